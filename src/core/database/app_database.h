@@ -1,0 +1,67 @@
+#pragma once
+
+// The application's typed database over one open connection. It holds one
+// table object per table (made on first use of its getter, then kept) and the
+// mapped watches its tables hand out. Opening, migration and the query groups
+// build on it.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/database/app_database_tables.h"
+#include "core/database/tables/database_error.h"
+#include "platform/result/result.h"
+
+namespace tellwick::sql {
+class Database;
+}
+
+namespace tellwick::database {
+
+namespace detail {
+struct WatchBridge;
+}
+
+class LocalOnlyWrites;
+
+class AppDatabase : public AppDatabaseTables {
+ public:
+  static constexpr int kSchemaVersion = 41;
+
+  // The connection must outlive the database object.
+  explicit AppDatabase(sql::Database& connection);
+  ~AppDatabase();
+  AppDatabase(const AppDatabase&) = delete;
+  AppDatabase& operator=(const AppDatabase&) = delete;
+
+  // Over the sync layer's connection: the migration strategy (schema version,
+  // before-open repairs, local-only tables) runs at the first use of the
+  // connection. Repairs switch upload recording off through `localOnlyWrites`
+  // (may be null). Defined in app_database_open.cpp.
+  static std::unique_ptr<AppDatabase> powersync(sql::Database& connection, LocalOnlyWrites* localOnlyWrites);
+
+  int schemaVersion() const { return kSchemaVersion; }
+
+  // Runs the migration strategy first when it has not run yet.
+  sql::Database& connection() const;
+
+  // Runs the migration strategy once; later calls give its outcome again, so
+  // a failed open keeps failing with the same error.
+  Result<void, DatabaseError> ensureOpen() const;
+  LocalOnlyWrites* localOnlyWrites() const { return localOnlyWrites_; }
+
+  // Keeps a mapped watch alive as long as the database (see TableBase::watch).
+  void keepWatchBridge(std::unique_ptr<detail::WatchBridge> bridge);
+
+ private:
+  enum class OpenState { none, pending, opening, open, failed };
+
+  sql::Database* connection_;
+  LocalOnlyWrites* localOnlyWrites_ = nullptr;
+  mutable OpenState openState_ = OpenState::none;  // none: a plain database without the strategy
+  mutable std::optional<DatabaseError> openFailure_;
+  std::vector<std::unique_ptr<detail::WatchBridge>> watchBridges_;
+};
+
+}  // namespace tellwick::database

@@ -1,0 +1,164 @@
+#include "core/database/migrations/migration_handler.h"
+
+#include "core/database/app_database.h"
+#include "core/database/migrations/board_pin_repair.h"
+#include "core/database/migrations/legacy_table_repair.h"
+#include "core/database/migrations/row_default_repair.h"
+#include "core/database/migrations/schema_inspection.h"
+#include "platform/sql/database.h"
+
+namespace tellwick::database {
+
+namespace {
+
+Result<void, DatabaseError> run(sql::Database& db, const char* statement) {
+  auto done = db.execute(statement);
+  if (!done) return fail(DatabaseError(done.error()));
+  return {};
+}
+
+constexpr const char* kProjectAssets =
+    "CREATE TABLE IF NOT EXISTS project_assets ("
+    "id TEXT NOT NULL PRIMARY KEY, "
+    "project_id TEXT NOT NULL, "
+    "file_name TEXT NOT NULL, "
+    "mime_type TEXT NOT NULL, "
+    "size_bytes INTEGER NOT NULL, "
+    "width_px INTEGER, "
+    "height_px INTEGER, "
+    "local_path TEXT NOT NULL, "
+    "asset_type TEXT NOT NULL DEFAULT 'image', "
+    "created_at TEXT NOT NULL)";
+
+constexpr const char* kLayoutPages =
+    "CREATE TABLE IF NOT EXISTS layout_pages ("
+    "id TEXT NOT NULL PRIMARY KEY, "
+    "document_id TEXT NOT NULL, "
+    "project_id TEXT NOT NULL, "
+    "page_number INTEGER NOT NULL, "
+    "template_id TEXT, "
+    "page_width REAL, "
+    "page_height REAL, "
+    "background_color_hex TEXT, "
+    "background_image_asset_id TEXT, "
+    "content_anchor TEXT, "
+    "created_at TEXT NOT NULL, "
+    "updated_at TEXT NOT NULL)";
+
+constexpr const char* kLayoutElements =
+    "CREATE TABLE IF NOT EXISTS layout_elements ("
+    "id TEXT NOT NULL PRIMARY KEY, "
+    "page_id TEXT NOT NULL, "
+    "project_id TEXT NOT NULL, "
+    "type TEXT NOT NULL, "
+    "x REAL NOT NULL, "
+    "y REAL NOT NULL, "
+    "width REAL NOT NULL, "
+    "height REAL NOT NULL, "
+    "rotation REAL NOT NULL DEFAULT 0, "
+    "z_index INTEGER NOT NULL DEFAULT 0, "
+    "content_json TEXT, "
+    "style_json TEXT, "
+    "locked INTEGER NOT NULL DEFAULT 0, "
+    "visible INTEGER NOT NULL DEFAULT 1, "
+    "opacity REAL NOT NULL DEFAULT 1.0, "
+    "flow_order INTEGER, "
+    "created_at TEXT NOT NULL, "
+    "updated_at TEXT NOT NULL)";
+
+constexpr const char* kLayoutTemplates =
+    "CREATE TABLE IF NOT EXISTS layout_templates ("
+    "id TEXT NOT NULL PRIMARY KEY, "
+    "project_id TEXT NOT NULL, "
+    "name TEXT NOT NULL, "
+    "description TEXT NOT NULL DEFAULT '', "
+    "is_built_in INTEGER NOT NULL DEFAULT 0, "
+    "page_width REAL, "
+    "page_height REAL, "
+    "elements_json TEXT NOT NULL DEFAULT '[]', "
+    "created_at TEXT NOT NULL, "
+    "updated_at TEXT NOT NULL)";
+
+constexpr const char* kAiUsageLog =
+    "CREATE TABLE IF NOT EXISTS ai_usage_log ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "feature TEXT NOT NULL, "
+    "provider TEXT NOT NULL, "
+    "input_tokens INTEGER NOT NULL DEFAULT 0, "
+    "output_tokens INTEGER NOT NULL DEFAULT 0, "
+    "total_tokens INTEGER NOT NULL DEFAULT 0, "
+    "project_id TEXT, "
+    "timestamp TEXT NOT NULL)";
+
+}  // namespace
+
+MigrationStrategy migrationStrategy() {
+  return MigrationStrategy{
+      .onCreate = [](AppDatabase&) -> Result<void, DatabaseError> { return {}; },
+      .onUpgrade = [](AppDatabase&, int, int) -> Result<void, DatabaseError> { return {}; },
+      .beforeOpen = &runBeforeOpenSequence,
+  };
+}
+
+Result<void, DatabaseError> runMigrationStrategy(AppDatabase& db, const MigrationStrategy& strategy) {
+  sql::Database& connection = db.connection();
+  auto stored = connection.userVersion();
+  if (!stored) return fail(DatabaseError(stored.error()));
+  const int version = stored.value();
+  const int target = db.schemaVersion();
+  if (version == 0) {
+    if (strategy.onCreate) {
+      if (auto created = strategy.onCreate(db); !created) return created;
+    }
+  } else if (version != target && strategy.onUpgrade) {
+    if (auto upgraded = strategy.onUpgrade(db, version, target); !upgraded) return upgraded;
+  }
+  if (strategy.beforeOpen) {
+    if (auto prepared = strategy.beforeOpen(db); !prepared) return prepared;
+  }
+  if (version != target) {
+    auto set = connection.setUserVersion(target);
+    if (!set) return fail(DatabaseError(set.error()));
+  }
+  return {};
+}
+
+Result<void, DatabaseError> runBeforeOpenSequence(AppDatabase& db) {
+  const MigrationStep steps[] = {
+      &recoverInterruptedLegacyRepairs, &repairLegacySyncManagedTables, &repairProjectsTableDefaults,
+      &repairDocumentsTableDefaults,    &repairBoardsTableDefaults,     &repairPinsTableDefaults,
+      &deduplicateScratchpadEntries,    &ensureLocalOnlyTables,
+  };
+  for (const auto& step : steps) {
+    if (auto done = step(db); !done) return done;
+  }
+  return {};
+}
+
+Result<void, DatabaseError> ensureLocalOnlyTables(AppDatabase& db) {
+  sql::Database& connection = db.connection();
+  if (auto made = run(connection, kProjectAssets); !made) return made;
+  if (auto made = run(connection, kLayoutPages); !made) return made;
+  auto columns = connection.select("PRAGMA table_info('layout_pages')");
+  if (!columns) return fail(DatabaseError(columns.error()));
+  const bool hasAnchor = std::any_of(columns.value().begin(), columns.value().end(),
+                                     [](const sql::Row& row) { return row["name"].asText() == "content_anchor"; });
+  if (!hasAnchor) {
+    if (auto added = run(connection, "ALTER TABLE layout_pages ADD COLUMN content_anchor TEXT"); !added) return added;
+  }
+  if (auto made = run(connection, kLayoutElements); !made) return made;
+  if (auto made = run(connection, kLayoutTemplates); !made) return made;
+  return createAiUsageLogTable(db);
+}
+
+Result<void, DatabaseError> createAiUsageLogTable(AppDatabase& db) {
+  sql::Database& connection = db.connection();
+  if (auto made = run(connection, kAiUsageLog); !made) return made;
+  if (auto made = run(connection, "CREATE INDEX IF NOT EXISTS idx_ai_usage_log_timestamp ON ai_usage_log(timestamp)");
+      !made) {
+    return made;
+  }
+  return run(connection, "CREATE INDEX IF NOT EXISTS idx_ai_usage_log_feature ON ai_usage_log(feature)");
+}
+
+}  // namespace tellwick::database

@@ -1,0 +1,166 @@
+#include "core/database/migrations/row_default_repair.h"
+
+#include <string>
+#include <vector>
+
+#include "core/database/app_database.h"
+#include "core/database/local_only_writes.h"
+#include "core/database/migrations/schema_inspection.h"
+#include "platform/sql/database.h"
+
+namespace tellwick::database {
+
+namespace {
+
+struct Rule {
+  const char* column;
+  const char* condition;
+  const char* value;
+};
+
+constexpr Rule kProjectRules[] = {
+    {"project_type", "project_type IS NULL OR TRIM(project_type) = ''", "'general'"},
+    {"current_word_count", "current_word_count IS NULL", "0"},
+    {"status", "status IS NULL OR TRIM(status) = ''", "'active'"},
+    {"created_at", "created_at IS NULL", "COALESCE(created_at, updated_at, datetime('now'))"},
+    {"updated_at", "updated_at IS NULL", "COALESCE(updated_at, created_at, datetime('now'))"},
+};
+
+// is_folder comes before the two rules that read it.
+constexpr Rule kDocumentRules[] = {
+    {"title", "title IS NULL OR TRIM(title) = ''", "'Untitled'"},
+    {"content", "content IS NULL", "''"},
+    {"content_version", "content_version IS NULL", "0"},
+    {"content_markdown", "content_markdown IS NULL", "''"},
+    {"sort_order", "sort_order IS NULL", "0"},
+    {"depth", "depth IS NULL", "0"},
+    {"is_expanded", "is_expanded IS NULL", "1"},
+    {"is_folder", "is_folder IS NULL", "0"},
+    {"include_in_compile", "include_in_compile IS NULL", "CASE WHEN COALESCE(is_folder, 0) = 1 THEN 0 ELSE 1 END"},
+    {"document_type", "document_type IS NULL OR TRIM(document_type) = ''",
+     "CASE WHEN COALESCE(is_folder, 0) = 1 THEN 'folder' ELSE 'chapter' END"},
+    {"status", "status IS NULL OR TRIM(status) = ''", "'draft'"},
+    {"word_count", "word_count IS NULL", "0"},
+    {"character_count", "character_count IS NULL", "0"},
+    {"local_version", "local_version IS NULL", "1"},
+    {"is_deleted", "is_deleted IS NULL", "0"},
+    {"created_at", "created_at IS NULL", "COALESCE(created_at, updated_at, datetime('now'))"},
+    {"updated_at", "updated_at IS NULL", "COALESCE(updated_at, created_at, datetime('now'))"},
+    {"metadata_json", "metadata_json IS NULL", "'{}'"},
+};
+
+Result<void, DatabaseError> run(sql::Database& db, const std::string& statement,
+                                const std::vector<sql::Value>& args = {}) {
+  auto done = db.execute(statement, args);
+  if (!done) return fail(DatabaseError(done.error()));
+  return {};
+}
+
+Result<std::int64_t, DatabaseError> count(sql::Database& db, const std::string& statement) {
+  auto row = db.selectOne(statement);
+  if (!row) return fail(DatabaseError(row.error()));
+  return row.value() ? (*row.value())["cnt"].asInt() : std::int64_t{0};  // a NULL count reads as 0
+}
+
+// Runs the updates of `rules` in order, each on the rows its own condition picks.
+Result<void, DatabaseError> mend(sql::Database& db, const char* table, const std::vector<Rule>& rules) {
+  auto done = db.transaction([&]() -> Result<void, sql::SqlError> {
+    for (const Rule& rule : rules) {
+      auto updated = db.execute(std::string("UPDATE ") + table + " SET " + rule.column + " = " + rule.value +
+                                " WHERE " + rule.condition);
+      if (!updated) return updated;
+    }
+    return {};
+  });
+  if (!done) return fail(DatabaseError(done.error()));
+  return {};
+}
+
+std::string joined(const std::vector<Rule>& rules) {
+  std::string conditions;
+  for (const Rule& rule : rules) conditions += (conditions.empty() ? "" : " OR ") + std::string(rule.condition);
+  return conditions;
+}
+
+}  // namespace
+
+Result<void, DatabaseError> repairProjectsTableDefaults(AppDatabase& db) {
+  sql::Database& connection = db.connection();
+  auto exists = tableExists(connection, "projects");
+  if (!exists) return fail(exists.error());
+  if (!exists.value()) return {};
+  const std::vector<Rule> rules(std::begin(kProjectRules), std::end(kProjectRules));
+  auto broken = count(connection, "SELECT COUNT(*) AS cnt FROM projects WHERE " + joined(rules));
+  if (!broken) return fail(broken.error());
+  if (broken.value() == 0) return {};
+  LocalOnlyWriteScope localOnly(db.localOnlyWrites());
+  return mend(connection, "projects", rules);
+}
+
+Result<void, DatabaseError> repairDocumentsTableDefaults(AppDatabase& db) {
+  sql::Database& connection = db.connection();
+  auto exists = tableExists(connection, "documents");
+  if (!exists) return fail(exists.error());
+  if (!exists.value()) return {};
+  auto columns = tableColumns(connection, "documents");
+  if (!columns) return fail(columns.error());
+  const std::set<std::string>& present = columns.value();
+  if (present.empty()) return {};
+
+  LocalOnlyWriteScope localOnly(db.localOnlyWrites());
+  if (present.contains("id")) {
+    if (auto deleted = run(connection, "DELETE FROM documents WHERE id IS NULL OR TRIM(id) = ''"); !deleted) {
+      return deleted;
+    }
+  }
+  if (present.contains("project_id")) {
+    if (auto deleted = run(connection, "DELETE FROM documents WHERE project_id IS NULL OR TRIM(project_id) = ''");
+        !deleted) {
+      return deleted;
+    }
+  }
+
+  const bool hasFolderFlag = present.contains("is_folder");
+  std::vector<Rule> rules;
+  for (const Rule& rule : kDocumentRules) {
+    if (!present.contains(rule.column)) continue;
+    Rule kept = rule;
+    // Without is_folder every row counts as a document.
+    if (!hasFolderFlag && std::string(rule.column) == "include_in_compile") kept.value = "1";
+    if (!hasFolderFlag && std::string(rule.column) == "document_type") kept.value = "'chapter'";
+    rules.push_back(kept);
+  }
+  if (rules.empty()) return {};
+  auto broken = count(connection, "SELECT COUNT(*) AS cnt FROM documents WHERE " + joined(rules));
+  if (!broken) return fail(broken.error());
+  if (broken.value() == 0) return {};
+  return mend(connection, "documents", rules);
+}
+
+Result<void, DatabaseError> deduplicateScratchpadEntries(AppDatabase& db) {
+  sql::Database& connection = db.connection();
+  auto exists = tableExists(connection, "scratchpad_entries");
+  if (!exists) return fail(exists.error());
+  if (!exists.value()) return {};
+  auto groups = connection.select(
+      "SELECT project_id, COUNT(*) AS cnt FROM scratchpad_entries GROUP BY project_id HAVING COUNT(*) > 1");
+  if (!groups) return fail(DatabaseError(groups.error()));
+
+  LocalOnlyWriteScope localOnly(db.localOnlyWrites());
+  for (const sql::Row& group : groups.value()) {
+    const sql::Value& projectId = group["project_id"];
+    if (projectId.isNull()) continue;  // entries without a project are never deleted
+    auto newest = connection.selectOne(
+        "SELECT id FROM scratchpad_entries WHERE project_id = ? ORDER BY updated_at DESC LIMIT 1", {projectId});
+    if (!newest) return fail(DatabaseError(newest.error()));
+    if (!newest.value()) continue;
+    if (auto deleted = run(connection, "DELETE FROM scratchpad_entries WHERE project_id = ? AND id != ?",
+                           {projectId, (*newest.value())["id"]});
+        !deleted) {
+      return deleted;
+    }
+  }
+  return {};
+}
+
+}  // namespace tellwick::database

@@ -1,0 +1,16 @@
+#pragma once
+
+// The names the sync layer keeps in the database file. They live here so
+// that the database side (repairs that must tell a synced table from an
+// older plain one) can read them without depending on the sync layer.
+
+namespace tellwick::database {
+
+// One row per table that the sync layer installed: name TEXT PRIMARY KEY.
+inline constexpr char kSyncedTablesRegistry[] = "ps_synced_tables";
+// The upload queue: id, table_name, row_id, op ('PUT', 'PATCH', 'DELETE'), created_at.
+inline constexpr char kUploadQueueTable[] = "ps_crud";
+// An SQL function of the sync connection: 1 while local-only writes are on.
+inline constexpr char kLocalOnlyWriteFunction[] = "ps_local_only_write";
+
+}  // namespace tellwick::database

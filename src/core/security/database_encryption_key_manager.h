@@ -1,0 +1,69 @@
+#pragma once
+
+// The one key of the local database, kept only in the system key store. It
+// is made at random the first time it is needed and read back before every
+// open. Three entries hold it: the key text, its version, and when it was
+// made.
+
+#include <QFuture>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result/result.h"
+#include "platform/secure/secure_store.h"
+#include "platform/time/date_time.h"
+
+namespace tellwick::security {
+
+inline constexpr char kKeyMaterialEntry[] = "local_db_encryption_key_material_v1";
+inline constexpr char kKeyVersionEntry[] = "local_db_encryption_key_version_v1";
+inline constexpr char kKeyGeneratedAtEntry[] = "local_db_encryption_key_generated_at_v1";
+
+struct LocalDatabaseEncryptionKeyMetadata {
+  int version = 0;
+  DateTime generatedAt;  // UTC
+
+  friend bool operator==(const LocalDatabaseEncryptionKeyMetadata&,
+                         const LocalDatabaseEncryptionKeyMetadata&) = default;
+};
+
+using Clock = std::function<DateTime()>;
+using RandomBytes = std::function<std::vector<std::uint8_t>(int count)>;
+
+// From the operating system's secure random source.
+std::vector<std::uint8_t> defaultRandomBytes(int count);
+
+// A stored version: a whole number above 0, else the fallback.
+int parseVersion(const std::optional<std::string>& text, int fallback);
+// A stored time as UTC, or the fallback when absent or unreadable.
+DateTime parseGeneratedAt(const std::optional<std::string>& text, DateTime fallback);
+// 32 random bytes in URL-safe base64 with padding: 44 characters, one "=".
+std::string encodeKeyMaterial(const std::vector<std::uint8_t>& bytes);
+
+class DatabaseEncryptionKeyManager {
+ public:
+  using KeyResult = Result<LocalDatabaseEncryptionKeyMetadata, SecureStoreError>;
+  using MaterialResult = Result<std::optional<std::string>, SecureStoreError>;
+
+  explicit DatabaseEncryptionKeyManager(std::shared_ptr<SecureStore> storage, Clock clock = {},
+                                        RandomBytes randomBytes = {});
+
+  // Makes sure key material exists and gives the stored key's metadata.
+  // Store failures come back as the error; entries written before a failed
+  // write stay, and a present key is never replaced.
+  QFuture<KeyResult> ensureKey() const;
+  // The stored key text; empty optional when the entry is absent.
+  QFuture<MaterialResult> readKeyMaterial() const;
+
+ private:
+  std::shared_ptr<SecureStore> storage_;
+  Clock clock_;
+  RandomBytes randomBytes_;
+};
+
+}  // namespace tellwick::security

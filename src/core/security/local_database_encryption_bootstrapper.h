@@ -1,0 +1,49 @@
+#pragma once
+
+// What the database open calls before it opens the file: it makes sure the
+// key exists and turns every outcome into a status, never an error.
+
+#include <QFuture>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/security/database_encryption_key_manager.h"
+
+namespace tellwick::security {
+
+enum class LocalDatabaseEncryptionBootstrapStatus { keyReady, keyStoreUnavailable, unsupportedPlatform };
+
+// "keyReady", and the text form "LocalDatabaseEncryptionBootstrapStatus.keyReady".
+std::string_view name(LocalDatabaseEncryptionBootstrapStatus status);
+std::string toString(LocalDatabaseEncryptionBootstrapStatus status);
+
+struct LocalDatabaseEncryptionBootstrapResult {
+  LocalDatabaseEncryptionBootstrapStatus status = LocalDatabaseEncryptionBootstrapStatus::keyStoreUnavailable;
+  std::optional<LocalDatabaseEncryptionKeyMetadata> keyMetadata;  // with keyReady
+  std::optional<std::string> failureReason;  // with keyStoreUnavailable: the error's type name
+
+  friend bool operator==(const LocalDatabaseEncryptionBootstrapResult&,
+                         const LocalDatabaseEncryptionBootstrapResult&) = default;
+};
+
+// The type name a secure-store failure is reported under.
+inline constexpr char kSecureStoreErrorTypeName[] = "SecureStoreError";
+
+class LocalDatabaseEncryptionBootstrapper {
+ public:
+  // Without a manager, one over the system key store with the defaults.
+  explicit LocalDatabaseEncryptionBootstrapper(std::shared_ptr<DatabaseEncryptionKeyManager> keyManager = {});
+
+  // Never fails: a store failure is (keyStoreUnavailable, its type name).
+  QFuture<LocalDatabaseEncryptionBootstrapResult> prepareForDatabaseOpen() const;
+  QFuture<DatabaseEncryptionKeyManager::MaterialResult> readKeyMaterialForDatabaseOpen() const;
+
+  const std::shared_ptr<DatabaseEncryptionKeyManager>& keyManager() const { return keyManager_; }
+
+ private:
+  std::shared_ptr<DatabaseEncryptionKeyManager> keyManager_;
+};
+
+}  // namespace tellwick::security

@@ -1,0 +1,223 @@
+#include "core/sync/sync_database.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <cctype>
+#include <set>
+#include <utility>
+
+#include "core/database/synced_table_registry.h"
+#include "platform/sql/database.h"
+
+namespace tellwick::sync {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 30000;
+
+// The connection settings, in the order they are applied.
+constexpr const char* kConnectionSettings[] = {
+    "PRAGMA busy_timeout = 30000",
+    "PRAGMA journal_mode = WAL",
+    "PRAGMA journal_size_limit = 6291456",
+    "PRAGMA synchronous = NORMAL",
+    "PRAGMA recursive_triggers = TRUE",
+};
+
+SyncError sqlError(const sql::SqlError& error) { return SyncError{"SqlError", error.describe()}; }
+
+void wipe(std::string& secret) {
+  volatile char* p = secret.data();
+  for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+  secret.clear();
+}
+
+// 'text' with single quotes doubled; only ever given our own names.
+std::string literal(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+void localOnlyWriteFunction(sqlite3_context* context, int, sqlite3_value**) {
+  const auto* depth = static_cast<const int*>(sqlite3_user_data(context));
+  sqlite3_result_int(context, depth && *depth > 0 ? 1 : 0);
+}
+
+std::string triggerStatement(const std::string& table, const char* event, const char* op, const char* row) {
+  const std::string name = std::string(database::kUploadQueueTable) + "_" + event + "_" + table;
+  std::string lowerEvent = event;
+  for (char& c : lowerEvent) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return "CREATE TRIGGER IF NOT EXISTS " + sql::quoteIdentifier(name) + " AFTER " + lowerEvent + " ON " +
+         sql::quoteIdentifier(table) + " WHEN " + database::kLocalOnlyWriteFunction + "() = 0 BEGIN INSERT INTO " +
+         database::kUploadQueueTable + " (table_name, row_id, op, created_at) VALUES (" + literal(table) + ", " +
+         row + ".id, '" + op + "', strftime('%Y-%m-%dT%H:%M:%fZ', 'now')); END";
+}
+
+Result<void, SyncError> run(sql::Database& db, const std::string& statement) {
+  auto done = db.execute(statement);
+  if (!done) return fail(sqlError(done.error()));
+  return {};
+}
+
+Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, const std::set<std::string>& existing,
+                                     const std::set<std::string>& registered) {
+  const std::string name = sql::quoteIdentifier(table.name);
+  if (existing.contains(table.name)) {
+    if (!registered.contains(table.name)) {
+      return fail(SyncError{kSchemaConflictErrorType,
+                            "table \"" + table.name + "\" already exists and is not a synced table"});
+    }
+    auto info = db.select("PRAGMA table_info(" + literal(table.name) + ")");
+    if (!info) return fail(sqlError(info.error()));
+    std::set<std::string> present;
+    for (const auto& row : info.value()) present.insert(row["name"].asText());
+    for (const SyncColumn& column : table.columns) {
+      if (present.contains(column.name)) continue;
+      if (auto added = run(db, "ALTER TABLE " + name + " ADD COLUMN " + sql::quoteIdentifier(column.name) + " " +
+                                   sqlTypeOf(column.type));
+          !added) {
+        return added;
+      }
+    }
+  } else {
+    std::string create = "CREATE TABLE " + name + " (\"id\" TEXT PRIMARY KEY";
+    for (const SyncColumn& column : table.columns) {
+      create += ", " + sql::quoteIdentifier(column.name) + " " + sqlTypeOf(column.type);
+    }
+    create += ")";
+    if (auto created = run(db, create); !created) return created;
+    auto listed = db.execute(std::string("INSERT OR IGNORE INTO ") + database::kSyncedTablesRegistry +
+                                 " (name) VALUES (?)",
+                             {table.name});
+    if (!listed) return fail(sqlError(listed.error()));
+  }
+  for (const SyncIndex& index : table.indexes) {
+    std::string columns;
+    for (const std::string& column : index.columns) {
+      columns += (columns.empty() ? "" : ", ") + sql::quoteIdentifier(column);
+    }
+    if (auto made = run(db, "CREATE INDEX IF NOT EXISTS " + sql::quoteIdentifier(index.name) + " ON " + name + " (" +
+                                columns + ")");
+        !made) {
+      return made;
+    }
+  }
+  for (const auto& statement : {triggerStatement(table.name, "insert", "PUT", "NEW"),
+                                triggerStatement(table.name, "update", "PATCH", "NEW"),
+                                triggerStatement(table.name, "delete", "DELETE", "OLD")}) {
+    if (auto made = run(db, statement); !made) return made;
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void, SyncError> installSyncSchema(sql::Database& db, const SyncSchema& schema) {
+  if (schema.empty()) return {};
+  SyncError failure;
+  auto installed = db.transaction([&]() -> Result<void, sql::SqlError> {
+    const auto step = [&](Result<void, SyncError> r) {
+      if (!r) failure = r.error();
+      return r.ok();
+    };
+    if (!step(run(db, std::string("CREATE TABLE IF NOT EXISTS ") + database::kSyncedTablesRegistry +
+                          " (name TEXT PRIMARY KEY NOT NULL)")) ||
+        !step(run(db, std::string("CREATE TABLE IF NOT EXISTS ") + database::kUploadQueueTable +
+                          " (id INTEGER PRIMARY KEY AUTOINCREMENT, table_name TEXT NOT NULL, row_id TEXT, "
+                          "op TEXT NOT NULL, created_at TEXT NOT NULL)"))) {
+      return fail(sql::SqlError{SQLITE_ABORT, SQLITE_ABORT, failure.message});
+    }
+    auto objects = db.select("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')");
+    auto listed = db.select(std::string("SELECT name FROM ") + database::kSyncedTablesRegistry);
+    if (!objects || !listed) {
+      failure = sqlError(!objects ? objects.error() : listed.error());
+      return fail(sql::SqlError{SQLITE_ABORT, SQLITE_ABORT, failure.message});
+    }
+    std::set<std::string> existing;
+    std::set<std::string> registered;
+    for (const auto& row : objects.value()) existing.insert(row["name"].asText());
+    for (const auto& row : listed.value()) registered.insert(row["name"].asText());
+    for (const SyncTable& table : schema.tables) {
+      if (!step(installTable(db, table, existing, registered))) {
+        return fail(sql::SqlError{SQLITE_ABORT, SQLITE_ABORT, failure.message});
+      }
+    }
+    return {};
+  });
+  if (installed) return {};
+  if (!failure.type.empty()) return fail(failure);
+  return fail(sqlError(installed.error()));
+}
+
+SyncDatabase::SyncDatabase(SyncSchema schema, QString path, std::optional<std::string> keyMaterial)
+    : schema_(std::move(schema)), path_(std::move(path)), keyMaterial_(std::move(keyMaterial)),
+      keyed_(keyMaterial_.has_value()) {}
+
+SyncDatabase::SyncDatabase(SyncSchema schema, QString path) : schema_(std::move(schema)), path_(std::move(path)) {}
+
+SyncDatabase::~SyncDatabase() {
+  if (keyMaterial_) wipe(*keyMaterial_);
+}
+
+Result<void, SyncError> SyncDatabase::initialize() {
+  if (closed_) return fail(SyncError::state("the database handle was closed"));
+  if (!outcome_) {
+    outcome_ = open();
+    if (keyMaterial_) {
+      wipe(*keyMaterial_);
+      keyMaterial_.reset();
+    }
+    if (!*outcome_) connection_.reset();
+  }
+  return *outcome_;
+}
+
+Result<void, SyncError> SyncDatabase::open() {
+  std::optional<std::string> passphrase;
+  // An empty key means "no encryption" to SQLCipher; the SQL layer wants none then.
+  if (keyMaterial_ && !keyMaterial_->empty()) passphrase = *keyMaterial_;
+  sql::OpenOptions options;
+  options.busyTimeoutMs = kBusyTimeoutMs;
+  auto opened = sql::Database::open(path_, std::move(passphrase), options);
+  if (!opened) return fail(sqlError(opened.error()));
+  connection_ = std::move(opened).value();
+
+  for (const char* setting : kConnectionSettings) {
+    if (auto applied = run(*connection_, setting); !applied) return applied;
+  }
+  if (keyed_) {
+    auto version = connection_->cipherVersion();
+    if (!version) return fail(sqlError(version.error()));
+    if (version.value().empty()) return fail(SyncError::state(kCipherCheckFailure));
+  }
+  if (sqlite3_create_function_v2(connection_->handle(), database::kLocalOnlyWriteFunction, 0, SQLITE_UTF8,
+                                 &localOnlyDepth_, &localOnlyWriteFunction, nullptr, nullptr,
+                                 nullptr) != SQLITE_OK) {
+    return fail(SyncError{"SqlError", sqlite3_errmsg(connection_->handle())});
+  }
+  return installSyncSchema(*connection_, schema_);
+}
+
+void SyncDatabase::close() {
+  connection_.reset();
+  closed_ = true;
+  if (keyMaterial_) {
+    wipe(*keyMaterial_);
+    keyMaterial_.reset();
+  }
+}
+
+std::unique_ptr<SyncDatabase> plaintextDatabaseFactory(const SyncSchema& schema, const QString& path) {
+  return std::make_unique<SyncDatabase>(schema, path, std::nullopt);
+}
+
+std::unique_ptr<SyncDatabase> sqlCipherDatabaseFactory(const SyncSchema& schema, const QString& path,
+                                                       const std::string& keyMaterial) {
+  return std::make_unique<SyncDatabase>(schema, path, keyMaterial);
+}
+
+}  // namespace tellwick::sync

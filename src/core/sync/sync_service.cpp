@@ -1,0 +1,377 @@
+#include "core/sync/sync_service.h"
+
+#include <QDir>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
+#include <exception>
+#include <typeinfo>
+
+#include "core/sync/database_file_set.h"
+#include "core/sync/sync_schema.h"
+#include "platform/di/type_name.h"
+#include "platform/log/debug_log.h"
+#include "platform/paths/app_paths.h"
+
+namespace tellwick::sync {
+
+namespace {
+
+using security::LocalDatabaseEncryptionBootstrapResult;
+using security::LocalDatabaseEncryptionBootstrapStatus;
+
+std::unique_ptr<SyncService>& instanceSlot() {
+  static std::unique_ptr<SyncService> slot;
+  return slot;
+}
+
+template <class T>
+QFuture<T> ready(T value) {
+  QPromise<T> promise;
+  promise.start();
+  promise.addResult(std::move(value));
+  promise.finish();
+  return promise.future();
+}
+
+void log(const std::string& line) { logDebug(QString::fromStdString(line)); }
+
+std::string exceptionTypeName(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(std::move(error));
+  } catch (const std::exception& e) {
+    return shortTypeName(typeid(e));
+  } catch (...) {
+    return "UnknownError";
+  }
+}
+
+// Calls `done` on the context's thread once the future has finished, with
+// its result or the type name of what went wrong (an exception it holds, or
+// "CanceledError" when it ended without a result).
+template <class T, class Done>
+void whenSettled(QFuture<T> future, QObject* context, Done done) {
+  auto* watcher = new QFutureWatcher<T>(context);
+  QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
+    watcher->deleteLater();
+    QFuture<T> settled = watcher->future();
+    try {
+      settled.waitForFinished();  // rethrows a held exception
+    } catch (...) {
+      done(std::optional<T>(), exceptionTypeName(std::current_exception()));
+      return;
+    }
+    if (settled.isCanceled() || settled.resultCount() == 0) {
+      done(std::optional<T>(), std::string("CanceledError"));
+      return;
+    }
+    done(std::optional<T>(settled.result()), std::string());
+  });
+  watcher->setFuture(std::move(future));
+}
+
+// A handle made and initialised; an exception from a seam counts as a failure.
+Result<std::unique_ptr<SyncDatabase>, SyncError> makeInitialized(
+    const std::function<std::unique_ptr<SyncDatabase>()>& make) {
+  std::unique_ptr<SyncDatabase> handle;
+  try {
+    handle = make();
+    if (!handle) return fail(SyncError::state("the database factory gave no handle"));
+    auto initialized = handle->initialize();
+    if (!initialized) {
+      SyncService::closeQuietly(handle.get());
+      return fail(initialized.error());
+    }
+  } catch (...) {
+    SyncService::closeQuietly(handle.get());
+    return fail(SyncError{exceptionTypeName(std::current_exception()), "the database open threw"});
+  }
+  return handle;
+}
+
+// Statuses under which the file was never tried with the key.
+bool keyWasNotUsed(LocalDatabaseOpenStatus status) {
+  switch (status) {
+    case LocalDatabaseOpenStatus::plaintextFallbackUnsupportedPlatform:
+    case LocalDatabaseOpenStatus::plaintextFallbackKeyStoreUnavailable:
+    case LocalDatabaseOpenStatus::plaintextFallbackEncryptedFactoryUnavailable:
+    case LocalDatabaseOpenStatus::plaintextFallbackMissingKeyMaterial: return true;
+    default: return false;
+  }
+}
+
+std::string keyUnavailableCause(LocalDatabaseOpenStatus status) {
+  switch (status) {
+    case LocalDatabaseOpenStatus::plaintextFallbackUnsupportedPlatform:
+      return "this platform offers no key store";
+    case LocalDatabaseOpenStatus::plaintextFallbackEncryptedFactoryUnavailable:
+      return "encryption support is not available in this build";
+    case LocalDatabaseOpenStatus::plaintextFallbackMissingKeyMaterial:
+      return "its key could not be read from the system key store";
+    default: return "the system key store could not be reached";
+  }
+}
+
+}  // namespace
+
+QString defaultDbPath() { return QDir(documentsDir()).filePath(QString::fromLatin1(kDatabaseFileName)); }
+
+SyncService& SyncService::instance() {
+  auto& slot = instanceSlot();
+  if (!slot) slot.reset(new SyncService);
+  return *slot;
+}
+
+void SyncService::resetForTesting() { instanceSlot().reset(); }
+
+SyncService::SyncService()
+    : plaintextDatabaseFactory(&sync::plaintextDatabaseFactory),
+      dbPathProvider(&defaultDbPath),
+      fileOps(createSyncFileOps()),
+      context_(std::make_unique<QObject>()) {
+  plaintextMigrator = [this](const QString& path, const std::string& key) {
+    return tryMigratePlaintextDatabase(path, key);
+  };
+  schemaConflictResolver = [this](const SyncDatabaseOpener& opener) { return tryResolveSchemaConflicts(opener); };
+  bindEncryptionBootstrapper(std::make_shared<security::LocalDatabaseEncryptionBootstrapper>());
+}
+
+SyncService::~SyncService() {
+  context_.reset();  // pending continuations are dropped before the members they use
+  closeQuietly(database_.get());
+}
+
+void SyncService::configureEncryptedDatabaseFactory() { encryptedDatabaseFactory = &sqlCipherDatabaseFactory; }
+
+void SyncService::setEncryptionHooks(EncryptionBootstrapHook bootstrapper, KeyMaterialReaderHook keyMaterialReader) {
+  encryptionBootstrapper_ = std::move(bootstrapper);
+  encryptionKeyMaterialReader_ = std::move(keyMaterialReader);
+}
+
+void SyncService::bindEncryptionBootstrapper(
+    std::shared_ptr<const security::LocalDatabaseEncryptionBootstrapper> bootstrapper) {
+  setEncryptionHooks([bootstrapper] { return bootstrapper->prepareForDatabaseOpen(); },
+                     [bootstrapper] { return bootstrapper->readKeyMaterialForDatabaseOpen(); });
+}
+
+std::optional<Stream<PowerSyncStatus>> SyncService::powerSyncStatusStream() const {
+  if (!engineStatusChanges_) return std::nullopt;
+  return engineStatusChanges_->stream();
+}
+
+Result<SyncDatabase*, SyncError> SyncService::database() const {
+  if (!database_) return fail(SyncError::state(kDatabaseNotInitialized));
+  return database_.get();
+}
+
+QFuture<Result<void, SyncError>> SyncService::initializeLocalOnly() {
+  if (database_) return ready(Result<void, SyncError>());
+  if (pendingOpen_) return *pendingOpen_;
+  const QString path = dbPathProvider ? dbPathProvider() : defaultDbPath();
+  auto opened = initializeDatabaseWithEncryptionStrategy(path).then(
+      context_.get(), [this](OpenOutcome outcome) -> Result<void, SyncError> {
+        pendingOpen_.reset();
+        if (!outcome) return fail(outcome.error());
+        database_ = std::move(outcome).value();
+        return {};
+      });
+  pendingOpen_ = opened;
+  return opened;
+}
+
+void SyncService::closeQuietly(SyncDatabase* handle) {
+  if (handle) handle->close();
+}
+
+void SyncService::prepareLocalDatabaseEncryption(std::function<void()> next) {
+  using Status = LocalDatabaseEncryptionBootstrapStatus;
+  auto store = [this, next](std::optional<LocalDatabaseEncryptionBootstrapResult> result, std::string errorType) {
+    encryptionBootstrapResult_ =
+        result ? *result : LocalDatabaseEncryptionBootstrapResult{Status::keyStoreUnavailable, std::nullopt, errorType};
+    if (encryptionBootstrapResult_->status == Status::keyStoreUnavailable) {
+      log("Local DB encryption bootstrap unavailable; continuing with plaintext open path.");
+    }
+    next();
+  };
+  QFuture<LocalDatabaseEncryptionBootstrapResult> pending;
+  try {
+    pending = encryptionBootstrapper_();
+  } catch (...) {
+    store(std::nullopt, exceptionTypeName(std::current_exception()));
+    return;
+  }
+  whenSettled(std::move(pending), context_.get(), std::move(store));
+}
+
+void SyncService::readKeyMaterial(
+    std::function<void(std::optional<std::string> key, std::optional<std::string> reason)> next) {
+  using Read = security::DatabaseEncryptionKeyManager::MaterialResult;
+  QFuture<Read> pending;
+  try {
+    pending = encryptionKeyMaterialReader_();
+  } catch (...) {
+    next(std::nullopt, exceptionTypeName(std::current_exception()));
+    return;
+  }
+  whenSettled(std::move(pending), context_.get(), [next](std::optional<Read> read, std::string errorType) {
+    if (!read) return next(std::nullopt, errorType);
+    if (!*read) return next(std::nullopt, std::string(security::kSecureStoreErrorTypeName));
+    next(read->value(), std::nullopt);
+  });
+}
+
+QFuture<SyncService::OpenOutcome> SyncService::initializeDatabaseWithEncryptionStrategy(const QString& path) {
+  using Status = LocalDatabaseEncryptionBootstrapStatus;
+  localDatabaseOpenResult_.reset();
+  auto promise = std::make_shared<QPromise<OpenOutcome>>();
+  promise->start();
+  auto future = promise->future();
+  auto finish = [promise](OpenOutcome outcome) {
+    promise->addResult(std::move(outcome));
+    promise->finish();
+  };
+
+  prepareLocalDatabaseEncryption([this, path, finish] {
+    const LocalDatabaseEncryptionBootstrapResult bootstrap = encryptionBootstrapResult_.value_or(
+        LocalDatabaseEncryptionBootstrapResult{Status::keyStoreUnavailable, std::nullopt, "MissingBootstrapStatus"});
+    if (bootstrap.status == Status::unsupportedPlatform) {
+      return finish(openPlaintextDatabaseWithDiagnostics(path, LocalDatabaseOpenStatus::plaintextFallbackUnsupportedPlatform));
+    }
+    if (bootstrap.status == Status::keyStoreUnavailable) {
+      return finish(openPlaintextDatabaseWithDiagnostics(path, LocalDatabaseOpenStatus::plaintextFallbackKeyStoreUnavailable));
+    }
+    if (!encryptedDatabaseFactory) {
+      return finish(
+          openPlaintextDatabaseWithDiagnostics(path, LocalDatabaseOpenStatus::plaintextFallbackEncryptedFactoryUnavailable));
+    }
+    readKeyMaterial([this, path, finish](std::optional<std::string> key, std::optional<std::string> reason) {
+      if (!key || key->empty()) {
+        return finish(openPlaintextDatabaseWithDiagnostics(path, LocalDatabaseOpenStatus::plaintextFallbackMissingKeyMaterial,
+                                                           reason.value_or("MissingKeyMaterial")));
+      }
+      OpenOutcome outcome = openWithKey(path, *key);
+      volatile char* p = key->data();
+      for (std::size_t i = 0; i < key->size(); ++i) p[i] = 0;
+      finish(std::move(outcome));
+    });
+  });
+  return future;
+}
+
+SyncService::OpenOutcome SyncService::openWithKey(const QString& path, const std::string& keyMaterial) {
+  const bool existed = fileOps->exists(path);
+  DatabaseOpenAttempt first = tryOpenEncryptedDatabase(keyMaterial, path);
+  if (first.database) {
+    // Plaintext copies of an earlier conversion are not needed once the key opens the file.
+    if (auto cleanup = deletePlaintextLeftovers(path)) log("Local DB migration cleanup failed: " + *cleanup);
+    localDatabaseOpenResult_ = LocalDatabaseOpenResult::of(LocalDatabaseOpenStatus::encryptedOpened);
+    return std::shared_ptr<SyncDatabase>(std::move(first.database));
+  }
+  if (!existed) {
+    return openPlaintextDatabaseWithDiagnostics(path, LocalDatabaseOpenStatus::plaintextFallbackEncryptedOpenFailed,
+                                                first.failureReason);
+  }
+
+  auto migrated = plaintextMigrator(path, keyMaterial);
+  if (!migrated) return fail(migrated.error());
+  const MigrationExecutionResult& migration = migrated.value();
+  if (migration.result.status == LocalDatabaseMigrationStatus::succeeded) {
+    DatabaseOpenAttempt second = tryOpenEncryptedDatabase(keyMaterial, path);
+    if (second.database) {
+      if (migration.plaintextBackupPath) {
+        if (auto cleanup = deleteDatabaseArtifactsQuietly(*migration.plaintextBackupPath)) {
+          log("Local DB migration cleanup failed: " + *cleanup);
+        }
+      }
+      localDatabaseOpenResult_ = LocalDatabaseOpenResult::of(LocalDatabaseOpenStatus::encryptedOpenedAfterMigration);
+      return std::shared_ptr<SyncDatabase>(std::move(second.database));
+    }
+    const auto restoreFailure = restoreDatabaseBackup(*fileOps, migration.plaintextBackupPath, path);
+    return openPlaintextDatabaseWithDiagnostics(path,
+                                                restoreFailure ? LocalDatabaseOpenStatus::plaintextFallbackRollbackFailed
+                                                               : LocalDatabaseOpenStatus::plaintextFallbackEncryptedOpenFailed,
+                                                second.failureReason);
+  }
+  return openPlaintextDatabaseWithDiagnostics(
+      path,
+      migration.result.status == LocalDatabaseMigrationStatus::failedRollbackFailed
+          ? LocalDatabaseOpenStatus::plaintextFallbackRollbackFailed
+          : LocalDatabaseOpenStatus::plaintextFallbackMigrationFailed,
+      first.failureReason);
+}
+
+DatabaseOpenAttempt SyncService::tryOpenEncryptedDatabase(const std::string& keyMaterial, const QString& path,
+                                                          bool attemptConflictResolution) {
+  if (!encryptedDatabaseFactory) return {nullptr, "EncryptedDatabaseFactoryUnavailable"};
+  auto opened = makeInitialized([&] { return encryptedDatabaseFactory(powerSyncSchema(), path, keyMaterial); });
+  if (opened) return {std::move(opened).value(), {}};
+  if (attemptConflictResolution && schemaConflictResolver) {
+    const EncryptedDatabaseFactory factory = encryptedDatabaseFactory;
+    auto recovered = schemaConflictResolver(
+        [factory, path, &keyMaterial](const SyncSchema& schema) { return factory(schema, path, keyMaterial); });
+    if (recovered) return {std::move(recovered), {}};
+  }
+  return {nullptr, opened.error().type};
+}
+
+SyncService::OpenOutcome SyncService::openPlaintextDatabaseWithDiagnostics(
+    const QString& path, LocalDatabaseOpenStatus status, const std::optional<std::string>& encryptedOpenFailureReason) {
+  const PlaintextDatabaseFactory factory = plaintextDatabaseFactory;
+  auto opened = makeInitialized([&] { return factory(powerSyncSchema(), path); });
+  std::unique_ptr<SyncDatabase> handle;
+  if (opened) {
+    handle = std::move(opened).value();
+  } else {
+    log("PowerSync plaintext init failed: " + opened.error().describe() + " — attempting recovery");
+    if (schemaConflictResolver) {
+      handle = schemaConflictResolver([factory, path](const SyncSchema& schema) { return factory(schema, path); });
+    }
+    if (!handle) {
+      auto fresh = resetDatabase(path, status);
+      if (!fresh) return fail(fresh.error());
+      handle = std::move(fresh).value();
+    }
+  }
+
+  localDatabaseOpenResult_ = LocalDatabaseOpenResult::of(status);
+  if (status != LocalDatabaseOpenStatus::plaintextFallbackUnsupportedPlatform) {
+    std::string line = "[WARNING] Local database opened in PLAINTEXT mode (status: " + std::string(name(status));
+    if (encryptedOpenFailureReason) line += ", reason: " + *encryptedOpenFailureReason;
+    line += "). User data is not encrypted at rest.";
+    log(line);
+  }
+  return std::shared_ptr<SyncDatabase>(std::move(handle));
+}
+
+Result<std::unique_ptr<SyncDatabase>, SyncError> SyncService::resetDatabase(const QString& path,
+                                                                            LocalDatabaseOpenStatus status) {
+  // An encrypted file that was never tried with its key is not unreadable,
+  // only locked for now: keep every file and let the next start open it.
+  if (keyWasNotUsed(status) && fileOps->exists(path) && !startsWithPlaintextHeader(path)) {
+    SyncError error{kDatabaseKeyUnavailableErrorType,
+                    "The local database file is encrypted, but it could not be opened because " +
+                        keyUnavailableCause(status) +
+                        ". No file was changed; it opens again at a later start once the key is available."};
+    log("Conflict resolution failed — database left untouched: " + error.message);
+    return fail(error);
+  }
+
+  log("Conflict resolution failed — resetting database");
+  const QString aside = setAsidePath(path, QString::fromLatin1(kUnreadableSetAsideLabel));
+  std::vector<MovedDatabaseArtifact> moves;
+  if (fileOps->exists(path)) {
+    if (auto moved = moveDatabaseArtifacts(*fileOps, path, aside, moves); !moved) {
+      log("Could not set the unreadable database files aside: " + moved.error().describe());
+    }
+  }
+  const PlaintextDatabaseFactory factory = plaintextDatabaseFactory;
+  auto fresh = makeInitialized([&] { return factory(powerSyncSchema(), path); });
+  if (!fresh) {
+    log("PowerSync database reset also failed: " + fresh.error().describe());
+    return fail(fresh.error());
+  }
+  log("PowerSync recovered via database reset");
+  return std::move(fresh).value();
+}
+
+}  // namespace tellwick::sync

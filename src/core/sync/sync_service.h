@@ -1,0 +1,148 @@
+#pragma once
+
+// The process-wide sync service. This part of it opens the local database
+// once per process: encrypted under the key from the system key store where
+// it can, converting an older plaintext file, recovering from tables that
+// clash with the synced schema, and otherwise opening without encryption
+// with the reason recorded and logged. The outcome stays readable for the
+// rest of the run (localDatabaseOpenResult).
+//
+// The fields below are the open path's seams; start-up (and tests) set them
+// before the first open. The key never appears in SQL text, in a log line or
+// in an error.
+
+#include <QFuture>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/security/local_database_encryption_bootstrapper.h"
+#include "core/sync/local_database_migration_result.h"
+#include "core/sync/local_database_open_result.h"
+#include "core/sync/sync_connection_state.h"
+#include "core/sync/sync_database.h"
+#include "core/sync/sync_error.h"
+#include "core/sync/sync_file_ops.h"
+#include "platform/result/result.h"
+#include "platform/stream/stream.h"
+
+class QObject;
+
+namespace tellwick::sync {
+
+inline constexpr char kDatabaseFileName[] = "tellwick_powersync.db";
+inline constexpr char kDatabaseNotInitialized[] =
+    "SyncService database not initialized. Call initializeLocalOnly() first.";
+// The error that stops an open rather than reset a file it could not read
+// because the key was not available.
+inline constexpr char kDatabaseKeyUnavailableErrorType[] = "DatabaseKeyUnavailableError";
+
+// The documents folder followed by "/tellwick_powersync.db".
+QString defaultDbPath();
+
+using EncryptionBootstrapHook = std::function<QFuture<security::LocalDatabaseEncryptionBootstrapResult>()>;
+using KeyMaterialReaderHook = std::function<QFuture<security::DatabaseEncryptionKeyManager::MaterialResult>()>;
+// Makes a new, not yet initialised handle for a schema, bound to a path (and key).
+using SyncDatabaseOpener = std::function<std::unique_ptr<SyncDatabase>(const SyncSchema& schema)>;
+// Errors are the ones that end the open (start-up stops).
+using PlaintextMigrator =
+    std::function<Result<MigrationExecutionResult, SyncError>(const QString& path, const std::string& keyMaterial)>;
+// An initialised handle on the synced schema, or null when recovery failed.
+using SchemaConflictResolver = std::function<std::unique_ptr<SyncDatabase>(const SyncDatabaseOpener& opener)>;
+
+struct DatabaseOpenAttempt {
+  std::unique_ptr<SyncDatabase> database;  // set on success
+  std::string failureReason;               // set on failure: an error's type name or a fixed text
+};
+
+class SyncService {
+ public:
+  static SyncService& instance();
+  // Drops the instance (closing its database); the next instance() makes a fresh one.
+  static void resetForTesting();
+
+  SyncService(const SyncService&) = delete;
+  SyncService& operator=(const SyncService&) = delete;
+  ~SyncService();
+
+  // Opens the local database at dbPathProvider() unless one is open; a call
+  // while an open runs shares it. The error ends start-up.
+  QFuture<Result<void, SyncError>> initializeLocalOnly();
+  // The open handle, or a "StateError" with kDatabaseNotInitialized.
+  Result<SyncDatabase*, SyncError> database() const;
+  // Set when an open ends with a database; none before and after a failed open.
+  const std::optional<LocalDatabaseOpenResult>& localDatabaseOpenResult() const { return localDatabaseOpenResult_; }
+  const std::optional<security::LocalDatabaseEncryptionBootstrapResult>& encryptionBootstrapResult() const {
+    return encryptionBootstrapResult_;
+  }
+
+  // Installs sqlCipherDatabaseFactory as the encrypted factory.
+  void configureEncryptedDatabaseFactory();
+  void setEncryptionHooks(EncryptionBootstrapHook bootstrapper, KeyMaterialReaderHook keyMaterialReader);
+  // Both hooks bound to this bootstrapper.
+  void bindEncryptionBootstrapper(std::shared_ptr<const security::LocalDatabaseEncryptionBootstrapper> bootstrapper);
+
+  // Connection lifecycle; without a backend the state stays disconnected.
+  SyncConnectionState connectionState() const { return connectionState_; }
+  Stream<SyncConnectionState> stateStream() const { return stateChanges_.stream(); }
+  // The engine's status and its stream: none while offline.
+  std::optional<PowerSyncStatus> powerSyncStatus() const { return engineStatus_; }
+  std::optional<Stream<PowerSyncStatus>> powerSyncStatusStream() const;
+  // Whether the backend client was set up; false when running offline.
+  bool isBackendAvailable() const { return backendAvailable && backendAvailable(); }
+
+  // The open path's seams.
+  PlaintextDatabaseFactory plaintextDatabaseFactory;
+  EncryptedDatabaseFactory encryptedDatabaseFactory;  // empty until configured
+  std::function<QString()> dbPathProvider;
+  std::unique_ptr<SyncFileOps> fileOps;
+  PlaintextMigrator plaintextMigrator;            // the conversion, by default
+  SchemaConflictResolver schemaConflictResolver;  // the conflict recovery, by default
+  std::function<bool()> backendAvailable;
+
+  // The whole strategy for one path; gives the open handle or the error
+  // that ended it.
+  QFuture<Result<std::shared_ptr<SyncDatabase>, SyncError>> initializeDatabaseWithEncryptionStrategy(
+      const QString& path);
+  // One encrypted open of the path with the key, recovering from schema
+  // conflicts when allowed.
+  DatabaseOpenAttempt tryOpenEncryptedDatabase(const std::string& keyMaterial, const QString& path,
+                                               bool attemptConflictResolution = true);
+  static void closeQuietly(SyncDatabase* handle);
+
+ private:
+  SyncService();
+
+  using OpenOutcome = Result<std::shared_ptr<SyncDatabase>, SyncError>;
+
+  // Runs the key preparation and stores its result, then calls `next`.
+  void prepareLocalDatabaseEncryption(std::function<void()> next);
+  void readKeyMaterial(std::function<void(std::optional<std::string> key, std::optional<std::string> reason)> next);
+  OpenOutcome openWithKey(const QString& path, const std::string& keyMaterial);
+  OpenOutcome openPlaintextDatabaseWithDiagnostics(const QString& path, LocalDatabaseOpenStatus status,
+                                                   const std::optional<std::string>& encryptedOpenFailureReason =
+                                                       std::nullopt);
+  Result<std::unique_ptr<SyncDatabase>, SyncError> resetDatabase(const QString& path, LocalDatabaseOpenStatus status);
+
+  // Filled in by the conversion and the recovery, each in its own file.
+  Result<MigrationExecutionResult, SyncError> tryMigratePlaintextDatabase(const QString& path,
+                                                                         const std::string& keyMaterial);
+  std::unique_ptr<SyncDatabase> tryResolveSchemaConflicts(const SyncDatabaseOpener& opener);
+
+  std::unique_ptr<QObject> context_;  // continuations run on its thread and die with the service
+  EncryptionBootstrapHook encryptionBootstrapper_;
+  KeyMaterialReaderHook encryptionKeyMaterialReader_;
+  std::optional<security::LocalDatabaseEncryptionBootstrapResult> encryptionBootstrapResult_;
+  std::optional<LocalDatabaseOpenResult> localDatabaseOpenResult_;
+  std::shared_ptr<SyncDatabase> database_;
+  std::optional<QFuture<Result<void, SyncError>>> pendingOpen_;
+
+  SyncConnectionState connectionState_ = SyncConnectionState::disconnected;
+  StreamController<SyncConnectionState> stateChanges_;
+  std::optional<PowerSyncStatus> engineStatus_;
+  std::unique_ptr<StreamController<PowerSyncStatus>> engineStatusChanges_;
+};
+
+}  // namespace tellwick::sync

@@ -1,0 +1,154 @@
+#include "core/utils/app_snack_bar.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
+
+namespace tellwick {
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kMaxWidth = 600;
+constexpr int kRadius = 4;
+
+std::function<ColorScheme()>& schemeProvider() {
+  static std::function<ColorScheme()> provider;
+  return provider;
+}
+
+ColorScheme currentScheme() {
+  if (schemeProvider()) return schemeProvider()();
+  return AppTheme::sepiaTheme().colorScheme;
+}
+
+QColor orElse(const QColor& color, const QColor& fallback) { return color.isValid() ? color : fallback; }
+
+// An "x" in the bar's foreground colour, with a 48 by 48 target.
+class CloseButton final : public QAbstractButton {
+ public:
+  CloseButton(QColor color, QWidget* parent) : QAbstractButton(parent), color_(std::move(color)) {
+    setFixedSize(48, 48);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("Close"));
+    setAccessibleName(QStringLiteral("Close"));
+    setFocusPolicy(Qt::TabFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color_, 2, Qt::SolidLine, Qt::RoundCap));
+    const QRectF cross(width() / 2.0 - 6, height() / 2.0 - 6, 12, 12);
+    painter.drawLine(cross.topLeft(), cross.bottomRight());
+    painter.drawLine(cross.topRight(), cross.bottomLeft());
+  }
+
+ private:
+  QColor color_;
+};
+
+}  // namespace
+
+SnackBarColors snackBarColors(SnackBarLevel level, const ColorScheme& raw) {
+  const ColorScheme s = raw.resolved();
+  switch (level) {
+    case SnackBarLevel::info: return {orElse(s.inverseSurface, s.onSurface), orElse(s.onInverseSurface, s.surface)};
+    case SnackBarLevel::success:
+      return {orElse(s.primaryContainer, s.primary), orElse(s.onPrimaryContainer, s.onPrimary)};
+    case SnackBarLevel::warning: return {s.tertiaryContainer, s.onTertiaryContainer};
+    case SnackBarLevel::error: return {orElse(s.errorContainer, s.error), orElse(s.onErrorContainer, s.onError)};
+  }
+  return {s.inverseSurface, s.onInverseSurface};
+}
+
+void setAppSnackBarColorSchemeProvider(std::function<ColorScheme()> provider) {
+  schemeProvider() = std::move(provider);
+}
+
+AppSnackBar::AppSnackBar(QWidget* window, const QString& text, SnackBarLevel level, const SnackBarColors& colors,
+                         std::chrono::milliseconds duration, bool showCloseIcon)
+    : QFrame(window), level_(level), colors_(colors) {
+  setObjectName(QStringLiteral("appSnackBar"));
+  setAttribute(Qt::WA_StyledBackground, false);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(16, 4, showCloseIcon ? 0 : 16, 4);
+  layout->setSpacing(8);
+
+  label_ = new QLabel(this);
+  label_->setTextFormat(Qt::PlainText);  // messages may carry names from user data
+  label_->setText(text);
+  label_->setWordWrap(true);
+  label_->setMinimumHeight(40);
+  QPalette palette = label_->palette();
+  palette.setColor(QPalette::WindowText, colors_.foreground);
+  label_->setPalette(palette);
+  layout->addWidget(label_, 1);
+
+  if (showCloseIcon) {
+    closeButton_ = new CloseButton(colors_.foreground, this);
+    connect(closeButton_, &QAbstractButton::clicked, this, &AppSnackBar::dismiss);
+    layout->addWidget(closeButton_, 0, Qt::AlignVCenter);
+  }
+  setAccessibleName(text);
+
+  timer_ = new QTimer(this);
+  timer_->setSingleShot(true);
+  connect(timer_, &QTimer::timeout, this, &AppSnackBar::dismiss);
+  timer_->start(duration);
+
+  window->installEventFilter(this);
+  place();
+  raise();
+  show();
+}
+
+QString AppSnackBar::text() const { return label_->text(); }
+
+void AppSnackBar::dismiss() {
+  if (dismissed_) return;
+  dismissed_ = true;
+  timer_->stop();
+  hide();
+  emit dismissed();
+  deleteLater();
+}
+
+bool AppSnackBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) place();
+  return QFrame::eventFilter(watched, event);
+}
+
+void AppSnackBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+  painter.fillPath(shape, colors_.background);
+}
+
+void AppSnackBar::place() {
+  const QWidget* window = parentWidget();
+  if (!window) return;
+  const int width = std::max(0, std::min(kMaxWidth, window->width() - 2 * kMargin));
+  const int height = std::max(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
+  setGeometry((window->width() - width) / 2, window->height() - height - kMargin, width, height);
+}
+
+QPointer<AppSnackBar> showAppSnackBar(QWidget* host, const QString& text, SnackBarLevel level,
+                                      std::chrono::milliseconds duration, bool showCloseIcon) {
+  if (!host) return {};
+  QWidget* window = host->window();
+  for (AppSnackBar* shown : window->findChildren<AppSnackBar*>(Qt::FindDirectChildrenOnly)) shown->dismiss();
+  return new AppSnackBar(window, text, level, snackBarColors(level, currentScheme()), duration, showCloseIcon);
+}
+
+}  // namespace tellwick

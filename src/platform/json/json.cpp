@@ -1,0 +1,100 @@
+#include "platform/json/json.h"
+
+#include <QByteArray>
+#include <cmath>
+#include <limits>
+
+namespace tellwick {
+
+Result<Json, JsonParseError> parseJson(std::string_view text) {
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    return fail(JsonParseError{QString::fromUtf8(e.what()), e.byte});
+  } catch (const Json::exception& e) {
+    return fail(JsonParseError{QString::fromUtf8(e.what()), 0});
+  }
+}
+
+Result<Json, JsonParseError> parseJson(const QByteArray& utf8) {
+  return parseJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+Result<Json, JsonParseError> parseJson(const QString& text) { return parseJson(text.toUtf8()); }
+
+std::string dumpJson(const Json& value, int indent) {
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+QString dumpJsonString(const Json& value, int indent) { return toQString(dumpJson(value, indent)); }
+
+const Json* jsonFind(const Json& obj, std::string_view key) {
+  if (!obj.is_object()) return nullptr;
+  const auto it = obj.find(key);
+  return it == obj.end() ? nullptr : &*it;
+}
+
+QString jsonString(const Json& obj, std::string_view key, const QString& fallback) {
+  const Json* v = jsonFind(obj, key);
+  if (!v || !v->is_string()) return fallback;
+  return toQString(v->get_ref<const std::string&>());
+}
+
+std::int64_t jsonInt(const Json& obj, std::string_view key, std::int64_t fallback) {
+  const Json* v = jsonFind(obj, key);
+  if (!v) return fallback;
+  if (v->is_number_integer() && !v->is_number_unsigned()) return v->get<std::int64_t>();
+  if (v->is_number_unsigned()) {
+    const auto u = v->get<std::uint64_t>();
+    return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+               ? static_cast<std::int64_t>(u)
+               : fallback;
+  }
+  if (v->is_number_float()) {
+    const double d = v->get<double>();
+    // 2^63 is exactly representable; anything at or past it does not fit.
+    constexpr double limit = 9223372036854775808.0;
+    if (std::isfinite(d) && std::trunc(d) == d && d >= -limit && d < limit) {
+      return static_cast<std::int64_t>(d);
+    }
+  }
+  return fallback;
+}
+
+double jsonDouble(const Json& obj, std::string_view key, double fallback) {
+  const Json* v = jsonFind(obj, key);
+  return v && v->is_number() ? v->get<double>() : fallback;
+}
+
+bool jsonBool(const Json& obj, std::string_view key, bool fallback) {
+  const Json* v = jsonFind(obj, key);
+  return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+const Json& jsonObject(const Json& obj, std::string_view key) {
+  static const Json empty = Json::object();
+  const Json* v = jsonFind(obj, key);
+  return v && v->is_object() ? *v : empty;
+}
+
+const Json& jsonArray(const Json& obj, std::string_view key) {
+  static const Json empty = Json::array();
+  const Json* v = jsonFind(obj, key);
+  return v && v->is_array() ? *v : empty;
+}
+
+QStringList jsonStringList(const Json& obj, std::string_view key) {
+  QStringList out;
+  for (const Json& item : jsonArray(obj, key)) {
+    if (item.is_string()) out.append(toQString(item.get_ref<const std::string&>()));
+  }
+  return out;
+}
+
+Json toJsonArray(const QStringList& list) {
+  Json out = Json::array();
+  for (const QString& item : list) out.push_back(item.toStdString());
+  return out;
+}
+
+}  // namespace tellwick

@@ -1,0 +1,65 @@
+#include "platform/paths/app_paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace tellwick {
+namespace app_paths_detail {
+
+const char kRootVariable[] = "TELLWICK_DATA_ROOT";
+const char kAppFolder[] = "tellwick";
+
+QString ensured(const QString& path) {
+  const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+  QDir().mkpath(clean);
+  return clean;
+}
+
+// Under the override root when it is set, else `location` (plus the app folder).
+QString resolve(const char* underRoot, QStandardPaths::StandardLocation location, bool appFolder) {
+  const QString root = qEnvironmentVariable(kRootVariable);
+  if (!root.isEmpty()) return ensured(QDir(root).filePath(QString::fromLatin1(underRoot)));
+  QString base = QStandardPaths::writableLocation(location);
+  if (base.isEmpty()) base = QDir::homePath();
+  return ensured(appFolder ? QDir(base).filePath(QString::fromLatin1(kAppFolder)) : base);
+}
+
+bool isSeparator(QChar c) { return c == u'/' || c == u'\\'; }
+
+}  // namespace app_paths_detail
+
+QString documentsDir() {
+  return app_paths_detail::resolve("Documents", QStandardPaths::DocumentsLocation, false);
+}
+
+QString applicationSupportDir() {
+  return app_paths_detail::resolve("ApplicationSupport", QStandardPaths::GenericDataLocation, true);
+}
+
+QString configDir() {
+  return app_paths_detail::resolve("config", QStandardPaths::GenericConfigLocation, true);
+}
+
+QString cacheDir() {
+  return app_paths_detail::resolve("cache", QStandardPaths::GenericCacheLocation, true);
+}
+
+Result<QString, PathError> safeChildPath(const QString& base, const QString& relative) {
+  if (base.isEmpty() || relative.isEmpty()) return fail(PathError::empty);
+  if (relative.contains(QChar(u'\0'))) return fail(PathError::invalidCharacter);
+  const bool drive = relative.size() >= 2 && relative[1] == u':' && relative[0].isLetter();
+  if (app_paths_detail::isSeparator(relative[0]) || drive) return fail(PathError::absolute);
+
+  QString normalized = relative;
+  normalized.replace(u'\\', u'/');
+  const QString root = QDir::cleanPath(QDir(base).absolutePath());
+  const QString joined = QDir::cleanPath(root + u'/' + normalized);
+  // Compare with a trailing separator so "/data2" is not taken for inside "/data".
+  const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+  if (!joined.startsWith(prefix) || joined.size() <= prefix.size()) {
+    return fail(PathError::escapesBase);
+  }
+  return joined;
+}
+
+}  // namespace tellwick

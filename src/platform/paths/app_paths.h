@@ -1,0 +1,39 @@
+#pragma once
+
+// The folders the application reads and writes. Each call returns an
+// absolute, cleaned path and creates the folder when it is missing (a folder
+// that cannot be made is still returned; the write into it reports the error).
+//
+// When TELLWICK_DATA_ROOT is set every folder lives under it, so tests and
+// benchmarks never touch a real home folder:
+//   <root>/Documents, <root>/ApplicationSupport, <root>/config, <root>/cache
+// Otherwise: the user's documents folder, and a "tellwick" folder in the
+// platform's data, config and cache locations (XDG folders on Linux).
+
+#include <QString>
+
+#include "platform/result/result.h"
+
+namespace tellwick {
+
+QString documentsDir();
+QString applicationSupportDir();
+QString configDir();
+QString cacheDir();
+
+enum class PathError {
+  empty,             // no base or nothing to join
+  absolute,          // "/x", "C:\x", "\\host\share": not relative at all
+  invalidCharacter,  // a NUL character
+  escapesBase,       // ends outside `base`, or at `base` itself
+};
+
+// Joins a relative path that came from data (an id, a name, a stored relative
+// path) to `base` and refuses any result that is not strictly inside `base`.
+// A relative `base` is taken from the working folder. Both "/" and "\"
+// count as separators. The check is on the text; links on
+// disk are not followed.
+[[nodiscard]] Result<QString, PathError> safeChildPath(const QString& base,
+                                                       const QString& relative);
+
+}  // namespace tellwick

@@ -1,0 +1,126 @@
+#include "platform/router/router_view.h"
+
+#include "platform/router/router.h"
+#include "platform/router/router_page.h"
+
+#include <QLabel>
+#include <QScopedValueRollback>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tellwick::router {
+
+namespace {
+
+QWidget* plainErrorPage(const RouterState& state) {
+  auto* label = new QLabel(state.error);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  return label;
+}
+
+QStackedLayout* navigatorLayout(QWidget* navigator) { return qobject_cast<QStackedLayout*>(navigator->layout()); }
+
+}  // namespace
+
+RouterView::RouterView(Router& router, QWidget* parent)
+    : QWidget(parent), router_(&router), stack_(new QStackedLayout(this)) {
+  stack_->setContentsMargins(0, 0, 0, 0);
+  connect(&router, &Router::stackChanged, this, &RouterView::sync);
+  sync();
+}
+
+RouterView::~RouterView() = default;
+
+QWidget* RouterView::currentPage() const {
+  QWidget* page = nullptr;
+  const std::vector<Shown>* level = &shown_;
+  while (!level->empty()) {
+    const Shown& top = level->back();
+    page = top.widget;
+    if (!top.navigator) break;
+    level = &top.children;
+  }
+  return page;
+}
+
+QList<QWidget*> RouterView::pages() const {
+  QList<QWidget*> out;
+  for (const Shown& shown : shown_) out << shown.widget;
+  return out;
+}
+
+void RouterView::sync() {
+  // A builder that navigates lands here again; finish this pass, then redo it.
+  if (syncing_) {
+    again_ = true;
+    return;
+  }
+  const QScopedValueRollback<bool> busy(syncing_, true);
+  do {
+    again_ = false;
+    if (!router_) return;
+    reconcile(router_->pages(), shown_, stack_);
+  } while (again_);
+}
+
+void RouterView::reconcile(const std::vector<detail::RouterPage>& wanted, std::vector<Shown>& shown,
+                           QStackedLayout* host) {
+  std::vector<Shown> next;
+  next.reserve(wanted.size());
+  for (const detail::RouterPage& page : wanted) {
+    const auto kept =
+        std::find_if(shown.begin(), shown.end(), [&](const Shown& s) { return s.key == page.key && s.widget; });
+    Shown entry;
+    if (kept != shown.end()) {
+      entry = std::move(*kept);
+      shown.erase(kept);
+    } else {
+      entry = build(page);
+      host->addWidget(entry.widget);
+    }
+    if (entry.navigator) reconcile(page.children, entry.children, navigatorLayout(entry.navigator));
+    next.push_back(std::move(entry));
+  }
+  for (Shown& left : shown) discard(left, host);
+  shown = std::move(next);
+  if (!shown.empty()) host->setCurrentWidget(shown.back().widget);
+}
+
+RouterView::Shown RouterView::build(const detail::RouterPage& page) {
+  Shown shown;
+  shown.key = page.key;
+  if (page.kind == detail::RouterPage::Kind::Shell) {
+    auto* navigator = new QWidget;
+    navigator->setObjectName(QStringLiteral("routerShellNavigator"));
+    auto* layout = new QStackedLayout(navigator);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* shell = page.shellBuilder(page.state, navigator);
+    if (!shell) {
+      shell = new QWidget;
+      auto* column = new QVBoxLayout(shell);
+      column->setContentsMargins(0, 0, 0, 0);
+      column->addWidget(navigator);
+    }
+    // A shell that left its navigator out still owns it, so nothing leaks.
+    if (!navigator->parent()) navigator->setParent(shell);
+    shown.widget = shell;
+    shown.navigator = navigator;
+    return shown;
+  }
+  QWidget* widget = page.builder ? page.builder(page.state) : plainErrorPage(page.state);
+  shown.widget = widget ? widget : new QWidget;
+  return shown;
+}
+
+void RouterView::discard(Shown& shown, QStackedLayout* host) {
+  if (!shown.widget) return;
+  host->removeWidget(shown.widget);
+  shown.widget->hide();
+  shown.widget->deleteLater();
+}
+
+}  // namespace tellwick::router

@@ -1,0 +1,59 @@
+#pragma once
+
+// Shows a Router's stack as widgets: the top page of each navigator is
+// visible, the pages below it stay alive, hidden. A page's widget is built
+// once and kept while its entry stays on the stack (a go to the current
+// location rebuilds nothing); the view owns every page and deletes the ones
+// that leave the stack, later, so a page may navigate away from inside its
+// own signal handlers.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QStackedLayout;
+
+namespace tellwick::router {
+
+class Router;
+
+namespace detail {
+struct RouterPage;
+}
+
+class RouterView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit RouterView(Router& router, QWidget* parent = nullptr);
+  ~RouterView() override;
+
+  // The page on top, inside whatever shells wrap it; null before the first page.
+  QWidget* currentPage() const;
+  // The widgets of the outer navigator, bottom to top (a shell counts as one).
+  QList<QWidget*> pages() const;
+
+ private:
+  struct Shown {
+    QString key;
+    QPointer<QWidget> widget;
+    // Set for a shell: the host of its own pages.
+    QPointer<QWidget> navigator;
+    std::vector<Shown> children;
+  };
+
+  void sync();
+  void reconcile(const std::vector<detail::RouterPage>& wanted, std::vector<Shown>& shown, QStackedLayout* host);
+  Shown build(const detail::RouterPage& page);
+  static void discard(Shown& shown, QStackedLayout* host);
+
+  QPointer<Router> router_;
+  QStackedLayout* stack_ = nullptr;
+  std::vector<Shown> shown_;
+  bool syncing_ = false;
+  bool again_ = false;
+};
+
+}  // namespace tellwick::router

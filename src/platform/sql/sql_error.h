@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace tellwick::sql {
+
+// What SQLite said when a statement failed: its primary and extended result
+// codes and its own message. The message never carries a key or a bound
+// value, so it is safe to log once it has passed the redaction step.
+struct SqlError {
+  int code = 0;
+  int extendedCode = 0;
+  std::string message;
+
+  // "SQLite error 19/1555: UNIQUE constraint failed: t.id", for logs and streams.
+  std::string describe() const;
+};
+
+}  // namespace tellwick::sql

@@ -1,0 +1,244 @@
+#include <sqlcipher/sqlite3.h>
+
+#include "platform/sql/database.h"
+#include "platform/sql/sql_matchers.h"
+#include "support/test_support.h"
+
+namespace tellwick::sql {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr const char* kSchema =
+    "CREATE TABLE docs(id INTEGER PRIMARY KEY, title TEXT);"
+    "CREATE TABLE other(id INTEGER PRIMARY KEY);"
+    "CREATE TABLE audit(doc_id INTEGER);"
+    "CREATE TRIGGER docs_audit AFTER INSERT ON docs BEGIN INSERT INTO audit VALUES (new.id); END;"
+    "INSERT INTO docs(title) VALUES ('first');";
+
+// A database with a recorder on its table updates. settle() pushes a marker
+// through the same queue: once it arrives, everything published before it
+// has been delivered, so "nothing arrived" can be asserted without a timer.
+class Tracked {
+ public:
+  Tracked() {
+    auto opened = Database::open(":memory:", std::nullopt);
+    EXPECT_THAT(opened, IsOk());
+    db = std::move(opened).value();
+    EXPECT_THAT(db->executeScript(kSchema), IsOk());
+    updates_ = db->tableUpdates().listen([this](const TableSet& t) { received_.push_back(t); });
+  }
+
+  // The table sets published since the last settle, in order.
+  std::vector<TableSet> settle() {
+    db->notifyTablesChanged({kMarker});
+    const bool arrived =
+        testing::waitUntil([&] { return !received_.empty() && received_.back().contains(kMarker); });
+    EXPECT_TRUE(arrived) << "the marker never came through the event loop";
+    std::vector<TableSet> out;
+    for (TableSet& t : received_) {
+      t.erase(kMarker);
+      if (!t.empty()) out.push_back(std::move(t));
+    }
+    received_.clear();
+    return out;
+  }
+
+  TableSet settledUnion() {
+    TableSet all;
+    for (const TableSet& t : settle()) all.insert(t.begin(), t.end());
+    return all;
+  }
+
+  std::unique_ptr<Database> db;
+
+ private:
+  static constexpr const char* kMarker = "settle marker";
+  std::vector<TableSet> received_;
+  Subscription updates_;
+};
+
+TEST(TableUpdatesTest, PublishTheTablesThatACommittedWriteTouched) {
+  using Write = std::function<void(Database&)>;
+  struct Case {
+    const char* name;
+    Write write;
+    TableSet expected;
+  };
+  const auto sql = [](const char* text) { return [text](Database& db) { (void)db.execute(text); }; };
+  const Case cases[] = {
+      {"raw insert, with the trigger's table", sql("INSERT INTO docs(title) VALUES ('x')"), {"docs", "audit"}},
+      {"update", sql("UPDATE docs SET title = 'y'"), {"docs"}},
+      {"delete without where", sql("DELETE FROM docs"), {"docs"}},
+      {"delete that matches nothing", sql("DELETE FROM docs WHERE id = -1"), {}},
+      {"failed insert", sql("INSERT INTO docs(id) VALUES (1)"), {}},
+      {"another table", sql("INSERT INTO other VALUES (1)"), {"other"}},
+      {"schema change alone", sql("CREATE TABLE extra(x)"), {}},
+      {"rolled-back transaction",
+       [](Database& db) {
+         (void)db.transaction([&]() -> Result<void, SqlError> {
+           (void)db.execute("INSERT INTO docs(title) VALUES ('gone')");
+           return fail(SqlError{SQLITE_ABORT, SQLITE_ABORT, "undo"});
+         });
+       },
+       {}},
+      {"rolled-back savepoint inside a committed transaction",
+       [](Database& db) {
+         (void)db.transaction([&]() -> Result<void, SqlError> {
+           (void)db.execute("INSERT INTO other VALUES (2)");
+           (void)db.transaction([&]() -> Result<void, SqlError> {
+             (void)db.execute("DELETE FROM docs");
+             return fail(SqlError{SQLITE_ABORT, SQLITE_ABORT, "undo"});
+           });
+           return {};
+         });
+       },
+       {"other"}},
+      {"raw BEGIN and ROLLBACK",
+       [](Database& db) { (void)db.executeScript("BEGIN; DELETE FROM docs; ROLLBACK;"); }, {}},
+      {"raw BEGIN and COMMIT",
+       [](Database& db) { (void)db.executeScript("BEGIN; DELETE FROM docs; INSERT INTO other VALUES (3); COMMIT;"); },
+       {"docs", "other"}},
+      {"upsert", [](Database& db) { (void)db.upsert("docs", {{"id", 1}, {"title", "z"}}, {"id"}); }, {"docs"}},
+      {"writer that bypassed the layer", [](Database& db) { db.notifyTablesChanged({"docs"}); }, {"docs"}},
+      {"bypassing writer inside a rolled-back transaction",
+       [](Database& db) {
+         (void)db.transaction([&]() -> Result<void, SqlError> {
+           db.notifyTablesChanged({"docs"});
+           return fail(SqlError{SQLITE_ABORT, SQLITE_ABORT, "undo"});
+         });
+       },
+       {}},
+      {"write through the C handle",
+       [](Database& db) { sqlite3_exec(db.handle(), "INSERT INTO other VALUES (4)", nullptr, nullptr, nullptr); },
+       {"other"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tracked t;
+    ASSERT_TRUE(t.db);
+    t.settle();
+    c.write(*t.db);
+    // A C-API write is only seen by the next statement of ours.
+    (void)t.db->select("SELECT 1");
+    EXPECT_EQ(t.settledUnion(), c.expected);
+  }
+}
+
+TEST(TableUpdatesTest, OnePublicationPerCommitNotPerStatement) {
+  Tracked t;
+  ASSERT_TRUE(t.db);
+  t.settle();
+  ASSERT_THAT(t.db->transaction([&]() -> Result<void, SqlError> {
+    for (int i = 0; i < 3; ++i) {
+      if (auto r = t.db->execute("INSERT INTO docs(title) VALUES (?)", {i}); !r) return r;
+    }
+    return t.db->execute("INSERT INTO other VALUES (1)");
+  }),
+              IsOk());
+  ASSERT_THAT(t.db->execute("INSERT INTO other VALUES (2)"), IsOk());
+  EXPECT_THAT(t.settle(), ElementsAre(TableSet{"docs", "audit", "other"}, TableSet{"other"}));
+}
+
+class WatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(t.db); }
+
+  Subscription record(const Stream<Rows>& stream) {
+    return stream.listen([this](const Rows& rows) { emissions.push_back(rows); },
+                         [this](const std::string& error) { errors.push_back(error); });
+  }
+
+  std::vector<std::string> titlesOf(const Rows& rows) {
+    std::vector<std::string> out;
+    for (const Row& r : rows) out.push_back(r["title"].asText());
+    return out;
+  }
+
+  Tracked t;
+  std::vector<Rows> emissions;
+  std::vector<std::string> errors;
+};
+
+TEST_F(WatchTest, EmitsOnListenAndAfterEachDeliveryOfItsTables) {
+  auto sub = record(t.db->watch("SELECT title FROM docs ORDER BY id", {}, {"docs"}));
+  EXPECT_TRUE(emissions.empty()) << "the first rows come through the event loop, not from listen()";
+  t.settle();
+  ASSERT_EQ(emissions.size(), 1u);
+  EXPECT_THAT(titlesOf(emissions[0]), ElementsAre("first"));
+
+  ASSERT_THAT(t.db->execute("INSERT INTO docs(title) VALUES ('second')"), IsOk());
+  EXPECT_EQ(emissions.size(), 1u) << "never re-entrantly from inside execute()";
+  t.settle();
+  ASSERT_EQ(emissions.size(), 2u);
+  EXPECT_THAT(titlesOf(emissions[1]), ElementsAre("first", "second"));
+
+  ASSERT_THAT(t.db->execute("INSERT INTO other VALUES (1)"), IsOk());
+  t.settle();
+  EXPECT_EQ(emissions.size(), 2u) << "a write to another table";
+
+  // Several commits before the loop runs: one re-run that sees them all.
+  ASSERT_THAT(t.db->execute("INSERT INTO docs(title) VALUES ('third')"), IsOk());
+  ASSERT_THAT(t.db->execute("UPDATE docs SET title = 'FIRST' WHERE id = 1"), IsOk());
+  t.settle();
+  ASSERT_EQ(emissions.size(), 3u);
+  EXPECT_THAT(titlesOf(emissions[2]), ElementsAre("FIRST", "second", "third"));
+
+  ASSERT_THAT(t.db->execute("DELETE FROM docs"), IsOk());
+  t.settle();
+  ASSERT_EQ(emissions.size(), 4u);
+  EXPECT_TRUE(emissions[3].empty());
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WatchTest, BoundArgumentsAndOnlyTheDeclaredTables) {
+  // The query reads docs, but only changes to `other` are declared.
+  auto sub = record(t.db->watch("SELECT title FROM docs WHERE id > ?", {0}, {"other"}));
+  t.settle();
+  ASSERT_EQ(emissions.size(), 1u);
+  ASSERT_THAT(t.db->execute("INSERT INTO docs(title) VALUES ('quiet')"), IsOk());
+  t.settle();
+  EXPECT_EQ(emissions.size(), 1u);
+  ASSERT_THAT(t.db->execute("INSERT INTO other VALUES (1)"), IsOk());
+  t.settle();
+  ASSERT_EQ(emissions.size(), 2u);
+  EXPECT_THAT(titlesOf(emissions[1]), ElementsAre("first", "quiet"));
+}
+
+TEST_F(WatchTest, QueryErrorsGoToTheErrorSide) {
+  auto sub = record(t.db->watch("SELECT * FROM drafts", {}, {"drafts"}));
+  t.settle();
+  EXPECT_TRUE(emissions.empty());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_THAT(errors[0], HasSubstr("no such table: drafts"));
+
+  // Once the table exists, the next change delivers rows.
+  ASSERT_THAT(t.db->executeScript("CREATE TABLE drafts(x); INSERT INTO drafts VALUES (1);"), IsOk());
+  t.settle();
+  EXPECT_EQ(emissions.size(), 1u);
+}
+
+TEST_F(WatchTest, CanBeListenedAgainAndEndsWithTheDatabase) {
+  const Stream<Rows> stream = t.db->watch("SELECT title FROM docs", {}, {"docs"});
+  {
+    auto first = record(stream);
+    t.settle();
+  }
+  ASSERT_EQ(emissions.size(), 1u);
+  ASSERT_THAT(t.db->execute("INSERT INTO docs(title) VALUES ('unheard')"), IsOk());
+  t.settle();
+  EXPECT_EQ(emissions.size(), 1u) << "nobody listened";
+
+  bool done = false;
+  auto again = stream.listen([this](const Rows& rows) { emissions.push_back(rows); }, {}, [&] { done = true; });
+  t.settle();
+  ASSERT_EQ(emissions.size(), 2u);
+  EXPECT_THAT(titlesOf(emissions[1]), ElementsAre("first", "unheard"));
+
+  t.db.reset();
+  EXPECT_TRUE(done);
+}
+
+}  // namespace
+}  // namespace tellwick::sql

@@ -1,0 +1,26 @@
+#pragma once
+
+// Shared by every test executable: a QApplication on the offscreen platform
+// (created by the test main) and a temporary folder per test.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace tellwick::testing {
+
+// Gives each test its own empty folder, removed when the test ends.
+class TempDirTest : public ::testing::Test {
+ protected:
+  QString path(const QString& name = {}) const {
+    return name.isEmpty() ? dir_.path() : dir_.filePath(name);
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// Runs the event loop until pred() holds or the timeout passes; true when it held.
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 2000);
+
+}  // namespace tellwick::testing
