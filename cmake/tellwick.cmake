@@ -17,7 +17,9 @@ function(_tellwick_sources out)
 endfunction()
 
 function(_tellwick_pch target kind)
-  if(kind STREQUAL "widgets")
+  if(kind STREQUAL "tests")
+    target_precompile_headers(${target} PRIVATE ${TELLWICK_PCH_DIR}/tests.h)
+  elseif(kind STREQUAL "widgets")
     target_precompile_headers(${target} PRIVATE ${TELLWICK_PCH_DIR}/widgets.h)
   elseif(kind STREQUAL "core")
     target_precompile_headers(${target} PRIVATE ${TELLWICK_PCH_DIR}/core.h)
@@ -39,7 +41,9 @@ function(tellwick_test)
   add_executable(${ARG_NAME} ${sources})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} tellwick_test_support)
-  _tellwick_pch(${ARG_NAME} "${ARG_PCH}")
+  # Every test executable uses the test header set: GoogleTest is the
+  # heaviest header any test includes.
+  _tellwick_pch(${ARG_NAME} tests)
   # One ctest entry per executable: a process per test case would pay the
   # QApplication and font set-up thousands of times over.
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} --gtest_brief=1)

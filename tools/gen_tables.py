@@ -134,7 +134,7 @@ def validate_default(where, kind, default):
     if key not in DEFAULT_KEYS:
         raise DescriptionError(f"{where}: unknown default '{key}'")
     if DEFAULT_KEYS[key] != kind:
-        raise DescriptionError(f"{where}: a {kind} column cannot have a '{key}' default")
+        raise DescriptionError(f"{where}: a column of kind {kind} cannot have a '{key}' default")
     if key == "text" and not isinstance(value, str):
         raise DescriptionError(f"{where}: a text default must be a string")
     if key == "int" and (isinstance(value, bool) or not isinstance(value, int)):
@@ -331,8 +331,8 @@ def gen_header(d):
     if comp:
         L.append(f"struct {comp} {{")
         for c in cols:
-            L.append(f"  Value<{cpp_type(c)}> {c['field']};")
-        L.append("  Value<std::int64_t> rowid;")
+            L.append(f"  Value<{cpp_type(c)}> {c['field']}{{}};")
+        L.append("  Value<std::int64_t> rowid{};")
         L.append("")
         if d["insertFactory"]:
             params = []
@@ -361,7 +361,7 @@ def gen_header(d):
         L.append("  struct Changes {")
         for c in cols:
             t = f"Value<{cpp_type(c)}>" if c["nullable"] else f"std::optional<{cpp_type(c)}>"
-            L.append(f"    {t} {c['field']};")
+            L.append(f"    {t} {c['field']}{{}};")
         L.append("  };")
         L.append(f"  {row} copyWith(const Changes& changes) const;")
     if d["rowToCompanion"]:
@@ -640,9 +640,15 @@ def gen_rows_json(tables):
 
 
 def gen_all_tables(tables):
-    L = [GENERATED_ALL, "#pragma once", ""]
+    L = [GENERATED_ALL, "#pragma once", "", "#include <tuple>", ""]
     for d in tables:
         L.append(f'#include "core/database/tables/{d["sqlName"]}_table.h"')
+    L += ["", "namespace tellwick::database {", "",
+          "// Every table class in declaration order, as a type list for code that",
+          "// must visit each table with its own types (never made as a value).",
+          "using AllTableClasses = std::tuple<"]
+    L.append(",\n".join(f"    {d['className']}" for d in tables) + ">;")
+    L += ["", "}  // namespace tellwick::database"]
     return "\n".join(L) + "\n"
 
 

@@ -3,6 +3,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cctype>
+#include <initializer_list>
+#include <string_view>
 #include <set>
 #include <utility>
 
@@ -25,6 +27,16 @@ constexpr const char* kConnectionSettings[] = {
 };
 
 SyncError sqlError(const sql::SqlError& error) { return SyncError{"SqlError", error.describe()}; }
+
+// Joins statement parts; our own constants only.
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view part : parts) out.append(part);
+  return out;
+}
 
 void wipe(std::string& secret) {
   volatile char* p = secret.data();
@@ -90,8 +102,7 @@ Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, 
     }
     create += ")";
     if (auto created = run(db, create); !created) return created;
-    auto listed = db.execute(std::string("INSERT OR IGNORE INTO ") + database::kSyncedTablesRegistry +
-                                 " (name) VALUES (?)",
+    auto listed = db.execute(cat({"INSERT OR IGNORE INTO ", database::kSyncedTablesRegistry, " (name) VALUES (?)"}),
                              {table.name});
     if (!listed) return fail(sqlError(listed.error()));
   }
@@ -124,15 +135,15 @@ Result<void, SyncError> installSyncSchema(sql::Database& db, const SyncSchema& s
       if (!r) failure = r.error();
       return r.ok();
     };
-    if (!step(run(db, std::string("CREATE TABLE IF NOT EXISTS ") + database::kSyncedTablesRegistry +
-                          " (name TEXT PRIMARY KEY NOT NULL)")) ||
-        !step(run(db, std::string("CREATE TABLE IF NOT EXISTS ") + database::kUploadQueueTable +
-                          " (id INTEGER PRIMARY KEY AUTOINCREMENT, table_name TEXT NOT NULL, row_id TEXT, "
-                          "op TEXT NOT NULL, created_at TEXT NOT NULL)"))) {
+    if (!step(run(db, cat({"CREATE TABLE IF NOT EXISTS ", database::kSyncedTablesRegistry,
+                               " (name TEXT PRIMARY KEY NOT NULL)"}))) ||
+        !step(run(db, cat({"CREATE TABLE IF NOT EXISTS ", database::kUploadQueueTable,
+                               " (id INTEGER PRIMARY KEY AUTOINCREMENT, table_name TEXT NOT NULL, row_id TEXT, "
+                               "op TEXT NOT NULL, created_at TEXT NOT NULL)"})))) {
       return fail(sql::SqlError{SQLITE_ABORT, SQLITE_ABORT, failure.message});
     }
     auto objects = db.select("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')");
-    auto listed = db.select(std::string("SELECT name FROM ") + database::kSyncedTablesRegistry);
+    auto listed = db.select(cat({"SELECT name FROM ", database::kSyncedTablesRegistry}));
     if (!objects || !listed) {
       failure = sqlError(!objects ? objects.error() : listed.error());
       return fail(sql::SqlError{SQLITE_ABORT, SQLITE_ABORT, failure.message});

@@ -44,7 +44,8 @@ QString defaultDbPath();
 
 using EncryptionBootstrapHook = std::function<QFuture<security::LocalDatabaseEncryptionBootstrapResult>()>;
 using KeyMaterialReaderHook = std::function<QFuture<security::DatabaseEncryptionKeyManager::MaterialResult>()>;
-// Makes a new, not yet initialised handle for a schema, bound to a path (and key).
+// Makes a new, not yet initialised handle for a schema, bound to a path (and
+// key). Valid only during the call it is passed to.
 using SyncDatabaseOpener = std::function<std::unique_ptr<SyncDatabase>(const SyncSchema& schema)>;
 // Errors are the ones that end the open (start-up stops).
 using PlaintextMigrator =

@@ -39,7 +39,7 @@ void EncryptionFallbackNotifier::changeEvent(QEvent* event) {
 }
 
 void EncryptionFallbackNotifier::checkEncryptionStatus() {
-  if (hasChecked_ || scheduled_) return;
+  if (hasChecked_ || gaveUp_ || scheduled_) return;
   scheduled_ = true;
   // Bound to this widget: a notifier removed before the frame shows nothing.
   QTimer::singleShot(kFrameIntervalMs, this, &EncryptionFallbackNotifier::runCheck);
@@ -50,7 +50,10 @@ void EncryptionFallbackNotifier::runCheck() {
   if (hasChecked_ || !isVisible()) return;
   const auto result = reader_();
   if (!result) {
-    if (attempts_ >= kMaxAttempts) return;  // gave up for this run
+    if (attempts_ >= kMaxAttempts) {
+      gaveUp_ = true;  // for the rest of this run
+      return;
+    }
     ++attempts_;
     checkEncryptionStatus();
     return;

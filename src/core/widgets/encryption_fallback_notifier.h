@@ -47,6 +47,7 @@ class EncryptionFallbackNotifier : public QWidget {
   OpenResultReader reader_;
   bool hasChecked_ = false;
   int attempts_ = 0;
+  bool gaveUp_ = false;
   bool scheduled_ = false;
 };
 

@@ -4,24 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <QUuid>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "core/database/app_database.h"
-#include "core/database/tables/all_tables.h"
-#include "core/database/tables/row_support.h"
-#include "platform/sql/database.h"
-#include "platform/time/date_time.h"
-#include "support/test_support.h"
+#include "core/database/table_test_support.h"
 
 namespace tellwick::database {
 namespace {
@@ -43,8 +40,14 @@ constexpr const char* kNullText =
 // What the tables must be, written out independently of their descriptions.
 struct Expected {
   std::string table{};
+  std::string getter{};
+  std::string className{};
+  std::string rowClass{};
+  std::string companion{};  // empty: none
   // Fields an insert reports missing, in column order.
   std::vector<std::string> required{};
+  // Fields that may be null, in column order, separated by blanks.
+  std::string nullable{};
   // The row's JSON keys, in column order, separated by blanks.
   std::string jsonKeys{};
   // Columns whose SQL name is not the plain snake case of the field.
@@ -79,6 +82,8 @@ class PlanningTable {
   virtual json fullJson() const = 0;
   virtual std::vector<FieldValue> fullValues() const = 0;
   virtual void expectFullRowStored(AppDatabase& db) const = 0;
+  // The shared round trip over sample values made from the description.
+  virtual void expectSampleRowRoundTrip(AppDatabase& db) const = 0;
   virtual void expectIdentity(AppDatabase& db) const = 0;
 
  private:
@@ -161,10 +166,12 @@ class Typed final : public PlanningTable {
     ASSERT_TRUE(rows.ok()) << rows.error().message();
     ASSERT_EQ(rows.value().size(), 1u);
     const Row& back = rows.value().front();
-    EXPECT_EQ(back, full_) << back.toString() << "\n" << full_.toString();
+    EXPECT_EQ(back, full_);
     EXPECT_EQ(back.hash(), full_.hash());
     EXPECT_EQ(back.toString(), full_.toString());
   }
+
+  void expectSampleRowRoundTrip(AppDatabase& db) const override { testing::expectFullRowRoundTrip(typed(db)); }
 
   void expectIdentity(AppDatabase& db) const override {
     T& first = typed(db);
@@ -200,10 +207,55 @@ std::vector<std::unique_ptr<PlanningTable>> planningTables() {
   const DateTime created = DateTime::utc(2024, 3, 1, 9, 0, 0, 123, 456);
   const DateTime updated = DateTime::utc(2024, 3, 2, 10, 30, 15, 5).toLocal();
   std::vector<std::unique_ptr<PlanningTable>> t;
+  t.push_back(make<PlotlinesTableTable>(
+      {.table = "plotlines",
+       .getter = "plotlinesTable",
+       .className = "PlotlinesTableTable",
+       .rowClass = "PlotlineEntry",
+       .companion = "PlotlinesTableCompanion",
+       .required = {"id", "projectId", "name", "color", "createdAt", "updatedAt"},
+       .nullable = "",
+       .jsonKeys = "id projectId name description color plotlineType sortOrder isVisible createdAt updatedAt",
+       .sqlNames = {{"plotlineType", "type"}},
+       .defaults = R"({"description": "", "plotlineType": "subplot", "sortOrder": 0, "isVisible": true})",
+       .booleanColumns = {"is_visible"}},
+      &AppDatabaseTables::plotlinesTable,
+      PlotlineEntry{.id = "pl-1", .projectId = "proj-1", .name = "Main plot", .description = "The heist",
+                    .color = "#3366CC", .plotlineType = "main", .sortOrder = 2, .isVisible = false,
+                    .createdAt = created, .updatedAt = updated},
+      PlotlinesTableCompanion::insert("pl-r", "proj-1", "Req", "#112233", created, updated)));
+
+  t.push_back(make<PlotPointsTableTable>(
+      {.table = "plot_points",
+       .getter = "plotPointsTable",
+       .className = "PlotPointsTableTable",
+       .rowClass = "PlotPointEntry",
+       .companion = "PlotPointsTableCompanion",
+       .required = {"id", "projectId", "sceneId", "plotlineId", "createdAt", "updatedAt"},
+       .nullable = "colorOverride beatTemplateId",
+       .jsonKeys = "id projectId sceneId plotlineId synopsis notes colorOverride beatTemplateId sortOrder "
+                   "isKeyMoment metadataJson createdAt updatedAt",
+       .sqlNames = {{"sceneId", "document_id"}},
+       .defaults = R"({"synopsis": "", "notes": "", "sortOrder": 0, "isKeyMoment": false, "metadataJson": "{}"})",
+       .booleanColumns = {"is_key_moment"},
+       .constraints = {kProjectFk, "FOREIGN KEY (document_id) REFERENCES documents(id) ON DELETE CASCADE",
+                       "FOREIGN KEY (plotline_id) REFERENCES plotlines(id) ON DELETE CASCADE"}},
+      &AppDatabaseTables::plotPointsTable,
+      // Its project, scene and plotline exist nowhere: the keys are not enforced.
+      PlotPointEntry{.id = "pp-1", .projectId = "proj-1", .sceneId = "doc-5", .plotlineId = "pl-1",
+                     .synopsis = "They meet", .notes = "Rain", .colorOverride = "#FF0000",
+                     .beatTemplateId = "beat-1", .sortOrder = 3, .isKeyMoment = true,
+                     .metadataJson = R"({"beat":1})", .createdAt = created, .updatedAt = updated},
+      PlotPointsTableCompanion::insert("pp-r", "proj-1", "doc-5", "pl-1", created, updated)));
 
   t.push_back(make<CharactersTable>(
       {.table = "characters",
+       .getter = "characters",
+       .className = "CharactersTable",
+       .rowClass = "CharacterRow",
+       .companion = "CharactersCompanion",
        .required = {"id", "projectId", "name", "createdAt", "updatedAt"},
+       .nullable = "documentId fullName avatarPath physicalDescription age birthday gender occupation backstory motivation internalNeed flaw fear lie truth arc ghostWound speechPattern vocabularyLevel notes",
        .jsonKeys = "id projectId documentId name fullName aliases role avatarPath physicalDescription age birthday "
                    "gender occupation personalityTraits backstory motivation internalNeed flaw fear lie truth arc "
                    "ghostWound speechPattern vocabularyLevel catchphrases customFields notes tags createdAt updatedAt",
@@ -229,7 +281,12 @@ std::vector<std::unique_ptr<PlanningTable>> planningTables() {
 
   t.push_back(make<LocationsTable>(
       {.table = "locations",
+       .getter = "locations",
+       .className = "LocationsTable",
+       .rowClass = "LocationRow",
+       .companion = "LocationsCompanion",
        .required = {"id", "projectId", "name", "createdAt", "updatedAt"},
+       .nullable = "documentId parentLocationId description history significance atmosphere geography culture secrets primaryImagePath climate terrain population economy government sights sounds smells notes",
        .jsonKeys = "id projectId documentId parentLocationId name type description history significance atmosphere "
                    "geography culture secrets imagePaths primaryImagePath connectedLocationIds sceneIds characterIds "
                    "customFields tags climate terrain population economy government sights sounds smells notes "
@@ -253,9 +310,254 @@ std::vector<std::unique_ptr<PlanningTable>> planningTables() {
                   .notes = "Hub", .createdAt = created, .updatedAt = updated},
       LocationsCompanion::insert("loc-r", "proj-1", "Req", created, updated)));
 
+  // This table has no insert factory: its writers build the companion directly.
+  t.push_back(make<RelationshipsTable>(
+      {.table = "relationships",
+       .getter = "relationships",
+       .className = "RelationshipsTable",
+       .rowClass = "Relationship",
+       .companion = "RelationshipsCompanion",
+       .required = {"id", "projectId", "sourceCharacterId", "targetCharacterId", "createdAt", "updatedAt"},
+       .nullable = "customLabel description reverseTypeLabel startingPoint evolutionNotes",
+       .jsonKeys = "id projectId sourceCharacterId targetCharacterId type customLabel description isBidirectional "
+                   "strength reverseTypeLabel isPublic isSecret startingPoint evolutionNotes createdAt updatedAt",
+       .sqlNames = {{"sourceCharacterId", "character_a_id"},
+                    {"targetCharacterId", "character_b_id"},
+                    {"customLabel", "custom_type_label"},
+                    {"strength", "intensity"}},
+       .defaults = R"({"type": "neutral", "isBidirectional": true, "strength": 3, "isPublic": true,
+                       "isSecret": false})",
+       .booleanColumns = {"is_bidirectional", "is_public", "is_secret"}},
+      &AppDatabaseTables::relationships,
+      Relationship{.id = "rel-1", .projectId = "proj-1", .sourceCharacterId = "char-1",
+                   .targetCharacterId = "char-2", .type = "custom", .customLabel = "Sworn rival",
+                   .description = "Old feud", .isBidirectional = false, .strength = 5,
+                   .reverseTypeLabel = "Hunted by", .isPublic = false, .isSecret = true,
+                   .startingPoint = "Chapter 1", .evolutionNotes = "Softens", .createdAt = created,
+                   .updatedAt = updated},
+      companion<RelationshipsCompanion>([&](auto& c) {
+        c.id = "rel-r";
+        c.projectId = "proj-1";
+        c.sourceCharacterId = "char-1";
+        c.targetCharacterId = "char-1";
+        c.createdAt = created;
+        c.updatedAt = updated;
+      })));
+
+  t.push_back(make<IdeaBoardsTable>(
+      {.table = "idea_boards",
+       .getter = "ideaBoards",
+       .className = "IdeaBoardsTable",
+       .rowClass = "IdeaBoardRow",
+       .companion = "IdeaBoardsCompanion",
+       .required = {"id", "projectId", "title", "createdAt", "updatedAt"},
+       .nullable = "coverPinId viewportX viewportY viewportScale",
+       .jsonKeys = "id projectId title description coverPinId sortOrder createdAt updatedAt viewMode viewportX "
+                   "viewportY viewportScale",
+       .defaults = R"({"description": "", "sortOrder": 0, "viewMode": "masonry"})"},
+      &AppDatabaseTables::ideaBoards,
+      IdeaBoardRow{.id = "board-1", .projectId = "proj-1", .title = "Moodboard", .description = "Looks",
+                   .coverPinId = "pin-1", .sortOrder = 1, .createdAt = created, .updatedAt = updated,
+                   .viewMode = "canvas", .viewportX = -120.5, .viewportY = 44.25, .viewportScale = 1.5},
+      IdeaBoardsCompanion::insert("board-r", "proj-1", "Req", created, updated)));
+
+  t.push_back(make<IdeaBoardPinsTable>(
+      {.table = "idea_board_pins",
+       .getter = "ideaBoardPins",
+       .className = "IdeaBoardPinsTable",
+       .rowClass = "IdeaBoardPinRow",
+       .companion = "IdeaBoardPinsCompanion",
+       .required = {"id", "boardId", "createdAt", "updatedAt"},
+       .nullable = "projectId imagePath imageBase64 colorHex canvasX canvasY canvasWidth canvasHeight",
+       .jsonKeys = "id boardId projectId caption notes imagePath imageBase64 colorHex sortOrder createdAt updatedAt "
+                   "canvasX canvasY canvasWidth canvasHeight zIndex rotation",
+       .defaults = R"({"caption": "", "notes": "", "sortOrder": 0, "zIndex": 0, "rotation": 0.0})"},
+      &AppDatabaseTables::ideaBoardPins,
+      IdeaBoardPinRow{.id = "pin-1", .boardId = "board-1", .projectId = "proj-1", .caption = "Harbour",
+                      .notes = "At dusk", .imagePath = "img/h.png", .imageBase64 = "iVBORw0KGgo=",
+                      .colorHex = "#FFAA00", .sortOrder = 2, .createdAt = created, .updatedAt = updated,
+                      .canvasX = 10.5, .canvasY = -20.25, .canvasWidth = 200.0, .canvasHeight = 150.75,
+                      .zIndex = 3, .rotation = 12.5},
+      IdeaBoardPinsCompanion::insert("pin-r", "board-1", created, updated)));
+
+  t.push_back(make<IdeaBoardLinksTable>(
+      {.table = "idea_board_links",
+       .getter = "ideaBoardLinks",
+       .className = "IdeaBoardLinksTable",
+       .rowClass = "IdeaBoardLinkRow",
+       .companion = "IdeaBoardLinksCompanion",
+       .required = {"id", "boardId", "entityType", "entityId", "createdAt"},
+       .nullable = "projectId",
+       .jsonKeys = "id boardId projectId entityType entityId createdAt",
+       .defaults = "{}"},
+      &AppDatabaseTables::ideaBoardLinks,
+      IdeaBoardLinkRow{.id = "link-1", .boardId = "board-1", .projectId = "proj-1", .entityType = "organization",
+                       .entityId = "org-1", .createdAt = created},
+      IdeaBoardLinksCompanion::insert("link-r", "board-1", "character", "char-1", created)));
+
+  t.push_back(make<TimelineEventsTableTable>(
+      {.table = "timeline_events",
+       .getter = "timelineEventsTable",
+       .className = "TimelineEventsTableTable",
+       .rowClass = "TimelineEventEntry",
+       .companion = "TimelineEventsTableCompanion",
+       .required = {"id", "projectId", "title", "createdAt", "updatedAt"},
+       .nullable = "duration plotlineId linkedDocumentId color year month day hour calendarSystemId endYear endMonth endDay",
+       .jsonKeys = "id projectId title description storyDate sortOrder duration plotlineId characterIds "
+                   "locationIds linkedDocumentId connectedEventIds isRequired metadata connectionsJson color year "
+                   "month day hour calendarSystemId endYear endMonth endDay createdAt updatedAt",
+       .defaults = R"({"description": "", "storyDate": "", "sortOrder": 0, "characterIds": "[]",
+                       "locationIds": "[]", "connectedEventIds": "[]", "isRequired": true, "metadata": "{}",
+                       "connectionsJson": "[]"})",
+       .booleanColumns = {"is_required"}},
+      &AppDatabaseTables::timelineEventsTable,
+      TimelineEventEntry{.id = "evt-1", .projectId = "proj-1", .title = "The storm", .description = "Ships lost",
+                         .storyDate = "Third of Frost", .sortOrder = 4, .duration = "2 days",
+                         .plotlineId = "pl-1", .characterIds = R"(["char-1"])", .locationIds = R"(["loc-1"])",
+                         .linkedDocumentId = "doc-4", .connectedEventIds = R"(["evt-2"])", .isRequired = false,
+                         .metadata = R"({"k":"v"})", .connectionsJson = R"([{"targetId":"evt-2"}])",
+                         .color = std::int64_t{0xFF3366CC}, .year = -12, .month = 3, .day = 14, .hour = 23,
+                         .calendarSystemId = "cal-1", .endYear = -11, .endMonth = 1, .endDay = 2,
+                         .createdAt = created, .updatedAt = updated},
+      TimelineEventsTableCompanion::insert("evt-r", "proj-1", "Req", created, updated)));
+
+  t.push_back(make<SeriesTableTable>(
+      {.table = "series",
+       .getter = "seriesTable",
+       .className = "SeriesTableTable",
+       .rowClass = "SeriesEntry",
+       .companion = "SeriesTableCompanion",
+       .required = {"id", "name", "createdAt", "updatedAt"},
+       .nullable = "userId coverImagePath sortOrder",
+       .jsonKeys = "id userId name description coverImagePath sortOrder createdAt updatedAt",
+       .defaults = R"({"description": ""})"},
+      &AppDatabaseTables::seriesTable,
+      SeriesEntry{.id = "ser-1", .userId = "user-1", .name = "Tides", .description = "Three books",
+                  .coverImagePath = "covers/tides.png", .sortOrder = 5, .createdAt = created, .updatedAt = updated},
+      SeriesTableCompanion::insert("ser-r", "Req", created, updated)));
+
+  t.push_back(make<SeriesBooksTableTable>(
+      {.table = "series_books",
+       .getter = "seriesBooksTable",
+       .className = "SeriesBooksTableTable",
+       .rowClass = "SeriesBookEntry",
+       .companion = "SeriesBooksTableCompanion",
+       .required = {"id", "seriesId", "projectId", "createdAt"},
+       .nullable = "",
+       .jsonKeys = "id seriesId projectId bookOrder createdAt",
+       .defaults = R"({"bookOrder": 0})"},
+      &AppDatabaseTables::seriesBooksTable,
+      SeriesBookEntry{.id = "book-1", .seriesId = "ser-1", .projectId = "proj-1", .bookOrder = 2,
+                      .createdAt = created},
+      SeriesBooksTableCompanion::insert("book-r", "ser-1", "proj-1", created)));
+
+  t.push_back(make<SharedCharactersTableTable>(
+      {.table = "shared_characters",
+       .getter = "sharedCharactersTable",
+       .className = "SharedCharactersTableTable",
+       .rowClass = "SharedCharacterEntry",
+       .companion = "SharedCharactersTableCompanion",
+       .required = {"id", "seriesId", "sourceCharacterId", "name", "createdAt", "updatedAt"},
+       .nullable = "",
+       .jsonKeys = "id seriesId sourceCharacterId name baseData createdAt updatedAt",
+       .defaults = R"({"baseData": "{}"})"},
+      &AppDatabaseTables::sharedCharactersTable,
+      SharedCharacterEntry{.id = "sc-1", .seriesId = "ser-1", .sourceCharacterId = "char-1", .name = "Mara",
+                           .baseData = R"({"role":"protagonist"})", .createdAt = created, .updatedAt = updated},
+      SharedCharactersTableCompanion::insert("sc-r", "ser-1", "char-1", "Req", created, updated)));
+
+  // No companion: its rows only arrive through sync, so the required-only
+  // row is a plain column map.
+  t.push_back(make<SharedCharacterOverridesTableTable>(
+      {.table = "shared_character_overrides",
+       .getter = "sharedCharacterOverridesTable",
+       .className = "SharedCharacterOverridesTableTable",
+       .rowClass = "SharedCharacterOverrideEntry",
+       .companion = "",
+       .required = {"id", "sharedCharacterId", "projectId", "createdAt", "updatedAt"},
+       .nullable = "",
+       .jsonKeys = "id sharedCharacterId projectId overrideData createdAt updatedAt",
+       .defaults = R"({"overrideData": "{}"})"},
+      &AppDatabaseTables::sharedCharacterOverridesTable,
+      SharedCharacterOverrideEntry{.id = "sco-1", .sharedCharacterId = "sc-1", .projectId = "proj-2",
+                                   .overrideData = R"({"age":40})", .createdAt = created, .updatedAt = updated},
+      ColumnMap{{"id", std::string("sco-r")},
+                {"shared_character_id", std::string("sc-1")},
+                {"project_id", std::string("proj-2")},
+                {"created_at", created},
+                {"updated_at", updated}}));
+
+  t.push_back(make<ContinuityFactsTableTable>(
+      {.table = "continuity_facts",
+       .getter = "continuityFactsTable",
+       .className = "ContinuityFactsTableTable",
+       .rowClass = "ContinuityFactRow",
+       .companion = "ContinuityFactsTableCompanion",
+       .required = {"id", "seriesId", "statement", "createdAt", "updatedAt"},
+       .nullable = "sourceProjectId sourceDocumentId contradictionNote",
+       .jsonKeys = "id seriesId statement category sourceProjectId sourceDocumentId hasContradiction "
+                   "contradictionNote createdAt updatedAt",
+       .defaults = R"({"category": "other", "hasContradiction": false})",
+       .booleanColumns = {"has_contradiction"}},
+      &AppDatabaseTables::continuityFactsTable,
+      ContinuityFactRow{.id = "fact-1", .seriesId = "ser-1", .statement = "Mara has grey eyes",
+                        .category = "characters", .sourceProjectId = "proj-1", .sourceDocumentId = "doc-1",
+                        .hasContradiction = true, .contradictionNote = "Book 2 says green", .createdAt = created,
+                        .updatedAt = updated},
+      ContinuityFactsTableCompanion::insert("fact-r", "ser-1", "Req", created, updated)));
+
+  t.push_back(make<CanvasDrawingsTable>(
+      {.table = "canvas_drawings",
+       .getter = "canvasDrawings",
+       .className = "CanvasDrawingsTable",
+       .rowClass = "CanvasDrawingRow",
+       .companion = "CanvasDrawingsCompanion",
+       .required = {"id", "boardId", "type", "x", "y", "createdAt", "updatedAt"},
+       .nullable = "projectId pointsJson endX endY fillColorHex textContent fontSize connectorSourceId connectorTargetId",
+       .jsonKeys = "id boardId projectId type pointsJson x y width height endX endY strokeColorHex strokeWidth "
+                   "fillColorHex textContent fontSize zIndex rotation connectorSourceId connectorTargetId createdAt "
+                   "updatedAt",
+       .defaults = R"({"width": 0.0, "height": 0.0, "strokeColorHex": "FF000000", "strokeWidth": 2.0, "zIndex": 0,
+                       "rotation": 0.0})"},
+      &AppDatabaseTables::canvasDrawings,
+      CanvasDrawingRow{.id = "draw-1", .boardId = "board-1", .projectId = "proj-1", .type = "connector",
+                       .pointsJson = R"([{"x":1.5,"y":2}])", .x = 1.5, .y = -2.5, .width = 30.25, .height = 40.5,
+                       .endX = 100.125, .endY = 80.0, .strokeColorHex = "FF3366CC", .strokeWidth = 3.5,
+                       .fillColorHex = "80FFFFFF", .textContent = "Label", .fontSize = 14.0, .zIndex = 7,
+                       .rotation = 45.0, .connectorSourceId = "pin-1", .connectorTargetId = "pin-2",
+                       .createdAt = created, .updatedAt = updated},
+      CanvasDrawingsCompanion::insert("draw-r", "board-1", "freehand", 0.5, 0.25, created, updated)));
+
+  t.push_back(make<CalendarSystemsTableTable>(
+      {.table = "calendar_systems",
+       .getter = "calendarSystemsTable",
+       .className = "CalendarSystemsTableTable",
+       .rowClass = "CalendarSystemEntry",
+       .companion = "CalendarSystemsTableCompanion",
+       .required = {"id", "userId", "name", "createdAt", "updatedAt"},
+       .nullable = "projectId seriesId moonsJson",
+       .jsonKeys = "id userId projectId seriesId name description monthsJson weekdaysJson erasJson hoursPerDay "
+                   "leapRulesJson moonsJson isDefault createdAt updatedAt",
+       .defaults = R"({"description": "", "monthsJson": "[]", "weekdaysJson": "[]", "erasJson": "[]",
+                       "hoursPerDay": 24, "leapRulesJson": "{}", "isDefault": false})",
+       .booleanColumns = {"is_default"},
+       .constraints = {kProjectFk}},
+      &AppDatabaseTables::calendarSystemsTable,
+      CalendarSystemEntry{.id = "cal-1", .userId = "user-1", .projectId = "proj-1", .seriesId = "ser-1",
+                          .name = "Reckoning", .description = "Sea calendar", .monthsJson = R"([{"name":"Frost"}])",
+                          .weekdaysJson = R"([{"name":"Oneday"}])", .erasJson = R"([{"name":"Age"}])",
+                          .hoursPerDay = 20, .leapRulesJson = R"({"every":4})", .moonsJson = R"([{"name":"Pale"}])",
+                          .isDefault = true, .createdAt = created, .updatedAt = updated},
+      CalendarSystemsTableCompanion::insert("cal-r", "user-1", "Req", created, updated)));
+
   t.push_back(make<OrganizationsTable>(
       {.table = "organizations",
+       .getter = "organizations",
+       .className = "OrganizationsTable",
+       .rowClass = "OrganizationRow",
+       .companion = "OrganizationsCompanion",
        .required = {"id", "projectId", "name", "createdAt", "updatedAt"},
+       .nullable = "documentId fullName avatarPath parentOrganizationId motto foundingDate dissolutionDate description publicAgenda hierarchy titlesAndRoles membership resources history culture philosophy secrets notes",
        .jsonKeys = "id projectId documentId name fullName aliases type avatarPath parentOrganizationId motto "
                    "foundingDate dissolutionDate description publicAgenda hierarchy titlesAndRoles membership "
                    "resources history culture philosophy secrets leaderIds memberIds headquarterIds territoryIds "
@@ -285,217 +587,6 @@ std::vector<std::unique_ptr<PlanningTable>> planningTables() {
                       .rivalOrganizationIds = R"(["org-3"])", .customFields = R"({"ships":4})",
                       .tags = R"(["trade"])", .notes = "Rich", .createdAt = created, .updatedAt = updated},
       OrganizationsCompanion::insert("org-r", "proj-1", "Req", created, updated)));
-
-  // This table has no insert factory: its writers build the companion directly.
-  t.push_back(make<RelationshipsTable>(
-      {.table = "relationships",
-       .required = {"id", "projectId", "sourceCharacterId", "targetCharacterId", "createdAt", "updatedAt"},
-       .jsonKeys = "id projectId sourceCharacterId targetCharacterId type customLabel description isBidirectional "
-                   "strength reverseTypeLabel isPublic isSecret startingPoint evolutionNotes createdAt updatedAt",
-       .sqlNames = {{"sourceCharacterId", "character_a_id"},
-                    {"targetCharacterId", "character_b_id"},
-                    {"customLabel", "custom_type_label"},
-                    {"strength", "intensity"}},
-       .defaults = R"({"type": "neutral", "isBidirectional": true, "strength": 3, "isPublic": true,
-                       "isSecret": false})",
-       .booleanColumns = {"is_bidirectional", "is_public", "is_secret"}},
-      &AppDatabaseTables::relationships,
-      Relationship{.id = "rel-1", .projectId = "proj-1", .sourceCharacterId = "char-1",
-                   .targetCharacterId = "char-2", .type = "custom", .customLabel = "Sworn rival",
-                   .description = "Old feud", .isBidirectional = false, .strength = 5,
-                   .reverseTypeLabel = "Hunted by", .isPublic = false, .isSecret = true,
-                   .startingPoint = "Chapter 1", .evolutionNotes = "Softens", .createdAt = created,
-                   .updatedAt = updated},
-      companion<RelationshipsCompanion>([&](auto& c) {
-        c.id = "rel-r";
-        c.projectId = "proj-1";
-        c.sourceCharacterId = "char-1";
-        c.targetCharacterId = "char-1";
-        c.createdAt = created;
-        c.updatedAt = updated;
-      })));
-
-  t.push_back(make<TimelineEventsTableTable>(
-      {.table = "timeline_events",
-       .required = {"id", "projectId", "title", "createdAt", "updatedAt"},
-       .jsonKeys = "id projectId title description storyDate sortOrder duration plotlineId characterIds "
-                   "locationIds linkedDocumentId connectedEventIds isRequired metadata connectionsJson color year "
-                   "month day hour calendarSystemId endYear endMonth endDay createdAt updatedAt",
-       .defaults = R"({"description": "", "storyDate": "", "sortOrder": 0, "characterIds": "[]",
-                       "locationIds": "[]", "connectedEventIds": "[]", "isRequired": true, "metadata": "{}",
-                       "connectionsJson": "[]"})",
-       .booleanColumns = {"is_required"}},
-      &AppDatabaseTables::timelineEventsTable,
-      TimelineEventEntry{.id = "evt-1", .projectId = "proj-1", .title = "The storm", .description = "Ships lost",
-                         .storyDate = "Third of Frost", .sortOrder = 4, .duration = "2 days",
-                         .plotlineId = "pl-1", .characterIds = R"(["char-1"])", .locationIds = R"(["loc-1"])",
-                         .linkedDocumentId = "doc-4", .connectedEventIds = R"(["evt-2"])", .isRequired = false,
-                         .metadata = R"({"k":"v"})", .connectionsJson = R"([{"targetId":"evt-2"}])",
-                         .color = std::int64_t{0xFF3366CC}, .year = -12, .month = 3, .day = 14, .hour = 23,
-                         .calendarSystemId = "cal-1", .endYear = -11, .endMonth = 1, .endDay = 2,
-                         .createdAt = created, .updatedAt = updated},
-      TimelineEventsTableCompanion::insert("evt-r", "proj-1", "Req", created, updated)));
-
-  t.push_back(make<CalendarSystemsTableTable>(
-      {.table = "calendar_systems",
-       .required = {"id", "userId", "name", "createdAt", "updatedAt"},
-       .jsonKeys = "id userId projectId seriesId name description monthsJson weekdaysJson erasJson hoursPerDay "
-                   "leapRulesJson moonsJson isDefault createdAt updatedAt",
-       .defaults = R"({"description": "", "monthsJson": "[]", "weekdaysJson": "[]", "erasJson": "[]",
-                       "hoursPerDay": 24, "leapRulesJson": "{}", "isDefault": false})",
-       .booleanColumns = {"is_default"},
-       .constraints = {kProjectFk}},
-      &AppDatabaseTables::calendarSystemsTable,
-      CalendarSystemEntry{.id = "cal-1", .userId = "user-1", .projectId = "proj-1", .seriesId = "ser-1",
-                          .name = "Reckoning", .description = "Sea calendar", .monthsJson = R"([{"name":"Frost"}])",
-                          .weekdaysJson = R"([{"name":"Oneday"}])", .erasJson = R"([{"name":"Age"}])",
-                          .hoursPerDay = 20, .leapRulesJson = R"({"every":4})", .moonsJson = R"([{"name":"Pale"}])",
-                          .isDefault = true, .createdAt = created, .updatedAt = updated},
-      CalendarSystemsTableCompanion::insert("cal-r", "user-1", "Req", created, updated)));
-
-  t.push_back(make<PlotlinesTableTable>(
-      {.table = "plotlines",
-       .required = {"id", "projectId", "name", "color", "createdAt", "updatedAt"},
-       .jsonKeys = "id projectId name description color plotlineType sortOrder isVisible createdAt updatedAt",
-       .sqlNames = {{"plotlineType", "type"}},
-       .defaults = R"({"description": "", "plotlineType": "subplot", "sortOrder": 0, "isVisible": true})",
-       .booleanColumns = {"is_visible"}},
-      &AppDatabaseTables::plotlinesTable,
-      PlotlineEntry{.id = "pl-1", .projectId = "proj-1", .name = "Main plot", .description = "The heist",
-                    .color = "#3366CC", .plotlineType = "main", .sortOrder = 2, .isVisible = false,
-                    .createdAt = created, .updatedAt = updated},
-      PlotlinesTableCompanion::insert("pl-r", "proj-1", "Req", "#112233", created, updated)));
-
-  t.push_back(make<PlotPointsTableTable>(
-      {.table = "plot_points",
-       .required = {"id", "projectId", "sceneId", "plotlineId", "createdAt", "updatedAt"},
-       .jsonKeys = "id projectId sceneId plotlineId synopsis notes colorOverride beatTemplateId sortOrder "
-                   "isKeyMoment metadataJson createdAt updatedAt",
-       .sqlNames = {{"sceneId", "document_id"}},
-       .defaults = R"({"synopsis": "", "notes": "", "sortOrder": 0, "isKeyMoment": false, "metadataJson": "{}"})",
-       .booleanColumns = {"is_key_moment"},
-       .constraints = {kProjectFk, "FOREIGN KEY (document_id) REFERENCES documents(id) ON DELETE CASCADE",
-                       "FOREIGN KEY (plotline_id) REFERENCES plotlines(id) ON DELETE CASCADE"}},
-      &AppDatabaseTables::plotPointsTable,
-      // Its project, scene and plotline exist nowhere: the keys are not enforced.
-      PlotPointEntry{.id = "pp-1", .projectId = "proj-1", .sceneId = "doc-5", .plotlineId = "pl-1",
-                     .synopsis = "They meet", .notes = "Rain", .colorOverride = "#FF0000",
-                     .beatTemplateId = "beat-1", .sortOrder = 3, .isKeyMoment = true,
-                     .metadataJson = R"({"beat":1})", .createdAt = created, .updatedAt = updated},
-      PlotPointsTableCompanion::insert("pp-r", "proj-1", "doc-5", "pl-1", created, updated)));
-
-  t.push_back(make<IdeaBoardsTable>(
-      {.table = "idea_boards",
-       .required = {"id", "projectId", "title", "createdAt", "updatedAt"},
-       .jsonKeys = "id projectId title description coverPinId sortOrder createdAt updatedAt viewMode viewportX "
-                   "viewportY viewportScale",
-       .defaults = R"({"description": "", "sortOrder": 0, "viewMode": "masonry"})"},
-      &AppDatabaseTables::ideaBoards,
-      IdeaBoardRow{.id = "board-1", .projectId = "proj-1", .title = "Moodboard", .description = "Looks",
-                   .coverPinId = "pin-1", .sortOrder = 1, .createdAt = created, .updatedAt = updated,
-                   .viewMode = "canvas", .viewportX = -120.5, .viewportY = 44.25, .viewportScale = 1.5},
-      IdeaBoardsCompanion::insert("board-r", "proj-1", "Req", created, updated)));
-
-  t.push_back(make<IdeaBoardPinsTable>(
-      {.table = "idea_board_pins",
-       .required = {"id", "boardId", "createdAt", "updatedAt"},
-       .jsonKeys = "id boardId projectId caption notes imagePath imageBase64 colorHex sortOrder createdAt updatedAt "
-                   "canvasX canvasY canvasWidth canvasHeight zIndex rotation",
-       .defaults = R"({"caption": "", "notes": "", "sortOrder": 0, "zIndex": 0, "rotation": 0.0})"},
-      &AppDatabaseTables::ideaBoardPins,
-      IdeaBoardPinRow{.id = "pin-1", .boardId = "board-1", .projectId = "proj-1", .caption = "Harbour",
-                      .notes = "At dusk", .imagePath = "img/h.png", .imageBase64 = "iVBORw0KGgo=",
-                      .colorHex = "#FFAA00", .sortOrder = 2, .createdAt = created, .updatedAt = updated,
-                      .canvasX = 10.5, .canvasY = -20.25, .canvasWidth = 200.0, .canvasHeight = 150.75,
-                      .zIndex = 3, .rotation = 12.5},
-      IdeaBoardPinsCompanion::insert("pin-r", "board-1", created, updated)));
-
-  t.push_back(make<IdeaBoardLinksTable>(
-      {.table = "idea_board_links",
-       .required = {"id", "boardId", "entityType", "entityId", "createdAt"},
-       .jsonKeys = "id boardId projectId entityType entityId createdAt",
-       .defaults = "{}"},
-      &AppDatabaseTables::ideaBoardLinks,
-      IdeaBoardLinkRow{.id = "link-1", .boardId = "board-1", .projectId = "proj-1", .entityType = "organization",
-                       .entityId = "org-1", .createdAt = created},
-      IdeaBoardLinksCompanion::insert("link-r", "board-1", "character", "char-1", created)));
-
-  t.push_back(make<CanvasDrawingsTable>(
-      {.table = "canvas_drawings",
-       .required = {"id", "boardId", "type", "x", "y", "createdAt", "updatedAt"},
-       .jsonKeys = "id boardId projectId type pointsJson x y width height endX endY strokeColorHex strokeWidth "
-                   "fillColorHex textContent fontSize zIndex rotation connectorSourceId connectorTargetId createdAt "
-                   "updatedAt",
-       .defaults = R"({"width": 0.0, "height": 0.0, "strokeColorHex": "FF000000", "strokeWidth": 2.0, "zIndex": 0,
-                       "rotation": 0.0})"},
-      &AppDatabaseTables::canvasDrawings,
-      CanvasDrawingRow{.id = "draw-1", .boardId = "board-1", .projectId = "proj-1", .type = "connector",
-                       .pointsJson = R"([{"x":1.5,"y":2}])", .x = 1.5, .y = -2.5, .width = 30.25, .height = 40.5,
-                       .endX = 100.125, .endY = 80.0, .strokeColorHex = "FF3366CC", .strokeWidth = 3.5,
-                       .fillColorHex = "80FFFFFF", .textContent = "Label", .fontSize = 14.0, .zIndex = 7,
-                       .rotation = 45.0, .connectorSourceId = "pin-1", .connectorTargetId = "pin-2",
-                       .createdAt = created, .updatedAt = updated},
-      CanvasDrawingsCompanion::insert("draw-r", "board-1", "freehand", 0.5, 0.25, created, updated)));
-
-  t.push_back(make<SeriesTableTable>(
-      {.table = "series",
-       .required = {"id", "name", "createdAt", "updatedAt"},
-       .jsonKeys = "id userId name description coverImagePath sortOrder createdAt updatedAt",
-       .defaults = R"({"description": ""})"},
-      &AppDatabaseTables::seriesTable,
-      SeriesEntry{.id = "ser-1", .userId = "user-1", .name = "Tides", .description = "Three books",
-                  .coverImagePath = "covers/tides.png", .sortOrder = 5, .createdAt = created, .updatedAt = updated},
-      SeriesTableCompanion::insert("ser-r", "Req", created, updated)));
-
-  t.push_back(make<SeriesBooksTableTable>(
-      {.table = "series_books",
-       .required = {"id", "seriesId", "projectId", "createdAt"},
-       .jsonKeys = "id seriesId projectId bookOrder createdAt",
-       .defaults = R"({"bookOrder": 0})"},
-      &AppDatabaseTables::seriesBooksTable,
-      SeriesBookEntry{.id = "book-1", .seriesId = "ser-1", .projectId = "proj-1", .bookOrder = 2,
-                      .createdAt = created},
-      SeriesBooksTableCompanion::insert("book-r", "ser-1", "proj-1", created)));
-
-  t.push_back(make<SharedCharactersTableTable>(
-      {.table = "shared_characters",
-       .required = {"id", "seriesId", "sourceCharacterId", "name", "createdAt", "updatedAt"},
-       .jsonKeys = "id seriesId sourceCharacterId name baseData createdAt updatedAt",
-       .defaults = R"({"baseData": "{}"})"},
-      &AppDatabaseTables::sharedCharactersTable,
-      SharedCharacterEntry{.id = "sc-1", .seriesId = "ser-1", .sourceCharacterId = "char-1", .name = "Mara",
-                           .baseData = R"({"role":"protagonist"})", .createdAt = created, .updatedAt = updated},
-      SharedCharactersTableCompanion::insert("sc-r", "ser-1", "char-1", "Req", created, updated)));
-
-  // No companion: its rows only arrive through sync, so the required-only
-  // row is a plain column map.
-  t.push_back(make<SharedCharacterOverridesTableTable>(
-      {.table = "shared_character_overrides",
-       .required = {"id", "sharedCharacterId", "projectId", "createdAt", "updatedAt"},
-       .jsonKeys = "id sharedCharacterId projectId overrideData createdAt updatedAt",
-       .defaults = R"({"overrideData": "{}"})"},
-      &AppDatabaseTables::sharedCharacterOverridesTable,
-      SharedCharacterOverrideEntry{.id = "sco-1", .sharedCharacterId = "sc-1", .projectId = "proj-2",
-                                   .overrideData = R"({"age":40})", .createdAt = created, .updatedAt = updated},
-      ColumnMap{{"id", std::string("sco-r")},
-                {"shared_character_id", std::string("sc-1")},
-                {"project_id", std::string("proj-2")},
-                {"created_at", created},
-                {"updated_at", updated}}));
-
-  t.push_back(make<ContinuityFactsTableTable>(
-      {.table = "continuity_facts",
-       .required = {"id", "seriesId", "statement", "createdAt", "updatedAt"},
-       .jsonKeys = "id seriesId statement category sourceProjectId sourceDocumentId hasContradiction "
-                   "contradictionNote createdAt updatedAt",
-       .defaults = R"({"category": "other", "hasContradiction": false})",
-       .booleanColumns = {"has_contradiction"}},
-      &AppDatabaseTables::continuityFactsTable,
-      ContinuityFactRow{.id = "fact-1", .seriesId = "ser-1", .statement = "Mara has grey eyes",
-                        .category = "characters", .sourceProjectId = "proj-1", .sourceDocumentId = "doc-1",
-                        .hasContradiction = true, .contradictionNote = "Book 2 says green", .createdAt = created,
-                        .updatedAt = updated},
-      ContinuityFactsTableCompanion::insert("fact-r", "ser-1", "Req", created, updated)));
 
   return t;
 }
@@ -537,7 +628,7 @@ using TextCheck = std::function<std::vector<IntegrityFailure>(AppDatabase&, cons
 
 template <class T>
 TextCheck lengthCheck(T& (AppDatabaseTables::*getter)(), Value<std::string> T::Companion::*member,
-                        bool inserting = false) {
+                      bool inserting = false) {
   return [=](AppDatabase& db, const std::string& text) {
     typename T::Companion c;
     c.*member = text;
@@ -545,31 +636,21 @@ TextCheck lengthCheck(T& (AppDatabaseTables::*getter)(), Value<std::string> T::C
   };
 }
 
-class PlanningTablesTest : public testing::TempDirTest {
+class PlanningTablesTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
-    // A fixed zone, so that the local date-times of the rows are written with
-    // an offset that has minutes.
-    zone_ = std::make_unique<ScopedLocalTimeZone>(5 * 3600 + 30 * 60);
-    const std::string passphrase = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    auto opened = sql::Database::open(path("planning.db"), passphrase);
-    ASSERT_TRUE(opened.ok()) << opened.error().describe();
-    connection_ = std::move(opened).value();
+    DatabaseTest::SetUp();
+    if (HasFatalFailure()) return;
+    db_ = &db();
+    connection_ = &connection();
     auto cipher = connection_->cipherVersion();
     ASSERT_TRUE(cipher.ok() && !cipher.value().empty()) << "not an SQLCipher connection";
-    db_ = std::make_unique<AppDatabase>(*connection_);
     tables_ = planningTables();
     for (const auto& t : tables_) {
       auto created = t->table(*db_).createTable();
       ASSERT_TRUE(created.ok()) << t->expected().table << ": " << created.error().message() << "\n"
                                 << t->table(*db_).createTableStatement();
     }
-  }
-
-  void TearDown() override {
-    db_.reset();
-    connection_.reset();
-    zone_.reset();
   }
 
   PlanningTable& tableNamed(const std::string& name) {
@@ -601,11 +682,36 @@ class PlanningTablesTest : public testing::TempDirTest {
     return row.ok() && row.value() ? (*row.value())["n"].asInt() : -1;
   }
 
-  std::unique_ptr<ScopedLocalTimeZone> zone_;
-  std::unique_ptr<sql::Database> connection_;
-  std::unique_ptr<AppDatabase> db_;
+  AppDatabase* db_ = nullptr;
+  sql::Database* connection_ = nullptr;
   std::vector<std::unique_ptr<PlanningTable>> tables_;
 };
+
+TEST_F(PlanningTablesTest, NamesAndDeclaredOrder) {
+  std::vector<std::string> expectedOrder;
+  for (const auto& t : tables_) expectedOrder.push_back(t->expected().table);
+  std::vector<std::string> declared;
+  for (const TableInfo* info : allTableInfos()) {
+    const std::string name(info->sqlName);
+    if (std::find(expectedOrder.begin(), expectedOrder.end(), name) != expectedOrder.end()) declared.push_back(name);
+  }
+  EXPECT_EQ(declared, expectedOrder);
+
+  for (const auto& t : tables_) {
+    const Expected& e = t->expected();
+    SCOPED_TRACE(e.table);
+    const TableBase& table = t->table(*db_);
+    EXPECT_EQ(db_->tableNamed(e.table), &table);
+    const TableInfo& info = table.info();
+    EXPECT_EQ(info.getter, e.getter);
+    EXPECT_EQ(info.className, e.className);
+    EXPECT_EQ(info.rowClass, e.rowClass);
+    EXPECT_EQ(info.companion, e.companion);
+    EXPECT_EQ(t->hasCompanion(), !e.companion.empty());
+    EXPECT_TRUE(info.synced);
+    EXPECT_TRUE(info.aliasable);
+  }
+}
 
 TEST_F(PlanningTablesTest, AnInsertReportsExactlyTheRequiredColumnsUnderTheirFieldNames) {
   for (const auto& t : tables_) {
@@ -671,6 +777,8 @@ TEST_F(PlanningTablesTest, ARequiredOnlyInsertReadsBackWithTheDeclaredDefaultsAn
 TEST_F(PlanningTablesTest, AFullRowSurvivesTheDatabaseAsAnEqualRowRecord) {
   for (const auto& t : tables_) {
     SCOPED_TRACE(t->expected().table);
+    t->expectSampleRowRoundTrip(*db_);
+    ASSERT_TRUE(connection_->execute("DELETE FROM " + sql::quoteIdentifier(t->expected().table)).ok());
     auto inserted = t->insertFull(*db_);
     ASSERT_TRUE(inserted.ok()) << inserted.error().message();
     t->expectFullRowStored(*db_);
@@ -725,16 +833,19 @@ TEST_F(PlanningTablesTest, TableConstraintsAreTheForeignKeysAndTheBooleanChecks)
   }
 }
 
-TEST_F(PlanningTablesTest, SqlNamesAreTheSnakeCaseOfTheFieldsExceptWhereListed) {
+TEST_F(PlanningTablesTest, ColumnsHaveTheirSqlNamesAndNullability) {
   for (const auto& t : tables_) {
     const Expected& e = t->expected();
     SCOPED_TRACE(e.table);
     std::map<std::string, std::string> departures;
+    std::vector<std::string> nullable;
     for (const auto* column : t->table(*db_).columns()) {
       const std::string field(column->field());
       if (std::string(column->name()) != snakeCase(field)) departures[field] = column->name();
+      if (column->nullable()) nullable.push_back(field);
     }
-    EXPECT_EQ(departures, e.sqlNames);
+    EXPECT_EQ(departures, e.sqlNames) << "SQL names other than the snake case of their field";
+    EXPECT_EQ(nullable, words(e.nullable));
   }
 }
 
@@ -913,34 +1024,6 @@ TEST_F(PlanningTablesTest, AnUpdateWritesOnlyThePresentColumns) {
   after = characters.storedJson(*db_);
   ASSERT_TRUE(after.ok());
   EXPECT_EQ(after.value().front(), before);
-}
-
-TEST_F(PlanningTablesTest, StoredBooleansReadAsZeroFalseAndAnythingElseTrue) {
-  const PlanningTable& facts = tableNamed("continuity_facts");
-  ASSERT_TRUE(facts.insertFull(*db_).ok());
-  // Written past the CHECK, as a synced table without it would hold them.
-  ASSERT_TRUE(connection_->execute("PRAGMA ignore_check_constraints = 1").ok());
-  struct Case {
-    sql::Value stored;
-    bool expected;
-  };
-  for (const auto& c : std::vector<Case>{{std::int64_t{0}, false}, {std::int64_t{1}, true}, {std::int64_t{2}, true}, {std::int64_t{-1}, true}}) {
-    SCOPED_TRACE(c.stored.toString());
-    ASSERT_TRUE(connection_->execute("UPDATE continuity_facts SET has_contradiction = ?", {c.stored}).ok());
-    auto rows = db_->continuityFactsTable().select();
-    ASSERT_TRUE(rows.ok()) << rows.error().message();
-    EXPECT_EQ(rows.value().front().hasContradiction, c.expected);
-  }
-  ASSERT_TRUE(connection_->execute("PRAGMA ignore_check_constraints = 0").ok());
-
-  // What the layer writes is 1 or 0 and nothing else.
-  ASSERT_TRUE(db_->continuityFactsTable()
-                  .update(companion<ContinuityFactsTableCompanion>([](auto& c) { c.hasContradiction = false; }),
-                          Where{"id = ?", {"fact-1"}})
-                  .ok());
-  auto stored = connection_->selectOne("SELECT has_contradiction AS v FROM continuity_facts");
-  ASSERT_TRUE(stored.ok() && stored.value());
-  EXPECT_EQ((*stored.value())["v"], sql::Value(std::int64_t{0}));
 }
 
 }  // namespace

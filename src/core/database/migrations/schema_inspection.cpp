@@ -51,8 +51,9 @@ Result<bool, DatabaseError> isRegisteredSyncedTable(sql::Database& db, std::stri
   auto registry = tableExists(db, kSyncedTablesRegistry);
   if (!registry) return fail(registry.error());
   if (!registry.value()) return false;
-  auto row = db.selectOne(std::string("SELECT 1 FROM ") + kSyncedTablesRegistry + " WHERE name = ?",
-                          {std::string(table)});
+  std::string statement = "SELECT 1 FROM ";
+  statement.append(kSyncedTablesRegistry).append(" WHERE name = ?");
+  auto row = db.selectOne(statement, {std::string(table)});
   if (!row) return fail(DatabaseError(row.error()));
   return row.value().has_value();
 }

@@ -39,16 +39,16 @@ enum class InsertMode : std::uint8_t { insert, insertOrReplace, insertOrIgnore }
 // A condition with its bound arguments, e.g. {"project_id = ?", {projectId}}.
 // An empty condition matches every row.
 struct Where {
-  std::string sql;
-  std::vector<sql::Value> args;
+  std::string sql{};
+  std::vector<sql::Value> args{};
 };
 
 struct Query {
-  std::string where;  // empty: every row
-  std::vector<sql::Value> args;
-  std::string orderBy;  // e.g. "sort_order ASC"
-  std::optional<std::int64_t> limit;
-  std::optional<std::int64_t> offset;
+  std::string where{};  // empty: every row
+  std::vector<sql::Value> args{};
+  std::string orderBy{};  // e.g. "sort_order ASC"
+  std::optional<std::int64_t> limit{};
+  std::optional<std::int64_t> offset{};
 };
 
 // The SQL value a field is bound as: booleans 1/0, date-times as their text.

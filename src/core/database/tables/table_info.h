@@ -23,9 +23,9 @@ struct ColumnDefault {
   Kind kind = Kind::None;
   // The default as it is written into a column definition: 'draft', 0, 1,
   // 1.0 or (CURRENT_TIMESTAMP).
-  std::string_view sqlLiteral;
+  std::string_view sqlLiteral{};
   // The constant itself, in the member that matches the column's kind.
-  std::string_view text;
+  std::string_view text{};
   std::int64_t integer = 0;
   double real = 0;
   bool boolean = false;
@@ -40,12 +40,12 @@ struct LengthCheck {
 };
 
 struct ColumnInfo {
-  std::string_view field;    // camel case: row field, companion field, JSON key
-  std::string_view sqlName;  // the column's name in SQL
+  std::string_view field{};    // camel case: row field, companion field, JSON key
+  std::string_view sqlName{};  // the column's name in SQL
   ColumnKind kind = ColumnKind::Text;
   bool nullable = false;
-  ColumnDefault defaultValue;
-  std::optional<LengthCheck> length;
+  ColumnDefault defaultValue{};
+  std::optional<LengthCheck> length{};
   // Reported missing by an insert's integrity check: as a rule the
   // non-nullable columns without a default, unless the table says otherwise.
   bool required = false;
@@ -54,19 +54,19 @@ struct ColumnInfo {
 };
 
 struct TableInfo {
-  std::string_view declaredName;  // DocumentsTable
-  std::string_view className;     // DocumentsTableTable
-  std::string_view sqlName;       // documents
-  std::string_view getter;        // documentsTable
-  std::string_view rowClass;      // DocumentEntry
-  std::string_view companion;     // DocumentsTableCompanion, empty when the table has none
+  std::string_view declaredName{};  // DocumentsTable
+  std::string_view className{};     // DocumentsTableTable
+  std::string_view sqlName{};       // documents
+  std::string_view getter{};        // documentsTable
+  std::string_view rowClass{};      // DocumentEntry
+  std::string_view companion{};     // DocumentsTableCompanion, empty when the table has none
   bool synced = false;
   bool aliasable = true;
   bool rowWritten = false;        // rows are written from the row record itself
-  std::span<const ColumnInfo> columns;
-  std::span<const std::size_t> primaryKey;                // column indices
-  std::span<const std::span<const std::size_t>> uniqueKeys;  // column indices
-  std::span<const std::string_view> customConstraints;
+  std::span<const ColumnInfo> columns{};
+  std::span<const std::size_t> primaryKey{};                // column indices
+  std::span<const std::span<const std::size_t>> uniqueKeys{};  // column indices
+  std::span<const std::string_view> customConstraints{};
 
   bool hasCompanion() const { return !companion.empty(); }
   std::optional<std::size_t> indexOfField(std::string_view field) const;

@@ -1,0 +1,20 @@
+#include "core/utils/app_error_snack_bar.h"
+
+#include "core/utils/error_sanitizer.h"
+#include "platform/log/debug_log.h"
+
+namespace tellwick {
+
+QString errorSnackBarText(const QString& message) { return message + QStringLiteral(". Please try again."); }
+
+QPointer<AppSnackBar> showAppErrorSnackBar(QWidget* host, const ErrorInfo& error, const QString& message) {
+  logDebug(QStringLiteral("%1: %2").arg(message, error.text));
+  return showAppErrorSnackBar(host, message);
+}
+
+QPointer<AppSnackBar> showAppErrorSnackBar(QWidget* host, const QString& message) {
+  return showAppSnackBar(host, errorSnackBarText(message), SnackBarLevel::error, std::chrono::seconds(4),
+                         /*showCloseIcon=*/true);
+}
+
+}  // namespace tellwick

@@ -1,0 +1,53 @@
+#pragma once
+
+// A row that may be wider than its space: it scrolls sideways (the mouse
+// wheel scrolls it too) and fades the edge beyond which more content lies.
+
+#include <QColor>
+#include <QScrollArea>
+#include <optional>
+
+namespace tellwick {
+
+struct EdgeFades {
+  bool start = false;  // left edge
+  bool end = false;    // right edge
+
+  friend bool operator==(const EdgeFades&, const EdgeFades&) = default;
+};
+
+// Back when past 0, forward when short of the end by more than one pixel;
+// `reverse` puts back on the right edge.
+EdgeFades edgeFades(double position, double maxExtent, bool reverse);
+
+class HorizontalScrollHint : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  // Takes ownership of `child`. Without a colour the fades use the window
+  // colour of the palette (the theme's surface).
+  HorizontalScrollHint(QWidget* child, int fadeWidth = 24, bool reverse = false,
+                       std::optional<QColor> fadeColor = std::nullopt, QWidget* parent = nullptr);
+
+  const EdgeFades& fades() const { return fades_; }
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class Fade;
+  void recompute();
+  QColor fadeColor() const;
+
+  int fadeWidth_;
+  bool reverse_;
+  std::optional<QColor> fadeColor_;
+  EdgeFades fades_;
+  Fade* startFade_ = nullptr;
+  Fade* endFade_ = nullptr;
+};
+
+}  // namespace tellwick

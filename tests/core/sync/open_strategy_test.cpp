@@ -1,0 +1,403 @@
+#include <QDir>
+#include <QFileInfo>
+#include <gmock/gmock.h>
+
+#include <stdexcept>
+
+#include "core/sync/database_file_set.h"
+#include "core/sync/sync_schema.h"
+#include "platform/log/debug_log.h"
+#include "platform/sql/database.h"
+#include "sync_test_support.h"
+
+namespace tellwick::sync {
+namespace {
+
+using testing::await;
+using testing::FailingSyncDatabase;
+using testing::readAll;
+using testing::writeFile;
+using Status = LocalDatabaseOpenStatus;
+using security::LocalDatabaseEncryptionBootstrapResult;
+using security::LocalDatabaseEncryptionBootstrapStatus;
+using MaterialResult = security::DatabaseEncryptionKeyManager::MaterialResult;
+
+template <class T>
+QFuture<T> ready(T value) {
+  QPromise<T> promise;
+  promise.start();
+  promise.addResult(std::move(value));
+  promise.finish();
+  return promise.future();
+}
+
+std::string warningLine(Status status, const std::optional<std::string>& reason) {
+  return "[WARNING] Local database opened in PLAINTEXT mode (status: " + std::string(name(status)) +
+         (reason ? ", reason: " + *reason : std::string()) + "). User data is not encrypted at rest.";
+}
+
+int countLines(const LogCapture& log, const QString& fragment) {
+  int n = 0;
+  for (const QString& line : log.lines()) n += line.contains(fragment) ? 1 : 0;
+  return n;
+}
+
+void makePlaintextFile(const QString& path) {
+  auto db = sql::Database::open(path, std::nullopt);
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db.value()->execute("CREATE TABLE notes (body TEXT)"));
+  ASSERT_TRUE(db.value()->execute("INSERT INTO notes VALUES ('kept')"));
+}
+
+bool plaintextNoteSurvives(const QString& path) {
+  auto db = sql::Database::open(path, std::nullopt);
+  if (!db) return false;
+  auto row = db.value()->selectOne("SELECT body FROM notes");
+  return row && row.value() && (*row.value())["body"].asText() == "kept";
+}
+
+void makeEncryptedFile(const QString& path, const std::string& key) {
+  auto handle = sqlCipherDatabaseFactory(powerSyncSchema(), path, key);
+  ASSERT_TRUE(handle->initialize());
+  ASSERT_TRUE(handle->connection().execute("INSERT INTO projects (id, title) VALUES ('p1', 'Kept')"));
+}
+
+class OpenStrategyTest : public testing::SyncServiceTest {
+ public:
+  // The key the in-memory store would give, made now so a test can build files with it.
+  std::string prepareKey() {
+    EXPECT_TRUE(await(bootstrapper_->prepareForDatabaseOpen()));
+    return storedKey();
+  }
+
+  LocalDatabaseEncryptionBootstrapResult keyReady() const {
+    return {LocalDatabaseEncryptionBootstrapStatus::keyReady, security::LocalDatabaseEncryptionKeyMetadata{1, {}},
+            std::nullopt};
+  }
+};
+
+TEST_F(OpenStrategyTest, EveryBranchEndsInItsStatusAndWarning) {
+  struct Case {
+    const char* name;
+    std::function<void(OpenStrategyTest&)> arrange;
+    Status expected;
+    bool warns;
+    std::optional<std::string> reason;
+  };
+  const Case cases[] = {
+      {"no file and a working key store", [](OpenStrategyTest&) {}, Status::encryptedOpened, false, std::nullopt},
+      {"the key reads back empty",
+       [](OpenStrategyTest& t) {
+         t.service().setEncryptionHooks([r = t.keyReady()] { return ready(r); },
+                                        [] { return ready(MaterialResult(std::optional<std::string>(""))); });
+       },
+       Status::plaintextFallbackMissingKeyMaterial, true, "MissingKeyMaterial"},
+      {"the key read fails",
+       [](OpenStrategyTest& t) {
+         t.service().setEncryptionHooks([r = t.keyReady()] { return ready(r); }, [] {
+           return ready(MaterialResult(fail(SecureStoreError{SecureStoreErrorKind::accessDenied, "locked"})));
+         });
+       },
+       Status::plaintextFallbackMissingKeyMaterial, true, "SecureStoreError"},
+      {"the key reader throws",
+       [](OpenStrategyTest& t) {
+         t.service().setEncryptionHooks([r = t.keyReady()] { return ready(r); },
+                                        []() -> QFuture<MaterialResult> { throw std::runtime_error("no"); });
+       },
+       Status::plaintextFallbackMissingKeyMaterial, true, "runtime_error"},
+      {"the key store fails", [](OpenStrategyTest& t) { t.store().failAll(SecureStoreErrorKind::unavailable); },
+       Status::plaintextFallbackKeyStoreUnavailable, true, std::nullopt},
+      {"the key preparation throws",
+       [](OpenStrategyTest& t) {
+         t.service().setEncryptionHooks(
+             []() -> QFuture<LocalDatabaseEncryptionBootstrapResult> { throw std::logic_error("no"); },
+             [] { return ready(MaterialResult(std::optional<std::string>("unused"))); });
+       },
+       Status::plaintextFallbackKeyStoreUnavailable, true, std::nullopt},
+      {"no encrypted factory", [](OpenStrategyTest& t) { t.service().encryptedDatabaseFactory = nullptr; },
+       Status::plaintextFallbackEncryptedFactoryUnavailable, true, std::nullopt},
+      {"unsupported platform",
+       [](OpenStrategyTest& t) {
+         t.service().setEncryptionHooks(
+             [] {
+               return ready(LocalDatabaseEncryptionBootstrapResult{
+                   LocalDatabaseEncryptionBootstrapStatus::unsupportedPlatform, std::nullopt, std::nullopt});
+             },
+             [] { return ready(MaterialResult(std::optional<std::string>("unused"))); });
+       },
+       Status::plaintextFallbackUnsupportedPlatform, false, std::nullopt},
+      {"the encrypted open fails where no file was",
+       [](OpenStrategyTest& t) {
+         t.service().encryptedDatabaseFactory = [](const SyncSchema&, const QString&, const std::string&) {
+           return std::make_unique<FailingSyncDatabase>(SyncError{"SqlError", "disk I/O error"});
+         };
+         t.service().plaintextMigrator = [](const QString&, const std::string&) -> Result<MigrationExecutionResult, SyncError> {
+           ADD_FAILURE() << "no conversion without a file";
+           return MigrationExecutionResult{};
+         };
+       },
+       Status::plaintextFallbackEncryptedOpenFailed, true, "SqlError"},
+      {"a plaintext file that cannot be converted yet", [](OpenStrategyTest& t) { makePlaintextFile(t.dbPath()); },
+       Status::plaintextFallbackMigrationFailed, true, "SqlError"},
+      {"conversion and its rollback fail",
+       [](OpenStrategyTest& t) {
+         makePlaintextFile(t.dbPath());
+         t.service().plaintextMigrator = [](const QString&, const std::string&) -> Result<MigrationExecutionResult, SyncError> {
+           return MigrationExecutionResult{{LocalDatabaseMigrationStatus::failedRollbackFailed, "FileSystemError",
+                                            "FileSystemError"},
+                                           std::nullopt};
+         };
+       },
+       Status::plaintextFallbackRollbackFailed, true, "SqlError"},
+      {"the converted file opens",
+       [](OpenStrategyTest& t) {
+         makePlaintextFile(t.dbPath());
+         t.service().plaintextMigrator = [](const QString& path, const std::string& key)
+             -> Result<MigrationExecutionResult, SyncError> {
+           std::vector<MovedDatabaseArtifact> moves;
+           EXPECT_TRUE(moveDatabaseArtifacts(*createSyncFileOps(), path, plaintextBackupPath(path), moves));
+           makeEncryptedFile(path, key);
+           return MigrationExecutionResult{{LocalDatabaseMigrationStatus::succeeded, std::nullopt, std::nullopt},
+                                           plaintextBackupPath(path)};
+         };
+       },
+       Status::encryptedOpenedAfterMigration, false, std::nullopt},
+      {"the converted file fails and the backup goes back",
+       [](OpenStrategyTest& t) {
+         makePlaintextFile(t.dbPath());
+         t.service().plaintextMigrator = [](const QString& path, const std::string&)
+             -> Result<MigrationExecutionResult, SyncError> {
+           std::vector<MovedDatabaseArtifact> moves;
+           EXPECT_TRUE(moveDatabaseArtifacts(*createSyncFileOps(), path, plaintextBackupPath(path), moves));
+           writeFile(path, QByteArray(4096, 'x'));
+           return MigrationExecutionResult{{LocalDatabaseMigrationStatus::succeeded, std::nullopt, std::nullopt},
+                                           plaintextBackupPath(path)};
+         };
+       },
+       Status::plaintextFallbackEncryptedOpenFailed, true, "SqlError"},
+      {"the converted file fails and no backup is known",
+       [](OpenStrategyTest& t) {
+         makePlaintextFile(t.dbPath());
+         t.service().plaintextMigrator = [](const QString& path, const std::string&)
+             -> Result<MigrationExecutionResult, SyncError> {
+           writeFile(path, QByteArray(4096, 'x'));
+           return MigrationExecutionResult{{LocalDatabaseMigrationStatus::succeeded, std::nullopt, std::nullopt},
+                                           std::nullopt};
+         };
+       },
+       Status::plaintextFallbackRollbackFailed, true, "SqlError"},
+  };
+
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(QString::number(index++));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString db = QDir(folder).filePath(QStringLiteral("tellwick_powersync.db"));
+    startOver(db);
+    c.arrange(*this);
+
+    LogCapture log;
+    const auto opened = open();
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened->ok()) << opened->error().describe();
+    ASSERT_TRUE(service().localDatabaseOpenResult());
+    EXPECT_EQ(*service().localDatabaseOpenResult(), LocalDatabaseOpenResult::of(c.expected));
+    ASSERT_TRUE(service().database());
+    EXPECT_TRUE(service().database().value()->isOpen());
+
+    const int warnings = countLines(log, QStringLiteral("Local database opened in PLAINTEXT mode"));
+    EXPECT_EQ(warnings, c.warns ? 1 : 0);
+    if (c.warns) {
+      EXPECT_TRUE(log.lines().contains(QString::fromStdString(warningLine(c.expected, c.reason))))
+          << log.lines().join('\n').toStdString();
+    }
+    if (c.expected == Status::plaintextFallbackKeyStoreUnavailable) {
+      EXPECT_EQ(countLines(log, QStringLiteral("Local DB encryption bootstrap unavailable; continuing with plaintext "
+                                               "open path.")),
+                1);
+    }
+    const bool encrypted = modeOf(c.expected) == LocalDatabaseRuntimeMode::encrypted;
+    EXPECT_NE(startsWithPlaintextHeader(db), encrypted);
+  }
+}
+
+TEST_F(OpenStrategyTest, AConvertedFileLosesItsPlaintextBackup) {
+  const std::string key = prepareKey();
+  makePlaintextFile(dbPath());
+  service().plaintextMigrator = [](const QString& path, const std::string& k) -> Result<MigrationExecutionResult, SyncError> {
+    std::vector<MovedDatabaseArtifact> moves;
+    EXPECT_TRUE(moveDatabaseArtifacts(*createSyncFileOps(), path, plaintextBackupPath(path), moves));
+    makeEncryptedFile(path, k);
+    return MigrationExecutionResult{{LocalDatabaseMigrationStatus::succeeded, std::nullopt, std::nullopt},
+                                    plaintextBackupPath(path)};
+  };
+  ASSERT_TRUE(open());
+  EXPECT_EQ(service().localDatabaseOpenResult()->status, Status::encryptedOpenedAfterMigration);
+  EXPECT_FALSE(QFileInfo::exists(plaintextBackupPath(dbPath())));
+}
+
+TEST_F(OpenStrategyTest, ARestoredBackupHoldsTheOriginalRows) {
+  makePlaintextFile(dbPath());
+  service().plaintextMigrator = [](const QString& path, const std::string&) -> Result<MigrationExecutionResult, SyncError> {
+    std::vector<MovedDatabaseArtifact> moves;
+    EXPECT_TRUE(moveDatabaseArtifacts(*createSyncFileOps(), path, plaintextBackupPath(path), moves));
+    writeFile(path, QByteArray(4096, 'x'));
+    return MigrationExecutionResult{{LocalDatabaseMigrationStatus::succeeded, std::nullopt, std::nullopt},
+                                    plaintextBackupPath(path)};
+  };
+  ASSERT_TRUE(open());
+  SyncService::resetForTesting();
+  EXPECT_TRUE(plaintextNoteSurvives(dbPath()));
+  EXPECT_FALSE(QFileInfo::exists(plaintextBackupPath(dbPath())));
+}
+
+TEST_F(OpenStrategyTest, AnUnreadableFileIsSetAsideAndAFreshDatabaseOpens) {
+  const QByteArray garbage(4096, 'x');
+  writeFile(dbPath(), garbage);
+  LogCapture log;
+  const auto opened = open();
+  ASSERT_TRUE(opened && opened->ok());
+  EXPECT_EQ(service().localDatabaseOpenResult()->status, Status::plaintextFallbackMigrationFailed);
+  EXPECT_TRUE(log.contains(QStringLiteral("Conflict resolution failed — resetting database")));
+  EXPECT_TRUE(log.contains(QStringLiteral("PowerSync recovered via database reset")));
+
+  const QStringList aside = QDir(path()).entryList({QStringLiteral("tellwick_powersync.db.unreadable-*")}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
+  EXPECT_EQ(readAll(QDir(path()).filePath(aside.front())), garbage);
+  EXPECT_TRUE(startsWithPlaintextHeader(dbPath()));
+}
+
+TEST_F(OpenStrategyTest, AnEncryptedFileIsKeptWhenItsKeyCannotBeRead) {
+  const std::string key = prepareKey();
+  makeEncryptedFile(dbPath(), key);
+  const QByteArray before = readAll(dbPath());
+  const QStringList filesBefore = QDir(path()).entryList(QDir::Files);
+
+  struct Case {
+    const char* name;
+    std::function<void(OpenStrategyTest&)> arrange;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"key store locked", [](OpenStrategyTest& t) { t.store().failAll(SecureStoreErrorKind::accessDenied); },
+       "the system key store could not be reached"},
+      {"key unreadable",
+       [](OpenStrategyTest& t) {
+         t.service().setEncryptionHooks([r = t.keyReady()] { return ready(r); }, [] {
+           return ready(MaterialResult(fail(SecureStoreError{SecureStoreErrorKind::unavailable, "gone"})));
+         });
+       },
+       "its key could not be read from the system key store"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetService();
+    store().stopFailing();
+    c.arrange(*this);
+    const auto opened = open();
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(opened->ok());
+    EXPECT_EQ(opened->error().type, kDatabaseKeyUnavailableErrorType);
+    EXPECT_THAT(opened->error().message, ::testing::HasSubstr(c.cause));
+    EXPECT_FALSE(service().localDatabaseOpenResult());
+    ASSERT_FALSE(service().database());
+    EXPECT_EQ(service().database().error().message, kDatabaseNotInitialized);
+    EXPECT_EQ(readAll(dbPath()), before);
+    EXPECT_EQ(QDir(path()).entryList(QDir::Files), filesBefore);
+  }
+
+  // With the key store back, the same rows open.
+  resetService();
+  store().stopFailing();
+  ASSERT_TRUE(open());
+  EXPECT_EQ(service().localDatabaseOpenResult()->status, Status::encryptedOpened);
+  auto row = service().database().value()->connection().selectOne("SELECT title FROM projects WHERE id = 'p1'");
+  ASSERT_TRUE(row && row.value());
+  EXPECT_EQ((*row.value())["title"].asText(), "Kept");
+}
+
+TEST_F(OpenStrategyTest, AResetThatFailsTooEndsTheOpen) {
+  writeFile(dbPath(), QByteArray(4096, 'x'));
+  service().plaintextDatabaseFactory = [](const SyncSchema&, const QString&) {
+    return std::make_unique<FailingSyncDatabase>(SyncError{"SqlError", "disk full"});
+  };
+  LogCapture log;
+  const auto opened = open();
+  ASSERT_TRUE(opened);
+  ASSERT_FALSE(opened->ok());
+  EXPECT_EQ(opened->error().describe(), "SqlError: disk full");
+  EXPECT_TRUE(log.contains(QStringLiteral("PowerSync database reset also failed: SqlError: disk full")));
+  EXPECT_FALSE(service().localDatabaseOpenResult());
+}
+
+TEST_F(OpenStrategyTest, PlaintextCopiesGoOnceTheKeyOpensTheFile) {
+  const std::string key = prepareKey();
+  makeEncryptedFile(dbPath(), key);
+  const QString backup = plaintextBackupPath(dbPath());
+  const QStringList leftovers{backup, backup + "-wal", setAsidePath(dbPath(), kPlaintextBackupSetAsideLabel)};
+  for (const QString& file : leftovers) writeFile(file, "plain");
+  const QString unreadable = setAsidePath(dbPath(), kUnreadableSetAsideLabel);
+  writeFile(unreadable, "kept");
+
+  ASSERT_TRUE(open());
+  EXPECT_EQ(service().localDatabaseOpenResult()->status, Status::encryptedOpened);
+  for (const QString& file : leftovers) EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(unreadable));  // not a plaintext copy of ours
+}
+
+TEST_F(OpenStrategyTest, NoLogLineCarriesTheKey) {
+  struct Case {
+    const char* name;
+    std::function<QByteArray(const QString& path)> convert;  // what the conversion leaves at the path
+  };
+  const Case cases[] = {
+      {"the converted file opens", [](const QString&) { return QByteArray(); }},
+      {"the converted file fails", [](const QString&) { return QByteArray(4096, 'x'); }},
+  };
+  QStringList lines;
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startOver(path(QString::number(index++) + ".db"));
+    const std::string key = prepareKey();
+    ASSERT_FALSE(key.empty());
+    makePlaintextFile(dbPath());
+    service().plaintextMigrator = [&c](const QString& path, const std::string& k)
+        -> Result<MigrationExecutionResult, SyncError> {
+      std::vector<MovedDatabaseArtifact> moves;
+      EXPECT_TRUE(moveDatabaseArtifacts(*createSyncFileOps(), path, plaintextBackupPath(path), moves));
+      const QByteArray garbage = c.convert(path);
+      if (garbage.isEmpty()) {
+        makeEncryptedFile(path, k);
+      } else {
+        writeFile(path, garbage);
+      }
+      return MigrationExecutionResult{{LocalDatabaseMigrationStatus::succeeded, std::nullopt, std::nullopt},
+                                      plaintextBackupPath(path)};
+    };
+    LogCapture log;
+    ASSERT_TRUE(open());
+    for (const QString& line : log.lines()) {
+      EXPECT_FALSE(line.contains(QString::fromStdString(key))) << line.toStdString();
+      // The redaction step masks what looks like a key: nothing of ours should need it.
+      EXPECT_FALSE(line.contains(QStringLiteral("[redacted]"))) << line.toStdString();
+    }
+    lines += log.lines();
+  }
+  EXPECT_FALSE(lines.isEmpty());  // the fallback wrote its warning
+}
+
+TEST_F(OpenStrategyTest, OpensOnceAndKeepsTheHandle) {
+  EXPECT_EQ(service().database().error().message, kDatabaseNotInitialized);
+  auto first = service().initializeLocalOnly();
+  auto second = service().initializeLocalOnly();  // shares the running open
+  ASSERT_TRUE(await(first));
+  ASSERT_TRUE(await(second));
+  SyncDatabase* handle = service().database().value();
+  ASSERT_TRUE(open());
+  EXPECT_EQ(service().database().value(), handle);
+}
+
+}  // namespace
+}  // namespace tellwick::sync

@@ -1,0 +1,203 @@
+#include <gmock/gmock.h>
+
+#include <set>
+
+#include "core/database/app_database_tables.h"
+#include "core/database/tables/table_info.h"
+#include "core/sync/sync_schema.h"
+#include "core/sync/upload_queue.h"
+#include "platform/sql/database.h"
+#include "sync_test_support.h"
+
+namespace tellwick::sync {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsSupersetOf;
+
+std::set<std::string> namesOf(sql::Database& db, const std::string& statement) {
+  std::set<std::string> names;
+  auto rows = db.select(statement);
+  if (rows) {
+    for (const auto& row : rows.value()) names.insert(row.at(0).asText());
+  }
+  return names;
+}
+
+std::vector<std::string> queue(sql::Database& db) {
+  std::vector<std::string> out;
+  auto entries = readUploadQueue(db);
+  EXPECT_TRUE(entries);
+  if (!entries) return out;
+  const char* ops[] = {"PUT", "PATCH", "DELETE"};
+  for (const auto& e : entries.value()) out.push_back(e.table + " " + e.rowId.value_or("NULL") + " " + ops[static_cast<int>(e.operation)]);
+  return out;
+}
+
+TEST(PowerSyncSchemaTest, HoldsEverySyncedTableOfTheTypedDatabaseInOrder) {
+  std::vector<std::string> expected;
+  for (const database::TableInfo* info : database::allTableInfos()) {
+    if (info->synced) expected.emplace_back(info->sqlName);
+  }
+  std::vector<std::string> names;
+  for (const SyncTable& table : powerSyncSchema().tables) names.push_back(table.name);
+  EXPECT_EQ(names, expected);
+  for (const char* localOnly : {"project_assets", "layout_pages", "layout_elements", "layout_templates"}) {
+    EXPECT_EQ(powerSyncSchema().table(localOnly), nullptr) << localOnly;
+  }
+  for (const std::string& conflicting : schemaConflictTables()) {
+    EXPECT_NE(powerSyncSchema().table(conflicting), nullptr) << conflicting;
+  }
+}
+
+TEST(PowerSyncSchemaTest, ColumnsAreTextIntegerOrRealWithTheBackendsExtras) {
+  struct Case {
+    const char* table;
+    const char* column;
+    std::optional<SyncColumnType> type;  // none: not listed
+  };
+  const Case cases[] = {
+      {"projects", "settings_json", SyncColumnType::text},
+      {"projects", "id", std::nullopt},  // implicit
+      {"documents", "is_folder", SyncColumnType::integer},
+      {"documents", "created_at", SyncColumnType::text},
+      {"idea_boards", "viewport_scale", SyncColumnType::real},
+      {"export_presets", "is_built_in", SyncColumnType::integer},
+      {"export_presets", "icon_name", SyncColumnType::text},
+      {"scratchpad_entries", "project_id", SyncColumnType::text},
+      {"named_styles", "sort_order", SyncColumnType::integer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + "." + c.column);
+    const SyncTable* table = powerSyncSchema().table(c.table);
+    ASSERT_NE(table, nullptr);
+    const SyncColumn* column = table->column(c.column);
+    EXPECT_EQ(column ? std::optional<SyncColumnType>(column->type) : std::nullopt, c.type);
+  }
+  const SyncTable* tags = powerSyncSchema().table("document_tags");
+  ASSERT_NE(tags, nullptr);
+  std::vector<std::string> columns;
+  for (const auto& column : tags->columns) columns.push_back(column.name);
+  EXPECT_THAT(columns, ElementsAre("document_id", "tag_id", "project_id", "created_at"));
+  EXPECT_THAT(tags->indexes, ElementsAre(SyncIndex{"document_tags_unique", {"document_id", "tag_id"}}));
+}
+
+class SyncDatabaseTest : public tellwick::testing::TempDirTest {
+ protected:
+  std::unique_ptr<SyncDatabase> openPlain(const SyncSchema& schema = powerSyncSchema()) {
+    auto handle = plaintextDatabaseFactory(schema, path("db"));
+    auto initialized = handle->initialize();
+    EXPECT_TRUE(initialized) << (initialized ? "" : initialized.error().describe());
+    return handle;
+  }
+};
+
+TEST_F(SyncDatabaseTest, InstallsRegisteredPlainTablesWithoutDefaults) {
+  auto handle = openPlain();
+  sql::Database& db = handle->connection();
+  std::set<std::string> expected;
+  for (const SyncTable& table : powerSyncSchema().tables) expected.insert(table.name);
+  EXPECT_EQ(namesOf(db, "SELECT name FROM ps_synced_tables"), expected);
+
+  auto info = db.select("PRAGMA table_info('documents')");
+  ASSERT_TRUE(info);
+  ASSERT_FALSE(info.value().empty());
+  const auto& id = info.value().front();
+  EXPECT_EQ(id["name"].asText(), "id");
+  EXPECT_EQ(id["type"].asText(), "TEXT");
+  EXPECT_EQ(id["pk"].asInt(), 1);
+  for (const auto& row : info.value()) EXPECT_TRUE(row["dflt_value"].isNull()) << row["name"].asText();
+  EXPECT_THAT(namesOf(db, "SELECT name FROM sqlite_master WHERE type = 'index'"),
+              IsSupersetOf({std::string("document_tags_unique")}));
+
+  // The journal and the other connection settings are in force.
+  auto mode = db.selectOne("PRAGMA journal_mode");
+  ASSERT_TRUE(mode && mode.value());
+  EXPECT_EQ((*mode.value()).at(0).asText(), "wal");
+}
+
+TEST_F(SyncDatabaseTest, ReopeningAddsMissingColumnsAndKeepsRows) {
+  {
+    auto handle = openPlain();
+    ASSERT_TRUE(handle->connection().execute("INSERT INTO projects (id, title) VALUES ('p1', 'One')"));
+  }
+  SyncSchema wider = powerSyncSchema();
+  for (SyncTable& table : wider.tables) {
+    if (table.name == "projects") table.columns.push_back({"subtitle", SyncColumnType::text});
+  }
+  auto handle = openPlain(wider);
+  auto row = handle->connection().selectOne("SELECT title, subtitle FROM projects WHERE id = 'p1'");
+  ASSERT_TRUE(row && row.value());
+  EXPECT_EQ((*row.value())["title"].asText(), "One");
+  EXPECT_TRUE((*row.value())["subtitle"].isNull());
+}
+
+TEST_F(SyncDatabaseTest, APlainTableOfASyncedNameFailsTheInstallAndChangesNothing) {
+  {
+    auto db = sql::Database::open(path("db"), std::nullopt);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db.value()->execute("CREATE TABLE series (id TEXT, name TEXT)"));
+  }
+  auto handle = plaintextDatabaseFactory(powerSyncSchema(), path("db"));
+  auto initialized = handle->initialize();
+  ASSERT_FALSE(initialized);
+  EXPECT_EQ(initialized.error().type, kSchemaConflictErrorType);
+  EXPECT_FALSE(handle->isOpen());
+
+  auto db = sql::Database::open(path("db"), std::nullopt);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(namesOf(*db.value(), "SELECT name FROM sqlite_master WHERE type = 'table'"), std::set<std::string>{"series"});
+}
+
+TEST_F(SyncDatabaseTest, ChangesQueueForUploadUnlessLocalOnly) {
+  auto handle = openPlain();
+  sql::Database& db = handle->connection();
+  ASSERT_TRUE(db.execute("INSERT INTO documents (id, title) VALUES ('d1', 'A')"));
+  ASSERT_TRUE(db.execute("UPDATE documents SET title = 'B' WHERE id = 'd1'"));
+  {
+    database::LocalOnlyWriteScope outer(handle.get());
+    database::LocalOnlyWriteScope inner(handle.get());
+    ASSERT_TRUE(db.execute("INSERT INTO documents (id, title) VALUES ('d2', 'local')"));
+  }
+  {
+    database::LocalOnlyWriteScope local(handle.get());
+    ASSERT_TRUE(db.execute("DELETE FROM documents WHERE id = 'd2'"));
+  }
+  ASSERT_TRUE(db.execute("DELETE FROM documents WHERE id = 'd1'"));
+  EXPECT_THAT(queue(db), ElementsAre("documents d1 PUT", "documents d1 PATCH", "documents d1 DELETE"));
+  EXPECT_FALSE(handle->localOnlyWritesActive());
+
+  auto entries = readUploadQueue(db);
+  ASSERT_TRUE(entries);
+  ASSERT_TRUE(removeUploadedEntries(db, entries.value()[1].id));
+  EXPECT_THAT(queue(db), ElementsAre("documents d1 DELETE"));
+}
+
+TEST_F(SyncDatabaseTest, AnEncryptedFileNeedsItsKey) {
+  const std::string key = "a-key-with-a-quote'-in-it-000000000000000000=";
+  {
+    auto handle = sqlCipherDatabaseFactory(powerSyncSchema(), path("db"), key);
+    ASSERT_TRUE(handle->initialize());
+    ASSERT_TRUE(handle->connection().execute("INSERT INTO tags (id, name) VALUES ('t1', 'x')"));
+  }
+  struct Case {
+    const char* name;
+    std::optional<std::string> key;
+    bool opens;
+  };
+  const Case cases[] = {{"the key", key, true}, {"another key", std::string("other"), false}, {"no key", std::nullopt, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto handle = c.key ? sqlCipherDatabaseFactory(powerSyncSchema(), path("db"), *c.key)
+                        : plaintextDatabaseFactory(powerSyncSchema(), path("db"));
+    auto initialized = handle->initialize();
+    EXPECT_EQ(initialized.ok(), c.opens);
+    if (!initialized) {
+      EXPECT_EQ(initialized.error().type, "SqlError");
+      EXPECT_EQ(initialized.error().message.find(key), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tellwick::sync

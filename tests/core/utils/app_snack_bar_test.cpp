@@ -1,0 +1,99 @@
+#include "core/utils/app_snack_bar.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
+#include "support/test_support.h"
+
+namespace tellwick {
+namespace {
+
+class AppSnackBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_.resize(800, 600);
+    window_.show();
+  }
+  QList<AppSnackBar*> visibleBars() const {
+    QList<AppSnackBar*> out;
+    for (AppSnackBar* bar : window_.findChildren<AppSnackBar*>()) {
+      if (bar->isVisible()) out << bar;
+    }
+    return out;
+  }
+  QWidget window_;
+};
+
+TEST_F(AppSnackBarTest, ANewBarReplacesTheOneOnScreenAtOnce) {
+  auto* child = new QWidget(&window_);
+  QPointer<AppSnackBar> first = showAppSnackBar(child, QStringLiteral("First"));
+  QPointer<AppSnackBar> second = showAppSnackBar(&window_, QStringLiteral("Second"), SnackBarLevel::success);
+  ASSERT_EQ(visibleBars().size(), 1);
+  EXPECT_EQ(visibleBars().front()->text(), QStringLiteral("Second"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  EXPECT_FALSE(second.isNull());
+}
+
+TEST_F(AppSnackBarTest, FloatsAtTheBottomAndShowsTextAsWritten) {
+  QPointer<AppSnackBar> bar = showAppSnackBar(&window_, QStringLiteral("<b>Chapter</b> saved"));
+  ASSERT_TRUE(bar);
+  const QRect box = bar->geometry();
+  EXPECT_LT(box.bottom(), window_.height());
+  EXPECT_GT(box.top(), window_.height() / 2);
+  EXPECT_NEAR(box.center().x(), window_.width() / 2, 2);
+  auto* label = bar->findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(bar->text(), QStringLiteral("<b>Chapter</b> saved"));
+
+  window_.resize(500, 400);  // follows the window
+  QCoreApplication::processEvents();
+  EXPECT_LT(bar->geometry().bottom(), 400);
+  EXPECT_LE(bar->geometry().width(), 500);
+}
+
+TEST_F(AppSnackBarTest, GoesOnCloseOrAfterItsDuration) {
+  QPointer<AppSnackBar> closed = showAppSnackBar(&window_, QStringLiteral("Closable"), SnackBarLevel::warning,
+                                                 std::chrono::seconds(60), true);
+  ASSERT_TRUE(closed && closed->closeButton());
+  QSignalSpy dismissed(closed.data(), &AppSnackBar::dismissed);
+  QTest::mouseClick(closed->closeButton(), Qt::LeftButton);
+  EXPECT_EQ(dismissed.count(), 1);
+  EXPECT_TRUE(visibleBars().isEmpty());
+
+  QPointer<AppSnackBar> timed =
+      showAppSnackBar(&window_, QStringLiteral("Brief"), SnackBarLevel::info, std::chrono::milliseconds(20), false);
+  ASSERT_TRUE(timed);
+  EXPECT_EQ(timed->closeButton(), nullptr);
+  EXPECT_TRUE(testing::waitUntil([&] { return timed.isNull(); }));
+}
+
+TEST(SnackBarColorsTest, EachLevelTakesItsRolesFromTheScheme) {
+  const ColorScheme s = AppTheme::lightTheme().colorScheme.resolved();
+  struct Case {
+    SnackBarLevel level;
+    QColor background;
+    QColor foreground;
+  };
+  const Case cases[] = {
+      {SnackBarLevel::info, s.inverseSurface, s.onInverseSurface},
+      {SnackBarLevel::success, s.primaryContainer, s.onPrimaryContainer},
+      {SnackBarLevel::warning, s.tertiaryContainer, s.onTertiaryContainer},
+      {SnackBarLevel::error, s.errorContainer, s.onErrorContainer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.level));
+    const SnackBarColors colors = snackBarColors(c.level, s);
+    EXPECT_EQ(colors.background, c.background);
+    EXPECT_EQ(colors.foreground, c.foreground);
+  }
+}
+
+}  // namespace
+}  // namespace tellwick
