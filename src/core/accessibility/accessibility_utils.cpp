@@ -1,4 +1,5 @@
 #include "core/accessibility/accessibility_utils.h"
+#include "core/theme/portal_settings.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -11,30 +12,8 @@ namespace tellwick {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.gnome.desktop.interface");
 const QString kKey = QStringLiteral("enable-animations");
-constexpr int kTimeoutMs = 2000;
-
-// The portal wraps the value in one or two variants.
-QVariant unwrap(QVariant value) {
-  for (int depth = 0; depth < 3; ++depth) {
-    if (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
-      value = value.value<QDBusVariant>().variant();
-    } else if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
-      const QDBusArgument arg = value.value<QDBusArgument>();
-      if (arg.currentType() != QDBusArgument::VariantType) break;
-      QDBusVariant inner;
-      arg >> inner;
-      value = inner.variant();
-    } else {
-      break;
-    }
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -59,11 +38,11 @@ void PlatformMotionSetting::start() {
     return;
   }
   if (!bus_.isConnected()) return;
-  bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+  bus_.connect(portal::kService, portal::kPath, portal::kInterface, QStringLiteral("SettingChanged"), this,
                SLOT(onSettingChanged(QDBusMessage)));
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+  QDBusMessage call = QDBusMessage::createMethodCall(portal::kService, portal::kPath, portal::kInterface, QStringLiteral("Read"));
   call << kGroup << kKey;
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kTimeoutMs), this);
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, portal::kTimeoutMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, &PlatformMotionSetting::onReply);
 }
 
@@ -79,14 +58,14 @@ void PlatformMotionSetting::onReply(QDBusPendingCallWatcher* call) {
   call->deleteLater();
   const QDBusMessage reply = call->reply();
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
-  const QVariant value = unwrap(reply.arguments().constFirst());
+  const QVariant value = portal::unwrapSettingValue(reply.arguments().constFirst());
   if (value.metaType() == QMetaType::fromType<bool>()) setPortalValue(!value.toBool());
 }
 
 void PlatformMotionSetting::onSettingChanged(const QDBusMessage& message) {
   const QList<QVariant> args = message.arguments();
   if (args.size() < 3 || args[0].toString() != kGroup || args[1].toString() != kKey) return;
-  const QVariant value = unwrap(args[2]);
+  const QVariant value = portal::unwrapSettingValue(args[2]);
   if (value.metaType() == QMetaType::fromType<bool>()) setPortalValue(!value.toBool());
 }
 

@@ -24,9 +24,12 @@ Result<void, DatabaseError> AppDatabase::ensureOpen() const {
   switch (openState_) {
     case OpenState::none:
     case OpenState::opening:  // the strategy's own statements
-    case OpenState::open: return {};
-    case OpenState::failed: return fail(*openFailure_);
-    case OpenState::pending: break;
+    case OpenState::open:
+      return {};
+    case OpenState::failed:
+      return fail(*openFailure_);
+    case OpenState::pending:
+      break;
   }
   openState_ = OpenState::opening;
   auto opened = runMigrationStrategy(const_cast<AppDatabase&>(*this), migrationStrategy());

@@ -11,15 +11,6 @@ namespace tellwick::security {
 
 namespace {
 
-template <class T>
-QFuture<T> ready(T value) {
-  QPromise<T> promise;
-  promise.start();
-  promise.addResult(std::move(value));
-  promise.finish();
-  return promise.future();
-}
-
 std::string_view trimmed(std::string_view text) {
   const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
@@ -35,10 +26,10 @@ QFuture<KeyResult> writeNewKey(const std::shared_ptr<SecureStore>& storage, std:
   const LocalDatabaseEncryptionKeyMetadata metadata{version, now};
   return storage->write(kKeyMaterialEntry, material)
       .then([storage, version, now, metadata](SecureStore::WriteResult written) {
-        if (!written) return ready<KeyResult>(fail(written.error()));
+        if (!written) return QtFuture::makeReadyFuture<KeyResult>(fail(written.error()));
         return storage->write(kKeyVersionEntry, std::to_string(version))
             .then([storage, now, metadata](SecureStore::WriteResult versionWritten) {
-              if (!versionWritten) return ready<KeyResult>(fail(versionWritten.error()));
+              if (!versionWritten) return QtFuture::makeReadyFuture<KeyResult>(fail(versionWritten.error()));
               return storage->write(kKeyGeneratedAtEntry, now.toIso8601())
                   .then([metadata](SecureStore::WriteResult timeWritten) -> KeyResult {
                     if (!timeWritten) return fail(timeWritten.error());
@@ -96,23 +87,22 @@ QFuture<DatabaseEncryptionKeyManager::KeyResult> DatabaseEncryptionKeyManager::e
   auto randomBytes = randomBytes_;
   return storage->read(kKeyMaterialEntry)
       .then([storage, clock, randomBytes](SecureStore::ReadResult material) {
-        if (!material) return ready<KeyResult>(fail(material.error()));
+        if (!material) return QtFuture::makeReadyFuture<KeyResult>(fail(material.error()));
         return storage->read(kKeyVersionEntry)
-            .then([storage, clock, randomBytes, material = std::move(material).value()](
-                      SecureStore::ReadResult version) {
-              if (!version) return ready<KeyResult>(fail(version.error()));
+            .then([storage, clock, randomBytes,
+                   material = std::move(material).value()](SecureStore::ReadResult version) {
+              if (!version) return QtFuture::makeReadyFuture<KeyResult>(fail(version.error()));
               return storage->read(kKeyGeneratedAtEntry)
-                  .then([storage, clock, randomBytes, material, version = std::move(version).value()](
-                            SecureStore::ReadResult generatedAt) {
-                    if (!generatedAt) return ready<KeyResult>(fail(generatedAt.error()));
+                  .then([storage, clock, randomBytes, material,
+                         version = std::move(version).value()](SecureStore::ReadResult generatedAt) {
+                    if (!generatedAt) return QtFuture::makeReadyFuture<KeyResult>(fail(generatedAt.error()));
                     const DateTime now = clock().toUtc();
                     if (material && !material->empty()) {
-                      return ready<KeyResult>(LocalDatabaseEncryptionKeyMetadata{
+                      return QtFuture::makeReadyFuture<KeyResult>(LocalDatabaseEncryptionKeyMetadata{
                           parseVersion(version, 1), parseGeneratedAt(generatedAt.value(), now)});
                     }
                     // A lost key is replaced under the next version number.
-                    return writeNewKey(storage, encodeKeyMaterial(randomBytes(32)), parseVersion(version, 0) + 1,
-                                       now);
+                    return writeNewKey(storage, encodeKeyMaterial(randomBytes(32)), parseVersion(version, 0) + 1, now);
                   })
                   .unwrap();
             })

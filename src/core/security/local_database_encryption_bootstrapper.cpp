@@ -11,22 +11,16 @@ namespace tellwick::security {
 
 namespace {
 
-template <class T>
-QFuture<T> ready(T value) {
-  QPromise<T> promise;
-  promise.start();
-  promise.addResult(std::move(value));
-  promise.finish();
-  return promise.future();
-}
-
 }  // namespace
 
 std::string_view name(LocalDatabaseEncryptionBootstrapStatus status) {
   switch (status) {
-    case LocalDatabaseEncryptionBootstrapStatus::keyReady: return "keyReady";
-    case LocalDatabaseEncryptionBootstrapStatus::keyStoreUnavailable: return "keyStoreUnavailable";
-    case LocalDatabaseEncryptionBootstrapStatus::unsupportedPlatform: return "unsupportedPlatform";
+    case LocalDatabaseEncryptionBootstrapStatus::keyReady:
+      return "keyReady";
+    case LocalDatabaseEncryptionBootstrapStatus::keyStoreUnavailable:
+      return "keyStoreUnavailable";
+    case LocalDatabaseEncryptionBootstrapStatus::unsupportedPlatform:
+      return "unsupportedPlatform";
   }
   return "keyStoreUnavailable";
 }
@@ -37,9 +31,9 @@ std::string toString(LocalDatabaseEncryptionBootstrapStatus status) {
 
 LocalDatabaseEncryptionBootstrapper::LocalDatabaseEncryptionBootstrapper(
     std::shared_ptr<DatabaseEncryptionKeyManager> keyManager)
-    : keyManager_(keyManager ? std::move(keyManager)
-                             : std::make_shared<DatabaseEncryptionKeyManager>(
-                                   std::make_shared<KeychainSecureStore>())) {}
+    : keyManager_(keyManager
+                      ? std::move(keyManager)
+                      : std::make_shared<DatabaseEncryptionKeyManager>(std::make_shared<KeychainSecureStore>())) {}
 
 QFuture<LocalDatabaseEncryptionBootstrapResult> LocalDatabaseEncryptionBootstrapper::prepareForDatabaseOpen() const {
   using Status = LocalDatabaseEncryptionBootstrapStatus;
@@ -47,7 +41,7 @@ QFuture<LocalDatabaseEncryptionBootstrapResult> LocalDatabaseEncryptionBootstrap
   try {
     key = keyManager_->ensureKey();
   } catch (const std::exception& error) {
-    return ready(LocalDatabaseEncryptionBootstrapResult{Status::keyStoreUnavailable, std::nullopt,
+    return QtFuture::makeReadyFuture(LocalDatabaseEncryptionBootstrapResult{Status::keyStoreUnavailable, std::nullopt,
                                                         shortTypeName(typeid(error))});
   }
   return key

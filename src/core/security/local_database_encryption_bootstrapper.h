@@ -22,7 +22,7 @@ std::string toString(LocalDatabaseEncryptionBootstrapStatus status);
 struct LocalDatabaseEncryptionBootstrapResult {
   LocalDatabaseEncryptionBootstrapStatus status = LocalDatabaseEncryptionBootstrapStatus::keyStoreUnavailable;
   std::optional<LocalDatabaseEncryptionKeyMetadata> keyMetadata;  // with keyReady
-  std::optional<std::string> failureReason;  // with keyStoreUnavailable: the error's type name
+  std::optional<std::string> failureReason;                       // with keyStoreUnavailable: the error's type name
 
   friend bool operator==(const LocalDatabaseEncryptionBootstrapResult&,
                          const LocalDatabaseEncryptionBootstrapResult&) = default;

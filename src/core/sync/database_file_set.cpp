@@ -16,8 +16,7 @@ const QString kSuffixes[] = {QString(), QStringLiteral("-wal"), QStringLiteral("
 Result<void, SyncError> removeFile(const QString& path) {
   QFile file(path);
   if (!file.exists() || file.remove()) return {};
-  return fail(SyncError{kFileSystemErrorType,
-                        ("could not delete " + path + ": " + file.errorString()).toStdString()});
+  return fail(SyncError{kFileSystemErrorType, ("could not delete " + path + ": " + file.errorString()).toStdString()});
 }
 
 bool anyExists(const QString& base) {

@@ -20,8 +20,8 @@ class SyncFileOps;
 QStringList databaseArtifactPaths(const QString& base);
 
 // Names next to the database path P.
-QString plaintextBackupPath(const QString& path);          // P.plaintext_backup
-QString encryptedMigrationTempPath(const QString& path);   // P.encrypted_migration_tmp
+QString plaintextBackupPath(const QString& path);         // P.plaintext_backup
+QString encryptedMigrationTempPath(const QString& path);  // P.encrypted_migration_tmp
 // A base path beside P that no file of a set uses yet:
 // P.<label>-<yyyyMMdd-HHmmss>, with "-2", "-3", … when taken.
 QString setAsidePath(const QString& path, const QString& label);

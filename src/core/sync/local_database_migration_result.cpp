@@ -4,10 +4,14 @@ namespace tellwick::sync {
 
 std::string_view name(LocalDatabaseMigrationStatus status) {
   switch (status) {
-    case LocalDatabaseMigrationStatus::succeeded: return "succeeded";
-    case LocalDatabaseMigrationStatus::failed: return "failed";
-    case LocalDatabaseMigrationStatus::failedRollbackSucceeded: return "failedRollbackSucceeded";
-    case LocalDatabaseMigrationStatus::failedRollbackFailed: return "failedRollbackFailed";
+    case LocalDatabaseMigrationStatus::succeeded:
+      return "succeeded";
+    case LocalDatabaseMigrationStatus::failed:
+      return "failed";
+    case LocalDatabaseMigrationStatus::failedRollbackSucceeded:
+      return "failedRollbackSucceeded";
+    case LocalDatabaseMigrationStatus::failedRollbackFailed:
+      return "failedRollbackFailed";
   }
   return "failed";
 }

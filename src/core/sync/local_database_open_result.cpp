@@ -9,24 +9,31 @@ std::string_view name(LocalDatabaseRuntimeMode mode) {
 std::string_view name(LocalDatabaseOpenStatus status) {
   using S = LocalDatabaseOpenStatus;
   switch (status) {
-    case S::encryptedOpened: return "encryptedOpened";
-    case S::encryptedOpenedAfterMigration: return "encryptedOpenedAfterMigration";
-    case S::plaintextFallbackUnsupportedPlatform: return "plaintextFallbackUnsupportedPlatform";
-    case S::plaintextFallbackKeyStoreUnavailable: return "plaintextFallbackKeyStoreUnavailable";
-    case S::plaintextFallbackEncryptedFactoryUnavailable: return "plaintextFallbackEncryptedFactoryUnavailable";
-    case S::plaintextFallbackMissingKeyMaterial: return "plaintextFallbackMissingKeyMaterial";
-    case S::plaintextFallbackEncryptedOpenFailed: return "plaintextFallbackEncryptedOpenFailed";
-    case S::plaintextFallbackMigrationFailed: return "plaintextFallbackMigrationFailed";
-    case S::plaintextFallbackRollbackFailed: return "plaintextFallbackRollbackFailed";
+    case S::encryptedOpened:
+      return "encryptedOpened";
+    case S::encryptedOpenedAfterMigration:
+      return "encryptedOpenedAfterMigration";
+    case S::plaintextFallbackUnsupportedPlatform:
+      return "plaintextFallbackUnsupportedPlatform";
+    case S::plaintextFallbackKeyStoreUnavailable:
+      return "plaintextFallbackKeyStoreUnavailable";
+    case S::plaintextFallbackEncryptedFactoryUnavailable:
+      return "plaintextFallbackEncryptedFactoryUnavailable";
+    case S::plaintextFallbackMissingKeyMaterial:
+      return "plaintextFallbackMissingKeyMaterial";
+    case S::plaintextFallbackEncryptedOpenFailed:
+      return "plaintextFallbackEncryptedOpenFailed";
+    case S::plaintextFallbackMigrationFailed:
+      return "plaintextFallbackMigrationFailed";
+    case S::plaintextFallbackRollbackFailed:
+      return "plaintextFallbackRollbackFailed";
   }
   return "plaintextFallbackKeyStoreUnavailable";
 }
 
 std::string toString(LocalDatabaseRuntimeMode mode) { return "LocalDatabaseRuntimeMode." + std::string(name(mode)); }
 
-std::string toString(LocalDatabaseOpenStatus status) {
-  return "LocalDatabaseOpenStatus." + std::string(name(status));
-}
+std::string toString(LocalDatabaseOpenStatus status) { return "LocalDatabaseOpenStatus." + std::string(name(status)); }
 
 LocalDatabaseRuntimeMode modeOf(LocalDatabaseOpenStatus status) {
   return status == LocalDatabaseOpenStatus::encryptedOpened ||

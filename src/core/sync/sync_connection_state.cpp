@@ -4,11 +4,16 @@ namespace tellwick::sync {
 
 std::string_view name(SyncConnectionState state) {
   switch (state) {
-    case SyncConnectionState::disconnected: return "disconnected";
-    case SyncConnectionState::connecting: return "connecting";
-    case SyncConnectionState::connected: return "connected";
-    case SyncConnectionState::paused: return "paused";
-    case SyncConnectionState::error: return "error";
+    case SyncConnectionState::disconnected:
+      return "disconnected";
+    case SyncConnectionState::connecting:
+      return "connecting";
+    case SyncConnectionState::connected:
+      return "connected";
+    case SyncConnectionState::paused:
+      return "paused";
+    case SyncConnectionState::error:
+      return "error";
   }
   return "disconnected";
 }

@@ -19,11 +19,8 @@ constexpr int kBusyTimeoutMs = 30000;
 
 // The connection settings, in the order they are applied.
 constexpr const char* kConnectionSettings[] = {
-    "PRAGMA busy_timeout = 30000",
-    "PRAGMA journal_mode = WAL",
-    "PRAGMA journal_size_limit = 6291456",
-    "PRAGMA synchronous = NORMAL",
-    "PRAGMA recursive_triggers = TRUE",
+    "PRAGMA busy_timeout = 30000", "PRAGMA journal_mode = WAL",        "PRAGMA journal_size_limit = 6291456",
+    "PRAGMA synchronous = NORMAL", "PRAGMA recursive_triggers = TRUE",
 };
 
 SyncError sqlError(const sql::SqlError& error) { return SyncError{"SqlError", error.describe()}; }
@@ -65,8 +62,8 @@ std::string triggerStatement(const std::string& table, const char* event, const 
   for (char& c : lowerEvent) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return "CREATE TRIGGER IF NOT EXISTS " + sql::quoteIdentifier(name) + " AFTER " + lowerEvent + " ON " +
          sql::quoteIdentifier(table) + " WHEN " + database::kLocalOnlyWriteFunction + "() = 0 BEGIN INSERT INTO " +
-         database::kUploadQueueTable + " (table_name, row_id, op, created_at) VALUES (" + literal(table) + ", " +
-         row + ".id, '" + op + "', strftime('%Y-%m-%dT%H:%M:%fZ', 'now')); END";
+         database::kUploadQueueTable + " (table_name, row_id, op, created_at) VALUES (" + literal(table) + ", " + row +
+         ".id, '" + op + "', strftime('%Y-%m-%dT%H:%M:%fZ', 'now')); END";
 }
 
 Result<void, SyncError> run(sql::Database& db, const std::string& statement) {
@@ -80,8 +77,8 @@ Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, 
   const std::string name = sql::quoteIdentifier(table.name);
   if (existing.contains(table.name)) {
     if (!registered.contains(table.name)) {
-      return fail(SyncError{kSchemaConflictErrorType,
-                            "table \"" + table.name + "\" already exists and is not a synced table"});
+      return fail(
+          SyncError{kSchemaConflictErrorType, "table \"" + table.name + "\" already exists and is not a synced table"});
     }
     auto info = db.select("PRAGMA table_info(" + literal(table.name) + ")");
     if (!info) return fail(sqlError(info.error()));
@@ -117,9 +114,9 @@ Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, 
       return made;
     }
   }
-  for (const auto& statement : {triggerStatement(table.name, "insert", "PUT", "NEW"),
-                                triggerStatement(table.name, "update", "PATCH", "NEW"),
-                                triggerStatement(table.name, "delete", "DELETE", "OLD")}) {
+  for (const auto& statement :
+       {triggerStatement(table.name, "insert", "PUT", "NEW"), triggerStatement(table.name, "update", "PATCH", "NEW"),
+        triggerStatement(table.name, "delete", "DELETE", "OLD")}) {
     if (auto made = run(db, statement); !made) return made;
   }
   return {};
@@ -136,10 +133,10 @@ Result<void, SyncError> installSyncSchema(sql::Database& db, const SyncSchema& s
       return r.ok();
     };
     if (!step(run(db, cat({"CREATE TABLE IF NOT EXISTS ", database::kSyncedTablesRegistry,
-                               " (name TEXT PRIMARY KEY NOT NULL)"}))) ||
+                           " (name TEXT PRIMARY KEY NOT NULL)"}))) ||
         !step(run(db, cat({"CREATE TABLE IF NOT EXISTS ", database::kUploadQueueTable,
-                               " (id INTEGER PRIMARY KEY AUTOINCREMENT, table_name TEXT NOT NULL, row_id TEXT, "
-                               "op TEXT NOT NULL, created_at TEXT NOT NULL)"})))) {
+                           " (id INTEGER PRIMARY KEY AUTOINCREMENT, table_name TEXT NOT NULL, row_id TEXT, "
+                           "op TEXT NOT NULL, created_at TEXT NOT NULL)"})))) {
       return fail(sql::SqlError{SQLITE_ABORT, SQLITE_ABORT, failure.message});
     }
     auto objects = db.select("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')");
@@ -165,7 +162,9 @@ Result<void, SyncError> installSyncSchema(sql::Database& db, const SyncSchema& s
 }
 
 SyncDatabase::SyncDatabase(SyncSchema schema, QString path, std::optional<std::string> keyMaterial)
-    : schema_(std::move(schema)), path_(std::move(path)), keyMaterial_(std::move(keyMaterial)),
+    : schema_(std::move(schema)),
+      path_(std::move(path)),
+      keyMaterial_(std::move(keyMaterial)),
       keyed_(keyMaterial_.has_value()) {}
 
 SyncDatabase::SyncDatabase(SyncSchema schema, QString path) : schema_(std::move(schema)), path_(std::move(path)) {}
@@ -206,8 +205,7 @@ Result<void, SyncError> SyncDatabase::open() {
     if (version.value().empty()) return fail(SyncError::state(kCipherCheckFailure));
   }
   if (sqlite3_create_function_v2(connection_->handle(), database::kLocalOnlyWriteFunction, 0, SQLITE_UTF8,
-                                 &localOnlyDepth_, &localOnlyWriteFunction, nullptr, nullptr,
-                                 nullptr) != SQLITE_OK) {
+                                 &localOnlyDepth_, &localOnlyWriteFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
     return fail(SyncError{"SqlError", sqlite3_errmsg(connection_->handle())});
   }
   return installSyncSchema(*connection_, schema_);

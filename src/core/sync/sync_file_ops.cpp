@@ -14,8 +14,8 @@ class IoSyncFileOps final : public SyncFileOps {
   Result<void, SyncError> rename(const QString& from, const QString& to) override {
     QFile file(from);
     if (file.rename(to)) return {};
-    return fail(SyncError{kFileSystemErrorType, ("could not rename " + from + " to " + to + ": " + file.errorString())
-                                                    .toStdString()});
+    return fail(SyncError{kFileSystemErrorType,
+                          ("could not rename " + from + " to " + to + ": " + file.errorString()).toStdString()});
   }
 };
 

@@ -12,10 +12,13 @@ namespace {
 SyncColumnType syncTypeOf(database::ColumnKind kind) {
   switch (kind) {
     case database::ColumnKind::Integer:
-    case database::ColumnKind::Boolean: return SyncColumnType::integer;
-    case database::ColumnKind::Real: return SyncColumnType::real;
+    case database::ColumnKind::Boolean:
+      return SyncColumnType::integer;
+    case database::ColumnKind::Real:
+      return SyncColumnType::real;
     case database::ColumnKind::Text:
-    case database::ColumnKind::DateTime: return SyncColumnType::text;
+    case database::ColumnKind::DateTime:
+      return SyncColumnType::text;
   }
   return SyncColumnType::text;
 }
@@ -52,20 +55,25 @@ SyncSchema build() {
 }  // namespace
 
 const SyncColumn* SyncTable::column(const std::string& columnName) const {
-  const auto found = std::find_if(columns.begin(), columns.end(), [&](const SyncColumn& c) { return c.name == columnName; });
+  const auto found =
+      std::find_if(columns.begin(), columns.end(), [&](const SyncColumn& c) { return c.name == columnName; });
   return found == columns.end() ? nullptr : &*found;
 }
 
 const SyncTable* SyncSchema::table(const std::string& tableName) const {
-  const auto found = std::find_if(tables.begin(), tables.end(), [&](const SyncTable& t) { return t.name == tableName; });
+  const auto found =
+      std::find_if(tables.begin(), tables.end(), [&](const SyncTable& t) { return t.name == tableName; });
   return found == tables.end() ? nullptr : &*found;
 }
 
 const char* sqlTypeOf(SyncColumnType type) {
   switch (type) {
-    case SyncColumnType::text: return "TEXT";
-    case SyncColumnType::integer: return "INTEGER";
-    case SyncColumnType::real: return "REAL";
+    case SyncColumnType::text:
+      return "TEXT";
+    case SyncColumnType::integer:
+      return "INTEGER";
+    case SyncColumnType::real:
+      return "REAL";
   }
   return "TEXT";
 }
@@ -77,9 +85,9 @@ const SyncSchema& powerSyncSchema() {
 
 const std::vector<std::string>& schemaConflictTables() {
   static const std::vector<std::string> tables{
-      "series",         "series_books",          "shared_characters", "shared_character_overrides",
-      "continuity_facts", "calendar_systems",    "organizations",     "project_statuses",
-      "project_labels", "doc_field_definitions", "doc_field_values",  "user_templates",
+      "series",           "series_books",          "shared_characters", "shared_character_overrides",
+      "continuity_facts", "calendar_systems",      "organizations",     "project_statuses",
+      "project_labels",   "doc_field_definitions", "doc_field_values",  "user_templates",
       "named_styles"};
   return tables;
 }

@@ -95,8 +95,10 @@ bool keyWasNotUsed(LocalDatabaseOpenStatus status) {
     case LocalDatabaseOpenStatus::plaintextFallbackUnsupportedPlatform:
     case LocalDatabaseOpenStatus::plaintextFallbackKeyStoreUnavailable:
     case LocalDatabaseOpenStatus::plaintextFallbackEncryptedFactoryUnavailable:
-    case LocalDatabaseOpenStatus::plaintextFallbackMissingKeyMaterial: return true;
-    default: return false;
+    case LocalDatabaseOpenStatus::plaintextFallbackMissingKeyMaterial:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -108,7 +110,8 @@ std::string keyUnavailableCause(LocalDatabaseOpenStatus status) {
       return "encryption support is not available in this build";
     case LocalDatabaseOpenStatus::plaintextFallbackMissingKeyMaterial:
       return "its key could not be read from the system key store";
-    default: return "the system key store could not be reached";
+    default:
+      return "the system key store could not be reached";
   }
 }
 
@@ -235,19 +238,21 @@ QFuture<SyncService::OpenOutcome> SyncService::initializeDatabaseWithEncryptionS
     const LocalDatabaseEncryptionBootstrapResult bootstrap = encryptionBootstrapResult_.value_or(
         LocalDatabaseEncryptionBootstrapResult{Status::keyStoreUnavailable, std::nullopt, "MissingBootstrapStatus"});
     if (bootstrap.status == Status::unsupportedPlatform) {
-      return finish(openPlaintextDatabaseWithDiagnostics(path, LocalDatabaseOpenStatus::plaintextFallbackUnsupportedPlatform));
+      return finish(
+          openPlaintextDatabaseWithDiagnostics(path, LocalDatabaseOpenStatus::plaintextFallbackUnsupportedPlatform));
     }
     if (bootstrap.status == Status::keyStoreUnavailable) {
-      return finish(openPlaintextDatabaseWithDiagnostics(path, LocalDatabaseOpenStatus::plaintextFallbackKeyStoreUnavailable));
+      return finish(
+          openPlaintextDatabaseWithDiagnostics(path, LocalDatabaseOpenStatus::plaintextFallbackKeyStoreUnavailable));
     }
     if (!encryptedDatabaseFactory) {
-      return finish(
-          openPlaintextDatabaseWithDiagnostics(path, LocalDatabaseOpenStatus::plaintextFallbackEncryptedFactoryUnavailable));
+      return finish(openPlaintextDatabaseWithDiagnostics(
+          path, LocalDatabaseOpenStatus::plaintextFallbackEncryptedFactoryUnavailable));
     }
     readKeyMaterial([this, path, finish](std::optional<std::string> key, std::optional<std::string> reason) {
       if (!key || key->empty()) {
-        return finish(openPlaintextDatabaseWithDiagnostics(path, LocalDatabaseOpenStatus::plaintextFallbackMissingKeyMaterial,
-                                                           reason.value_or("MissingKeyMaterial")));
+        return finish(openPlaintextDatabaseWithDiagnostics(
+            path, LocalDatabaseOpenStatus::plaintextFallbackMissingKeyMaterial, reason.value_or("MissingKeyMaterial")));
       }
       OpenOutcome outcome = openWithKey(path, *key);
       volatile char* p = key->data();
@@ -288,8 +293,9 @@ SyncService::OpenOutcome SyncService::openWithKey(const QString& path, const std
     }
     const auto restoreFailure = restoreDatabaseBackup(*fileOps, migration.plaintextBackupPath, path);
     return openPlaintextDatabaseWithDiagnostics(path,
-                                                restoreFailure ? LocalDatabaseOpenStatus::plaintextFallbackRollbackFailed
-                                                               : LocalDatabaseOpenStatus::plaintextFallbackEncryptedOpenFailed,
+                                                restoreFailure
+                                                    ? LocalDatabaseOpenStatus::plaintextFallbackRollbackFailed
+                                                    : LocalDatabaseOpenStatus::plaintextFallbackEncryptedOpenFailed,
                                                 second.failureReason);
   }
   return openPlaintextDatabaseWithDiagnostics(

@@ -122,14 +122,14 @@ class SyncService {
   void prepareLocalDatabaseEncryption(std::function<void()> next);
   void readKeyMaterial(std::function<void(std::optional<std::string> key, std::optional<std::string> reason)> next);
   OpenOutcome openWithKey(const QString& path, const std::string& keyMaterial);
-  OpenOutcome openPlaintextDatabaseWithDiagnostics(const QString& path, LocalDatabaseOpenStatus status,
-                                                   const std::optional<std::string>& encryptedOpenFailureReason =
-                                                       std::nullopt);
+  OpenOutcome openPlaintextDatabaseWithDiagnostics(
+      const QString& path, LocalDatabaseOpenStatus status,
+      const std::optional<std::string>& encryptedOpenFailureReason = std::nullopt);
   Result<std::unique_ptr<SyncDatabase>, SyncError> resetDatabase(const QString& path, LocalDatabaseOpenStatus status);
 
   // Filled in by the conversion and the recovery, each in its own file.
   Result<MigrationExecutionResult, SyncError> tryMigratePlaintextDatabase(const QString& path,
-                                                                         const std::string& keyMaterial);
+                                                                          const std::string& keyMaterial);
   std::unique_ptr<SyncDatabase> tryResolveSchemaConflicts(const SyncDatabaseOpener& opener);
 
   std::unique_ptr<QObject> context_;  // continuations run on its thread and die with the service

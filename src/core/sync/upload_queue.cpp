@@ -43,8 +43,8 @@ Result<std::int64_t, SyncError> uploadQueueLength(sql::Database& connection) {
 }
 
 Result<void, SyncError> removeUploadedEntries(sql::Database& connection, std::int64_t lastId) {
-  auto done = connection.execute(std::string("DELETE FROM ") + database::kUploadQueueTable + " WHERE id <= ?",
-                                 {lastId});
+  auto done =
+      connection.execute(std::string("DELETE FROM ") + database::kUploadQueueTable + " WHERE id <= ?", {lastId});
   if (!done) return fail(sqlError(done.error()));
   return {};
 }

@@ -1,4 +1,5 @@
 #include "core/theme/system_appearance.h"
+#include "core/theme/portal_settings.h"
 
 #include <QDBusArgument>
 #include <QDBusError>
@@ -12,30 +13,8 @@ namespace tellwick {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
-constexpr int kTimeoutMs = 2000;
-
-QVariant unwrap(QVariant value) {
-  // Read answers a variant inside a variant; ReadOne and the signal one.
-  for (int depth = 0; depth < 3; ++depth) {
-    if (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
-      value = value.value<QDBusVariant>().variant();
-    } else if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
-      const QDBusArgument arg = value.value<QDBusArgument>();
-      if (arg.currentType() != QDBusArgument::VariantType) break;
-      QDBusVariant inner;
-      arg >> inner;
-      value = inner.variant();
-    } else {
-      break;
-    }
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -46,7 +25,7 @@ SystemAppearance::SystemAppearance(const QDBusConnection& bus, QObject* parent) 
 SystemAppearance::~SystemAppearance() = default;
 
 std::optional<bool> SystemAppearance::prefersDarkFromPortalValue(const QVariant& value) {
-  const QVariant v = unwrap(value);
+  const QVariant v = portal::unwrapSettingValue(value);
   bool ok = false;
   const uint scheme = v.toUInt(&ok);
   if (!ok || !v.isValid()) return std::nullopt;
@@ -73,7 +52,7 @@ void SystemAppearance::start() {
   }
   // A slot taking the whole message: a signature naming QDBusVariant only
   // connects once that type has been registered elsewhere in the process.
-  bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+  bus_.connect(portal::kService, portal::kPath, portal::kInterface, QStringLiteral("SettingChanged"), this,
                SLOT(onSettingChanged(QDBusMessage)));
   readOne();
 }
@@ -88,18 +67,18 @@ void SystemAppearance::injectPrefersDark(std::optional<bool> dark) {
 }
 
 void SystemAppearance::readOne() {
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReadOne"));
+  QDBusMessage call = QDBusMessage::createMethodCall(portal::kService, portal::kPath, portal::kInterface, QStringLiteral("ReadOne"));
   call << kGroup << kKey;
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kTimeoutMs), this);
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, portal::kTimeoutMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this](QDBusPendingCallWatcher* w) { onReply(w, false); });
 }
 
 // Portals older than ReadOne only offer Read.
 void SystemAppearance::readLegacy() {
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+  QDBusMessage call = QDBusMessage::createMethodCall(portal::kService, portal::kPath, portal::kInterface, QStringLiteral("Read"));
   call << kGroup << kKey;
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kTimeoutMs), this);
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, portal::kTimeoutMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this](QDBusPendingCallWatcher* w) { onReply(w, true); });
 }

@@ -61,11 +61,14 @@ class CloseButton final : public QAbstractButton {
 SnackBarColors snackBarColors(SnackBarLevel level, const ColorScheme& raw) {
   const ColorScheme s = raw.resolved();
   switch (level) {
-    case SnackBarLevel::info: return {orElse(s.inverseSurface, s.onSurface), orElse(s.onInverseSurface, s.surface)};
+    case SnackBarLevel::info:
+      return {orElse(s.inverseSurface, s.onSurface), orElse(s.onInverseSurface, s.surface)};
     case SnackBarLevel::success:
       return {orElse(s.primaryContainer, s.primary), orElse(s.onPrimaryContainer, s.onPrimary)};
-    case SnackBarLevel::warning: return {s.tertiaryContainer, s.onTertiaryContainer};
-    case SnackBarLevel::error: return {orElse(s.errorContainer, s.error), orElse(s.onErrorContainer, s.onError)};
+    case SnackBarLevel::warning:
+      return {s.tertiaryContainer, s.onTertiaryContainer};
+    case SnackBarLevel::error:
+      return {orElse(s.errorContainer, s.error), orElse(s.onErrorContainer, s.onError)};
   }
   return {s.inverseSurface, s.onInverseSurface};
 }

@@ -10,11 +10,16 @@ namespace tellwick {
 SyncStateLook syncStateLook(sync::SyncConnectionState state) {
   using S = sync::SyncConnectionState;
   switch (state) {
-    case S::disconnected: return {QStringLiteral("Offline"), QStringLiteral("cloud_off")};
-    case S::connecting: return {QStringLiteral("Connecting..."), QStringLiteral("sync")};
-    case S::connected: return {QStringLiteral("Synced"), QStringLiteral("cloud_done")};
-    case S::paused: return {QStringLiteral("Paused"), QStringLiteral("pause_circle_outline")};
-    case S::error: return {QStringLiteral("Sync Error"), QStringLiteral("error_outline")};
+    case S::disconnected:
+      return {QStringLiteral("Offline"), QStringLiteral("cloud_off")};
+    case S::connecting:
+      return {QStringLiteral("Connecting..."), QStringLiteral("sync")};
+    case S::connected:
+      return {QStringLiteral("Synced"), QStringLiteral("cloud_done")};
+    case S::paused:
+      return {QStringLiteral("Paused"), QStringLiteral("pause_circle_outline")};
+    case S::error:
+      return {QStringLiteral("Sync Error"), QStringLiteral("error_outline")};
   }
   return {QStringLiteral("Offline"), QStringLiteral("cloud_off")};
 }
@@ -40,11 +45,16 @@ void CompactSyncIndicator::apply(sync::SyncConnectionState state) {
 QColor CompactSyncIndicator::iconColor() const {
   using S = sync::SyncConnectionState;
   switch (state_) {
-    case S::disconnected: return palette().color(QPalette::Dark);
-    case S::connecting: return palette().color(QPalette::Highlight);
-    case S::connected: return QColor(0x4C, 0xAF, 0x50);
-    case S::paused: return palette().color(QPalette::Mid);
-    case S::error: return palette().color(QPalette::BrightText);
+    case S::disconnected:
+      return palette().color(QPalette::Dark);
+    case S::connecting:
+      return palette().color(QPalette::Highlight);
+    case S::connected:
+      return QColor(0x4C, 0xAF, 0x50);
+    case S::paused:
+      return palette().color(QPalette::Mid);
+    case S::error:
+      return palette().color(QPalette::BrightText);
   }
   return palette().color(QPalette::Dark);
 }

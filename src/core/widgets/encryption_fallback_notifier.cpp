@@ -10,9 +10,7 @@
 namespace tellwick {
 
 EncryptionFallbackNotifier::EncryptionFallbackNotifier(QWidget* child, QWidget* parent, OpenResultReader reader)
-    : QWidget(parent),
-      child_(child ? child : new QWidget),
-      reader_(reader ? std::move(reader) : OpenResultReader([] {
+    : QWidget(parent), child_(child ? child : new QWidget), reader_(reader ? std::move(reader) : OpenResultReader([] {
         return sync::SyncService::instance().localDatabaseOpenResult();
       })) {
   auto* layout = new QVBoxLayout(this);
@@ -33,8 +31,11 @@ void EncryptionFallbackNotifier::changeEvent(QEvent* event) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
     case QEvent::LocaleChange:
-    case QEvent::LanguageChange: checkEncryptionStatus(); break;
-    default: break;
+    case QEvent::LanguageChange:
+      checkEncryptionStatus();
+      break;
+    default:
+      break;
   }
 }
 

@@ -292,6 +292,15 @@ TEST_F(ManuscriptTablesTest, ScratchpadChecksValuesButReportsNothingMissing) {
   EXPECT_TRUE(scratchpad.validateIntegrity(ColumnMap{{"content", std::string("notes")}}, true).empty());
   EXPECT_EQ(scratchpad.validateIntegrity(ColumnMap{{"content", std::monostate{}}}, true).size(), 1u);
   EXPECT_FALSE((std::is_constructible_v<ScratchpadTableTable, AppDatabase&, std::optional<std::string>>));
+
+  // As the sync layer keeps it: an id of its own, no NOT NULL. An insert with
+  // nothing present writes DEFAULT VALUES, and that row cannot be read.
+  ASSERT_TRUE(connection().execute("CREATE TABLE scratchpad_entries (id TEXT PRIMARY KEY, project_id, content, "
+                                   "updated_at)").ok());
+  ASSERT_TRUE(scratchpad.insertColumns({}, InsertMode::insert, [] { return std::string("empty"); }).ok());
+  const auto read = scratchpad.select();
+  ASSERT_FALSE(read.ok());
+  EXPECT_TRUE(read.error().is<NullValueError>());
 }
 
 TEST_F(ManuscriptTablesTest, RenamedColumnsReadAndWriteUnderTheirSqlNames) {

@@ -4,6 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/migrations/migration_handler.h"
+#include "core/database/tables/tags_table.h"
 #include "platform/sql/database.h"
 #include "support/test_support.h"
 
@@ -125,6 +126,11 @@ TEST_F(OpenMigrationTest, AFailedOpenKeepsFailingWithTheSameError) {
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().message(), first.error().message());
   EXPECT_EQ(names(*connection_, "table").count("layout_elements"), 0u);
+
+  // Typed statements report the kept failure instead of running.
+  auto rows = db->tags().select({});
+  ASSERT_FALSE(rows);
+  EXPECT_EQ(rows.error().message(), first.error().message());
 }
 
 TEST_F(OpenMigrationTest, APlainDatabaseRunsNoStrategy) {

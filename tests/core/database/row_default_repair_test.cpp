@@ -74,11 +74,13 @@ TEST_F(RowDefaultRepairTest, DocumentsGetTheirDefaults) {
   const Case cases[] = {
       {"a document missing everything", "a", "INSERT INTO documents (id, project_id) VALUES ('a', 'p')",
        "Untitled|chapter|1|0|draft|0|1|0|{}"},
-      {"a folder with a blank type", "b", "INSERT INTO documents (id, project_id, title, is_folder, document_type) VALUES "
-                                     "('b', 'p', 'Part', 1, '  ')",
+      {"a folder with a blank type", "b",
+       "INSERT INTO documents (id, project_id, title, is_folder, document_type) VALUES "
+       "('b', 'p', 'Part', 1, '  ')",
        "Part|folder|0|1|draft|0|1|0|{}"},
-      {"a blank title", "c", "INSERT INTO documents (id, project_id, title, document_type, status) VALUES "
-                        "('c', 'p', ' ', 'scene', 'final')",
+      {"a blank title", "c",
+       "INSERT INTO documents (id, project_id, title, document_type, status) VALUES "
+       "('c', 'p', ' ', 'scene', 'final')",
        "Untitled|scene|1|0|final|0|1|0|{}"},
   };
   for (const Case& c : cases) exec(c.insert);
@@ -86,10 +88,11 @@ TEST_F(RowDefaultRepairTest, DocumentsGetTheirDefaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string id = c.id;
-    const sql::Row r = row(
-        "SELECT title || '|' || document_type || '|' || include_in_compile || '|' || is_folder || '|' || status || "
-        "'|' || word_count || '|' || local_version || '|' || is_deleted || '|' || metadata_json AS v, created_at, "
-        "updated_at, content, content_markdown FROM documents WHERE id = '" + id + "'");
+    const sql::Row r =
+        row("SELECT title || '|' || document_type || '|' || include_in_compile || '|' || is_folder || '|' || status || "
+            "'|' || word_count || '|' || local_version || '|' || is_deleted || '|' || metadata_json AS v, created_at, "
+            "updated_at, content, content_markdown FROM documents WHERE id = '" +
+            id + "'");
     EXPECT_EQ(r["v"].asText(), c.expected);
     EXPECT_EQ(r["content"].asText(), "");
     EXPECT_FALSE(r["created_at"].isNull());
@@ -99,8 +102,9 @@ TEST_F(RowDefaultRepairTest, DocumentsGetTheirDefaults) {
 
 TEST_F(RowDefaultRepairTest, RowsWithoutIdOrProjectAreDeletedBeforeAnyDefault) {
   exec(kDocuments);
-  exec("INSERT INTO documents (id, project_id, title) VALUES ('keep', 'p', 'T'), (' ', 'p', NULL), "
-       "('blank-project', '', NULL), ('no-project', NULL, 'T')");
+  exec(
+      "INSERT INTO documents (id, project_id, title) VALUES ('keep', 'p', 'T'), (' ', 'p', NULL), "
+      "('blank-project', '', NULL), ('no-project', NULL, 'T')");
   exec("INSERT INTO documents (rowid, id, project_id) VALUES (99, NULL, 'p')");
   ASSERT_TRUE(repairDocumentsTableDefaults(*db_));
   auto rows = connection_->select("SELECT id FROM documents");
@@ -121,8 +125,9 @@ TEST_F(RowDefaultRepairTest, RulesForMissingColumnsAreLeftOut) {
 TEST_F(RowDefaultRepairTest, NothingToMendIssuesOnlyTheCount) {
   exec(kDocuments);
   exec(kProjects);
-  exec("INSERT INTO documents VALUES ('a', 'p', 'T', '', 0, '', 0, 0, 1, 0, 1, 'chapter', 'draft', 0, 0, 1, 0, "
-       "'c', 'u', '{}')");
+  exec(
+      "INSERT INTO documents VALUES ('a', 'p', 'T', '', 0, '', 0, 0, 1, 0, 1, 'chapter', 'draft', 0, 0, 1, 0, "
+      "'c', 'u', '{}')");
   exec("INSERT INTO projects VALUES ('p', 'T', 'novel', 0, 'active', 'c', 'u')");
   statements_.clear();
   ASSERT_TRUE(repairProjectsTableDefaults(*db_));
@@ -135,8 +140,9 @@ TEST_F(RowDefaultRepairTest, NothingToMendIssuesOnlyTheCount) {
 
 TEST_F(RowDefaultRepairTest, ProjectsGetTheirDefaults) {
   exec(kProjects);
-  exec("INSERT INTO projects VALUES ('a', 'T', NULL, NULL, ' ', NULL, NULL), "
-       "('b', 'T', 'screenplay', 5, 'archived', '2024-01-01', NULL)");
+  exec(
+      "INSERT INTO projects VALUES ('a', 'T', NULL, NULL, ' ', NULL, NULL), "
+      "('b', 'T', 'screenplay', 5, 'archived', '2024-01-01', NULL)");
   ASSERT_TRUE(repairProjectsTableDefaults(*db_));
   const sql::Row a = row("SELECT * FROM projects WHERE id = 'a'");
   EXPECT_EQ(a["project_type"].asText(), "general");
@@ -151,9 +157,10 @@ TEST_F(RowDefaultRepairTest, ProjectsGetTheirDefaults) {
 
 TEST_F(RowDefaultRepairTest, ScratchpadKeepsTheLatestEntryPerProject) {
   exec("CREATE TABLE scratchpad_entries (id TEXT PRIMARY KEY, project_id TEXT, content TEXT, updated_at TEXT)");
-  exec("INSERT INTO scratchpad_entries VALUES ('old', 'p1', 'a', '2024-01-01'), ('new', 'p1', 'b', '2024-03-01'), "
-       "('mid', 'p1', 'c', '2024-02-01'), ('only', 'p2', 'd', '2024-01-01'), ('n1', NULL, 'e', '1'), "
-       "('n2', NULL, 'f', '2')");
+  exec(
+      "INSERT INTO scratchpad_entries VALUES ('old', 'p1', 'a', '2024-01-01'), ('new', 'p1', 'b', '2024-03-01'), "
+      "('mid', 'p1', 'c', '2024-02-01'), ('only', 'p2', 'd', '2024-01-01'), ('n1', NULL, 'e', '1'), "
+      "('n2', NULL, 'f', '2')");
   ASSERT_TRUE(deduplicateScratchpadEntries(*db_));
   std::vector<std::string> ids;
   auto rows = connection_->select("SELECT id FROM scratchpad_entries ORDER BY id");

@@ -53,22 +53,29 @@ TEST(DatabaseEncryptionKeyManagerTest, EnsureKeyFollowsTheStoredEntries) {
       {"material present, version missing", {{kKeyMaterialEntry, present}}, 1, false, std::nullopt},
       {"material present with version and time",
        {{kKeyMaterialEntry, present}, {kKeyVersionEntry, "7"}, {kKeyGeneratedAtEntry, "2023-05-06T07:08:09.000Z"}},
-       7, false, DateTime::utc(2023, 5, 6, 7, 8, 9)},
-      {"time with an offset is read as UTC",
-       {{kKeyMaterialEntry, present}, {kKeyGeneratedAtEntry, "2023-05-06T09:08:09+02:00"}}, 1, false,
+       7,
+       false,
        DateTime::utc(2023, 5, 6, 7, 8, 9)},
-      {"unparseable time reports now", {{kKeyMaterialEntry, present}, {kKeyGeneratedAtEntry, "yesterday"}}, 1,
-       false, std::nullopt},
+      {"time with an offset is read as UTC",
+       {{kKeyMaterialEntry, present}, {kKeyGeneratedAtEntry, "2023-05-06T09:08:09+02:00"}},
+       1,
+       false,
+       DateTime::utc(2023, 5, 6, 7, 8, 9)},
+      {"unparseable time reports now",
+       {{kKeyMaterialEntry, present}, {kKeyGeneratedAtEntry, "yesterday"}},
+       1,
+       false,
+       std::nullopt},
       {"material missing, version 3", {{kKeyVersionEntry, "3"}}, 4, true, std::nullopt},
       {"material missing, version 0", {{kKeyVersionEntry, "0"}}, 1, true, std::nullopt},
       {"material missing, version abc", {{kKeyVersionEntry, "abc"}}, 1, true, std::nullopt},
-      {"material empty counts as missing", {{kKeyMaterialEntry, ""}, {kKeyVersionEntry, "2"}}, 3, true,
-       std::nullopt},
+      {"material empty counts as missing", {{kKeyMaterialEntry, ""}, {kKeyVersionEntry, "2"}}, 3, true, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto store = std::make_shared<InMemorySecureStore>(c.initial);
-    DatabaseEncryptionKeyManager manager(store, [] { return kNow; }, &fixedBytes);
+    DatabaseEncryptionKeyManager manager(
+        store, [] { return kNow; }, &fixedBytes);
 
     const auto key = await(manager.ensureKey());
     ASSERT_TRUE(key && key->ok());
@@ -76,7 +83,8 @@ TEST(DatabaseEncryptionKeyManagerTest, EnsureKeyFollowsTheStoredEntries) {
     EXPECT_EQ(key->value().generatedAt, c.expectedGeneratedAt.value_or(kNow));
 
     if (c.writesNewKey) {
-      EXPECT_THAT(writtenKeys(*store), ::testing::ElementsAre(kKeyMaterialEntry, kKeyVersionEntry, kKeyGeneratedAtEntry));
+      EXPECT_THAT(writtenKeys(*store),
+                  ::testing::ElementsAre(kKeyMaterialEntry, kKeyVersionEntry, kKeyGeneratedAtEntry));
       const std::string material = entry(*store, kKeyMaterialEntry).value_or("");
       EXPECT_EQ(material.size(), 44u);
       EXPECT_EQ(material.back(), '=');
@@ -104,7 +112,8 @@ TEST(DatabaseEncryptionKeyManagerTest, AKeyWrittenBeforeAFailedWriteIsKeptUnchan
     if (call.operation == Op::write && call.key == kKeyVersionEntry) return SecureStoreErrorKind::other;
     return std::nullopt;
   });
-  DatabaseEncryptionKeyManager manager(store, [] { return kNow; }, &fixedBytes);
+  DatabaseEncryptionKeyManager manager(
+      store, [] { return kNow; }, &fixedBytes);
 
   const auto first = await(manager.ensureKey());
   ASSERT_TRUE(first);
@@ -127,8 +136,10 @@ TEST(DatabaseEncryptionKeyManagerTest, ParsesStoredVersions) {
     int expected;
   };
   const Case cases[] = {
-      {"absent", std::nullopt, 9}, {"one", "1", 1},       {"large", "42", 42},          {"zero", "0", 9},
-      {"negative", "-3", 9},       {"text", "abc", 9},    {"trailing text", "4x", 9},   {"blank", "", 9},
+      {"absent", std::nullopt, 9}, {"one", "1", 1},
+      {"large", "42", 42},         {"zero", "0", 9},
+      {"negative", "-3", 9},       {"text", "abc", 9},
+      {"trailing text", "4x", 9},  {"blank", "", 9},
       {"spaces", " 5 ", 5},        {"overflow", "99999999999", 9},
   };
   for (const Case& c : cases) {
@@ -150,15 +161,15 @@ TEST(LocalDatabaseEncryptionBootstrapperTest, TurnsEveryOutcomeIntoAStatus) {
        LocalDatabaseEncryptionBootstrapStatus::keyReady, std::nullopt},
       {"store fails on read", [](InMemorySecureStore& s) { s.failAll(SecureStoreErrorKind::unavailable); },
        [] { return kNow; }, LocalDatabaseEncryptionBootstrapStatus::keyStoreUnavailable, "SecureStoreError"},
-      {"store fails on write", [](InMemorySecureStore& s) {
+      {"store fails on write",
+       [](InMemorySecureStore& s) {
          s.failWhen([](const InMemorySecureStore::Call& call) -> std::optional<SecureStoreErrorKind> {
            if (call.operation == Op::write) return SecureStoreErrorKind::accessDenied;
            return std::nullopt;
          });
        },
        [] { return kNow; }, LocalDatabaseEncryptionBootstrapStatus::keyStoreUnavailable, "SecureStoreError"},
-      {"clock throws", [](InMemorySecureStore&) {},
-       []() -> DateTime { throw std::runtime_error("no clock"); },
+      {"clock throws", [](InMemorySecureStore&) {}, []() -> DateTime { throw std::runtime_error("no clock"); },
        LocalDatabaseEncryptionBootstrapStatus::keyStoreUnavailable, "runtime_error"},
   };
   for (const Case& c : cases) {
@@ -185,7 +196,8 @@ TEST(LocalDatabaseEncryptionBootstrapperTest, ReadsBackTheKeyItPrepared) {
   ASSERT_TRUE(material && material->ok());
   EXPECT_EQ(material->value(), entry(*store, kKeyMaterialEntry));
   EXPECT_EQ(material->value().value_or("").size(), 44u);  // from the system's random source
-  EXPECT_EQ(toString(LocalDatabaseEncryptionBootstrapStatus::keyReady), "LocalDatabaseEncryptionBootstrapStatus.keyReady");
+  EXPECT_EQ(toString(LocalDatabaseEncryptionBootstrapStatus::keyReady),
+            "LocalDatabaseEncryptionBootstrapStatus.keyReady");
 }
 
 }  // namespace

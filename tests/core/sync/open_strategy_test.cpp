@@ -94,9 +94,11 @@ TEST_F(OpenStrategyTest, EveryBranchEndsInItsStatusAndWarning) {
        Status::plaintextFallbackMissingKeyMaterial, true, "MissingKeyMaterial"},
       {"the key read fails",
        [](OpenStrategyTest& t) {
-         t.service().setEncryptionHooks([r = t.keyReady()] { return ready(r); }, [] {
-           return ready(MaterialResult(fail(SecureStoreError{SecureStoreErrorKind::accessDenied, "locked"})));
-         });
+         t.service().setEncryptionHooks(
+             [r = t.keyReady()] { return ready(r); },
+             [] {
+               return ready(MaterialResult(fail(SecureStoreError{SecureStoreErrorKind::accessDenied, "locked"})));
+             });
        },
        Status::plaintextFallbackMissingKeyMaterial, true, "SecureStoreError"},
       {"the key reader throws",
@@ -114,7 +116,14 @@ TEST_F(OpenStrategyTest, EveryBranchEndsInItsStatusAndWarning) {
              [] { return ready(MaterialResult(std::optional<std::string>("unused"))); });
        },
        Status::plaintextFallbackKeyStoreUnavailable, true, std::nullopt},
-      {"no encrypted factory", [](OpenStrategyTest& t) { t.service().encryptedDatabaseFactory = nullptr; },
+      {"no encrypted factory",
+       [](OpenStrategyTest& t) {
+         t.service().encryptedDatabaseFactory = nullptr;
+         t.service().setEncryptionHooks([r = t.keyReady()] { return ready(r); }, [] {
+           ADD_FAILURE() << "the key is not read without an encrypted factory";
+           return ready(MaterialResult(std::optional<std::string>("unused")));
+         });
+       },
        Status::plaintextFallbackEncryptedFactoryUnavailable, true, std::nullopt},
       {"unsupported platform",
        [](OpenStrategyTest& t) {
@@ -131,29 +140,39 @@ TEST_F(OpenStrategyTest, EveryBranchEndsInItsStatusAndWarning) {
          t.service().encryptedDatabaseFactory = [](const SyncSchema&, const QString&, const std::string&) {
            return std::make_unique<FailingSyncDatabase>(SyncError{"SqlError", "disk I/O error"});
          };
-         t.service().plaintextMigrator = [](const QString&, const std::string&) -> Result<MigrationExecutionResult, SyncError> {
+         t.service().plaintextMigrator = [](const QString&,
+                                            const std::string&) -> Result<MigrationExecutionResult, SyncError> {
            ADD_FAILURE() << "no conversion without a file";
            return MigrationExecutionResult{};
          };
        },
        Status::plaintextFallbackEncryptedOpenFailed, true, "SqlError"},
-      {"a plaintext file that cannot be converted yet", [](OpenStrategyTest& t) { makePlaintextFile(t.dbPath()); },
+      {"a plaintext file whose conversion fails",
+       [](OpenStrategyTest& t) {
+         makePlaintextFile(t.dbPath());
+         t.service().plaintextMigrator = [](const QString&,
+                                            const std::string&) -> Result<MigrationExecutionResult, SyncError> {
+           return MigrationExecutionResult{{LocalDatabaseMigrationStatus::failed, "SqlError", std::nullopt},
+                                           std::nullopt};
+         };
+       },
        Status::plaintextFallbackMigrationFailed, true, "SqlError"},
       {"conversion and its rollback fail",
        [](OpenStrategyTest& t) {
          makePlaintextFile(t.dbPath());
-         t.service().plaintextMigrator = [](const QString&, const std::string&) -> Result<MigrationExecutionResult, SyncError> {
-           return MigrationExecutionResult{{LocalDatabaseMigrationStatus::failedRollbackFailed, "FileSystemError",
-                                            "FileSystemError"},
-                                           std::nullopt};
+         t.service().plaintextMigrator = [](const QString&,
+                                            const std::string&) -> Result<MigrationExecutionResult, SyncError> {
+           return MigrationExecutionResult{
+               {LocalDatabaseMigrationStatus::failedRollbackFailed, "FileSystemError", "FileSystemError"},
+               std::nullopt};
          };
        },
        Status::plaintextFallbackRollbackFailed, true, "SqlError"},
       {"the converted file opens",
        [](OpenStrategyTest& t) {
          makePlaintextFile(t.dbPath());
-         t.service().plaintextMigrator = [](const QString& path, const std::string& key)
-             -> Result<MigrationExecutionResult, SyncError> {
+         t.service().plaintextMigrator = [](const QString& path,
+                                            const std::string& key) -> Result<MigrationExecutionResult, SyncError> {
            std::vector<MovedDatabaseArtifact> moves;
            EXPECT_TRUE(moveDatabaseArtifacts(*createSyncFileOps(), path, plaintextBackupPath(path), moves));
            makeEncryptedFile(path, key);
@@ -165,8 +184,8 @@ TEST_F(OpenStrategyTest, EveryBranchEndsInItsStatusAndWarning) {
       {"the converted file fails and the backup goes back",
        [](OpenStrategyTest& t) {
          makePlaintextFile(t.dbPath());
-         t.service().plaintextMigrator = [](const QString& path, const std::string&)
-             -> Result<MigrationExecutionResult, SyncError> {
+         t.service().plaintextMigrator = [](const QString& path,
+                                            const std::string&) -> Result<MigrationExecutionResult, SyncError> {
            std::vector<MovedDatabaseArtifact> moves;
            EXPECT_TRUE(moveDatabaseArtifacts(*createSyncFileOps(), path, plaintextBackupPath(path), moves));
            writeFile(path, QByteArray(4096, 'x'));
@@ -178,8 +197,8 @@ TEST_F(OpenStrategyTest, EveryBranchEndsInItsStatusAndWarning) {
       {"the converted file fails and no backup is known",
        [](OpenStrategyTest& t) {
          makePlaintextFile(t.dbPath());
-         t.service().plaintextMigrator = [](const QString& path, const std::string&)
-             -> Result<MigrationExecutionResult, SyncError> {
+         t.service().plaintextMigrator = [](const QString& path,
+                                            const std::string&) -> Result<MigrationExecutionResult, SyncError> {
            writeFile(path, QByteArray(4096, 'x'));
            return MigrationExecutionResult{{LocalDatabaseMigrationStatus::succeeded, std::nullopt, std::nullopt},
                                            std::nullopt};
@@ -225,7 +244,8 @@ TEST_F(OpenStrategyTest, EveryBranchEndsInItsStatusAndWarning) {
 TEST_F(OpenStrategyTest, AConvertedFileLosesItsPlaintextBackup) {
   const std::string key = prepareKey();
   makePlaintextFile(dbPath());
-  service().plaintextMigrator = [](const QString& path, const std::string& k) -> Result<MigrationExecutionResult, SyncError> {
+  service().plaintextMigrator = [](const QString& path,
+                                   const std::string& k) -> Result<MigrationExecutionResult, SyncError> {
     std::vector<MovedDatabaseArtifact> moves;
     EXPECT_TRUE(moveDatabaseArtifacts(*createSyncFileOps(), path, plaintextBackupPath(path), moves));
     makeEncryptedFile(path, k);
@@ -239,7 +259,8 @@ TEST_F(OpenStrategyTest, AConvertedFileLosesItsPlaintextBackup) {
 
 TEST_F(OpenStrategyTest, ARestoredBackupHoldsTheOriginalRows) {
   makePlaintextFile(dbPath());
-  service().plaintextMigrator = [](const QString& path, const std::string&) -> Result<MigrationExecutionResult, SyncError> {
+  service().plaintextMigrator = [](const QString& path,
+                                   const std::string&) -> Result<MigrationExecutionResult, SyncError> {
     std::vector<MovedDatabaseArtifact> moves;
     EXPECT_TRUE(moveDatabaseArtifacts(*createSyncFileOps(), path, plaintextBackupPath(path), moves));
     writeFile(path, QByteArray(4096, 'x'));
@@ -284,9 +305,11 @@ TEST_F(OpenStrategyTest, AnEncryptedFileIsKeptWhenItsKeyCannotBeRead) {
        "the system key store could not be reached"},
       {"key unreadable",
        [](OpenStrategyTest& t) {
-         t.service().setEncryptionHooks([r = t.keyReady()] { return ready(r); }, [] {
-           return ready(MaterialResult(fail(SecureStoreError{SecureStoreErrorKind::unavailable, "gone"})));
-         });
+         t.service().setEncryptionHooks(
+             [r = t.keyReady()] { return ready(r); },
+             [] {
+               return ready(MaterialResult(fail(SecureStoreError{SecureStoreErrorKind::unavailable, "gone"})));
+             });
        },
        "its key could not be read from the system key store"},
   };
@@ -363,8 +386,8 @@ TEST_F(OpenStrategyTest, NoLogLineCarriesTheKey) {
     const std::string key = prepareKey();
     ASSERT_FALSE(key.empty());
     makePlaintextFile(dbPath());
-    service().plaintextMigrator = [&c](const QString& path, const std::string& k)
-        -> Result<MigrationExecutionResult, SyncError> {
+    service().plaintextMigrator = [&c](const QString& path,
+                                       const std::string& k) -> Result<MigrationExecutionResult, SyncError> {
       std::vector<MovedDatabaseArtifact> moves;
       EXPECT_TRUE(moveDatabaseArtifacts(*createSyncFileOps(), path, plaintextBackupPath(path), moves));
       const QByteArray garbage = c.convert(path);

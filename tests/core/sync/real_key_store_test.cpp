@@ -60,7 +60,8 @@ class RealKeyStoreTest : public tellwick::testing::TempDirTest {
   void TearDown() override {
     SyncService::resetForTesting();
     if (!keychain_) return;
-    for (const char* entry : {security::kKeyMaterialEntry, security::kKeyVersionEntry, security::kKeyGeneratedAtEntry}) {
+    for (const char* entry :
+         {security::kKeyMaterialEntry, security::kKeyVersionEntry, security::kKeyGeneratedAtEntry}) {
       (void)await(keychain_->remove(entry));
     }
   }
@@ -102,7 +103,8 @@ TEST_F(RealKeyStoreTest, AFirstStartCreatesAnEncryptedFileAtTheSchemaVersion) {
 
   const std::string key = storedKey();
   ASSERT_EQ(key.size(), 44u);
-  for (const QString& line : log.lines()) EXPECT_FALSE(line.contains(QString::fromStdString(key))) << line.toStdString();
+  for (const QString& line : log.lines())
+    EXPECT_FALSE(line.contains(QString::fromStdString(key))) << line.toStdString();
   EXPECT_FALSE(log.contains(QStringLiteral("PLAINTEXT")));
 
   const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
@@ -114,8 +116,8 @@ TEST_F(RealKeyStoreTest, AFirstStartCreatesAnEncryptedFileAtTheSchemaVersion) {
   EXPECT_THAT(plain.err.toStdString(), ::testing::HasSubstr("file is not a database"));
 
   // The key goes in on standard input, so it is in no command line.
-  const ToolRun keyed = runTool(sqlcipher, {dbPath()},
-                            "PRAGMA key = '" + QByteArray::fromStdString(key) + "';\nPRAGMA user_version;\n.tables\n");
+  const ToolRun keyed = runTool(
+      sqlcipher, {dbPath()}, "PRAGMA key = '" + QByteArray::fromStdString(key) + "';\nPRAGMA user_version;\n.tables\n");
   ASSERT_EQ(keyed.exitCode, 0) << keyed.err.toStdString();
   EXPECT_TRUE(keyed.out.split(QRegularExpression(QStringLiteral("\\s+"))).contains(QStringLiteral("41")))
       << keyed.out.toStdString();
@@ -147,8 +149,8 @@ TEST_F(RealKeyStoreTest, AnEncryptedFileWaitsForItsKeyStore) {
 
   ASSERT_TRUE(start(keychain_).value_or(fail(SyncError{})).ok());
   EXPECT_EQ(SyncService::instance().localDatabaseOpenResult()->status, LocalDatabaseOpenStatus::encryptedOpened);
-  auto row = SyncService::instance().database().value()->connection().selectOne(
-      "SELECT title FROM projects WHERE id = 'p1'");
+  auto row =
+      SyncService::instance().database().value()->connection().selectOne("SELECT title FROM projects WHERE id = 'p1'");
   ASSERT_TRUE(row && row.value());
   EXPECT_EQ((*row.value())["title"].asText(), "My novel");
 }

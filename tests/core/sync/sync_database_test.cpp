@@ -30,7 +30,8 @@ std::vector<std::string> queue(sql::Database& db) {
   EXPECT_TRUE(entries);
   if (!entries) return out;
   const char* ops[] = {"PUT", "PATCH", "DELETE"};
-  for (const auto& e : entries.value()) out.push_back(e.table + " " + e.rowId.value_or("NULL") + " " + ops[static_cast<int>(e.operation)]);
+  for (const auto& e : entries.value())
+    out.push_back(e.table + " " + e.rowId.value_or("NULL") + " " + ops[static_cast<int>(e.operation)]);
   return out;
 }
 
@@ -146,7 +147,8 @@ TEST_F(SyncDatabaseTest, APlainTableOfASyncedNameFailsTheInstallAndChangesNothin
 
   auto db = sql::Database::open(path("db"), std::nullopt);
   ASSERT_TRUE(db);
-  EXPECT_EQ(namesOf(*db.value(), "SELECT name FROM sqlite_master WHERE type = 'table'"), std::set<std::string>{"series"});
+  EXPECT_EQ(namesOf(*db.value(), "SELECT name FROM sqlite_master WHERE type = 'table'"),
+            std::set<std::string>{"series"});
 }
 
 TEST_F(SyncDatabaseTest, ChangesQueueForUploadUnlessLocalOnly) {
@@ -185,7 +187,8 @@ TEST_F(SyncDatabaseTest, AnEncryptedFileNeedsItsKey) {
     std::optional<std::string> key;
     bool opens;
   };
-  const Case cases[] = {{"the key", key, true}, {"another key", std::string("other"), false}, {"no key", std::nullopt, false}};
+  const Case cases[] = {
+      {"the key", key, true}, {"another key", std::string("other"), false}, {"no key", std::nullopt, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto handle = c.key ? sqlCipherDatabaseFactory(powerSyncSchema(), path("db"), *c.key)

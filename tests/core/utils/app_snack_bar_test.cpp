@@ -59,8 +59,8 @@ TEST_F(AppSnackBarTest, FloatsAtTheBottomAndShowsTextAsWritten) {
 }
 
 TEST_F(AppSnackBarTest, GoesOnCloseOrAfterItsDuration) {
-  QPointer<AppSnackBar> closed = showAppSnackBar(&window_, QStringLiteral("Closable"), SnackBarLevel::warning,
-                                                 std::chrono::seconds(60), true);
+  QPointer<AppSnackBar> closed =
+      showAppSnackBar(&window_, QStringLiteral("Closable"), SnackBarLevel::warning, std::chrono::seconds(60), true);
   ASSERT_TRUE(closed && closed->closeButton());
   QSignalSpy dismissed(closed.data(), &AppSnackBar::dismissed);
   QTest::mouseClick(closed->closeButton(), Qt::LeftButton);

@@ -1,8 +1,13 @@
 #pragma once
 
-// Mending missing values in idea_boards and idea_board_pins. Placeholders
-// that change nothing until the repair is written; the before-open sequence
-// already calls them in their place.
+// Mending missing values in idea_boards and idea_board_pins, before the
+// first use of the database and again whenever a board read fails because a
+// row lacks a required value. Plain SQL; the writes are local-only. Rows
+// without an id, boards without a project and pins without a board are
+// deleted. A missing table, or one that cannot be written, is left alone.
+
+#include <functional>
+#include <utility>
 
 #include "core/database/tables/database_error.h"
 #include "platform/result/result.h"
@@ -13,5 +18,24 @@ class AppDatabase;
 
 Result<void, DatabaseError> repairBoardsTableDefaults(AppDatabase& db);
 Result<void, DatabaseError> repairPinsTableDefaults(AppDatabase& db);
+
+// Whether a read failed because a required value was missing: a NullValueError,
+// or an error whose text tells of a null value.
+bool isBoardNullabilityReadError(const DatabaseError& error);
+
+// The board repair, then the pin repair; the first error ends it.
+Result<void, DatabaseError> runBoardAndPinRepairs(AppDatabase& db);
+
+// Runs `read`; when it fails with a null-value error, runs both repairs once
+// and gives the result of one more read (there is no third). Other errors,
+// and an error of the repairs, pass on unchanged.
+template <class T>
+Result<T, DatabaseError> runBoardReadWithRepair(AppDatabase& db,
+                                                const std::function<Result<T, DatabaseError>()>& read) {
+  auto first = read();
+  if (first || !isBoardNullabilityReadError(first.error())) return first;
+  if (auto repaired = runBoardAndPinRepairs(db); !repaired) return fail(repaired.error());
+  return read();
+}
 
 }  // namespace tellwick::database

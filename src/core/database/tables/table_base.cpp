@@ -208,6 +208,7 @@ std::string TableBase::createTableStatement() const {
 }
 
 Result<void, DatabaseError> TableBase::createTable() const {
+  if (auto open = db_->ensureOpen(); !open) return fail(open.error());
   auto done = db_->connection().execute(createTableStatement());
   if (!done) return fail(sqlFailure(done.error()));
   return {};
@@ -234,6 +235,7 @@ InvalidDataError TableBase::invalidData(const std::string& valueText, std::vecto
 
 Result<std::int64_t, DatabaseError> TableBase::insertColumns(const ColumnMap& columns, InsertMode mode,
                                                              const Describe& describe) const {
+  if (auto open = db_->ensureOpen(); !open) return fail(open.error());
   if (auto failures = validateColumns(columns, true); !failures.empty()) {
     return fail(DatabaseError(invalidData(describe(), std::move(failures))));
   }
@@ -267,6 +269,7 @@ Result<std::int64_t, DatabaseError> TableBase::insertColumns(const ColumnMap& co
 
 Result<sql::UpsertOutcome, DatabaseError> TableBase::upsertColumns(const ColumnMap& columns,
                                                                    const Describe& describe) const {
+  if (auto open = db_->ensureOpen(); !open) return fail(open.error());
   if (auto failures = validateColumns(columns, true); !failures.empty()) {
     return fail(DatabaseError(invalidData(describe(), std::move(failures))));
   }
@@ -293,6 +296,7 @@ Result<sql::UpsertOutcome, DatabaseError> TableBase::upsertColumns(const ColumnM
 
 Result<int, DatabaseError> TableBase::updateColumns(const ColumnMap& columns, const Where& where,
                                                     const Describe& describe) const {
+  if (auto open = db_->ensureOpen(); !open) return fail(open.error());
   if (auto failures = validateColumns(columns, false); !failures.empty()) {
     return fail(DatabaseError(invalidData(describe(), std::move(failures))));
   }
@@ -344,6 +348,7 @@ Result<int, DatabaseError> TableBase::updateColumnsByKey(const ColumnMap& column
 }
 
 Result<int, DatabaseError> TableBase::deleteWhere(const Where& where) const {
+  if (auto open = db_->ensureOpen(); !open) return fail(open.error());
   std::string sql = "DELETE FROM " + quoteName(info_->sqlName);
   if (!where.sql.empty()) sql += " WHERE " + where.sql;
   auto& connection = db_->connection();
@@ -384,6 +389,7 @@ std::vector<sql::Value> queryArgs(const Query& query) {
 }  // namespace
 
 Result<sql::Rows, DatabaseError> TableBase::selectRows(const Query& query) const {
+  if (auto open = db_->ensureOpen(); !open) return fail(open.error());
   auto rows = db_->connection().select(selectStatement(query), queryArgs(query));
   if (!rows) return fail(sqlFailure(rows.error()));
   return std::move(rows).value();

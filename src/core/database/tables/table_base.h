@@ -51,8 +51,10 @@ struct Query {
   std::optional<std::int64_t> offset{};
 };
 
-// The SQL value a field is bound as: booleans 1/0, date-times as their text.
-// Fails for a local date-time whose offset has seconds.
+// The SQL value a field is bound as: booleans 1/0, date-times as their text
+// in their own kind's form (the system's writers hand in UTC values, so that
+// stored times sort as texts). Fails for a local date-time whose offset has
+// seconds.
 Result<sql::Value, DatabaseError> toSqlValue(const FieldValue& value);
 
 // One column definition of one table object, qualified by the table's

@@ -1,0 +1,415 @@
+#include "core/database/operations/document_operations.h"
+
+#include <set>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "core/database/app_database.h"
+#include "core/database/migrations/row_default_repair.h"
+#include "core/database/operations/stream_transform.h"
+#include "core/database/tables/bookmarks_table.h"
+#include "core/database/tables/row_support.h"
+#include "platform/json/json.h"
+#include "platform/sql/database.h"
+
+namespace tellwick::database {
+
+namespace {
+
+constexpr const char* kUntitled = "Untitled";
+constexpr const char* kBySortOrder = "sort_order ASC";
+
+// Stamps are UTC, so that stored times sort as texts.
+DateTime now() { return DateTime::nowUtc(); }
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\n\r\f\v");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\n\r\f\v");
+  return text.substr(first, last - first + 1);
+}
+
+template <class T>
+void defaultIfAbsent(Value<T>& v, T fallback) {
+  if (!v.present()) v = Value<T>(std::move(fallback));
+}
+
+bool isNullRead(const DatabaseError& error) { return error.is<NullValueError>(); }
+
+// Runs the read; when it met a row lacking a value, repairs the table once and
+// gives the second run's outcome.
+template <class T, class Read>
+Result<T, DatabaseError> readWithRepair(AppDatabase& db, const Read& read) {
+  auto first = read();
+  if (first.ok() || !isNullRead(first.error())) return first;
+  if (auto repaired = repairDocumentsTableDefaults(db); !repaired) return fail(repaired.error());
+  return read();
+}
+
+// A transaction whose body reports DatabaseError; the first error rolls back
+// and is what the caller gets.
+Result<void, DatabaseError> inTransaction(AppDatabase& db, const std::function<Result<void, DatabaseError>()>& body) {
+  std::optional<DatabaseError> failure;
+  auto done = db.connection().transaction([&]() -> Result<void, sql::SqlError> {
+    auto ran = body();
+    if (ran) return {};
+    failure = ran.error();
+    return fail(sql::SqlError{.code = 0, .extendedCode = 0, .message = ran.error().message()});
+  });
+  if (failure) return fail(*failure);
+  if (!done) return fail(DatabaseError(done.error()));
+  return {};
+}
+
+Result<std::vector<std::string>, DatabaseError> childIds(AppDatabase& db, const std::string& parentId,
+                                                         const char* condition) {
+  const std::string sqlText = std::string("SELECT id FROM documents WHERE parent_id = ?") + condition;
+  auto rows = db.connection().select(sqlText, {parentId});
+  if (!rows) return fail(DatabaseError(rows.error()));
+  std::vector<std::string> ids;
+  for (const auto& row : rows.value()) {
+    if (!row.at(0).isNull()) ids.push_back(row.at(0).asText());
+  }
+  return ids;
+}
+
+Result<void, DatabaseError> softDeleteTree(AppDatabase& db, const std::string& id, const DateTime& at,
+                                           std::set<std::string>& visited) {
+  if (!visited.insert(id).second) return {};
+  auto children = childIds(db, id, " AND is_deleted = 0");
+  if (!children) return fail(children.error());
+  for (const auto& child : children.value()) {
+    if (auto done = softDeleteTree(db, child, at, visited); !done) return done;
+  }
+  DocumentsTableCompanion c;
+  c.isDeleted = true;
+  c.deletedAt = at;
+  c.updatedAt = at;
+  auto updated = db.documentsTable().update(c, Where{"id = ?", {id}});
+  if (!updated) return fail(updated.error());
+  return {};
+}
+
+// The stored deletion time of a row, as its text (texts compare exactly).
+struct TrashState {
+  bool exists = false;
+  bool isDeleted = false;
+  std::optional<std::string> deletedAt;
+  std::optional<std::string> parentId;
+};
+
+Result<TrashState, DatabaseError> trashState(AppDatabase& db, const std::string& id) {
+  auto row = db.connection().selectOne("SELECT is_deleted, deleted_at, parent_id FROM documents WHERE id = ? LIMIT 1",
+                                       {id});
+  if (!row) return fail(DatabaseError(row.error()));
+  TrashState state;
+  if (!row.value()) return state;
+  const auto& r = *row.value();
+  state.exists = true;
+  state.isDeleted = r.at(0).asInt() != 0;
+  if (!r.at(1).isNull()) state.deletedAt = r.at(1).asText();
+  if (!r.at(2).isNull()) state.parentId = r.at(2).asText();
+  return state;
+}
+
+Result<void, DatabaseError> restoreTree(AppDatabase& db, const std::string& id,
+                                        const std::optional<std::string>& stamp, std::set<std::string>& visited) {
+  if (!visited.insert(id).second) return {};
+  const auto at = now();
+  auto rows = db.connection().select("SELECT id, deleted_at FROM documents WHERE parent_id = ? AND is_deleted = 1",
+                                     {id});
+  if (!rows) return fail(DatabaseError(rows.error()));
+  for (const auto& row : rows.value()) {
+    if (row.at(0).isNull()) continue;
+    const std::optional<std::string> childStamp =
+        row.at(1).isNull() ? std::nullopt : std::optional<std::string>(row.at(1).asText());
+    // Only what the same soft delete stamped: children trashed on their own stay.
+    if (childStamp != stamp) continue;
+    if (auto done = restoreTree(db, row.at(0).asText(), stamp, visited); !done) return done;
+  }
+  DocumentsTableCompanion c;
+  c.isDeleted = false;
+  c.deletedAt = Value<DateTime>::null();
+  c.updatedAt = at;
+  auto updated = db.documentsTable().update(c, Where{"id = ?", {id}});
+  if (!updated) return fail(updated.error());
+  return {};
+}
+
+Result<void, DatabaseError> deleteTree(AppDatabase& db, const std::string& id, std::set<std::string>& visited) {
+  if (!visited.insert(id).second) return {};
+  auto children = childIds(db, id, "");
+  if (!children) return fail(children.error());
+  for (const auto& child : children.value()) {
+    if (auto done = deleteTree(db, child, visited); !done) return done;
+  }
+  auto bookmarks = db.bookmarksTable().deleteWhere(Where{"source_doc_id = ? OR target_doc_id = ?", {id, id}});
+  if (!bookmarks) return fail(bookmarks.error());
+  auto removed = db.documentsTable().deleteWhere(Where{"id = ?", {id}});
+  if (!removed) return fail(removed.error());
+  return {};
+}
+
+// A trashed row always carries a deletion time: the given one, else the
+// stored one, else now.
+Result<DocumentsTableCompanion, DatabaseError> withDeletionTime(AppDatabase& db, DocumentsTableCompanion c,
+                                                                const DocumentsTableCompanion& given) {
+  const bool trashed = c.isDeleted.present() && !c.isDeleted.isNull() && c.isDeleted.value();
+  if (!trashed) return c;
+  if (given.deletedAt.present() && !given.deletedAt.isNull()) {
+    c.deletedAt = given.deletedAt;
+    return c;
+  }
+  if (given.id.present() && !given.id.isNull()) {
+    auto stored = db.connection().selectOne("SELECT deleted_at FROM documents WHERE id = ? LIMIT 1", {given.id.value()});
+    if (!stored) return fail(DatabaseError(stored.error()));
+    if (stored.value() && !stored.value()->at(0).isNull()) {
+      if (auto parsed = DateTime::fromSqlText(stored.value()->at(0).asText())) {
+        c.deletedAt = *parsed;
+        return c;
+      }
+    }
+  }
+  c.deletedAt = now();
+  return c;
+}
+
+// Values pass; a row lacking a value starts one repair and is dropped (the
+// repair's write makes the watch run again).
+template <class T>
+Stream<T> watchWithRepair(AppDatabase& db, Stream<sql::Rows> rows,
+                          std::function<Result<T, DatabaseError>(const sql::Rows&)> map) {
+  auto repairing = std::make_shared<bool>(false);
+  AppDatabase* database = &db;
+  return transformStream<sql::Rows, T>(
+      std::move(rows), [database, repairing, map = std::move(map)](const sql::Rows& value, StreamController<T>& out) {
+        auto mapped = map(value);
+        if (mapped) {
+          out.add(mapped.value());
+          return;
+        }
+        if (!isNullRead(mapped.error())) {
+          out.addError(mapped.error().message());
+          return;
+        }
+        if (*repairing) return;
+        *repairing = true;
+        (void)repairDocumentsTableDefaults(*database);  // its failure is not the listener's
+        *repairing = false;
+      });
+}
+
+Result<std::vector<DocumentEntry>, DatabaseError> mapRows(const DocumentsTableTable& table, const sql::Rows& rows) {
+  std::vector<DocumentEntry> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    auto entry = table.map(row);
+    if (!entry) return fail(entry.error());
+    out.push_back(std::move(entry).value());
+  }
+  return out;
+}
+
+Query projectLive(const std::string& projectId) {
+  return Query{.where = "project_id = ? AND is_deleted = 0", .args = {projectId}, .orderBy = kBySortOrder};
+}
+Query projectTrash(const std::string& projectId) {
+  return Query{.where = "project_id = ? AND is_deleted = 1", .args = {projectId}, .orderBy = "deleted_at DESC"};
+}
+Query byId(const std::string& id) { return Query{.where = "id = ?", .args = {id}, .limit = 1}; }
+
+}  // namespace
+
+DocumentsTableCompanion DocumentOperations::normalizedDocumentCompanion(const DocumentsTableCompanion& given) {
+  DocumentsTableCompanion c = given;
+  const DateTime at = now();
+  const bool folder = given.isFolder.present() && !given.isFolder.isNull() && given.isFolder.value();
+
+  std::string title = given.title.present() && !given.title.isNull() ? trimmed(given.title.value()) : kUntitled;
+  if (title.empty()) title = kUntitled;
+  c.title = title;
+
+  defaultIfAbsent(c.documentType, std::string(folder ? "folder" : "chapter"));
+  defaultIfAbsent(c.includeInCompile, !folder);
+  defaultIfAbsent(c.content, std::string());
+  defaultIfAbsent(c.contentVersion, std::int64_t{0});
+  defaultIfAbsent(c.sortOrder, std::int64_t{0});
+  defaultIfAbsent(c.depth, std::int64_t{0});
+  defaultIfAbsent(c.isExpanded, true);
+  defaultIfAbsent(c.isFolder, false);
+  defaultIfAbsent(c.status, std::string("draft"));
+  defaultIfAbsent(c.wordCount, std::int64_t{0});
+  defaultIfAbsent(c.characterCount, std::int64_t{0});
+  defaultIfAbsent(c.metadata, std::string("{}"));
+  defaultIfAbsent(c.contentMarkdown, std::string());
+  defaultIfAbsent(c.localVersion, std::int64_t{1});
+  defaultIfAbsent(c.isDeleted, false);
+  defaultIfAbsent(c.createdAt, at);
+  defaultIfAbsent(c.updatedAt, at);
+  c.deletedAt = Value<DateTime>::absent();
+  return c;
+}
+
+Result<void, DatabaseError> DocumentOperations::insertDocument(const DocumentsTableCompanion& companion) const {
+  auto c = withDeletionTime(*db_, normalizedDocumentCompanion(companion), companion);
+  if (!c) return fail(c.error());
+  auto inserted = db_->documentsTable().insert(c.value(), InsertMode::insert);
+  if (!inserted) return fail(inserted.error());
+  return {};
+}
+
+Result<void, DatabaseError> DocumentOperations::upsertDocument(const DocumentsTableCompanion& companion) const {
+  auto c = withDeletionTime(*db_, normalizedDocumentCompanion(companion), companion);
+  if (!c) return fail(c.error());
+  auto written = db_->documentsTable().insert(c.value(), InsertMode::insertOrReplace);
+  if (!written) return fail(written.error());
+  return {};
+}
+
+Result<int, DatabaseError> DocumentOperations::updateDocument(const std::string& id,
+                                                              const DocumentsTableCompanion& companion) const {
+  return db_->documentsTable().update(companion, Where{"id = ?", {id}});
+}
+
+Result<int, DatabaseError> DocumentOperations::updateDocumentContent(const std::string& id, const std::string& content,
+                                                                     std::optional<std::int64_t> contentVersion,
+                                                                     std::optional<std::int64_t> wordCount,
+                                                                     std::optional<std::int64_t> characterCount) const {
+  DocumentsTableCompanion c;
+  c.content = content;
+  if (contentVersion) c.contentVersion = *contentVersion;
+  if (wordCount) c.wordCount = *wordCount;
+  if (characterCount) c.characterCount = *characterCount;
+  c.updatedAt = now();
+  return db_->documentsTable().update(c, Where{"id = ?", {id}});
+}
+
+Result<int, DatabaseError> DocumentOperations::updateDocumentMetadata(const std::string& id,
+                                                                      const Json& metadata) const {
+  DocumentsTableCompanion c;
+  c.metadata = dumpJson(metadata);
+  c.updatedAt = now();
+  return db_->documentsTable().update(c, Where{"id = ?", {id}});
+}
+
+Result<void, DatabaseError> DocumentOperations::reorderDocuments(const std::vector<std::string>& ids) const {
+  return inTransaction(*db_, [&]() -> Result<void, DatabaseError> {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      DocumentsTableCompanion c;
+      c.sortOrder = static_cast<std::int64_t>(i);
+      if (auto done = db_->documentsTable().update(c, Where{"id = ?", {ids[i]}}); !done) return fail(done.error());
+    }
+    return {};
+  });
+}
+
+Result<void, DatabaseError> DocumentOperations::softDeleteDocument(const std::string& id) const {
+  const DateTime at = now();
+  return inTransaction(*db_, [&] {
+    std::set<std::string> visited;
+    return softDeleteTree(*db_, id, at, visited);
+  });
+}
+
+Result<void, DatabaseError> DocumentOperations::restoreDocument(const std::string& id) const {
+  return inTransaction(*db_, [&]() -> Result<void, DatabaseError> {
+    auto state = trashState(*db_, id);
+    if (!state) return fail(state.error());
+    if (!state.value().exists) return {};
+    if (state.value().parentId) {
+      auto parent = trashState(*db_, *state.value().parentId);
+      if (!parent) return fail(parent.error());
+      if (!parent.value().exists || parent.value().isDeleted) {
+        DocumentsTableCompanion c;
+        c.parentId = Value<std::string>::null();
+        if (auto moved = db_->documentsTable().update(c, Where{"id = ?", {id}}); !moved) return fail(moved.error());
+      }
+    }
+    std::set<std::string> visited;
+    return restoreTree(*db_, id, state.value().deletedAt, visited);
+  });
+}
+
+Result<void, DatabaseError> DocumentOperations::deleteDocument(const std::string& id) const {
+  return inTransaction(*db_, [&] {
+    std::set<std::string> visited;
+    return deleteTree(*db_, id, visited);
+  });
+}
+
+Result<void, DatabaseError> DocumentOperations::emptyTrash(const std::string& projectId) const {
+  auto trashed = getDeletedDocuments(projectId);
+  if (!trashed) return fail(trashed.error());
+  return inTransaction(*db_, [&]() -> Result<void, DatabaseError> {
+    std::set<std::string> visited;
+    for (const auto& row : trashed.value()) {
+      if (auto done = deleteTree(*db_, row.id, visited); !done) return done;
+    }
+    return {};
+  });
+}
+
+Result<std::optional<DocumentEntry>, DatabaseError> DocumentOperations::getDocumentById(const std::string& id) const {
+  return readWithRepair<std::optional<DocumentEntry>>(
+      *db_, [&]() -> Result<std::optional<DocumentEntry>, DatabaseError> {
+        auto rows = db_->documentsTable().select(byId(id));
+        if (!rows) return fail(rows.error());
+        if (rows.value().empty()) return std::optional<DocumentEntry>();
+        return std::optional<DocumentEntry>(std::move(rows.value().front()));
+      });
+}
+
+Result<std::vector<DocumentEntry>, DatabaseError> DocumentOperations::getDocumentsByProject(
+    const std::string& projectId) const {
+  return readWithRepair<std::vector<DocumentEntry>>(*db_,
+                                                    [&] { return db_->documentsTable().select(projectLive(projectId)); });
+}
+
+Result<std::vector<DocumentEntry>, DatabaseError> DocumentOperations::getRootDocuments(
+    const std::string& projectId) const {
+  return readWithRepair<std::vector<DocumentEntry>>(*db_, [&] {
+    return db_->documentsTable().select(Query{.where = "project_id = ? AND parent_id IS NULL AND is_deleted = 0",
+                                              .args = {projectId},
+                                              .orderBy = kBySortOrder});
+  });
+}
+
+Result<std::vector<DocumentEntry>, DatabaseError> DocumentOperations::getChildDocuments(
+    const std::string& parentId) const {
+  return readWithRepair<std::vector<DocumentEntry>>(*db_, [&] {
+    return db_->documentsTable().select(
+        Query{.where = "parent_id = ? AND is_deleted = 0", .args = {parentId}, .orderBy = kBySortOrder});
+  });
+}
+
+Result<std::vector<DocumentEntry>, DatabaseError> DocumentOperations::getDeletedDocuments(
+    const std::string& projectId) const {
+  return readWithRepair<std::vector<DocumentEntry>>(*db_,
+                                                    [&] { return db_->documentsTable().select(projectTrash(projectId)); });
+}
+
+Stream<std::optional<DocumentEntry>> DocumentOperations::watchDocument(const std::string& id) const {
+  const auto& table = db_->documentsTable();
+  return watchWithRepair<std::optional<DocumentEntry>>(
+      *db_, table.watchRows(byId(id)), [&table](const sql::Rows& rows) -> Result<std::optional<DocumentEntry>, DatabaseError> {
+        if (rows.empty()) return std::optional<DocumentEntry>();
+        auto entry = table.map(rows.front());
+        if (!entry) return fail(entry.error());
+        return std::optional<DocumentEntry>(std::move(entry).value());
+      });
+}
+
+Stream<std::vector<DocumentEntry>> DocumentOperations::watchDocumentsByProject(const std::string& projectId) const {
+  const auto& table = db_->documentsTable();
+  return watchWithRepair<std::vector<DocumentEntry>>(*db_, table.watchRows(projectLive(projectId)),
+                                                     [&table](const sql::Rows& rows) { return mapRows(table, rows); });
+}
+
+Stream<std::vector<DocumentEntry>> DocumentOperations::watchDeletedDocuments(const std::string& projectId) const {
+  const auto& table = db_->documentsTable();
+  return watchWithRepair<std::vector<DocumentEntry>>(*db_, table.watchRows(projectTrash(projectId)),
+                                                     [&table](const sql::Rows& rows) { return mapRows(table, rows); });
+}
+
+}  // namespace tellwick::database

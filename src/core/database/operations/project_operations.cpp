@@ -1,0 +1,189 @@
+#include "core/database/operations/project_operations.h"
+
+#include <QDir>
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "core/database/app_database.h"
+#include "core/database/operations/stream_transform.h"
+#include "core/database/tables/documents_table.h"
+#include "core/database/tables/table_base.h"
+#include "platform/json/json.h"
+#include "platform/paths/app_paths.h"
+#include "platform/sql/database.h"
+
+namespace tellwick::database {
+
+namespace {
+
+DateTime now() { return DateTime::nowUtc(); }
+
+// The tables cleared by project id, children before the rows they hang on;
+// documents and the project row come last.
+constexpr const char* kProjectTables[] = {
+    "canvas_drawings", "idea_board_links", "idea_board_pins", "idea_boards", "scratchpad_entries",
+    "chat_messages", "document_snapshots", "document_tags", "tracked_changes", "comments", "bookmarks",
+    "share_links", "relationships", "characters", "locations", "organizations", "plot_points", "plotlines",
+    "timeline_events", "tags", "collections", "calendar_systems", "goals", "writing_sessions", "series_books",
+    "shared_character_overrides", "project_assets", "layout_elements", "layout_pages", "layout_templates",
+    "named_styles", "doc_field_values", "doc_field_definitions", "export_presets", "project_labels",
+    "project_statuses"};
+
+const char* const kAllLive = "deleted_at IS NULL";
+const char* const kHomeOrder = "last_opened_at DESC, updated_at DESC";
+
+template <class T>
+void defaultIfAbsent(Value<T>& v, T fallback) {
+  if (!v.present()) v = Value<T>(std::move(fallback));
+}
+
+Result<void, DatabaseError> run(AppDatabase& db, const std::string& statement, const std::vector<sql::Value>& args) {
+  if (auto done = db.connection().execute(statement, args); !done) return fail(DatabaseError(done.error()));
+  return {};
+}
+
+Result<void, DatabaseError> deleteRows(AppDatabase& db, const std::string& id) {
+  for (const char* name : kProjectTables) {
+    const TableBase* table = db.tableNamed(name);
+    if (!table) return fail(DatabaseError(ArgumentError{std::string("No table ") + name}));
+    if (std::string_view(name) == "document_tags") {
+      // Tag links of the project's documents, whatever their own project id says.
+      if (auto done = table->deleteWhere(
+              Where{"document_id IN (SELECT id FROM documents WHERE project_id = ?)", {id}});
+          !done) {
+        return fail(done.error());
+      }
+    }
+    if (auto done = table->deleteWhere(Where{"project_id = ?", {id}}); !done) return fail(done.error());
+  }
+  // Local-only, without a table class.
+  if (auto done = run(db, "DELETE FROM ai_usage_log WHERE project_id = ?", {id}); !done) return done;
+  if (auto done = db.documentsTable().deleteWhere(Where{"project_id = ?", {id}}); !done) return fail(done.error());
+  if (auto done = db.projectsTable().deleteWhere(Where{"id = ?", {id}}); !done) return fail(done.error());
+  return {};
+}
+
+// documentsDir()/assets/<id>, only when the id stays inside the assets folder.
+void removeAssetFolder(const std::string& id) {
+  const QString assets = QDir(documentsDir()).filePath(QStringLiteral("assets"));
+  auto folder = safeChildPath(assets, QString::fromStdString(id));
+  if (!folder) return;
+  QDir dir(folder.value());
+  if (dir.exists()) dir.removeRecursively();
+}
+
+Query byId(const std::string& id) { return Query{.where = "id = ?", .args = {id}, .limit = 1}; }
+
+}  // namespace
+
+ProjectsTableCompanion ProjectOperations::normalizedProjectCompanion(const ProjectsTableCompanion& given) {
+  ProjectsTableCompanion c = given;
+  const DateTime at = now();
+  defaultIfAbsent(c.projectType, std::string("general"));
+  defaultIfAbsent(c.currentWordCount, std::int64_t{0});
+  defaultIfAbsent(c.status, std::string("active"));
+  defaultIfAbsent(c.createdAt, at);
+  defaultIfAbsent(c.updatedAt, at);
+  c.deletedAt = Value<DateTime>::absent();
+  return c;
+}
+
+Result<void, DatabaseError> ProjectOperations::insertProject(const ProjectsTableCompanion& companion) const {
+  auto inserted = db_->projectsTable().insert(normalizedProjectCompanion(companion), InsertMode::insertOrReplace);
+  if (!inserted) return fail(inserted.error());
+  return {};
+}
+
+Result<int, DatabaseError> ProjectOperations::updateProject(const ProjectsTableCompanion& companion) const {
+  if (!companion.id.present() || companion.id.isNull()) {
+    return fail(DatabaseError(ArgumentError{"updateProject needs the project's id"}));
+  }
+  ProjectsTableCompanion c;
+  c.title = companion.title;
+  c.description = companion.description;
+  c.projectType = companion.projectType;
+  c.author = companion.author;
+  c.targetWordCount = companion.targetWordCount;
+  c.currentWordCount = companion.currentWordCount;
+  c.status = companion.status;
+  c.colorLabel = companion.colorLabel;
+  c.coverImagePath = companion.coverImagePath;
+  c.metadata = companion.metadata;
+  c.createdAt = companion.createdAt;
+  c.lastOpenedAt = companion.lastOpenedAt;
+  c.updatedAt = now();
+  return db_->projectsTable().update(c, Where{"id = ?", {companion.id.value()}});
+}
+
+Result<int, DatabaseError> ProjectOperations::updateProjectMetadata(const std::string& id, const Json& metadata) const {
+  ProjectsTableCompanion c;
+  c.metadata = dumpJson(metadata);
+  c.updatedAt = now();
+  return db_->projectsTable().update(c, Where{"id = ?", {id}});
+}
+
+Result<int, DatabaseError> ProjectOperations::updateProjectLastOpened(const std::string& id) const {
+  ProjectsTableCompanion c;
+  c.lastOpenedAt = now();
+  return db_->projectsTable().update(c, Where{"id = ?", {id}});
+}
+
+Result<int, DatabaseError> ProjectOperations::softDeleteProject(const std::string& id) const {
+  ProjectsTableCompanion c;
+  c.deletedAt = now();
+  return db_->projectsTable().update(c, Where{"id = ?", {id}});
+}
+
+Result<void, DatabaseError> ProjectOperations::restoreSoftDeletedProject(const std::string& id) const {
+  // A plain update: a whole-row rewrite would drop columns only sync knows.
+  ProjectsTableCompanion c;
+  c.deletedAt = Value<DateTime>::null();
+  c.updatedAt = now();
+  auto updated = db_->projectsTable().update(c, Where{"id = ?", {id}});
+  if (!updated) return fail(updated.error());
+  return {};
+}
+
+Result<void, DatabaseError> ProjectOperations::deleteProject(const std::string& id) const {
+  std::optional<DatabaseError> failure;
+  auto done = db_->connection().transaction([&]() -> Result<void, sql::SqlError> {
+    auto ran = deleteRows(*db_, id);
+    if (ran) return {};
+    failure = ran.error();
+    return fail(sql::SqlError{.code = 0, .extendedCode = 0, .message = ran.error().message()});
+  });
+  if (failure) return fail(*failure);
+  if (!done) return fail(DatabaseError(done.error()));
+  removeAssetFolder(id);
+  return {};
+}
+
+Result<std::optional<ProjectEntry>, DatabaseError> ProjectOperations::getProjectById(const std::string& id) const {
+  auto rows = db_->projectsTable().select(byId(id));
+  if (!rows) return fail(rows.error());
+  if (rows.value().empty()) return std::optional<ProjectEntry>();
+  return std::optional<ProjectEntry>(std::move(rows.value().front()));
+}
+
+Stream<std::optional<ProjectEntry>> ProjectOperations::watchProject(const std::string& id) const {
+  return mapStream<std::vector<ProjectEntry>, std::optional<ProjectEntry>>(
+      db_->projectsTable().watch(byId(id)), [](const std::vector<ProjectEntry>& rows) {
+        return rows.empty() ? std::optional<ProjectEntry>() : std::optional<ProjectEntry>(rows.front());
+      });
+}
+
+Result<std::vector<ProjectEntry>, DatabaseError> ProjectOperations::getAllProjects() const {
+  return db_->projectsTable().select(Query{.where = kAllLive, .orderBy = kHomeOrder});
+}
+
+Stream<std::vector<ProjectEntry>> ProjectOperations::watchAllProjects() const {
+  return db_->projectsTable().watch(Query{.where = kAllLive, .orderBy = kHomeOrder});
+}
+
+Stream<std::vector<ProjectEntry>> ProjectOperations::watchDeletedProjects() const {
+  return db_->projectsTable().watch(Query{.where = "deleted_at IS NOT NULL", .orderBy = "deleted_at DESC"});
+}
+
+}  // namespace tellwick::database

@@ -1,0 +1,211 @@
+#include <QDir>
+#include <QFile>
+
+#include <gmock/gmock.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/database/migrations/migration_handler.h"
+#include "core/database/operations/project_operations.h"
+#include "core/database/table_test_support.h"
+#include "platform/paths/app_paths.h"
+
+namespace tellwick::database {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::DatabaseTest;
+
+class ProjectOperationsTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    createTable(db().projectsTable());
+  }
+  ProjectOperations ops() { return ProjectOperations(db()); }
+
+  void add(const std::string& id, std::optional<DateTime> updated = std::nullopt,
+           std::optional<DateTime> opened = std::nullopt) {
+    ProjectsTableCompanion c;
+    c.id = id;
+    c.title = "Title " + id;
+    if (updated) c.updatedAt = *updated;
+    if (opened) c.lastOpenedAt = *opened;
+    ASSERT_TRUE(ops().insertProject(c).ok()) << id;
+  }
+  ProjectEntry entry(const std::string& id) {
+    auto found = ops().getProjectById(id);
+    EXPECT_TRUE(found.ok() && found.value()) << id;
+    return found.ok() && found.value() ? *found.value() : ProjectEntry{};
+  }
+  static std::vector<std::string> ids(const std::vector<ProjectEntry>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.id);
+    return out;
+  }
+};
+
+TEST_F(ProjectOperationsTest, InsertFillsDefaultsAndNeverStoresADeletionTime) {
+  ProjectsTableCompanion c;
+  c.id = "p";
+  c.title = "Book";
+  c.sortOrder = 7;
+  c.deletedAt = DateTime::utc(2024, 1, 1);
+  ASSERT_TRUE(ops().insertProject(c).ok());
+  const auto e = entry("p");
+  EXPECT_EQ(e.projectType, "general");
+  EXPECT_EQ(e.status, "active");
+  EXPECT_EQ(e.currentWordCount, 0);
+  EXPECT_EQ(e.createdAt, e.updatedAt);
+  EXPECT_EQ(e.sortOrder, 7);
+  EXPECT_EQ(e.lastOpenedAt, std::nullopt);
+  EXPECT_EQ(e.deletedAt, std::nullopt);
+
+  ProjectsTableCompanion empty;
+  empty.id = "q";
+  empty.title = "";
+  EXPECT_FALSE(ops().insertProject(empty).ok());
+}
+
+TEST_F(ProjectOperationsTest, UpdateStampsNowAndLeavesSortOrderAndOwner) {
+  add("p");
+  const DateTime yesterday = DateTime::nowUtc().addDays(-1);
+  ProjectsTableCompanion c;
+  c.id = "p";
+  c.title = "New";
+  c.updatedAt = yesterday;
+  c.sortOrder = 99;
+  c.userId = "someone";
+  ASSERT_EQ(ops().updateProject(c).value(), 1);
+  const auto e = entry("p");
+  EXPECT_EQ(e.title, "New");
+  EXPECT_TRUE(e.updatedAt.isAfter(yesterday.addSeconds(60)));
+  EXPECT_EQ(e.sortOrder, std::nullopt);
+  EXPECT_EQ(e.userId, std::nullopt);
+
+  ProjectsTableCompanion noId;
+  noId.title = "x";
+  EXPECT_FALSE(ops().updateProject(noId).ok());
+  ProjectsTableCompanion unknown;
+  unknown.id = "none";
+  EXPECT_EQ(ops().updateProject(unknown).value(), 0);
+}
+
+TEST_F(ProjectOperationsTest, SoftDeleteAndRestore) {
+  add("p");
+  const auto before = entry("p");
+  ASSERT_EQ(ops().softDeleteProject("p").value(), 1);
+  EXPECT_TRUE(ops().getAllProjects().value().empty());
+  const auto trashed = entry("p");
+  EXPECT_TRUE(trashed.deletedAt.has_value());
+  EXPECT_EQ(trashed.updatedAt, before.updatedAt);
+
+  // Columns only sync knows survive the restore.
+  ASSERT_TRUE(connection().execute("ALTER TABLE projects ADD COLUMN settings_json TEXT"));
+  ASSERT_TRUE(connection().execute("UPDATE projects SET settings_json = '{\"a\":1}'"));
+  ASSERT_TRUE(ops().restoreSoftDeletedProject("p").ok());
+  EXPECT_EQ(entry("p").deletedAt, std::nullopt);
+  EXPECT_EQ(rawRow("SELECT settings_json FROM projects")["settings_json"].asText(), "{\"a\":1}");
+  EXPECT_THAT(ids(ops().getAllProjects().value()), ElementsAre("p"));
+  EXPECT_TRUE(ops().restoreSoftDeletedProject("none").ok());
+}
+
+TEST_F(ProjectOperationsTest, HomeOrderPutsNeverOpenedLast) {
+  const DateTime t = DateTime::utc(2024, 5, 1);
+  add("neverOld", t);
+  add("neverNew", t.addDays(2));
+  add("openedEarly", t, t.addDays(1));
+  add("openedLate", t, t.addDays(3));
+  add("gone");
+  ASSERT_TRUE(ops().softDeleteProject("gone").ok());
+  EXPECT_THAT(ids(ops().getAllProjects().value()), ElementsAre("openedLate", "openedEarly", "neverNew", "neverOld"));
+
+  std::vector<std::string> deleted;
+  auto sub = ops().watchDeletedProjects().listen([&](const std::vector<ProjectEntry>& rows) { deleted = ids(rows); });
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !deleted.empty(); }));
+  EXPECT_THAT(deleted, ElementsAre("gone"));
+}
+
+TEST_F(ProjectOperationsTest, LastOpenedAndMetadataWrites) {
+  add("p");
+  const auto before = entry("p");
+  ASSERT_EQ(ops().updateProjectLastOpened("p").value(), 1);
+  EXPECT_TRUE(entry("p").lastOpenedAt.has_value());
+  EXPECT_EQ(entry("p").updatedAt, before.updatedAt);
+  ASSERT_EQ(ops().updateProjectMetadata("p", Json{{"fontFamily", "Lora"}}).value(), 1);
+  EXPECT_EQ(entry("p").metadata, R"({"fontFamily":"Lora"})");
+}
+
+// Every table of the database as a loose table holding project rows, the
+// project's documents and one row of another project.
+class ProjectDeletionTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    for (const TableBase* table : db().allTables()) {
+      const std::string name(table->entityName());
+      if (name == "projects" || name == "documents") {
+        createTable(*table);
+        continue;
+      }
+      if (!table->columnBySqlName("project_id")) continue;  // holds no project's rows
+      names_.push_back(name);
+      ASSERT_TRUE(connection().execute("CREATE TABLE " + name + " (id TEXT, project_id TEXT, document_id TEXT)"));
+    }
+    ASSERT_TRUE(createAiUsageLogTable(db()).ok());
+    for (const char* project : {"p", "other"}) {
+      ProjectsTableCompanion c;
+      c.id = project;
+      c.title = project;
+      ASSERT_TRUE(ProjectOperations(db()).insertProject(c).ok());
+      for (const auto& name : names_) {
+        ASSERT_TRUE(connection().execute("INSERT INTO " + name + " (id, project_id) VALUES ('x', ?)", {project}));
+      }
+      ASSERT_TRUE(connection().execute(
+          "INSERT INTO ai_usage_log (feature, provider, project_id, timestamp) VALUES ('f', 'v', ?, 't')", {project}));
+    }
+    ASSERT_TRUE(connection().execute(
+        "INSERT INTO documents (id, project_id, title, is_deleted, created_at, updated_at) VALUES "
+        "('live', 'p', 'A', 0, 't', 't'), ('trashed', 'p', 'B', 1, 't', 't')"));
+    // A tag link of the project's document that carries no project id.
+    ASSERT_TRUE(connection().execute("INSERT INTO document_tags (id, document_id) VALUES ('t', 'trashed')"));
+    names_.push_back("ai_usage_log");
+    names_.push_back("documents");
+  }
+
+  std::int64_t rowsOf(const std::string& table, const std::string& project) {
+    return rawRow("SELECT COUNT(*) AS n FROM " + table + " WHERE project_id = ?", {project})["n"].asInt();
+  }
+
+  std::vector<std::string> names_;
+};
+
+TEST_F(ProjectDeletionTest, ClearsEveryTableAndTheAssetFolder) {
+  const QString assets = QDir(documentsDir()).filePath(QStringLiteral("assets/p"));
+  ASSERT_TRUE(QDir().mkpath(assets));
+  QFile image(assets + QStringLiteral("/a.png"));
+  ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+  image.close();
+
+  ASSERT_TRUE(ProjectOperations(db()).deleteProject("p").ok());
+  for (const auto& name : names_) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(rowsOf(name, "p"), 0);
+    if (name != "documents") {
+      EXPECT_EQ(rowsOf(name, "other"), 1);
+    }
+  }
+  EXPECT_EQ(rawRow("SELECT COUNT(*) AS n FROM document_tags WHERE document_id = 'trashed'")["n"].asInt(), 0);
+  EXPECT_EQ(rawRow("SELECT COUNT(*) AS n FROM projects")["n"].asInt(), 1);
+  EXPECT_FALSE(QDir(assets).exists());
+}
+
+TEST_F(ProjectDeletionTest, AFailedStepLeavesEverything) {
+  ASSERT_TRUE(connection().execute("DROP TABLE named_styles"));
+  EXPECT_FALSE(ProjectOperations(db()).deleteProject("p").ok());
+  EXPECT_EQ(rowsOf("canvas_drawings", "p"), 1);
+  EXPECT_EQ(rowsOf("documents", "p"), 2);
+}
+
+}  // namespace
+}  // namespace tellwick::database
