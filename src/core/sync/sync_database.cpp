@@ -8,7 +8,9 @@
 #include <set>
 #include <utility>
 
+#include "core/database/migrations/legacy_table_repair.h"
 #include "core/database/synced_table_registry.h"
+#include "core/database/synced_table_triggers.h"
 #include "platform/sql/database.h"
 
 namespace tellwick::sync {
@@ -41,29 +43,9 @@ void wipe(std::string& secret) {
   secret.clear();
 }
 
-// 'text' with single quotes doubled; only ever given our own names.
-std::string literal(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
-
 void localOnlyWriteFunction(sqlite3_context* context, int, sqlite3_value**) {
   const auto* depth = static_cast<const int*>(sqlite3_user_data(context));
   sqlite3_result_int(context, depth && *depth > 0 ? 1 : 0);
-}
-
-std::string triggerStatement(const std::string& table, const char* event, const char* op, const char* row) {
-  const std::string name = std::string(database::kUploadQueueTable) + "_" + event + "_" + table;
-  std::string lowerEvent = event;
-  for (char& c : lowerEvent) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return "CREATE TRIGGER IF NOT EXISTS " + sql::quoteIdentifier(name) + " AFTER " + lowerEvent + " ON " +
-         sql::quoteIdentifier(table) + " WHEN " + database::kLocalOnlyWriteFunction + "() = 0 BEGIN INSERT INTO " +
-         database::kUploadQueueTable + " (table_name, row_id, op, created_at) VALUES (" + literal(table) + ", " + row +
-         ".id, '" + op + "', strftime('%Y-%m-%dT%H:%M:%fZ', 'now')); END";
 }
 
 Result<void, SyncError> run(sql::Database& db, const std::string& statement) {
@@ -76,11 +58,14 @@ Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, 
                                      const std::set<std::string>& registered) {
   const std::string name = sql::quoteIdentifier(table.name);
   if (existing.contains(table.name)) {
+    // An older plain table of a layout the typed database rebuilds is left to
+    // that rebuild, which hands it over to sync afterwards.
+    if (!registered.contains(table.name) && database::isLegacyRebuildTable(table.name)) return {};
     if (!registered.contains(table.name)) {
       return fail(
           SyncError{kSchemaConflictErrorType, "table \"" + table.name + "\" already exists and is not a synced table"});
     }
-    auto info = db.select("PRAGMA table_info(" + literal(table.name) + ")");
+    auto info = db.select("PRAGMA table_info(" + database::sqlTextLiteral(table.name) + ")");
     if (!info) return fail(sqlError(info.error()));
     std::set<std::string> present;
     for (const auto& row : info.value()) present.insert(row["name"].asText());
@@ -114,9 +99,7 @@ Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, 
       return made;
     }
   }
-  for (const auto& statement :
-       {triggerStatement(table.name, "insert", "PUT", "NEW"), triggerStatement(table.name, "update", "PATCH", "NEW"),
-        triggerStatement(table.name, "delete", "DELETE", "OLD")}) {
+  for (const auto& statement : database::syncedTableTriggerStatements(table.name)) {
     if (auto made = run(db, statement); !made) return made;
   }
   return {};

@@ -120,5 +120,25 @@ TEST_F(BoardPinRepairTest, ReadWithRepairRetriesOnceAfterANullValue) {
   }
 }
 
+TEST_F(BoardPinRepairTest, WatchDropsNullReadErrorsAndRepairs) {
+  exec(kBoards);
+  exec("INSERT INTO idea_boards (id, project_id, title) VALUES ('b', 'p', NULL)");
+  StreamController<int> source;
+  std::vector<int> values;
+  std::vector<std::string> errors;
+  Stream<int> watched = watchWithBoardRepair(*db_, source.stream());
+  Subscription sub = watched.listen([&](const int& v) { values.push_back(v); },
+                                    [&](const std::string& e) { errors.push_back(e); });
+
+  source.add(1);
+  source.addError("Null check operator used on a null value: idea_boards.title");
+  EXPECT_EQ(text("SELECT title FROM idea_boards"), "'Untitled'");  // the repair ran
+  source.addError("no such table: idea_board_links");
+  source.add(2);
+
+  EXPECT_EQ(values, (std::vector<int>{1, 2}));
+  EXPECT_EQ(errors, (std::vector<std::string>{"no such table: idea_board_links"}));
+}
+
 }  // namespace
 }  // namespace tellwick::database

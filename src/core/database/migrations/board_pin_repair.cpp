@@ -122,10 +122,13 @@ Result<void, DatabaseError> repairPinsTableDefaults(AppDatabase& db) {
 }
 
 bool isBoardNullabilityReadError(const DatabaseError& error) {
-  if (error.is<NullValueError>()) return true;
-  const std::string text = lower(error.message());
+  return error.is<NullValueError>() || isBoardNullabilityReadErrorText(error.message());
+}
+
+bool isBoardNullabilityReadErrorText(const std::string& text) {
+  const std::string lowered = lower(text);
   return std::any_of(std::begin(kNullReadTexts), std::end(kNullReadTexts),
-                     [&](std::string_view fragment) { return text.find(fragment) != std::string::npos; });
+                     [&](std::string_view fragment) { return lowered.find(fragment) != std::string::npos; });
 }
 
 Result<void, DatabaseError> runBoardAndPinRepairs(AppDatabase& db) {

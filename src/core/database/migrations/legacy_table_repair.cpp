@@ -1,4 +1,5 @@
 #include "core/database/migrations/legacy_table_repair.h"
+#include "core/database/synced_table_triggers.h"
 
 #include <QString>
 
@@ -397,6 +398,13 @@ Result<void, DatabaseError> recoverInterruptedLegacyRepairs(AppDatabase& app) {
   return {};
 }
 
+bool isLegacyRebuildTable(std::string_view table) {
+  for (const LegacyTable& legacy : kLegacyTables) {
+    if (table == legacy.name) return true;
+  }
+  return false;
+}
+
 Result<void, DatabaseError> repairLegacySyncManagedTables(AppDatabase& app) {
   sql::Database& db = app.connection();
   for (const LegacyTable& table : kLegacyTables) {
@@ -411,8 +419,11 @@ Result<void, DatabaseError> repairLegacySyncManagedTables(AppDatabase& app) {
     if (!definition) continue;
     auto matches = tableMatchesExpectedSchema(db, expectedColumns(definition->info()), table.name);
     if (!matches) return fail(matches.error());
-    if (matches.value()) continue;
-    if (auto rebuilt = rebuildLegacyTable(app, db, table, *definition); !rebuilt) return rebuilt;
+    if (!matches.value()) {
+      if (auto rebuilt = rebuildLegacyTable(app, db, table, *definition); !rebuilt) return rebuilt;
+    }
+    // The sync layer left this plain table to us; from now on it is synced.
+    if (auto adopted = adoptAsSyncedTable(db, table.name); !adopted) return fail(DatabaseError(adopted.error()));
   }
   return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 // Rebuilding tables that older versions kept as plain tables with another
 // layout. A table the sync layer installed (listed in its registry) is never
 // touched; an older plain table whose layout is not the one its table
@@ -23,6 +25,10 @@ Result<void, DatabaseError> recoverInterruptedLegacyRepairs(AppDatabase& db);
 // canvas_drawings, scratchpad_entries, chat_messages, document_snapshots and
 // comments whose layout is not the expected one. A failed rebuild is rolled
 // back, logged and passed on.
+// The tables older versions kept as plain tables in other layouts; the
+// sync layer leaves such a table to the rebuild instead of refusing it.
+bool isLegacyRebuildTable(std::string_view table);
+
 Result<void, DatabaseError> repairLegacySyncManagedTables(AppDatabase& db);
 
 // A column default as SQLite reports it, compared form: trimmed, outer

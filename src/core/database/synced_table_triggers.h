@@ -1,0 +1,32 @@
+#pragma once
+
+// How a table joins the synced schema: registered by name, and triggers that
+// append every row change to the upload queue unless the connection is in
+// its local-only write mode. Shared by the sync layer's schema install and
+// by the legacy rebuild, which hands rebuilt tables over to sync.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result/result.h"
+
+namespace tellwick::sql {
+class Database;
+struct SqlError;
+}  // namespace tellwick::sql
+
+namespace tellwick::database {
+
+// 'text' with single quotes doubled; only ever given our own names.
+std::string sqlTextLiteral(std::string_view text);
+
+// CREATE TRIGGER IF NOT EXISTS statements for insert, update and delete.
+std::vector<std::string> syncedTableTriggerStatements(const std::string& table);
+
+// Registers an existing plain table as synced: gives it an "id" column when it
+// has none, lists it in the registry and installs its triggers. Does nothing
+// on a connection without the sync layer's registry.
+[[nodiscard]] Result<void, sql::SqlError> adoptAsSyncedTable(sql::Database& db, const std::string& table);
+
+}  // namespace tellwick::database

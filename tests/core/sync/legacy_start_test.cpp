@@ -1,0 +1,78 @@
+// A whole start over a file an older version left with a plain table in an
+// older layout: the sync layer leaves it to the typed database's rebuild,
+// which then hands the rebuilt table over to sync.
+
+#include <QProcess>
+
+#include <gmock/gmock.h>
+
+#include "core/database/app_database.h"
+#include "core/sync/upload_queue.h"
+#include "platform/sql/database.h"
+#include "sync_test_support.h"
+
+namespace tellwick::sync::testing {
+namespace {
+
+void sqlite3(const QString& file, const QString& script) {
+  QProcess process;
+  process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
+  process.write(script.toUtf8());
+  process.closeWriteChannel();
+  ASSERT_TRUE(process.waitForFinished(30000));
+  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+std::vector<std::string> columnsOf(sql::Database& db, const std::string& table) {
+  std::vector<std::string> names;
+  auto rows = db.select("PRAGMA table_info(" + sql::quoteIdentifier(table) + ")");
+  EXPECT_TRUE(rows);
+  if (rows) {
+    for (const sql::Row& row : rows.value()) names.push_back(row["name"].asText());
+  }
+  return names;
+}
+
+class LegacyStartTest : public SyncServiceTest {};
+
+TEST_F(LegacyStartTest, AnOlderPlainTableIsRebuiltAndThenSynced) {
+  sqlite3(dbPath(), QStringLiteral("CREATE TABLE canvas_drawings (id TEXT PRIMARY KEY, board_id TEXT, "
+                                   "tool_type TEXT, color TEXT, x REAL, y REAL, created_at TEXT);"
+                                   "INSERT INTO canvas_drawings VALUES ('d1', 'b1', 'line', 'FF00FF00', 1.5, 2.5, "
+                                   "'2024-03-01T08:30:00.000Z');"));
+
+  auto opened = open();
+  ASSERT_TRUE(opened && opened->ok()) << (opened ? opened->error().describe() : "timeout");
+  ASSERT_TRUE(service().localDatabaseOpenResult());
+  EXPECT_EQ(service().localDatabaseOpenResult()->status, LocalDatabaseOpenStatus::encryptedOpenedAfterMigration);
+
+  SyncDatabase* handle = service().database().value();
+  auto app = database::AppDatabase::powersync(handle->connection(), handle);
+  ASSERT_TRUE(app->ensureOpen());
+  sql::Database& db = handle->connection();
+
+  const auto columns = columnsOf(db, "canvas_drawings");
+  EXPECT_THAT(columns, ::testing::Contains("stroke_color_hex"));
+  EXPECT_THAT(columns, ::testing::Not(::testing::Contains("tool_type")));
+  auto row = db.selectOne("SELECT type, stroke_color_hex, x FROM canvas_drawings WHERE id = 'd1'");
+  ASSERT_TRUE(row && row.value());
+  EXPECT_EQ((*row.value())["type"].asText(), "line");
+  EXPECT_EQ((*row.value())["stroke_color_hex"].asText(), "FF00FF00");
+  EXPECT_DOUBLE_EQ((*row.value())["x"].asDouble(), 1.5);
+
+  // From now on an ordinary write is queued for upload.
+  const auto before = uploadQueueLength(db);
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(db.execute("UPDATE canvas_drawings SET x = 3 WHERE id = 'd1'"));
+  EXPECT_EQ(uploadQueueLength(db).value(), before.value() + 1);
+
+  // And the next start finds a synced table, not a clash.
+  app.reset();
+  resetService();
+  auto again = open();
+  ASSERT_TRUE(again && again->ok()) << (again ? again->error().describe() : "timeout");
+  EXPECT_EQ(service().localDatabaseOpenResult()->status, LocalDatabaseOpenStatus::encryptedOpened);
+}
+
+}  // namespace
+}  // namespace tellwick::sync::testing
