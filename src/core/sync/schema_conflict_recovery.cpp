@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/database/migrations/schema_inspection.h"
+#include "core/database/migrations/schema_lookup.h"
 #include "core/sync/sync_schema.h"
 #include "core/sync/sync_service.h"
 #include "platform/log/debug_log.h"

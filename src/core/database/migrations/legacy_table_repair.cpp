@@ -16,7 +16,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/local_only_writes.h"
-#include "core/database/migrations/schema_inspection.h"
+#include "core/database/migrations/schema_lookup.h"
 #include "core/database/tables/table_base.h"
 #include "core/database/tables/table_info.h"
 #include "platform/log/debug_log.h"

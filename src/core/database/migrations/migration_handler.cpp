@@ -4,7 +4,7 @@
 #include "core/database/migrations/board_pin_repair.h"
 #include "core/database/migrations/legacy_table_repair.h"
 #include "core/database/migrations/row_default_repair.h"
-#include "core/database/migrations/schema_inspection.h"
+#include "core/database/migrations/schema_lookup.h"
 #include "platform/sql/database.h"
 
 namespace tellwick::database {

@@ -5,7 +5,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/local_only_writes.h"
-#include "core/database/migrations/schema_inspection.h"
+#include "core/database/migrations/schema_lookup.h"
 #include "platform/sql/database.h"
 
 namespace tellwick::database {

@@ -1,4 +1,4 @@
-#include "core/database/migrations/schema_inspection.h"
+#include "core/database/migrations/schema_lookup.h"
 
 #include <algorithm>
 #include <cctype>
