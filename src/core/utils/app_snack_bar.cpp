@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTimer>
 
 #include "core/theme/app_theme.h"
@@ -78,7 +79,7 @@ void setAppSnackBarColorSchemeProvider(std::function<ColorScheme()> provider) {
 }
 
 AppSnackBar::AppSnackBar(QWidget* window, const QString& text, SnackBarLevel level, const SnackBarColors& colors,
-                         std::chrono::milliseconds duration, bool showCloseIcon)
+                         std::chrono::milliseconds duration, bool showCloseIcon, SnackBarAction action)
     : QFrame(window), level_(level), colors_(colors) {
   setObjectName(QStringLiteral("appSnackBar"));
   setAttribute(Qt::WA_StyledBackground, false);
@@ -95,6 +96,24 @@ AppSnackBar::AppSnackBar(QWidget* window, const QString& text, SnackBarLevel lev
   palette.setColor(QPalette::WindowText, colors_.foreground);
   label_->setPalette(palette);
   layout->addWidget(label_, 1);
+
+  if (!action.label.isEmpty()) {
+    auto* button = new QPushButton(action.label, this);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(48);
+    button->setAccessibleName(action.label);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                         " font-weight: 600; padding: 0 12px; }")
+                              .arg(colors_.foreground.name()));
+    connect(button, &QPushButton::clicked, this, [this, onPressed = std::move(action.onPressed)] {
+      QPointer<AppSnackBar> self(this);
+      if (onPressed) onPressed();
+      if (self) dismiss();
+    });
+    actionButton_ = button;
+    layout->addWidget(button, 0, Qt::AlignVCenter);
+  }
 
   if (showCloseIcon) {
     closeButton_ = new CloseButton(colors_.foreground, this);
@@ -148,10 +167,17 @@ void AppSnackBar::place() {
 
 QPointer<AppSnackBar> showAppSnackBar(QWidget* host, const QString& text, SnackBarLevel level,
                                       std::chrono::milliseconds duration, bool showCloseIcon) {
+  return showAppSnackBar(host, text, level, duration, showCloseIcon, SnackBarAction{});
+}
+
+QPointer<AppSnackBar> showAppSnackBar(QWidget* host, const QString& text, SnackBarLevel level,
+                                      std::chrono::milliseconds duration, bool showCloseIcon,
+                                      SnackBarAction action) {
   if (!host) return {};
   QWidget* window = host->window();
   for (AppSnackBar* shown : window->findChildren<AppSnackBar*>(Qt::FindDirectChildrenOnly)) shown->dismiss();
-  return new AppSnackBar(window, text, level, snackBarColors(level, currentScheme()), duration, showCloseIcon);
+  return new AppSnackBar(window, text, level, snackBarColors(level, currentScheme()), duration, showCloseIcon,
+                         std::move(action));
 }
 
 }  // namespace tellwick

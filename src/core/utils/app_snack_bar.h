@@ -28,6 +28,13 @@ struct SnackBarColors {
 
 SnackBarColors snackBarColors(SnackBarLevel level, const ColorScheme& scheme);
 
+// A text button on the bar ("Undo", "Report"); pressing it runs the callback
+// and dismisses the bar.
+struct SnackBarAction {
+  QString label;
+  std::function<void()> onPressed;
+};
+
 // Where bars take their colours from: the current theme's scheme. Until the
 // root sets it, the sepia look the application starts in.
 void setAppSnackBarColorSchemeProvider(std::function<ColorScheme()> provider);
@@ -37,9 +44,11 @@ class AppSnackBar : public QFrame {
 
  public:
   AppSnackBar(QWidget* window, const QString& text, SnackBarLevel level, const SnackBarColors& colors,
-              std::chrono::milliseconds duration, bool showCloseIcon);
+              std::chrono::milliseconds duration, bool showCloseIcon, SnackBarAction action = {});
 
   QString text() const;
+  // Null when the bar has no action.
+  QAbstractButton* actionButton() const { return actionButton_; }
   SnackBarLevel level() const { return level_; }
   const SnackBarColors& colors() const { return colors_; }
   QAbstractButton* closeButton() const { return closeButton_; }
@@ -61,6 +70,7 @@ class AppSnackBar : public QFrame {
   SnackBarColors colors_;
   QLabel* label_ = nullptr;
   QAbstractButton* closeButton_ = nullptr;
+  QAbstractButton* actionButton_ = nullptr;
   QTimer* timer_ = nullptr;
   bool dismissed_ = false;
 };
@@ -69,5 +79,9 @@ class AppSnackBar : public QFrame {
 QPointer<AppSnackBar> showAppSnackBar(QWidget* host, const QString& text, SnackBarLevel level = SnackBarLevel::info,
                                       std::chrono::milliseconds duration = std::chrono::seconds(4),
                                       bool showCloseIcon = true);
+// The same bar with an action button before the close icon.
+QPointer<AppSnackBar> showAppSnackBar(QWidget* host, const QString& text, SnackBarLevel level,
+                                      std::chrono::milliseconds duration, bool showCloseIcon,
+                                      SnackBarAction action);
 
 }  // namespace tellwick
