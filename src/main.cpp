@@ -1,113 +1,124 @@
-// Start-up of the application: the local database, the window and the router's first page.
-
-#include "core/database/app_database.h"
-#include "core/security/local_database_encryption_bootstrapper.h"
-#include "core/sync/sync_service.h"
-#include "core/widgets/encryption_fallback_notifier.h"
-#include "platform/fonts/font_registry.h"
-#include "platform/log/debug_log.h"
-#include "platform/log/redact.h"
-#include "platform/router/router.h"
-#include "platform/router/router_view.h"
-#include "platform/secure/keychain_secure_store.h"
+// Start-up, in this order: the toolkit, the window, logging, the backend
+// configuration, the sign-in and cloud-sync decisions, the locator (which
+// opens the local database), navigation memory, a bounded head start for the
+// version check, and finally the root view.
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QFutureWatcher>
+#include <QFuture>
 #include <QLabel>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QScreen>
-#include <QVBoxLayout>
+#include <memory>
+
+#include "app/tellwick_app.h"
+#include "core/backend/supabase_service.h"
+#include "core/crash_reporting/crash_reporting_service.h"
+#include "core/di/injection.h"
+#include "core/di/startup_decisions.h"
+#include "core/router/navigation_memory.h"
+#include "core/versioning/version_check_repository.h"
+#include "platform/di/service_locator.h"
+#include "platform/fonts/font_registry.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/logger.h"
+#include "platform/log/redact.h"
+#include "platform/paths/app_paths.h"
+#include "platform/prefs/json_file_preference_store.h"
 
 namespace {
 
-QWidget* buildHomePage(const tellwick::router::RouterState&) {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  auto* title = new QLabel(QStringLiteral("Tellwick"), page);
-  title->setAlignment(Qt::AlignCenter);
-  QFont font = title->font();
-  font.setFamily(QStringLiteral("Merriweather"));
-  font.setPointSize(28);
-  title->setFont(font);
-  layout->addStretch();
-  layout->addWidget(title);
-  layout->addStretch();
-  return page;
+using namespace tellwick;
+
+void initDesktopWindow(QMainWindow& window) {
+  window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                        Qt::WindowCloseButtonHint);
+  window.setWindowState(window.windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+  window.resize(1280, 720);
+  if (const QScreen* screen = window.screen()) {
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+  }
+  window.setMinimumSize(800, 500);
+  window.setWindowTitle(QStringLiteral("tellwick"));
+  window.show();
+  window.raise();
+  window.activateWindow();
+  window.setFocus();
 }
 
-// Opens the local database before anything uses it: encrypted under the key
-// in the system key store where possible. Gives the error that stops start-up.
-std::optional<tellwick::sync::SyncError> openLocalDatabase(std::unique_ptr<tellwick::database::AppDatabase>& appDatabase) {
-  using namespace tellwick;
-  auto& service = sync::SyncService::instance();
-  service.bindEncryptionBootstrapper(std::make_shared<security::LocalDatabaseEncryptionBootstrapper>(
-      std::make_shared<security::DatabaseEncryptionKeyManager>(std::make_shared<KeychainSecureStore>())));
-  service.configureEncryptedDatabaseFactory();
-
-  QFuture<Result<void, sync::SyncError>> opened = service.initializeLocalOnly();
-  QFutureWatcher<Result<void, sync::SyncError>> watcher;
-  QEventLoop loop;
-  QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-  watcher.setFuture(opened);
-  if (!opened.isFinished()) loop.exec();
-  const auto outcome = opened.result();
-  if (!outcome) {
-    logDebug(QStringLiteral("CRITICAL: PowerSync initialization failed after recovery: ") +
-             QString::fromStdString(outcome.error().describe()));
-    return outcome.error();
-  }
-  logDebug(QStringLiteral("PowerSync local database initialized"));
-  sync::SyncDatabase* handle = service.database().value();
-  appDatabase = database::AppDatabase::powersync(handle->connection(), handle);
-  // A failed migration does not stop start-up; each screen reports its own load error.
-  if (auto migrated = appDatabase->ensureOpen(); !migrated) {
-    logDebug(QStringLiteral("AppDatabase open failed: ") + QString::fromStdString(migrated.error().message()));
-  }
-  return std::nullopt;
+// Without its database the application cannot do anything: say so in the
+// window instead of leaving it empty.
+void showDatabaseFailure(QMainWindow& window, const sync::SyncError& error) {
+  auto* message = new QLabel(&window);
+  message->setTextFormat(Qt::PlainText);
+  message->setWordWrap(true);
+  message->setAlignment(Qt::AlignCenter);
+  message->setMargin(32);
+  message->setText(QStringLiteral("Tellwick could not open its local database.\n\n%1\n\nThe log is at %2")
+                       .arg(redactSecrets(QString::fromStdString(error.describe())), logFilePath()));
+  window.setCentralWidget(message);
 }
+
+// Finishes when the version configuration is in or 5 s have passed; a later
+// answer still lands in the repository.
+QFuture<void> prefetchVersion() { return prefetchVersionCheck(*getIt.get<VersionCheckRepository>()); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // 1. The toolkit, with its accessibility tree on for the whole run.
   qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tellwick"));
+  fonts::FontRegistry fontRegistry(fonts::defaultFontsDir());
 
-  tellwick::fonts::FontRegistry fonts(tellwick::fonts::defaultFontsDir());
-
-  std::unique_ptr<tellwick::database::AppDatabase> appDatabase;
-  if (const auto failure = openLocalDatabase(appDatabase)) {
-    QMessageBox::critical(nullptr, QStringLiteral("Tellwick"),
-                          QStringLiteral("Tellwick could not open its local database.\n\n%1\n\nThe log is at %2")
-                              .arg(tellwick::redactSecrets(QString::fromStdString(failure->message)),
-                                   tellwick::logFilePath()));
-    return 1;
-  }
-
-  tellwick::router::RouterConfig config;
-  config.initialLocation = QStringLiteral("/app");
-  config.routes.push_back(tellwick::router::Route{.path = QStringLiteral("/app"),
-                                                  .name = QStringLiteral("home"),
-                                                  .builder = buildHomePage});
-  config.redirect = [](const tellwick::router::RouterState& state) -> std::optional<QString> {
-    if (state.path == QStringLiteral("/")) return QStringLiteral("/app");
-    return std::nullopt;
-  };
-  tellwick::router::Router router(std::move(config));
-
+  // Outlives nothing it shows: released before the locator at exit.
+  std::unique_ptr<app::TellwickApp> rootView;
+  // 2.
   QMainWindow window;
-  window.setWindowTitle(QStringLiteral("tellwick"));
-  window.setMinimumSize(800, 500);
-  window.resize(1280, 720);
-  window.setCentralWidget(
-      new tellwick::EncryptionFallbackNotifier(new tellwick::router::RouterView(router), &window));
-  if (const QScreen* screen = window.screen()) {
-    window.move(screen->availableGeometry().center() - window.rect().center());
-  }
-  window.show();
-  window.raise();
-  window.activateWindow();
-  return app.exec();
+  initDesktopWindow(window);
+
+  // 3. The editor framework's loggers pass warnings and worse only.
+  enableHierarchicalLogging(true);
+  Logger::get(QStringLiteral("editor")).setLevel(Level::WARNING);
+
+  // 4. to 6.
+  SupabaseService::loadEnv();
+  const bool supabaseAuthEnabled = shouldEnableSupabaseAuth();
+  auto preferences = std::make_shared<JsonFilePreferenceStore>(configDir());
+  const auto loaded = preferences->load();
+  const bool cloudSyncEnabled =
+      shouldEnableCloudSync([&]() -> Result<PreferenceStore*, PreferenceError> {
+        if (!loaded) return fail(loaded.error());
+        return preferences.get();
+      });
+
+  // 7. to 10., each after the one before.
+  DependencyOptions options;
+  options.cloudSyncEnabled = cloudSyncEnabled;
+  options.supabaseAuthEnabled = supabaseAuthEnabled;
+  options.preferences = preferences;
+  configureDependencies(std::move(options))
+      .then(&window, [&](const Result<void, sync::SyncError>& configured) {
+        if (!configured) {
+          showDatabaseFailure(window, configured.error());
+          return;
+        }
+        NavigationMemory::init();
+        prefetchVersion().then(&window, [&] {
+          // Its answer is always false and means nothing here.
+          QFuture<bool> ran = CrashReportingService::initialize([&] {
+            rootView = std::make_unique<app::TellwickApp>(&window);
+            return QtFuture::makeReadyFuture();
+          });
+          Q_UNUSED(ran);
+        });
+      });
+
+  const int exitCode = app.exec();
+  // Singletons may own QObjects: they go while the application object exists.
+  rootView.reset();
+  getIt.reset();
+  return exitCode;
 }

@@ -17,4 +17,16 @@ QPointer<AppSnackBar> showAppErrorSnackBar(QWidget* host, const QString& message
                          /*showCloseIcon=*/true);
 }
 
+QPointer<AppSnackBar> showReportableErrorSnackBar(QWidget* host, const ErrorInfo& error, const QString& message,
+                                                  ReportErrorHandler onReport) {
+  logDebug(QStringLiteral("%1: %2").arg(message, error.text));
+  if (!host) return {};
+  QPointer<QWidget> window(host->window());
+  SnackBarAction report{QStringLiteral("Report"), [window, message, onReport = std::move(onReport)] {
+                          if (onReport && window) onReport(window, message);
+                        }};
+  return showAppSnackBar(host, errorSnackBarText(message), SnackBarLevel::error, std::chrono::seconds(6),
+                         /*showCloseIcon=*/true, std::move(report));
+}
+
 }  // namespace tellwick

@@ -1,10 +1,12 @@
 #pragma once
 
-// The failure message bar: "<message>. Please try again." in the error
-// colours for 4 seconds, with the close icon and no action.
+// The failure message bars: "<message>. Please try again." in the error
+// colours with the close icon; the plain one for 4 seconds without an action,
+// the reportable one with a "Report" action.
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 #include "core/utils/app_snack_bar.h"
 
@@ -20,5 +22,16 @@ QString errorSnackBarText(const QString& message);
 QPointer<AppSnackBar> showAppErrorSnackBar(QWidget* host, const ErrorInfo& error, const QString& message);
 // Without an error nothing is logged.
 QPointer<AppSnackBar> showAppErrorSnackBar(QWidget* host, const QString& message);
+
+// Opens the feedback sheet with `message` filled in as a bug report;
+// `context` is the window the bar was shown in.
+using ReportErrorHandler = std::function<void(QWidget* context, const QString& message)>;
+
+// A failure the user can report: logs "<message>: <error>", then shows
+// "<message>. Please try again." in the error colours with a "Report" action
+// that calls `onReport`. The bar stays until it is acted on or closed; the
+// duration of 6 seconds applies should the action go.
+QPointer<AppSnackBar> showReportableErrorSnackBar(QWidget* host, const ErrorInfo& error, const QString& message,
+                                                  ReportErrorHandler onReport);
 
 }  // namespace tellwick

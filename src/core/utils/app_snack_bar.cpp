@@ -125,7 +125,8 @@ AppSnackBar::AppSnackBar(QWidget* window, const QString& text, SnackBarLevel lev
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
   connect(timer_, &QTimer::timeout, this, &AppSnackBar::dismiss);
-  timer_->start(duration);
+  // A bar with an action waits for the user: the action, the close icon or a newer bar.
+  if (!actionButton_) timer_->start(duration);
 
   window->installEventFilter(this);
   place();

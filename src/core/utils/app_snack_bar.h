@@ -2,7 +2,8 @@
 
 // The application's message bar: one at a time per window, floating at the
 // bottom, in the colours of its level, with an optional close button, gone
-// after its duration. A new bar replaces the one on screen at once.
+// after its duration (a bar with an action stays until it is acted on or
+// closed). A new bar replaces the one on screen at once.
 
 #include <QColor>
 #include <QFrame>

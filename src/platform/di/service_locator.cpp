@@ -20,6 +20,12 @@ void ServiceLocator::add(std::type_index type, Kind kind, Builder build,
   }
   if (instance) created_.emplace_back(type, instance);
   entries_.emplace(type, Entry{kind, std::move(build), std::move(instance)});
+  order_.push_back(type);
+}
+
+std::vector<std::type_index> ServiceLocator::registrationOrder() const {
+  std::lock_guard lock(mutex_);
+  return order_;
 }
 
 std::shared_ptr<void> ServiceLocator::resolve(std::type_index type) {
@@ -70,6 +76,7 @@ void ServiceLocator::remove(std::type_index type) {
     if (it == entries_.end()) return;
     dropped = std::move(it->second.instance);
     entries_.erase(it);
+    std::erase(order_, type);
     std::erase_if(created_, [&](const auto& item) { return item.first == type; });
   }
 }
@@ -83,6 +90,7 @@ void ServiceLocator::reset() {
     created_.clear();
     entries = std::move(entries_);
     entries_.clear();
+    order_.clear();
   }
   // Drop the entries' references first so that each singleton really dies
   // when its turn in the reverse creation order comes.

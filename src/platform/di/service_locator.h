@@ -80,6 +80,9 @@ class ServiceLocator {
     remove(typeid(T));
   }
 
+  // Every registered type, in the order it was registered.
+  std::vector<std::type_index> registrationOrder() const;
+
   // Forgets every registration; the singletons it built or was given are
   // released newest first, so a service goes before what it was built from.
   void reset();
@@ -113,6 +116,7 @@ class ServiceLocator {
 
   mutable std::recursive_mutex mutex_;
   std::unordered_map<std::type_index, Entry> entries_;
+  std::vector<std::type_index> order_;
   // Singletons in the order they came to exist, for reset().
   std::vector<std::pair<std::type_index, std::shared_ptr<void>>> created_;
 };

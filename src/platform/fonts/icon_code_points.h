@@ -1,9 +1,10 @@
 #pragma once
 
-// Icons stored as numbers. The numbers in stored data follow an icon
+// Icons stored as numbers. Some numbers in stored data follow an icon
 // numbering of their own, not the icon fonts' code points (57791 is
-// `description`, which the font has at 0xE873), so every stored number goes
-// through this one table to an icon name, and the icon is drawn by name.
+// `description`, which the font has at 0xE873); the others are the font's own
+// code points. Every stored number goes through this one table to an icon
+// name, and the icon is drawn by name.
 
 #include <QString>
 #include <QStringView>

@@ -1,38 +1,47 @@
 #include "features/binder/domain/folder_type.h"
 
 #include <array>
-#include <utility>
 
 namespace tellwick::binder {
 
 namespace {
 
-constexpr std::array<std::pair<FolderType, std::string_view>, 9> kNames = {{
-    {FolderType::manuscript, "manuscript"},
-    {FolderType::characters, "characters"},
-    {FolderType::locations, "locations"},
-    {FolderType::organizations, "organizations"},
-    {FolderType::notes, "notes"},
-    {FolderType::research, "research"},
-    {FolderType::lore, "lore"},
-    {FolderType::items, "items"},
-    {FolderType::sessions, "sessions"},
+struct FolderTypeInfo {
+  FolderType type;
+  std::string_view name;
+  std::string_view defaultIcon;
+};
+
+constexpr std::array<FolderTypeInfo, 9> kTypes = {{
+    {FolderType::manuscript, "manuscript", "auto_stories"},
+    {FolderType::characters, "characters", "people"},
+    {FolderType::locations, "locations", "map"},
+    {FolderType::notes, "notes", "sticky_note_2"},
+    {FolderType::research, "research", "science"},
+    {FolderType::lore, "lore", "menu_book"},
+    {FolderType::items, "items", "inventory_2"},
+    {FolderType::sessions, "sessions", "event_note"},
+    {FolderType::organizations, "organizations", "account_balance"},
 }};
+
+const FolderTypeInfo& infoOf(FolderType type) { return kTypes[static_cast<std::size_t>(type)]; }
 
 }  // namespace
 
-std::string folderTypeName(FolderType type) {
-  for (const auto& [value, name] : kNames) {
-    if (value == type) return std::string(name);
-  }
-  return {};
-}
+std::string folderTypeName(FolderType type) { return std::string(infoOf(type).name); }
 
 std::optional<FolderType> folderTypeFromName(std::string_view name) {
-  for (const auto& [value, stored] : kNames) {
-    if (stored == name) return value;
+  for (const FolderTypeInfo& info : kTypes) {
+    if (info.name == name) return info.type;
   }
   return std::nullopt;
 }
+
+std::optional<FolderType> folderTypeFromStorageString(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return folderTypeFromName(*text);
+}
+
+std::string_view folderTypeDefaultIcon(FolderType type) { return infoOf(type).defaultIcon; }
 
 }  // namespace tellwick::binder

@@ -1,0 +1,229 @@
+#include "app/tellwick_app.h"
+
+#include "app/app_pages.h"
+#include "app/page_wrappers.h"
+#include "app/safe_reading_order_traversal_policy.h"
+#include "app/theme_cross_fade.h"
+#include "core/router/app_router.h"
+#include "core/sync/sync_service.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
+#include "core/theme/system_appearance.h"
+#include "core/utils/app_snack_bar.h"
+#include "core/utils/eink_helpers.h"
+#include "core/utils/window_utils.h"
+#include "core/versioning/version_check_repository.h"
+#include "features/auth/data/auth_service.h"
+#include "features/projects/bloc/projects_bloc.h"
+#include "features/settings/bloc/font_cubit.h"
+#include "features/settings/bloc/theme_cubit.h"
+#include "platform/di/service_locator.h"
+#include "platform/log/debug_log.h"
+#include "platform/paths/app_paths.h"
+#include "platform/prefs/json_file_preference_store.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/router/router.h"
+#include "platform/router/router_view.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QLocale>
+#include <QMainWindow>
+#include <QShortcut>
+
+namespace tellwick::app {
+
+namespace {
+
+const QString kSource = QStringLiteral("TellwickApp");
+
+std::shared_ptr<PreferenceStore> openPreferences() {
+  if (getIt.isRegistered<PreferenceStore>()) return getIt.get<PreferenceStore>();
+  auto store = std::make_shared<JsonFilePreferenceStore>(configDir());
+  if (auto loaded = store->load(); !loaded) {
+    logDebug(kSource, QStringLiteral("Failed to load preferences: ") + QString::fromStdString(loaded.error().message));
+  }
+  return store;
+}
+
+// What routing needs of the account side, from whatever of it is registered.
+RouterAuth routerAuth() {
+  RouterAuth auth;
+  if (getIt.isRegistered<auth::AuthService>()) {
+    std::shared_ptr<auth::AuthService> service = getIt.get<auth::AuthService>();
+    auth.hasCurrentUser = [service] { return service->currentUser().has_value(); };
+    auth.isSignedIn = [service] { return service->isSignedIn(); };
+    auth.exchangeOAuthCode = [service](const QString& code) { return service->exchangeOAuthCode(code); };
+  }
+  // The account state holder's states and error reset join here once it
+  // exists: auth.states (re-runs the redirects), auth.clearError, and
+  // auth.isSignedIn from its authenticated state.
+  return auth;
+}
+
+}  // namespace
+
+void applyStoredTheme(QWidget* window, const PreferenceStore& store, bool systemPrefersDark) {
+  const ThemeState state = loadedThemeState(store);
+  const auto font = store.getString(kAppFontKey);
+  const QString family = font && *font ? QString::fromStdString(**font) : QString::fromLatin1(kDefaultFontFamily);
+  const ThemeData theme = AppTheme::themeFor(state.themeMode, systemPrefersDark).withFontFamily(family);
+  applyTheme(*qApp, theme);
+  setThemeExtension(qApp, theme.extension);
+  if (window == nullptr) return;
+  QPalette palette = window->palette();
+  palette.setColor(QPalette::Window, theme.scaffoldBackgroundColor);
+  window->setPalette(palette);
+}
+
+TellwickApp::TellwickApp(QMainWindow* window, QObject* parent) : TellwickApp(window, TellwickAppOptions{}, parent) {}
+
+TellwickApp::TellwickApp(QMainWindow* window, TellwickAppOptions options, QObject* parent)
+    : QObject(parent), window_(window), options_(std::move(options)) {
+  preferences_ = options_.preferences ? options_.preferences : openPreferences();
+  appearance_ = options_.systemAppearance ? options_.systemAppearance : new SystemAppearance(this);
+  appearance_->start();
+
+  buildScope();
+  ThemeCubit& themeCubit = scope_->themeCubit();
+  FontCubit& fontCubit = scope_->fontCubit();
+  appFontFamily_ = fontCubit.state().appFontFamily;
+  // Before any page exists, so every widget is first polished in this look.
+  applyNow(themeFor(themeCubit.state(), fontCubit.state()));
+  setAppSnackBarColorSchemeProvider([this] { return theme_.colorScheme; });
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+  if (window_) buildContent();
+
+  // The holder has read the stored mode already; that loaded state is the
+  // first change from the starting one and recolours the frame.
+  if (!(themeCubit.state() == ThemeState{})) updateTitleBarColor(window_, themeCubit.state().themeMode);
+  themeSubscription_ = themeCubit.stream().listen([this](const ThemeState& state) { onThemeState(state); });
+  fontSubscription_ = fontCubit.stream().listen([this](const FontState& state) { onFontState(state); });
+  connect(appearance_, &SystemAppearance::prefersDarkChanged, this, [this] {
+    if (scope_->themeCubit().state().themeMode == AppThemeMode::system) refreshTheme(true);
+  });
+}
+
+TellwickApp::~TellwickApp() {
+  themeSubscription_.cancel();
+  fontSubscription_.cancel();
+  setAppSnackBarColorSchemeProvider({});
+  // The pages' builders reach into this root; they go first.
+  if (window_ && content_ && window_->centralWidget() == content_) delete window_->takeCentralWidget();
+  delete content_;
+  appRouter_.reset();
+  scope_.reset();
+}
+
+router::Router& TellwickApp::router() const { return appRouter_->router(); }
+
+void TellwickApp::buildScope() {
+  AppScope::Sources sources;
+  std::shared_ptr<PreferenceStore> preferences = preferences_;
+  sources.themeCubit = {[preferences] { return std::make_shared<ThemeCubit>(preferences); }, true, {}};
+  if (getIt.isRegistered<FontCubit>()) {
+    sources.fontCubit = {[] { return getIt.get<FontCubit>(); }, false, {}};
+  } else {
+    // Until the locator offers one, the root keeps its own over the same store.
+    sources.fontCubit = {[preferences] { return std::make_shared<FontCubit>(preferences); }, true, {}};
+  }
+  if (options_.projectsBloc) {
+    sources.projectsBloc = *options_.projectsBloc;
+  } else if (getIt.isRegistered<projects::ProjectsBloc>()) {
+    sources.projectsBloc = {[] { return getIt.get<projects::ProjectsBloc>(); }, true, {}};
+  }
+  // The first lookup, by the projects home or the resume observer, starts
+  // the first load; later lookups get the same holder and send nothing.
+  auto onMade = std::move(sources.projectsBloc.onMade);
+  sources.projectsBloc.onMade = [onMade](projects::ProjectsBloc& bloc) {
+    bloc.add(projects::LoadProjectsEvent{});
+    if (onMade) onMade(bloc);
+  };
+  scope_ = std::make_unique<AppScope>(std::move(sources));
+}
+
+void TellwickApp::buildContent() {
+  window_->setWindowTitle(QStringLiteral("tellwick"));
+
+  AppRouterOptions routing;
+  if (getIt.isRegistered<VersionCheckRepository>()) {
+    std::shared_ptr<VersionCheckRepository> versions = getIt.get<VersionCheckRepository>();
+    routing.isUpdateRequired = [versions] { return versions->isUpdateRequired(); };
+  }
+  routing.auth = routerAuth();
+  AppPages pages = appPages();
+  routing.pages = options_.pages ? *options_.pages : std::move(pages.pages);
+  routing.projectShell = std::move(pages.projectShell);
+  routing.currentTheme = [this] { return theme_; };
+  appRouter_ = createAppRouter(std::move(routing));
+
+  PageWrapperOptions wrappers;
+  wrappers.encryptionResult = options_.encryptionResult;
+  wrappers.sync = options_.sync;
+  if (!wrappers.sync.isSyncAvailable) {
+    wrappers.sync.isSyncAvailable = [] { return sync::SyncService::instance().isBackendAvailable(); };
+  }
+  // The sync engine's own "sync now" joins wrappers.sync.syncNow once the
+  // engine connects to a backend; until then there is nothing to wait for.
+  if (!wrappers.sync.refreshProjects) {
+    wrappers.sync.refreshProjects = [this] {
+      if (projects::ProjectsBloc* bloc = scope_->projectsBloc()) bloc->add(projects::RefreshProjectsEvent{});
+    };
+  }
+  auto* view = new router::RouterView(appRouter_->router());
+  content_ = wrapPage(view, std::move(wrappers));
+  // The window's own background carries the frame colour; the pages sit on
+  // the theme's page colour.
+  content_->setAutoFillBackground(true);
+  QPalette palette = content_->palette();
+  palette.setColor(QPalette::Window, theme_.scaffoldBackgroundColor);
+  content_->setPalette(palette);
+  window_->setCentralWidget(content_);
+
+  focusPolicy_ = new SafeReadingOrderTraversalPolicy(window_);
+  connect(&appRouter_->router(), &router::Router::stackChanged, focusPolicy_,
+          &SafeReadingOrderTraversalPolicy::resort);
+  if (window_->isVisible()) focusPolicy_->resort();
+
+  fullScreen_ = new QShortcut(QKeySequence(Qt::Key_F11), window_);
+  fullScreen_->setContext(Qt::ApplicationShortcut);
+  fullScreen_->setAutoRepeat(true);
+  connect(fullScreen_, &QShortcut::activated, this, [this] { toggleFullScreen(window_); });
+}
+
+ThemeData TellwickApp::themeFor(const ThemeState& theme, const FontState& font) const {
+  return AppTheme::themeFor(theme.themeMode, appearance_->prefersDark()).withFontFamily(font.appFontFamily);
+}
+
+void TellwickApp::onThemeState(const ThemeState& state) {
+  updateTitleBarColor(window_, state.themeMode);
+  refreshTheme(true);
+}
+
+void TellwickApp::onFontState(const FontState& state) {
+  if (state.appFontFamily == appFontFamily_) return;
+  appFontFamily_ = state.appFontFamily;
+  refreshTheme(true);
+}
+
+void TellwickApp::refreshTheme(bool animated) {
+  const ThemeData next = themeFor(scope_->themeCubit().state(), scope_->fontCubit().state());
+  if (next == theme_) return;
+  const bool still = next.extension.reduceMotion || theme_.extension.reduceMotion;
+  const int duration = animated && !still ? options_.themeAnimationMs : 0;
+  crossFade(window_, duration, [this, &next] { applyNow(next); });
+}
+
+void TellwickApp::applyNow(const ThemeData& theme) {
+  theme_ = theme;
+  applyTheme(*qApp, theme_);
+  setThemeExtension(qApp, theme_.extension);
+  if (content_) {
+    QPalette palette = content_->palette();
+    palette.setColor(QPalette::Window, theme_.scaffoldBackgroundColor);
+    content_->setPalette(palette);
+  }
+}
+
+}  // namespace tellwick::app

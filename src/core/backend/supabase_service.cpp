@@ -1,0 +1,344 @@
+#include "core/backend/supabase_service.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPromise>
+#include <QUrl>
+
+#include "core/backend/env_file.h"
+#include "platform/json/json.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/redact.h"
+
+namespace tellwick {
+
+namespace {
+
+// A health check that never ends would block every later attempt, which
+// shares the one in flight; start-up itself waits far less.
+constexpr int kHealthCheckTransferTimeoutMs = 30000;
+
+struct State {
+  EnvValues config;
+  bool configLoaded = false;
+
+  std::shared_ptr<SupabaseClient> client;
+  bool initialized = false;
+  bool offline = false;
+  int generation = 0;
+  std::optional<QString> lastError;
+  std::optional<QFuture<Result<void, SupabaseError>>> inFlight;
+  int inFlightGeneration = 0;
+
+  std::unique_ptr<QNetworkAccessManager> network;
+  std::unique_ptr<QObject> context;
+};
+
+State& state() {
+  static State instance;
+  return instance;
+}
+
+QObject* context() {
+  auto& s = state();
+  if (!s.context) s.context = std::make_unique<QObject>();
+  return s.context.get();
+}
+
+QNetworkAccessManager* network() {
+  auto& s = state();
+  if (!s.network) s.network = std::make_unique<QNetworkAccessManager>();
+  return s.network.get();
+}
+
+template <class T>
+QFuture<T> ready(T value) {
+  return QtFuture::makeReadyFuture(std::move(value));
+}
+
+SupabaseError configError(const QString& message) { return {SupabaseErrorKind::config, message}; }
+
+// The text of a failed answer: the backend's JSON error (message and code)
+// when it sent one, else the status or the transport error.
+QString describeFailure(QNetworkReply& reply, const QByteArray& body) {
+  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) return reply.errorString();
+  const int code = status.toInt();
+  if (auto parsed = parseJson(body); parsed && parsed->is_object()) {
+    const QString message = jsonString(*parsed, "message");
+    const QString errorCode = jsonString(*parsed, "code");
+    if (!message.isEmpty() || !errorCode.isEmpty()) {
+      return QStringLiteral("%1 (code %2, HTTP %3)").arg(message, errorCode).arg(code);
+    }
+  }
+  const QString text = QString::fromUtf8(body.left(200)).trimmed();
+  return text.isEmpty() ? QStringLiteral("HTTP %1").arg(code) : QStringLiteral("HTTP %1: %2").arg(code).arg(text);
+}
+
+bool isSuccess(const QNetworkReply& reply) {
+  const int code = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  return code >= 200 && code < 300;
+}
+
+void finishAttempt(int generation, const std::shared_ptr<SupabaseClient>& client,
+                   const std::optional<QString>& failure) {
+  auto& s = state();
+  if (s.inFlight && s.inFlightGeneration == generation) s.inFlight.reset();
+  if (failure) {
+    s.lastError = failure;
+    return;
+  }
+  // Offline mode or a newer attempt has taken this one's place.
+  if (s.offline || s.generation != generation) return;
+  s.client = client;
+  s.initialized = true;
+  s.lastError.reset();
+}
+
+// The configuration checks, then the health check; records the outcome.
+QFuture<Result<void, SupabaseError>> runInitialization(int generation) {
+  SupabaseService::loadEnv();
+  const std::optional<QString> url = SupabaseService::readConfigValue(QString::fromLatin1(kSupabaseUrlKey));
+  const std::optional<QString> key = SupabaseService::readConfigValue(QString::fromLatin1(kSupabaseAnonKeyKey));
+
+  std::optional<QString> problem;
+  if (!url) {
+    problem = QStringLiteral(
+        "SUPABASE_URL is not configured. Set it in .env or pass SUPABASE_URL=... in src/core/backend/.env "
+        "before configuring the build");
+  } else if (!key) {
+    problem = QStringLiteral(
+        "SUPABASE_ANON_KEY is not configured. Set it in .env or pass SUPABASE_ANON_KEY=... in "
+        "src/core/backend/.env before configuring the build");
+  } else if (url->contains(QLatin1String(kSupabaseUrlPlaceholder))) {
+    problem = QStringLiteral("SUPABASE_URL contains placeholder value. Please configure your Supabase project URL.");
+  } else if (key->contains(QLatin1String(kSupabaseAnonKeyPlaceholder))) {
+    problem = QStringLiteral("SUPABASE_ANON_KEY contains placeholder value. Please configure your Supabase anon key.");
+  }
+  QString base = url.value_or(QString());
+  while (base.endsWith(u'/')) base.chop(1);
+  const QUrl healthUrl(base + QStringLiteral("/auth/v1/health"));
+  if (!problem && (!healthUrl.isValid() || (healthUrl.scheme() != QLatin1String("http") &&
+                                            healthUrl.scheme() != QLatin1String("https")))) {
+    problem = QStringLiteral("Failed to initialize Supabase: SUPABASE_URL is not an http or https address");
+  }
+  if (problem) {
+    finishAttempt(generation, nullptr, problem);
+    return ready<Result<void, SupabaseError>>(fail(configError(*problem)));
+  }
+
+  auto promise = std::make_shared<QPromise<Result<void, SupabaseError>>>();
+  promise->start();
+  QFuture<Result<void, SupabaseError>> future = promise->future();
+
+  QNetworkRequest request(healthUrl);
+  request.setRawHeader("apikey", key->toUtf8());
+  request.setTransferTimeout(kHealthCheckTransferTimeoutMs);
+  QNetworkAccessManager* manager = network();
+  QNetworkReply* reply = manager->get(request);
+  auto client = std::make_shared<SupabaseClient>(base, *key, manager);
+  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, promise, client, generation] {
+    reply->deleteLater();
+    const QByteArray body = reply->readAll();
+    if (isSuccess(*reply)) {
+      finishAttempt(generation, client, std::nullopt);
+      promise->addResult(Result<void, SupabaseError>());
+    } else {
+      const QString text = QStringLiteral("Failed to initialize Supabase: ") + describeFailure(*reply, body);
+      finishAttempt(generation, nullptr, text);
+      promise->addResult(Result<void, SupabaseError>(fail(configError(text))));
+    }
+    promise->finish();
+  });
+  return future;
+}
+
+}  // namespace
+
+QString SupabaseError::toString() const {
+  switch (kind) {
+    case SupabaseErrorKind::config:
+      return QStringLiteral("SupabaseConfigException: ") + message;
+    case SupabaseErrorKind::notAvailable:
+      return QStringLiteral("SupabaseNotAvailableException: ") + message;
+    case SupabaseErrorKind::request:
+      break;
+  }
+  return message;
+}
+
+SupabaseClient::SupabaseClient(QString url, QString anonKey, QNetworkAccessManager* network)
+    : url_(std::move(url)), anonKey_(std::move(anonKey)), network_(network) {}
+
+QFuture<Result<Json, SupabaseError>> SupabaseClient::rpc(const QString& name, const Json& params) const {
+  using Answer = Result<Json, SupabaseError>;
+  if (!network_) return ready<Answer>(fail(SupabaseError{SupabaseErrorKind::request, QStringLiteral("network access is closed")}));
+
+  // The name goes into the path encoded, so it cannot reach another endpoint.
+  const QUrl address(url_ + QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
+  QNetworkRequest request(address);
+  request.setRawHeader("apikey", anonKey_.toUtf8());
+  request.setRawHeader("Authorization", "Bearer " + anonKey_.toUtf8());
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  request.setRawHeader("Accept", "application/json");
+
+  auto promise = std::make_shared<QPromise<Answer>>();
+  promise->start();
+  QFuture<Answer> future = promise->future();
+  QNetworkReply* reply = network_->post(request, QByteArray::fromStdString(dumpJson(params)));
+  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, promise] {
+    reply->deleteLater();
+    const QByteArray body = reply->readAll();
+    if (!isSuccess(*reply)) {
+      promise->addResult(Answer(fail(SupabaseError{SupabaseErrorKind::request, describeFailure(*reply, body)})));
+    } else if (body.trimmed().isEmpty()) {
+      promise->addResult(Answer(Json()));
+    } else if (auto parsed = parseJson(body)) {
+      promise->addResult(Answer(std::move(*parsed)));
+    } else {
+      promise->addResult(Answer(fail(SupabaseError{
+          SupabaseErrorKind::request, QStringLiteral("the answer is not JSON: ") + parsed.error().message})));
+    }
+    promise->finish();
+  });
+  return future;
+}
+
+void SupabaseService::loadEnv() {
+  if (state().configLoaded) return;
+  QFile file(QString::fromLatin1(kEnvResourcePath));
+  if (!file.exists()) {
+    loadEnvFromText(std::nullopt);
+    return;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    logDebug(QStringLiteral("SupabaseService: Failed to load .env, offline mode: ") + redactSecrets(file.errorString()));
+    loadEnvFromText(QString());
+    return;
+  }
+  loadEnvFromText(QString::fromUtf8(file.readAll()));
+}
+
+void SupabaseService::loadEnvFromText(const std::optional<QString>& text) {
+  auto& s = state();
+  s.config.clear();
+  s.configLoaded = true;
+  if (!text) return;
+  if (text->trimmed().isEmpty()) {
+    logDebug(QStringLiteral("SupabaseService: Failed to load .env, offline mode: the .env file is empty"));
+    return;
+  }
+  s.config = parseEnvFile(*text);
+}
+
+bool SupabaseService::isEnvLoaded() { return state().configLoaded; }
+
+std::optional<QString> SupabaseService::readConfigValue(const QString& key) {
+  const auto& s = state();
+  if (!s.configLoaded) return std::nullopt;
+  const QString value = s.config.value(key);
+  if (value.isEmpty()) return std::nullopt;
+  return value;
+}
+
+namespace {
+
+bool isSetWithout(const char* key, const char* placeholder) {
+  const auto value = SupabaseService::readConfigValue(QString::fromLatin1(key));
+  return value && !value->contains(QLatin1String(placeholder));
+}
+
+}  // namespace
+
+bool SupabaseService::areAuthCredentialsConfigured() {
+  return isSetWithout(kSupabaseUrlKey, kSupabaseUrlPlaceholder) &&
+         isSetWithout(kSupabaseAnonKeyKey, kSupabaseAnonKeyPlaceholder);
+}
+
+bool SupabaseService::areCredentialsConfigured() {
+  return areAuthCredentialsConfigured() && isSetWithout(kPowerSyncUrlKey, kPowerSyncUrlPlaceholder);
+}
+
+bool SupabaseService::isCloudSyncEnabledInEnv() {
+  const auto value = readConfigValue(QString::fromLatin1(kCloudSyncEnabledKey));
+  return value && value->toLower() == QLatin1String("true");
+}
+
+std::optional<QString> SupabaseService::powersyncUrl() {
+  if (!isSetWithout(kPowerSyncUrlKey, kPowerSyncUrlPlaceholder) ||
+      !isSetWithout(kPowerSyncUrlKey, kPowerSyncUrlNotConfigured)) {
+    return std::nullopt;
+  }
+  return readConfigValue(QString::fromLatin1(kPowerSyncUrlKey));
+}
+
+QFuture<Result<void, SupabaseError>> SupabaseService::initialize() {
+  auto& s = state();
+  if (s.client && !s.offline) return ready(Result<void, SupabaseError>());
+  if (s.inFlight) return *s.inFlight;
+
+  s.offline = false;
+  const int generation = ++s.generation;
+  QFuture<Result<void, SupabaseError>> attempt = runInitialization(generation);
+  if (!attempt.isFinished()) {
+    s.inFlight = attempt;
+    s.inFlightGeneration = generation;
+  }
+  return attempt;
+}
+
+QFuture<bool> SupabaseService::tryInitialize() {
+  return initialize().then(context(), [](const Result<void, SupabaseError>& outcome) {
+    if (outcome) return isAvailable();
+    logDebug(QStringLiteral("SupabaseService: Initialization failed, falling back to offline mode: ") +
+             redactSecrets(outcome.error().toString()));
+    initializeOfflineMode();
+    return false;
+  });
+}
+
+void SupabaseService::initializeOfflineMode() {
+  auto& s = state();
+  s.offline = true;
+  ++s.generation;
+  s.initialized = true;
+  s.client.reset();
+}
+
+bool SupabaseService::isAvailable() {
+  const auto& s = state();
+  return s.initialized && s.client != nullptr;
+}
+
+bool SupabaseService::isInitializing() { return state().inFlight.has_value(); }
+
+Result<std::shared_ptr<SupabaseClient>, SupabaseError> SupabaseService::requireClient() {
+  const auto& s = state();
+  if (!s.client) {
+    return fail(SupabaseError{SupabaseErrorKind::notAvailable, QString::fromLatin1(kSupabaseNotAvailableMessage)});
+  }
+  return s.client;
+}
+
+QFuture<Result<Json, SupabaseError>> SupabaseService::rpc(const QString& name, const Json& params) {
+  auto client = requireClient();
+  if (!client) return ready<Result<Json, SupabaseError>>(fail(client.error()));
+  return (*client)->rpc(name, params);
+}
+
+std::optional<QString> SupabaseService::lastInitializationError() { return state().lastError; }
+
+void SupabaseService::resetForTesting() {
+  auto& s = state();
+  s.inFlight.reset();
+  s.client.reset();
+  // Pending replies go with their manager; their promises cancel.
+  s.network.reset();
+  s.context.reset();
+  s = State{};
+}
+
+}  // namespace tellwick

@@ -1,0 +1,330 @@
+#include "core/di/injection.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QTimer>
+
+#include "core/backend/supabase_service.h"
+#include "core/database/app_database.h"
+#include "core/di/legacy_preference_moves.h"
+#include "core/security/database_encryption_key_manager.h"
+#include "core/security/local_database_encryption_bootstrapper.h"
+#include "core/sync/sync_service.h"
+#include "core/versioning/rpc_app_config_source.h"
+#include "core/versioning/version_check_repository.h"
+#include "features/auth/bloc/auth_bloc.h"
+#include "features/assets/data/repositories/asset_repository.h"
+#include "features/auth/data/auth_service.h"
+#include "features/backup/data/services/project_archive_service.h"
+#include "features/plotting/domain/services/story_template_scaffold_service.h"
+#include "features/projects/bloc/projects_bloc.h"
+#include "features/projects/bloc/sync_service_initial_sync.h"
+#include "features/projects/data/repositories/project_repository.h"
+#include "features/projects/domain/services/project_scaffold_service.h"
+#include "features/series/data/repositories/series_repository.h"
+#include "features/settings/bloc/dyslexia_settings_cubit.h"
+#include "features/settings/bloc/font_cubit.h"
+#include "features/settings/bloc/reading_guide_settings_cubit.h"
+#include "features/tutorials/bloc/tutorial_cubit.h"
+#include "platform/di/service_locator.h"
+#include "platform/json/json.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/redact.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/secure/keychain_secure_store.h"
+
+namespace tellwick {
+
+namespace {
+
+using database::AppDatabase;
+using sync::SyncError;
+using Outcome = Result<void, SyncError>;
+
+// Continuations of start-up run on the UI thread's event loop.
+QObject* startupContext() { return QCoreApplication::instance(); }
+
+// An object built over a collaborator it holds by reference keeps that
+// collaborator alive for as long as it lives.
+template <class T, class Owner>
+std::shared_ptr<T> keepingAlive(Owner owner, std::unique_ptr<T> object) {
+  return std::shared_ptr<T>(object.release(), [owner = std::move(owner)](T* made) { delete made; });
+}
+
+// The answer of `future`, or none when `bound` passes first; the future
+// itself runs on.
+QFuture<std::optional<bool>> waitAtMost(QFuture<bool> future, std::chrono::milliseconds bound) {
+  struct Wait {
+    QPromise<std::optional<bool>> promise;
+    bool finished = false;
+    void finish(std::optional<bool> answer) {
+      if (finished) return;
+      finished = true;
+      promise.addResult(answer);
+      promise.finish();
+    }
+  };
+  auto wait = std::make_shared<Wait>();
+  wait->promise.start();
+  QFuture<std::optional<bool>> waited = wait->promise.future();
+  QTimer::singleShot(bound, startupContext(), [wait] { wait->finish(std::nullopt); });
+  future.then(startupContext(), [wait](bool answer) { wait->finish(answer); });
+  return waited;
+}
+
+QString lastErrorText() {
+  // An absent error is written as the word null.
+  return redactSecrets(SupabaseService::lastInitializationError().value_or(QStringLiteral("null")));
+}
+
+// The version check's remote procedure caller over the backend client.
+RemoteProcedureCaller backendProcedureCaller() {
+  return [](const QString& name, const Json& params) -> QFuture<Result<Json, AppConfigError>> {
+    return SupabaseService::rpc(name, params).then([](const Result<Json, SupabaseError>& answer) {
+      if (!answer) return Result<Json, AppConfigError>(fail(AppConfigError{answer.error().toString()}));
+      return Result<Json, AppConfigError>(*answer);
+    });
+  };
+}
+
+void registerPlatform(const DependencyOptions& options) {
+  getIt.registerSingleton<PreferenceStore>(options.preferences);
+}
+
+// Step 1.
+void registerSecurity(const DependencyOptions& options) {
+  auto secureStore = options.secureStore;
+  getIt.registerLazySingleton<security::DatabaseEncryptionKeyManager>([secureStore] {
+    std::shared_ptr<SecureStore> store = secureStore ? secureStore() : std::make_shared<KeychainSecureStore>();
+    return std::make_shared<security::DatabaseEncryptionKeyManager>(std::move(store));
+  });
+  getIt.registerLazySingleton<security::LocalDatabaseEncryptionBootstrapper>([] {
+    return std::make_shared<security::LocalDatabaseEncryptionBootstrapper>(
+        getIt.get<security::DatabaseEncryptionKeyManager>());
+  });
+}
+
+// Registered whatever the backend did, so every screen can look it up.
+void registerAuthService() {
+  getIt.registerLazySingleton<auth::AuthService>([] { return std::make_shared<auth::AuthService>(); });
+}
+
+// The backend, after the local database is open.
+QFuture<Outcome> connectBackend(const DependencyOptions& options) {
+  if (!options.supabaseAuthEnabled && !options.cloudSyncEnabled) {
+    SupabaseService::initializeOfflineMode();
+    logDebug(QStringLiteral("Running in offline-only mode (PowerSync local DB active)"));
+    registerAuthService();
+    return QtFuture::makeReadyFuture(Outcome());
+  }
+  return waitAtMost(SupabaseService::tryInitialize(), options.backendInitTimeout)
+      .then(startupContext(), [](std::optional<bool> answer) {
+        if (!answer) {
+          logDebug(QStringLiteral("Supabase initialization timed out, falling back to offline"));
+          // The abandoned attempt runs on; offline mode's newer generation
+          // keeps it from installing a client when it ends.
+          SupabaseService::initializeOfflineMode();
+          logDebug(QStringLiteral("Supabase initialization failed: ") + lastErrorText());
+        } else if (*answer) {
+          logDebug(QStringLiteral("Supabase initialized successfully"));
+          // With cloud sync on, its connection starts here without being
+          // awaited, once the sync service has an upload connector.
+        } else {
+          logDebug(QStringLiteral("Supabase initialization failed: ") + lastErrorText());
+        }
+        registerAuthService();
+        return Outcome();
+      });
+}
+
+// Step 2.
+QFuture<Outcome> registerSupabase(const DependencyOptions& options) {
+  auto& syncService = sync::SyncService::instance();
+  syncService.bindEncryptionBootstrapper(getIt.get<security::LocalDatabaseEncryptionBootstrapper>());
+  syncService.configureEncryptedDatabaseFactory();
+  syncService.backendAvailable = [] { return SupabaseService::isAvailable(); };
+
+  return syncService.initializeLocalOnly()
+      .then(startupContext(),
+            [options](const Outcome& opened) -> QFuture<Outcome> {
+              if (!opened) {
+                logDebug(QStringLiteral("CRITICAL: PowerSync initialization failed after recovery: ") +
+                         redactSecrets(QString::fromStdString(opened.error().describe())));
+                return QtFuture::makeReadyFuture(opened);
+              }
+              logDebug(QStringLiteral("PowerSync local database initialized"));
+              return connectBackend(options);
+            })
+      .unwrap();
+}
+
+// Step 3: over the database step 2 opened; its open-time steps run at the
+// first statement.
+void registerDatabase() {
+  getIt.registerLazySingleton<AppDatabase>([]() -> std::shared_ptr<AppDatabase> {
+    auto handle = sync::SyncService::instance().database();
+    if (!handle) throw LocatorError(handle.error().describe());
+    return AppDatabase::powersync((*handle)->connection(), *handle);
+  });
+}
+
+// Built over AppDatabase alone, which it keeps alive.
+template <class T>
+void registerOverDatabase() {
+  getIt.registerLazySingleton<T>([] {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<T>(*db));
+  });
+}
+
+// Step 4, in this order. Types not built yet keep their place as a comment.
+void registerRepositories() {
+  registerOverDatabase<projects::ProjectRepository>();
+  registerOverDatabase<projects::ProjectScaffoldService>();
+  getIt.registerLazySingleton<plotting::StoryTemplateScaffoldService>([] {
+    auto db = getIt.get<AppDatabase>();
+    auto projects = getIt.get<projects::ProjectRepository>();
+    auto made = std::make_unique<plotting::StoryTemplateScaffoldService>(*db, *projects);
+    return keepingAlive(std::make_pair(db, projects), std::move(made));
+  });
+  registerOverDatabase<backup::ProjectArchiveService>();
+  // CommentRepository
+  // TagRepository
+  // CollectionRepository
+  // WorldbuildingSyncService
+  // CharacterRepository
+  // LocationRepository
+  // OrganizationRepository
+  // IdeaBoardRepository
+  registerOverDatabase<assets::AssetRepository>();
+  // LayoutRepository
+  // CompendiumLinkService
+  // AiConfigRepository
+  // ChatHistoryRepository
+  // AiContextService
+  // AiToolRegistry
+  // AiEditCoordinator
+  // AiAnchorResolver
+  // RelationshipRepository
+  // PlotlineRepository
+  // PlotPointRepository
+  // DocumentSearchRepository
+  // AiToolExecutor
+  // AiSessionService
+  // AiBudgetCubit
+  // ScratchpadRepository
+  // SnapshotRepository
+  // AutoSnapshotService
+  // TemplateRepository
+  // ResearchFileStorage
+  // ResearchRepository
+  // WebClipperService
+  // TimelineRepository
+  // CalendarRepository
+  // BookmarkRepository
+  // CrossReferenceRepository
+  // EntityRefResolver
+  // GraphAssembler
+  // QuickInsertRegistry
+  // ShareRepository
+  // YjsSyncService
+  // CrdtDocumentAdapter
+  // NotificationRepository
+  // TrackChangesRepository
+  // LanguageToolService
+  // ProWritingAidService
+  registerOverDatabase<series::SeriesRepository>();
+  // ContinuityRepository
+  // GoalRepository
+  // TtsService
+  // UserProfileRepository
+  // FeedbackRepository
+  getIt.registerLazySingleton<VersionCheckRepository>([] {
+    return std::make_shared<VersionCheckRepository>([] { return SupabaseService::isAvailable(); },
+                                                    std::make_shared<RpcAppConfigSource>(backendProcedureCaller()));
+  });
+  // DesignThemeRepository
+  // NamedStylesRepository
+}
+
+// Step 5: the first lookup of AppDatabase, so its open-time steps run here.
+// Chat row ids come from the chat history store's own sequence once that
+// store exists; until then the moves keep one of their own.
+void runSharedPrefsMigrations() {
+  SyncSafeRowIds rowIds;
+  runLegacyPreferenceMoves(*getIt.get<AppDatabase>(), *getIt.get<PreferenceStore>(), rowIds);
+}
+
+// Step 6, in this order.
+void registerBlocs() {
+  getIt.registerLazySingleton<auth::AuthBloc>(
+      [] { return std::make_shared<auth::AuthBloc>(getIt.get<auth::AuthService>()); });
+  getIt.registerFactory<projects::ProjectsBloc>([] {
+    return std::make_shared<projects::ProjectsBloc>(
+        getIt.get<projects::ProjectRepository>(), getIt.get<projects::ProjectScaffoldService>(),
+        getIt.get<series::SeriesRepository>(), getIt.get<plotting::StoryTemplateScaffoldService>(),
+        projects::initialSyncSourceOf(sync::SyncService::instance()), getIt.get<PreferenceStore>());
+  });
+  // EditorBloc
+  // BinderHistory (only when not registered yet)
+  // BinderBloc
+  // CustomFieldsCubit
+  // StatusLabelCubit
+  // PlotGridBloc
+  // TemplateBloc
+  // CommentsCubit
+  // TagsBloc
+  // CollectionsBloc
+  // AiChatBloc
+  // ResearchBloc
+  // TimelineBloc
+  // CalendarBloc
+  // GraphBloc
+  // QuickSwitcherCubit
+  // BookmarksBloc
+  // GrammarBloc
+  // StyleAnalysisCubit
+  // NotificationsCubit
+  // ShareBloc
+  // CoEditingCubit
+  // PresenceCubit
+  // TrackChangesBloc
+  // SeriesBloc
+  // ContinuityBloc
+  // TtsCubit
+  // DailyGoalCubit
+}
+
+// Step 7: lazy singletons, in this order.
+void registerSettingsCubits() {
+  // DevModeCubit
+  // SyncSettingsCubit
+  getIt.registerLazySingleton<settings::DyslexiaSettingsCubit>(
+      [] { return std::make_shared<settings::DyslexiaSettingsCubit>(getIt.get<PreferenceStore>()); });
+  getIt.registerLazySingleton<FontCubit>(
+      [] { return std::make_shared<FontCubit>(getIt.get<PreferenceStore>()); });
+  getIt.registerLazySingleton<settings::ReadingGuideSettingsCubit>(
+      [] { return std::make_shared<settings::ReadingGuideSettingsCubit>(getIt.get<PreferenceStore>()); });
+  // PinnedToolbarCubit
+  getIt.registerLazySingleton<tutorials::TutorialCubit>([] {
+    return std::make_shared<tutorials::TutorialCubit>(getIt.get<PreferenceStore>(), getIt.get<auth::AuthService>());
+  });
+}
+
+}  // namespace
+
+QFuture<Outcome> configureDependencies(DependencyOptions options) {
+  registerPlatform(options);
+  registerSecurity(options);
+  return registerSupabase(options).then(startupContext(), [](const Outcome& backend) {
+    if (!backend) return backend;
+    registerDatabase();
+    registerRepositories();
+    runSharedPrefsMigrations();
+    registerBlocs();
+    registerSettingsCubits();
+    return Outcome();
+  });
+}
+
+}  // namespace tellwick

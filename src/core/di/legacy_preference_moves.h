@@ -1,0 +1,54 @@
+#pragma once
+
+// Older versions kept snapshots ("snapshots_<documentId>"), scratchpads
+// ("scratchpad_<projectId>") and AI chat histories ("ai_chat_<projectId>")
+// in the preference store. Each start-up moves what is left of them into the
+// database, one key at a time: a key's rows go in within one transaction and
+// the key is removed only after the commit. A key that cannot be moved (not
+// a text, not readable, a failed write) is logged and kept for the next
+// start; the other keys still move. Repeating a move never duplicates rows:
+// a snapshot whose id is already stored is skipped, and a scratchpad or chat
+// history moves only into a project that has none yet.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/time/date_time.h"
+
+namespace tellwick {
+
+class PreferenceStore;
+
+namespace database {
+class AppDatabase;
+}
+
+inline constexpr char kLegacySnapshotsPrefix[] = "snapshots_";
+inline constexpr char kLegacyScratchpadPrefix[] = "scratchpad_";
+inline constexpr char kScratchpadTipSeenPrefix[] = "scratchpad_tip_seen_";
+inline constexpr char kLegacyChatPrefix[] = "ai_chat_";
+inline constexpr char kChatPanelWidthPreference[] = "ai_chat_panel_width";
+
+// Chat rows carry a time-based id that stays unique across devices: the UTC
+// time in microseconds (low 51 bits) shifted left by 12 bits plus a random
+// 0..4095, or one more than the last issued id when that is not above it.
+class SyncSafeRowIds {
+ public:
+  using Clock = std::function<DateTime()>;
+  using Random = std::function<int()>;  // 0..4095
+
+  explicit SyncSafeRowIds(Clock clock = {}, Random random = {});
+  std::int64_t next();
+
+ private:
+  Clock clock_;
+  Random random_;
+  std::int64_t last_ = 0;
+};
+
+// The three moves in order: snapshots, scratchpads, chat histories.
+void runLegacyPreferenceMoves(database::AppDatabase& db, PreferenceStore& preferences, SyncSafeRowIds& rowIds);
+
+}  // namespace tellwick

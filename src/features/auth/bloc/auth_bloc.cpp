@@ -1,0 +1,104 @@
+#include "features/auth/bloc/auth_bloc.h"
+
+#include "features/auth/data/auth_service.h"
+#include "features/auth/domain/auth_result.h"
+#include "platform/log/debug_log.h"
+
+namespace tellwick::auth {
+
+namespace {
+
+AuthError errorOf(const AuthResult& result) {
+  return AuthError{result.errorMessage.value_or(QString()), result.errorCode.value_or(AuthErrorCode::unknown)};
+}
+
+// The state after a request whose only success is the absence of an error.
+template <class OnSuccess>
+AuthBlocState afterRequest(const AuthResult& result, OnSuccess success) {
+  if (result.hasError()) return errorOf(result);
+  return success();
+}
+
+}  // namespace
+
+AuthBlocState AuthBloc::initialState(const AuthService& authService) {
+  if (auto user = authService.currentUser()) return AuthAuthenticated{*user};
+  if (authService.isBackendAvailable()) return AuthInitial{};
+  return AuthUnauthenticated{};
+}
+
+AuthBlocState AuthBloc::settledState(const AuthService& authService) {
+  if (auto user = authService.currentUser()) return AuthAuthenticated{*user};
+  return AuthUnauthenticated{};
+}
+
+AuthBloc::AuthBloc(std::shared_ptr<AuthService> authService)
+    : Bloc(initialState(*authService)), authService_(std::move(authService)) {
+  on<AuthSignInRequested>([this](const AuthSignInRequested& event, Emitter<AuthBlocState>& emitter) {
+    logDebug(QStringLiteral("AuthBloc: Sign-in requested"));
+    emitter(AuthLoading{});
+    return authService_->signIn(event.email, event.password).then(context(), [emitter](const AuthResult& result) {
+      logDebug(QStringLiteral("AuthBloc: Sign-in result - success=%1")
+                   .arg(result.isSignedIn() ? QStringLiteral("true") : QStringLiteral("false")));
+      if (result.isSignedIn()) {
+        logDebug(QStringLiteral("AuthBloc: User authenticated - ") + result.user->id);
+        emitter(AuthAuthenticated{*result.user});
+        return;
+      }
+      logDebug(QStringLiteral("AuthBloc: Sign-in failed - ") + result.errorMessage.value_or(QString()));
+      emitter(errorOf(result));
+    });
+  });
+  on<AuthSignUpRequested>([this](const AuthSignUpRequested& event, Emitter<AuthBlocState>& emitter) {
+    emitter(AuthLoading{});
+    const QString email = event.email;
+    return authService_->signUp(event.email, event.password).then(context(), [emitter, email](const AuthResult& result) {
+      if (result.isSignedIn()) {
+        emitter(AuthSignUpSuccess{email});
+      } else {
+        emitter(errorOf(result));
+      }
+    });
+  });
+  on<AuthSignOutRequested>([this](const AuthSignOutRequested&, Emitter<AuthBlocState>& emitter) {
+    emitter(AuthLoading{});
+    return authService_->signOut().then(context(), [emitter](const AuthResult& result) {
+      emitter(afterRequest(result, [] { return AuthBlocState(AuthUnauthenticated{}); }));
+    });
+  });
+  on<AuthResetPasswordRequested>([this](const AuthResetPasswordRequested& event, Emitter<AuthBlocState>& emitter) {
+    emitter(AuthLoading{});
+    const QString email = event.email;
+    return authService_->resetPassword(email).then(context(), [emitter, email](const AuthResult& result) {
+      emitter(afterRequest(result, [&] { return AuthBlocState(AuthPasswordResetSent{email}); }));
+    });
+  });
+  on<AuthDeleteAccountRequested>([this](const AuthDeleteAccountRequested&, Emitter<AuthBlocState>& emitter) {
+    emitter(AuthLoading{});
+    return authService_->deleteAccount().then(context(), [emitter](const AuthResult& result) {
+      emitter(afterRequest(result, [] { return AuthBlocState(AuthAccountDeleted{}); }));
+    });
+  });
+  // A browser sign-in that succeeds is reported by the backend's own
+  // sign-in report, and a cancelled one by AuthClearError: only errors land here.
+  const auto browserSignIn = [this](QFuture<AuthResult> flow, Emitter<AuthBlocState>& emitter) {
+    return flow.then(context(), [emitter](const AuthResult& result) {
+      if (result.hasError()) emitter(errorOf(result));
+    });
+  };
+  on<AuthSignInWithGoogleRequested>(
+      [this, browserSignIn](const AuthSignInWithGoogleRequested&, Emitter<AuthBlocState>& emitter) {
+        emitter(AuthLoading{true});
+        return browserSignIn(authService_->signInWithGoogle(), emitter);
+      });
+  on<AuthSignInWithAppleRequested>(
+      [this, browserSignIn](const AuthSignInWithAppleRequested&, Emitter<AuthBlocState>& emitter) {
+        emitter(AuthLoading{true});
+        return browserSignIn(authService_->signInWithApple(), emitter);
+      });
+  on<AuthClearError>([this](const AuthClearError&, Emitter<AuthBlocState>& emitter) {
+    emitter(settledState(*authService_));
+  });
+}
+
+}  // namespace tellwick::auth

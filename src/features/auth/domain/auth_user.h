@@ -1,0 +1,16 @@
+#pragma once
+
+// The signed-in backend user, as far as the application reads it.
+
+#include <QString>
+
+namespace tellwick::auth {
+
+struct AuthUser {
+  QString id;
+  QString email;
+
+  friend bool operator==(const AuthUser&, const AuthUser&) = default;
+};
+
+}  // namespace tellwick::auth

@@ -1,0 +1,23 @@
+#include "features/binder/domain/document_status.h"
+
+namespace tellwick::binder {
+
+std::string documentStatusStoredName(DocumentStatus status) {
+  switch (status) {
+    case DocumentStatus::revised:
+      return "revised";
+    case DocumentStatus::finalVersion:
+      return "final";
+    case DocumentStatus::draft:
+      break;
+  }
+  return "draft";
+}
+
+DocumentStatus documentStatusFromString(std::string_view text) {
+  if (text == "revised") return DocumentStatus::revised;
+  if (text == "final") return DocumentStatus::finalVersion;
+  return DocumentStatus::draft;
+}
+
+}  // namespace tellwick::binder

@@ -1,0 +1,25 @@
+#include "features/binder/domain/format_inclusion.h"
+
+#include <array>
+
+namespace tellwick::binder {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kNames = {"all", "printOnly", "ebookOnly", "none"};
+
+}  // namespace
+
+std::string formatInclusionName(FormatInclusion inclusion) {
+  return std::string(kNames[static_cast<std::size_t>(inclusion)]);
+}
+
+FormatInclusion formatInclusionFromString(const std::optional<std::string_view>& text) {
+  if (!text) return FormatInclusion::all;
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (kNames[i] == *text) return static_cast<FormatInclusion>(i);
+  }
+  return FormatInclusion::all;
+}
+
+}  // namespace tellwick::binder

@@ -1,0 +1,364 @@
+#include "features/projects/presentation/home_style.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QStyleOption>
+
+#include <algorithm>
+
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
+#include "core/utils/responsive.h"
+#include "platform/fonts/icon_font.h"
+
+namespace tellwick::projects {
+
+namespace {
+
+constexpr char kRoleProperty[] = "tellwickHomeRole";
+constexpr char kValueProperty[] = "tellwickHomeValue";
+
+enum class HomeRole { none = 0, decorative, heading, button };
+
+bool samePalette(const QPalette& a, const QPalette& b) {
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                                   QPalette::Highlight, QPalette::Button}) {
+    if (a.color(QPalette::Active, role) != b.color(QPalette::Active, role)) return false;
+  }
+  return true;
+}
+
+class HomeAccessible : public QAccessibleWidget {
+ public:
+  HomeAccessible(QWidget* widget, QAccessible::Role role, bool decorative)
+      : QAccessibleWidget(widget, role), decorative_(decorative) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return widget()->property(kValueProperty).toString();
+    QString own = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && own.isEmpty()) {
+      if (const auto* label = qobject_cast<const QLabel*>(widget())) return label->text();
+    }
+    return own;
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    if (decorative_) s.invisible = true;
+    return s;
+  }
+
+ private:
+  bool decorative_;
+};
+
+QAccessibleInterface* homeAccessibleFactory(const QString&, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (widget == nullptr) return nullptr;
+  const QVariant marker = widget->property(kRoleProperty);
+  const QVariant value = widget->property(kValueProperty);
+  if (!marker.isValid() && !value.isValid()) return nullptr;
+  switch (static_cast<HomeRole>(marker.toInt())) {
+    case HomeRole::decorative: return new HomeAccessible(widget, QAccessible::Graphic, true);
+    case HomeRole::heading: return new HomeAccessible(widget, QAccessible::Heading, false);
+    case HomeRole::button: return new HomeAccessible(widget, QAccessible::Button, false);
+    case HomeRole::none: break;
+  }
+  return new HomeAccessible(widget, QAccessible::Button, false);
+}
+
+void ensureFactory() {
+  static const bool installed = [] {
+    QAccessible::installFactory(homeAccessibleFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
+void setRole(QWidget* widget, HomeRole role) {
+  ensureFactory();
+  widget->setProperty(kRoleProperty, static_cast<int>(role));
+}
+
+// The scrim and the placement of one dialog inside a window.
+class DialogLayer : public QWidget {
+ public:
+  DialogLayer(QWidget* window, QDialog* dialog, const ThemeData& theme)
+      : QWidget(window), dialog_(dialog), theme_(theme), previousFocus_(QApplication::focusWidget()) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    dialog->setParent(this, Qt::Widget);
+    dialog->installEventFilter(this);
+    connect(dialog, &QDialog::finished, this, [this] {
+      hide();
+      if (previousFocus_) previousFocus_->setFocus(Qt::OtherFocusReason);
+      deleteLater();
+    });
+    show();
+    raise();
+    dialog->show();
+    place();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parent() && event->type() == QEvent::Resize) {
+      setGeometry(parentWidget()->rect());
+      place();
+    } else if (watched == dialog_ && event->type() == QEvent::LayoutRequest) {
+      place();
+    }
+    return false;
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const ColorScheme s = resolvedScheme(theme_);
+    painter.fillRect(rect(), withOpacity(s.scrim, theme_.extension.isEink ? 0.0 : 0.32));
+    if (!dialog_ || theme_.extension.isEink) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF panel = dialog_->geometry();
+    for (int i = 6; i >= 1; --i) {
+      painter.setBrush(withOpacity(s.shadow, 0.035));
+      painter.drawRoundedRect(panel.adjusted(-i, -i + 3, i, i + 3), 28 + i, 28 + i);
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (dialog_ && !dialog_->geometry().contains(event->position().toPoint())) dialog_->reject();
+  }
+
+ private:
+  void place() {
+    if (!dialog_) return;
+    const int margin = 24;
+    QSize size = dialog_->sizeHint().expandedTo(dialog_->minimumSizeHint());
+    size.setWidth(std::clamp(size.width(), dialog_->minimumWidth(), std::max(dialog_->minimumWidth(),
+                                                                             std::min(dialog_->maximumWidth(), width() - 2 * margin))));
+    const int maxHeight = std::min(dialog_->maximumHeight(), height() - 2 * margin);
+    if (dialog_->hasHeightForWidth()) size.setHeight(dialog_->heightForWidth(size.width()));
+    size.setHeight(std::clamp(size.height(), std::min(dialog_->minimumHeight(), maxHeight), std::max(0, maxHeight)));
+    dialog_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+  }
+
+  QPointer<QDialog> dialog_;
+  ThemeData theme_;
+  QPointer<QWidget> previousFocus_;
+};
+
+}  // namespace
+
+ThemeData currentHomeTheme(const std::function<ThemeData()>& provider) {
+  if (provider) return provider();
+  const QPalette applied = QApplication::palette();
+  for (AppThemeMode mode : kAppThemeModes) {
+    if (mode == AppThemeMode::system) continue;
+    ThemeData theme = AppTheme::getTheme(mode);
+    if (samePalette(toPalette(theme), applied)) return theme.withFontFamily(QApplication::font().family());
+  }
+  return AppTheme::sepiaTheme();
+}
+
+QColor withOpacity(QColor color, double opacity) {
+  color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+  return color;
+}
+
+ColorScheme resolvedScheme(const ThemeData& theme) { return theme.colorScheme.resolved(); }
+
+QFont homeFont(const TextStyle& style, int weight, bool italic) {
+  TextStyle adjusted = style;
+  if (weight > 0) adjusted.fontWeight = weight;
+  QFont font = toFont(adjusted);
+  font.setItalic(italic);
+  return font;
+}
+
+void paintHomeIcon(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color, bool outlined) {
+  painter.save();
+  painter.setPen(color);
+  fonts::paintIcon(painter, rect, name, outlined);
+  painter.restore();
+}
+
+QIcon homeIcon(const QString& name, const QColor& color, int size, bool outlined) {
+  QIcon icon;
+  for (qreal dpr : {1.0, 2.0}) {
+    QPixmap pixmap(QSize(size, size) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintHomeIcon(painter, QRectF(0, 0, size, size), name, color, outlined);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+void setAccessibleValue(QWidget* widget, const QString& value) {
+  ensureFactory();
+  widget->setProperty(kValueProperty, value);
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(widget, value);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+void markAccessibleHeading(QWidget* widget) { setRole(widget, HomeRole::heading); }
+void markDecorative(QWidget* widget) { setRole(widget, HomeRole::decorative); }
+void markAccessibleButton(QWidget* widget) { setRole(widget, HomeRole::button); }
+
+QString accessibleValueOf(const QWidget* widget) { return widget->property(kValueProperty).toString(); }
+
+bool isDecorative(const QWidget* widget) {
+  return widget->property(kRoleProperty).toInt() == static_cast<int>(HomeRole::decorative);
+}
+
+// ---- IconView ----
+
+IconView::IconView(const QString& name, int size, const QColor& color, QWidget* parent, bool outlined)
+    : QWidget(parent), name_(name), size_(size), color_(color), outlined_(outlined) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFixedSize(size, size);
+}
+
+void IconView::setIconName(const QString& name) {
+  if (name == name_) return;
+  name_ = name;
+  update();
+}
+
+void IconView::setColor(const QColor& color) {
+  if (color == color_) return;
+  color_ = color;
+  update();
+}
+
+void IconView::setRotation(double radians) {
+  rotation_ = radians;
+  update();
+}
+
+void IconView::setTile(const QColor& color, double radius, int tileSize) {
+  tile_ = color;
+  tileRadius_ = radius;
+  tileSize_ = tileSize;
+  setFixedSize(std::max(size_, tileSize), std::max(size_, tileSize));
+  update();
+}
+
+QSize IconView::sizeHint() const { return {std::max(size_, tileSize_), std::max(size_, tileSize_)}; }
+
+void IconView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF area = rect();
+  if (tile_.isValid() && tileSize_ > 0) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tile_);
+    painter.drawRoundedRect(area, tileRadius_, tileRadius_);
+  }
+  const QPointF centre = area.center();
+  if (rotation_ != 0) {
+    painter.translate(centre);
+    painter.rotate(rotation_ * 180.0 / M_PI);
+    painter.translate(-centre);
+  }
+  paintHomeIcon(painter, QRectF(centre.x() - size_ / 2.0, centre.y() - size_ / 2.0, size_, size_), name_, color_,
+                outlined_);
+}
+
+// ---- HomeIconButton ----
+
+HomeIconButton::HomeIconButton(const QString& iconName, const QString& tooltip, QWidget* parent)
+    : QAbstractButton(parent), iconName_(iconName), scheme_(resolvedScheme(currentHomeTheme())) {
+  setToolTip(tooltip);
+  setAccessibleName(tooltip);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setFixedSize(48, 48);
+}
+
+void HomeIconButton::setTheme(const ThemeData& theme) {
+  scheme_ = resolvedScheme(theme);
+  update();
+}
+
+void HomeIconButton::setIconName(const QString& name) {
+  iconName_ = name;
+  update();
+}
+
+void HomeIconButton::setIconColor(const QColor& color) {
+  iconColor_ = color;
+  update();
+}
+
+void HomeIconButton::setIconSize(int size) {
+  iconSize_ = size;
+  update();
+}
+
+void HomeIconButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF circle = QRectF(rect()).adjusted(4, 4, -4, -4);
+  const QColor content = iconColor_.isValid() ? iconColor_ : scheme_.onSurfaceVariant;
+  if (isDown() || hovered_) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(scheme_.onSurface, isDown() ? 0.12 : 0.08));
+    painter.drawEllipse(circle);
+  }
+  if (hasFocus()) {
+    painter.setPen(QPen(scheme_.primary, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
+  }
+  const QColor color = isEnabled() ? content : withOpacity(scheme_.onSurface, 0.38);
+  const double s = iconSize_;
+  paintHomeIcon(painter, QRectF((width() - s) / 2, (height() - s) / 2, s, s), iconName_, color);
+}
+
+void HomeIconButton::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void HomeIconButton::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+// ---- dialogs ----
+
+QWidget* showHomeDialog(QWidget* context, QDialog* dialog, const ThemeData& theme) {
+  if (context == nullptr || dialog == nullptr) return nullptr;
+  return new DialogLayer(context->window(), dialog, theme);
+}
+
+void paintDialogPanel(QPainter& painter, const QRectF& rect, const ThemeData& theme) {
+  const ColorScheme s = resolvedScheme(theme);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  constexpr double kRadius = 28;
+  painter.setBrush(s.surfaceContainerHigh);
+  const bool outlined = theme.extension.isEink;
+  painter.setPen(outlined ? QPen(s.outline, 2) : Qt::NoPen);
+  painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), kRadius, kRadius);
+  painter.restore();
+}
+
+}  // namespace tellwick::projects

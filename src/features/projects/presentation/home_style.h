@@ -1,0 +1,128 @@
+#pragma once
+
+// What every view of the projects home draws with: the look on screen, fonts
+// from the theme's text styles, icons from the icon fonts, a round icon
+// button with a 48 by 48 target, the accessibility hints Qt's defaults
+// cannot express (a value, a heading, a decorative view that screen readers
+// skip) and the in-window layer that holds the home screen's dialogs.
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+#include "core/theme/theme_data.h"
+
+class QDialog;
+class QPainter;
+class QRectF;
+
+namespace tellwick::projects {
+
+// The provider's look when given; else the built-in look whose palette the
+// application carries (the root applies looks through the palette), with the
+// application's font; sepia when none matches.
+ThemeData currentHomeTheme(const std::function<ThemeData()>& provider = {});
+
+// `color` with its opacity set to `opacity` (0 to 1).
+QColor withOpacity(QColor color, double opacity);
+// The colour scheme with every role filled.
+ColorScheme resolvedScheme(const ThemeData& theme);
+
+// A text style's font; `weight` (100..900) replaces the style's when above 0.
+QFont homeFont(const TextStyle& style, int weight = 0, bool italic = false);
+
+// Draws a named icon of the icon fonts centred in `rect`.
+void paintHomeIcon(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color,
+                   bool outlined = true);
+QIcon homeIcon(const QString& name, const QColor& color, int size = 20, bool outlined = true);
+
+// Accessibility. Set these before the widget is first shown.
+void setAccessibleValue(QWidget* widget, const QString& value);
+// Announced as a heading.
+void markAccessibleHeading(QWidget* widget);
+// Skipped by screen readers (decorative illustrations).
+void markDecorative(QWidget* widget);
+// Announced as a button (cards that act like one).
+void markAccessibleButton(QWidget* widget);
+// The text of the value set above, for tests.
+QString accessibleValueOf(const QWidget* widget);
+bool isDecorative(const QWidget* widget);
+
+// A small view that shows one icon.
+class IconView : public QWidget {
+  Q_OBJECT
+
+ public:
+  IconView(const QString& name, int size, const QColor& color, QWidget* parent = nullptr, bool outlined = true);
+
+  void setIconName(const QString& name);
+  void setColor(const QColor& color);
+  // Rotation about the centre, in radians.
+  void setRotation(double radians);
+  // A rounded tile behind the icon; an invalid colour draws none.
+  void setTile(const QColor& color, double radius, int tileSize);
+
+  QString iconName() const { return name_; }
+  QColor color() const { return color_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString name_;
+  int size_;
+  QColor color_;
+  bool outlined_;
+  double rotation_ = 0;
+  QColor tile_;
+  double tileRadius_ = 0;
+  int tileSize_ = 0;
+};
+
+// A round icon button: 48 by 48 target, a hover and press layer, a focus
+// ring, and its tooltip as its accessible name.
+class HomeIconButton : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  HomeIconButton(const QString& iconName, const QString& tooltip, QWidget* parent = nullptr);
+
+  void setTheme(const ThemeData& theme);
+  void setIconName(const QString& name);
+  // Unset: the theme's muted on-surface colour.
+  void setIconColor(const QColor& color);
+  void setIconSize(int size);
+  QString iconName() const { return iconName_; }
+
+  QSize sizeHint() const override { return {48, 48}; }
+  QSize minimumSizeHint() const override { return {48, 48}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  QString iconName_;
+  QColor iconColor_;
+  ColorScheme scheme_;
+  int iconSize_ = 24;
+  bool hovered_ = false;
+};
+
+// A dialog of the home screen, shown inside the window over a scrim: a
+// press on the scrim rejects it (a modal top-level dialog would never see
+// that press), Escape rejects it, and the layer goes once the dialog has
+// finished. The dialog is drawn as a rounded panel in the theme's high
+// container colour. Returns the layer; it deletes itself and the dialog.
+QWidget* showHomeDialog(QWidget* context, QDialog* dialog, const ThemeData& theme);
+
+// The panel look of a dialog shown through showHomeDialog.
+void paintDialogPanel(QPainter& painter, const QRectF& rect, const ThemeData& theme);
+
+}  // namespace tellwick::projects

@@ -1,0 +1,40 @@
+#pragma once
+
+// What the pages of one open project share while the project stays open:
+// moving between its pages keeps the scope, leaving the project ends it.
+// A page finds it by walking up to the shell around it.
+
+#include <QString>
+
+class QWidget;
+
+namespace tellwick::projects {
+
+class ProjectShellScope {
+ public:
+  explicit ProjectShellScope(QString projectId) : projectId_(std::move(projectId)) {}
+  ProjectShellScope(const ProjectShellScope&) = delete;
+  ProjectShellScope& operator=(const ProjectShellScope&) = delete;
+
+  const QString& projectId() const { return projectId_; }
+
+  // The scope of the project shell that holds `page`; null outside one.
+  static ProjectShellScope* of(const QWidget* page);
+
+  // The project-wide state holders are provided here, each made on first
+  // request and closed with the scope:
+  //  - BinderBloc, TagsBloc, CollectionsBloc: a fresh one from the locator;
+  //    the pages send their load events.
+  //  - StatusLabelCubit: a fresh one from the locator, told loadForProject
+  //    with projectId() as it is made.
+  //  - NotificationsCubit: taken from the locator when the shell starts and
+  //    told loadForUser when somebody is signed in; the shell closes it.
+  // Their classes are not part of the application yet; each becomes a lazy
+  // accessor of this class (binderBloc(), tagsBloc(), collectionsBloc(),
+  // statusLabelCubit(), notificationsCubit()) when it arrives.
+
+ private:
+  QString projectId_;
+};
+
+}  // namespace tellwick::projects

@@ -1,0 +1,54 @@
+#include "features/tutorials/presentation/show_tutorial.h"
+
+#include <QPointer>
+#include <QPromise>
+#include <QWidget>
+
+#include <functional>
+
+#include "features/tutorials/bloc/tutorial_cubit.h"
+#include "features/tutorials/domain/tutorial_content.h"
+#include "features/tutorials/presentation/tutorial_dialog.h"
+
+namespace tellwick::tutorials {
+
+namespace {
+
+QFuture<void> finishedTutorialFuture() {
+  QPromise<void> promise;
+  promise.start();
+  promise.finish();
+  return promise.future();
+}
+
+// Opens the dialog; `onClosed` runs once it has been closed by the user.
+QFuture<void> openTutorialDialog(QWidget* context, TutorialId id, std::function<void()> onClosed) {
+  const TutorialData* data = tutorialContent(id);
+  if (!context || !data) return finishedTutorialFuture();
+  auto* dialog = new TutorialDialog(*data, context->window());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> future = promise->future();
+  QObject::connect(dialog, &QDialog::finished, dialog, [promise, onClosed = std::move(onClosed)](int) {
+    if (onClosed) onClosed();
+    promise->finish();
+  });
+  dialog->open();
+  return future;
+}
+
+}  // namespace
+
+QFuture<void> showTutorial(QWidget* context, TutorialId id) { return openTutorialDialog(context, id, {}); }
+
+QFuture<void> showTutorialIfNeeded(QWidget* context, const std::shared_ptr<TutorialCubit>& cubit, TutorialId id) {
+  if (!cubit || !cubit->state().tutorialsEnabled || cubit->hasBeenSeen(id)) return finishedTutorialFuture();
+  cubit->markSeenInMemory(id);
+  std::weak_ptr<TutorialCubit> weak = cubit;
+  return openTutorialDialog(context, id, [weak, id] {
+    if (auto alive = weak.lock()) alive->persistSeen(id);
+  });
+}
+
+}  // namespace tellwick::tutorials

@@ -1,0 +1,379 @@
+#include "app/app_scope.h"
+#include "app/page_wrappers.h"
+#include "app/safe_reading_order_traversal_policy.h"
+#include "app/tellwick_app.h"
+#include "core/database/migrations/migration_handler.h"
+#include "core/database/table_test_support.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/system_appearance.h"
+#include "features/plotting/domain/services/story_template_scaffold_service.h"
+#include "features/projects/bloc/projects_bloc.h"
+#include "features/projects/data/repositories/project_repository.h"
+#include "features/projects/domain/services/project_scaffold_service.h"
+#include "features/series/data/repositories/series_repository.h"
+#include "features/settings/bloc/font_cubit.h"
+#include "features/settings/bloc/theme_cubit.h"
+#include "features/update/pwa_update_notifier.h"
+#include "platform/di/service_locator.h"
+#include "platform/log/debug_log.h"
+#include "platform/prefs/in_memory_preference_store.h"
+#include "platform/router/router.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPromise>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tellwick::app {
+namespace {
+
+using tellwick::testing::waitUntil;
+
+std::string hex(const QColor& c) { return QString::asprintf("%08X", c.rgba()).toStdString(); }
+
+TEST(ReadingOrder, RowsFromTheTopEachFromTheLeadingEdge) {
+  struct Case {
+    const char* name;
+    std::vector<QRect> rects;
+    Qt::LayoutDirection direction;
+    std::vector<std::size_t> expected;
+  };
+  const Case cases[] = {
+      {"one row, scrambled", {{200, 0, 50, 20}, {0, 0, 50, 20}, {100, 0, 50, 20}}, Qt::LeftToRight, {1, 2, 0}},
+      {"two rows", {{100, 40, 50, 20}, {0, 40, 50, 20}, {100, 0, 50, 20}, {0, 0, 50, 20}}, Qt::LeftToRight,
+       {3, 2, 1, 0}},
+      {"a tall field beside two rows belongs to the first",
+       {{0, 0, 50, 20}, {100, 0, 50, 60}, {0, 40, 50, 20}}, Qt::LeftToRight, {0, 1, 2}},
+      {"slightly lower neighbour is in the same row", {{100, 0, 50, 20}, {0, 5, 50, 20}}, Qt::LeftToRight, {1, 0}},
+      {"right to left", {{0, 0, 50, 20}, {100, 0, 50, 20}}, Qt::RightToLeft, {1, 0}},
+      {"nothing", {}, Qt::LeftToRight, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readingOrder(c.rects, c.direction), c.expected);
+  }
+}
+
+// Three buttons created in an order unlike the one they are read in.
+class TraversalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_.resize(300, 200);
+    right_ = button("right", {200, 10});
+    below_ = button("below", {10, 100});
+    left_ = button("left", {10, 10});
+    window_.show();
+  }
+  QPushButton* button(const char* name, QPoint at) {
+    auto* b = new QPushButton(QString::fromLatin1(name), &window_);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setGeometry(QRect(at, QSize(80, 30)));
+    return b;
+  }
+  QList<QWidget*> chain(SafeReadingOrderTraversalPolicy& policy) const { return policy.focusableDescendants(); }
+
+  QWidget window_;
+  QPushButton* right_ = nullptr;
+  QPushButton* below_ = nullptr;
+  QPushButton* left_ = nullptr;
+};
+
+TEST_F(TraversalTest, SortsOrKeepsTheGivenOrder) {
+  struct Case {
+    const char* name;
+    SafeReadingOrderTraversalPolicy::Sorter sorter;
+    bool readingOrder;
+  };
+  const Case cases[] = {
+      {"geometry", {}, true},
+      {"sorter throws", [](const QList<QWidget*>&) -> QList<QWidget*> { throw std::runtime_error("layout gone"); },
+       false},
+      {"sorter loses a widget", [](const QList<QWidget*>& given) { return given.mid(1); }, false},
+      {"sorter duplicates a widget",
+       [](const QList<QWidget*>& given) { return QList<QWidget*>{given[0], given[0], given[1]}; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget::setTabOrder(right_, below_);
+    QWidget::setTabOrder(below_, left_);
+    SafeReadingOrderTraversalPolicy policy(&window_, c.sorter);
+    const QList<QWidget*> given = chain(policy);
+    ASSERT_EQ(given, (QList<QWidget*>{right_, below_, left_}));
+    policy.apply();
+    const QList<QWidget*> expected =
+        c.readingOrder ? QList<QWidget*>{left_, right_, below_} : QList<QWidget*>{right_, below_, left_};
+    EXPECT_EQ(chain(policy), expected);
+    policy.setParent(nullptr);
+  }
+}
+
+TEST(PageWrappers, NoPageYetIsAnEmptyBoxInsideTheThreeWrappers) {
+  std::unique_ptr<SyncLifecycleObserver> wrapped(wrapPage(nullptr, {}));
+  auto* encryption = qobject_cast<EncryptionFallbackNotifier*>(wrapped->child());
+  ASSERT_NE(encryption, nullptr);
+  auto* update = qobject_cast<PwaUpdateNotifier*>(encryption->child());
+  ASSERT_NE(update, nullptr);
+  QWidget* page = update->page();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->objectName(), QLatin1String(kEmptyPageObjectName));
+  EXPECT_TRUE(page->findChildren<QWidget*>().isEmpty());
+  wrapped->resize(400, 300);
+  wrapped->show();
+  EXPECT_EQ(page->size(), QSize(0, 0));
+  EXPECT_EQ(page->sizeHint(), QSize(0, 0));
+}
+
+TEST(SyncLifecycle, SyncsThenRefreshesOnlyWhenComingBack) {
+  using S = Qt::ApplicationState;
+  struct Case {
+    const char* name;
+    bool available;
+    S atStart;
+    std::vector<S> states;
+    int expectedRuns;
+  };
+  const Case cases[] = {
+      {"offline", false, S::ApplicationActive, {S::ApplicationInactive, S::ApplicationActive}, 0},
+      {"back to the foreground", true, S::ApplicationActive,
+       {S::ApplicationInactive, S::ApplicationActive, S::ApplicationHidden, S::ApplicationActive}, 2},
+      {"first activation at start is no return", true, S::ApplicationInactive, {S::ApplicationActive}, 0},
+      {"staying active", true, S::ApplicationActive, {S::ApplicationActive}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> calls;
+    SyncLifecycleHooks hooks;
+    hooks.isSyncAvailable = [&] { return c.available; };
+    hooks.syncNow = [&] {
+      calls.push_back("sync");
+      return QtFuture::makeReadyFuture();
+    };
+    hooks.refreshProjects = [&] { calls.push_back("refresh"); };
+    SyncLifecycleObserver observer(nullptr, hooks, nullptr, c.atStart);
+    for (S state : c.states) observer.onApplicationStateChanged(state);
+    std::vector<std::string> expected;
+    for (int i = 0; i < c.expectedRuns; ++i) {
+      expected.push_back("sync");
+      expected.push_back("refresh");
+    }
+    EXPECT_TRUE(waitUntil([&] { return calls.size() >= expected.size(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, expected);
+  }
+}
+
+TEST(SyncLifecycle, RefreshWaitsForTheSync) {
+  QPromise<void> sync;
+  int refreshes = 0;
+  SyncLifecycleHooks hooks{[] { return true; }, [&] { return sync.future(); }, [&] { ++refreshes; }};
+  SyncLifecycleObserver observer(nullptr, hooks, nullptr, Qt::ApplicationActive);
+  observer.onApplicationStateChanged(Qt::ApplicationInactive);
+  observer.onApplicationStateChanged(Qt::ApplicationActive);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(refreshes, 0);
+  sync.start();
+  sync.finish();
+  EXPECT_TRUE(waitUntil([&] { return refreshes == 1; }));
+}
+
+// A root on its own window, with an in-memory store and a desktop answer
+// the test decides.
+class RootTest : public ::testing::Test {
+ protected:
+  void SetUp() override { getIt.reset(); }
+  void TearDown() override {
+    root_.reset();
+    window_.reset();
+    getIt.reset();
+  }
+
+  TellwickApp& start(std::map<std::string, PreferenceValue> stored = {}, bool osDark = false,
+                     TellwickAppOptions options = {}) {
+    store_ = std::make_shared<InMemoryPreferenceStore>(std::move(stored));
+    appearance_.injectPrefersDark(osDark);
+    options.preferences = store_;
+    options.systemAppearance = &appearance_;
+    options.pages = QHash<QString, router::PageBuilder>{};
+    options.encryptionResult = [] { return std::optional<sync::LocalDatabaseOpenResult>(); };
+    window_ = std::make_unique<QMainWindow>();
+    window_->resize(900, 600);
+    root_ = std::make_unique<TellwickApp>(window_.get(), std::move(options));
+    return *root_;
+  }
+  QColor pageColour() const { return QApplication::palette().color(QPalette::Window); }
+  QColor contentColour() const { return window_->centralWidget()->palette().color(QPalette::Window); }
+  QColor frameColour() const { return window_->palette().color(QPalette::Window); }
+
+  std::shared_ptr<InMemoryPreferenceStore> store_;
+  SystemAppearance appearance_{QDBusConnection(QStringLiteral("no-bus"))};
+  std::unique_ptr<QMainWindow> window_;
+  std::unique_ptr<TellwickApp> root_;
+};
+
+TEST_F(RootTest, StoredModeAndDesktopDecideTheLook) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> stored;
+    bool osDark;
+    QRgb page;
+    QRgb frame;
+  };
+  const Case cases[] = {
+      {"nothing stored", std::nullopt, false, 0xFFE4D9BF, 0xFFEBE5D5},
+      {"system on a dark desktop", "system", true, 0xFF121212, 0xFFFFFFFF},
+      {"system on a light desktop", "system", false, 0xFFFAFAFA, 0xFFFFFFFF},
+      {"sepia stays light on a dark desktop", "sepia", true, 0xFFE4D9BF, 0xFFEBE5D5},
+      {"high contrast stays light on a dark desktop", "highContrast", true, 0xFFFFFFFF, 0xFFFFFFFF},
+      {"e-ink dark stays dark on a light desktop", "einkDark", false, 0xFF000000, 0xFF000000},
+      {"soft high contrast stays dark on a light desktop", "softHighContrast", false, 0xFF0A0A0A, 0xFF141414},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, PreferenceValue> stored;
+    if (c.stored) stored.emplace(kAppThemeModeKey, *c.stored);
+    start(stored, c.osDark);
+    EXPECT_EQ(hex(pageColour()), hex(QColor::fromRgba(c.page)));
+    EXPECT_EQ(hex(contentColour()), hex(QColor::fromRgba(c.page)));
+    EXPECT_EQ(hex(frameColour()), hex(QColor::fromRgba(c.frame)));
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("tellwick"));
+    root_.reset();
+  }
+}
+
+TEST_F(RootTest, SystemModeFollowsTheDesktopLive) {
+  TellwickApp& root = start({{kAppThemeModeKey, std::string("system")}}, false);
+  struct Case {
+    bool osDark;
+    QRgb page;
+  };
+  for (const Case& c : {Case{true, 0xFF121212}, Case{false, 0xFFFAFAFA}, Case{true, 0xFF121212}}) {
+    SCOPED_TRACE(c.osDark ? "dark" : "light");
+    appearance_.injectPrefersDark(c.osDark);
+    EXPECT_EQ(hex(pageColour()), hex(QColor::fromRgba(c.page)));
+    EXPECT_EQ(root.currentTheme().brightness(), c.osDark ? Brightness::dark : Brightness::light);
+  }
+  EXPECT_EQ(*store_->getString(kAppThemeModeKey), std::optional<std::string>("system"));
+}
+
+TEST_F(RootTest, ChoosingAThemeRecoloursPageAndFrame) {
+  TellwickApp& root = start();
+  root.scope().themeCubit().setTheme(AppThemeMode::dark);
+  EXPECT_EQ(hex(pageColour()), "FF121212");
+  EXPECT_EQ(hex(contentColour()), "FF121212");
+  EXPECT_EQ(hex(frameColour()), "FF1E1E1E");
+  EXPECT_EQ(root.currentTheme().brightness(), Brightness::dark);
+}
+
+TEST_F(RootTest, InterfaceFontReachesEveryTextStyleAndKeepsTheRoute) {
+  TellwickApp& root = start({{kAppThemeModeKey, std::string("light")}});
+  root.router().go(QStringLiteral("/app/settings"));
+  root.scope().fontCubit().setAppFont(QStringLiteral("Lora"));
+  const ThemeData& theme = root.currentTheme();
+  for (const TextTheme* texts : {&theme.textTheme, &theme.primaryTextTheme}) {
+    for (const TextStyle* style : {&texts->displayLarge, &texts->headlineMedium, &texts->titleSmall,
+                                   &texts->bodyLarge, &texts->bodyMedium, &texts->labelSmall}) {
+      EXPECT_EQ(style->fontFamily, QStringLiteral("Lora"));
+    }
+  }
+  EXPECT_EQ(QApplication::font().family(), QStringLiteral("Lora"));
+  EXPECT_EQ(theme.textTheme.withFontFamily(QStringLiteral("x")),
+            AppTheme::lightTheme().textTheme.withFontFamily(QStringLiteral("x")));
+  EXPECT_EQ(root.router().location(), QStringLiteral("/app/settings"));
+}
+
+TEST_F(RootTest, FullScreenShortcutIsF11Everywhere) {
+  TellwickApp& root = start();
+  QShortcut* shortcut = root.fullScreenShortcut();
+  ASSERT_NE(shortcut, nullptr);
+  EXPECT_EQ(shortcut->key(), QKeySequence(Qt::Key_F11));
+  EXPECT_EQ(shortcut->context(), Qt::ApplicationShortcut);
+  EXPECT_TRUE(shortcut->autoRepeat());
+}
+
+TEST_F(RootTest, ScopeHandsOnLocatorHoldersAndClosesItsOwn) {
+  auto shared = std::make_shared<FontCubit>(std::make_shared<InMemoryPreferenceStore>());
+  getIt.registerSingleton<FontCubit>(shared);
+  TellwickApp& root = start();
+  AppScope& scope = AppScope::current();
+  EXPECT_EQ(&scope, &root.scope());
+  EXPECT_EQ(&scope.fontCubit(), shared.get());
+  EXPECT_EQ(scope.handOn<FontCubit>(), shared);
+  ThemeCubit* theme = &scope.themeCubit();
+  EXPECT_EQ(&scope.themeCubit(), theme);
+  EXPECT_FALSE(scope.hasProjectsBloc());
+  EXPECT_EQ(scope.projectsBloc(), nullptr);  // nothing registered
+
+  root_.reset();
+  EXPECT_EQ(AppScope::currentOrNull(), nullptr);
+  EXPECT_FALSE(shared->isClosed());
+}
+
+class RootProjectsTest : public tellwick::testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    getIt.reset();
+    for (const database::TableBase* table : db().allTables()) createTable(*table);
+    ASSERT_TRUE(database::createAiUsageLogTable(db()).ok());
+  }
+  void TearDown() override {
+    root_.reset();
+    window_.reset();
+    getIt.reset();
+    DatabaseTest::TearDown();
+  }
+
+  std::shared_ptr<projects::ProjectsBloc> makeBloc() {
+    auto repository = std::make_shared<projects::ProjectRepository>(db());
+    return std::make_shared<projects::ProjectsBloc>(
+        repository, std::make_shared<projects::ProjectScaffoldService>(db()),
+        std::make_shared<series::SeriesRepository>(db()),
+        std::make_shared<plotting::StoryTemplateScaffoldService>(db(), *repository), projects::InitialSyncSource{},
+        std::make_shared<InMemoryPreferenceStore>());
+  }
+
+  SystemAppearance appearance_{QDBusConnection(QStringLiteral("no-bus"))};
+  std::unique_ptr<QMainWindow> window_;
+  std::unique_ptr<TellwickApp> root_;
+};
+
+TEST_F(RootProjectsTest, FirstLookupSendsExactlyOneLoad) {
+  int made = 0;
+  std::shared_ptr<projects::ProjectsBloc> bloc;
+  TellwickAppOptions options;
+  options.preferences = std::make_shared<InMemoryPreferenceStore>();
+  options.systemAppearance = &appearance_;
+  options.pages = QHash<QString, router::PageBuilder>{};
+  options.projectsBloc = HolderSource<projects::ProjectsBloc>{[&] {
+                                                                 ++made;
+                                                                 bloc = makeBloc();
+                                                                 return bloc;
+                                                               },
+                                                               true,
+                                                               {}};
+  options.sync.isSyncAvailable = [] { return true; };
+  window_ = std::make_unique<QMainWindow>();
+  LogCapture log;
+  root_ = std::make_unique<TellwickApp>(window_.get(), std::move(options));
+  EXPECT_EQ(made, 0);  // made at the first lookup, not before
+
+  AppScope& scope = root_->scope();
+  projects::ProjectsBloc* first = scope.projectsBloc();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(scope.projectsBloc(), first);
+  EXPECT_TRUE(waitUntil([&] { return std::holds_alternative<projects::ProjectsLoaded>(first->state()); }));
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(log.lines().filter(QStringLiteral("ProjectsBloc: Loading projects...")).size(), 1);
+
+  root_.reset();
+  EXPECT_TRUE(bloc->isClosed());
+}
+
+}  // namespace
+}  // namespace tellwick::app

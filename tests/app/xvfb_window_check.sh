@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Checks the root window on a real X display with a window manager:
+#   1. the X11-only root tests of test_app (F11 full screen and back; the
+#      stored look on the first frames), and
+#   2. the application itself, started once with "app_theme_mode" = "einkDark"
+#      stored and once with nothing stored: a screenshot after start must show
+#      a black page, respectively the sepia page colour E4D9BF.
+#
+# Usage: tests/app/xvfb_window_check.sh [build-dir] [screenshot-dir]
+#   build-dir       default: ./build (as ./dev builds it)
+#   screenshot-dir  where the PNGs go; default: a temporary folder
+# Needs xvfb-run, openbox (or another window manager on PATH: xfwm4, fluxbox,
+# twm), xwd, xwininfo, xprop and ImageMagick's convert.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=$(cd "${1:-$ROOT/build}" && pwd)
+OUT=${2:-$(mktemp -d)}
+mkdir -p "$OUT"
+OUT=$(cd "$OUT" && pwd)
+
+if [ -z "${TELLWICK_XVFB_INSIDE:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1400x900x24" env TELLWICK_XVFB_INSIDE=1 "$0" "$BUILD" "$OUT"
+fi
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+started=()
+cleanup() {
+  for pid in "${started[@]+"${started[@]}"}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+wm=""
+for candidate in openbox xfwm4 fluxbox twm; do
+  if command -v "$candidate" >/dev/null 2>&1; then wm=$candidate; break; fi
+done
+[ -n "$wm" ] || fail "no window manager installed (openbox, xfwm4, fluxbox or twm)"
+"$wm" >/dev/null 2>&1 &
+started+=("$!")
+for _ in $(seq 1 50); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+
+export QT_QPA_PLATFORM=xcb
+
+echo "== root tests on X11 ($wm)"
+TELLWICK_SCREENSHOT_DIR="$OUT/tests" && mkdir -p "$TELLWICK_SCREENSHOT_DIR"
+TELLWICK_SCREENSHOT_DIR=$TELLWICK_SCREENSHOT_DIR "$BUILD/tests/test_app" --gtest_filter='RootWindowX11.*' \
+  || fail "root tests"
+
+# The colour most pixels of the tellwick window show, as RRGGBB.
+window_colour() {
+  local shot=$1 info x y w h
+  info=$(xwininfo -name tellwick 2>/dev/null) || return 1
+  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  w=$(awk '/Width:/ {print $2}' <<<"$info")
+  h=$(awk '/Height:/ {print $2}' <<<"$info")
+  xwd -root -silent | convert xwd:- "$shot"
+  convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage -format %c histogram:info:- \
+    | sort -rn | head -1 | grep -o '#[0-9A-Fa-f]\{6\}' | tr -d '#' | tr 'a-f' 'A-F'
+}
+
+check_app() {
+  local mode=$1 expected=$2 png=$3 data pid colour=""
+  data=$(mktemp -d)
+  mkdir -p "$data/config"
+  if [ -n "$mode" ]; then
+    printf '{"app_theme_mode": {"type": "string", "value": "%s"}}\n' "$mode" >"$data/config/preferences.json"
+  fi
+  echo "== tellwick with app_theme_mode=${mode:-<none>}: expecting page $expected"
+  TELLWICK_DATA_ROOT=$data "$BUILD/src/tellwick" >"$data/run.log" 2>&1 &
+  pid=$!
+  started+=("$pid")
+  # Start-up opens the database first; give it a while to show its window.
+  for _ in $(seq 1 100); do
+    colour=$(window_colour "$OUT/$png" || true)
+    [ "$colour" = "$expected" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ "$colour" = "$expected" ] || { cat "$data/run.log" >&2; fail "page colour ${colour:-<no window>} instead of $expected"; }
+  echo "   page $colour, screenshot $OUT/$png"
+}
+
+check_app einkDark 000000 theme-eink-dark-start.png
+check_app "" E4D9BF theme-sepia-start.png
+echo "OK"

@@ -1,0 +1,177 @@
+#include "features/tutorials/bloc/tutorial_cubit.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QVariantMap>
+
+#include "features/auth/data/auth_service.h"
+#include "features/tutorials/domain/tutorial_content.h"
+#include "features/tutorials/presentation/show_tutorial.h"
+#include "features/tutorials/presentation/tutorial_dialog.h"
+#include "features/tutorials/presentation/tutorial_trigger.h"
+#include "platform/prefs/in_memory_preference_store.h"
+#include "support/test_support.h"
+
+namespace tellwick::tutorials {
+namespace {
+
+using testing::waitUntil;
+
+// Records what would go to the signed-in user's metadata.
+class RecordingAuthService final : public auth::AuthService {
+ public:
+  void updateUserMetadata(const QVariantMap& data) override { sent.push_back(data); }
+  std::vector<QVariantMap> sent;
+};
+
+QList<TutorialDialog*> openTutorialDialogs(const QWidget& window) {
+  QList<TutorialDialog*> open;
+  for (TutorialDialog* dialog : window.findChildren<TutorialDialog*>()) {
+    if (dialog->isVisible()) open << dialog;
+  }
+  return open;
+}
+
+class TutorialFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(900, 700);
+    window.show();
+  }
+
+  bool storedSeen(TutorialId id) const { return store->getBool(TutorialCubit::seenKey(id)).value().value_or(false); }
+
+  void closeWithGotIt(TutorialDialog* dialog) {
+    QTest::mouseClick(dialog->gotItButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return openTutorialDialogs(window).isEmpty(); }));
+  }
+
+  std::shared_ptr<InMemoryPreferenceStore> store = std::make_shared<InMemoryPreferenceStore>();
+  std::shared_ptr<RecordingAuthService> auth = std::make_shared<RecordingAuthService>();
+  std::shared_ptr<TutorialCubit> cubit = std::make_shared<TutorialCubit>(store, auth);
+  QWidget window;
+};
+
+TEST_F(TutorialFlowTest, ShowsOnceStoresTheFlagAfterClosingAndShowsAgainAfterAReset) {
+  QFuture<void> first = showTutorialIfNeeded(&window, cubit, TutorialId::welcome);
+  QList<TutorialDialog*> open = openTutorialDialogs(window);
+  ASSERT_EQ(open.size(), 1);
+  EXPECT_EQ(open.front()->title(), "Welcome to tellwick");
+  EXPECT_EQ(open.front()->paragraphs(), tutorialContent(TutorialId::welcome)->paragraphs);
+
+  // Seen in memory at once, in the store only once the dialog has closed.
+  QFuture<void> second = showTutorialIfNeeded(&window, cubit, TutorialId::welcome);
+  EXPECT_TRUE(second.isFinished());
+  EXPECT_EQ(openTutorialDialogs(window).size(), 1);
+  EXPECT_TRUE(cubit->hasBeenSeen(TutorialId::welcome));
+  EXPECT_FALSE(storedSeen(TutorialId::welcome));
+  EXPECT_FALSE(first.isFinished());
+
+  closeWithGotIt(open.front());
+  EXPECT_TRUE(first.isFinished());
+  EXPECT_TRUE(storedSeen(TutorialId::welcome));
+
+  showTutorialIfNeeded(&window, cubit, TutorialId::welcome);
+  EXPECT_TRUE(openTutorialDialogs(window).isEmpty());
+  // A new run reads the stored flag.
+  EXPECT_TRUE(TutorialCubit(store, nullptr).hasBeenSeen(TutorialId::welcome));
+
+  cubit->resetAll();
+  EXPECT_TRUE(cubit->state().seenTutorials.empty());
+  EXPECT_FALSE(store->containsKey(TutorialCubit::seenKey(TutorialId::welcome)));
+  showTutorialIfNeeded(&window, cubit, TutorialId::welcome);
+  ASSERT_EQ(openTutorialDialogs(window).size(), 1);
+  closeWithGotIt(openTutorialDialogs(window).front());
+}
+
+TEST_F(TutorialFlowTest, WithTutorialsOffFirstVisitsShowNothingButHelpStillDoes) {
+  cubit->setEnabled(false);
+  EXPECT_EQ(store->getBool("tutorials_globally_enabled").value(), false);
+  ASSERT_EQ(auth->sent.size(), 1u);
+  EXPECT_EQ(auth->sent.front(), (QVariantMap{{"tutorials_globally_enabled", false}}));
+
+  showTutorialIfNeeded(&window, cubit, TutorialId::projects);
+  EXPECT_TRUE(openTutorialDialogs(window).isEmpty());
+  EXPECT_FALSE(cubit->hasBeenSeen(TutorialId::projects));
+
+  showTutorial(&window, TutorialId::projects);
+  ASSERT_EQ(openTutorialDialogs(window).size(), 1);
+  closeWithGotIt(openTutorialDialogs(window).front());
+  EXPECT_FALSE(storedSeen(TutorialId::projects));
+}
+
+TEST_F(TutorialFlowTest, ATriggerAsksOnceAfterItsFirstFrame) {
+  auto* trigger = new TutorialTrigger(TutorialId::goals, cubit, new QWidget, &window);
+  trigger->show();
+  ASSERT_TRUE(waitUntil([&] { return openTutorialDialogs(window).size() == 1; }));
+  closeWithGotIt(openTutorialDialogs(window).front());
+  trigger->hide();
+  trigger->show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(openTutorialDialogs(window).isEmpty());
+  EXPECT_TRUE(storedSeen(TutorialId::goals));
+}
+
+TEST(TutorialCubitTest, LoadsTheStoredFlagsAndTheSwitch) {
+  struct Case {
+    const char* name;
+    std::map<std::string, PreferenceValue> stored;
+    std::set<TutorialId> seen;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"fresh store", {}, {}, true},
+      {"flags by name", {{"tutorial_seen_plotGrid", true}, {"tutorial_seen_goals", false}}, {TutorialId::plotGrid},
+       true},
+      {"the old status board flag", {{"tutorial_seen_sceneStatus", true}}, {TutorialId::documentStatus}, true},
+      {"switched off", {{"tutorials_globally_enabled", false}}, {}, false},
+      {"a switch of another type reads as on", {{"tutorials_globally_enabled", std::string("no")}}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = std::make_shared<InMemoryPreferenceStore>(c.stored);
+    TutorialCubit cubit(store, nullptr);
+    EXPECT_FALSE(cubit.state().isLoading);
+    EXPECT_EQ(cubit.state().seenTutorials, c.seen);
+    EXPECT_EQ(cubit.state().tutorialsEnabled, c.enabled);
+    if (c.seen.contains(TutorialId::documentStatus)) {
+      EXPECT_EQ(store->getBool("tutorial_seen_documentStatus").value(), true);
+    }
+  }
+}
+
+TEST(TutorialCubitTest, AServerValueWinsOverTheStoredSwitch) {
+  auto store = std::make_shared<InMemoryPreferenceStore>(
+      std::map<std::string, PreferenceValue>{{"tutorials_globally_enabled", true}});
+  TutorialCubit cubit(store, nullptr);
+  cubit.applyFromServer(std::nullopt);
+  EXPECT_TRUE(cubit.state().tutorialsEnabled);
+  cubit.applyFromServer(false);
+  EXPECT_FALSE(cubit.state().tutorialsEnabled);
+  EXPECT_FALSE(TutorialCubit(store, nullptr).state().tutorialsEnabled);
+}
+
+TEST(TutorialContentTest, EveryTutorialHasATitleAnIconAndTwoToFiveParagraphs) {
+  QSet<QString> titles;
+  for (TutorialId id : allTutorialIds()) {
+    SCOPED_TRACE(tutorialName(id).toStdString());
+    EXPECT_EQ(tutorialIdFromName(tutorialName(id)), id);
+    const TutorialData* data = tutorialContent(id);
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(data->title.isEmpty());
+    EXPECT_FALSE(data->icon.isEmpty());
+    EXPECT_GE(data->paragraphs.size(), 2);
+    EXPECT_LE(data->paragraphs.size(), 5);
+    titles.insert(data->title);
+  }
+  EXPECT_EQ(titles.size(), kTutorialCount);
+  EXPECT_EQ(tutorialContent(TutorialId::recentlyDeleted)->paragraphs.front(),
+            "Deleted projects are kept for 7 days before permanent removal. You can restore a project to recover it "
+            "and all its data.");
+}
+
+}  // namespace
+}  // namespace tellwick::tutorials

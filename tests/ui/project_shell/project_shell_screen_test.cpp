@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QRadioButton>
+
+#include "features/projects/presentation/shell/modal_overlay.h"
+#include "features/projects/presentation/shell/project_bottom_navigation.h"
+#include "features/projects/presentation/shell/project_navigation_drawer.h"
+#include "features/projects/presentation/shell/project_sidebar.h"
+#include "features/projects/presentation/shell/project_top_bar.h"
+#include "features/projects/presentation/shell/ttrpg_system_picker_dialog.h"
+#include "features/projects/presentation/shell/workspace_tab_bar.h"
+#include "ui/project_shell/shell_test_support.h"
+
+namespace tellwick::projects {
+namespace {
+
+using testing::ShellUiTest;
+using testing::SnackBarRecorder;
+using tellwick::testing::waitUntil;
+
+class ProjectShellTest : public ShellUiTest {
+ protected:
+  QString projectPath(const std::string& id, const char* suffix = "") {
+    return projectBasePath(QString::fromStdString(id)) + QLatin1String(suffix);
+  }
+};
+
+TEST_F(ProjectShellTest, LayoutFollowsTheWindowWidth) {
+  const std::string id = addProject("Layouts");
+  struct Case {
+    int width;
+    bool drawer;
+    ProjectTopBarMode mode;
+    int sidebarWidth;  // 0: no sidebar
+  };
+  const std::vector<Case> cases = {
+      {599, true, ProjectTopBarMode::mobile, 0},
+      {600, false, ProjectTopBarMode::compact, ProjectSidebar::kNarrowWidth},
+      {900, false, ProjectTopBarMode::full, ProjectSidebar::kNarrowWidth},
+      {1200, false, ProjectTopBarMode::full, ProjectSidebar::kExtendedWidth},
+  };
+  open(projectPath(id), 1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    resize(c.width);
+    ProjectShellScreen* s = shell();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->isDrawerLayout(), c.drawer);
+    EXPECT_EQ(s->topBar()->mode(), c.mode);
+    EXPECT_EQ(s->topBar()->openNavigationButton() != nullptr, c.drawer);
+    EXPECT_EQ(s->bottomNavigation()->isVisible(), c.drawer);
+    EXPECT_EQ(s->sidebar()->isVisible(), c.sidebarWidth > 0);
+    if (c.sidebarWidth > 0) {
+      EXPECT_EQ(s->sidebar()->width(), c.sidebarWidth);
+    }
+    // The compact bar folds notifications, sharing and feedback into its menu.
+    EXPECT_EQ(s->topBar()->overflowButton() != nullptr, c.mode == ProjectTopBarMode::compact);
+    EXPECT_EQ(s->topBar()->notificationsButton() != nullptr, c.mode == ProjectTopBarMode::full);
+  }
+  resize(599);
+  click(shell()->topBar()->openNavigationButton());
+  ASSERT_NE(shell()->drawer(), nullptr);
+  auto* drawer = qobject_cast<ProjectNavigationDrawer*>(shell()->drawer()->content());
+  ASSERT_NE(drawer, nullptr);
+  click(drawer->entry(QStringLiteral("Timeline")));
+  EXPECT_TRUE(waitUntil([&] { return router().location() == projectPath(id, "/timeline"); }));
+  EXPECT_EQ(shell()->drawer(), nullptr);
+}
+
+TEST_F(ProjectShellTest, TabletopProjectChoosesItsGameSystem) {
+  const std::string id = addProject("Dungeon", ProjectType::ttrpgModule);
+  SnackBarRecorder bars;
+  open(projectPath(id), 1200);
+  ProjectShellScreen* s = shell();
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(buttonNamed(s->sidebar(), QStringLiteral("Compendium")), nullptr) << "the compendium group header";
+  EXPECT_EQ(s->sidebar()->groups().size(), 5u);
+  QAbstractButton* chip = s->topBar()->gameSystemChip();
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->text(), QStringLiteral("Quests of Brightmoor"));
+
+  click(chip);
+  auto* picker = window->findChild<TtrpgSystemPickerDialog*>();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(picker->rowFor(StatBlockSystem::qob)->isChecked());
+  click(picker->rowFor(StatBlockSystem::pathfinder2e));
+  click(picker->saveButton());
+
+  EXPECT_EQ(bars.count(QStringLiteral("Game system set to Pathfinder 2e")), 1);
+  EXPECT_EQ(chip->text(), QStringLiteral("Pathfinder 2e"));
+  const auto row = rawRow("SELECT metadata FROM projects WHERE id = ?", {id});
+  EXPECT_NE(row["metadata"].asText().find("\"ttrpgSystem\":\"pathfinder2e\""), std::string::npos)
+      << row["metadata"].asText();
+
+  resize(599);
+  EXPECT_EQ(shell()->topBar()->gameSystemChip(), nullptr) << "never in the mobile bar";
+}
+
+TEST_F(ProjectShellTest, GameSystemPickerReportsOnlyASavedChoice) {
+  struct Case {
+    const char* name;
+    std::optional<StatBlockSystem> choose;
+    const char* finish;  // "save", "cancel", "escape", "outside"
+    std::optional<StatBlockSystem> expected;
+  };
+  const std::vector<Case> cases = {
+      {"save at once keeps the initial system", std::nullopt, "save", StatBlockSystem::pathfinder2e},
+      {"save a new choice", StatBlockSystem::osr, "save", StatBlockSystem::osr},
+      {"cancel after choosing", StatBlockSystem::osr, "cancel", std::nullopt},
+      {"escape", StatBlockSystem::osr, "escape", std::nullopt},
+      {"press outside", std::nullopt, "outside", std::nullopt},
+  };
+  QWidget host;
+  host.resize(800, 700);
+  host.show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int calls = 0;
+    std::optional<StatBlockSystem> result = StatBlockSystem::qob;
+    QPointer<ModalOverlay> overlay = showTtrpgSystemPickerDialog(
+        &host, StatBlockSystem::pathfinder2e, AppTheme::sepiaTheme(), [&](std::optional<StatBlockSystem> r) {
+          ++calls;
+          result = r;
+        });
+    auto* picker = qobject_cast<TtrpgSystemPickerDialog*>(overlay->content());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->rowFor(StatBlockSystem::pathfinder2e)->isChecked());
+    if (c.choose) click(picker->rowFor(*c.choose));
+    const std::string finish = c.finish;
+    if (finish == "save") click(picker->saveButton());
+    if (finish == "cancel") click(picker->cancelButton());
+    if (finish == "escape") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    if (finish == "outside") QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(4, 4));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(result, c.expected);
+    EXPECT_TRUE(overlay.isNull());
+  }
+}
+
+TEST_F(ProjectShellTest, NavigatingIntoACollapsedGroupOpensIt) {
+  const std::string id = addProject("Folding");
+  open(projectPath(id), 1280);
+  ProjectSidebar* sidebar = shell()->sidebar();
+  ASSERT_TRUE(sidebar->isExtended());
+  click(buttonNamed(sidebar, QStringLiteral("Planning")));
+  EXPECT_TRUE(sidebar->isGroupCollapsed(QStringLiteral("Planning")));
+  EXPECT_TRUE(waitUntil([&] { return buttonNamed(sidebar, QStringLiteral("Outliner")) == nullptr; }));
+  EXPECT_EQ(preferences->getStringList(SidebarCollapseState::kPreferenceKey).value(),
+            std::vector<std::string>{"Planning"});
+
+  router().go(projectPath(id, "/outliner"));
+  settle();
+  EXPECT_EQ(shell()->selectedDestination(), ProjectDestination::outliner);
+  EXPECT_FALSE(sidebar->isGroupCollapsed(QStringLiteral("Planning")));
+  EXPECT_EQ(preferences->getStringList(SidebarCollapseState::kPreferenceKey).value(), std::vector<std::string>{});
+  ASSERT_TRUE(waitUntil([&] { return buttonNamed(sidebar, QStringLiteral("Outliner")) != nullptr; }));
+  EXPECT_TRUE(buttonNamed(sidebar, QStringLiteral("Outliner"))->isChecked());
+
+  // Choosing an item replaces the location; the editor goes to the base path.
+  click(buttonNamed(sidebar, QStringLiteral("Editor")));
+  EXPECT_EQ(router().location(), projectPath(id));
+  EXPECT_FALSE(router().canPop());
+}
+
+TEST_F(ProjectShellTest, BottomBarOpensGroupsAndNavigatesSingleOnes) {
+  const std::string id = addProject("Narrow", ProjectType::ttrpgModule);
+  open(projectPath(id, "/goals"), 560);
+  ProjectShellScreen* s = shell();
+  EXPECT_EQ(s->expandedGroup(), 4) << "Tools holds Goals";
+  EXPECT_EQ(s->bottomNavigation()->currentIndex(), 4);
+  const auto items = s->bottomNavigation()->items();
+  ASSERT_EQ(items.size(), 5);
+  EXPECT_EQ(items[2]->text(), QStringLiteral("World"));
+  EXPECT_EQ(items[2]->toolTip(), QStringLiteral("World & Connections"));
+
+  click(items[1]);
+  EXPECT_EQ(s->expandedGroup(), 1);
+  EXPECT_EQ(s->subDestinationRow()->chips().size(), 5);
+  EXPECT_EQ(router().location(), projectPath(id, "/goals")) << "opening a group does not navigate";
+  click(items[1]);
+  EXPECT_EQ(s->expandedGroup(), std::nullopt);
+
+  click(items[3]);
+  EXPECT_EQ(router().location(), projectPath(id, "/compendium"));
+  EXPECT_EQ(s->expandedGroup(), std::nullopt);
+  EXPECT_EQ(s->bottomNavigation()->currentIndex(), 3);
+}
+
+TEST_F(ProjectShellTest, WorkspacesOutsideWritingHideTheNavigation) {
+  const std::string id = addProject("Design");
+  struct Case {
+    const char* suffix;
+    bool write;
+    const char* backTooltip;
+  };
+  const std::vector<Case> cases = {
+      {"/compile", false, "Back to Projects"},
+      {"/design", false, "Back to Projects"},
+      {"/layout/d1", false, "Back to Design"},
+      {"/characters/c1", true, "Back to Projects"},
+  };
+  for (int width : {560, 1000}) {
+    open(projectPath(id), width);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(width) + c.suffix);
+      router().go(projectPath(id, c.suffix));
+      settle();
+      ProjectShellScreen* s = shell();
+      EXPECT_EQ(s->sidebar()->isVisible(), c.write && width >= 600);
+      EXPECT_EQ(s->topBar()->sidebarToggleButton() != nullptr, c.write && width >= 600);
+      EXPECT_EQ(s->bottomNavigation()->isVisible(), c.write && width < 600);
+      EXPECT_TRUE(s->workspaceTabBar()->isVisible());
+      if (width >= 600) {
+        EXPECT_EQ(s->topBar()->backButton()->toolTip(), QLatin1String(c.backTooltip));
+      }
+    }
+    EXPECT_EQ(shell()->selectedDestination(), ProjectDestination::characters);
+  }
+  click(shell()->topBar()->backButton());
+  EXPECT_EQ(router().location(), QStringLiteral("/app"));
+}
+
+TEST_F(ProjectShellTest, SidebarToggleIsRemembered) {
+  const std::string id = addProject("Toggle");
+  open(projectPath(id), 1000);
+  click(shell()->topBar()->sidebarToggleButton());
+  EXPECT_FALSE(shell()->sidebar()->isVisible());
+  EXPECT_EQ(shell()->topBar()->sidebarToggleButton()->toolTip(), QStringLiteral("Show sidebar"));
+  EXPECT_EQ(preferences->getBool(ProjectShellScreen::kSidebarCollapsedKey).value(), true);
+
+  window.reset();
+  open(QStringLiteral("/app"), 1000);
+  router().go(projectPath(id, "/search"));
+  settle();
+  EXPECT_FALSE(shell()->sidebar()->isVisible()) << "a new shell reads the stored choice";
+}
+
+TEST_F(ProjectShellTest, ProjectDeletedElsewhereLeavesOnce) {
+  const std::string id = addProject("Doomed");
+  SnackBarRecorder bars;
+  open(projectPath(id, "/outliner"), 1000);
+  ASSERT_TRUE(waitUntil([&] { return shell() && shell()->topBar()->title() == QStringLiteral("Doomed"); }));
+  // Let the shell's watch see the project alive first.
+  for (int i = 0; i < 10; ++i) settle();
+
+  ASSERT_TRUE(connection().execute("UPDATE projects SET deleted_at = ? WHERE id = ?",
+                                   {std::string("2025-03-05T10:00:00.000Z"), id}));
+  ASSERT_TRUE(connection().execute("UPDATE projects SET title = 'Still doomed' WHERE id = ?", {id}));
+  ASSERT_TRUE(waitUntil([&] { return router().location() == QStringLiteral("/app"); }));
+  for (int i = 0; i < 10; ++i) settle();
+  EXPECT_EQ(bars.count(QStringLiteral("This project was moved to Recently Deleted")), 1);
+}
+
+TEST_F(ProjectShellTest, MissingProjectIsNeverReportedAsDeleted) {
+  SnackBarRecorder bars;
+  open(QStringLiteral("/app/project/nobody"), 1000);
+  for (int i = 0; i < 10; ++i) settle();
+  EXPECT_EQ(router().location(), QStringLiteral("/app/project/nobody"));
+  EXPECT_EQ(shell()->topBar()->title(), QString());
+  EXPECT_TRUE(bars.shown().isEmpty());
+}
+
+}  // namespace
+}  // namespace tellwick::projects

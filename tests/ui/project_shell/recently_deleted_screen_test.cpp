@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+#include "features/projects/presentation/shell/modal_overlay.h"
+#include "platform/paths/app_paths.h"
+#include "ui/project_shell/shell_test_support.h"
+
+namespace tellwick::projects {
+namespace {
+
+using testing::ShellUiTest;
+using testing::SnackBarRecorder;
+using tellwick::testing::waitUntil;
+
+class RecentlyDeletedTest : public ShellUiTest {
+ protected:
+  std::string addDeleted(const std::string& title) {
+    const std::string id = addProject(title);
+    EXPECT_TRUE(repository->deleteProject(id).ok());
+    return id;
+  }
+
+  RecentlyDeletedScreen* openScreen() {
+    open(QStringLiteral("/app/recently-deleted"), 1000);
+    RecentlyDeletedScreen* screen = recentlyDeleted();
+    EXPECT_NE(screen, nullptr);
+    if (screen) {
+      EXPECT_TRUE(waitUntil([&] { return screen->body() != RecentlyDeletedScreen::Body::loading; }));
+    }
+    return screen;
+  }
+
+  QString badgeOf(RecentlyDeletedScreen* screen, const std::string& id) {
+    QWidget* card = screen->cardFor(QString::fromStdString(id));
+    if (!card) return {};
+    auto* badge = card->findChild<QLabel*>(QStringLiteral("daysRemainingBadge"));
+    return badge ? badge->text() : QString();
+  }
+
+  int rowsOf(const std::string& id) {
+    const auto row = rawRow(
+        "SELECT (SELECT COUNT(*) FROM projects WHERE id = ?1) + (SELECT COUNT(*) FROM documents WHERE project_id = ?1) "
+        "AS n",
+        {id});
+    return static_cast<int>(row["n"].asInt());
+  }
+};
+
+TEST_F(RecentlyDeletedTest, ListsNewestDeletionFirstWithDaysLeft) {
+  const std::string older = addDeleted("Older");
+  ASSERT_TRUE(connection().execute("UPDATE projects SET deleted_at = ? WHERE id = ?",
+                                   {DateTime::now().addDays(-2).toSqlText().value(), older}));
+  const std::string fresh = addDeleted("Fresh");
+  addProject("Alive");
+  RecentlyDeletedScreen* screen = openScreen();
+  ASSERT_EQ(screen->body(), RecentlyDeletedScreen::Body::list);
+  EXPECT_EQ(screen->shownProjectIds(), (QStringList{QString::fromStdString(fresh), QString::fromStdString(older)}));
+  EXPECT_EQ(badgeOf(screen, fresh), QStringLiteral("6 days remaining"));
+  EXPECT_EQ(badgeOf(screen, older), QStringLiteral("4 days remaining"));
+}
+
+TEST_F(RecentlyDeletedTest, ExpiredProjectsArePurgedByTheSameRule) {
+  const std::string expired = addDeleted("Expired");
+  const std::string lastDay = addDeleted("Last day");
+  const DateTime now = DateTime::now();
+  ASSERT_TRUE(connection().execute("UPDATE projects SET deleted_at = ? WHERE id = ?",
+                                   {now.addSeconds(-kDeletedProjectKeepSeconds - 60).toSqlText().value(), expired}));
+  ASSERT_TRUE(connection().execute("UPDATE projects SET deleted_at = ? WHERE id = ?",
+                                   {now.addSeconds(-kDeletedProjectKeepSeconds + 3600).toSqlText().value(), lastDay}));
+  RecentlyDeletedScreen* screen = openScreen();
+  EXPECT_EQ(screen->shownProjectIds(), QStringList{QString::fromStdString(lastDay)});
+  EXPECT_EQ(badgeOf(screen, lastDay), QStringLiteral("Expires today"));
+  EXPECT_EQ(rowsOf(expired), 0);
+  EXPECT_GT(rowsOf(lastDay), 0);
+}
+
+TEST_F(RecentlyDeletedTest, DeletePermanentlyAsksThenRemovesEverything) {
+  const std::string id = addDeleted("Old Draft");
+  const QString assets = QDir(documentsDir()).filePath(QStringLiteral("assets/") + QString::fromStdString(id));
+  ASSERT_TRUE(QDir().mkpath(assets));
+  QFile image(assets + QStringLiteral("/cover.png"));
+  ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+  image.close();
+  SnackBarRecorder bars;
+  RecentlyDeletedScreen* screen = openScreen();
+  ASSERT_GT(rowsOf(id), 1) << "the project and its default folders";
+
+  // Dismissing the question deletes nothing.
+  click(screen->deleteButton(QString::fromStdString(id)));
+  ASSERT_NE(screen->confirmation(), nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(screen->confirmation(), nullptr);
+  EXPECT_GT(rowsOf(id), 1);
+
+  click(screen->deleteButton(QString::fromStdString(id)));
+  ModalOverlay* question = screen->confirmation();
+  ASSERT_NE(question, nullptr);
+  auto* content = question->content()->findChild<QLabel*>(QStringLiteral("dialogContent"));
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->text(), QStringLiteral("Permanently delete 'Old Draft'? This cannot be undone."));
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("cancelButton"));
+  click(question->content()->findChild<QAbstractButton*>(QStringLiteral("confirmDeleteButton")));
+
+  EXPECT_EQ(rowsOf(id), 0);
+  EXPECT_FALSE(QDir(assets).exists());
+  EXPECT_EQ(bars.count(QStringLiteral("'Old Draft' permanently deleted")), 1);
+  ASSERT_TRUE(waitUntil([&] { return screen->body() == RecentlyDeletedScreen::Body::empty; }));
+}
+
+TEST_F(RecentlyDeletedTest, RestoreReturnsTheProjectAndEmptiesTheList) {
+  const std::string id = addDeleted("Second Chance");
+  SnackBarRecorder bars;
+  RecentlyDeletedScreen* screen = openScreen();
+  click(screen->restoreButton(QString::fromStdString(id)));
+  EXPECT_EQ(bars.count(QStringLiteral("'Second Chance' restored")), 1);
+  ASSERT_TRUE(waitUntil([&] { return screen->body() == RecentlyDeletedScreen::Body::empty; }));
+  auto restored = repository->getProjectById(id);
+  ASSERT_TRUE(restored.ok() && restored.value());
+  EXPECT_EQ(restored.value()->deletedAt, std::nullopt);
+}
+
+}  // namespace
+}  // namespace tellwick::projects

@@ -1,0 +1,214 @@
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/database/operations/document_operations.h"
+#include "features/projects/presentation/create_project_dialog.h"
+#include "features/projects/presentation/elided_label.h"
+#include "features/projects/presentation/home_style.h"
+#include "features/projects/presentation/gap_placeholder.h"
+#include "features/projects/presentation/home_form_dialogs.h"
+#include "features/projects/presentation/project_card.h"
+#include "features/projects/presentation/series_card.h"
+#include "features/projects/presentation/unified_project_grid.h"
+#include "ui/projects/home_test_support.h"
+
+namespace tellwick::projects::testing {
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+TEST_F(HomeTest, EmptyDatabaseInvitesTheFirstManuscript) {
+  ProjectsScreen& screen = openScreen();
+  EXPECT_EQ(screen.view(), ProjectsScreen::View::empty);
+  const QStringList texts = visibleTexts(screen.stateView());
+  EXPECT_TRUE(texts.contains("Your story begins here"));
+  EXPECT_TRUE(texts.contains("Begin Your First Manuscript"));
+
+  QTest::mouseClick(buttonWithText(screen.stateView(), "Begin Your First Manuscript"), Qt::LeftButton);
+  EXPECT_NE(findVisible<CreateProjectDialog>(&screen), nullptr);
+}
+
+TEST_F(HomeTest, CreatingANovelShowsItsTileAndStarterBinder) {
+  ProjectsScreen& screen = openScreen();
+  QTest::mouseClick(screen.newProjectButton(), Qt::LeftButton);
+  CreateProjectDialog* dialog = findVisible<CreateProjectDialog>(&screen);
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClicks(dialog->titleField(), "Test Novel");
+  for (TemplateCard* card : dialog->templateCards()) {
+    if (card->name() == "Novel") QTest::mouseClick(card, Qt::LeftButton);
+  }
+  ASSERT_TRUE(dialog->starterSwitch()->isChecked());
+  QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+
+  ASSERT_TRUE(waitUntil([&] { return screen.view() == ProjectsScreen::View::grid && screen.grid()->items().size() == 1; }));
+  const std::string id = idOf(screen.grid()->items().front());
+  ProjectCard* card = screen.grid()->projectCard(qs(id));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->titleLabel()->text(), "Test Novel");
+  EXPECT_EQ(card->typeLabel()->text(), "Novel");
+  EXPECT_EQ(card->wordsLabel()->text(), "0 words");
+  EXPECT_EQ(card->lastModifiedLabel()->text(), "Last modified Just now");
+
+  auto documents = database::DocumentOperations(db()).getDocumentsByProject(id);
+  ASSERT_TRUE(documents.ok());
+  QStringList folders, files;
+  for (const auto& d : documents.value()) (d.isFolder ? folders : files) << qs(d.title);
+  folders.sort();
+  EXPECT_EQ(folders, (QStringList{"Characters", "Locations", "Manuscript", "Notes", "Research"}));
+  EXPECT_EQ(files, QStringList{"Chapter 1"});
+}
+
+TEST_F(HomeTest, SearchWithoutMatchesShowsNoResultsUntilCleared) {
+  addProject("Moonlit Harbour", 1000);
+  ProjectsScreen& screen = openScreen();
+  ASSERT_EQ(screen.view(), ProjectsScreen::View::grid);
+
+  QTest::keyClicks(screen.searchField(), "zzz");
+  ASSERT_TRUE(waitUntil([&] { return screen.view() == ProjectsScreen::View::noResults; }));
+  const QStringList texts = visibleTexts(screen.stateView());
+  EXPECT_TRUE(texts.contains("No manuscripts found"));
+  EXPECT_TRUE(texts.contains("Try adjusting your search or filter"));
+
+  screen.searchField()->clear();
+  ASSERT_TRUE(waitUntil([&] { return screen.view() == ProjectsScreen::View::grid; }));
+  EXPECT_EQ(screen.grid()->items().size(), 1u);
+}
+
+TEST_F(HomeTest, DeleteAsksFirstAndUndoBringsTheTileBack) {
+  const ProjectEntity doomed = addProject("Doomed", 1000);
+  ProjectsScreen& screen = openScreen();
+  ProjectCard* card = screen.grid()->projectCard(qs(doomed.id));
+  ASSERT_NE(card, nullptr);
+
+  card->runMenuAction("delete");
+  ConfirmDialog* confirm = findVisible<ConfirmDialog>(&screen);
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->titleLabel()->text(), "Delete project");
+  EXPECT_EQ(confirm->message(),
+            "Delete \"Doomed\"? It will be moved to Recently Deleted and permanently removed after 7 days.");
+  QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+
+  ASSERT_TRUE(waitUntil([&] { return screen.view() == ProjectsScreen::View::empty; }));
+  AppSnackBar* bar = snackBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->text(), "\"Doomed\" moved to Recently Deleted");
+  ASSERT_NE(bar->actionButton(), nullptr);
+  EXPECT_EQ(bar->actionButton()->text(), "Undo");
+
+  QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return screen.view() == ProjectsScreen::View::grid; }));
+  EXPECT_NE(screen.grid()->projectCard(qs(doomed.id)), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return snackBar() && snackBar()->text() == "Project restored"; }));
+}
+
+TEST_F(HomeTest, FailedOperationKeepsTheGridAndShowsTheMessageBar) {
+  const ProjectEntity kept = addProject("Kept", 1000);
+  ProjectsScreen& screen = openScreen();
+  ASSERT_EQ(screen.view(), ProjectsScreen::View::grid);
+  // A title the projects table refuses makes the creation fail.
+  bloc_->add(CreateProjectEvent("", std::nullopt, ProjectType::novel, std::nullopt, std::nullopt, false));
+  ASSERT_TRUE(waitUntil([&] { return snackBar() && snackBar()->level() == SnackBarLevel::error; }));
+  EXPECT_EQ(snackBar()->text(), "Failed to create project. Please try again.");
+  EXPECT_EQ(screen.view(), ProjectsScreen::View::grid);
+  EXPECT_NE(screen.grid()->projectCard(qs(kept.id)), nullptr);
+}
+
+TEST_F(HomeTest, ManualDragShowsTheSlotAndStoresTheMidpoint) {
+  const ProjectEntity a = addProject("Alpha", 1000);
+  addProject("Beta", 3000);
+  const ProjectEntity c = addProject("Gamma", 5000);
+  ProjectsScreen& screen = openScreen();
+  UnifiedProjectGrid* grid = screen.grid();
+  ASSERT_NE(grid, nullptr);
+  ProjectCard* dragged = grid->projectCard(qs(c.id));
+  ASSERT_NE(dragged, nullptr);
+
+  // A real press and move on the tile starts the drag.
+  const QPoint grab = dragged->rect().center();
+  QTest::mousePress(dragged, Qt::LeftButton, {}, grab);
+  QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(40, 0)), dragged->mapToGlobal(QPointF(grab + QPoint(40, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(dragged, &move);
+  ASSERT_TRUE(grid->isDragging());
+  EXPECT_EQ(grid->draggedKey(), qs(c.id));
+
+  // Over the second cell: the slot sits between Alpha and Beta.
+  const GridMetrics m = grid->metrics();
+  const QPoint second(static_cast<int>(cellLeft(m, 1) + m.itemWidth / 2), static_cast<int>(cellTop(m, 1) + 20));
+  grid->pointerMoved(second);
+  EXPECT_EQ(grid->dropIndex(), 1);
+  GapPlaceholder* gap = grid->gapPlaceholder();
+  ASSERT_NE(gap, nullptr);
+  EXPECT_EQ(gap->label()->text(), "Drop here");
+
+  grid->pointerReleased(second);
+  EXPECT_FALSE(grid->isDragging());
+  ASSERT_TRUE(waitUntil([&] {
+    auto stored = projects_->getProjectById(c.id);
+    return stored.ok() && stored.value() && stored.value()->sortOrder == 2000;
+  }));
+  ASSERT_TRUE(waitUntil([&] { return idOf(screen.grid()->items()[1]) == c.id; }));
+  EXPECT_EQ(idOf(screen.grid()->items()[0]), a.id);
+}
+
+TEST_F(HomeTest, ProjectDroppedOnASeriesCardBecomesABook) {
+  auto saga = series_->createSeries("Saga", "");
+  ASSERT_TRUE(saga.ok());
+  const ProjectEntity book = addProject("First Book", 900000);
+  ProjectsScreen& screen = openScreen();
+  UnifiedProjectGrid* grid = screen.grid();
+  SeriesCard* card = grid->seriesCard(qs(saga.value().id));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->countLabel()->text(), "0 books");
+
+  grid->dragStarted(qs(book.id));
+  const QPoint onCard = card->geometry().center() + grid->widget()->pos();
+  grid->pointerMoved(onCard);
+  EXPECT_TRUE(card->isDropHovered());
+  grid->pointerReleased(onCard);
+
+  ASSERT_TRUE(waitUntil([&] {
+    SeriesCard* shown = screen.grid() ? screen.grid()->seriesCard(qs(saga.value().id)) : nullptr;
+    return shown && shown->countLabel()->text() == "1 book";
+  }));
+  // A book of a series leaves the loose tiles, and its order is untouched.
+  EXPECT_EQ(screen.grid()->projectCard(qs(book.id)), nullptr);
+  EXPECT_EQ(projects_->getProjectById(book.id).value()->sortOrder, 900000);
+}
+
+TEST_F(HomeTest, GridColumnsFollowTheGridWidth) {
+  addProject("Only", 1000);
+  ProjectsScreen& screen = openScreen();
+  UnifiedProjectGrid* grid = screen.grid();
+  struct Case {
+    int width;
+    int columns;
+  };
+  for (const Case& c : {Case{500, 1}, Case{800, 2}, Case{1200, 3}, Case{1201, 4}}) {
+    SCOPED_TRACE(c.width);
+    grid->setParent(nullptr);
+    grid->resize(c.width, 900);
+    grid->show();
+    QApplication::processEvents();
+    ASSERT_EQ(grid->viewport()->width(), c.width);
+    EXPECT_EQ(grid->columnCount(), c.columns);
+  }
+  grid->deleteLater();
+}
+
+TEST_F(HomeTest, SortChoiceGoesToTheHolderAndThePreference) {
+  addProject("One", 1000);
+  ProjectsScreen& screen = openScreen();
+  screen.chooseSortMode(ProjectSortMode::alphabetical);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto* loaded = std::get_if<ProjectsLoaded>(&bloc_->state());
+    return loaded && loaded->sortMode == ProjectSortMode::alphabetical;
+  }));
+  EXPECT_EQ(preferences_->getString("project_sort_mode").value(), std::optional<std::string>("alphabetical"));
+  EXPECT_EQ(screen.sortButton()->toolTip(), "Sort projects: Alphabetical");
+  // Outside the manual order tiles cannot be dragged.
+  EXPECT_FALSE(screen.grid()->projectCard(qs(idOf(screen.grid()->items().front())))->isDraggable());
+}
+
+}  // namespace
+}  // namespace tellwick::projects::testing
