@@ -99,7 +99,16 @@ void SafeReadingOrderTraversalPolicy::resort() {
 
 void SafeReadingOrderTraversalPolicy::apply() {
   const QList<QWidget*> sorted = sortDescendants(focusableDescendants());
+  if (sorted.isEmpty()) return;
+  // QWidget::setTabOrder skips a move when only no-focus widgets lie before
+  // the second widget, and in Qt 6.4 that walk runs around the circular chain
+  // past a no-focus group to the last widget, turning moves to the front into
+  // no-ops. While the group takes Tab focus the walk stops at the group.
+  const Qt::FocusPolicy kept = group_->focusPolicy();
+  if ((kept & Qt::TabFocus) == 0) group_->setFocusPolicy(Qt::TabFocus);
+  QWidget::setTabOrder(group_, sorted.constFirst());
   for (qsizetype i = 1; i < sorted.size(); ++i) QWidget::setTabOrder(sorted.at(i - 1), sorted.at(i));
+  group_->setFocusPolicy(kept);
 }
 
 bool SafeReadingOrderTraversalPolicy::eventFilter(QObject* watched, QEvent* event) {

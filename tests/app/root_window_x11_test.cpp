@@ -38,7 +38,11 @@ class RootWindowX11 : public tellwick::testing::TempDirTest {
   void start(std::optional<std::string> storedMode) {
     auto store = std::make_shared<JsonFilePreferenceStore>(path(QStringLiteral("config")));
     ASSERT_TRUE(store->load());
-    if (storedMode) ASSERT_TRUE(store->setString(kAppThemeModeKey, *storedMode));
+    if (storedMode) {
+      ASSERT_TRUE(store->setString(kAppThemeModeKey, *storedMode));
+    } else {
+      ASSERT_TRUE(store->remove(kAppThemeModeKey));
+    }
     // As after a restart: the file is all that is left.
     auto reopened = std::make_shared<JsonFilePreferenceStore>(path(QStringLiteral("config")));
     ASSERT_TRUE(reopened->load());
@@ -106,8 +110,9 @@ TEST_F(RootWindowX11, FirstFramesShowTheStoredLook) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     start(c.stored);
-    QTest::qWait(0);
-    EXPECT_EQ(QString::number(dominantColourOnScreen(), 16), QString::number(c.page, 16));
+    // The X server holds the frame once it has been painted and flushed.
+    waitUntil([&] { return dominantColourOnScreen() == c.page; }, 3000);
+    EXPECT_EQ(QString::number(dominantColourOnScreen(), 16).toStdString(), QString::number(c.page, 16).toStdString());
     const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
       window_->screen()->grabWindow(0).save(QDir(dir).filePath(QString::fromLatin1(c.screenshot)));

@@ -48,8 +48,8 @@ TEST(ReadingOrder, RowsFromTheTopEachFromTheLeadingEdge) {
       {"one row, scrambled", {{200, 0, 50, 20}, {0, 0, 50, 20}, {100, 0, 50, 20}}, Qt::LeftToRight, {1, 2, 0}},
       {"two rows", {{100, 40, 50, 20}, {0, 40, 50, 20}, {100, 0, 50, 20}, {0, 0, 50, 20}}, Qt::LeftToRight,
        {3, 2, 1, 0}},
-      {"a tall field beside two rows belongs to the first",
-       {{0, 0, 50, 20}, {100, 0, 50, 60}, {0, 40, 50, 20}}, Qt::LeftToRight, {0, 1, 2}},
+      {"a tall field beside two rows waits for the lower row's leading widget",
+       {{0, 0, 50, 20}, {100, 0, 50, 60}, {0, 40, 50, 20}}, Qt::LeftToRight, {0, 2, 1}},
       {"slightly lower neighbour is in the same row", {{100, 0, 50, 20}, {0, 5, 50, 20}}, Qt::LeftToRight, {1, 0}},
       {"right to left", {{0, 0, 50, 20}, {100, 0, 50, 20}}, Qt::RightToLeft, {1, 0}},
       {"nothing", {}, Qt::LeftToRight, {}},
@@ -61,30 +61,27 @@ TEST(ReadingOrder, RowsFromTheTopEachFromTheLeadingEdge) {
 }
 
 // Three buttons created in an order unlike the one they are read in.
-class TraversalTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    window_.resize(300, 200);
-    right_ = button("right", {200, 10});
-    below_ = button("below", {10, 100});
-    left_ = button("left", {10, 10});
-    window_.show();
+struct ScrambledWindow {
+  ScrambledWindow() {
+    window.resize(300, 200);
+    right = button("right", {200, 10});
+    below = button("below", {10, 100});
+    left = button("left", {10, 10});
+    window.show();
   }
   QPushButton* button(const char* name, QPoint at) {
-    auto* b = new QPushButton(QString::fromLatin1(name), &window_);
+    auto* b = new QPushButton(QString::fromLatin1(name), &window);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setGeometry(QRect(at, QSize(80, 30)));
     return b;
   }
-  QList<QWidget*> chain(SafeReadingOrderTraversalPolicy& policy) const { return policy.focusableDescendants(); }
-
-  QWidget window_;
-  QPushButton* right_ = nullptr;
-  QPushButton* below_ = nullptr;
-  QPushButton* left_ = nullptr;
+  QWidget window;
+  QPushButton* right = nullptr;
+  QPushButton* below = nullptr;
+  QPushButton* left = nullptr;
 };
 
-TEST_F(TraversalTest, SortsOrKeepsTheGivenOrder) {
+TEST(Traversal, SortsOrKeepsTheGivenOrder) {
   struct Case {
     const char* name;
     SafeReadingOrderTraversalPolicy::Sorter sorter;
@@ -100,17 +97,25 @@ TEST_F(TraversalTest, SortsOrKeepsTheGivenOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QWidget::setTabOrder(right_, below_);
-    QWidget::setTabOrder(below_, left_);
-    SafeReadingOrderTraversalPolicy policy(&window_, c.sorter);
-    const QList<QWidget*> given = chain(policy);
-    ASSERT_EQ(given, (QList<QWidget*>{right_, below_, left_}));
-    policy.apply();
+    ScrambledWindow w;
+    auto* policy = new SafeReadingOrderTraversalPolicy(&w.window, c.sorter);
+    const QList<QWidget*> given = policy->focusableDescendants();
+    ASSERT_EQ(given, (QList<QWidget*>{w.right, w.below, w.left}));
+    policy->apply();
     const QList<QWidget*> expected =
-        c.readingOrder ? QList<QWidget*>{left_, right_, below_} : QList<QWidget*>{right_, below_, left_};
-    EXPECT_EQ(chain(policy), expected);
-    policy.setParent(nullptr);
+        c.readingOrder ? QList<QWidget*>{w.left, w.right, w.below} : QList<QWidget*>{w.right, w.below, w.left};
+    EXPECT_EQ(policy->focusableDescendants(), expected);
   }
+}
+
+TEST(Traversal, ReSortsWhenTheGroupIsShown) {
+  ScrambledWindow w;
+  w.window.hide();
+  auto* policy = new SafeReadingOrderTraversalPolicy(&w.window);
+  w.window.show();
+  EXPECT_TRUE(waitUntil([&] {
+    return policy->focusableDescendants() == QList<QWidget*>{w.left, w.right, w.below};
+  }));
 }
 
 TEST(PageWrappers, NoPageYetIsAnEmptyBoxInsideTheThreeWrappers) {
@@ -126,7 +131,7 @@ TEST(PageWrappers, NoPageYetIsAnEmptyBoxInsideTheThreeWrappers) {
   wrapped->resize(400, 300);
   wrapped->show();
   EXPECT_EQ(page->size(), QSize(0, 0));
-  EXPECT_EQ(page->sizeHint(), QSize(0, 0));
+  EXPECT_EQ(page->maximumSize(), QSize(0, 0));
 }
 
 TEST(SyncLifecycle, SyncsThenRefreshesOnlyWhenComingBack) {

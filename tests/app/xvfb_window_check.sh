@@ -10,7 +10,8 @@
 #   build-dir       default: ./build (as ./dev builds it)
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 # Needs xvfb-run, openbox (or another window manager on PATH: xfwm4, fluxbox,
-# twm), xwd, xwininfo, xprop and ImageMagick's convert.
+# twm), xwd, xwininfo, xprop, ImageMagick's convert, and what
+# tests/support/with_keyring.sh needs (dbus-run-session, gnome-keyring).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,7 +21,10 @@ mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
 
 if [ -z "${TELLWICK_XVFB_INSIDE:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1400x900x24" env TELLWICK_XVFB_INSIDE=1 "$0" "$BUILD" "$OUT"
+  # Inside its own D-Bus session with an unlocked throw-away key store, so
+  # the database key is found without a keyring prompt.
+  exec xvfb-run -a -s "-screen 0 1400x900x24" env TELLWICK_XVFB_INSIDE=1 \
+    "$ROOT/tests/support/with_keyring.sh" "$0" "$BUILD" "$OUT"
 fi
 
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -78,7 +78,7 @@ TEST_F(ProjectShellTest, TabletopProjectChoosesItsGameSystem) {
   EXPECT_EQ(s->sidebar()->groups().size(), 5u);
   QAbstractButton* chip = s->topBar()->gameSystemChip();
   ASSERT_NE(chip, nullptr);
-  EXPECT_EQ(chip->text(), QStringLiteral("Quests of Brightmoor"));
+  EXPECT_EQ(chip->accessibleName(), QStringLiteral("Game system: Quests of Brightmoor"));
 
   click(chip);
   auto* picker = window->findChild<TtrpgSystemPickerDialog*>();
@@ -88,7 +88,7 @@ TEST_F(ProjectShellTest, TabletopProjectChoosesItsGameSystem) {
   click(picker->saveButton());
 
   EXPECT_EQ(bars.count(QStringLiteral("Game system set to Pathfinder 2e")), 1);
-  EXPECT_EQ(chip->text(), QStringLiteral("Pathfinder 2e"));
+  EXPECT_EQ(chip->accessibleName(), QStringLiteral("Game system: Pathfinder 2e"));
   const auto row = rawRow("SELECT metadata FROM projects WHERE id = ?", {id});
   EXPECT_NE(row["metadata"].asText().find("\"ttrpgSystem\":\"pathfinder2e\""), std::string::npos)
       << row["metadata"].asText();

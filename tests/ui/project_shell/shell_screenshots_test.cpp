@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDir>
 
 #include "ui/project_shell/shell_test_support.h"
@@ -18,9 +19,10 @@ TEST_F(ShellScreenshots, DISABLED_AtTheFourWidths) {
   ASSERT_TRUE(QDir().mkpath(docs));
   for (int width : {599, 600, 900, 1200}) {
     SCOPED_TRACE(width);
+    // The pointer rests outside the window, so no control shows a hover.
+    QCursor::setPos(3000, 3000);
     open(projectBasePath(QString::fromStdString(id)) + QStringLiteral("/timeline"), width, 720);
-    // Away from every control, and past the 200 ms transitions.
-    QTest::mouseMove(window.get(), QPoint(width / 2, 400));
+    // Past the 200 ms transitions.
     QTest::qWait(400);
     const QString file = QDir(docs).filePath(QStringLiteral("shell-%1.png").arg(width));
     EXPECT_TRUE(window->grab().save(file));

@@ -5,6 +5,11 @@
 #include <QDir>
 #include <QPixmap>
 
+#include <QLineEdit>
+
+#include "features/projects/presentation/add_to_series_dialog.h"
+#include "features/projects/presentation/create_project_dialog.h"
+#include "features/projects/presentation/project_card.h"
 #include "features/projects/presentation/unified_project_grid.h"
 #include "ui/projects/home_test_support.h"
 
@@ -92,6 +97,25 @@ TEST_F(HomeScreenshots, GridInEveryLook) {
     EXPECT_EQ(screen.grid()->items().size(), 6u);  // one series, five loose projects
     save(screen, QStringLiteral("home-grid-%1.png").arg(QLatin1String(look.name)));
   }
+}
+
+TEST_F(HomeScreenshots, Dialogs) {
+  addSampleShelf();
+  ProjectsScreen& screen = openScreen(AppTheme::sepiaTheme(), {1280, 820});
+  screen.showCreateProjectDialog();
+  auto* create = findVisible<CreateProjectDialog>(&screen);
+  ASSERT_NE(create, nullptr);
+  QTest::keyClicks(create->titleField(), "The Sunken Archive");
+  create->selectFormat("ttrpg_module");
+  QTest::qWait(400);  // lets the selection and the scroll settle for the picture
+  save(screen, "home-create-dialog.png");
+  create->reject();
+  QApplication::processEvents();
+
+  const std::string loose = idOf(screen.grid()->items()[1]);
+  screen.showAddToSeriesDialog(QString::fromStdString(loose));
+  ASSERT_NE(findVisible<AddToSeriesDialog>(&screen), nullptr);
+  save(screen, "home-add-to-series.png");
 }
 
 }  // namespace

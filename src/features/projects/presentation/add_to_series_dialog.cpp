@@ -127,6 +127,7 @@ AddToSeriesDialog::AddToSeriesDialog(std::vector<series::SeriesEntity> series, O
     scroll->viewport()->setAutoFillBackground(false);
     rows->setAutoFillBackground(false);
     scroll->setWidget(rows);
+    rows->setAutoFillBackground(false);
     scroll->setMaximumHeight(kListMaxHeight);
     scroll->setMinimumHeight(std::min(kListMaxHeight, rows->sizeHint().height()));
     list->addWidget(scroll);
@@ -134,7 +135,7 @@ AddToSeriesDialog::AddToSeriesDialog(std::vector<series::SeriesEntity> series, O
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
     QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, s.outlineVariant);
+    dividerPalette.setColor(QPalette::Window, ruleColor(theme));
     divider->setPalette(dividerPalette);
     list->addWidget(divider);
     createEntry_ = new ChoiceRow(QStringLiteral("add_circle"), QStringLiteral("Create new series"), QString(),
@@ -180,11 +181,11 @@ QList<QAbstractButton*> AddToSeriesDialog::seriesEntries() const { return entrie
 
 void AddToSeriesDialog::refreshButtons() {
   setTitle(showCreateForm_ ? QStringLiteral("New Series") : QStringLiteral("Add to Series"));
-  listView_->setVisible(!showCreateForm_);
-  formView_->setVisible(showCreateForm_);
-  cancel_->setVisible(!showCreateForm_);
-  back_->setVisible(showCreateForm_);
-  createAndAdd_->setVisible(showCreateForm_);
+  setShown(listView_, !showCreateForm_);
+  setShown(formView_, showCreateForm_);
+  setShown(cancel_, !showCreateForm_);
+  setShown(back_, showCreateForm_);
+  setShown(createAndAdd_, showCreateForm_);
   back_->setEnabled(!isSubmitting_);
   createAndAdd_->setEnabled(!isSubmitting_ && !name_->text().trimmed().isEmpty());
   createAndAdd_->setText(isSubmitting_ ? QStringLiteral("\u2026") : QStringLiteral("Create & Add"));

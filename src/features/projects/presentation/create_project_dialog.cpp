@@ -196,7 +196,7 @@ void TemplateCard::paintEvent(QPaintEvent*) {
   const double t = selectedness_;
   const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
   painter.setBrush(blend(s.surfaceContainerLow, s.primaryContainer, t));
-  painter.setPen(QPen(isChecked() ? s.primary : s.outlineVariant, isChecked() ? 2 : 1));
+  painter.setPen(QPen(isChecked() ? s.primary : ruleColor(theme_), isChecked() ? 2 : 1));
   painter.drawRoundedRect(box, 12, 12);
   if (hasFocus()) {
     painter.setBrush(Qt::NoBrush);
@@ -206,10 +206,10 @@ void TemplateCard::paintEvent(QPaintEvent*) {
   const QColor content = isChecked() ? s.onPrimaryContainer : s.onSurface;
   const QRectF tile(width() / 2.0 - 18, 8, 36, 36);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(isChecked() ? withOpacity(s.primary, 0.16) : withOpacity(s.primary, 0.08));
+  painter.setBrush(isChecked() ? withOpacity(s.onPrimaryContainer, 0.16) : withOpacity(s.primary, 0.08));
   painter.drawRoundedRect(tile, 10, 10);
   paintHomeIcon(painter, QRectF(tile.center().x() - 10, tile.center().y() - 10, 20, 20), icon_.name,
-                isChecked() ? s.primary : s.onSurfaceVariant, icon_.outlined);
+                isChecked() ? s.onPrimaryContainer : s.onSurfaceVariant, icon_.outlined);
   const QFont nameFont = homeFont(theme_.textTheme.labelLarge, isChecked() ? 700 : 500);
   const QFont descriptionFont = homeFont(theme_.textTheme.bodySmall);
   const QFontMetrics nm(nameFont), dm(descriptionFont);
@@ -406,6 +406,7 @@ CreateProjectDialog::CreateProjectDialog(Sink sink, const ThemeData& theme, std:
 
   column->addStretch(1);
   scroll_->setWidget(content);
+  content->setAutoFillBackground(false);  // setWidget switches it on
   bodyLayout()->addWidget(scroll_, 1);
   fade_ = new BottomFade(s.surfaceContainerHigh.isValid() ? s.surfaceContainerHigh : s.surface, scroll_);
   fade_->hide();
@@ -431,6 +432,13 @@ CreateProjectDialog::CreateProjectDialog(Sink sink, const ThemeData& theme, std:
 }
 
 CreateProjectDialog::~CreateProjectDialog() = default;
+
+QSize CreateProjectDialog::sizeHint() const {
+  const QSize base = HomeDialog::sizeHint();
+  const int content = scroll_->widget()->sizeHint().height();
+  const int width = maximumWidth() < QWIDGETSIZE_MAX ? maximumWidth() : base.width();
+  return {width, base.height() - scroll_->sizeHint().height() + content};
+}
 
 bool CreateProjectDialog::showsStoryStructure() const {
   return choices_.starterContent && hasStoryStructure(choices_.projectType);
@@ -464,16 +472,16 @@ void CreateProjectDialog::setStarterContent(bool on) {
 
 void CreateProjectDialog::refreshSections() {
   const bool tabletop = choices_.projectType == ProjectType::ttrpgModule;
-  gameSection_->setVisible(tabletop);
+  setShown(gameSection_, tabletop);
   gameSystem_->setCurrentIndex(gameSystem_->findData(static_cast<int>(choices_.gameSystem)));
   const bool modules = tabletop && choices_.gameSystem == StatBlockSystem::qob && choices_.starterContent;
-  moduleSection_->setVisible(modules);
+  setShown(moduleSection_, modules);
   moduleType_->setCurrentIndex(moduleType_->findData(choices_.moduleTypeIndex));
   const auto& templates = tabletopFormatTemplates();
   if (choices_.moduleTypeIndex >= 0 && choices_.moduleTypeIndex < static_cast<int>(templates.size())) {
     moduleDescription_->setText(qs(templates[static_cast<std::size_t>(choices_.moduleTypeIndex)].description));
   }
-  storySection_->setVisible(showsStoryStructure());
+  setShown(storySection_, showsStoryStructure());
   const int storyIndex =
       choices_.storyTemplateId ? story_->findData(qs(*choices_.storyTemplateId)) : 0;
   story_->setCurrentIndex(std::max(0, storyIndex));
@@ -532,7 +540,7 @@ void CreateProjectDialog::updateFade() {
   fade_->setGeometry(viewport.left(), viewport.bottom() + 1 - kFadeHeight, viewport.width(), kFadeHeight);
   if (shown == fadeShown_ && fade_->isVisible() == shown) return;
   fadeShown_ = shown;
-  fade_->setVisible(shown);
+  setShown(fade_, shown);
   fade_->raise();
 }
 
@@ -541,17 +549,20 @@ void CreateProjectDialog::layoutCards() {
   const bool mobile = breakpointOf(this) == Breakpoint::mobile;
   const int padding = mobile ? 4 : 0;
   const int cardWidth = mobile ? 132 : 120;
-  int x = padding, y = 0, rowHeight = 0;
-  for (TemplateCard* card : cards_) {
+  // Rows of whole cards, each row centred in the free width.
+  const int perRow = std::max(1, (width - 2 * padding + kCardGap) / (cardWidth + kCardGap));
+  const int rowWidth = perRow * cardWidth + (perRow - 1) * kCardGap;
+  const int left = padding + std::max(0, (width - 2 * padding - rowWidth) / 2);
+  int y = 0, rowHeight = 0;
+  for (int i = 0; i < static_cast<int>(cards_.size()); ++i) {
+    TemplateCard* card = cards_[i];
     card->setCardWidth(cardWidth);
     const QSize size = card->sizeHint();
-    if (x > padding && x + size.width() > width - padding) {
-      x = padding;
+    if (i > 0 && i % perRow == 0) {
       y += rowHeight + kCardGap;
       rowHeight = 0;
     }
-    card->setGeometry(QRect(QPoint(x, y), size));
-    x += size.width() + kCardGap;
+    card->setGeometry(QRect(QPoint(left + (i % perRow) * (cardWidth + kCardGap), y), size));
     rowHeight = std::max(rowHeight, size.height());
   }
   const int height = y + rowHeight;

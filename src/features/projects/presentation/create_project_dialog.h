@@ -114,6 +114,10 @@ class CreateProjectDialog : public HomeDialog {
   QScrollArea* scrollArea() const { return scroll_; }
   bool isBottomFadeShown() const { return fadeShown_; }
 
+  // As wide as the dialog may be and as high as its whole content; the
+  // window's layer keeps it within 80 % of the window height.
+  QSize sizeHint() const override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;

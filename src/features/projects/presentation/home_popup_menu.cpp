@@ -94,7 +94,7 @@ void HomePopupMenu::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const ColorScheme s = resolvedScheme(theme_);
   const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setPen(QPen(theme_.extension.isEink ? s.outline : withOpacity(s.outlineVariant, 0.8), 1));
+  painter.setPen(QPen(theme_.extension.isEink ? s.outline : ruleColor(theme_), 1));
   painter.setBrush(s.surfaceContainer);
   painter.drawRoundedRect(frame, 4, 4);
   const bool anyIcon = std::any_of(entries_.begin(), entries_.end(), [](const auto& e) { return !e.icon.isEmpty(); });
@@ -102,7 +102,7 @@ void HomePopupMenu::paintEvent(QPaintEvent*) {
     const PopupMenuEntry& e = entries_[i];
     const QRect row = rowRect(i);
     if (e.isDivider()) {
-      painter.setPen(QPen(s.outlineVariant, 1));
+      painter.setPen(QPen(ruleColor(theme_), 1));
       painter.drawLine(QPointF(0, row.center().y() + 0.5), QPointF(width(), row.center().y() + 0.5));
       continue;
     }

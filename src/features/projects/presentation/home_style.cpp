@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -100,7 +101,12 @@ class DialogLayer : public QWidget {
     dialog->installEventFilter(this);
     connect(dialog, &QDialog::finished, this, [this] {
       hide();
-      if (previousFocus_) previousFocus_->setFocus(Qt::OtherFocusReason);
+      // Hiding the dialog hands the focus on as if by Tab; give it back instead.
+      if (previousFocus_) {
+        previousFocus_->setFocus(Qt::OtherFocusReason);
+      } else if (QWidget* focused = QApplication::focusWidget(); focused && !isAncestorOf(focused)) {
+        focused->clearFocus();
+      }
       deleteLater();
     });
     show();
@@ -168,6 +174,14 @@ ThemeData currentHomeTheme(const std::function<ThemeData()>& provider) {
     if (samePalette(toPalette(theme), applied)) return theme.withFontFamily(QApplication::font().family());
   }
   return AppTheme::sepiaTheme();
+}
+
+void setShown(QWidget* widget, bool shown) {
+  if (widget->isHidden() == shown) widget->setVisible(shown);
+}
+
+QColor ruleColor(const ThemeData& theme) {
+  return theme.dividerTheme.color.isValid() ? theme.dividerTheme.color : resolvedScheme(theme).outlineVariant;
 }
 
 QColor withOpacity(QColor color, double opacity) {
@@ -320,7 +334,7 @@ void HomeIconButton::paintEvent(QPaintEvent*) {
     painter.setBrush(withOpacity(scheme_.onSurface, isDown() ? 0.12 : 0.08));
     painter.drawEllipse(circle);
   }
-  if (hasFocus()) {
+  if (hasFocus() && keyboardFocus_) {
     painter.setPen(QPen(scheme_.primary, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
@@ -334,6 +348,17 @@ void HomeIconButton::enterEvent(QEnterEvent* event) {
   hovered_ = true;
   update();
   QAbstractButton::enterEvent(event);
+}
+
+void HomeIconButton::focusInEvent(QFocusEvent* event) {
+  // The ring marks keyboard travel, not the focus a window hands out.
+  keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  QAbstractButton::focusInEvent(event);
+}
+
+void HomeIconButton::focusOutEvent(QFocusEvent* event) {
+  keyboardFocus_ = false;
+  QAbstractButton::focusOutEvent(event);
 }
 
 void HomeIconButton::leaveEvent(QEvent* event) {

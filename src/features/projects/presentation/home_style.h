@@ -35,6 +35,15 @@ ColorScheme resolvedScheme(const ThemeData& theme);
 // A text style's font; `weight` (100..900) replaces the style's when above 0.
 QFont homeFont(const TextStyle& style, int weight = 0, bool italic = false);
 
+// Shows or hides a child only when that changes anything: showing a child
+// explicitly before its window is first shown resets the font set on it
+// once the window polishes it.
+void setShown(QWidget* widget, bool shown);
+
+// The colour of thin rules and dividers: the theme's divider colour (the
+// outline-variant role unless a look sets its own).
+QColor ruleColor(const ThemeData& theme);
+
 // Draws a named icon of the icon fonts centred in `rect`.
 void paintHomeIcon(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color,
                    bool outlined = true);
@@ -106,9 +115,12 @@ class HomeIconButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   QString iconName_;
+  bool keyboardFocus_ = false;
   QColor iconColor_;
   ColorScheme scheme_;
   int iconSize_ = 24;

@@ -258,19 +258,18 @@ void ProjectCard::refresh() {
   typeIcon_->setIconName(icon.name);
   title_->setFullText(title);
   type_->setText(typeLabel);
-  archived_->setVisible(archived);
-  seriesRow_->setVisible(seriesInfo_.has_value());
+  setShown(archived_, archived);
+  setShown(seriesRow_, seriesInfo_.has_value());
   if (seriesInfo_) {
     series_->setFullText(QStringLiteral("Book %1 \u00B7 %2").arg(seriesInfo_->bookOrder + 1).arg(qs(seriesInfo_->seriesName)));
   }
   const bool hasDescription = project_.description && !project_.description->empty();
   description_->setFullText(hasDescription ? qs(*project_.description) : QString());
-  description_->setVisible(true);
 
   words_->setText(formatWordCount(project_.currentWordCount) + QStringLiteral(" words"));
   const bool hasTarget = project_.targetWordCount && *project_.targetWordCount > 0;
-  percent_->setVisible(hasTarget);
-  bar_->setVisible(hasTarget);
+  setShown(percent_, hasTarget);
+  setShown(bar_, hasTarget);
   if (hasTarget) {
     percent_->setText(QString::number(std::lround(project_.progress() * 100)) + QStringLiteral("%"));
     bar_->setValue(project_.progress());
@@ -310,7 +309,7 @@ void ProjectCard::applyColors() {
   series_->setTextColor(s.primary);
   description_->setFont(homeFont(t.textTheme.bodySmall, 0, true));
   description_->setTextColor(s.onSurfaceVariant);
-  rule_->setColor(s.outlineVariant);
+  rule_->setColor(ruleColor(t));
   wordsIcon_->setColor(s.onSurfaceVariant);
   words_->setFont(homeFont(t.textTheme.bodySmall));
   setLabelColor(words_, s.onSurfaceVariant);

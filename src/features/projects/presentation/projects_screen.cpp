@@ -271,7 +271,7 @@ void ProjectsScreen::applyChromeTheme() {
   const QColor barBack = theme_.appBarTheme.backgroundColor.isValid() ? theme_.appBarTheme.backgroundColor
                                                                        : theme_.scaffoldBackgroundColor;
   const QColor barFore = theme_.appBarTheme.foregroundColor.isValid() ? theme_.appBarTheme.foregroundColor : s.onSurface;
-  static_cast<AppBarStrip*>(appBar_)->setColors(barBack, withOpacity(s.outlineVariant, 0.6));
+  static_cast<AppBarStrip*>(appBar_)->setColors(barBack, ruleColor(theme_));
   appIcon_->setColor(s.primary);
   appTitle_->setFont(homeFont(theme_.textTheme.titleLarge, 700));
   setColor(appTitle_, barFore);
@@ -559,16 +559,16 @@ QWidget* ProjectsScreen::buildEmptyView() {
   column->addWidget(begin, 0, Qt::AlignHCenter);
   column->addSpacing(28);
   auto* divider = new PenbrookDivider(content);
-  divider->setColor(s.outlineVariant);
-  divider->setMaximumWidth(480);
+  divider->setColor(ruleColor(theme_));
+  divider->setFixedWidth(440);
   column->addWidget(divider, 0, Qt::AlignHCenter);
-  divider->setMinimumWidth(320);
   column->addSpacing(12);
   auto* quote = new WritingQuote(content);
   quote->setStyle(homeFont(theme_.textTheme.bodyMedium), homeFont(theme_.textTheme.labelSmall), s.onSurface);
   column->addWidget(quote, 0, Qt::AlignHCenter);
   column->addStretch(1);
   scroll->setWidget(content);
+  content->setAutoFillBackground(false);  // setWidget switches it on
   return scroll;
 }
 

@@ -15,7 +15,8 @@ namespace tellwick::projects {
 
 namespace {
 
-constexpr int kFrontInset = 4;
+// The front card leaves room at its bottom and end for the sheets behind it.
+constexpr int kStackDepth = 6;
 constexpr int kStripHeight = 4;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
@@ -91,7 +92,7 @@ SeriesCard::SeriesCard(series::SeriesEntity series, int bookCount, bool isDragga
   footer->addSpacing(8);
   column->addLayout(footer);
 
-  setPadding(QMargins(kFrontInset + 14, kFrontInset + kStripHeight + 8, kFrontInset + 4, kFrontInset + 10));
+  setPadding(QMargins(14, kStripHeight + 8, kStackDepth + 4, kStackDepth + 10));
   setDragCallbacks(callbacks_.onDragStarted, callbacks_.onDragEnded);
   setDragSource(isDraggable, QLatin1String(kSeriesDragPrefix) + qs(series_.id));
   refresh();
@@ -139,7 +140,7 @@ void SeriesCard::refresh() {
   description_->setFullText(qs(series_.description));
   description_->setFont(homeFont(t.textTheme.bodySmall, 0, true));
   description_->setTextColor(s.onSurfaceVariant);
-  rule_->setColor(s.outlineVariant);
+  rule_->setColor(ruleColor(t));
   footerIcon_->setColor(accent_);
   footerText_->setFont(homeFont(t.textTheme.labelMedium, 600));
   setLabelColor(footerText_, accent_);
@@ -165,7 +166,7 @@ void SeriesCard::setDropHovered(bool hovered) {
 }
 
 QRectF SeriesCard::faceRect(const QRectF& body) const {
-  return body.adjusted(kFrontInset, kFrontInset, -kFrontInset, -kFrontInset);
+  return body.adjusted(0, 0, -kStackDepth, -kStackDepth);
 }
 
 void SeriesCard::paintCard(QPainter& painter, const QRectF& body) {
@@ -173,9 +174,9 @@ void SeriesCard::paintCard(QPainter& painter, const QRectF& body) {
   const ColorScheme s = resolvedScheme(t);
   const QColor card = t.cardTheme.color.isValid() ? t.cardTheme.color : s.surfaceContainerLow;
   painter.setRenderHint(QPainter::Antialiasing);
-  // The sheets behind peek out at the bottom and right.
-  const QRectF back = body.adjusted(6, 6, 0, 0);
-  const QRectF middle = body.adjusted(3, 3, -3, -3);
+  // The sheets behind peek out at the bottom and the end.
+  const QRectF back = body.adjusted(kStackDepth, kStackDepth, 0, 0);
+  const QRectF middle = body.adjusted(kStackDepth / 2.0, kStackDepth / 2.0, -kStackDepth / 2.0, -kStackDepth / 2.0);
   for (const QRectF& sheet : {back, middle}) {
     painter.setPen(QPen(withOpacity(accent_, 0.30), 1));
     painter.setBrush(withOpacity(card, 0.75));

@@ -38,6 +38,7 @@ UnifiedProjectGrid::UnifiedProjectGrid(UnifiedProjectGridInput input, ProjectCar
   canvas_ = new QWidget;
   canvas_->setAutoFillBackground(false);
   setWidget(canvas_);
+  canvas_->setAutoFillBackground(false);  // setWidget switches it on
   gap_ = new GapPlaceholder(theme_, canvas_);
   gap_->hide();
   autoScrollTimer_ = new QTimer(this);

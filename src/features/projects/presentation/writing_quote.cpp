@@ -78,7 +78,7 @@ double WritingQuote::layoutQuote(double width, QPainter* painter, double top) co
     if (!line.isValid()) break;
     line.setLineWidth(width);
     const double lead = (lineHeight - line.height()) / 2;
-    line.setPosition(QPointF((width - line.naturalTextWidth()) / 2 - line.x(), y + lead));
+    line.setPosition(QPointF(0, y + lead));
     y += lineHeight;
   }
   layout.endLayout();

@@ -1,6 +1,6 @@
 #pragma once
 
-// The pieces the shell's dialogs and cards are made of: a padded column, a
+// The parts the shell's dialogs and cards are made of: a padded column, a
 // title, labels in a text style, a scrolling body, the action row and
 // buttons in the theme's looks. All text is shown as plain text.
 

@@ -5,6 +5,7 @@
 #include "features/projects/presentation/shell/shell_style.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -13,6 +14,26 @@
 namespace tellwick::projects {
 
 namespace {
+
+// The sheet's grip at its top edge, 32 by 4.
+class DragHandle : public QWidget {
+ public:
+  DragHandle(const ThemeData& theme, QWidget* parent) : QWidget(parent), theme_(theme) { setFixedHeight(20); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor grip = schemeOf(theme_).onSurfaceVariant;
+    grip.setAlphaF(0.4);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(grip);
+    painter.drawRoundedRect(QRectF(width() / 2.0 - 16, 6, 32, 4), 2, 2);
+  }
+
+ private:
+  ThemeData theme_;
+};
 
 QWidget* emptyList(const ThemeData& theme) {
   const ColorScheme s = schemeOf(theme);
@@ -45,9 +66,7 @@ QPointer<ModalOverlay> showNotificationPanel(QWidget* context, const ThemeData& 
   auto* column = new QVBoxLayout(sheet);
   column->setContentsMargins(0, 8, 0, 8);
   column->setSpacing(0);
-  auto* handle = new QWidget(sheet);
-  handle->setFixedHeight(20);
-  column->addWidget(handle);
+  column->addWidget(new DragHandle(theme, sheet));
   auto* title = new QLabel(QStringLiteral("Notifications"), sheet);
   styleLabel(title, theme.textTheme.titleMedium, schemeOf(theme).onSurface);
   title->setContentsMargins(24, 0, 24, 8);

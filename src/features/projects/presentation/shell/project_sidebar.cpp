@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -188,7 +189,6 @@ class ProjectSidebar::SectionHeader : public QAbstractButton {
   SectionHeader(const QString& label, const ThemeData& theme, QWidget* parent)
       : QAbstractButton(parent), label_(label), theme_(theme) {
     setObjectName(QStringLiteral("sectionHeader"));
-    setText(label);
     setAccessibleName(label);
     markAsAccessibleHeading(this);
     setFixedHeight(36);
@@ -459,6 +459,20 @@ void ProjectSidebar::refreshSelection(bool animate) {
     auto* item = static_cast<NavItemBase*>(button);
     item->setSelected(destinationIndex(item->destination()) == selectedIndex_, animate);
   }
+  // Once laid out (and after a group opened), scroll the selected item into view.
+  QTimer::singleShot(kAnimationMs, this, [this] { revealSelected(); });
+}
+
+void ProjectSidebar::revealSelected() {
+  if (!list_) return;
+  for (QAbstractButton* button : list_->findChildren<QAbstractButton*>(QStringLiteral("navItem"))) {
+    if (button->isChecked() && button->isVisibleTo(list_)) scroll_->ensureWidgetVisible(button, 0, 16);
+  }
+}
+
+void ProjectSidebar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  QTimer::singleShot(0, this, [this] { revealSelected(); });
 }
 
 void ProjectSidebar::applyCollapse(bool animate) {

@@ -50,6 +50,7 @@ class ProjectSidebar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class SectionHeader;
@@ -60,6 +61,7 @@ class ProjectSidebar : public QWidget {
   void rebuild();
   void refreshSelection(bool animate);
   void applyCollapse(bool animate);
+  void revealSelected();
   bool reduceMotion() const;
 
   ThemeData theme_;

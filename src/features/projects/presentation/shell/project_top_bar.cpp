@@ -67,8 +67,9 @@ class ProjectTopBar::GameSystemChip : public QAbstractButton {
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(kHeight);
   }
+  // Kept apart from the button text, which would read "&" as a mnemonic.
   void setLabel(const QString& label) {
-    setText(label);
+    label_ = label;
     setAccessibleName(QStringLiteral("Game system: ") + label);
     setAccessibleDescription(QStringLiteral("Change game system"));
     updateGeometry();
@@ -76,7 +77,7 @@ class ProjectTopBar::GameSystemChip : public QAbstractButton {
   }
   QSize sizeHint() const override {
     const QFontMetrics metrics(styleFont(theme_.textTheme.labelMedium));
-    return {8 + 16 + 6 + metrics.horizontalAdvance(text()) + 10, kHeight};
+    return {8 + 16 + 6 + metrics.horizontalAdvance(label_) + 10, kHeight};
   }
 
  protected:
@@ -104,11 +105,12 @@ class ProjectTopBar::GameSystemChip : public QAbstractButton {
     painter.setFont(styleFont(theme_.textTheme.labelMedium));
     painter.setPen(s.onSurfaceVariant);
     painter.drawText(QRectF(chip.left() + 30, chip.top(), chip.width() - 38, chip.height()),
-                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, label_);
   }
 
  private:
   const ThemeData& theme_;
+  QString label_;
   bool hovered_ = false;
 };
 

@@ -277,7 +277,10 @@ RecentlyDeletedScreen::RecentlyDeletedScreen(ShellServices services, QWidget* pa
   listHost_->setAccessibleName(QStringLiteral("Deleted projects"));
   listLayout_ = new QVBoxLayout(listHost_);
   listLayout_->setSpacing(12);
-  centre->addWidget(listHost_, 1, Qt::AlignTop | Qt::AlignHCenter);
+  // The list takes the width up to its limit; the rest is shared by both sides.
+  centre->addStretch(1);
+  centre->addWidget(listHost_, 100);
+  centre->addStretch(1);
   scroll_->setWidget(holder);
   // setWidget turns the holder's background on; the page shows through.
   holder->setAutoFillBackground(false);

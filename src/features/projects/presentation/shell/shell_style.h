@@ -1,6 +1,6 @@
 #pragma once
 
-// Small pieces every view of the project shell draws with: the theme the
+// Small helpers every view of the project shell draws with: the theme the
 // application shows, icons from the icon fonts, an icon button with a 48 by
 // 48 target, and the accessibility role of section headers.
 

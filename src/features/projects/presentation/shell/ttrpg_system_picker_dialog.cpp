@@ -40,7 +40,9 @@ TtrpgSystemPickerDialog::TtrpgSystemPickerDialog(StatBlockSystem initialSystem, 
   rows_->setExclusive(true);
   int id = 0;
   for (StatBlockSystem system : kStatBlockSystems) {
-    auto* row = new QRadioButton(statBlockSystemLabel(system), list);
+    // Button texts read "&" as a mnemonic marker; "&&" shows the sign.
+    auto* row = new QRadioButton(QString(statBlockSystemLabel(system)).replace(QLatin1Char('&'), QStringLiteral("&&")), list);
+    row->setAccessibleName(statBlockSystemLabel(system));
     row->setMinimumHeight(48);
     row->setChecked(system == initialSystem);
     row->setCursor(Qt::PointingHandCursor);
