@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
   const bool supabaseAuthEnabled = shouldEnableSupabaseAuth();
   auto preferences = std::make_shared<JsonFilePreferenceStore>(configDir());
   const auto loaded = preferences->load();
+  // The window is shown but not painted yet: give its first frame the stored
+  // look rather than the toolkit's grey.
+  if (loaded) app::applyStoredTheme(&window, *preferences);
   const bool cloudSyncEnabled =
       shouldEnableCloudSync([&]() -> Result<PreferenceStore*, PreferenceError> {
         if (!loaded) return fail(loaded.error());

@@ -180,7 +180,8 @@ AppPages appPages() {
       };
     }
     deps.openProject = [](const QString& projectId) {
-      if (auto nav = AppRouterExtension::current()) nav->goToProject(projectId);
+      // Replaces the home by the project's shell.
+      if (router::Router* r = appRouter()) r->go(QStringLiteral("/app/project/") + encodePathSegment(projectId));
     };
     deps.goToOnboarding = [] {
       if (auto nav = AppRouterExtension::current()) nav->goToOnboarding();

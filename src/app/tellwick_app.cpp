@@ -1,6 +1,7 @@
 #include "app/tellwick_app.h"
 
 #include "app/app_pages.h"
+#include "app/auth_routing.h"
 #include "app/page_wrappers.h"
 #include "app/safe_reading_order_traversal_policy.h"
 #include "app/theme_cross_fade.h"
@@ -13,6 +14,7 @@
 #include "core/utils/eink_helpers.h"
 #include "core/utils/window_utils.h"
 #include "core/versioning/version_check_repository.h"
+#include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/data/auth_service.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/settings/bloc/font_cubit.h"
@@ -44,21 +46,6 @@ std::shared_ptr<PreferenceStore> openPreferences() {
     logDebug(kSource, QStringLiteral("Failed to load preferences: ") + QString::fromStdString(loaded.error().message));
   }
   return store;
-}
-
-// What routing needs of the account side, from whatever of it is registered.
-RouterAuth routerAuth() {
-  RouterAuth auth;
-  if (getIt.isRegistered<auth::AuthService>()) {
-    std::shared_ptr<auth::AuthService> service = getIt.get<auth::AuthService>();
-    auth.hasCurrentUser = [service] { return service->currentUser().has_value(); };
-    auth.isSignedIn = [service] { return service->isSignedIn(); };
-    auth.exchangeOAuthCode = [service](const QString& code) { return service->exchangeOAuthCode(code); };
-  }
-  // The account state holder's states and error reset join here once it
-  // exists: auth.states (re-runs the redirects), auth.clearError, and
-  // auth.isSignedIn from its authenticated state.
-  return auth;
 }
 
 }  // namespace
@@ -113,6 +100,7 @@ TellwickApp::~TellwickApp() {
   if (window_ && content_ && window_->centralWidget() == content_) delete window_->takeCentralWidget();
   delete content_;
   appRouter_.reset();
+  authRouting_.reset();
   scope_.reset();
 }
 
@@ -151,7 +139,8 @@ void TellwickApp::buildContent() {
     std::shared_ptr<VersionCheckRepository> versions = getIt.get<VersionCheckRepository>();
     routing.isUpdateRequired = [versions] { return versions->isUpdateRequired(); };
   }
-  routing.auth = routerAuth();
+  authRouting_ = std::make_unique<AuthRouting>(scope_->handOn<auth::AuthService>(), scope_->handOn<auth::AuthBloc>());
+  routing.auth = authRouting_->routerAuth();
   AppPages pages = appPages();
   routing.pages = options_.pages ? *options_.pages : std::move(pages.pages);
   routing.projectShell = std::move(pages.projectShell);

@@ -37,6 +37,7 @@ class Router;
 
 namespace tellwick::app {
 
+class AuthRouting;
 class SafeReadingOrderTraversalPolicy;
 
 // For start-up, before the root exists: puts the stored look and interface
@@ -92,6 +93,7 @@ class TellwickApp : public QObject {
   std::shared_ptr<PreferenceStore> preferences_;
   SystemAppearance* appearance_ = nullptr;
   std::unique_ptr<AppScope> scope_;
+  std::unique_ptr<AuthRouting> authRouting_;
   std::unique_ptr<AppRouter> appRouter_;
   ThemeData theme_;
   QPointer<QWidget> content_;
@@ -100,6 +102,7 @@ class TellwickApp : public QObject {
   QString appFontFamily_;
   Subscription themeSubscription_;
   Subscription fontSubscription_;
+
 };
 
 }  // namespace tellwick::app

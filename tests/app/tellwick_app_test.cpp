@@ -380,5 +380,38 @@ TEST_F(RootProjectsTest, FirstLookupSendsExactlyOneLoad) {
   EXPECT_TRUE(bloc->isClosed());
 }
 
+// The real pages: a fresh installation is sent from the projects home to
+// onboarding; once it is completed a new start stays on the home.
+TEST_F(RootProjectsTest, AFreshStartOnboardsAndALaterOneOpensTheHome) {
+  auto store = std::make_shared<InMemoryPreferenceStore>();
+  auto startRoot = [&] {
+    getIt.reset();
+    getIt.registerSingleton<PreferenceStore>(store);
+    getIt.registerSingleton<projects::ProjectRepository>(std::make_shared<projects::ProjectRepository>(db()));
+    getIt.registerSingleton<series::SeriesRepository>(std::make_shared<series::SeriesRepository>(db()));
+    TellwickAppOptions options;
+    options.preferences = store;
+    options.systemAppearance = &appearance_;
+    options.projectsBloc = HolderSource<projects::ProjectsBloc>{[this] { return makeBloc(); }, true, {}};
+    options.encryptionResult = [] { return std::optional<sync::LocalDatabaseOpenResult>(); };
+    window_ = std::make_unique<QMainWindow>();
+    window_->resize(1100, 800);
+    root_ = std::make_unique<TellwickApp>(window_.get(), std::move(options));
+    window_->show();
+  };
+
+  startRoot();
+  EXPECT_TRUE(waitUntil([&] { return root_->router().location() == QLatin1String("/app/onboarding"); }))
+      << root_->router().location().toStdString();
+
+  // What "Get Started" stores.
+  ASSERT_TRUE(store->setBool("onboarding_completed", true).ok());
+  root_.reset();
+  window_.reset();
+  startRoot();
+  QTest::qWait(300);
+  EXPECT_EQ(root_->router().location(), QLatin1String("/app"));
+}
+
 }  // namespace
 }  // namespace tellwick::app

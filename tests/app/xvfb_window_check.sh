@@ -2,9 +2,9 @@
 # Checks the root window on a real X display with a window manager:
 #   1. the X11-only root tests of test_app (F11 full screen and back; the
 #      stored look on the first frames), and
-#   2. the application itself, started once with "app_theme_mode" = "einkDark"
-#      stored and once with nothing stored: a screenshot after start must show
-#      a black page, respectively the sepia page colour E4D9BF.
+#   2. the application itself, started with "app_theme_mode" = "einkDark"
+#      stored, with no look stored, and with nothing stored at all: a screenshot
+#      after start must show a black page, the sepia page colour E4D9BF, and onboarding.
 #
 # Usage: tests/app/xvfb_window_check.sh [build-dir] [screenshot-dir]
 #   build-dir       default: ./build (as ./dev builds it)
@@ -71,8 +71,13 @@ check_app() {
   local mode=$1 expected=$2 png=$3 data pid colour=""
   data=$(mktemp -d)
   mkdir -p "$data/config"
-  if [ -n "$mode" ]; then
-    printf '{"app_theme_mode": {"type": "string", "value": "%s"}}\n' "$mode" >"$data/config/preferences.json"
+  # Onboarding done and tutorials off, so the first page is the projects home
+  # on the page colour with nothing over it.
+  # "fresh" stores nothing at all: a first start, which opens onboarding.
+  local prefs='"onboarding_completed": {"type": "bool", "value": true}, "tutorials_globally_enabled": {"type": "bool", "value": false}'
+  if [ "$mode" != fresh ]; then
+    if [ -n "$mode" ]; then prefs="$prefs, \"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"; fi
+    printf '{%s}\n' "$prefs" >"$data/config/preferences.json"
   fi
   echo "== tellwick with app_theme_mode=${mode:-<none>}: expecting page $expected"
   TELLWICK_DATA_ROOT=$data "$BUILD/src/tellwick" >"$data/run.log" 2>&1 &
@@ -81,7 +86,12 @@ check_app() {
   # Start-up opens the database first; give it a while to show its window.
   for _ in $(seq 1 100); do
     colour=$(window_colour "$OUT/$png" || true)
-    [ "$colour" = "$expected" ] && break
+    if [ "$colour" = "$expected" ]; then
+      # Once it shows, let the rest of the first screen settle for the picture.
+      sleep 1
+      colour=$(window_colour "$OUT/$png" || true)
+      break
+    fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done
@@ -93,4 +103,6 @@ check_app() {
 
 check_app einkDark 000000 theme-eink-dark-start.png
 check_app "" E4D9BF theme-sepia-start.png
+# The welcome card over the dimmed sepia page.
+check_app fresh E9E3D0 onboarding-fresh-start.png
 echo "OK"

@@ -116,6 +116,19 @@ TEST_F(HomeScreenshots, Dialogs) {
   screen.showAddToSeriesDialog(QString::fromStdString(loose));
   ASSERT_NE(findVisible<AddToSeriesDialog>(&screen), nullptr);
   save(screen, "home-add-to-series.png");
+  findVisible<AddToSeriesDialog>(&screen)->reject();
+  QApplication::processEvents();
+
+  UnifiedProjectGrid* grid = screen.grid();
+  grid->dragStarted(QString::fromStdString(idOf(grid->items()[2])));
+  const GridMetrics m = grid->metrics();
+  grid->pointerMoved(QPoint(static_cast<int>(cellLeft(m, 1) + 40), static_cast<int>(cellTop(m, 1) + 40)));
+  save(screen, "home-drag.png");
+  grid->dragEnded();
+
+  QTest::keyClicks(screen.searchField(), "zzz");
+  ASSERT_TRUE(waitUntil([&] { return screen.view() == ProjectsScreen::View::noResults; }));
+  save(screen, "home-no-results.png");
 }
 
 }  // namespace

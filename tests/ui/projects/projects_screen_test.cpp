@@ -2,6 +2,7 @@
 #include <QPushButton>
 
 #include "core/database/operations/document_operations.h"
+#include "features/projects/presentation/add_to_series_dialog.h"
 #include "features/projects/presentation/create_project_dialog.h"
 #include "features/projects/presentation/elided_label.h"
 #include "features/projects/presentation/home_style.h"
@@ -174,6 +175,35 @@ TEST_F(HomeTest, ProjectDroppedOnASeriesCardBecomesABook) {
   // A book of a series leaves the loose tiles, and its order is untouched.
   EXPECT_EQ(screen.grid()->projectCard(qs(book.id)), nullptr);
   EXPECT_EQ(projects_->getProjectById(book.id).value()->sortOrder, 900000);
+}
+
+TEST_F(HomeTest, AddToANewSeriesFromTheTileMenu) {
+  const ProjectEntity loose = addProject("Loose Leaf", 1000);
+  ProjectsScreen& screen = openScreen();
+  screen.grid()->projectCard(qs(loose.id))->runMenuAction("add_to_series");
+  AddToSeriesDialog* dialog = findVisible<AddToSeriesDialog>(&screen);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->seriesEntries().isEmpty());
+  EXPECT_EQ(dialog->emptyText()->text(), "No series yet. Create your first series to organize your books.");
+  QTest::mouseClick(dialog->createFirstButton(), Qt::LeftButton);
+  EXPECT_EQ(dialog->titleLabel()->text(), "New Series");
+
+  QTest::keyClicks(dialog->nameField(), "   ");
+  EXPECT_FALSE(dialog->createAndAddButton()->isEnabled());
+  QTest::keyClick(dialog->nameField(), Qt::Key_Return);
+  EXPECT_TRUE(dialog->isVisible());
+  dialog->nameField()->setText("  Tidewater  ");
+  QTest::mouseClick(dialog->createAndAddButton(), Qt::LeftButton);
+
+  ASSERT_TRUE(waitUntil([&] { return snackBar() && snackBar()->text() == "Series \"Tidewater\" created and project added"; }));
+  ASSERT_TRUE(waitUntil([&] {
+    const auto* loaded = std::get_if<ProjectsLoaded>(&bloc_->state());
+    return loaded && loaded->projectSeriesMap.contains(loose.id);
+  }));
+  const auto* loaded = std::get_if<ProjectsLoaded>(&bloc_->state());
+  ASSERT_EQ(loaded->series.size(), 1u);
+  EXPECT_EQ(loaded->series[0].name, "Tidewater");
+  EXPECT_EQ(loaded->series[0].description, "");
 }
 
 TEST_F(HomeTest, GridColumnsFollowTheGridWidth) {

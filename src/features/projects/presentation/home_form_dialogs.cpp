@@ -22,33 +22,33 @@ std::optional<QString> absentWhenEmpty(const QString& text) {
 
 }  // namespace
 
-TwoFieldDialog::TwoFieldDialog(const TwoFieldDialogSpec& spec, const ThemeData& theme, QWidget* parent)
+TwoFieldDialog::TwoFieldDialog(const TwoFieldDialogSetup& setup, const ThemeData& theme, QWidget* parent)
     : HomeDialog(theme, parent) {
-  setTitle(spec.title);
-  addFieldLabel(spec.firstLabel);
+  setTitle(setup.title);
+  addFieldLabel(setup.firstLabel);
   first_ = new QLineEdit(this);
-  first_->setPlaceholderText(spec.firstHint);
-  first_->setText(spec.firstText);
-  first_->setAccessibleName(spec.firstLabel);
+  first_->setPlaceholderText(setup.firstHint);
+  first_->setText(setup.firstText);
+  first_->setAccessibleName(setup.firstLabel);
   first_->setMinimumHeight(44);
   bodyLayout()->addWidget(first_);
   bodyLayout()->addSpacing(8);
-  addFieldLabel(spec.secondLabel);
+  addFieldLabel(setup.secondLabel);
   second_ = new DoneTextEdit(1, 2, true, this);
-  second_->setPlaceholderText(spec.secondHint);
-  second_->setPlainText(spec.secondText);
-  second_->setAccessibleName(spec.secondLabel);
+  second_->setPlaceholderText(setup.secondHint);
+  second_->setPlainText(setup.secondText);
+  second_->setAccessibleName(setup.secondLabel);
   bodyLayout()->addWidget(second_);
 
   cancel_ = addTextButton(QStringLiteral("Cancel"));
-  confirm_ = addFilledButton(spec.confirmText);
+  confirm_ = addFilledButton(setup.confirmText);
   auto refresh = [this] { confirm_->setEnabled(!first_->text().trimmed().isEmpty()); };
   refresh();
   connect(first_, &QLineEdit::textChanged, this, refresh);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(confirm_, &QPushButton::clicked, this, &TwoFieldDialog::submit);
   connect(second_, &DoneTextEdit::done, this, &TwoFieldDialog::submit);
-  const bool firstSubmits = spec.firstSubmits;
+  const bool firstSubmits = setup.firstSubmits;
   connect(first_, &QLineEdit::returnPressed, this, [this, firstSubmits] {
     if (firstSubmits) submit();
     else second_->setFocus(Qt::TabFocusReason);
@@ -98,13 +98,13 @@ void ConfirmDialog::showEvent(QShowEvent* event) {
 
 TwoFieldDialog* showCreateSeriesDialog(QWidget* context, const ThemeData& theme,
                                        std::function<void(const QString&, const std::optional<QString>&)> onCreate) {
-  TwoFieldDialogSpec spec;
-  spec.title = QStringLiteral("New Series");
-  spec.firstLabel = QStringLiteral("Series name");
-  spec.firstHint = QStringLiteral("e.g. The Stormlight Archive");
-  spec.secondHint = QStringLiteral("A brief description of the series");
-  spec.confirmText = QStringLiteral("Create");
-  auto* dialog = new TwoFieldDialog(spec, theme);
+  TwoFieldDialogSetup setup;
+  setup.title = QStringLiteral("New Series");
+  setup.firstLabel = QStringLiteral("Series name");
+  setup.firstHint = QStringLiteral("e.g. The Stormlight Archive");
+  setup.secondHint = QStringLiteral("A brief description of the series");
+  setup.confirmText = QStringLiteral("Create");
+  auto* dialog = new TwoFieldDialog(setup, theme);
   applyResponsiveDialogConstraints(dialog, context);
   QObject::connect(dialog, &TwoFieldDialog::submitted, context,
                    [onCreate = std::move(onCreate)](const QString& name, const QString& description) {
@@ -117,15 +117,15 @@ TwoFieldDialog* showCreateSeriesDialog(QWidget* context, const ThemeData& theme,
 TwoFieldDialog* showEditProjectDialog(QWidget* context, const ThemeData& theme, const QString& title,
                                       const QString& description,
                                       std::function<void(const QString&, const std::optional<QString>&)> onSave) {
-  TwoFieldDialogSpec spec;
-  spec.title = QStringLiteral("Edit Project");
-  spec.firstLabel = QStringLiteral("Project title");
-  spec.firstHint = QStringLiteral("Enter project title");
-  spec.firstText = title;
-  spec.secondHint = QStringLiteral("A brief description of the project");
-  spec.secondText = description;
-  spec.confirmText = QStringLiteral("Save");
-  auto* dialog = new TwoFieldDialog(spec, theme);
+  TwoFieldDialogSetup setup;
+  setup.title = QStringLiteral("Edit Project");
+  setup.firstLabel = QStringLiteral("Project title");
+  setup.firstHint = QStringLiteral("Enter project title");
+  setup.firstText = title;
+  setup.secondHint = QStringLiteral("A brief description of the project");
+  setup.secondText = description;
+  setup.confirmText = QStringLiteral("Save");
+  auto* dialog = new TwoFieldDialog(setup, theme);
   applyResponsiveDialogConstraints(dialog, context);
   QObject::connect(dialog, &TwoFieldDialog::submitted, context,
                    [onSave = std::move(onSave)](const QString& newTitle, const QString& newDescription) {
@@ -138,15 +138,15 @@ TwoFieldDialog* showEditProjectDialog(QWidget* context, const ThemeData& theme, 
 TwoFieldDialog* showEditSeriesDialog(QWidget* context, const ThemeData& theme, const QString& name,
                                      const QString& description,
                                      std::function<void(const QString&, const QString&)> onSave) {
-  TwoFieldDialogSpec spec;
-  spec.title = QStringLiteral("Edit Series");
-  spec.firstLabel = QStringLiteral("Series name");
-  spec.firstHint = QStringLiteral("e.g. The Stormlight Archive");
-  spec.firstText = name;
-  spec.secondHint = QStringLiteral("A brief description of the series");
-  spec.secondText = description;
-  spec.confirmText = QStringLiteral("Save");
-  auto* dialog = new TwoFieldDialog(spec, theme);
+  TwoFieldDialogSetup setup;
+  setup.title = QStringLiteral("Edit Series");
+  setup.firstLabel = QStringLiteral("Series name");
+  setup.firstHint = QStringLiteral("e.g. The Stormlight Archive");
+  setup.firstText = name;
+  setup.secondHint = QStringLiteral("A brief description of the series");
+  setup.secondText = description;
+  setup.confirmText = QStringLiteral("Save");
+  auto* dialog = new TwoFieldDialog(setup, theme);
   applyResponsiveDialogConstraints(dialog, context);
   QObject::connect(dialog, &TwoFieldDialog::submitted, context,
                    [onSave = std::move(onSave)](const QString& newName, const QString& newDescription) {

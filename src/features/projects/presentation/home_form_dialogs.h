@@ -17,7 +17,7 @@ namespace tellwick::projects {
 
 class DoneTextEdit;
 
-struct TwoFieldDialogSpec {
+struct TwoFieldDialogSetup {
   QString title;
   QString firstLabel;
   QString firstHint;
@@ -37,7 +37,7 @@ class TwoFieldDialog : public HomeDialog {
   Q_OBJECT
 
  public:
-  TwoFieldDialog(const TwoFieldDialogSpec& spec, const ThemeData& theme, QWidget* parent = nullptr);
+  TwoFieldDialog(const TwoFieldDialogSetup& setup, const ThemeData& theme, QWidget* parent = nullptr);
 
   QLineEdit* firstField() const { return first_; }
   DoneTextEdit* secondField() const { return second_; }

@@ -84,6 +84,32 @@ void ensureFactory() {
   (void)installed;
 }
 
+// Remembers whether the user's last input was a key or a pointer press, so
+// focus rings show for keyboard travel only (focus also moves by "Tab"
+// when a dialog closes under the pointer).
+class LastInput : public QObject {
+ public:
+  static bool wasKey() {
+    static LastInput* watcher = [] {
+      auto* w = new LastInput;
+      qApp->installEventFilter(w);
+      return w;
+    }();
+    return watcher->key_;
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) key_ = true;
+    else if (event->type() == QEvent::MouseButtonPress) key_ = false;
+    return false;
+  }
+
+ private:
+  explicit LastInput() : QObject(qApp) {}
+  bool key_ = false;
+};
+
 void setRole(QWidget* widget, HomeRole role) {
   ensureFactory();
   widget->setProperty(kRoleProperty, static_cast<int>(role));
@@ -352,7 +378,8 @@ void HomeIconButton::enterEvent(QEnterEvent* event) {
 
 void HomeIconButton::focusInEvent(QFocusEvent* event) {
   // The ring marks keyboard travel, not the focus a window hands out.
-  keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  keyboardFocus_ = (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) &&
+                   LastInput::wasKey();
   QAbstractButton::focusInEvent(event);
 }
 

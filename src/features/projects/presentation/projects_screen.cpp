@@ -219,8 +219,11 @@ void ProjectsScreen::buildChrome() {
   search_->setAccessibleDescription(QStringLiteral("Type to filter projects by title or description"));
   search_->setPlaceholderText(QStringLiteral("Search projects"));
   search_->setMinimumHeight(44);
-  search_->installEventFilter(this);
   row->addWidget(search_, 1);
+  // The field's own action icons are drawn small; the search mark is a view of its own.
+  searchIcon_ = new IconView(QStringLiteral("search"), 20, QColor(), search_);
+  searchIcon_->move(14, 12);
+  search_->setTextMargins(30, 0, 0, 0);
   clearAction_ = new QAction(search_);
   clearAction_->setToolTip(QStringLiteral("Clear search text"));
   clearAction_->setText(QStringLiteral("Clear search text"));
@@ -228,6 +231,9 @@ void ProjectsScreen::buildChrome() {
   search_->addAction(clearAction_, QLineEdit::TrailingPosition);
   connect(clearAction_, &QAction::triggered, this, [this] {
     search_->clear();
+  });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+    if (from == search_ || to == search_) refreshSearchRow();
   });
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     refreshSearchRow();
@@ -285,15 +291,7 @@ void ProjectsScreen::applyChromeTheme() {
   searchRow_->setStyleSheet(QString());
   searchRow_->setAutoFillBackground(false);
   clearAction_->setIcon(homeIcon(QStringLiteral("close"), s.onSurfaceVariant, 18));
-  search_->addAction(homeIcon(QStringLiteral("search"), s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
-  const QList<QAction*> leading = search_->actions();
-  // One leading icon only, whatever number of theme changes.
-  for (QAction* a : leading) {
-    if (a != clearAction_ && a != leading.back()) {
-      search_->removeAction(a);
-      a->deleteLater();
-    }
-  }
+  searchIcon_->setColor(s.onSurfaceVariant);
   fab_->setIcon(homeIcon(QStringLiteral("edit"), s.onPrimaryContainer, 20));
   fab_->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: %3; border-radius: 16px; "
                                      "padding: 0px 20px; min-height: 56px; font-weight: 600; }"

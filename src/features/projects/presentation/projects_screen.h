@@ -172,6 +172,7 @@ class ProjectsScreen : public QWidget {
   NotebookLinesBackground* background_ = nullptr;
   QWidget* searchRow_ = nullptr;
   QLineEdit* search_ = nullptr;
+  class IconView* searchIcon_ = nullptr;
   class QAction* clearAction_ = nullptr;
   HomeIconButton* filterButton_ = nullptr;
   HomeIconButton* sortButton_ = nullptr;

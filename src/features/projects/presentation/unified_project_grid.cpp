@@ -201,8 +201,6 @@ void UnifiedProjectGrid::resizeEvent(QResizeEvent* event) {
   relayout();
 }
 
-bool UnifiedProjectGrid::viewportEvent(QEvent* event) { return QScrollArea::viewportEvent(event); }
-
 bool UnifiedProjectGrid::eventFilter(QObject* watched, QEvent* event) {
   if (!dragging_ || !input_.isManualSort) return QScrollArea::eventFilter(watched, event);
   if (event->type() == QEvent::MouseMove) {

@@ -94,7 +94,6 @@ class UnifiedProjectGrid : public QScrollArea {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
 
  private:
   // What the cells show now: the items, without the dragged one while a drag runs.

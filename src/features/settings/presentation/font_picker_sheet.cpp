@@ -141,7 +141,15 @@ FontPickerSheet::FontPickerSheet(QWidget* context, QString currentFamily,
     connect(chip, &QPushButton::clicked, this, [this, category] { select(category); });
   }
   chipLayout->addStretch();
-  layout->addWidget(new HorizontalScrollHint(chipRow, 24, false, std::nullopt, panel_));
+  auto* chipScroller = new HorizontalScrollHint(chipRow, 24, false, pal.color(QPalette::Base), panel_);
+  // Scroll areas fill their content with the page colour; the sheet's
+  // surface shows through instead.
+  chipScroller->setFrameShape(QFrame::NoFrame);
+  chipScroller->viewport()->setAutoFillBackground(false);
+  chipRow->setAutoFillBackground(false);
+  chipScroller->setFixedHeight(chipRow->sizeHint().height());
+  chipScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  layout->addWidget(chipScroller);
 
   auto* divider = new QFrame(panel_);
   divider->setFixedHeight(1);
@@ -156,12 +164,12 @@ FontPickerSheet::FontPickerSheet(QWidget* context, QString currentFamily,
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* list = new QWidget;
-  list->setAutoFillBackground(false);
   rowsLayout_ = new QVBoxLayout(list);
   rowsLayout_->setContentsMargins(0, 4, 0, 16);
   rowsLayout_->setSpacing(0);
   rowsLayout_->addStretch();
   scroll_->setWidget(list);
+  list->setAutoFillBackground(false);
   scroll_->viewport()->setAutoFillBackground(false);
   layout->addWidget(scroll_, 1);
 
