@@ -44,6 +44,7 @@ class ProjectBottomNavigation::Item : public QAbstractButton {
     setAccessibleName(fullLabel);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setObjectName(QStringLiteral("bottomNavItem"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -51,16 +52,6 @@ class ProjectBottomNavigation::Item : public QAbstractButton {
 
  protected:
   void nextCheckState() override {}
-  void enterEvent(QEnterEvent* event) override {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-  }
   void paintEvent(QPaintEvent*) override {
     const ColorScheme s = schemeOf(theme_);
     QPainter painter(this);
@@ -72,7 +63,7 @@ class ProjectBottomNavigation::Item : public QAbstractButton {
       painter.setBrush(s.secondaryContainer);
       painter.drawRoundedRect(pill, 16, 16);
     }
-    if ((hovered_ || isDown()) && !theme_.extension.isEink) {
+    if ((underMouse() || isDown()) && !theme_.extension.isEink) {
       painter.setBrush(faded(s.onSurface, isDown() ? 0.12 : 0.08));
       painter.drawRoundedRect(pill, 16, 16);
     }
@@ -93,7 +84,6 @@ class ProjectBottomNavigation::Item : public QAbstractButton {
  private:
   NavIcon icon_;
   const ThemeData& theme_;
-  bool hovered_ = false;
 };
 
 ProjectBottomNavigation::ProjectBottomNavigation(const ThemeData& theme, QWidget* parent)
@@ -146,6 +136,7 @@ class SubDestinationRow::Chip : public QAbstractButton {
     setCheckable(true);
     setChecked(selected);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setObjectName(QStringLiteral("subDestinationChip"));
     setFixedHeight(kChipHeight);
@@ -158,16 +149,6 @@ class SubDestinationRow::Chip : public QAbstractButton {
 
  protected:
   void nextCheckState() override {}
-  void enterEvent(QEnterEvent* event) override {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-  }
   void paintEvent(QPaintEvent*) override {
     const ColorScheme s = schemeOf(theme_);
     QPainter painter(this);
@@ -178,7 +159,7 @@ class SubDestinationRow::Chip : public QAbstractButton {
     painter.setPen(QPen(selected ? s.secondaryContainer : s.outlineVariant, 1));
     painter.setBrush(selected ? s.secondaryContainer : QColor(Qt::transparent));
     painter.drawRoundedRect(chip, 8, 8);
-    if ((hovered_ || isDown()) && !theme_.extension.isEink) {
+    if ((underMouse() || isDown()) && !theme_.extension.isEink) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(faded(fg, isDown() ? 0.12 : 0.08));
       painter.drawRoundedRect(chip, 8, 8);
@@ -198,7 +179,6 @@ class SubDestinationRow::Chip : public QAbstractButton {
  private:
   ProjectDestination destination_;
   const ThemeData& theme_;
-  bool hovered_ = false;
 };
 
 SubDestinationRow::SubDestinationRow(const ThemeData& theme, QWidget* parent) : QWidget(parent), theme_(theme) {

@@ -48,6 +48,7 @@ class ProjectNavigationDrawer::Entry : public QAbstractButton {
     if (!subtitle.isEmpty()) setAccessibleDescription(subtitle);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setObjectName(QStringLiteral("drawerEntry"));
     setFixedHeight(subtitle.isEmpty() ? 56 : 64);
@@ -58,16 +59,6 @@ class ProjectNavigationDrawer::Entry : public QAbstractButton {
 
  protected:
   void nextCheckState() override {}
-  void enterEvent(QEnterEvent* event) override {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-  }
   void paintEvent(QPaintEvent*) override {
     const ColorScheme s = schemeOf(theme_);
     QPainter painter(this);
@@ -81,7 +72,7 @@ class ProjectNavigationDrawer::Entry : public QAbstractButton {
       painter.setBrush(s.secondaryContainer);
       painter.drawRoundedRect(pill, radius, radius);
     }
-    if ((hovered_ || isDown()) && !theme_.extension.isEink) {
+    if ((underMouse() || isDown()) && !theme_.extension.isEink) {
       painter.setBrush(faded(fg, isDown() ? 0.12 : 0.08));
       painter.drawRoundedRect(pill, radius, radius);
     }
@@ -115,7 +106,6 @@ class ProjectNavigationDrawer::Entry : public QAbstractButton {
   NavIcon icon_;
   QString subtitle_;
   const ThemeData& theme_;
-  bool hovered_ = false;
 };
 
 ProjectNavigationDrawer::ProjectNavigationDrawer(DrawerOptions options, const ThemeData& theme, QWidget* parent)

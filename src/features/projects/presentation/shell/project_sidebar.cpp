@@ -38,6 +38,7 @@ class NavItemBase : public QAbstractButton {
       : QAbstractButton(parent), destination_(destination), theme_(theme), animate_(animate) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setObjectName(QStringLiteral("navItem"));
     setAccessibleName(destinationLabel(destination));
@@ -74,16 +75,6 @@ class NavItemBase : public QAbstractButton {
   // Selection follows the shell's state, not clicks.
   void nextCheckState() override {}
 
-  void enterEvent(QEnterEvent* event) override {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-  }
 
   // Fills `shape` with the selection colours and returns the content colour.
   QColor paintShape(QPainter& painter, const QRectF& shape, double radius) {
@@ -94,7 +85,7 @@ class NavItemBase : public QAbstractButton {
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
     painter.drawRoundedRect(shape, radius, radius);
-    if ((hovered_ || isDown()) && !theme_.extension.isEink) {
+    if ((underMouse() || isDown()) && !theme_.extension.isEink) {
       painter.setBrush(faded(foreground, isDown() ? 0.12 : 0.08));
       painter.drawRoundedRect(shape, radius, radius);
     }
@@ -119,7 +110,6 @@ class NavItemBase : public QAbstractButton {
   bool animate_;
   QVariantAnimation* fade_ = nullptr;
   double selectedAmount_ = 0;
-  bool hovered_ = false;
 };
 
 }  // namespace
@@ -193,6 +183,7 @@ class ProjectSidebar::SectionHeader : public QAbstractButton {
     markAsAccessibleHeading(this);
     setFixedHeight(36);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
@@ -208,22 +199,12 @@ class ProjectSidebar::SectionHeader : public QAbstractButton {
   QSize sizeHint() const override { return {kExtendedWidth - 2 * kListInset, 36}; }
 
  protected:
-  void enterEvent(QEnterEvent* event) override {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-  }
   void paintEvent(QPaintEvent*) override {
     const ColorScheme s = schemeOf(theme_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = QRectF(rect()).adjusted(0, 4, 0, -4);
-    if ((hovered_ || isDown()) && !theme_.extension.isEink) {
+    if ((underMouse() || isDown()) && !theme_.extension.isEink) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(faded(s.onSurface, isDown() ? 0.12 : 0.08));
       painter.drawRoundedRect(shape, 4, 4);
@@ -248,7 +229,6 @@ class ProjectSidebar::SectionHeader : public QAbstractButton {
   QString label_;
   const ThemeData& theme_;
   bool collapsed_ = false;
-  bool hovered_ = false;
 };
 
 // A group's items; folding cross-fades them out and closes their height.

@@ -64,6 +64,7 @@ class ProjectTopBar::GameSystemChip : public QAbstractButton {
     setObjectName(QStringLiteral("gameSystemChip"));
     setToolTip(QStringLiteral("Change game system"));
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(kHeight);
   }
@@ -81,23 +82,13 @@ class ProjectTopBar::GameSystemChip : public QAbstractButton {
   }
 
  protected:
-  void enterEvent(QEnterEvent* event) override {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-  }
   void paintEvent(QPaintEvent*) override {
     const ColorScheme s = schemeOf(theme_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF chip = QRectF(0.5, (height() - 28) / 2.0 + 0.5, width() - 1, 27);
     painter.setPen(QPen(showsFocusRing(this) ? s.primary : s.outlineVariant, showsFocusRing(this) ? 2 : 1));
-    painter.setBrush((hovered_ || isDown()) && !theme_.extension.isEink ? faded(s.onSurfaceVariant, 0.08)
+    painter.setBrush((underMouse() || isDown()) && !theme_.extension.isEink ? faded(s.onSurfaceVariant, 0.08)
                                                                          : QColor(Qt::transparent));
     painter.drawRoundedRect(chip, 8, 8);
     paintNavIcon(painter, QRectF(chip.left() + 8, chip.center().y() - 8, 16, 16), NavIcon{"casino", true},
@@ -111,7 +102,6 @@ class ProjectTopBar::GameSystemChip : public QAbstractButton {
  private:
   const ThemeData& theme_;
   QString label_;
-  bool hovered_ = false;
 };
 
 // A progress ring, the connection indicator or the cloud-off button,

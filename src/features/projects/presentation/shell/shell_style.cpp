@@ -128,6 +128,7 @@ ShellIconButton::ShellIconButton(NavIcon icon, const QString& tooltip, const The
   focusTracker();
   setFixedSize(48, 48);
   setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
   setFocusPolicy(Qt::StrongFocus);
   setTooltipText(tooltip);
 }
@@ -163,7 +164,7 @@ void ShellIconButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF circle = QRectF(rect()).adjusted(4, 4, -4, -4);
-  const QColor layer = isDown() ? withAlpha(fg, 0.12) : (hovered_ ? withAlpha(fg, 0.08) : QColor(Qt::transparent));
+  const QColor layer = isDown() ? withAlpha(fg, 0.12) : (underMouse() ? withAlpha(fg, 0.08) : QColor(Qt::transparent));
   if (layer.alpha() > 0 && !theme_.extension.isEink) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(layer);
@@ -194,18 +195,6 @@ void ShellIconButton::paintEvent(QPaintEvent*) {
     painter.setPen(s.onError);
     painter.drawText(badge, Qt::AlignCenter, text);
   }
-}
-
-void ShellIconButton::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void ShellIconButton::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
 }
 
 namespace {

@@ -67,14 +67,11 @@ class ShellIconButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   NavIcon icon_;
   const ThemeData& theme_;
   QColor iconColor_;
-  bool hovered_ = false;
   bool badgeDot_ = false;
   int badgeCount_ = 0;
 };

@@ -31,6 +31,7 @@ class WorkspaceTabBar::TabChip : public QAbstractButton {
     setAccessibleName(text());
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setObjectName(QStringLiteral("workspaceTab"));
   }
@@ -42,16 +43,6 @@ class WorkspaceTabBar::TabChip : public QAbstractButton {
 
  protected:
   void nextCheckState() override {}
-  void enterEvent(QEnterEvent* event) override {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-  }
   void paintEvent(QPaintEvent*) override {
     const ColorScheme s = schemeOf(theme_);
     QPainter painter(this);
@@ -64,7 +55,7 @@ class WorkspaceTabBar::TabChip : public QAbstractButton {
       painter.setBrush(s.secondaryContainer);
       painter.drawRoundedRect(chip, 8, 8);
     }
-    if ((hovered_ || isDown()) && !theme_.extension.isEink) {
+    if ((underMouse() || isDown()) && !theme_.extension.isEink) {
       QColor layer = fg;
       layer.setAlphaF(isDown() ? 0.12 : 0.08);
       painter.setPen(Qt::NoPen);
@@ -84,7 +75,6 @@ class WorkspaceTabBar::TabChip : public QAbstractButton {
  private:
   WorkspaceTab tab_;
   const ThemeData& theme_;
-  bool hovered_ = false;
 };
 
 WorkspaceTabBar::WorkspaceTabBar(const QString& projectId, const ThemeData& theme, QWidget* parent)
