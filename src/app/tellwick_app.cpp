@@ -28,6 +28,7 @@
 #include "platform/router/router_view.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QKeySequence>
 #include <QLocale>
 #include <QMainWindow>
@@ -38,6 +39,8 @@ namespace tellwick::app {
 namespace {
 
 const QString kSource = QStringLiteral("TellwickApp");
+// How long the first frame may wait for the desktop's dark-mode answer.
+constexpr int kFirstAnswerWaitMs = 300;
 
 std::shared_ptr<PreferenceStore> openPreferences() {
   if (getIt.isRegistered<PreferenceStore>()) return getIt.get<PreferenceStore>();
@@ -50,11 +53,15 @@ std::shared_ptr<PreferenceStore> openPreferences() {
 
 }  // namespace
 
-void applyStoredTheme(QWidget* window, const PreferenceStore& store, bool systemPrefersDark) {
+void applyStoredTheme(QWidget* window, const PreferenceStore& store, std::optional<bool> systemPrefersDark) {
   const ThemeState state = loadedThemeState(store);
+  if (!systemPrefersDark) {
+    systemPrefersDark = state.themeMode == AppThemeMode::system &&
+                        SystemAppearance::readPrefersDarkNow(QDBusConnection::sessionBus(), kFirstAnswerWaitMs);
+  }
   const auto font = store.getString(kAppFontKey);
   const QString family = font && *font ? QString::fromStdString(**font) : QString::fromLatin1(kDefaultFontFamily);
-  const ThemeData theme = AppTheme::themeFor(state.themeMode, systemPrefersDark).withFontFamily(family);
+  const ThemeData theme = AppTheme::themeFor(state.themeMode, *systemPrefersDark).withFontFamily(family);
   applyTheme(*qApp, theme);
   setThemeExtension(qApp, theme.extension);
   if (window == nullptr) return;
@@ -73,6 +80,13 @@ TellwickApp::TellwickApp(QMainWindow* window, TellwickAppOptions options, QObjec
 
   buildScope();
   ThemeCubit& themeCubit = scope_->themeCubit();
+  // The desktop's answer arrives later; until then `system` must not show
+  // the light look on a dark desktop.
+  if (!options_.systemAppearance && !appearance_->hasAnswer() &&
+      themeCubit.state().themeMode == AppThemeMode::system) {
+    appearance_->assumePrefersDark(
+        SystemAppearance::readPrefersDarkNow(QDBusConnection::sessionBus(), kFirstAnswerWaitMs));
+  }
   FontCubit& fontCubit = scope_->fontCubit();
   appFontFamily_ = fontCubit.state().appFontFamily;
   // Before any page exists, so every widget is first polished in this look.
@@ -87,8 +101,10 @@ TellwickApp::TellwickApp(QMainWindow* window, TellwickAppOptions options, QObjec
   if (!(themeCubit.state() == ThemeState{})) updateTitleBarColor(window_, themeCubit.state().themeMode);
   themeSubscription_ = themeCubit.stream().listen([this](const ThemeState& state) { onThemeState(state); });
   fontSubscription_ = fontCubit.stream().listen([this](const FontState& state) { onFontState(state); });
+  // The first answer only corrects a guess made before the desktop replied:
+  // shown at once, not faded in as a change.
   connect(appearance_, &SystemAppearance::prefersDarkChanged, this, [this] {
-    if (scope_->themeCubit().state().themeMode == AppThemeMode::system) refreshTheme(true);
+    if (scope_->themeCubit().state().themeMode == AppThemeMode::system) refreshTheme(appearance_->hasAnswer());
   });
 }
 

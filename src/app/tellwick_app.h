@@ -42,8 +42,11 @@ class SafeReadingOrderTraversalPolicy;
 
 // For start-up, before the root exists: puts the stored look and interface
 // font on the application and the page colour on the window, so that a window
-// shown before the root is built already paints in the stored look.
-void applyStoredTheme(QWidget* window, const PreferenceStore& store, bool systemPrefersDark = false);
+// shown before the root is built already paints in the stored look. Unset,
+// `systemPrefersDark` is asked of the desktop (briefly) when the stored mode
+// is `system`.
+void applyStoredTheme(QWidget* window, const PreferenceStore& store,
+                      std::optional<bool> systemPrefersDark = std::nullopt);
 
 // Every field has a default for the real application; tests replace some.
 struct TellwickAppOptions {

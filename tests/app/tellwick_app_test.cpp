@@ -251,6 +251,36 @@ TEST_F(RootTest, StoredModeAndDesktopDecideTheLook) {
   }
 }
 
+// Before the root exists the desktop is asked at once, so a stored `system`
+// mode on a dark desktop does not open light.
+TEST(StoredTheme, FirstFrameAsksTheDesktopOnlyInSystemMode) {
+  struct Case {
+    const char* name;
+    std::string stored;
+    const char* desktopDark;
+    QRgb page;
+  };
+  const Case cases[] = {
+      {"system on a dark desktop", "system", "1", 0xFF121212},
+      {"system on a light desktop", "system", "0", 0xFFFAFAFA},
+      {"sepia on a dark desktop", "sepia", "1", 0xFFE4D9BF},
+  };
+  const QByteArray kept = qgetenv("TELLWICK_PREFER_DARK");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qputenv("TELLWICK_PREFER_DARK", c.desktopDark);
+    InMemoryPreferenceStore store({{kAppThemeModeKey, c.stored}});
+    QWidget window;
+    applyStoredTheme(&window, store);
+    EXPECT_EQ(hex(window.palette().color(QPalette::Window)), hex(QColor::fromRgba(c.page)));
+  }
+  if (kept.isNull()) {
+    qunsetenv("TELLWICK_PREFER_DARK");
+  } else {
+    qputenv("TELLWICK_PREFER_DARK", kept);
+  }
+}
+
 TEST_F(RootTest, SystemModeFollowsTheDesktopLive) {
   TellwickApp& root = start({{kAppThemeModeKey, std::string("system")}}, false);
   struct Case {

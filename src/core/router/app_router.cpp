@@ -162,8 +162,9 @@ AppRouter::AppRouter(AppRouterOptions options, QObject* parent) : QObject(parent
   config.redirect = [this](const RouterState& state) { return globalRedirect(state); };
   config.redirectLimit = 5;
   config.errorBuilder = [this](const RouterState& state) -> QWidget* {
-    const ThemeData theme = options_.currentTheme ? options_.currentTheme() : AppTheme::sepiaTheme();
-    return new ErrorScreen(state.error, theme, [this] { AppRouterExtension(*router_).goToProjects(); });
+    std::function<ThemeData()> theme = options_.currentTheme;
+    if (!theme) theme = [] { return AppTheme::sepiaTheme(); };
+    return new ErrorScreen(state.error, std::move(theme), [this] { AppRouterExtension(*router_).goToProjects(); });
   };
   config.refreshListenable = router::refreshOn(options_.auth.states);
   router_ = std::make_unique<router::Router>(std::move(config));

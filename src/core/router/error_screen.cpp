@@ -4,6 +4,7 @@
 #include "core/theme/theme_data.h"
 #include "platform/fonts/icon_font.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolBar>
@@ -26,8 +27,11 @@ void styleText(QLabel* label, const TextStyle& style, const QColor& fallbackColo
 
 ErrorScreen::ErrorScreen(const QString& error, const ThemeData& theme, std::function<void()> onGoToProjects,
                          QWidget* parent)
-    : QWidget(parent) {
-  const ColorScheme& scheme = theme.colorScheme;
+    : ErrorScreen(error, std::function<ThemeData()>([theme] { return theme; }), std::move(onGoToProjects), parent) {}
+
+ErrorScreen::ErrorScreen(const QString& error, std::function<ThemeData()> currentTheme,
+                         std::function<void()> onGoToProjects, QWidget* parent)
+    : QWidget(parent), currentTheme_(std::move(currentTheme)) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -43,23 +47,21 @@ ErrorScreen::ErrorScreen(const QString& error, const ThemeData& theme, std::func
   column->setSpacing(0);
   column->addStretch();
 
-  auto* icon = new QLabel(this);
+  auto* icon = icon_ = new QLabel(this);
   icon->setObjectName(QStringLiteral("errorIcon"));
-  icon->setFont(fonts::iconFont(/*outlined=*/true, kIconSize));
-  icon->setText(QStringLiteral("error"));
+  // The outlined font draws "error" as a filled disc; the ring with the
+  // exclamation mark is "error_outline" of the regular font.
+  icon->setFont(fonts::iconFont(/*outlined=*/false, kIconSize));
+  icon->setText(QStringLiteral("error_outline"));
   icon->setTextFormat(Qt::PlainText);
   icon->setAlignment(Qt::AlignCenter);
   icon->setFixedHeight(kIconSize);
-  QPalette iconPalette = icon->palette();
-  iconPalette.setColor(QPalette::WindowText, scheme.error);
-  icon->setPalette(iconPalette);
   column->addWidget(icon);
   column->addSpacing(16);
 
   message_ = new QLabel(QStringLiteral("Page not found"), this);
   message_->setTextFormat(Qt::PlainText);
   message_->setAlignment(Qt::AlignCenter);
-  styleText(message_, theme.textTheme.headlineMedium, scheme.onSurface);
   column->addWidget(message_);
   column->addSpacing(8);
 
@@ -69,7 +71,6 @@ ErrorScreen::ErrorScreen(const QString& error, const ThemeData& theme, std::func
     description_->setTextFormat(Qt::PlainText);
     description_->setAlignment(Qt::AlignCenter);
     description_->setWordWrap(true);
-    styleText(description_, theme.textTheme.bodyMedium, scheme.onSurface);
     column->addWidget(description_);
   }
   column->addSpacing(24);
@@ -82,6 +83,23 @@ ErrorScreen::ErrorScreen(const QString& error, const ThemeData& theme, std::func
   column->addStretch();
 
   outer->addLayout(column, 1);
+  applyLook(currentTheme_ ? currentTheme_() : ThemeData{});
+}
+
+void ErrorScreen::applyLook(const ThemeData& theme) {
+  const ColorScheme& scheme = theme.colorScheme;
+  QPalette iconPalette = icon_->palette();
+  iconPalette.setColor(QPalette::WindowText, scheme.error);
+  icon_->setPalette(iconPalette);
+  styleText(message_, theme.textTheme.headlineMedium, scheme.onSurface);
+  if (description_) styleText(description_, theme.textTheme.bodyMedium, scheme.onSurface);
+}
+
+void ErrorScreen::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A new look reaches every widget as a new style sheet; the colours and
+  // fonts set here by hand would otherwise stay those of the old one.
+  if (event->type() == QEvent::StyleChange && currentTheme_) applyLook(currentTheme_());
 }
 
 QString ErrorScreen::title() const { return title_->text(); }

@@ -22,6 +22,10 @@ class ErrorScreen : public QWidget {
   // user asks to leave the page.
   ErrorScreen(const QString& error, const ThemeData& theme, std::function<void()> onGoToProjects,
               QWidget* parent = nullptr);
+  // Also follows the look on screen: `currentTheme` is read again whenever
+  // the application's look changes while the page shows.
+  ErrorScreen(const QString& error, std::function<ThemeData()> currentTheme, std::function<void()> onGoToProjects,
+              QWidget* parent = nullptr);
 
   QString title() const;
   QString message() const;
@@ -29,7 +33,14 @@ class ErrorScreen : public QWidget {
   QLabel* descriptionLabel() const { return description_; }
   QPushButton* goToProjectsButton() const { return button_; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void applyLook(const ThemeData& theme);
+
+  std::function<ThemeData()> currentTheme_;
+  QLabel* icon_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* message_ = nullptr;
   QLabel* description_ = nullptr;

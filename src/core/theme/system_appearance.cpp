@@ -37,6 +37,25 @@ std::optional<bool> SystemAppearance::prefersDarkFromPortalValue(const QVariant&
   }
 }
 
+bool SystemAppearance::readPrefersDarkNow(const QDBusConnection& bus, int timeoutMs) {
+  const QByteArray forced = qgetenv("TELLWICK_PREFER_DARK");
+  if (forced == "1" || forced == "0") return forced == "1";
+  if (!bus.isConnected()) return false;
+  for (const QString& method : {QStringLiteral("ReadOne"), QStringLiteral("Read")}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(portal::kService, portal::kPath, portal::kInterface, method);
+    call << kGroup << kKey;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+      // Portals older than ReadOne only offer Read.
+      if (reply.errorName() == QDBusError::errorString(QDBusError::UnknownMethod)) continue;
+      return false;
+    }
+    if (reply.arguments().isEmpty()) return false;
+    return prefersDarkFromPortalValue(reply.arguments().constFirst()).value_or(false);
+  }
+  return false;
+}
+
 void SystemAppearance::start() {
   if (started_) return;
   started_ = true;
@@ -58,6 +77,10 @@ void SystemAppearance::start() {
 }
 
 bool SystemAppearance::prefersDark() const { return injected_.value_or(portalDark_); }
+
+void SystemAppearance::assumePrefersDark(bool dark) {
+  if (!answered_) portalDark_ = dark;
+}
 
 void SystemAppearance::injectPrefersDark(std::optional<bool> dark) {
   const bool before = prefersDark();
@@ -91,7 +114,8 @@ void SystemAppearance::onReply(QDBusPendingCallWatcher* call, bool legacy) {
       readLegacy();
       return;
     }
-    markAnswered();  // no portal, or no such setting: light
+    setPortalValue(false);  // no portal, or no such setting: light
+    markAnswered();
     return;
   }
   if (!reply.arguments().isEmpty()) {

@@ -37,9 +37,18 @@ class SystemAppearance : public QObject {
   // True once the first answer is known (portal, no portal, or injected).
   bool hasAnswer() const { return answered_; }
 
+  // Until the first answer arrives, prefersDark() gives `dark` (a guess read
+  // ahead of time); it tells nobody, and every later answer replaces it.
+  void assumePrefersDark(bool dark);
+
   // Test hook: fixes the answer, ignoring the portal; nullopt hands the
   // answer back to the portal's last value.
   void injectPrefersDark(std::optional<bool> dark);
+
+  // Asks the portal on `bus` and waits at most `timeoutMs` for the answer,
+  // for the first frame before any event loop runs. TELLWICK_PREFER_DARK
+  // answers first; no portal, no setting or no answer in time: light.
+  static bool readPrefersDarkNow(const QDBusConnection& bus, int timeoutMs);
 
   // The portal's value, which may arrive wrapped in one or two variants:
   // true for 1 (prefer dark), false for 0 and 2, nothing for anything else.

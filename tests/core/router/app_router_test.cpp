@@ -2,12 +2,15 @@
 #include "core/router/app_router_extension.h"
 #include "core/router/error_screen.h"
 #include "core/router/navigation_memory.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
 #include "platform/log/debug_log.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/router/router.h"
 #include "platform/router/router_view.h"
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPromise>
@@ -154,6 +157,27 @@ TEST_F(AppRouterTest, ErrorPageLeadsBackToTheProjects) {
 
   QTest::mouseClick(screen->goToProjectsButton(), Qt::LeftButton);
   EXPECT_EQ(router.location(), QStringLiteral("/app"));
+}
+
+// A new look while the error page shows recolours the colours it set by hand.
+TEST(ErrorPage, FollowsAChangeOfLook) {
+  ThemeData theme = AppTheme::lightTheme();
+  applyTheme(*qApp, theme);
+  auto app = createAppRouter(AppRouterOptions{.initialLocation = QStringLiteral("/nowhere"),
+                                              .currentTheme = [&theme] { return theme; }});
+  router::RouterView view(app->router());
+  view.show();
+  auto* screen = qobject_cast<ErrorScreen*>(view.currentPage());
+  ASSERT_NE(screen, nullptr);
+  QLabel* description = screen->descriptionLabel();
+  ASSERT_NE(description, nullptr);
+  const auto colour = [description] { return description->palette().color(QPalette::WindowText).rgba(); };
+  EXPECT_EQ(colour(), AppTheme::lightTheme().colorScheme.onSurface.rgba());
+
+  theme = AppTheme::einkDarkTheme();
+  applyTheme(*qApp, theme);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(colour(), AppTheme::einkDarkTheme().colorScheme.onSurface.rgba());
 }
 
 TEST_F(AppRouterTest, SectionRoutesReopenTheRememberedItemEncoded) {

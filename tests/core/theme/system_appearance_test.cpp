@@ -195,6 +195,28 @@ TEST_F(SystemAppearanceTest, InjectedAnswerOverridesThePortalUntilCleared) {
   EXPECT_EQ(changed.count(), 2);
 }
 
+TEST_F(SystemAppearanceTest, AGuessStandsOnlyUntilTheFirstAnswer) {
+  struct Case {
+    const char* name;
+    std::optional<uint> colorScheme;
+  };
+  for (const Case& c : {Case{"portal says light", 0u}, Case{"no such setting", std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    freshConnections();
+    FakePortal portal;
+    portal.colorScheme = c.colorScheme;
+    publish(portal);
+    SystemAppearance appearance(client());
+    appearance.assumePrefersDark(true);
+    EXPECT_TRUE(appearance.prefersDark());
+    appearance.start();
+    ASSERT_TRUE(answer(appearance));
+    EXPECT_FALSE(appearance.prefersDark());
+    appearance.assumePrefersDark(true);
+    EXPECT_FALSE(appearance.prefersDark());
+  }
+}
+
 TEST(SystemAppearance, InjectionAnswersWithoutAnyBus) {
   SystemAppearance appearance(QDBusConnection(QStringLiteral("never-connected")));
   EXPECT_FALSE(appearance.hasAnswer());

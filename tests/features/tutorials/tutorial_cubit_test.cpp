@@ -168,9 +168,32 @@ TEST(TutorialContentTest, EveryTutorialHasATitleAnIconAndTwoToFiveParagraphs) {
     titles.insert(data->title);
   }
   EXPECT_EQ(titles.size(), kTutorialCount);
-  EXPECT_EQ(tutorialContent(TutorialId::recentlyDeleted)->paragraphs.front(),
-            "Deleted projects are kept for 7 days before permanent removal. You can restore a project to recover it "
-            "and all its data.");
+}
+
+TEST(TutorialContentTest, TheFixedTextsReadAsWritten) {
+  struct Case {
+    TutorialId id;
+    QString text;  // the paragraphs joined by one space
+  };
+  const Case cases[] = {
+      {TutorialId::recentlyDeleted,
+       "Deleted projects are kept for 7 days before permanent removal. You can restore a project to recover it "
+       "and all its data."},
+      {TutorialId::compendiumHub,
+       "The Compendium is where you create and manage standalone TTRPG content for your QoB module: items, quests, "
+       "encounters, shops, random tables, handouts, abilities, spells, hazards, feats, and recipes. Characters, "
+       "locations, organizations, and lore live in their dedicated sections in the sidebar. Tap the + button to add "
+       "an entry. Each type has a structured form so you never have to hand-edit JSON."},
+      {TutorialId::compendiumProfile,
+       "Edit the details of a single compendium entry. The form adapts to the entity type (item, quest, encounter, "
+       "etc.). The identity chips at the top show the stable QoB entity ID, type, and module. These are assigned at "
+       "creation and do not change when you rename the entity. Tap Save to persist your changes. The data is stored "
+       "in the document metadata and will be included in QoB module exports."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tutorialName(c.id).toStdString());
+    EXPECT_EQ(tutorialContent(c.id)->paragraphs.join(' '), c.text);
+  }
 }
 
 }  // namespace

@@ -95,13 +95,20 @@ TEST(DecorativeViews, RulesAndQuoteOfTheDay) {
   EXPECT_EQ(notebookMarginColor(withOpacity(Qt::black, 0.8)).alpha(), 255);
 
   struct Day {
-    QDate date;
+    QDateTime at;
     int index;
   };
-  for (const Day& d : {Day{QDate(2025, 1, 1), 0}, Day{QDate(2025, 1, 2), 1}, Day{QDate(2025, 1, 6), 0},
-                       Day{QDate(2024, 12, 30), 4}, Day{QDate(2024, 12, 31), 0}}) {
-    SCOPED_TRACE(d.date.toString(Qt::ISODate).toStdString());
-    EXPECT_EQ(writingQuoteIndex(QDateTime(d.date, QTime(15, 0))), d.index);
+  // Half past midnight on a summer day: the clock change in spring must not
+  // hold back the quote by a day.
+  const QTimeZone berlin("Europe/Berlin");
+  for (const Day& d : {Day{QDateTime(QDate(2025, 1, 1), QTime(15, 0)), 0},
+                       Day{QDateTime(QDate(2025, 1, 2), QTime(15, 0)), 1},
+                       Day{QDateTime(QDate(2025, 1, 6), QTime(15, 0)), 0},
+                       Day{QDateTime(QDate(2024, 12, 30), QTime(15, 0)), 4},
+                       Day{QDateTime(QDate(2024, 12, 31), QTime(15, 0)), 0},
+                       Day{QDateTime(QDate(2025, 7, 2), QTime(0, 30), berlin), 2}}) {
+    SCOPED_TRACE(d.at.toString(Qt::ISODate).toStdString());
+    EXPECT_EQ(writingQuoteIndex(d.at), d.index);
   }
 }
 

@@ -112,6 +112,9 @@ TEST_F(HomeTest, FailedOperationKeepsTheGridAndShowsTheMessageBar) {
   EXPECT_EQ(snackBar()->text(), "Failed to create project. Please try again.");
   EXPECT_EQ(screen.view(), ProjectsScreen::View::grid);
   EXPECT_NE(screen.grid()->projectCard(qs(kept.id)), nullptr);
+  // The grid on screen stays live: a search still filters it.
+  screen.searchField()->setText("no such title");
+  ASSERT_TRUE(waitUntil([&] { return screen.view() == ProjectsScreen::View::noResults; }));
 }
 
 TEST_F(HomeTest, ManualDragShowsTheSlotAndStoresTheMidpoint) {

@@ -95,9 +95,7 @@ AddToSeriesDialog::AddToSeriesDialog(std::vector<series::SeriesEntity> series, O
     empty_->setTextFormat(Qt::PlainText);
     empty_->setWordWrap(true);
     empty_->setFont(homeFont(theme.textTheme.bodyMedium));
-    QPalette palette = empty_->palette();
-    palette.setColor(QPalette::WindowText, s.onSurfaceVariant);
-    empty_->setPalette(palette);
+    setForeground(empty_, s.onSurfaceVariant);
     list->addWidget(empty_);
     createFirst_ = new QPushButton(QStringLiteral("Create your first series"), listView_);
     createFirst_->setProperty(kButtonVariantProperty, QStringLiteral("outlined"));

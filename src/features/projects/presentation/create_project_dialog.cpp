@@ -46,11 +46,6 @@ bool hasStoryStructure(ProjectType type) {
   return type == ProjectType::novel || type == ProjectType::shortStory || type == ProjectType::screenplay;
 }
 
-void setColor(QWidget* w, const QColor& color) {
-  QPalette palette = w->palette();
-  palette.setColor(QPalette::WindowText, color);
-  w->setPalette(palette);
-}
 
 // The "Include starter content" switch.
 class ToggleSwitch : public QAbstractButton {
@@ -111,7 +106,7 @@ QLabel* heading(const QString& text, const ThemeData& theme, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setFont(homeFont(theme.textTheme.titleSmall, 600));
-  setColor(label, resolvedScheme(theme).onSurface);
+  setForeground(label, resolvedScheme(theme).onSurface);
   markAccessibleHeading(label);
   return label;
 }
@@ -121,7 +116,7 @@ QLabel* note(const QString& text, const ThemeData& theme, QWidget* parent) {
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setFont(homeFont(theme.textTheme.bodySmall));
-  setColor(label, resolvedScheme(theme).onSurfaceVariant);
+  setForeground(label, resolvedScheme(theme).onSurfaceVariant);
   return label;
 }
 
@@ -307,7 +302,7 @@ CreateProjectDialog::CreateProjectDialog(Sink sink, const ThemeData& theme, std:
   starterTexts->setSpacing(2);
   auto* starterTitle = new QLabel(QStringLiteral("Include starter content"), content);
   starterTitle->setFont(homeFont(theme.textTheme.bodyLarge));
-  setColor(starterTitle, s.onSurface);
+  setForeground(starterTitle, s.onSurface);
   starterTexts->addWidget(starterTitle);
   starterTexts->addWidget(note(QStringLiteral("Creates starter folders and sample structure for this format."), theme, content));
   starterRow->addLayout(starterTexts, 1);
@@ -492,7 +487,7 @@ void CreateProjectDialog::showTitleError(const std::optional<QString>& error) {
   titleError_ = error;
   const ColorScheme s = resolvedScheme(theme());
   helper_->setText(error.value_or(QStringLiteral("Required")));
-  setColor(helper_, error ? s.error : s.onSurfaceVariant);
+  setForeground(helper_, error ? s.error : s.onSurfaceVariant);
   title_->setStyleSheet(error ? QStringLiteral("QLineEdit { border: 2px solid rgba(%1, %2, %3, 255); }")
                                     .arg(s.error.red())
                                     .arg(s.error.green())

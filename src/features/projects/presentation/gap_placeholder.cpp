@@ -27,9 +27,7 @@ void GapPlaceholder::setTheme(const ThemeData& theme) {
   scheme_ = resolvedScheme(theme);
   icon_->setColor(withOpacity(scheme_.primary, 0.5));
   label_->setFont(homeFont(theme.textTheme.bodySmall, 500));
-  QPalette palette = label_->palette();
-  palette.setColor(QPalette::WindowText, withOpacity(scheme_.onSurface, 0.5));
-  label_->setPalette(palette);
+  setForeground(label_, withOpacity(scheme_.onSurface, 0.5));
   update();
 }
 

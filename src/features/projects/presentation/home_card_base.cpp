@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/utils/eink_helpers.h"
+#include "features/projects/presentation/elided_label.h"
 #include "features/projects/presentation/home_style.h"
 
 namespace tellwick::projects {
@@ -64,6 +65,49 @@ void paintCardShadow(QPainter& painter, const QRectF& rect, double radius, const
     painter.drawRoundedRect(rect.adjusted(-i, -i + offset, i, i + offset), radius + i, radius + i);
   }
   painter.restore();
+}
+
+void HomeCardBase::paintThemeOutline(QPainter& painter, const QRectF& face) const {
+  const BorderSide& side = theme_.cardTheme.side;
+  if (side.isNone() || focused_) return;
+  painter.setPen(QPen(side.color, side.width));
+  painter.setBrush(Qt::NoBrush);
+  const double half = side.width / 2;
+  painter.drawRoundedRect(face.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
+}
+
+QPixmap HomeCardBase::paintFeedbackCard(
+    double elevation, const std::function<void(QPainter& painter, const QRectF& card)>& content) const {
+  const ColorScheme s = resolvedScheme(theme_);
+  const QSize size(200, 133);
+  const qreal dpr = devicePixelRatioF();
+  QPixmap pixmap(size * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  // Room below the card for its shadow.
+  const QRectF card = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(4, 2, -4, -(4 + elevation / 2));
+  paintCardShadow(painter, card, kRadius, withOpacity(s.shadow, 0.3), elevation);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(theme_.cardTheme.color.isValid() ? theme_.cardTheme.color : s.surfaceContainerLow);
+  painter.drawRoundedRect(card, kRadius, kRadius);
+  content(painter, card);
+  return pixmap;
+}
+
+void HomeCardBase::paintFeedbackTitle(QPainter& painter, const QString& title, const QRect& area,
+                                      bool centreVertically) const {
+  const QFont font = homeFont(theme_.textTheme.titleSmall, 700);
+  painter.setFont(font);
+  painter.setPen(resolvedScheme(theme_).onSurface);
+  const QStringList lines = elideToLines(title, font, area.width(), 2);
+  const int lineHeight = QFontMetrics(font).height();
+  int y = centreVertically ? area.center().y() - static_cast<int>(lines.size()) * lineHeight / 2 : area.top();
+  for (const QString& line : lines) {
+    painter.drawText(QRect(area.left(), y, area.width(), lineHeight), Qt::AlignCenter, line);
+    y += lineHeight;
+  }
 }
 
 HomeCardBase::HomeCardBase(const ThemeData& theme, QWidget* parent) : QWidget(parent), theme_(theme) {

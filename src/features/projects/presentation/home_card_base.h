@@ -70,6 +70,17 @@ class HomeCardBase : public QWidget {
   // Opens context menus on a long press too.
   void setLongPressOpensContext(bool on) { longPressContext_ = on; }
 
+  // The look's own card outline around `face`, when it has one and the focus
+  // frame is not drawn instead.
+  void paintThemeOutline(QPainter& painter, const QRectF& face) const;
+  // The floating view of a drag: a 200 by 133 card raised by `elevation` in
+  // the card colour; `content` draws on it, given the card's rectangle.
+  QPixmap paintFeedbackCard(double elevation,
+                            const std::function<void(QPainter& painter, const QRectF& card)>& content) const;
+  // A title of at most two lines, each centred across `area`; from its top,
+  // or centred in it when `centreVertically`.
+  void paintFeedbackTitle(QPainter& painter, const QString& title, const QRect& area, bool centreVertically) const;
+
   // Padding inside the card, kept when the card grows.
   void setPadding(const QMargins& padding);
   QRectF bodyRect() const;

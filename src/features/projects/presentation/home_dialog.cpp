@@ -17,9 +17,6 @@ namespace tellwick::projects {
 
 namespace {
 
-QString cssColor(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
 
 bool isFocusable(const QWidget* w) {
   return w->isVisibleTo(w->window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
@@ -35,9 +32,7 @@ HomeDialog::HomeDialog(const ThemeData& theme, QWidget* parent) : QDialog(parent
   title_ = new QLabel(this);
   title_->setTextFormat(Qt::PlainText);
   title_->setFont(homeFont(theme_.textTheme.headlineSmall));
-  QPalette palette = title_->palette();
-  palette.setColor(QPalette::WindowText, resolvedScheme(theme_).onSurface);
-  title_->setPalette(palette);
+  setForeground(title_, resolvedScheme(theme_).onSurface);
   outer->addWidget(title_);
   body_ = new QVBoxLayout;
   body_->setSpacing(8);
@@ -89,9 +84,7 @@ QLabel* HomeDialog::addFieldLabel(const QString& text, QVBoxLayout* into) {
   auto* label = new QLabel(text, this);
   label->setTextFormat(Qt::PlainText);
   label->setFont(homeFont(theme_.textTheme.labelMedium, 600));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, resolvedScheme(theme_).onSurfaceVariant);
-  label->setPalette(palette);
+  setForeground(label, resolvedScheme(theme_).onSurfaceVariant);
   (into ? into : body_)->addWidget(label);
   return label;
 }

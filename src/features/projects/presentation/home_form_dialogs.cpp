@@ -74,9 +74,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, const
   message_->setTextFormat(Qt::PlainText);
   message_->setWordWrap(true);
   message_->setFont(homeFont(theme.textTheme.bodyMedium));
-  QPalette palette = message_->palette();
-  palette.setColor(QPalette::WindowText, resolvedScheme(theme).onSurfaceVariant);
-  message_->setPalette(palette);
+  setForeground(message_, resolvedScheme(theme).onSurfaceVariant);
   bodyLayout()->addWidget(message_);
   cancel_ = addTextButton(QStringLiteral("Cancel"));
   confirm_ = addDestructiveButton(confirmText);

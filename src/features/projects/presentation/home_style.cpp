@@ -215,6 +215,16 @@ QColor withOpacity(QColor color, double opacity) {
   return color;
 }
 
+QString cssColor(const QColor& c) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+void setForeground(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, color);
+  widget->setPalette(palette);
+}
+
 ColorScheme resolvedScheme(const ThemeData& theme) { return theme.colorScheme.resolved(); }
 
 QFont homeFont(const TextStyle& style, int weight, bool italic) {

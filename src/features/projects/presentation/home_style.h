@@ -29,6 +29,10 @@ ThemeData currentHomeTheme(const std::function<ThemeData()>& provider = {});
 
 // `color` with its opacity set to `opacity` (0 to 1).
 QColor withOpacity(QColor color, double opacity);
+// A colour as a style-sheet value.
+QString cssColor(const QColor& color);
+// The text colour of a label or any widget that draws with its palette.
+void setForeground(QWidget* widget, const QColor& color);
 // The colour scheme with every role filled.
 ColorScheme resolvedScheme(const ThemeData& theme);
 

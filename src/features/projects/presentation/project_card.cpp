@@ -31,11 +31,6 @@ constexpr std::int64_t kMicrosPerDay = 24 * kMicrosPerHour;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-void setLabelColor(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
 
 QLabel* plainLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -43,9 +38,6 @@ QLabel* plainLabel(QWidget* parent) {
   return label;
 }
 
-QString cssColor(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
 
 }  // namespace
 
@@ -125,6 +117,21 @@ void RuleLine::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), color_);
 }
 
+CardDescription addCardDescription(QVBoxLayout* column, QWidget* card) {
+  CardDescription added;
+  column->addSpacing(6);
+  added.text = new ElidedLabel(QString(), 2, card);
+  added.text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  added.text->setMinimumHeight(0);
+  added.text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  column->addWidget(added.text, 1);
+  column->addSpacing(6);
+  added.rule = new RuleLine(card);
+  column->addWidget(added.rule);
+  column->addSpacing(8);
+  return added;
+}
+
 // ---- ProjectCard ----
 
 ProjectCard::ProjectCard(ProjectEntity project, std::optional<ProjectSeriesInfo> seriesInfo,
@@ -177,17 +184,9 @@ ProjectCard::ProjectCard(ProjectEntity project, std::optional<ProjectSeriesInfo>
   connect(menuButton_, &QAbstractButton::clicked, this, &ProjectCard::openMenu);
   column->addLayout(header);
 
-  column->addSpacing(6);
-  description_ = new ElidedLabel(QString(), 2, this);
-  description_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  description_->setMinimumHeight(0);
-  description_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  column->addWidget(description_, 1);
-
-  column->addSpacing(6);
-  rule_ = new RuleLine(this);
-  column->addWidget(rule_);
-  column->addSpacing(8);
+  const CardDescription description = addCardDescription(column, this);
+  description_ = description.text;
+  rule_ = description.rule;
 
   auto* wordsRow = new QHBoxLayout;
   wordsRow->setSpacing(4);
@@ -299,7 +298,7 @@ void ProjectCard::applyColors() {
   title_->setFont(homeFont(t.textTheme.titleMedium, 700));
   title_->setTextColor(s.onSurface);
   type_->setFont(homeFont(t.textTheme.labelMedium, 600));
-  setLabelColor(type_, accent_);
+  setForeground(type_, accent_);
   archived_->setFont(homeFont(t.textTheme.labelSmall, 600));
   archived_->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border-radius: 4px; "
                                           "padding: 0px 6px; }")
@@ -312,9 +311,9 @@ void ProjectCard::applyColors() {
   rule_->setColor(ruleColor(t));
   wordsIcon_->setColor(s.onSurfaceVariant);
   words_->setFont(homeFont(t.textTheme.bodySmall));
-  setLabelColor(words_, s.onSurfaceVariant);
+  setForeground(words_, s.onSurfaceVariant);
   percent_->setFont(homeFont(t.textTheme.labelMedium, 700));
-  setLabelColor(percent_, accent_);
+  setForeground(percent_, accent_);
   bar_->setColors(withOpacity(accent_, 0.10), withOpacity(accent_, 0.70));
   clockIcon_->setColor(s.onSurfaceVariant);
   lastModified_->setFont(homeFont(t.textTheme.bodySmall));
@@ -330,41 +329,13 @@ void ProjectCard::paintCard(QPainter& painter, const QRectF& body) {
   strip.setColorAt(0, withOpacity(accent_, 0.8));
   strip.setColorAt(1, withOpacity(accent_, 0.3));
   painter.fillRect(QRectF(body.left(), body.top(), body.width(), kStripHeight), strip);
-  if (!t.cardTheme.side.isNone() && !isFocusedCard()) {
-    painter.setPen(QPen(t.cardTheme.side.color, t.cardTheme.side.width));
-    painter.setBrush(Qt::NoBrush);
-    const double half = t.cardTheme.side.width / 2;
-    painter.drawRoundedRect(body.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
-  }
+  paintThemeOutline(painter, body);
 }
 
 QPixmap ProjectCard::dragFeedback() const {
-  const ThemeData& t = theme();
-  const ColorScheme s = resolvedScheme(t);
-  const QSize size(200, 133);
-  const qreal dpr = devicePixelRatioF();
-  QPixmap pixmap(size * dpr);
-  pixmap.setDevicePixelRatio(dpr);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF card = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(4, 2, -4, -6);
-  paintCardShadow(painter, card, kRadius, withOpacity(s.shadow, 0.3), 4);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(t.cardTheme.color.isValid() ? t.cardTheme.color : s.surfaceContainerLow);
-  painter.drawRoundedRect(card, kRadius, kRadius);
-  const QFont font = homeFont(t.textTheme.titleSmall, 700);
-  painter.setFont(font);
-  painter.setPen(s.onSurface);
-  const QRect textArea = card.adjusted(12, 12, -12, -12).toRect();
-  const QStringList lines = elideToLines(qs(project_.title), font, textArea.width(), 2);
-  const int lineHeight = QFontMetrics(font).height();
-  int y = textArea.center().y() - static_cast<int>(lines.size()) * lineHeight / 2;
-  for (const QString& line : lines) {
-    painter.drawText(QRect(textArea.left(), y, textArea.width(), lineHeight), Qt::AlignCenter, line);
-    y += lineHeight;
-  }
-  return pixmap;
+  return paintFeedbackCard(4, [this](QPainter& painter, const QRectF& card) {
+    paintFeedbackTitle(painter, qs(project_.title), card.adjusted(12, 12, -12, -12).toRect(), true);
+  });
 }
 
 std::vector<ProjectCard::MenuItem> ProjectCard::menuItems() const {

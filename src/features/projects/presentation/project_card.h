@@ -17,6 +17,7 @@
 #include "platform/time/date_time.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace tellwick::projects {
 
@@ -47,6 +48,14 @@ QString formatLastModified(const DateTime& time, const DateTime& now);
 // The colour of "#RRGGBB", fully opaque; `fallback` for no label or any
 // other form.
 QColor accentColorOf(const std::optional<std::string>& colorLabel, const QColor& fallback);
+
+// A card's description, taking the free height (at most two lines, then an
+// ellipsis), and the thin rule under it; added to `column` of `card`.
+struct CardDescription {
+  ElidedLabel* text = nullptr;
+  RuleLine* rule = nullptr;
+};
+CardDescription addCardDescription(QVBoxLayout* column, QWidget* card);
 
 class ProjectCard : public HomeCardBase {
   Q_OBJECT

@@ -47,15 +47,7 @@ constexpr qint64 kBackPressWindowMs = 2000;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QString cssColor(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
 
-void setColor(QWidget* w, const QColor& color) {
-  QPalette palette = w->palette();
-  palette.setColor(QPalette::WindowText, color);
-  w->setPalette(palette);
-}
 
 QLabel* centredLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -63,7 +55,7 @@ QLabel* centredLabel(const QString& text, const QFont& font, const QColor& color
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   label->setFont(font);
-  setColor(label, color);
+  setForeground(label, color);
   return label;
 }
 
@@ -280,7 +272,7 @@ void ProjectsScreen::applyChromeTheme() {
   static_cast<AppBarStrip*>(appBar_)->setColors(barBack, ruleColor(theme_));
   appIcon_->setColor(s.primary);
   appTitle_->setFont(homeFont(theme_.textTheme.titleLarge, 700));
-  setColor(appTitle_, barFore);
+  setForeground(appTitle_, barFore);
   const QColor actions = theme_.appBarTheme.actionsIconColor.isValid() ? theme_.appBarTheme.actionsIconColor : barFore;
   for (HomeIconButton* b : {recentlyDeleted_, help_, settings_}) {
     b->setTheme(theme_);
@@ -370,7 +362,13 @@ void ProjectsScreen::onState(const ProjectsState& state) {
           lastLoaded_ = s;
           showLoaded(s);
         } else if constexpr (std::is_same_v<T, ProjectsError>) {
-          if (!lastLoaded_) setStateView(View::error, buildErrorView(qs(s.message)));
+          if (!lastLoaded_) {
+            setStateView(View::error, buildErrorView(qs(s.message)));
+          } else if (s.message != "Failed to load projects" && s.message != "Failed to refresh projects") {
+            // The grid stays; the holder re-reads the list once so that search,
+            // filter, sort and the tile menus keep working on it.
+            send(std::make_shared<RefreshProjectsEvent>());
+          }
         } else if constexpr (std::is_same_v<T, ProjectOperationSuccess>) {
           setStateView(View::none, nullptr);
         } else {

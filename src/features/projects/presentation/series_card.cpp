@@ -21,15 +21,7 @@ constexpr int kStripHeight = 4;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QString cssColor(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
 
-void setLabelColor(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
 
 QColor seriesAccent(const ColorScheme& s) { return s.tertiary.isValid() ? s.tertiary : s.secondary; }
 
@@ -69,15 +61,9 @@ SeriesCard::SeriesCard(series::SeriesEntity series, int bookCount, bool isDragga
   header->addWidget(menuButton_, 0, Qt::AlignTop);
   column->addLayout(header);
 
-  column->addSpacing(6);
-  description_ = new ElidedLabel(QString(), 2, this);
-  description_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  description_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  column->addWidget(description_, 1);
-  column->addSpacing(6);
-  rule_ = new RuleLine(this);
-  column->addWidget(rule_);
-  column->addSpacing(8);
+  const CardDescription description = addCardDescription(column, this);
+  description_ = description.text;
+  rule_ = description.rule;
 
   auto* footer = new QHBoxLayout;
   footer->setSpacing(6);
@@ -143,7 +129,7 @@ void SeriesCard::refresh() {
   rule_->setColor(ruleColor(t));
   footerIcon_->setColor(accent_);
   footerText_->setFont(homeFont(t.textTheme.labelMedium, 600));
-  setLabelColor(footerText_, accent_);
+  setForeground(footerText_, accent_);
   chevron_->setColor(s.onSurfaceVariant);
   update();
 }
@@ -190,12 +176,7 @@ void SeriesCard::paintCard(QPainter& painter, const QRectF& body) {
   painter.setClipPath(shape);
   painter.fillRect(QRectF(front.left(), front.top(), front.width(), kStripHeight), accent_);
   painter.restore();
-  if (!t.cardTheme.side.isNone() && !isFocusedCard()) {
-    painter.setPen(QPen(t.cardTheme.side.color, t.cardTheme.side.width));
-    painter.setBrush(Qt::NoBrush);
-    const double half = t.cardTheme.side.width / 2;
-    painter.drawRoundedRect(front.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
-  }
+  paintThemeOutline(painter, front);
 }
 
 void SeriesCard::paintEvent(QPaintEvent* event) {
@@ -209,33 +190,11 @@ void SeriesCard::paintEvent(QPaintEvent* event) {
 }
 
 QPixmap SeriesCard::dragFeedback() const {
-  const ThemeData& t = theme();
-  const ColorScheme s = resolvedScheme(t);
-  const QSize size(200, 133);
-  const qreal dpr = devicePixelRatioF();
-  QPixmap pixmap(size * dpr);
-  pixmap.setDevicePixelRatio(dpr);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF card = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(4, 2, -4, -8);
-  paintCardShadow(painter, card, kRadius, withOpacity(s.shadow, 0.3), 8);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(t.cardTheme.color.isValid() ? t.cardTheme.color : s.surfaceContainerLow);
-  painter.drawRoundedRect(card, kRadius, kRadius);
-  paintHomeIcon(painter, QRectF(card.center().x() - 14, card.top() + 18, 28, 28), QStringLiteral("collections_bookmark"),
-                accent_);
-  const QFont font = homeFont(t.textTheme.titleSmall, 700);
-  painter.setFont(font);
-  painter.setPen(s.onSurface);
-  const QRect textArea = card.adjusted(12, 54, -12, -10).toRect();
-  const int lineHeight = QFontMetrics(font).height();
-  int y = textArea.top();
-  for (const QString& line : elideToLines(qs(series_.name), font, textArea.width(), 2)) {
-    painter.drawText(QRect(textArea.left(), y, textArea.width(), lineHeight), Qt::AlignCenter, line);
-    y += lineHeight;
-  }
-  return pixmap;
+  return paintFeedbackCard(8, [this](QPainter& painter, const QRectF& card) {
+    paintHomeIcon(painter, QRectF(card.center().x() - 14, card.top() + 18, 28, 28),
+                  QStringLiteral("collections_bookmark"), accent_);
+    paintFeedbackTitle(painter, qs(series_.name), card.adjusted(12, 54, -12, -10).toRect(), false);
+  });
 }
 
 void SeriesCard::tapped() {

@@ -39,8 +39,9 @@ const std::array<WritingQuoteText, 5>& quotes() {
 
 int writingQuoteIndex(const QDateTime& now) {
   const QDateTime start(QDate(2025, 1, 1), QTime(0, 0), now.timeZone());
-  const qint64 seconds = start.secsTo(now);
-  const qint64 days = seconds / 86400;  // C++ division truncates toward zero
+  // Calendar days, so a day shortened by a clock change still starts a new
+  // quote at midnight; before the start, elapsed days toward zero.
+  const qint64 days = now >= start ? start.date().daysTo(now.date()) : start.secsTo(now) / 86400;
   return static_cast<int>(((days % 5) + 5) % 5);
 }
 

@@ -1,38 +1,21 @@
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 
-#include <algorithm>
-#include <cmath>
-#include <string>
+#include <utility>
 
-#include "platform/json/json.h"
-#include "platform/prefs/preference_store.h"
+#include "features/settings/bloc/stored_settings.h"
 
 namespace tellwick::settings {
 
 namespace {
 
-const QString kDyslexiaLoadFailed = QStringLiteral("Failed to load dyslexia settings: ");
-const QString kDyslexiaSaveFailed = QStringLiteral("Failed to save settings: ");
-
-// A slider never sends NaN, but one must not reach the file as null.
-double clampDyslexiaValue(double value, double low, double high) {
-  return std::isnan(value) ? low : std::clamp(value, low, high);
-}
+const QString kLoadFailed = QStringLiteral("Failed to load dyslexia settings: ");
 
 }  // namespace
 
 DyslexiaSettingsState DyslexiaSettingsState::copyWith(std::optional<DyslexiaSettings> newSettings,
-                                                      std::optional<bool> newIsLoading,
-                                                      std::optional<QString> newError, bool clearError) const {
-  DyslexiaSettingsState next = *this;
-  if (newSettings) next.settings = *newSettings;
-  if (newIsLoading) next.isLoading = *newIsLoading;
-  if (clearError) {
-    next.error.reset();
-  } else if (newError) {
-    next.error = std::move(newError);
-  }
-  return next;
+                                                      std::optional<bool> newIsLoading, std::optional<QString> newError,
+                                                      bool clearError) const {
+  return copySettingsState(*this, std::move(newSettings), newIsLoading, std::move(newError), clearError);
 }
 
 DyslexiaSettingsCubit::DyslexiaSettingsCubit(std::shared_ptr<PreferenceStore> preferences)
@@ -41,20 +24,7 @@ DyslexiaSettingsCubit::DyslexiaSettingsCubit(std::shared_ptr<PreferenceStore> pr
 }
 
 void DyslexiaSettingsCubit::loadSettings() {
-  auto failed = [this](const QString& why) {
-    emitState(state().copyWith(std::nullopt, false, kDyslexiaLoadFailed + why));
-  };
-  auto stored = preferences_->getString(kPreferenceKey);
-  if (!stored) return failed(QString::fromStdString(stored.error().message));
-  if (!stored->has_value()) {
-    emitState(state().copyWith(std::nullopt, false));
-    return;
-  }
-  auto json = parseJson(std::string_view(**stored));
-  if (!json) return failed(json.error().message);
-  auto settings = DyslexiaSettings::fromJson(*json);
-  if (!settings) return failed(settings.error());
-  emitState(state().copyWith(*settings, false));
+  emitState(loadStoredSettings(*preferences_, kPreferenceKey, kLoadFailed, state()));
 }
 
 void DyslexiaSettingsCubit::change(const DyslexiaSettings& next) {
@@ -63,40 +33,35 @@ void DyslexiaSettingsCubit::change(const DyslexiaSettings& next) {
 }
 
 void DyslexiaSettingsCubit::saveSettings() {
-  auto saved = preferences_->setString(kPreferenceKey, dumpJson(state().settings.toJson()));
-  if (!saved) {
-    emitState(state().copyWith(std::nullopt, std::nullopt, kDyslexiaSaveFailed + QString::fromStdString(saved.error().message)));
-  }
+  if (auto failed = saveStoredSettings(*preferences_, kPreferenceKey, state())) emitState(*failed);
 }
 
 void DyslexiaSettingsCubit::toggleEnabled(bool enabled) { change(state().settings.copyWith(enabled)); }
 
-void DyslexiaSettingsCubit::setFont(DyslexiaFont font) {
-  change(state().settings.copyWith(std::nullopt, font));
-}
+void DyslexiaSettingsCubit::setFont(DyslexiaFont font) { change(state().settings.copyWith(std::nullopt, font)); }
 
 void DyslexiaSettingsCubit::setFontSize(double size) {
   DyslexiaSettings next = state().settings;
-  next.fontSize = clampDyslexiaValue(size, DyslexiaSettings::kMinFontSize, DyslexiaSettings::kMaxFontSize);
+  next.fontSize = clampSettingValue(size, DyslexiaSettings::kMinFontSize, DyslexiaSettings::kMaxFontSize);
   change(next);
 }
 
 void DyslexiaSettingsCubit::setLetterSpacing(double spacing) {
   DyslexiaSettings next = state().settings;
   next.letterSpacing =
-      clampDyslexiaValue(spacing, DyslexiaSettings::kMinLetterSpacing, DyslexiaSettings::kMaxLetterSpacing);
+      clampSettingValue(spacing, DyslexiaSettings::kMinLetterSpacing, DyslexiaSettings::kMaxLetterSpacing);
   change(next);
 }
 
 void DyslexiaSettingsCubit::setLineHeight(double height) {
   DyslexiaSettings next = state().settings;
-  next.lineHeight = clampDyslexiaValue(height, DyslexiaSettings::kMinLineHeight, DyslexiaSettings::kMaxLineHeight);
+  next.lineHeight = clampSettingValue(height, DyslexiaSettings::kMinLineHeight, DyslexiaSettings::kMaxLineHeight);
   change(next);
 }
 
 void DyslexiaSettingsCubit::setWordSpacing(double spacing) {
   DyslexiaSettings next = state().settings;
-  next.wordSpacing = clampDyslexiaValue(spacing, DyslexiaSettings::kMinWordSpacing, DyslexiaSettings::kMaxWordSpacing);
+  next.wordSpacing = clampSettingValue(spacing, DyslexiaSettings::kMinWordSpacing, DyslexiaSettings::kMaxWordSpacing);
   change(next);
 }
 

@@ -1,38 +1,21 @@
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 
-#include <algorithm>
-#include <cmath>
-#include <string>
+#include <utility>
 
-#include "platform/json/json.h"
-#include "platform/prefs/preference_store.h"
+#include "features/settings/bloc/stored_settings.h"
 
 namespace tellwick::settings {
 
 namespace {
 
-const QString kGuideLoadFailed = QStringLiteral("Failed to load reading guide settings: ");
-const QString kGuideSaveFailed = QStringLiteral("Failed to save settings: ");
-
-// A slider never sends NaN, but one must not reach the file as null.
-double clampGuideValue(double value, double low, double high) {
-  return std::isnan(value) ? low : std::clamp(value, low, high);
-}
+const QString kLoadFailed = QStringLiteral("Failed to load reading guide settings: ");
 
 }  // namespace
 
 ReadingGuideState ReadingGuideState::copyWith(std::optional<ReadingGuideSettings> newSettings,
                                               std::optional<bool> newIsLoading, std::optional<QString> newError,
                                               bool clearError) const {
-  ReadingGuideState next = *this;
-  if (newSettings) next.settings = *newSettings;
-  if (newIsLoading) next.isLoading = *newIsLoading;
-  if (clearError) {
-    next.error.reset();
-  } else if (newError) {
-    next.error = std::move(newError);
-  }
-  return next;
+  return copySettingsState(*this, std::move(newSettings), newIsLoading, std::move(newError), clearError);
 }
 
 ReadingGuideSettingsCubit::ReadingGuideSettingsCubit(std::shared_ptr<PreferenceStore> preferences)
@@ -41,20 +24,7 @@ ReadingGuideSettingsCubit::ReadingGuideSettingsCubit(std::shared_ptr<PreferenceS
 }
 
 void ReadingGuideSettingsCubit::loadSettings() {
-  auto failed = [this](const QString& why) {
-    emitState(state().copyWith(std::nullopt, false, kGuideLoadFailed + why));
-  };
-  auto stored = preferences_->getString(kPreferenceKey);
-  if (!stored) return failed(QString::fromStdString(stored.error().message));
-  if (!stored->has_value()) {
-    emitState(state().copyWith(std::nullopt, false));
-    return;
-  }
-  auto json = parseJson(std::string_view(**stored));
-  if (!json) return failed(json.error().message);
-  auto settings = ReadingGuideSettings::fromJson(*json);
-  if (!settings) return failed(settings.error());
-  emitState(state().copyWith(*settings, false));
+  emitState(loadStoredSettings(*preferences_, kPreferenceKey, kLoadFailed, state()));
 }
 
 void ReadingGuideSettingsCubit::change(const ReadingGuideSettings& next) {
@@ -63,11 +33,7 @@ void ReadingGuideSettingsCubit::change(const ReadingGuideSettings& next) {
 }
 
 void ReadingGuideSettingsCubit::saveSettings() {
-  auto saved = preferences_->setString(kPreferenceKey, dumpJson(state().settings.toJson()));
-  if (!saved) {
-    emitState(state().copyWith(std::nullopt, std::nullopt,
-                               kGuideSaveFailed + QString::fromStdString(saved.error().message)));
-  }
+  if (auto failed = saveStoredSettings(*preferences_, kPreferenceKey, state())) emitState(*failed);
 }
 
 void ReadingGuideSettingsCubit::setMode(ReadingGuideMode mode) { change(state().settings.copyWith(mode)); }
@@ -79,19 +45,19 @@ void ReadingGuideSettingsCubit::setGuideColor(std::uint32_t argb) {
 void ReadingGuideSettingsCubit::setGuideOpacity(double opacity) {
   change(state().settings.copyWith(
       std::nullopt, std::nullopt,
-      clampGuideValue(opacity, ReadingGuideSettings::kMinGuideOpacity, ReadingGuideSettings::kMaxGuideOpacity)));
+      clampSettingValue(opacity, ReadingGuideSettings::kMinGuideOpacity, ReadingGuideSettings::kMaxGuideOpacity)));
 }
 
 void ReadingGuideSettingsCubit::setGuideThickness(double thickness) {
   change(state().settings.copyWith(std::nullopt, std::nullopt, std::nullopt,
-                                   clampGuideValue(thickness, ReadingGuideSettings::kMinGuideThickness,
-                                                   ReadingGuideSettings::kMaxGuideThickness)));
+                                   clampSettingValue(thickness, ReadingGuideSettings::kMinGuideThickness,
+                                                     ReadingGuideSettings::kMaxGuideThickness)));
 }
 
 void ReadingGuideSettingsCubit::setFocusDimAmount(double amount) {
-  change(state().settings.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                   clampGuideValue(amount, ReadingGuideSettings::kMinFocusDimAmount,
-                                                   ReadingGuideSettings::kMaxFocusDimAmount)));
+  change(state().settings.copyWith(
+      std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+      clampSettingValue(amount, ReadingGuideSettings::kMinFocusDimAmount, ReadingGuideSettings::kMaxFocusDimAmount)));
 }
 
 void ReadingGuideSettingsCubit::toggleAnimateTransitions(bool animate) {

@@ -178,6 +178,7 @@ ThemeSelectorTile::ThemeSelectorTile(ThemeCubit& cubit, QWidget* parent) : QWidg
   layout->addWidget(progress_);
 
   dropDown_ = new ThemeDropDown(this);
+  dropDown_->setAccessibleName(QStringLiteral("Theme"));
   layout->addWidget(dropDown_);
   connect(dropDown_, qOverload<int>(&QComboBox::activated), this, &ThemeSelectorTile::onActivated);
 

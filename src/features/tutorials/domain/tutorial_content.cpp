@@ -213,9 +213,8 @@ QHash<int, TutorialData> buildContent() {
          "Accept or reject each change from the revision toolbar, or all of them at once when you are done."}}},
       {Id::recentlyDeleted,
        {"Recently Deleted", "restore_from_trash_outlined",
-        {"Deleted projects are kept for 7 days before permanent removal. You can restore a project to recover "
-         "it and all its data.",
-         "Tap Restore on a project to bring it back to your home screen."}}},
+        {"Deleted projects are kept for 7 days before permanent removal.",
+         "You can restore a project to recover it and all its data."}}},
       {Id::folderAppearance,
        {"Folder Appearance", "palette_outlined",
         {"Give a folder its own colour and icon so you can find it at a glance in the binder.",
@@ -227,12 +226,19 @@ QHash<int, TutorialData> buildContent() {
          "older version."}}},
       {Id::compendiumHub,
        {"Compendium", "menu_book_outlined",
-        {"The compendium gathers the game material of your module: items, spells, quests, shops and more.",
-         "Pick a category to see its entries, press + to add one, and link entries into your text as blocks."}}},
+        {"The Compendium is where you create and manage standalone TTRPG content for your QoB module: items, "
+         "quests, encounters, shops, random tables, handouts, abilities, spells, hazards, feats, and recipes.",
+         "Characters, locations, organizations, and lore live in their dedicated sections in the sidebar.",
+         "Tap the + button to add an entry. Each type has a structured form so you never have to hand-edit "
+         "JSON."}}},
       {Id::compendiumProfile,
        {"Compendium Entry", "article_outlined",
-        {"An entry holds the details of one piece of game material, such as its stats and description.",
-         "Fill in the fields for its type. Changes show wherever the entry is used in your text."}}},
+        {"Edit the details of a single compendium entry. The form adapts to the entity type (item, quest, "
+         "encounter, etc.).",
+         "The identity chips at the top show the stable QoB entity ID, type, and module. These are assigned at "
+         "creation and do not change when you rename the entity.",
+         "Tap Save to persist your changes. The data is stored in the document metadata and will be included in "
+         "QoB module exports."}}},
       {Id::designPanel,
        {"Design Panel", "design_services_outlined",
         {"The design panel sets the look of your book: fonts, sizes, margins and chapter openings.",
