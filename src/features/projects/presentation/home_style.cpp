@@ -336,6 +336,7 @@ HomeIconButton::HomeIconButton(const QString& iconName, const QString& tooltip, 
   setToolTip(tooltip);
   setAccessibleName(tooltip);
   setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
   setFocusPolicy(Qt::StrongFocus);
   setFixedSize(48, 48);
 }
@@ -365,7 +366,7 @@ void HomeIconButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF circle = QRectF(rect()).adjusted(4, 4, -4, -4);
   const QColor content = iconColor_.isValid() ? iconColor_ : scheme_.onSurfaceVariant;
-  if (isDown() || hovered_) {
+  if (isDown() || underMouse()) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(scheme_.onSurface, isDown() ? 0.12 : 0.08));
     painter.drawEllipse(circle);
@@ -380,12 +381,6 @@ void HomeIconButton::paintEvent(QPaintEvent*) {
   paintHomeIcon(painter, QRectF((width() - s) / 2, (height() - s) / 2, s, s), iconName_, color);
 }
 
-void HomeIconButton::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
 void HomeIconButton::focusInEvent(QFocusEvent* event) {
   // The ring marks keyboard travel, not the focus a window hands out.
   keyboardFocus_ = (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) &&
@@ -396,12 +391,6 @@ void HomeIconButton::focusInEvent(QFocusEvent* event) {
 void HomeIconButton::focusOutEvent(QFocusEvent* event) {
   keyboardFocus_ = false;
   QAbstractButton::focusOutEvent(event);
-}
-
-void HomeIconButton::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
 }
 
 // ---- dialogs ----

@@ -117,8 +117,6 @@ class HomeIconButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
@@ -128,7 +126,6 @@ class HomeIconButton : public QAbstractButton {
   QColor iconColor_;
   ColorScheme scheme_;
   int iconSize_ = 24;
-  bool hovered_ = false;
 };
 
 // A dialog of the home screen, shown inside the window over a scrim: a

@@ -26,6 +26,7 @@ FontPreviewTile::FontPreviewTile(AppFont font, bool isCurrent, QWidget* parent)
   setText(font_.displayName);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
   setAccessibleName(font_.displayName);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -53,7 +54,7 @@ void FontPreviewTile::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QPalette& pal = palette();
   const QColor text = pal.color(QPalette::WindowText);
-  if (hovered_ || isDown() || hasFocus()) painter.fillRect(rect(), withAlpha(text, isDown() ? 0x1F : 0x14));
+  if (underMouse() || isDown() || hasFocus()) painter.fillRect(rect(), withAlpha(text, isDown() ? 0x1F : 0x14));
 
   const int textRight = width() - kPaddingH - (isCurrent_ ? kCheckSize + 12 : 0);
   const QFontMetrics nameMetrics(nameFont());
@@ -75,18 +76,6 @@ void FontPreviewTile::paintEvent(QPaintEvent*) {
                                      kCheckSize),
                      QStringLiteral("check"), false);
   }
-}
-
-void FontPreviewTile::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void FontPreviewTile::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
 }
 
 }  // namespace tellwick

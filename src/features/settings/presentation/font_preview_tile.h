@@ -27,13 +27,10 @@ class FontPreviewTile : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   AppFont font_;
   bool isCurrent_;
-  bool hovered_ = false;
 };
 
 }  // namespace tellwick
