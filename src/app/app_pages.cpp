@@ -40,19 +40,14 @@
 
 // --- projects home: includes ---
 #include "app/app_scope.h"
-#include "core/database/app_database.h"
 #include "core/router/app_router.h"
 #include "core/router/app_router_extension.h"
 #include "core/router/placeholder_page.h"
 #include "core/theme/app_theme.h"
-#include "core/sync/sync_service.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/onboarding/bloc/onboarding_cubit.h"
-#include "features/plotting/domain/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/projects_bloc.h"
-#include "features/projects/bloc/sync_service_initial_sync.h"
 #include "features/projects/data/repositories/project_repository.h"
-#include "features/projects/domain/services/project_scaffold_service.h"
 #include "features/projects/presentation/projects_screen.h"
 #include "features/series/data/repositories/series_repository.h"
 #include "features/settings/bloc/font_cubit.h"
@@ -148,28 +143,10 @@ AppPages appPages() {
   result.pages.insert(QLatin1String(routes::projects), [](const router::RouterState&) -> QWidget* {
     projects::ProjectsScreenDeps deps;
     AppScope* scope = AppScope::currentOrNull();
-    std::shared_ptr<database::AppDatabase> db =
-        getIt.isRegistered<database::AppDatabase>() ? getIt.get<database::AppDatabase>() : nullptr;
     if (getIt.isRegistered<projects::ProjectRepository>()) deps.projects = getIt.get<projects::ProjectRepository>();
-    if (getIt.isRegistered<series::SeriesRepository>()) {
-      deps.series = getIt.get<series::SeriesRepository>();
-    } else if (db) {
-      deps.series = std::shared_ptr<series::SeriesRepository>(db, new series::SeriesRepository(*db));
-    }
+    if (getIt.isRegistered<series::SeriesRepository>()) deps.series = getIt.get<series::SeriesRepository>();
     if (getIt.isRegistered<PreferenceStore>()) deps.preferences = getIt.get<PreferenceStore>();
     if (scope) deps.bloc = scope->projectsBloc();
-    if (!deps.bloc && db && deps.projects) {
-      // Until the locator offers ProjectsBloc, the page keeps one of its own
-      // over the same database and loads it.
-      auto scaffold = std::make_shared<projects::ProjectScaffoldService>(*db);
-      auto stories = std::make_shared<plotting::StoryTemplateScaffoldService>(*db, *deps.projects);
-      auto bloc = std::make_shared<projects::ProjectsBloc>(deps.projects, scaffold, deps.series, stories,
-                                                           projects::initialSyncSourceOf(sync::SyncService::instance()),
-                                                           deps.preferences);
-      bloc->add(projects::LoadProjectsEvent{});
-      deps.bloc = bloc.get();
-      deps.keepAlive = bloc;
-    }
     if (!deps.bloc) return new PlaceholderPage(QStringLiteral("Projects"));
 
     if (scope) {
