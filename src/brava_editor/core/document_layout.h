@@ -1,0 +1,63 @@
+#pragma once
+
+// What the model asks of a view's layout. The layout itself lives with the
+// views; the model knows only these interfaces.
+
+#include "brava_editor/core/document_selection.h"
+#include "brava_editor/core/editable.h"
+
+#include <QPointF>
+#include <functional>
+#include <optional>
+
+namespace tellwick::editor {
+
+class DocumentComponent {
+ public:
+  virtual ~DocumentComponent() = default;
+  // Whether the component can show its node as selected and hold the caret on its edges.
+  virtual bool isVisualSelectionSupported() const = 0;
+  // One step inside the node, or none at its first or last position.
+  virtual NodePositionPtr movePositionLeft(const NodePositionPtr& position,
+                                           const std::optional<MovementModifier>& modifier = std::nullopt) const = 0;
+  virtual NodePositionPtr movePositionRight(const NodePositionPtr& position,
+                                            const std::optional<MovementModifier>& modifier = std::nullopt) const = 0;
+  virtual NodePositionPtr movePositionUp(const NodePositionPtr& position) const = 0;
+  virtual NodePositionPtr movePositionDown(const NodePositionPtr& position) const = 0;
+  virtual NodePositionPtr getBeginningPosition() const = 0;
+  virtual NodePositionPtr getEndPosition() const = 0;
+  virtual NodePositionPtr getBeginningPositionNearX(double x) const = 0;
+  virtual NodePositionPtr getEndPositionNearX(double x) const = 0;
+  virtual QPointF getOffsetForPosition(const NodePositionPtr& position) const = 0;
+};
+
+class DocumentLayout {
+ public:
+  virtual ~DocumentLayout() = default;
+
+  // None, with an info line, when no component is registered for the id or
+  // the registered view is not a document component.
+  DocumentComponent* getComponentByNodeId(const QString& nodeId) const;
+
+ protected:
+  struct Registered {
+    bool found = false;
+    DocumentComponent* component = nullptr;  // none when the view is something else
+    QString description;                     // of that other view
+  };
+  virtual Registered registeredComponent(const QString& nodeId) const = 0;
+};
+
+// The editable a view registers under "layout" while it exists.
+class DocumentLayoutEditable : public Editable {
+ public:
+  explicit DocumentLayoutEditable(std::function<DocumentLayout*()> documentLayoutResolver)
+      : resolver_(std::move(documentLayoutResolver)) {}
+  DocumentLayout* documentLayout() const { return resolver_ ? resolver_() : nullptr; }
+  QString editableTypeName() const override { return QStringLiteral("DocumentLayoutEditable"); }
+
+ private:
+  std::function<DocumentLayout*()> resolver_;
+};
+
+}  // namespace tellwick::editor
