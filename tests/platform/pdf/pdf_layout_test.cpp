@@ -230,5 +230,61 @@ TEST(PdfLayoutTest, TextMeasuresItsLinesAndAligns) {
   EXPECT_NEAR(l.height(), 20 * 1.15, 20 * 0.3);
 }
 
+
+// A spanning element of someone else's making that never moves on.
+class StuckElement : public PdfSpanningElement {
+ public:
+  class Context : public PdfWidgetContext {
+   public:
+    void apply(const PdfWidgetContext&) override {}
+    std::shared_ptr<PdfWidgetContext> clone() const override { return std::make_shared<Context>(); }
+    QString toString() const override { return QStringLiteral("stuck"); }
+  };
+  void layout(const PdfLayoutContext&, const PdfBoxConstraints& c) override {
+    setSize(QSizeF(10, c.hasBoundedHeight() ? c.maxHeight : 5000));
+  }
+  void paint(PdfPaintContext&) override {}
+  bool canSpan() const override { return true; }
+  bool hasMoreContent() const override { return true; }
+  std::shared_ptr<PdfWidgetContext> saveContext() override { return std::make_shared<Context>(); }
+  void restoreContext(const PdfWidgetContext&) override {}
+};
+
+TEST(PdfLayoutTest, FlowThatMakesNoProgressStopsAndSaysSo) {
+  LogCapture log;
+  Laid laid = layOut({std::make_shared<StuckElement>()});
+  EXPECT_LE(laid.report().pages().size(), 4u);
+  EXPECT_TRUE(log.contains(QStringLiteral("made no progress")));
+}
+
+TEST(PdfLayoutTest, BreakableCardContinuesInsideItsBox) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  const QString words = numberedWords(700);
+  auto card = tagged(std::make_shared<PdfBox>(
+                         PdfBoxDecoration{std::nullopt, PdfBorder::all(1.5, Qt::red), PdfCornerRadii::all(6)},
+                         PdfEdgeInsets::all(9),
+                         column({std::make_shared<PdfText>(QStringLiteral("Title")), std::make_shared<PdfText>(words)}),
+                         kPdfInfinity),
+                     "card");
+  Laid laid = layOut({block(400), std::make_shared<PdfKeepTogether>(card, true)});
+  const auto parts = laid.of("card");
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].pageIndex, 0);
+  EXPECT_EQ(parts[1].pageIndex, 1);
+  EXPECT_DOUBLE_EQ(parts[0].rect.width(), 468);
+  const auto text = testing::pdfPageText(laid.pdf);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->simplified(), QStringLiteral("Title ") + words);
+}
+
+TEST(PdfLayoutTest, LetterSpacingWidensTextByItsAmountPerCharacter) {
+  PdfTextStyle spaced;
+  spaced.letterSpacing = 2;
+  auto plain = tagged(std::make_shared<PdfText>(QStringLiteral("HARBOUR")), "plain");
+  auto wide = tagged(std::make_shared<PdfText>(QStringLiteral("HARBOUR"), spaced), "wide");
+  Laid laid = layOut({plain, wide});
+  EXPECT_NEAR(laid.of("wide")[0].rect.width() - laid.of("plain")[0].rect.width(), 14, 0.1);
+}
+
 }  // namespace
 }  // namespace tellwick::pdf
