@@ -156,6 +156,8 @@ deb_family OpenSans fonts-open-sans /usr/share/fonts/truetype/open-sans OpenSans
 deb_family ComicNeue fonts-comic-neue /usr/share/fonts/opentype/comic-neue ComicNeue otf "${FOUR[@]}"
 deb_family OpenDyslexic fonts-opendyslexic /usr/share/fonts/opentype/opendyslexic OpenDyslexic otf "${FOUR[@]}"
 deb_family JetBrainsMono fonts-jetbrains-mono /usr/share/fonts/truetype/jetbrains-mono JetBrainsMono ttf "${FOUR[@]}"
+# The PDF builder's basic fonts, in place of the standard Helvetica family.
+deb_family LiberationSans fonts-liberation2 /usr/share/fonts/truetype/liberation2 LiberationSans ttf "${FOUR[@]}"
 deb_family MaterialIcons fonts-material-design-icons-iconfont \
   /usr/share/fonts/truetype/material-design-icons-iconfont MaterialIcons ttf Regular
 

@@ -1,0 +1,83 @@
+#include "platform/pdf/pdf_canvas.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/pdf/pdf_font.h"
+#include "platform/pdf/pdf_geometry.h"
+#include "platform/pdf/pdf_image.h"
+
+namespace tellwick::pdf {
+
+namespace {
+
+double pdfCanvasOpacity(double v) { return std::isnan(v) ? 1.0 : std::clamp(v, 0.0, 1.0); }
+
+}  // namespace
+
+PdfCanvas::PdfCanvas(QPainter& painter) : painter_(painter) {}
+
+void PdfCanvas::saveState() {
+  saved_.push_back(state_);
+  painter_.save();
+}
+
+void PdfCanvas::restoreState() {
+  if (saved_.empty()) return;
+  state_ = saved_.back();
+  saved_.pop_back();
+  painter_.restore();
+}
+
+void PdfCanvas::setFillColor(const QColor& color) { state_.fill = color; }
+void PdfCanvas::setStrokeColor(const QColor& color) { state_.stroke = color; }
+void PdfCanvas::setLineWidth(double width) { state_.lineWidth = clampSize(width); }
+void PdfCanvas::setFillOpacity(double opacity) { state_.fillOpacity = pdfCanvasOpacity(opacity); }
+void PdfCanvas::setStrokeOpacity(double opacity) { state_.strokeOpacity = pdfCanvasOpacity(opacity); }
+
+void PdfCanvas::fillRect(const QRectF& rect) {
+  painter_.setOpacity(state_.fillOpacity);
+  painter_.fillRect(rect, state_.fill);
+}
+
+void PdfCanvas::strokeRect(const QRectF& rect) {
+  painter_.setOpacity(state_.strokeOpacity);
+  painter_.setPen(QPen(state_.stroke, state_.lineWidth));
+  painter_.setBrush(Qt::NoBrush);
+  painter_.drawRect(rect);
+}
+
+void PdfCanvas::drawLine(QPointF from, QPointF to) {
+  painter_.setOpacity(state_.strokeOpacity);
+  painter_.setPen(QPen(state_.stroke, state_.lineWidth));
+  painter_.drawLine(from, to);
+}
+
+void PdfCanvas::drawImage(const PdfImage& image, const QRectF& target) {
+  if (image.image().isNull() || target.isEmpty()) return;
+  painter_.setOpacity(state_.fillOpacity);
+  painter_.drawImage(target, image.image());
+}
+
+void PdfCanvas::drawString(const PdfFont& font, double size, const QString& text, QPointF baseline, double charSpace) {
+  if (text.isEmpty() || clampSize(size) <= 0) return;
+  painter_.setOpacity(state_.fillOpacity);
+  const QFont qfont = font.qfont(size);
+  painter_.setFont(qfont);
+  painter_.setPen(state_.fill);
+  if (charSpace == 0 || !std::isfinite(charSpace)) {
+    painter_.drawText(baseline, text);
+    return;
+  }
+  // Character by character, as PdfFont::stringMetrics measures spaced text.
+  const QFontMetricsF fm(qfont, pdfMeasureDevice());
+  double x = baseline.x();
+  for (const QString& piece : pdfFontGraphemes(text)) {
+    painter_.drawText(QPointF(x, baseline.y()), piece);
+    x += fm.horizontalAdvance(piece) + charSpace;
+  }
+}
+
+}  // namespace tellwick::pdf

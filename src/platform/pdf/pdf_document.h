@@ -1,0 +1,92 @@
+#pragma once
+
+// A PDF document: metadata, a default text theme, and pages added in order
+// (single pages and multi-page flows), saved to bytes in memory. Saving lays
+// every page out and paints it; it runs on whichever thread calls it.
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "platform/pdf/pdf_element.h"
+#include "platform/pdf/pdf_error.h"
+#include "platform/pdf/pdf_layout_report.h"
+#include "platform/pdf/pdf_text_style.h"
+#include "platform/result/result.h"
+
+namespace tellwick::pdf {
+
+class PdfCanvas;
+
+// Paints the full page, ignoring the margins, before the page's content.
+using PdfBackgroundPainter = std::function<void(PdfCanvas& canvas, QSizeF pageSize)>;
+
+struct PdfPageTheme {
+  PdfPageFormat format;
+  std::optional<PdfTextTheme> textTheme;  // unset: the document's
+  PdfBackgroundPainter background;        // may be empty
+};
+
+// What a head or foot builder knows of its page.
+struct PdfPageContext {
+  int pageNumber = 1;  // in the whole document, from 1, earlier pages counted
+  int flowIndex = 0;   // within its own flow, from 0
+  PdfPageFormat format;
+};
+
+using PdfPageElementBuilder = std::function<PdfElementPtr(const PdfPageContext&)>;
+
+// One page; its content is laid out within the margins (loosely: it may
+// take less) and is not clipped.
+struct PdfPage {
+  std::variant<PdfPageFormat, PdfPageTheme> format = PdfPageFormat::letter();
+  PdfElementPtr content;
+};
+
+// Pages made as the content overflows: the head at the top of the text area,
+// the foot at its bottom, the content in between; the content continues on
+// the next page as described for columns (see PdfColumn).
+struct PdfMultiPage {
+  std::variant<PdfPageFormat, PdfPageTheme> format = PdfPageFormat::letter();
+  PdfPageElementBuilder header;
+  PdfPageElementBuilder footer;
+  std::vector<PdfElementPtr> children;
+};
+
+struct PdfDocumentInfo {
+  QString title;
+  std::optional<QString> author;
+};
+
+class PdfDocument {
+ public:
+  explicit PdfDocument(PdfDocumentInfo info = {}, std::optional<PdfTextTheme> theme = std::nullopt);
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+
+  const PdfDocumentInfo& info() const { return info_; }
+  const PdfTextTheme& theme() const { return theme_; }
+
+  void addPage(PdfPage page);
+  void addMultiPage(PdfMultiPage flow);
+
+  // Lays out and writes every page; a document without pages gets one blank
+  // Letter page. Elements keep their continuation state, so a document is
+  // saved once.
+  Result<QByteArray, PdfError> save();
+  // The layout of the last save().
+  const PdfLayoutReport& report() const { return report_; }
+
+ private:
+  PdfDocumentInfo info_;
+  PdfTextTheme theme_;
+  std::vector<std::variant<PdfPage, PdfMultiPage>> pages_;
+  PdfLayoutReport report_;
+};
+
+}  // namespace tellwick::pdf

@@ -1,0 +1,87 @@
+#pragma once
+
+// Font faces of the PDF builder. A face is made from font bytes (TrueType,
+// OpenType or WOFF); the bytes are registered with the toolkit once per
+// process and shared by every document and thread. A character the face
+// lacks is drawn from a fallback face found among the installed fonts, so
+// nothing shows as an empty box.
+
+#include <QByteArray>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "platform/pdf/pdf_error.h"
+#include "platform/result/result.h"
+
+class QPaintDevice;
+
+namespace tellwick::pdf {
+
+// The metrics of a string in a face, in units of the font size: multiply by
+// the size in points. Ascent is positive above the baseline, descent negative
+// below it; top and bottom are the highest and lowest ink points in the same
+// sense, left and right the ink's horizontal extent from the pen's start.
+struct PdfFontMetrics {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+  double ascent = 0;
+  double descent = 0;
+  double advanceWidth = 0;
+  double leftBearing = 0;
+
+  QRectF bounds() const { return QRectF(left, -top, right - left, top - bottom); }
+  PdfFontMetrics operator*(double factor) const;
+};
+
+class PdfFont {
+ public:
+  // A face from font bytes. Bytes that are no font give NotAFont.
+  static Result<PdfFont, PdfError> fromBytes(const QByteArray& bytes);
+  static Result<PdfFont, PdfError> fromFile(const QString& path);
+  // The builder's basic fonts, which stand in for the standard Helvetica
+  // family: an embedded sans face from the shipped fonts (the installed sans
+  // face when those files are missing).
+  static PdfFont basic(bool bold = false, bool italic = false);
+
+  QString family() const;
+  bool bold() const;
+  bool italic() const;
+  // True for the basic fonts.
+  bool isBasic() const;
+
+  // A toolkit font of this face at `size` points, with glyph fallback, for a
+  // 72-dpi device.
+  QFont qfont(double size) const;
+  // The same with about `letterSpacing` points between the characters of
+  // `text`, as a proportional spacing (the toolkit drops absolute letter
+  // spacing on 72-dpi devices): the text's width grows by exactly
+  // `letterSpacing` per character.
+  QFont qfontSpaced(double size, double letterSpacing, const QString& text) const;
+  // `letterSpacing` is in units of the font size, like the result. With a
+  // letter spacing the characters are measured one by one, as
+  // PdfCanvas::drawString sets them.
+  PdfFontMetrics stringMetrics(const QString& text, double letterSpacing = 0) const;
+
+  bool operator==(const PdfFont& other) const;
+
+  struct Face;  // the registered face; internal
+
+ private:
+  explicit PdfFont(std::shared_ptr<const Face> face);
+  std::shared_ptr<const Face> face_;
+};
+
+// A paint device of 72 dpi, so that one device unit is one point; for
+// measuring text outside a page. Usable from any thread.
+QPaintDevice* pdfMeasureDevice();
+
+// The user-perceived characters of `text`, in order.
+std::vector<QString> pdfFontGraphemes(const QString& text);
+int pdfFontCharacterCount(const QString& text);
+
+}  // namespace tellwick::pdf

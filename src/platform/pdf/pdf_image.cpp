@@ -1,0 +1,18 @@
+#include "platform/pdf/pdf_image.h"
+
+namespace tellwick::pdf {
+
+Result<PdfImage, PdfError> PdfImage::decode(const QByteArray& bytes) {
+  QImage image;
+  if (bytes.isEmpty() || !image.loadFromData(bytes) || image.isNull()) {
+    return fail(PdfError{PdfErrorCode::NotAnImage, QStringLiteral("%1 bytes decode to no image").arg(bytes.size())});
+  }
+  return PdfImage(std::move(image));
+}
+
+Result<PdfImage, PdfError> PdfImage::fromImage(const QImage& image) {
+  if (image.isNull()) return fail(PdfError{PdfErrorCode::NotAnImage, QStringLiteral("empty image")});
+  return PdfImage(image);
+}
+
+}  // namespace tellwick::pdf

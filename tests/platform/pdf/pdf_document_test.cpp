@@ -1,0 +1,233 @@
+// The document as readers that did not come from us see it: qpdf accepts
+// it, poppler reads its metadata, fonts, images and text back.
+
+#include "platform/pdf/pdf_document.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFuture>
+#include <QImage>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <gtest/gtest.h>
+
+#include "platform/fonts/font_registry.h"
+#include "platform/pdf/pdf_layout_elements.h"
+#include "platform/pdf/pdf_rich_text.h"
+#include "platform/pdf/pdf_tools.h"
+
+namespace tellwick::pdf {
+namespace {
+
+using testing::pdfPageText;
+using testing::runPdfTool;
+
+PdfElementPtr text(const QString& s, double size = 12) {
+  PdfTextStyle style;
+  style.fontSize = size;
+  return std::make_shared<PdfText>(s, style);
+}
+
+PdfFont shippedFont(const QString& file) {
+  auto font = PdfFont::fromFile(QDir(fonts::defaultFontsDir()).filePath(file));
+  EXPECT_TRUE(font.ok()) << file.toStdString();
+  return font.ok() ? *font : PdfFont::basic();
+}
+
+QByteArray save(PdfDocument& doc) {
+  auto bytes = doc.save();
+  EXPECT_TRUE(bytes.ok());
+  if (!bytes.ok()) return {};
+  if (testing::hasPdfTool(QStringLiteral("qpdf"))) {
+    EXPECT_TRUE(runPdfTool(QStringLiteral("qpdf"), {QStringLiteral("--check")}, *bytes).has_value());
+  }
+  return *bytes;
+}
+
+// `count` pages of content in a flow whose feet show the page number.
+PdfMultiPage numberedFlow(int count) {
+  PdfMultiPage flow;
+  flow.header = [](const PdfPageContext&) { return text(QStringLiteral("Running head"), 10); };
+  flow.footer = [](const PdfPageContext& page) {
+    return std::make_shared<PdfCenter>(text(QStringLiteral("page-%1").arg(page.pageNumber), 10));
+  };
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) flow.children.push_back(std::make_shared<PdfPageBreak>());
+    flow.children.push_back(text(QStringLiteral("Body %1").arg(i + 1)));
+  }
+  return flow;
+}
+
+TEST(PdfDocumentTest, MetadataAndPageSizeReadBack) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfinfo"));
+  PdfDocument doc({QStringLiteral("The Harbour & the Tide"), QStringLiteral("Ada <Quill>")});
+  doc.addPage({PdfPageFormat::letter(), text(QStringLiteral("Hello"))});
+  const QByteArray pdf = save(doc);
+
+  const auto info = runPdfTool(QStringLiteral("pdfinfo"), {}, pdf);
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->contains(QStringLiteral("612 x 792 pts"))) << info->toStdString();
+  EXPECT_TRUE(info->contains(QStringLiteral("The Harbour & the Tide"))) << info->toStdString();
+  const auto meta = runPdfTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta")}, pdf);
+  ASSERT_TRUE(meta);
+  EXPECT_TRUE(meta->contains(QStringLiteral("Ada &lt;Quill&gt;"))) << meta->toStdString();
+}
+
+TEST(PdfDocumentTest, AuthorIsLeftOutWhenAbsent) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfinfo"));
+  PdfDocument doc({QStringLiteral("Untitled"), std::nullopt});
+  const QByteArray pdf = save(doc);  // no pages: one blank page
+  const auto meta = runPdfTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta")}, pdf);
+  ASSERT_TRUE(meta);
+  EXPECT_FALSE(meta->contains(QStringLiteral("dc:creator")));
+  EXPECT_EQ(doc.report().pages().size(), 1u);
+}
+
+TEST(PdfDocumentTest, ThreePageFlowNumbersItsFeet) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  PdfDocument doc;
+  doc.addMultiPage(numberedFlow(3));
+  const QByteArray pdf = save(doc);
+  ASSERT_EQ(doc.report().pages().size(), 3u);
+  for (int page = 1; page <= 3; ++page) {
+    const auto t = pdfPageText(pdf, page);
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->contains(QStringLiteral("page-%1").arg(page))) << t->toStdString();
+    EXPECT_TRUE(t->contains(QStringLiteral("Body %1").arg(page))) << t->toStdString();
+  }
+}
+
+TEST(PdfDocumentTest, FlowAfterASinglePageCountsThatPage) {
+  PdfDocument doc;
+  doc.addPage({PdfPageFormat::letter(), text(QStringLiteral("Title page"))});
+  std::vector<PdfPageContext> seen;
+  PdfMultiPage flow = numberedFlow(2);
+  flow.header = [&seen](const PdfPageContext& page) {
+    seen.push_back(page);
+    return text(QStringLiteral("head"));
+  };
+  doc.addMultiPage(std::move(flow));
+  const QByteArray pdf = save(doc);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].pageNumber, 2);
+  EXPECT_EQ(seen[0].flowIndex, 0);
+  EXPECT_EQ(seen[1].pageNumber, 3);
+  EXPECT_EQ(seen[1].flowIndex, 1);
+  if (testing::hasPdfTool(QStringLiteral("pdftotext"))) {
+    EXPECT_TRUE(pdfPageText(pdf, 2)->contains(QStringLiteral("page-2")));
+  }
+}
+
+TEST(PdfDocumentTest, EveryFontIsEmbeddedAlsoWithTheBasicFonts) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdffonts"));
+  struct Case {
+    const char* name;
+    std::optional<PdfTextTheme> theme;
+  };
+  const PdfFont lora = shippedFont(QStringLiteral("Lora/Lora-Regular.woff"));
+  const std::vector<Case> cases = {
+      {"basic fonts", std::nullopt},
+      {"shipped faces", PdfTextTheme::withFont(lora, shippedFont(QStringLiteral("Lora/Lora-Bold.woff")),
+                                               shippedFont(QStringLiteral("Lora/Lora-Italic.woff")),
+                                               shippedFont(QStringLiteral("Lora/Lora-BoldItalic.woff")))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfDocument doc({}, c.theme);
+    PdfTextStyle bold;
+    bold.bold = true;
+    PdfTextStyle italic;
+    italic.italic = true;
+    doc.addPage({PdfPageFormat::letter(),
+                 std::make_shared<PdfRichText>(PdfTextSpan(QStringLiteral("Plain "), std::nullopt,
+                                                           {PdfTextSpan(QStringLiteral("bold "), bold),
+                                                            PdfTextSpan(QStringLiteral("italic"), italic)}))});
+    const auto fonts = runPdfTool(QStringLiteral("pdffonts"), {}, save(doc));
+    ASSERT_TRUE(fonts);
+    const QStringList lines = fonts->split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    ASSERT_GE(lines.size(), 3) << fonts->toStdString();
+    for (const QString& line : lines) {
+      // Columns: name type encoding emb sub uni object ID
+      const QStringList cols = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      ASSERT_GE(cols.size(), 7);
+      EXPECT_EQ(cols[cols.size() - 5], QStringLiteral("yes")) << line.toStdString();
+    }
+  }
+}
+
+TEST(PdfDocumentTest, MissingGlyphsComeFromAFallbackFace) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  // The shipped Merriweather file covers Latin only.
+  const PdfFont latinOnly = shippedFont(QStringLiteral("Merriweather/Merriweather-Regular.woff"));
+  PdfDocument doc;
+  PdfTextStyle style;
+  style.font = latinOnly;
+  const QString line = QStringLiteral("Harbour Λιμάνι Гавань ❧ ◆ ⁂ ✦ ———");
+  doc.addPage({PdfPageFormat::letter(), std::make_shared<PdfText>(line, style)});
+  const auto read = pdfPageText(save(doc));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->simplified(), line);
+}
+
+TEST(PdfDocumentTest, OneImageOnFiftyPagesIsEmbeddedOnce) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfimages"));
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  auto image = PdfImage::decode(png);
+  ASSERT_TRUE(image.ok());
+
+  PdfDocument doc;
+  PdfMultiPage flow;
+  for (int i = 0; i < 50; ++i) {
+    if (i > 0) flow.children.push_back(std::make_shared<PdfPageBreak>());
+    flow.children.push_back(std::make_shared<PdfImageBox>(*image, 100.0, 100.0));
+  }
+  doc.addMultiPage(std::move(flow));
+  const QByteArray pdf = save(doc);
+  EXPECT_EQ(doc.report().pages().size(), 50u);
+  const auto list = runPdfTool(QStringLiteral("pdfimages"), {QStringLiteral("-list")}, pdf);
+  ASSERT_TRUE(list);
+  QSet<QString> objects;
+  for (const QString& row : list->split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2)) {
+    const QStringList cols = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GE(cols.size(), 12);
+    objects.insert(cols[10]);  // the image's object number
+  }
+  EXPECT_EQ(list->split(QLatin1Char('\n'), Qt::SkipEmptyParts).size() - 2, 50);
+  EXPECT_EQ(objects.size(), 1) << list->toStdString();
+}
+
+// A small document of every kind of element, for comparing two builds.
+QByteArray buildSample() {
+  PdfDocument doc({QStringLiteral("Sample"), QStringLiteral("Author")});
+  PdfMultiPage flow = numberedFlow(2);
+  flow.children.push_back(std::make_shared<PdfKeepTogether>(std::make_shared<PdfBox>(
+      PdfBoxDecoration{QColor(Qt::yellow), PdfBorder::all(1, Qt::black), PdfCornerRadii::all(4)},
+      PdfEdgeInsets::all(6), text(QStringLiteral("Boxed text in a card")))));
+  flow.children.push_back(std::make_shared<PdfRow>(std::vector<PdfFlexChild>{
+      text(QStringLiteral("Left")), pdfExpanded(text(QStringLiteral("Right side wraps when it needs to")))}));
+  doc.addMultiPage(std::move(flow));
+  auto bytes = doc.save();
+  return bytes.ok() ? *bytes : QByteArray();
+}
+
+TEST(PdfDocumentTest, WorkerThreadAndMainThreadGiveTheSameText) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  QThreadPool pool;
+  QFuture<QByteArray> worker = QtConcurrent::run(&pool, buildSample);
+  const QByteArray onMain = buildSample();
+  const QByteArray onWorker = worker.result();
+  ASSERT_FALSE(onWorker.isEmpty());
+  const auto a = pdfPageText(onMain);
+  const auto b = pdfPageText(onWorker);
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->contains(QStringLiteral("Boxed text in a card")));
+  EXPECT_EQ(*a, *b);
+}
+
+}  // namespace
+}  // namespace tellwick::pdf
