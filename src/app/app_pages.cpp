@@ -62,6 +62,29 @@
 #include <QPalette>
 // --- end projects home: includes ---
 
+// --- settings: includes ---
+#include "app/app_scope.h"
+#include "core/crash_reporting/crash_reporting_service.h"
+#include "core/sync/sync_service.h"
+#include "core/versioning/version_check_repository.h"
+#include "features/auth/bloc/auth_bloc.h"
+#include "features/auth/data/auth_service.h"
+#include "features/projects/data/repositories/project_repository.h"
+#include "features/research/data/research_file_storage.h"
+#include "features/settings/bloc/dev_mode_cubit.h"
+#include "features/settings/bloc/dyslexia_settings_cubit.h"
+#include "features/settings/bloc/font_cubit.h"
+#include "features/settings/bloc/reading_guide_settings_cubit.h"
+#include "features/settings/bloc/sync_settings_cubit.h"
+#include "features/settings/bloc/theme_cubit.h"
+#include "features/settings/presentation/settings_screen.h"
+#include "features/tutorials/bloc/tutorial_cubit.h"
+#include "features/tutorials/presentation/show_tutorial.h"
+#include "platform/di/service_locator.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/router/router.h"
+// --- end settings: includes ---
+
 namespace tellwick::app {
 
 AppPages appPages() {
@@ -201,6 +224,68 @@ AppPages appPages() {
     return new projects::ProjectsScreen(std::move(deps));
   });
   // --- end projects home ---
+  // --- settings ---
+  result.pages.insert(QLatin1String(routes::settings), [](const router::RouterState&) -> QWidget* {
+    settings::SettingsScreenDeps deps;
+    AppScope* scope = AppScope::currentOrNull();
+    if (scope) {
+      deps.theme = &scope->themeCubit();
+      deps.fonts = &scope->fontCubit();
+      deps.sync = scope->handOn<settings::SyncSettingsCubit>();
+      deps.tutorials = scope->handOn<tutorials::TutorialCubit>();
+      deps.devMode = scope->handOn<settings::DevModeCubit>();
+      deps.authBloc = scope->handOn<auth::AuthBloc>();
+    }
+    if (getIt.isRegistered<settings::DyslexiaSettingsCubit>()) deps.dyslexia = getIt.get<settings::DyslexiaSettingsCubit>();
+    if (getIt.isRegistered<settings::ReadingGuideSettingsCubit>()) {
+      deps.readingGuide = getIt.get<settings::ReadingGuideSettingsCubit>();
+    }
+    if (getIt.isRegistered<auth::AuthService>()) deps.authService = getIt.get<auth::AuthService>();
+    if (getIt.isRegistered<PreferenceStore>()) {
+      deps.preferences = getIt.get<PreferenceStore>();
+      std::shared_ptr<PreferenceStore> preferences = deps.preferences;
+      deps.crashReports.read = [preferences]() -> std::optional<bool> {
+        const auto stored = CrashReportingService::isOptedIn(*preferences);
+        return stored ? std::optional<bool>(*stored) : std::nullopt;
+      };
+      deps.crashReports.write = [preferences](bool optedIn) {
+        (void)CrashReportingService::setOptIn(*preferences, optedIn);
+      };
+    }
+    if (getIt.isRegistered<projects::ProjectRepository>()) {
+      auto repository = getIt.get<projects::ProjectRepository>();
+      deps.storage.projects = [repository]() -> std::optional<std::vector<settings::StorageProject>> {
+        auto all = repository->getAllProjects();
+        if (!all) return std::nullopt;
+        std::vector<settings::StorageProject> projects;
+        for (const auto& project : *all) {
+          projects.push_back({QString::fromStdString(project.id), QString::fromStdString(project.title)});
+        }
+        return projects;
+      };
+    }
+    if (getIt.isRegistered<research::ResearchFileStorage>()) deps.storage.storage = getIt.get<research::ResearchFileStorage>();
+    if (getIt.isRegistered<VersionCheckRepository>()) {
+      auto versions = getIt.get<VersionCheckRepository>();
+      deps.isUpdateAvailable = [versions] { return versions->isUpdateAvailable(); };
+    }
+    deps.databaseOpenResult = [] { return sync::SyncService::instance().localDatabaseOpenResult(); };
+    deps.push = [](const QString& location) {
+      if (router::Router* r = appRouter()) r->push(location);
+    };
+    deps.back = [] {
+      router::Router* r = appRouter();
+      if (!r) return;
+      if (r->canPop()) {
+        r->pop();
+      } else {
+        r->go(QStringLiteral("/app"));
+      }
+    };
+    deps.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::settings); };
+    return new settings::SettingsScreen(std::move(deps));
+  });
+  // --- end settings ---
   return result;
 }
 

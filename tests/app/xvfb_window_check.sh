@@ -4,13 +4,17 @@
 #      stored look on the first frames), and
 #   2. the application itself, started with "app_theme_mode" = "einkDark"
 #      stored, with no look stored, and with nothing stored at all: a screenshot
-#      after start must show a black page, the sepia page colour E4D9BF, and onboarding.
+#      after start must show a black page, the sepia page colour E4D9BF, and onboarding;
+#   3. the theme chosen on the settings screen: the home's settings button is
+#      clicked, "Dark" is picked in the theme tile, the whole window must turn
+#      to the dark page colour, and a second start on the same data must open
+#      dark.
 #
 # Usage: tests/app/xvfb_window_check.sh [build-dir] [screenshot-dir]
 #   build-dir       default: ./build (as ./dev builds it)
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 # Needs xvfb-run, openbox (or another window manager on PATH: xfwm4, fluxbox,
-# twm), xwd, xwininfo, xprop, ImageMagick's convert, and what
+# twm), xwd, xwininfo, xprop, xdotool, ImageMagick's convert, and what
 # tests/support/with_keyring.sh needs (dbus-run-session, gnome-keyring).
 set -euo pipefail
 
@@ -101,8 +105,75 @@ check_app() {
   echo "   page $colour, screenshot $OUT/$png"
 }
 
+# The window's client area as "x y w h".
+window_geometry() {
+  local info
+  info=$(xwininfo -name tellwick 2>/dev/null) || return 1
+  echo "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info") $(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")" \
+    "$(awk '/Width:/ {print $2}' <<<"$info") $(awk '/Height:/ {print $2}' <<<"$info")"
+}
+
+# Waits until the window shows `expected` as its page colour; fails after ~20 s.
+wait_for_colour() {
+  local expected=$1 png=$2 pid=$3 colour=""
+  for _ in $(seq 1 100); do
+    colour=$(window_colour "$OUT/$png" || true)
+    [ "$colour" = "$expected" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  echo "page colour ${colour:-<no window>} instead of $expected" >&2
+  return 1
+}
+
+start_app() {
+  TELLWICK_DATA_ROOT=$1 "$BUILD/src/tellwick" >>"$1/run.log" 2>&1 &
+  app_pid=$!
+  started+=("$app_pid")
+}
+
+stop_app() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+}
+
+check_dark_from_settings() {
+  local data x y w h
+  data=$(mktemp -d)
+  mkdir -p "$data/config"
+  printf '{%s}\n' '"onboarding_completed": {"type": "bool", "value": true}, "tutorials_globally_enabled": {"type": "bool", "value": false}' \
+    >"$data/config/preferences.json"
+  echo "== tellwick: Dark chosen on the settings screen, then a restart"
+  start_app "$data"
+  wait_for_colour E4D9BF settings-before.png "$app_pid" || { cat "$data/run.log" >&2; fail "home did not show"; }
+  sleep 1
+  read -r x y w h < <(window_geometry)
+  # The home's last app-bar button (48 by 48, 8 from the right edge) opens settings.
+  xdotool mousemove --sync $((x + w - 32)) $((y + 32)) click 1
+  sleep 1.5
+  # The theme tile is the first row of the settings list (centred, at most
+  # 680 wide); its drop-down sits at the row's right end.
+  local right=$((x + w / 2 + 340 - 16 - 40))
+  [ "$w" -lt 680 ] && right=$((x + w - 56))
+  xdotool mousemove --sync "$right" $((y + 64 + 40 + 28)) click 1
+  sleep 0.8
+  xdotool type --delay 80 "Dark"
+  xdotool key Return
+  wait_for_colour "$DARK_PAGE" settings-dark-chosen.png "$app_pid" || { cat "$data/run.log" >&2; fail "settings did not turn dark"; }
+  sleep 0.5
+  stop_app
+  grep -q '"app_theme_mode"' "$data/config/preferences.json" || fail "the theme was not stored"
+  start_app "$data"
+  wait_for_colour "$DARK_PAGE" theme-dark-restart.png "$app_pid" || { cat "$data/run.log" >&2; fail "dark did not survive a restart"; }
+  stop_app
+  echo "   dark chosen and kept across a restart, screenshots $OUT/settings-dark-chosen.png, $OUT/theme-dark-restart.png"
+}
+
 check_app einkDark 000000 theme-eink-dark-start.png
 check_app "" E4D9BF theme-sepia-start.png
 # The welcome card over the dimmed sepia page.
 check_app fresh E9E3D0 onboarding-fresh-start.png
+# The dark look's page colour.
+DARK_PAGE=${DARK_PAGE:-121212}
+check_dark_from_settings
 echo "OK"

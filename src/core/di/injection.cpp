@@ -22,9 +22,12 @@
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/domain/services/project_scaffold_service.h"
 #include "features/series/data/repositories/series_repository.h"
+#include "features/research/data/research_file_storage.h"
+#include "features/settings/bloc/dev_mode_cubit.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
+#include "features/settings/bloc/sync_settings_cubit.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
 #include "platform/di/service_locator.h"
 #include "platform/json/json.h"
@@ -216,7 +219,7 @@ void registerRepositories() {
   // SnapshotRepository
   // AutoSnapshotService
   // TemplateRepository
-  // ResearchFileStorage
+  getIt.registerLazySingleton<research::ResearchFileStorage>([] { return std::make_shared<research::ResearchFileStorage>(); });
   // ResearchRepository
   // WebClipperService
   // TimelineRepository
@@ -297,8 +300,11 @@ void registerBlocs() {
 
 // Step 7: lazy singletons, in this order.
 void registerSettingsCubits() {
-  // DevModeCubit
-  // SyncSettingsCubit
+  getIt.registerLazySingleton<settings::DevModeCubit>([] { return std::make_shared<settings::DevModeCubit>(); });
+  getIt.registerLazySingleton<settings::SyncSettingsCubit>([] {
+    return std::make_shared<settings::SyncSettingsCubit>(
+        settings::SyncSettingsDependencies::of(sync::SyncService::instance(), getIt.get<PreferenceStore>()));
+  });
   getIt.registerLazySingleton<settings::DyslexiaSettingsCubit>(
       [] { return std::make_shared<settings::DyslexiaSettingsCubit>(getIt.get<PreferenceStore>()); });
   getIt.registerLazySingleton<FontCubit>(

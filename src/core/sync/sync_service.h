@@ -94,6 +94,15 @@ class SyncService {
   // Whether the backend client was set up; false when running offline.
   bool isBackendAvailable() const { return backendAvailable && backendAvailable(); }
 
+  // Connection operations (sync_service_connection.cpp). This build has no
+  // sync engine to connect: enabling and disconnecting settle on
+  // disconnected, and a manual sync or a cache reset fails without touching
+  // any local data, since there is nothing to re-download it from.
+  QFuture<Result<void, SyncError>> enableCloudSync();
+  QFuture<Result<void, SyncError>> disconnect();
+  QFuture<Result<void, SyncError>> syncNow();
+  QFuture<Result<void, SyncError>> resetSyncCache();
+
   // The open path's seams.
   PlaintextDatabaseFactory plaintextDatabaseFactory;
   EncryptedDatabaseFactory encryptedDatabaseFactory;  // empty until configured
@@ -139,6 +148,8 @@ class SyncService {
   std::optional<LocalDatabaseOpenResult> localDatabaseOpenResult_;
   std::shared_ptr<SyncDatabase> database_;
   std::optional<QFuture<Result<void, SyncError>>> pendingOpen_;
+
+  void setConnectionState(SyncConnectionState state);
 
   SyncConnectionState connectionState_ = SyncConnectionState::disconnected;
   StreamController<SyncConnectionState> stateChanges_;

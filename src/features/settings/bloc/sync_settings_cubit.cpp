@@ -1,0 +1,202 @@
+#include "features/settings/bloc/sync_settings_cubit.h"
+
+#include "core/backend/cloud_sync_preference_policy.h"
+#include "core/backend/supabase_service.h"
+#include "core/sync/sync_service.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/redact.h"
+#include "platform/prefs/preference_store.h"
+
+namespace tellwick::settings {
+
+namespace {
+
+using sync::SyncConnectionState;
+using SyncOutcome = Result<void, sync::SyncError>;
+
+const QString kNotConfigured = QStringLiteral("Not configured");
+const QString kChecking = QStringLiteral("Checking...");
+const QString kOfflineDisabled = QStringLiteral("Offline (disabled)");
+const QString kConnecting = QStringLiteral("Connecting...");
+const QString kOffline = QStringLiteral("Offline");
+const QString kError = QStringLiteral("Error");
+
+QString syncErrorText(const sync::SyncError& error) { return redactSecrets(QString::fromStdString(error.describe())); }
+
+QFuture<SyncOutcome> runSyncOperation(const SyncSettingsDependencies::Operation& operation) {
+  if (!operation) return QtFuture::makeReadyFuture(SyncOutcome(fail(sync::SyncError::state("no sync service"))));
+  return operation();
+}
+
+// The stored choice; a stored value that is not a boolean counts as absent.
+Result<bool, PreferenceError> resolveSyncPreference(bool inEnv, bool configured, PreferenceStore& preferences) {
+  auto resolved = CloudSyncPreferencePolicy::resolveUserPreference(inEnv, configured, preferences);
+  if (resolved || resolved.error().kind != PreferenceErrorKind::typeMismatch) return resolved;
+  logDebug(QStringLiteral("SyncSettingsCubit: stored cloud sync preference is not a boolean; read as absent"));
+  if (!inEnv || !configured) return false;
+  if (auto written = preferences.setBool(kCloudSyncEnabledPreference, true); !written) return fail(written.error());
+  return true;
+}
+
+}  // namespace
+
+SyncSettingsState SyncSettingsState::copyWith(std::optional<bool> cloudSyncEnabled,
+                                              std::optional<bool> credentialsConfigured,
+                                              std::optional<bool> isConnected, std::optional<QString> statusMessage,
+                                              std::optional<bool> isLoading, std::optional<QString> error) const {
+  SyncSettingsState next = *this;
+  if (cloudSyncEnabled) next.cloudSyncEnabled = *cloudSyncEnabled;
+  if (credentialsConfigured) next.credentialsConfigured = *credentialsConfigured;
+  if (isConnected) next.isConnected = *isConnected;
+  if (statusMessage) next.statusMessage = *statusMessage;
+  if (isLoading) next.isLoading = *isLoading;
+  next.error = std::move(error);
+  return next;
+}
+
+QString syncStatusText(SyncConnectionState state) {
+  switch (state) {
+    case SyncConnectionState::disconnected: return QStringLiteral("Disconnected");
+    case SyncConnectionState::connecting: return kConnecting;
+    case SyncConnectionState::connected: return QStringLiteral("Connected");
+    case SyncConnectionState::paused: return QStringLiteral("Paused");
+    case SyncConnectionState::error: return kError;
+  }
+  return kError;
+}
+
+SyncSettingsDependencies SyncSettingsDependencies::of(sync::SyncService& service,
+                                                      std::shared_ptr<PreferenceStore> preferences) {
+  SyncSettingsDependencies deps;
+  deps.preferences = std::move(preferences);
+  deps.isCloudSyncEnabledInEnv = [] { return SupabaseService::isCloudSyncEnabledInEnv(); };
+  deps.areCredentialsConfigured = [] { return SupabaseService::areCredentialsConfigured(); };
+  deps.isBackendInitialized = [] { return SupabaseService::isAvailable(); };
+  sync::SyncService* s = &service;
+  deps.enableCloudSync = [s] { return s->enableCloudSync(); };
+  deps.disconnect = [s] { return s->disconnect(); };
+  deps.syncNow = [s] { return s->syncNow(); };
+  deps.resetSyncCache = [s] { return s->resetSyncCache(); };
+  deps.connectionState = [s] { return s->connectionState(); };
+  deps.stateStream = [s] { return s->stateStream(); };
+  return deps;
+}
+
+SyncSettingsCubit::SyncSettingsCubit(SyncSettingsDependencies dependencies)
+    : Cubit(SyncSettingsState{}), deps_(std::move(dependencies)) {
+  loadSettings();
+}
+
+void SyncSettingsCubit::loadSettings() {
+  const auto loadFailed = [this] {
+    emitState(state().copyWith(std::nullopt, std::nullopt, std::nullopt, kError, false,
+                               QStringLiteral("Failed to load sync settings")));
+  };
+  const bool inEnv = deps_.isCloudSyncEnabledInEnv && deps_.isCloudSyncEnabledInEnv();
+  const bool configured = deps_.areCredentialsConfigured && deps_.areCredentialsConfigured();
+  const auto preference = resolveSyncPreference(inEnv, configured, *deps_.preferences);
+  if (!preference) {
+    logDebug(QStringLiteral("SyncSettingsCubit: failed to read the cloud sync preference: ") +
+             redactSecrets(QString::fromStdString(preference.error().message)));
+    loadFailed();
+    return;
+  }
+  const bool active = *preference && inEnv && configured;
+  const QString status = !configured ? kNotConfigured : active ? kChecking : kOfflineDisabled;
+  emitState(state().copyWith(*preference, configured, std::nullopt, status, false));
+  if (!active || !(deps_.isBackendInitialized && deps_.isBackendInitialized())) return;
+  runSyncOperation(deps_.enableCloudSync).then(context(), [this, loadFailed](const SyncOutcome& started) {
+    if (!started) {
+      logDebug(QStringLiteral("SyncSettingsCubit: failed to start sync: ") + syncErrorText(started.error()));
+      loadFailed();
+      return;
+    }
+    listenToSyncState();
+  });
+}
+
+QFuture<bool> SyncSettingsCubit::toggleCloudSync(bool enable) {
+  const auto toggleFailed = [this](const QString& why) {
+    logDebug(QStringLiteral("Error toggling cloud sync: ") + why);
+    emitState(state().copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                               QStringLiteral("Failed to toggle cloud sync")));
+    return false;
+  };
+  if (enable && !state().credentialsConfigured) {
+    emitState(state().copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                               QStringLiteral("Cloud sync requires configuration. Please set up your credentials "
+                                              "in .env file.")));
+    return QtFuture::makeReadyFuture(false);
+  }
+  if (auto stored = deps_.preferences->setBool(kCloudSyncEnabledPreference, enable); !stored) {
+    return QtFuture::makeReadyFuture(toggleFailed(redactSecrets(QString::fromStdString(stored.error().message))));
+  }
+  const bool backend = deps_.isBackendInitialized && deps_.isBackendInitialized();
+  // With no backend client nothing will connect: say so rather than wait.
+  const QString status = enable && backend ? kConnecting : kOfflineDisabled;
+  emitState(state().copyWith(enable, std::nullopt, std::nullopt, status));
+  if (enable && !backend) return QtFuture::makeReadyFuture(true);
+  return runSyncOperation(enable ? deps_.enableCloudSync : deps_.disconnect)
+      .then(context(), [this, enable, toggleFailed](const SyncOutcome& done) {
+        if (!done) return toggleFailed(syncErrorText(done.error()));
+        if (enable) {
+          listenToSyncState();
+        } else {
+          emitState(state().copyWith(std::nullopt, std::nullopt, false, kOffline));
+        }
+        return true;
+      });
+}
+
+QFuture<void> SyncSettingsCubit::syncNow() {
+  if (!state().cloudSyncEnabled || !state().credentialsConfigured) return QtFuture::makeReadyFuture();
+  emitStatus(QStringLiteral("Syncing..."));
+  return runSyncOperation(deps_.syncNow).then(context(), [this](const SyncOutcome& done) {
+    if (!done) {
+      logDebug(QStringLiteral("Error during syncNow: ") + syncErrorText(done.error()));
+      emitState(state().copyWith(std::nullopt, std::nullopt, std::nullopt, kError, std::nullopt,
+                                 QStringLiteral("Sync failed. Please try again.")));
+      return;
+    }
+    // Otherwise the state stream tells how it goes.
+    if (deps_.connectionState && deps_.connectionState() == SyncConnectionState::connected) {
+      emitStatus(QStringLiteral("Synced"), true);
+    }
+  });
+}
+
+QFuture<void> SyncSettingsCubit::resetSyncCache() {
+  if (!state().cloudSyncEnabled || !state().credentialsConfigured) return QtFuture::makeReadyFuture();
+  emitStatus(QStringLiteral("Resetting..."));
+  return runSyncOperation(deps_.resetSyncCache).then(context(), [this](const SyncOutcome& done) {
+    if (!done) {
+      logDebug(QStringLiteral("Error during resetSyncCache: ") + syncErrorText(done.error()));
+      emitState(state().copyWith(std::nullopt, std::nullopt, std::nullopt, kError, std::nullopt,
+                                 QStringLiteral("Cache reset failed. Please try again.")));
+      return;
+    }
+    if (deps_.connectionState && deps_.connectionState() == SyncConnectionState::connected) {
+      emitStatus(QStringLiteral("Synced"), true);
+    } else {
+      emitStatus(QStringLiteral("Reconnecting..."));
+    }
+  });
+}
+
+void SyncSettingsCubit::clearError() { emitState(state().copyWith()); }
+
+void SyncSettingsCubit::listenToSyncState() {
+  if (listening_ || !deps_.stateStream) return;
+  listening_ = true;
+  track(deps_.stateStream().listen(
+      [this](const SyncConnectionState& connection) {
+        emitStatus(syncStatusText(connection), connection == SyncConnectionState::connected);
+      },
+      [this](const std::string&) { emitStatus(kError, false); }));
+}
+
+void SyncSettingsCubit::emitStatus(const QString& status, std::optional<bool> isConnected) {
+  emitState(state().copyWith(std::nullopt, std::nullopt, isConnected, status));
+}
+
+}  // namespace tellwick::settings

@@ -1,0 +1,58 @@
+#pragma once
+
+// The Cloud Sync section: the switch (or why there is none), the notice
+// cards, the sign-in hint, "Sync Now" / "Force Reconnect", "Reset Sync
+// Cache" and, while the database runs unencrypted, a warning card. It is
+// rebuilt on every sync-settings and sign-in state; a new state carrying an
+// error shows it once in an error bar with "Dismiss".
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/sync/local_database_open_result.h"
+#include "platform/stream/stream.h"
+
+class QVBoxLayout;
+
+namespace tellwick::auth {
+class AuthBloc;
+}
+
+namespace tellwick::settings {
+
+class SyncSettingsCubit;
+struct SyncSettingsState;
+
+struct CloudSyncSectionDeps {
+  // Null: nobody is signed in.
+  std::shared_ptr<auth::AuthBloc> authBloc;
+  // Opens a location ("/auth/sign-in").
+  std::function<void(const QString& location)> push;
+  // How the local database was opened; none while not known.
+  std::function<std::optional<sync::LocalDatabaseOpenResult>()> databaseOpenResult;
+};
+
+class CloudSyncSection : public QWidget {
+  Q_OBJECT
+
+ public:
+  CloudSyncSection(SyncSettingsCubit& cubit, CloudSyncSectionDeps deps, QWidget* parent = nullptr);
+
+ private:
+  void rebuild();
+  void onState(const SyncSettingsState& state);
+  bool signedIn() const;
+  void confirmResetSyncCache();
+  void showSetupDialog();
+
+  SyncSettingsCubit& cubit_;
+  CloudSyncSectionDeps deps_;
+  QWidget* content_ = nullptr;
+  Subscription syncSubscription_;
+  Subscription authSubscription_;
+};
+
+}  // namespace tellwick::settings

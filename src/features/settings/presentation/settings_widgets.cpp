@@ -1,0 +1,497 @@
+#include "features/settings/presentation/settings_widgets.h"
+
+#include "features/projects/presentation/home_style.h"
+#include "platform/fonts/icon_font.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tellwick::settings {
+
+namespace {
+
+constexpr int kSheetRadius = 16;
+constexpr int kSheetMaxWidth = 640;
+
+QColor settingsAlpha(QColor c, int alpha) {
+  c.setAlpha(alpha);
+  return c;
+}
+
+QLabel* settingsIcon(const QString& name, QWidget* parent, int size = 24) {
+  auto* icon = new QLabel(name, parent);
+  icon->setFont(fonts::iconFont(true, size));
+  icon->setFixedSize(size, size);
+  icon->setAlignment(Qt::AlignCenter);
+  icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return icon;
+}
+
+void settingsMute(QLabel* label) {
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, pal.color(QPalette::PlaceholderText));
+  label->setPalette(pal);
+}
+
+
+// Thin rule in the divider colour.
+class SettingsRule : public QWidget {
+ public:
+  SettingsRule(int indent, QWidget* parent) : QWidget(parent), indent_(indent) { setFixedHeight(17); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(QRect(indent_, height() / 2, width() - 2 * indent_, 1), palette().color(QPalette::Midlight));
+  }
+
+ private:
+  int indent_;
+};
+
+}  // namespace
+
+QLabel* buildSettingsSectionHeader(const QString& title, QWidget* parent) {
+  auto* header = new QLabel(title, parent);
+  header->setTextFormat(Qt::PlainText);
+  header->setObjectName(QStringLiteral("settingsSectionHeader"));
+  QFont font = header->font();
+  font.setPixelSize(14);
+  font.setWeight(QFont::DemiBold);
+  header->setFont(font);
+  header->setContentsMargins(16, 16, 16, 8);
+  header->setForegroundRole(QPalette::Highlight);
+  header->setAccessibleName(title);
+  projects::markAccessibleHeading(header);
+  return header;
+}
+
+QWidget* settingsDivider(QWidget* parent, int indent) { return new SettingsRule(indent, parent); }
+
+QPushButton* settingsOutlinedButton(const QString& icon, const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setProperty("variant", QStringLiteral("outlined"));
+  button->setAccessibleName(text);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setIcon(projects::homeIcon(icon, button->palette().color(QPalette::Highlight), 18));
+  return button;
+}
+
+// ---- SettingsSwitch ----
+
+SettingsSwitch::SettingsSwitch(QWidget* parent) : QAbstractButton(parent) {
+  setCheckable(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void SettingsSwitch::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPalette& pal = palette();
+  const QRectF track = QRectF(rect()).adjusted(2, 4, -2, -4);
+  const double r = track.height() / 2;
+  const bool on = isChecked();
+  painter.setPen(on ? Qt::NoPen : QPen(pal.color(QPalette::Dark), 2));
+  painter.setBrush(on ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button));
+  painter.drawRoundedRect(track.adjusted(1, 1, -1, -1), r - 1, r - 1);
+  const double thumb = on ? track.height() - 8 : track.height() - 14;
+  const QPointF centre(on ? track.right() - r : track.left() + r, track.center().y());
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(on ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Dark));
+  painter.drawEllipse(centre, thumb / 2, thumb / 2);
+  if (hasFocus()) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(pal.color(QPalette::Highlight), 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), r + 2, r + 2);
+  }
+}
+
+// ---- SettingsTile ----
+
+SettingsTile::SettingsTile(const QString& icon, const QString& title, QWidget* parent) : QAbstractButton(parent) {
+  setText(title);
+  setAccessibleName(title);
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(16, 8, 16, 8);
+  layout->setSpacing(16);
+  icon_ = settingsIcon(icon, this);
+  layout->addWidget(icon_);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  title_ = new QLabel(title, this);
+  title_->setTextFormat(Qt::PlainText);
+  QFont titleFont = title_->font();
+  titleFont.setPixelSize(16);
+  title_->setFont(titleFont);
+  subtitle_ = new QLabel(this);
+  subtitle_->setTextFormat(Qt::PlainText);
+  subtitle_->setWordWrap(true);
+  settingsMute(subtitle_);
+  subtitle_->hide();
+  for (QLabel* label : {title_, subtitle_}) {
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(label);
+  }
+  layout->addLayout(texts, 1);
+  if (icon.isEmpty()) icon_->hide();
+}
+
+void SettingsTile::setSubtitle(const QString& text, bool italic) {
+  subtitle_->setText(text);
+  QFont font = subtitle_->font();
+  font.setItalic(italic);
+  subtitle_->setFont(font);
+  subtitle_->setVisible(!text.isEmpty());
+  setAccessibleDescription(text);
+}
+
+void SettingsTile::setIcon(const QString& name) {
+  icon_->setText(name);
+  icon_->setVisible(!name.isEmpty() && !leading_);
+}
+
+void SettingsTile::setIconColor(std::optional<QColor> color) {
+  if (color) {
+    QPalette pal = icon_->palette();
+    pal.setColor(QPalette::WindowText, *color);
+    icon_->setPalette(pal);
+  } else {
+    icon_->setPalette(QPalette());
+  }
+}
+
+void SettingsTile::setTitleColor(std::optional<QColor> color) {
+  if (color) {
+    QPalette pal = title_->palette();
+    pal.setColor(QPalette::WindowText, *color);
+    title_->setPalette(pal);
+  } else {
+    title_->setPalette(QPalette());
+  }
+}
+
+void SettingsTile::setInteractive(bool interactive) {
+  interactive_ = interactive;
+  setFocusPolicy(interactive ? Qt::StrongFocus : Qt::NoFocus);
+  setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  update();
+}
+
+void SettingsTile::setChevron() { setTrailing(settingsIcon(QStringLiteral("chevron_right"), nullptr)); }
+
+void SettingsTile::setBusy() {
+  auto* progress = new QProgressBar;
+  progress->setRange(0, 0);
+  progress->setTextVisible(false);
+  progress->setFixedSize(48, 4);
+  progress->setAccessibleName(QStringLiteral("Loading"));
+  setTrailing(progress);
+  progress_ = progress;
+  setInteractive(false);
+}
+
+SettingsSwitch* SettingsTile::makeSwitch(bool checked) {
+  auto* toggle = new SettingsSwitch;
+  toggle->setChecked(checked);
+  toggle->setAccessibleName(text());
+  setTrailing(toggle);
+  switch_ = toggle;
+  // The row's own press flips the switch, which reports the change.
+  connect(this, &QAbstractButton::clicked, toggle, [toggle] { toggle->click(); });
+  return toggle;
+}
+
+void SettingsTile::setTrailing(QWidget* view) {
+  if (trailing_) trailing_->deleteLater();
+  switch_ = nullptr;
+  progress_ = nullptr;
+  trailing_ = view;
+  if (view) {
+    view->setParent(this);
+    static_cast<QHBoxLayout*>(layout())->addWidget(view, 0, Qt::AlignVCenter);
+  }
+}
+
+void SettingsTile::setLeading(QWidget* view) {
+  if (leading_) leading_->deleteLater();
+  leading_ = view;
+  icon_->hide();
+  view->setParent(this);
+  view->setAttribute(Qt::WA_TransparentForMouseEvents);
+  static_cast<QHBoxLayout*>(layout())->insertWidget(0, view, 0, Qt::AlignVCenter);
+}
+
+QSize SettingsTile::sizeHint() const { return {320, qMax(56, layout()->sizeHint().height())}; }
+
+void SettingsTile::paintEvent(QPaintEvent*) {
+  if (!interactive_) return;
+  QPainter painter(this);
+  const QColor text = palette().color(QPalette::WindowText);
+  if (isDown()) {
+    painter.fillRect(rect(), settingsAlpha(text, 0x1F));
+  } else if (underMouse() || hasFocus()) {
+    painter.fillRect(rect(), settingsAlpha(text, 0x14));
+  }
+}
+
+// ---- SettingsSliderRow ----
+
+SettingsSliderRow::SettingsSliderRow(const QString& icon, const QString& title, double min, double max, int divisions,
+                                     std::function<QString(double)> label, QWidget* parent)
+    : QWidget(parent), min_(min), max_(max), divisions_(divisions), label_(std::move(label)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(16, 4, 16, 4);
+  layout->setSpacing(16);
+  layout->addWidget(settingsIcon(icon, this));
+  auto* column = new QVBoxLayout;
+  column->setSpacing(0);
+  auto* top = new QHBoxLayout;
+  title_ = new QLabel(title, this);
+  title_->setTextFormat(Qt::PlainText);
+  QFont titleFont = title_->font();
+  titleFont.setPixelSize(16);
+  title_->setFont(titleFont);
+  valueLabel_ = new QLabel(this);
+  valueLabel_->setTextFormat(Qt::PlainText);
+  valueLabel_->setForegroundRole(QPalette::Highlight);
+  top->addWidget(title_, 1);
+  top->addWidget(valueLabel_);
+  column->addLayout(top);
+  slider_ = new QSlider(Qt::Horizontal, this);
+  slider_->setRange(0, divisions);
+  slider_->setSingleStep(1);
+  slider_->setPageStep(1);
+  slider_->setAccessibleName(title);
+  column->addWidget(slider_);
+  layout->addLayout(column, 1);
+  connect(slider_, &QSlider::valueChanged, this, [this](int step) {
+    valueLabel_->setText(label_(at(step)));
+    slider_->setAccessibleDescription(valueLabel_->text());
+    emit valueChanged(at(step));
+  });
+}
+
+double SettingsSliderRow::at(int step) const { return min_ + (max_ - min_) * step / divisions_; }
+
+void SettingsSliderRow::setValue(double value) {
+  const double clamped = std::clamp(value, min_, max_);
+  const int step = int(std::lround((clamped - min_) / (max_ - min_) * divisions_));
+  const QSignalBlocker quiet(slider_);
+  slider_->setValue(step);
+  // The label tells the stored value itself, also one outside the range.
+  valueLabel_->setText(label_(value));
+  slider_->setAccessibleDescription(valueLabel_->text());
+}
+
+double SettingsSliderRow::value() const { return at(slider_->value()); }
+
+// ---- SettingsNoticeCard ----
+
+SettingsNoticeCard::SettingsNoticeCard(const QString& icon, const QString& title, const QString& text,
+                                       const QString& actionLabel, QWidget* parent)
+    : QWidget(parent) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(16, 8, 16, 8);
+  auto* inner = new QVBoxLayout;
+  inner->setContentsMargins(16, 16, 16, 16);
+  inner->setSpacing(8);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  row->addWidget(settingsIcon(icon, this, 20));
+  title_ = new QLabel(title, this);
+  title_->setTextFormat(Qt::PlainText);
+  QFont titleFont = title_->font();
+  titleFont.setPixelSize(14);
+  titleFont.setWeight(QFont::DemiBold);
+  title_->setFont(titleFont);
+  row->addWidget(title_, 1);
+  inner->addLayout(row);
+  text_ = new QLabel(text, this);
+  text_->setTextFormat(Qt::PlainText);
+  text_->setWordWrap(true);
+  QFont textFont = text_->font();
+  textFont.setPixelSize(12);
+  text_->setFont(textFont);
+  inner->addWidget(text_);
+  if (!actionLabel.isEmpty()) {
+    action_ = settingsOutlinedButton(QStringLiteral("chevron_right"), actionLabel, this);
+    inner->addWidget(action_, 0, Qt::AlignLeft);
+    connect(action_, &QPushButton::clicked, this, &SettingsNoticeCard::actionTriggered);
+  }
+  outer->addLayout(inner);
+  setAccessibleName(title);
+}
+
+void SettingsNoticeCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const ThemeData theme = projects::currentHomeTheme();
+  const ColorScheme scheme = projects::resolvedScheme(theme);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(16, 8, -16, -8), 12, 12);
+  painter.fillPath(path, scheme.surfaceContainerHighest);
+}
+
+// ---- SettingsSheet ----
+
+namespace {
+
+class SettingsSheetPanel : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, kSheetRadius), kSheetRadius, kSheetRadius);
+    painter.fillPath(path, palette().color(QPalette::Base));
+  }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+}  // namespace
+
+SettingsSheet::SettingsSheet(QWidget* context, const QString& title) : QWidget(context->window()) {
+  setObjectName(QStringLiteral("settingsSheet"));
+  setFocusPolicy(Qt::StrongFocus);
+  panel_ = new SettingsSheetPanel(this);
+  auto* layout = new QVBoxLayout(panel_);
+  layout->setContentsMargins(0, 16, 0, 16);
+  layout->setSpacing(0);
+  title_ = new QLabel(title, panel_);
+  title_->setTextFormat(Qt::PlainText);
+  QFont font = title_->font();
+  font.setPixelSize(18);
+  font.setBold(true);
+  title_->setFont(font);
+  title_->setContentsMargins(24, 0, 24, 12);
+  projects::markAccessibleHeading(title_);
+  layout->addWidget(title_);
+  auto* body = new QWidget;
+  rows_ = new QVBoxLayout(body);
+  rows_->setContentsMargins(0, 0, 0, 0);
+  rows_->setSpacing(0);
+  auto* scroll = new QScrollArea(panel_);
+  scroll->setWidget(body);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->viewport()->setAutoFillBackground(false);
+  body->setAutoFillBackground(false);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  layout->addWidget(scroll);
+  setAccessibleName(title);
+  parentWidget()->installEventFilter(this);
+}
+
+void SettingsSheet::addNote(const QString& text) {
+  auto* note = new QLabel(text);
+  note->setTextFormat(Qt::PlainText);
+  note->setWordWrap(true);
+  QFont font = note->font();
+  font.setPixelSize(13);
+  note->setFont(font);
+  QPalette pal = note->palette();
+  pal.setColor(QPalette::WindowText, QColor(0x9E, 0x9E, 0x9E));
+  note->setPalette(pal);
+  note->setContentsMargins(24, 0, 24, 12);
+  rows_->addWidget(note);
+}
+
+void SettingsSheet::addContent(QWidget* view) { rows_->addWidget(view); }
+
+SettingsTile* SettingsSheet::addChoice(const QString& title, bool checked, std::function<void()> onTap,
+                                       const QString& subtitle) {
+  auto* row = new SettingsTile(QString(), title);
+  if (!subtitle.isEmpty()) row->setSubtitle(subtitle);
+  if (checked) {
+    auto* check = settingsIcon(QStringLiteral("check"), nullptr);
+    check->setForegroundRole(QPalette::Highlight);
+    row->setTrailing(check);
+  }
+  row->setCheckable(true);
+  row->setChecked(checked);
+  connect(row, &QAbstractButton::clicked, this, [this, onTap = std::move(onTap)] {
+    if (closing_) return;
+    onTap();
+    dismiss();
+  });
+  rows_->addWidget(row);
+  return row;
+}
+
+void SettingsSheet::showSheet() {
+  rows_->addStretch();
+  place();
+  show();
+  raise();
+  setFocus();
+}
+
+void SettingsSheet::dismiss() {
+  if (closing_) return;
+  closing_ = true;
+  hide();
+  emit closed();
+  deleteLater();
+}
+
+void SettingsSheet::place() {
+  QWidget* host = parentWidget();
+  setGeometry(host->rect());
+  const int width = qMin(kSheetMaxWidth, host->width());
+  const int wanted = panel_->sizeHint().height() + 40;
+  const int height = qMin(wanted, int(host->height() * 0.9));
+  panel_->setGeometry((host->width() - width) / 2, host->height() - height, width, height);
+}
+
+bool SettingsSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+  return QWidget::eventFilter(watched, event);
+}
+
+void SettingsSheet::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+}
+
+void SettingsSheet::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  dismiss();
+}
+
+void SettingsSheet::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    dismiss();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+SettingsSheet* openSettingsSheet(const QWidget* context) {
+  if (!context || !context->window()) return nullptr;
+  for (SettingsSheet* sheet : context->window()->findChildren<SettingsSheet*>()) {
+    if (sheet->isVisible()) return sheet;
+  }
+  return nullptr;
+}
+
+}  // namespace tellwick::settings

@@ -1,0 +1,447 @@
+// The settings screen as a writer meets it: the sections in their order, the
+// sync state of a build without a backend, the reading-comfort controls,
+// the tutorials, and pictures of it for the documentation (written only when
+// TELLWICK_SCREENSHOT_DIR names a folder).
+
+#include "features/settings/presentation/settings_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
+#include "features/auth/bloc/auth_bloc.h"
+#include "features/projects/presentation/home_style.h"
+#include "features/auth/data/auth_service.h"
+#include "features/settings/bloc/dev_mode_cubit.h"
+#include "features/settings/bloc/dyslexia_settings_cubit.h"
+#include "features/settings/bloc/font_cubit.h"
+#include "features/settings/bloc/reading_guide_settings_cubit.h"
+#include "features/settings/bloc/sync_settings_cubit.h"
+#include "features/settings/bloc/theme_cubit.h"
+#include "features/settings/presentation/accessibility_section.h"
+#include "features/settings/presentation/settings_dialog.h"
+#include "features/settings/presentation/settings_widgets.h"
+#include "features/settings/presentation/theme_selector_tile.h"
+#include "features/settings/presentation/tutorial_section.h"
+#include "features/tutorials/bloc/tutorial_cubit.h"
+#include "features/tutorials/presentation/show_tutorial.h"
+#include "features/tutorials/presentation/tutorial_dialog.h"
+#include "platform/prefs/in_memory_preference_store.h"
+#include "support/test_support.h"
+
+namespace tellwick::settings {
+namespace {
+
+class SwitchableDevMode : public DevModeCubit {
+ public:
+  using DevModeCubit::set;
+};
+
+class SettingsScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    applyTheme(*qApp, AppTheme::lightTheme());
+    ASSERT_TRUE(preferences_->setBool(tutorials::TutorialCubit::kEnabledKey, false));
+    theme_ = std::make_unique<ThemeCubit>(preferences_);
+    fonts_ = std::make_unique<FontCubit>(preferences_);
+    dyslexia_ = std::make_shared<DyslexiaSettingsCubit>(preferences_);
+    guide_ = std::make_shared<ReadingGuideSettingsCubit>(preferences_);
+    tutorials_ = std::make_shared<tutorials::TutorialCubit>(preferences_, nullptr);
+    devMode_ = std::make_shared<SwitchableDevMode>();
+    authService_ = std::make_shared<auth::AuthService>();
+    authBloc_ = std::make_shared<auth::AuthBloc>(authService_);
+  }
+
+  void TearDown() override {
+    screen_.reset();
+    QApplication::processEvents();
+  }
+
+  // The sync settings of a build with or without backend addresses (and no
+  // backend client: nothing connects).
+  void makeSync(bool configured) {
+    SyncSettingsDependencies deps;
+    deps.preferences = preferences_;
+    deps.isCloudSyncEnabledInEnv = [configured] { return configured; };
+    deps.areCredentialsConfigured = [configured] { return configured; };
+    deps.isBackendInitialized = [] { return false; };
+    sync_ = std::make_shared<SyncSettingsCubit>(std::move(deps));
+  }
+
+  SettingsScreen& open(bool configured = false, bool laterFeatures = true) {
+    if (!sync_) makeSync(configured);
+    SettingsScreenDeps deps;
+    deps.theme = theme_.get();
+    deps.fonts = fonts_.get();
+    deps.dyslexia = dyslexia_;
+    deps.readingGuide = guide_;
+    deps.sync = sync_;
+    deps.tutorials = tutorials_;
+    deps.devMode = devMode_;
+    deps.authBloc = authBloc_;
+    deps.authService = authService_;
+    deps.preferences = preferences_;
+    deps.push = [this](const QString& location) { pushed_.push_back(location); };
+    deps.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::settings); };
+    if (laterFeatures) {
+      deps.grammarSettings = [] { return new QLabel(QStringLiteral("grammar")); };
+      deps.showFeedbackSheet = [](QWidget*) {};
+      deps.developerTiles = [] { return new QLabel(QStringLiteral("seed tiles")); };
+    }
+    screen_ = std::make_unique<SettingsScreen>(std::move(deps));
+    screen_->resize(800, 1400);
+    screen_->show();
+    QApplication::processEvents();
+    return *screen_;
+  }
+
+  template <class T>
+  T* in(const QString& header) const {
+    return qobject_cast<T*>(screen_->section(header));
+  }
+
+  // The visible tiles of a section, by title.
+  QStringList visibleTiles(QWidget* section) const {
+    QStringList titles;
+    for (auto* tile : section->findChildren<SettingsTile*>()) {
+      if (tile->isVisibleTo(section)) titles << tile->text();
+    }
+    for (auto* row : section->findChildren<SettingsSliderRow*>()) {
+      if (row->isVisibleTo(section)) titles << row->titleLabel()->text();
+    }
+    titles.sort();
+    return titles;
+  }
+
+  std::shared_ptr<InMemoryPreferenceStore> preferences_ = std::make_shared<InMemoryPreferenceStore>();
+  std::unique_ptr<ThemeCubit> theme_;
+  std::unique_ptr<FontCubit> fonts_;
+  std::shared_ptr<DyslexiaSettingsCubit> dyslexia_;
+  std::shared_ptr<ReadingGuideSettingsCubit> guide_;
+  std::shared_ptr<SyncSettingsCubit> sync_;
+  std::shared_ptr<tutorials::TutorialCubit> tutorials_;
+  std::shared_ptr<SwitchableDevMode> devMode_;
+  std::shared_ptr<auth::AuthService> authService_;
+  std::shared_ptr<auth::AuthBloc> authBloc_;
+  std::vector<QString> pushed_;
+  std::unique_ptr<SettingsScreen> screen_;
+};
+
+TEST_F(SettingsScreenTest, SectionsComeInTheirOrderWithHeadingsForAssistiveTechnology) {
+  struct Case {
+    const char* name;
+    bool configured;
+    bool devMode;
+    bool laterFeatures;
+    QStringList headers;
+  };
+  const Case cases[] = {
+      {"no backend, developer mode off", false, false, true,
+       {"Appearance", "Accessibility", "Reading Guide", "AI Integration", "Grammar & Style", "Cloud Sync", "Storage",
+        "Tutorials", "Privacy", "Feedback", "About"}},
+      {"backend configured", true, false, true,
+       {"Appearance", "Accessibility", "Reading Guide", "AI Integration", "Grammar & Style", "Account", "Cloud Sync",
+        "Storage", "Tutorials", "Privacy", "Feedback", "About"}},
+      {"developer mode", true, true, true,
+       {"Appearance", "Accessibility", "Reading Guide", "AI Integration", "Grammar & Style", "Account", "Cloud Sync",
+        "Storage", "Tutorials", "Developer", "Privacy", "Feedback", "About"}},
+      {"grammar and feedback not built", false, false, false,
+       {"Appearance", "Accessibility", "Reading Guide", "AI Integration", "Cloud Sync", "Storage", "Tutorials",
+        "Privacy", "About"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sync_.reset();
+    devMode_->set(c.devMode);
+    SettingsScreen& screen = open(c.configured, c.laterFeatures);
+    EXPECT_EQ(screen.headerTitles(), c.headers);
+    for (QLabel* header : screen.findChildren<QLabel*>(QStringLiteral("settingsSectionHeader"))) {
+      QAccessibleInterface* node = QAccessible::queryAccessibleInterface(header);
+      ASSERT_NE(node, nullptr);
+      EXPECT_EQ(node->role(), QAccessible::Heading) << header->text().toStdString();
+    }
+  }
+  devMode_->set(false);
+  EXPECT_FALSE(open().headerTitles().contains("Developer"));
+}
+
+TEST_F(SettingsScreenTest, ABuildWithoutBackendSaysSyncIsNotConfiguredAndOffersSignIn) {
+  SettingsScreen& screen = open(false);
+  QWidget* sync = screen.section("Cloud Sync");
+  ASSERT_NE(sync, nullptr);
+  EXPECT_EQ(visibleTiles(sync), QStringList{"Cloud Sync"});
+  const auto cards = sync->findChildren<SettingsNoticeCard*>();
+  ASSERT_EQ(cards.size(), 1);
+  EXPECT_EQ(cards[0]->titleLabel()->text(), "Cloud Sync Not Configured");
+  ASSERT_NE(cards[0]->actionButton(), nullptr);
+  EXPECT_EQ(cards[0]->actionButton()->text(), "Sign In");
+  cards[0]->actionButton()->click();
+  EXPECT_EQ(pushed_, std::vector<QString>{"/auth/sign-in"});
+  EXPECT_FALSE(screen.headerTitles().contains("Account"));
+}
+
+TEST_F(SettingsScreenTest, AConfiguredBuildOffersTheSwitchAndSignIn) {
+  ASSERT_TRUE(preferences_->setBool("cloud_sync_enabled", false));
+  SettingsScreen& screen = open(true);
+  QWidget* sync = screen.section("Cloud Sync");
+  EXPECT_EQ(visibleTiles(sync), QStringList{"Enable Cloud Sync"});
+  const auto cards = sync->findChildren<SettingsNoticeCard*>();
+  ASSERT_EQ(cards.size(), 1);
+  EXPECT_EQ(cards[0]->titleLabel()->text(), "Cloud Sync Is Off");
+  // The offline account service never signs anyone in.
+  QWidget* account = screen.section("Account");
+  EXPECT_EQ(visibleTiles(account), QStringList{"Sign In"});
+  account->findChild<SettingsTile*>()->click();
+  EXPECT_EQ(pushed_, std::vector<QString>{"/auth/sign-in"});
+
+  // Turning sync on without a backend client says it is offline at once.
+  cards[0]->actionButton()->click();
+  ASSERT_TRUE(testing::waitUntil([&] { return sync_->state().cloudSyncEnabled; }));
+  QApplication::processEvents();
+  const QStringList tiles = visibleTiles(sync);
+  EXPECT_TRUE(tiles.contains("Force Reconnect"));
+  EXPECT_TRUE(tiles.contains("Reset Sync Cache"));
+  EXPECT_TRUE(tiles.contains("Sign In to Start Sync"));
+  EXPECT_EQ(sync_->state().statusMessage, "Offline (disabled)");
+}
+
+TEST_F(SettingsScreenTest, RecommendedDyslexiaSettingsShowTheFullListAndThePreview) {
+  SettingsScreen& screen = open();
+  auto* section = in<AccessibilitySection>("Accessibility");
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(visibleTiles(section), QStringList{"Dyslexia-Friendly Mode"});
+  ASSERT_TRUE(section->recommendedButton()->isVisibleTo(section));
+  section->recommendedButton()->click();
+  EXPECT_FALSE(section->recommendedButton()->isVisibleTo(section));
+  EXPECT_EQ(section->previewLabel()->text(),
+            "Font: OpenDyslexic, 18pt, 1.8x line height, Cream background\n"
+            "These settings override your writing font when enabled.");
+  EXPECT_EQ(section->fontTile()->subtitleLabel()->text(), "OpenDyslexic");
+  EXPECT_EQ(section->tintTile()->subtitleLabel()->text(), "Cream");
+  EXPECT_EQ(visibleTiles(section),
+            (QStringList{"Background Tint", "Bionic Reading", "Dyslexia-Friendly Mode", "Font", "Font Size",
+                         "Letter Spacing", "Line Spacing", "Reduce Animations", "Word Spacing"}));
+  EXPECT_EQ(section->fontSizeRow()->valueLabel()->text(), "18pt");
+  EXPECT_EQ(section->lineSpacingRow()->valueLabel()->text(), "1.8");
+
+  // The largest size reads 32pt but the preview itself stays at 16.
+  section->fontSizeRow()->slider()->setValue(20);
+  EXPECT_EQ(dyslexia_->state().settings.fontSize, 32.0);
+  EXPECT_TRUE(section->previewLabel()->text().startsWith("Font: OpenDyslexic, 32pt,"));
+  EXPECT_EQ(section->previewLabel()->font().pixelSize(), 16);
+  // A line spacing between two steps of floating point still reads as one decimal.
+  section->lineSpacingRow()->slider()->setValue(7);
+  EXPECT_TRUE(section->previewLabel()->text().contains(", 1.7x line height"));
+
+  // The tint sheet: choosing none drops the background clause.
+  section->tintTile()->click();
+  SettingsSheet* sheet = openSettingsSheet(section);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->titleLabel()->text(), "Background Tint");
+  const auto rows = sheet->findChildren<SettingsTile*>();
+  ASSERT_EQ(rows.size(), 8);
+  rows[0]->click();
+  QApplication::processEvents();
+  EXPECT_EQ(openSettingsSheet(section), nullptr);
+  EXPECT_FALSE(section->previewLabel()->text().contains("background"));
+  (void)screen;
+}
+
+TEST_F(SettingsScreenTest, ReadingGuideRowsFollowTheMode) {
+  SettingsScreen& screen = open();
+  auto* section = in<ReadingGuideSection>("Reading Guide");
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(visibleTiles(section), QStringList{"Reading Guide Mode"});
+  EXPECT_EQ(section->modeTile()->subtitleLabel()->text(), "Off");
+  section->recommendedButton()->click();
+  EXPECT_EQ(section->opacityRow()->valueLabel()->text(), "15%");
+  EXPECT_FALSE(section->turnOffButton()->isHidden());
+
+  struct Case {
+    ReadingGuideMode mode;
+    const char* text;
+    QStringList rows;
+  };
+  const QStringList common{"Animate Transitions", "Guide Color", "Opacity", "Reading Guide Mode"};
+  const Case cases[] = {
+      {ReadingGuideMode::highlight, "Highlight Line", common},
+      {ReadingGuideMode::underline, "Underline", QStringList(common) << "Line Thickness"},
+      {ReadingGuideMode::focus, "Focus Mode", QStringList(common) << "Dim Amount"},
+      {ReadingGuideMode::focusParagraph, "Focus Paragraph", common},
+      {ReadingGuideMode::focusSentence, "Focus Sentence", common},
+      {ReadingGuideMode::off, "Off", QStringList{"Reading Guide Mode"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    section->modeTile()->click();
+    SettingsSheet* sheet = openSettingsSheet(section);
+    ASSERT_NE(sheet, nullptr);
+    const auto rows = sheet->findChildren<SettingsTile*>();
+    ASSERT_EQ(rows.size(), 6);
+    rows[int(c.mode)]->click();
+    QApplication::processEvents();
+    EXPECT_EQ(guide_->state().settings.mode, c.mode);
+    EXPECT_EQ(section->modeTile()->subtitleLabel()->text(), c.text);
+    QStringList expected = c.rows;
+    expected.sort();
+    EXPECT_EQ(visibleTiles(section), expected);
+  }
+  (void)screen;
+}
+
+TEST_F(SettingsScreenTest, GuideColorSwatchesAreNamedButtonsThatReportTheChoice) {
+  guide_->applyRecommendedSettings();
+  SettingsScreen& screen = open();
+  auto* section = in<ReadingGuideSection>("Reading Guide");
+  section->colorTile()->click();
+  SettingsSheet* sheet = openSettingsSheet(section);
+  ASSERT_NE(sheet, nullptr);
+  auto swatches = sheet->findChildren<GuideColorSwatch*>();
+  ASSERT_EQ(swatches.size(), 8);
+  const QStringList names{"blue", "green", "orange", "purple", "red", "yellow", "teal", "pink"};
+  for (int i = 0; i < swatches.size(); ++i) {
+    SCOPED_TRACE(names[i].toStdString());
+    EXPECT_EQ(swatches[i]->accessibleName(), "Set guide color to " + names[i]);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(swatches[i]);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(bool(node->state().checked), i == 0);
+  }
+  EXPECT_EQ(swatches[0]->toolTip(), "blue (selected)");
+  EXPECT_EQ(swatches[1]->toolTip(), "Set guide color to green");
+  swatches[3]->click();
+  QApplication::processEvents();
+  EXPECT_EQ(guide_->state().settings.guideColor, 0xFF9C27B0u);
+  EXPECT_EQ(openSettingsSheet(section), nullptr);
+
+  // A stored colour that is no swatch leaves none selected.
+  guide_->setGuideColor(0xFF123456u);
+  section->colorTile()->click();
+  sheet = openSettingsSheet(section);
+  ASSERT_NE(sheet, nullptr);
+  for (GuideColorSwatch* swatch : sheet->findChildren<GuideColorSwatch*>()) EXPECT_FALSE(swatch->isChecked());
+  EXPECT_EQ(guideColorName(0xFF123456u), "custom");
+  sheet->dismiss();
+  (void)screen;
+}
+
+TEST_F(SettingsScreenTest, HelpShowsTheSettingsTutorialEvenWhenSeenOrSwitchedOff) {
+  tutorials_->markSeenInMemory(tutorials::TutorialId::settings);
+  tutorials_->persistSeen(tutorials::TutorialId::settings);
+  SettingsScreen& screen = open();
+  const auto dialogs = [] {
+    int open = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) open += w->isVisible() && qobject_cast<tutorials::TutorialDialog*>(w);
+    for (QWidget* w : QApplication::allWidgets()) {
+      if (!w->isWindow() && w->isVisible() && qobject_cast<tutorials::TutorialDialog*>(w)) ++open;
+    }
+    return open;
+  };
+  EXPECT_EQ(dialogs(), 0);
+  screen.helpButton()->click();
+  ASSERT_TRUE(testing::waitUntil([&] { return dialogs() == 1; }));
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (auto* d = qobject_cast<tutorials::TutorialDialog*>(w)) d->reject();
+  }
+}
+
+TEST_F(SettingsScreenTest, TutorialSectionCountsSeenTutorialsAndResetsThem) {
+  ASSERT_TRUE(preferences_->setBool(tutorials::TutorialCubit::kEnabledKey, true));
+  tutorials_ = std::make_shared<tutorials::TutorialCubit>(preferences_, nullptr);
+  for (auto id : {tutorials::TutorialId::settings, tutorials::TutorialId::projects}) {
+    tutorials_->markSeenInMemory(id);
+    tutorials_->persistSeen(id);
+  }
+  SettingsScreen& screen = open();
+  auto* section = in<TutorialSection>("Tutorials");
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(section->enabledTile()->subtitleLabel()->text(), "2 of 53 seen");
+  ASSERT_TRUE(section->resetButton()->isEnabled());
+  section->resetButton()->click();
+  EXPECT_EQ(section->enabledTile()->subtitleLabel()->text(), "0 of 53 seen");
+  EXPECT_FALSE(section->resetButton()->isEnabled());
+  section->enabledTile()->click();
+  EXPECT_FALSE(tutorials_->state().tutorialsEnabled);
+  EXPECT_EQ(section->enabledTile()->subtitleLabel()->text(), "Auto-show disabled");
+  EXPECT_TRUE(section->resetButton()->isHidden());
+
+  ASSERT_TRUE(preferences_->setBool("onboarding_completed", true));
+  section->onboardingButton()->click();
+  EXPECT_EQ(preferences_->value("onboarding_completed"), PreferenceValue(false));
+  (void)screen;
+}
+
+TEST_F(SettingsScreenTest, ChoosingDarkInTheThemeTileChangesAndStoresTheTheme) {
+  SettingsScreen& screen = open();
+  ThemeDropDown* dropDown = screen.findChild<ThemeDropDown*>();
+  ASSERT_NE(dropDown, nullptr);
+  const int dark = dropDown->rowOf(int(AppThemeMode::dark));
+  ASSERT_GE(dark, 0);
+  dropDown->setCurrentIndex(dark);
+  emit dropDown->activated(dark);
+  EXPECT_EQ(theme_->state().themeMode, AppThemeMode::dark);
+  EXPECT_EQ(preferences_->value("app_theme_mode"), PreferenceValue(std::string("dark")));
+}
+
+TEST_F(SettingsScreenTest, AboutOpensNothingOutsideDeveloperMode) {
+  SettingsScreen& screen = open();
+  auto* about = screen.section("About");
+  ASSERT_NE(about, nullptr);
+  SettingsTile* tile = about->findChild<SettingsTile*>();
+  EXPECT_EQ(tile->subtitleLabel()->text(), "Version 1.0.0");
+  tile->click();
+  QApplication::processEvents();
+  EXPECT_EQ(openSettingsDialog(&screen), nullptr);
+
+  devMode_->set(true);
+  SettingsScreen& developer = open();
+  developer.section("About")->findChild<SettingsTile*>()->click();
+  QApplication::processEvents();
+  SettingsDialog* dialog = openSettingsDialog(&developer);
+  ASSERT_NE(dialog, nullptr);
+  dialog->reject();
+}
+
+void saveSettingsShot(QWidget& widget, const QString& name) {
+  QApplication::processEvents();
+  const QPixmap picture = widget.grab();
+  EXPECT_FALSE(picture.isNull());
+  const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath(name)));
+}
+
+TEST_F(SettingsScreenTest, Screenshots) {
+  {
+    SettingsScreen& screen = open();
+    screen.resize(900, 1100);
+    saveSettingsShot(screen, "settings-light.png");
+  }
+  applyTheme(*qApp, AppTheme::darkTheme());
+  {
+    SettingsScreen& screen = open();
+    screen.resize(900, 1100);
+    saveSettingsShot(screen, "settings-dark.png");
+  }
+  applyTheme(*qApp, AppTheme::lightTheme());
+  dyslexia_->applyRecommendedSettings();
+  guide_->applyRecommendedSettings();
+  SettingsScreen& screen = open();
+  screen.resize(900, 1500);
+  QApplication::processEvents();
+  QWidget* section = screen.section("Accessibility");
+  screen.scrollArea()->verticalScrollBar()->setValue(section->parentWidget()->y());
+  saveSettingsShot(screen, "settings-accessibility.png");
+}
+
+}  // namespace
+}  // namespace tellwick::settings
