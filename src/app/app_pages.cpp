@@ -84,6 +84,27 @@
 #include "platform/prefs/preference_store.h"
 #include "platform/router/router.h"
 // --- end settings: includes ---
+// --- series detail: includes ---
+#include "app/app_scope.h"
+#include "core/router/app_router.h"
+#include "core/router/app_router_extension.h"
+#include "core/theme/app_theme.h"
+#include "features/characters/data/repositories/character_repository.h"
+#include "features/projects/bloc/projects_bloc.h"
+#include "features/projects/data/repositories/project_repository.h"
+#include "features/series/bloc/continuity_bloc.h"
+#include "features/series/bloc/series_bloc.h"
+#include "features/series/presentation/series_detail_route_screen.h"
+#include "features/settings/bloc/font_cubit.h"
+#include "features/settings/bloc/theme_cubit.h"
+#include "features/timeline/data/repositories/timeline_repository.h"
+#include "features/tutorials/presentation/show_tutorial.h"
+#include "platform/di/service_locator.h"
+#include "platform/router/router.h"
+
+#include <QApplication>
+#include <QPalette>
+// --- end series detail: includes ---
 
 namespace tellwick::app {
 
@@ -286,6 +307,38 @@ AppPages appPages() {
     return new settings::SettingsScreen(std::move(deps));
   });
   // --- end settings ---
+  // --- series detail ---
+  result.pages.insert(QLatin1String(routes::seriesDetail), [](const router::RouterState& state) -> QWidget* {
+    series::SeriesDetailServices services;
+    services.makeSeriesBloc = [] { return getIt.get<series::SeriesBloc>(); };
+    services.makeContinuityBloc = [] { return getIt.get<series::ContinuityBloc>(); };
+    if (getIt.isRegistered<projects::ProjectRepository>()) services.projects = getIt.get<projects::ProjectRepository>();
+    if (getIt.isRegistered<characters::CharacterRepository>()) {
+      services.characters = getIt.get<characters::CharacterRepository>();
+    }
+    if (getIt.isRegistered<timeline::TimelineRepository>()) services.timeline = getIt.get<timeline::TimelineRepository>();
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.projectsBloc = scope->projectsBloc();
+      services.theme = [scope] {
+        const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
+        return AppTheme::themeFor(scope->themeCubit().state().themeMode, dark)
+            .withFontFamily(scope->fontCubit().state().appFontFamily);
+      };
+      services.showHelp = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::seriesBible); };
+    }
+    services.goBack = [] {
+      router::Router* r = appRouter();
+      if (r && !r->pop()) r->go(QStringLiteral("/app"));
+    };
+    services.openProject = [](const QString& projectId) {
+      if (auto nav = AppRouterExtension::current()) nav->goToProject(projectId);
+    };
+    services.openTimeline = [](const QString& projectId) {
+      if (router::Router* r = appRouter()) r->goNamed(QLatin1String(routes::timeline), {{QStringLiteral("projectId"), projectId}});
+    };
+    return new series::SeriesDetailRouteScreen(state.param(QStringLiteral("seriesId")), std::move(services));
+  });
+  // --- end series detail ---
   return result;
 }
 

@@ -16,11 +16,15 @@
 #include "features/assets/data/repositories/asset_repository.h"
 #include "features/auth/data/auth_service.h"
 #include "features/backup/data/services/project_archive_service.h"
+#include "features/characters/data/repositories/character_repository.h"
 #include "features/plotting/domain/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/bloc/sync_service_initial_sync.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/domain/services/project_scaffold_service.h"
+#include "features/series/bloc/continuity_bloc.h"
+#include "features/series/bloc/series_bloc.h"
+#include "features/series/data/repositories/continuity_repository.h"
 #include "features/series/data/repositories/series_repository.h"
 #include "features/research/data/research_file_storage.h"
 #include "features/settings/bloc/dev_mode_cubit.h"
@@ -28,6 +32,7 @@
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "features/settings/bloc/sync_settings_cubit.h"
+#include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
 #include "platform/di/service_locator.h"
 #include "platform/json/json.h"
@@ -195,7 +200,7 @@ void registerRepositories() {
   // TagRepository
   // CollectionRepository
   // WorldbuildingSyncService
-  // CharacterRepository
+  registerOverDatabase<characters::CharacterRepository>();
   // LocationRepository
   // OrganizationRepository
   // IdeaBoardRepository
@@ -222,7 +227,7 @@ void registerRepositories() {
   getIt.registerLazySingleton<research::ResearchFileStorage>([] { return std::make_shared<research::ResearchFileStorage>(); });
   // ResearchRepository
   // WebClipperService
-  // TimelineRepository
+  registerOverDatabase<timeline::TimelineRepository>();
   // CalendarRepository
   // BookmarkRepository
   // CrossReferenceRepository
@@ -237,7 +242,7 @@ void registerRepositories() {
   // LanguageToolService
   // ProWritingAidService
   registerOverDatabase<series::SeriesRepository>();
-  // ContinuityRepository
+  registerOverDatabase<series::ContinuityRepository>();
   // GoalRepository
   // TtsService
   // UserProfileRepository
@@ -292,8 +297,10 @@ void registerBlocs() {
   // CoEditingCubit
   // PresenceCubit
   // TrackChangesBloc
-  // SeriesBloc
-  // ContinuityBloc
+  getIt.registerFactory<series::SeriesBloc>(
+      [] { return std::make_shared<series::SeriesBloc>(getIt.get<series::SeriesRepository>()); });
+  getIt.registerFactory<series::ContinuityBloc>(
+      [] { return std::make_shared<series::ContinuityBloc>(getIt.get<series::ContinuityRepository>()); });
   // TtsCubit
   // DailyGoalCubit
 }

@@ -26,7 +26,8 @@ using database::Where;
 namespace {
 
 constexpr const char* kSeriesOrder = "sort_order ASC, name ASC";
-constexpr const char* kBookOrder = "book_order ASC";
+// Orders left with gaps or duplicates (removals, sync) still read one way.
+constexpr const char* kBookOrder = "book_order ASC, created_at ASC, id ASC";
 
 // Stored stamps are UTC so that they sort as texts; records hold local times.
 DateTime nowUtc() { return DateTime::nowUtc(); }

@@ -64,7 +64,7 @@ class SeriesRepository {
   // (nothing written); otherwise a new last book. Check and insert share one
   // transaction.
   Result<SeriesBookEntity, DatabaseError> addBookToSeries(const std::string& projectId, const std::string& seriesId);
-  // By book order.
+  // By book order, then creation time and id.
   Result<std::vector<SeriesBookEntity>, DatabaseError> getBooksInSeries(const std::string& seriesId);
   Stream<std::vector<SeriesBookEntity>> watchBooksInSeries(const std::string& seriesId);
   Result<std::vector<SeriesBookEntity>, DatabaseError> getAllSeriesBooks();

@@ -1,0 +1,238 @@
+#include "features/series/presentation/series_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "core/utils/responsive.h"
+#include "features/projects/presentation/elided_label.h"
+#include "features/projects/presentation/home_dialog.h"
+#include "features/projects/presentation/home_style.h"
+
+namespace tellwick::series {
+
+using projects::cssColor;
+using projects::homeFont;
+using projects::IconView;
+
+QPushButton* seriesTonalButton(const QString& text, const QString& iconName, const ThemeData& theme,
+                               QWidget* parent) {
+  const ColorScheme scheme = projects::resolvedScheme(theme);
+  auto* button = new QPushButton(text, parent);
+  button->setIcon(projects::homeIcon(iconName, scheme.onSecondaryContainer, 18));
+  button->setIconSize({18, 18});
+  button->setFont(homeFont(theme.textTheme.labelLarge, 500));
+  button->setMinimumHeight(40);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
+                                       " padding: 0 16px; }"
+                                       "QPushButton:hover { background: %3; }"
+                                       "QPushButton:disabled { background: %4; color: %5; }")
+                            .arg(cssColor(scheme.secondaryContainer), cssColor(scheme.onSecondaryContainer),
+                                 cssColor(scheme.secondaryContainer.darker(106)),
+                                 cssColor(projects::withOpacity(scheme.onSurface, 0.12)),
+                                 cssColor(projects::withOpacity(scheme.onSurface, 0.38))));
+  return button;
+}
+
+SeriesSpinner::SeriesSpinner(const ThemeData& theme, QWidget* parent)
+    : QWidget(parent), color_(projects::resolvedScheme(theme).primary) {
+  setFixedSize(48, 48);
+  setAccessibleName(QStringLiteral("Loading"));
+  auto* spin = new QVariantAnimation(this);
+  spin->setStartValue(0.0);
+  spin->setEndValue(360.0);
+  spin->setDuration(1000);
+  spin->setLoopCount(-1);
+  connect(spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    angle_ = v.toDouble();
+    update();
+  });
+  spin->start();
+}
+
+void SeriesSpinner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen pen(color_, 4);
+  pen.setCapStyle(Qt::RoundCap);
+  p.setPen(pen);
+  p.drawArc(QRectF(8, 8, 32, 32), static_cast<int>(-angle_ * 16), 270 * 16);
+}
+
+QWidget* seriesCentred(QWidget* child, QWidget* parent) {
+  auto* host = new QWidget(parent);
+  auto* layout = new QVBoxLayout(host);
+  layout->addStretch();
+  layout->addWidget(child, 0, Qt::AlignHCenter);
+  layout->addStretch();
+  return host;
+}
+
+QWidget* seriesEmptyState(const SeriesEmptyState& state, const ThemeData& theme, QWidget* parent) {
+  const ColorScheme scheme = projects::resolvedScheme(theme);
+  auto* column = new QWidget(parent);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(32, 32, 32, 32);
+  layout->setSpacing(0);
+  if (!state.icon.isEmpty()) {
+    auto* icon = new IconView(state.icon, state.iconSize, state.iconColor.isValid() ? state.iconColor : scheme.outline,
+                              column);
+    projects::markDecorative(icon);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
+  }
+  auto* title = new QLabel(state.title, column);
+  title->setTextFormat(Qt::PlainText);
+  title->setAlignment(Qt::AlignCenter);
+  title->setWordWrap(true);
+  title->setFont(homeFont(theme.textTheme.titleMedium));
+  projects::setForeground(title, scheme.onSurface);
+  layout->addWidget(title, 0, Qt::AlignHCenter);
+  if (!state.text.isEmpty()) {
+    layout->addSpacing(8);
+    auto* text = new QLabel(state.text, column);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setMaximumWidth(520);
+    text->setFont(homeFont(theme.textTheme.bodySmall));
+    projects::setForeground(text, projects::withOpacity(scheme.onSurface, 153 / 255.0));
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+  }
+  column->setAccessibleName(state.title);
+  return seriesCentred(column, parent);
+}
+
+QString seriesAvatarLetter(const QString& name) { return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(); }
+
+namespace {
+
+// A round letter in the primary-container colour.
+class SeriesAvatar : public QWidget {
+ public:
+  SeriesAvatar(QString letter, const ThemeData& theme, QWidget* parent)
+      : QWidget(parent), letter_(std::move(letter)), scheme_(projects::resolvedScheme(theme)) {
+    setFixedSize(40, 40);
+    setFont(homeFont(theme.textTheme.titleMedium, 600));
+    projects::markDecorative(this);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(scheme_.primaryContainer);
+    p.drawEllipse(rect());
+    p.setPen(scheme_.onPrimaryContainer);
+    p.drawText(rect(), Qt::AlignCenter, letter_);
+  }
+
+ private:
+  QString letter_;
+  ColorScheme scheme_;
+};
+
+// One choosable row of a list dialog.
+class SeriesListRowButton : public QAbstractButton {
+ public:
+  SeriesListRowButton(const SeriesListRow& row, const ThemeData& theme, QWidget* parent)
+      : QAbstractButton(parent), scheme_(projects::resolvedScheme(theme)) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(row.title);
+    setMinimumHeight(56);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(16);
+    if (row.icon.isEmpty()) {
+      layout->addWidget(new SeriesAvatar(row.avatarLetter, theme, this));
+    } else {
+      auto* icon = new IconView(row.icon, 24, scheme_.onSurfaceVariant, this);
+      projects::markDecorative(icon);
+      layout->addWidget(icon);
+    }
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new projects::ElidedLabel(row.title, 1, this);
+    title->setFont(homeFont(theme.textTheme.bodyLarge));
+    title->setTextColor(scheme_.onSurface);
+    texts->addWidget(title);
+    if (!row.subtitle.isEmpty()) {
+      auto* subtitle = new projects::ElidedLabel(row.subtitle, 1, this);
+      subtitle->setFont(homeFont(theme.textTheme.bodyMedium));
+      subtitle->setTextColor(scheme_.onSurfaceVariant);
+      texts->addWidget(subtitle);
+    }
+    layout->addLayout(texts, 1);
+    for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!underMouse() && !hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(projects::withOpacity(scheme_.onSurface, isDown() ? 0.12 : 0.08));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+  }
+  void enterEvent(QEnterEvent* e) override {
+    update();
+    QAbstractButton::enterEvent(e);
+  }
+  void leaveEvent(QEvent* e) override {
+    update();
+    QAbstractButton::leaveEvent(e);
+  }
+
+ private:
+  ColorScheme scheme_;
+};
+
+class SeriesListDialog : public projects::HomeDialog {
+ public:
+  SeriesListDialog(const ThemeData& theme, const QString& title, const std::vector<SeriesListRow>& rows,
+                   std::function<void(const QString&)> onChosen, QWidget* context)
+      : HomeDialog(theme) {
+    setTitle(title);
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const SeriesListRow& row : rows) {
+      auto* button = new SeriesListRowButton(row, theme, list);
+      column->addWidget(button);
+      connect(button, &QAbstractButton::clicked, this, [this, key = row.key, onChosen] {
+        accept();
+        if (onChosen) onChosen(key);
+      });
+    }
+    column->addStretch();
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedHeight(300);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    const DialogWidthConstraints widths = responsiveDialogConstraints(context);
+    scroll->setMinimumWidth(static_cast<int>(widths.minWidth));
+    bodyLayout()->addWidget(scroll);
+    connect(addTextButton(QStringLiteral("Cancel")), &QPushButton::clicked, this, &QDialog::reject);
+  }
+};
+
+}  // namespace
+
+QDialog* showSeriesListDialog(QWidget* context, const ThemeData& theme, const QString& title,
+                              const std::vector<SeriesListRow>& rows, std::function<void(const QString& key)> onChosen) {
+  auto* dialog = new SeriesListDialog(theme, title, rows, std::move(onChosen), context);
+  projects::showHomeDialog(context, dialog, theme);
+  return dialog;
+}
+
+}  // namespace tellwick::series
