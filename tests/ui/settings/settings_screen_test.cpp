@@ -377,7 +377,7 @@ TEST_F(SettingsScreenTest, TutorialSectionCountsSeenTutorialsAndResetsThem) {
 
   ASSERT_TRUE(preferences_->setBool("onboarding_completed", true));
   section->onboardingButton()->click();
-  EXPECT_EQ(preferences_->value("onboarding_completed"), PreferenceValue(false));
+  EXPECT_EQ(preferences_->value("onboarding_completed"), std::nullopt);
   (void)screen;
 }
 
