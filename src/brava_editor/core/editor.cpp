@@ -1,7 +1,7 @@
 #include "brava_editor/core/editor.h"
 
 #include "brava_editor/core/editor_exception.h"
-#include "platform/log/logger.h"
+#include "brava_editor/core/editor_loggers.h"
 
 #include <QUuid>
 #include <chrono>
@@ -10,8 +10,6 @@
 namespace tellwick::editor {
 
 namespace {
-
-const Logger& editorEditsLog() { return Logger::get(QStringLiteral("editor.edits")); }
 
 qint64 editorSteadyMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -139,7 +137,7 @@ void Editor::rollBack(const QString& why) {
       }
     }
   }
-  Logger::get(QStringLiteral("editor")).shout(QStringLiteral("An edit failed and was rolled back: ") + why);
+  editorLog().shout(QStringLiteral("An edit failed and was rolled back: ") + why);
 }
 
 void Editor::execute(const EditRequests& requests) {
