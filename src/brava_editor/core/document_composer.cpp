@@ -1,6 +1,6 @@
 #include "brava_editor/core/document_composer.h"
 
-#include "platform/log/logger.h"
+#include "brava_editor/core/editor_loggers.h"
 
 #include <QObject>
 
@@ -48,7 +48,7 @@ Subscription SelectionChangeStream::listen(Listener listener) const {
 MutableDocumentComposer::MutableDocumentComposer()
     : emitted_(std::make_shared<quint64>(0)), deliveryContext_(std::make_unique<QObject>()) {
   preferences_.addListener([this] {
-    const Logger& log = Logger::get(QStringLiteral("editor"));
+    const Logger& log = editorLog();
     if (log.isLoggable(Level::FINE)) log.fine(QStringLiteral("Composer preferences changed"));
     notifyListeners();
   });

@@ -1,12 +1,12 @@
 #include "brava_editor/core/document_layout.h"
 
-#include "platform/log/logger.h"
+#include "brava_editor/core/editor_loggers.h"
 
 namespace tellwick::editor {
 
 DocumentComponent* DocumentLayout::getComponentByNodeId(const QString& nodeId) const {
   const Registered registered = registeredComponent(nodeId);
-  const Logger& log = Logger::get(QStringLiteral("editor"));
+  const Logger& log = editorLog();
   if (!registered.found) {
     if (log.isLoggable(Level::INFO)) log.info(QStringLiteral("WARNING: could not find component for node ID: ") + nodeId);
     return nullptr;

@@ -4,7 +4,7 @@
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/editor_exception.h"
 #include "platform/di/type_name.h"
-#include "platform/log/logger.h"
+#include "brava_editor/core/editor_loggers.h"
 
 #include <typeindex>
 
@@ -24,7 +24,7 @@ Editable* EditContext::lookup(const QString& key) const {
 void EditContext::failAbsent(const QString& key) {
   const QString message =
       QStringLiteral("Tried to find an editor resource for the ID '%1', but there's no resource with that ID.").arg(key);
-  Logger::get(QStringLiteral("editor")).shout(message);
+  editorLog().shout(message);
   throw EditorException(message);
 }
 
@@ -33,7 +33,7 @@ void EditContext::failWrongType(const QString& key, const std::type_info& wanted
       QStringLiteral("Tried to find an editor resource of type '%1' for ID '%2', but the resource with that ID is of type '")
           .arg(QString::fromStdString(shortTypeName(std::type_index(wanted))), key) +
       actual.editableTypeName();
-  Logger::get(QStringLiteral("editor")).shout(message);
+  editorLog().shout(message);
   throw EditorException(message);
 }
 

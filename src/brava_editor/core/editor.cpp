@@ -1,7 +1,7 @@
 #include "brava_editor/core/editor.h"
 
 #include "brava_editor/core/editor_exception.h"
-#include "platform/log/logger.h"
+#include "brava_editor/core/editor_loggers.h"
 
 #include <QUuid>
 #include <chrono>
@@ -10,8 +10,6 @@
 namespace tellwick::editor {
 
 namespace {
-
-const Logger& editorEditsLog() { return Logger::get(QStringLiteral("editor.edits")); }
 
 qint64 editorSteadyMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -139,7 +137,32 @@ void Editor::rollBack(const QString& why) {
       }
     }
   }
-  Logger::get(QStringLiteral("editor")).shout(QStringLiteral("An edit failed and was rolled back: ") + why);
+  editorLog().shout(QStringLiteral("An edit failed and was rolled back: ") + why);
+}
+
+void Editor::guarded(const std::function<void()>& body, const std::function<void()>& undoOwnSteps) {
+  beginCall();
+  try {
+    body();
+  } catch (const std::exception& e) {
+    failCall(undoOwnSteps, QString::fromUtf8(e.what()));
+    throw;
+  } catch (...) {
+    failCall(undoOwnSteps, QStringLiteral("unknown failure"));
+    throw;
+  }
+  endCall(false);
+}
+
+void Editor::failCall(const std::function<void()>& undoOwnSteps, const QString& why) {
+  // Undo and redo move entries and nodes without the call's log: they put
+  // their own steps back, and the rollback leaves the history alone.
+  if (undoOwnSteps && callDepth_ == 1) {
+    undoOwnSteps();
+    callHistorySize_ = history_.size();
+    callNewestEntry_.reset();
+  }
+  endCall(true, why);
 }
 
 void Editor::execute(const EditRequests& requests) {
@@ -152,8 +175,7 @@ void Editor::execute(const EditRequests& requests) {
     log.finer(QStringLiteral("Executing requests:"));
     for (const auto& request : requests) log.finer(QStringLiteral(" - ") + request->typeName());
   }
-  beginCall();
-  try {
+  guarded([&] {
     if (activeExecuteCount_ == 0 && !inTransaction_) {
       implicitTransaction_ = true;
       startTransaction();
@@ -181,14 +203,7 @@ void Editor::execute(const EditRequests& requests) {
     } else {
       --activeExecuteCount_;
     }
-  } catch (const std::exception& e) {
-    endCall(true, QString::fromUtf8(e.what()));
-    throw;
-  } catch (...) {
-    endCall(true, QStringLiteral("unknown failure"));
-    throw;
-  }
-  endCall(false);
+  });
 }
 
 void Editor::startTransaction() {
@@ -205,8 +220,7 @@ void Editor::startTransaction() {
 
 void Editor::endTransaction() {
   if (!inTransaction_) return;
-  beginCall();
-  try {
+  guarded([&] {
     if (!currentTransaction_->commands.empty()) enterIntoHistory(currentTransaction_);
     runReactions();
     inTransaction_ = false;
@@ -219,14 +233,7 @@ void Editor::endTransaction() {
     editablesInTransaction_ = false;
     for (const auto& [key, editable] : context_.entries()) editable->onTransactionEnd(changes);
     editorEditsLog().info(QStringLiteral("Finished transaction"));
-  } catch (const std::exception& e) {
-    endCall(true, QString::fromUtf8(e.what()));
-    throw;
-  } catch (...) {
-    endCall(true, QStringLiteral("unknown failure"));
-    throw;
-  }
-  endCall(false);
+  });
 }
 
 void Editor::appendToHistory(CommandTransactionPtr transaction) {
@@ -344,12 +351,11 @@ void Editor::undo() {
     }
     log.finer(QStringLiteral("---"));
   }
-  beginCall();
   CommandTransactionPtr entry = history_.back();
-  history_.pop_back();
-  future_.push_back(entry);
   bool reverted = false;
-  try {
+  guarded([&] {
+    history_.pop_back();
+    future_.push_back(entry);
     if (log.isLoggable(Level::FINER)) {
       log.finer(QStringLiteral("The commands being undone are:"));
       for (const auto& command : entry->commands) log.finer(QStringLiteral("  - ") + editorLoggedCommand(*command));
@@ -371,16 +377,11 @@ void Editor::undo() {
     log.finer(QStringLiteral("Ending transaction on all editables"));
     editablesInTransaction_ = false;
     for (const auto& [key, editable] : context_.entries()) editable->onTransactionEnd(events);
-  } catch (const std::exception& e) {
-    future_.pop_back();
-    history_.push_back(entry);
+  }, [&] {
+    if (!future_.empty() && future_.back() == entry) future_.pop_back();
+    if (history_.empty() || history_.back() != entry) history_.push_back(entry);
     if (reverted) maybeDocument()->reapplyChanges(entry->nodeChanges);
-    callHistorySize_ = history_.size();
-    callNewestEntry_.reset();
-    endCall(true, QString::fromUtf8(e.what()));
-    throw;
-  }
-  endCall(false);
+  });
 }
 
 void Editor::redo() {
@@ -392,9 +393,8 @@ void Editor::redo() {
     log.finer(QStringLiteral("Future transaction:"));
     for (const auto& command : entry->commands) log.finer(QStringLiteral(" - ") + command->typeName());
   }
-  beginCall();
   bool reapplied = false;
-  try {
+  guarded([&] {
     editablesInTransaction_ = true;
     for (const auto& [key, editable] : context_.entries()) editable->onTransactionStart();
     future_.pop_back();
@@ -412,16 +412,11 @@ void Editor::redo() {
     log.finer(QStringLiteral("Ending transaction on all editables"));
     editablesInTransaction_ = false;
     for (const auto& [key, editable] : context_.entries()) editable->onTransactionEnd(events);
-  } catch (const std::exception& e) {
+  }, [&] {
     if (!history_.empty() && history_.back() == entry) history_.pop_back();
     if (future_.empty() || future_.back() != entry) future_.push_back(entry);
     if (reapplied) maybeDocument()->revertChanges(entry->nodeChanges);
-    callHistorySize_ = history_.size();
-    callNewestEntry_.reset();
-    endCall(true, QString::fromUtf8(e.what()));
-    throw;
-  }
-  endCall(false);
+  });
 }
 
 }  // namespace tellwick::editor

@@ -62,6 +62,9 @@ class Editor : public RequestDispatcher {
   void appendToHistory(CommandTransactionPtr transaction);
   void runReactions();
   void captureComposerAfter(const CommandTransactionPtr& transaction);
+  // Runs `body` as one call: the outermost call rolls back on a failure.
+  void guarded(const std::function<void()>& body, const std::function<void()>& undoOwnSteps = {});
+  void failCall(const std::function<void()>& undoOwnSteps, const QString& why);
   void beginCall();
   void endCall(bool failed, const QString& why = {});
   void rollBack(const QString& why);

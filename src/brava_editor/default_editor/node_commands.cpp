@@ -2,14 +2,14 @@
 
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/core/paragraph_node.h"
-#include "platform/log/logger.h"
+#include "brava_editor/core/editor_loggers.h"
 
 namespace tellwick::editor {
 
 namespace {
 
 void nodeCommandsRefuse(const char* command, const QString& nodeId) {
-  const Logger& log = Logger::get(QStringLiteral("editor.document"));
+  const Logger& log = editorDocumentLog();
   if (log.isLoggable(Level::WARNING)) {
     log.warning(QStringLiteral("%1: node %2 is not in the document; nothing changed").arg(QLatin1String(command), nodeId));
   }

@@ -5,7 +5,7 @@
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/default_editor/deletion_commands.h"
 #include "brava_editor/default_editor/node_commands.h"
-#include "platform/log/logger.h"
+#include "brava_editor/core/editor_loggers.h"
 
 namespace tellwick::editor {
 
@@ -16,8 +16,7 @@ std::shared_ptr<const TextNode> textCommandsTarget(MutableDocument& document, co
   const NodePtr node = document.getNode(position);
   auto text = std::dynamic_pointer_cast<const TextNode>(node);
   if (!text) {
-    Logger::get(QStringLiteral("editor.document"))
-        .shout(QStringLiteral("ERROR: can't insert text in a node that isn't a TextNode: ") +
+    editorDocumentLog().shout(QStringLiteral("ERROR: can't insert text in a node that isn't a TextNode: ") +
                (node ? node->toString() : QStringLiteral("null")));
   }
   return text;

@@ -1,9 +1,10 @@
 #include "features/projects/domain/node_id.h"
 
-#include <QUuid>
+#include "brava_editor/core/editor.h"
 
 namespace tellwick::projects {
 
-std::string createNodeId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+// The editor's generator, so project creation and editing draw ids one way.
+std::string createNodeId() { return editor::Editor::createNodeId().toStdString(); }
 
 }  // namespace tellwick::projects

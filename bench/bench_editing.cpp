@@ -1,0 +1,183 @@
+// A keystroke and its undo on the large shared manuscript: one InsertTextRequest
+// through Editor::execute in the middle of the middle paragraph, with one
+// document and one selection listener standing in for the layout, and an undo
+// of the newest of 1,000 entries. QTextDocument does the same as the peer.
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <memory>
+
+#include "brava_editor/core/composer_commands.h"
+#include "brava_editor/core/document.h"
+#include "brava_editor/core/document_composer.h"
+#include "brava_editor/core/editor.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/text_commands.h"
+#include "platform/log/logger.h"
+
+namespace {
+
+using namespace tellwick;
+using namespace tellwick::editor;
+
+QStringList novelLines() {
+  QFile file(qEnvironmentVariable("TELLWICK_BENCH_NOVEL", QStringLiteral("novel.md")));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+}
+
+// "# " header1, "## " header2, other non-empty lines paragraphs, "*…*" italics.
+std::vector<NodePtr> readNovel(const QStringList& lines) {
+  static const QRegularExpression italic(QStringLiteral("\\*([^*]+)\\*"));
+  const auto italics = NamedTextAttribution::make(QStringLiteral("italics"));
+  std::vector<NodePtr> nodes;
+  int n = 0;
+  for (const QString& line : lines) {
+    if (line.trimmed().isEmpty()) continue;
+    const QString id = QStringLiteral("n%1").arg(n++);
+    auto heading = [&](const char* style, int skip) {
+      nodes.push_back(ParagraphNode::make(
+          id, SpannedText(line.mid(skip)), 0,
+          {{QStringLiteral("blockType"), NamedTextAttribution::make(QString::fromLatin1(style))}}));
+    };
+    if (line.startsWith(QLatin1String("## "))) {
+      heading("header2", 3);
+    } else if (line.startsWith(QLatin1String("# "))) {
+      heading("header1", 2);
+    } else {
+      QString plain;
+      std::vector<SpanRun> spans;
+      int at = 0;
+      for (auto it = italic.globalMatch(line); it.hasNext();) {
+        const auto m = it.next();
+        plain += line.mid(at, m.capturedStart() - at);
+        const int start = static_cast<int>(plain.size());
+        plain += m.captured(1);
+        spans.push_back({italics, start, static_cast<int>(plain.size()) - 1});
+        at = static_cast<int>(m.capturedEnd());
+      }
+      plain += line.mid(at);
+      nodes.push_back(ParagraphNode::make(id, SpannedText(plain, SpanSet(std::move(spans)))));
+    }
+  }
+  return nodes;
+}
+
+struct EditingSession {
+  EditingSession() : document(std::make_shared<MutableDocument>(readNovel(novelLines()))),
+                     composer(std::make_shared<MutableDocumentComposer>()) {
+    editor = std::make_unique<Editor>(
+        std::vector<EditContext::Entry>{{QStringLiteral("document"), document}, {QStringLiteral("composer"), composer}},
+        std::vector<Editor::RequestHandler>{handleChangeSelectionRequest, handleInsertTextRequest},
+        std::vector<std::shared_ptr<EditReaction>>{}, [this] { return now; });
+    document->addListener([this](const DocumentChangeLog& log) { heard += static_cast<int>(log.changes.size()); });
+    composer->selectionNotifier().addListener([this] { ++heard; });
+    middle = document->getNodeAt(document->nodeCount() / 2)->id();
+    offset = static_cast<const TextNode&>(*document->getNodeById(middle)).text().length() / 2;
+    editor->execute(std::make_shared<ChangeSelectionRequest>(
+        DocumentSelection::collapsed(DocumentPosition::text(middle, offset)), SelectionChangeType::placeCaret,
+        QStringLiteral("userInteraction")));
+  }
+  // 200 ms per keystroke: each one is a history entry of its own.
+  void keystroke() {
+    now += 200000;
+    editor->execute(std::make_shared<InsertTextRequest>(DocumentPosition::text(middle, offset++), QStringLiteral("x")));
+  }
+
+  qint64 now = 1000000;
+  int heard = 0;
+  QString middle;
+  int offset = 0;
+  std::shared_ptr<MutableDocument> document;
+  std::shared_ptr<MutableDocumentComposer> composer;
+  std::unique_ptr<Editor> editor;
+};
+
+void BM_Keystroke(benchmark::State& state) {
+  EditingSession session;
+  if (session.document->nodeCount() == 0) {
+    state.SkipWithError("no manuscript: run ./dev bench");
+    return;
+  }
+  for (auto _ : state) session.keystroke();
+  state.counters["nodes"] = session.document->nodeCount();
+}
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_UndoNewestOf1000(benchmark::State& state) {
+  EditingSession session;
+  if (session.document->nodeCount() == 0) {
+    state.SkipWithError("no manuscript: run ./dev bench");
+    return;
+  }
+  for (int i = 0; i < 1000; ++i) session.keystroke();
+  for (auto _ : state) {
+    session.editor->undo();
+    state.PauseTiming();
+    session.editor->redo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_UndoNewestOf1000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The peer: QTextDocument with the same paragraphs, a character typed in
+// the middle one, and its undo.
+struct PeerSession {
+  PeerSession() {
+    QTextCursor cursor(&document);
+    bool first = true;
+    for (const QString& line : novelLines()) {
+      if (line.trimmed().isEmpty()) continue;
+      if (!first) cursor.insertBlock();
+      cursor.insertText(line);
+      first = false;
+    }
+    document.clearUndoRedoStacks();
+    const QTextBlock block = document.findBlockByNumber(document.blockCount() / 2);
+    caret = QTextCursor(&document);
+    caret.setPosition(block.position() + block.length() / 2);
+  }
+  QTextDocument document;
+  QTextCursor caret;
+};
+
+void BM_PeerQTextDocumentKeystroke(benchmark::State& state) {
+  PeerSession peer;
+  for (auto _ : state) peer.caret.insertText(QStringLiteral("x"));
+}
+BENCHMARK(BM_PeerQTextDocumentKeystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PeerQTextDocumentUndoNewestOf1000(benchmark::State& state) {
+  PeerSession peer;
+  for (int i = 0; i < 1000; ++i) {
+    peer.caret.beginEditBlock();
+    peer.caret.insertText(QStringLiteral("x"));
+    peer.caret.endEditBlock();
+  }
+  for (auto _ : state) {
+    peer.document.undo();
+    state.PauseTiming();
+    peer.document.redo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PeerQTextDocumentUndoNewestOf1000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  // As the shell runs it.
+  tellwick::enableHierarchicalLogging(true);
+  tellwick::Logger::get(QStringLiteral("editor")).setLevel(tellwick::Level::WARNING);
+  ::benchmark::Initialize(&argc, argv);
+  ::benchmark::RunSpecifiedBenchmarks();
+  ::benchmark::Shutdown();
+  return 0;
+}
