@@ -108,9 +108,11 @@ void PdfRow::paint(PdfPaintContext& context) {
 // ---- Column
 
 void PdfColumnContext::apply(const PdfWidgetContext& other) {
-  const auto& o = dynamic_cast<const PdfColumnContext&>(other);
-  nextChild = o.nextChild;
-  childContext = o.childContext ? o.childContext->clone() : nullptr;
+  // A context of another kind is a caller's mistake; it changes nothing.
+  const auto* o = dynamic_cast<const PdfColumnContext*>(&other);
+  if (!o) return;
+  nextChild = o->nextChild;
+  childContext = o->childContext ? o->childContext->clone() : nullptr;
 }
 
 std::shared_ptr<PdfWidgetContext> PdfColumnContext::clone() const {
@@ -291,9 +293,10 @@ std::shared_ptr<PdfWidgetContext> PdfColumn::saveContext() {
 }
 
 void PdfColumn::restoreContext(const PdfWidgetContext& context) {
-  const auto& c = dynamic_cast<const PdfColumnContext&>(context);
-  start_ = std::clamp(c.nextChild, 0, int(children_.size()));
-  pendingChildContext_ = c.childContext ? c.childContext->clone() : nullptr;
+  const auto* c = dynamic_cast<const PdfColumnContext*>(&context);
+  if (!c) return;
+  start_ = std::clamp(c->nextChild, 0, int(children_.size()));
+  pendingChildContext_ = c->childContext ? c->childContext->clone() : nullptr;
 }
 
 // ---- Single-child wrappers
@@ -469,6 +472,7 @@ void PdfStack::layout(const PdfLayoutContext& context, const PdfBoxConstraints& 
     w = std::max(w, c.element->box().width());
     h = std::max(h, c.element->box().height());
   }
+  if (fillWidth_ && constraints.hasBoundedWidth()) w = constraints.maxWidth;
   const QSizeF size = constraints.constrain(QSizeF(w, h));
   for (PdfStackChild& c : children_) {
     if (!c.element || !c.positioned) continue;
