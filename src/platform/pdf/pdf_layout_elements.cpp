@@ -327,18 +327,24 @@ static PdfEdgeInsets pdfCleanInsets(PdfEdgeInsets p) {
   return {clampSize(p.left), clampSize(p.top), clampSize(p.right), clampSize(p.bottom)};
 }
 
+// Lays `child` (may be null) out inset by `padding` and gives the outer size.
+static QSizeF pdfLayoutInset(PdfElement* child, const PdfLayoutContext& context, const PdfBoxConstraints& constraints,
+                             const PdfEdgeInsets& padding) {
+  QSizeF inner(0, 0);
+  if (child) {
+    child->layout(context, pdfDeflate(constraints, padding));
+    child->setOffset(QPointF(padding.left, padding.top));
+    inner = child->box().size();
+  }
+  return constraints.constrain(QSizeF(inner.width() + padding.horizontal(), inner.height() + padding.vertical()));
+}
+
 PdfPadding::PdfPadding(PdfEdgeInsets padding, PdfElementPtr child)
     : PdfSingleChild(std::move(child)), padding_(pdfCleanInsets(padding)) {}
 
 void PdfPadding::layout(const PdfLayoutContext& context, const PdfBoxConstraints& raw) {
   const PdfBoxConstraints constraints = raw.normalized();
-  QSizeF inner(0, 0);
-  if (child_) {
-    child_->layout(context, pdfDeflate(constraints, padding_));
-    child_->setOffset(QPointF(padding_.left, padding_.top));
-    inner = child_->box().size();
-  }
-  setSize(constraints.constrain(QSizeF(inner.width() + padding_.horizontal(), inner.height() + padding_.vertical())));
+  setSize(pdfLayoutInset(child_.get(), context, constraints, padding_));
 }
 
 void PdfPadding::paint(PdfPaintContext& context) {
@@ -392,13 +398,7 @@ void PdfBox::layout(const PdfLayoutContext& context, const PdfBoxConstraints& ra
   };
   narrow(constraints.minWidth, constraints.maxWidth, width_);
   narrow(constraints.minHeight, constraints.maxHeight, height_);
-  QSizeF inner(0, 0);
-  if (child_) {
-    child_->layout(context, pdfDeflate(constraints, padding_));
-    child_->setOffset(QPointF(padding_.left, padding_.top));
-    inner = child_->box().size();
-  }
-  setSize(constraints.constrain(QSizeF(inner.width() + padding_.horizontal(), inner.height() + padding_.vertical())));
+  setSize(pdfLayoutInset(child_.get(), context, constraints, padding_));
 }
 
 static QPainterPath pdfBoxPath(const QRectF& r, const PdfCornerRadii& radii) {
