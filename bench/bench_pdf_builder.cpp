@@ -51,14 +51,11 @@ const QStringList& novelParagraphs() {
   return paragraphs;
 }
 
-void reportPages(benchmark::State& state, int pages, double seconds) {
-  state.counters["pages"] = pages;
-  state.counters["ms_per_page"] = pages > 0 ? seconds * 1000 / pages / double(state.iterations()) : 0;
-}
-
-void BM_PdfBuilderFlow(benchmark::State& state) {
-  const QStringList& paragraphs = novelParagraphs();
-  if (paragraphs.isEmpty()) {
+// Runs `build` (which gives the page count) once per iteration and reports
+// the pages and the time per page.
+template <class Build>
+void runTimed(benchmark::State& state, Build build) {
+  if (novelParagraphs().isEmpty()) {
     state.SkipWithError("the shared manuscript script was not found");
     return;
   }
@@ -66,6 +63,15 @@ void BM_PdfBuilderFlow(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    pages = build(novelParagraphs());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["pages"] = pages;
+  state.counters["ms_per_page"] = pages > 0 ? seconds * 1000 / pages / double(state.iterations()) : 0;
+}
+
+void BM_PdfBuilderFlow(benchmark::State& state) {
+  runTimed(state, [](const QStringList& paragraphs) {
     PdfDocument doc({QStringLiteral("Novel"), QStringLiteral("Author")});
     PdfMultiPage flow;
     PdfTextStyle headStyle;
@@ -90,23 +96,14 @@ void BM_PdfBuilderFlow(benchmark::State& state) {
     doc.addMultiPage(std::move(flow));
     auto bytes = doc.save();
     benchmark::DoNotOptimize(bytes);
-    pages = int(doc.report().pages().size());
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  reportPages(state, pages, seconds);
+    return int(doc.report().pages().size());
+  });
 }
 BENCHMARK(BM_PdfBuilderFlow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_QTextLayoutFloor(benchmark::State& state) {
-  const QStringList& paragraphs = novelParagraphs();
-  if (paragraphs.isEmpty()) {
-    state.SkipWithError("the shared manuscript script was not found");
-    return;
-  }
-  int pages = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  runTimed(state, [](const QStringList& paragraphs) {
+    int pages = 1;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
@@ -119,7 +116,6 @@ void BM_QTextLayoutFloor(benchmark::State& state) {
       const QFont small = face.qfont(10);
       QTextOption option(Qt::AlignJustify);
       option.setUseDesignMetrics(true);
-      pages = 1;
       auto decorate = [&] {
         painter.setFont(small);
         painter.drawText(QPointF(72, 82), QStringLiteral("Author"));
@@ -152,9 +148,8 @@ void BM_QTextLayoutFloor(benchmark::State& state) {
       }
     }
     benchmark::DoNotOptimize(buffer.data());
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  reportPages(state, pages, seconds);
+    return pages;
+  });
 }
 BENCHMARK(BM_QTextLayoutFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 

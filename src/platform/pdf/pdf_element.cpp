@@ -48,19 +48,28 @@ void PdfLayoutReport::clear() {
   clipped_.clear();
 }
 
-PdfSpace::PdfSpace(double width, double height, PdfElementPtr child)
-    : width_(clampSize(width)), height_(clampSize(height)), child_(std::move(child)) {}
+PdfSpace::PdfSpace(std::optional<double> width, std::optional<double> height, PdfElementPtr child)
+    : child_(std::move(child)) {
+  if (width) width_ = clampSize(*width);
+  if (height) height_ = clampSize(*height);
+}
 
 PdfElementPtr PdfSpace::vertical(double height) { return std::make_shared<PdfSpace>(0, height); }
 PdfElementPtr PdfSpace::horizontal(double width) { return std::make_shared<PdfSpace>(width, 0); }
 
-void PdfSpace::layout(const PdfLayoutContext& context, const PdfBoxConstraints& constraints) {
-  const QSizeF size = constraints.constrain(QSizeF(width_, height_));
-  if (child_) {
-    child_->layout(context, PdfBoxConstraints::tight(size.width(), size.height()));
-    child_->setOffset(QPointF(0, 0));
+void PdfSpace::layout(const PdfLayoutContext& context, const PdfBoxConstraints& raw) {
+  const PdfBoxConstraints constraints = raw.normalized();
+  if (!child_) {
+    setSize(constraints.constrain(QSizeF(width_.value_or(0), height_.value_or(0))));
+    return;
   }
-  setSize(size);
+  // A set side is fixed for the child; an unset one is the child's own.
+  PdfBoxConstraints inner = constraints;
+  if (width_) inner.minWidth = inner.maxWidth = constraints.constrainWidth(*width_);
+  if (height_) inner.minHeight = inner.maxHeight = constraints.constrainHeight(*height_);
+  child_->layout(context, inner);
+  child_->setOffset(QPointF(0, 0));
+  setSize(inner.constrain(child_->box().size()));
 }
 
 void PdfSpace::paint(PdfPaintContext& context) {

@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/pdf/pdf_canvas.h"
@@ -102,10 +103,12 @@ class PdfSpanningElement : public PdfElement {
 // `element` as a spanning element that may span now, or null.
 PdfSpanningElement* asSpanning(PdfElement* element);
 
-// A fixed space, optionally holding a child laid out within it.
+// A fixed space, optionally holding a child laid out within it: a side that
+// is unset takes the child's size (0 without a child), so a fixed-width cell
+// is PdfSpace(width, std::nullopt, child).
 class PdfSpace : public PdfElement {
  public:
-  PdfSpace(double width, double height, PdfElementPtr child = nullptr);
+  PdfSpace(std::optional<double> width, std::optional<double> height, PdfElementPtr child = nullptr);
   // A vertical space of `height`.
   static PdfElementPtr vertical(double height);
   static PdfElementPtr horizontal(double width);
@@ -114,8 +117,8 @@ class PdfSpace : public PdfElement {
   void paint(PdfPaintContext& context) override;
 
  private:
-  double width_;
-  double height_;
+  std::optional<double> width_;
+  std::optional<double> height_;
   PdfElementPtr child_;
 };
 

@@ -108,9 +108,11 @@ void PdfRow::paint(PdfPaintContext& context) {
 // ---- Column
 
 void PdfColumnContext::apply(const PdfWidgetContext& other) {
-  const auto& o = dynamic_cast<const PdfColumnContext&>(other);
-  nextChild = o.nextChild;
-  childContext = o.childContext ? o.childContext->clone() : nullptr;
+  // A context of another kind is a caller's mistake; it changes nothing.
+  const auto* o = dynamic_cast<const PdfColumnContext*>(&other);
+  if (!o) return;
+  nextChild = o->nextChild;
+  childContext = o->childContext ? o->childContext->clone() : nullptr;
 }
 
 std::shared_ptr<PdfWidgetContext> PdfColumnContext::clone() const {
@@ -291,9 +293,10 @@ std::shared_ptr<PdfWidgetContext> PdfColumn::saveContext() {
 }
 
 void PdfColumn::restoreContext(const PdfWidgetContext& context) {
-  const auto& c = dynamic_cast<const PdfColumnContext&>(context);
-  start_ = std::clamp(c.nextChild, 0, int(children_.size()));
-  pendingChildContext_ = c.childContext ? c.childContext->clone() : nullptr;
+  const auto* c = dynamic_cast<const PdfColumnContext*>(&context);
+  if (!c) return;
+  start_ = std::clamp(c->nextChild, 0, int(children_.size()));
+  pendingChildContext_ = c->childContext ? c->childContext->clone() : nullptr;
 }
 
 // ---- Single-child wrappers
@@ -324,18 +327,24 @@ static PdfEdgeInsets pdfCleanInsets(PdfEdgeInsets p) {
   return {clampSize(p.left), clampSize(p.top), clampSize(p.right), clampSize(p.bottom)};
 }
 
+// Lays `child` (may be null) out inset by `padding` and gives the outer size.
+static QSizeF pdfLayoutInset(PdfElement* child, const PdfLayoutContext& context, const PdfBoxConstraints& constraints,
+                             const PdfEdgeInsets& padding) {
+  QSizeF inner(0, 0);
+  if (child) {
+    child->layout(context, pdfDeflate(constraints, padding));
+    child->setOffset(QPointF(padding.left, padding.top));
+    inner = child->box().size();
+  }
+  return constraints.constrain(QSizeF(inner.width() + padding.horizontal(), inner.height() + padding.vertical()));
+}
+
 PdfPadding::PdfPadding(PdfEdgeInsets padding, PdfElementPtr child)
     : PdfSingleChild(std::move(child)), padding_(pdfCleanInsets(padding)) {}
 
 void PdfPadding::layout(const PdfLayoutContext& context, const PdfBoxConstraints& raw) {
   const PdfBoxConstraints constraints = raw.normalized();
-  QSizeF inner(0, 0);
-  if (child_) {
-    child_->layout(context, pdfDeflate(constraints, padding_));
-    child_->setOffset(QPointF(padding_.left, padding_.top));
-    inner = child_->box().size();
-  }
-  setSize(constraints.constrain(QSizeF(inner.width() + padding_.horizontal(), inner.height() + padding_.vertical())));
+  setSize(pdfLayoutInset(child_.get(), context, constraints, padding_));
 }
 
 void PdfPadding::paint(PdfPaintContext& context) {
@@ -389,13 +398,7 @@ void PdfBox::layout(const PdfLayoutContext& context, const PdfBoxConstraints& ra
   };
   narrow(constraints.minWidth, constraints.maxWidth, width_);
   narrow(constraints.minHeight, constraints.maxHeight, height_);
-  QSizeF inner(0, 0);
-  if (child_) {
-    child_->layout(context, pdfDeflate(constraints, padding_));
-    child_->setOffset(QPointF(padding_.left, padding_.top));
-    inner = child_->box().size();
-  }
-  setSize(constraints.constrain(QSizeF(inner.width() + padding_.horizontal(), inner.height() + padding_.vertical())));
+  setSize(pdfLayoutInset(child_.get(), context, constraints, padding_));
 }
 
 static QPainterPath pdfBoxPath(const QRectF& r, const PdfCornerRadii& radii) {
@@ -469,6 +472,7 @@ void PdfStack::layout(const PdfLayoutContext& context, const PdfBoxConstraints& 
     w = std::max(w, c.element->box().width());
     h = std::max(h, c.element->box().height());
   }
+  if (fillWidth_ && constraints.hasBoundedWidth()) w = constraints.maxWidth;
   const QSizeF size = constraints.constrain(QSizeF(w, h));
   for (PdfStackChild& c : children_) {
     if (!c.element || !c.positioned) continue;

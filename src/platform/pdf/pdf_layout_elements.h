@@ -204,14 +204,19 @@ struct PdfStackChild {
   }
 };
 
+// The stack takes the size of its largest child in flow, or with
+// `fillWidth` all the width it is allowed (so that children positioned by
+// their right edge stand relative to the text column).
 class PdfStack : public PdfElement {
  public:
-  explicit PdfStack(std::vector<PdfStackChild> children) : children_(std::move(children)) {}
+  explicit PdfStack(std::vector<PdfStackChild> children, bool fillWidth = false)
+      : children_(std::move(children)), fillWidth_(fillWidth) {}
   void layout(const PdfLayoutContext& context, const PdfBoxConstraints& constraints) override;
   void paint(PdfPaintContext& context) override;
 
  private:
   std::vector<PdfStackChild> children_;
+  bool fillWidth_;
 };
 
 // An image scaled to fit (contain) into a box of the given width and height

@@ -36,9 +36,10 @@ struct PdfRichText::Paragraph {
 };
 
 void PdfRichTextContext::apply(const PdfWidgetContext& other) {
-  const auto& o = dynamic_cast<const PdfRichTextContext&>(other);
-  startLine = o.startLine;
-  endLine = o.endLine;
+  const auto* o = dynamic_cast<const PdfRichTextContext*>(&other);
+  if (!o) return;
+  startLine = o->startLine;
+  endLine = o->endLine;
 }
 
 std::shared_ptr<PdfWidgetContext> PdfRichTextContext::clone() const {
@@ -225,8 +226,8 @@ std::shared_ptr<PdfWidgetContext> PdfRichText::saveContext() {
 }
 
 void PdfRichText::restoreContext(const PdfWidgetContext& context) {
-  const auto& c = dynamic_cast<const PdfRichTextContext&>(context);
-  start_ = std::max(0, c.endLine);
+  const auto* c = dynamic_cast<const PdfRichTextContext*>(&context);
+  if (c) start_ = std::max(0, c->endLine);
 }
 
 }  // namespace tellwick::pdf

@@ -6,12 +6,16 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFuture>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
 #include "platform/fonts/font_registry.h"
+#include "platform/pdf/pdf_canvas.h"
 #include "platform/pdf/pdf_layout_elements.h"
 #include "platform/pdf/pdf_rich_text.h"
 #include "platform/pdf/pdf_tools.h"
@@ -199,6 +203,50 @@ TEST(PdfDocumentTest, OneImageOnFiftyPagesIsEmbeddedOnce) {
   }
   EXPECT_EQ(list->split(QLatin1Char('\n'), Qt::SkipEmptyParts).size() - 2, 50);
   EXPECT_EQ(objects.size(), 1) << list->toStdString();
+}
+
+// The first page rendered by poppler at a low resolution.
+QImage renderFirstPage(const QByteArray& pdf) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath(QStringLiteral("doc.pdf")));
+  file.open(QIODevice::WriteOnly);
+  file.write(pdf);
+  file.close();
+  const QString prefix = dir.filePath(QStringLiteral("page"));
+  QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("36"), QStringLiteral("-png"),
+                                                 QStringLiteral("-singlefile"), file.fileName(), prefix});
+  return QImage(prefix + QStringLiteral(".png"));
+}
+
+TEST(PdfDocumentTest, BackgroundPaintsTheFullPageUnderTheContent) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftoppm"));
+  PdfPageTheme theme;
+  theme.background = [](PdfCanvas& canvas, QSizeF size) {
+    canvas.setFillColor(Qt::red);
+    canvas.fillRect(QRectF(QPointF(0, 0), size));
+    canvas.saveState();
+    canvas.setFillOpacity(0.5);
+    canvas.setFillColor(Qt::blue);
+    canvas.fillRect(QRectF(0, 0, size.width() / 2, size.height()));  // left half: half blue over red
+    canvas.restoreState();
+    canvas.fillRect(QRectF(0, size.height() - 36, size.width(), 36));  // bottom strip: red again, opaque
+  };
+  PdfDocument doc;
+  PdfMultiPage flow;
+  flow.format = theme;
+  flow.children = {text(QStringLiteral("one")), std::make_shared<PdfPageBreak>(), text(QStringLiteral("two"))};
+  doc.addMultiPage(std::move(flow));
+  const QImage page = renderFirstPage(save(doc));
+  ASSERT_FALSE(page.isNull());
+  ASSERT_EQ(page.size(), QSize(306, 396));  // 612 x 792 points at half size
+  const QColor margin = page.pixelColor(2, 2);     // in the margin: painted, ignoring the margins
+  const QColor right = page.pixelColor(300, 200);
+  const QColor strip = page.pixelColor(10, 390);
+  EXPECT_NEAR(margin.red(), 128, 20);
+  EXPECT_NEAR(margin.blue(), 128, 20);
+  EXPECT_EQ(right, QColor(Qt::red));
+  EXPECT_EQ(strip, QColor(Qt::red));
+  EXPECT_EQ(doc.report().pages().size(), 2u);
 }
 
 // A small document of every kind of element, for comparing two builds.

@@ -168,12 +168,17 @@ TEST(PdfLayoutTest, ColumnOfParagraphsContinuesWithNoLineLostOrRepeated) {
 
 TEST(PdfLayoutTest, PositionedChildStandsInTheMarginUnclipped) {
   // A number 54 points left of the text column: drawn at x = 18 on the page.
+  // A revision mark whose right edge stands 18 points right of the column.
   auto number = tagged(std::make_shared<PdfText>(QStringLiteral("3")), "number");
-  Laid laid = layOut({std::make_shared<PdfStack>(std::vector<PdfStackChild>{
-      PdfStackChild(tagged(std::make_shared<PdfText>(QStringLiteral("INT. HARBOUR - NIGHT")), "heading")),
-      PdfStackChild::at(number, -54.0, 0.0)})});
+  auto mark = tagged(std::make_shared<PdfText>(QStringLiteral("*")), "mark");
+  Laid laid = layOut({std::make_shared<PdfStack>(
+      std::vector<PdfStackChild>{
+          PdfStackChild(tagged(std::make_shared<PdfText>(QStringLiteral("INT. HARBOUR - NIGHT")), "heading")),
+          PdfStackChild::at(number, -54.0, 0.0), PdfStackChild::at(mark, std::nullopt, 0.0, -18.0)},
+      true)});
   ASSERT_EQ(laid.of("number").size(), 1u);
   EXPECT_DOUBLE_EQ(laid.of("number")[0].rect.left(), 18);
+  EXPECT_NEAR(laid.of("mark")[0].rect.right(), 72 + 468 + 18, 1e-9);
   EXPECT_DOUBLE_EQ(laid.of("number")[0].rect.top(), laid.of("heading")[0].rect.top());
   EXPECT_TRUE(laid.report().clipped().empty());
   if (testing::hasPdfTool(QStringLiteral("pdftotext"))) {
@@ -191,6 +196,19 @@ TEST(PdfLayoutTest, RowsShareTheRoomTheFixedChildrenLeave) {
   EXPECT_DOUBLE_EQ(laid.of("a")[0].rect.width(), (468 - 100) / 3.0);
   EXPECT_DOUBLE_EQ(laid.of("b")[0].rect.left(), 72 + 100 + (468 - 100) / 3.0);
   EXPECT_DOUBLE_EQ(laid.of("a")[0].rect.top(), 72 + 5);  // centred on the 20-point row
+}
+
+TEST(PdfLayoutTest, FixedWidthCellKeepsItsContentsHeight) {
+  auto label = tagged(std::make_shared<PdfText>(QStringLiteral("STR")), "label");
+  auto cell = tagged(std::make_shared<PdfSpace>(96, std::nullopt, label), "cell");
+  auto value = tagged(std::make_shared<PdfText>(numberedWords(80)), "value");
+  Laid laid = layOut({std::make_shared<PdfRow>(std::vector<PdfFlexChild>{cell, pdfExpanded(value)},
+                                               PdfMainAxisAlignment::start, PdfCrossAxisAlignment::start)});
+  EXPECT_DOUBLE_EQ(laid.of("cell")[0].rect.width(), 96);
+  EXPECT_GT(laid.of("label")[0].rect.height(), 10);
+  EXPECT_DOUBLE_EQ(laid.of("value")[0].rect.left(), 72 + 96);
+  EXPECT_LE(laid.of("value")[0].rect.width(), 468 - 96);
+  EXPECT_GT(laid.of("value")[0].rect.height(), 3 * laid.of("label")[0].rect.height());
 }
 
 TEST(PdfLayoutTest, BadSizesAreClampedToZero) {
