@@ -3,6 +3,7 @@
 #include "brava_editor/core/image_node.h"
 #include "brava_editor/core/text_tools.h"
 #include "editor_fixture.h"
+#include "platform/log/debug_log.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,10 @@ TEST(TextCommands, TypingAndItsFailures) {
   EXPECT_EQ(f.composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("a", 4)));
 
   const std::size_t entries = f.editor->history().size();
+  LogCapture capture;
   f.run(std::make_shared<InsertTextRequest>(DocumentPosition("h", UpstreamDownstreamNodePosition::upstream()), "x"));
+  EXPECT_TRUE(capture.contains("[editor.document] SHOUT: ERROR: can't insert text in a node that isn't a TextNode: "
+                               "[HorizontalRuleNode] - id: h"));
   EXPECT_EQ(f.editor->history().size(), entries + 0);  // a command with no changes merges as selection-only
   EXPECT_EQ(f.ids(), QStringList({"a", "h"}));
 

@@ -2,6 +2,8 @@
 #include "brava_editor/core/horizontal_rule_node.h"
 #include "brava_editor/core/image_node.h"
 #include "editor_fixture.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/logger.h"
 
 #include <gtest/gtest.h>
 
@@ -139,11 +141,13 @@ TEST(EditorPipeline, AThrowingCommandRollsEverythingBack) {
   const std::size_t commands = f.editor->history().back()->commands.size();
   selectionCalls = 0;
   f.now += 10;
+  LogCapture capture;
   EXPECT_THROW(f.editor->execute({std::make_shared<InsertTextRequest>(DocumentPosition::text("a", 0), "m"),
                                   std::make_shared<Breaks>()}),
                EditorException);
   EXPECT_EQ(f.textOf("a"), before);
   EXPECT_EQ(f.ids(), QStringList({"a", "b"}));
+  EXPECT_TRUE(capture.contains("[editor] SHOUT: An edit failed and was rolled back: broken"));
   EXPECT_EQ(f.composer->selection(), selectionBefore);
   EXPECT_EQ(selectionCalls, 0);
   EXPECT_FALSE(f.editor->isInTransaction());
@@ -189,6 +193,20 @@ TEST(EditorHistory, GroupingWithAnInjectedClock) {
   f.editor->execute({std::make_shared<InsertTextRequest>(DocumentPosition::text("a", 1), "y"),
                      std::make_shared<InsertNodeAtIndexRequest>(1, para("n", ""))});
   EXPECT_EQ(f.editor->history().size(), 3u);
+}
+
+TEST(EditorHistory, UndoListingsGiveLengthsNotText) {
+  enableHierarchicalLogging(true);
+  Logger::get("editor").setLevel(Level::FINER);
+  EditorFixture f({para("a", "")});
+  f.type("a", 0, "secret words");
+  LogCapture capture;
+  f.editor->undo();
+  Logger::get("editor").setLevel(std::nullopt);
+  enableHierarchicalLogging(false);
+  EXPECT_TRUE(capture.contains("History before undo:"));
+  EXPECT_TRUE(capture.contains("   - InsertTextCommand: ("));
+  EXPECT_FALSE(capture.contains("secret"));
 }
 
 TEST(EditorHistory, UndoRedoAndTheirNotifications) {
