@@ -139,7 +139,7 @@ BENCHMARK(BM_SelectAllRows)->Unit(benchmark::kMillisecond);
 // ---- The library's documents table, three ways ----------------------------
 
 constexpr int kProjects = 100;            // 1,000 documents each
-constexpr int kInsertedPerIteration = 10'000;
+constexpr int kInsertedPerIteration = 2'000;
 constexpr int kSingleWrites = 500;
 const std::string kDocumentContent(400, 'w');
 
@@ -386,16 +386,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.skipped || run.iterations == 0) continue;
-      // Seconds per iteration.
-      times_[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (run.error_occurred || run.iterations == 0) continue;
+      // CPU seconds per iteration: on a shared machine the wall clock mostly
+      // measures the other processes.
+      times_[run.benchmark_name()] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void printRatios() const {
-    std::printf("\n%-14s %14s %14s %14s %10s %10s\n", "work", "raw", "SQL layer", "typed layer", "SQL/raw",
-                "typed/raw");
+    std::printf("\nCPU time per iteration\n%-14s %14s %14s %14s %10s %10s\n", "work", "raw", "SQL layer",
+                "typed layer", "SQL/raw", "typed/raw");
     for (const char* work : {"Insert", "SingleWrite", "SelectProject"}) {
       const double raw = time(std::string("BM_Documents_") + work + "_Raw");
       const double sql = time(std::string("BM_Documents_") + work + "_SqlLayer");
