@@ -109,12 +109,27 @@ Result<void, DatabaseError> repairDocumentsTableDefaults(AppDatabase& db) {
   if (present.empty()) return {};
 
   LocalOnlyWriteScope localOnly(db.localOnlyWrites());
+  // Each delete reads a partial index of exactly its rows, not the whole table.
   if (present.contains("id")) {
+    if (auto made = run(connection,
+                        "CREATE INDEX IF NOT EXISTS tellwick_documents_without_id ON documents(id) "
+                        "WHERE id IS NULL OR TRIM(id) = ''");
+        !made) {
+      return made;
+    }
     if (auto deleted = run(connection, "DELETE FROM documents WHERE id IS NULL OR TRIM(id) = ''"); !deleted) {
       return deleted;
     }
   }
   if (present.contains("project_id")) {
+    if (present.contains("id")) {
+      if (auto made = run(connection,
+                          "CREATE INDEX IF NOT EXISTS tellwick_documents_without_project ON documents(id) "
+                          "WHERE project_id IS NULL OR TRIM(project_id) = ''");
+          !made) {
+        return made;
+      }
+    }
     if (auto deleted = run(connection, "DELETE FROM documents WHERE project_id IS NULL OR TRIM(project_id) = ''");
         !deleted) {
       return deleted;
