@@ -1,4 +1,5 @@
-// Start-up, in this order: the toolkit, the window, logging, the backend
+// Start-up, in this order: the toolkit, one running copy per data folder,
+// the window, logging, the backend
 // configuration, the sign-in and cloud-sync decisions, the locator (which
 // opens the local database), navigation memory, a bounded head start for the
 // version check, and finally the root view.
@@ -15,15 +16,18 @@
 #include "core/crash_reporting/crash_reporting_service.h"
 #include "core/di/injection.h"
 #include "core/di/startup_decisions.h"
+#include "core/di/startup_notices.h"
+#include "core/sync/sync_service.h"
 #include "core/router/navigation_memory.h"
 #include "core/versioning/version_check_repository.h"
 #include "platform/di/service_locator.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/logger.h"
-#include "platform/log/redact.h"
 #include "platform/paths/app_paths.h"
 #include "platform/prefs/json_file_preference_store.h"
+#include "platform/process/process_signals.h"
+#include "platform/process/single_instance.h"
 
 namespace {
 
@@ -48,16 +52,24 @@ void initDesktopWindow(QMainWindow& window) {
 }
 
 // Without its database the application cannot do anything: say so in the
-// window instead of leaving it empty.
+// window and in a modal, and end with a failure status once it is closed.
 void showDatabaseFailure(QMainWindow& window, const sync::SyncError& error) {
+  const StartupNotice notice = databaseFailureNotice(error, logFilePath());
   auto* message = new QLabel(&window);
   message->setTextFormat(Qt::PlainText);
   message->setWordWrap(true);
   message->setAlignment(Qt::AlignCenter);
   message->setMargin(32);
-  message->setText(QStringLiteral("Tellwick could not open its local database.\n\n%1\n\nThe log is at %2")
-                       .arg(redactSecrets(QString::fromStdString(error.describe())), logFilePath()));
+  message->setText(notice.text);
   window.setCentralWidget(message);
+  showStartupNotice(&window, notice, /*critical=*/true, [] { QCoreApplication::exit(1); });
+}
+
+void bringToFront(QMainWindow& window) {
+  window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  window.show();
+  window.raise();
+  window.activateWindow();
 }
 
 // Finishes when the version configuration is in or 5 s have passed; a later
@@ -71,6 +83,16 @@ int main(int argc, char** argv) {
   qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tellwick"));
+
+  // Two copies on one library would each watch and write it: a second start
+  // brings the first one's window forward and leaves.
+  SingleInstance instance(applicationSupportDir());
+  if (!instance.isFirst()) {
+    if (instance.askRunningCopyToShow()) return 0;
+    logDebug(QStringLiteral("Tellwick is already running, and its lock could not be taken: ") + instance.lockPath());
+    return 1;
+  }
+  ProcessSignals processSignals;
   fonts::FontRegistry fontRegistry(fonts::defaultFontsDir());
 
   // Outlives nothing it shows: released before the locator at exit.
@@ -78,6 +100,12 @@ int main(int argc, char** argv) {
   // 2.
   QMainWindow window;
   initDesktopWindow(window);
+  QObject::connect(&processSignals, &ProcessSignals::showRequested, &window, [&window] { bringToFront(window); });
+  // Logout and kill end the run as the window's close does, so pending writes are made.
+  QObject::connect(&processSignals, &ProcessSignals::quitRequested, &window, [&window] {
+    window.close();
+    QCoreApplication::quit();
+  });
 
   // 3. The editor framework's loggers pass warnings and worse only.
   enableHierarchicalLogging(true);
@@ -113,6 +141,9 @@ int main(int argc, char** argv) {
           // Its answer is always false and means nothing here.
           QFuture<bool> ran = CrashReportingService::initialize([&] {
             rootView = std::make_unique<app::TellwickApp>(&window);
+            if (const auto& setAside = sync::SyncService::instance().databaseSetAside()) {
+              showStartupNotice(&window, setAsideNotice(*setAside), /*critical=*/false, {});
+            }
             return QtFuture::makeReadyFuture();
           });
           Q_UNUSED(ran);

@@ -9,12 +9,16 @@
 #      clicked, "Dark" is picked in the theme tile, the whole window must turn
 #      to the dark page colour, and a second start on the same data must open
 #      dark.
+#   4. one running copy: a second start brings the first window to the front
+#      and exits 0, and SIGTERM ends the first with 0 and a cleanly closed file;
+#   5. a new key store beside an encrypted library: a modal names the cause,
+#      the file stays byte for byte, and closing the modal exits non-zero.
 #
 # Usage: tests/app/xvfb_window_check.sh [build-dir] [screenshot-dir]
 #   build-dir       default: ./build (as ./dev builds it)
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 # Needs xvfb-run, openbox (or another window manager on PATH: xfwm4, fluxbox,
-# twm), xwd, xwininfo, xprop, xdotool, ImageMagick's convert, and what
+# twm), xwd, xwininfo, xprop, xdotool, xclock, ImageMagick's convert, and what
 # tests/support/with_keyring.sh needs (dbus-run-session, gnome-keyring).
 set -euo pipefail
 
@@ -176,4 +180,102 @@ check_app fresh E9E3D0 onboarding-fresh-start.png
 # The dark look's page colour.
 DARK_PAGE=${DARK_PAGE:-121212}
 check_dark_from_settings
+
+# A data folder with onboarding done, for the checks below.
+prepared_data() {
+  local data
+  data=$(mktemp -d)
+  mkdir -p "$data/config"
+  printf '{"onboarding_completed": {"type": "bool", "value": true}, "tutorials_globally_enabled": {"type": "bool", "value": false}}\n' \
+    >"$data/config/preferences.json"
+  echo "$data"
+}
+
+# The id of the visible tellwick window of process $1, once it is up.
+wait_window() {
+  local pid=$1 win=""
+  for _ in $(seq 1 150); do
+    win=$(xdotool search --onlyvisible --pid "$pid" --name '^tellwick$' 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  echo "$win"
+}
+
+echo "== two starts on one data folder, then SIGTERM"
+data=$(prepared_data)
+TELLWICK_DATA_ROOT=$data "$BUILD/src/tellwick" >"$data/first.log" 2>&1 &
+first=$!
+started+=("$first")
+first_win=$(wait_window "$first")
+[ -n "$first_win" ] || { cat "$data/first.log" >&2; fail "the first start showed no window"; }
+xclock -geometry 1400x900+0+0 &
+clock=$!
+started+=("$clock")
+# The top of the stacking order, as a decimal window id.
+top_window() {
+  local top
+  top=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -o '0x[0-9a-f]*' | tail -1)
+  [ -n "$top" ] && echo $((top))
+}
+covered=no
+for _ in $(seq 1 50); do
+  top=$(top_window || true)
+  if [ -n "$top" ] && [ "$top" != "$first_win" ]; then covered=yes; break; fi
+  sleep 0.1
+done
+[ "$covered" = yes ] || fail "another window did not come over the first"
+second_rc=0
+TELLWICK_DATA_ROOT=$data timeout 60 "$BUILD/src/tellwick" >"$data/second.log" 2>&1 || second_rc=$?
+[ "$second_rc" -eq 0 ] || { cat "$data/second.log" >&2; fail "the second start exited $second_rc"; }
+kill -0 "$first" 2>/dev/null || fail "the first copy is gone after the second start"
+# In front: the active window, or at least the top of the stacking order.
+in_front() {
+  [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$first_win" ] || [ "$(top_window || true)" = "$first_win" ]
+}
+front=no
+for _ in $(seq 1 50); do
+  if in_front; then front=yes; break; fi
+  sleep 0.1
+done
+[ "$front" = yes ] || fail "the first window did not come to the front"
+kill "$clock" 2>/dev/null || true
+echo "   second start exited 0; the first window is in front"
+kill -TERM "$first"
+term_rc=0
+wait "$first" || term_rc=$?
+[ "$term_rc" -eq 0 ] || { cat "$data/first.log" >&2; fail "SIGTERM ended the first copy with $term_rc"; }
+db="$data/Documents/tellwick_powersync.db"
+[ -s "$db" ] || fail "no database after SIGTERM"
+[ ! -s "$db-wal" ] || fail "the database was not closed cleanly (its -wal is left)"
+[ "$(stat -c %a "$db")" = 600 ] || fail "the database is readable by others: $(stat -c %a "$db")"
+log="$data/ApplicationSupport/tellwick.log"
+[ "$(stat -c %a "$log")" = 600 ] || fail "the log is readable by others: $(stat -c %a "$log")"
+echo "   SIGTERM exited 0, the database closed cleanly; database and log are 0600"
+
+echo "== an encrypted library and a new key store"
+before=$(sha256sum "$db" | cut -d' ' -f1)
+files_before=$(ls "$data/Documents")
+# A key store of its own, as after a reset: it holds no key.
+TELLWICK_DATA_ROOT=$data "$ROOT/tests/support/with_keyring.sh" "$BUILD/src/tellwick" >"$data/nokey.log" 2>&1 &
+nokey=$!
+started+=("$nokey")
+dialog=""
+for _ in $(seq 1 150); do
+  dialog=$(xdotool search --onlyvisible --name 'Tellwick could not open your library' 2>/dev/null | head -1 || true)
+  [ -n "$dialog" ] && break
+  kill -0 "$nokey" 2>/dev/null || break
+  sleep 0.2
+done
+[ -n "$dialog" ] || { cat "$data/nokey.log" >&2; fail "no modal about the missing key"; }
+sleep 0.5
+xdotool windowactivate --sync "$dialog" key --clearmodifiers Return || true
+nokey_rc=0
+for _ in $(seq 1 100); do kill -0 "$nokey" 2>/dev/null || break; sleep 0.1; done
+wait "$nokey" || nokey_rc=$?
+[ "$nokey_rc" -ne 0 ] || fail "closing the modal ended the run with 0"
+[ "$(sha256sum "$db" | cut -d' ' -f1)" = "$before" ] || fail "the encrypted library changed"
+[ "$(ls "$data/Documents")" = "$files_before" ] || fail "files beside the library changed"
+echo "   modal shown, exit $nokey_rc, the library byte for byte as it was"
 echo "OK"

@@ -8,8 +8,10 @@ namespace tellwick::database {
 
 // One row per table that the sync layer installed: name TEXT PRIMARY KEY.
 inline constexpr char kSyncedTablesRegistry[] = "ps_synced_tables";
-// The upload queue: id, table_name, row_id, op ('PUT', 'PATCH', 'DELETE'), created_at.
+// The upload queue: id, table_name, row_id, op ('PUT', 'PATCH', 'DELETE'), created_at;
+// one entry per row, found through the index kUploadQueueRowIndex.
 inline constexpr char kUploadQueueTable[] = "ps_crud";
+inline constexpr char kUploadQueueRowIndex[] = "ps_crud_row";
 // An SQL function of the sync connection: 1 while local-only writes are on.
 inline constexpr char kLocalOnlyWriteFunction[] = "ps_local_only_write";
 

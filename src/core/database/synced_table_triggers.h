@@ -21,7 +21,8 @@ namespace tellwick::database {
 // 'text' with single quotes doubled; only ever given our own names.
 std::string sqlTextLiteral(std::string_view text);
 
-// CREATE TRIGGER IF NOT EXISTS statements for insert, update and delete.
+// The statements that install the triggers for insert, update and delete
+// (replacing those of earlier versions); the queue holds one entry per row.
 std::vector<std::string> syncedTableTriggerStatements(const std::string& table);
 
 // Registers an existing plain table as synced: gives it an "id" column when it

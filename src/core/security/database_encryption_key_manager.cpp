@@ -81,25 +81,30 @@ DatabaseEncryptionKeyManager::DatabaseEncryptionKeyManager(std::shared_ptr<Secur
       clock_(clock ? std::move(clock) : Clock(&DateTime::nowUtc)),
       randomBytes_(randomBytes ? std::move(randomBytes) : RandomBytes(&defaultRandomBytes)) {}
 
-QFuture<DatabaseEncryptionKeyManager::KeyResult> DatabaseEncryptionKeyManager::ensureKey() const {
+QFuture<DatabaseEncryptionKeyManager::KeyResult> DatabaseEncryptionKeyManager::ensureKey(
+    std::function<bool()> mayMakeKey) const {
   auto storage = storage_;
   auto clock = clock_;
   auto randomBytes = randomBytes_;
   return storage->read(kKeyMaterialEntry)
-      .then([storage, clock, randomBytes](SecureStore::ReadResult material) {
+      .then([storage, clock, randomBytes, mayMakeKey](SecureStore::ReadResult material) {
         if (!material) return QtFuture::makeReadyFuture<KeyResult>(fail(material.error()));
         return storage->read(kKeyVersionEntry)
-            .then([storage, clock, randomBytes,
+            .then([storage, clock, randomBytes, mayMakeKey,
                    material = std::move(material).value()](SecureStore::ReadResult version) {
               if (!version) return QtFuture::makeReadyFuture<KeyResult>(fail(version.error()));
               return storage->read(kKeyGeneratedAtEntry)
-                  .then([storage, clock, randomBytes, material,
+                  .then([storage, clock, randomBytes, mayMakeKey, material,
                          version = std::move(version).value()](SecureStore::ReadResult generatedAt) {
                     if (!generatedAt) return QtFuture::makeReadyFuture<KeyResult>(fail(generatedAt.error()));
                     const DateTime now = clock().toUtc();
                     if (material && !material->empty()) {
                       return QtFuture::makeReadyFuture<KeyResult>(LocalDatabaseEncryptionKeyMetadata{
                           parseVersion(version, 1), parseGeneratedAt(generatedAt.value(), now)});
+                    }
+                    if (mayMakeKey && !mayMakeKey()) {
+                      return QtFuture::makeReadyFuture<KeyResult>(fail(
+                          SecureStoreError{SecureStoreErrorKind::other, std::string(kMissingKeyForEncryptedFile)}));
                     }
                     // A lost key is replaced under the next version number.
                     return writeNewKey(storage, encodeKeyMaterial(randomBytes(32)), parseVersion(version, 0) + 1, now);

@@ -24,6 +24,9 @@ inline constexpr char kKeyMaterialEntry[] = "local_db_encryption_key_material_v1
 inline constexpr char kKeyVersionEntry[] = "local_db_encryption_key_version_v1";
 inline constexpr char kKeyGeneratedAtEntry[] = "local_db_encryption_key_generated_at_v1";
 
+// The message of the error ensureKey gives when it may not replace a missing key.
+inline constexpr char kMissingKeyForEncryptedFile[] = "MissingKeyForEncryptedDatabase";
+
 struct LocalDatabaseEncryptionKeyMetadata {
   int version = 0;
   DateTime generatedAt;  // UTC
@@ -55,8 +58,10 @@ class DatabaseEncryptionKeyManager {
 
   // Makes sure key material exists and gives the stored key's metadata.
   // Store failures come back as the error; entries written before a failed
-  // write stay, and a present key is never replaced.
-  QFuture<KeyResult> ensureKey() const;
+  // write stay, and a present key is never replaced. When `mayMakeKey` says
+  // no, a missing key is the error kMissingKeyForEncryptedFile instead of a
+  // new key (a new key would never open the file that needs the old one).
+  QFuture<KeyResult> ensureKey(std::function<bool()> mayMakeKey = {}) const;
   // The stored key text; empty optional when the entry is absent.
   QFuture<MaterialResult> readKeyMaterial() const;
 

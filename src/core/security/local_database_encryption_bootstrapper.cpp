@@ -4,12 +4,20 @@
 #include <exception>
 #include <typeinfo>
 
+#include <QFileInfo>
+
 #include "platform/di/type_name.h"
+#include "platform/sql/database.h"
 #include "platform/secure/keychain_secure_store.h"
 
 namespace tellwick::security {
 
 namespace {
+
+// A new key can only serve a file that does not need an old one.
+bool bootstrapFileMayTakeNewKey(const QString& path) {
+  return !QFileInfo::exists(path) || QFileInfo(path).size() == 0 || sql::hasPlaintextHeader(path);
+}
 
 }  // namespace
 
@@ -35,11 +43,14 @@ LocalDatabaseEncryptionBootstrapper::LocalDatabaseEncryptionBootstrapper(
                       ? std::move(keyManager)
                       : std::make_shared<DatabaseEncryptionKeyManager>(std::make_shared<KeychainSecureStore>())) {}
 
-QFuture<LocalDatabaseEncryptionBootstrapResult> LocalDatabaseEncryptionBootstrapper::prepareForDatabaseOpen() const {
+QFuture<LocalDatabaseEncryptionBootstrapResult> LocalDatabaseEncryptionBootstrapper::prepareForDatabaseOpen(
+    const QString& databasePath) const {
   using Status = LocalDatabaseEncryptionBootstrapStatus;
   QFuture<DatabaseEncryptionKeyManager::KeyResult> key;
+  std::function<bool()> mayMakeKey;
+  if (!databasePath.isEmpty()) mayMakeKey = [databasePath] { return bootstrapFileMayTakeNewKey(databasePath); };
   try {
-    key = keyManager_->ensureKey();
+    key = keyManager_->ensureKey(std::move(mayMakeKey));
   } catch (const std::exception& error) {
     return QtFuture::makeReadyFuture(LocalDatabaseEncryptionBootstrapResult{Status::keyStoreUnavailable, std::nullopt,
                                                         shortTypeName(typeid(error))});
@@ -47,8 +58,10 @@ QFuture<LocalDatabaseEncryptionBootstrapResult> LocalDatabaseEncryptionBootstrap
   return key
       .then([](DatabaseEncryptionKeyManager::KeyResult key) {
         if (!key) {
-          return LocalDatabaseEncryptionBootstrapResult{Status::keyStoreUnavailable, std::nullopt,
-                                                        std::string(kSecureStoreErrorTypeName)};
+          const bool missing = key.error().message == kMissingKeyForEncryptedFile;
+          return LocalDatabaseEncryptionBootstrapResult{
+              Status::keyStoreUnavailable, std::nullopt,
+              std::string(missing ? kMissingKeyForEncryptedFile : kSecureStoreErrorTypeName)};
         }
         return LocalDatabaseEncryptionBootstrapResult{Status::keyReady, key.value(), std::nullopt};
       })

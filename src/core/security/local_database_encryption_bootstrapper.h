@@ -4,6 +4,7 @@
 // key exists and turns every outcome into a status, never an error.
 
 #include <QFuture>
+#include <QString>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,7 +38,10 @@ class LocalDatabaseEncryptionBootstrapper {
   explicit LocalDatabaseEncryptionBootstrapper(std::shared_ptr<DatabaseEncryptionKeyManager> keyManager = {});
 
   // Never fails: a store failure is (keyStoreUnavailable, its type name).
-  QFuture<LocalDatabaseEncryptionBootstrapResult> prepareForDatabaseOpen() const;
+  // Given the database path, a missing key is made again only when no file
+  // is there or the file is plaintext; an encrypted file without its key
+  // gives (keyStoreUnavailable, kMissingKeyForEncryptedFile).
+  QFuture<LocalDatabaseEncryptionBootstrapResult> prepareForDatabaseOpen(const QString& databasePath = {}) const;
   QFuture<DatabaseEncryptionKeyManager::MaterialResult> readKeyMaterialForDatabaseOpen() const;
 
   const std::shared_ptr<DatabaseEncryptionKeyManager>& keyManager() const { return keyManager_; }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "core/sync/sync_file_ops.h"
+#include "platform/sql/database.h"
 
 namespace tellwick::sync {
 
@@ -94,23 +95,11 @@ std::optional<std::string> deleteDatabaseArtifactsQuietly(const QString& base) {
 }
 
 std::optional<std::string> deletePlaintextLeftovers(const QString& path) {
-  const QFileInfo info(path);
-  const QString prefix = info.fileName() + QStringLiteral(".plaintext_backup");
-  QDir dir = info.absoluteDir();
-  std::optional<std::string> failure;
-  // Filtered by hand: a name filter would read the file name as a pattern.
-  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    if (!name.startsWith(prefix)) continue;
-    if (auto removed = removeFile(dir.filePath(name)); !removed && !failure) failure = removed.error().type;
-  }
-  return failure;
+  // Only the backup of the last conversion: copies set aside before later
+  // conversions may hold rows nothing else holds, and stay.
+  return deleteDatabaseArtifactsQuietly(plaintextBackupPath(path));
 }
 
-bool startsWithPlaintextHeader(const QString& path) {
-  static const QByteArray header("SQLite format 3\0", 16);
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  return file.read(header.size()) == header;
-}
+bool startsWithPlaintextHeader(const QString& path) { return sql::hasPlaintextHeader(path); }
 
 }  // namespace tellwick::sync

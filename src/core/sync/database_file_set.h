@@ -49,8 +49,8 @@ std::optional<std::string> restoreDatabaseBackup(SyncFileOps& ops, const std::op
 [[nodiscard]] Result<void, SyncError> deleteDatabaseArtifacts(const QString& base);
 // The error's type name, or none.
 std::optional<std::string> deleteDatabaseArtifactsQuietly(const QString& base);
-// Deletes what a conversion leaves beside P: the plaintext backup and the
-// backups set aside before later conversions. The error's type name, or none.
+// Deletes the plaintext backup a conversion leaves beside P; set-aside copies
+// are never deleted. The error's type name, or none.
 std::optional<std::string> deletePlaintextLeftovers(const QString& path);
 
 // Whether the file begins with the 16 bytes of an unencrypted SQLite file.

@@ -3,6 +3,7 @@
 // the files so the plaintext file ends up under the backup name. Every move
 // of the swap is recorded and undone when a later one fails.
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -40,30 +41,21 @@ bool enoughSpaceFor(const QString& path) {
 }
 
 // Copies the plaintext file at `path` into an encrypted file at `target`.
-// The file is read without the synced schema, so reading it changes nothing.
-Result<void, SyncError> exportEncryptedCopy(const EncryptedDatabaseFactory& factory, const QString& path,
-                                            const QString& target, const std::string& keyMaterial) {
-  std::unique_ptr<SyncDatabase> plain;
-  try {
-    plain = factory(SyncSchema{}, path, std::string());
-  } catch (...) {
-    return fail(SyncError{"UnknownError", "the database factory threw"});
-  }
-  if (!plain) return fail(SyncError::state("the database factory gave no handle"));
-  if (auto opened = plain->initialize(); !opened) {
-    SyncService::closeQuietly(plain.get());
-    return fail(opened.error());
-  }
-  sql::Database& db = plain->connection();
+// The file is opened bare, without the connection settings or the synced
+// schema, so a failed conversion leaves it as it was (its journal mode too).
+Result<void, SyncError> exportEncryptedCopy(const QString& path, const QString& target,
+                                            const std::string& keyMaterial) {
+  // The connection's flags hold for the attached copy too: it must be allowed to create it.
+  auto opened = sql::Database::open(path, std::nullopt);
+  if (!opened) return fail(sqlError(opened.error()));
+  sql::Database& db = *opened.value();
   // Both the file name and the key are bound: the key never enters SQL text.
   auto attached = db.execute("ATTACH DATABASE ? AS encrypted KEY ?", {target.toStdString(), keyMaterial});
-  if (!attached) {
-    SyncService::closeQuietly(plain.get());
-    return fail(sqlError(attached.error()));
-  }
+  if (!attached) return fail(sqlError(attached.error()));
+  // The copy becomes the library file: owner-only from the start.
+  QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   auto exported = db.execute("SELECT sqlcipher_export('encrypted')");
   (void)db.execute("DETACH DATABASE encrypted");
-  SyncService::closeQuietly(plain.get());
   if (!exported) return fail(sqlError(exported.error()));
   return {};
 }
@@ -86,7 +78,7 @@ Result<MigrationExecutionResult, SyncError> SyncService::tryMigratePlaintextData
   }
   if (!enoughSpaceFor(path)) return failed(kInsufficientDiskSpace);
 
-  if (auto exported = exportEncryptedCopy(encryptedDatabaseFactory, path, temp, keyMaterial); !exported) {
+  if (auto exported = exportEncryptedCopy(path, temp, keyMaterial); !exported) {
     if (auto cleared = deleteDatabaseArtifacts(temp); !cleared) return fail(cleared.error());
     return failed(exported.error().type);
   }

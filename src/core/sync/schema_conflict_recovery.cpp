@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/database/migrations/schema_lookup.h"
+#include "core/sync/database_set_aside.h"
 #include "core/sync/sync_schema.h"
 #include "core/sync/sync_service.h"
 #include "platform/log/debug_log.h"
@@ -128,6 +129,12 @@ std::unique_ptr<SyncDatabase> SyncService::tryResolveSchemaConflicts(const SyncD
   }
   {
     sql::Database& db = empty.value()->connection();
+    // Only a file of ours gives up tables; another program's file stays as it is.
+    if (databaseOriginOf(db) == DatabaseFileOrigin::otherApplication) {
+      log("  The file belongs to another application; nothing is dropped");
+      closeQuietly(empty.value().get());
+      return nullptr;
+    }
     std::vector<std::string> conflicting;
     for (const std::string& table : schemaConflictTables()) {
       if (!isSynced(db, table)) conflicting.push_back(table);

@@ -119,7 +119,9 @@ Result<void, SyncError> installSyncSchema(sql::Database& db, const SyncSchema& s
                            " (name TEXT PRIMARY KEY NOT NULL)"}))) ||
         !step(run(db, cat({"CREATE TABLE IF NOT EXISTS ", database::kUploadQueueTable,
                            " (id INTEGER PRIMARY KEY AUTOINCREMENT, table_name TEXT NOT NULL, row_id TEXT, "
-                           "op TEXT NOT NULL, created_at TEXT NOT NULL)"})))) {
+                           "op TEXT NOT NULL, created_at TEXT NOT NULL)"}))) ||
+        !step(run(db, cat({"CREATE INDEX IF NOT EXISTS ", database::kUploadQueueRowIndex, " ON ",
+                           database::kUploadQueueTable, " (table_name, row_id)"})))) {
       return fail(sql::SqlError{SQLITE_ABORT, SQLITE_ABORT, failure.message});
     }
     auto objects = db.select("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')");

@@ -47,6 +47,10 @@ SyncSchema build() {
                          {"icon_name", SyncColumnType::text}});
     }
     if (table.name == "document_tags") table.indexes.push_back({"document_tags_unique", {"document_id", "tag_id"}});
+    // A project's rows, and a document's, are found without reading the whole table.
+    for (const char* key : {"project_id", "document_id", "source_doc_id", "target_doc_id"}) {
+      if (table.column(key)) table.indexes.push_back({"idx_" + table.name + "_" + key, {key}});
+    }
     schema.tables.push_back(std::move(table));
   }
   return schema;

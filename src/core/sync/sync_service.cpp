@@ -1,6 +1,7 @@
 #include "core/sync/sync_service.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
@@ -153,7 +154,7 @@ void SyncService::setEncryptionHooks(EncryptionBootstrapHook bootstrapper, KeyMa
 
 void SyncService::bindEncryptionBootstrapper(
     std::shared_ptr<const security::LocalDatabaseEncryptionBootstrapper> bootstrapper) {
-  setEncryptionHooks([bootstrapper] { return bootstrapper->prepareForDatabaseOpen(); },
+  setEncryptionHooks([this, bootstrapper] { return bootstrapper->prepareForDatabaseOpen(openingPath_); },
                      [bootstrapper] { return bootstrapper->readKeyMaterialForDatabaseOpen(); });
 }
 
@@ -226,6 +227,9 @@ void SyncService::readKeyMaterial(
 QFuture<SyncService::OpenOutcome> SyncService::initializeDatabaseWithEncryptionStrategy(const QString& path) {
   using Status = LocalDatabaseEncryptionBootstrapStatus;
   localDatabaseOpenResult_.reset();
+  databaseSetAside_.reset();
+  startedEncryptedAfterReset_ = false;
+  openingPath_ = path;
   auto promise = std::make_shared<QPromise<OpenOutcome>>();
   promise->start();
   auto future = promise->future();
@@ -264,17 +268,32 @@ QFuture<SyncService::OpenOutcome> SyncService::initializeDatabaseWithEncryptionS
 }
 
 SyncService::OpenOutcome SyncService::openWithKey(const QString& path, const std::string& keyMaterial) {
+  const std::optional<std::string> key(keyMaterial);
+  if (auto finished = finishInterruptedConversion(path, key); !finished) return fail(finished.error());
   const bool existed = fileOps->exists(path);
+  if (existed && startsWithPlaintextHeader(path) &&
+      inspectPlaintextDatabaseFile(path) == DatabaseFileOrigin::otherApplication) {
+    log("Local DB: the file at the database path belongs to another application; setting it aside untouched");
+    auto fresh = setAsideAndStartFresh(path, SetAsideCause::otherApplication, key);
+    if (!fresh) return fail(fresh.error());
+    localDatabaseOpenResult_ = LocalDatabaseOpenResult::of(startedEncryptedAfterReset_
+                                                               ? LocalDatabaseOpenStatus::encryptedOpened
+                                                               : LocalDatabaseOpenStatus::plaintextFallbackEncryptedOpenFailed);
+    return std::shared_ptr<SyncDatabase>(std::move(fresh).value());
+  }
   DatabaseOpenAttempt first = tryOpenEncryptedDatabase(keyMaterial, path);
   if (first.database) {
-    // Plaintext copies of an earlier conversion are not needed once the key opens the file.
-    if (auto cleanup = deletePlaintextLeftovers(path)) log("Local DB migration cleanup failed: " + *cleanup);
+    // Plaintext copies of an earlier conversion are not needed once the key
+    // opens the file that was there before; a file made just now proves nothing.
+    if (existed) {
+      if (auto cleanup = deletePlaintextLeftovers(path)) log("Local DB migration cleanup failed: " + *cleanup);
+    }
     localDatabaseOpenResult_ = LocalDatabaseOpenResult::of(LocalDatabaseOpenStatus::encryptedOpened);
     return std::shared_ptr<SyncDatabase>(std::move(first.database));
   }
   if (!existed) {
     return openPlaintextDatabaseWithDiagnostics(path, LocalDatabaseOpenStatus::plaintextFallbackEncryptedOpenFailed,
-                                                first.failureReason);
+                                                first.failureReason, key);
   }
 
   auto migrated = plaintextMigrator(path, keyMaterial);
@@ -296,14 +315,14 @@ SyncService::OpenOutcome SyncService::openWithKey(const QString& path, const std
                                                 restoreFailure
                                                     ? LocalDatabaseOpenStatus::plaintextFallbackRollbackFailed
                                                     : LocalDatabaseOpenStatus::plaintextFallbackEncryptedOpenFailed,
-                                                second.failureReason);
+                                                second.failureReason, key);
   }
   return openPlaintextDatabaseWithDiagnostics(
       path,
       migration.result.status == LocalDatabaseMigrationStatus::failedRollbackFailed
           ? LocalDatabaseOpenStatus::plaintextFallbackRollbackFailed
           : LocalDatabaseOpenStatus::plaintextFallbackMigrationFailed,
-      first.failureReason);
+      first.failureReason, key);
 }
 
 DatabaseOpenAttempt SyncService::tryOpenEncryptedDatabase(const std::string& keyMaterial, const QString& path,
@@ -320,25 +339,61 @@ DatabaseOpenAttempt SyncService::tryOpenEncryptedDatabase(const std::string& key
   return {nullptr, opened.error().type};
 }
 
+std::optional<SyncError> SyncService::refuseWithoutKey(const QString& path, LocalDatabaseOpenStatus status) const {
+  if (!keyWasNotUsed(status) || !fileOps->exists(path)) return std::nullopt;
+  if (QFileInfo(path).size() == 0 || startsWithPlaintextHeader(path)) return std::nullopt;
+  const bool keyLost = encryptionBootstrapResult_ && encryptionBootstrapResult_->failureReason ==
+                                                         std::string(security::kMissingKeyForEncryptedFile);
+  const std::string cause = keyLost ? "no key for it is stored in the system key store (it may have been reset)"
+                                    : keyUnavailableCause(status);
+  return SyncError{kDatabaseKeyUnavailableErrorType,
+                   "The local database file is encrypted, but it could not be opened because " + cause +
+                       ". No file was changed; it opens again at a later start once the key is available."};
+}
+
 SyncService::OpenOutcome SyncService::openPlaintextDatabaseWithDiagnostics(
-    const QString& path, LocalDatabaseOpenStatus status, const std::optional<std::string>& encryptedOpenFailureReason) {
-  const PlaintextDatabaseFactory factory = plaintextDatabaseFactory;
-  auto opened = makeInitialized([&] { return factory(powerSyncSchema(), path); });
+    const QString& path, LocalDatabaseOpenStatus status, const std::optional<std::string>& encryptedOpenFailureReason,
+    const std::optional<std::string>& keyMaterial) {
+  if (!keyMaterial) {
+    if (auto finished = finishInterruptedConversion(path, std::nullopt); !finished) return fail(finished.error());
+  }
+  // An encrypted file that was never tried with its key is not unreadable,
+  // only locked for now: keep every file and let the next start open it.
+  if (auto refused = refuseWithoutKey(path, status)) {
+    log("Conflict resolution failed — database left untouched: " + refused->message);
+    return fail(*refused);
+  }
+
   std::unique_ptr<SyncDatabase> handle;
-  if (opened) {
-    handle = std::move(opened).value();
+  if (fileOps->exists(path) && startsWithPlaintextHeader(path) &&
+      inspectPlaintextDatabaseFile(path) == DatabaseFileOrigin::otherApplication) {
+    log("Local DB: the file at the database path belongs to another application; setting it aside untouched");
+    auto fresh = setAsideAndStartFresh(path, SetAsideCause::otherApplication, keyMaterial);
+    if (!fresh) return fail(fresh.error());
+    handle = std::move(fresh).value();
   } else {
-    log("PowerSync plaintext init failed: " + opened.error().describe() + " — attempting recovery");
-    if (schemaConflictResolver) {
-      handle = schemaConflictResolver([factory, path](const SyncSchema& schema) { return factory(schema, path); });
-    }
-    if (!handle) {
-      auto fresh = resetDatabase(path, status);
-      if (!fresh) return fail(fresh.error());
-      handle = std::move(fresh).value();
+    const PlaintextDatabaseFactory factory = plaintextDatabaseFactory;
+    auto opened = makeInitialized([&] { return factory(powerSyncSchema(), path); });
+    if (opened) {
+      handle = std::move(opened).value();
+    } else {
+      log("PowerSync plaintext init failed: " + opened.error().describe() + " — attempting recovery");
+      if (schemaConflictResolver) {
+        handle = schemaConflictResolver([factory, path](const SyncSchema& schema) { return factory(schema, path); });
+      }
+      if (!handle) {
+        auto fresh = resetDatabase(path, status, keyMaterial);
+        if (!fresh) return fail(fresh.error());
+        handle = std::move(fresh).value();
+      }
     }
   }
 
+  if (startedEncryptedAfterReset_) {
+    // The new file is encrypted from its start: no plaintext notice is due.
+    localDatabaseOpenResult_ = LocalDatabaseOpenResult::of(LocalDatabaseOpenStatus::encryptedOpened);
+    return std::shared_ptr<SyncDatabase>(std::move(handle));
+  }
   localDatabaseOpenResult_ = LocalDatabaseOpenResult::of(status);
   if (status != LocalDatabaseOpenStatus::plaintextFallbackUnsupportedPlatform) {
     std::string line = "[WARNING] Local database opened in PLAINTEXT mode (status: " + std::string(name(status));
@@ -349,35 +404,11 @@ SyncService::OpenOutcome SyncService::openPlaintextDatabaseWithDiagnostics(
   return std::shared_ptr<SyncDatabase>(std::move(handle));
 }
 
-Result<std::unique_ptr<SyncDatabase>, SyncError> SyncService::resetDatabase(const QString& path,
-                                                                            LocalDatabaseOpenStatus status) {
-  // An encrypted file that was never tried with its key is not unreadable,
-  // only locked for now: keep every file and let the next start open it.
-  if (keyWasNotUsed(status) && fileOps->exists(path) && !startsWithPlaintextHeader(path)) {
-    SyncError error{kDatabaseKeyUnavailableErrorType,
-                    "The local database file is encrypted, but it could not be opened because " +
-                        keyUnavailableCause(status) +
-                        ". No file was changed; it opens again at a later start once the key is available."};
-    log("Conflict resolution failed — database left untouched: " + error.message);
-    return fail(error);
-  }
-
+Result<std::unique_ptr<SyncDatabase>, SyncError> SyncService::resetDatabase(
+    const QString& path, LocalDatabaseOpenStatus status, const std::optional<std::string>& keyMaterial) {
+  if (auto refused = refuseWithoutKey(path, status)) return fail(*refused);
   log("Conflict resolution failed — resetting database");
-  const QString aside = setAsidePath(path, QString::fromLatin1(kUnreadableSetAsideLabel));
-  std::vector<MovedDatabaseArtifact> moves;
-  if (fileOps->exists(path)) {
-    if (auto moved = moveDatabaseArtifacts(*fileOps, path, aside, moves); !moved) {
-      log("Could not set the unreadable database files aside: " + moved.error().describe());
-    }
-  }
-  const PlaintextDatabaseFactory factory = plaintextDatabaseFactory;
-  auto fresh = makeInitialized([&] { return factory(powerSyncSchema(), path); });
-  if (!fresh) {
-    log("PowerSync database reset also failed: " + fresh.error().describe());
-    return fail(fresh.error());
-  }
-  log("PowerSync recovered via database reset");
-  return std::move(fresh).value();
+  return setAsideAndStartFresh(path, SetAsideCause::unreadable, keyMaterial);
 }
 
 }  // namespace tellwick::sync

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/security/local_database_encryption_bootstrapper.h"
+#include "core/sync/database_set_aside.h"
 #include "core/sync/local_database_migration_result.h"
 #include "core/sync/local_database_open_result.h"
 #include "core/sync/sync_connection_state.h"
@@ -29,6 +30,10 @@
 #include "platform/stream/stream.h"
 
 class QObject;
+
+namespace tellwick::sql {
+class Database;
+}
 
 namespace tellwick::sync {
 
@@ -78,6 +83,8 @@ class SyncService {
   const std::optional<security::LocalDatabaseEncryptionBootstrapResult>& encryptionBootstrapResult() const {
     return encryptionBootstrapResult_;
   }
+  // Set when this open moved the file at the path aside (the writer must be told).
+  const std::optional<DatabaseSetAside>& databaseSetAside() const { return databaseSetAside_; }
 
   // Installs sqlCipherDatabaseFactory as the encrypted factory.
   void configureEncryptedDatabaseFactory();
@@ -131,10 +138,24 @@ class SyncService {
   void prepareLocalDatabaseEncryption(std::function<void()> next);
   void readKeyMaterial(std::function<void(std::optional<std::string> key, std::optional<std::string> reason)> next);
   OpenOutcome openWithKey(const QString& path, const std::string& keyMaterial);
+  // `keyMaterial`: the key when it was read, so a reset starts an encrypted file.
   OpenOutcome openPlaintextDatabaseWithDiagnostics(
       const QString& path, LocalDatabaseOpenStatus status,
-      const std::optional<std::string>& encryptedOpenFailureReason = std::nullopt);
-  Result<std::unique_ptr<SyncDatabase>, SyncError> resetDatabase(const QString& path, LocalDatabaseOpenStatus status);
+      const std::optional<std::string>& encryptedOpenFailureReason = std::nullopt,
+      const std::optional<std::string>& keyMaterial = std::nullopt);
+  Result<std::unique_ptr<SyncDatabase>, SyncError> resetDatabase(const QString& path, LocalDatabaseOpenStatus status,
+                                                                 const std::optional<std::string>& keyMaterial);
+  // A failure when the key was never tried and the file (or a copy waiting
+  // to take its place) is encrypted: such files are kept as they are.
+  std::optional<SyncError> refuseWithoutKey(const QString& path, LocalDatabaseOpenStatus status) const;
+
+  // In library_rescue.cpp.
+  Result<void, SyncError> finishInterruptedConversion(const QString& path,
+                                                      const std::optional<std::string>& keyMaterial);
+  Result<std::unique_ptr<SyncDatabase>, SyncError> setAsideAndStartFresh(
+      const QString& path, SetAsideCause cause, const std::optional<std::string>& keyMaterial);
+  static DatabaseSetAside salvageInto(sql::Database& target, const QString& source,
+                                      const std::optional<std::string>& keyMaterial);
 
   // Filled in by the conversion and the recovery, each in its own file.
   Result<MigrationExecutionResult, SyncError> tryMigratePlaintextDatabase(const QString& path,
@@ -146,6 +167,9 @@ class SyncService {
   KeyMaterialReaderHook encryptionKeyMaterialReader_;
   std::optional<security::LocalDatabaseEncryptionBootstrapResult> encryptionBootstrapResult_;
   std::optional<LocalDatabaseOpenResult> localDatabaseOpenResult_;
+  std::optional<DatabaseSetAside> databaseSetAside_;
+  QString openingPath_;               // what the key preparation checks before it makes a new key
+  bool startedEncryptedAfterReset_ = false;
   std::shared_ptr<SyncDatabase> database_;
   std::optional<QFuture<Result<void, SyncError>>> pendingOpen_;
 

@@ -50,6 +50,8 @@ bool openFile(Sink& s) {
     s.openFailed = true;
     return false;
   }
+  // The log names the writer's files and projects: for their eyes only.
+  file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   s.file = std::move(file);
   return true;
 }

@@ -1,6 +1,9 @@
 #include "platform/paths/app_paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace tellwick {
@@ -11,7 +14,10 @@ const char kAppFolder[] = "tellwick";
 
 QString ensured(const QString& path) {
   const QString clean = QDir::cleanPath(QDir(path).absolutePath());
-  QDir().mkpath(clean);
+  if (!QFileInfo::exists(clean) && QDir().mkpath(clean)) {
+    // A folder we make holds the writer's data: for their eyes only.
+    QFile::setPermissions(clean, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
   return clean;
 }
 
@@ -60,6 +66,24 @@ Result<QString, PathError> safeChildPath(const QString& base, const QString& rel
     return fail(PathError::escapesBase);
   }
   return joined;
+}
+
+bool isUuidText(const QString& text) {
+  static const QRegularExpression uuid(
+      QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+  return uuid.match(text).hasMatch();
+}
+
+bool staysInsideOnDisk(const QString& base, const QString& path) {
+  const QString root = QDir::cleanPath(QDir(base).absolutePath());
+  const QString cleaned = QDir::cleanPath(QDir(root).absoluteFilePath(path));
+  if (!cleaned.startsWith(root + u'/')) return false;
+  const QFileInfo target(cleaned);
+  if (target.isSymLink()) return false;
+  if (!target.exists()) return true;
+  const QString realRoot = QFileInfo(root).canonicalFilePath();
+  const QString realPath = target.canonicalFilePath();
+  return !realRoot.isEmpty() && realPath.startsWith(realRoot + u'/');
 }
 
 }  // namespace tellwick

@@ -36,4 +36,13 @@ enum class PathError {
 [[nodiscard]] Result<QString, PathError> safeChildPath(const QString& base,
                                                        const QString& relative);
 
+// Whether `text` is a UUID in its usual 8-4-4-4-12 hex form: the only ids
+// that may name a folder of their own.
+bool isUuidText(const QString& text);
+
+// Whether `path` is strictly inside `base` on disk: neither it nor a folder
+// on its way may be a link that leads out. A missing path counts when its
+// text is inside.
+bool staysInsideOnDisk(const QString& base, const QString& path);
+
 }  // namespace tellwick

@@ -2,6 +2,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QFile>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -123,8 +124,13 @@ Result<std::unique_ptr<Database>, SqlError> Database::open(const QString& path, 
     }
   }
   sqlite3_busy_timeout(raw, options.busyTimeoutMs);
+  // Before the first write, so the journal files inherit the mode.
+  if (!options.readOnly && path != QLatin1String(":memory:") && !path.isEmpty() && QFile::exists(path)) {
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
 
   std::unique_ptr<Database> db(new Database(raw, options.readOnly));
+  if (options.tolerateDamage) (void)db->execute("PRAGMA writable_schema = ON");
   // SQLite reads lazily; this read makes a wrong key fail now, before any write.
   auto probe = db->selectOne("SELECT count(*) FROM sqlite_master");
   if (!probe) return fail(redacted(probe.error(), passphrase));
@@ -245,7 +251,7 @@ Value columnValue(sqlite3_stmt* stmt, int i) {
 }  // namespace
 
 Result<void, SqlError> Database::run(std::string_view sql, const std::vector<Value>& args, Rows* rows,
-                                     bool firstRowOnly) {
+                                     bool firstRowOnly, const std::function<void(const Row&)>* onRow) {
   auto prepared = prepare(sql);
   if (!prepared) return fail(prepared.error());
   Prepared p = std::move(prepared).value();
@@ -265,7 +271,7 @@ Result<void, SqlError> Database::run(std::string_view sql, const std::vector<Val
       outcome = fail(lastError());
       break;
     }
-    if (rows == nullptr) continue;
+    if (rows == nullptr && onRow == nullptr) continue;
     const int n = sqlite3_column_count(p.stmt);
     if (!columns) {
       auto names = std::make_shared<Row::Columns>();
@@ -276,12 +282,30 @@ Result<void, SqlError> Database::run(std::string_view sql, const std::vector<Val
     std::vector<Value> values;
     values.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) values.push_back(columnValue(p.stmt, i));
+    if (onRow) {
+      (*onRow)(Row(columns, std::move(values)));
+      continue;
+    }
     rows->emplace_back(columns, std::move(values));
     if (firstRowOnly) break;
   }
   endStatement(p.writes());
   recycle(std::move(p));
   return outcome;
+}
+
+Result<void, SqlError> Database::selectEach(std::string_view sql, const std::vector<Value>& args,
+                                            const std::function<void(const Row&)>& onRow) {
+  auto outcome = run(sql, args, nullptr, false, &onRow);
+  afterCall();
+  return outcome;
+}
+
+bool hasPlaintextHeader(const QString& path) {
+  static const QByteArray header("SQLite format 3\0", 16);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  return file.read(header.size()) == header;
 }
 
 Result<void, SqlError> Database::execute(std::string_view sql, const std::vector<Value>& args) {

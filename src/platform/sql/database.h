@@ -45,6 +45,9 @@ struct OpenOptions {
   bool readOnly = false;
   bool create = true;  // create the file when it is missing (ignored when read-only)
   int busyTimeoutMs = 5000;
+  // Reads what is left of a truncated file instead of refusing it (for
+  // copying rows out of a damaged file, read-only).
+  bool tolerateDamage = false;
 };
 
 enum class UpsertOutcome { inserted, updated };
@@ -54,7 +57,8 @@ class StatementCache;
 class Database {
  public:
   // Opens (and by default creates) the file at `path`; ":memory:" gives a
-  // private in-memory database. With a passphrase the key is handed to
+  // private in-memory database. A file opened for writing is made readable
+  // by its owner only (SQLite gives its -wal and -shm files the same mode). With a passphrase the key is handed to
   // SQLCipher before anything is read, and a probe read makes a wrong key
   // (or a plain open of an encrypted file) fail here with SQLITE_NOTADB,
   // leaving the file untouched. An empty passphrase is refused (SQLCipher
@@ -74,6 +78,10 @@ class Database {
   // The first row, or none.
   [[nodiscard]] Result<std::optional<Row>, SqlError> selectOne(std::string_view sql,
                                                                const std::vector<Value>& args = {});
+  // Hands each row to `onRow` as it is read; on an error the rows read before
+  // it have been handed over already (reading what is left of a damaged file).
+  [[nodiscard]] Result<void, SqlError> selectEach(std::string_view sql, const std::vector<Value>& args,
+                                                  const std::function<void(const Row&)>& onRow);
 
   std::int64_t lastInsertRowId() const;
   int changes() const;
@@ -131,7 +139,7 @@ class Database {
   void recycle(Prepared&& prepared);
   Result<void, SqlError> bind(sqlite3_stmt* stmt, const std::vector<Value>& args);
   Result<void, SqlError> run(std::string_view sql, const std::vector<Value>& args, Rows* rows,
-                             bool firstRowOnly);
+                             bool firstRowOnly, const std::function<void(const Row&)>* onRow = nullptr);
   void beginStatement();
   void endStatement(const TableSet& writtenTables);
   void afterCall();
@@ -165,6 +173,9 @@ class Database {
   StreamController<TableSet> updates_;
   std::vector<std::shared_ptr<Watch>> watches_;
 };
+
+// Whether the file begins with the 16 bytes of an unencrypted SQLite file.
+bool hasPlaintextHeader(const QString& path);
 
 // `"name"` with embedded double quotes doubled: the one way to put an
 // identifier read from a file into SQL.

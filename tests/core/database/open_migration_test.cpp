@@ -49,8 +49,12 @@ TEST_F(OpenMigrationTest, ANewFileGetsTheLocalTablesAndTheSchemaVersion) {
   auto db = openApp();
   ASSERT_TRUE(db->ensureOpen());
   EXPECT_EQ(names(*connection_, "table"), kLocalOnlyTables);
+  // The two of the usage log, and those that find a project's (or a page's) local rows.
   EXPECT_EQ(names(*connection_, "index"),
-            (std::set<std::string>{"idx_ai_usage_log_timestamp", "idx_ai_usage_log_feature"}));
+            (std::set<std::string>{"idx_ai_usage_log_timestamp", "idx_ai_usage_log_feature",
+                                   "idx_project_assets_project_id", "idx_layout_pages_project_id",
+                                   "idx_layout_pages_document_id", "idx_layout_elements_project_id",
+                                   "idx_layout_elements_page_id", "idx_layout_templates_project_id"}));
   EXPECT_EQ(userVersion(), 41);
 
   // A second open of the same file changes nothing.

@@ -3,6 +3,9 @@
 #include "platform/secure/in_memory_secure_store.h"
 #include "support/test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 
 #include <map>
@@ -198,6 +201,40 @@ TEST(LocalDatabaseEncryptionBootstrapperTest, ReadsBackTheKeyItPrepared) {
   EXPECT_EQ(material->value().value_or("").size(), 44u);  // from the system's random source
   EXPECT_EQ(toString(LocalDatabaseEncryptionBootstrapStatus::keyReady),
             "LocalDatabaseEncryptionBootstrapStatus.keyReady");
+}
+
+TEST(LocalDatabaseEncryptionBootstrapperTest, MakesANewKeyOnlyForAFileThatNeedsNoOldOne) {
+  QTemporaryDir temp;
+  const QString folder = temp.path();
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  };
+  struct Case {
+    const char* name;
+    QString path;
+    bool makesKey;
+  };
+  const Case cases[] = {
+      {"no file", QDir(folder).filePath(QStringLiteral("missing.db")), true},
+      {"an empty file", write("empty.db", {}), true},
+      {"a plaintext file", write("plain.db", QByteArray("SQLite format 3\0", 16) + QByteArray(100, '\0')), true},
+      {"an encrypted file", write("encrypted.db", QByteArray(4096, '\x5a')), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = std::make_shared<InMemorySecureStore>();
+    LocalDatabaseEncryptionBootstrapper bootstrapper(
+        std::make_shared<DatabaseEncryptionKeyManager>(store, [] { return kNow; }, &fixedBytes));
+    const auto result = await(bootstrapper.prepareForDatabaseOpen(c.path));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.makesKey ? LocalDatabaseEncryptionBootstrapStatus::keyReady
+                                         : LocalDatabaseEncryptionBootstrapStatus::keyStoreUnavailable);
+    EXPECT_EQ(entry(*store, kKeyMaterialEntry).has_value(), c.makesKey);
+    if (!c.makesKey) EXPECT_EQ(result->failureReason, std::string(kMissingKeyForEncryptedFile));
+  }
 }
 
 }  // namespace

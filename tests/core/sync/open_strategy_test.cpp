@@ -204,7 +204,8 @@ TEST_F(OpenStrategyTest, EveryBranchEndsInItsStatusAndWarning) {
                                            std::nullopt};
          };
        },
-       Status::plaintextFallbackRollbackFailed, true, "SqlError"},
+       // What is left at the path reads as nothing: with the key at hand the new file is encrypted.
+       Status::encryptedOpened, false, std::nullopt},
   };
 
   int index = 0;
@@ -274,19 +275,48 @@ TEST_F(OpenStrategyTest, ARestoredBackupHoldsTheOriginalRows) {
 }
 
 TEST_F(OpenStrategyTest, AnUnreadableFileIsSetAsideAndAFreshDatabaseOpens) {
-  const QByteArray garbage(4096, 'x');
-  writeFile(dbPath(), garbage);
-  LogCapture log;
-  const auto opened = open();
-  ASSERT_TRUE(opened && opened->ok());
-  EXPECT_EQ(service().localDatabaseOpenResult()->status, Status::plaintextFallbackMigrationFailed);
-  EXPECT_TRUE(log.contains(QStringLiteral("Conflict resolution failed — resetting database")));
-  EXPECT_TRUE(log.contains(QStringLiteral("PowerSync recovered via database reset")));
+  struct Case {
+    const char* name;
+    QByteArray content;
+    bool keyStoreWorks;
+    Status expected;
+  };
+  const Case cases[] = {
+      {"with the key: the new file is encrypted", QByteArray(4096, 'x'), true, Status::encryptedOpened},
+      // Only a file that starts like a plaintext one may be reset without a key.
+      {"a damaged plaintext file without a key store: a plaintext file, and the notice",
+       QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'x'), false,
+       Status::plaintextFallbackKeyStoreUnavailable},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(QString::number(index++));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    startOver(QDir(folder).filePath(QStringLiteral("tellwick_powersync.db")));
+    // A working key store holds the key the file was made with; this file no longer reads.
+    (void)prepareKey();
+    if (!c.keyStoreWorks) store().failAll(SecureStoreErrorKind::unavailable);
+    writeFile(dbPath(), c.content);
+    LogCapture log;
+    const auto opened = open();
+    ASSERT_TRUE(opened && opened->ok()) << (opened ? opened->error().describe() : std::string());
+    EXPECT_EQ(service().localDatabaseOpenResult()->status, c.expected);
+    EXPECT_TRUE(log.contains(QStringLiteral("Conflict resolution failed — resetting database")));
+    EXPECT_TRUE(log.contains(QStringLiteral("PowerSync recovered via database reset")));
+    EXPECT_EQ(countLines(log, QStringLiteral("Local database opened in PLAINTEXT mode")), c.keyStoreWorks ? 0 : 1);
 
-  const QStringList aside = QDir(path()).entryList({QStringLiteral("tellwick_powersync.db.unreadable-*")}, QDir::Files);
-  ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
-  EXPECT_EQ(readAll(QDir(path()).filePath(aside.front())), garbage);
-  EXPECT_TRUE(startsWithPlaintextHeader(dbPath()));
+    const QStringList aside =
+        QDir(folder).entryList({QStringLiteral("tellwick_powersync.db.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
+    const QString asidePath = QDir(folder).filePath(aside.front());
+    EXPECT_EQ(readAll(asidePath), c.content);
+    ASSERT_TRUE(service().databaseSetAside());
+    EXPECT_EQ(service().databaseSetAside()->setAsidePath, asidePath);
+    EXPECT_EQ(service().databaseSetAside()->projectsRecovered, 0);
+    SyncService::resetForTesting();
+    EXPECT_NE(startsWithPlaintextHeader(dbPath()), c.keyStoreWorks);
+  }
 }
 
 TEST_F(OpenStrategyTest, AnEncryptedFileIsKeptWhenItsKeyCannotBeRead) {
@@ -341,8 +371,12 @@ TEST_F(OpenStrategyTest, AnEncryptedFileIsKeptWhenItsKeyCannotBeRead) {
 }
 
 TEST_F(OpenStrategyTest, AResetThatFailsTooEndsTheOpen) {
+  (void)prepareKey();
   writeFile(dbPath(), QByteArray(4096, 'x'));
   service().plaintextDatabaseFactory = [](const SyncSchema&, const QString&) {
+    return std::make_unique<FailingSyncDatabase>(SyncError{"SqlError", "disk full"});
+  };
+  service().encryptedDatabaseFactory = [](const SyncSchema&, const QString&, const std::string&) {
     return std::make_unique<FailingSyncDatabase>(SyncError{"SqlError", "disk full"});
   };
   LogCapture log;
@@ -358,15 +392,32 @@ TEST_F(OpenStrategyTest, PlaintextCopiesGoOnceTheKeyOpensTheFile) {
   const std::string key = prepareKey();
   makeEncryptedFile(dbPath(), key);
   const QString backup = plaintextBackupPath(dbPath());
-  const QStringList leftovers{backup, backup + "-wal", setAsidePath(dbPath(), kPlaintextBackupSetAsideLabel)};
+  const QStringList leftovers{backup, backup + "-wal"};
   for (const QString& file : leftovers) writeFile(file, "plain");
-  const QString unreadable = setAsidePath(dbPath(), kUnreadableSetAsideLabel);
-  writeFile(unreadable, "kept");
+  // Set-aside copies may hold rows nothing else holds: never deleted.
+  const QStringList kept{setAsidePath(dbPath(), kPlaintextBackupSetAsideLabel),
+                         setAsidePath(dbPath(), kUnreadableSetAsideLabel)};
+  for (const QString& file : kept) writeFile(file, "kept");
 
   ASSERT_TRUE(open());
   EXPECT_EQ(service().localDatabaseOpenResult()->status, Status::encryptedOpened);
   for (const QString& file : leftovers) EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
-  EXPECT_TRUE(QFileInfo::exists(unreadable));  // not a plaintext copy of ours
+  for (const QString& file : kept) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+TEST_F(OpenStrategyTest, LeftoversStayWhenTheFileAtThePathIsNew) {
+  // A backup beside a path where no file is gets put back, never deleted.
+  const QString backup = plaintextBackupPath(dbPath());
+  {
+    auto plain = plaintextDatabaseFactory(powerSyncSchema(), backup);
+    ASSERT_TRUE(plain->initialize());
+    ASSERT_TRUE(plain->connection().execute("INSERT INTO projects (id, title) VALUES ('p1', 'Kept')"));
+  }
+  ASSERT_TRUE(open());
+  EXPECT_EQ(service().localDatabaseOpenResult()->status, Status::encryptedOpenedAfterMigration);
+  auto row = service().database().value()->connection().selectOne("SELECT title FROM projects WHERE id = 'p1'");
+  ASSERT_TRUE(row && row.value());
+  EXPECT_EQ((*row.value())["title"].asText(), "Kept");
 }
 
 TEST_F(OpenStrategyTest, NoLogLineCarriesTheKey) {

@@ -80,7 +80,17 @@ TEST(PowerSyncSchemaTest, ColumnsAreTextIntegerOrRealWithTheBackendsExtras) {
   std::vector<std::string> columns;
   for (const auto& column : tags->columns) columns.push_back(column.name);
   EXPECT_THAT(columns, ElementsAre("document_id", "tag_id", "project_id", "created_at"));
-  EXPECT_THAT(tags->indexes, ElementsAre(SyncIndex{"document_tags_unique", {"document_id", "tag_id"}}));
+  EXPECT_THAT(tags->indexes, ElementsAre(SyncIndex{"document_tags_unique", {"document_id", "tag_id"}},
+                                         SyncIndex{"idx_document_tags_project_id", {"project_id"}},
+                                         SyncIndex{"idx_document_tags_document_id", {"document_id"}}));
+  // Every table read by project, or by document, has its index.
+  for (const SyncTable& table : powerSyncSchema().tables) {
+    for (const char* key : {"project_id", "document_id", "source_doc_id", "target_doc_id"}) {
+      if (!table.column(key)) continue;
+      EXPECT_THAT(table.indexes, ::testing::Contains(SyncIndex{"idx_" + table.name + "_" + key, {key}}))
+          << table.name << "." << key;
+    }
+  }
 }
 
 class SyncDatabaseTest : public tellwick::testing::TempDirTest {
@@ -166,13 +176,48 @@ TEST_F(SyncDatabaseTest, ChangesQueueForUploadUnlessLocalOnly) {
     ASSERT_TRUE(db.execute("DELETE FROM documents WHERE id = 'd2'"));
   }
   ASSERT_TRUE(db.execute("DELETE FROM documents WHERE id = 'd1'"));
-  EXPECT_THAT(queue(db), ElementsAre("documents d1 PUT", "documents d1 PATCH", "documents d1 DELETE"));
+  EXPECT_THAT(queue(db), ElementsAre("documents d1 DELETE"));
   EXPECT_FALSE(handle->localOnlyWritesActive());
 
   auto entries = readUploadQueue(db);
   ASSERT_TRUE(entries);
-  ASSERT_TRUE(removeUploadedEntries(db, entries.value()[1].id));
-  EXPECT_THAT(queue(db), ElementsAre("documents d1 DELETE"));
+  ASSERT_TRUE(removeUploadedEntries(db, entries.value()[0].id));
+  EXPECT_THAT(queue(db), ElementsAre());
+}
+
+TEST_F(SyncDatabaseTest, TheQueueHoldsOneEntryPerRowThatSaysWhatToSend) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> writes;  // after an uploaded row d0 and an empty queue
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a new row written again stays a put",
+       {"INSERT INTO documents (id, title) VALUES ('d1', 'A')", "UPDATE documents SET title = 'B' WHERE id = 'd1'",
+        "UPDATE documents SET title = 'C' WHERE id = 'd1'"},
+       {"documents d1 PUT"}},
+      {"an uploaded row saved many times is one patch",
+       {"UPDATE documents SET title = 'B' WHERE id = 'd0'", "UPDATE documents SET title = 'C' WHERE id = 'd0'"},
+       {"documents d0 PATCH"}},
+      {"deleted and written again is put anew",
+       {"DELETE FROM documents WHERE id = 'd0'", "INSERT INTO documents (id, title) VALUES ('d0', 'again')"},
+       {"documents d0 PUT"}},
+      {"rows keep the order of their first change",
+       {"INSERT INTO documents (id, title) VALUES ('d1', 'A')", "UPDATE documents SET title = 'B' WHERE id = 'd0'",
+        "UPDATE documents SET title = 'C' WHERE id = 'd1'", "INSERT INTO tags (id, name) VALUES ('d1', 't')"},
+       {"documents d1 PUT", "documents d0 PATCH", "tags d1 PUT"}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto handle = plaintextDatabaseFactory(powerSyncSchema(), path("queue-" + QString::number(index++)));
+    ASSERT_TRUE(handle->initialize());
+    sql::Database& db = handle->connection();
+    ASSERT_TRUE(db.execute("INSERT INTO documents (id, title) VALUES ('d0', 'uploaded')"));
+    ASSERT_TRUE(db.execute("DELETE FROM ps_crud"));
+    for (const char* write : c.writes) ASSERT_TRUE(db.execute(write)) << write;
+    EXPECT_EQ(queue(db), c.expected);
+  }
 }
 
 TEST_F(SyncDatabaseTest, AnEncryptedFileNeedsItsKey) {

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <gmock/gmock.h>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "core/database/table_test_support.h"
 #include "features/binder/domain/folder_type.h"
 #include "features/projects/data/repositories/project_repository.h"
+#include "platform/sql/database.h"
 
 namespace tellwick::projects {
 namespace {
@@ -249,6 +251,69 @@ TEST_F(ProjectRepositoryTest, RecentlyDeletedRoundTrip) {
   EXPECT_EQ(repo().getAllProjects().value().size(), 1u);
   ASSERT_TRUE(repo().permanentlyDeleteProject(created.id).ok());
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !watched.back().has_value(); }));
+}
+
+// A plaintext file holding every table, so its bytes can be searched.
+class ProjectPurgeTest : public tellwick::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    auto opened = sql::Database::open(file(), std::nullopt);
+    ASSERT_TRUE(opened.ok());
+    connection_ = std::move(opened).value();
+    db_ = std::make_unique<database::AppDatabase>(*connection_);
+    for (const database::TableBase* table : db_->allTables()) {
+      auto created = table->createTable();
+      ASSERT_TRUE(created.ok()) << created.error().message();
+    }
+    ASSERT_TRUE(database::createAiUsageLogTable(*db_).ok());
+  }
+  QString file() const { return path(QStringLiteral("library.db")); }
+
+  std::unique_ptr<sql::Database> connection_;
+  std::unique_ptr<database::AppDatabase> db_;
+};
+
+TEST_F(ProjectPurgeTest, APermanentlyDeletedProjectLeavesNoneOfItsTextInTheFile) {
+  ProjectRepository repository(*db_, [] { return std::optional<std::string>(); });
+  auto project = repository.createProject("Secret Novel Title", std::nullopt, ProjectType::novel);
+  ASSERT_TRUE(project.ok());
+  const std::string id = project.value().id;
+  // Two documents, then rows their writers store without a project id.
+  for (const auto& [doc, text] : {std::pair{"doc-1", "FIRSTCHAPTERWORDS"}, std::pair{"doc-2", "SECONDCHAPTERWORDS"}}) {
+    DocumentsTableCompanion d;
+    d.id = std::string(doc);
+    d.projectId = id;
+    d.title = "Chapter";
+    d.content = std::string(text);
+    ASSERT_TRUE(database::DocumentOperations(*db_).insertDocument(d).ok());
+  }
+  ASSERT_TRUE(connection_->executeScript(
+      "INSERT INTO document_snapshots (id, document_id, name, content, created_at, is_auto) "
+      "VALUES ('s1', 'doc-1', 'Before', 'SNAPSHOTWORDS', '2024-01-01T00:00:00.000Z', 0);"
+      "INSERT INTO comments (id, document_id, anchor_node_id, anchor_start_offset, anchor_end_offset, body, "
+      "author_id, author_name, created_at) "
+      "VALUES ('c1', 'doc-2', 'n', 0, 1, 'COMMENTWORDS', 'u', 'Me', '2024-01-01T00:00:00.000Z');"
+      "INSERT INTO bookmarks (id, source_doc_id, target_doc_id, label, created_at) "
+      "VALUES ('b1', 'doc-1', 'doc-2', 'BOOKMARKWORDS', '2024-01-01T00:00:00.000Z');"));
+
+  ASSERT_TRUE(repository.permanentlyDeleteProject(id).ok());
+  for (const char* table : {"projects", "documents", "document_snapshots", "comments", "bookmarks"}) {
+    auto left = connection_->selectOne(std::string("SELECT COUNT(*) AS n FROM ") + table);
+    ASSERT_TRUE(left.ok() && left.value());
+    EXPECT_EQ((*left.value())["n"].asInt(), 0) << table;
+  }
+  ASSERT_TRUE(connection_->execute("VACUUM"));
+  db_.reset();
+  connection_.reset();
+
+  QFile stored(file());
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  const QByteArray bytes = stored.readAll();
+  ASSERT_FALSE(bytes.isEmpty());
+  for (const char* text : {"Secret Novel Title", "FIRSTCHAPTERWORDS", "SECONDCHAPTERWORDS", "SNAPSHOTWORDS",
+                           "COMMENTWORDS", "BOOKMARKWORDS"}) {
+    EXPECT_FALSE(bytes.contains(text)) << text;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <gmock/gmock.h>
 #include <stdexcept>
 
 #include "platform/sql/sql_matchers.h"
@@ -447,6 +449,40 @@ TEST_F(DatabaseTest, StatementsEvictedFromTheCacheStillGiveTheirOwnResults) {
       EXPECT_EQ((**row)["n"].asInt(), 1000 + i);
     }
   }
+}
+
+TEST_F(DatabaseTest, TheFileAndItsJournalsAreForTheirOwnerOnly) {
+  const QString file = path("owner.db");
+  {
+    QFile wide(file);
+    ASSERT_TRUE(wide.open(QIODevice::WriteOnly));  // an existing file made readable by all
+    wide.close();
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  }
+  auto db = Database::open(file, std::nullopt);
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db.value()->executeScript("PRAGMA journal_mode = WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1);"));
+  for (const QString& created : {file, file + "-wal", file + "-shm"}) {
+    ASSERT_TRUE(QFileInfo::exists(created)) << created.toStdString();
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(created) & others, QFileDevice::Permissions()) << created.toStdString();
+    EXPECT_TRUE(QFile::permissions(created) & QFileDevice::WriteOwner) << created.toStdString();
+  }
+}
+
+TEST_F(DatabaseTest, SelectEachHandsOverTheRowsReadBeforeAnError) {
+  auto db = Database::open(path("each.db"), std::nullopt);
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db.value()->executeScript(
+      "CREATE TABLE t (x); INSERT INTO t VALUES (1), (2), (-9223372036854775808), (4);"));
+  std::vector<std::int64_t> seen;
+  // abs() of the smallest integer overflows: an error at the third row.
+  auto read = db.value()->selectEach("SELECT abs(x) AS v FROM t ORDER BY rowid", {},
+                                     [&](const Row& row) { seen.push_back(row["v"].asInt()); });
+  EXPECT_FALSE(read);
+  EXPECT_THAT(seen, ::testing::ElementsAre(1, 2));
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ constexpr Rule kBoardRules[] = {
     {"description", "description IS NULL", "''"},
     {"sort_order", "sort_order IS NULL", "0"},
     {"view_mode", "view_mode IS NULL OR TRIM(view_mode) = ''", "'masonry'"},
-    {"created_at", "created_at IS NULL", "COALESCE(created_at, updated_at, datetime('now'))"},
-    {"updated_at", "updated_at IS NULL", "COALESCE(updated_at, created_at, datetime('now'))"},
+    {"created_at", "created_at IS NULL", "COALESCE(created_at, updated_at, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"},
+    {"updated_at", "updated_at IS NULL", "COALESCE(updated_at, created_at, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"},
 };
 
 constexpr Rule kPinRules[] = {
@@ -37,8 +37,8 @@ constexpr Rule kPinRules[] = {
     {"sort_order", "sort_order IS NULL", "0"},
     {"z_index", "z_index IS NULL", "0"},
     {"rotation", "rotation IS NULL", "0.0"},
-    {"created_at", "created_at IS NULL", "COALESCE(created_at, updated_at, datetime('now'))"},
-    {"updated_at", "updated_at IS NULL", "COALESCE(updated_at, created_at, datetime('now'))"},
+    {"created_at", "created_at IS NULL", "COALESCE(created_at, updated_at, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"},
+    {"updated_at", "updated_at IS NULL", "COALESCE(updated_at, created_at, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"},
 };
 
 struct RepairedTable {

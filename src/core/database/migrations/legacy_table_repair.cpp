@@ -165,7 +165,7 @@ CopyPlan ignoring(std::vector<std::pair<std::string, std::string>> columns) {
   return CopyPlan{std::move(columns), "OR IGNORE", std::string()};
 }
 
-constexpr std::string_view kNow = "datetime('now')";
+constexpr std::string_view kNow = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
 
 CopyPlan copyIdeaBoards(const Source& s) {
   return ignoring({

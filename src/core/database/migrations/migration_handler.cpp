@@ -148,6 +148,17 @@ Result<void, DatabaseError> ensureLocalOnlyTables(AppDatabase& db) {
   }
   if (auto made = run(connection, kLayoutElements); !made) return made;
   if (auto made = run(connection, kLayoutTemplates); !made) return made;
+  // Every one of them is read by project (and pages by document).
+  for (const char* index : {
+           "CREATE INDEX IF NOT EXISTS idx_project_assets_project_id ON project_assets(project_id)",
+           "CREATE INDEX IF NOT EXISTS idx_layout_pages_project_id ON layout_pages(project_id)",
+           "CREATE INDEX IF NOT EXISTS idx_layout_pages_document_id ON layout_pages(document_id)",
+           "CREATE INDEX IF NOT EXISTS idx_layout_elements_project_id ON layout_elements(project_id)",
+           "CREATE INDEX IF NOT EXISTS idx_layout_elements_page_id ON layout_elements(page_id)",
+           "CREATE INDEX IF NOT EXISTS idx_layout_templates_project_id ON layout_templates(project_id)",
+       }) {
+    if (auto made = run(connection, index); !made) return made;
+  }
   return createAiUsageLogTable(db);
 }
 

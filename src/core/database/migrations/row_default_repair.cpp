@@ -1,5 +1,6 @@
 #include "core/database/migrations/row_default_repair.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,8 @@ constexpr Rule kProjectRules[] = {
     {"project_type", "project_type IS NULL OR TRIM(project_type) = ''", "'general'"},
     {"current_word_count", "current_word_count IS NULL", "0"},
     {"status", "status IS NULL OR TRIM(status) = ''", "'active'"},
-    {"created_at", "created_at IS NULL", "COALESCE(created_at, updated_at, datetime('now'))"},
-    {"updated_at", "updated_at IS NULL", "COALESCE(updated_at, created_at, datetime('now'))"},
+    {"created_at", "created_at IS NULL", "COALESCE(created_at, updated_at, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"},
+    {"updated_at", "updated_at IS NULL", "COALESCE(updated_at, created_at, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"},
 };
 
 // is_folder comes before the two rules that read it.
@@ -44,8 +45,8 @@ constexpr Rule kDocumentRules[] = {
     {"character_count", "character_count IS NULL", "0"},
     {"local_version", "local_version IS NULL", "1"},
     {"is_deleted", "is_deleted IS NULL", "0"},
-    {"created_at", "created_at IS NULL", "COALESCE(created_at, updated_at, datetime('now'))"},
-    {"updated_at", "updated_at IS NULL", "COALESCE(updated_at, created_at, datetime('now'))"},
+    {"created_at", "created_at IS NULL", "COALESCE(created_at, updated_at, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"},
+    {"updated_at", "updated_at IS NULL", "COALESCE(updated_at, created_at, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"},
     {"metadata_json", "metadata_json IS NULL", "'{}'"},
 };
 
@@ -108,12 +109,27 @@ Result<void, DatabaseError> repairDocumentsTableDefaults(AppDatabase& db) {
   if (present.empty()) return {};
 
   LocalOnlyWriteScope localOnly(db.localOnlyWrites());
+  // Each delete reads a partial index of exactly its rows, not the whole table.
   if (present.contains("id")) {
+    if (auto made = run(connection,
+                        "CREATE INDEX IF NOT EXISTS tellwick_documents_without_id ON documents(id) "
+                        "WHERE id IS NULL OR TRIM(id) = ''");
+        !made) {
+      return made;
+    }
     if (auto deleted = run(connection, "DELETE FROM documents WHERE id IS NULL OR TRIM(id) = ''"); !deleted) {
       return deleted;
     }
   }
   if (present.contains("project_id")) {
+    if (present.contains("id")) {
+      if (auto made = run(connection,
+                          "CREATE INDEX IF NOT EXISTS tellwick_documents_without_project ON documents(id) "
+                          "WHERE project_id IS NULL OR TRIM(project_id) = ''");
+          !made) {
+        return made;
+      }
+    }
     if (auto deleted = run(connection, "DELETE FROM documents WHERE project_id IS NULL OR TRIM(project_id) = ''");
         !deleted) {
       return deleted;
@@ -131,7 +147,21 @@ Result<void, DatabaseError> repairDocumentsTableDefaults(AppDatabase& db) {
     rules.push_back(kept);
   }
   if (rules.empty()) return {};
-  auto broken = count(connection, "SELECT COUNT(*) AS cnt FROM documents WHERE " + joined(rules));
+  const std::string condition = joined(rules);
+  // The rows that need mending are kept in a partial index, so the count at
+  // every open reads that index instead of every document's whole text.
+  // Its name carries the condition's columns: another set makes another index.
+  if (present.contains("id")) {
+    std::string name = "tellwick_documents_to_mend";
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : condition) hash = (hash ^ c) * 16777619u;
+    name += "_" + std::to_string(hash);
+    if (auto made = run(connection, "CREATE INDEX IF NOT EXISTS " + name + " ON documents(id) WHERE " + condition);
+        !made) {
+      return made;
+    }
+  }
+  auto broken = count(connection, "SELECT COUNT(*) AS cnt FROM documents WHERE " + condition);
   if (!broken) return fail(broken.error());
   if (broken.value() == 0) return {};
   return mend(connection, "documents", rules);

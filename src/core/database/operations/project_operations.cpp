@@ -11,6 +11,7 @@
 #include "core/database/tables/documents_table.h"
 #include "core/database/tables/table_base.h"
 #include "platform/json/json.h"
+#include "platform/log/debug_log.h"
 #include "platform/paths/app_paths.h"
 #include "platform/sql/database.h"
 
@@ -44,18 +45,32 @@ Result<void, DatabaseError> run(AppDatabase& db, const std::string& statement, c
   return {};
 }
 
+// Rows that hang on one of the project's documents; their writers may leave
+// the project id out, so they go by document, whatever their own project id says.
+constexpr struct {
+  const char* table;
+  const char* where;
+} kDocumentRows[] = {
+    {"document_snapshots", "document_id IN (SELECT id FROM documents WHERE project_id = ?)"},
+    {"comments", "document_id IN (SELECT id FROM documents WHERE project_id = ?)"},
+    {"tracked_changes", "document_id IN (SELECT id FROM documents WHERE project_id = ?)"},
+    {"doc_field_values", "document_id IN (SELECT id FROM documents WHERE project_id = ?)"},
+    {"document_tags", "document_id IN (SELECT id FROM documents WHERE project_id = ?)"},
+    {"notifications", "document_id IN (SELECT id FROM documents WHERE project_id = ?)"},
+    {"bookmarks",
+     "source_doc_id IN (SELECT id FROM documents WHERE project_id = ?1) OR "
+     "target_doc_id IN (SELECT id FROM documents WHERE project_id = ?1)"},
+};
+
 Result<void, DatabaseError> deleteRows(AppDatabase& db, const std::string& id) {
+  for (const auto& rows : kDocumentRows) {
+    const TableBase* table = db.tableNamed(rows.table);
+    if (!table) return fail(DatabaseError(ArgumentError{std::string("No table ") + rows.table}));
+    if (auto done = table->deleteWhere(Where{rows.where, {id}}); !done) return fail(done.error());
+  }
   for (const char* name : kProjectTables) {
     const TableBase* table = db.tableNamed(name);
     if (!table) return fail(DatabaseError(ArgumentError{std::string("No table ") + name}));
-    if (std::string_view(name) == "document_tags") {
-      // Tag links of the project's documents, whatever their own project id says.
-      if (auto done = table->deleteWhere(
-              Where{"document_id IN (SELECT id FROM documents WHERE project_id = ?)", {id}});
-          !done) {
-        return fail(done.error());
-      }
-    }
     if (auto done = table->deleteWhere(Where{"project_id = ?", {id}}); !done) return fail(done.error());
   }
   // Local-only, without a table class.
@@ -65,11 +80,17 @@ Result<void, DatabaseError> deleteRows(AppDatabase& db, const std::string& id) {
   return {};
 }
 
-// documentsDir()/assets/<id>, only when the id stays inside the assets folder.
+// documentsDir()/assets/<id>: only for an id that is a UUID (the asset
+// folders' own rule), and never through a link that leads out of the folder.
 void removeAssetFolder(const std::string& id) {
+  const QString projectId = QString::fromStdString(id);
+  if (!isUuidText(projectId)) return;
   const QString assets = QDir(documentsDir()).filePath(QStringLiteral("assets"));
-  auto folder = safeChildPath(assets, QString::fromStdString(id));
-  if (!folder) return;
+  auto folder = safeChildPath(assets, projectId);
+  if (!folder || !staysInsideOnDisk(assets, folder.value())) {
+    logDebug(QStringLiteral("ProjectOperations: the asset folder of a deleted project leads outside; left alone"));
+    return;
+  }
   QDir dir(folder.value());
   if (dir.exists()) dir.removeRecursively();
 }
@@ -148,6 +169,12 @@ Result<void, DatabaseError> ProjectOperations::restoreSoftDeletedProject(const s
 
 Result<void, DatabaseError> ProjectOperations::deleteProject(const std::string& id) const {
   std::optional<DatabaseError> failure;
+  // Freed pages are zeroed, so the deleted text does not linger in the file.
+  (void)db_->connection().execute("PRAGMA secure_delete = ON");
+  struct SecureDeleteOff {
+    AppDatabase* db;
+    ~SecureDeleteOff() { (void)db->connection().execute("PRAGMA secure_delete = OFF"); }
+  } secureDeleteOff{db_};
   auto done = db_->connection().transaction([&]() -> Result<void, sql::SqlError> {
     auto ran = deleteRows(*db_, id);
     if (ran) return {};

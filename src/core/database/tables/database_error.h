@@ -65,6 +65,9 @@ class DatabaseError {
 
   // The error's own text (SQLite's message for an SQL error).
   std::string message() const;
+  // For the log: never a record's values (invalid data names its fields
+  // only), and cut to a short prefix.
+  std::string logText() const;
 
  private:
   Variant error_;

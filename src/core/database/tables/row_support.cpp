@@ -1,4 +1,5 @@
 #include "core/database/tables/row_support.h"
+#include "core/database/tables/owned_rows.h"
 
 #include <charconv>
 #include <cmath>
@@ -96,7 +97,14 @@ bool RowReader::formatFailure(std::size_t column, std::string what) {
 bool RowReader::read(std::size_t column, std::string& out) {
   const sql::Value* v = stored(column);
   if (!v) return nullInNonNullable(column);
-  out = v->type() == sql::Value::Type::Text ? v->text() : v->asText();
+  if (v->type() != sql::Value::Type::Text) {
+    out = v->asText();
+  } else if (detail::OwnedRowsScope::owns(row_)) {
+    // The rows are this read's alone (see OwnedRowsScope): the text moves.
+    out = std::move(const_cast<std::string&>(v->text()));
+  } else {
+    out = v->text();
+  }
   return true;
 }
 
@@ -253,5 +261,22 @@ ColumnMap rowColumns(const TableInfo& info, const std::vector<FieldValue>& value
   }
   return out;
 }
+
+namespace detail {
+
+namespace {
+thread_local sql::Rows* ownedRowsInScope = nullptr;
+}  // namespace
+
+OwnedRowsScope::OwnedRowsScope(sql::Rows& rows) : rows_(&rows), outer_(ownedRowsInScope) { ownedRowsInScope = rows_; }
+
+OwnedRowsScope::~OwnedRowsScope() { ownedRowsInScope = outer_; }
+
+bool OwnedRowsScope::owns(const sql::Row& row) {
+  const sql::Rows* rows = ownedRowsInScope;
+  return rows && !rows->empty() && &row >= rows->data() && &row < rows->data() + rows->size();
+}
+
+}  // namespace detail
 
 }  // namespace tellwick::database

@@ -1,4 +1,5 @@
 #include "core/database/tables/table_base.h"
+#include "core/database/tables/owned_rows.h"
 
 #include <algorithm>
 
@@ -422,6 +423,7 @@ Result<void, DatabaseError> TableBase::mapInto(const TableInfo& info, const sql:
 Result<void, DatabaseError> TableBase::selectInto(const Query& query, void* out, AppendRow append) const {
   auto rows = selectRows(query);
   if (!rows) return fail(rows.error());
+  detail::OwnedRowsScope owned(rows.value());
   return mapInto(*info_, rows.value(), out, append);
 }
 

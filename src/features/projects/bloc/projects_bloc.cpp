@@ -357,7 +357,7 @@ void ProjectsBloc::watchTables() {
 void ProjectsBloc::onProjectsWatchError(const std::string& error) {
   log("Watch projects error: " + error);
   if (auto repaired = projects_->repairProjectRows(); !repaired) {
-    log("Failed to repair project rows after watch error: " + errorText(repaired.error()));
+    log("Failed to repair project rows after watch error: " + repaired.error().logText());
     return;
   }
   add(RefreshProjectsEvent{});
@@ -373,7 +373,7 @@ void ProjectsBloc::purgeExpiredDeletedProjects() {
         for (const auto& project : deleted) {
           if (!project.deletedAt || !project.deletedAt->isBefore(cutoff)) continue;
           if (auto purged = projects_->permanentlyDeleteProject(project.id); !purged) {
-            log("Failed to purge deleted project " + project.id + ": " + errorText(purged.error()));
+            log("Failed to purge deleted project " + project.id + ": " + purged.error().logText());
           }
         }
       },

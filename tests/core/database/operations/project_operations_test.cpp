@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gmock/gmock.h>
 
@@ -138,6 +139,9 @@ TEST_F(ProjectOperationsTest, LastOpenedAndMetadataWrites) {
 
 // Every table of the database as a loose table holding project rows, the
 // project's documents and one row of another project.
+const std::string kProject = "0b7f2c1e-3d4a-4f5b-8c6d-7e8f9a0b1c2d";
+const std::string kOther = "5a6b7c8d-9e0f-4a1b-8c2d-3e4f5a6b7c8d";
+
 class ProjectDeletionTest : public DatabaseTest {
  protected:
   void SetUp() override {
@@ -150,10 +154,13 @@ class ProjectDeletionTest : public DatabaseTest {
       }
       if (!table->columnBySqlName("project_id")) continue;  // holds no project's rows
       names_.push_back(name);
-      ASSERT_TRUE(connection().execute("CREATE TABLE " + name + " (id TEXT, project_id TEXT, document_id TEXT)"));
+      ASSERT_TRUE(connection().execute("CREATE TABLE " + name +
+                                       " (id TEXT, project_id TEXT, document_id TEXT, source_doc_id TEXT, "
+                                       "target_doc_id TEXT)"));
     }
+    ASSERT_TRUE(connection().execute("CREATE TABLE notifications (id TEXT, document_id TEXT, body TEXT)"));
     ASSERT_TRUE(createAiUsageLogTable(db()).ok());
-    for (const char* project : {"p", "other"}) {
+    for (const std::string& project : {kProject, kOther}) {
       ProjectsTableCompanion c;
       c.id = project;
       c.title = project;
@@ -166,7 +173,8 @@ class ProjectDeletionTest : public DatabaseTest {
     }
     ASSERT_TRUE(connection().execute(
         "INSERT INTO documents (id, project_id, title, is_deleted, created_at, updated_at) VALUES "
-        "('live', 'p', 'A', 0, 't', 't'), ('trashed', 'p', 'B', 1, 't', 't')"));
+        "('live', ?1, 'A', 0, 't', 't'), ('trashed', ?1, 'B', 1, 't', 't')",
+        {kProject}));
     // A tag link of the project's document that carries no project id.
     ASSERT_TRUE(connection().execute("INSERT INTO document_tags (id, document_id) VALUES ('t', 'trashed')"));
     names_.push_back("ai_usage_log");
@@ -181,18 +189,18 @@ class ProjectDeletionTest : public DatabaseTest {
 };
 
 TEST_F(ProjectDeletionTest, ClearsEveryTableAndTheAssetFolder) {
-  const QString assets = QDir(documentsDir()).filePath(QStringLiteral("assets/p"));
+  const QString assets = QDir(documentsDir()).filePath(QStringLiteral("assets/") + QString::fromStdString(kProject));
   ASSERT_TRUE(QDir().mkpath(assets));
   QFile image(assets + QStringLiteral("/a.png"));
   ASSERT_TRUE(image.open(QIODevice::WriteOnly));
   image.close();
 
-  ASSERT_TRUE(ProjectOperations(db()).deleteProject("p").ok());
+  ASSERT_TRUE(ProjectOperations(db()).deleteProject(kProject).ok());
   for (const auto& name : names_) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(rowsOf(name, "p"), 0);
+    EXPECT_EQ(rowsOf(name, kProject), 0);
     if (name != "documents") {
-      EXPECT_EQ(rowsOf(name, "other"), 1);
+      EXPECT_EQ(rowsOf(name, kOther), 1);
     }
   }
   EXPECT_EQ(rawRow("SELECT COUNT(*) AS n FROM document_tags WHERE document_id = 'trashed'")["n"].asInt(), 0);
@@ -202,9 +210,65 @@ TEST_F(ProjectDeletionTest, ClearsEveryTableAndTheAssetFolder) {
 
 TEST_F(ProjectDeletionTest, AFailedStepLeavesEverything) {
   ASSERT_TRUE(connection().execute("DROP TABLE named_styles"));
-  EXPECT_FALSE(ProjectOperations(db()).deleteProject("p").ok());
-  EXPECT_EQ(rowsOf("canvas_drawings", "p"), 1);
-  EXPECT_EQ(rowsOf("documents", "p"), 2);
+  EXPECT_FALSE(ProjectOperations(db()).deleteProject(kProject).ok());
+  EXPECT_EQ(rowsOf("canvas_drawings", kProject), 1);
+  EXPECT_EQ(rowsOf("documents", kProject), 2);
+}
+
+TEST_F(ProjectDeletionTest, RowsOfItsDocumentsGoWhateverTheirProjectIdSays) {
+  // As their writers store them: by document only.
+  ASSERT_TRUE(connection().executeScript(
+      "INSERT INTO document_snapshots (id, document_id) VALUES ('s', 'live');"
+      "INSERT INTO comments (id, document_id) VALUES ('c', 'trashed');"
+      "INSERT INTO tracked_changes (id, document_id) VALUES ('t', 'live');"
+      "INSERT INTO doc_field_values (id, document_id) VALUES ('f', 'live');"
+      "INSERT INTO notifications (id, document_id) VALUES ('n', 'live');"
+      "INSERT INTO bookmarks (id, source_doc_id, target_doc_id) VALUES ('from', 'live', 'elsewhere');"
+      "INSERT INTO bookmarks (id, source_doc_id, target_doc_id) VALUES ('to', 'elsewhere', 'trashed');"
+      "INSERT INTO bookmarks (id, source_doc_id, target_doc_id) VALUES ('kept', 'elsewhere', 'elsewhere');"));
+  ASSERT_TRUE(ProjectOperations(db()).deleteProject(kProject).ok());
+  for (const char* table :
+       {"document_snapshots", "comments", "tracked_changes", "doc_field_values", "notifications", "document_tags"}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(rawRow(std::string("SELECT COUNT(*) AS n FROM ") + table +
+                     " WHERE document_id IN ('live', 'trashed')")["n"]
+                  .asInt(),
+              0);
+  }
+  EXPECT_EQ(rawRow("SELECT group_concat(id) AS ids FROM bookmarks WHERE source_doc_id IS NOT NULL")["ids"].asText(),
+            "kept");
+}
+
+TEST_F(ProjectDeletionTest, AnIdNeverLeadsOutOfItsAssetFolder) {
+  const QString assets = QDir(documentsDir()).filePath(QStringLiteral("assets"));
+  const QString otherFolder = QDir(assets).filePath(QString::fromStdString(kOther));
+  ASSERT_TRUE(QDir().mkpath(otherFolder));
+  QFile otherImage(otherFolder + QStringLiteral("/b.png"));
+  ASSERT_TRUE(otherImage.open(QIODevice::WriteOnly));
+  otherImage.close();
+  const QString outside = path(QStringLiteral("outside"));
+  ASSERT_TRUE(QDir().mkpath(outside));
+  QFile outsideFile(outside + QStringLiteral("/keep.txt"));
+  ASSERT_TRUE(outsideFile.open(QIODevice::WriteOnly));
+  outsideFile.close();
+  const QString linked = QDir(assets).filePath(QString::fromStdString(kProject));
+  ASSERT_TRUE(QFile::link(outside, linked));
+
+  struct Case {
+    const char* name;
+    std::string id;
+  };
+  const Case cases[] = {
+      {"a path to another project's folder", "a/../" + kOther},
+      {"a project whose folder is a link out", kProject},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ProjectOperations(db()).deleteProject(c.id).ok());
+    EXPECT_TRUE(QFileInfo::exists(otherFolder + QStringLiteral("/b.png")));
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
+  }
+  QFile::remove(linked);
 }
 
 }  // namespace

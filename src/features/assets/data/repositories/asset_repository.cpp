@@ -25,12 +25,6 @@ AssetError databaseFailure(const database::DatabaseError& e) {
   return AssetError{AssetErrorKind::database, e.message(), e};
 }
 
-bool isUuidText(const std::string& text) {
-  static const QRegularExpression uuid(QStringLiteral(
-      "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
-  return uuid.match(QString::fromStdString(text)).hasMatch();
-}
-
 QString assetsRoot() { return QDir::cleanPath(QDir(documentsDir()).filePath(QStringLiteral("assets"))); }
 
 // Strictly below `root`, after cleaning; links on disk are not followed.
@@ -66,7 +60,7 @@ ProjectAsset toAsset(const database::ProjectAssetRow& row) {
 }  // namespace
 
 Result<QString, AssetError> AssetRepository::assetFolderFor(const std::string& projectId) {
-  if (!isUuidText(projectId)) return fail(error(AssetErrorKind::invalidProjectId, "not a project id: " + projectId));
+  if (!isUuidText(QString::fromStdString(projectId))) return fail(error(AssetErrorKind::invalidProjectId, "not a project id: " + projectId));
   const QString root = assetsRoot();
   const QString folder = QDir::cleanPath(QDir(root).filePath(QString::fromStdString(projectId)));
   if (!isInside(root, folder)) return fail(error(AssetErrorKind::unsafePath, "outside the assets folder"));

@@ -1,0 +1,43 @@
+#pragma once
+
+// A library file that start-up moved out of the way, and what it could still
+// bring over into the new file: what the writer is told before anything else.
+
+#include <QString>
+#include <optional>
+#include <string>
+
+namespace tellwick::sql {
+class Database;
+}
+
+namespace tellwick::sync {
+
+enum class SetAsideCause {
+  unreadable,        // neither the key nor a plain open could read it
+  otherApplication,  // a plain database of another program lay at our path
+};
+
+struct DatabaseSetAside {
+  SetAsideCause cause = SetAsideCause::unreadable;
+  QString originalPath;
+  QString setAsidePath;
+  int projectsRecovered = 0;
+  int documentsRecovered = 0;
+  int rowsRecovered = 0;  // every table together
+  friend bool operator==(const DatabaseSetAside&, const DatabaseSetAside&) = default;
+};
+
+// What a read-only look at a plaintext file says about who made it.
+enum class DatabaseFileOrigin {
+  ours,              // our registry, or tables laid out like ours
+  unknown,           // no table under one of our names (empty, or only other names)
+  otherApplication,  // tables under our names, none laid out like ours
+};
+
+// Opens the file read-only and changes nothing, not even its journal mode.
+DatabaseFileOrigin inspectPlaintextDatabaseFile(const QString& path);
+// The same look over a connection that is already open.
+DatabaseFileOrigin databaseOriginOf(sql::Database& db);
+
+}  // namespace tellwick::sync

@@ -1,0 +1,251 @@
+// Start-up's care for files that may hold the writer's only copy: finishing a
+// conversion that stopped between its two moves, telling our own older files
+// from another program's, and moving an unreadable file aside only after the
+// rows it still holds are copied into the new file.
+
+#include <QFileInfo>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_tables.h"
+#include "core/database/migrations/migration_handler.h"
+#include "core/database/synced_table_registry.h"
+#include "core/database/tables/table_info.h"
+#include "core/sync/database_file_set.h"
+#include "core/sync/database_set_aside.h"
+#include "core/sync/sync_schema.h"
+#include "core/sync/sync_service.h"
+#include "platform/log/debug_log.h"
+#include "platform/sql/database.h"
+
+namespace tellwick::sync {
+
+namespace {
+
+void rescueLog(const std::string& line) { logDebug(QString::fromStdString(line)); }
+
+const database::TableInfo* rescueTableInfo(const std::string& name) {
+  for (const database::TableInfo* info : database::allTableInfos()) {
+    if (info->sqlName == name) return info;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> rescueColumnsOf(sql::Database& db, const std::string& table) {
+  std::vector<std::string> columns;
+  auto info = db.select("PRAGMA table_info(" + sql::quoteIdentifier(table) + ")");
+  if (!info) return columns;
+  for (const sql::Row& row : info.value()) columns.push_back(row["name"].asText());
+  return columns;
+}
+
+std::vector<std::string> rescueTableNames(sql::Database& db) {
+  std::vector<std::string> names;
+  auto rows = db.select("SELECT name FROM sqlite_master WHERE type = 'table'");
+  if (!rows) return names;
+  for (const sql::Row& row : rows.value()) names.push_back(row["name"].asText());
+  return names;
+}
+
+// Most of the table's columns are columns of our table of that name.
+bool laidOutLikeOurs(const database::TableInfo& info, const std::vector<std::string>& columns) {
+  if (columns.empty()) return false;
+  int known = 0;
+  for (const std::string& column : columns) known += info.indexOfSqlName(column) ? 1 : 0;
+  return 2 * known > static_cast<int>(columns.size());
+}
+
+}  // namespace
+
+DatabaseFileOrigin inspectPlaintextDatabaseFile(const QString& path) {
+  sql::OpenOptions options;
+  options.readOnly = true;
+  auto opened = sql::Database::open(path, std::nullopt, options);
+  if (!opened) return DatabaseFileOrigin::unknown;
+  return databaseOriginOf(*opened.value());
+}
+
+DatabaseFileOrigin databaseOriginOf(sql::Database& db) {
+  bool ourNames = false;
+  for (const std::string& table : rescueTableNames(db)) {
+    if (table == database::kSyncedTablesRegistry || table == database::kUploadQueueTable) {
+      return DatabaseFileOrigin::ours;
+    }
+    const database::TableInfo* info = rescueTableInfo(table);
+    if (!info) continue;
+    ourNames = true;
+    if (laidOutLikeOurs(*info, rescueColumnsOf(db, table))) return DatabaseFileOrigin::ours;
+  }
+  return ourNames ? DatabaseFileOrigin::otherApplication : DatabaseFileOrigin::unknown;
+}
+
+Result<void, SyncError> SyncService::finishInterruptedConversion(const QString& path,
+                                                                 const std::optional<std::string>& keyMaterial) {
+  if (fileOps->exists(path)) return {};
+  const QString backup = plaintextBackupPath(path);
+  const QString temp = encryptedMigrationTempPath(path);
+  const bool hasBackup = fileOps->exists(backup);
+  const bool hasTemp = fileOps->exists(temp);
+  if (!hasBackup && !hasTemp) return {};
+  rescueLog("Local DB: finishing a conversion that was interrupted between its moves");
+
+  // Journal files still at the path belong to the plaintext file that moved first.
+  if (hasBackup) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+      const QString left = path + QLatin1String(suffix);
+      const QString into = backup + QLatin1String(suffix);
+      if (QFileInfo::exists(left) && !QFileInfo::exists(into)) {
+        if (auto moved = fileOps->rename(left, into); !moved) return moved;
+      }
+    }
+  }
+
+  if (hasTemp && keyMaterial && encryptedDatabaseFactory) {
+    std::vector<MovedDatabaseArtifact> moves;
+    if (auto moved = moveDatabaseArtifacts(*fileOps, temp, path, moves); !moved) {
+      if (auto undo = restoreMovedArtifacts(*fileOps, moves)) return fail(SyncError{*undo, "undo of the copy's move"});
+      return moved;
+    }
+    DatabaseOpenAttempt check = tryOpenEncryptedDatabase(*keyMaterial, path, /*attemptConflictResolution=*/false);
+    if (check.database) {
+      closeQuietly(check.database.get());
+      return {};  // the open that follows deletes the backup once it opens the file
+    }
+    rescueLog("Local DB: the interrupted conversion's copy does not open with the key: " + check.failureReason);
+    if (!hasBackup) {
+      // The only copy there is: kept beside the path, never deleted.
+      std::vector<MovedDatabaseArtifact> aside;
+      const QString target = setAsidePath(path, QString::fromLatin1(kUnreadableSetAsideLabel));
+      return moveDatabaseArtifacts(*fileOps, path, target, aside);
+    }
+    std::vector<MovedDatabaseArtifact> back;
+    if (auto returned = moveDatabaseArtifacts(*fileOps, path, temp, back); !returned) return returned;
+  }
+
+  if (hasBackup) {
+    if (auto restored = restoreDatabaseBackup(*fileOps, backup, path)) {
+      return fail(SyncError{kFileSystemErrorType, "could not put the plaintext backup back: " + *restored});
+    }
+    rescueLog("Local DB: the plaintext backup is back at the database path");
+    return {};
+  }
+  // Only an encrypted copy and no key to try it with: nothing may be made at the path now.
+  return fail(SyncError{kDatabaseKeyUnavailableErrorType,
+                        "An encrypted copy of the local database waits to be put in place, but its key is not "
+                        "available. No file was changed."});
+}
+
+DatabaseSetAside SyncService::salvageInto(sql::Database& target, const QString& source,
+                                          const std::optional<std::string>& keyMaterial) {
+  DatabaseSetAside counts;
+  std::unique_ptr<sql::Database> from;
+  sql::OpenOptions options;
+  options.readOnly = true;
+  options.tolerateDamage = true;
+  if (keyMaterial && !keyMaterial->empty()) {
+    if (auto opened = sql::Database::open(source, *keyMaterial, options)) from = std::move(opened).value();
+  }
+  if (!from) {
+    if (auto opened = sql::Database::open(source, std::nullopt, options)) from = std::move(opened).value();
+  }
+  if (!from) {
+    rescueLog("Local DB: nothing could be read from the set-aside file");
+    return counts;
+  }
+  {
+    // The local-only tables too, so their rows have somewhere to go.
+    database::AppDatabase plain(target);
+    (void)database::ensureLocalOnlyTables(plain);
+  }
+  const std::vector<std::string> present = rescueTableNames(target);
+  const std::set<std::string> targetTables(present.begin(), present.end());
+  for (const std::string& table : rescueTableNames(*from)) {
+    const database::TableInfo* info = rescueTableInfo(table);
+    if (!info || !targetTables.contains(table)) continue;
+    std::set<std::string> wanted;
+    for (const std::string& column : rescueColumnsOf(target, table)) wanted.insert(column);
+    std::string columns;
+    std::string marks;
+    for (const std::string& column : rescueColumnsOf(*from, table)) {
+      if (!wanted.contains(column)) continue;
+      columns += (columns.empty() ? "" : ", ") + sql::quoteIdentifier(column);
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    if (columns.empty()) continue;
+    const std::string insert =
+        "INSERT OR IGNORE INTO " + sql::quoteIdentifier(table) + " (" + columns + ") VALUES (" + marks + ")";
+    int copied = 0;
+    Result<void, sql::SqlError> read;
+    (void)target.transaction([&]() -> Result<void, sql::SqlError> {
+      // Stops at the first damaged page of the table; what came before is kept.
+      read = from->selectEach("SELECT " + columns + " FROM " + sql::quoteIdentifier(table), {},
+                              [&](const sql::Row& row) {
+                                if (target.execute(insert, row.values()) && target.changes() > 0) ++copied;
+                              });
+      return {};
+    });
+    if (!read) rescueLog("Local DB: reading " + table + " stopped at a damaged part of the file");
+    if (table == "projects") counts.projectsRecovered = copied;
+    if (table == "documents") counts.documentsRecovered = copied;
+    counts.rowsRecovered += copied;
+  }
+  rescueLog("Local DB: recovered " + std::to_string(counts.rowsRecovered) + " row(s) from the set-aside file");
+  return counts;
+}
+
+Result<std::unique_ptr<SyncDatabase>, SyncError> SyncService::setAsideAndStartFresh(
+    const QString& path, SetAsideCause cause, const std::optional<std::string>& keyMaterial) {
+  const QString aside = setAsidePath(path, QString::fromLatin1(kUnreadableSetAsideLabel));
+  bool movedAside = false;
+  if (fileOps->exists(path)) {
+    std::vector<MovedDatabaseArtifact> moves;
+    if (auto moved = moveDatabaseArtifacts(*fileOps, path, aside, moves); !moved) {
+      rescueLog("Could not set the unreadable database files aside: " + moved.error().describe());
+      // A fresh file must never go over one that could not be moved.
+      if (fileOps->exists(path)) return fail(moved.error());
+    } else {
+      movedAside = true;
+    }
+  }
+  const bool encrypted = keyMaterial && !keyMaterial->empty() && encryptedDatabaseFactory;
+  Result<std::unique_ptr<SyncDatabase>, SyncError> fresh = fail(SyncError::state("no database factory"));
+  {
+    std::unique_ptr<SyncDatabase> handle;
+    try {
+      handle = encrypted ? encryptedDatabaseFactory(powerSyncSchema(), path, *keyMaterial)
+                         : plaintextDatabaseFactory(powerSyncSchema(), path);
+    } catch (...) {
+      handle.reset();
+    }
+    if (handle) {
+      if (auto initialized = handle->initialize(); initialized) {
+        fresh = std::move(handle);
+      } else {
+        closeQuietly(handle.get());
+        fresh = fail(initialized.error());
+      }
+    } else {
+      fresh = fail(SyncError::state("the database factory gave no handle"));
+    }
+  }
+  if (!fresh) {
+    rescueLog("PowerSync database reset also failed: " + fresh.error().describe());
+    return fresh;
+  }
+  rescueLog("PowerSync recovered via database reset");
+  if (movedAside) {
+    DatabaseSetAside report;
+    if (cause == SetAsideCause::unreadable) report = salvageInto(fresh.value()->connection(), aside, keyMaterial);
+    report.cause = cause;
+    report.originalPath = path;
+    report.setAsidePath = aside;
+    databaseSetAside_ = report;
+  }
+  startedEncryptedAfterReset_ = encrypted;
+  return fresh;
+}
+
+}  // namespace tellwick::sync

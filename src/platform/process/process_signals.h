@@ -1,0 +1,33 @@
+#pragma once
+
+// Turns the process signals the application answers into Qt signals on the
+// UI thread: SIGTERM and SIGINT (logout, kill, Ctrl+C) ask it to quit the
+// way closing the window does, SIGUSR1 (a second start) asks it to show its
+// window. The handler only writes one byte into a pipe; everything else runs
+// later in the event loop.
+
+#include <QObject>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace tellwick {
+
+class ProcessSignals : public QObject {
+  Q_OBJECT
+
+ public:
+  // One per process; installs the handlers.
+  explicit ProcessSignals(QObject* parent = nullptr);
+  ~ProcessSignals() override;
+
+ signals:
+  void quitRequested();
+  void showRequested();
+
+ private:
+  void drain();
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace tellwick
