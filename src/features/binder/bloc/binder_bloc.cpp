@@ -29,12 +29,12 @@ using database::DocumentsTableCompanion;
 
 std::string newBinderId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
-bool isBlank(const std::string& text) {
+bool binderIsBlank(const std::string& text) {
   return QString::fromStdString(text).trimmed().isEmpty();
 }
 
 // The largest sort order plus one, or 0 without siblings.
-std::int64_t nextSortOrder(const std::vector<DocumentEntry>& siblings) {
+std::int64_t binderNextSortOrder(const std::vector<DocumentEntry>& siblings) {
   std::optional<std::int64_t> largest;
   for (const auto& s : siblings) largest = largest ? std::max(*largest, s.sortOrder) : s.sortOrder;
   return largest ? *largest + 1 : 0;
@@ -57,7 +57,7 @@ DbResult<bool> wouldMoveIntoItself(BinderDocumentQueries& queries, const std::st
 }
 
 // 0 at the top level; else the parent's depth plus one, or 0 when it is gone.
-DbResult<std::int64_t> depthUnder(BinderDocumentQueries& queries, const std::optional<std::string>& parentId) {
+DbResult<std::int64_t> binderDepthUnder(BinderDocumentQueries& queries, const std::optional<std::string>& parentId) {
   if (!parentId) return std::int64_t{0};
   auto parent = queries.getDocumentById(*parentId);
   if (!parent) return fail(parent.error());
@@ -130,18 +130,12 @@ BinderBloc::BinderBloc(std::shared_ptr<BinderDocumentQueries> queries, std::shar
   on<UpdateDocumentSynopsisEvent>([this](const UpdateDocumentSynopsisEvent& e, Emit& emitter) {
     DocumentsTableCompanion c;
     c.synopsis = e.synopsis;
-    c.updatedAt = DateTime::nowUtc();
-    if (auto done = queries_->updateDocument(e.documentId, c); !done) {
-      emitter(BinderError{"Failed to update synopsis", done.error().message()});
-    }
+    writeStamped(e.documentId, c, "Failed to update synopsis", emitter);
   });
   on<UpdateDocumentStatusEvent>([this](const UpdateDocumentStatusEvent& e, Emit& emitter) {
     DocumentsTableCompanion c;
     c.status = e.status;
-    c.updatedAt = DateTime::nowUtc();
-    if (auto done = queries_->updateDocument(e.documentId, c); !done) {
-      emitter(BinderError{"Failed to update status", done.error().message()});
-    }
+    writeStamped(e.documentId, c, "Failed to update status", emitter);
   });
   on<UpdateDocumentSortOrderEvent>([this](const UpdateDocumentSortOrderEvent& e, Emit& emitter) {
     if (auto done = queries_->reorderDocuments(e.documentIds); !done) {
@@ -151,10 +145,7 @@ BinderBloc::BinderBloc(std::shared_ptr<BinderDocumentQueries> queries, std::shar
   on<UpdateDocumentLabelEvent>([this](const UpdateDocumentLabelEvent& e, Emit& emitter) {
     DocumentsTableCompanion c;
     c.colorLabel = e.label;
-    c.updatedAt = DateTime::nowUtc();
-    if (auto done = queries_->updateDocument(e.documentId, c); !done) {
-      emitter(BinderError{"Failed to update label", done.error().message()});
-    }
+    writeStamped(e.documentId, c, "Failed to update label", emitter);
   });
   on<ToggleDocumentSelectionEvent>([this](const ToggleDocumentSelectionEvent& e, Emit& emitter) {
     if (const auto* loaded = std::get_if<BinderLoaded>(&state())) {
@@ -184,30 +175,14 @@ BinderBloc::BinderBloc(std::shared_ptr<BinderDocumentQueries> queries, std::shar
   });
   on<BatchDeleteEvent>([this](const BatchDeleteEvent& e, Emit& emitter) { onBatchDelete(e, emitter); });
   on<BatchSetStatusEvent>([this](const BatchSetStatusEvent& e, Emit& emitter) {
-    if (!std::holds_alternative<BinderLoaded>(state())) return;
     DocumentsTableCompanion c;
     c.status = e.status;
-    c.updatedAt = DateTime::nowUtc();
-    for (const auto& id : e.documentIds) {
-      if (auto done = queries_->updateDocument(id, c); !done) {
-        emitter(BinderError{"Failed to batch update status", done.error().message()});
-        return;
-      }
-    }
-    emitSelectionCleared(emitter, false);
+    writeBatch(e.documentIds, c, "Failed to batch update status", emitter);
   });
   on<BatchSetLabelEvent>([this](const BatchSetLabelEvent& e, Emit& emitter) {
-    if (!std::holds_alternative<BinderLoaded>(state())) return;
     DocumentsTableCompanion c;
     c.colorLabel = e.label;
-    c.updatedAt = DateTime::nowUtc();
-    for (const auto& id : e.documentIds) {
-      if (auto done = queries_->updateDocument(id, c); !done) {
-        emitter(BinderError{"Failed to batch update label", done.error().message()});
-        return;
-      }
-    }
-    emitSelectionCleared(emitter, false);
+    writeBatch(e.documentIds, c, "Failed to batch update label", emitter);
   });
   on<UndoBinderEvent>([this](const UndoBinderEvent&, Emit& emitter) { onUndo(emitter); });
   on<RedoBinderEvent>([this](const RedoBinderEvent&, Emit& emitter) { onRedo(emitter); });
@@ -219,6 +194,25 @@ void BinderBloc::onClose() { watch_.cancel(); }
 
 DbResult<void> BinderBloc::runCommand(std::unique_ptr<BinderCommand> command) {
   return history_->execute(std::move(command), *queries_, *worldbuilding_);
+}
+
+void BinderBloc::writeStamped(const std::string& id, DocumentsTableCompanion columns, const char* failureText,
+                              Emit& emitter) {
+  columns.updatedAt = DateTime::nowUtc();
+  if (auto done = queries_->updateDocument(id, columns); !done) emitter(BinderError{failureText, done.error().message()});
+}
+
+void BinderBloc::writeBatch(const std::vector<std::string>& ids, DocumentsTableCompanion columns,
+                            const char* failureText, Emit& emitter) {
+  if (!std::holds_alternative<BinderLoaded>(state())) return;
+  columns.updatedAt = DateTime::nowUtc();  // one time for the whole batch
+  for (const auto& id : ids) {
+    if (auto done = queries_->updateDocument(id, columns); !done) {
+      emitter(BinderError{failureText, done.error().message()});
+      return;
+    }
+  }
+  emitSelectionCleared(emitter, false);
 }
 
 void BinderBloc::emitSelectionCleared(Emit& emitter, bool clearAnchor) {
@@ -312,7 +306,7 @@ void BinderBloc::onCreate(const CreateDocumentEvent& e, Emit& emitter) {
   }
   auto siblings = parentId ? queries_->getChildDocuments(*parentId) : queries_->getRootDocuments(e.projectId);
   if (!siblings) return failed(siblings.error());
-  auto depth = depthUnder(*queries_, parentId);
+  auto depth = binderDepthUnder(*queries_, parentId);
   if (!depth) return failed(depth.error());
 
   const std::string content = e.content.value_or(std::string());
@@ -325,7 +319,7 @@ void BinderBloc::onCreate(const CreateDocumentEvent& e, Emit& emitter) {
   c.content = content;
   c.synopsis = e.synopsis;
   c.documentType = documentTypeName(e.documentType);
-  c.sortOrder = nextSortOrder(siblings.value());
+  c.sortOrder = binderNextSortOrder(siblings.value());
   c.depth = depth.value();
   c.isExpanded = true;
   c.isFolder = e.isFolder;
@@ -388,7 +382,7 @@ void BinderBloc::onDuplicate(const DuplicateDocumentEvent& e, Emit& emitter) {
 }
 
 void BinderBloc::onRename(const RenameDocumentEvent& e, Emit& emitter) {
-  if (isBlank(e.newTitle)) return;
+  if (binderIsBlank(e.newTitle)) return;
   const auto failed = [&emitter](const database::DatabaseError& error) {
     emitter(BinderError{"Failed to rename document", error.message()});
   };
@@ -448,7 +442,7 @@ void BinderBloc::onMove(const MoveDocumentEvent& e, Emit& emitter) {
   auto refused = wouldMoveIntoItself(*queries_, item.id, e.newParentId);
   if (!refused) return failed(refused.error());
   if (refused.value()) return;
-  auto depth = depthUnder(*queries_, e.newParentId);
+  auto depth = binderDepthUnder(*queries_, e.newParentId);
   if (!depth) return failed(depth.error());
 
   // Room at the drop place, as a batch move makes it, outside the history.
@@ -502,7 +496,7 @@ void BinderBloc::onBatchMove(const BatchMoveDocumentsEvent& e, Emit& emitter) {
   }
   if (moved.empty()) return;
 
-  auto depth = depthUnder(*queries_, e.newParentId);
+  auto depth = binderDepthUnder(*queries_, e.newParentId);
   if (!depth) return failed(depth.error());
   DbResult<std::vector<DocumentEntry>> children = std::vector<DocumentEntry>();
   if (e.newParentId) {
@@ -596,10 +590,7 @@ void BinderBloc::onUpdateFolderSettings(const UpdateFolderSettingsEvent& e, Emit
   else if (e.icon) c.icon = *e.icon;
   if (e.clearColorLabel) c.colorLabel = database::Value<std::string>::null();
   else if (e.colorLabel) c.colorLabel = *e.colorLabel;
-  c.updatedAt = DateTime::nowUtc();
-  if (auto done = queries_->updateDocument(e.documentId, c); !done) {
-    emitter(BinderError{"Failed to update folder settings", done.error().message()});
-  }
+  writeStamped(e.documentId, c, "Failed to update folder settings", emitter);
 }
 
 void BinderBloc::onUpdateSectionType(const UpdateSectionTypeEvent& e, Emit& emitter) {

@@ -64,6 +64,12 @@ class BinderBloc : public Bloc<BinderEvent, BinderState> {
   void offerSuggestion(const std::string& documentId, DocumentType type, bool isFolder,
                        const std::optional<Json>& metadata, const std::string& title, Emit& emitter);
   void forgetInEditorMemory(const std::string& documentId);
+  // The columns with updatedAt now; a failure is the state's error.
+  void writeStamped(const std::string& id, database::DocumentsTableCompanion columns, const char* failureText,
+                    Emit& emitter);
+  // The same columns and one updatedAt for every id, then an empty selection.
+  void writeBatch(const std::vector<std::string>& ids, database::DocumentsTableCompanion columns,
+                  const char* failureText, Emit& emitter);
   // Emits the loaded state with an empty selection (and, when asked, no anchor).
   void emitSelectionCleared(Emit& emitter, bool clearAnchor);
   DbResult<void> runCommand(std::unique_ptr<BinderCommand> command);

@@ -13,7 +13,7 @@ namespace tellwick::binder {
 
 namespace {
 
-bool hasId(const DocumentList& docs, const std::optional<std::string>& id) {
+bool binderHasId(const DocumentList& docs, const std::optional<std::string>& id) {
   if (!id) return false;
   return std::any_of(docs.begin(), docs.end(), [&](const DocumentEntity& d) { return d.id == *id; });
 }
@@ -43,7 +43,7 @@ bool isPartFolder(bool isFolder, const std::optional<Json>& metadata) {
   return isFolder && metadataString(metadata, "sectionType") == std::optional<std::string>("part");
 }
 
-int indexOf(const std::vector<const DocumentEntity*>& visible, const std::optional<std::string>& id) {
+int binderIndexOf(const std::vector<const DocumentEntity*>& visible, const std::optional<std::string>& id) {
   if (!id) return -1;
   for (std::size_t i = 0; i < visible.size(); ++i) {
     if (visible[i]->id == *id) return static_cast<int>(i);
@@ -51,7 +51,7 @@ int indexOf(const std::vector<const DocumentEntity*>& visible, const std::option
   return -1;
 }
 
-void addOnce(std::vector<std::string>& ids, const std::string& id) {
+void binderAddOnce(std::vector<std::string>& ids, const std::string& id) {
   if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
@@ -94,8 +94,8 @@ BinderLoaded loadedStateFor(const BinderState& current, const std::string& proje
   if (const auto* loaded = std::get_if<BinderLoaded>(&current)) {
     const DocumentList& docs = next.documents();
     next.searchQuery = loaded->searchQuery;
-    if (hasId(docs, loaded->focusedDocumentId)) next.focusedDocumentId = loaded->focusedDocumentId;
-    if (hasId(docs, loaded->selectionAnchorId)) next.selectionAnchorId = loaded->selectionAnchorId;
+    if (binderHasId(docs, loaded->focusedDocumentId)) next.focusedDocumentId = loaded->focusedDocumentId;
+    if (binderHasId(docs, loaded->selectionAnchorId)) next.selectionAnchorId = loaded->selectionAnchorId;
     std::unordered_set<std::string_view> ids;
     for (const auto& d : docs) ids.insert(d.id);
     for (const auto& id : loaded->selectedDocumentIds) {
@@ -119,12 +119,12 @@ std::optional<BinderLoaded> toggleSelection(const BinderLoaded& state, const std
 
 std::optional<BinderLoaded> rangeSelect(const BinderLoaded& state, const std::string& documentId) {
   const auto visible = state.flattenedVisibleDocuments();
-  const int target = indexOf(visible, documentId);
-  const int anchor = indexOf(visible, state.selectionAnchorId);
+  const int target = binderIndexOf(visible, documentId);
+  const int anchor = binderIndexOf(visible, state.selectionAnchorId);
   BinderLoaded next = state;
   next.focusedDocumentId = documentId;
   if (target < 0 || anchor < 0) {
-    addOnce(next.selectedDocumentIds, documentId);
+    binderAddOnce(next.selectedDocumentIds, documentId);
     next.selectionAnchorId = documentId;
     return next;
   }
@@ -132,7 +132,7 @@ std::optional<BinderLoaded> rangeSelect(const BinderLoaded& state, const std::st
   const int to = std::max(target, anchor);
   for (int i = from; i <= to; ++i) {
     if (!visible[static_cast<std::size_t>(i)]->isFolder) {
-      addOnce(next.selectedDocumentIds, visible[static_cast<std::size_t>(i)]->id);
+      binderAddOnce(next.selectedDocumentIds, visible[static_cast<std::size_t>(i)]->id);
     }
   }
   return next;
@@ -155,7 +155,7 @@ BinderLoaded focusDocument(const BinderLoaded& state, const std::optional<std::s
 std::optional<BinderLoaded> moveFocus(const BinderLoaded& state, int delta) {
   const auto visible = state.flattenedVisibleDocuments();
   if (visible.empty()) return std::nullopt;
-  const int at = indexOf(visible, state.focusedDocumentId);
+  const int at = binderIndexOf(visible, state.focusedDocumentId);
   const int last = static_cast<int>(visible.size()) - 1;
   int next = at < 0 ? (delta < 1 ? last : 0) : at + delta;
   next = std::clamp(next, 0, last);
@@ -218,9 +218,9 @@ std::vector<std::string> orderedBatchIds(const BinderState& state, const std::ve
   std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
   std::vector<std::string> out;
   for (const DocumentEntity* d : loaded->flattenedVisibleDocuments()) {
-    if (wanted.contains(d->id)) addOnce(out, d->id);
+    if (wanted.contains(d->id)) binderAddOnce(out, d->id);
   }
-  for (const auto& id : ids) addOnce(out, id);
+  for (const auto& id : ids) binderAddOnce(out, id);
   return out;
 }
 
