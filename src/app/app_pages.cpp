@@ -38,6 +38,10 @@
 #include <QPalette>
 // --- end project shell: includes ---
 
+// --- binder: includes ---
+#include "features/projects/presentation/shell/project_write_page.h"
+// --- end binder: includes ---
+
 // --- projects home: includes ---
 #include "app/app_scope.h"
 #include "core/router/app_router.h"
@@ -181,6 +185,19 @@ AppPages appPages() {
       result.pages.insert(QLatin1String(name), [title = projects::destinationLabel(destination)](const router::RouterState&)
                                                    -> QWidget* { return new PlaceholderPage(title); });
     }
+    // --- binder ---
+    // The Write destination's routes show the binder beside the editor area.
+    for (const char* name : {routes::projectDetail, routes::projectEditor, routes::projectEditorDoc, routes::editor}) {
+      result.pages.insert(QLatin1String(name), [shellServices](const router::RouterState& state) -> QWidget* {
+        const projects::ShellServices services = shellServices();
+        projects::WritePageServices write{.theme = services.theme, .projects = services.projects, .go = {}};
+        const QString documentId = state.param(QStringLiteral("documentId"));
+        return new projects::ProjectWritePage(state.param(QStringLiteral("projectId")),
+                                              documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),
+                                              std::move(write));
+      });
+    }
+    // --- end binder ---
   }
   // --- end project shell ---
   // --- projects home ---

@@ -6,10 +6,14 @@
 
 #include "core/backend/supabase_service.h"
 #include "core/database/app_database.h"
+#include "core/database/operations/project_label_operations.h"
+#include "core/database/operations/project_status_operations.h"
 #include "core/di/legacy_preference_moves.h"
+#include "core/router/navigation_memory.h"
 #include "core/security/database_encryption_key_manager.h"
 #include "core/security/local_database_encryption_bootstrapper.h"
 #include "core/sync/sync_service.h"
+#include "core/sync/worldbuilding_sync_service.h"
 #include "core/versioning/rpc_app_config_source.h"
 #include "core/versioning/version_check_repository.h"
 #include "features/auth/bloc/auth_bloc.h"
@@ -17,6 +21,12 @@
 #include "features/auth/data/auth_service.h"
 #include "features/backup/data/services/project_archive_service.h"
 #include "features/characters/data/repositories/character_repository.h"
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/bloc/binder_editor_memory.h"
+#include "features/binder/bloc/custom_fields_cubit.h"
+#include "features/binder/bloc/status_label_cubit.h"
+#include "features/binder/data/binder_document_queries.h"
+#include "features/binder/domain/services/binder_history.h"
 #include "features/plotting/domain/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/bloc/sync_service_initial_sync.h"
@@ -176,6 +186,19 @@ void registerDatabase() {
   });
 }
 
+// The editor route's memory, as the binder forgets a trashed document.
+class NavigationEditorMemory final : public binder::BinderEditorMemory {
+ public:
+  std::optional<std::string> rememberedDocument(const std::string& projectId) const override {
+    auto id = NavigationMemory::get(QString::fromStdString(projectId), QString::fromLatin1(NavigationMemory::editor));
+    if (!id) return std::nullopt;
+    return id->toStdString();
+  }
+  void forget(const std::string& projectId) override {
+    NavigationMemory::clear(QString::fromStdString(projectId), QString::fromLatin1(NavigationMemory::editor));
+  }
+};
+
 // Built over AppDatabase alone, which it keeps alive.
 template <class T>
 void registerOverDatabase() {
@@ -199,7 +222,7 @@ void registerRepositories() {
   // CommentRepository
   // TagRepository
   // CollectionRepository
-  // WorldbuildingSyncService
+  registerOverDatabase<WorldbuildingSyncService>();
   registerOverDatabase<characters::CharacterRepository>();
   // LocationRepository
   // OrganizationRepository
@@ -274,10 +297,26 @@ void registerBlocs() {
         projects::initialSyncSourceOf(sync::SyncService::instance()), getIt.get<PreferenceStore>());
   });
   // EditorBloc
-  // BinderHistory (only when not registered yet)
-  // BinderBloc
-  // CustomFieldsCubit
-  // StatusLabelCubit
+  if (!getIt.isRegistered<binder::BinderHistory>()) {
+    getIt.registerLazySingleton<binder::BinderHistory>([] { return std::make_shared<binder::BinderHistory>(); });
+  }
+  getIt.registerFactory<binder::BinderBloc>([] {
+    auto db = getIt.get<AppDatabase>();
+    auto queries = keepingAlive(db, std::make_unique<binder::BinderDocumentQueries>(*db));
+    return std::make_shared<binder::BinderBloc>(std::move(queries), getIt.get<binder::BinderHistory>(),
+                                                getIt.get<WorldbuildingSyncService>(),
+                                                std::make_shared<NavigationEditorMemory>());
+  });
+  getIt.registerFactory<binder::CustomFieldsCubit>([] {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<binder::CustomFieldsCubit>(*db));
+  });
+  getIt.registerFactory<binder::StatusLabelCubit>([] {
+    auto db = getIt.get<AppDatabase>();
+    return std::make_shared<binder::StatusLabelCubit>(
+        keepingAlive(db, std::make_unique<database::ProjectStatusOperations>(*db)),
+        keepingAlive(db, std::make_unique<database::ProjectLabelOperations>(*db)));
+  });
   // PlotGridBloc
   // TemplateBloc
   // CommentsCubit

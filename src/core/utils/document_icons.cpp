@@ -154,6 +154,23 @@ std::optional<QString> iconDataFromString(const std::optional<std::string>& text
   return drawn;
 }
 
+std::string iconDataToString(const QString& icon) {
+  if (const auto known = fonts::codePointForIconName(icon)) return std::to_string(*known);
+  const QList<uint> ucs4 = icon.toUcs4();
+  if (ucs4.size() == 1) return std::to_string(ucs4.front());
+  return {};
+}
+
+std::span<const char* const> selectableFolderIcons() {
+  static constexpr std::array<const char*, 25> kSelectableFolderIcons = {
+      "folder",       "auto_stories", "people",     "map",           "sticky_note_2",     "science",
+      "menu_book",    "inventory_2",  "event_note", "castle",        "pets",              "anchor",
+      "star",         "favorite",     "lightbulb",  "brush",         "music_note",        "camera_alt",
+      "flight",       "extension",    "emoji_objects", "workspace_premium", "psychology", "public",
+      "local_library"};
+  return kSelectableFolderIcons;
+}
+
 QString getDocumentIcon(const DocumentEntity& item, bool isExpanded) {
   if (std::optional<QString> chosen = iconDataFromString(item.icon)) return *chosen;
   if (std::optional<QString> section = sectionIcon(documentSectionType(item))) return *section;

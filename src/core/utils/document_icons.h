@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QString>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "features/binder/domain/folder_type.h"
@@ -24,6 +25,13 @@ struct DocumentEntity;
 // form allowed): the known icon with that number, else its character. None
 // for no text, a text that is no number, or a number no character has.
 std::optional<QString> iconDataFromString(const std::optional<std::string>& text);
+// The stored text of an icon as iconDataFromString gives it: the decimal
+// number of a known icon name, or of a single drawn character. Empty for
+// anything else.
+std::string iconDataToString(const QString& icon);
+
+// The 25 icons a folder can be given, in the order the icon grid shows them.
+std::span<const char* const> selectableFolderIcons();
 
 // The chosen icon, else the section type's icon, else the folder type's or
 // the document type's. A plain folder shows folder_open while expanded.

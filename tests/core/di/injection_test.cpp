@@ -10,6 +10,8 @@
 #include "core/di/legacy_preference_moves.h"
 #include "core/di/startup_decisions.h"
 #include "core/sync/sync_service.h"
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/domain/services/binder_history.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/data/auth_service.h"
 #include "features/projects/bloc/projects_bloc.h"
@@ -148,6 +150,9 @@ TEST_F(InjectionTest, NothingConfiguredStartsOfflineWithEveryTypeInItsPlace) {
   EXPECT_EQ(getIt.get<FontCubit>(), getIt.get<FontCubit>());
   // Every screen gets a state holder of its own.
   EXPECT_NE(getIt.get<projects::ProjectsBloc>(), getIt.get<projects::ProjectsBloc>());
+  // Every project's binder records into the one history.
+  EXPECT_NE(getIt.get<binder::BinderBloc>(), getIt.get<binder::BinderBloc>());
+  EXPECT_EQ(&getIt.get<binder::BinderBloc>()->history(), getIt.get<binder::BinderHistory>().get());
 }
 
 TEST_F(InjectionTest, BackendThatNeverAnswersTimesOutAndStaysOfflineWhenItAnswersLate) {

@@ -138,5 +138,23 @@ TEST(DocumentIconsTest, ColoursFollowLabelTypeAndCompileFlag) {
   EXPECT_EQ(colorFromLabel(std::string("yellow"), light), QColor(0xF9, 0xA8, 0x25));
 }
 
+TEST(DocumentIconsTest, SelectableIconsRoundTripThroughTheirStoredText) {
+  const auto icons = selectableFolderIcons();
+  ASSERT_EQ(icons.size(), 25u);
+  EXPECT_STREQ(icons.front(), "folder");
+  EXPECT_STREQ(icons[9], "castle");
+  EXPECT_STREQ(icons.back(), "local_library");
+  for (const char* name : icons) {
+    SCOPED_TRACE(name);
+    const std::string stored = iconDataToString(QString::fromLatin1(name));
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(iconDataFromString(stored), QString::fromLatin1(name));
+  }
+  EXPECT_EQ(iconDataToString(QStringLiteral("folder_open")), "58020");
+  EXPECT_EQ(iconDataToString(QStringLiteral("description")), "57791");
+  EXPECT_EQ(iconDataToString(QString(QChar(0xE999))), "59801");
+  EXPECT_EQ(iconDataToString(QStringLiteral("no such icon")), "");
+}
+
 }  // namespace
 }  // namespace tellwick

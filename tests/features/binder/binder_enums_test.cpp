@@ -9,6 +9,7 @@
 #include "features/binder/domain/folder_type.h"
 #include "features/binder/domain/format_inclusion.h"
 #include "features/binder/domain/section_type.h"
+#include "features/ttrpg/domain/compendium_document_type.h"
 
 namespace tellwick::binder {
 namespace {
@@ -125,6 +126,47 @@ TEST(BinderEnumsTest, SuggestsASectionTypeOnlyForAWholeTitleMatch) {
     SCOPED_TRACE(c.title);
     EXPECT_EQ(suggestSectionType(c.title), c.expected);
   }
+}
+
+TEST(BinderEnumsTest, TextFormsNameTheEnumAndTheValue) {
+  EXPECT_EQ(toString(DocumentType::organization), "DocumentType.organization");
+  EXPECT_EQ(toString(DocumentStatus::finalVersion), "DocumentStatus.finalVersion");
+  EXPECT_EQ(toString(SectionType::aboutAuthor), "SectionType.aboutAuthor");
+  EXPECT_EQ(toString(FolderType::manuscript), "FolderType.manuscript");
+  EXPECT_EQ(toString(FormatInclusion::printOnly), "FormatInclusion.printOnly");
+  EXPECT_EQ(toString(ttrpg::CompendiumDocumentType::dmNote), "CompendiumDocumentType.dmNote");
+}
+
+TEST(BinderEnumsTest, CompendiumKindsAreFoundOnlyByTheirExactStoredText) {
+  using ttrpg::CompendiumDocumentType;
+  struct Case {
+    std::optional<std::string_view> text;
+    std::optional<CompendiumDocumentType> expected;
+  };
+  const Case cases[] = {
+      {"item", CompendiumDocumentType::item},
+      {"table", CompendiumDocumentType::table},
+      {"stat_block", CompendiumDocumentType::statBlock},
+      {"room_entry", CompendiumDocumentType::roomEntry},
+      {"dm_note", CompendiumDocumentType::dmNote},
+      {"npc_dialogue", CompendiumDocumentType::npcDialogue},
+      {"Item", std::nullopt},
+      {"random_table", std::nullopt},
+      {"statBlock", std::nullopt},
+      {"faction", std::nullopt},
+      {"", std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text.value_or("<none>")));
+    EXPECT_EQ(ttrpg::compendiumTypeFromString(c.text), c.expected);
+  }
+  for (int i = 0; i < ttrpg::kCompendiumDocumentTypeCount; ++i) {
+    const auto type = static_cast<CompendiumDocumentType>(i);
+    EXPECT_EQ(ttrpg::compendiumTypeFromString(ttrpg::compendiumTypeEntityType(type)), type);
+  }
+  EXPECT_EQ(ttrpg::compendiumTypeLabel(CompendiumDocumentType::dmNote), "GM Note");
+  EXPECT_EQ(ttrpg::compendiumTypeIdPrefix(CompendiumDocumentType::encounter), "enc");
 }
 
 }  // namespace

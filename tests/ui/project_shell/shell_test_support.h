@@ -101,6 +101,7 @@ class ShellUiTest : public tellwick::testing::DatabaseTest {
     };
     options.pages.insert(QLatin1String(routes::recentlyDeleted),
                          [this](const router::RouterState&) -> QWidget* { return new RecentlyDeletedScreen(services()); });
+    if (configureRouter) configureRouter(options);
     appRouter = createAppRouter(std::move(options));
     window = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(window.get());
@@ -141,6 +142,8 @@ class ShellUiTest : public tellwick::testing::DatabaseTest {
   std::shared_ptr<InMemoryPreferenceStore> preferences;
   std::shared_ptr<ProjectRepository> repository;
   std::function<void(QWidget*, const QString&)> showTutorial;
+  // Adds to the router's options before each open (more pages, say).
+  std::function<void(AppRouterOptions&)> configureRouter;
   std::unique_ptr<AppRouter> appRouter;
   std::unique_ptr<QWidget> window;
 };

@@ -97,10 +97,11 @@ struct TrashState {
   bool isDeleted = false;
   std::optional<std::string> deletedAt;
   std::optional<std::string> parentId;
+  std::int64_t depth = 0;
 };
 
 Result<TrashState, DatabaseError> trashState(AppDatabase& db, const std::string& id) {
-  auto row = db.connection().selectOne("SELECT is_deleted, deleted_at, parent_id FROM documents WHERE id = ? LIMIT 1",
+  auto row = db.connection().selectOne("SELECT is_deleted, deleted_at, parent_id, depth FROM documents WHERE id = ? LIMIT 1",
                                        {id});
   if (!row) return fail(DatabaseError(row.error()));
   TrashState state;
@@ -110,11 +111,15 @@ Result<TrashState, DatabaseError> trashState(AppDatabase& db, const std::string&
   state.isDeleted = r.at(0).asInt() != 0;
   if (!r.at(1).isNull()) state.deletedAt = r.at(1).asText();
   if (!r.at(2).isNull()) state.parentId = r.at(2).asText();
+  state.depth = r.at(3).asInt();
   return state;
 }
 
+// `depthShift` moves the restored rows' depths along with a row that comes
+// back at the root.
 Result<void, DatabaseError> restoreTree(AppDatabase& db, const std::string& id,
-                                        const std::optional<std::string>& stamp, std::set<std::string>& visited) {
+                                        const std::optional<std::string>& stamp, std::int64_t depthShift,
+                                        std::set<std::string>& visited) {
   if (!visited.insert(id).second) return {};
   const auto at = now();
   auto rows = db.connection().select("SELECT id, deleted_at FROM documents WHERE parent_id = ? AND is_deleted = 1",
@@ -126,7 +131,7 @@ Result<void, DatabaseError> restoreTree(AppDatabase& db, const std::string& id,
         row.at(1).isNull() ? std::nullopt : std::optional<std::string>(row.at(1).asText());
     // Only what the same soft delete stamped: children trashed on their own stay.
     if (childStamp != stamp) continue;
-    if (auto done = restoreTree(db, row.at(0).asText(), stamp, visited); !done) return done;
+    if (auto done = restoreTree(db, row.at(0).asText(), stamp, depthShift, visited); !done) return done;
   }
   DocumentsTableCompanion c;
   c.isDeleted = false;
@@ -134,6 +139,10 @@ Result<void, DatabaseError> restoreTree(AppDatabase& db, const std::string& id,
   c.updatedAt = at;
   auto updated = db.documentsTable().update(c, Where{"id = ?", {id}});
   if (!updated) return fail(updated.error());
+  if (depthShift != 0) {
+    auto shifted = db.connection().execute("UPDATE documents SET depth = depth + ? WHERE id = ?", {depthShift, id});
+    if (!shifted) return fail(DatabaseError(shifted.error()));
+  }
   return {};
 }
 
@@ -317,17 +326,19 @@ Result<void, DatabaseError> DocumentOperations::restoreDocument(const std::strin
     auto state = trashState(*db_, id);
     if (!state) return fail(state.error());
     if (!state.value().exists) return {};
+    std::int64_t depthShift = 0;
     if (state.value().parentId) {
       auto parent = trashState(*db_, *state.value().parentId);
       if (!parent) return fail(parent.error());
       if (!parent.value().exists || parent.value().isDeleted) {
         DocumentsTableCompanion c;
         c.parentId = Value<std::string>::null();
+        depthShift = -state.value().depth;
         if (auto moved = db_->documentsTable().update(c, Where{"id = ?", {id}}); !moved) return fail(moved.error());
       }
     }
     std::set<std::string> visited;
-    return restoreTree(*db_, id, state.value().deletedAt, visited);
+    return restoreTree(*db_, id, state.value().deletedAt, depthShift, visited);
   });
 }
 

@@ -48,7 +48,7 @@ class DocumentOperations {
   Result<void, DatabaseError> softDeleteDocument(const std::string& id) const;
   // The row out of the trash with the descendants that its own soft delete
   // stamped (same deletedAt). A row whose parent is missing or trashed
-  // comes back at the root.
+  // comes back at the root, at depth 0 with its restored descendants shifted alike.
   Result<void, DatabaseError> restoreDocument(const std::string& id) const;
   // The row, every descendant (trashed or not) and their bookmarks, for good.
   Result<void, DatabaseError> deleteDocument(const std::string& id) const;

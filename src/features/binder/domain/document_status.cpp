@@ -20,4 +20,16 @@ DocumentStatus documentStatusFromString(std::string_view text) {
   return DocumentStatus::draft;
 }
 
+std::string toString(DocumentStatus status) {
+  switch (status) {
+    case DocumentStatus::revised:
+      return "DocumentStatus.revised";
+    case DocumentStatus::finalVersion:
+      return "DocumentStatus.finalVersion";
+    case DocumentStatus::draft:
+      break;
+  }
+  return "DocumentStatus.draft";
+}
+
 }  // namespace tellwick::binder

@@ -15,4 +15,7 @@ std::string documentStatusStoredName(DocumentStatus status);
 // "revised" and "final" exactly; any other text (a custom status id, "") is draft.
 DocumentStatus documentStatusFromString(std::string_view text);
 
+// The text form over the value's name: "DocumentStatus.finalVersion".
+std::string toString(DocumentStatus status);
+
 }  // namespace tellwick::binder

@@ -36,4 +36,6 @@ std::vector<DocumentType> manuscriptTypesFor(projects::ProjectType projectType) 
   return {DocumentType::chapter, DocumentType::note};
 }
 
+std::string toString(DocumentType type) { return "DocumentType." + documentTypeName(type); }
+
 }  // namespace tellwick::binder

@@ -20,4 +20,7 @@ DocumentType documentTypeFromString(std::string_view text);
 // The types offered for new manuscript documents of a project, in menu order.
 std::vector<DocumentType> manuscriptTypesFor(projects::ProjectType projectType);
 
+// The text form "DocumentType.<name>".
+std::string toString(DocumentType type);
+
 }  // namespace tellwick::binder

@@ -44,4 +44,6 @@ std::optional<FolderType> folderTypeFromStorageString(const std::optional<std::s
 
 std::string_view folderTypeDefaultIcon(FolderType type) { return infoOf(type).defaultIcon; }
 
+std::string toString(FolderType type) { return "FolderType." + folderTypeName(type); }
+
 }  // namespace tellwick::binder

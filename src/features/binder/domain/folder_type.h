@@ -21,4 +21,7 @@ std::optional<FolderType> folderTypeFromStorageString(const std::optional<std::s
 // manuscript folder).
 std::string_view folderTypeDefaultIcon(FolderType type);
 
+// The text form "FolderType.<name>".
+std::string toString(FolderType type);
+
 }  // namespace tellwick::binder

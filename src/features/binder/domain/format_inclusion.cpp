@@ -22,4 +22,6 @@ FormatInclusion formatInclusionFromString(const std::optional<std::string_view>&
   return FormatInclusion::all;
 }
 
+std::string toString(FormatInclusion inclusion) { return "FormatInclusion." + formatInclusionName(inclusion); }
+
 }  // namespace tellwick::binder

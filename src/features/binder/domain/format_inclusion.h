@@ -16,4 +16,7 @@ std::string formatInclusionName(FormatInclusion inclusion);
 // No text, or a text that names no value (names are compared exactly), is all.
 FormatInclusion formatInclusionFromString(const std::optional<std::string_view>& text);
 
+// The text form "FormatInclusion.<name>".
+std::string toString(FormatInclusion inclusion);
+
 }  // namespace tellwick::binder

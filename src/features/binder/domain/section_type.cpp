@@ -146,4 +146,6 @@ std::optional<SectionType> suggestSectionType(std::string_view title) {
   return std::nullopt;
 }
 
+std::string toString(SectionType type) { return "SectionType." + sectionTypeName(type); }
+
 }  // namespace tellwick::binder

@@ -52,4 +52,7 @@ bool isBodyContent(SectionType type);
 // number, a roman numeral or a number word up to twenty. None otherwise.
 std::optional<SectionType> suggestSectionType(std::string_view title);
 
+// The text form "SectionType.<name>".
+std::string toString(SectionType type);
+
 }  // namespace tellwick::binder

@@ -6,13 +6,21 @@
 
 #include <QString>
 
+#include <memory>
+
 class QWidget;
+
+namespace tellwick::binder {
+class BinderBloc;
+class StatusLabelCubit;
+}
 
 namespace tellwick::projects {
 
 class ProjectShellScope {
  public:
   explicit ProjectShellScope(QString projectId) : projectId_(std::move(projectId)) {}
+  ~ProjectShellScope();
   ProjectShellScope(const ProjectShellScope&) = delete;
   ProjectShellScope& operator=(const ProjectShellScope&) = delete;
 
@@ -29,12 +37,18 @@ class ProjectShellScope {
   //    with projectId() as it is made.
   //  - NotificationsCubit: taken from the locator when the shell starts and
   //    told loadForUser when somebody is signed in; the shell closes it.
-  // Their classes are not part of the application yet; each becomes a lazy
-  // accessor of this class (binderBloc(), tagsBloc(), collectionsBloc(),
-  // statusLabelCubit(), notificationsCubit()) when it arrives.
+  // The classes not part of the application yet each become a lazy accessor
+  // of this class (tagsBloc(), collectionsBloc(), notificationsCubit()) when
+  // they arrive.
+  // Whether the application provides a binder (tests may run without one).
+  static bool binderAvailable();
+  binder::BinderBloc& binderBloc();
+  binder::StatusLabelCubit& statusLabelCubit();
 
  private:
   QString projectId_;
+  std::shared_ptr<binder::BinderBloc> binderBloc_;
+  std::shared_ptr<binder::StatusLabelCubit> statusLabelCubit_;
 };
 
 }  // namespace tellwick::projects

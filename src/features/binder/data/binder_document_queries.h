@@ -1,0 +1,58 @@
+#pragma once
+
+// The document queries the binder, its commands and its history use: a thin
+// layer over DocumentOperations, so a test can make one of them fail.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/database/tables/database_error.h"
+#include "core/database/tables/documents_table.h"
+#include "platform/json/json_fwd.h"
+#include "platform/result/result.h"
+#include "platform/stream/stream.h"
+
+namespace tellwick::database {
+class AppDatabase;
+}
+
+namespace tellwick::binder {
+
+template <class T>
+using DbResult = Result<T, database::DatabaseError>;
+
+class BinderDocumentQueries {
+ public:
+  explicit BinderDocumentQueries(database::AppDatabase& db) : db_(&db) {}
+  virtual ~BinderDocumentQueries() = default;
+  BinderDocumentQueries(const BinderDocumentQueries&) = delete;
+  BinderDocumentQueries& operator=(const BinderDocumentQueries&) = delete;
+
+  virtual DbResult<std::vector<database::DocumentEntry>> getDocumentsByProject(const std::string& projectId);
+  virtual DbResult<std::vector<database::DocumentEntry>> getRootDocuments(const std::string& projectId);
+  virtual DbResult<std::vector<database::DocumentEntry>> getChildDocuments(const std::string& parentId);
+  virtual DbResult<std::optional<database::DocumentEntry>> getDocumentById(const std::string& id);
+  virtual DbResult<void> insertDocument(const database::DocumentsTableCompanion& companion);
+  virtual DbResult<int> updateDocument(const std::string& id, const database::DocumentsTableCompanion& companion);
+  virtual DbResult<int> updateDocumentMetadata(const std::string& id, const Json& metadata);
+  virtual DbResult<void> reorderDocuments(const std::vector<std::string>& ids);
+  virtual DbResult<void> softDeleteDocument(const std::string& id);
+  virtual DbResult<void> restoreDocument(const std::string& id);
+  virtual DbResult<void> repairDocumentsTableDefaults();
+  // Adds `delta` to the stored depth of every descendant of the item, trashed
+  // ones included (a cycle in the stored parents ends the walk).
+  virtual DbResult<void> shiftDescendantDepths(const std::string& id, std::int64_t delta);
+  virtual Stream<std::vector<database::DocumentEntry>> watchDocumentsByProject(const std::string& projectId);
+  // Runs `body` in one transaction; its first failure rolls everything back.
+  virtual DbResult<void> transaction(const std::function<DbResult<void>()>& body);
+
+  database::AppDatabase& database() const { return *db_; }
+
+ private:
+  database::AppDatabase* db_;
+};
+
+}  // namespace tellwick::binder

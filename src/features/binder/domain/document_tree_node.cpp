@@ -1,0 +1,124 @@
+#include "features/binder/domain/document_tree_node.h"
+
+#include <QString>
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tellwick::binder {
+
+namespace {
+
+bool siblingBefore(const DocumentEntity& a, const DocumentEntity& b) {
+  if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
+  const auto ca = a.createdAt.microsecondsSinceEpoch();
+  const auto cb = b.createdAt.microsecondsSinceEpoch();
+  if (ca != cb) return ca < cb;
+  return a.id < b.id;
+}
+
+void sortSiblings(std::vector<std::size_t>& indices, const DocumentList& docs) {
+  std::stable_sort(indices.begin(), indices.end(),
+                   [&docs](std::size_t a, std::size_t b) { return siblingBefore(docs[a], docs[b]); });
+}
+
+struct TreeBuild {
+  const std::shared_ptr<const DocumentList>& docs;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> childrenOf;
+  std::vector<bool> placed;
+
+  std::shared_ptr<const DocumentTreeNode> node(std::size_t index) {
+    placed[index] = true;
+    auto made = std::make_shared<DocumentTreeNode>();
+    made->entity = std::shared_ptr<const DocumentEntity>(docs, &(*docs)[index]);
+    made->isExpanded = (*docs)[index].isExpanded;
+    auto found = childrenOf.find((*docs)[index].id);
+    if (found != childrenOf.end()) {
+      // Copied: placing a child may not reach back into this list (a
+      // duplicated id can name itself through a second row).
+      const std::vector<std::size_t> children = found->second;
+      for (std::size_t child : children) {
+        if (!placed[child]) made->children.push_back(node(child));
+      }
+    }
+    return made;
+  }
+};
+
+bool containsLower(const std::string& text, const QString& needle) {
+  return QString::fromStdString(text).toLower().contains(needle);
+}
+
+bool matchesSearch(const DocumentEntity& d, const QString& needle) {
+  return containsLower(d.title, needle) || (d.synopsis && containsLower(*d.synopsis, needle));
+}
+
+std::shared_ptr<const DocumentTreeNode> filterNode(const DocumentTreeNode& node, const QString& needle) {
+  DocumentTree kept;
+  for (const auto& child : node.children) {
+    if (auto filtered = filterNode(*child, needle)) kept.push_back(std::move(filtered));
+  }
+  if (kept.empty() && !matchesSearch(node.document(), needle)) return nullptr;
+  auto made = std::make_shared<DocumentTreeNode>();
+  made->entity = node.entity;
+  made->children = std::move(kept);
+  made->isExpanded = true;
+  return made;
+}
+
+void flattenInto(const DocumentTree& nodes, std::vector<const DocumentEntity*>& out) {
+  for (const auto& node : nodes) {
+    out.push_back(node->entity.get());
+    if (node->isExpanded && !node->children.empty()) flattenInto(node->children, out);
+  }
+}
+
+}  // namespace
+
+std::int64_t DocumentTreeNode::totalWordCount() const {
+  std::int64_t total = document().wordCount;
+  for (const auto& child : children) total += child->totalWordCount();
+  return total;
+}
+
+DocumentTree buildDocumentTree(const std::shared_ptr<const DocumentList>& documents) {
+  DocumentTree roots;
+  if (!documents) return roots;
+  const DocumentList& docs = *documents;
+  std::unordered_set<std::string_view> ids;
+  ids.reserve(docs.size());
+  for (const auto& d : docs) ids.insert(d.id);
+
+  TreeBuild build{documents, {}, std::vector<bool>(docs.size(), false)};
+  std::vector<std::size_t> rootIndices;
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    const auto& parent = docs[i].parentId;
+    if (!parent || !ids.contains(*parent)) rootIndices.push_back(i);
+    else build.childrenOf[*parent].push_back(i);
+  }
+  for (auto& [parent, children] : build.childrenOf) sortSiblings(children, docs);
+  sortSiblings(rootIndices, docs);
+  for (std::size_t index : rootIndices) {
+    if (!build.placed[index]) roots.push_back(build.node(index));
+  }
+  return roots;
+}
+
+std::vector<const DocumentEntity*> flattenVisibleDocuments(const DocumentTree& tree) {
+  std::vector<const DocumentEntity*> out;
+  flattenInto(tree, out);
+  return out;
+}
+
+DocumentTree filterDocumentTree(const DocumentTree& tree, std::string_view searchText) {
+  if (searchText.empty()) return tree;
+  const QString needle = QString::fromUtf8(searchText.data(), static_cast<qsizetype>(searchText.size())).toLower();
+  DocumentTree out;
+  for (const auto& root : tree) {
+    if (auto kept = filterNode(*root, needle)) out.push_back(std::move(kept));
+  }
+  return out;
+}
+
+}  // namespace tellwick::binder

@@ -1,0 +1,111 @@
+#pragma once
+
+// The binder panel of one project: the header with undo, redo and the add
+// menu, the search field, the tree list (or its empty and no-results views)
+// and the footer's totals. It shows what the project's BinderBloc holds and
+// changes it only by sending that bloc events.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/theme/theme_data.h"
+#include "features/binder/bloc/binder_state.h"
+#include "features/projects/data/templates/writing_layout_type.h"
+#include "features/projects/domain/project_type.h"
+#include "platform/stream/stream.h"
+
+class QLabel;
+class QLineEdit;
+class QAction;
+class QStackedWidget;
+class QToolButton;
+class QPushButton;
+
+namespace tellwick::binder {
+
+class BinderBloc;
+class BinderTreeList;
+class StatusLabelCubit;
+
+struct BinderTreeInputs {
+  std::string projectId;
+  std::optional<std::string> selectedDocumentId;  // the open document
+  std::function<void(const std::string&)> onDocumentSelected;
+  std::function<void(const std::vector<const DocumentEntity*>&)> onReadThroughSelection;
+  std::function<void()> onEscape;
+  projects::WritingLayoutType layoutType = projects::WritingLayoutType::prose;
+  std::optional<projects::ProjectType> projectType;
+};
+
+class BinderTree : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `statusLabels` may be null (the built-in colours apply).
+  BinderTree(BinderBloc& bloc, StatusLabelCubit* statusLabels, const ThemeData& theme, BinderTreeInputs inputs,
+             QWidget* parent = nullptr);
+  ~BinderTree() override;
+
+  void setSelectedDocumentId(const std::optional<std::string>& documentId);
+  const BinderTreeInputs& inputs() const { return inputs_; }
+
+  BinderTreeList* list() const { return list_; }
+  QLineEdit* searchField() const { return search_; }
+  QToolButton* undoButton() const { return undo_; }
+  QToolButton* redoButton() const { return redo_; }
+  QToolButton* addButton() const { return add_; }
+
+  // The add menu's entries, then the dialogs (also reached from the empty view).
+  void showAddMenu();
+  void showAddDocumentDialog(const std::optional<std::string>& parentId);
+  void showAddFolderDialog(const std::optional<std::string>& parentId);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void render(const BinderState& state);
+  void renderLoaded(const BinderLoaded& state);
+  void updateHistoryButtons();
+  void scheduleReveal();
+  std::optional<FolderType> folderTypeOf(const std::optional<std::string>& id) const;
+  QWidget* buildLoadedBody();
+  QWidget* buildErrorBody();
+  QWidget* buildLoadingBody();
+
+  BinderBloc& bloc_;
+  StatusLabelCubit* statusLabels_ = nullptr;
+  ThemeData theme_;
+  BinderTreeInputs inputs_;
+  std::optional<std::string> lastRevealed_;
+  std::optional<BinderLoaded> lastLoaded_;
+
+  QStackedWidget* body_ = nullptr;
+  QWidget* initialPage_ = nullptr;
+  QWidget* loadingPage_ = nullptr;
+  QWidget* errorPage_ = nullptr;
+  QLabel* errorText_ = nullptr;
+  QWidget* loadedPage_ = nullptr;
+  QStackedWidget* treeArea_ = nullptr;
+  BinderTreeList* list_ = nullptr;
+  QWidget* emptyView_ = nullptr;
+  QWidget* noResultsView_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QAction* clearSearch_ = nullptr;
+  QToolButton* undo_ = nullptr;
+  QToolButton* redo_ = nullptr;
+  QToolButton* add_ = nullptr;
+  QWidget* footer_ = nullptr;
+  QLabel* documentCount_ = nullptr;
+  QLabel* wordCount_ = nullptr;
+  Subscription stateSubscription_;
+  Subscription historySubscription_;
+  Subscription statusSubscription_;
+};
+
+}  // namespace tellwick::binder

@@ -1,0 +1,57 @@
+#pragma once
+
+// The project's Write destination: the binder panel at the left, 280 wide,
+// and the destination's own area beside it. The page finds the project's
+// binder through the shell around it, so it is built once it has one.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/theme/theme_data.h"
+
+namespace tellwick::binder {
+class BinderTree;
+}
+
+namespace tellwick::projects {
+
+class ProjectRepository;
+
+struct WritePageServices {
+  std::function<ThemeData()> theme;
+  std::shared_ptr<ProjectRepository> projects;
+  // Goes to an application path; unset, the application's router.
+  std::function<void(const QString&)> go;
+};
+
+class ProjectWritePage : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kBinderWidth = 280;
+
+  ProjectWritePage(QString projectId, std::optional<QString> documentId, WritePageServices services,
+                   QWidget* parent = nullptr);
+
+  binder::BinderTree* binderTree() const;
+  QWidget* destinationArea() const { return destination_; }
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  void buildWhenInShell();
+
+  QString projectId_;
+  std::optional<QString> documentId_;
+  WritePageServices services_;
+  QPointer<binder::BinderTree> binderTree_;
+  QWidget* destination_ = nullptr;
+};
+
+}  // namespace tellwick::projects
