@@ -55,6 +55,7 @@ TEST(DocumentToBlocksSerializer, ContentShapes) {
       {"a string", "\"words\"", WritingLayoutType::prose, ""},
       {"empty nodes", R"({"version":1,"nodes":[]})", WritingLayoutType::prose, ""},
       {"no nodes key", R"({"version":1})", WritingLayoutType::prose, ""},
+      {"nodes that are no list", R"({"version":1,"nodes":5})", WritingLayoutType::prose, ""},
       {"a number among the nodes", R"({"nodes":[3,{"type":"paragraph","text":"Hi"}]})", WritingLayoutType::prose,
        "paragraph:Hi"},
       {"a bare node list", R"([{"type":"header2","text":"Scene"}])", WritingLayoutType::prose, "heading2:Scene"},

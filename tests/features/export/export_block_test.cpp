@@ -114,7 +114,7 @@ std::string letterOf(const ExportBlock& b) {
   }
 }
 
-std::string describe(const std::vector<RenderItem>& items) {
+std::string describeItems(const std::vector<RenderItem>& items) {
   std::string out;
   for (const RenderItem& item : items) {
     if (!out.empty()) out += ' ';
@@ -147,7 +147,7 @@ TEST(GroupDualDialogue, Cases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(describe(groupDualDialogue(lettered(c.blocks))), c.expected);
+    EXPECT_EQ(describeItems(groupDualDialogue(lettered(c.blocks))), c.expected);
   }
 }
 

@@ -57,8 +57,9 @@ Result<StoredContent, StoredContentError> decodeStoredContent(std::string_view t
 const Json* StoredNodeFields::present(std::string_view key) const { return storedMember(node_, key); }
 
 void StoredNodeFields::warnWrongKind(const QString& path, const char* expected) const {
+  const QString where = index_ < 0 ? QStringLiteral("document") : QStringLiteral("node %1").arg(index_);
   logDebug(QString::fromLatin1(reader_),
-           QStringLiteral("node %1: \"%2\" is not %3; read as missing").arg(index_).arg(path, QLatin1String(expected)));
+           QStringLiteral("%1: \"%2\" is not %3; read as missing").arg(where, path, QLatin1String(expected)));
 }
 
 std::optional<QString> StoredNodeFields::textIn(const Json& holder, std::string_view key, const QString& path) const {

@@ -48,6 +48,7 @@ bool jsonNestsDeeperThan(std::string_view text, int maxDepth);
 // a warning "<reader>: node <index>: "<key>" is not <kind>; read as missing".
 class StoredNodeFields {
  public:
+  // A negative index stands for the document object itself ("document: …").
   StoredNodeFields(const Json& node, std::int64_t index, const char* reader)
       : node_(node), index_(index), reader_(reader) {}
 
