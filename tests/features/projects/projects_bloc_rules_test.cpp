@@ -4,6 +4,9 @@
 
 #include "features/projects/bloc/project_list_rules.h"
 #include "features/projects/bloc/tabletop_auto_theme.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/workspace/domain/entities/design_theme_presets.h"
+#include "platform/prefs/in_memory_preference_store.h"
 
 namespace tellwick::projects {
 namespace {
@@ -121,57 +124,32 @@ TEST(ProjectListRules, SortModeNames) {
   }
 }
 
-TEST(TabletopAutoTheme, GameSystemsPickTheirTheme) {
+TEST(TabletopAutoTheme, GameSystemsStoreTheirPreset) {
   struct Case {
     const char* system;
     const char* themeId;
-    const char* themeName;
   };
   const Case cases[] = {
-      {"dnd5e", "ttrpg_fantasy", "Fantasy Module"},
-      {"dnd2024", "ttrpg_fantasy", "Fantasy Module"},
-      {"pathfinder2e", "ttrpg_fantasy", "Fantasy Module"},
-      {"qob", "ttrpg_fantasy", "Fantasy Module"},
-      {"osr", "ttrpg_fantasy", "Fantasy Module"},
-      {"callOfCthulhu", "ttrpg_cosmic_horror", "Cosmic Horror"},
-      {"worldOfDarknessV5", "ttrpg_horror", "Horror Module"},
-      {"worldOfDarknessV5Spc", "ttrpg_horror", "Horror Module"},
-      {"werewolfW5", "ttrpg_horror", "Horror Module"},
-      {"hunterH5", "ttrpg_horror", "Horror Module"},
-      {"savageWorlds", "ttrpg_adventure", "Adventure Module"},
-      {"cypherSystem", "ttrpg_modern", "Modern Module"},
-      {"CypherSystem", "ttrpg_fantasy", "Fantasy Module"},
-      {"", "ttrpg_fantasy", "Fantasy Module"},
+      {"dnd5e", "ttrpg_fantasy"},         {"dnd2024", "ttrpg_fantasy"},
+      {"pathfinder2e", "ttrpg_fantasy"},  {"qob", "ttrpg_fantasy"},
+      {"osr", "ttrpg_fantasy"},           {"callOfCthulhu", "ttrpg_horror"},
+      {"worldOfDarknessV5", "ttrpg_horror"}, {"worldOfDarknessV5Spc", "ttrpg_horror"},
+      {"werewolfW5", "ttrpg_horror"},     {"hunterH5", "ttrpg_horror"},
+      {"savageWorlds", "ttrpg_adventure"}, {"cypherSystem", "ttrpg_modern"},
+      {"CypherSystem", "ttrpg_fantasy"},  {"", "ttrpg_fantasy"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.system);
-    const std::string id = autoThemeIdForSystem(c.system);
-    EXPECT_EQ(id, c.themeId);
-    const Json theme = tabletopThemeJson(id);
-    EXPECT_EQ(theme["id"], c.themeId);
-    EXPECT_EQ(theme["name"], c.themeName);
-    EXPECT_EQ(theme.size(), 54u);
-    EXPECT_EQ(theme["isBuiltIn"], true);
+    InMemoryPreferenceStore preferences;
+    ASSERT_TRUE(applyAutoTheme(preferences, "p1", c.system));
+    const auto stored = workspace::DesignThemeRepository(preferences).getActiveTheme("p1");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->id, c.themeId);
+    // The preset itself, so the project shows as unmodified.
+    ASSERT_NE(workspace::findThemePreset(stored->id), nullptr);
+    EXPECT_EQ(*stored, *workspace::findThemePreset(stored->id));
+    EXPECT_EQ(preferences.getBool(designPreviewKey("p1")).value(), true);
   }
-}
-
-TEST(TabletopAutoTheme, CosmicHorrorDiffersFromHorrorOnlyWhereItShould) {
-  const Json horror = tabletopThemeJson("ttrpg_horror");
-  const Json cosmic = tabletopThemeJson("ttrpg_cosmic_horror");
-  const Json expected{{"name", "Cosmic Horror"},
-                      {"id", "ttrpg_cosmic_horror"},
-                      {"textAlignment", "justified"},
-                      {"pageBackgroundColorHex", "FF2D2B1F"},
-                      {"headingTextColorHex", "FF6B8E6B"},
-                      {"accentColorHex", "FF2F5D5D"},
-                      {"entityAccentColorHex", "FF2F5D5D"},
-                      {"entityBackgroundColorHex", "FF3A3828"}};
-  Json differences = Json::object();
-  for (const auto& [key, value] : cosmic.items()) {
-    if (horror.at(key) != value) differences[key] = value;
-  }
-  EXPECT_EQ(differences, expected);
-  EXPECT_EQ(horror["textAlignment"], "left");
 }
 
 }  // namespace

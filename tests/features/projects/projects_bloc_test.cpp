@@ -201,7 +201,8 @@ TEST_F(ProjectsBlocTest, ATabletopModuleGetsItsThemeAndJoinsItsSeries) {
   EXPECT_EQ(projects->getProjectById(id).value()->ttrpgSystem(), "callOfCthulhu");
   const auto theme = preferences->getString("design_theme_" + id).value();
   ASSERT_TRUE(theme);
-  EXPECT_EQ(parseJson(*theme).value()["id"], "ttrpg_cosmic_horror");
+  EXPECT_EQ(parseJson(*theme).value()["id"], "ttrpg_horror");
+  EXPECT_EQ(parseJson(*theme).value()["name"], "Horror Module");
   EXPECT_EQ(preferences->getBool("design_preview_editor_" + id).value(), true);
 
   ASSERT_TRUE(loaded());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "features/projects/domain/node_id.h"
+#include "features/projects/domain/services/stored_document_content.h"
 #include "platform/json/json.h"
 
 namespace tellwick::projects {
@@ -203,9 +204,10 @@ std::string alignmentOf(const QString& delimiter) {
 }  // namespace
 
 bool isDocumentJson(std::string_view text) {
-  if (text.empty()) return false;
-  auto parsed = parseJson(text);
-  return parsed && parsed.value().is_object() && parsed.value().contains("version") && parsed.value().contains("nodes");
+  auto decoded = decodeStoredContent(text);
+  if (!decoded || decoded->shape != StoredContentShape::json) return false;
+  const Json& json = decoded->json;
+  return json.is_object() && json.contains("version") && json.contains("nodes");
 }
 
 std::string documentJsonFromMarkdown(std::string_view markdown) {

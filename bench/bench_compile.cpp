@@ -1,0 +1,172 @@
+// The first step of a compile on the shared ~100k-word manuscript: its 43
+// chapters as stored documents (document JSON) turned into export blocks in
+// the prose layout. Beside it, the same manuscript through pandoc to DOCX,
+// when pandoc is installed, measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "features/binder/domain/document_entity.h"
+#include "features/export/data/serializers/document_to_blocks_serializer.h"
+#include "platform/json/json.h"
+
+namespace {
+
+using namespace tellwick;
+
+QString findNovelScript() {
+  // The manuscript generator sits in shared/bench beside the checkout (or
+  // beside the folder of worktrees).
+  QDir dir(QStringLiteral(TELLWICK_SOURCE_DIR));
+  for (int up = 0; up < 4; ++up) {
+    const QString candidate = dir.filePath("../shared/bench/make_novel.py");
+    if (QFileInfo::exists(candidate)) return QFileInfo(candidate).absoluteFilePath();
+    if (!dir.cdUp()) break;
+  }
+  return {};
+}
+
+// Inline Markdown of the manuscript: "*word*" is the only emphasis it uses.
+Json compileBenchText(const QString& markdown) {
+  QString text;
+  Json spans = Json::array();
+  qsizetype i = 0;
+  while (i < markdown.size()) {
+    const qsizetype open = markdown.indexOf('*', i);
+    const qsizetype close = open < 0 ? -1 : markdown.indexOf('*', open + 1);
+    if (open < 0 || close < 0) {
+      text += QStringView(markdown).mid(i);
+      break;
+    }
+    text += QStringView(markdown).mid(i, open - i);
+    const qsizetype start = text.size();
+    text += QStringView(markdown).mid(open + 1, close - open - 1);
+    spans.push_back(Json{{"start", start}, {"end", text.size() - 1}, {"attribution", Json{{"type", "italic"}}}});
+    i = close + 1;
+  }
+  return Json{{"text", text.toStdString()}, {"spans", std::move(spans)}};
+}
+
+struct Manuscript {
+  QTemporaryDir dir;
+  QString markdownPath;
+  std::vector<binder::DocumentEntity> chapters;
+  QString error;
+
+  Manuscript() {
+    const QString script = findNovelScript();
+    if (script.isEmpty()) {
+      error = "shared/bench/make_novel.py was not found beside the checkout";
+      return;
+    }
+    markdownPath = dir.filePath("novel.md");
+    QProcess python;
+    python.start("python3", {script, markdownPath});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+      error = "make_novel.py failed";
+      return;
+    }
+    QFile file(markdownPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+      error = "novel.md could not be read";
+      return;
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    Json nodes = Json::array();
+    QString title;
+    int counter = 0;
+    auto finishChapter = [&] {
+      if (title.isEmpty()) return;
+      binder::DocumentEntity doc;
+      doc.id = "chapter-" + std::to_string(chapters.size() + 1);
+      doc.title = title.toStdString();
+      doc.sortOrder = static_cast<std::int64_t>(chapters.size());
+      doc.content = dumpJson(Json{{"version", 1}, {"nodes", nodes}});
+      chapters.push_back(std::move(doc));
+      nodes = Json::array();
+    };
+    for (const QString& line : lines) {
+      if (line.startsWith("# ")) {
+        finishChapter();
+        title = line.mid(2).trimmed();
+      } else if (line.startsWith("## ")) {
+        nodes.push_back(Json{{"type", "header2"},
+                             {"id", "n" + std::to_string(++counter)},
+                             {"text", Json{{"text", line.mid(3).trimmed().toStdString()}, {"spans", Json::array()}}}});
+      } else if (!line.trimmed().isEmpty()) {
+        nodes.push_back(Json{{"type", "paragraph"}, {"id", "n" + std::to_string(++counter)}, {"text", compileBenchText(line)}});
+      }
+    }
+    finishChapter();
+  }
+};
+
+Manuscript& manuscript() {
+  static Manuscript m;
+  return m;
+}
+
+void BM_SerializeManuscript(benchmark::State& state) {
+  Manuscript& m = manuscript();
+  if (!m.error.isEmpty()) {
+    state.SkipWithError(m.error.toStdString().c_str());
+    return;
+  }
+  const exporting::DocumentToBlocksSerializer serializer(exporting::WritingLayoutType::prose, false);
+  std::size_t blocks = 0;
+  for (auto _ : state) {
+    blocks = 0;
+    for (const binder::DocumentEntity& doc : m.chapters) {
+      auto result = serializer.serialize(doc.content);
+      if (!result) {
+        state.SkipWithError("a chapter could not be serialized");
+        return;
+      }
+      blocks += result->size();
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  state.counters["documents"] = static_cast<double>(m.chapters.size());
+  state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_SerializeManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The peer: pandoc writing the whole manuscript as DOCX.
+void BM_PeerPandocDocx(benchmark::State& state) {
+  Manuscript& m = manuscript();
+  const QString pandoc = QStandardPaths::findExecutable("pandoc");
+  if (!m.error.isEmpty() || pandoc.isEmpty()) {
+    state.SkipWithError(pandoc.isEmpty() ? "pandoc is not installed" : m.error.toStdString().c_str());
+    return;
+  }
+  const QString out = m.dir.filePath("novel.docx");
+  for (auto _ : state) {
+    QProcess process;
+    process.start(pandoc, {m.markdownPath, "-o", out});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+      state.SkipWithError("pandoc failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_PeerPandocDocx)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,60 @@
+#include "features/export/data/serializers/serializer_text.h"
+
+#include <QRegularExpression>
+
+#include "features/export/data/ymra/entity_ref_pattern.h"
+#include "platform/json/json.h"
+
+namespace tellwick::exporting::serializer {
+
+bool isJsWhiteSpace(QChar c) {
+  const char16_t u = c.unicode();
+  if (u == ' ' || (u >= 0x09 && u <= 0x0D)) return true;
+  if (u < 0x80) return false;
+  return u == 0x00A0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 ||
+         u == 0x202F || u == 0x205F || u == 0x3000 || u == 0xFEFF;
+}
+
+QString jsTrim(const QString& text) {
+  qsizetype start = 0, end = text.size();
+  while (start < end && isJsWhiteSpace(text[start])) ++start;
+  while (end > start && isJsWhiteSpace(text[end - 1])) --end;
+  if (start == 0 && end == text.size()) return text;
+  return text.mid(start, end - start);
+}
+
+QString stripEntityRefs(const QString& text) {
+  std::vector<InlineSpan> none;
+  QString out = text;
+  stripEntityRefs(out, none);
+  return out;
+}
+
+void stripEntityRefs(QString& text, std::vector<InlineSpan>& spans) {
+  if (!text.contains(QLatin1String("{@"))) return;
+  QString out;
+  out.reserve(text.size());
+  qsizetype copied = 0;
+  int shift = 0;
+  auto it = entityRefPattern().globalMatch(text);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    const QString label = m.hasCaptured(3) ? m.captured(3) : m.captured(2);
+    out += QStringView(text).mid(copied, m.capturedStart() - copied);
+    out += label;
+    copied = m.capturedEnd();
+    const int at = static_cast<int>(m.capturedStart()) + shift;
+    spans = adjustInlineSpans(spans, at, static_cast<int>(m.capturedLength()), static_cast<int>(label.size()));
+    shift += static_cast<int>(label.size() - m.capturedLength());
+  }
+  out += QStringView(text).mid(copied);
+  text = std::move(out);
+}
+
+QString valueAsText(const Json* value) {
+  if (!value || value->is_null()) return QString();
+  if (value->is_string()) return toQString(value->get_ref<const std::string&>());
+  return toQString(dumpJson(*value));
+}
+
+}  // namespace tellwick::exporting::serializer

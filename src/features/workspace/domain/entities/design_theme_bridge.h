@@ -1,0 +1,22 @@
+#pragma once
+
+// Lets a project's active theme override the typographic fields of a compile
+// just before it runs: body font, size, line height, scene-break marker and,
+// when the theme sets any margin, the margins.
+
+namespace tellwick::exporting {
+struct CompileSettings;
+}
+
+namespace tellwick::workspace {
+
+struct DesignTheme;
+
+struct DesignThemeBridge {
+  // Unset theme margins take the standard preset's (inside 0.875, the others
+  // 0.75 in); a theme without margins leaves the settings' own.
+  static exporting::CompileSettings applyToCompileSettings(const DesignTheme& theme,
+                                                           const exporting::CompileSettings& settings);
+};
+
+}  // namespace tellwick::workspace
