@@ -314,7 +314,9 @@ TEST_F(SettingsScreenTest, GuideColorSwatchesAreNamedButtonsThatReportTheChoice)
     EXPECT_EQ(swatches[i]->accessibleName(), "Set guide color to " + names[i]);
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(swatches[i]);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->role(), QAccessible::Button);
+    // A checkable button: assistive technology hears a toggle with its state.
+    EXPECT_TRUE(node->role() == QAccessible::CheckBox || node->role() == QAccessible::Button);
+    EXPECT_TRUE(node->state().checkable);
     EXPECT_EQ(bool(node->state().checked), i == 0);
   }
   EXPECT_EQ(swatches[0]->toolTip(), "blue (selected)");
@@ -417,7 +419,9 @@ void saveSettingsShot(QWidget& widget, const QString& name) {
   const QPixmap picture = widget.grab();
   EXPECT_FALSE(picture.isNull());
   const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath(name)));
+  if (!dir.isEmpty()) {
+    EXPECT_TRUE(picture.save(QDir(dir).filePath(name)));
+  }
 }
 
 TEST_F(SettingsScreenTest, Screenshots) {

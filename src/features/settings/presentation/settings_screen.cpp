@@ -50,9 +50,10 @@ SettingsScreen::SettingsScreen(SettingsScreenDeps deps, QWidget* parent) : QWidg
   bar->setContentsMargins(8, 0, 8, 0);
   bar->setSpacing(4);
   back_ = new projects::HomeIconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), appBar_);
-  title_ = new QLabel(QStringLiteral("Settings"), appBar_);
-  title_->setTextFormat(Qt::PlainText);
+  title_ = new QLabel(appBar_);
   projects::markAccessibleHeading(title_);
+  title_->setTextFormat(Qt::PlainText);
+  title_->setText(QStringLiteral("Settings"));
   help_ = new projects::HomeIconButton(QStringLiteral("help_outline"), QStringLiteral("Help"), appBar_);
   bar->addWidget(back_);
   bar->addSpacing(8);

@@ -65,8 +65,12 @@ class SettingsRule : public QWidget {
 }  // namespace
 
 QLabel* buildSettingsSectionHeader(const QString& title, QWidget* parent) {
-  auto* header = new QLabel(title, parent);
+  // Marked before any text is set: the first accessibility event fixes the
+  // role an interface is made with.
+  auto* header = new QLabel(parent);
+  projects::markAccessibleHeading(header);
   header->setTextFormat(Qt::PlainText);
+  header->setText(title);
   header->setObjectName(QStringLiteral("settingsSectionHeader"));
   QFont font = header->font();
   font.setPixelSize(14);
@@ -75,7 +79,6 @@ QLabel* buildSettingsSectionHeader(const QString& title, QWidget* parent) {
   header->setContentsMargins(16, 16, 16, 8);
   header->setForegroundRole(QPalette::Highlight);
   header->setAccessibleName(title);
-  projects::markAccessibleHeading(header);
   return header;
 }
 
@@ -377,14 +380,15 @@ SettingsSheet::SettingsSheet(QWidget* context, const QString& title) : QWidget(c
   auto* layout = new QVBoxLayout(panel_);
   layout->setContentsMargins(0, 16, 0, 16);
   layout->setSpacing(0);
-  title_ = new QLabel(title, panel_);
+  title_ = new QLabel(panel_);
+  projects::markAccessibleHeading(title_);
   title_->setTextFormat(Qt::PlainText);
+  title_->setText(title);
   QFont font = title_->font();
   font.setPixelSize(18);
   font.setBold(true);
   title_->setFont(font);
   title_->setContentsMargins(24, 0, 24, 12);
-  projects::markAccessibleHeading(title_);
   layout->addWidget(title_);
   auto* body = new QWidget;
   rows_ = new QVBoxLayout(body);
