@@ -36,6 +36,7 @@
 #include "features/tutorials/bloc/tutorial_cubit.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "features/tutorials/presentation/tutorial_dialog.h"
+#include "platform/fonts/font_registry.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
 
@@ -50,6 +51,8 @@ class SwitchableDevMode : public DevModeCubit {
 class SettingsScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The icon fonts and the reading fonts, as the application registers them.
+    static fonts::FontRegistry registry(fonts::defaultFontsDir());
     applyTheme(*qApp, AppTheme::lightTheme());
     ASSERT_TRUE(preferences_->setBool(tutorials::TutorialCubit::kEnabledKey, false));
     theme_ = std::make_unique<ThemeCubit>(preferences_);
@@ -425,21 +428,24 @@ void saveSettingsShot(QWidget& widget, const QString& name) {
 }
 
 TEST_F(SettingsScreenTest, Screenshots) {
+  theme_->setTheme(AppThemeMode::light);
   {
-    SettingsScreen& screen = open();
+    SettingsScreen& screen = open(false, false);
     screen.resize(900, 1100);
     saveSettingsShot(screen, "settings-light.png");
   }
   applyTheme(*qApp, AppTheme::darkTheme());
+  theme_->setTheme(AppThemeMode::dark);
   {
-    SettingsScreen& screen = open();
+    SettingsScreen& screen = open(false, false);
     screen.resize(900, 1100);
     saveSettingsShot(screen, "settings-dark.png");
   }
   applyTheme(*qApp, AppTheme::lightTheme());
+  theme_->setTheme(AppThemeMode::light);
   dyslexia_->applyRecommendedSettings();
   guide_->applyRecommendedSettings();
-  SettingsScreen& screen = open();
+  SettingsScreen& screen = open(false, false);
   screen.resize(900, 1500);
   QApplication::processEvents();
   QWidget* section = screen.section("Accessibility");
