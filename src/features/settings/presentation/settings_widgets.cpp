@@ -23,8 +23,8 @@ namespace tellwick::settings {
 
 namespace {
 
-constexpr int kSheetRadius = 16;
-constexpr int kSheetMaxWidth = 640;
+constexpr int kSettingsSheetRadius = 16;
+constexpr int kSettingsSheetMaxWidth = 640;
 
 QColor settingsAlpha(QColor c, int alpha) {
   c.setAlpha(alpha);
@@ -365,7 +365,7 @@ class SettingsSheetPanel : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, kSheetRadius), kSheetRadius, kSheetRadius);
+    path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, kSettingsSheetRadius), kSettingsSheetRadius, kSettingsSheetRadius);
     painter.fillPath(path, palette().color(QPalette::Base));
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
@@ -461,7 +461,7 @@ void SettingsSheet::dismiss() {
 void SettingsSheet::place() {
   QWidget* host = parentWidget();
   setGeometry(host->rect());
-  const int width = qMin(kSheetMaxWidth, host->width());
+  const int width = qMin(kSettingsSheetMaxWidth, host->width());
   const int wanted = panel_->sizeHint().height() + 40;
   const int height = qMin(wanted, int(host->height() * 0.9));
   panel_->setGeometry((host->width() - width) / 2, host->height() - height, width, height);
