@@ -169,6 +169,9 @@ check_dark_from_settings() {
   grep -q '"app_theme_mode"' "$data/config/preferences.json" || fail "the theme was not stored"
   start_app "$data"
   wait_for_colour "$DARK_PAGE" theme-dark-restart.png "$app_pid" || { cat "$data/run.log" >&2; fail "dark did not survive a restart"; }
+  # Once the home has drawn, the page must still be dark.
+  sleep 1
+  [ "$(window_colour "$OUT/theme-dark-restart.png" || true)" = "$DARK_PAGE" ] || fail "the home after a restart is not dark"
   stop_app
   echo "   dark chosen and kept across a restart, screenshots $OUT/settings-dark-chosen.png, $OUT/theme-dark-restart.png"
 }

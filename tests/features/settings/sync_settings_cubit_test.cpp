@@ -63,7 +63,7 @@ void settleSync() {
 }
 
 template <class T>
-T waitFor(QFuture<T> future) {
+T syncWaitFor(QFuture<T> future) {
   EXPECT_TRUE(testing::waitUntil([&] { return future.isFinished(); }));
   if constexpr (!std::is_void_v<T>) return future.result();
 }
@@ -143,7 +143,7 @@ TEST(SyncSettingsCubitTest, ToggleStoresTheChoiceAndConnectsOrDisconnects) {
     FakeSyncWorld world;
     world.configured = false;
     SyncSettingsCubit cubit(world.deps());
-    EXPECT_FALSE(waitFor(cubit.toggleCloudSync(true)));
+    EXPECT_FALSE(syncWaitFor(cubit.toggleCloudSync(true)));
     EXPECT_EQ(cubit.state().error,
               "Cloud sync requires configuration. Please set up your credentials in .env file.");
     EXPECT_EQ(world.stored(), std::nullopt);
@@ -156,7 +156,7 @@ TEST(SyncSettingsCubitTest, ToggleStoresTheChoiceAndConnectsOrDisconnects) {
     world.backend = false;
     world.store(false);
     SyncSettingsCubit cubit(world.deps());
-    EXPECT_TRUE(waitFor(cubit.toggleCloudSync(true)));
+    EXPECT_TRUE(syncWaitFor(cubit.toggleCloudSync(true)));
     EXPECT_EQ(cubit.state().statusMessage, "Offline (disabled)");
     EXPECT_TRUE(cubit.state().cloudSyncEnabled);
     EXPECT_EQ(world.stored(), PreferenceValue(true));
@@ -170,7 +170,7 @@ TEST(SyncSettingsCubitTest, ToggleStoresTheChoiceAndConnectsOrDisconnects) {
     world.states.add(SyncConnectionState::connected);
     std::vector<QString> statuses;
     Subscription s = cubit.stream().listen([&](const SyncSettingsState& st) { statuses.push_back(st.statusMessage); });
-    EXPECT_TRUE(waitFor(cubit.toggleCloudSync(false)));
+    EXPECT_TRUE(syncWaitFor(cubit.toggleCloudSync(false)));
     EXPECT_EQ(world.stored(), PreferenceValue(false));
     EXPECT_EQ(world.disconnects, 1);
     EXPECT_EQ(statuses.front(), "Offline (disabled)");
@@ -183,7 +183,7 @@ TEST(SyncSettingsCubitTest, ToggleStoresTheChoiceAndConnectsOrDisconnects) {
     FakeSyncWorld world;
     world.disconnectFails = true;
     SyncSettingsCubit cubit(world.deps());
-    EXPECT_FALSE(waitFor(cubit.toggleCloudSync(false)));
+    EXPECT_FALSE(syncWaitFor(cubit.toggleCloudSync(false)));
     EXPECT_EQ(world.stored(), PreferenceValue(false));
     EXPECT_EQ(cubit.state().error, "Failed to toggle cloud sync");
   }
@@ -214,7 +214,7 @@ TEST(SyncSettingsCubitTest, ManualSyncAndCacheResetReportTheirOutcome) {
     world.syncFails = world.resetFails = c.fails;
     SyncSettingsCubit cubit(world.deps());
     world.connection = c.after;
-    waitFor(c.reset ? cubit.resetSyncCache() : cubit.syncNow());
+    syncWaitFor(c.reset ? cubit.resetSyncCache() : cubit.syncNow());
     EXPECT_EQ(cubit.state().statusMessage, c.status);
     EXPECT_EQ(cubit.state().error, c.error);
     EXPECT_EQ(cubit.state().isConnected, c.after == SyncConnectionState::connected && !c.fails);
@@ -226,8 +226,8 @@ TEST(SyncSettingsCubitTest, ManualSyncDoesNothingWhileSyncIsOff) {
   world.store(false);
   SyncSettingsCubit cubit(world.deps());
   const SyncSettingsState before = cubit.state();
-  waitFor(cubit.syncNow());
-  waitFor(cubit.resetSyncCache());
+  syncWaitFor(cubit.syncNow());
+  syncWaitFor(cubit.resetSyncCache());
   EXPECT_EQ(cubit.state(), before);
 }
 
@@ -241,9 +241,9 @@ TEST(SyncSettingsCubitTest, TheSyncServiceWithoutAnEngineAnswersTheFailureTexts)
   SyncSettingsCubit cubit(std::move(deps));
   settleSync();
   EXPECT_EQ(cubit.state().statusMessage, "Checking...");
-  waitFor(cubit.syncNow());
+  syncWaitFor(cubit.syncNow());
   EXPECT_EQ(cubit.state().error, "Sync failed. Please try again.");
-  waitFor(cubit.resetSyncCache());
+  syncWaitFor(cubit.resetSyncCache());
   EXPECT_EQ(cubit.state().error, "Cache reset failed. Please try again.");
   EXPECT_EQ(sync::SyncService::instance().connectionState(), SyncConnectionState::disconnected);
   cubit.close();

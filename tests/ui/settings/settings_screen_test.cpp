@@ -36,6 +36,7 @@
 #include "features/tutorials/bloc/tutorial_cubit.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "features/tutorials/presentation/tutorial_dialog.h"
+#include "platform/fonts/font_registry.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
 
@@ -50,6 +51,8 @@ class SwitchableDevMode : public DevModeCubit {
 class SettingsScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The icon fonts and the reading fonts, as the application registers them.
+    static fonts::FontRegistry registry(fonts::defaultFontsDir());
     applyTheme(*qApp, AppTheme::lightTheme());
     ASSERT_TRUE(preferences_->setBool(tutorials::TutorialCubit::kEnabledKey, false));
     theme_ = std::make_unique<ThemeCubit>(preferences_);
@@ -314,7 +317,9 @@ TEST_F(SettingsScreenTest, GuideColorSwatchesAreNamedButtonsThatReportTheChoice)
     EXPECT_EQ(swatches[i]->accessibleName(), "Set guide color to " + names[i]);
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(swatches[i]);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->role(), QAccessible::Button);
+    // A checkable button: assistive technology hears a toggle with its state.
+    EXPECT_TRUE(node->role() == QAccessible::CheckBox || node->role() == QAccessible::Button);
+    EXPECT_TRUE(node->state().checkable);
     EXPECT_EQ(bool(node->state().checked), i == 0);
   }
   EXPECT_EQ(swatches[0]->toolTip(), "blue (selected)");
@@ -417,25 +422,30 @@ void saveSettingsShot(QWidget& widget, const QString& name) {
   const QPixmap picture = widget.grab();
   EXPECT_FALSE(picture.isNull());
   const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath(name)));
+  if (!dir.isEmpty()) {
+    EXPECT_TRUE(picture.save(QDir(dir).filePath(name)));
+  }
 }
 
 TEST_F(SettingsScreenTest, Screenshots) {
+  theme_->setTheme(AppThemeMode::light);
   {
-    SettingsScreen& screen = open();
+    SettingsScreen& screen = open(false, false);
     screen.resize(900, 1100);
     saveSettingsShot(screen, "settings-light.png");
   }
   applyTheme(*qApp, AppTheme::darkTheme());
+  theme_->setTheme(AppThemeMode::dark);
   {
-    SettingsScreen& screen = open();
+    SettingsScreen& screen = open(false, false);
     screen.resize(900, 1100);
     saveSettingsShot(screen, "settings-dark.png");
   }
   applyTheme(*qApp, AppTheme::lightTheme());
+  theme_->setTheme(AppThemeMode::light);
   dyslexia_->applyRecommendedSettings();
   guide_->applyRecommendedSettings();
-  SettingsScreen& screen = open();
+  SettingsScreen& screen = open(false, false);
   screen.resize(900, 1500);
   QApplication::processEvents();
   QWidget* section = screen.section("Accessibility");

@@ -14,12 +14,12 @@ namespace {
 using sync::SyncConnectionState;
 using SyncOutcome = Result<void, sync::SyncError>;
 
-const QString kNotConfigured = QStringLiteral("Not configured");
-const QString kChecking = QStringLiteral("Checking...");
-const QString kOfflineDisabled = QStringLiteral("Offline (disabled)");
-const QString kConnecting = QStringLiteral("Connecting...");
-const QString kOffline = QStringLiteral("Offline");
-const QString kError = QStringLiteral("Error");
+const QString kSyncNotConfigured = QStringLiteral("Not configured");
+const QString kSyncChecking = QStringLiteral("Checking...");
+const QString kSyncOfflineDisabled = QStringLiteral("Offline (disabled)");
+const QString kSyncConnecting = QStringLiteral("Connecting...");
+const QString kSyncOffline = QStringLiteral("Offline");
+const QString kSyncErrorStatus = QStringLiteral("Error");
 
 QString syncErrorText(const sync::SyncError& error) { return redactSecrets(QString::fromStdString(error.describe())); }
 
@@ -57,12 +57,12 @@ SyncSettingsState SyncSettingsState::copyWith(std::optional<bool> cloudSyncEnabl
 QString syncStatusText(SyncConnectionState state) {
   switch (state) {
     case SyncConnectionState::disconnected: return QStringLiteral("Disconnected");
-    case SyncConnectionState::connecting: return kConnecting;
+    case SyncConnectionState::connecting: return kSyncConnecting;
     case SyncConnectionState::connected: return QStringLiteral("Connected");
     case SyncConnectionState::paused: return QStringLiteral("Paused");
-    case SyncConnectionState::error: return kError;
+    case SyncConnectionState::error: return kSyncErrorStatus;
   }
-  return kError;
+  return kSyncErrorStatus;
 }
 
 SyncSettingsDependencies SyncSettingsDependencies::of(sync::SyncService& service,
@@ -89,7 +89,7 @@ SyncSettingsCubit::SyncSettingsCubit(SyncSettingsDependencies dependencies)
 
 void SyncSettingsCubit::loadSettings() {
   const auto loadFailed = [this] {
-    emitState(state().copyWith(std::nullopt, std::nullopt, std::nullopt, kError, false,
+    emitState(state().copyWith(std::nullopt, std::nullopt, std::nullopt, kSyncErrorStatus, false,
                                QStringLiteral("Failed to load sync settings")));
   };
   const bool inEnv = deps_.isCloudSyncEnabledInEnv && deps_.isCloudSyncEnabledInEnv();
@@ -102,7 +102,7 @@ void SyncSettingsCubit::loadSettings() {
     return;
   }
   const bool active = *preference && inEnv && configured;
-  const QString status = !configured ? kNotConfigured : active ? kChecking : kOfflineDisabled;
+  const QString status = !configured ? kSyncNotConfigured : active ? kSyncChecking : kSyncOfflineDisabled;
   emitState(state().copyWith(*preference, configured, std::nullopt, status, false));
   if (!active || !(deps_.isBackendInitialized && deps_.isBackendInitialized())) return;
   runSyncOperation(deps_.enableCloudSync).then(context(), [this, loadFailed](const SyncOutcome& started) {
@@ -133,7 +133,7 @@ QFuture<bool> SyncSettingsCubit::toggleCloudSync(bool enable) {
   }
   const bool backend = deps_.isBackendInitialized && deps_.isBackendInitialized();
   // With no backend client nothing will connect: say so rather than wait.
-  const QString status = enable && backend ? kConnecting : kOfflineDisabled;
+  const QString status = enable && backend ? kSyncConnecting : kSyncOfflineDisabled;
   emitState(state().copyWith(enable, std::nullopt, std::nullopt, status));
   if (enable && !backend) return QtFuture::makeReadyFuture(true);
   return runSyncOperation(enable ? deps_.enableCloudSync : deps_.disconnect)
@@ -142,7 +142,7 @@ QFuture<bool> SyncSettingsCubit::toggleCloudSync(bool enable) {
         if (enable) {
           listenToSyncState();
         } else {
-          emitState(state().copyWith(std::nullopt, std::nullopt, false, kOffline));
+          emitState(state().copyWith(std::nullopt, std::nullopt, false, kSyncOffline));
         }
         return true;
       });
@@ -154,7 +154,7 @@ QFuture<void> SyncSettingsCubit::syncNow() {
   return runSyncOperation(deps_.syncNow).then(context(), [this](const SyncOutcome& done) {
     if (!done) {
       logDebug(QStringLiteral("Error during syncNow: ") + syncErrorText(done.error()));
-      emitState(state().copyWith(std::nullopt, std::nullopt, std::nullopt, kError, std::nullopt,
+      emitState(state().copyWith(std::nullopt, std::nullopt, std::nullopt, kSyncErrorStatus, std::nullopt,
                                  QStringLiteral("Sync failed. Please try again.")));
       return;
     }
@@ -171,7 +171,7 @@ QFuture<void> SyncSettingsCubit::resetSyncCache() {
   return runSyncOperation(deps_.resetSyncCache).then(context(), [this](const SyncOutcome& done) {
     if (!done) {
       logDebug(QStringLiteral("Error during resetSyncCache: ") + syncErrorText(done.error()));
-      emitState(state().copyWith(std::nullopt, std::nullopt, std::nullopt, kError, std::nullopt,
+      emitState(state().copyWith(std::nullopt, std::nullopt, std::nullopt, kSyncErrorStatus, std::nullopt,
                                  QStringLiteral("Cache reset failed. Please try again.")));
       return;
     }
@@ -192,7 +192,7 @@ void SyncSettingsCubit::listenToSyncState() {
       [this](const SyncConnectionState& connection) {
         emitStatus(syncStatusText(connection), connection == SyncConnectionState::connected);
       },
-      [this](const std::string&) { emitStatus(kError, false); }));
+      [this](const std::string&) { emitStatus(kSyncErrorStatus, false); }));
 }
 
 void SyncSettingsCubit::emitStatus(const QString& status, std::optional<bool> isConnected) {

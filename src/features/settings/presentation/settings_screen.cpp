@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kSettingsMaxWidth = 680;
 
-QVBoxLayout* screenColumn(QWidget* widget) {
+QVBoxLayout* settingsScreenColumn(QWidget* widget) {
   auto* layout = new QVBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -42,7 +42,7 @@ QVBoxLayout* screenColumn(QWidget* widget) {
 SettingsScreen::SettingsScreen(SettingsScreenDeps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("settingsScreen"));
   setAccessibleName(QStringLiteral("Settings"));
-  QVBoxLayout* root = screenColumn(this);
+  QVBoxLayout* root = settingsScreenColumn(this);
 
   appBar_ = new QWidget(this);
   appBar_->setFixedHeight(64);
@@ -50,9 +50,10 @@ SettingsScreen::SettingsScreen(SettingsScreenDeps deps, QWidget* parent) : QWidg
   bar->setContentsMargins(8, 0, 8, 0);
   bar->setSpacing(4);
   back_ = new projects::HomeIconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), appBar_);
-  title_ = new QLabel(QStringLiteral("Settings"), appBar_);
-  title_->setTextFormat(Qt::PlainText);
+  title_ = new QLabel(appBar_);
   projects::markAccessibleHeading(title_);
+  title_->setTextFormat(Qt::PlainText);
+  title_->setText(QStringLiteral("Settings"));
   help_ = new projects::HomeIconButton(QStringLiteral("help_outline"), QStringLiteral("Help"), appBar_);
   bar->addWidget(back_);
   bar->addSpacing(8);
@@ -83,7 +84,7 @@ SettingsScreen::SettingsScreen(SettingsScreenDeps deps, QWidget* parent) : QWidg
 
 void SettingsScreen::addSection(QVBoxLayout* list, const QString& header, QWidget* content, bool divider) {
   auto* section = new QWidget;
-  QVBoxLayout* column = screenColumn(section);
+  QVBoxLayout* column = settingsScreenColumn(section);
   column->addWidget(buildSettingsSectionHeader(header, section));
   content->setParent(section);
   column->addWidget(content);
@@ -94,7 +95,7 @@ void SettingsScreen::addSection(QVBoxLayout* list, const QString& header, QWidge
 
 QWidget* SettingsScreen::buildList() {
   auto* list = new QWidget;
-  QVBoxLayout* rows = screenColumn(list);
+  QVBoxLayout* rows = settingsScreenColumn(list);
   rows->setContentsMargins(0, 0, 0, 24);
 
   if (deps_.theme && deps_.fonts) {
@@ -135,7 +136,7 @@ QWidget* SettingsScreen::buildList() {
 
   // The developer block exists only while developer mode is on.
   developer_ = new QWidget;
-  QVBoxLayout* developer = screenColumn(developer_);
+  QVBoxLayout* developer = settingsScreenColumn(developer_);
   developer->addWidget(buildSettingsSectionHeader(QStringLiteral("Developer"), developer_));
   if (deps_.developerTiles) {
     if (QWidget* tiles = deps_.developerTiles()) developer->addWidget(tiles);

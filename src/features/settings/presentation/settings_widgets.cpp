@@ -23,8 +23,8 @@ namespace tellwick::settings {
 
 namespace {
 
-constexpr int kSheetRadius = 16;
-constexpr int kSheetMaxWidth = 640;
+constexpr int kSettingsSheetRadius = 16;
+constexpr int kSettingsSheetMaxWidth = 640;
 
 QColor settingsAlpha(QColor c, int alpha) {
   c.setAlpha(alpha);
@@ -65,8 +65,12 @@ class SettingsRule : public QWidget {
 }  // namespace
 
 QLabel* buildSettingsSectionHeader(const QString& title, QWidget* parent) {
-  auto* header = new QLabel(title, parent);
+  // Marked before any text is set: the first accessibility event fixes the
+  // role an interface is made with.
+  auto* header = new QLabel(parent);
+  projects::markAccessibleHeading(header);
   header->setTextFormat(Qt::PlainText);
+  header->setText(title);
   header->setObjectName(QStringLiteral("settingsSectionHeader"));
   QFont font = header->font();
   font.setPixelSize(14);
@@ -75,7 +79,6 @@ QLabel* buildSettingsSectionHeader(const QString& title, QWidget* parent) {
   header->setContentsMargins(16, 16, 16, 8);
   header->setForegroundRole(QPalette::Highlight);
   header->setAccessibleName(title);
-  projects::markAccessibleHeading(header);
   return header;
 }
 
@@ -362,7 +365,7 @@ class SettingsSheetPanel : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, kSheetRadius), kSheetRadius, kSheetRadius);
+    path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, kSettingsSheetRadius), kSettingsSheetRadius, kSettingsSheetRadius);
     painter.fillPath(path, palette().color(QPalette::Base));
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
@@ -377,14 +380,15 @@ SettingsSheet::SettingsSheet(QWidget* context, const QString& title) : QWidget(c
   auto* layout = new QVBoxLayout(panel_);
   layout->setContentsMargins(0, 16, 0, 16);
   layout->setSpacing(0);
-  title_ = new QLabel(title, panel_);
+  title_ = new QLabel(panel_);
+  projects::markAccessibleHeading(title_);
   title_->setTextFormat(Qt::PlainText);
+  title_->setText(title);
   QFont font = title_->font();
   font.setPixelSize(18);
   font.setBold(true);
   title_->setFont(font);
   title_->setContentsMargins(24, 0, 24, 12);
-  projects::markAccessibleHeading(title_);
   layout->addWidget(title_);
   auto* body = new QWidget;
   rows_ = new QVBoxLayout(body);
@@ -457,7 +461,7 @@ void SettingsSheet::dismiss() {
 void SettingsSheet::place() {
   QWidget* host = parentWidget();
   setGeometry(host->rect());
-  const int width = qMin(kSheetMaxWidth, host->width());
+  const int width = qMin(kSettingsSheetMaxWidth, host->width());
   const int wanted = panel_->sizeHint().height() + 40;
   const int height = qMin(wanted, int(host->height() * 0.9));
   panel_->setGeometry((host->width() - width) / 2, host->height() - height, width, height);
