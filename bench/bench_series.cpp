@@ -48,7 +48,7 @@ void BM_FindContradictions(benchmark::State& state) {
   const auto facts = benchFacts(static_cast<int>(state.range(0)));
   std::size_t pairs = 0;
   for (auto _ : state) {
-    pairs = series::findContinuityContradictions(facts).size();
+    pairs = series::findContinuityContradictionIndexes(facts).size();
     benchmark::DoNotOptimize(pairs);
   }
   state.counters["pairs"] = static_cast<double>(pairs);

@@ -57,7 +57,7 @@ TEST(ContinuityCheck, NotesNameTheLastPartnerAndKeepEarlierFlags) {
   auto b = fact("b", "Elena has green eyes", ContinuityCategory::characters);
   auto c = fact("c", "Elena has grey eyes", ContinuityCategory::characters);
   c.hasContradiction = true;
-  const auto notes = contradictionNotesFor({{a, b}, {a, c}, {b, c}});
+  const auto notes = contradictionNotesFor({a, b, c}, {{0, 1}, {0, 2}, {1, 2}});
   EXPECT_THAT(notes, ElementsAre(std::pair<std::string, std::string>{"a", "Potential conflict with: \"Elena has grey eyes\""},
                                  std::pair<std::string, std::string>{"b", "Potential conflict with: \"Elena has grey eyes\""}));
 }

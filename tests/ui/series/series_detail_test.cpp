@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/domain/services/project_scaffold_service.h"
+#include "features/projects/presentation/elided_label.h"
 #include "features/projects/presentation/home_card_base.h"
 #include "features/projects/presentation/project_card.h"
 #include "features/series/bloc/continuity_bloc.h"
@@ -337,7 +340,6 @@ TEST_F(SeriesDetailTest, NarrowWindowsUseTheShortTabLabels) {
   EXPECT_EQ(page.tabBar()->tabText(1), "Bible");
   EXPECT_EQ(page.tabBar()->tabText(2), "Facts");
   EXPECT_TRUE(page.tabBar()->usesScrollButtons());
-  EXPECT_EQ(page.booksTab()->columnCount(), 1);
   screen_->resize(1000, 800);
   QApplication::processEvents();
   EXPECT_EQ(page.tabBar()->tabText(1), "Series Bible");

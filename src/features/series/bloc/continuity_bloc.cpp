@@ -26,21 +26,23 @@ ContinuityLoaded buildContinuityLoaded(std::vector<ContinuityFactEntity> facts,
 }
 
 std::vector<std::pair<std::string, std::string>> contradictionNotesFor(
-    const std::vector<std::pair<ContinuityFactEntity, ContinuityFactEntity>>& pairs) {
-  std::vector<std::pair<std::string, std::string>> notes;
-  const auto note = [&notes](const ContinuityFactEntity& fact, const ContinuityFactEntity& partner) {
-    if (fact.hasContradiction) return;  // a flag set before the check stays as it is
-    std::string text = "Potential conflict with: \"" + partner.statement + "\"";
-    auto it = std::find_if(notes.begin(), notes.end(), [&](const auto& n) { return n.first == fact.id; });
-    if (it == notes.end()) {
-      notes.emplace_back(fact.id, std::move(text));
-    } else {
-      it->second = std::move(text);
-    }
+    const std::vector<ContinuityFactEntity>& facts, const std::vector<std::pair<std::size_t, std::size_t>>& pairs) {
+  // Per fact, the partner of its last pair; in order of first mention.
+  std::vector<std::optional<std::size_t>> partner(facts.size());
+  std::vector<std::size_t> mentioned;
+  const auto note = [&](std::size_t fact, std::size_t other) {
+    if (facts[fact].hasContradiction) return;  // a flag set before the check stays as it is
+    if (!partner[fact]) mentioned.push_back(fact);
+    partner[fact] = other;
   };
   for (const auto& [a, b] : pairs) {
     note(a, b);
     note(b, a);
+  }
+  std::vector<std::pair<std::string, std::string>> notes;
+  notes.reserve(mentioned.size());
+  for (std::size_t fact : mentioned) {
+    notes.emplace_back(facts[fact].id, "Potential conflict with: \"" + facts[*partner[fact]].statement + "\"");
   }
   return notes;
 }
@@ -113,9 +115,10 @@ void ContinuityBloc::onRunCheck(const RunContradictionCheck& event, Emit& emitte
   const auto failed = [&emitter](const std::string& error) {
     emitter(ContinuityError{"Contradiction check failed: " + error});
   };
-  auto pairs = repository_->detectContradictions(event.seriesId);
-  if (!pairs) return failed(pairs.error().message());
-  if (auto flagged = repository_->flagContradictions(contradictionNotesFor(pairs.value())); !flagged) {
+  auto before = repository_->getFacts(event.seriesId);
+  if (!before) return failed(before.error().message());
+  const auto pairs = findContinuityContradictionIndexes(before.value());
+  if (auto flagged = repository_->flagContradictions(contradictionNotesFor(before.value(), pairs)); !flagged) {
     return failed(flagged.error().message());
   }
   auto facts = repository_->getFacts(event.seriesId);

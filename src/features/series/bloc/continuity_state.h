@@ -121,6 +121,6 @@ ContinuityLoaded buildContinuityLoaded(std::vector<ContinuityFactEntity> facts,
 // a fact in several pairs keeps the note of its last pair. In order of
 // first mention.
 std::vector<std::pair<std::string, std::string>> contradictionNotesFor(
-    const std::vector<std::pair<ContinuityFactEntity, ContinuityFactEntity>>& pairs);
+    const std::vector<ContinuityFactEntity>& facts, const std::vector<std::pair<std::size_t, std::size_t>>& pairs);
 
 }  // namespace tellwick::series

@@ -231,10 +231,7 @@ BooksTab::BooksTab(QString seriesId, QString seriesName, std::vector<SeriesBookE
   connect(existing, &QPushButton::clicked, this, &BooksTab::showAddExistingDialog);
   row->addWidget(existing);
   layout->addWidget(header);
-  auto* divider = new QWidget(this);
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(projects::cssColor(projects::ruleColor(theme_))));
-  layout->addWidget(divider);
+  layout->addWidget(seriesDivider(theme_, this));
   auto* zoneHost = new QWidget(this);
   auto* zoneLayout = new QVBoxLayout(zoneHost);
   zoneLayout->setContentsMargins(16, 12, 16, 0);
@@ -304,6 +301,8 @@ QString BooksTab::headerText() const {
 }
 
 bool BooksTab::hasRemoveZone() const { return !visible_.empty(); }
+
+QWidget* BooksTab::removeZone() const { return removeZone_; }
 
 QStringList BooksTab::shownTitles() const {
   QStringList out;
@@ -402,7 +401,10 @@ void BooksTab::rebuild() {
     if (it == projects_.end() || !it->second.deletedAt) visible_.push_back(book);
   }
   count_->setText(headerText());
-  for (Slot* slot : slots_) slot->deleteLater();
+  for (Slot* slot : slots_) {
+    slot->hide();
+    slot->deleteLater();
+  }
   slots_.clear();
   for (std::size_t i = 0; i < visible_.size(); ++i) {
     auto* slot = new Slot(visible_[i], static_cast<int>(i), canvas_);

@@ -47,7 +47,7 @@ class BooksTab : public QWidget {
   QStringList shownTitles() const;
   QString headerText() const;
   bool hasRemoveZone() const;
-  QWidget* removeZone() const { return removeZone_; }
+  QWidget* removeZone() const;
   // The card of a shown book (a project card, or a plain card when the
   // project record is missing).
   projects::HomeCardBase* cardFor(const QString& projectId) const;

@@ -328,10 +328,7 @@ ContinuityTracker::ContinuityTracker(QString seriesId, std::shared_ptr<Continuit
   hint->setFixedHeight(chipRow->sizeHint().height() + 2);
   barColumn->addWidget(hint);
   column->addWidget(bar);
-  auto* divider = new QWidget(loadedPage_);
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(projects::ruleColor(theme_))));
-  column->addWidget(divider);
+  column->addWidget(seriesDivider(theme_, loadedPage_));
   body_ = new QWidget(loadedPage_);
   new QVBoxLayout(body_);
   body_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -383,10 +380,7 @@ void ContinuityTracker::showMessage(const QString& text, bool spinner) {
   shownStatements_.clear();
   messageText_ = text;
   QLayout* layout = messagePage_->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearSeriesLayout(layout);
   if (spinner) {
     layout->addWidget(seriesCentred(new SeriesSpinner(theme_), messagePage_));
   } else if (!text.isEmpty()) {
@@ -419,10 +413,7 @@ void ContinuityTracker::showLoaded(const ContinuityLoaded& loaded) {
   tiles_.clear();
   shownStatements_.clear();
   QLayout* layout = body_->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearSeriesLayout(layout);
   const ColorScheme s = projects::resolvedScheme(theme_);
   if (loaded.visibleFacts.empty()) {
     const bool narrowed = loaded.categoryFilter || !loaded.searchQuery.empty();
@@ -446,14 +437,10 @@ void ContinuityTracker::showLoaded(const ContinuityLoaded& loaded) {
     return;
   }
 
-  auto* scroll = new QScrollArea(body_);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* list = new QWidget;
-  auto* column = new QVBoxLayout(list);
-  column->setContentsMargins(12, 4, 12, 4);
-  column->setSpacing(0);
+  const SeriesScrollColumn scrolled = seriesScrollColumn(body_, QMargins(12, 4, 12, 4), 0);
+  QScrollArea* scroll = scrolled.scroll;
+  QWidget* list = scrolled.list;
+  QVBoxLayout* column = scrolled.column;
   for (ContinuityCategory category : kContinuityCategories) {
     std::vector<const ContinuityFactEntity*> facts;
     for (const auto& f : loaded.visibleFacts) {
@@ -486,7 +473,6 @@ void ContinuityTracker::showLoaded(const ContinuityLoaded& loaded) {
     }
   }
   column->addStretch();
-  scroll->setWidget(list);
   layout->addWidget(scroll);
   stack_->setCurrentWidget(loadedPage_);
 }

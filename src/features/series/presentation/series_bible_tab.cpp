@@ -66,10 +66,7 @@ SeriesBibleTab::SeriesBibleTab(QString seriesId, std::shared_ptr<SeriesBloc> blo
   connect(promote_, &QPushButton::clicked, this, &SeriesBibleTab::promote);
   row->addWidget(promote_);
   layout->addWidget(header);
-  auto* divider = new QWidget(this);
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(projects::cssColor(projects::ruleColor(theme_))));
-  layout->addWidget(divider);
+  layout->addWidget(seriesDivider(theme_, this));
   body_ = new QWidget(this);
   new QVBoxLayout(body_);
   body_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -94,10 +91,7 @@ void SeriesBibleTab::rebuild() {
   count_->setText(QString::number(shared_.size()));
   promote_->setEnabled(!books_.empty());
   QLayout* layout = body_->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearSeriesLayout(layout);
   if (shared_.empty()) {
     SeriesEmptyState empty;
     empty.icon = QStringLiteral("person_add");
@@ -108,14 +102,10 @@ void SeriesBibleTab::rebuild() {
     layout->addWidget(seriesEmptyState(empty, theme_, body_));
     return;
   }
-  auto* scroll = new QScrollArea(body_);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* list = new QWidget;
-  auto* column = new QVBoxLayout(list);
-  column->setContentsMargins(16, 8, 16, 16);
-  column->setSpacing(8);
+  const SeriesScrollColumn scrolled = seriesScrollColumn(body_, QMargins(16, 8, 16, 16), 8);
+  QScrollArea* scroll = scrolled.scroll;
+  QWidget* list = scrolled.list;
+  QVBoxLayout* column = scrolled.column;
   for (const SharedCharacterEntity& c : shared_) {
     auto* card = new QFrame(list);
     card->setObjectName(QStringLiteral("sharedCard"));
@@ -154,7 +144,6 @@ void SeriesBibleTab::rebuild() {
     column->addWidget(card);
   }
   column->addStretch();
-  scroll->setWidget(list);
   layout->addWidget(scroll);
 }
 

@@ -29,13 +29,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-void clearSeriesLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
-}
-
 struct SeriesTabLabels {
   const char* wide;
   const char* narrow;
@@ -106,10 +99,7 @@ SeriesDetailPage::SeriesDetailPage(QString seriesId, std::shared_ptr<SeriesBloc>
                            .arg(projects::cssColor(s.onSurfaceVariant), projects::cssColor(s.primary),
                                 projects::cssColor(projects::withOpacity(s.onSurface, 0.06))));
   column->addWidget(tabs_);
-  auto* divider = new QWidget(this);
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(projects::cssColor(projects::ruleColor(theme_))));
-  column->addWidget(divider);
+  column->addWidget(seriesDivider(theme_, this));
 
   stack_ = new QStackedWidget(this);
   messagePage_ = new QWidget(stack_);

@@ -232,19 +232,12 @@ SeriesTimelineView::SeriesTimelineView(std::vector<SeriesTimelineEntry> entries,
   legendLayout->setContentsMargins(16, 12, 16, 12);
   legendLayout->addWidget(legend);
   layout->addWidget(legendHost);
-  auto* divider = new QWidget(this);
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(projects::cssColor(projects::ruleColor(theme))));
-  layout->addWidget(divider);
+  layout->addWidget(seriesDivider(theme, this));
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* list = new QWidget;
-  auto* column = new QVBoxLayout(list);
-  column->setContentsMargins(16, 8, 16, 16);
-  column->setSpacing(8);
+  const SeriesScrollColumn scrolled = seriesScrollColumn(this, QMargins(16, 8, 16, 16), 8);
+  QScrollArea* scroll = scrolled.scroll;
+  QWidget* list = scrolled.list;
+  QVBoxLayout* column = scrolled.column;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     auto* row = new QWidget(list);
     auto* rowLayout = new QHBoxLayout(row);
@@ -256,7 +249,6 @@ SeriesTimelineView::SeriesTimelineView(std::vector<SeriesTimelineEntry> entries,
     column->addWidget(row);
   }
   column->addStretch();
-  scroll->setWidget(list);
   layout->addWidget(scroll, 1);
 }
 

@@ -63,6 +63,38 @@ void SeriesSpinner::paintEvent(QPaintEvent*) {
   p.drawArc(QRectF(8, 8, 32, 32), static_cast<int>(-angle_ * 16), 270 * 16);
 }
 
+SeriesScrollColumn seriesScrollColumn(QWidget* parent, QMargins margins, int spacing) {
+  SeriesScrollColumn out;
+  out.scroll = new QScrollArea(parent);
+  out.scroll->setFrameShape(QFrame::NoFrame);
+  out.scroll->setWidgetResizable(true);
+  out.scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  out.list = new QWidget;
+  out.column = new QVBoxLayout(out.list);
+  out.column->setContentsMargins(margins);
+  out.column->setSpacing(spacing);
+  out.scroll->setWidget(out.list);
+  return out;
+}
+
+QWidget* seriesDivider(const ThemeData& theme, QWidget* parent) {
+  auto* divider = new QWidget(parent);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(projects::ruleColor(theme))));
+  return divider;
+}
+
+void clearSeriesLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      // Hidden at once: the deletion waits for the event loop.
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+}
+
 QWidget* seriesCentred(QWidget* child, QWidget* parent) {
   auto* host = new QWidget(parent);
   auto* layout = new QVBoxLayout(host);

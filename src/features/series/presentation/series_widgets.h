@@ -15,6 +15,9 @@
 
 class QDialog;
 class QLabel;
+class QLayout;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace tellwick::series {
 
@@ -46,6 +49,19 @@ struct SeriesEmptyState {
   int iconSize = 64;
 };
 QWidget* seriesEmptyState(const SeriesEmptyState& state, const ThemeData& theme, QWidget* parent);
+// A transparent vertical scroll area around a column of widgets; the
+// column's layout has the given margins and spacing.
+struct SeriesScrollColumn {
+  QScrollArea* scroll = nullptr;
+  QWidget* list = nullptr;
+  QVBoxLayout* column = nullptr;
+};
+SeriesScrollColumn seriesScrollColumn(QWidget* parent, QMargins margins, int spacing);
+// A 1-high rule in the theme's divider colour.
+QWidget* seriesDivider(const ThemeData& theme, QWidget* parent);
+// Removes every item of `layout`, deleting its widgets later.
+void clearSeriesLayout(QLayout* layout);
+
 // A widget holding `child` centred both ways.
 QWidget* seriesCentred(QWidget* child, QWidget* parent);
 

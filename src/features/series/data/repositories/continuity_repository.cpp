@@ -1,9 +1,9 @@
 #include "features/series/data/repositories/continuity_repository.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
 #include "core/database/app_database.h"
@@ -62,11 +62,10 @@ std::vector<std::string> continuityKeywordsOf(const QString& lowered) {
 }
 
 // Both statements lower-cased and trimmed; `shared` the keywords of a also in b.
-bool continuityDescriptorsConflict(QString a, QString b, const std::vector<std::string>& shared) {
-  for (const std::string& keyword : shared) {
-    const QString k = QString::fromStdString(keyword);
-    a.remove(k);
-    b.remove(k);
+bool continuityDescriptorsConflict(QString a, QString b, const QStringList& shared) {
+  for (const QString& keyword : shared) {
+    a.remove(keyword);
+    b.remove(keyword);
   }
   a = a.simplified();
   b = b.simplified();
@@ -80,18 +79,20 @@ struct ContinuityFactKeys {
   std::vector<int> keywordIds;  // interned keywords, in order of first occurrence
 };
 
+// `shared` is scratch space the caller reuses across pairs.
 bool continuityPairConflicts(const ContinuityFactKeys& a, const ContinuityFactKeys& b,
-                             const std::vector<std::string>& keywordTexts) {
-  std::vector<int> shared;
+                             const QStringList& keywordTexts, QStringList& shared) {
+  int count = 0;
   for (int id : a.keywordIds) {
-    if (std::find(b.keywordIds.begin(), b.keywordIds.end(), id) != b.keywordIds.end()) shared.push_back(id);
+    if (std::find(b.keywordIds.begin(), b.keywordIds.end(), id) != b.keywordIds.end()) ++count;
   }
-  if (shared.size() < 2) return false;
+  if (count < 2) return false;
   if (a.comparable == b.comparable) return false;
-  std::vector<std::string> words;
-  words.reserve(shared.size());
-  for (int id : shared) words.push_back(keywordTexts[static_cast<std::size_t>(id)]);
-  return continuityDescriptorsConflict(a.comparable, b.comparable, words);
+  shared.clear();
+  for (int id : a.keywordIds) {
+    if (std::find(b.keywordIds.begin(), b.keywordIds.end(), id) != b.keywordIds.end()) shared << keywordTexts[id];
+  }
+  return continuityDescriptorsConflict(a.comparable, b.comparable, shared);
 }
 
 DateTime continuityNow() { return DateTime::nowUtc(); }
@@ -117,9 +118,9 @@ std::vector<std::string> continuityKeywords(const std::string& statement) {
 bool continuityFactsMightContradict(const std::string& a, const std::string& b) {
   const std::vector<std::string> ka = continuityKeywords(a);
   const std::vector<std::string> kb = continuityKeywords(b);
-  std::vector<std::string> shared;
+  QStringList shared;
   for (const auto& k : ka) {
-    if (std::find(kb.begin(), kb.end(), k) != kb.end()) shared.push_back(k);
+    if (std::find(kb.begin(), kb.end(), k) != kb.end()) shared << QString::fromStdString(k);
   }
   if (shared.size() < 2) return false;
   const QString ca = continuityComparable(a);
@@ -128,9 +129,10 @@ bool continuityFactsMightContradict(const std::string& a, const std::string& b) 
   return continuityDescriptorsConflict(ca, cb, shared);
 }
 
-std::vector<ContinuityPair> findContinuityContradictions(const std::vector<ContinuityFactEntity>& facts) {
+std::vector<std::pair<std::size_t, std::size_t>> findContinuityContradictionIndexes(
+    const std::vector<ContinuityFactEntity>& facts) {
   std::unordered_map<std::string, int> interned;
-  std::vector<std::string> keywordTexts;
+  QStringList keywordTexts;
   std::vector<ContinuityFactKeys> keys;
   keys.reserve(facts.size());
   for (const auto& fact : facts) {
@@ -138,7 +140,7 @@ std::vector<ContinuityPair> findContinuityContradictions(const std::vector<Conti
     k.comparable = continuityComparable(fact.statement);
     for (std::string& word : continuityKeywordsOf(QString::fromStdString(fact.statement).toLower())) {
       auto [it, added] = interned.try_emplace(word, static_cast<int>(keywordTexts.size()));
-      if (added) keywordTexts.push_back(std::move(word));
+      if (added) keywordTexts << QString::fromStdString(word);
       k.keywordIds.push_back(it->second);
     }
     keys.push_back(std::move(k));
@@ -156,16 +158,23 @@ std::vector<ContinuityPair> findContinuityContradictions(const std::vector<Conti
     }
   }
 
-  std::vector<ContinuityPair> pairs;
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  QStringList shared;
   for (const auto& [category, members] : groups) {
     for (std::size_t x = 0; x < members.size(); ++x) {
       for (std::size_t y = x + 1; y < members.size(); ++y) {
-        if (continuityPairConflicts(keys[members[x]], keys[members[y]], keywordTexts)) {
-          pairs.emplace_back(facts[members[x]], facts[members[y]]);
+        if (continuityPairConflicts(keys[members[x]], keys[members[y]], keywordTexts, shared)) {
+          pairs.emplace_back(members[x], members[y]);
         }
       }
     }
   }
+  return pairs;
+}
+
+std::vector<ContinuityPair> findContinuityContradictions(const std::vector<ContinuityFactEntity>& facts) {
+  std::vector<ContinuityPair> pairs;
+  for (const auto& [a, b] : findContinuityContradictionIndexes(facts)) pairs.emplace_back(facts[a], facts[b]);
   return pairs;
 }
 

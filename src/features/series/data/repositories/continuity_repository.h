@@ -37,6 +37,9 @@ using ContinuityPair = std::pair<ContinuityFactEntity, ContinuityFactEntity>;
 // pairs (i, j) with i before j in list order. Keywords are worked out once
 // per fact.
 std::vector<ContinuityPair> findContinuityContradictions(const std::vector<ContinuityFactEntity>& facts);
+// The same pairs as positions in `facts`.
+std::vector<std::pair<std::size_t, std::size_t>> findContinuityContradictionIndexes(
+    const std::vector<ContinuityFactEntity>& facts);
 
 class ContinuityRepository {
  public:
