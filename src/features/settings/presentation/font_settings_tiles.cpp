@@ -3,6 +3,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/presentation/font_picker_sheet.h"
+#include "features/settings/presentation/settings_widgets.h"
 #include "platform/fonts/icon_font.h"
 
 #include <QFile>
@@ -21,20 +22,6 @@ namespace {
 QColor withAlpha(QColor c, int alpha) {
   c.setAlpha(alpha);
   return c;
-}
-
-QLabel* iconLabel(const QString& name, QWidget* parent) {
-  auto* icon = new QLabel(name, parent);
-  icon->setFont(fonts::iconFont(true, 24));
-  icon->setFixedSize(24, 24);
-  icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-  return icon;
-}
-
-void mute(QLabel* label) {
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, pal.color(QPalette::PlaceholderText));
-  label->setPalette(pal);
 }
 
 std::optional<PickedFontFile> pickWithDialog(QWidget* parent) {
@@ -58,7 +45,7 @@ FontSettingsTile::FontSettingsTile(const QString& icon, const QString& title, bo
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(16, 8, 16, 8);
   layout->setSpacing(16);
-  layout->addWidget(iconLabel(icon, this));
+  layout->addWidget(settings::settingsIconLabel(icon, this));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   title_ = new QLabel(title, this);
@@ -67,13 +54,13 @@ FontSettingsTile::FontSettingsTile(const QString& icon, const QString& title, bo
   title_->setFont(titleFont);
   subtitle_ = new QLabel(this);
   subtitle_->setTextFormat(Qt::PlainText);
-  mute(subtitle_);
+  settings::muteSettingsText(subtitle_);
   for (QLabel* label : {title_, subtitle_}) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(label);
   }
   layout->addLayout(texts, 1);
-  if (chevron) layout->addWidget(iconLabel(QStringLiteral("chevron_right"), this));
+  if (chevron) layout->addWidget(settings::settingsIconLabel(QStringLiteral("chevron_right"), this));
 }
 
 QSize FontSettingsTile::sizeHint() const { return {320, qMax(56, layout()->sizeHint().height())}; }
@@ -98,7 +85,7 @@ FontSettingsTiles::FontSettingsTiles(FontCubit& cubit, FontFilePicker picker, QW
   auto* loadingLayout = new QHBoxLayout(loading_);
   loadingLayout->setContentsMargins(16, 8, 16, 8);
   loadingLayout->setSpacing(16);
-  loadingLayout->addWidget(iconLabel(QStringLiteral("font_download"), loading_));
+  loadingLayout->addWidget(settings::settingsIconLabel(QStringLiteral("font_download"), loading_));
   auto* loadingTitle = new QLabel(QStringLiteral("Fonts"), loading_);
   loadingLayout->addWidget(loadingTitle, 1);
   auto* progress = new QProgressBar(loading_);

@@ -31,21 +31,6 @@ QColor settingsAlpha(QColor c, int alpha) {
   return c;
 }
 
-QLabel* settingsIcon(const QString& name, QWidget* parent, int size = 24) {
-  auto* icon = new QLabel(name, parent);
-  icon->setFont(fonts::iconFont(true, size));
-  icon->setFixedSize(size, size);
-  icon->setAlignment(Qt::AlignCenter);
-  icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-  return icon;
-}
-
-void settingsMute(QLabel* label) {
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, pal.color(QPalette::PlaceholderText));
-  label->setPalette(pal);
-}
-
 
 // Thin rule in the divider colour.
 class SettingsRule : public QWidget {
@@ -63,6 +48,21 @@ class SettingsRule : public QWidget {
 };
 
 }  // namespace
+
+QLabel* settingsIconLabel(const QString& name, QWidget* parent, int size) {
+  auto* icon = new QLabel(name, parent);
+  icon->setFont(fonts::iconFont(true, size));
+  icon->setFixedSize(size, size);
+  icon->setAlignment(Qt::AlignCenter);
+  icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return icon;
+}
+
+void muteSettingsText(QLabel* label) {
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, pal.color(QPalette::PlaceholderText));
+  label->setPalette(pal);
+}
 
 QLabel* buildSettingsSectionHeader(const QString& title, QWidget* parent) {
   // Marked before any text is set: the first accessibility event fixes the
@@ -134,7 +134,7 @@ SettingsTile::SettingsTile(const QString& icon, const QString& title, QWidget* p
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(16, 8, 16, 8);
   layout->setSpacing(16);
-  icon_ = settingsIcon(icon, this);
+  icon_ = settingsIconLabel(icon, this);
   layout->addWidget(icon_);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -146,7 +146,7 @@ SettingsTile::SettingsTile(const QString& icon, const QString& title, QWidget* p
   subtitle_ = new QLabel(this);
   subtitle_->setTextFormat(Qt::PlainText);
   subtitle_->setWordWrap(true);
-  settingsMute(subtitle_);
+  muteSettingsText(subtitle_);
   subtitle_->hide();
   for (QLabel* label : {title_, subtitle_}) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -197,7 +197,7 @@ void SettingsTile::setInteractive(bool interactive) {
   update();
 }
 
-void SettingsTile::setChevron() { setTrailing(settingsIcon(QStringLiteral("chevron_right"), nullptr)); }
+void SettingsTile::setChevron() { setTrailing(settingsIconLabel(QStringLiteral("chevron_right"), nullptr)); }
 
 void SettingsTile::setBusy() {
   auto* progress = new QProgressBar;
@@ -262,7 +262,7 @@ SettingsSliderRow::SettingsSliderRow(const QString& icon, const QString& title, 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(16, 4, 16, 4);
   layout->setSpacing(16);
-  layout->addWidget(settingsIcon(icon, this));
+  layout->addWidget(settingsIconLabel(icon, this));
   auto* column = new QVBoxLayout;
   column->setSpacing(0);
   auto* top = new QHBoxLayout;
@@ -317,7 +317,7 @@ SettingsNoticeCard::SettingsNoticeCard(const QString& icon, const QString& title
   inner->setSpacing(8);
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
-  row->addWidget(settingsIcon(icon, this, 20));
+  row->addWidget(settingsIconLabel(icon, this, 20));
   title_ = new QLabel(title, this);
   title_->setTextFormat(Qt::PlainText);
   QFont titleFont = title_->font();
@@ -427,7 +427,7 @@ SettingsTile* SettingsSheet::addChoice(const QString& title, bool checked, std::
   auto* row = new SettingsTile(QString(), title);
   if (!subtitle.isEmpty()) row->setSubtitle(subtitle);
   if (checked) {
-    auto* check = settingsIcon(QStringLiteral("check"), nullptr);
+    auto* check = settingsIconLabel(QStringLiteral("check"), nullptr);
     check->setForegroundRole(QPalette::Highlight);
     row->setTrailing(check);
   }

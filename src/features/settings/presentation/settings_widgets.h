@@ -23,6 +23,11 @@ class QPushButton;
 
 namespace tellwick::settings {
 
+// An icon of the outlined icon font, `size` square, that lets presses through.
+QLabel* settingsIconLabel(const QString& name, QWidget* parent = nullptr, int size = 24);
+// A label's text in the muted (placeholder) colour.
+void muteSettingsText(QLabel* label);
+
 // The title above a section: small title size, primary colour, semi-bold,
 // announced as a heading.
 QLabel* buildSettingsSectionHeader(const QString& title, QWidget* parent = nullptr);
