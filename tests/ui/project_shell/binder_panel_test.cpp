@@ -351,7 +351,8 @@ TEST(BinderRowsTest, MetadataLineAndTheBindersOwnLabelColours) {
   scene.wordCount = 120;
   scene.metadata = Json{{"sectionType", "prologue"}};
   docs->push_back(scene);
-  const auto rows = binder::visibleBinderRows(binder::buildDocumentTree(docs));
+  const binder::DocumentTree tree = binder::buildDocumentTree(docs);
+  const auto rows = binder::visibleBinderRows(tree);
   EXPECT_EQ(binder::rowMetadataLine(rows.front()), QString::fromUtf8("Prologue \u00B7 120 words"));
 
   // The binder's own labels still draw a bar.
