@@ -122,6 +122,7 @@ TEST(PdfDocumentTest, FlowAfterASinglePageCountsThatPage) {
   }
 }
 
+// Fallback faces too: the Greek and the fleuron come from installed fonts.
 TEST(PdfDocumentTest, EveryFontIsEmbeddedAlsoWithTheBasicFonts) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdffonts"));
   struct Case {
@@ -143,7 +144,7 @@ TEST(PdfDocumentTest, EveryFontIsEmbeddedAlsoWithTheBasicFonts) {
     PdfTextStyle italic;
     italic.italic = true;
     doc.addPage({PdfPageFormat::letter(),
-                 std::make_shared<PdfRichText>(PdfTextSpan(QStringLiteral("Plain "), std::nullopt,
+                 std::make_shared<PdfRichText>(PdfTextSpan(QStringLiteral("Plain Λιμάνι ❧ "), std::nullopt,
                                                            {PdfTextSpan(QStringLiteral("bold "), bold),
                                                             PdfTextSpan(QStringLiteral("italic"), italic)}))});
     const auto fonts = runPdfTool(QStringLiteral("pdffonts"), {}, save(doc));
