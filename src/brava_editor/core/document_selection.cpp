@@ -1,7 +1,7 @@
 #include "brava_editor/core/document_selection.h"
 
 #include "brava_editor/core/document.h"
-#include "brava_editor/core/document_inspection.h"
+#include "brava_editor/core/document_affinity.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #include "brava_editor/default_editor/deletion_commands.h"
 
 #include "brava_editor/core/composer_commands.h"
-#include "brava_editor/core/document_inspection.h"
+#include "brava_editor/core/document_affinity.h"
 #include "brava_editor/core/document_layout.h"
 #include "brava_editor/core/editor_exception.h"
 #include "brava_editor/core/paragraph_node.h"

@@ -1,5 +1,5 @@
 #include "brava_editor/core/document.h"
-#include "brava_editor/core/document_inspection.h"
+#include "brava_editor/core/document_affinity.h"
 #include "brava_editor/core/editor_exception.h"
 #include "brava_editor/core/horizontal_rule_node.h"
 #include "brava_editor/core/paragraph_node.h"

@@ -1,4 +1,4 @@
-#include "brava_editor/core/document_inspection.h"
+#include "brava_editor/core/document_affinity.h"
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/editor_exception.h"
