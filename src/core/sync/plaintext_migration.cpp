@@ -25,7 +25,7 @@ MigrationExecutionResult failed(std::string reason) {
           std::nullopt};
 }
 
-SyncError sqlError(const sql::SqlError& error) { return SyncError{"SqlError", error.describe()}; }
+SyncError migrationSqlError(const sql::SqlError& error) { return SyncError{"SqlError", error.describe()}; }
 
 // The copy and the backup each take about the file's size.
 bool enoughSpaceFor(const QString& path) {
@@ -59,12 +59,12 @@ Result<void, SyncError> exportEncryptedCopy(const EncryptedDatabaseFactory& fact
   auto attached = db.execute("ATTACH DATABASE ? AS encrypted KEY ?", {target.toStdString(), keyMaterial});
   if (!attached) {
     SyncService::closeQuietly(plain.get());
-    return fail(sqlError(attached.error()));
+    return fail(migrationSqlError(attached.error()));
   }
   auto exported = db.execute("SELECT sqlcipher_export('encrypted')");
   (void)db.execute("DETACH DATABASE encrypted");
   SyncService::closeQuietly(plain.get());
-  if (!exported) return fail(sqlError(exported.error()));
+  if (!exported) return fail(migrationSqlError(exported.error()));
   return {};
 }
 

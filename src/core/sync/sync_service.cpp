@@ -34,7 +34,7 @@ QFuture<T> ready(T value) {
   return promise.future();
 }
 
-void log(const std::string& line) { logDebug(QString::fromStdString(line)); }
+void syncLog(const std::string& line) { logDebug(QString::fromStdString(line)); }
 
 std::string exceptionTypeName(std::exception_ptr error) {
   try {
@@ -192,7 +192,7 @@ void SyncService::prepareLocalDatabaseEncryption(std::function<void()> next) {
     encryptionBootstrapResult_ =
         result ? *result : LocalDatabaseEncryptionBootstrapResult{Status::keyStoreUnavailable, std::nullopt, errorType};
     if (encryptionBootstrapResult_->status == Status::keyStoreUnavailable) {
-      log("Local DB encryption bootstrap unavailable; continuing with plaintext open path.");
+      syncLog("Local DB encryption bootstrap unavailable; continuing with plaintext open path.");
     }
     next();
   };
@@ -268,7 +268,7 @@ SyncService::OpenOutcome SyncService::openWithKey(const QString& path, const std
   DatabaseOpenAttempt first = tryOpenEncryptedDatabase(keyMaterial, path);
   if (first.database) {
     // Plaintext copies of an earlier conversion are not needed once the key opens the file.
-    if (auto cleanup = deletePlaintextLeftovers(path)) log("Local DB migration cleanup failed: " + *cleanup);
+    if (auto cleanup = deletePlaintextLeftovers(path)) syncLog("Local DB migration cleanup failed: " + *cleanup);
     localDatabaseOpenResult_ = LocalDatabaseOpenResult::of(LocalDatabaseOpenStatus::encryptedOpened);
     return std::shared_ptr<SyncDatabase>(std::move(first.database));
   }
@@ -285,7 +285,7 @@ SyncService::OpenOutcome SyncService::openWithKey(const QString& path, const std
     if (second.database) {
       if (migration.plaintextBackupPath) {
         if (auto cleanup = deleteDatabaseArtifactsQuietly(*migration.plaintextBackupPath)) {
-          log("Local DB migration cleanup failed: " + *cleanup);
+          syncLog("Local DB migration cleanup failed: " + *cleanup);
         }
       }
       localDatabaseOpenResult_ = LocalDatabaseOpenResult::of(LocalDatabaseOpenStatus::encryptedOpenedAfterMigration);
@@ -328,7 +328,7 @@ SyncService::OpenOutcome SyncService::openPlaintextDatabaseWithDiagnostics(
   if (opened) {
     handle = std::move(opened).value();
   } else {
-    log("PowerSync plaintext init failed: " + opened.error().describe() + " — attempting recovery");
+    syncLog("PowerSync plaintext init failed: " + opened.error().describe() + " — attempting recovery");
     if (schemaConflictResolver) {
       handle = schemaConflictResolver([factory, path](const SyncSchema& schema) { return factory(schema, path); });
     }
@@ -344,7 +344,7 @@ SyncService::OpenOutcome SyncService::openPlaintextDatabaseWithDiagnostics(
     std::string line = "[WARNING] Local database opened in PLAINTEXT mode (status: " + std::string(name(status));
     if (encryptedOpenFailureReason) line += ", reason: " + *encryptedOpenFailureReason;
     line += "). User data is not encrypted at rest.";
-    log(line);
+    syncLog(line);
   }
   return std::shared_ptr<SyncDatabase>(std::move(handle));
 }
@@ -358,25 +358,25 @@ Result<std::unique_ptr<SyncDatabase>, SyncError> SyncService::resetDatabase(cons
                     "The local database file is encrypted, but it could not be opened because " +
                         keyUnavailableCause(status) +
                         ". No file was changed; it opens again at a later start once the key is available."};
-    log("Conflict resolution failed — database left untouched: " + error.message);
+    syncLog("Conflict resolution failed — database left untouched: " + error.message);
     return fail(error);
   }
 
-  log("Conflict resolution failed — resetting database");
+  syncLog("Conflict resolution failed — resetting database");
   const QString aside = setAsidePath(path, QString::fromLatin1(kUnreadableSetAsideLabel));
   std::vector<MovedDatabaseArtifact> moves;
   if (fileOps->exists(path)) {
     if (auto moved = moveDatabaseArtifacts(*fileOps, path, aside, moves); !moved) {
-      log("Could not set the unreadable database files aside: " + moved.error().describe());
+      syncLog("Could not set the unreadable database files aside: " + moved.error().describe());
     }
   }
   const PlaintextDatabaseFactory factory = plaintextDatabaseFactory;
   auto fresh = makeInitialized([&] { return factory(powerSyncSchema(), path); });
   if (!fresh) {
-    log("PowerSync database reset also failed: " + fresh.error().describe());
+    syncLog("PowerSync database reset also failed: " + fresh.error().describe());
     return fail(fresh.error());
   }
-  log("PowerSync recovered via database reset");
+  syncLog("PowerSync recovered via database reset");
   return std::move(fresh).value();
 }
 

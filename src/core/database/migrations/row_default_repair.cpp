@@ -49,7 +49,7 @@ constexpr Rule kDocumentRules[] = {
     {"metadata_json", "metadata_json IS NULL", "'{}'"},
 };
 
-Result<void, DatabaseError> run(sql::Database& db, const std::string& statement,
+Result<void, DatabaseError> runRepairStatement(sql::Database& db, const std::string& statement,
                                 const std::vector<sql::Value>& args = {}) {
   auto done = db.execute(statement, args);
   if (!done) return fail(DatabaseError(done.error()));
@@ -109,12 +109,12 @@ Result<void, DatabaseError> repairDocumentsTableDefaults(AppDatabase& db) {
 
   LocalOnlyWriteScope localOnly(db.localOnlyWrites());
   if (present.contains("id")) {
-    if (auto deleted = run(connection, "DELETE FROM documents WHERE id IS NULL OR TRIM(id) = ''"); !deleted) {
+    if (auto deleted = runRepairStatement(connection, "DELETE FROM documents WHERE id IS NULL OR TRIM(id) = ''"); !deleted) {
       return deleted;
     }
   }
   if (present.contains("project_id")) {
-    if (auto deleted = run(connection, "DELETE FROM documents WHERE project_id IS NULL OR TRIM(project_id) = ''");
+    if (auto deleted = runRepairStatement(connection, "DELETE FROM documents WHERE project_id IS NULL OR TRIM(project_id) = ''");
         !deleted) {
       return deleted;
     }
@@ -154,7 +154,7 @@ Result<void, DatabaseError> deduplicateScratchpadEntries(AppDatabase& db) {
         "SELECT id FROM scratchpad_entries WHERE project_id = ? ORDER BY updated_at DESC LIMIT 1", {projectId});
     if (!newest) return fail(DatabaseError(newest.error()));
     if (!newest.value()) continue;
-    if (auto deleted = run(connection, "DELETE FROM scratchpad_entries WHERE project_id = ? AND id != ?",
+    if (auto deleted = runRepairStatement(connection, "DELETE FROM scratchpad_entries WHERE project_id = ? AND id != ?",
                            {projectId, (*newest.value())["id"]});
         !deleted) {
       return deleted;
