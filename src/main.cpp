@@ -118,7 +118,9 @@ int main(int argc, char** argv) {
   const auto loaded = preferences->load();
   // The window is shown but not painted yet: give its first frame the stored
   // look rather than the toolkit's grey.
-  if (loaded) app::applyStoredTheme(&window, *preferences);
+  // In `system` mode the desktop is asked here, once; the root takes the answer.
+  std::optional<bool> systemPrefersDark;
+  if (loaded) systemPrefersDark = app::applyStoredTheme(&window, *preferences);
   const bool cloudSyncEnabled =
       shouldEnableCloudSync([&]() -> Result<PreferenceStore*, PreferenceError> {
         if (!loaded) return fail(loaded.error());
@@ -140,7 +142,9 @@ int main(int argc, char** argv) {
         prefetchVersion().then(&window, [&] {
           // Its answer is always false and means nothing here.
           QFuture<bool> ran = CrashReportingService::initialize([&] {
-            rootView = std::make_unique<app::TellwickApp>(&window);
+            app::TellwickAppOptions rootOptions;
+            rootOptions.systemPrefersDark = systemPrefersDark;
+            rootView = std::make_unique<app::TellwickApp>(&window, std::move(rootOptions));
             if (const auto& setAside = sync::SyncService::instance().databaseSetAside()) {
               showStartupNotice(&window, setAsideNotice(*setAside), /*critical=*/false, {});
             }

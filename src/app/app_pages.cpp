@@ -41,6 +41,10 @@
 // --- binder: includes ---
 #include "features/projects/presentation/shell/project_write_page.h"
 // --- end binder: includes ---
+// --- forced update: includes ---
+#include "core/versioning/version_check_repository.h"
+#include "features/update/force_update_screen.h"
+// --- end forced update: includes ---
 
 // --- projects home: includes ---
 #include "app/app_scope.h"
@@ -112,6 +116,20 @@
 
 namespace tellwick::app {
 
+namespace {
+
+// The look the root shows: the chosen mode (for "system", whichever of light
+// and dark the applied palette is) with the interface font.
+std::function<ThemeData()> rootTheme(AppScope* scope) {
+  return [scope] {
+    const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
+    return AppTheme::themeFor(scope->themeCubit().state().themeMode, dark)
+        .withFontFamily(scope->fontCubit().state().appFontFamily);
+  };
+}
+
+}  // namespace
+
 AppPages appPages() {
   AppPages result;
   // One block per feature, each adding its own routes' screens.
@@ -123,13 +141,7 @@ AppPages appPages() {
     if (getIt.isRegistered<auth::AuthService>()) deps.auth = getIt.get<auth::AuthService>();
     if (AppScope* scope = AppScope::currentOrNull()) {
       if (projects::ProjectsBloc* bloc = scope->projectsBloc()) deps.projects = onboarding::OnboardingProjects::of(*bloc);
-      // The look the root shows: the chosen mode (for "system", whichever of
-      // light and dark the applied palette is) with the interface font.
-      deps.theme = [scope] {
-        const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
-        return AppTheme::themeFor(scope->themeCubit().state().themeMode, dark)
-            .withFontFamily(scope->fontCubit().state().appFontFamily);
-      };
+      deps.theme = rootTheme(scope);
     }
     return new onboarding::OnboardingScreen(std::move(deps));
   });
@@ -150,11 +162,7 @@ AppPages appPages() {
         };
       }
       if (AppScope* scope = AppScope::currentOrNull()) {
-        services.theme = [scope] {
-          const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
-          return AppTheme::themeFor(scope->themeCubit().state().themeMode, dark)
-              .withFontFamily(scope->fontCubit().state().appFontFamily);
-        };
+        services.theme = rootTheme(scope);
         const auto tutorial = [](const QString& id) {
           return id == QLatin1String(projects::kRecentlyDeletedTutorial) ? tutorials::TutorialId::recentlyDeleted
                                                                          : tutorials::TutorialId::projects;
@@ -211,11 +219,7 @@ AppPages appPages() {
     if (!deps.bloc) return new PlaceholderPage(QStringLiteral("Projects"));
 
     if (scope) {
-      deps.theme = [scope] {
-        const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
-        return AppTheme::themeFor(scope->themeCubit().state().themeMode, dark)
-            .withFontFamily(scope->fontCubit().state().appFontFamily);
-      };
+      deps.theme = rootTheme(scope);
     }
     deps.openProject = [](const QString& projectId) {
       // Replaces the home by the project's shell.
@@ -336,11 +340,7 @@ AppPages appPages() {
     if (getIt.isRegistered<timeline::TimelineRepository>()) services.timeline = getIt.get<timeline::TimelineRepository>();
     if (AppScope* scope = AppScope::currentOrNull()) {
       services.projectsBloc = scope->projectsBloc();
-      services.theme = [scope] {
-        const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
-        return AppTheme::themeFor(scope->themeCubit().state().themeMode, dark)
-            .withFontFamily(scope->fontCubit().state().appFontFamily);
-      };
+      services.theme = rootTheme(scope);
       services.showHelp = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::seriesBible); };
     }
     services.goBack = [] {
@@ -356,6 +356,26 @@ AppPages appPages() {
     return new series::SeriesDetailRouteScreen(state.param(QStringLiteral("seriesId")), std::move(services));
   });
   // --- end series detail ---
+  // --- forced update ---
+  result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
+    if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));
+    // The repository is a locator singleton: it outlives every page.
+    std::shared_ptr<VersionCheckRepository> versions = getIt.get<VersionCheckRepository>();
+    AppScope* scope = AppScope::currentOrNull();
+    ThemeData theme = AppTheme::sepiaTheme();
+    ForceUpdateTutorial tutorial;
+    if (scope) {
+      theme = rootTheme(scope)();
+      tutorial.show = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::forceUpdate); };
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        tutorial.showIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::forceUpdate);
+        };
+      }
+    }
+    return new ForceUpdateScreen(*versions, theme, std::move(tutorial));
+  });
+  // --- end forced update ---
   return result;
 }
 

@@ -1,4 +1,5 @@
 #include "app/sync_lifecycle_observer.h"
+#include "platform/state/continue_in.h"
 
 #include <QGuiApplication>
 #include <QVBoxLayout>
@@ -37,7 +38,7 @@ void SyncLifecycleObserver::resume() {
     return;
   }
   // A failed sync still refreshes: the list shows what the database holds.
-  hooks_.syncNow().then(this, refresh).onFailed(this, refresh);
+  continueIn(this, hooks_.syncNow(), [refresh](QFuture<void>) { refresh(); });
 }
 
 }  // namespace tellwick::app

@@ -6,6 +6,7 @@
 #include "app/safe_reading_order_traversal_policy.h"
 #include "app/theme_cross_fade.h"
 #include "core/router/app_router.h"
+#include "core/router/back_navigation.h"
 #include "core/sync/sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
@@ -13,6 +14,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/eink_helpers.h"
 #include "core/utils/window_utils.h"
+#include "core/widgets/enter_key_activation.h"
 #include "core/versioning/version_check_repository.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/data/auth_service.h"
@@ -53,21 +55,25 @@ std::shared_ptr<PreferenceStore> openPreferences() {
 
 }  // namespace
 
-void applyStoredTheme(QWidget* window, const PreferenceStore& store, std::optional<bool> systemPrefersDark) {
+std::optional<bool> applyStoredTheme(QWidget* window, const PreferenceStore& store,
+                                     std::optional<bool> systemPrefersDark) {
   const ThemeState state = loadedThemeState(store);
+  const bool system = state.themeMode == AppThemeMode::system;
   if (!systemPrefersDark) {
-    systemPrefersDark = state.themeMode == AppThemeMode::system &&
-                        SystemAppearance::readPrefersDarkNow(QDBusConnection::sessionBus(), kFirstAnswerWaitMs);
+    systemPrefersDark =
+        system && SystemAppearance::readPrefersDarkNow(QDBusConnection::sessionBus(), kFirstAnswerWaitMs);
   }
+  const std::optional<bool> answer = system ? systemPrefersDark : std::nullopt;
   const auto font = store.getString(kAppFontKey);
   const QString family = font && *font ? QString::fromStdString(**font) : QString::fromLatin1(kDefaultFontFamily);
   const ThemeData theme = AppTheme::themeFor(state.themeMode, *systemPrefersDark).withFontFamily(family);
   applyTheme(*qApp, theme);
   setThemeExtension(qApp, theme.extension);
-  if (window == nullptr) return;
+  if (window == nullptr) return answer;
   QPalette palette = window->palette();
   palette.setColor(QPalette::Window, theme.scaffoldBackgroundColor);
   window->setPalette(palette);
+  return answer;
 }
 
 TellwickApp::TellwickApp(QMainWindow* window, QObject* parent) : TellwickApp(window, TellwickAppOptions{}, parent) {}
@@ -84,8 +90,9 @@ TellwickApp::TellwickApp(QMainWindow* window, TellwickAppOptions options, QObjec
   // the light look on a dark desktop.
   if (!options_.systemAppearance && !appearance_->hasAnswer() &&
       themeCubit.state().themeMode == AppThemeMode::system) {
-    appearance_->assumePrefersDark(
-        SystemAppearance::readPrefersDarkNow(QDBusConnection::sessionBus(), kFirstAnswerWaitMs));
+    appearance_->assumePrefersDark(options_.systemPrefersDark ? *options_.systemPrefersDark
+                                                              : SystemAppearance::readPrefersDarkNow(
+                                                                    QDBusConnection::sessionBus(), kFirstAnswerWaitMs));
   }
   FontCubit& fontCubit = scope_->fontCubit();
   appFontFamily_ = fontCubit.state().appFontFamily;
@@ -190,6 +197,10 @@ void TellwickApp::buildContent() {
   connect(&appRouter_->router(), &router::Router::stackChanged, focusPolicy_,
           &SafeReadingOrderTraversalPolicy::resort);
   if (window_->isVisible()) focusPolicy_->resort();
+
+  // Escape, Alt+Left and the mouse's back button leave a pushed page.
+  new BackNavigation(appRouter_->router(), *view, window_, this);
+  new EnterKeyActivation(this);
 
   fullScreen_ = new QShortcut(QKeySequence(Qt::Key_F11), window_);
   fullScreen_->setContext(Qt::ApplicationShortcut);

@@ -44,9 +44,10 @@ class SafeReadingOrderTraversalPolicy;
 // font on the application and the page colour on the window, so that a window
 // shown before the root is built already paints in the stored look. Unset,
 // `systemPrefersDark` is asked of the desktop (briefly) when the stored mode
-// is `system`.
-void applyStoredTheme(QWidget* window, const PreferenceStore& store,
-                      std::optional<bool> systemPrefersDark = std::nullopt);
+// is `system`. Returns the desktop's answer it used in `system` mode (for
+// TellwickAppOptions::systemPrefersDark), nothing in any other mode.
+std::optional<bool> applyStoredTheme(QWidget* window, const PreferenceStore& store,
+                                     std::optional<bool> systemPrefersDark = std::nullopt);
 
 // Every field has a default for the real application; tests replace some.
 struct TellwickAppOptions {
@@ -61,6 +62,9 @@ struct TellwickAppOptions {
   // Fields left unset take the sync service's answers.
   SyncLifecycleHooks sync;
   EncryptionFallbackNotifier::OpenResultReader encryptionResult;
+  // The desktop's dark-mode answer start-up already has (applyStoredTheme):
+  // handed on, the desktop is not asked a second time before the first frame.
+  std::optional<bool> systemPrefersDark;
   int themeAnimationMs = 200;
 };
 

@@ -5,11 +5,13 @@
 #include "core/database/migrations/migration_handler.h"
 #include "core/database/table_test_support.h"
 #include "core/theme/app_theme.h"
+#include "core/router/placeholder_page.h"
 #include "core/theme/system_appearance.h"
 #include "features/plotting/domain/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/domain/services/project_scaffold_service.h"
+#include "features/projects/presentation/series_card.h"
 #include "features/series/data/repositories/series_repository.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/theme_cubit.h"
@@ -25,6 +27,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QShortcut>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -281,6 +284,25 @@ TEST(StoredTheme, FirstFrameAsksTheDesktopOnlyInSystemMode) {
   }
 }
 
+// Start-up asked the desktop already: the root shows that answer at once
+// instead of asking (and waiting) again. Here nobody answers the portal
+// call, so a second ask would give light.
+TEST_F(RootTest, TheStartUpAnswerReachesTheRootInSystemMode) {
+  const QByteArray kept = qgetenv("TELLWICK_PREFER_DARK");
+  qunsetenv("TELLWICK_PREFER_DARK");
+  TellwickAppOptions options;
+  options.preferences = std::make_shared<InMemoryPreferenceStore>(
+      std::map<std::string, PreferenceValue>{{kAppThemeModeKey, std::string("system")}});
+  options.pages = QHash<QString, router::PageBuilder>{};
+  options.encryptionResult = [] { return std::optional<sync::LocalDatabaseOpenResult>(); };
+  options.systemPrefersDark = true;
+  window_ = std::make_unique<QMainWindow>();
+  root_ = std::make_unique<TellwickApp>(window_.get(), std::move(options));
+  EXPECT_EQ(root_->currentTheme().brightness(), Brightness::dark);
+  EXPECT_EQ(hex(pageColour()), hex(QColor::fromRgba(0xFF121212)));
+  if (!kept.isNull()) qputenv("TELLWICK_PREFER_DARK", kept);
+}
+
 TEST_F(RootTest, SystemModeFollowsTheDesktopLive) {
   TellwickApp& root = start({{kAppThemeModeKey, std::string("system")}}, false);
   struct Case {
@@ -373,6 +395,23 @@ class RootProjectsTest : public tellwick::testing::DatabaseTest {
         std::make_shared<InMemoryPreferenceStore>());
   }
 
+  // The root with the application's real pages over this database.
+  void startRealRoot(const std::shared_ptr<InMemoryPreferenceStore>& store) {
+    getIt.reset();
+    getIt.registerSingleton<PreferenceStore>(store);
+    getIt.registerSingleton<projects::ProjectRepository>(std::make_shared<projects::ProjectRepository>(db()));
+    getIt.registerSingleton<series::SeriesRepository>(std::make_shared<series::SeriesRepository>(db()));
+    TellwickAppOptions options;
+    options.preferences = store;
+    options.systemAppearance = &appearance_;
+    options.projectsBloc = HolderSource<projects::ProjectsBloc>{[this] { return makeBloc(); }, true, {}};
+    options.encryptionResult = [] { return std::optional<sync::LocalDatabaseOpenResult>(); };
+    window_ = std::make_unique<QMainWindow>();
+    window_->resize(1100, 800);
+    root_ = std::make_unique<TellwickApp>(window_.get(), std::move(options));
+    window_->show();
+  }
+
   SystemAppearance appearance_{QDBusConnection(QStringLiteral("no-bus"))};
   std::unique_ptr<QMainWindow> window_;
   std::unique_ptr<TellwickApp> root_;
@@ -414,21 +453,7 @@ TEST_F(RootProjectsTest, FirstLookupSendsExactlyOneLoad) {
 // onboarding; once it is completed a new start stays on the home.
 TEST_F(RootProjectsTest, AFreshStartOnboardsAndALaterOneOpensTheHome) {
   auto store = std::make_shared<InMemoryPreferenceStore>();
-  auto startRoot = [&] {
-    getIt.reset();
-    getIt.registerSingleton<PreferenceStore>(store);
-    getIt.registerSingleton<projects::ProjectRepository>(std::make_shared<projects::ProjectRepository>(db()));
-    getIt.registerSingleton<series::SeriesRepository>(std::make_shared<series::SeriesRepository>(db()));
-    TellwickAppOptions options;
-    options.preferences = store;
-    options.systemAppearance = &appearance_;
-    options.projectsBloc = HolderSource<projects::ProjectsBloc>{[this] { return makeBloc(); }, true, {}};
-    options.encryptionResult = [] { return std::optional<sync::LocalDatabaseOpenResult>(); };
-    window_ = std::make_unique<QMainWindow>();
-    window_->resize(1100, 800);
-    root_ = std::make_unique<TellwickApp>(window_.get(), std::move(options));
-    window_->show();
-  };
+  auto startRoot = [&] { startRealRoot(store); };
 
   startRoot();
   EXPECT_TRUE(waitUntil([&] { return root_->router().location() == QLatin1String("/app/onboarding"); }))
@@ -441,6 +466,81 @@ TEST_F(RootProjectsTest, AFreshStartOnboardsAndALaterOneOpensTheHome) {
   startRoot();
   QTest::qWait(300);
   EXPECT_EQ(root_->router().location(), QLatin1String("/app"));
+}
+
+// With the real route table: every way off the home and the shell to a page
+// not built yet comes back by each of the back means.
+TEST_F(RootProjectsTest, EveryWayToAnUnbuiltPageComesBackByEveryMeans) {
+  auto store = std::make_shared<InMemoryPreferenceStore>();
+  ASSERT_TRUE(store->setBool("onboarding_completed", true).ok());
+  auto created = projects::ProjectRepository(db()).createProject("Harbour", std::nullopt, projects::ProjectType::novel);
+  ASSERT_TRUE(created.ok());
+  const QString projectId = QString::fromStdString(created.value().id);
+  ASSERT_TRUE(series::SeriesRepository(db()).createSeries("Saga", "").ok());
+  startRealRoot(store);
+  router::Router& router = root_->router();
+  ASSERT_TRUE(waitUntil([&] { return router.location() == QLatin1String("/app"); }));
+
+  const auto visible = [this](auto pick) -> QWidget* {
+    for (QWidget* w : window_->findChildren<QWidget*>()) {
+      if (w->isVisible() && pick(w)) return w;
+    }
+    return nullptr;
+  };
+  const auto click = [](QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton);
+  };
+  const QString home = QStringLiteral("/app");
+  const QString shell = QStringLiteral("/app/project/") + projectId;
+  struct Way {
+    const char* name;
+    QString from;
+    QString title;
+    std::function<void()> open;
+  };
+  const Way ways[] = {
+      {"home's settings gear", home, "Settings",
+       [&] { click(visible([](QWidget* w) { return w->toolTip() == QLatin1String("Open settings"); })); }},
+      {"series card's Manage", home, "Series",
+       [&] {
+         auto* card = static_cast<projects::SeriesCard*>(
+             visible([](QWidget* w) { return qobject_cast<projects::SeriesCard*>(w) != nullptr; }));
+         ASSERT_NE(card, nullptr);
+         card->runMenuAction(QStringLiteral("manage"));
+       }},
+      {"shell's settings gear", shell, "Settings",
+       [&] { click(visible([](QWidget* w) { return w->objectName() == QLatin1String("settingsButton"); })); }},
+      {"shell's sync badge", shell, "Settings",
+       [&] { click(visible([](QWidget* w) { return w->objectName() == QLatin1String("cloudOffButton"); })); }},
+  };
+  using Back = std::function<void(PlaceholderPage*)>;
+  const std::pair<const char*, Back> backs[] = {
+      {"back button", [](PlaceholderPage* page) { QTest::mouseClick(page->backButton(), Qt::LeftButton); }},
+      {"Escape", [](PlaceholderPage* page) { QTest::keyClick(page, Qt::Key_Escape); }},
+      {"Alt+Left", [](PlaceholderPage* page) { QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier); }},
+      {"mouse back button", [](PlaceholderPage* page) { QTest::mouseClick(page, Qt::BackButton); }},
+  };
+  for (const Way& way : ways) {
+    for (const auto& [backName, back] : backs) {
+      SCOPED_TRACE(std::string(way.name) + ", then " + backName);
+      router.go(way.from);
+      ASSERT_TRUE(waitUntil([&] { return router.location() == way.from; })) << router.location().toStdString();
+      QApplication::processEvents();
+      way.open();
+      PlaceholderPage* page = nullptr;
+      ASSERT_TRUE(waitUntil([&] {
+        page = qobject_cast<PlaceholderPage*>(visible([](QWidget* w) {
+          auto* placeholder = qobject_cast<PlaceholderPage*>(w);
+          return placeholder && placeholder->backButton();
+        }));
+        return page != nullptr;
+      }));
+      EXPECT_EQ(page->title(), way.title);
+      back(page);
+      EXPECT_TRUE(waitUntil([&] { return router.location() == way.from; })) << router.location().toStdString();
+    }
+  }
 }
 
 }  // namespace

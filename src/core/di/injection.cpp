@@ -264,7 +264,17 @@ void registerRepositories() {
   // TrackChangesRepository
   // LanguageToolService
   // ProWritingAidService
-  registerOverDatabase<series::SeriesRepository>();
+  getIt.registerLazySingleton<series::SeriesRepository>([] {
+    auto db = getIt.get<AppDatabase>();
+    // New series carry the signed-in user's id; none while nobody is.
+    series::SeriesRepository::CurrentUserId userId = []() -> std::optional<std::string> {
+      if (!getIt.isRegistered<auth::AuthService>()) return std::nullopt;
+      const auto user = getIt.get<auth::AuthService>()->currentUser();
+      if (!user) return std::nullopt;
+      return user->id.toStdString();
+    };
+    return keepingAlive(db, std::make_unique<series::SeriesRepository>(*db, std::move(userId)));
+  });
   registerOverDatabase<series::ContinuityRepository>();
   // GoalRepository
   // TtsService

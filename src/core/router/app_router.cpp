@@ -1,6 +1,8 @@
 #include "core/router/app_router.h"
+#include "platform/state/continue_in.h"
 
 #include "core/router/app_router_extension.h"
+#include "core/router/back_navigation.h"
 #include "core/router/error_screen.h"
 #include "core/router/navigation_memory.h"
 #include "core/router/placeholder_page.h"
@@ -208,7 +210,7 @@ void AppRouter::handleOAuthCallbackCode(const QString& code) {
     afterCodeExchange();
     return;
   }
-  options_.auth.exchangeOAuthCode(code).then(this, [this](QFuture<void> done) {
+  continueIn(this, options_.auth.exchangeOAuthCode(code), [this](QFuture<void> done) {
     try {
       done.waitForFinished();
     } catch (const std::exception& error) {
@@ -237,26 +239,32 @@ void AppRouter::goToProjectsIfSignedIn() {
   if (isSignedIn()) router_->go(kApp);
 }
 
-PageBuilder AppRouter::page(const QString& name, const QString& title) const {
+PageBuilder AppRouter::page(const QString& name, const QString& title, bool inShell) const {
   if (const auto found = options_.pages.constFind(name); found != options_.pages.constEnd() && *found) {
     return *found;
   }
-  return [title](const RouterState&) -> QWidget* { return new PlaceholderPage(title); };
+  if (inShell) return [title](const RouterState&) -> QWidget* { return new PlaceholderPage(title); };
+  // Outside the shell nothing else leads away: the page has its own way back.
+  return [this, title](const RouterState&) -> QWidget* {
+    return new PlaceholderPage(title, [this] { goBack(*router_); });
+  };
 }
 
 std::vector<RouteNode> AppRouter::routeTable() {
   namespace r = routes;
-  const auto route = [this](const QString& path, const char* name, const char* title) {
-    return Route{.path = path, .name = QLatin1String(name), .builder = page(QLatin1String(name), QLatin1String(title))};
+  const auto route = [this](const QString& path, const char* name, const char* title, bool inShell = false) {
+    return Route{.path = path,
+                 .name = QLatin1String(name),
+                 .builder = page(QLatin1String(name), QLatin1String(title), inShell)};
   };
   const auto projectRoute = [&route](const char* suffix, const char* name, const char* title) {
-    return route(kProject + QLatin1String(suffix), name, title);
+    return route(kProject + QLatin1String(suffix), name, title, true);
   };
   const auto section = [&](const char* suffix, const char* name, const char* title, const char* memory,
                            const char* child, const char* childName, const char* childTitle) {
     Route hub = projectRoute(suffix, name, title);
     hub.redirect = rememberedItem(memory, child);
-    Route item = route(QStringLiteral(":") + QLatin1String(child), childName, childTitle);
+    Route item = route(QStringLiteral(":") + QLatin1String(child), childName, childTitle, true);
     item.builder = remembering(item.builder, memory, child);
     hub.routes.push_back(std::move(item));
     return hub;

@@ -99,7 +99,9 @@ class AppRouter : public QObject {
   void goToProjectsIfSignedIn();
   bool isSignedIn() const;
   std::vector<router::RouteNode> routeTable();
-  router::PageBuilder page(const QString& name, const QString& title) const;
+  // The registered screen, else a placeholder: inside the shell a plain one,
+  // elsewhere one with a back button.
+  router::PageBuilder page(const QString& name, const QString& title, bool inShell) const;
 
   AppRouterOptions options_;
   // Digests of the codes already handed on; each goes to the backend once.

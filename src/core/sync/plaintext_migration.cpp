@@ -26,7 +26,7 @@ MigrationExecutionResult failed(std::string reason) {
           std::nullopt};
 }
 
-SyncError sqlError(const sql::SqlError& error) { return SyncError{"SqlError", error.describe()}; }
+SyncError migrationSqlError(const sql::SqlError& error) { return SyncError{"SqlError", error.describe()}; }
 
 // The copy and the backup each take about the file's size.
 bool enoughSpaceFor(const QString& path) {
@@ -47,16 +47,16 @@ Result<void, SyncError> exportEncryptedCopy(const QString& path, const QString& 
                                             const std::string& keyMaterial) {
   // The connection's flags hold for the attached copy too: it must be allowed to create it.
   auto opened = sql::Database::open(path, std::nullopt);
-  if (!opened) return fail(sqlError(opened.error()));
+  if (!opened) return fail(migrationSqlError(opened.error()));
   sql::Database& db = *opened.value();
   // Both the file name and the key are bound: the key never enters SQL text.
   auto attached = db.execute("ATTACH DATABASE ? AS encrypted KEY ?", {target.toStdString(), keyMaterial});
-  if (!attached) return fail(sqlError(attached.error()));
+  if (!attached) return fail(migrationSqlError(attached.error()));
   // The copy becomes the library file: owner-only from the start.
   QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   auto exported = db.execute("SELECT sqlcipher_export('encrypted')");
   (void)db.execute("DETACH DATABASE encrypted");
-  if (!exported) return fail(sqlError(exported.error()));
+  if (!exported) return fail(migrationSqlError(exported.error()));
   return {};
 }
 

@@ -22,7 +22,7 @@ namespace tellwick::sync {
 
 namespace {
 
-void log(const std::string& line) { logDebug(QString::fromStdString(line)); }
+void recoveryLog(const std::string& line) { logDebug(QString::fromStdString(line)); }
 
 std::string backupName(const std::string& table) { return "_backup_" + table; }
 
@@ -68,7 +68,7 @@ void backUp(sql::Database& db, const std::string& table) {
                    ? db.execute("INSERT OR IGNORE INTO " + sql::quoteIdentifier(backup) + " SELECT * FROM " + quoted)
                    : db.execute("CREATE TABLE IF NOT EXISTS " + sql::quoteIdentifier(backup) + " AS SELECT * FROM " +
                                 quoted);
-  if (saved) log("  Backed up " + table + " before drop");
+  if (saved) recoveryLog("  Backed up " + table + " before drop");
 }
 
 void dropConflicting(sql::Database& db, const std::string& table) {
@@ -76,15 +76,15 @@ void dropConflicting(sql::Database& db, const std::string& table) {
   if (live && *live > 0) {
     const auto saved = exists(db, backupName(table)) ? rowCount(db, backupName(table)) : std::nullopt;
     if (!saved || *saved < *live) {
-      log("  Warning: could not drop " + table + ": its rows could not be backed up");
+      recoveryLog("  Warning: could not drop " + table + ": its rows could not be backed up");
       return;
     }
   }
   auto dropped = db.execute("DROP TABLE IF EXISTS " + sql::quoteIdentifier(table));
   if (dropped) {
-    log("  Dropped conflicting real table: " + table);
+    recoveryLog("  Dropped conflicting real table: " + table);
   } else {
-    log("  Warning: could not drop " + table + ": " + dropped.error().describe());
+    recoveryLog("  Warning: could not drop " + table + ": " + dropped.error().describe());
   }
 }
 
@@ -110,10 +110,10 @@ void restore(sql::Database& db, const std::string& table) {
         row.values());
     if (!inserted) {
       anyFailed = true;
-      log("  Warning: could not restore row in " + table + ": " + inserted.error().describe());
+      recoveryLog("  Warning: could not restore row in " + table + ": " + inserted.error().describe());
     }
   }
-  log("  Restored " + std::to_string(rows.value().size()) + " row(s) into " + table);
+  recoveryLog("  Restored " + std::to_string(rows.value().size()) + " row(s) into " + table);
   // A row that did not go in keeps its backup in the file.
   if (!anyFailed) (void)db.execute("DROP TABLE IF EXISTS " + quotedBackup);
 }
@@ -121,10 +121,10 @@ void restore(sql::Database& db, const std::string& table) {
 }  // namespace
 
 std::unique_ptr<SyncDatabase> SyncService::tryResolveSchemaConflicts(const SyncDatabaseOpener& opener) {
-  log("Attempting PowerSync schema conflict resolution...");
+  recoveryLog("Attempting PowerSync schema conflict resolution...");
   auto empty = openWith(opener, SyncSchema{});
   if (!empty) {
-    log("  Empty-schema init failed: " + empty.error().describe());
+    recoveryLog("  Empty-schema init failed: " + empty.error().describe());
     return nullptr;
   }
   {
@@ -146,10 +146,10 @@ std::unique_ptr<SyncDatabase> SyncService::tryResolveSchemaConflicts(const SyncD
 
   auto synced = openWith(opener, powerSyncSchema());
   if (!synced) {
-    log("  Retry after conflict resolution failed: " + synced.error().describe());
+    recoveryLog("  Retry after conflict resolution failed: " + synced.error().describe());
     return nullptr;
   }
-  log("PowerSync recovered via schema conflict resolution");
+  recoveryLog("PowerSync recovered via schema conflict resolution");
   sql::Database& db = synced.value()->connection();
   for (const std::string& table : schemaConflictTables()) restore(db, table);
   return std::move(synced).value();

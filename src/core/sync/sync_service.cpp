@@ -35,7 +35,7 @@ QFuture<T> ready(T value) {
   return promise.future();
 }
 
-void log(const std::string& line) { logDebug(QString::fromStdString(line)); }
+void syncLog(const std::string& line) { logDebug(QString::fromStdString(line)); }
 
 std::string exceptionTypeName(std::exception_ptr error) {
   try {
@@ -193,7 +193,7 @@ void SyncService::prepareLocalDatabaseEncryption(std::function<void()> next) {
     encryptionBootstrapResult_ =
         result ? *result : LocalDatabaseEncryptionBootstrapResult{Status::keyStoreUnavailable, std::nullopt, errorType};
     if (encryptionBootstrapResult_->status == Status::keyStoreUnavailable) {
-      log("Local DB encryption bootstrap unavailable; continuing with plaintext open path.");
+      syncLog("Local DB encryption bootstrap unavailable; continuing with plaintext open path.");
     }
     next();
   };
@@ -273,7 +273,7 @@ SyncService::OpenOutcome SyncService::openWithKey(const QString& path, const std
   const bool existed = fileOps->exists(path);
   if (existed && startsWithPlaintextHeader(path) &&
       inspectPlaintextDatabaseFile(path) == DatabaseFileOrigin::otherApplication) {
-    log("Local DB: the file at the database path belongs to another application; setting it aside untouched");
+    syncLog("Local DB: the file at the database path belongs to another application; setting it aside untouched");
     auto fresh = setAsideAndStartFresh(path, SetAsideCause::otherApplication, key);
     if (!fresh) return fail(fresh.error());
     localDatabaseOpenResult_ = LocalDatabaseOpenResult::of(startedEncryptedAfterReset_
@@ -286,7 +286,7 @@ SyncService::OpenOutcome SyncService::openWithKey(const QString& path, const std
     // Plaintext copies of an earlier conversion are not needed once the key
     // opens the file that was there before; a file made just now proves nothing.
     if (existed) {
-      if (auto cleanup = deletePlaintextLeftovers(path)) log("Local DB migration cleanup failed: " + *cleanup);
+      if (auto cleanup = deletePlaintextLeftovers(path)) syncLog("Local DB migration cleanup failed: " + *cleanup);
     }
     localDatabaseOpenResult_ = LocalDatabaseOpenResult::of(LocalDatabaseOpenStatus::encryptedOpened);
     return std::shared_ptr<SyncDatabase>(std::move(first.database));
@@ -304,7 +304,7 @@ SyncService::OpenOutcome SyncService::openWithKey(const QString& path, const std
     if (second.database) {
       if (migration.plaintextBackupPath) {
         if (auto cleanup = deleteDatabaseArtifactsQuietly(*migration.plaintextBackupPath)) {
-          log("Local DB migration cleanup failed: " + *cleanup);
+          syncLog("Local DB migration cleanup failed: " + *cleanup);
         }
       }
       localDatabaseOpenResult_ = LocalDatabaseOpenResult::of(LocalDatabaseOpenStatus::encryptedOpenedAfterMigration);
@@ -360,14 +360,14 @@ SyncService::OpenOutcome SyncService::openPlaintextDatabaseWithDiagnostics(
   // An encrypted file that was never tried with its key is not unreadable,
   // only locked for now: keep every file and let the next start open it.
   if (auto refused = refuseWithoutKey(path, status)) {
-    log("Conflict resolution failed — database left untouched: " + refused->message);
+    syncLog("Conflict resolution failed — database left untouched: " + refused->message);
     return fail(*refused);
   }
 
   std::unique_ptr<SyncDatabase> handle;
   if (fileOps->exists(path) && startsWithPlaintextHeader(path) &&
       inspectPlaintextDatabaseFile(path) == DatabaseFileOrigin::otherApplication) {
-    log("Local DB: the file at the database path belongs to another application; setting it aside untouched");
+    syncLog("Local DB: the file at the database path belongs to another application; setting it aside untouched");
     auto fresh = setAsideAndStartFresh(path, SetAsideCause::otherApplication, keyMaterial);
     if (!fresh) return fail(fresh.error());
     handle = std::move(fresh).value();
@@ -377,7 +377,7 @@ SyncService::OpenOutcome SyncService::openPlaintextDatabaseWithDiagnostics(
     if (opened) {
       handle = std::move(opened).value();
     } else {
-      log("PowerSync plaintext init failed: " + opened.error().describe() + " — attempting recovery");
+      syncLog("PowerSync plaintext init failed: " + opened.error().describe() + " — attempting recovery");
       if (schemaConflictResolver) {
         handle = schemaConflictResolver([factory, path](const SyncSchema& schema) { return factory(schema, path); });
       }
@@ -399,7 +399,7 @@ SyncService::OpenOutcome SyncService::openPlaintextDatabaseWithDiagnostics(
     std::string line = "[WARNING] Local database opened in PLAINTEXT mode (status: " + std::string(name(status));
     if (encryptedOpenFailureReason) line += ", reason: " + *encryptedOpenFailureReason;
     line += "). User data is not encrypted at rest.";
-    log(line);
+    syncLog(line);
   }
   return std::shared_ptr<SyncDatabase>(std::move(handle));
 }
@@ -407,7 +407,7 @@ SyncService::OpenOutcome SyncService::openPlaintextDatabaseWithDiagnostics(
 Result<std::unique_ptr<SyncDatabase>, SyncError> SyncService::resetDatabase(
     const QString& path, LocalDatabaseOpenStatus status, const std::optional<std::string>& keyMaterial) {
   if (auto refused = refuseWithoutKey(path, status)) return fail(*refused);
-  log("Conflict resolution failed — resetting database");
+  syncLog("Conflict resolution failed — resetting database");
   return setAsideAndStartFresh(path, SetAsideCause::unreadable, keyMaterial);
 }
 

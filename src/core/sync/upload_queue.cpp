@@ -7,7 +7,7 @@ namespace tellwick::sync {
 
 namespace {
 
-SyncError sqlError(const sql::SqlError& error) { return SyncError{"SqlError", error.describe()}; }
+SyncError queueSqlError(const sql::SqlError& error) { return SyncError{"SqlError", error.describe()}; }
 
 UploadOperation operationOf(const std::string& op) {
   if (op == "DELETE") return UploadOperation::remove;
@@ -26,7 +26,7 @@ Result<std::vector<UploadQueueEntry>, SyncError> readUploadQueue(sql::Database& 
     args.emplace_back(limit);
   }
   auto rows = connection.select(statement, args);
-  if (!rows) return fail(sqlError(rows.error()));
+  if (!rows) return fail(queueSqlError(rows.error()));
   std::vector<UploadQueueEntry> entries;
   entries.reserve(rows.value().size());
   for (const auto& row : rows.value()) {
@@ -38,14 +38,14 @@ Result<std::vector<UploadQueueEntry>, SyncError> readUploadQueue(sql::Database& 
 
 Result<std::int64_t, SyncError> uploadQueueLength(sql::Database& connection) {
   auto row = connection.selectOne(std::string("SELECT COUNT(*) AS cnt FROM ") + database::kUploadQueueTable);
-  if (!row) return fail(sqlError(row.error()));
+  if (!row) return fail(queueSqlError(row.error()));
   return row.value() ? (*row.value())["cnt"].asInt() : std::int64_t{0};
 }
 
 Result<void, SyncError> removeUploadedEntries(sql::Database& connection, std::int64_t lastId) {
   auto done =
       connection.execute(std::string("DELETE FROM ") + database::kUploadQueueTable + " WHERE id <= ?", {lastId});
-  if (!done) return fail(sqlError(done.error()));
+  if (!done) return fail(queueSqlError(done.error()));
   return {};
 }
 

@@ -1,15 +1,11 @@
 #include "core/theme/app_theme.h"
+#include "core/theme/color_style.h"
 
 namespace tellwick {
 
 namespace {
 
 QColor argb(QRgb value) { return QColor::fromRgba(value); }
-
-QColor withAlpha(QColor color, int alpha) {
-  color.setAlpha(alpha);
-  return color;
-}
 
 struct KeyColors {
   Brightness brightness;

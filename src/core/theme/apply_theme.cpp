@@ -1,4 +1,5 @@
 #include "core/theme/apply_theme.h"
+#include "core/theme/color_style.h"
 
 #include "core/theme/theme_data.h"
 
@@ -22,21 +23,12 @@ QColor over(const QColor& base, const QColor& layer) {
                           mix(base.blueF(), layer.blueF()), 1.0);
 }
 
-QColor withAlpha(QColor color, int alpha) {
-  color.setAlpha(alpha);
-  return color;
-}
-
 // Style sheets take rgba() with an alpha of 0..255.
-QString css(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 QString px(double value) { return QString::number(qMax(0.0, value), 'g', 6) + QStringLiteral("px"); }
 
 QString border(const BorderSide& side) {
   if (side.isNone()) return QStringLiteral("none");
-  return px(side.width) + QStringLiteral(" solid ") + css(side.color);
+  return px(side.width) + QStringLiteral(" solid ") + cssColor(side.color);
 }
 
 double widthOf(const BorderSide& side) { return side.isNone() ? 0 : side.width; }
@@ -81,12 +73,12 @@ void addButton(Rules& r, const QString& selector, const ThemeData& t, const Butt
   };
 
   r.add(selector, QStringLiteral("background-color: %1; color: %2; border: %3; border-radius: %4; %5 %6")
-                      .arg(css(b.backgroundColor), css(b.foregroundColor), border(b.side), px(b.borderRadius),
+                      .arg(cssColor(b.backgroundColor), cssColor(b.foregroundColor), border(b.side), px(b.borderRadius),
                            padding(b.paddingVertical, b.paddingHorizontal, bw), font(t.textTheme.labelLarge)));
   r.add(selector + QStringLiteral(":hover"),
-        QStringLiteral("background-color: %1;").arg(css(hoverAlpha ? layered(hoverAlpha) : b.backgroundColor)));
+        QStringLiteral("background-color: %1;").arg(cssColor(hoverAlpha ? layered(hoverAlpha) : b.backgroundColor)));
   r.add(selector + QStringLiteral(":pressed"),
-        QStringLiteral("background-color: %1;").arg(css(pressAlpha ? layered(pressAlpha) : b.backgroundColor)));
+        QStringLiteral("background-color: %1;").arg(cssColor(pressAlpha ? layered(pressAlpha) : b.backgroundColor)));
   r.add(selector + QStringLiteral(":focus"),
         QStringLiteral("border: %1; %2").arg(border(focus), padding(b.paddingVertical, b.paddingHorizontal,
                                                                      focus.width)));
@@ -94,7 +86,7 @@ void addButton(Rules& r, const QString& selector, const ThemeData& t, const Butt
   const QColor disabledFill = opaque ? over(t.scaffoldBackgroundColor, withAlpha(s.onSurface, 0x1F))
                                      : QColor(Qt::transparent);
   r.add(selector + QStringLiteral(":disabled"),
-        QStringLiteral("background-color: %1; color: %2;").arg(css(disabledFill), css(disabledText)));
+        QStringLiteral("background-color: %1; color: %2;").arg(cssColor(disabledFill), cssColor(disabledText)));
 }
 
 void addInputs(Rules& r, const ThemeData& t) {
@@ -111,15 +103,15 @@ void addInputs(Rules& r, const ThemeData& t) {
   constexpr double kInsetH = 12;
   r.add(fields, QStringLiteral("background-color: %1; color: %2; border: %3; border-radius: %4; %5 "
                                "selection-background-color: %6; selection-color: %7; %8")
-                    .arg(css(fill), css(s.onSurface), border(in.enabledBorder), px(in.borderRadius),
-                         padding(kInsetV, kInsetH, widthOf(in.enabledBorder)), css(s.primary), css(s.onPrimary),
+                    .arg(cssColor(fill), cssColor(s.onSurface), border(in.enabledBorder), px(in.borderRadius),
+                         padding(kInsetV, kInsetH, widthOf(in.enabledBorder)), cssColor(s.primary), cssColor(s.onPrimary),
                          font(t.textTheme.bodyLarge)));
   r.add(each(QStringLiteral(":focus")), QStringLiteral("border: %1; %2").arg(
                                             border(in.focusedBorder),
                                             padding(kInsetV, kInsetH, widthOf(in.focusedBorder))));
   r.add(each(QStringLiteral(":disabled")),
         QStringLiteral("color: %1; border: %2; %3")
-            .arg(css(over(fill.alpha() ? fill : t.scaffoldBackgroundColor, withAlpha(s.onSurface, 0x61))),
+            .arg(cssColor(over(fill.alpha() ? fill : t.scaffoldBackgroundColor, withAlpha(s.onSurface, 0x61))),
                  border(in.disabledBorder), padding(kInsetV, kInsetH, widthOf(in.disabledBorder))));
 }
 
@@ -132,15 +124,15 @@ void addMenus(Rules& r, const ThemeData& t) {
   const QColor selectedText = eink ? s.surfaceContainer : s.onSurface;
   r.add(QStringLiteral("QMenu"), QStringLiteral("background-color: %1; color: %2; border: %3 solid %4; "
                                                 "border-radius: 4px; padding: 4px 0px; %5")
-                                     .arg(css(s.surfaceContainer), css(s.onSurface), px(qMax(1.0, d.thickness)),
-                                          css(d.color), font(t.textTheme.bodyMedium)));
+                                     .arg(cssColor(s.surfaceContainer), cssColor(s.onSurface), px(qMax(1.0, d.thickness)),
+                                          cssColor(d.color), font(t.textTheme.bodyMedium)));
   r.add(QStringLiteral("QMenu::item"), QStringLiteral("background-color: transparent; padding: 8px 24px 8px 12px;"));
   r.add(QStringLiteral("QMenu::item:selected"),
-        QStringLiteral("background-color: %1; color: %2;").arg(css(selectedBack), css(selectedText)));
+        QStringLiteral("background-color: %1; color: %2;").arg(cssColor(selectedBack), cssColor(selectedText)));
   r.add(QStringLiteral("QMenu::item:disabled"),
-        QStringLiteral("color: %1;").arg(css(over(s.surfaceContainer, withAlpha(s.onSurface, 0x61)))));
+        QStringLiteral("color: %1;").arg(cssColor(over(s.surfaceContainer, withAlpha(s.onSurface, 0x61)))));
   r.add(QStringLiteral("QMenu::separator"), QStringLiteral("height: %1; background-color: %2; margin: 4px 0px;")
-                                                .arg(px(d.thickness), css(d.color)));
+                                                .arg(px(d.thickness), cssColor(d.color)));
 }
 
 void addScrollBars(Rules& r, const ThemeData& t) {
@@ -151,10 +143,10 @@ void addScrollBars(Rules& r, const ThemeData& t) {
   r.add(QStringLiteral("QScrollBar:vertical"), QStringLiteral("background: transparent; width: 12px; margin: 0px;"));
   r.add(QStringLiteral("QScrollBar:horizontal"), QStringLiteral("background: transparent; height: 12px; margin: 0px;"));
   r.add(QStringLiteral("QScrollBar::handle:vertical"),
-        QStringLiteral("background-color: %1; min-height: 32px; border-radius: 4px; margin: 2px;").arg(css(handle)));
+        QStringLiteral("background-color: %1; min-height: 32px; border-radius: 4px; margin: 2px;").arg(cssColor(handle)));
   r.add(QStringLiteral("QScrollBar::handle:horizontal"),
-        QStringLiteral("background-color: %1; min-width: 32px; border-radius: 4px; margin: 2px;").arg(css(handle)));
-  r.add(QStringLiteral("QScrollBar::handle:hover"), QStringLiteral("background-color: %1;").arg(css(handleHover)));
+        QStringLiteral("background-color: %1; min-width: 32px; border-radius: 4px; margin: 2px;").arg(cssColor(handle)));
+  r.add(QStringLiteral("QScrollBar::handle:hover"), QStringLiteral("background-color: %1;").arg(cssColor(handleHover)));
   r.add(QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line"),
         QStringLiteral("width: 0px; height: 0px; border: none; background: none;"));
   r.add(QStringLiteral("QScrollBar::add-page, QScrollBar::sub-page"), QStringLiteral("background: none;"));
@@ -165,26 +157,26 @@ void addAppBar(Rules& r, const ThemeData& t) {
   const BorderSide checked{a.foregroundColor, qMax(1.0, t.dividerTheme.thickness)};
   r.add(QStringLiteral("QToolBar"), QStringLiteral("background-color: %1; color: %2; border: none; "
                                                    "spacing: 4px; padding: 4px 8px;")
-                                        .arg(css(a.backgroundColor), css(a.foregroundColor)));
+                                        .arg(cssColor(a.backgroundColor), cssColor(a.foregroundColor)));
   r.add(QStringLiteral("QToolBar QToolButton"),
         QStringLiteral("background-color: transparent; color: %1; border: none; border-radius: 8px; padding: 8px;")
-            .arg(css(a.actionsIconColor)));
+            .arg(cssColor(a.actionsIconColor)));
   if (t.hoverColor.alpha()) {
     r.add(QStringLiteral("QToolBar QToolButton:hover"),
-          QStringLiteral("background-color: %1;").arg(css(withAlpha(a.foregroundColor, t.hoverColor.alpha()))));
+          QStringLiteral("background-color: %1;").arg(cssColor(withAlpha(a.foregroundColor, t.hoverColor.alpha()))));
   }
   if (t.extension.isEink) {
     r.add(QStringLiteral("QToolBar QToolButton:checked, QToolBar QToolButton:pressed"),
           QStringLiteral("border: %1; padding: %2;").arg(border(checked), px(8 - checked.width)));
   } else {
     r.add(QStringLiteral("QToolBar QToolButton:checked, QToolBar QToolButton:pressed"),
-          QStringLiteral("background-color: %1;").arg(css(withAlpha(a.foregroundColor, t.highlightColor.alpha()))));
+          QStringLiteral("background-color: %1;").arg(cssColor(withAlpha(a.foregroundColor, t.highlightColor.alpha()))));
   }
   r.add(QStringLiteral("QToolBar::separator"), QStringLiteral("background-color: %1; width: %2; margin: 8px 4px;")
-                                                   .arg(css(t.dividerTheme.color), px(t.dividerTheme.thickness)));
+                                                   .arg(cssColor(t.dividerTheme.color), px(t.dividerTheme.thickness)));
   r.add(QStringLiteral("QToolBar QLabel#") + QLatin1String(kAppBarTitleObjectName),
         QStringLiteral("color: %1; background: transparent; %2")
-            .arg(css(a.titleTextStyle.color), font(a.titleTextStyle)));
+            .arg(cssColor(a.titleTextStyle.color), font(a.titleTextStyle)));
 }
 
 // Fusion, with check boxes and radio buttons drawn from the palette roles:
@@ -299,7 +291,7 @@ QString toStyleSheet(const ThemeData& theme) {
 
   r.add(QStringLiteral("QToolTip"), QStringLiteral("background-color: %1; color: %2; border: %3; "
                                                    "border-radius: 4px; padding: 4px 8px; %4")
-                                        .arg(css(s.inverseSurface), css(s.onInverseSurface),
+                                        .arg(cssColor(s.inverseSurface), cssColor(s.onInverseSurface),
                                              theme.extension.isEink ? border(theme.snackBarTheme.side)
                                                                     : QStringLiteral("none"),
                                              font(theme.textTheme.bodySmall)));
@@ -314,9 +306,9 @@ QString toStyleSheet(const ThemeData& theme) {
   addInputs(r, theme);
 
   r.add(QStringLiteral("QCheckBox, QRadioButton"),
-        QStringLiteral("color: %1; spacing: 8px; %2").arg(css(s.onSurface), font(theme.textTheme.bodyMedium)));
+        QStringLiteral("color: %1; spacing: 8px; %2").arg(cssColor(s.onSurface), font(theme.textTheme.bodyMedium)));
   r.add(QStringLiteral("QCheckBox:disabled, QRadioButton:disabled"),
-        QStringLiteral("color: %1;").arg(css(over(theme.scaffoldBackgroundColor, withAlpha(s.onSurface, 0x61)))));
+        QStringLiteral("color: %1;").arg(cssColor(over(theme.scaffoldBackgroundColor, withAlpha(s.onSurface, 0x61)))));
 
   addMenus(r, theme);
   addScrollBars(r, theme);
@@ -325,7 +317,7 @@ QString toStyleSheet(const ThemeData& theme) {
   const CardTheme& c = theme.cardTheme;
   r.add(QStringLiteral("QFrame[%1=\"true\"]").arg(QLatin1String(kCardProperty)),
         QStringLiteral("background-color: %1; border: %2; border-radius: %3;")
-            .arg(css(c.color), border(c.side), px(c.borderRadius)));
+            .arg(cssColor(c.color), border(c.side), px(c.borderRadius)));
   return r.text;
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
+#include "core/utils/eink_helpers.h"
 
 namespace tellwick {
 
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int kMargin = 16;
 constexpr int kMaxWidth = 600;
-constexpr int kRadius = 4;
+constexpr int kRadius = 8;
 
 std::function<ColorScheme()>& schemeProvider() {
   static std::function<ColorScheme()> provider;
@@ -154,8 +155,15 @@ void AppSnackBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+  // Without shadows an e-ink bar needs an edge: 2 pixels in its text colour.
+  const bool eink = isEinkTheme(this);
+  const QRectF box = eink ? QRectF(rect()).adjusted(1, 1, -1, -1) : QRectF(rect());
+  shape.addRoundedRect(box, kRadius, kRadius);
   painter.fillPath(shape, colors_.background);
+  if (eink) {
+    painter.setPen(QPen(colors_.foreground, 2));
+    painter.drawPath(shape);
+  }
 }
 
 void AppSnackBar::place() {
@@ -163,7 +171,20 @@ void AppSnackBar::place() {
   if (!window) return;
   const int width = std::max(0, std::min(kMaxWidth, window->width() - 2 * kMargin));
   const int height = std::max(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
-  setGeometry((window->width() - width) / 2, window->height() - height - kMargin, width, height);
+  QRect wanted((window->width() - width) / 2, window->height() - height - kMargin, width, height);
+  // The page's own buttons stay reachable: the bar rises above any it would cover.
+  const auto buttons = window->findChildren<QAbstractButton*>();
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const QAbstractButton* button : buttons) {
+      if (!button->isVisible() || isAncestorOf(button)) continue;
+      const QRect area(button->mapTo(window, QPoint(0, 0)), button->size());
+      if (!area.intersects(wanted) || area.top() - kMargin - height < 0) continue;
+      wanted.moveBottom(area.top() - kMargin - 1);
+      moved = true;
+    }
+  }
+  setGeometry(wanted);
 }
 
 QPointer<AppSnackBar> showAppSnackBar(QWidget* host, const QString& text, SnackBarLevel level,

@@ -3,9 +3,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollBar>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace tellwick {
 
@@ -56,6 +59,8 @@ HorizontalScrollHint::HorizontalScrollHint(QWidget* child, int fadeWidth, bool r
   startFade_ = new Fade(true, this);
   endFade_ = new Fade(false, this);
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &HorizontalScrollHint::recompute);
+  // Dragging the row with the mouse scrolls it, wherever on the row it starts.
+  qApp->installEventFilter(this);
   connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &HorizontalScrollHint::recompute);
 }
 
@@ -82,8 +87,17 @@ void HorizontalScrollHint::recompute() {
 
 void HorizontalScrollHint::wheelEvent(QWheelEvent* event) {
   QScrollBar* bar = horizontalScrollBar();
+  // A sideways wheel or touchpad swipe moves the row its own way; a plain or
+  // Shift+wheel turn moves it too. Touchpads report pixels, wheels angles.
+  const QPoint pixels = event->pixelDelta();
+  const QPoint angle = event->angleDelta();
+  int delta = 0;
+  if (!pixels.isNull()) {
+    delta = -(pixels.x() != 0 ? pixels.x() : pixels.y());
+  } else {
+    delta = -(angle.x() != 0 ? angle.x() : angle.y()) / 8;
+  }
   // The bar clamps to 0 and its maximum.
-  const int delta = -event->angleDelta().y() / 8;
   bar->setValue(std::clamp(bar->value() + (reverse_ ? -delta : delta), 0, bar->maximum()));
   event->accept();
 }
@@ -102,7 +116,46 @@ void HorizontalScrollHint::showEvent(QShowEvent* event) {
 
 bool HorizontalScrollHint::eventFilter(QObject* watched, QEvent* event) {
   if (watched == widget() && event->type() == QEvent::Resize) recompute();
+  if (dragInput(watched, event)) return true;
   return QScrollArea::eventFilter(watched, event);
+}
+
+bool HorizontalScrollHint::dragInput(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
+    return false;
+  }
+  auto* target = qobject_cast<QWidget*>(watched);
+  if (!target || (target != viewport() && !viewport()->isAncestorOf(target))) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const double x = mouse->globalPosition().x();
+  QScrollBar* bar = horizontalScrollBar();
+  if (type == QEvent::MouseButtonPress) {
+    if (mouse->button() == Qt::LeftButton) drag_ = Drag{x, bar->value(), false};
+    return false;
+  }
+  if (!drag_) return false;
+  if (type == QEvent::MouseMove) {
+    if (!(mouse->buttons() & Qt::LeftButton)) {
+      drag_.reset();
+      return false;
+    }
+    const double moved = x - drag_->startX;
+    if (!drag_->active && std::abs(moved) < QApplication::startDragDistance()) return false;
+    drag_->active = true;
+    const int delta = static_cast<int>(std::lround(moved));
+    bar->setValue(std::clamp(drag_->startValue - delta, 0, bar->maximum()));
+    return true;
+  }
+  // The release ends the drag; after a real drag the control under the
+  // pointer gets it away from itself, so the drag clicks nothing.
+  const bool dragged = drag_->active;
+  drag_.reset();
+  if (!dragged || mouse->button() != Qt::LeftButton) return false;
+  QMouseEvent away(QEvent::MouseButtonRelease, QPointF(-100000, -100000), mouse->globalPosition(), Qt::LeftButton,
+                   mouse->buttons(), mouse->modifiers());
+  QCoreApplication::sendEvent(target, &away);
+  return true;
 }
 
 }  // namespace tellwick

@@ -39,7 +39,13 @@ class HorizontalScrollHint : public QScrollArea {
 
  private:
   class Fade;
+  struct Drag {
+    double startX = 0;
+    int startValue = 0;
+    bool active = false;  // moved past the drag distance
+  };
   void recompute();
+  bool dragInput(QObject* watched, QEvent* event);
   QColor fadeColor() const;
 
   int fadeWidth_;
@@ -48,6 +54,7 @@ class HorizontalScrollHint : public QScrollArea {
   EdgeFades fades_;
   Fade* startFade_ = nullptr;
   Fade* endFade_ = nullptr;
+  std::optional<Drag> drag_;
 };
 
 }  // namespace tellwick

@@ -18,7 +18,7 @@ namespace {
 constexpr int kPadding = 24;
 constexpr char kVersionBoxName[] = "forceUpdateVersionBox";
 
-QColor orElse(const QColor& color, const QColor& fallback) { return color.isValid() ? color : fallback; }
+QColor updateColourOr(const QColor& color, const QColor& fallback) { return color.isValid() ? color : fallback; }
 
 QLabel* iconLabel(const QString& name, bool outlined, int size, QWidget* parent) {
   auto* label = new QLabel(name, parent);
@@ -173,7 +173,7 @@ void ForceUpdateScreen::setTheme(const ThemeData& theme) {
 void ForceUpdateScreen::restyle() {
   const ColorScheme s = theme_.colorScheme.resolved();
   const TextTheme& text = theme_.textTheme;
-  const QColor secondaryText = orElse(s.onSurfaceVariant, s.onSurface);
+  const QColor secondaryText = updateColourOr(s.onSurfaceVariant, s.onSurface);
 
   colorIcon(appIcon_, s.primary);
   applyTextStyle(appName_, text.headlineLarge, s.primary, 700);
@@ -187,7 +187,7 @@ void ForceUpdateScreen::restyle() {
   applyTextStyle(storeHint_, text.bodySmall, secondaryText);
   versionBox_->setStyleSheet(QStringLiteral("#%1 { background-color: %2; border-radius: 12px; }")
                                  .arg(QLatin1String(kVersionBoxName),
-                                      orElse(s.surfaceContainerHighest, s.surface).name(QColor::HexArgb)));
+                                      updateColourOr(s.surfaceContainerHighest, s.surface).name(QColor::HexArgb)));
 }
 
 void ForceUpdateScreen::constrainContent() {

@@ -9,7 +9,8 @@
 // is either
 //   - synchronous: it returns void and is done when it returns, or
 //   - asynchronous: it returns a QFuture (usually the end of a
-//     .then(context(), ...) chain) and is done when that future finishes,
+//     continueIn(context(), ...) chain, platform/state/continue_in.h) and is
+//     done when that future finishes,
 //     successfully, cancelled or failed.
 // Events are handled strictly one at a time in order of arrival: the next
 // event waits until the current handler is done. An Emitter used after its

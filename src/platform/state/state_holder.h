@@ -78,7 +78,7 @@ class StateHolder {
   void cancelTimer(const QString& name) { timers_.cancel(name); }
   bool isTimerActive(const QString& name) const { return timers_.isActive(name); }
 
-  // For QFuture::then(context(), ...): continuations run on the holder's
+  // For continueIn(context(), ...): continuations run on the holder's
   // thread and are dropped once the holder is destroyed.
   QObject* context() const { return context_.get(); }
 

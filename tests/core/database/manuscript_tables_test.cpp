@@ -16,7 +16,7 @@ namespace {
 
 using testing::DatabaseTest;
 
-const DateTime kMarch = DateTime::utc(2024, 3, 1, 8, 30);
+const DateTime kManuscriptMarch = DateTime::utc(2024, 3, 1, 8, 30);
 
 struct Schema {
   const char* sqlName;
@@ -192,12 +192,12 @@ TEST_F(ManuscriptTablesTest, InsertFactoriesTakeTheRequiredColumns) {
     ColumnMap columns;
   };
   const auto& assetsTable = db().projectAssetsTable();
-  const auto asset = ProjectAssetsTableCompanion::insert("a1", "p1", "map.png", "image/png", 2048, "/x/a1.png", kMarch);
-  const auto link = ShareLinksTableCompanion::insert("s1", "p1", "readOnly", "0123abcd", "local_user", kMarch,
+  const auto asset = ProjectAssetsTableCompanion::insert("a1", "p1", "map.png", "image/png", 2048, "/x/a1.png", kManuscriptMarch);
+  const auto link = ShareLinksTableCompanion::insert("s1", "p1", "readOnly", "0123abcd", "local_user", kManuscriptMarch,
                                                      Value<std::string>(), Value<DateTime>(), false);
-  const auto snapshot = DocumentSnapshotsTableCompanion::insert("1_d1", "d1", "Before compile", "[]", kMarch);
-  const auto bookmark = BookmarksTableCompanion::insert("b1", "d1", "d2", kMarch);
-  const auto userTemplate = UserTemplatesTableCompanion::insert("u1", "Scene", "[]", kMarch, kMarch);
+  const auto snapshot = DocumentSnapshotsTableCompanion::insert("1_d1", "d1", "Before compile", "[]", kManuscriptMarch);
+  const auto bookmark = BookmarksTableCompanion::insert("b1", "d1", "d2", kManuscriptMarch);
+  const auto userTemplate = UserTemplatesTableCompanion::insert("u1", "Scene", "[]", kManuscriptMarch, kManuscriptMarch);
   const auto document = DocumentsTableCompanion::insert("d1", "p1", "Chapter");
   const std::vector<Case> cases = {
       {"project_assets", assetsTable.validateIntegrity(asset, true), asset.toColumns()},
@@ -224,8 +224,8 @@ TEST_F(ManuscriptTablesTest, RestoringAProjectWritesEveryColumnBack) {
   const auto& projects = db().projectsTable();
   createTable(projects);
   ASSERT_TRUE(projects
-                  .insert({.id = "p1", .title = "Novel", .description = "draft notes", .createdAt = kMarch,
-                           .updatedAt = kMarch, .deletedAt = kMarch.addDays(1)})
+                  .insert({.id = "p1", .title = "Novel", .description = "draft notes", .createdAt = kManuscriptMarch,
+                           .updatedAt = kManuscriptMarch, .deletedAt = kManuscriptMarch.addDays(1)})
                   .ok());
   ASSERT_TRUE(projects.update({.description = std::nullopt}, {"id = ?", {"p1"}}).ok());
 
@@ -251,7 +251,7 @@ TEST_F(ManuscriptTablesTest, LayoutRowsAreWrittenWithoutTheirEmptyFields) {
   createTable(elements);
   LayoutElementRow element{.id = "e1", .pageId = "pg1", .projectId = "p1", .type = "textFrame", .x = 10, .y = 20,
                            .width = 100, .height = 50, .rotation = 0, .zIndex = 2, .styleJson = "{\"fontSize\":12}",
-                           .locked = false, .visible = true, .opacity = 1.0, .createdAt = kMarch, .updatedAt = kMarch};
+                           .locked = false, .visible = true, .opacity = 1.0, .createdAt = kManuscriptMarch, .updatedAt = kManuscriptMarch};
   const auto columns = element.toColumns();
   EXPECT_FALSE(columns.contains("content_json"));
   EXPECT_FALSE(columns.contains("flow_order"));

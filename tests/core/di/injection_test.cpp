@@ -15,6 +15,7 @@
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/data/auth_service.h"
 #include "features/projects/bloc/projects_bloc.h"
+#include "features/series/data/repositories/series_repository.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "platform/di/service_locator.h"
 #include "platform/di/type_name.h"
@@ -153,6 +154,33 @@ TEST_F(InjectionTest, NothingConfiguredStartsOfflineWithEveryTypeInItsPlace) {
   // Every project's binder records into the one history.
   EXPECT_NE(getIt.get<binder::BinderBloc>(), getIt.get<binder::BinderBloc>());
   EXPECT_EQ(&getIt.get<binder::BinderBloc>()->history(), getIt.get<binder::BinderHistory>().get());
+}
+
+// New series carry the signed-in user's id, and none while nobody is signed in.
+TEST_F(InjectionTest, SeriesTakeTheSignedInUsersId) {
+  struct SignedIn : auth::AuthService {
+    std::optional<auth::AuthUser> user;
+    std::optional<auth::AuthUser> currentUser() const override { return user; }
+  };
+  SupabaseService::loadEnvFromText(std::nullopt);
+  ASSERT_TRUE(start().ok());
+  auto account = std::make_shared<SignedIn>();
+  getIt.unregister<auth::AuthService>();
+  getIt.registerSingleton<auth::AuthService>(account);
+  auto series = getIt.get<series::SeriesRepository>();
+  const auto userOf = [this](const std::string& id) {
+    auto row = getIt.get<database::AppDatabase>()->connection().selectOne("SELECT user_id FROM series WHERE id = ?",
+                                                                           {sql::Value(id)});
+    EXPECT_TRUE(row.ok() && row.value().has_value());
+    return row.ok() && row.value() ? (*row.value())["user_id"] : sql::Value();
+  };
+  auto offline = series->createSeries("Offline", "");
+  ASSERT_TRUE(offline.ok());
+  EXPECT_TRUE(userOf(offline.value().id).isNull());
+  account->user = auth::AuthUser{QStringLiteral("user-7"), QStringLiteral("a@b.c")};
+  auto online = series->createSeries("Online", "");
+  ASSERT_TRUE(online.ok());
+  EXPECT_EQ(userOf(online.value().id).asText(), "user-7");
 }
 
 TEST_F(InjectionTest, BackendThatNeverAnswersTimesOutAndStaysOfflineWhenItAnswersLate) {

@@ -1,5 +1,7 @@
 #include "core/router/app_router.h"
 #include "core/router/app_router_extension.h"
+#include "core/router/back_navigation.h"
+#include "core/router/placeholder_page.h"
 #include "core/router/error_screen.h"
 #include "core/router/navigation_memory.h"
 #include "core/theme/app_theme.h"
@@ -16,6 +18,8 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace tellwick {
@@ -157,6 +161,80 @@ TEST_F(AppRouterTest, ErrorPageLeadsBackToTheProjects) {
 
   QTest::mouseClick(screen->goToProjectsButton(), Qt::LeftButton);
   EXPECT_EQ(router.location(), QStringLiteral("/app"));
+}
+
+// No screen outside the project shell is a dead end: a page not built yet
+// has a back button that pops, or goes home when nothing is below it.
+TEST_F(AppRouterTest, PlaceholderPagesOutsideTheShellLeadBack) {
+  struct Case {
+    const char* name;
+    QString location;
+    bool pushed;
+    QString title;
+  };
+  const Case cases[] = {
+      {"pushed settings", "/app/settings", true, "Settings"},
+      {"pushed series", "/app/series/s1", true, "Series"},
+      {"settings reached directly", "/app/settings", false, "Settings"},
+      {"get the app reached directly", "/app/get-the-app", false, "Get the App"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    router::Router& router = start();
+    c.pushed ? router.push(c.location) : router.go(c.location);
+    auto* page = qobject_cast<PlaceholderPage*>(view->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), c.title);
+    ASSERT_NE(page->backButton(), nullptr);
+    EXPECT_EQ(page->backButton()->toolTip(), "Back");
+    QTest::mouseClick(page->backButton(), Qt::LeftButton);
+    EXPECT_EQ(router.location(), QStringLiteral("/app"));
+    EXPECT_FALSE(router.canPop());
+  }
+  // Inside the shell the shell's own navigation leads on.
+  router::Router& router = start(QStringLiteral("/app/project/p1/plotgrid"));
+  auto* inShell = qobject_cast<PlaceholderPage*>(view->currentPage());
+  ASSERT_NE(inShell, nullptr);
+  EXPECT_EQ(inShell->backButton(), nullptr);
+  EXPECT_EQ(router.location(), QStringLiteral("/app/project/p1/plotgrid"));
+}
+
+// Escape, Alt+Left and the mouse's back button leave a pushed page, unless
+// something modal is open over the window: then it is that layer's to close.
+TEST_F(AppRouterTest, BackKeysLeaveAPushedPageUnlessAModalLayerIsOpen) {
+  using Press = std::function<void(QWidget*)>;
+  const std::pair<const char*, Press> presses[] = {
+      {"Escape", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+      {"Alt+Left", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier); }},
+      {"mouse back button", [](QWidget* w) { QTest::mouseClick(w, Qt::BackButton); }},
+  };
+  for (const auto& [name, press] : presses) {
+    SCOPED_TRACE(name);
+    router::Router& router = start();
+    QWidget window;
+    window.resize(600, 400);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(view.get());
+    BackNavigation back(router, *view, &window);
+    window.show();
+
+    router.push(QStringLiteral("/app/settings"));
+    QWidget* page = view->currentPage();
+    auto* layer = new QWidget(&window);
+    layer->setProperty(kModalLayerProperty, true);
+    layer->show();
+    press(page);
+    EXPECT_EQ(router.location(), QStringLiteral("/app/settings"));
+
+    delete layer;
+    press(page);
+    EXPECT_EQ(router.location(), QStringLiteral("/app"));
+    // At the bottom of the stack the keys do nothing.
+    press(view->currentPage());
+    EXPECT_EQ(router.location(), QStringLiteral("/app"));
+    layout->removeWidget(view.get());
+    view->setParent(nullptr);
+  }
 }
 
 // A new look while the error page shows recolours the colours it set by hand.

@@ -14,7 +14,7 @@
 namespace tellwick::sync::testing {
 namespace {
 
-void sqlite3(const QString& file, const QString& script) {
+void runSqliteScript(const QString& file, const QString& script) {
   QProcess process;
   process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
   process.write(script.toUtf8());
@@ -36,7 +36,7 @@ std::vector<std::string> columnsOf(sql::Database& db, const std::string& table) 
 class LegacyStartTest : public SyncServiceTest {};
 
 TEST_F(LegacyStartTest, AnOlderPlainTableIsRebuiltAndThenSynced) {
-  sqlite3(dbPath(), QStringLiteral("CREATE TABLE canvas_drawings (id TEXT PRIMARY KEY, board_id TEXT, "
+  runSqliteScript(dbPath(), QStringLiteral("CREATE TABLE canvas_drawings (id TEXT PRIMARY KEY, board_id TEXT, "
                                    "tool_type TEXT, color TEXT, x REAL, y REAL, created_at TEXT);"
                                    "INSERT INTO canvas_drawings VALUES ('d1', 'b1', 'line', 'FF00FF00', 1.5, 2.5, "
                                    "'2024-03-01T08:30:00.000Z');"));

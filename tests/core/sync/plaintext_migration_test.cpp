@@ -38,7 +38,7 @@ class FaultyFileOps final : public SyncFileOps {
   int calls_ = 0;
 };
 
-QString sqlite3(const QString& file, const QString& script) {
+QString sqliteOutput(const QString& file, const QString& script) {
   QProcess process;
   process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
   process.write(script.toUtf8());
@@ -53,19 +53,19 @@ QByteArray checksum(const QString& path) {
 
 // A file as a start without the key store left it: the synced schema in
 // plain SQLite, in WAL mode, with one project.
-void makePlaintextFile(const QString& file) {
+void writePlaintextDatabase(const QString& file) {
   auto plain = plaintextDatabaseFactory(powerSyncSchema(), file);
   ASSERT_TRUE(plain->initialize());
   ASSERT_TRUE(plain->connection().execute("INSERT INTO projects (id, title) VALUES ('p1', 'Old novel')"));
   plain->close();
-  ASSERT_EQ(sqlite3(file, QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("wal"));
+  ASSERT_EQ(sqliteOutput(file, QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("wal"));
 }
 
 class PlaintextMigrationTest : public SyncServiceTest {
  protected:
   void SetUp() override {
     SyncServiceTest::SetUp();
-    makePlaintextFile(dbPath());
+    writePlaintextDatabase(dbPath());
     ASSERT_TRUE(QFileInfo::exists(dbPath()));
     original_ = checksum(dbPath());
     // The key the open will use.
@@ -98,7 +98,7 @@ TEST_F(PlaintextMigrationTest, APlaintextFileOpensEncryptedWithItsRows) {
 
   EXPECT_THAT(leftovers(), IsEmpty());
   EXPECT_FALSE(startsWithPlaintextHeader(dbPath()));
-  EXPECT_NE(sqlite3(dbPath(), QStringLiteral("SELECT COUNT(*) FROM projects;")), QStringLiteral("1"));
+  EXPECT_NE(sqliteOutput(dbPath(), QStringLiteral("SELECT COUNT(*) FROM projects;")), QStringLiteral("1"));
 }
 
 TEST_F(PlaintextMigrationTest, AFailedRenameEndsInThePartsStatusAndRollsBackExactly) {
@@ -167,7 +167,7 @@ TEST_F(PlaintextMigrationTest, TheOpenFallsBackWithTheStatusOfTheFailedConversio
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString file = path(QString::fromLatin1(c.name) + ".db");
-    makePlaintextFile(file);
+    writePlaintextDatabase(file);
     startOver(file);
     ASSERT_TRUE(await(bootstrapper_->prepareForDatabaseOpen()));
     service().fileOps = std::make_unique<FaultyFileOps>(c.failAt, c.keepFailing);

@@ -16,7 +16,7 @@
 namespace tellwick {
 namespace {
 
-std::string hex(QRgb c) { return QString::asprintf("%08X", c).toStdString(); }
+std::string rgbHex(QRgb c) { return QString::asprintf("%08X", c).toStdString(); }
 
 // A window with the widgets whose look the theme decides, painted offscreen.
 class ThemedWindow : public ::testing::Test {
@@ -89,36 +89,36 @@ TEST_F(ThemedWindow, EveryControlTakesItsColourFromTheTheme) {
 
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), theme.scaffoldBackgroundColor);
     EXPECT_EQ(QApplication::palette().color(QPalette::Base), s.surface);
-    EXPECT_EQ(hex(image.pixel(2, 2)), hex(theme.scaffoldBackgroundColor.rgba()));
+    EXPECT_EQ(rgbHex(image.pixel(2, 2)), rgbHex(theme.scaffoldBackgroundColor.rgba()));
     // Inside the border, away from the label.
     const double bw = theme.elevatedButtonTheme.side.isNone() ? 0 : theme.elevatedButtonTheme.side.width;
-    EXPECT_EQ(hex(at(image, elevated_, leftMiddle(elevated_, int(bw) + 3))),
-              hex(theme.elevatedButtonTheme.backgroundColor.rgba()));
-    EXPECT_EQ(hex(at(image, filled_, leftMiddle(filled_, int(bw) + 3))), hex(s.primary.rgba()));
+    EXPECT_EQ(rgbHex(at(image, elevated_, leftMiddle(elevated_, int(bw) + 3))),
+              rgbHex(theme.elevatedButtonTheme.backgroundColor.rgba()));
+    EXPECT_EQ(rgbHex(at(image, filled_, leftMiddle(filled_, int(bw) + 3))), rgbHex(s.primary.rgba()));
     const BorderSide& rest = theme.inputDecorationTheme.enabledBorder;
-    EXPECT_EQ(hex(at(image, field_, leftMiddle(field_, int(rest.width) + 3))),
-              hex(theme.inputDecorationTheme.fillColor.rgba()));
+    EXPECT_EQ(rgbHex(at(image, field_, leftMiddle(field_, int(rest.width) + 3))),
+              rgbHex(theme.inputDecorationTheme.fillColor.rgba()));
   }
 }
 
 TEST_F(ThemedWindow, OpaqueFieldBorderIsDrawnInItsColour) {
   const ThemeData theme = AppTheme::highContrastTheme();
   const QImage image = paint(theme);
-  EXPECT_EQ(hex(at(image, field_, leftMiddle(field_, 0))), "FF000000");
-  EXPECT_EQ(hex(at(image, field_, leftMiddle(field_, 1))), "FF000000");
+  EXPECT_EQ(rgbHex(at(image, field_, leftMiddle(field_, 0))), "FF000000");
+  EXPECT_EQ(rgbHex(at(image, field_, leftMiddle(field_, 1))), "FF000000");
 }
 
 TEST_F(ThemedWindow, SwitchingThemesLeavesNothingOfTheOldOne) {
   paint(AppTheme::sepiaTheme());
   const ThemeData dark = AppTheme::einkDarkTheme();
   const QImage image = paint(dark);
-  EXPECT_EQ(hex(image.pixel(2, 2)), "FF000000");
-  EXPECT_EQ(hex(at(image, elevated_, leftMiddle(elevated_, 4))), hex(dark.elevatedButtonTheme.backgroundColor.rgba()));
-  EXPECT_EQ(hex(at(image, filled_, leftMiddle(filled_, 4))), "FFFFFFFF");
+  EXPECT_EQ(rgbHex(image.pixel(2, 2)), "FF000000");
+  EXPECT_EQ(rgbHex(at(image, elevated_, leftMiddle(elevated_, 4))), rgbHex(dark.elevatedButtonTheme.backgroundColor.rgba()));
+  EXPECT_EQ(rgbHex(at(image, filled_, leftMiddle(filled_, 4))), "FFFFFFFF");
   // Text the style sheet does not colour is painted from the new palette,
   // inside styled containers too, and in widgets made after the switch.
   EXPECT_TRUE(shows(image, label_, dark.colorScheme.onSurface));
-  EXPECT_EQ(hex(at(image, card_, leftMiddle(card_, 4))), hex(dark.cardTheme.color.rgba()));
+  EXPECT_EQ(rgbHex(at(image, card_, leftMiddle(card_, 4))), rgbHex(dark.cardTheme.color.rgba()));
   QWidget later;
   auto* laterCard = new QFrame(&later);
   laterCard->setProperty(kCardProperty, true);
@@ -148,9 +148,9 @@ TEST_F(ThemedWindow, HostileFontNameCannotBreakTheStyleSheet) {
   const ThemeData theme = AppTheme::sepiaTheme().withFontFamily(
       QStringLiteral("Evil\"; } QPushButton { background-color: red; } QWidget { x: \""));
   const QImage image = paint(theme);
-  EXPECT_EQ(hex(at(image, filled_, leftMiddle(filled_, 4))), hex(theme.colorScheme.primary.rgba()));
-  EXPECT_EQ(hex(at(image, elevated_, leftMiddle(elevated_, 4))),
-            hex(theme.elevatedButtonTheme.backgroundColor.rgba()));
+  EXPECT_EQ(rgbHex(at(image, filled_, leftMiddle(filled_, 4))), rgbHex(theme.colorScheme.primary.rgba()));
+  EXPECT_EQ(rgbHex(at(image, elevated_, leftMiddle(elevated_, 4))),
+            rgbHex(theme.elevatedButtonTheme.backgroundColor.rgba()));
 }
 
 TEST(Palette, DisabledTextIsDimmedAndSelectionUsesPrimary) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -56,6 +57,21 @@ TEST_F(AppSnackBarTest, FloatsAtTheBottomAndShowsTextAsWritten) {
   QCoreApplication::processEvents();
   EXPECT_LT(bar->geometry().bottom(), 400);
   EXPECT_LE(bar->geometry().width(), 500);
+}
+
+// A bar never covers the page's own buttons (onboarding's Back and Get Started).
+TEST_F(AppSnackBarTest, RisesAboveThePageButtonsItWouldCover) {
+  auto* back = new QPushButton(QStringLiteral("Back"), &window_);
+  back->setGeometry(300, 540, 90, 40);
+  auto* next = new QPushButton(QStringLiteral("Get Started"), &window_);
+  next->setGeometry(410, 500, 120, 40);
+  back->show();
+  next->show();
+  QPointer<AppSnackBar> bar = showAppSnackBar(&window_, QStringLiteral("Could not save"), SnackBarLevel::error);
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(bar->geometry().intersects(back->geometry()));
+  EXPECT_FALSE(bar->geometry().intersects(next->geometry()));
+  EXPECT_LT(bar->geometry().bottom(), next->geometry().top());
 }
 
 TEST_F(AppSnackBarTest, GoesOnCloseOrAfterItsDuration) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -52,6 +54,74 @@ TEST(HorizontalScrollHintTest, AWheelTurnScrollsSidewaysAndStopsAtTheStart) {
   EXPECT_EQ(hint.fades(), (EdgeFades{true, true}));
   bar->setValue(bar->maximum());
   EXPECT_EQ(hint.fades(), (EdgeFades{true, false}));
+}
+
+// Sideways wheels, touchpads and Shift+wheel all move the row, and the fades follow.
+TEST(HorizontalScrollHintTest, SidewaysWheelTouchpadAndShiftWheelScrollTheRow) {
+  struct Case {
+    const char* name;
+    QPoint pixels;
+    QPoint angle;
+    Qt::KeyboardModifiers modifiers;
+    int expected;
+  };
+  const Case cases[] = {
+      {"horizontal wheel", {}, {-240, 0}, Qt::NoModifier, 30},
+      {"Shift and wheel", {}, {0, -240}, Qt::ShiftModifier, 30},
+      {"touchpad swipe", {-45, 0}, {-360, 0}, Qt::NoModifier, 45},
+      {"vertical touchpad swipe", {0, -20}, {0, -160}, Qt::NoModifier, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* row = new QWidget;
+    row->setFixedSize(1000, 40);
+    HorizontalScrollHint hint(row);
+    hint.resize(300, 40);
+    hint.show();
+    QWheelEvent wheel(QPointF(10, 10), hint.mapToGlobal(QPointF(10, 10)), c.pixels, c.angle, Qt::NoButton,
+                      c.modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(hint.viewport(), &wheel);
+    EXPECT_EQ(hint.horizontalScrollBar()->value(), c.expected);
+    EXPECT_EQ(hint.fades(), (EdgeFades{true, true}));
+  }
+}
+
+// A drag with the mouse, even one that starts on a chip, scrolls the row and
+// clicks nothing; a click without a drag still reaches the chip.
+TEST(HorizontalScrollHintTest, DraggingWithTheMouseScrollsWithoutClicking) {
+  auto* row = new QWidget;
+  row->setFixedSize(1000, 40);
+  auto* chip = new QPushButton(QStringLiteral("Serif"), row);
+  chip->setGeometry(100, 0, 120, 40);
+  int clicks = 0;
+  QObject::connect(chip, &QPushButton::clicked, [&] { ++clicks; });
+  HorizontalScrollHint hint(row);
+  hint.resize(300, 40);
+  hint.show();
+  QScrollBar* bar = hint.horizontalScrollBar();
+
+  // As the toolkit delivers them: every event of the gesture to the chip the
+  // press landed on, the pointer given on screen (the viewport stays put).
+  QWidget* view = hint.viewport();
+  const auto send = [&](QEvent::Type type, int viewX, Qt::MouseButtons held) {
+    const QPointF global = view->mapToGlobal(QPointF(viewX, 20));
+    QMouseEvent event(type, chip->mapFromGlobal(global), global,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(chip, &event);
+  };
+  send(QEvent::MouseButtonPress, 200, Qt::LeftButton);
+  send(QEvent::MouseMove, 160, Qt::LeftButton);
+  send(QEvent::MouseMove, 100, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, 100, Qt::NoButton);
+  EXPECT_EQ(bar->value(), 100);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(chip->isDown());
+  EXPECT_EQ(hint.fades(), (EdgeFades{true, true}));
+
+  bar->setValue(0);
+  send(QEvent::MouseButtonPress, 150, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, 150, Qt::NoButton);
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

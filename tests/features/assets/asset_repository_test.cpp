@@ -105,6 +105,16 @@ TEST_F(AssetRepositoryTest, GoodImageLandsInTheProjectFolderWithItsRow) {
                                   "project: " + project + ")");
 }
 
+// A copy without its row would be an orphan no screen lists or deletes.
+TEST_F(AssetRepositoryTest, AFailedRecordLeavesNoCopyBehind) {
+  const std::string project = newProjectId();
+  const QString folder = QDir(assetsFolder()).filePath(QString::fromStdString(project));
+  ASSERT_TRUE(connection().execute("DROP TABLE project_assets").ok());
+  auto imported = repo().importImage(project, source("cover.png", kPng));
+  ASSERT_FALSE(imported.ok());
+  EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
 TEST_F(AssetRepositoryTest, RefusesIdsAndExtensionsThatCouldEscapeOrMislead) {
   struct Case {
     const char* name;

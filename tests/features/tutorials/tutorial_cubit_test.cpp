@@ -10,6 +10,7 @@
 #include "features/auth/data/auth_service.h"
 #include "features/tutorials/domain/tutorial_content.h"
 #include "features/tutorials/presentation/show_tutorial.h"
+#include "core/router/back_navigation.h"
 #include "features/tutorials/presentation/tutorial_dialog.h"
 #include "features/tutorials/presentation/tutorial_trigger.h"
 #include "platform/prefs/in_memory_preference_store.h"
@@ -83,6 +84,28 @@ TEST_F(TutorialFlowTest, ShowsOnceStoresTheFlagAfterClosingAndShowsAgainAfterARe
   EXPECT_TRUE(cubit->state().seenTutorials.empty());
   EXPECT_FALSE(store->containsKey(TutorialCubit::seenKey(TutorialId::welcome)));
   showTutorialIfNeeded(&window, cubit, TutorialId::welcome);
+  ASSERT_EQ(openTutorialDialogs(window).size(), 1);
+  closeWithGotIt(openTutorialDialogs(window).front());
+}
+
+// Inside the window's own modal layer, never a window of its own, and one
+// at a time: a second tutorial asked for meanwhile stays unseen for later.
+TEST_F(TutorialFlowTest, OneTutorialAtATimeInTheWindowsModalLayer) {
+  showTutorialIfNeeded(&window, cubit, TutorialId::welcome);
+  QFuture<void> second = showTutorialIfNeeded(&window, cubit, TutorialId::projects);
+  EXPECT_TRUE(second.isFinished());
+  QList<TutorialDialog*> open = openTutorialDialogs(window);
+  ASSERT_EQ(open.size(), 1);
+  EXPECT_FALSE(open.front()->isWindow());
+  ASSERT_NE(open.front()->parentWidget(), nullptr);
+  EXPECT_TRUE(open.front()->parentWidget()->property(kModalLayerProperty).toBool());
+  EXPECT_FALSE(cubit->hasBeenSeen(TutorialId::projects));
+  showTutorial(&window, TutorialId::goals);
+  EXPECT_EQ(openTutorialDialogs(window).size(), 1);
+
+  QTest::keyClick(open.front(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return openTutorialDialogs(window).isEmpty(); }));
+  showTutorialIfNeeded(&window, cubit, TutorialId::projects);
   ASSERT_EQ(openTutorialDialogs(window).size(), 1);
   closeWithGotIt(openTutorialDialogs(window).front());
 }

@@ -1,4 +1,5 @@
 #include "platform/state/bloc.h"
+#include "platform/state/continue_in.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ class CounterBloc : public Bloc<CounterEvent, int> {
       auto promise = std::make_shared<QPromise<void>>();
       promise->start();
       promises[e.id] = promise;
-      return promise->future().then(context(), [this, emitter, id = e.id] {
+      return continueIn(context(), promise->future(), [this, emitter, id = e.id] {
         log.push_back("end " + std::to_string(id));
         emitter(state() + 100);
       });

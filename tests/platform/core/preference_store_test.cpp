@@ -51,15 +51,15 @@ QByteArray readBytes(const QString& path) {
 
 // ---- The contract every store keeps ------------------------------------
 
-enum class Kind { inMemory, jsonFile };
-const char* nameOf(Kind kind) { return kind == Kind::inMemory ? "InMemory" : "JsonFile"; }
-void PrintTo(Kind kind, std::ostream* out) { *out << nameOf(kind); }
+enum class StoreKind { inMemory, jsonFile };
+const char* storeKindName(StoreKind kind) { return kind == StoreKind::inMemory ? "InMemory" : "JsonFile"; }
+void PrintTo(StoreKind kind, std::ostream* out) { *out << storeKindName(kind); }
 
 class PreferenceStoreContractTest : public testing::TempDirTest,
-                                    public ::testing::WithParamInterface<Kind> {
+                                    public ::testing::WithParamInterface<StoreKind> {
  protected:
   void SetUp() override {
-    if (GetParam() == Kind::inMemory) {
+    if (GetParam() == StoreKind::inMemory) {
       store_ = std::make_unique<InMemoryPreferenceStore>();
     } else {
       store_ = std::make_unique<JsonFilePreferenceStore>(path("config"));
@@ -187,8 +187,8 @@ TEST_P(PreferenceStoreContractTest, ReportsEachChangedKeyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, PreferenceStoreContractTest,
-                         ::testing::Values(Kind::inMemory, Kind::jsonFile),
-                         [](const auto& info) { return std::string(nameOf(info.param)); });
+                         ::testing::Values(StoreKind::inMemory, StoreKind::jsonFile),
+                         [](const auto& info) { return std::string(storeKindName(info.param)); });
 
 // ---- The file store ----------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 
+#include "core/widgets/enter_key_activation.h"
 #include "features/projects/presentation/shell/modal_overlay.h"
 #include "features/projects/presentation/shell/project_bottom_navigation.h"
 #include "features/projects/presentation/shell/project_navigation_drawer.h"
@@ -162,6 +163,25 @@ TEST_F(ProjectShellTest, NavigatingIntoACollapsedGroupOpensIt) {
   click(buttonNamed(sidebar, QStringLiteral("Editor")));
   EXPECT_EQ(router().location(), projectPath(id));
   EXPECT_FALSE(router().canPop());
+}
+
+// Enter, like Space, opens the focused destination.
+TEST_F(ProjectShellTest, EnterOnAFocusedSidebarDestinationOpensIt) {
+  EnterKeyActivation enter;
+  const std::string id = addProject("Keys");
+  open(projectPath(id), 1280);
+  QAbstractButton* outliner = buttonNamed(shell()->sidebar(), QStringLiteral("Outliner"));
+  ASSERT_NE(outliner, nullptr);
+  outliner->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(outliner, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(router().location(), projectPath(id, "/outliner"));
+  QAbstractButton* editor = buttonNamed(shell()->sidebar(), QStringLiteral("Editor"));
+  ASSERT_NE(editor, nullptr);
+  editor->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(editor, Qt::Key_Enter, Qt::KeypadModifier);
+  settle();
+  EXPECT_EQ(router().location(), projectPath(id));
 }
 
 TEST_F(ProjectShellTest, BottomBarOpensGroupsAndNavigatesSingleOnes) {

@@ -55,7 +55,10 @@ class HomeTest : public tellwick::testing::DatabaseTest {
     DatabaseTest::TearDown();
   }
 
-  ProjectsScreen& openScreen(const ThemeData& theme = AppTheme::lightTheme(), QSize size = {1280, 800}) {
+  // `load`: the holder's first load; a later home meets the holder as it is,
+  // the way the application's one holder outlives each home.
+  ProjectsScreen& openScreen(const ThemeData& theme = AppTheme::lightTheme(), QSize size = {1280, 800},
+                             bool load = true) {
     applyTheme(*qApp, theme);
     setAppSnackBarColorSchemeProvider([theme] { return theme.colorScheme; });
     ProjectsScreenDeps deps;
@@ -65,7 +68,7 @@ class HomeTest : public tellwick::testing::DatabaseTest {
     deps.preferences = preferences_;
     deps.theme = [theme] { return theme; };
     deps.openProject = [this](const QString& id) { openedProjects_ << id; };
-    bloc_->add(LoadProjectsEvent{});
+    if (load) bloc_->add(LoadProjectsEvent{});
     screen_ = std::make_unique<ProjectsScreen>(std::move(deps));
     screen_->resize(size);
     screen_->show();

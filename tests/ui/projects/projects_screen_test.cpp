@@ -1,5 +1,8 @@
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 #include "core/database/operations/document_operations.h"
 #include "features/projects/presentation/add_to_series_dialog.h"
@@ -191,6 +194,10 @@ TEST_F(HomeTest, AddToANewSeriesFromTheTileMenu) {
   QTest::mouseClick(dialog->createFirstButton(), Qt::LeftButton);
   EXPECT_EQ(dialog->titleLabel()->text(), "New Series");
 
+  // The ampersand is shown, not taken as a mnemonic marker.
+  EXPECT_EQ(dialog->createAndAddButton()->text(), "Create && Add");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog->createAndAddButton())->text(QAccessible::Name),
+            "Create & Add");
   QTest::keyClicks(dialog->nameField(), "   ");
   EXPECT_FALSE(dialog->createAndAddButton()->isEnabled());
   QTest::keyClick(dialog->nameField(), Qt::Key_Return);
@@ -241,6 +248,76 @@ TEST_F(HomeTest, SortChoiceGoesToTheHolderAndThePreference) {
   EXPECT_EQ(screen.sortButton()->toolTip(), "Sort projects: Alphabetical");
   // Outside the manual order tiles cannot be dragged.
   EXPECT_FALSE(screen.grid()->projectCard(qs(idOf(screen.grid()->items().front())))->isDraggable());
+}
+
+// A press beside New Project closes it only while nothing has been typed.
+TEST_F(HomeTest, APressOutsideKeepsADialogWithTypedText) {
+  ProjectsScreen& screen = openScreen();
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed" : "untouched");
+    QTest::mouseClick(screen.newProjectButton(), Qt::LeftButton);
+    auto* dialog = findVisible<CreateProjectDialog>(screen.window());
+    ASSERT_NE(dialog, nullptr);
+    if (typed) QTest::keyClicks(dialog->titleField(), "Tidewater");
+    QWidget* layer = dialog->parentWidget();
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(4, 4));
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->isVisible(), typed);
+    if (typed) {
+      EXPECT_EQ(dialog->titleField()->text(), "Tidewater");
+      dialog->reject();
+    }
+    QApplication::processEvents();
+  }
+}
+
+// The holder keeps its query when the home is left; the next home shows it
+// in the field, so what filters the grid is on screen.
+TEST_F(HomeTest, AKeptSearchIsShownInTheFieldOfTheNextHome) {
+  addProject("Alpha", 1000);
+  addProject("Beta", 2000);
+  openScreen();
+  QTest::keyClicks(screen_->searchField(), "Alp");
+  ASSERT_TRUE(waitUntil([&] { return screen_->grid() && screen_->grid()->items().size() == 1u; }));
+
+  screen_.reset();  // opening Alpha replaces the home
+  ProjectsScreen& again = openScreen(AppTheme::lightTheme(), {1280, 800}, /*load=*/false);
+  EXPECT_EQ(again.searchField()->text(), "Alp");
+  ASSERT_NE(again.grid(), nullptr);
+  ASSERT_EQ(again.grid()->items().size(), 1u);
+  EXPECT_EQ(std::get<ProjectHomeItem>(again.grid()->items().front()).project.title, "Alpha");
+  const auto actions = again.searchField()->actions();
+  EXPECT_TRUE(std::any_of(actions.begin(), actions.end(), [](const QAction* a) {
+    return a->toolTip() == "Clear search text" && a->isVisible();
+  }));
+
+  again.searchField()->clear();
+  ASSERT_TRUE(waitUntil([&] { return again.grid() && again.grid()->items().size() == 2u; }));
+}
+
+// Every sort mode orders the grid; series take part by their own name or stamps.
+TEST_F(HomeTest, TheGridFollowsTheChosenSortMode) {
+  addProject("Cedar", 1000);
+  addProject("apple", 3000);
+  auto saga = series_->createSeries("Birch Saga", "");
+  ASSERT_TRUE(saga.ok());
+  ASSERT_TRUE(series_->updateSeriesSortOrder(saga.value().id, 2000).ok());
+  ProjectsScreen& screen = openScreen();
+  const auto order = [&] {
+    QStringList names;
+    for (const HomeGridItem& item : screen.grid()->items()) {
+      if (const auto* p = std::get_if<ProjectHomeItem>(&item)) names << qs(p->project.title);
+      else names << qs(std::get<SeriesHomeItem>(item).series.name);
+    }
+    return names;
+  };
+  ASSERT_NE(screen.grid(), nullptr);
+  EXPECT_EQ(order(), (QStringList{"Cedar", "Birch Saga", "apple"}));
+  screen.chooseSortMode(ProjectSortMode::alphabetical);
+  ASSERT_TRUE(waitUntil([&] { return order() == QStringList({"apple", "Birch Saga", "Cedar"}); })) << order().join(", ").toStdString();
+  screen.chooseSortMode(ProjectSortMode::manual);
+  ASSERT_TRUE(waitUntil([&] { return order() == QStringList({"Cedar", "Birch Saga", "apple"}); })) << order().join(", ").toStdString();
+  EXPECT_TRUE(screen.grid()->projectCard(qs(idOf(screen.grid()->items().front())))->isDraggable());
 }
 
 }  // namespace

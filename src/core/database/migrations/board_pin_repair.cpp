@@ -16,13 +16,13 @@ namespace tellwick::database {
 
 namespace {
 
-struct Rule {
+struct PinRepairRule {
   const char* column;
   const char* condition;
   const char* value;
 };
 
-constexpr Rule kBoardRules[] = {
+constexpr PinRepairRule kBoardRules[] = {
     {"title", "title IS NULL OR TRIM(title) = ''", "'Untitled'"},
     {"description", "description IS NULL", "''"},
     {"sort_order", "sort_order IS NULL", "0"},
@@ -31,7 +31,7 @@ constexpr Rule kBoardRules[] = {
     {"updated_at", "updated_at IS NULL", "COALESCE(updated_at, created_at, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"},
 };
 
-constexpr Rule kPinRules[] = {
+constexpr PinRepairRule kPinRules[] = {
     {"caption", "caption IS NULL", "''"},
     {"notes", "notes IS NULL", "''"},
     {"sort_order", "sort_order IS NULL", "0"},
@@ -44,7 +44,7 @@ constexpr Rule kPinRules[] = {
 struct RepairedTable {
   const char* table;
   const char* ownerColumn;  // rows without it are deleted
-  std::vector<Rule> rules;
+  std::vector<PinRepairRule> rules;
 };
 
 std::string lower(std::string text) {
@@ -69,9 +69,9 @@ Result<void, sql::SqlError> mendRows(sql::Database& db, const RepairedTable& tar
       return r;
     }
   }
-  std::vector<const Rule*> rules;
+  std::vector<const PinRepairRule*> rules;
   std::string conditions;
-  for (const Rule& rule : target.rules) {
+  for (const PinRepairRule& rule : target.rules) {
     if (!present.contains(rule.column)) continue;
     rules.push_back(&rule);
     conditions += (conditions.empty() ? "" : " OR ") + std::string(rule.condition);
@@ -80,7 +80,7 @@ Result<void, sql::SqlError> mendRows(sql::Database& db, const RepairedTable& tar
   auto counted = db.selectOne("SELECT COUNT(*) AS cnt FROM " + table + " WHERE " + conditions);
   if (!counted) return fail(counted.error());
   if (!counted.value() || (*counted.value())["cnt"].asInt() == 0) return {};  // a NULL count reads as 0
-  for (const Rule* rule : rules) {
+  for (const PinRepairRule* rule : rules) {
     if (auto r = db.execute("UPDATE " + table + " SET " + rule->column + " = " + rule->value + " WHERE " +
                             rule->condition);
         !r) {

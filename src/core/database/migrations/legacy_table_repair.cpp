@@ -37,7 +37,7 @@ std::string workingName(std::string_view table) {
 
 void log(const std::string& line) { logDebug(QString::fromStdString(line)); }
 
-std::string trimmed(std::string_view text) {
+std::string repairTrimmed(std::string_view text) {
   const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
   std::size_t begin = 0;
   std::size_t end = text.size();
@@ -99,7 +99,7 @@ Result<bool, DatabaseError> tableMatchesExpectedSchema(sql::Database& db, const 
     const auto found = byName.find(column.name);
     if (found == byName.end()) return false;
     const sql::Row& row = *found->second;
-    if (upper(trimmed(row["type"].asText())) != column.type) return false;
+    if (upper(repairTrimmed(row["type"].asText())) != column.type) return false;
     if ((row["notnull"].asInt() == 1) != column.notNull) return false;
     if (row["pk"].asInt() != column.primaryKey) return false;
     if (column.acceptedDefaults) {
@@ -327,7 +327,7 @@ Result<void, sql::SqlError> copyRowsFromLegacyTable(sql::Database& db, const std
   }
   std::string statement = "INSERT " + plan.insertMode + " INTO " + sql::quoteIdentifier(target) + " (" + targets +
                           ") SELECT " + sources + " FROM " + sql::quoteIdentifier(working);
-  if (!trimmed(plan.orderBy).empty()) statement += " ORDER BY " + plan.orderBy;
+  if (!repairTrimmed(plan.orderBy).empty()) statement += " ORDER BY " + plan.orderBy;
   return exec(db, statement);
 }
 
@@ -362,8 +362,8 @@ Result<void, DatabaseError> rebuildLegacyTable(AppDatabase& app, sql::Database& 
 
 std::optional<std::string> normalizeSqlDefaultValue(const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
-  std::string text = trimmed(*value);
-  while (text.size() >= 2 && text.front() == '(' && text.back() == ')') text = trimmed(text.substr(1, text.size() - 2));
+  std::string text = repairTrimmed(*value);
+  while (text.size() >= 2 && text.front() == '(' && text.back() == ')') text = repairTrimmed(text.substr(1, text.size() - 2));
   if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
     text = text.substr(1, text.size() - 2);
   } else if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {

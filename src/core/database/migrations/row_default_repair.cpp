@@ -50,7 +50,7 @@ constexpr Rule kDocumentRules[] = {
     {"metadata_json", "metadata_json IS NULL", "'{}'"},
 };
 
-Result<void, DatabaseError> run(sql::Database& db, const std::string& statement,
+Result<void, DatabaseError> runRepairStatement(sql::Database& db, const std::string& statement,
                                 const std::vector<sql::Value>& args = {}) {
   auto done = db.execute(statement, args);
   if (!done) return fail(DatabaseError(done.error()));
@@ -111,26 +111,26 @@ Result<void, DatabaseError> repairDocumentsTableDefaults(AppDatabase& db) {
   LocalOnlyWriteScope localOnly(db.localOnlyWrites());
   // Each delete reads a partial index of exactly its rows, not the whole table.
   if (present.contains("id")) {
-    if (auto made = run(connection,
+    if (auto made = runRepairStatement(connection,
                         "CREATE INDEX IF NOT EXISTS tellwick_documents_without_id ON documents(id) "
                         "WHERE id IS NULL OR TRIM(id) = ''");
         !made) {
       return made;
     }
-    if (auto deleted = run(connection, "DELETE FROM documents WHERE id IS NULL OR TRIM(id) = ''"); !deleted) {
+    if (auto deleted = runRepairStatement(connection, "DELETE FROM documents WHERE id IS NULL OR TRIM(id) = ''"); !deleted) {
       return deleted;
     }
   }
   if (present.contains("project_id")) {
     if (present.contains("id")) {
-      if (auto made = run(connection,
+      if (auto made = runRepairStatement(connection,
                           "CREATE INDEX IF NOT EXISTS tellwick_documents_without_project ON documents(id) "
                           "WHERE project_id IS NULL OR TRIM(project_id) = ''");
           !made) {
         return made;
       }
     }
-    if (auto deleted = run(connection, "DELETE FROM documents WHERE project_id IS NULL OR TRIM(project_id) = ''");
+    if (auto deleted = runRepairStatement(connection, "DELETE FROM documents WHERE project_id IS NULL OR TRIM(project_id) = ''");
         !deleted) {
       return deleted;
     }
@@ -156,7 +156,7 @@ Result<void, DatabaseError> repairDocumentsTableDefaults(AppDatabase& db) {
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : condition) hash = (hash ^ c) * 16777619u;
     name += "_" + std::to_string(hash);
-    if (auto made = run(connection, "CREATE INDEX IF NOT EXISTS " + name + " ON documents(id) WHERE " + condition);
+    if (auto made = runRepairStatement(connection, "CREATE INDEX IF NOT EXISTS " + name + " ON documents(id) WHERE " + condition);
         !made) {
       return made;
     }
@@ -184,7 +184,7 @@ Result<void, DatabaseError> deduplicateScratchpadEntries(AppDatabase& db) {
         "SELECT id FROM scratchpad_entries WHERE project_id = ? ORDER BY updated_at DESC LIMIT 1", {projectId});
     if (!newest) return fail(DatabaseError(newest.error()));
     if (!newest.value()) continue;
-    if (auto deleted = run(connection, "DELETE FROM scratchpad_entries WHERE project_id = ? AND id != ?",
+    if (auto deleted = runRepairStatement(connection, "DELETE FROM scratchpad_entries WHERE project_id = ? AND id != ?",
                            {projectId, (*newest.value())["id"]});
         !deleted) {
       return deleted;

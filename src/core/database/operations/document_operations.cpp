@@ -23,7 +23,7 @@ constexpr const char* kBySortOrder = "sort_order ASC";
 // Stamps are UTC, so that stored times sort as texts.
 DateTime now() { return DateTime::nowUtc(); }
 
-std::string trimmed(const std::string& text) {
+std::string documentTrimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\n\r\f\v");
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of(" \t\n\r\f\v");
@@ -235,7 +235,7 @@ DocumentsTableCompanion DocumentOperations::normalizedDocumentCompanion(const Do
   const DateTime at = now();
   const bool folder = given.isFolder.present() && !given.isFolder.isNull() && given.isFolder.value();
 
-  std::string title = given.title.present() && !given.title.isNull() ? trimmed(given.title.value()) : kUntitled;
+  std::string title = given.title.present() && !given.title.isNull() ? documentTrimmed(given.title.value()) : kUntitled;
   if (title.empty()) title = kUntitled;
   c.title = title;
 

@@ -19,7 +19,7 @@ namespace tellwick::database {
 
 namespace {
 
-DateTime now() { return DateTime::nowUtc(); }
+DateTime projectStamp() { return DateTime::nowUtc(); }
 
 // The tables cleared by project id, children before the rows they hang on;
 // documents and the project row come last.
@@ -36,11 +36,11 @@ const char* const kAllLive = "deleted_at IS NULL";
 const char* const kHomeOrder = "last_opened_at DESC, updated_at DESC";
 
 template <class T>
-void defaultIfAbsent(Value<T>& v, T fallback) {
+void projectDefaultIfAbsent(Value<T>& v, T fallback) {
   if (!v.present()) v = Value<T>(std::move(fallback));
 }
 
-Result<void, DatabaseError> run(AppDatabase& db, const std::string& statement, const std::vector<sql::Value>& args) {
+Result<void, DatabaseError> runProjectStatement(AppDatabase& db, const std::string& statement, const std::vector<sql::Value>& args) {
   if (auto done = db.connection().execute(statement, args); !done) return fail(DatabaseError(done.error()));
   return {};
 }
@@ -74,7 +74,7 @@ Result<void, DatabaseError> deleteRows(AppDatabase& db, const std::string& id) {
     if (auto done = table->deleteWhere(Where{"project_id = ?", {id}}); !done) return fail(done.error());
   }
   // Local-only, without a table class.
-  if (auto done = run(db, "DELETE FROM ai_usage_log WHERE project_id = ?", {id}); !done) return done;
+  if (auto done = runProjectStatement(db, "DELETE FROM ai_usage_log WHERE project_id = ?", {id}); !done) return done;
   if (auto done = db.documentsTable().deleteWhere(Where{"project_id = ?", {id}}); !done) return fail(done.error());
   if (auto done = db.projectsTable().deleteWhere(Where{"id = ?", {id}}); !done) return fail(done.error());
   return {};
@@ -95,18 +95,18 @@ void removeAssetFolder(const std::string& id) {
   if (dir.exists()) dir.removeRecursively();
 }
 
-Query byId(const std::string& id) { return Query{.where = "id = ?", .args = {id}, .limit = 1}; }
+Query projectById(const std::string& id) { return Query{.where = "id = ?", .args = {id}, .limit = 1}; }
 
 }  // namespace
 
 ProjectsTableCompanion ProjectOperations::normalizedProjectCompanion(const ProjectsTableCompanion& given) {
   ProjectsTableCompanion c = given;
-  const DateTime at = now();
-  defaultIfAbsent(c.projectType, std::string("general"));
-  defaultIfAbsent(c.currentWordCount, std::int64_t{0});
-  defaultIfAbsent(c.status, std::string("active"));
-  defaultIfAbsent(c.createdAt, at);
-  defaultIfAbsent(c.updatedAt, at);
+  const DateTime at = projectStamp();
+  projectDefaultIfAbsent(c.projectType, std::string("general"));
+  projectDefaultIfAbsent(c.currentWordCount, std::int64_t{0});
+  projectDefaultIfAbsent(c.status, std::string("active"));
+  projectDefaultIfAbsent(c.createdAt, at);
+  projectDefaultIfAbsent(c.updatedAt, at);
   c.deletedAt = Value<DateTime>::absent();
   return c;
 }
@@ -134,26 +134,26 @@ Result<int, DatabaseError> ProjectOperations::updateProject(const ProjectsTableC
   c.metadata = companion.metadata;
   c.createdAt = companion.createdAt;
   c.lastOpenedAt = companion.lastOpenedAt;
-  c.updatedAt = now();
+  c.updatedAt = projectStamp();
   return db_->projectsTable().update(c, Where{"id = ?", {companion.id.value()}});
 }
 
 Result<int, DatabaseError> ProjectOperations::updateProjectMetadata(const std::string& id, const Json& metadata) const {
   ProjectsTableCompanion c;
   c.metadata = dumpJson(metadata);
-  c.updatedAt = now();
+  c.updatedAt = projectStamp();
   return db_->projectsTable().update(c, Where{"id = ?", {id}});
 }
 
 Result<int, DatabaseError> ProjectOperations::updateProjectLastOpened(const std::string& id) const {
   ProjectsTableCompanion c;
-  c.lastOpenedAt = now();
+  c.lastOpenedAt = projectStamp();
   return db_->projectsTable().update(c, Where{"id = ?", {id}});
 }
 
 Result<int, DatabaseError> ProjectOperations::softDeleteProject(const std::string& id) const {
   ProjectsTableCompanion c;
-  c.deletedAt = now();
+  c.deletedAt = projectStamp();
   return db_->projectsTable().update(c, Where{"id = ?", {id}});
 }
 
@@ -161,7 +161,7 @@ Result<void, DatabaseError> ProjectOperations::restoreSoftDeletedProject(const s
   // A plain update: a whole-row rewrite would drop columns only sync knows.
   ProjectsTableCompanion c;
   c.deletedAt = Value<DateTime>::null();
-  c.updatedAt = now();
+  c.updatedAt = projectStamp();
   auto updated = db_->projectsTable().update(c, Where{"id = ?", {id}});
   if (!updated) return fail(updated.error());
   return {};
@@ -188,7 +188,7 @@ Result<void, DatabaseError> ProjectOperations::deleteProject(const std::string& 
 }
 
 Result<std::optional<ProjectEntry>, DatabaseError> ProjectOperations::getProjectById(const std::string& id) const {
-  auto rows = db_->projectsTable().select(byId(id));
+  auto rows = db_->projectsTable().select(projectById(id));
   if (!rows) return fail(rows.error());
   if (rows.value().empty()) return std::optional<ProjectEntry>();
   return std::optional<ProjectEntry>(std::move(rows.value().front()));
@@ -196,7 +196,7 @@ Result<std::optional<ProjectEntry>, DatabaseError> ProjectOperations::getProject
 
 Stream<std::optional<ProjectEntry>> ProjectOperations::watchProject(const std::string& id) const {
   return mapStream<std::vector<ProjectEntry>, std::optional<ProjectEntry>>(
-      db_->projectsTable().watch(byId(id)), [](const std::vector<ProjectEntry>& rows) {
+      db_->projectsTable().watch(projectById(id)), [](const std::vector<ProjectEntry>& rows) {
         return rows.empty() ? std::optional<ProjectEntry>() : std::optional<ProjectEntry>(rows.front());
       });
 }

@@ -10,7 +10,7 @@
 namespace tellwick::database {
 namespace {
 
-std::string_view trimmed(std::string_view s) {
+std::string_view trimmedView(std::string_view s) {
   const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
@@ -19,7 +19,7 @@ std::string_view trimmed(std::string_view s) {
 
 // Decimal, or hexadecimal after 0x, with an optional sign.
 std::optional<std::int64_t> parseInteger(std::string_view text) {
-  std::string_view s = trimmed(text);
+  std::string_view s = trimmedView(text);
   bool negative = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     negative = s.front() == '-';
@@ -44,7 +44,7 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
 }
 
 std::optional<double> parseReal(std::string_view text) {
-  const std::string_view s = trimmed(text);
+  const std::string_view s = trimmedView(text);
   if (s.empty()) return std::nullopt;
   double value = 0;
   const char* begin = s.data();

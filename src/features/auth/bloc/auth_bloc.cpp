@@ -1,4 +1,5 @@
 #include "features/auth/bloc/auth_bloc.h"
+#include "platform/state/continue_in.h"
 
 #include "features/auth/data/auth_service.h"
 #include "features/auth/domain/auth_result.h"
@@ -37,7 +38,7 @@ AuthBloc::AuthBloc(std::shared_ptr<AuthService> authService)
   on<AuthSignInRequested>([this](const AuthSignInRequested& event, Emitter<AuthBlocState>& emitter) {
     logDebug(QStringLiteral("AuthBloc: Sign-in requested"));
     emitter(AuthLoading{});
-    return authService_->signIn(event.email, event.password).then(context(), [emitter](const AuthResult& result) {
+    return continueIn(context(), authService_->signIn(event.email, event.password), [emitter](const AuthResult& result) {
       logDebug(QStringLiteral("AuthBloc: Sign-in result - success=%1")
                    .arg(result.isSignedIn() ? QStringLiteral("true") : QStringLiteral("false")));
       if (result.isSignedIn()) {
@@ -52,7 +53,7 @@ AuthBloc::AuthBloc(std::shared_ptr<AuthService> authService)
   on<AuthSignUpRequested>([this](const AuthSignUpRequested& event, Emitter<AuthBlocState>& emitter) {
     emitter(AuthLoading{});
     const QString email = event.email;
-    return authService_->signUp(event.email, event.password).then(context(), [emitter, email](const AuthResult& result) {
+    return continueIn(context(), authService_->signUp(event.email, event.password), [emitter, email](const AuthResult& result) {
       if (result.isSignedIn()) {
         emitter(AuthSignUpSuccess{email});
       } else {
@@ -62,27 +63,27 @@ AuthBloc::AuthBloc(std::shared_ptr<AuthService> authService)
   });
   on<AuthSignOutRequested>([this](const AuthSignOutRequested&, Emitter<AuthBlocState>& emitter) {
     emitter(AuthLoading{});
-    return authService_->signOut().then(context(), [emitter](const AuthResult& result) {
+    return continueIn(context(), authService_->signOut(), [emitter](const AuthResult& result) {
       emitter(afterRequest(result, [] { return AuthBlocState(AuthUnauthenticated{}); }));
     });
   });
   on<AuthResetPasswordRequested>([this](const AuthResetPasswordRequested& event, Emitter<AuthBlocState>& emitter) {
     emitter(AuthLoading{});
     const QString email = event.email;
-    return authService_->resetPassword(email).then(context(), [emitter, email](const AuthResult& result) {
+    return continueIn(context(), authService_->resetPassword(email), [emitter, email](const AuthResult& result) {
       emitter(afterRequest(result, [&] { return AuthBlocState(AuthPasswordResetSent{email}); }));
     });
   });
   on<AuthDeleteAccountRequested>([this](const AuthDeleteAccountRequested&, Emitter<AuthBlocState>& emitter) {
     emitter(AuthLoading{});
-    return authService_->deleteAccount().then(context(), [emitter](const AuthResult& result) {
+    return continueIn(context(), authService_->deleteAccount(), [emitter](const AuthResult& result) {
       emitter(afterRequest(result, [] { return AuthBlocState(AuthAccountDeleted{}); }));
     });
   });
   // A browser sign-in that succeeds is reported by the backend's own
   // sign-in report, and a cancelled one by AuthClearError: only errors land here.
   const auto browserSignIn = [this](QFuture<AuthResult> flow, Emitter<AuthBlocState>& emitter) {
-    return flow.then(context(), [emitter](const AuthResult& result) {
+    return continueIn(context(), flow, [emitter](const AuthResult& result) {
       if (result.hasError()) emitter(errorOf(result));
     });
   };

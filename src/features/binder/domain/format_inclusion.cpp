@@ -6,18 +6,18 @@ namespace tellwick::binder {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kNames = {"all", "printOnly", "ebookOnly", "none"};
+constexpr std::array<std::string_view, 4> kInclusionNames = {"all", "printOnly", "ebookOnly", "none"};
 
 }  // namespace
 
 std::string formatInclusionName(FormatInclusion inclusion) {
-  return std::string(kNames[static_cast<std::size_t>(inclusion)]);
+  return std::string(kInclusionNames[static_cast<std::size_t>(inclusion)]);
 }
 
 FormatInclusion formatInclusionFromString(const std::optional<std::string_view>& text) {
   if (!text) return FormatInclusion::all;
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (kNames[i] == *text) return static_cast<FormatInclusion>(i);
+  for (std::size_t i = 0; i < kInclusionNames.size(); ++i) {
+    if (kInclusionNames[i] == *text) return static_cast<FormatInclusion>(i);
   }
   return FormatInclusion::all;
 }

@@ -14,7 +14,7 @@ struct SectionTypeInfo {
   std::string_view label;
 };
 
-constexpr std::array<SectionTypeInfo, 20> kTypes = {{
+constexpr std::array<SectionTypeInfo, 20> kSectionTypes = {{
     {"chapter", "Chapter"},
     {"scene", "Scene"},
     {"beat", "Beat"},
@@ -117,14 +117,14 @@ bool isPartHeading(const QString& lower) {
 
 }  // namespace
 
-std::string sectionTypeName(SectionType type) { return std::string(kTypes[static_cast<std::size_t>(type)].name); }
+std::string sectionTypeName(SectionType type) { return std::string(kSectionTypes[static_cast<std::size_t>(type)].name); }
 
-std::string sectionTypeLabel(SectionType type) { return std::string(kTypes[static_cast<std::size_t>(type)].label); }
+std::string sectionTypeLabel(SectionType type) { return std::string(kSectionTypes[static_cast<std::size_t>(type)].label); }
 
 std::optional<SectionType> sectionTypeFromString(const std::optional<std::string_view>& text) {
   if (!text) return std::nullopt;
-  for (std::size_t i = 0; i < kTypes.size(); ++i) {
-    if (kTypes[i].name == *text) return static_cast<SectionType>(i);
+  for (std::size_t i = 0; i < kSectionTypes.size(); ++i) {
+    if (kSectionTypes[i].name == *text) return static_cast<SectionType>(i);
   }
   return std::nullopt;
 }

@@ -1,4 +1,5 @@
 #include "features/onboarding/presentation/onboarding_screen.h"
+#include "core/theme/color_style.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -108,15 +109,6 @@ projects::ProjectType projectTypeOfTemplate(const QString& id) {
   const std::string key = id.toStdString();
   const projects::DocumentFormatTemplate* found = projects::findFormatTemplateById(std::string_view(key));
   return found ? found->projectType : projects::ProjectType::general;
-}
-
-QColor withOpacity(QColor color, double opacity) {
-  color.setAlphaF(color.alphaF() * opacity);
-  return color;
-}
-
-QString cssColor(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
 void setTextColor(QWidget* widget, const QColor& color) {
@@ -266,7 +258,7 @@ QWidget* OnboardingScreen::tintedIcon(const QString& icon, QWidget* parent) {
   square->setFont(onboardingIconFont(icon, 24));
   style([square](const ThemeData& theme) {
     square->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border-radius: 12px; }")
-                              .arg(cssColor(withOpacity(theme.colorScheme.primary, 0.12)),
+                              .arg(cssColor(faded(theme.colorScheme.primary, 0.12)),
                                    cssColor(theme.colorScheme.primary)));
   });
   return square;
@@ -343,7 +335,7 @@ void OnboardingScreen::build() {
     // Looks whose highest container is the card colour itself would hide
     // the bars still ahead; those get a faint layer of the text colour.
     const ColorScheme& s = theme.colorScheme;
-    const QColor later = s.surfaceContainerHighest == theme.cardTheme.color ? withOpacity(s.onSurface, 0.12)
+    const QColor later = s.surfaceContainerHighest == theme.cardTheme.color ? faded(s.onSurface, 0.12)
                                                                              : s.surfaceContainerHighest;
     indicator_->setColors({s.primary, later, s.onSurface});
     indicator_->setLabelFont(toFont(theme.textTheme.labelMedium));
@@ -454,7 +446,7 @@ QWidget* OnboardingScreen::buildProjectPage() {
     connect(cell, &QAbstractButton::clicked, this, [this, cell] { selectTemplate(cell->templateId()); });
     style([cell](const ThemeData& theme) {
       const ColorScheme& s = theme.colorScheme;
-      cell->setColors({s.surfaceContainerLow, s.primaryContainer, withOpacity(s.onSurface, 0.2), s.primary, s.primary,
+      cell->setColors({s.surfaceContainerLow, s.primaryContainer, faded(s.onSurface, 0.2), s.primary, s.primary,
                        s.onSurface, s.onSurfaceVariant, s.onPrimaryContainer});
       cell->setFonts(toFont(theme.textTheme.titleSmall), toFont(theme.textTheme.bodySmall));
     });
@@ -720,7 +712,7 @@ void OnboardingScreen::applyCardShadow() {
   }
   shadow->setBlurRadius(32);
   shadow->setOffset(0, 6);
-  shadow->setColor(withOpacity(theme_.colorScheme.shadow, 0.25));
+  shadow->setColor(faded(theme_.colorScheme.shadow, 0.25));
 }
 
 void OnboardingScreen::paintEvent(QPaintEvent*) {

@@ -31,7 +31,7 @@ QColor halfOpacity(QColor color) {
 }
 
 // The CSS ease-in-out curve.
-QEasingCurve easeInOut() {
+QEasingCurve onboardingEase() {
   QEasingCurve curve(QEasingCurve::BezierSpline);
   curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
   return curve;
@@ -147,7 +147,7 @@ OnboardingPageView::OnboardingPageView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("onboardingPageView"));
   animation_ = new QVariantAnimation(this);
   animation_->setDuration(350);
-  animation_->setEasingCurve(easeInOut());
+  animation_->setEasingCurve(onboardingEase());
   connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     offset_ = value.toDouble();
     placePages();

@@ -12,7 +12,6 @@
 #include "features/projects/data/templates/document_format_template.h"
 #include "features/projects/domain/services/project_scaffold_service.h"
 #include "features/series/data/repositories/series_repository.h"
-#include "platform/di/service_locator.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/prefs/preference_store.h"
@@ -34,11 +33,6 @@ std::string errorText(const database::DatabaseError& error) { return error.messa
 std::string errorText(const plotting::StoryScaffoldError& error) { return error.message; }
 std::string errorText(const PreferenceError& error) { return error.message; }
 
-std::shared_ptr<PreferenceStore> appPreferences(std::shared_ptr<PreferenceStore> given) {
-  if (given) return given;
-  return getIt.isRegistered<PreferenceStore>() ? getIt.get<PreferenceStore>() : nullptr;
-}
-
 }  // namespace
 
 struct ProjectsBloc::SeriesData {
@@ -56,7 +50,7 @@ ProjectsBloc::ProjectsBloc(std::shared_ptr<ProjectRepository> projects, std::sha
       series_(std::move(series)),
       storyScaffold_(std::move(storyScaffold)),
       sync_(std::move(sync)),
-      preferences_(appPreferences(std::move(preferences))),
+      preferences_(std::move(preferences)),
       options_(std::move(options)) {
   if (!options_.clock) options_.clock = [] { return DateTime::now(); };
 

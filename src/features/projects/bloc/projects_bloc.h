@@ -65,9 +65,8 @@ class ProjectsBloc final : public Bloc<ProjectsEvent, ProjectsState> {
   static constexpr std::chrono::seconds kDeletedRetention{604'800};  // 7 days in Recently Deleted
   static constexpr char kSortModeKey[] = "project_sort_mode";
 
-  // A null preference store means the one registered with the locator, when
-  // there is one; without any, the sort mode loads as manual and new
-  // tabletop projects get no automatic design theme.
+  // Without a preference store the sort mode loads as manual, is not kept,
+  // and new tabletop projects get no automatic design theme.
   ProjectsBloc(std::shared_ptr<ProjectRepository> projects, std::shared_ptr<ProjectScaffoldService> scaffold,
                std::shared_ptr<series::SeriesRepository> series,
                std::shared_ptr<plotting::StoryTemplateScaffoldService> storyScaffold, InitialSyncSource sync = {},

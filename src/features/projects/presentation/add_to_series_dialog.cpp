@@ -186,7 +186,7 @@ void AddToSeriesDialog::refreshButtons() {
   setShown(createAndAdd_, showCreateForm_);
   back_->setEnabled(!isSubmitting_);
   createAndAdd_->setEnabled(!isSubmitting_ && !name_->text().trimmed().isEmpty());
-  createAndAdd_->setText(isSubmitting_ ? QStringLiteral("\u2026") : QStringLiteral("Create & Add"));
+  createAndAdd_->setText(isSubmitting_ ? QStringLiteral("\u2026") : buttonLabel(QStringLiteral("Create & Add")));
 }
 
 void AddToSeriesDialog::openCreateForm() {

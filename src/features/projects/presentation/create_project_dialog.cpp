@@ -35,9 +35,8 @@ namespace {
 constexpr int kCardGap = 8;
 constexpr int kFadeHeight = 28;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QColor blend(const QColor& a, const QColor& b, double t) {
+QColor dialogBlend(const QColor& a, const QColor& b, double t) {
   return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
                           a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
@@ -190,7 +189,7 @@ void TemplateCard::paintEvent(QPaintEvent*) {
   const ColorScheme s = resolvedScheme(theme_);
   const double t = selectedness_;
   const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-  painter.setBrush(blend(s.surfaceContainerLow, s.primaryContainer, t));
+  painter.setBrush(dialogBlend(s.surfaceContainerLow, s.primaryContainer, t));
   painter.setPen(QPen(isChecked() ? s.primary : ruleColor(theme_), isChecked() ? 2 : 1));
   painter.drawRoundedRect(box, 12, 12);
   if (hasFocus()) {

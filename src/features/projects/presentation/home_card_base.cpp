@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -265,6 +266,17 @@ void HomeCardBase::mouseMoveEvent(QMouseEvent* event) {
     if (draggable_ && !longPressed_) startDrag(global);
   }
   event->accept();
+}
+
+void HomeCardBase::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && !event->isAutoRepeat() &&
+      (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    tapped();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void HomeCardBase::mouseReleaseEvent(QMouseEvent* event) {

@@ -50,7 +50,7 @@ void HomeDialog::setTitle(const QString& title) {
 }
 
 QPushButton* HomeDialog::addButton(const QString& text, const char* variant, QSize minSize) {
-  auto* button = new QPushButton(text, this);
+  auto* button = new QPushButton(buttonLabel(text), this);
   button->setProperty(kButtonVariantProperty, QString::fromLatin1(variant));
   button->setAutoDefault(false);
   button->setDefault(false);

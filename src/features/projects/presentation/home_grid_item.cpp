@@ -1,5 +1,7 @@
 #include "features/projects/presentation/home_grid_item.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 
@@ -53,7 +55,7 @@ bool matchesDragKey(const HomeGridItem& item, const std::string& key) {
 std::vector<HomeGridItem> buildUnifiedGrid(const std::vector<ProjectEntity>& projects,
                                            const std::vector<series::SeriesEntity>& series,
                                            const std::set<std::string>& memberIds,
-                                           const std::map<std::string, int>& bookCounts) {
+                                           const std::map<std::string, int>& bookCounts, ProjectSortMode mode) {
   std::vector<HomeGridItem> items;
   for (const series::SeriesEntity& s : series) {
     const auto count = bookCounts.find(s.id);
@@ -62,8 +64,44 @@ std::vector<HomeGridItem> buildUnifiedGrid(const std::vector<ProjectEntity>& pro
   for (const ProjectEntity& p : projects) {
     if (!memberIds.contains(p.id)) items.emplace_back(ProjectHomeItem{p});
   }
-  std::stable_sort(items.begin(), items.end(),
-                   [](const HomeGridItem& a, const HomeGridItem& b) { return sortOrderOf(a) < sortOrderOf(b); });
+  switch (mode) {
+    case ProjectSortMode::manual:
+      std::stable_sort(items.begin(), items.end(),
+                       [](const HomeGridItem& a, const HomeGridItem& b) { return sortOrderOf(a) < sortOrderOf(b); });
+      break;
+    case ProjectSortMode::alphabetical: {
+      // Lower-cased once per item; a series sorts by its name, a project by its title.
+      std::vector<std::pair<QString, HomeGridItem>> keyed;
+      keyed.reserve(items.size());
+      for (HomeGridItem& item : items) {
+        const auto* p = std::get_if<ProjectHomeItem>(&item);
+        const std::string& name = p ? p->project.title : std::get<SeriesHomeItem>(item).series.name;
+        keyed.emplace_back(QString::fromStdString(name).toLower(), std::move(item));
+      }
+      std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      items.clear();
+      for (auto& entry : keyed) items.push_back(std::move(entry.second));
+      break;
+    }
+    case ProjectSortMode::lastModified:
+    case ProjectSortMode::lastOpened:
+    case ProjectSortMode::dateCreated: {
+      // Newest first; a series is never opened itself, so its last change stands in.
+      const auto instant = [mode](const HomeGridItem& item) -> DateTime {
+        if (const auto* p = std::get_if<ProjectHomeItem>(&item)) {
+          if (mode == ProjectSortMode::dateCreated) return p->project.createdAt;
+          if (mode == ProjectSortMode::lastOpened) return p->project.lastOpenedAt.value_or(p->project.updatedAt);
+          return p->project.updatedAt;
+        }
+        const series::SeriesEntity& s = std::get<SeriesHomeItem>(item).series;
+        return mode == ProjectSortMode::dateCreated ? s.createdAt : s.updatedAt;
+      };
+      std::stable_sort(items.begin(), items.end(), [&instant](const HomeGridItem& a, const HomeGridItem& b) {
+        return instant(a).isAfter(instant(b));
+      });
+      break;
+    }
+  }
   return items;
 }
 

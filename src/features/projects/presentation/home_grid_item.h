@@ -43,12 +43,15 @@ std::string dragKeyOf(const HomeGridItem& item);
 bool matchesDragKey(const HomeGridItem& item, const std::string& key);
 
 // Series first (in the list's order, with their counts, 0 when absent), then
-// the projects that are not books of a series, all sorted by sort order
-// alone; equal orders keep that build order.
+// the projects that are not books of a series, sorted by the home's sort
+// mode: manual by sort order, alphabetical by lower-cased title or series
+// name, the date modes newest first (a series by its own created or changed
+// stamp). Equal keys keep that build order.
 std::vector<HomeGridItem> buildUnifiedGrid(const std::vector<ProjectEntity>& projects,
                                            const std::vector<series::SeriesEntity>& series,
                                            const std::set<std::string>& memberIds,
-                                           const std::map<std::string, int>& bookCounts);
+                                           const std::map<std::string, int>& bookCounts,
+                                           ProjectSortMode mode = ProjectSortMode::manual);
 
 inline constexpr double kGridPadding = 16;
 inline constexpr double kGridSpacing = 16;

@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kRowHeight = 48;
 constexpr int kDividerHeight = 9;
-constexpr int kPadY = 8;
-constexpr int kIconSize = 20;
+constexpr int kMenuPadY = 8;
+constexpr int kMenuIconSize = 20;
 constexpr int kMinWidth = 180;
 
 QPointer<HomePopupMenu>& currentMenu() {
@@ -66,18 +66,18 @@ bool HomePopupMenu::choose(const QString& value) {
 QSize HomePopupMenu::sizeHint() const {
   const QFontMetrics metrics(font());
   int textWidth = 0;
-  int height = 2 * kPadY;
+  int height = 2 * kMenuPadY;
   for (const PopupMenuEntry& e : entries_) {
     height += e.isDivider() ? kDividerHeight : kRowHeight;
     if (!e.isDivider()) textWidth = std::max(textWidth, metrics.horizontalAdvance(e.text));
   }
   const bool anyIcon = std::any_of(entries_.begin(), entries_.end(), [](const auto& e) { return !e.icon.isEmpty(); });
-  const int lead = (checkColumn_ || anyIcon) ? kIconSize + 12 : 0;
+  const int lead = (checkColumn_ || anyIcon) ? kMenuIconSize + 12 : 0;
   return {std::max(kMinWidth, 16 + lead + textWidth + 24), height};
 }
 
 QRect HomePopupMenu::rowRect(int index) const {
-  int y = kPadY;
+  int y = kMenuPadY;
   for (int i = 0; i < index; ++i) y += entries_[i].isDivider() ? kDividerHeight : kRowHeight;
   return QRect(0, y, width(), entries_[index].isDivider() ? kDividerHeight : kRowHeight);
 }
@@ -120,10 +120,10 @@ void HomePopupMenu::paintEvent(QPaintEvent*) {
     if (checkColumn_ || anyIcon) {
       const QColor iconColor = checkColumn_ ? s.primary : (e.destructive || !e.enabled ? color : s.onSurfaceVariant);
       if (!lead.isEmpty()) {
-        paintHomeIcon(painter, QRectF(x, row.center().y() - kIconSize / 2.0 + 0.5, kIconSize, kIconSize), lead,
+        paintHomeIcon(painter, QRectF(x, row.center().y() - kMenuIconSize / 2.0 + 0.5, kMenuIconSize, kMenuIconSize), lead,
                       e.enabled ? iconColor : color, !checkColumn_);
       }
-      x += kIconSize + 12;
+      x += kMenuIconSize + 12;
     }
     painter.setPen(color);
     painter.setFont(font());

@@ -7,6 +7,9 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 
+#include "core/widgets/in_window_dialog.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
 #include "core/utils/responsive.h"
@@ -28,14 +32,6 @@ constexpr char kRoleProperty[] = "tellwickHomeRole";
 constexpr char kValueProperty[] = "tellwickHomeValue";
 
 enum class HomeRole { none = 0, decorative, heading, button };
-
-bool samePalette(const QPalette& a, const QPalette& b) {
-  for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
-                                   QPalette::Highlight, QPalette::Button}) {
-    if (a.color(QPalette::Active, role) != b.color(QPalette::Active, role)) return false;
-  }
-  return true;
-}
 
 class HomeAccessible : public QAccessibleWidget {
  public:
@@ -115,92 +111,8 @@ void setRole(QWidget* widget, HomeRole role) {
   widget->setProperty(kRoleProperty, static_cast<int>(role));
 }
 
-// The scrim and the placement of one dialog inside a window.
-class DialogLayer : public QWidget {
- public:
-  DialogLayer(QWidget* window, QDialog* dialog, const ThemeData& theme)
-      : QWidget(window), dialog_(dialog), theme_(theme), previousFocus_(QApplication::focusWidget()) {
-    setAttribute(Qt::WA_NoSystemBackground);
-    setGeometry(window->rect());
-    window->installEventFilter(this);
-    dialog->setParent(this, Qt::Widget);
-    dialog->installEventFilter(this);
-    connect(dialog, &QDialog::finished, this, [this] {
-      hide();
-      // Hiding the dialog hands the focus on as if by Tab; give it back instead.
-      if (previousFocus_) {
-        previousFocus_->setFocus(Qt::OtherFocusReason);
-      } else if (QWidget* focused = QApplication::focusWidget(); focused && !isAncestorOf(focused)) {
-        focused->clearFocus();
-      }
-      deleteLater();
-    });
-    show();
-    raise();
-    dialog->show();
-    place();
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == parent() && event->type() == QEvent::Resize) {
-      setGeometry(parentWidget()->rect());
-      place();
-    } else if (watched == dialog_ && event->type() == QEvent::LayoutRequest) {
-      place();
-    }
-    return false;
-  }
-
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    const ColorScheme s = resolvedScheme(theme_);
-    painter.fillRect(rect(), withOpacity(s.scrim, theme_.extension.isEink ? 0.0 : 0.32));
-    if (!dialog_ || theme_.extension.isEink) return;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QRectF panel = dialog_->geometry();
-    for (int i = 6; i >= 1; --i) {
-      painter.setBrush(withOpacity(s.shadow, 0.035));
-      painter.drawRoundedRect(panel.adjusted(-i, -i + 3, i, i + 3), 28 + i, 28 + i);
-    }
-  }
-
-  void mousePressEvent(QMouseEvent* event) override {
-    event->accept();
-    if (dialog_ && !dialog_->geometry().contains(event->position().toPoint())) dialog_->reject();
-  }
-
- private:
-  void place() {
-    if (!dialog_) return;
-    const int margin = 24;
-    QSize size = dialog_->sizeHint().expandedTo(dialog_->minimumSizeHint());
-    size.setWidth(std::clamp(size.width(), dialog_->minimumWidth(), std::max(dialog_->minimumWidth(),
-                                                                             std::min(dialog_->maximumWidth(), width() - 2 * margin))));
-    const int maxHeight = std::min(dialog_->maximumHeight(), height() - 2 * margin);
-    if (dialog_->hasHeightForWidth()) size.setHeight(dialog_->heightForWidth(size.width()));
-    size.setHeight(std::clamp(size.height(), std::min(dialog_->minimumHeight(), maxHeight), std::max(0, maxHeight)));
-    dialog_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
-  }
-
-  QPointer<QDialog> dialog_;
-  ThemeData theme_;
-  QPointer<QWidget> previousFocus_;
-};
 
 }  // namespace
-
-ThemeData currentHomeTheme(const std::function<ThemeData()>& provider) {
-  if (provider) return provider();
-  const QPalette applied = QApplication::palette();
-  for (AppThemeMode mode : kAppThemeModes) {
-    if (mode == AppThemeMode::system) continue;
-    ThemeData theme = AppTheme::getTheme(mode);
-    if (samePalette(toPalette(theme), applied)) return theme.withFontFamily(QApplication::font().family());
-  }
-  return AppTheme::sepiaTheme();
-}
 
 void setShown(QWidget* widget, bool shown) {
   if (widget->isHidden() == shown) widget->setVisible(shown);
@@ -208,15 +120,6 @@ void setShown(QWidget* widget, bool shown) {
 
 QColor ruleColor(const ThemeData& theme) {
   return theme.dividerTheme.color.isValid() ? theme.dividerTheme.color : resolvedScheme(theme).outlineVariant;
-}
-
-QColor withOpacity(QColor color, double opacity) {
-  color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
-  return color;
-}
-
-QString cssColor(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
 void setForeground(QWidget* widget, const QColor& color) {
@@ -396,20 +299,11 @@ void HomeIconButton::focusOutEvent(QFocusEvent* event) {
 // ---- dialogs ----
 
 QWidget* showHomeDialog(QWidget* context, QDialog* dialog, const ThemeData& theme) {
-  if (context == nullptr || dialog == nullptr) return nullptr;
-  return new DialogLayer(context->window(), dialog, theme);
+  return showInWindowDialog(context, dialog, theme);
 }
 
 void paintDialogPanel(QPainter& painter, const QRectF& rect, const ThemeData& theme) {
-  const ColorScheme s = resolvedScheme(theme);
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  constexpr double kRadius = 28;
-  painter.setBrush(s.surfaceContainerHigh);
-  const bool outlined = theme.extension.isEink;
-  painter.setPen(outlined ? QPen(s.outline, 2) : Qt::NoPen);
-  painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), kRadius, kRadius);
-  painter.restore();
+  paintInWindowPanel(painter, rect, theme);
 }
 
 }  // namespace tellwick::projects

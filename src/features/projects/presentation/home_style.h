@@ -13,7 +13,10 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <string>
 
+#include "core/theme/color_style.h"
+#include "core/theme/current_theme.h"
 #include "core/theme/theme_data.h"
 
 class QDialog;
@@ -22,15 +25,14 @@ class QRectF;
 
 namespace tellwick::projects {
 
-// The provider's look when given; else the built-in look whose palette the
-// application carries (the root applies looks through the palette), with the
-// application's font; sepia when none matches.
-ThemeData currentHomeTheme(const std::function<ThemeData()>& provider = {});
+// The look on screen (core/theme/current_theme.h).
+inline ThemeData currentHomeTheme(const std::function<ThemeData()>& provider = {}) { return currentAppTheme(provider); }
 
-// `color` with its opacity set to `opacity` (0 to 1).
-QColor withOpacity(QColor color, double opacity);
-// A colour as a style-sheet value.
-QString cssColor(const QColor& color);
+// A label for a button: every "&" doubled, so Qt shows it instead of taking
+// it as the mnemonic marker.
+inline QString buttonLabel(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+// An entity's UTF-8 text as a QString.
+inline QString qs(const std::string& text) { return QString::fromStdString(text); }
 // The text colour of a label or any widget that draws with its palette.
 void setForeground(QWidget* widget, const QColor& color);
 // The colour scheme with every role filled.

@@ -11,22 +11,22 @@ namespace tellwick::projects {
 
 namespace {
 constexpr int kPadX = 32;
-constexpr int kPadY = 8;
-constexpr int kIconSize = 14;
+constexpr int kDividerPadY = 8;
+constexpr int kDividerIconSize = 14;
 constexpr int kIconGap = 12;
 }  // namespace
 
 PenbrookDivider::PenbrookDivider(QWidget* parent) : QWidget(parent) {
   markDecorative(this);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
+  row->setContentsMargins(kPadX, kDividerPadY, kPadX, kDividerPadY);
   row->setSpacing(kIconGap);
   row->addStretch(1);
-  pen_ = new IconView(QStringLiteral("edit"), kIconSize, color_, this);
+  pen_ = new IconView(QStringLiteral("edit"), kDividerIconSize, color_, this);
   pen_->setRotation(-M_PI / 6);
   row->addWidget(pen_);
   row->addStretch(1);
-  setFixedHeight(kIconSize + 2 * kPadY);
+  setFixedHeight(kDividerIconSize + 2 * kDividerPadY);
 }
 
 void PenbrookDivider::setColor(const QColor& color) {

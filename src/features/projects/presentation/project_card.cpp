@@ -24,12 +24,11 @@ namespace tellwick::projects {
 
 namespace {
 
-constexpr int kStripHeight = 6;
+constexpr int kProjectStripHeight = 6;
 constexpr std::int64_t kMicrosPerMinute = 60'000'000;
 constexpr std::int64_t kMicrosPerHour = 60 * kMicrosPerMinute;
-constexpr std::int64_t kMicrosPerDay = 24 * kMicrosPerHour;
+constexpr std::int64_t kCardMicrosPerDay = 24 * kMicrosPerHour;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 
 QLabel* plainLabel(QWidget* parent) {
@@ -48,7 +47,7 @@ QString formatWordCount(std::int64_t words) {
 
 QString formatLastModified(const DateTime& time, const DateTime& now) {
   const std::int64_t elapsed = (now - time).count();
-  const std::int64_t days = elapsed / kMicrosPerDay;
+  const std::int64_t days = elapsed / kCardMicrosPerDay;
   if (days < 1) {
     const std::int64_t hours = elapsed / kMicrosPerHour;
     if (hours >= 1) return QStringLiteral("%1h ago").arg(hours);
@@ -212,7 +211,7 @@ ProjectCard::ProjectCard(ProjectEntity project, std::optional<ProjectSeriesInfo>
   clockRow->addWidget(lastModified_, 1);
   column->addLayout(clockRow);
 
-  setPadding(QMargins(14, kStripHeight + 8, 4, 10));
+  setPadding(QMargins(14, kProjectStripHeight + 8, 14, 10));
   setDragCallbacks(callbacks_.onDragStarted, callbacks_.onDragEnded);
   refresh();
 }
@@ -328,7 +327,7 @@ void ProjectCard::paintCard(QPainter& painter, const QRectF& body) {
   QLinearGradient strip(body.topLeft(), body.topRight());
   strip.setColorAt(0, withOpacity(accent_, 0.8));
   strip.setColorAt(1, withOpacity(accent_, 0.3));
-  painter.fillRect(QRectF(body.left(), body.top(), body.width(), kStripHeight), strip);
+  painter.fillRect(QRectF(body.left(), body.top(), body.width(), kProjectStripHeight), strip);
   paintThemeOutline(painter, body);
 }
 

@@ -1,4 +1,5 @@
 #include "features/projects/presentation/projects_screen.h"
+#include "platform/state/continue_in.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -45,7 +47,6 @@ constexpr char kSortModeKey[] = "project_sort_mode";
 constexpr char kLegacyGroupBySeriesKey[] = "group_by_series";
 constexpr qint64 kBackPressWindowMs = 2000;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 
 
@@ -359,6 +360,12 @@ void ProjectsScreen::onState(const ProjectsState& state) {
         if constexpr (std::is_same_v<T, ProjectsLoading>) {
           setStateView(View::loading, buildLoadingView(QString(), QString(), QStringLiteral("Loading projects")));
         } else if constexpr (std::is_same_v<T, ProjectsLoaded>) {
+          // The holder keeps its query across visits: what filters the grid
+          // must be on screen, so a new home starts with it in the field.
+          if (!lastLoaded_ && search_->text() != qs(s.searchQuery)) {
+            const QSignalBlocker quiet(search_);
+            search_->setText(qs(s.searchQuery));
+          }
           lastLoaded_ = s;
           showLoaded(s);
         } else if constexpr (std::is_same_v<T, ProjectsError>) {
@@ -451,7 +458,7 @@ void ProjectsScreen::showLoaded(const ProjectsLoaded& loaded) {
   std::set<std::string> members;
   for (const auto& [projectId, info] : loaded.projectSeriesMap) members.insert(projectId);
   UnifiedProjectGridInput input;
-  input.items = buildUnifiedGrid(loaded.filteredProjects, loaded.series, members, bookCounts(loaded));
+  input.items = buildUnifiedGrid(loaded.filteredProjects, loaded.series, members, bookCounts(loaded), loaded.sortMode);
   input.projectSeriesMap = loaded.projectSeriesMap;
   input.series = loaded.series;
   for (const ProjectEntity& p : loaded.projects) {
@@ -792,7 +799,7 @@ void ProjectsScreen::runFirstRunChecks() {
   }
   if (remote && !local && deps_.markOnboardingCompleted) deps_.markOnboardingCompleted();
   if (!deps_.showTutorialIfNeeded) return;
-  deps_.showTutorialIfNeeded(this, QStringLiteral("welcome")).then(this, [self] {
+  continueIn(this, deps_.showTutorialIfNeeded(this, QStringLiteral("welcome")), [self] {
     if (self && self->deps_.showTutorialIfNeeded) self->deps_.showTutorialIfNeeded(self, QStringLiteral("projects"));
   });
 }

@@ -17,9 +17,8 @@ namespace {
 
 // The front card leaves room at its bottom and end for the sheets behind it.
 constexpr int kStackDepth = 6;
-constexpr int kStripHeight = 4;
+constexpr int kSeriesStripHeight = 4;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 
 
@@ -78,7 +77,7 @@ SeriesCard::SeriesCard(series::SeriesEntity series, int bookCount, bool isDragga
   footer->addSpacing(8);
   column->addLayout(footer);
 
-  setPadding(QMargins(14, kStripHeight + 8, kStackDepth + 4, kStackDepth + 10));
+  setPadding(QMargins(14, kSeriesStripHeight + 8, kStackDepth + 4, kStackDepth + 10));
   setDragCallbacks(callbacks_.onDragStarted, callbacks_.onDragEnded);
   setDragSource(isDraggable, QLatin1String(kSeriesDragPrefix) + qs(series_.id));
   refresh();
@@ -174,7 +173,7 @@ void SeriesCard::paintCard(QPainter& painter, const QRectF& body) {
   painter.fillPath(shape, card);
   painter.save();
   painter.setClipPath(shape);
-  painter.fillRect(QRectF(front.left(), front.top(), front.width(), kStripHeight), accent_);
+  painter.fillRect(QRectF(front.left(), front.top(), front.width(), kSeriesStripHeight), accent_);
   painter.restore();
   paintThemeOutline(painter, front);
 }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "features/projects/presentation/gap_placeholder.h"
+#include "features/projects/presentation/home_style.h"
 #include "features/projects/presentation/home_form_dialogs.h"
 #include "features/projects/presentation/project_card.h"
 #include "features/projects/presentation/series_card.h"
@@ -18,7 +19,6 @@ namespace tellwick::projects {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

@@ -8,7 +8,7 @@ namespace tellwick::settings {
 
 namespace {
 
-const QString kLoadFailed = QStringLiteral("Failed to load dyslexia settings: ");
+const QString kDyslexiaLoadFailed = QStringLiteral("Failed to load dyslexia settings: ");
 
 }  // namespace
 
@@ -24,7 +24,7 @@ DyslexiaSettingsCubit::DyslexiaSettingsCubit(std::shared_ptr<PreferenceStore> pr
 }
 
 void DyslexiaSettingsCubit::loadSettings() {
-  emitState(loadStoredSettings(*preferences_, kPreferenceKey, kLoadFailed, state()));
+  emitState(loadStoredSettings(*preferences_, kPreferenceKey, kDyslexiaLoadFailed, state()));
 }
 
 void DyslexiaSettingsCubit::change(const DyslexiaSettings& next) {

@@ -8,7 +8,7 @@ namespace tellwick::settings {
 
 namespace {
 
-const QString kLoadFailed = QStringLiteral("Failed to load reading guide settings: ");
+const QString kReadingGuideLoadFailed = QStringLiteral("Failed to load reading guide settings: ");
 
 }  // namespace
 
@@ -24,7 +24,7 @@ ReadingGuideSettingsCubit::ReadingGuideSettingsCubit(std::shared_ptr<PreferenceS
 }
 
 void ReadingGuideSettingsCubit::loadSettings() {
-  emitState(loadStoredSettings(*preferences_, kPreferenceKey, kLoadFailed, state()));
+  emitState(loadStoredSettings(*preferences_, kPreferenceKey, kReadingGuideLoadFailed, state()));
 }
 
 void ReadingGuideSettingsCubit::change(const ReadingGuideSettings& next) {

@@ -1,4 +1,5 @@
 #include "features/settings/presentation/font_picker_sheet.h"
+#include "core/theme/color_style.h"
 
 #include "core/widgets/horizontal_scroll_hint.h"
 #include "features/settings/presentation/font_preview_tile.h"
@@ -21,15 +22,6 @@ namespace {
 
 constexpr int kPanelRadius = 16;
 
-QColor withAlpha(QColor c, int alpha) {
-  c.setAlpha(alpha);
-  return c;
-}
-
-QString css(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 // The panel paints the sheet's surface with rounded top corners.
 class SheetPanel : public QWidget {
  public:
@@ -48,7 +40,7 @@ class SheetPanel : public QWidget {
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 };
 
-class DragHandle : public QWidget {
+class SheetDragHandle : public QWidget {
  public:
   using QWidget::QWidget;
   QSize sizeHint() const override { return {32, 20}; }
@@ -102,7 +94,7 @@ FontPickerSheet::FontPickerSheet(QWidget* context, QString currentFamily,
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  handle_ = new DragHandle(panel_);
+  handle_ = new SheetDragHandle(panel_);
   handle_->setCursor(Qt::SizeVerCursor);
   handle_->installEventFilter(this);
   layout->addWidget(handle_);
@@ -121,8 +113,8 @@ FontPickerSheet::FontPickerSheet(QWidget* context, QString currentFamily,
                      "border-radius: 8px; padding: 6px 12px; }"
                      "QPushButton:checked { background-color: %3; border-color: %3; }"
                      "QPushButton:focus { border: 2px solid %4; padding: 5px 11px; }")
-          .arg(css(pal.color(QPalette::WindowText)), css(pal.color(QPalette::Mid)),
-               css(withAlpha(pal.color(QPalette::Highlight), 0x33)), css(pal.color(QPalette::Highlight)));
+          .arg(cssColor(pal.color(QPalette::WindowText)), cssColor(pal.color(QPalette::Mid)),
+               cssColor(withAlpha(pal.color(QPalette::Highlight), 0x33)), cssColor(pal.color(QPalette::Highlight)));
   auto* chipRow = new QWidget;
   auto* chipLayout = new QHBoxLayout(chipRow);
   chipLayout->setContentsMargins(24, 0, 24, 8);

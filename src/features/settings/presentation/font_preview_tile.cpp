@@ -1,4 +1,5 @@
 #include "features/settings/presentation/font_preview_tile.h"
+#include "core/theme/color_style.h"
 
 #include "platform/fonts/icon_font.h"
 
@@ -13,11 +14,6 @@ constexpr int kPaddingH = 16;
 constexpr int kPaddingV = 10;
 constexpr int kCheckSize = 24;
 constexpr int kLineGap = 4;
-
-QColor withAlpha(QColor c, int alpha) {
-  c.setAlpha(alpha);
-  return c;
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "features/settings/presentation/font_settings_tiles.h"
+#include "core/theme/color_style.h"
 
 #include "core/utils/app_snack_bar.h"
 #include "features/settings/bloc/font_cubit.h"
@@ -18,11 +19,6 @@
 namespace tellwick {
 
 namespace {
-
-QColor withAlpha(QColor c, int alpha) {
-  c.setAlpha(alpha);
-  return c;
-}
 
 std::optional<PickedFontFile> pickWithDialog(QWidget* parent) {
   const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Import Custom Font"), QString(),

@@ -1,4 +1,5 @@
 #include "features/settings/presentation/theme_selector_tile.h"
+#include "core/theme/color_style.h"
 
 #include "features/settings/bloc/theme_cubit.h"
 #include "features/settings/domain/theme_option.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int kEntryIndent = 24;
 constexpr int kHeaderIndent = 12;
-
-QColor withAlpha(QColor c, int alpha) {
-  c.setAlpha(alpha);
-  return c;
-}
 
 // Paints the three kinds of rows: small primary-coloured headers, thin
 // dividers, and indented entries.

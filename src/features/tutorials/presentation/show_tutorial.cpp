@@ -1,11 +1,14 @@
 #include "features/tutorials/presentation/show_tutorial.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QPromise>
 #include <QWidget>
 
 #include <functional>
 
+#include "core/theme/current_theme.h"
+#include "core/widgets/in_window_dialog.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
 #include "features/tutorials/domain/tutorial_content.h"
 #include "features/tutorials/presentation/tutorial_dialog.h"
@@ -21,12 +24,21 @@ QFuture<void> finishedTutorialFuture() {
   return promise.future();
 }
 
-// Opens the dialog; `onClosed` runs once it has been closed by the user.
+// The tutorial on screen, if any: one at a time.
+QPointer<TutorialDialog>& shownTutorial() {
+  static QPointer<TutorialDialog> shown;
+  return shown;
+}
+
+bool tutorialIsShowing() { return shownTutorial() && shownTutorial()->isVisible(); }
+
+// Opens the dialog in the window's own modal layer; `onClosed` runs once it
+// has been closed by the user.
 QFuture<void> openTutorialDialog(QWidget* context, TutorialId id, std::function<void()> onClosed) {
   const TutorialData* data = tutorialContent(id);
-  if (!context || !data) return finishedTutorialFuture();
+  if (!context || !data || tutorialIsShowing()) return finishedTutorialFuture();
   auto* dialog = new TutorialDialog(*data, context->window());
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  shownTutorial() = dialog;
   auto promise = std::make_shared<QPromise<void>>();
   promise->start();
   QFuture<void> future = promise->future();
@@ -34,7 +46,8 @@ QFuture<void> openTutorialDialog(QWidget* context, TutorialId id, std::function<
     if (onClosed) onClosed();
     promise->finish();
   });
-  dialog->open();
+  showInWindowDialog(context, dialog, currentAppTheme(), /*drawsPanel=*/true);
+  if (QWidget* gotIt = dialog->gotItButton()) gotIt->setFocus(Qt::OtherFocusReason);
   return future;
 }
 
@@ -43,7 +56,10 @@ QFuture<void> openTutorialDialog(QWidget* context, TutorialId id, std::function<
 QFuture<void> showTutorial(QWidget* context, TutorialId id) { return openTutorialDialog(context, id, {}); }
 
 QFuture<void> showTutorialIfNeeded(QWidget* context, const std::shared_ptr<TutorialCubit>& cubit, TutorialId id) {
-  if (!cubit || !cubit->state().tutorialsEnabled || cubit->hasBeenSeen(id)) return finishedTutorialFuture();
+  // One shown already: this one waits for a later visit, unseen.
+  if (!cubit || !cubit->state().tutorialsEnabled || cubit->hasBeenSeen(id) || tutorialIsShowing()) {
+    return finishedTutorialFuture();
+  }
   cubit->markSeenInMemory(id);
   std::weak_ptr<TutorialCubit> weak = cubit;
   return openTutorialDialog(context, id, [weak, id] {

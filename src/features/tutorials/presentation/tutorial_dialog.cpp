@@ -15,7 +15,7 @@ namespace tellwick::tutorials {
 
 namespace {
 
-constexpr int kIconSize = 40;
+constexpr int kTutorialIconSize = 40;
 constexpr int kParagraphGap = 12;
 constexpr int kPadding = 24;
 const QString kOutlinedSuffix = QStringLiteral("_outlined");
@@ -24,7 +24,7 @@ QLabel* tutorialIconLabel(const QString& icon, QWidget* parent) {
   const bool outlined = icon.endsWith(kOutlinedSuffix);
   auto* label = new QLabel(outlined ? icon.chopped(kOutlinedSuffix.size()) : icon, parent);
   label->setObjectName(QStringLiteral("tutorialIcon"));
-  label->setFont(fonts::iconFont(outlined, kIconSize));
+  label->setFont(fonts::iconFont(outlined, kTutorialIconSize));
   label->setAlignment(Qt::AlignCenter);
   label->setTextFormat(Qt::PlainText);
   label->setForegroundRole(QPalette::Highlight);

@@ -21,7 +21,7 @@ constexpr qint64 kHeaderLength = 12;
 
 AssetError error(AssetErrorKind kind, std::string message) { return AssetError{kind, std::move(message), std::nullopt}; }
 
-AssetError databaseFailure(const database::DatabaseError& e) {
+AssetError assetDatabaseFailure(const database::DatabaseError& e) {
   return AssetError{AssetErrorKind::database, e.message(), e};
 }
 
@@ -87,6 +87,14 @@ Result<ProjectAsset, AssetError> AssetRepository::importImage(const std::string&
     return fail(error(AssetErrorKind::fileSystem, "cannot copy " + sourcePath.toStdString() + ": " +
                                                       in.errorString().toStdString()));
   }
+  // Every way out that does not record the asset takes the copy away again.
+  struct AssetCopyGuard {
+    const QString& path;
+    bool kept = false;
+    ~AssetCopyGuard() {
+      if (!kept) QFile::remove(path);
+    }
+  } copyGuard{target};
 
   const qint64 size = source.size();
   const DateTime now = DateTime::nowUtc();
@@ -97,7 +105,6 @@ Result<ProjectAsset, AssetError> AssetRepository::importImage(const std::string&
   auto header = readHeaderBytes(sourcePath);
   if (!header) return fail(header.error());
   if (!validateFileContent(header.value(), mimeType)) {
-    if (QFile::exists(target)) QFile::remove(target);
     return fail(error(AssetErrorKind::contentMismatch, kContentMismatchMessage));
   }
 
@@ -106,7 +113,8 @@ Result<ProjectAsset, AssetError> AssetRepository::importImage(const std::string&
   row.widthPx = database::Value<std::int64_t>::null();
   row.heightPx = database::Value<std::int64_t>::null();
   row.assetType = assetType;
-  if (auto inserted = db_->projectAssetsTable().insert(row); !inserted) return fail(databaseFailure(inserted.error()));
+  if (auto inserted = db_->projectAssetsTable().insert(row); !inserted) return fail(assetDatabaseFailure(inserted.error()));
+  copyGuard.kept = true;
   return ProjectAsset{assetId, projectId, fileName, target.toStdString(), assetType};
 }
 
@@ -116,7 +124,7 @@ Result<std::vector<ProjectAsset>, AssetError> AssetRepository::getAssets(const s
   query.args = {projectId, std::string(kImageAssetType)};
   query.orderBy = "created_at DESC, rowid DESC";
   auto rows = db_->projectAssetsTable().select(query);
-  if (!rows) return fail(databaseFailure(rows.error()));
+  if (!rows) return fail(assetDatabaseFailure(rows.error()));
   std::vector<ProjectAsset> out;
   out.reserve(rows.value().size());
   for (const auto& row : rows.value()) out.push_back(toAsset(row));
@@ -128,7 +136,7 @@ Result<std::optional<QString>, AssetError> AssetRepository::getAssetFile(const s
   query.where = "id = ?";
   query.args = {assetId};
   auto row = db_->projectAssetsTable().selectOne(query);
-  if (!row) return fail(databaseFailure(row.error()));
+  if (!row) return fail(assetDatabaseFailure(row.error()));
   if (!row.value()) return std::optional<QString>();
   // The stored path is only followed inside the assets folder.
   const QString path = QString::fromStdString(row.value()->localPath);

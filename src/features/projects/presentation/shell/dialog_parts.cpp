@@ -1,4 +1,5 @@
 #include "features/projects/presentation/shell/dialog_parts.h"
+#include "core/theme/color_style.h"
 
 #include "core/theme/apply_theme.h"
 #include "features/projects/presentation/shell/shell_style.h"
@@ -12,10 +13,6 @@
 namespace tellwick::projects {
 
 namespace {
-
-QString css(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
 
 // Wants the whole height of its content; the dialog shrinks it when the
 // window is shorter.
@@ -92,13 +89,13 @@ QPushButton* dialogButton(const QString& text, ButtonLook look, const ThemeData&
   QColor iconColor = filled ? theme.filledButtonTheme.foregroundColor : theme.textButtonTheme.foregroundColor;
   if (look == ButtonLook::textError) {
     iconColor = s.error;
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(css(s.error)));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(cssColor(s.error)));
   } else if (look == ButtonLook::filledError) {
     iconColor = s.onError;
     QColor hover = s.error.lighter(110);
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }"
                                          "QPushButton:hover, QPushButton:pressed { background-color: %3; }")
-                              .arg(css(s.error), css(s.onError), css(hover)));
+                              .arg(cssColor(s.error), cssColor(s.onError), cssColor(hover)));
   }
   if (iconName) {
     button->setIcon(QIcon(iconPixmap(NavIcon{iconName}, 18, iconColor.isValid() ? iconColor : s.primary, 2.0)));

@@ -1,5 +1,6 @@
 #include "features/projects/presentation/shell/modal_overlay.h"
 
+#include "core/router/back_navigation.h"
 #include "core/utils/responsive.h"
 #include "features/projects/presentation/shell/shell_style.h"
 
@@ -80,6 +81,7 @@ ModalOverlay::ModalOverlay(QWidget* context, QWidget* content, Placement placeme
       window_(context ? context->window() : nullptr),
       content_(content) {
   setObjectName(QStringLiteral("modalOverlay"));
+  setProperty(kModalLayerProperty, true);
   setFocusPolicy(Qt::StrongFocus);
   panel_ = new Panel(this, content);
   previousFocus_ = QApplication::focusWidget();

@@ -16,9 +16,9 @@ namespace tellwick::projects {
 namespace {
 
 // The sheet's grip at its top edge, 32 by 4.
-class DragHandle : public QWidget {
+class NotificationDragHandle : public QWidget {
  public:
-  DragHandle(const ThemeData& theme, QWidget* parent) : QWidget(parent), theme_(theme) { setFixedHeight(20); }
+  NotificationDragHandle(const ThemeData& theme, QWidget* parent) : QWidget(parent), theme_(theme) { setFixedHeight(20); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -66,7 +66,7 @@ QPointer<ModalOverlay> showNotificationPanel(QWidget* context, const ThemeData& 
   auto* column = new QVBoxLayout(sheet);
   column->setContentsMargins(0, 8, 0, 8);
   column->setSpacing(0);
-  column->addWidget(new DragHandle(theme, sheet));
+  column->addWidget(new NotificationDragHandle(theme, sheet));
   auto* title = new QLabel(QStringLiteral("Notifications"), sheet);
   styleLabel(title, theme.textTheme.titleMedium, schemeOf(theme).onSurface);
   title->setContentsMargins(24, 0, 24, 8);

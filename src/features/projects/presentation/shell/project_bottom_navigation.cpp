@@ -1,4 +1,5 @@
 #include "features/projects/presentation/shell/project_bottom_navigation.h"
+#include "core/theme/color_style.h"
 
 #include "core/widgets/horizontal_scroll_hint.h"
 #include "features/projects/presentation/shell/dialog_parts.h"
@@ -18,15 +19,10 @@ namespace {
 
 constexpr int kRowPadding = 6;
 constexpr int kChipHeight = 40;
-constexpr int kAnimationMs = 200;
-
-QColor faded(QColor color, double alpha) {
-  color.setAlphaF(color.alphaF() * alpha);
-  return color;
-}
+constexpr int kNavigationAnimationMs = 200;
 
 // The standard ease-in-out curve, cubic (0.42, 0, 0.58, 1).
-QEasingCurve easeInOut() {
+QEasingCurve navigationEase() {
   QEasingCurve curve(QEasingCurve::BezierSpline);
   curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
   return curve;
@@ -185,7 +181,7 @@ SubDestinationRow::SubDestinationRow(const ThemeData& theme, QWidget* parent) : 
   setObjectName(QStringLiteral("subDestinationRow"));
   setFixedHeight(0);
   animation_ = new QVariantAnimation(this);
-  animation_->setEasingCurve(easeInOut());
+  animation_->setEasingCurve(navigationEase());
   connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     shownHeight_ = v.toInt();
     setFixedHeight(shownHeight_);
@@ -212,7 +208,7 @@ void SubDestinationRow::setGroup(const std::optional<NavGroup>& group, ProjectDe
     if (!group_ && strip_) strip_->hide();
     return;
   }
-  animation_->setDuration(kAnimationMs);
+  animation_->setDuration(kNavigationAnimationMs);
   animation_->setStartValue(shownHeight_);
   animation_->setEndValue(target);
   animation_->start();

@@ -1,4 +1,5 @@
 #include "features/projects/presentation/shell/project_navigation_drawer.h"
+#include "core/theme/color_style.h"
 
 #include "features/projects/presentation/shell/dialog_parts.h"
 #include "features/projects/presentation/shell/shell_style.h"
@@ -16,11 +17,6 @@ namespace tellwick::projects {
 namespace {
 
 constexpr int kEntryInset = 12;
-
-QColor faded(QColor color, double alpha) {
-  color.setAlphaF(color.alphaF() * alpha);
-  return color;
-}
 
 class DrawerDivider : public QWidget {
  public:

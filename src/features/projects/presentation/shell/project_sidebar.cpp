@@ -1,4 +1,5 @@
 #include "features/projects/presentation/shell/project_sidebar.h"
+#include "core/theme/color_style.h"
 
 #include "core/accessibility/accessibility_utils.h"
 #include "features/projects/presentation/shell/shell_style.h"
@@ -16,18 +17,13 @@ namespace tellwick::projects {
 
 namespace {
 
-constexpr int kAnimationMs = 200;
+constexpr int kSidebarAnimationMs = 200;
 constexpr int kListInset = 12;
 
-QColor blend(const QColor& from, const QColor& to, double t) {
+QColor sidebarBlend(const QColor& from, const QColor& to, double t) {
   auto mix = [t](double a, double b) { return a + (b - a) * t; };
   return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
                           mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
-}
-
-QColor faded(QColor color, double alpha) {
-  color.setAlphaF(color.alphaF() * alpha);
-  return color;
 }
 
 // A destination button that keeps its selection until told otherwise and
@@ -43,7 +39,7 @@ class NavItemBase : public QAbstractButton {
     setObjectName(QStringLiteral("navItem"));
     setAccessibleName(destinationLabel(destination));
     fade_ = new QVariantAnimation(this);
-    fade_->setDuration(kAnimationMs);
+    fade_->setDuration(kSidebarAnimationMs);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
       selectedAmount_ = v.toDouble();
       update();
@@ -80,8 +76,8 @@ class NavItemBase : public QAbstractButton {
   QColor paintShape(QPainter& painter, const QRectF& shape, double radius) {
     const ColorScheme s = schemeOf(theme_);
     const QColor muted = s.onSurfaceVariant;
-    const QColor background = blend(QColor(Qt::transparent), s.secondaryContainer, selectedAmount_);
-    const QColor foreground = blend(muted, s.onSecondaryContainer, selectedAmount_);
+    const QColor background = sidebarBlend(QColor(Qt::transparent), s.secondaryContainer, selectedAmount_);
+    const QColor foreground = sidebarBlend(muted, s.onSecondaryContainer, selectedAmount_);
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
     painter.drawRoundedRect(shape, radius, radius);
@@ -239,7 +235,7 @@ class ProjectSidebar::GroupBody : public QWidget {
     layout_->setContentsMargins(0, 0, 0, 4);
     layout_->setSpacing(2);
     animation_ = new QVariantAnimation(this);
-    animation_->setDuration(kAnimationMs);
+    animation_->setDuration(kSidebarAnimationMs);
     animation_->setEasingCurve(QEasingCurve::InOutCubic);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { apply(v.toDouble()); });
     connect(animation_, &QVariantAnimation::finished, this, [this] { settle(); });
@@ -440,7 +436,7 @@ void ProjectSidebar::refreshSelection(bool animate) {
     item->setSelected(destinationIndex(item->destination()) == selectedIndex_, animate);
   }
   // Once laid out (and after a group opened), scroll the selected item into view.
-  QTimer::singleShot(kAnimationMs, this, [this] { revealSelected(); });
+  QTimer::singleShot(kSidebarAnimationMs, this, [this] { revealSelected(); });
 }
 
 void ProjectSidebar::revealSelected() {

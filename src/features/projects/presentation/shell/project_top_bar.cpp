@@ -1,4 +1,5 @@
 #include "features/projects/presentation/shell/project_top_bar.h"
+#include "core/theme/color_style.h"
 
 #include "core/widgets/compact_sync_indicator.h"
 #include "features/projects/presentation/shell/shell_style.h"
@@ -6,6 +7,8 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QMenu>
+
+#include <algorithm>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -14,11 +17,6 @@ namespace tellwick::projects {
 namespace {
 
 const QString kSettingsLocation = QStringLiteral("/app/settings");
-
-QColor faded(QColor color, double alpha) {
-  color.setAlphaF(color.alphaF() * alpha);
-  return color;
-}
 
 }  // namespace
 
@@ -342,7 +340,12 @@ void ProjectTopBar::openOverflowMenu() {
                                                QString::fromLatin1(row.title));
     connect(action, &QAction::triggered, this, [this, which = row.action] { triggerOverflow(which); });
   }
-  overflowMenu_->popup(overflow_->mapToGlobal(QPoint(0, overflow_->height())));
+  // Under the button, its end edge on the button's, and never past the window.
+  const QSize size = overflowMenu_->sizeHint();
+  const QRect bounds(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+  QPoint at = overflow_->mapToGlobal(QPoint(overflow_->width() - size.width(), overflow_->height()));
+  at.setX(std::clamp(at.x(), bounds.left(), std::max(bounds.left(), bounds.right() + 1 - size.width())));
+  overflowMenu_->popup(at);
 }
 
 void ProjectTopBar::triggerOverflow(OverflowAction action) {

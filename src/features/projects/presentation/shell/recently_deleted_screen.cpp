@@ -1,4 +1,5 @@
 #include "features/projects/presentation/shell/recently_deleted_screen.h"
+#include "core/theme/color_style.h"
 
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
@@ -29,10 +30,6 @@ namespace tellwick::projects {
 namespace {
 
 constexpr int kListMaxWidth = 720;
-
-QString css(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
 
 QString quoted(const QString& title) { return QLatin1Char('\'') + title + QLatin1Char('\''); }
 
@@ -127,11 +124,12 @@ class RecentlyDeletedScreen::Card : public QFrame {
     badge_->setTextFormat(Qt::PlainText);
     badge_->setFont(styleFont(theme.textTheme.labelSmall, 600));
     urgent_ = isDaysRemainingUrgent(days);
-    badgeBackground_ = urgent_ ? s.errorContainer : s.surfaceContainerHighest;
-    badgeText_ = urgent_ ? s.onErrorContainer : s.onSurfaceVariant;
+    // A container colour of its own, so the pill shows on every card colour.
+    badgeBackground_ = urgent_ ? s.errorContainer : s.secondaryContainer;
+    badgeText_ = urgent_ ? s.onErrorContainer : s.onSecondaryContainer;
     badge_->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border-radius: 10px; "
                                          "padding: 3px 10px; }")
-                              .arg(css(badgeBackground_), css(badgeText_)));
+                              .arg(cssColor(badgeBackground_), cssColor(badgeText_)));
     second->addWidget(date);
     second->addStretch(1);
     second->addWidget(badge_);
@@ -169,8 +167,9 @@ class RecentlyDeletedScreen::Card : public QFrame {
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = std::max(8.0, theme_.cardTheme.borderRadius);
     const QColor fill = theme_.cardTheme.color.isValid() ? theme_.cardTheme.color : s.surfaceContainerLow;
-    painter.setPen(theme_.cardTheme.side.isNone() ? QPen(s.outlineVariant, 1) : QPen(theme_.cardTheme.side.color,
-                                                                                     theme_.cardTheme.side.width));
+    // Edged only where the look gives cards an edge, as on the home.
+    painter.setPen(theme_.cardTheme.side.isNone() ? QPen(Qt::NoPen)
+                                                  : QPen(theme_.cardTheme.side.color, theme_.cardTheme.side.width));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
   }

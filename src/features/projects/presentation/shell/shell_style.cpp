@@ -1,4 +1,5 @@
 #include "features/projects/presentation/shell/shell_style.h"
+#include "core/theme/color_style.h"
 
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_mode.h"
@@ -20,14 +21,6 @@ namespace tellwick::projects {
 namespace {
 
 // The colours that tell the built-in looks apart.
-bool samePalette(const QPalette& a, const QPalette& b) {
-  for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Highlight,
-                                   QPalette::Button, QPalette::ToolTipBase}) {
-    if (a.color(QPalette::Active, role) != b.color(QPalette::Active, role)) return false;
-  }
-  return true;
-}
-
 class AccessibleHeading : public QAccessibleWidget {
  public:
   explicit AccessibleHeading(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Heading) {}
@@ -42,11 +35,6 @@ QAccessibleInterface* headingFactory(const QString&, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (widget == nullptr || !widget->property(kAccessibleHeadingProperty).toBool()) return nullptr;
   return new AccessibleHeading(widget);
-}
-
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(color.alphaF() * alpha);
-  return color;
 }
 
 // Remembers why the newest focus arrived, for whichever widget has it now.
@@ -77,17 +65,6 @@ bool showsFocusRing(const QWidget* widget) {
   if (!widget->hasFocus()) return false;
   const Qt::FocusReason reason = focusTracker().reason();
   return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-}
-
-ThemeData currentShellTheme(const std::function<ThemeData()>& provider) {
-  if (provider) return provider();
-  const QPalette applied = QApplication::palette();
-  for (AppThemeMode mode : kAppThemeModes) {
-    if (mode == AppThemeMode::system) continue;
-    ThemeData theme = AppTheme::getTheme(mode);
-    if (samePalette(toPalette(theme), applied)) return theme.withFontFamily(QApplication::font().family());
-  }
-  return AppTheme::sepiaTheme();
 }
 
 ColorScheme schemeOf(const ThemeData& theme) { return theme.colorScheme.resolved(); }
@@ -164,7 +141,7 @@ void ShellIconButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF circle = QRectF(rect()).adjusted(4, 4, -4, -4);
-  const QColor layer = isDown() ? withAlpha(fg, 0.12) : (underMouse() ? withAlpha(fg, 0.08) : QColor(Qt::transparent));
+  const QColor layer = isDown() ? faded(fg, 0.12) : (underMouse() ? faded(fg, 0.08) : QColor(Qt::transparent));
   if (layer.alpha() > 0 && !theme_.extension.isEink) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(layer);
@@ -175,7 +152,7 @@ void ShellIconButton::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
   }
-  const QColor drawn = isEnabled() ? fg : withAlpha(s.onSurface, 0.38);
+  const QColor drawn = isEnabled() ? fg : faded(s.onSurface, 0.38);
   paintNavIcon(painter, QRectF(12, 12, 24, 24), icon_, drawn);
   if (badgeDot_) {
     painter.setPen(Qt::NoPen);
@@ -230,7 +207,7 @@ void dismissOnOutsidePress(QDialog* dialog) { new OutsidePressFilter(dialog); }
 void paintHairline(QPainter& painter, const QLineF& line, const QColor& color, double width) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(QPen(withAlpha(color, std::clamp(width, 0.0, 1.0)), 0));
+  painter.setPen(QPen(faded(color, std::clamp(width, 0.0, 1.0)), 0));
   painter.drawLine(line);
   painter.restore();
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "core/theme/current_theme.h"
 #include "core/theme/theme_data.h"
 #include "features/projects/presentation/shell/project_destination.h"
 
@@ -19,10 +20,10 @@ class QDialog;
 
 namespace tellwick::projects {
 
-// The look the application shows now: the provider's answer when one is
-// given, else the built-in theme whose palette the application carries (the
-// root applies themes through the palette), sepia when none matches.
-ThemeData currentShellTheme(const std::function<ThemeData()>& provider = {});
+// The look on screen (core/theme/current_theme.h).
+inline ThemeData currentShellTheme(const std::function<ThemeData()>& provider = {}) {
+  return currentAppTheme(provider);
+}
 
 // The colour scheme with every role filled.
 ColorScheme schemeOf(const ThemeData& theme);

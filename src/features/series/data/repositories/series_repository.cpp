@@ -30,7 +30,7 @@ constexpr const char* kSeriesOrder = "sort_order ASC, name ASC";
 constexpr const char* kBookOrder = "book_order ASC, created_at ASC, id ASC";
 
 // Stored stamps are UTC so that they sort as texts; records hold local times.
-DateTime nowUtc() { return DateTime::nowUtc(); }
+DateTime seriesNowUtc() { return DateTime::nowUtc(); }
 
 // Sort orders come from synced rows, so the largest may sit at the very top.
 std::int64_t saturatingAdd(std::int64_t value, std::int64_t step) {
@@ -38,7 +38,7 @@ std::int64_t saturatingAdd(std::int64_t value, std::int64_t step) {
   return value + step;
 }
 
-Result<void, DatabaseError> asVoid(const Result<int, DatabaseError>& r) {
+Result<void, DatabaseError> seriesAsVoid(const Result<int, DatabaseError>& r) {
   if (!r) return fail(r.error());
   return {};
 }
@@ -127,7 +127,7 @@ Result<std::int64_t, DatabaseError> SeriesRepository::nextSeriesSortOrder() {
 Result<SeriesEntity, DatabaseError> SeriesRepository::createSeries(const std::string& name,
                                                                    const std::string& description) {
   const std::string id = projects::createNodeId();
-  const DateTime now = nowUtc();
+  const DateTime now = seriesNowUtc();
   auto sortOrder = nextSeriesSortOrder();
   if (!sortOrder) return fail(sortOrder.error());
 
@@ -169,15 +169,15 @@ Result<void, DatabaseError> SeriesRepository::updateSeriesDetails(const std::str
   database::SeriesTableCompanion c;
   c.name = name;
   c.description = description;
-  c.updatedAt = nowUtc();
-  return asVoid(db_->seriesTable().update(c, Where{"id = ?", {seriesId}}));
+  c.updatedAt = seriesNowUtc();
+  return seriesAsVoid(db_->seriesTable().update(c, Where{"id = ?", {seriesId}}));
 }
 
 Result<void, DatabaseError> SeriesRepository::updateSeriesSortOrder(const std::string& seriesId,
                                                                     std::int64_t sortOrder) {
   database::SeriesTableCompanion c;
   c.sortOrder = sortOrder;
-  return asVoid(db_->seriesTable().update(c, Where{"id = ?", {seriesId}}));
+  return seriesAsVoid(db_->seriesTable().update(c, Where{"id = ?", {seriesId}}));
 }
 
 Result<void, DatabaseError> SeriesRepository::batchUpdateSeriesSortOrders(
@@ -226,7 +226,7 @@ Result<SeriesBookEntity, DatabaseError> SeriesRepository::insertBook(const std::
   for (const auto& book : books.value()) order = std::max(order, saturatingAdd(book.bookOrder, 1));
 
   const std::string id = projects::createNodeId();
-  const DateTime now = nowUtc();
+  const DateTime now = seriesNowUtc();
   auto c = database::SeriesBooksTableCompanion::insert(id, seriesId, projectId, now);
   c.bookOrder = order;
   if (auto inserted = db_->seriesBooksTable().insert(c); !inserted) return fail(inserted.error());
@@ -274,7 +274,7 @@ Stream<std::vector<SeriesBookEntity>> SeriesRepository::watchAllSeriesBooks() {
 }
 
 Result<void, DatabaseError> SeriesRepository::removeBookFromSeries(const std::string& seriesBookId) {
-  return asVoid(db_->seriesBooksTable().deleteWhere(Where{"id = ?", {seriesBookId}}));
+  return seriesAsVoid(db_->seriesBooksTable().deleteWhere(Where{"id = ?", {seriesBookId}}));
 }
 
 Result<void, DatabaseError> SeriesRepository::batchReorderBooks(const std::vector<std::string>& seriesBookIds) {
@@ -294,7 +294,7 @@ Result<SharedCharacterEntity, DatabaseError> SeriesRepository::promoteCharacterT
     const Json& baseData, const std::string& name, const std::string& seriesId,
     const std::string& sourceCharacterId) {
   const std::string id = projects::createNodeId();
-  const DateTime now = nowUtc();
+  const DateTime now = seriesNowUtc();
   auto c = database::SharedCharactersTableCompanion::insert(id, seriesId, sourceCharacterId, name, now, now);
   c.baseData = dumpJson(baseData);
   if (auto inserted = db_->sharedCharactersTable().insert(c); !inserted) return fail(inserted.error());
