@@ -12,6 +12,9 @@
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/domain/services/project_scaffold_service.h"
 #include "features/projects/presentation/series_card.h"
+#include "features/series/bloc/continuity_bloc.h"
+#include "features/series/bloc/series_bloc.h"
+#include "features/series/data/repositories/continuity_repository.h"
 #include "features/series/data/repositories/series_repository.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/theme_cubit.h"
@@ -400,7 +403,11 @@ class RootProjectsTest : public tellwick::testing::DatabaseTest {
     getIt.reset();
     getIt.registerSingleton<PreferenceStore>(store);
     getIt.registerSingleton<projects::ProjectRepository>(std::make_shared<projects::ProjectRepository>(db()));
-    getIt.registerSingleton<series::SeriesRepository>(std::make_shared<series::SeriesRepository>(db()));
+    auto seriesRepository = std::make_shared<series::SeriesRepository>(db());
+    auto continuity = std::make_shared<series::ContinuityRepository>(db());
+    getIt.registerSingleton<series::SeriesRepository>(seriesRepository);
+    getIt.registerFactory<series::SeriesBloc>([seriesRepository] { return std::make_shared<series::SeriesBloc>(seriesRepository); });
+    getIt.registerFactory<series::ContinuityBloc>([continuity] { return std::make_shared<series::ContinuityBloc>(continuity); });
     TellwickAppOptions options;
     options.preferences = store;
     options.systemAppearance = &appearance_;
@@ -469,8 +476,8 @@ TEST_F(RootProjectsTest, AFreshStartOnboardsAndALaterOneOpensTheHome) {
 }
 
 // With the real route table: every way off the home and the shell to a page
-// not built yet comes back by each of the back means.
-TEST_F(RootProjectsTest, EveryWayToAnUnbuiltPageComesBackByEveryMeans) {
+// outside the shell comes back by each of the back means.
+TEST_F(RootProjectsTest, EveryWayToAPageOutsideTheShellComesBackByEveryMeans) {
   auto store = std::make_shared<InMemoryPreferenceStore>();
   ASSERT_TRUE(store->setBool("onboarding_completed", true).ok());
   auto created = projects::ProjectRepository(db()).createProject("Harbour", std::nullopt, projects::ProjectType::novel);
@@ -496,30 +503,31 @@ TEST_F(RootProjectsTest, EveryWayToAnUnbuiltPageComesBackByEveryMeans) {
   struct Way {
     const char* name;
     QString from;
-    QString title;
     std::function<void()> open;
   };
   const Way ways[] = {
-      {"home's settings gear", home, "Settings",
+      {"home's settings gear", home,
        [&] { click(visible([](QWidget* w) { return w->toolTip() == QLatin1String("Open settings"); })); }},
-      {"series card's Manage", home, "Series",
+      {"series card's Manage", home,
        [&] {
          auto* card = static_cast<projects::SeriesCard*>(
              visible([](QWidget* w) { return qobject_cast<projects::SeriesCard*>(w) != nullptr; }));
          ASSERT_NE(card, nullptr);
          card->runMenuAction(QStringLiteral("manage"));
        }},
-      {"shell's settings gear", shell, "Settings",
+      {"shell's settings gear", shell,
        [&] { click(visible([](QWidget* w) { return w->objectName() == QLatin1String("settingsButton"); })); }},
-      {"shell's sync badge", shell, "Settings",
+      {"shell's sync badge", shell,
        [&] { click(visible([](QWidget* w) { return w->objectName() == QLatin1String("cloudOffButton"); })); }},
   };
-  using Back = std::function<void(PlaceholderPage*)>;
+  // Every page outside the shell has a back button ("Back"); the keys and the
+  // mouse's back button are aimed at the page around it.
+  using Back = std::function<void(QWidget*)>;
   const std::pair<const char*, Back> backs[] = {
-      {"back button", [](PlaceholderPage* page) { QTest::mouseClick(page->backButton(), Qt::LeftButton); }},
-      {"Escape", [](PlaceholderPage* page) { QTest::keyClick(page, Qt::Key_Escape); }},
-      {"Alt+Left", [](PlaceholderPage* page) { QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier); }},
-      {"mouse back button", [](PlaceholderPage* page) { QTest::mouseClick(page, Qt::BackButton); }},
+      {"back button", [](QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }},
+      {"Escape", [](QWidget* button) { QTest::keyClick(button->parentWidget(), Qt::Key_Escape); }},
+      {"Alt+Left", [](QWidget* button) { QTest::keyClick(button->parentWidget(), Qt::Key_Left, Qt::AltModifier); }},
+      {"mouse back button", [](QWidget* button) { QTest::mouseClick(button->parentWidget(), Qt::BackButton); }},
   };
   for (const Way& way : ways) {
     for (const auto& [backName, back] : backs) {
@@ -528,16 +536,13 @@ TEST_F(RootProjectsTest, EveryWayToAnUnbuiltPageComesBackByEveryMeans) {
       ASSERT_TRUE(waitUntil([&] { return router.location() == way.from; })) << router.location().toStdString();
       QApplication::processEvents();
       way.open();
-      PlaceholderPage* page = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return router.location() != way.from; }));
+      QWidget* button = nullptr;
       ASSERT_TRUE(waitUntil([&] {
-        page = qobject_cast<PlaceholderPage*>(visible([](QWidget* w) {
-          auto* placeholder = qobject_cast<PlaceholderPage*>(w);
-          return placeholder && placeholder->backButton();
-        }));
-        return page != nullptr;
+        button = visible([](QWidget* w) { return w->toolTip() == QLatin1String("Back"); });
+        return button != nullptr;
       }));
-      EXPECT_EQ(page->title(), way.title);
-      back(page);
+      back(button);
       EXPECT_TRUE(waitUntil([&] { return router.location() == way.from; })) << router.location().toStdString();
     }
   }

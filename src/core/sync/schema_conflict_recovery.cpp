@@ -131,7 +131,7 @@ std::unique_ptr<SyncDatabase> SyncService::tryResolveSchemaConflicts(const SyncD
     sql::Database& db = empty.value()->connection();
     // Only a file of ours gives up tables; another program's file stays as it is.
     if (databaseOriginOf(db) == DatabaseFileOrigin::otherApplication) {
-      log("  The file belongs to another application; nothing is dropped");
+      recoveryLog("  The file belongs to another application; nothing is dropped");
       closeQuietly(empty.value().get());
       return nullptr;
     }

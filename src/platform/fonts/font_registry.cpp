@@ -91,9 +91,7 @@ QString defaultFontsDir() {
   return findFontsDir({
       exe.filePath(QStringLiteral("assets")),
       exe.filePath(QStringLiteral("../assets")),
-#ifdef TELLWICK_SOURCE_ASSETS_DIR
-      QStringLiteral(TELLWICK_SOURCE_ASSETS_DIR),
-#endif
+      sourceAssetsDir(),
   });
 }
 

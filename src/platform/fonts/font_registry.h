@@ -55,4 +55,7 @@ QString findFontsDir(const QStringList& assetsDirs);
 // else the source tree's assets folder (for builds run in place).
 QString defaultFontsDir();
 
+// The assets folder of the source tree this build came from.
+QString sourceAssetsDir();
+
 }  // namespace tellwick::fonts

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "platform/fonts/font_registry.h"
 #include "core/database/operations/document_operations.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "core/utils/document_icons.h"
@@ -437,7 +438,7 @@ TEST_F(BinderPanelTest, DISABLED_BinderScreenshots) {
     c.colorLabel = std::string(label);
     ASSERT_TRUE(database::DocumentOperations(db()).updateDocument(id, c).ok());
   }
-  const QString docs = QDir(QStringLiteral(TELLWICK_SOURCE_ASSETS_DIR)).filePath(QStringLiteral("../docs/screenshots"));
+  const QString docs = QDir(fonts::sourceAssetsDir()).filePath(QStringLiteral("../docs/screenshots"));
   ASSERT_TRUE(QDir().mkpath(docs));
   for (const auto& [name, theme] : {std::pair{"light", AppTheme::lightTheme()}, std::pair{"dark", AppTheme::darkTheme()}}) {
     applyTheme(*qApp, theme);

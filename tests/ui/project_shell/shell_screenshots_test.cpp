@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QDir>
 
+#include "platform/fonts/font_registry.h"
 #include "ui/project_shell/shell_test_support.h"
 
 namespace tellwick::projects {
@@ -15,7 +16,7 @@ class ShellScreenshots : public testing::ShellUiTest {};
 TEST_F(ShellScreenshots, DISABLED_AtTheFourWidths) {
   const std::string id = addProject("The Sunken Crown", ProjectType::ttrpgModule);
   showTutorial = [](QWidget*, const QString&) {};
-  const QString docs = QDir(QStringLiteral(TELLWICK_SOURCE_ASSETS_DIR)).filePath(QStringLiteral("../docs/screenshots"));
+  const QString docs = QDir(fonts::sourceAssetsDir()).filePath(QStringLiteral("../docs/screenshots"));
   ASSERT_TRUE(QDir().mkpath(docs));
   for (int width : {599, 600, 900, 1200}) {
     SCOPED_TRACE(width);

@@ -350,7 +350,9 @@ void saveSeriesPicture(QWidget& widget, const QString& name) {
   const QPixmap picture = widget.grab();
   EXPECT_FALSE(picture.isNull());
   const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath(name)));
+  if (!dir.isEmpty()) {
+    EXPECT_TRUE(picture.save(QDir(dir).filePath(name)));
+  }
 }
 
 TEST_F(SeriesDetailTest, PicturesInALightAndADarkLook) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "core/theme/color_style.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -28,11 +29,10 @@
 namespace tellwick::series {
 
 using projects::homeFont;
-using projects::withOpacity;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using projects::qs;
 constexpr int kBooksGap = 12;
 
 int bookColumnsFor(int width) {

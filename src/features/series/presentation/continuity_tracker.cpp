@@ -11,6 +11,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "core/theme/color_style.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/horizontal_scroll_hint.h"
 #include "features/projects/presentation/elided_label.h"
@@ -19,18 +20,17 @@
 #include "features/projects/presentation/home_popup_menu.h"
 #include "features/projects/presentation/home_style.h"
 #include "features/series/bloc/continuity_bloc.h"
+#include "core/widgets/loading_spinner.h"
 #include "features/series/presentation/series_widgets.h"
 
 namespace tellwick::series {
 
-using projects::cssColor;
 using projects::homeFont;
 using projects::IconView;
-using projects::withOpacity;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using projects::qs;
 QString quotedStatement(const std::string& s) { return QLatin1Char('"') + qs(s) + QLatin1Char('"'); }
 
 // The round tonal button of the check, with the flagged-facts badge.
@@ -382,7 +382,7 @@ void ContinuityTracker::showMessage(const QString& text, bool spinner) {
   QLayout* layout = messagePage_->layout();
   clearSeriesLayout(layout);
   if (spinner) {
-    layout->addWidget(seriesCentred(new SeriesSpinner(theme_), messagePage_));
+    layout->addWidget(seriesCentred(new LoadingSpinner(projects::resolvedScheme(theme_).primary), messagePage_));
   } else if (!text.isEmpty()) {
     auto* label = new QLabel(text, messagePage_);
     label->setTextFormat(Qt::PlainText);

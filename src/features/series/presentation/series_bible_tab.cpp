@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "core/theme/color_style.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/characters/data/repositories/character_repository.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -22,7 +23,7 @@ using projects::homeFont;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using projects::qs;
 
 Json bibleBaseDataOf(const characters::CharacterEntity& c) {
   PromotedCharacterFields fields;
@@ -110,7 +111,7 @@ void SeriesBibleTab::rebuild() {
     auto* card = new QFrame(list);
     card->setObjectName(QStringLiteral("sharedCard"));
     card->setStyleSheet(QStringLiteral("QFrame#sharedCard { background: %1; border-radius: 12px; }")
-                            .arg(projects::cssColor(s.surfaceContainerLow)));
+                            .arg(cssColor(s.surfaceContainerLow)));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 8, 4, 8);
     row->setSpacing(16);
@@ -119,7 +120,7 @@ void SeriesBibleTab::rebuild() {
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFont(homeFont(theme_.textTheme.titleMedium, 600));
     avatar->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 20px; }")
-                              .arg(projects::cssColor(s.primaryContainer), projects::cssColor(s.onPrimaryContainer)));
+                              .arg(cssColor(s.primaryContainer), cssColor(s.onPrimaryContainer)));
     projects::markDecorative(avatar);
     row->addWidget(avatar);
     auto* texts = new QVBoxLayout;

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/theme/color_style.h"
 #include "core/utils/responsive.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/presentation/home_style.h"
@@ -18,6 +19,7 @@
 #include "features/series/presentation/continuity_tracker.h"
 #include "features/series/presentation/series_bible_tab.h"
 #include "features/series/presentation/series_timeline_view.h"
+#include "core/widgets/loading_spinner.h"
 #include "features/series/presentation/series_widgets.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
 
@@ -27,7 +29,7 @@ using projects::homeFont;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using projects::qs;
 
 struct SeriesTabLabels {
   const char* wide;
@@ -96,8 +98,8 @@ SeriesDetailPage::SeriesDetailPage(QString seriesId, std::shared_ptr<SeriesBloc>
                                       " border: none; border-bottom: 2px solid transparent; }"
                                       "QTabBar::tab:selected { color: %2; border-bottom: 3px solid %2; }"
                                       "QTabBar::tab:hover { background: %3; }")
-                           .arg(projects::cssColor(s.onSurfaceVariant), projects::cssColor(s.primary),
-                                projects::cssColor(projects::withOpacity(s.onSurface, 0.06))));
+                           .arg(cssColor(s.onSurfaceVariant), cssColor(s.primary),
+                                cssColor(withOpacity(s.onSurface, 0.06))));
   column->addWidget(tabs_);
   column->addWidget(seriesDivider(theme_, this));
 
@@ -118,7 +120,7 @@ SeriesDetailPage::SeriesDetailPage(QString seriesId, std::shared_ptr<SeriesBloc>
   fab_->setCursor(Qt::PointingHandCursor);
   fab_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; }"
                                      "QPushButton:hover { background: %2; }")
-                          .arg(projects::cssColor(s.primaryContainer), projects::cssColor(s.primaryContainer.darker(106))));
+                          .arg(cssColor(s.primaryContainer), cssColor(s.primaryContainer.darker(106))));
   fab_->hide();
   connect(fab_, &QPushButton::clicked, this, [this] {
     if (auto bloc = continuityBloc_ ? continuityBloc_() : nullptr) showAddFactDialog(this, theme_, seriesId_, bloc);
@@ -158,7 +160,7 @@ void SeriesDetailPage::showMessage(const QString& text, bool spinner) {
   clearSeriesLayout(messagePage_->layout());
   messageText_ = text;
   if (spinner) {
-    messagePage_->layout()->addWidget(seriesCentred(new SeriesSpinner(theme_), messagePage_));
+    messagePage_->layout()->addWidget(seriesCentred(new LoadingSpinner(projects::resolvedScheme(theme_).primary), messagePage_));
     body_ = Body::loading;
   } else if (!text.isEmpty()) {
     auto* label = new QLabel(text, messagePage_);
@@ -241,7 +243,7 @@ void SeriesDetailPage::showTimeline() {
   clearSeriesLayout(timelineHost_->layout());
   timelineView_ = nullptr;
   if (isLoadingTimeline_) {
-    timelineHost_->layout()->addWidget(seriesCentred(new SeriesSpinner(theme_), timelineHost_));
+    timelineHost_->layout()->addWidget(seriesCentred(new LoadingSpinner(projects::resolvedScheme(theme_).primary), timelineHost_));
     return;
   }
   auto open = services_.openTimeline;

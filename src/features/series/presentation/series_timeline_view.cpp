@@ -1,5 +1,7 @@
 #include "features/series/presentation/series_timeline_view.h"
 
+#include "core/theme/color_style.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,11 +17,10 @@
 namespace tellwick::series {
 
 using projects::homeFont;
-using projects::withOpacity;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using projects::qs;
 QColor bookQColor(std::uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(0xFF000000u | rgb)); }
 
 // Chips placed left to right, wrapping into lines 4 apart.
@@ -147,8 +148,8 @@ class SeriesTimelineCard : public QFrame {
     pill->setFont(homeFont(theme.textTheme.labelSmall));
     pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 10px;"
                                        " padding: 2px 8px; }")
-                            .arg(projects::cssColor(color_), projects::cssColor(withOpacity(color_, 30 / 255.0)),
-                                 projects::cssColor(withOpacity(color_, 80 / 255.0))));
+                            .arg(cssColor(color_), cssColor(withOpacity(color_, 30 / 255.0)),
+                                 cssColor(withOpacity(color_, 80 / 255.0))));
     row->addWidget(pill);
     row->addStretch();
     column->addLayout(row);

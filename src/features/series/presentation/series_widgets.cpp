@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
+#include "core/theme/color_style.h"
 #include "core/utils/responsive.h"
 #include "features/projects/presentation/elided_label.h"
 #include "features/projects/presentation/home_dialog.h"
@@ -14,7 +14,6 @@
 
 namespace tellwick::series {
 
-using projects::cssColor;
 using projects::homeFont;
 using projects::IconView;
 
@@ -33,34 +32,9 @@ QPushButton* seriesTonalButton(const QString& text, const QString& iconName, con
                                        "QPushButton:disabled { background: %4; color: %5; }")
                             .arg(cssColor(scheme.secondaryContainer), cssColor(scheme.onSecondaryContainer),
                                  cssColor(scheme.secondaryContainer.darker(106)),
-                                 cssColor(projects::withOpacity(scheme.onSurface, 0.12)),
-                                 cssColor(projects::withOpacity(scheme.onSurface, 0.38))));
+                                 cssColor(withOpacity(scheme.onSurface, 0.12)),
+                                 cssColor(withOpacity(scheme.onSurface, 0.38))));
   return button;
-}
-
-SeriesSpinner::SeriesSpinner(const ThemeData& theme, QWidget* parent)
-    : QWidget(parent), color_(projects::resolvedScheme(theme).primary) {
-  setFixedSize(48, 48);
-  setAccessibleName(QStringLiteral("Loading"));
-  auto* spin = new QVariantAnimation(this);
-  spin->setStartValue(0.0);
-  spin->setEndValue(360.0);
-  spin->setDuration(1000);
-  spin->setLoopCount(-1);
-  connect(spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    angle_ = v.toDouble();
-    update();
-  });
-  spin->start();
-}
-
-void SeriesSpinner::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPen pen(color_, 4);
-  pen.setCapStyle(Qt::RoundCap);
-  p.setPen(pen);
-  p.drawArc(QRectF(8, 8, 32, 32), static_cast<int>(-angle_ * 16), 270 * 16);
 }
 
 SeriesScrollColumn seriesScrollColumn(QWidget* parent, QMargins margins, int spacing) {
@@ -132,7 +106,7 @@ QWidget* seriesEmptyState(const SeriesEmptyState& state, const ThemeData& theme,
     text->setWordWrap(true);
     text->setMaximumWidth(520);
     text->setFont(homeFont(theme.textTheme.bodySmall));
-    projects::setForeground(text, projects::withOpacity(scheme.onSurface, 153 / 255.0));
+    projects::setForeground(text, withOpacity(scheme.onSurface, 153 / 255.0));
     layout->addWidget(text, 0, Qt::AlignHCenter);
   }
   column->setAccessibleName(state.title);
@@ -210,7 +184,7 @@ class SeriesListRowButton : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(projects::withOpacity(scheme_.onSurface, isDown() ? 0.12 : 0.08));
+    p.setBrush(withOpacity(scheme_.onSurface, isDown() ? 0.12 : 0.08));
     p.drawRoundedRect(QRectF(rect()), 8, 8);
   }
   void enterEvent(QEnterEvent* e) override {

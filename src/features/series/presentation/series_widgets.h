@@ -25,21 +25,6 @@ namespace tellwick::series {
 QPushButton* seriesTonalButton(const QString& text, const QString& iconName, const ThemeData& theme,
                                QWidget* parent);
 
-// A turning arc in the primary colour, 48 by 48, announced as "Loading".
-class SeriesSpinner : public QWidget {
-  Q_OBJECT
-
- public:
-  SeriesSpinner(const ThemeData& theme, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QColor color_;
-  double angle_ = 0;
-};
-
 // A centred column: an optional large icon, a title and a smaller text.
 struct SeriesEmptyState {
   QString icon;

@@ -1,10 +1,11 @@
 #include "features/projects/presentation/shell/recently_deleted_screen.h"
-#include "core/theme/color_style.h"
 
+#include "core/theme/color_style.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/error_sanitizer.h"
 #include "core/utils/responsive.h"
+#include "core/widgets/loading_spinner.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/presentation/shell/deleted_project_retention.h"
 #include "features/projects/presentation/shell/dialog_parts.h"
@@ -21,7 +22,6 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -54,36 +54,6 @@ class ElidedLabel : public QLabel {
 
  private:
   QString full_;
-};
-
-class Spinner : public QWidget {
- public:
-  Spinner(const ThemeData& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
-    setFixedSize(48, 48);
-    setAccessibleName(QStringLiteral("Loading"));
-    auto* spin = new QVariantAnimation(this);
-    spin->setStartValue(0.0);
-    spin->setEndValue(360.0);
-    spin->setDuration(1000);
-    spin->setLoopCount(-1);
-    connect(spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-      angle_ = v.toDouble();
-      update();
-    });
-    spin->start();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(schemeOf(theme_).primary, 4, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(QRectF(6, 6, 36, 36), static_cast<int>(-angle_ * 16), 270 * 16);
-  }
-
- private:
-  const ThemeData& theme_;
-  double angle_ = 0;
 };
 
 }  // namespace
@@ -233,7 +203,7 @@ RecentlyDeletedScreen::RecentlyDeletedScreen(ShellServices services, QWidget* pa
 
   loading_ = new QWidget(body);
   auto* loadingColumn = new QVBoxLayout(loading_);
-  loadingColumn->addWidget(new Spinner(theme_, loading_), 0, Qt::AlignCenter);
+  loadingColumn->addWidget(new LoadingSpinner(schemeOf(theme_).primary, loading_), 0, Qt::AlignCenter);
   stack_->addWidget(loading_);
 
   empty_ = new QWidget(body);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace tellwick {
+
+// A turning arc, `size` pixels square, announced as "Loading": what every screen shows
+// while it waits for its data.
+class LoadingSpinner : public QWidget {
+ public:
+  explicit LoadingSpinner(const QColor& color, QWidget* parent = nullptr, int size = 48);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor color_;
+  double angle_ = 0;
+};
+
+}  // namespace tellwick
