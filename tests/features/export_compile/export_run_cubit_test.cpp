@@ -277,6 +277,30 @@ TEST_F(ExportRunTest, FailuresAfterTheWriter) {
   EXPECT_TRUE(failed.back().errorMessage->startsWith("Failed to save file: "));
 }
 
+TEST_F(ExportRunTest, DesignThemeImagesAreLookedUpAndRead) {
+  QFile ornament(path("ornament.png"));
+  ASSERT_TRUE(ornament.open(QIODevice::WriteOnly));
+  ornament.write("png-bytes");
+  ornament.close();
+  workspace::DesignTheme theme;
+  theme.customOrnamentAssetId = "orn";
+  theme.chapterImageAssetId = "broken";
+  const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"Hello"}), 0)};
+  ExportRunServices s = services();
+  s.assetFile = [this](const QString& id) -> Result<std::optional<QString>, QString> {
+    if (id == "orn") return std::optional<QString>(path("ornament.png"));
+    return fail(QString("no such asset"));
+  };
+  ExportRunCubit cubit({settingsFor(ExportFormat::pdf, docs), docs, "My Book", nullptr, "novel", theme}, s);
+  ASSERT_TRUE(waitUntil([&] { return cubit.state().phase != ExportPhase::exporting; }, 10000));
+  EXPECT_EQ(cubit.state().phase, ExportPhase::success);
+  ASSERT_EQ(writers->pdf.size(), 1u);
+  EXPECT_EQ(writers->pdf[0].ornamentImageBytes, QByteArray("png-bytes"));
+  EXPECT_FALSE(writers->pdf[0].chapterImageBytes);
+  ASSERT_TRUE(writers->pdf[0].designTheme);
+  EXPECT_EQ(writers->pdf[0].designTheme->customOrnamentAssetId, "orn");
+}
+
 TEST_F(ExportRunTest, AResultAfterCloseChangesNothing) {
   const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"Hello"}), 0)};
   ExportRunCubit cubit({settingsFor(ExportFormat::pdf, docs), docs, "My Book", nullptr, "novel", std::nullopt},

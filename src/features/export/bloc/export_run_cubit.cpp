@@ -66,11 +66,7 @@ void ExportRunCubit::start() {
   }
 
   auto job = std::make_shared<CompileJob>();
-  job->settings = settings;
-  job->projectTitle = input_.projectTitle;
-  job->namedStyles = input_.namedStyles;
-  job->projectType = input_.projectType;
-  job->designTheme = input_.designTheme;
+  static_cast<CompileInput&>(*job) = input_;
   job->tokens = buildTokenContext(settings, input_.projectTitle, included, services_.now());
   job->documents = std::move(included);
 

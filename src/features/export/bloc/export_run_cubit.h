@@ -19,6 +19,7 @@
 #include "features/binder/domain/document_entity.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/manuscript_writers.h"
+#include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/state/cubit.h"
 
@@ -37,16 +38,7 @@ struct ExportRunState {
   friend bool operator==(const ExportRunState&, const ExportRunState&) = default;
 };
 
-// What the compile studio hands the dialog; the run only reads it.
-struct ExportRunInput {
-  CompileSettings settings;
-  // Every document of the project as the document queries list them.
-  std::vector<binder::DocumentEntity> documents;
-  QString projectTitle;
-  NamedStyles namedStyles;
-  QString projectType;
-  std::optional<workspace::DesignTheme> designTheme;
-};
+using ExportRunInput = CompileInput;
 
 struct ExportRunServices {
   std::shared_ptr<ManuscriptWriters> writers;

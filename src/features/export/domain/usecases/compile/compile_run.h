@@ -24,14 +24,19 @@ namespace tellwick::exporting {
 // The project type text of a tabletop module.
 inline constexpr const char* kTabletopProjectType = "ttrpg_module";
 
-struct CompileJob {
+// What the compile studio hands an export; the run only reads it.
+struct CompileInput {
   CompileSettings settings;
-  // Only the included documents, already in manuscript order.
+  // Every document of the project as the document queries list them; in a
+  // job, only the included ones, in manuscript order.
   std::vector<binder::DocumentEntity> documents;
   QString projectTitle;
   NamedStyles namedStyles;
   QString projectType;
   std::optional<workspace::DesignTheme> designTheme;
+};
+
+struct CompileJob : CompileInput {
   CompileTokenContext tokens;
   // The design theme's image files, found on the UI thread; read in the worker.
   std::optional<QString> ornamentImagePath;
