@@ -33,7 +33,12 @@ class RecordingWriters : public ManuscriptWriters {
     pdf.push_back(r);
     return PdfExportOutput{"%PDF", fontWarning};
   }
-  Result<EpubExportOutput, ManuscriptWriterError> exportEpub(const EpubExportRequest&) override { return epubOutput; }
+  std::vector<EpubExportRequest> epub;
+  Result<EpubExportOutput, ManuscriptWriterError> exportEpub(const EpubExportRequest& r) override {
+    std::lock_guard guard(lock);
+    epub.push_back(r);
+    return epubOutput;
+  }
   Result<QByteArray, ManuscriptWriterError> exportDocx(const DocxExportRequest&) override { return QByteArray("PK"); }
   Result<QByteArray, ManuscriptWriterError> exportRtf(const RtfExportRequest& r) override {
     std::lock_guard guard(lock);
@@ -103,9 +108,9 @@ class ExportRunTest : public testing::TempDirTest {
 
   // Runs to its end and gives every state it passed through.
   std::vector<ExportRunState> run(const CompileSettings& settings, const std::vector<DocumentEntity>& docs,
-                                  const QString& projectTitle = "My Book") {
+                                  const QString& projectTitle = "My Book", const QString& projectType = "novel") {
     std::vector<ExportRunState> states;
-    ExportRunInput input{settings, docs, projectTitle, nullptr, "novel", std::nullopt};
+    ExportRunInput input{settings, docs, projectTitle, nullptr, projectType, std::nullopt};
     auto cubit = std::make_unique<ExportRunCubit>(std::move(input), services());
     states.push_back(cubit->state());
     Subscription sub = cubit->stream().listen([&](const ExportRunState& s) { states.push_back(s); });
@@ -275,6 +280,22 @@ TEST_F(ExportRunTest, FailuresAfterTheWriter) {
   EXPECT_EQ(failed.back().phase, ExportPhase::error);
   EXPECT_EQ(failed.back().statusMessage, "Export failed");
   EXPECT_TRUE(failed.back().errorMessage->startsWith("Failed to save file: "));
+}
+
+TEST_F(ExportRunTest, TabletopModulesGetOneHeadingPerDocument) {
+  DocumentEntity folder = runDoc("f", "Dungeon", "", 0);
+  folder.isFolder = true;
+  folder.metadata = Json{{"sectionType", "part"}};
+  Json nodes = Json::array({Json{{"type", "header1"}, {"text", "chapter one"}}, Json{{"type", "paragraph"}, {"text", "Go."}}});
+  const std::vector<DocumentEntity> docs{folder, runDoc("c", "Chapter One", Json{{"nodes", nodes}}.dump(), 0, "f")};
+  ASSERT_EQ(run(settingsFor(ExportFormat::epub, docs), docs, "Quest", "ttrpg_module").back().phase,
+            ExportPhase::success);
+  ASSERT_EQ(writers->epub.size(), 1u);
+  QStringList shape;
+  for (const ExportBlock& b : writers->epub[0].blocks) shape << exportBlockTypeName(b.type) + ":" + b.text;
+  EXPECT_EQ(shape, (QStringList{"heading1:Dungeon", "sceneBreak:", "heading2:Chapter One", "paragraph:Go."}));
+  EXPECT_TRUE(writers->epub[0].documentBoundaries.empty());
+  EXPECT_EQ(writers->epub[0].language, "en");
 }
 
 TEST_F(ExportRunTest, DesignThemeImagesAreLookedUpAndRead) {
