@@ -44,6 +44,8 @@ void ExportRunCubit::start() {
   std::vector<binder::DocumentEntity> included;
   if (services_.orderDocuments) {
     included = orderIncludedDocuments(input_.documents, settings.includedDocumentIds, services_.orderDocuments);
+  } else {
+    logDebug(QStringLiteral("ExportRun"), QStringLiteral("no manuscript ordering given"));
   }
   if (included.empty()) {
     finishWithError(QStringLiteral("No documents selected for export"), true);
