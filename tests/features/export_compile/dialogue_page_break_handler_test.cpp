@@ -56,6 +56,25 @@ TEST(DialoguePageBreakHandler, SplitsASpeechWithMoreAndContinuedName) {
   EXPECT_EQ(out[5].spans, (std::vector<InlineSpan>{InlineSpan(0, 40 - first.size(), InlineStyle::bold)}));
 }
 
+TEST(DialoguePageBreakHandler, AfterASplitThePageHoldsTheRestAndTheName) {
+  QString text = "It starts here. ";
+  while (Handler::estimateTextLines(text, 35) < 20) text += "and it keeps going ";
+  const std::vector<ExportBlock> start{fill(50), cue("ANNA"), speech(text.trimmed())};
+  const auto split = Handler().applyPageBreakRules(start);
+  ASSERT_EQ(split.size(), 6u);
+  const int rest = Handler::estimateTextLines(split[5].text, 35);
+  // L = rest + 1: an action brings it to 51, a cue to 52, and a 3-line speech just fits.
+  QString threeLines = QString(34, 'a') + " " + QString(34, 'b') + " " + QString(34, 'c');
+  std::vector<ExportBlock> blocks = start;
+  blocks.push_back(fill(51 - (rest + 1)));
+  blocks.push_back(cue("BEN"));
+  blocks.push_back(speech(threeLines));
+  EXPECT_EQ(Handler().applyPageBreakRules(blocks).size(), split.size() + 3);
+  // One line more and it no longer fits.
+  blocks.back() = speech(threeLines + " Then. " + QString(30, 'd'));
+  EXPECT_EQ(Handler().applyPageBreakRules(blocks).size(), split.size() + 3 + 3);
+}
+
 TEST(DialoguePageBreakHandler, SpeechesThatMoveWhole) {
   const QString noSpace(200, QLatin1Char('w'));
   // No space and no sentence end in the available characters: moves without marks.
