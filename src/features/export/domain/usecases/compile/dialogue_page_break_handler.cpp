@@ -6,8 +6,6 @@ namespace tellwick::exporting {
 
 namespace {
 
-using Handler = DialoguePageBreakHandler;
-
 const ExportBlock& pageBreakMoreBlock() {
   static const ExportBlock more(ExportBlockType::dialogue, QStringLiteral("(MORE)"), Json{{"isMore", true}});
   return more;
