@@ -97,7 +97,7 @@ void TextAttributionsCommand::execute(EditContext& context, CommandExecutor& exe
         const QString verb = mode_ == Mode::add      ? QStringLiteral(" - adding attribution: ")
                              : mode_ == Mode::remove ? QStringLiteral(" - removing attribution: ")
                                                      : QStringLiteral(" - toggling attribution: ");
-        log.info(verb + attribution->toString() + QStringLiteral(". Range: ") + part.range.toString());
+        log.info(verb + attribution->id() + QStringLiteral(". Range: ") + part.range.toString());
       }
       if (remove) text.removeAttribution(*attribution, part.range);
       else text.addAttribution(attribution, part.range, true);
