@@ -1,7 +1,10 @@
-// A keystroke and its undo on the large shared manuscript: one InsertTextRequest
-// through Editor::execute in the middle of the middle paragraph, with one
-// document and one selection listener standing in for the layout, and an undo
-// of the newest of 1,000 entries. QTextDocument does the same as the peer.
+// Editing the large shared manuscript with the whole default handler table:
+// a keystroke (one InsertTextRequest through Editor::execute in the middle of
+// the middle paragraph, with one document and one selection listener standing
+// in for the layout), the undo of the newest of 1,000 keystroke entries, the
+// paste of chapter 22 (about 2,400 words in some 40 lines) into the middle
+// of the document and the undo of that paste. QTextDocument does the same as
+// the peer.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +21,8 @@
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/editor.h"
 #include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/default_request_handlers.h"
+#include "brava_editor/default_editor/paste_command.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "platform/log/logger.h"
 
@@ -69,12 +74,23 @@ std::vector<NodePtr> readNovel(const QStringList& lines) {
   return nodes;
 }
 
+// The lines of chapter 22, joined as the clipboard would hold them.
+QString chapter22(const QStringList& lines) {
+  QStringList chapter;
+  bool inside = false;
+  for (const QString& line : lines) {
+    if (line.startsWith(QLatin1String("# "))) inside = line.trimmed() == QLatin1String("# Chapter 22");
+    else if (inside && !line.trimmed().isEmpty()) chapter << line;
+  }
+  return chapter.join(QLatin1Char('\n'));
+}
+
 struct EditingSession {
   EditingSession() : document(std::make_shared<MutableDocument>(readNovel(novelLines()))),
                      composer(std::make_shared<MutableDocumentComposer>()) {
     editor = std::make_unique<Editor>(
         std::vector<EditContext::Entry>{{QStringLiteral("document"), document}, {QStringLiteral("composer"), composer}},
-        std::vector<Editor::RequestHandler>{handleChangeSelectionRequest, handleInsertTextRequest},
+        defaultRequestHandlers(),
         std::vector<std::shared_ptr<EditReaction>>{}, [this] { return now; });
     document->addListener([this](const DocumentChangeLog& log) { heard += static_cast<int>(log.changes.size()); });
     composer->selectionNotifier().addListener([this] { ++heard; });
@@ -88,6 +104,11 @@ struct EditingSession {
   void keystroke() {
     now += 200000;
     editor->execute(std::make_shared<InsertTextRequest>(DocumentPosition::text(middle, offset++), QStringLiteral("x")));
+  }
+
+  void paste(const QString& text) {
+    now += 200000;
+    editor->execute(std::make_shared<PasteEditorRequest>(text, DocumentPosition::text(middle, offset)));
   }
 
   qint64 now = 1000000;
@@ -125,6 +146,40 @@ void BM_UndoNewestOf1000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UndoNewestOf1000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PasteChapter(benchmark::State& state) {
+  EditingSession session;
+  const QString chapter = chapter22(novelLines());
+  if (chapter.isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench");
+    return;
+  }
+  for (auto _ : state) {
+    session.paste(chapter);
+    state.PauseTiming();
+    session.editor->undo();
+    state.ResumeTiming();
+  }
+  state.counters["words"] = static_cast<double>(chapter.split(QLatin1Char(' ')).size());
+}
+BENCHMARK(BM_PasteChapter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_UndoPasteChapter(benchmark::State& state) {
+  EditingSession session;
+  const QString chapter = chapter22(novelLines());
+  if (chapter.isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench");
+    return;
+  }
+  session.paste(chapter);
+  for (auto _ : state) {
+    session.editor->undo();
+    state.PauseTiming();
+    session.editor->redo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_UndoPasteChapter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The peer: QTextDocument with the same paragraphs, a character typed in
 // the middle one, and its undo.
@@ -168,6 +223,30 @@ void BM_PeerQTextDocumentUndoNewestOf1000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PeerQTextDocumentUndoNewestOf1000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PeerQTextDocumentPasteChapter(benchmark::State& state) {
+  PeerSession peer;
+  const QString chapter = chapter22(novelLines());
+  for (auto _ : state) {
+    peer.caret.insertText(chapter);
+    state.PauseTiming();
+    peer.document.undo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PeerQTextDocumentPasteChapter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PeerQTextDocumentUndoPasteChapter(benchmark::State& state) {
+  PeerSession peer;
+  peer.caret.insertText(chapter22(novelLines()));
+  for (auto _ : state) {
+    peer.document.undo();
+    state.PauseTiming();
+    peer.document.redo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PeerQTextDocumentUndoPasteChapter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
