@@ -21,7 +21,7 @@ struct NetworkImageUrlProbe::Impl {
   void finish(QNetworkReply* reply, const std::function<void(bool)>& done, bool isImage) {
     if (!pending.erase(reply)) return;  // answered already
     reply->disconnect();
-    reply->abort();
+    if (reply->isRunning()) reply->abort();
     reply->deleteLater();
     // Later, outside the network stack's own call.
     QTimer::singleShot(0, &manager, [done, isImage] { done(isImage); });
@@ -41,7 +41,7 @@ NetworkImageUrlProbe::NetworkImageUrlProbe(int timeoutMs) : impl_(std::make_uniq
 NetworkImageUrlProbe::~NetworkImageUrlProbe() {
   for (QNetworkReply* reply : impl_->pending) {
     reply->disconnect();
-    reply->abort();
+    if (reply->isRunning()) reply->abort();
     delete reply;
   }
   impl_->pending.clear();
@@ -62,7 +62,6 @@ void NetworkImageUrlProbe::probe(const QString& address, std::function<void(bool
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-  request.setTransferTimeout(impl_->timeoutMs);
   QNetworkReply* reply = impl_->manager.get(request);
   impl_->pending.insert(reply);
   Impl* impl = impl_.get();
