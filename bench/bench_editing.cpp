@@ -1,10 +1,11 @@
-// Editing the large shared manuscript with the whole default handler table:
-// a keystroke (one InsertTextRequest through Editor::execute in the middle of
+// Editing the large shared manuscript with the editor the app builds: the
+// default handler table and the ten default reactions. A keystroke goes the
+// way of a typed key (CommonEditorOperations::insertCharacter in the middle of
 // the middle paragraph, with one document and one selection listener standing
-// in for the layout), the undo of the newest of 1,000 keystroke entries, the
-// paste of chapter 22 (about 2,400 words in some 40 lines) into the middle
-// of the document and the undo of that paste. QTextDocument does the same as
-// the peer.
+// in for the layout); then the undo of the newest of 1,000 keystroke entries,
+// the paste of chapter 22 (about 2,400 words in some 40 lines) through
+// CommonEditorOperations::paste from a clipboard holding it, and the undo of
+// that paste. QTextDocument does the same as the peer.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,10 @@
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/editor.h"
 #include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/common_editor_operations.h"
+#include "brava_editor/default_editor/default_reactions.h"
 #include "brava_editor/default_editor/default_request_handlers.h"
+#include "brava_editor/default_editor/editor_clipboard.h"
 #include "brava_editor/default_editor/paste_command.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "platform/log/logger.h"
@@ -90,8 +94,8 @@ struct EditingSession {
                      composer(std::make_shared<MutableDocumentComposer>()) {
     editor = std::make_unique<Editor>(
         std::vector<EditContext::Entry>{{QStringLiteral("document"), document}, {QStringLiteral("composer"), composer}},
-        defaultRequestHandlers(),
-        std::vector<std::shared_ptr<EditReaction>>{}, [this] { return now; });
+        defaultRequestHandlers(), defaultEditorReactions(), [this] { return now; });
+    ops = std::make_unique<CommonEditorOperations>(*document, *editor, *composer, [] { return nullptr; }, clipboard);
     document->addListener([this](const DocumentChangeLog& log) { heard += static_cast<int>(log.changes.size()); });
     composer->selectionNotifier().addListener([this] { ++heard; });
     middle = document->getNodeAt(document->nodeCount() / 2)->id();
@@ -103,12 +107,13 @@ struct EditingSession {
   // 200 ms per keystroke: each one is a history entry of its own.
   void keystroke() {
     now += 200000;
-    editor->execute(std::make_shared<InsertTextRequest>(DocumentPosition::text(middle, offset++), QStringLiteral("x")));
+    ops->insertCharacter(QStringLiteral("x"));
   }
 
   void paste(const QString& text) {
     now += 200000;
-    editor->execute(std::make_shared<PasteEditorRequest>(text, DocumentPosition::text(middle, offset)));
+    clipboard->text = text;
+    ops->paste();
   }
 
   qint64 now = 1000000;
@@ -117,7 +122,9 @@ struct EditingSession {
   int offset = 0;
   std::shared_ptr<MutableDocument> document;
   std::shared_ptr<MutableDocumentComposer> composer;
+  std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
   std::unique_ptr<Editor> editor;
+  std::unique_ptr<CommonEditorOperations> ops;
 };
 
 void BM_Keystroke(benchmark::State& state) {
