@@ -222,7 +222,7 @@ bool CommonEditorOperations::insertCharacter(const QString& character) {
   if (!dynamic_cast<const TextNode*>(node.get())) {
     if (fine) {
       log.fine(QStringLiteral("Couldn't insert character because the editor doesn't know how to handle a node of type: ") +
-               (node ? node->typeName() : QStringLiteral("null")));
+               (node ? node->toString() : QStringLiteral("null")));
     }
     return false;
   }

@@ -587,5 +587,26 @@ TEST(LinkifyReaction, TypedAddressesBecomeLinks) {
   EXPECT_EQ(u.editor->history().size(), entries + 1);
 }
 
+TEST(LinkifyReaction, TheRemovePolicyDropsALinkEditedInside) {
+  const auto link = std::make_shared<LinkAttribution>("https://a.org");
+  auto make = [&](LinkUpdatePolicy policy) {
+    auto f = std::make_unique<EditorFixture>(
+        std::vector<NodePtr>{ParagraphNode::make("p", SpannedText("x https://a.org y", SpanSet({{link, 2, 14}})))},
+        std::vector<std::shared_ptr<EditReaction>>{std::make_shared<LinkifyReaction>(policy)});
+    f->composer->preferences().addStyle(link);
+    f->run(std::make_shared<DeleteContentRequest>(
+        DocumentRange(DocumentPosition::text("p", 6), DocumentPosition::text("p", 7))));
+    return f;
+  };
+  auto linked = [](const EditorFixture& f, int offset) {
+    return std::dynamic_pointer_cast<const TextNode>(f.document->getNodeById("p"))->text().getAllAttributionsAt(offset).size();
+  };
+  const auto kept = make(LinkUpdatePolicy::preserve);
+  EXPECT_EQ(linked(*kept, 5), 1);
+  const auto removed = make(LinkUpdatePolicy::remove);
+  for (int i = 2; i < 14; ++i) EXPECT_EQ(linked(*removed, i), 0) << i;
+  EXPECT_FALSE(removed->composer->preferences().currentStyles().contains(*link));
+}
+
 }  // namespace
 }  // namespace tellwick::editor
