@@ -93,7 +93,8 @@ void NetworkImageUrlProbe::probe(const QString& address, std::function<void(bool
   QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, decide);
   QObject::connect(reply, &QNetworkReply::finished, reply, [impl, reply, done, decide] {
     if (reply->error() != QNetworkReply::NoError) {
-      editorOpsLog().fine(QStringLiteral("Failed to load URL: ") + reply->errorString());
+      // The error's code: Qt's texts name the address the writer typed.
+      editorOpsLog().fine(QStringLiteral("Failed to load URL: network error %1").arg(static_cast<int>(reply->error())));
       impl->finish(reply, done, false);
       return;
     }
