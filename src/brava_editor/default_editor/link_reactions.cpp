@@ -28,12 +28,13 @@ EditRequestPtr linkWordBefore(const TextNode& node, int endOffset) {
   // Touching a link (the character at the end offset included): linked already.
   const int last = std::min(endOffset, text.length() - 1);
   if (!text.getAttributionSpansInRange(linkIsLink, CharRange{start, last}).empty()) return nullptr;
-  const QString word = plain.mid(start, endOffset - start);
-  if (!mayHoldAddress(word)) return nullptr;
-  const std::optional<QUrl> uri = tryToParseUrl(word);
+  if (!mayHoldAddress(plain.mid(start, endOffset - start))) return nullptr;
+  const WordRange part = addressPartOfWord(plain, {start, endOffset});
+  if (part.end <= part.start) return nullptr;
+  const std::optional<QUrl> uri = tryToParseUrl(plain.mid(part.start, part.end - part.start));
   if (!uri) return nullptr;
   return std::make_shared<AddTextAttributionsRequest>(
-      DocumentRange(DocumentPosition::text(node.id(), start), DocumentPosition::text(node.id(), endOffset)),
+      DocumentRange(DocumentPosition::text(node.id(), part.start), DocumentPosition::text(node.id(), part.end)),
       AttributionSet{LinkAttribution::fromUri(*uri)});
 }
 

@@ -34,10 +34,11 @@ std::vector<std::shared_ptr<const ParagraphNode>> PasteEditorCommand::parseConte
   paragraphs.reserve(static_cast<std::size_t>(lines.size()));
   for (const QString& line : lines) {
     std::vector<SpanRun> links;
-    for (const WordRange& word : calculateAllWordBoundaries(line)) {
-      const QString text = line.mid(word.start, word.end - word.start);
-      if (!mayHoldAddress(text)) continue;
-      if (const std::optional<QUrl> uri = tryToParseUrl(text)) {
+    for (const WordRange& whole : calculateAllWordBoundaries(line)) {
+      if (!mayHoldAddress(line.mid(whole.start, whole.end - whole.start))) continue;
+      const WordRange word = addressPartOfWord(line, whole);
+      if (word.end <= word.start) continue;
+      if (const std::optional<QUrl> uri = tryToParseUrl(line.mid(word.start, word.end - word.start))) {
         links.push_back({LinkAttribution::fromUri(*uri), word.start, word.end - 1});
       }
     }

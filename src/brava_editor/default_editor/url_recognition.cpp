@@ -171,6 +171,14 @@ std::vector<WordRange> calculateAllWordBoundaries(const QString& text) {
   return words;
 }
 
+WordRange addressPartOfWord(const QString& text, WordRange word) {
+  int start = word.start;
+  while (start < word.end && QStringLiteral("(\"'<[").contains(text.at(start))) ++start;
+  int end = urlTrimmedEnd(text, start, word.end);
+  while (end > start && QStringLiteral(">]").contains(text.at(end - 1))) end = urlTrimmedEnd(text, start, end - 1);
+  return {start, end};
+}
+
 int wordStartBefore(const QString& text, int endOffset) {
   const int length = static_cast<int>(text.size());
   if (endOffset < 0 || endOffset > length) {

@@ -44,6 +44,11 @@ struct WordRange {
   int end;  // exclusive
   friend bool operator==(const WordRange&, const WordRange&) = default;
 };
+
+// The part of a word an address may take: opening brackets and quotes in
+// front and closing punctuation behind (as the detector leaves them out)
+// are not linked, so "(example.com)." links "example.com".
+WordRange addressPartOfWord(const QString& text, WordRange word);
 // The runs of characters other than " ".
 std::vector<WordRange> calculateAllWordBoundaries(const QString& text);
 

@@ -463,6 +463,16 @@ TEST(PasteCommand, LinesSplitsCaretAndLinks) {
   EXPECT_EQ(spans[0].end, 22);
   EXPECT_EQ(static_cast<const LinkAttribution&>(*spans[0].attribution).url(), "https://example.com");
 
+  // Brackets and closing punctuation around an address stay plain text.
+  EditorFixture b({para("p", "")});
+  b.run(std::make_shared<PasteEditorRequest>("see (https://a.org/x). Or example.com.", DocumentPosition::text("p", 0)));
+  const SpannedText& bracketed = nodeAs<ParagraphNode>(b, "p")->text();
+  const auto bracketLinks = bracketed.getAttributionSpansInRange([](const TextAttribution& a) { return a.id() == "link"; },
+                                                                 CharRange{0, bracketed.length() - 1});
+  ASSERT_EQ(bracketLinks.size(), 2u);
+  EXPECT_EQ(bracketed.substring(bracketLinks[0].start, bracketLinks[0].end + 1), "https://a.org/x");
+  EXPECT_EQ(bracketed.substring(bracketLinks[1].start, bracketLinks[1].end + 1), "example.com");
+
   // Into an image: the error, nothing changed.
   EditorFixture i({std::make_shared<ImageNode>("i", "x.png")});
   try {
@@ -551,6 +561,7 @@ TEST(LinkifyReaction, TypedAddressesBecomeLinks) {
   const std::vector<Case> cases = {{"https://example.com ", "https://example.com"},
                                    {"me@example.com ", "mailto:me@example.com"},
                                    {"example.com ", "https://example.com"},
+                                   {"(example.com). ", ""},
                                    {"notes.txt ", ""},
                                    {"word ", ""}};
   for (const Case& c : cases) {
@@ -561,6 +572,14 @@ TEST(LinkifyReaction, TypedAddressesBecomeLinks) {
     const int space = static_cast<int>(QString::fromUtf8(c.typed).size()) - 1;
     EXPECT_EQ(f.linkAt("p", space), "") << "the space is not linked: " << c.typed;
   }
+  // Around brackets and a full stop only the address is linked.
+  LinkFixture b({para("p", "")});
+  b.caret("p", 0);
+  b.typeAtCaret("(example.com). ");
+  EXPECT_EQ(b.linkAt("p", 0), "");
+  EXPECT_EQ(b.linkAt("p", 1), "https://example.com");
+  EXPECT_EQ(b.linkAt("p", 11), "https://example.com");
+  EXPECT_EQ(b.linkAt("p", 12), "");
 
   // Enter after an address links it before the split.
   LinkFixture e({para("p", "")});
