@@ -88,6 +88,7 @@ DocumentPosition edge(const QString& id, TextAffinity affinity) {
 TEST(EditorOperations, CaretMovesAgainstTheLayout) {
   struct Case {
     const char* name;
+    std::function<void(OpsFixture&)> setup;
     std::function<bool(OpsFixture&)> run;
     bool result;
     std::optional<DocumentPosition> caret;  // none: unchanged
@@ -95,59 +96,60 @@ TEST(EditorOperations, CaretMovesAgainstTheLayout) {
   const auto up = TextAffinity::upstream;
   const auto down = TextAffinity::downstream;
   const std::vector<Case> cases = {
-      {"end of the last node", [](OpsFixture& f) { f.place("c", 4); return f.ops->moveCaretDownstream(); }, false, std::nullopt},
-      {"start of the first node", [](OpsFixture& f) { f.place("a", 0); return f.ops->moveCaretUpstream(); }, false, std::nullopt},
-      {"onto an image", [](OpsFixture& f) { f.place("a", 3); return f.ops->moveCaretDownstream(); }, true, edge("i", up)},
+      {"end of the last node", [](OpsFixture& f) { f.place("c", 4); }, [](OpsFixture& f) { return f.ops->moveCaretDownstream(); }, false, std::nullopt},
+      {"start of the first node", [](OpsFixture& f) { f.place("a", 0); }, [](OpsFixture& f) { return f.ops->moveCaretUpstream(); }, false, std::nullopt},
+      {"onto an image", [](OpsFixture& f) { f.place("a", 3); }, [](OpsFixture& f) { return f.ops->moveCaretDownstream(); }, true, edge("i", up)},
       {"across an image",
-       [](OpsFixture& f) { f.place(edge("i", up)); return f.ops->moveCaretDownstream(); }, true, edge("i", down)},
+       [](OpsFixture& f) { f.place(edge("i", up)); }, [](OpsFixture& f) { return f.ops->moveCaretDownstream(); }, true, edge("i", down)},
       {"line modifier at a line end",
-       [](OpsFixture& f) { f.place("a", 3); return f.ops->moveCaretDownstream(false, MovementModifier::line()); }, false,
+       [](OpsFixture& f) { f.place("a", 3); }, [](OpsFixture& f) { return f.ops->moveCaretDownstream(false, MovementModifier::line()); }, false,
        std::nullopt},
       {"word modifier crosses",
-       [](OpsFixture& f) { f.place("b", 4); return f.ops->moveCaretDownstream(false, MovementModifier::word()); }, true,
+       [](OpsFixture& f) { f.place("b", 4); }, [](OpsFixture& f) { return f.ops->moveCaretDownstream(false, MovementModifier::word()); }, true,
        DocumentPosition::text("c", 0)},
       {"skips a hidden node rightwards",
-       [](OpsFixture& f) { f.layout->hidden.insert("i"); f.place("a", 3); return f.ops->moveCaretDownstream(); }, true,
+       [](OpsFixture& f) { f.layout->hidden.insert("i"); f.place("a", 3); }, [](OpsFixture& f) { return f.ops->moveCaretDownstream(); }, true,
        DocumentPosition::text("b", 0)},
       {"skips a node without visual selection leftwards",
-       [](OpsFixture& f) { f.layout->withoutVisualSelection.insert("i"); f.place("b", 0); return f.ops->moveCaretUpstream(); },
+       [](OpsFixture& f) { f.layout->withoutVisualSelection.insert("i"); f.place("b", 0); }, [](OpsFixture& f) { return f.ops->moveCaretUpstream(); },
        true, DocumentPosition::text("a", 3)},
       {"skips it downwards",
-       [](OpsFixture& f) { f.layout->withoutVisualSelection.insert("i"); f.place("a", 2); return f.ops->moveCaretDown(); }, true,
+       [](OpsFixture& f) { f.layout->withoutVisualSelection.insert("i"); f.place("a", 2); }, [](OpsFixture& f) { return f.ops->moveCaretDown(); }, true,
        DocumentPosition::text("b", 2)},
       {"skips it upwards",
-       [](OpsFixture& f) { f.layout->withoutVisualSelection.insert("i"); f.place("b", 1); return f.ops->moveCaretUp(); }, true,
+       [](OpsFixture& f) { f.layout->withoutVisualSelection.insert("i"); f.place("b", 1); }, [](OpsFixture& f) { return f.ops->moveCaretUp(); }, true,
        DocumentPosition::text("a", 1)},
-      {"down on the last line of the last node", [](OpsFixture& f) { f.place("c", 1); return f.ops->moveCaretDown(); }, true,
+      {"down on the last line of the last node", [](OpsFixture& f) { f.place("c", 1); }, [](OpsFixture& f) { return f.ops->moveCaretDown(); }, true,
        DocumentPosition::text("c", 4)},
-      {"up on the first line of the first node", [](OpsFixture& f) { f.place("a", 2); return f.ops->moveCaretUp(); }, true,
+      {"up on the first line of the first node", [](OpsFixture& f) { f.place("a", 2); }, [](OpsFixture& f) { return f.ops->moveCaretUp(); }, true,
        DocumentPosition::text("a", 0)},
       {"an expanded selection collapses downstream",
        [](OpsFixture& f) {
-         f.select(DocumentPosition::text("b", 3), DocumentPosition::text("b", 1));
-         return f.ops->moveCaretDownstream();
-       },
+         f.select(DocumentPosition::text("b", 3), DocumentPosition::text("b", 1)); }, [](OpsFixture& f) { return f.ops->moveCaretDownstream(); },
        true, DocumentPosition::text("b", 3)},
       {"a selection whose extent node is gone",
        [](OpsFixture& f) {
          f.editor->execute(std::make_shared<ChangeSelectionRequest>(
-             DocumentSelection::collapsed(DocumentPosition::text("gone", 0)), SelectionChangeType::placeCaret, "userInteraction"));
-         return f.ops->moveCaretDownstream() || f.ops->moveCaretDown() || f.ops->deleteUpstream() || f.ops->insertCharacter("x");
-       },
+             DocumentSelection::collapsed(DocumentPosition::text("gone", 0)), SelectionChangeType::placeCaret, "userInteraction")); }, [](OpsFixture& f) { return f.ops->moveCaretDownstream() || f.ops->moveCaretDown() || f.ops->deleteUpstream() || f.ops->insertCharacter("x"); },
        false, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OpsFixture f({para("a", "abc"), std::make_shared<ImageNode>("i", "x.png"), para("b", "four"), para("c", "last")}, false);
+    c.setup(f);
     const std::size_t entries = f.editor->history().size();
     const auto before = f.composer->selection();
+    const qint64 changedAt = f.editor->history().empty() ? 0 : f.editor->history().back()->lastChangeTime;
+    f.now += 500000;
     EXPECT_EQ(c.run(f), c.result);
     if (c.caret) {
       EXPECT_EQ(f.caret(), c.caret);
     } else {
-      EXPECT_EQ(f.composer->selection(), before.has_value() ? before : f.composer->selection());
+      // Declined: nothing was sent.
+      EXPECT_EQ(f.composer->selection(), before);
+      EXPECT_EQ(f.editor->history().size(), entries);
+      EXPECT_EQ(f.editor->history().empty() ? 0 : f.editor->history().back()->lastChangeTime, changedAt);
     }
-    (void)entries;
   }
 
   OpsFixture one({para("e", "")}, false);
