@@ -152,6 +152,22 @@ TEST(EditorOperations, CaretMovesAgainstTheLayout) {
     }
   }
 
+  // Document ends and collapsing.
+  OpsFixture ends({para("a", "abc"), std::make_shared<ImageNode>("i", "x.png")}, false);
+  ends.place(edge("i", TextAffinity::upstream));
+  EXPECT_FALSE(ends.ops->moveSelectionToEndOfDocument(true));
+  ends.place("a", 1);
+  EXPECT_TRUE(ends.ops->moveSelectionToEndOfDocument(true));
+  EXPECT_EQ(ends.composer->selection(), DocumentSelection(DocumentPosition::text("a", 1), edge("i", TextAffinity::downstream)));
+  EXPECT_TRUE(ends.ops->moveSelectionToBeginningOfDocument(false));
+  EXPECT_EQ(ends.caret(), DocumentPosition::text("a", 0));
+  ends.select(DocumentPosition::text("a", 3), DocumentPosition::text("a", 1));
+  EXPECT_TRUE(ends.ops->collapseSelection());
+  EXPECT_EQ(ends.composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("a", 1)));
+  // Expanding by a character.
+  ends.ops->moveCaretDownstream(true);
+  EXPECT_EQ(ends.composer->selection(), DocumentSelection(DocumentPosition::text("a", 1), DocumentPosition::text("a", 2)));
+
   OpsFixture one({para("e", "")}, false);
   EXPECT_TRUE(one.ops->selectAll());
   EXPECT_EQ(one.composer->selection(), DocumentSelection(DocumentPosition::text("e", 0), DocumentPosition::text("e", 0)));
