@@ -1,7 +1,11 @@
-// A keystroke and its undo on the large shared manuscript: one InsertTextRequest
-// through Editor::execute in the middle of the middle paragraph, with one
-// document and one selection listener standing in for the layout, and an undo
-// of the newest of 1,000 entries. QTextDocument does the same as the peer.
+// Editing the large shared manuscript with the editor the app builds: the
+// default handler table and the ten default reactions. A keystroke goes the
+// way of a typed key (CommonEditorOperations::insertCharacter in the middle of
+// the middle paragraph, with one document and one selection listener standing
+// in for the layout); then the undo of the newest of 1,000 keystroke entries,
+// the paste of chapter 22 (about 2,400 words in some 40 lines) through
+// CommonEditorOperations::paste from a clipboard holding it, and the undo of
+// that paste. QTextDocument does the same as the peer.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +22,11 @@
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/editor.h"
 #include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/common_editor_operations.h"
+#include "brava_editor/default_editor/default_reactions.h"
+#include "brava_editor/default_editor/default_request_handlers.h"
+#include "brava_editor/default_editor/editor_clipboard.h"
+#include "brava_editor/default_editor/paste_command.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "platform/log/logger.h"
 
@@ -69,13 +78,24 @@ std::vector<NodePtr> readNovel(const QStringList& lines) {
   return nodes;
 }
 
+// The lines of chapter 22, joined as the clipboard would hold them.
+QString chapter22(const QStringList& lines) {
+  QStringList chapter;
+  bool inside = false;
+  for (const QString& line : lines) {
+    if (line.startsWith(QLatin1String("# "))) inside = line.trimmed() == QLatin1String("# Chapter 22");
+    else if (inside && !line.trimmed().isEmpty()) chapter << line;
+  }
+  return chapter.join(QLatin1Char('\n'));
+}
+
 struct EditingSession {
   EditingSession() : document(std::make_shared<MutableDocument>(readNovel(novelLines()))),
                      composer(std::make_shared<MutableDocumentComposer>()) {
     editor = std::make_unique<Editor>(
         std::vector<EditContext::Entry>{{QStringLiteral("document"), document}, {QStringLiteral("composer"), composer}},
-        std::vector<Editor::RequestHandler>{handleChangeSelectionRequest, handleInsertTextRequest},
-        std::vector<std::shared_ptr<EditReaction>>{}, [this] { return now; });
+        defaultRequestHandlers(), defaultEditorReactions(), [this] { return now; });
+    ops = std::make_unique<CommonEditorOperations>(*document, *editor, *composer, [] { return nullptr; }, clipboard);
     document->addListener([this](const DocumentChangeLog& log) { heard += static_cast<int>(log.changes.size()); });
     composer->selectionNotifier().addListener([this] { ++heard; });
     middle = document->getNodeAt(document->nodeCount() / 2)->id();
@@ -87,7 +107,13 @@ struct EditingSession {
   // 200 ms per keystroke: each one is a history entry of its own.
   void keystroke() {
     now += 200000;
-    editor->execute(std::make_shared<InsertTextRequest>(DocumentPosition::text(middle, offset++), QStringLiteral("x")));
+    ops->insertCharacter(QStringLiteral("x"));
+  }
+
+  void paste(const QString& text) {
+    now += 200000;
+    clipboard->text = text;
+    ops->paste();
   }
 
   qint64 now = 1000000;
@@ -96,7 +122,9 @@ struct EditingSession {
   int offset = 0;
   std::shared_ptr<MutableDocument> document;
   std::shared_ptr<MutableDocumentComposer> composer;
+  std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
   std::unique_ptr<Editor> editor;
+  std::unique_ptr<CommonEditorOperations> ops;
 };
 
 void BM_Keystroke(benchmark::State& state) {
@@ -125,6 +153,40 @@ void BM_UndoNewestOf1000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UndoNewestOf1000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PasteChapter(benchmark::State& state) {
+  EditingSession session;
+  const QString chapter = chapter22(novelLines());
+  if (chapter.isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench");
+    return;
+  }
+  for (auto _ : state) {
+    session.paste(chapter);
+    state.PauseTiming();
+    session.editor->undo();
+    state.ResumeTiming();
+  }
+  state.counters["words"] = static_cast<double>(chapter.split(QLatin1Char(' ')).size());
+}
+BENCHMARK(BM_PasteChapter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_UndoPasteChapter(benchmark::State& state) {
+  EditingSession session;
+  const QString chapter = chapter22(novelLines());
+  if (chapter.isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench");
+    return;
+  }
+  session.paste(chapter);
+  for (auto _ : state) {
+    session.editor->undo();
+    state.PauseTiming();
+    session.editor->redo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_UndoPasteChapter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The peer: QTextDocument with the same paragraphs, a character typed in
 // the middle one, and its undo.
@@ -168,6 +230,30 @@ void BM_PeerQTextDocumentUndoNewestOf1000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PeerQTextDocumentUndoNewestOf1000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PeerQTextDocumentPasteChapter(benchmark::State& state) {
+  PeerSession peer;
+  const QString chapter = chapter22(novelLines());
+  for (auto _ : state) {
+    peer.caret.insertText(chapter);
+    state.PauseTiming();
+    peer.document.undo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PeerQTextDocumentPasteChapter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PeerQTextDocumentUndoPasteChapter(benchmark::State& state) {
+  PeerSession peer;
+  peer.caret.insertText(chapter22(novelLines()));
+  for (auto _ : state) {
+    peer.document.undo();
+    state.PauseTiming();
+    peer.document.redo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PeerQTextDocumentUndoPasteChapter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -53,6 +53,8 @@ class Editor : public RequestDispatcher {
   bool isInTransaction() const { return inTransaction_; }
   int activeExecuteCount() const { return activeExecuteCount_; }
   void setClock(Clock clock);
+  // Expires when the editor is destroyed: work that completes later checks it.
+  std::weak_ptr<const void> lifetime() const { return alive_; }
 
  private:
   class Executor;
@@ -70,6 +72,7 @@ class Editor : public RequestDispatcher {
   void rollBack(const QString& why);
   EditEvents changeEventsFor(const std::vector<NodeListChange>& changes, bool reverted) const;
 
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
   EditContext context_;
   std::vector<RequestHandler> handlers_;
   std::vector<std::shared_ptr<EditReaction>> reactions_;

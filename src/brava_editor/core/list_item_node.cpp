@@ -1,5 +1,7 @@
 #include "brava_editor/core/list_item_node.h"
 
+#include "brava_editor/core/document.h"
+
 namespace tellwick::editor {
 
 QString toString(ListItemType type) {
@@ -39,6 +41,20 @@ bool ListItemNode::equals(const DocumentNode& other) const {
 
 std::size_t ListItemNode::hash() const {
   return (TextNode::hash() * 31 + static_cast<std::size_t>(indent_)) * 3 + (type_ == ListItemType::ordered ? 1 : 2);
+}
+
+int computeListItemOrdinalValue(const ListItemNode& item, const MutableDocument& document) {
+  if (item.type() != ListItemType::ordered) return 0;
+  int count = 1;
+  for (NodePtr node = document.getNodeBeforeById(item.id()); node; node = document.getNodeBeforeById(node->id())) {
+    const auto* before = dynamic_cast<const ListItemNode*>(node.get());
+    if (!before || before->indent() < item.indent()) break;
+    if (before->indent() == item.indent()) {
+      if (before->type() == ListItemType::unordered) break;
+      ++count;
+    }
+  }
+  return count;
 }
 
 }  // namespace tellwick::editor

@@ -39,4 +39,12 @@ class ListItemNode final : public TextNode {
   int indent_;
 };
 
+class MutableDocument;
+
+// The number an ordered item shows: 0 for an unordered item; else 1 plus the
+// ordered items at its indent met walking back over the list items just
+// before it. Deeper items are passed over; a shallower item, an unordered
+// item at its indent or a node that is not a list item ends the walk.
+int computeListItemOrdinalValue(const ListItemNode& item, const MutableDocument& document);
+
 }  // namespace tellwick::editor

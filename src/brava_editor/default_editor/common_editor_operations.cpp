@@ -1,9 +1,509 @@
 #include "brava_editor/default_editor/common_editor_operations.h"
 
+#include "brava_editor/core/composer_commands.h"
 #include "brava_editor/core/document.h"
+#include "brava_editor/core/document_composer.h"
+#include "brava_editor/core/document_layout.h"
+#include "brava_editor/core/editor.h"
 #include "brava_editor/core/editor_exception.h"
+#include "brava_editor/core/editor_loggers.h"
+#include "brava_editor/core/list_item_node.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/core/text_tools.h"
+#include "brava_editor/default_editor/attribution_commands.h"
+#include "brava_editor/default_editor/command_helpers.h"
+#include "brava_editor/default_editor/deletion_commands.h"
+#include "brava_editor/default_editor/editor_clipboard.h"
+#include "brava_editor/default_editor/list_item_commands.h"
+#include "brava_editor/default_editor/newline_commands.h"
+#include "brava_editor/default_editor/node_commands.h"
+#include "brava_editor/default_editor/paragraph_commands.h"
+#include "brava_editor/default_editor/paste_command.h"
+#include "brava_editor/default_editor/text_commands.h"
 
 namespace tellwick::editor {
+
+namespace {
+
+const QString kOpsUserInteraction = QStringLiteral("userInteraction");
+
+bool opsIsBlock(const DocumentNode& node) { return dynamic_cast<const BlockNode*>(&node) != nullptr; }
+
+}  // namespace
+
+CommonEditorOperations::CommonEditorOperations(MutableDocument& document, Editor& editor, MutableDocumentComposer& composer,
+                                               LayoutResolver documentLayoutResolver,
+                                               std::shared_ptr<EditorClipboard> clipboard)
+    : document_(document),
+      editor_(editor),
+      composer_(composer),
+      layoutResolver_(std::move(documentLayoutResolver)),
+      clipboard_(std::move(clipboard)) {}
+
+DocumentLayout* CommonEditorOperations::layout() const { return layoutResolver_ ? layoutResolver_() : nullptr; }
+
+DocumentComponent* CommonEditorOperations::componentOf(const QString& nodeId) const {
+  DocumentLayout* current = layout();
+  return current ? current->getComponentByNodeId(nodeId) : nullptr;
+}
+
+std::optional<DocumentSelection> CommonEditorOperations::currentSelection() const {
+  const std::optional<DocumentSelection>& selection = composer_.selection();
+  // A selection naming a node that is gone is no selection to act on.
+  if (!selection || !document_.getNode(selection->base()) || !document_.getNode(selection->extent())) return std::nullopt;
+  return selection;
+}
+
+NodePtr CommonEditorOperations::extentNode() const {
+  const std::optional<DocumentSelection>& selection = currentSelection();
+  return selection ? document_.getNode(selection->extent()) : nullptr;
+}
+
+NodePtr CommonEditorOperations::downstreamSelectableNodeAfter(const DocumentNode& node) const {
+  for (NodePtr next = document_.getNodeAfterById(node.id()); next; next = document_.getNodeAfterById(next->id())) {
+    const DocumentComponent* component = componentOf(next->id());
+    if (component && component->isVisualSelectionSupported()) return next;
+  }
+  return nullptr;
+}
+
+NodePtr CommonEditorOperations::upstreamSelectableNodeBefore(const DocumentNode& node) const {
+  for (NodePtr previous = document_.getNodeBeforeById(node.id()); previous;
+       previous = document_.getNodeBeforeById(previous->id())) {
+    const DocumentComponent* component = componentOf(previous->id());
+    if (component && component->isVisualSelectionSupported()) return previous;
+  }
+  return nullptr;
+}
+
+void CommonEditorOperations::changeSelection(const DocumentSelection& selection, int changeType, bool clearComposingRegion) {
+  EditRequests requests{std::make_shared<ChangeSelectionRequest>(selection, static_cast<SelectionChangeType>(changeType),
+                                                                 kOpsUserInteraction)};
+  if (clearComposingRegion) requests.push_back(std::make_shared<ClearComposingRegionRequest>());
+  editor_.execute(requests);
+}
+
+bool CommonEditorOperations::moveCaretHorizontally(bool downstream, bool expand,
+                                                   const std::optional<MovementModifier>& modifier) {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection) return false;
+  if (!selection->isCollapsed() && !expand) {
+    changeSelection(downstream ? selection->collapseDownstream(document_) : selection->collapseUpstream(document_),
+                    static_cast<int>(SelectionChangeType::collapseSelection), true);
+    return true;
+  }
+  const DocumentPosition& extent = selection->extent();
+  const NodePtr node = document_.getNode(extent);
+  DocumentComponent* component = node ? componentOf(node->id()) : nullptr;
+  if (!component) return false;
+  NodePositionPtr moved = downstream ? component->movePositionRight(extent.nodePosition(), modifier)
+                                     : component->movePositionLeft(extent.nodePosition(), modifier);
+  QString nodeId = node->id();
+  if (!moved) {
+    if (modifier && *modifier == MovementModifier::line()) return false;  // a line move never leaves its node
+    const NodePtr neighbour = downstream ? downstreamSelectableNodeAfter(*node) : upstreamSelectableNodeBefore(*node);
+    if (!neighbour) return false;
+    DocumentComponent* next = componentOf(neighbour->id());
+    moved = downstream ? next->getBeginningPosition() : next->getEndPosition();
+    nodeId = neighbour->id();
+  }
+  const DocumentPosition position(nodeId, moved);
+  if (expand) {
+    changeSelection(DocumentSelection(selection->base(), position), static_cast<int>(SelectionChangeType::pushExtent), true);
+  } else {
+    changeSelection(DocumentSelection::collapsed(position), static_cast<int>(SelectionChangeType::pushCaret), true);
+  }
+  return true;
+}
+
+bool CommonEditorOperations::moveCaretUpstream(bool expand, const std::optional<MovementModifier>& movementModifier) {
+  return moveCaretHorizontally(false, expand, movementModifier);
+}
+
+bool CommonEditorOperations::moveCaretDownstream(bool expand, const std::optional<MovementModifier>& movementModifier) {
+  return moveCaretHorizontally(true, expand, movementModifier);
+}
+
+bool CommonEditorOperations::moveCaretVertically(bool down, bool expand) {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection) return false;
+  const DocumentPosition& extent = selection->extent();
+  const NodePtr node = document_.getNode(extent);
+  DocumentComponent* component = node ? componentOf(node->id()) : nullptr;
+  if (!component) return false;
+  NodePositionPtr moved = down ? component->movePositionDown(extent.nodePosition()) : component->movePositionUp(extent.nodePosition());
+  QString nodeId = node->id();
+  if (!moved) {
+    const NodePtr neighbour = down ? downstreamSelectableNodeAfter(*node) : upstreamSelectableNodeBefore(*node);
+    if (!neighbour) {
+      moved = down ? component->getEndPosition() : component->getBeginningPosition();
+    } else {
+      const double x = component->getOffsetForPosition(extent.nodePosition()).x();
+      DocumentComponent* next = componentOf(neighbour->id());
+      moved = down ? next->getBeginningPositionNearX(x) : next->getEndPositionNearX(x);
+      nodeId = neighbour->id();
+    }
+  }
+  updateSelectionExtent(expand, DocumentPosition(nodeId, moved));
+  return true;
+}
+
+bool CommonEditorOperations::moveCaretUp(bool expand) { return moveCaretVertically(false, expand); }
+bool CommonEditorOperations::moveCaretDown(bool expand) { return moveCaretVertically(true, expand); }
+
+void CommonEditorOperations::updateSelectionExtent(bool expand, const DocumentPosition& position) {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (expand && selection) {
+    changeSelection(DocumentSelection(selection->base(), position), static_cast<int>(SelectionChangeType::expandSelection), true);
+  } else {
+    changeSelection(DocumentSelection::collapsed(position), static_cast<int>(SelectionChangeType::collapseSelection), true);
+  }
+}
+
+bool CommonEditorOperations::moveSelectionToBeginningOfDocument(bool expand) {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection || document_.isEmpty()) return false;
+  const NodePtr first = document_.firstNode();
+  const DocumentPosition position(first->id(), first->beginningPosition());
+  if (!expand) {
+    changeSelection(DocumentSelection::collapsed(position), static_cast<int>(SelectionChangeType::placeCaret), false);
+    return true;
+  }
+  if (!dynamic_cast<const TextNode*>(extentNode().get())) return false;
+  changeSelection(DocumentSelection(selection->base(), position), static_cast<int>(SelectionChangeType::expandSelection), false);
+  return true;
+}
+
+bool CommonEditorOperations::moveSelectionToEndOfDocument(bool expand) {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection || document_.isEmpty()) return false;
+  const NodePtr last = document_.lastNode();
+  const DocumentPosition position(last->id(), last->endPosition());
+  if (!expand) {
+    changeSelection(DocumentSelection::collapsed(position), static_cast<int>(SelectionChangeType::placeCaret), false);
+    return true;
+  }
+  if (!dynamic_cast<const TextNode*>(extentNode().get())) return false;
+  changeSelection(DocumentSelection(selection->base(), position), static_cast<int>(SelectionChangeType::expandSelection), false);
+  return true;
+}
+
+bool CommonEditorOperations::selectAll() {
+  if (document_.isEmpty()) return false;
+  const NodePtr first = document_.firstNode();
+  const NodePtr last = document_.lastNode();
+  changeSelection(DocumentSelection(DocumentPosition(first->id(), first->beginningPosition()),
+                                    DocumentPosition(last->id(), last->endPosition())),
+                  static_cast<int>(SelectionChangeType::expandSelection), false);
+  return true;
+}
+
+bool CommonEditorOperations::collapseSelection() {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection) return false;
+  changeSelection(selection->collapse(), static_cast<int>(SelectionChangeType::collapseSelection), false);
+  return true;
+}
+
+bool CommonEditorOperations::insertCharacter(const QString& character) {
+  const Logger& log = editorOpsLog();
+  const bool fine = log.isLoggable(Level::FINE);
+  // Lengths in place of the typed text.
+  if (fine) log.fine(QStringLiteral("Trying to insert %1 characters").arg(character.size()));
+  if (!currentSelection()) return false;
+  if (!currentSelection()->isCollapsed()) editor_.execute(std::make_shared<DeleteSelectionRequest>(TextAffinity::downstream));
+  if (!currentSelection()) return false;
+  if (currentSelection()->extent().nodePositionAs<UpstreamDownstreamNodePosition>()) {
+    if (fine) log.fine(QStringLiteral("The selected position is an UpstreamDownstreamPosition. Inserting new paragraph first."));
+    editor_.execute(std::make_shared<InsertNewlineAtCaretRequest>());
+  }
+  const std::optional<DocumentSelection> selection = currentSelection();
+  const NodePtr node = selection ? document_.getNode(selection->extent()) : nullptr;
+  if (!dynamic_cast<const TextNode*>(node.get())) {
+    if (fine) {
+      log.fine(QStringLiteral("Couldn't insert character because the editor doesn't know how to handle a node of type: ") +
+               (node ? node->toString() : QStringLiteral("null")));
+    }
+    return false;
+  }
+  bool inserted = false;
+  if (selection->isCollapsed() && selection->extent().nodePositionAs<TextNodePosition>()) {
+    editor_.execute(std::make_shared<InsertTextRequest>(selection->extent(), character,
+                                                        composer_.preferences().currentStyles()));
+    inserted = true;
+  }
+  if (fine) log.fine(QStringLiteral("Did insert %1 characters? %2").arg(character.size()).arg(inserted ? "true" : "false"));
+  return inserted;
+}
+
+bool CommonEditorOperations::deleteExpandedSelection(TextAffinity affinity) {
+  editor_.execute(std::make_shared<DeleteSelectionRequest>(affinity));
+  return true;
+}
+
+bool CommonEditorOperations::deleteSelection(TextAffinity affinity) {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection || selection->isCollapsed()) return false;
+  return deleteExpandedSelection(affinity);
+}
+
+void CommonEditorOperations::deleteNonSelectedNode(const DocumentNode& node) {
+  editor_.execute(std::make_shared<DeleteNodeRequest>(node.id()));
+}
+
+void CommonEditorOperations::replaceBlockNodeWithEmptyParagraphAndCollapsedSelection(const QString& nodeId) {
+  editor_.execute(std::make_shared<ReplaceNodeWithEmptyParagraphWithCaretRequest>(nodeId));
+}
+
+bool CommonEditorOperations::moveSelectionToBeginningOfNextNode() {
+  const NodePtr node = extentNode();
+  const NodePtr next = node ? document_.getNodeAfterById(node->id()) : nullptr;
+  if (!next) return false;
+  changeSelection(DocumentSelection::collapsed(DocumentPosition(next->id(), next->beginningPosition())),
+                  static_cast<int>(SelectionChangeType::pushCaret), false);
+  return true;
+}
+
+bool CommonEditorOperations::moveSelectionToEndOfPrecedingNode() {
+  const NodePtr node = extentNode();
+  const NodePtr previous = node ? document_.getNodeBeforeById(node->id()) : nullptr;
+  if (!previous) return false;
+  changeSelection(DocumentSelection::collapsed(DocumentPosition(previous->id(), previous->endPosition())),
+                  static_cast<int>(SelectionChangeType::collapseSelection), false);
+  return true;
+}
+
+bool CommonEditorOperations::moveSelectionToEndOfFirstSelectableUpstreamNode() {
+  const NodePtr node = extentNode();
+  if (!node) return false;
+  for (NodePtr previous = document_.getNodeBeforeById(node->id()); previous;
+       previous = document_.getNodeBeforeById(previous->id())) {
+    const DocumentComponent* component = componentOf(previous->id());
+    if (!component) return false;
+    if (component->isVisualSelectionSupported()) {
+      changeSelection(DocumentSelection::collapsed(DocumentPosition(previous->id(), previous->endPosition())),
+                      static_cast<int>(SelectionChangeType::collapseSelection), false);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CommonEditorOperations::deleteDownstreamCharacter() {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection) return false;
+  const auto node = std::dynamic_pointer_cast<const TextNode>(document_.getNode(selection->extent()));
+  const auto* caret = selection->extent().nodePositionAs<TextNodePosition>();
+  if (!node || !caret || caret->offset() < 0 || caret->offset() >= node->text().length()) return false;
+  const int end = getCharacterEndBounds(node->text().textWithPlaceholders(), caret->offset());
+  editor_.execute(std::make_shared<DeleteContentRequest>(node->selectionBetween(caret->offset(), end)));
+  return true;
+}
+
+bool CommonEditorOperations::mergeTextNodeWithDownstreamTextNode() {
+  const auto node = std::dynamic_pointer_cast<const TextNode>(extentNode());
+  if (!node) return false;
+  NodePtr candidate = document_.getNodeAfterById(node->id());
+  while (candidate && opsIsBlock(*candidate) && !candidate->isDeletable()) candidate = document_.getNodeAfterById(candidate->id());
+  if (!dynamic_cast<const TextNode*>(candidate.get())) return false;
+  const int length = node->text().length();
+  editor_.execute({std::make_shared<CombineParagraphsRequest>(node->id(), candidate->id()),
+                   std::make_shared<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text(node->id(), length)),
+                                                            SelectionChangeType::deleteContent, kOpsUserInteraction)});
+  return true;
+}
+
+bool CommonEditorOperations::mergeTextNodeWithUpstreamTextNode() {
+  const NodePtr node = extentNode();
+  if (!node) return false;
+  NodePtr candidate = document_.getNodeBeforeById(node->id());
+  while (candidate && opsIsBlock(*candidate) && !candidate->isDeletable()) candidate = document_.getNodeBeforeById(candidate->id());
+  const auto upstream = std::dynamic_pointer_cast<const TextNode>(candidate);
+  if (!upstream) return false;
+  const int length = upstream->text().length();
+  editor_.execute({std::make_shared<CombineParagraphsRequest>(upstream->id(), node->id()),
+                   std::make_shared<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text(upstream->id(), length)),
+                                                            SelectionChangeType::deleteContent, kOpsUserInteraction),
+                   std::make_shared<ClearComposingRegionRequest>()});
+  return true;
+}
+
+bool CommonEditorOperations::deleteDownstream() {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection) return false;
+  if (!selection->isCollapsed()) return deleteExpandedSelection(TextAffinity::downstream);
+  const NodePtr node = document_.getNode(selection->extent());
+  if (!node) return false;
+  if (const auto* edge = selection->extent().nodePositionAs<UpstreamDownstreamNodePosition>()) {
+    if (edge->affinity() == TextAffinity::downstream) return moveSelectionToBeginningOfNextNode();
+    if (!node->isDeletable()) return false;
+    replaceBlockNodeWithEmptyParagraphAndCollapsedSelection(node->id());
+    return true;
+  }
+  const auto* caret = selection->extent().nodePositionAs<TextNodePosition>();
+  const auto* text = dynamic_cast<const TextNode*>(node.get());
+  if (!caret || !text) return false;
+  if (caret->offset() != text->text().length()) return deleteDownstreamCharacter();
+  const NodePtr next = document_.getNodeAfterById(node->id());
+  if (!next) return false;
+  if (dynamic_cast<const TextNode*>(next.get()) || !next->isDeletable()) return mergeTextNodeWithDownstreamTextNode();
+  const DocumentComponent* component = componentOf(next->id());
+  if (!component || component->isVisualSelectionSupported()) return moveSelectionToBeginningOfNextNode();
+  deleteNonSelectedNode(*next);
+  return true;
+}
+
+bool CommonEditorOperations::deleteUpstream() {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection) return false;
+  if (!selection->isCollapsed()) return deleteExpandedSelection(TextAffinity::upstream);
+  const NodePtr node = document_.getNode(selection->extent());
+  if (!node) return false;
+  const auto* caret = selection->extent().nodePositionAs<TextNodePosition>();
+  if (dynamic_cast<const ListItemNode*>(node.get()) && caret && caret->offset() == 0) return unindentListItem();
+  if (const auto* edge = selection->extent().nodePositionAs<UpstreamDownstreamNodePosition>()) {
+    if (edge->affinity() == TextAffinity::downstream) {
+      if (!node->isDeletable()) return false;
+      replaceBlockNodeWithEmptyParagraphAndCollapsedSelection(node->id());
+      return true;
+    }
+    const NodePtr before = document_.getNodeBeforeById(node->id());
+    if (!before) return false;
+    const auto* beforeText = dynamic_cast<const TextNode*>(before.get());
+    if (beforeText && beforeText->text().isEmpty()) {
+      editor_.execute(std::make_shared<DeleteNodeRequest>(before->id()));
+      return true;
+    }
+    const DocumentComponent* component = componentOf(before->id());
+    if (component && !component->isVisualSelectionSupported() && before->isDeletable()) {
+      deleteNonSelectedNode(*before);
+      return true;
+    }
+    return moveSelectionToEndOfFirstSelectableUpstreamNode();
+  }
+  if (!caret) return false;
+  if (caret->offset() > 0) {
+    editor_.execute(std::make_shared<DeleteUpstreamCharacterRequest>());
+    return true;
+  }
+  const NodePtr before = document_.getNodeBeforeById(node->id());
+  if (!before) return false;
+  if (dynamic_cast<const TextNode*>(before.get()) || !before->isDeletable()) return mergeTextNodeWithUpstreamTextNode();
+  const DocumentComponent* component = componentOf(before->id());
+  if (component && !component->isVisualSelectionSupported()) {
+    deleteNonSelectedNode(*before);
+    return true;
+  }
+  const auto* text = dynamic_cast<const TextNode*>(node.get());
+  if (text && text->text().isNotEmpty()) return moveSelectionToEndOfPrecedingNode();
+  if (moveSelectionToEndOfPrecedingNode()) editor_.execute(std::make_shared<DeleteNodeRequest>(node->id()));
+  return true;
+}
+
+bool CommonEditorOperations::indentListItem() {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection) return false;
+  if (!dynamic_cast<const ListItemNode*>(document_.getNode(selection->base()).get()) ||
+      !dynamic_cast<const ListItemNode*>(document_.getNode(selection->extent()).get())) {
+    return false;
+  }
+  editor_.execute(std::make_shared<IndentListItemRequest>(selection->extent().nodeId()));
+  return true;
+}
+
+bool CommonEditorOperations::unindentListItem() {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection || selection->base().nodeId() != selection->extent().nodeId()) return false;
+  if (!dynamic_cast<const ListItemNode*>(document_.getNode(selection->extent()).get())) return false;
+  editor_.execute(std::make_shared<UnIndentListItemRequest>(selection->extent().nodeId()));
+  return true;
+}
+
+bool CommonEditorOperations::convertToParagraph() {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection || selection->base().nodeId() != selection->extent().nodeId()) return false;
+  const NodePtr node = document_.getNode(selection->extent());
+  if (!dynamic_cast<const TextNode*>(node.get())) return false;
+  if (dynamic_cast<const ParagraphNode*>(node.get()) && hasBlockType(*node, QStringLiteral("paragraph"))) return false;
+  editor_.execute(std::make_shared<ConvertTextNodeToParagraphRequest>(node->id()));
+  return true;
+}
+
+void CommonEditorOperations::toggleAttributionsOnSelection(const AttributionSet& attributions) {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection || selection->isCollapsed()) return;
+  editor_.execute(std::make_shared<ToggleTextAttributionsRequest>(*selection, attributions));
+}
+
+bool CommonEditorOperations::toggleComposerAttributions(const AttributionSet& attributions) {
+  composer_.preferences().toggleStyles(attributions);
+  return true;
+}
+
+QString CommonEditorOperations::textInSelection(const MutableDocument& document, const DocumentSelection& selection) {
+  const std::vector<NodePtr> nodes = document.getNodesInside(selection.base(), selection.extent());
+  QString out;
+  const std::size_t n = nodes.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const NodePtr& node = nodes[i];
+    const bool isBase = node->id() == selection.base().nodeId();
+    NodePositionPtr start;
+    NodePositionPtr end;
+    if (i == 0) {
+      start = isBase ? selection.base().nodePosition() : selection.extent().nodePosition();
+      end = n == 1 ? selection.extent().nodePosition() : node->endPosition();
+    } else if (i == n - 1) {
+      start = node->beginningPosition();
+      end = isBase ? selection.base().nodePosition() : selection.extent().nodePosition();
+    } else {
+      start = node->beginningPosition();
+      end = node->endPosition();
+    }
+    const std::optional<QString> content = node->copyContent(*node->computeSelection(start, end));
+    if (!content) continue;
+    out += *content;
+    if (i + 1 < n) out += QLatin1Char('\n');
+  }
+  return out;
+}
+
+void CommonEditorOperations::copy() {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection || !clipboard_) return;
+  clipboard_->writePlainText(textInSelection(document_, *selection));
+}
+
+void CommonEditorOperations::cut() {
+  copy();
+  deleteSelection(TextAffinity::downstream);
+}
+
+void CommonEditorOperations::paste() {
+  const std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection) return;
+  DocumentPosition position = selection->extent();
+  editor_.startTransaction();
+  try {
+    if (!selection->isCollapsed()) {
+      const std::optional<DocumentPosition> after = getDocumentPositionAfterExpandedDeletion(document_, *selection);
+      if (!after) {
+        editor_.endTransaction();
+        return;
+      }
+      position = *after;
+      editor_.execute({std::make_shared<DeleteContentRequest>(*selection),
+                       std::make_shared<ChangeSelectionRequest>(DocumentSelection::collapsed(position),
+                                                                SelectionChangeType::deleteContent, kOpsUserInteraction)});
+    }
+  } catch (...) {
+    if (editor_.isInTransaction()) editor_.endTransaction();
+    throw;
+  }
+  // The clipboard is read at once; the paste is a transaction of its own after the deletion's.
+  const QString text = clipboard_ ? clipboard_->readPlainText() : QString();
+  editor_.endTransaction();
+  editor_.execute(std::make_shared<PasteEditorRequest>(text, position));
+}
 
 std::optional<DocumentPosition> CommonEditorOperations::getDocumentPositionAfterExpandedDeletion(
     const MutableDocument& document, const DocumentSelection& selection) {

@@ -8,22 +8,15 @@
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/editor.h"
 #include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/default_request_handlers.h"
 #include "brava_editor/default_editor/deletion_commands.h"
 #include "brava_editor/default_editor/node_commands.h"
 #include "brava_editor/default_editor/text_commands.h"
 
 namespace tellwick::editor::testing {
 
-inline std::vector<Editor::RequestHandler> allHandlers() {
-  return {handleChangeSelectionRequest,        handleClearSelectionRequest,
-          handleChangeComposingRegionRequest,  handleClearComposingRegionRequest,
-          handleChangeInteractionModeRequest,  handleRemoveComposerPreferenceStylesRequest,
-          handleInsertTextRequest,             handleInsertPlainTextAtCaretRequest,
-          handleDeleteContentRequest,          handleDeleteSelectionRequest,
-          handleDeleteNodeRequest,             handleDeleteUpstreamCharacterRequest,
-          handleDeleteUpstreamAtBeginningOfBlockNodeRequest, handleInsertNodeAtIndexRequest,
-          handleReplaceNodeRequest,            handleReplaceNodeWithEmptyParagraphWithCaretRequest};
-}
+// The whole default table.
+inline std::vector<Editor::RequestHandler> allHandlers() { return defaultRequestHandlers(); }
 
 inline NodePtr para(const QString& id, const QString& text) { return ParagraphNode::make(id, SpannedText(text)); }
 

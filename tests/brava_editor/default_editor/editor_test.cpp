@@ -1,6 +1,14 @@
 #include "brava_editor/core/editor_exception.h"
 #include "brava_editor/core/horizontal_rule_node.h"
 #include "brava_editor/core/image_node.h"
+#include "brava_editor/core/list_item_node.h"
+#include "brava_editor/core/task_node.h"
+#include "brava_editor/default_editor/attribution_commands.h"
+#include "brava_editor/default_editor/list_item_commands.h"
+#include "brava_editor/default_editor/newline_commands.h"
+#include "brava_editor/default_editor/paragraph_commands.h"
+#include "brava_editor/default_editor/paste_command.h"
+#include "brava_editor/default_editor/task_commands.h"
 #include "editor_fixture.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/logger.h"
@@ -279,7 +287,9 @@ Replayed replay(const std::vector<NodePtr>& initial, const std::vector<CommandTr
 TEST(EditorHistory, UndoEqualsReplayOverARandomSession) {
   const std::vector<NodePtr> initial = {para("a", "Hello wide world"), std::make_shared<HorizontalRuleNode>("h"),
                                         para("b", "Second paragraph"), std::make_shared<ImageNode>("i", "x.png"),
-                                        para("c", "Last \U0001F600 one")};
+                                        para("c", "Last \U0001F600 one"),
+                                        std::make_shared<TaskNode>("t", false, SpannedText("a task here"), 1),
+                                        std::make_shared<ListItemNode>("l", ListItemType::ordered, SpannedText("an item"))};
   EditorFixture f(initial);
   std::mt19937 rng(22);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -295,9 +305,9 @@ TEST(EditorHistory, UndoEqualsReplayOverARandomSession) {
                                                                                      : TextAffinity::downstream));
   };
   int undos = 0;
-  for (int step = 0; step < 300; ++step) {
+  for (int step = 0; step < 600; ++step) {
     f.now += pick(2) ? 50000 : 150000;
-    int kind = pick(10);
+    int kind = pick(18);
     // A caret move between an undo and its redo keeps the future, and the redo
     // then puts back what the entry recorded, which a replay of the moved state
     // would not reproduce: the reference is defined only without such moves.
@@ -323,9 +333,34 @@ TEST(EditorHistory, UndoEqualsReplayOverARandomSession) {
       } else if (kind == 8) {
         f.run(std::make_shared<InsertNodeAtIndexRequest>(pick(f.document->nodeCount() + 1),
                                                          para(Editor::createNodeId(), "new")));
-      } else {
+      } else if (kind == 9) {
         const NodePtr node = f.document->getNodeAt(pick(f.document->nodeCount()));
         f.run(std::make_shared<ReplaceNodeWithEmptyParagraphWithCaretRequest>(node->id()));
+      } else if (kind <= 11) {
+        f.run(std::make_shared<InsertNewlineAtCaretRequest>());
+      } else if (kind == 12) {
+        const NodePtr node = f.composer->selection() ? f.document->getNode(f.composer->selection()->extent()) : nullptr;
+        if (node) f.run(std::make_shared<DeleteUpstreamAtBeginningOfNodeRequest>(node));
+      } else if (kind == 13) {
+        const NodePtr node = f.document->getNodeAt(pick(f.document->nodeCount()));
+        switch (pick(6)) {
+          case 0: f.run(std::make_shared<ConvertParagraphToListItemRequest>(node->id(), ListItemType::unordered)); break;
+          case 1: f.run(std::make_shared<IndentListItemRequest>(node->id())); break;
+          case 2: f.run(std::make_shared<UnIndentListItemRequest>(node->id())); break;
+          case 3: f.run(std::make_shared<IndentTaskRequest>(node->id())); break;
+          case 4: f.run(std::make_shared<UnIndentTaskRequest>(node->id())); break;
+          default: f.run(std::make_shared<ConvertTextNodeToParagraphRequest>(node->id())); break;
+        }
+      } else if (kind <= 15) {
+        if (f.composer->selection()) {
+          f.run(std::make_shared<ToggleTextAttributionsRequest>(*f.composer->selection(),
+                                                                AttributionSet{NamedTextAttribution::make("bold")}));
+        }
+      } else {
+        if (f.composer->selection()) {
+          f.run(std::make_shared<PasteEditorRequest>(pick(2) ? "one\nsee www.example.com\r\nthree" : "word",
+                                                     f.composer->selection()->extent()));
+        }
       }
     } catch (const EditorException&) {
       // Preconditions the session broke (Backspace at offset 0): rolled back.

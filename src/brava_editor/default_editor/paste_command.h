@@ -1,0 +1,46 @@
+#pragma once
+
+// Plain text from the clipboard: one line into the node at the paste
+// position, every further line a paragraph below it, addresses linked, the
+// caret right after the pasted text.
+
+#include "brava_editor/core/editor.h"
+
+#include <optional>
+
+namespace tellwick::editor {
+
+class ParagraphNode;
+
+class PasteEditorRequest final : public EditRequest {
+ public:
+  PasteEditorRequest(QString content, DocumentPosition pastePosition)
+      : content(std::move(content)), pastePosition(std::move(pastePosition)) {}
+  const QString content;
+  const DocumentPosition pastePosition;
+  QString typeName() const override { return QStringLiteral("PasteEditorRequest"); }
+};
+
+// Lines end at "\r\n", "\r" or "\n"; NUL characters are dropped. The parsed
+// paragraphs and the split's node id are made at the first run and kept,
+// so a rerun makes the same nodes.
+class PasteEditorCommand final : public EditCommand {
+ public:
+  PasteEditorCommand(QString content, DocumentPosition pastePosition)
+      : content_(std::move(content)), position_(std::move(pastePosition)) {}
+  void execute(EditContext& context, CommandExecutor& executor) override;
+  QString typeName() const override { return QStringLiteral("PasteEditorCommand"); }
+
+  // One paragraph per line, with its addresses linked.
+  static std::vector<std::shared_ptr<const ParagraphNode>> parseContent(const QString& content);
+
+ private:
+  QString content_;
+  DocumentPosition position_;
+  std::optional<std::vector<std::shared_ptr<const ParagraphNode>>> paragraphs_;
+  std::optional<QString> splitNodeId_;
+};
+
+EditCommandPtr handlePasteEditorRequest(Editor& editor, const EditRequest& request);
+
+}  // namespace tellwick::editor
