@@ -83,6 +83,7 @@ class KpOptimalSearch {
   KpOptimalSearch(const std::vector<Item>& items, const LineWidth& lineWidth) : items_(items), lineWidth_(lineWidth) {}
 
   std::optional<std::vector<Breakpoint>> run() {
+    nodes_.reserve(items_.size() * 2 + 1);
     nodes_.push_back(KpNode{});
     active_.push_back(0);
     double w = 0, y = 0, z = 0;
@@ -134,14 +135,16 @@ class KpOptimalSearch {
       slotDemerits[f] = std::numeric_limits<double>::infinity();
       slotNode[f] = -1;
     }
-    std::size_t i = 0;
-    while (i < active_.size()) {
+    // One pass over the active list; overfull nodes are dropped in place,
+    // keeping the others in their order.
+    std::size_t kept = 0;
+    const std::size_t count = active_.size();
+    for (std::size_t i = 0; i < count; ++i) {
       const int a = active_[i];
-      const KpNode node = nodes_[a];
+      const KpNode& node = nodes_[a];
       double natural = w - node.totalWidth;
       if (pen) natural += pen->width;
-      const double available = lineWidth_(node.line);
-      const double d = available - natural;
+      const double d = widthOf(node.line) - natural;
       double r = 0;
       if (d > 0) {
         const double stretch = y - node.totalStretch;
@@ -153,12 +156,12 @@ class KpOptimalSearch {
       if (forced) {
         r = std::clamp(r, kKpSmallestRatio, kKpTolerance);
       } else if (r < kKpSmallestRatio) {
-        active_.erase(active_.begin() + std::ptrdiff_t(i));
         continue;
       } else if (r > kKpTolerance) {
-        ++i;
+        active_[kept++] = a;
         continue;
       }
+      active_[kept++] = a;
       const FitnessClass f = kpFitnessOf(r);
       const double total = node.totalDemerits + kpDemerits(f, item, node.fitness, r);
       const int fi = static_cast<int>(f);
@@ -174,13 +177,17 @@ class KpOptimalSearch {
         fresh.totalDemerits = total;
         fresh.previous = a;
         if (slotNode[fi] < 0) {
-          slotNode[fi] = int(nodes_.size());
-          nodes_.push_back(fresh);
-        } else {
-          nodes_[slotNode[fi]] = fresh;
+          slotNode[fi] = -2 - fi;  // filled after the walk, so `node` stays valid
         }
+        fresh_[fi] = fresh;
       }
-      ++i;
+    }
+    active_.resize(kept);
+    for (int f = 0; f < 4; ++f) {
+      if (slotNode[f] == -2 - f) {
+        slotNode[f] = int(nodes_.size());
+        nodes_.push_back(fresh_[f]);
+      }
     }
     if (forced) active_.clear();
     for (int f = 0; f < 4; ++f) {
@@ -197,8 +204,18 @@ class KpOptimalSearch {
     return out;
   }
 
+  // The available width of each line, asked once per line.
+  double widthOf(int line) {
+    if (line >= int(widths_.size())) {
+      for (int l = int(widths_.size()); l <= line; ++l) widths_.push_back(lineWidth_(l));
+    }
+    return widths_[std::size_t(line)];
+  }
+
   const std::vector<Item>& items_;
   const LineWidth& lineWidth_;
+  std::vector<double> widths_;
+  KpNode fresh_[4];
   std::vector<KpNode> nodes_;
   std::vector<int> active_;
 };

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QHash>
+#include <QPainter>
+#include <QTextLayout>
+
 #include "core/typesetting/knuth_plass.h"
 
 namespace tellwick::typesetting {
@@ -85,6 +89,7 @@ KnuthPlassRichText::~KnuthPlassRichText() = default;
 void KnuthPlassRichText::collectWords(const pdf::PdfTextTheme& theme) {
   measuredFor_ = &theme;
   words_.clear();
+  shaped_.clear();
   paragraphBreaks_.clear();
   brokenWidth_ = -1;
   styles_.clear();
@@ -99,8 +104,11 @@ void KnuthPlassRichText::collectWords(const pdf::PdfTextTheme& theme) {
     const double letterSpacing = style->letterSpacing ? style->resolvedLetterSpacing() : 0;
     const double relativeSpacing = size > 0 ? letterSpacing / size : 0;
     const double space = font.stringMetrics(QStringLiteral(" ")).advanceWidth * size * style->resolvedWordSpacing();
+    // Words repeat: each distinct word of a span is measured once.
+    QHash<QString, pdf::PdfFontMetrics> measured;
     const QString& s = span.text;
     const qsizetype n = s.size();
+    words_.reserve(words_.size() + std::size_t(n / 4));
     qsizetype i = 0;
     while (i < n) {
       if (s[i] == QLatin1Char('\n')) {
@@ -115,8 +123,9 @@ void KnuthPlassRichText::collectWords(const pdf::PdfTextTheme& theme) {
       qsizetype j = i;
       while (j < n && !kptIsSpace(s[j].unicode())) ++j;
       const QString token = s.mid(i, j - i);
-      words_.push_back(MeasuredWord{token, styleIndex, style, font.stringMetrics(token, relativeSpacing) * size,
-                                    font, size, space});
+      auto it = measured.find(token);
+      if (it == measured.end()) it = measured.insert(token, font.stringMetrics(token, relativeSpacing) * size);
+      words_.push_back(MeasuredWord{token, styleIndex, style, *it, font, size, space});
       i = j;
     }
   });
@@ -182,6 +191,7 @@ void KnuthPlassRichText::buildKnuthPlassLines(double availableWidth) {
   built_.clear();
   brokenWidth_ = availableWidth;
   std::vector<int> cuts;
+  cuts.reserve(paragraphBreaks_.size() + 2);
   cuts.push_back(0);
   for (int b : paragraphBreaks_) cuts.push_back(b);
   cuts.push_back(int(words_.size()));
@@ -242,6 +252,7 @@ void KnuthPlassRichText::layout(const pdf::PdfLayoutContext& context, const pdf:
 
   double c = context_.startOffset;
   int placedHere = 0;
+  lines_.reserve(built_.size());
   for (std::size_t i = 0; i < built_.size(); ++i) {
     const LayoutLine& line = built_[i];
     const double bandEnd = c + line.height;
@@ -273,6 +284,31 @@ void KnuthPlassRichText::layout(const pdf::PdfLayoutContext& context, const pdf:
   setSize(QSizeF(constraints.constrainWidth(boxWidth), constraints.constrainHeight(std::max(0.0, c))));
   context_.endOffset = c - context_.startOffset;
   context_.endLine = int(lines_.size());
+}
+
+const QList<QGlyphRun>& KnuthPlassRichText::shapedWord(const MeasuredWord& word, const QFont& font) {
+  QHash<QString, QList<QGlyphRun>>& cache = shaped_[std::size_t(word.style)];
+  auto it = cache.find(word.text);
+  if (it != cache.end()) return *it;
+  // Shaped once per distinct word (glyph fallback included), with the
+  // baseline at the run's origin.
+  QTextLayout layout(word.text, font, pdf::pdfMeasureDevice());
+  QTextOption option;
+  option.setUseDesignMetrics(true);
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  QList<QGlyphRun> runs = layout.glyphRuns();
+  const double ascent = line.isValid() ? line.ascent() : 0;
+  for (QGlyphRun& run : runs) {
+    QList<QPointF> positions = run.positions();
+    for (QPointF& p : positions) p.ry() -= ascent;
+    run.setPositions(positions);
+  }
+  return *cache.insert(word.text, runs);
 }
 
 std::vector<double> KnuthPlassRichText::computeWordPositions(const LayoutLine& line, double boxWidth) const {
@@ -308,9 +344,16 @@ void KnuthPlassRichText::paint(pdf::PdfPaintContext& context) {
   }
   if (lines_.empty() || box().isEmpty() || !context.canvas) return;
   pdf::PdfCanvas& canvas = *context.canvas;
+  QPainter& painter = canvas.painter();
   const int end = std::clamp(context_.endLine, 0, int(lines_.size()));
   int previousStyle = -1;
   std::optional<QColor> lastColor;
+  // One toolkit font per style, set when the style changes: words without
+  // letter spacing go straight to the painter.
+  int fontStyle = -1;
+  QFont fontOfStyle;
+  if (shaped_.size() != styles_.size()) shaped_.assign(styles_.size(), {});
+  painter.save();
   for (int i = std::max(0, context_.startLine); i < end; ++i) {
     const LayoutLine& line = lines_[i];
     if (line.to <= line.from) continue;
@@ -322,14 +365,27 @@ void KnuthPlassRichText::paint(pdf::PdfPaintContext& context) {
         const QColor color = w.styleRef->resolvedColor();
         if (!lastColor || *lastColor != color) {
           canvas.setFillColor(color);
+          painter.setPen(color);
           lastColor = color;
         }
         previousStyle = w.style;
       }
+      const QPointF at(xs[std::size_t(k - line.from)], baseline);
       const double charSpace = w.styleRef->letterSpacing ? w.styleRef->resolvedLetterSpacing() : 0;
-      canvas.drawString(w.font, w.fontSize, w.text, QPointF(xs[std::size_t(k - line.from)], baseline), charSpace);
+      if (charSpace != 0) {
+        canvas.drawString(w.font, w.fontSize, w.text, at, charSpace);
+        fontStyle = -1;
+        continue;
+      }
+      if (fontStyle != w.style) {
+        fontOfStyle = w.font.qfont(w.fontSize);
+        painter.setPen(w.styleRef->resolvedColor());
+        fontStyle = w.style;
+      }
+      for (const QGlyphRun& run : shapedWord(w, fontOfStyle)) painter.drawGlyphRun(at, run);
     }
   }
+  painter.restore();
 }
 
 bool KnuthPlassRichText::hasMoreContent() const {

@@ -6,6 +6,9 @@
 // other alignment is the builder's own rich text. The element continues on
 // the next page when its overflow is `span`.
 
+#include <QGlyphRun>
+#include <QHash>
+#include <QList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,6 +68,7 @@ class KnuthPlassRichText : public pdf::PdfSpanningElement {
   void buildParagraphLines(int from, int to, double availableWidth);
   void addLayoutLine(int from, int to, bool isLastLine);
   std::vector<double> computeWordPositions(const LayoutLine& line, double boxWidth) const;
+  const QList<QGlyphRun>& shapedWord(const MeasuredWord& word, const QFont& font);
 
   pdf::PdfTextSpan text_;
   pdf::PdfTextAlign textAlign_;
@@ -84,6 +88,7 @@ class KnuthPlassRichText : public pdf::PdfSpanningElement {
   double brokenWidth_ = -1;
   std::vector<LayoutLine> built_;
   std::vector<LayoutLine> lines_;  // placed
+  std::vector<QHash<QString, QList<QGlyphRun>>> shaped_;  // per style: each word's glyphs
 };
 
 }  // namespace tellwick::typesetting
