@@ -11,6 +11,7 @@
 #include "platform/json/json.h"
 #include "platform/pdf/pdf_layout_elements.h"
 #include "platform/pdf/pdf_rich_text.h"
+#include "features/export_pdf/export_pdf_test_tools.h"
 #include "platform/pdf/pdf_tools.h"
 
 namespace tellwick::export_pdf {
@@ -95,19 +96,6 @@ QString pageText(const QByteArray& pdf, int page) {
   return pdf::testing::pdfPageText(pdf, page).value_or(QString()).simplified();
 }
 
-// The page's lines as laid out, each with its spaces simplified.
-QStringList pageLines(const QByteArray& pdf, int page) {
-  const auto text = pdf::testing::runPdfTool(
-      QStringLiteral("pdftotext"),
-      {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page)},
-      pdf);
-  QStringList out;
-  for (const QString& line : text.value_or(QString()).split(QLatin1Char('\n'))) {
-    if (!line.trimmed().isEmpty()) out << line.simplified();
-  }
-  return out;
-}
-
 TEST(PdfSharedWidgets, HeadsAndFooters) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
   const PdfSharedWidgets w(true);
@@ -116,10 +104,10 @@ TEST(PdfSharedWidgets, HeadsAndFooters) {
   QByteArray plain = threePages(
       [&](const pdf::PdfPageContext& p) { return w.buildBlockHeader(p, "The Tide", author); },
       [&](const pdf::PdfPageContext& p) { return w.buildBlockFooter(p); });
-  EXPECT_EQ(pageLines(plain, 2), (QStringList{"Ann Writer The Tide 2", "Body2", "2"}));
+  EXPECT_EQ(testing::pdfLayoutLines(plain, 2), (QStringList{"Ann Writer The Tide 2", "Body2", "2"}));
   QByteArray noNumbers = threePages(
       [&](const pdf::PdfPageContext& p) { return w.buildBlockHeader(p, "The Tide", author, false); }, nullptr);
-  EXPECT_EQ(pageLines(noNumbers, 2), (QStringList{"Ann Writer The Tide", "Body2"}));
+  EXPECT_EQ(testing::pdfLayoutLines(noNumbers, 2), (QStringList{"Ann Writer The Tide", "Body2"}));
   // Design theme: no head on the flow's first page, chapter title right.
   workspace::DesignTheme theme;
   theme.headerLeft = workspace::RunningContentType::bookTitle;
@@ -127,14 +115,14 @@ TEST(PdfSharedWidgets, HeadsAndFooters) {
   QByteArray themed = threePages(
       [&](const pdf::PdfPageContext& p) { return w.buildDesignThemeHeader(author, "Chapter One", theme, p.flowIndex == 0, "The Tide"); },
       [&](const pdf::PdfPageContext& p) { return w.buildDesignThemeFooter(p, theme); });
-  EXPECT_EQ(pageLines(themed, 1), (QStringList{"Body1", "1"}));
-  EXPECT_EQ(pageLines(themed, 3), (QStringList{"The Tide Chapter One", "Body3", "3"}));
+  EXPECT_EQ(testing::pdfLayoutLines(themed, 1), (QStringList{"Body1", "1"}));
+  EXPECT_EQ(testing::pdfLayoutLines(themed, 3), (QStringList{"The Tide Chapter One", "Body3", "3"}));
   theme.headerLeft = theme.headerRight = workspace::RunningContentType::none;
   theme.footer = workspace::FooterContentType::none;
   QByteArray bare = threePages(
       [&](const pdf::PdfPageContext& p) { return w.buildDesignThemeHeader(author, "C", theme, false, "T"); },
       [&](const pdf::PdfPageContext& p) { return w.buildDesignThemeFooter(p, theme); });
-  EXPECT_EQ(pageLines(bare, 2), QStringList{"Body2"});
+  EXPECT_EQ(testing::pdfLayoutLines(bare, 2), QStringList{"Body2"});
 }
 
 TEST(PdfSharedWidgets, TitlePageInBothForms) {
