@@ -108,6 +108,43 @@ TEST(ExportPdf, ChapterFlowsWithADesignTheme) {
   EXPECT_EQ(testing::pdfLayoutLines(exported(in), 3).first(), QStringLiteral("The Tide Chapter Two"));
 }
 
+TEST(ExportPdf, DesignedBookAndTabletopModule) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  // A designed book: texture, background colour, drop cap and an ornament.
+  PdfExportInput book = proseInput();
+  workspace::DesignTheme theme;
+  theme.pageBackgroundTexture = workspace::PageBackgroundTexture::parchment;
+  theme.pageBackgroundColorHex = QStringLiteral("FFF5EEDC");
+  theme.pageBackgroundOpacity = 0.5;
+  theme.openingParagraphStyle = workspace::OpeningParagraphStyle::dropCap;
+  theme.sceneBreakOrnament = workspace::SceneBreakOrnament::fleuron;
+  book.designTheme = theme;
+  book.blocks.push_back(ExportBlock(ExportBlockType::sceneBreak, ""));
+  book.blocks.push_back(ExportBlock(ExportBlockType::paragraph, "After the break."));
+  const QByteArray designed = exported(book);
+  expectSoundAndEmbedded(designed);
+  const QString text = pdf::testing::pdfPageText(designed).value_or(QString()).simplified();
+  EXPECT_TRUE(text.contains(QStringLiteral("Chapter Two"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\u2767 After the break."))) << text.toStdString();
+  // A tabletop module: all sixteen blocks, in order.
+  PdfExportInput module;
+  module.title = QStringLiteral("Module");
+  module.preset = *exporting::getPresetById(u"ttrpg_module");
+  for (int t = int(ExportBlockType::readAloudBox); t <= int(ExportBlockType::featBlock); ++t) {
+    module.blocks.emplace_back(ExportBlockType(t), QStringLiteral("Block%1").arg(t));
+  }
+  const QByteArray cards = exported(module);
+  expectSoundAndEmbedded(cards);
+  const QString all = pdf::testing::pdfPageText(cards).value_or(QString());
+  int last = -1;
+  for (int t = int(ExportBlockType::readAloudBox); t <= int(ExportBlockType::featBlock); ++t) {
+    const int at = int(all.indexOf(QStringLiteral("Block%1").arg(t)));
+    // The GM note shows its text as the description under "GM Note".
+    EXPECT_GT(at, last) << t;
+    last = std::max(last, at);
+  }
+}
+
 TEST(ExportPdf, WorkerWithPreloadedFontsGivesTheSameText) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
   PdfFontLoader main = exportLoader();
