@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <cmath>
+#include <map>
 
 #include "features/export/domain/usecases/pdf/pdf_block_pipeline.h"
 #include "features/export/domain/usecases/pdf/pdf_shared_widgets.h"
@@ -165,6 +167,46 @@ TEST(PdfBlockPipeline, ListsAndOpenings) {
       prose(), &theme);
   // The lead-in's letters are set one by one, so the reader sees them apart.
   EXPECT_EQ(pageWords(opening, 0).remove(QLatin1Char(' ')), QStringLiteral("OneTHERAINFELLONTHEquietharbour"));
+}
+
+TEST(PdfBlockPipeline, FirstLineIndentDualDialogueAndStageLabels) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  // A first-line indent of half an inch moves the first line only.
+  QString longText;
+  for (int i = 0; i < 30; ++i) longText += QStringLiteral("word%1 ").arg(i);
+  const Rendered indented = renderToPdf(
+      {ExportBlock(ExportBlockType::paragraph, longText.trimmed(), Json::parse(R"({"sectionBodyFirstLineIndent":0.5})"))},
+      prose());
+  std::map<int, double> lineStart;
+  for (const BlockWord& w : indented.pages.at(0)) {
+    const int y = int(std::lround(w.yMin));
+    if (!lineStart.count(y) || w.xMin < lineStart[y]) lineStart[y] = w.xMin;
+  }
+  ASSERT_GE(lineStart.size(), 2u);
+  EXPECT_NEAR(lineStart.begin()->second, 72 + 36, 1);
+  EXPECT_NEAR(std::next(lineStart.begin())->second, 72, 1);
+  // Dual dialogue: the second speaker stands in the right half, level with the first.
+  const Rendered dual = renderToPdf({ExportBlock(ExportBlockType::characterName, "ANNA"),
+                                     ExportBlock(ExportBlockType::dialogue, "Left line."),
+                                     ExportBlock(ExportBlockType::dualDialogueStart, ""),
+                                     ExportBlock(ExportBlockType::characterName, "BORIS"),
+                                     ExportBlock(ExportBlockType::dialogue, "Right line."),
+                                     ExportBlock(ExportBlockType::dualDialogueEnd, "")},
+                                    screenplay());
+  double anna = -1, boris = -1, annaX = 0, borisX = 0;
+  for (const BlockWord& w : dual.pages.at(0)) {
+    if (w.text == QLatin1String("ANNA")) anna = w.yMin, annaX = w.xMin;
+    if (w.text == QLatin1String("BORIS")) boris = w.yMin, borisX = w.xMin;
+  }
+  EXPECT_NEAR(anna, boris, 1);
+  EXPECT_GT(borisX, annaX + 150);
+  // Stage play: the label, then its text from four inches off the page's edge.
+  const Rendered stage = renderToPdf({ExportBlock(ExportBlockType::atRise, "Lights up.")},
+                                     *exporting::getPresetById(u"stage_play"));
+  EXPECT_EQ(pageLines(stage, 0), (QStringList{"AT RISE:", "Lights up."}));
+  for (const BlockWord& w : stage.pages.at(0)) {
+    if (w.text == QLatin1String("Lights")) EXPECT_NEAR(w.xMin, 4 * 72, 1);
+  }
 }
 
 }  // namespace
