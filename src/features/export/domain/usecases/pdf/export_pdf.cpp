@@ -1,0 +1,178 @@
+#include "features/export/domain/usecases/pdf/export_pdf.h"
+
+#include <QFile>
+#include <algorithm>
+#include <variant>
+
+#include "features/export/domain/usecases/pdf/pdf_block_pipeline.h"
+#include "features/export/domain/usecases/pdf/pdf_shared_widgets.h"
+#include "platform/log/debug_log.h"
+#include "platform/pdf/pdf_image.h"
+#include "platform/pdf/pdf_layout_elements.h"
+
+namespace tellwick::export_pdf {
+
+using exporting::ExportBlock;
+using exporting::ExportBlockType;
+using pdf::PdfElementPtr;
+
+namespace {
+
+const QString kExportPdfLog = QStringLiteral("ExportPdf");
+
+// A damaged asset is left out with a log line; it never fails the export.
+std::optional<pdf::PdfImage> exportPdfDecode(const std::optional<QByteArray>& bytes, const char* what) {
+  if (!bytes) return std::nullopt;
+  auto image = pdf::PdfImage::decode(*bytes);
+  if (!image) {
+    logDebug(kExportPdfLog, QStringLiteral("%1 could not be decoded; left out").arg(QLatin1String(what)));
+    return std::nullopt;
+  }
+  return *image;
+}
+
+std::optional<QByteArray> exportPdfTextureBytes(const PdfExportInput& in) {
+  if (in.preloadedPageBackgroundTextureBytes) return in.preloadedPageBackgroundTextureBytes;
+  workspace::initPageTextures();
+  QFile file(workspace::textureResourcePath(in.designTheme->pageBackgroundTexture));
+  if (!file.open(QIODevice::ReadOnly)) {
+    logDebug(kExportPdfLog, QStringLiteral("page texture could not be read; left out"));
+    return std::nullopt;
+  }
+  return file.readAll();
+}
+
+}  // namespace
+
+Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInput& in) {
+  const workspace::DesignTheme* theme = in.designTheme ? &*in.designTheme : nullptr;
+  const std::optional<pdf::PdfTextTheme> fontTheme =
+      in.preloadedFontTheme ? in.preloadedFontTheme : fontLoader_.loadFontTheme(in.fontFamily);
+  const bool ttf = fontLoader_.hasTtfFonts();
+  const PdfSharedWidgets shared(ttf);
+  const PdfBlockPipeline pipeline(ttf);
+
+  pdf::PdfDocument doc({in.title, in.author}, fontTheme);
+  const pdf::PdfPageFormat format = pdfPageFormatFor(in.preset, theme);
+
+  std::variant<pdf::PdfPageFormat, pdf::PdfPageTheme> pageFormat = format;
+  if (theme) {
+    std::optional<pdf::PdfImage> texture;
+    if (theme->pageBackgroundTexture != workspace::PageBackgroundTexture::none) {
+      texture = exportPdfDecode(exportPdfTextureBytes(in), "page texture");
+    }
+    std::optional<QColor> color;
+    if (auto argb = workspace::colorFromHex(theme->pageBackgroundColorHex)) color = QColor::fromRgba(*argb);
+    if (color || texture) {
+      pdf::PdfPageTheme pageTheme;
+      pageTheme.format = format;
+      pageTheme.textTheme = fontTheme;
+      const double opacity = theme->pageBackgroundOpacity;
+      pageTheme.background = [color, texture, opacity](pdf::PdfCanvas& canvas, QSizeF size) {
+        paintPageBackground(canvas, size, color, texture, opacity);
+      };
+      pageFormat = pageTheme;
+    }
+  }
+
+  if (in.includeTitlePage) {
+    pdf::PdfPage page;
+    page.format = pageFormat;
+    page.content = shared.buildTitlePage(in.title, in.author, in.titlePageData, in.preset);
+    doc.addPage(std::move(page));
+  }
+
+  PdfRenderOptions base;
+  base.includeSceneNumbers = in.includeSceneNumbers;
+  base.showRevisionMarks = in.showRevisionMarks;
+  base.currentRevisionIndex = in.currentRevisionIndex;
+  base.ornamentImageBytes = in.ornamentImageBytes;
+
+  const std::vector<PdfChapterChunk> chunks = in.documentBoundaries.size() >= 2
+                                                  ? pdfChunksByBoundaries(in.blocks, in.documentBoundaries)
+                                                  : pdfChunksBySectionHeadings(in.blocks);
+  const QString title = in.title;
+  const std::optional<QString> author = in.author;
+
+  if (chunks.size() >= 2 && theme) {
+    const std::optional<pdf::PdfImage> chapterImage = exportPdfDecode(in.chapterImageBytes, "chapter image");
+    const workspace::DesignTheme themeCopy = *theme;
+    for (const PdfChapterChunk& chunk : chunks) {
+      pdf::PdfMultiPage flow;
+      flow.format = pageFormat;
+      const QString chapterTitle = chunk.title.value_or(title);
+      flow.header = [&shared, author, chapterTitle, themeCopy, title](const pdf::PdfPageContext& page) {
+        return shared.buildDesignThemeHeader(author, chapterTitle, themeCopy, page.flowIndex == 0, title);
+      };
+      flow.footer = [&shared, themeCopy](const pdf::PdfPageContext& page) {
+        return shared.buildDesignThemeFooter(page, themeCopy);
+      };
+      PdfRenderOptions options = base;
+      auto add = [&](std::vector<PdfElementPtr> elements) {
+        for (auto& e : elements) flow.children.push_back(std::move(e));
+      };
+      const auto heading = std::find_if(chunk.blocks.begin(), chunk.blocks.end(),
+                                        [](const ExportBlock& b) { return b.type == ExportBlockType::heading1; });
+      // Blocks before the chapter's heading come first, in their order.
+      if (heading != chunk.blocks.end() && heading != chunk.blocks.begin()) {
+        add(pipeline.renderBlocks(std::vector<ExportBlock>(chunk.blocks.begin(), heading), in.preset, theme, options));
+      }
+      PdfElementPtr image;
+      if (chapterImage && theme->chapterImagePosition != workspace::ChapterImagePosition::none) {
+        image = std::make_shared<pdf::PdfCenter>(
+            std::make_shared<pdf::PdfImageBox>(*chapterImage, format.availableWidth(), theme->chapterImageMaxHeight));
+      }
+      const double sink = double(theme->chapterSinkLines) * in.preset.fontSize * in.preset.lineHeight;
+      if (sink > 0) flow.children.push_back(pdf::PdfSpace::vertical(sink));
+      if (image && theme->chapterImagePosition == workspace::ChapterImagePosition::aboveTitle) {
+        flow.children.push_back(image);
+        flow.children.push_back(pdf::PdfSpace::vertical(12));
+      }
+      auto rest = chunk.blocks.begin();
+      if (heading != chunk.blocks.end()) {
+        PdfRenderOptions headingOptions;
+        add(pipeline.renderBlocks({*heading}, in.preset, theme, headingOptions));
+        options.openingPending = headingOptions.openingPending;
+        rest = heading + 1;
+      }
+      if (image && theme->chapterImagePosition == workspace::ChapterImagePosition::belowTitle) {
+        flow.children.push_back(pdf::PdfSpace::vertical(12));
+        flow.children.push_back(image);
+      }
+      add(pipeline.renderBlocks(std::vector<ExportBlock>(rest, chunk.blocks.end()), in.preset, theme, options));
+      doc.addMultiPage(std::move(flow));
+    }
+  } else {
+    pdf::PdfMultiPage flow;
+    flow.format = pageFormat;
+    if (theme) {
+      QString chapterTitle = title;
+      for (const ExportBlock& b : in.blocks) {
+        if (b.type == ExportBlockType::heading1 || b.type == ExportBlockType::heading2 ||
+            b.type == ExportBlockType::heading3) {
+          chapterTitle = b.text;
+          break;
+        }
+      }
+      const workspace::DesignTheme themeCopy = *theme;
+      flow.header = [&shared, author, chapterTitle, themeCopy, title](const pdf::PdfPageContext& page) {
+        return shared.buildDesignThemeHeader(author, chapterTitle, themeCopy, page.flowIndex == 0, title);
+      };
+      flow.footer = [&shared, themeCopy](const pdf::PdfPageContext& page) {
+        return shared.buildDesignThemeFooter(page, themeCopy);
+      };
+    } else {
+      const bool numbers = in.includePageNumbers;
+      flow.header = [&shared, author, title, numbers](const pdf::PdfPageContext& page) {
+        return shared.buildBlockHeader(page, title, author, numbers);
+      };
+      if (numbers) flow.footer = [&shared](const pdf::PdfPageContext& page) { return shared.buildBlockFooter(page); };
+    }
+    PdfRenderOptions options = base;
+    flow.children = pipeline.renderBlocks(in.blocks, in.preset, theme, options);
+    doc.addMultiPage(std::move(flow));
+  }
+  return doc.save();
+}
+
+}  // namespace tellwick::export_pdf

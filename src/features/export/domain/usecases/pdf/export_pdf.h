@@ -1,0 +1,62 @@
+#pragma once
+
+// The PDF writer's page pipeline: page format from the preset and theme,
+// texture and background colour, the title page, chapter flows (by
+// document boundaries or sectioned headings) with sink and chapter image,
+// or one flow, with running heads, footers and page numbers counted over
+// the whole document. Runs on the calling thread and keeps nothing between
+// exports; a caller on a worker passes a preloaded font theme and texture.
+
+#include <QByteArray>
+#include <optional>
+#include <vector>
+
+#include "features/export/domain/entities/compile_settings.h"
+#include "features/export/domain/entities/export_block.h"
+#include "features/export/domain/entities/writing_layout_preset.h"
+#include "features/export/domain/usecases/pdf/pdf_font_loader.h"
+#include "features/workspace/domain/entities/design_theme.h"
+#include "platform/pdf/pdf_error.h"
+#include "platform/result/result.h"
+
+namespace tellwick::export_pdf {
+
+// How many blocks belong to one document of the compile, and its title.
+struct PdfChunkBoundary {
+  int blockCount = 0;
+  QString title;
+};
+
+struct PdfExportInput {
+  std::optional<QString> author;
+  std::vector<exporting::ExportBlock> blocks;
+  std::optional<workspace::DesignTheme> designTheme;
+  std::optional<QString> fontFamily;
+  exporting::WritingLayoutPreset preset;
+  QString title;
+  bool includePageNumbers = true;
+  bool includeTitlePage = false;
+  bool includeSceneNumbers = false;
+  bool showRevisionMarks = false;
+  int currentRevisionIndex = 1;
+  std::optional<exporting::TitlePageData> titlePageData;
+  std::optional<QByteArray> ornamentImageBytes;
+  std::optional<QByteArray> chapterImageBytes;
+  std::vector<PdfChunkBoundary> documentBoundaries;
+  // For a worker without asset access: the theme is then not loaded (the
+  // caller sets the loader's flag) and the texture not read.
+  std::optional<pdf::PdfTextTheme> preloadedFontTheme;
+  std::optional<QByteArray> preloadedPageBackgroundTextureBytes;
+};
+
+class ExportPdf {
+ public:
+  explicit ExportPdf(PdfFontLoader& fontLoader) : fontLoader_(fontLoader) {}
+  // The PDF's bytes; the loader's fontWarning() tells what was substituted.
+  Result<QByteArray, pdf::PdfError> exportFromBlocks(const PdfExportInput& input);
+
+ private:
+  PdfFontLoader& fontLoader_;
+};
+
+}  // namespace tellwick::export_pdf

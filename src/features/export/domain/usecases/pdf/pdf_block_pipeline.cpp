@@ -1,0 +1,382 @@
+#include "features/export/domain/usecases/pdf/pdf_block_pipeline.h"
+
+#include <cmath>
+
+#include "features/export/domain/usecases/pdf/pdf_block_rules.h"
+#include "features/export/domain/usecases/pdf/pdf_text_sanitizer.h"
+#include "features/export/domain/usecases/pdf/pdf_ttrpg_pipeline.h"
+#include "platform/json/json.h"
+#include "platform/pdf/pdf_image.h"
+#include "platform/pdf/pdf_layout_elements.h"
+#include "platform/pdf/pdf_rich_text.h"
+
+namespace tellwick::export_pdf {
+
+using exporting::ElementFormatRule;
+using exporting::ExportBlock;
+using exporting::ExportBlockType;
+using exporting::WritingLayoutPreset;
+using exporting::WritingLayoutType;
+using pdf::PdfElementPtr;
+
+namespace {
+
+struct BlockPass {
+  const PdfBlockPipeline& pipeline;
+  const WritingLayoutPreset& preset;
+  const workspace::DesignTheme* theme;
+  const PdfRenderOptions& options;
+  PdfTtrpgPipeline cards;
+  std::optional<QColor> bodyColor;
+  std::optional<QColor> headingColor;
+};
+
+bool blockFlag(const Json& m, const char* key) {
+  if (!m.is_object()) return false;
+  auto it = m.find(key);
+  return it != m.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::optional<QString> blockText(const Json& m, const char* key) {
+  if (!m.is_object()) return std::nullopt;
+  auto it = m.find(key);
+  if (it == m.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<double> blockNumber(const Json& m, const char* key) {
+  if (!m.is_object()) return std::nullopt;
+  auto it = m.find(key);
+  if (it == m.end() || !it->is_number()) return std::nullopt;
+  return it->get<double>();
+}
+
+std::optional<QColor> blockThemeColor(const std::optional<QString>& hex) {
+  auto argb = workspace::colorFromHex(hex);
+  if (!argb) return std::nullopt;
+  return QColor::fromRgba(*argb);
+}
+
+PdfElementPtr blockSpaced(double top, double bottom, PdfElementPtr child, double left = 0, double right = 0) {
+  return std::make_shared<pdf::PdfPadding>(pdf::PdfEdgeInsets{left, top, right, bottom}, std::move(child));
+}
+
+PdfElementPtr blockNothing() { return std::make_shared<pdf::PdfSpace>(0.0, 0.0); }
+
+bool blockIsProse(const WritingLayoutPreset& preset) { return preset.type == WritingLayoutType::prose; }
+
+bool blockIsSceneBreakLike(const ExportBlock& b, const WritingLayoutPreset& preset) {
+  return b.type == ExportBlockType::sceneBreak || (b.type == ExportBlockType::pageBreak && blockIsProse(preset));
+}
+
+PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, const ElementFormatRule* rule,
+                                   const std::optional<QColor>& color, bool forceItalic = false,
+                                   std::optional<pdf::PdfTextAlign> forceAlign = std::nullopt, double sizeFactor = 1,
+                                   double extraIndent = 0) {
+  const QString upper = rule && rule->allCaps ? block.text.toUpper() : block.text;
+  const QString clean = pass.pipeline.sanitize(upper);
+  if (clean.isEmpty()) return blockNothing();
+  const double size = (rule && rule->fontSize ? *rule->fontSize : pass.preset.fontSize) * sizeFactor;
+  const double extra = (pass.preset.lineHeight - 1) * size;
+  const double before = rule ? rule->spaceBefore : 0;
+  const double after = rule ? rule->spaceAfter : extra / 2;
+  pdf::PdfTextAlign align = resolveAlignment(rule ? std::optional(rule->alignment) : std::nullopt);
+  if (auto a = blockText(block.metadata, "textAlign")) {
+    align = *a == QLatin1String("center")    ? pdf::PdfTextAlign::center
+            : *a == QLatin1String("right")   ? pdf::PdfTextAlign::right
+            : *a == QLatin1String("justify") ? pdf::PdfTextAlign::justify
+                                             : pdf::PdfTextAlign::left;
+  }
+  if (forceAlign) align = *forceAlign;
+  const double left = (rule && rule->leftMargin ? *rule->leftMargin : 0) * 72 + extraIndent;
+  const double right = (rule && rule->rightMargin ? *rule->rightMargin : 0) * 72;
+  double indent = 0;
+  if (!blockFlag(block.metadata, "sectionBodyFirstParaNoIndent")) {
+    if (auto v = blockNumber(block.metadata, "sectionBodyFirstLineIndent")) indent = *v;
+    else if (rule && rule->firstLineIndent) indent = *rule->firstLineIndent;
+  }
+  pdf::PdfTextStyle style;
+  style.fontSize = size;
+  style.lineSpacing = extra;
+  style.color = color;
+  if (rule && rule->bold) style.bold = true;
+  if ((rule && rule->italic) || forceItalic) style.italic = true;
+  if (rule && rule->underline) style.underline = true;
+
+  pdf::PdfTextSpan body;
+  if (!block.spans.empty()) {
+    body.style = style;
+    for (const PdfSpanRun& run : pdfSpanRuns(upper, block.spans, blockIsProse(pass.preset))) {
+      pdf::PdfTextStyle runStyle;
+      runStyle.bold = run.bold;
+      runStyle.italic = run.italic;
+      runStyle.underline = run.underline;
+      body.children.emplace_back(pass.pipeline.sanitize(upper.mid(run.start, run.length)), runStyle);
+    }
+  } else {
+    body = pdf::PdfTextSpan(clean, style);
+  }
+  pdf::PdfRichTextOptions textOptions;
+  textOptions.align = align;
+  // A first-line indent indents the first line only.
+  textOptions.firstLineIndent = indent * 72;
+  PdfElementPtr text = std::make_shared<pdf::PdfRichText>(std::move(body), textOptions);
+
+  if (auto kind = blockText(block.metadata, "_listItemType");
+      kind && (*kind == QLatin1String("ordered") || *kind == QLatin1String("unordered"))) {
+    QString marker;
+    if (*kind == QLatin1String("ordered")) {
+      const auto index = blockNumber(block.metadata, "_listIndex");
+      marker = QString::number(index ? int(*index) : 1) + QLatin1Char('.');
+    } else {
+      marker = pass.pipeline.sanitize(QStringLiteral("\u2022"));
+      if (marker != QStringLiteral("\u2022")) marker = QStringLiteral("-");
+    }
+    text = std::make_shared<pdf::PdfRow>(
+        std::vector<pdf::PdfFlexChild>{
+            pdf::PdfFlexChild(std::make_shared<pdf::PdfSpace>(1.5 * size, std::nullopt,
+                                                              std::make_shared<pdf::PdfText>(marker, style))),
+            pdf::pdfExpanded(text)},
+        pdf::PdfMainAxisAlignment::start, pdf::PdfCrossAxisAlignment::start);
+  }
+  return blockSpaced(before, after, text, left, right);
+}
+
+PdfElementPtr blockRenderHeading(BlockPass& pass, const ExportBlock& block, const ElementFormatRule* rule) {
+  const PdfHeadingLook look = pdfHeadingLook(block, rule, pass.preset);
+  pdf::PdfTextStyle style;
+  style.fontSize = look.size;
+  if (look.bold) style.bold = true;
+  if (look.italic) style.italic = true;
+  if (look.underline) style.underline = true;
+  style.color = pass.headingColor;
+  pdf::PdfRichTextOptions o;
+  o.align = look.align;
+  return blockSpaced(look.spaceBefore, look.spaceAfter,
+                     std::make_shared<pdf::PdfText>(pass.pipeline.sanitize(look.text), style, o));
+}
+
+PdfElementPtr blockRenderSceneBreak(BlockPass& pass, const QString& text) {
+  pdf::PdfTextStyle style;
+  style.fontSize = pass.preset.fontSize;
+  pdf::PdfRichTextOptions o;
+  o.align = pdf::PdfTextAlign::center;
+  const double space = pass.preset.lineHeight * pass.preset.fontSize;
+  return blockSpaced(space, space, std::make_shared<pdf::PdfText>(text.isEmpty() ? QStringLiteral("* * *") : text, style, o));
+}
+
+PdfElementPtr blockRenderLabeled(BlockPass& pass, const ExportBlock& block, const ElementFormatRule* rule,
+                                 const QString& label) {
+  const double size = rule && rule->fontSize ? *rule->fontSize : pass.preset.fontSize;
+  pdf::PdfTextStyle style;
+  style.fontSize = size;
+  style.lineSpacing = (pass.preset.lineHeight - 1) * size;
+  style.color = pass.bodyColor;
+  pdf::PdfTextStyle bold = style;
+  bold.bold = true;
+  std::vector<pdf::PdfFlexChild> column{pdf::PdfFlexChild(std::make_shared<pdf::PdfText>(pass.pipeline.sanitize(label), bold))};
+  if (!block.text.isEmpty()) {
+    pdf::PdfTextStyle italic = style;
+    italic.italic = true;
+    const double inset = std::max(0.0, (4 - pass.preset.marginLeft) * 72);
+    column.emplace_back(blockSpaced(0, 0, std::make_shared<pdf::PdfText>(pass.pipeline.sanitize(block.text), italic), inset));
+  }
+  return blockSpaced(rule ? rule->spaceBefore : 12, rule ? rule->spaceAfter : 6,
+                     std::make_shared<pdf::PdfColumn>(std::move(column)));
+}
+
+PdfElementPtr blockRenderSingle(BlockPass& pass, const ExportBlock& block, const ElementFormatRule* rule,
+                                bool colours = true) {
+  const std::optional<QColor> body = colours ? pass.bodyColor : std::nullopt;
+  switch (block.type) {
+    case ExportBlockType::heading1:
+    case ExportBlockType::heading2:
+    case ExportBlockType::heading3: return blockRenderHeading(pass, block, rule);
+    case ExportBlockType::blankLine:
+      return pdf::PdfSpace::vertical(pass.preset.fontSize * pass.preset.lineHeight);
+    case ExportBlockType::pageBreak:
+      if (!blockIsProse(pass.preset)) return std::make_shared<pdf::PdfPageBreak>();
+      return blockRenderSceneBreak(pass, block.text);
+    case ExportBlockType::sceneBreak: return blockRenderSceneBreak(pass, block.text);
+    case ExportBlockType::dualDialogueStart:
+    case ExportBlockType::dualDialogueEnd:
+    case ExportBlockType::inlineNote:
+    case ExportBlockType::todoMarker:
+    case ExportBlockType::tocMarker:
+    case ExportBlockType::stanzaBreak: return nullptr;
+    case ExportBlockType::atRise: return blockRenderLabeled(pass, block, rule, QStringLiteral("AT RISE:"));
+    case ExportBlockType::setting: return blockRenderLabeled(pass, block, rule, QStringLiteral("SETTING:"));
+    case ExportBlockType::epigraph: return blockRenderTextBlock(pass, block, rule, body, true, pdf::PdfTextAlign::center);
+    case ExportBlockType::timeJump:
+      return blockRenderTextBlock(pass, block, rule, body, false, pdf::PdfTextAlign::center, 0.9);
+    case ExportBlockType::povMarker:
+    case ExportBlockType::flashbackMarker:
+      return blockRenderTextBlock(pass, block, rule, body, false, pdf::PdfTextAlign::center);
+    case ExportBlockType::letterBlock: return blockRenderTextBlock(pass, block, rule, body, true, std::nullopt, 1, 36);
+    default: break;
+  }
+  if (exporting::isTabletopBlock(block.type)) return pass.cards.renderTtrpgBlock(block, pass.preset);
+  return blockRenderTextBlock(pass, block, rule, body);
+}
+
+const ElementFormatRule* blockRuleFor(const ExportBlock& block, const WritingLayoutPreset& preset) {
+  if (blockFlag(block.metadata, "preserveFormatting")) return nullptr;
+  return preset.ruleFor(exporting::exportBlockTypeName(block.type));
+}
+
+// Where a block's first line starts below its element's top: the space
+// before it, which the marks in the margins skip.
+double blockTextTop(BlockPass& pass, const ExportBlock& block, const ElementFormatRule* rule) {
+  switch (block.type) {
+    case ExportBlockType::heading1:
+    case ExportBlockType::heading2:
+    case ExportBlockType::heading3: return pdfHeadingLook(block, rule, pass.preset).spaceBefore;
+    case ExportBlockType::atRise:
+    case ExportBlockType::setting: return rule ? rule->spaceBefore : 12;
+    default: return rule && !exporting::isTabletopBlock(block.type) ? rule->spaceBefore : 0;
+  }
+}
+
+// `element` with `number` drawn in both margins, level with its first line.
+PdfElementPtr blockWithSceneNumbers(BlockPass& pass, PdfElementPtr element, int number, double top) {
+  pdf::PdfTextStyle style;
+  style.fontSize = pass.preset.fontSize;
+  const QString n = QString::number(number);
+  const double left = (0.75 - pass.preset.marginLeft) * 72;
+  const double right = (pass.preset.pageWidth - pass.preset.marginRight - 7.38) * 72;
+  return std::make_shared<pdf::PdfStack>(
+      std::vector<pdf::PdfStackChild>{pdf::PdfStackChild(std::move(element)),
+                                      pdf::PdfStackChild::at(std::make_shared<pdf::PdfText>(n, style), left, top),
+                                      pdf::PdfStackChild::at(std::make_shared<pdf::PdfText>(n, style), std::nullopt, top, right)},
+      true);
+}
+
+PdfElementPtr blockWithRevisionMark(BlockPass& pass, PdfElementPtr element, double top) {
+  pdf::PdfTextStyle style;
+  style.fontSize = pass.preset.fontSize;
+  return std::make_shared<pdf::PdfStack>(
+      std::vector<pdf::PdfStackChild>{
+          pdf::PdfStackChild(std::move(element)),
+          pdf::PdfStackChild::at(std::make_shared<pdf::PdfText>(QStringLiteral("*"), style), std::nullopt, top, -18.0)},
+      true);
+}
+
+PdfElementPtr blockDesignSceneBreak(BlockPass& pass) {
+  const workspace::DesignTheme& theme = *pass.theme;
+  PdfElementPtr inner;
+  if (theme.sceneBreakOrnament == workspace::SceneBreakOrnament::customImage && pass.options.ornamentImageBytes) {
+    auto image = pdf::PdfImage::decode(*pass.options.ornamentImageBytes);
+    if (image) inner = std::make_shared<pdf::PdfImageBox>(*image, std::nullopt, theme.customOrnamentMaxHeight);
+  }
+  if (!inner) {
+    pdf::PdfTextStyle style;
+    style.fontSize = 12;
+    inner = std::make_shared<pdf::PdfText>(pdfSceneBreakGlyph(theme.sceneBreakOrnament), style);
+  }
+  return blockSpaced(12, 12, std::make_shared<pdf::PdfCenter>(inner));
+}
+
+PdfElementPtr blockOpening(BlockPass& pass, const ExportBlock& block, const ElementFormatRule* rule) {
+  const double size = rule && rule->fontSize ? *rule->fontSize : pass.preset.fontSize;
+  pdf::PdfTextStyle style;
+  style.fontSize = size;
+  style.lineSpacing = size * (pass.preset.lineHeight - 1);
+  style.color = pass.bodyColor;
+  pdf::PdfRichTextOptions o;
+  o.align = resolveAlignment(rule ? std::optional(rule->alignment) : std::nullopt);
+  const QString text = pass.pipeline.sanitize(block.text);
+  if (pass.theme->openingParagraphStyle == workspace::OpeningParagraphStyle::dropCap) {
+    pdf::PdfTextStyle cap;
+    cap.fontSize = pdfDropCapSize(int(pass.theme->dropCapLines), size, pass.preset.lineHeight);
+    cap.bold = true;
+    return std::make_shared<pdf::PdfRow>(
+        std::vector<pdf::PdfFlexChild>{
+            pdf::PdfFlexChild(blockSpaced(0, 0, std::make_shared<pdf::PdfText>(text.left(1).toUpper(), cap), 0, 4)),
+            pdf::pdfExpanded(std::make_shared<pdf::PdfText>(text.mid(1), style, o))},
+        pdf::PdfMainAxisAlignment::start, pdf::PdfCrossAxisAlignment::start);
+  }
+  const int lead = pdfSmallCapsLeadInLength(text);
+  pdf::PdfTextStyle leadStyle;
+  leadStyle.fontSize = 0.85 * size;
+  leadStyle.bold = true;
+  leadStyle.letterSpacing = 1.5;
+  leadStyle.lineSpacing = style.lineSpacing;
+  pdf::PdfTextSpan root(QString(), std::nullopt,
+                        {pdf::PdfTextSpan(text.left(lead).toUpper(), leadStyle), pdf::PdfTextSpan(text.mid(lead), style)});
+  return std::make_shared<pdf::PdfRichText>(std::move(root), o);
+}
+
+}  // namespace
+
+QString PdfBlockPipeline::sanitize(const QString& text) const { return PdfTextSanitizer::sanitize(text, hasTtfFonts_); }
+
+std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<ExportBlock>& blocks,
+                                                         const WritingLayoutPreset& preset,
+                                                         const workspace::DesignTheme* theme,
+                                                         PdfRenderOptions& options) const {
+  BlockPass pass{*this, preset, theme, options,
+                 PdfTtrpgPipeline(hasTtfFonts_, theme ? std::optional(*theme) : std::nullopt), {}, {}};
+  if (theme) {
+    pass.bodyColor = blockThemeColor(theme->bodyTextColorHex);
+    pass.headingColor = blockThemeColor(theme->headingTextColorHex);
+    if (!pass.headingColor) pass.headingColor = pass.bodyColor;
+  }
+  const std::vector<exporting::RenderItem> items = exporting::groupDualDialogue(blocks);
+  const std::vector<std::optional<int>> numbers = pdfOrderedListNumbers(items);
+  std::vector<PdfElementPtr> out;
+  int scene = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const exporting::RenderItem& item = items[i];
+    if (item.isDual()) {
+      auto column = [&](const std::vector<ExportBlock>& list) {
+        std::vector<pdf::PdfFlexChild> children;
+        for (const ExportBlock& b : list) {
+          PdfElementPtr e = blockRenderSingle(pass, b, preset.ruleFor(exporting::exportBlockTypeName(b.type)), false);
+          children.emplace_back(e ? e : blockNothing());
+        }
+        return std::make_shared<pdf::PdfColumn>(std::move(children));
+      };
+      const double space = 0.5 * preset.fontSize * preset.lineHeight;
+      out.push_back(blockSpaced(space, space,
+                                std::make_shared<pdf::PdfRow>(
+                                    std::vector<pdf::PdfFlexChild>{pdf::pdfExpanded(column(*item.leftColumn)),
+                                                                   pdf::PdfFlexChild(pdf::PdfSpace::horizontal(12)),
+                                                                   pdf::pdfExpanded(column(*item.rightColumn))},
+                                    pdf::PdfMainAxisAlignment::start, pdf::PdfCrossAxisAlignment::start)));
+      continue;
+    }
+    ExportBlock block = *item.block;
+    const ElementFormatRule* rule = blockRuleFor(block, preset);
+    if (numbers[i]) block.metadata["_listIndex"] = *numbers[i];
+    if (block.type == ExportBlockType::heading1 && block.metadata.is_object() && block.metadata.contains("sectionType")) {
+      options.openingPending = true;
+    }
+    const bool sceneBreakLike = blockIsSceneBreakLike(block, preset);
+    if (sceneBreakLike && theme && theme->applyOpeningStyleAfterSceneBreak) options.openingPending = true;
+
+    if (block.type == ExportBlockType::sceneHeading && options.includeSceneNumbers) {
+      if (PdfElementPtr e = blockRenderSingle(pass, block, rule)) out.push_back(blockWithSceneNumbers(pass, e, ++scene, blockTextTop(pass, block, rule)));
+      else ++scene;
+      continue;
+    }
+    if (options.openingPending && block.type == ExportBlockType::paragraph && !block.text.isEmpty() && theme &&
+        theme->openingParagraphStyle != workspace::OpeningParagraphStyle::plain) {
+      out.push_back(blockOpening(pass, block, rule));
+      options.openingPending = false;
+      continue;
+    }
+    PdfElementPtr element = theme && sceneBreakLike ? blockDesignSceneBreak(pass) : blockRenderSingle(pass, block, rule);
+    if (!element) continue;
+    if (options.showRevisionMarks && pdfHasRevisionMark(block, options.currentRevisionIndex)) {
+      element = blockWithRevisionMark(pass, element, sceneBreakLike && theme ? 12 : blockTextTop(pass, block, rule));
+    }
+    if (exporting::isTabletopBlock(block.type)) {
+      out.push_back(std::make_shared<pdf::PdfConditionalBreak>(8 * preset.fontSize));
+      out.push_back(pdf::PdfSpace::vertical(0.5 * preset.fontSize));
+    }
+    out.push_back(element);
+  }
+  return out;
+}
+
+}  // namespace tellwick::export_pdf

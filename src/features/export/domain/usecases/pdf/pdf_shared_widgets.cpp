@@ -1,0 +1,200 @@
+#include "features/export/domain/usecases/pdf/pdf_shared_widgets.h"
+
+#include <cmath>
+
+#include "features/export/domain/usecases/pdf/pdf_text_sanitizer.h"
+#include "platform/pdf/pdf_canvas.h"
+#include "platform/pdf/pdf_layout_elements.h"
+#include "platform/pdf/pdf_rich_text.h"
+
+namespace tellwick::export_pdf {
+
+using pdf::PdfElementPtr;
+
+namespace {
+
+PdfElementPtr sharedText(const QString& text, double size, bool bold = false, bool italic = false,
+                         pdf::PdfTextAlign align = pdf::PdfTextAlign::left) {
+  pdf::PdfTextStyle style;
+  style.fontSize = size;
+  if (bold) style.bold = true;
+  if (italic) style.italic = true;
+  pdf::PdfRichTextOptions options;
+  options.align = align;
+  return std::make_shared<pdf::PdfText>(text, style, options);
+}
+
+PdfElementPtr sharedHeadRow(std::vector<pdf::PdfFlexChild> children) {
+  return std::make_shared<pdf::PdfPadding>(
+      pdf::PdfEdgeInsets{0, 0, 0, 12},
+      std::make_shared<pdf::PdfRow>(std::move(children), pdf::PdfMainAxisAlignment::spaceBetween,
+                                    pdf::PdfCrossAxisAlignment::center));
+}
+
+PdfElementPtr sharedPageNumber(const pdf::PdfPageContext& page) {
+  return std::make_shared<pdf::PdfPadding>(
+      pdf::PdfEdgeInsets{0, 8, 0, 0},
+      std::make_shared<pdf::PdfCenter>(sharedText(QString::number(page.pageNumber), 10)));
+}
+
+PdfElementPtr sharedNothing() { return std::make_shared<pdf::PdfSpace>(0.0, 0.0); }
+
+QString sharedNonEmpty(const std::optional<QString>& v) { return v ? *v : QString(); }
+
+}  // namespace
+
+QString PdfSharedWidgets::sanitize(const QString& text) const { return PdfTextSanitizer::sanitize(text, hasTtfFonts_); }
+
+PdfElementPtr PdfSharedWidgets::buildBlockHeader(const pdf::PdfPageContext& page, const QString& title,
+                                                 const std::optional<QString>& author, bool includePageNumber) const {
+  return sharedHeadRow({sharedText(sanitize(author.value_or(QString())), 10),
+                        sharedText(sanitize(title), 10, false, true),
+                        sharedText(includePageNumber ? QString::number(page.pageNumber) : QString(), 10)});
+}
+
+PdfElementPtr PdfSharedWidgets::buildBlockFooter(const pdf::PdfPageContext& page) const {
+  return sharedPageNumber(page);
+}
+
+PdfElementPtr PdfSharedWidgets::buildDesignThemeHeader(const std::optional<QString>& author,
+                                                       const QString& chapterTitle,
+                                                       const workspace::DesignTheme& theme, bool isFirstPage,
+                                                       const QString& title) const {
+  using workspace::RunningContentType;
+  if ((theme.suppressHeaderOnChapterOpening && isFirstPage) ||
+      (theme.headerLeft == RunningContentType::none && theme.headerRight == RunningContentType::none)) {
+    return sharedNothing();
+  }
+  auto textOf = [&](RunningContentType type) {
+    switch (type) {
+      case RunningContentType::bookTitle: return title;
+      case RunningContentType::chapterTitle: return chapterTitle;
+      case RunningContentType::authorName: return author.value_or(QString());
+      case RunningContentType::none: break;
+    }
+    return QString();
+  };
+  return sharedHeadRow({sharedText(sanitize(textOf(theme.headerLeft)), 10),
+                        sharedText(sanitize(textOf(theme.headerRight)), 10, false, true)});
+}
+
+PdfElementPtr PdfSharedWidgets::buildDesignThemeFooter(const pdf::PdfPageContext& page,
+                                                       const workspace::DesignTheme& theme) const {
+  if (theme.footer == workspace::FooterContentType::none) return nullptr;
+  return sharedPageNumber(page);
+}
+
+PdfElementPtr PdfSharedWidgets::buildTitlePage(const QString& title, const std::optional<QString>& author,
+                                               const std::optional<exporting::TitlePageData>& data,
+                                               const exporting::WritingLayoutPreset& preset) const {
+  const double fs = preset.fontSize;
+  auto centred = [&](const QString& text, double size, bool bold = false) {
+    return sharedText(sanitize(text), size, bold, false, pdf::PdfTextAlign::center);
+  };
+  std::vector<pdf::PdfFlexChild> column;
+  if (!data || data->isEmpty()) {
+    column.emplace_back(centred(title, 36, true));
+    if (author) {
+      column.emplace_back(pdf::PdfSpace::vertical(24));
+      column.emplace_back(centred(QStringLiteral("by"), 14));
+      column.emplace_back(pdf::PdfSpace::vertical(8));
+      column.emplace_back(centred(*author, 18));
+    }
+    return std::make_shared<pdf::PdfCenter>(std::make_shared<pdf::PdfColumn>(
+        std::move(column), pdf::PdfMainAxisAlignment::center, pdf::PdfCrossAxisAlignment::center));
+  }
+  const auto given = [](const std::optional<QString>& v) { return v && !v->isEmpty(); };
+  column.emplace_back(centred(given(data->title) ? *data->title : title, 2 * fs, true));
+  column.emplace_back(pdf::PdfSpace::vertical(24));
+  column.emplace_back(centred(given(data->creditLine) ? *data->creditLine : QStringLiteral("Written by"), fs));
+  column.emplace_back(pdf::PdfSpace::vertical(8));
+  column.emplace_back(centred(given(data->authors) ? *data->authors : sharedNonEmpty(author), fs));
+  if (given(data->sourceMaterial)) {
+    column.emplace_back(pdf::PdfSpace::vertical(16));
+    column.emplace_back(centred(*data->sourceMaterial, fs));
+  }
+  if (given(data->draftDate)) {
+    column.emplace_back(pdf::PdfSpace::vertical(16));
+    column.emplace_back(centred(*data->draftDate, fs));
+  }
+  std::vector<pdf::PdfFlexChild> page;
+  page.push_back(pdf::pdfExpanded(std::make_shared<pdf::PdfCenter>(std::make_shared<pdf::PdfColumn>(
+      std::move(column), pdf::PdfMainAxisAlignment::center, pdf::PdfCrossAxisAlignment::center))));
+  std::vector<pdf::PdfFlexChild> left, right;
+  auto entry = [&](std::vector<pdf::PdfFlexChild>& group, const std::optional<QString>& v, pdf::PdfTextAlign align) {
+    if (!given(v)) return;
+    group.emplace_back(sharedText(sanitize(*v), 0.8 * fs, false, false, align));
+    group.emplace_back(pdf::PdfSpace::vertical(2));
+  };
+  entry(left, data->contactInfo, pdf::PdfTextAlign::left);
+  entry(left, data->copyrightNotice, pdf::PdfTextAlign::left);
+  entry(left, data->wgaRegistration, pdf::PdfTextAlign::left);
+  entry(right, data->agentInfo, pdf::PdfTextAlign::right);
+  if (!left.empty() || !right.empty()) {
+    page.emplace_back(std::make_shared<pdf::PdfRow>(
+        std::vector<pdf::PdfFlexChild>{
+            pdf::pdfExpanded(std::make_shared<pdf::PdfColumn>(std::move(left), pdf::PdfMainAxisAlignment::end,
+                                                              pdf::PdfCrossAxisAlignment::start)),
+            pdf::pdfExpanded(std::make_shared<pdf::PdfColumn>(std::move(right), pdf::PdfMainAxisAlignment::end,
+                                                              pdf::PdfCrossAxisAlignment::end))},
+        pdf::PdfMainAxisAlignment::start, pdf::PdfCrossAxisAlignment::end));
+  }
+  return std::make_shared<pdf::PdfColumn>(std::move(page), pdf::PdfMainAxisAlignment::start,
+                                          pdf::PdfCrossAxisAlignment::stretch, pdf::PdfMainAxisSize::max);
+}
+
+pdf::PdfPageFormat pdfPageFormatFor(const exporting::WritingLayoutPreset& preset, const workspace::DesignTheme* theme) {
+  double width = preset.pageWidth, height = preset.pageHeight;
+  double top = preset.marginTop, bottom = preset.marginBottom, left = preset.marginLeft, right = preset.marginRight;
+  if (theme) {
+    width = theme->pageWidth.value_or(width);
+    height = theme->pageHeight.value_or(height);
+    top = theme->marginTop.value_or(top);
+    bottom = theme->marginBottom.value_or(bottom);
+    left = theme->marginInside.value_or(left);
+    right = theme->marginOutside.value_or(right);
+  }
+  return pdf::PdfPageFormat{width * 72, height * 72, top * 72, bottom * 72, left * 72, right * 72};
+}
+
+void paintPageBackground(pdf::PdfCanvas& canvas, QSizeF pageSize, const std::optional<QColor>& color,
+                         const std::optional<pdf::PdfImage>& image, double opacity) {
+  if (color) {
+    QColor opaque = *color;
+    opaque.setAlpha(255);
+    canvas.setFillColor(opaque);
+    canvas.fillRect(QRectF(QPointF(0, 0), pageSize));
+  }
+  if (!image) return;
+  canvas.saveState();
+  if (opacity < 1) {
+    canvas.setFillOpacity(opacity);
+    canvas.setStrokeOpacity(opacity);
+  }
+  const double w = image->width(), h = image->height();
+  if (w > 0 && h > 0) {
+    const int columns = int(std::ceil(pageSize.width() / w));
+    const int rows = int(std::ceil(pageSize.height() / h));
+    // Row 0 touches the top edge (the builder's y runs downwards).
+    for (int i = 0; i < rows; ++i) {
+      for (int j = 0; j < columns; ++j) canvas.drawImage(*image, QRectF(j * w, i * h, w, h));
+    }
+  }
+  canvas.restoreState();
+}
+
+std::vector<PdfChapterChunk> pdfChunksBySectionHeadings(const std::vector<exporting::ExportBlock>& blocks) {
+  std::vector<PdfChapterChunk> chunks;
+  PdfChapterChunk current;
+  for (const exporting::ExportBlock& b : blocks) {
+    if (b.type == exporting::ExportBlockType::heading1 && b.metadata.is_object() && b.metadata.contains("sectionType")) {
+      if (!current.blocks.empty()) chunks.push_back(std::move(current));
+      current = PdfChapterChunk{b.text, {}};
+    }
+    current.blocks.push_back(b);
+  }
+  if (!current.blocks.empty()) chunks.push_back(std::move(current));
+  return chunks;
+}
+
+}  // namespace tellwick::export_pdf

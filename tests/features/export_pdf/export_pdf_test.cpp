@@ -1,0 +1,172 @@
+// The page pipeline end to end: title page, page numbers, chapter flows and
+// their heads, damaged assets and a worker thread with preloaded fonts.
+
+#include <gtest/gtest.h>
+
+#include <QtConcurrent>
+
+#include "core/utils/font_resolver.h"
+#include "features/export/domain/usecases/pdf/export_pdf.h"
+#include "platform/json/json.h"
+#include "platform/log/debug_log.h"
+#include "features/export_pdf/export_pdf_test_tools.h"
+#include "platform/pdf/pdf_tools.h"
+
+namespace tellwick::export_pdf {
+namespace {
+
+using exporting::ExportBlock;
+using exporting::ExportBlockType;
+
+PdfFontLoader exportLoader() {
+  return PdfFontLoader([](const QString& f) { return resolvePdfFontFamily(f); });
+}
+
+PdfExportInput proseInput() {
+  PdfExportInput in;
+  in.title = QStringLiteral("The Tide");
+  in.author = QStringLiteral("Ann Writer");
+  in.preset = exporting::defaultLayoutPreset();
+  in.blocks = {ExportBlock(ExportBlockType::paragraph, "Front matter."),
+               ExportBlock(ExportBlockType::heading1, "Chapter One", Json::parse(R"({"sectionType":"chapter"})")),
+               ExportBlock(ExportBlockType::paragraph, "First body."),
+               ExportBlock(ExportBlockType::heading1, "Chapter Two", Json::parse(R"({"sectionType":"chapter"})")),
+               ExportBlock(ExportBlockType::paragraph, "Second body.")};
+  return in;
+}
+
+QByteArray exported(const PdfExportInput& in) {
+  PdfFontLoader loader = exportLoader();
+  auto bytes = ExportPdf(loader).exportFromBlocks(in);
+  EXPECT_TRUE(bytes.ok());
+  return bytes.ok() ? *bytes : QByteArray();
+}
+
+
+int pageCount(const QByteArray& pdf) {
+  const auto info = pdf::testing::runPdfTool(QStringLiteral("pdfinfo"), {}, pdf);
+  const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info.value_or(QString()));
+  return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// qpdf finds no fault and every font is embedded.
+void expectSoundAndEmbedded(const QByteArray& pdf) {
+  if (pdf::testing::hasPdfTool(QStringLiteral("qpdf"))) {
+    EXPECT_TRUE(pdf::testing::runPdfTool(QStringLiteral("qpdf"), {QStringLiteral("--check")}, pdf));
+  }
+  const QStringList lines = pdf::testing::runPdfTool(QStringLiteral("pdffonts"), {}, pdf).value_or(QString()).split(
+      QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_GT(lines.size(), 2);
+  for (const QString& line : lines.mid(2)) {
+    const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GE(fields.size(), 5);
+    EXPECT_EQ(fields[fields.size() - 5], QStringLiteral("yes")) << line.toStdString();
+  }
+}
+
+TEST(ExportPdf, TitlePageAndPageNumbers) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  PdfExportInput in = proseInput();
+  in.includeTitlePage = true;
+  const QByteArray pdf = exported(in);
+  EXPECT_EQ(testing::pdfLayoutLines(pdf, 1), (QStringList{"The Tide", "by", "Ann Writer"}));
+  const QStringList second = testing::pdfLayoutLines(pdf, 2);
+  ASSERT_FALSE(second.isEmpty());
+  EXPECT_EQ(second.first(), QStringLiteral("Ann Writer The Tide 2"));
+  EXPECT_EQ(second.last(), QStringLiteral("2"));
+  // Page numbers off, no theme: neither in the head nor at the foot.
+  in.includePageNumbers = false;
+  const QStringList off = testing::pdfLayoutLines(exported(in), 2);
+  EXPECT_EQ(off.first(), QStringLiteral("Ann Writer The Tide"));
+  EXPECT_FALSE(off.contains(QStringLiteral("2")));
+}
+
+TEST(ExportPdf, ChapterFlowsWithADesignTheme) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  PdfExportInput in = proseInput();
+  in.includeTitlePage = true;
+  workspace::DesignTheme theme;
+  theme.headerLeft = workspace::RunningContentType::bookTitle;
+  theme.headerRight = workspace::RunningContentType::chapterTitle;
+  theme.suppressHeaderOnChapterOpening = true;
+  theme.chapterImagePosition = workspace::ChapterImagePosition::aboveTitle;
+  in.designTheme = theme;
+  in.chapterImageBytes = QByteArray("not an image");
+  in.documentBoundaries = {{3, "Chapter One"}, {2, "Chapter Two"}};
+  LogCapture log;
+  const QByteArray pdf = exported(in);
+  EXPECT_TRUE(log.contains(QStringLiteral("chapter image could not be decoded")));
+  ASSERT_EQ(pageCount(pdf), 3);
+  expectSoundAndEmbedded(pdf);
+  // Each chapter on its own page; the opening page has no head, and the
+  // block before the chapter's heading comes first.
+  EXPECT_EQ(testing::pdfLayoutLines(pdf, 2), (QStringList{"Front matter.", "Chapter One", "First body.", "2"}));
+  EXPECT_EQ(testing::pdfLayoutLines(pdf, 3), (QStringList{"Chapter Two", "Second body.", "3"}));
+  // Without suppression the head names the chapter.
+  theme.suppressHeaderOnChapterOpening = false;
+  in.designTheme = theme;
+  EXPECT_EQ(testing::pdfLayoutLines(exported(in), 3).first(), QStringLiteral("The Tide Chapter Two"));
+}
+
+TEST(ExportPdf, DesignedBookAndTabletopModule) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  // A designed book: texture, background colour, drop cap and an ornament.
+  PdfExportInput book = proseInput();
+  workspace::DesignTheme theme;
+  theme.pageBackgroundTexture = workspace::PageBackgroundTexture::parchment;
+  theme.pageBackgroundColorHex = QStringLiteral("FFF5EEDC");
+  theme.pageBackgroundOpacity = 0.5;
+  theme.openingParagraphStyle = workspace::OpeningParagraphStyle::dropCap;
+  theme.sceneBreakOrnament = workspace::SceneBreakOrnament::fleuron;
+  book.designTheme = theme;
+  book.blocks.push_back(ExportBlock(ExportBlockType::sceneBreak, ""));
+  book.blocks.push_back(ExportBlock(ExportBlockType::paragraph, "After the break."));
+  const QByteArray designed = exported(book);
+  expectSoundAndEmbedded(designed);
+  const QString text = pdf::testing::pdfPageText(designed).value_or(QString()).simplified();
+  EXPECT_TRUE(text.contains(QStringLiteral("Chapter Two"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\u2767 After the break."))) << text.toStdString();
+  // A tabletop module: all sixteen blocks, in order.
+  PdfExportInput module;
+  module.title = QStringLiteral("Module");
+  module.preset = *exporting::getPresetById(u"ttrpg_module");
+  for (int t = int(ExportBlockType::readAloudBox); t <= int(ExportBlockType::featBlock); ++t) {
+    module.blocks.emplace_back(ExportBlockType(t), QStringLiteral("Block%1").arg(t));
+  }
+  const QByteArray cards = exported(module);
+  expectSoundAndEmbedded(cards);
+  const QString all = pdf::testing::pdfPageText(cards).value_or(QString());
+  int last = -1;
+  for (int t = int(ExportBlockType::readAloudBox); t <= int(ExportBlockType::featBlock); ++t) {
+    const int at = int(all.indexOf(QStringLiteral("Block%1").arg(t)));
+    // The GM note shows its text as the description under "GM Note".
+    EXPECT_GT(at, last) << t;
+    last = std::max(last, at);
+  }
+}
+
+TEST(ExportPdf, WorkerWithPreloadedFontsGivesTheSameText) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  PdfFontLoader main = exportLoader();
+  const auto bytesMap = main.loadFontBytesMap(QStringLiteral("Georgia"));
+  if (!bytesMap) GTEST_SKIP() << "the shipped fonts are not in place";
+  PdfExportInput in = proseInput();
+  in.fontFamily = QStringLiteral("Georgia");
+  const QByteArray onMain = exported(in);
+  const QByteArray onWorker = QtConcurrent::run([&] {
+                                PdfFontLoader loader = exportLoader();
+                                PdfExportInput copy = in;
+                                copy.preloadedFontTheme = PdfFontLoader::themeFromBytes(*bytesMap);
+                                loader.setHasTtfFonts(true);
+                                auto bytes = ExportPdf(loader).exportFromBlocks(copy);
+                                return bytes.ok() ? *bytes : QByteArray();
+                              }).result();
+  ASSERT_FALSE(onWorker.isEmpty());
+  EXPECT_EQ(pdf::testing::pdfPageText(onWorker), pdf::testing::pdfPageText(onMain));
+  expectSoundAndEmbedded(onWorker);
+  const auto fonts = pdf::testing::runPdfTool(QStringLiteral("pdffonts"), {}, onWorker);
+  EXPECT_TRUE(fonts.value_or(QString()).contains(QStringLiteral("Lora"))) << fonts.value_or(QString()).toStdString();
+}
+
+}  // namespace
+}  // namespace tellwick::export_pdf

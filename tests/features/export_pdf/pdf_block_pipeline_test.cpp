@@ -1,0 +1,213 @@
+// Blocks drawn into pages: scene numbers, revision marks, page breaks,
+// ornaments, lists and openings, read back with pdftotext.
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <cmath>
+#include <map>
+
+#include "features/export/domain/usecases/pdf/pdf_block_pipeline.h"
+#include "features/export/domain/usecases/pdf/pdf_shared_widgets.h"
+#include "platform/json/json.h"
+#include "platform/pdf/pdf_tools.h"
+
+namespace tellwick::export_pdf {
+namespace {
+
+using exporting::ExportBlock;
+using exporting::ExportBlockType;
+
+struct BlockWord {
+  double xMin, xMax, yMin;
+  QString text;
+};
+
+struct Rendered {
+  QByteArray pdf;
+  std::vector<std::vector<BlockWord>> pages;
+};
+
+Rendered renderToPdf(const std::vector<ExportBlock>& blocks, const exporting::WritingLayoutPreset& preset,
+                     const workspace::DesignTheme* theme = nullptr, PdfRenderOptions options = {}) {
+  PdfBlockPipeline pipeline(true);
+  pdf::PdfDocument doc;
+  pdf::PdfMultiPage flow;
+  flow.format = pdfPageFormatFor(preset, theme);
+  flow.children = pipeline.renderBlocks(blocks, preset, theme, options);
+  doc.addMultiPage(std::move(flow));
+  auto bytes = doc.save();
+  EXPECT_TRUE(bytes.ok());
+  Rendered r{bytes.ok() ? *bytes : QByteArray(), {}};
+  const auto bbox = pdf::testing::runPdfTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox")}, r.pdf);
+  static const QRegularExpression page(QStringLiteral("<page "));
+  static const QRegularExpression word(QStringLiteral(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+  for (const QString& chunk : bbox.value_or(QString()).split(page).mid(1)) {
+    std::vector<BlockWord> words;
+    auto it = word.globalMatch(chunk);
+    while (it.hasNext()) {
+      const auto m = it.next();
+      words.push_back({m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(2).toDouble(), m.captured(4)});
+    }
+    r.pages.push_back(words);
+  }
+  return r;
+}
+
+QString pageWords(const Rendered& r, int page) {
+  QStringList out;
+  for (const BlockWord& w : r.pages.at(std::size_t(page))) out << w.text;
+  return out.join(QLatin1Char(' '));
+}
+
+// The page's lines top to bottom, words left to right.
+QStringList pageLines(const Rendered& r, int page) {
+  std::vector<BlockWord> words = r.pages.at(std::size_t(page));
+  std::stable_sort(words.begin(), words.end(), [](const BlockWord& a, const BlockWord& b) {
+    return std::abs(a.yMin - b.yMin) > 2 ? a.yMin < b.yMin : a.xMin < b.xMin;
+  });
+  QStringList lines;
+  double y = -100;
+  for (const BlockWord& w : words) {
+    if (std::abs(w.yMin - y) > 2) {
+      lines << w.text;
+      y = w.yMin;
+    } else {
+      lines.last() += QLatin1Char(' ') + w.text;
+    }
+  }
+  return lines;
+}
+
+const exporting::WritingLayoutPreset& screenplay() { return *exporting::getPresetById(u"screenplay"); }
+const exporting::WritingLayoutPreset& prose() { return exporting::defaultLayoutPreset(); }
+
+TEST(PdfBlockPipeline, SceneNumbersInBothMarginsAndPageBreaks) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  PdfRenderOptions options;
+  options.includeSceneNumbers = true;
+  const Rendered r = renderToPdf({ExportBlock(ExportBlockType::sceneHeading, "INT. HOUSE - DAY"),
+                                  ExportBlock(ExportBlockType::sceneHeading, "EXT. YARD - DAY"),
+                                  ExportBlock(ExportBlockType::sceneHeading, "INT. BARN - NIGHT"),
+                                  ExportBlock(ExportBlockType::pageBreak, ""),
+                                  ExportBlock(ExportBlockType::action, "Later.")},
+                                 screenplay(), nullptr, options);
+  ASSERT_EQ(r.pages.size(), 2u);
+  std::vector<BlockWord> threes;
+  double barnTop = -1;
+  for (const BlockWord& w : r.pages[0]) {
+    if (w.text == QLatin1String("3")) threes.push_back(w);
+    if (w.text == QLatin1String("BARN")) barnTop = w.yMin;
+  }
+  ASSERT_EQ(threes.size(), 2u);
+  EXPECT_NEAR(threes[0].xMin, 0.75 * 72, 1);
+  EXPECT_NEAR(threes[1].xMax, 7.38 * 72, 1);
+  EXPECT_NEAR(threes[0].yMin, barnTop, 1);
+  EXPECT_EQ(pageWords(r, 1), QStringLiteral("Later."));
+}
+
+TEST(PdfBlockPipeline, ProsePageBreakIsASceneBreakOrTheThemesOrnament) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  const std::vector<ExportBlock> blocks = {ExportBlock(ExportBlockType::paragraph, "Before."),
+                                           ExportBlock(ExportBlockType::pageBreak, ""),
+                                           ExportBlock(ExportBlockType::paragraph, "After.")};
+  const Rendered plain = renderToPdf(blocks, prose());
+  ASSERT_EQ(plain.pages.size(), 1u);
+  EXPECT_EQ(pageWords(plain, 0), QStringLiteral("Before. * * * After."));
+  workspace::DesignTheme theme;
+  theme.sceneBreakOrnament = workspace::SceneBreakOrnament::asterism;
+  theme.openingParagraphStyle = workspace::OpeningParagraphStyle::plain;
+  const Rendered themed = renderToPdf(blocks, prose(), &theme);
+  EXPECT_EQ(pageWords(themed, 0), QStringLiteral("Before. \u2042 After."));
+}
+
+TEST(PdfBlockPipeline, RevisionMarksRightOfTheTextColumn) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  PdfRenderOptions options;
+  options.showRevisionMarks = true;
+  options.currentRevisionIndex = 2;
+  std::vector<ExportBlock> blocks;
+  for (const char* rev : {"1", "2", "3", "2.7"}) {
+    blocks.emplace_back(ExportBlockType::action, QStringLiteral("Rev%1").arg(rev),
+                        Json::parse(std::string(R"({"revisionIndex":)") + rev + "}"));
+  }
+  const Rendered r = renderToPdf(blocks, screenplay(), nullptr, options);
+  ASSERT_EQ(r.pages.size(), 1u);
+  std::vector<double> markTops, lineTops;
+  for (const BlockWord& w : r.pages[0]) {
+    if (w.text == QLatin1String("*")) {
+      EXPECT_GT(w.xMin, 612 - 72);
+      markTops.push_back(w.yMin);
+    } else {
+      lineTops.push_back(w.yMin);
+    }
+  }
+  ASSERT_EQ(lineTops.size(), 4u);
+  ASSERT_EQ(markTops.size(), 3u);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(markTops[std::size_t(k)], lineTops[std::size_t(k + 1)], 1);
+}
+
+TEST(PdfBlockPipeline, ListsAndOpenings) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  auto item = [](const char* kind, const char* text) {
+    return ExportBlock(ExportBlockType::paragraph, text, Json::parse(std::string(R"({"_listItemType":")") + kind + "\"}"));
+  };
+  const Rendered lists = renderToPdf({item("ordered", "first"), ExportBlock(ExportBlockType::paragraph, "aside"),
+                                      item("ordered", "second"), item("unordered", "loose"), item("ordered", "again")},
+                                     prose());
+  EXPECT_EQ(pageLines(lists, 0),
+            (QStringList{"1. first", "aside", "2. second", QStringLiteral("\u2022 loose"), "1. again"}));
+  workspace::DesignTheme theme;
+  theme.openingParagraphStyle = workspace::OpeningParagraphStyle::smallCapsLeadIn;
+  // An empty paragraph leaves the opening for the next one.
+  const Rendered opening = renderToPdf(
+      {ExportBlock(ExportBlockType::heading1, "One", Json::parse(R"({"sectionType":"chapter"})")),
+       ExportBlock(ExportBlockType::paragraph, ""), ExportBlock(ExportBlockType::paragraph, "The rain fell on the quiet harbour")},
+      prose(), &theme);
+  // The lead-in's letters are set one by one, so the reader sees them apart.
+  EXPECT_EQ(pageWords(opening, 0).remove(QLatin1Char(' ')), QStringLiteral("OneTHERAINFELLONTHEquietharbour"));
+}
+
+TEST(PdfBlockPipeline, FirstLineIndentDualDialogueAndStageLabels) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  // A first-line indent of half an inch moves the first line only.
+  QString longText;
+  for (int i = 0; i < 30; ++i) longText += QStringLiteral("word%1 ").arg(i);
+  const Rendered indented = renderToPdf(
+      {ExportBlock(ExportBlockType::paragraph, longText.trimmed(), Json::parse(R"({"sectionBodyFirstLineIndent":0.5})"))},
+      prose());
+  std::map<int, double> lineStart;
+  for (const BlockWord& w : indented.pages.at(0)) {
+    const int y = int(std::lround(w.yMin));
+    if (!lineStart.count(y) || w.xMin < lineStart[y]) lineStart[y] = w.xMin;
+  }
+  ASSERT_GE(lineStart.size(), 2u);
+  EXPECT_NEAR(lineStart.begin()->second, 72 + 36, 1);
+  EXPECT_NEAR(std::next(lineStart.begin())->second, 72, 1);
+  // Dual dialogue: the second speaker stands in the right half, level with the first.
+  const Rendered dual = renderToPdf({ExportBlock(ExportBlockType::characterName, "ANNA"),
+                                     ExportBlock(ExportBlockType::dialogue, "Left line."),
+                                     ExportBlock(ExportBlockType::dualDialogueStart, ""),
+                                     ExportBlock(ExportBlockType::characterName, "BORIS"),
+                                     ExportBlock(ExportBlockType::dialogue, "Right line."),
+                                     ExportBlock(ExportBlockType::dualDialogueEnd, "")},
+                                    screenplay());
+  double anna = -1, boris = -1, annaX = 0, borisX = 0;
+  for (const BlockWord& w : dual.pages.at(0)) {
+    if (w.text == QLatin1String("ANNA")) anna = w.yMin, annaX = w.xMin;
+    if (w.text == QLatin1String("BORIS")) boris = w.yMin, borisX = w.xMin;
+  }
+  EXPECT_NEAR(anna, boris, 1);
+  EXPECT_GT(borisX, annaX + 150);
+  // Stage play: the label, then its text from four inches off the page's edge.
+  const Rendered stage = renderToPdf({ExportBlock(ExportBlockType::atRise, "Lights up.")},
+                                     *exporting::getPresetById(u"stage_play"));
+  EXPECT_EQ(pageLines(stage, 0), (QStringList{"AT RISE:", "Lights up."}));
+  for (const BlockWord& w : stage.pages.at(0)) {
+    if (w.text == QLatin1String("Lights")) EXPECT_NEAR(w.xMin, 4 * 72, 1);
+  }
+}
+
+}  // namespace
+}  // namespace tellwick::export_pdf
