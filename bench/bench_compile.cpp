@@ -1,6 +1,6 @@
-// The first step of a compile on the shared ~100k-word manuscript: its 43
+// The first steps of a compile on the shared ~100k-word manuscript: its 43
 // chapters as stored documents (document JSON) turned into export blocks in
-// the prose layout. Beside it, the same manuscript through pandoc to DOCX,
+// the prose layout, and the whole block road of a prose PDF. Beside it, the same manuscript through pandoc to DOCX,
 // when pandoc is installed, measured in the same run.
 
 #include <benchmark/benchmark.h>
@@ -18,6 +18,8 @@
 
 #include "features/binder/domain/document_entity.h"
 #include "features/export/data/serializers/document_to_blocks_serializer.h"
+#include "features/export/domain/usecases/compile/compile_run.h"
+#include "features/export/domain/usecases/compile/strip_annotation_spans.h"
 #include "platform/json/json.h"
 
 namespace {
@@ -140,6 +142,39 @@ void BM_SerializeManuscript(benchmark::State& state) {
   state.counters["blocks"] = static_cast<double>(blocks);
 }
 BENCHMARK(BM_SerializeManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The block road of a prose PDF export: the 43 chapters (section type
+// chapter) serialized, given their sections under the default rules, their
+// tokens with two literal replacements and one pattern, and annotation
+// removal: everything the worker does before the writer.
+void BM_ProsePdfBlockRoad(benchmark::State& state) {
+  Manuscript& m = manuscript();
+  if (!m.error.isEmpty()) {
+    state.SkipWithError(m.error.toStdString().c_str());
+    return;
+  }
+  std::vector<binder::DocumentEntity> chapters = m.chapters;
+  for (binder::DocumentEntity& doc : chapters) doc.metadata = Json{{"sectionType", "chapter"}};
+  exporting::CompileTokenContext tokens;
+  tokens.projectTitle = tokens.title = "The Tide";
+  tokens.timestamp = QDateTime::currentDateTime();
+  tokens.replacements = {{"Mr.", "Mister", false}, {"--", "\u2014", false}, {"\\b(\\d+)%", "$1 percent", true}};
+  const exporting::DocumentToBlocksSerializer serializer(exporting::WritingLayoutType::prose, false);
+  std::size_t blocks = 0;
+  for (auto _ : state) {
+    auto serialized = exporting::serializeWithSectionBoundaries(chapters, {}, serializer);
+    if (!serialized) {
+      state.SkipWithError("a chapter could not be serialized");
+      return;
+    }
+    auto resolved = exporting::CompileTokenResolver().resolveBlocks(serialized->blocks, tokens);
+    auto stripped = exporting::stripAnnotationSpans(resolved);
+    blocks = stripped.size();
+    benchmark::DoNotOptimize(stripped);
+  }
+  state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_ProsePdfBlockRoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The peer: pandoc writing the whole manuscript as DOCX.
 void BM_PeerPandocDocx(benchmark::State& state) {

@@ -1,0 +1,411 @@
+#include "features/export/domain/usecases/compile/compile_run.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <exception>
+#include <unordered_set>
+#include <variant>
+
+#include "features/export/domain/entities/writing_layout_preset.h"
+#include "features/export/domain/usecases/compile/dialogue_page_break_handler.h"
+#include "features/export/domain/usecases/compile/section_boundary_processor.h"
+#include "features/export/domain/usecases/compile/strip_annotation_spans.h"
+#include "platform/log/debug_log.h"
+
+namespace tellwick::exporting {
+
+using binder::DocumentEntity;
+
+namespace {
+
+const QString kCompileRunFailed = QStringLiteral("Export failed");
+
+QString compileRunTitle(const DocumentEntity& document) { return QString::fromStdString(document.title); }
+
+// Bytes or text of a writer, or the failure text.
+using WriterOutput = std::variant<QByteArray, QString>;
+
+struct CompileRunOutput {
+  std::optional<WriterOutput> output;
+  std::optional<QString> error;
+  std::optional<QString> fontWarning;
+};
+
+std::optional<QByteArray> compileRunReadImage(const std::optional<QString>& path, const char* what) {
+  if (!path) return std::nullopt;
+  QFile file(*path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    logDebug(QStringLiteral("Failed to load %1 image: %2").arg(QLatin1String(what), file.errorString()));
+    return std::nullopt;
+  }
+  return file.readAll();
+}
+
+struct CompileRunBlocks {
+  std::vector<ExportBlock> blocks;
+  std::vector<DocumentBoundary> boundaries;
+};
+
+// Serializes by the table of the export run; an error names the document.
+Result<CompileRunBlocks, CompileReadError> compileRunSerialize(const CompileJob& job, WritingLayoutType layout,
+                                                               bool contd, bool headings) {
+  const DocumentToBlocksSerializer serializer(layout, contd);
+  if (headings) {
+    auto blocks = serializeProseWithHeadings(job.documents, serializer);
+    if (!blocks) return fail(blocks.error());
+    return CompileRunBlocks{std::move(*blocks), {}};
+  }
+  auto sections = serializeWithSectionBoundaries(job.documents, job.settings.sectionRules, serializer);
+  if (!sections) return fail(sections.error());
+  return CompileRunBlocks{std::move(sections->blocks), std::move(sections->boundaries)};
+}
+
+std::vector<ExportBlock> compileRunFinish(std::vector<ExportBlock> blocks, const CompileJob& job, bool stripAlways) {
+  blocks = CompileTokenResolver().resolveBlocks(blocks, job.tokens);
+  if (stripAlways || job.settings.stripAnnotations) blocks = stripAnnotationSpans(blocks);
+  return blocks;
+}
+
+QString compileRunReadError(const CompileReadError& error) {
+  return QStringLiteral("Could not read %1 for export").arg(error.documentTitle);
+}
+
+// The writer's own text goes to the log; the user reads the fixed one.
+CompileRunOutput compileRunWriterFailed(const ManuscriptWriterError& error) {
+  logDebug(QStringLiteral("ExportRun"), QStringLiteral("writer failed: ") + error.message);
+  return {std::nullopt, kCompileRunFailed, std::nullopt};
+}
+
+template <class T>
+CompileRunOutput compileRunFromWriter(Result<T, ManuscriptWriterError> result) {
+  if (!result) return compileRunWriterFailed(result.error());
+  return {WriterOutput(std::move(*result)), std::nullopt, std::nullopt};
+}
+
+CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& writers) {
+  const CompileSettings& s = job.settings;
+  const WritingLayoutPreset& preset = s.resolvedPreset();
+  const bool script = preset.type == WritingLayoutType::screenplay || preset.type == WritingLayoutType::stagePlay;
+  const bool tabletop = job.projectType == QLatin1String(kTabletopProjectType);
+  const std::optional<QString> title = s.resolvedTitle() ? s.resolvedTitle() : std::optional<QString>(job.projectTitle);
+  const QString plainTitle = s.customTitle.value_or(job.projectTitle);
+
+  const auto blocksFor = [&](WritingLayoutType layout, bool contd, bool headings,
+                             bool stripAlways) -> Result<CompileRunBlocks, CompileReadError> {
+    auto serialized = compileRunSerialize(job, layout, contd, headings);
+    if (!serialized) return serialized;
+    serialized->blocks = compileRunFinish(std::move(serialized->blocks), job, stripAlways);
+    return serialized;
+  };
+#define COMPILE_RUN_BLOCKS(var, ...)                                               \
+  auto var = blocksFor(__VA_ARGS__);                                               \
+  if (!var) return {std::nullopt, compileRunReadError(var.error()), std::nullopt}
+
+  switch (s.format) {
+    case ExportFormat::pdf: {
+      PdfExportRequest request;
+      request.author = s.resolvedAuthor();
+      request.designTheme = job.designTheme;
+      request.fontFamily = s.fontFamily;
+      request.includePageNumbers = s.includePageNumbers;
+      request.includeTitlePage = s.includeTitlePage;
+      request.namedStyles = job.namedStyles;
+      request.preset = pdfPresetFor(s);
+      request.title = title;
+      if (script) {
+        COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, false, false);
+        request.blocks = DialoguePageBreakHandler().applyPageBreakRules(serialized->blocks);
+        request.includeSceneNumbers = s.includeSceneNumbers;
+        request.showRevisionMarks = s.showRevisionMarks;
+        request.currentRevisionIndex = s.currentRevisionIndex;
+        request.titlePageData = s.titlePageData;
+      } else if (tabletop) {
+        COMPILE_RUN_BLOCKS(serialized, preset.type, false, true, false);
+        request.blocks = std::move(serialized->blocks);
+        request.includeTitlePage = true;
+      } else {
+        COMPILE_RUN_BLOCKS(serialized, preset.type, false, false, false);
+        request.blocks = std::move(serialized->blocks);
+        request.documentBoundaries = std::move(serialized->boundaries);
+        request.ornamentImageBytes = compileRunReadImage(job.ornamentImagePath, "ornament");
+        request.chapterImageBytes = compileRunReadImage(job.chapterImagePath, "chapter");
+      }
+      auto result = writers.exportPdf(request);
+      if (!result) return compileRunWriterFailed(result.error());
+      return {WriterOutput(result->bytes), std::nullopt, result->fontWarning};
+    }
+    case ExportFormat::epub: {
+      EpubExportRequest request;
+      request.authorName = s.authorName;
+      request.namedStyles = job.namedStyles;
+      request.preset = preset;
+      request.includeTableOfContents = s.includeTableOfContents;
+      request.title = plainTitle;
+      const bool headings = !script && tabletop;
+      COMPILE_RUN_BLOCKS(serialized, preset.type, script ? s.autoContd : false, headings, false);
+      request.blocks = std::move(serialized->blocks);
+      if (!script && !tabletop) {
+        request.designTheme = job.designTheme;
+        request.documentBoundaries = std::move(serialized->boundaries);
+      }
+      auto result = writers.exportEpub(request);
+      if (!result) return compileRunWriterFailed(result.error());
+      if (!result->success) {
+        const QString error = result->error.value_or(QString());
+        return {std::nullopt, error.isEmpty() ? QStringLiteral("EPUB export failed") : error, std::nullopt};
+      }
+      return {WriterOutput(result->bytes), std::nullopt, std::nullopt};
+    }
+    case ExportFormat::docx: {
+      COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, tabletop, false);
+      return compileRunFromWriter(writers.exportDocx({s.authorName, std::move(serialized->blocks),
+                                                      s.includeSceneNumbers, s.includeTableOfContents,
+                                                      job.namedStyles, preset, plainTitle}));
+    }
+    case ExportFormat::rtf: {
+      COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, tabletop, false);
+      return compileRunFromWriter(writers.exportRtf({s.resolvedAuthor(), std::move(serialized->blocks), s.fontFamily,
+                                                     s.includeTitlePage, s.sceneBreakMarker, s.fontSize,
+                                                     s.lineHeight, title}));
+    }
+    case ExportFormat::fountain: {
+      COMPILE_RUN_BLOCKS(serialized, WritingLayoutType::screenplay, s.autoContd, false, true);
+      return compileRunFromWriter(
+          writers.exportFountain({s.resolvedAuthor(), std::move(serialized->blocks), title, s.titlePageData}));
+    }
+    case ExportFormat::fdx: {
+      auto serialized = compileRunSerialize(job, WritingLayoutType::screenplay, s.autoContd, false);
+      if (!serialized) return {std::nullopt, compileRunReadError(serialized.error()), std::nullopt};
+      std::vector<ExportBlock> blocks;
+      if (!s.titlePageData || s.titlePageData->isEmpty()) {
+        const QString fdxTitle = title.value_or(QString());
+        const QString fdxAuthor = s.resolvedAuthor().value_or(QString());
+        if (!fdxTitle.isEmpty() || !fdxAuthor.isEmpty()) {
+          Json metadata = Json::object();
+          if (!fdxTitle.isEmpty()) metadata["title"] = fdxTitle.toStdString();
+          if (!fdxAuthor.isEmpty()) metadata["author"] = fdxAuthor.toStdString();
+          blocks.emplace_back(ExportBlockType::titlePage, fdxTitle, std::move(metadata));
+        }
+      }
+      blocks.insert(blocks.end(), serialized->blocks.begin(), serialized->blocks.end());
+      return compileRunFromWriter(
+          writers.exportFdx({compileRunFinish(std::move(blocks), job, true), s.includeSceneNumbers, s.titlePageData}));
+    }
+    case ExportFormat::markdown:
+    case ExportFormat::plainText: {
+      auto text = writers.exportMarkdown({job.documents, plainTitle});
+      if (!text) return compileRunFromWriter(std::move(text));
+      QString out = s.format == ExportFormat::plainText ? stripMarkdown(*text) : *text;
+      return {WriterOutput(CompileTokenResolver().resolveText(out, job.tokens)), std::nullopt, std::nullopt};
+    }
+  }
+#undef COMPILE_RUN_BLOCKS
+  return {std::nullopt, QStringLiteral("No content generated for export"), std::nullopt};
+}
+
+// A user's heading or emphasis mark that flanks a word.
+struct MarkdownStripRule {
+  QRegularExpression expression;
+  QString replacement;
+};
+
+const std::vector<MarkdownStripRule>& markdownStripRules() {
+  static const std::vector<MarkdownStripRule> rules{
+      {QRegularExpression(QStringLiteral("^#{1,6}[ \\t]+"), QRegularExpression::MultilineOption), QString()},
+      {QRegularExpression(QStringLiteral("\\*\\*(?=\\S)(.+?)(?<=\\S)\\*\\*")), QStringLiteral("\\1")},
+      {QRegularExpression(QStringLiteral("\\*(?=\\S)(.+?)(?<=\\S)\\*")), QStringLiteral("\\1")},
+      {QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{N}_])__(?=\\S)(.+?)(?<=\\S)__(?![\\p{L}\\p{N}_])")),
+       QStringLiteral("\\1")},
+      {QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{N}_])_(?=\\S)(.+?)(?<=\\S)_(?![\\p{L}\\p{N}_])")),
+       QStringLiteral("\\1")},
+      {QRegularExpression(QStringLiteral("\\[(.+?)\\]\\(.+?\\)")), QStringLiteral("\\1")},
+  };
+  return rules;
+}
+
+}  // namespace
+
+QString exportFormatLabel(ExportFormat format) {
+  switch (format) {
+    case ExportFormat::pdf: return QStringLiteral("PDF");
+    case ExportFormat::epub: return QStringLiteral("EPUB");
+    case ExportFormat::docx: return QStringLiteral("Word Document");
+    case ExportFormat::markdown: return QStringLiteral("Markdown");
+    case ExportFormat::plainText: return QStringLiteral("Plain Text");
+    case ExportFormat::fountain: return QStringLiteral("Fountain (.fountain)");
+    case ExportFormat::fdx: return QStringLiteral("Final Draft (.fdx)");
+    case ExportFormat::rtf: return QStringLiteral("Rich Text (.rtf)");
+  }
+  return QStringLiteral("PDF");
+}
+
+ExportFileType exportFileTypeFor(ExportFormat format) {
+  switch (format) {
+    case ExportFormat::pdf: return ExportFileType::pdf;
+    case ExportFormat::epub: return ExportFileType::epub;
+    case ExportFormat::docx: return ExportFileType::docx;
+    case ExportFormat::markdown: return ExportFileType::markdown;
+    default: return ExportFileType::plainText;
+  }
+}
+
+QString exportFileNameFor(const QString& title, ExportFormat format) {
+  QString name = FileSaver::generateFileName(title, exportFileTypeFor(format));
+  const char* extension = format == ExportFormat::rtf        ? ".rtf"
+                          : format == ExportFormat::fountain ? ".fountain"
+                          : format == ExportFormat::fdx      ? ".fdx"
+                                                             : nullptr;
+  if (!extension) return name;
+  if (name.endsWith(QLatin1String(".txt"))) name.chop(4);
+  return name + QLatin1String(extension);
+}
+
+std::vector<DocumentEntity> orderIncludedDocuments(
+    const std::vector<DocumentEntity>& documents, const DocumentIdSet& included,
+    const std::function<std::vector<DocumentEntity>(const std::vector<DocumentEntity>&)>& order) {
+  // The ordering rule keeps what is marked for compile: here that is exactly
+  // what the settings include, whatever the stored flags say.
+  std::vector<DocumentEntity> marked = documents;
+  for (DocumentEntity& d : marked) d.includeInCompile = included.contains(QString::fromStdString(d.id));
+  return order(marked);
+}
+
+CompileTokenContext buildTokenContext(const CompileSettings& settings, const QString& projectTitle,
+                                      const std::vector<DocumentEntity>& included, const QDateTime& now) {
+  CompileTokenContext context;
+  context.projectTitle = projectTitle;
+  context.title = settings.customTitle.value_or(projectTitle);
+  context.author = settings.authorName;
+  context.draftDate = settings.titlePageData ? settings.titlePageData->draftDate : std::nullopt;
+  for (const DocumentEntity& d : included) context.wordCount += d.wordCount;
+  context.timestamp = now;
+  context.replacements = settings.compileReplacements;
+  return context;
+}
+
+WritingLayoutPreset pdfPresetFor(const CompileSettings& settings) {
+  WritingLayoutPreset preset = settings.resolvedPreset();
+  switch (settings.pageSize) {
+    case PdfPageSize::letter: break;
+    case PdfPageSize::a4: preset.pageWidth = 8.27, preset.pageHeight = 11.69; break;
+    case PdfPageSize::a5: preset.pageWidth = 5.83, preset.pageHeight = 8.27; break;
+    case PdfPageSize::legal: preset.pageWidth = 8.5, preset.pageHeight = 14; break;
+  }
+  return preset;
+}
+
+QString stripMarkdown(const QString& text) {
+  QString out = text;
+  for (const MarkdownStripRule& rule : markdownStripRules()) out.replace(rule.expression, rule.replacement);
+  return out;
+}
+
+bool titlesMatchForDedup(const QString& documentTitle, const QString& headingText) {
+  const QString title = documentTitle.trimmed().toLower();
+  const QString heading = headingText.trimmed().toLower();
+  if (title.isEmpty() || heading.isEmpty()) return false;
+  if (title == heading) return true;
+  if (title.size() < 3) return false;
+  return title.startsWith(heading) || heading.startsWith(title);
+}
+
+Result<SerializedDocuments, CompileReadError> serializeWithSectionBoundaries(
+    const std::vector<DocumentEntity>& documents, const std::map<QString, SectionFormatRule>& rules,
+    const DocumentToBlocksSerializer& serializer) {
+  SerializedDocuments out;
+  std::vector<int> counts;
+  counts.reserve(documents.size());
+  bool anySectionType = false;
+  for (const DocumentEntity& d : documents) {
+    anySectionType = anySectionType || d.sectionType().has_value();
+    if (d.content.empty()) {
+      counts.push_back(0);
+      continue;
+    }
+    auto blocks = serializer.serialize(d.content);
+    if (!blocks) return fail(CompileReadError{compileRunTitle(d)});
+    counts.push_back(static_cast<int>(blocks->size()));
+    out.blocks.insert(out.blocks.end(), std::make_move_iterator(blocks->begin()),
+                      std::make_move_iterator(blocks->end()));
+  }
+  if (!rules.empty() || anySectionType) {
+    SectionedBlocks sectioned = SectionBoundaryProcessor().process(out.blocks, counts, documents, rules);
+    return SerializedDocuments{std::move(sectioned.blocks), std::move(sectioned.boundaries)};
+  }
+  for (std::size_t i = 0; i < documents.size(); ++i) out.boundaries.push_back({counts[i], compileRunTitle(documents[i])});
+  return out;
+}
+
+Result<std::vector<ExportBlock>, CompileReadError> serializeProseWithHeadings(
+    const std::vector<DocumentEntity>& documents, const DocumentToBlocksSerializer& serializer) {
+  std::vector<ExportBlock> out;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const DocumentEntity& d = documents[i];
+    const QString title = compileRunTitle(d);
+    const ExportBlockType heading = d.depth == 0   ? ExportBlockType::heading1
+                                    : d.depth == 1 ? ExportBlockType::heading2
+                                                   : ExportBlockType::heading3;
+    out.emplace_back(heading, title);
+    if (!d.content.empty()) {
+      auto blocks = serializer.serialize(d.content);
+      if (!blocks) return fail(CompileReadError{title});
+      bool checking = true;
+      std::vector<ExportBlock> held;
+      for (ExportBlock& block : *blocks) {
+        if (checking) {
+          if (block.type == ExportBlockType::blankLine) {
+            held.push_back(std::move(block));
+            continue;
+          }
+          checking = false;
+          if (isHeadingBlock(block.type) && titlesMatchForDedup(title, block.text)) {
+            held.clear();
+            continue;
+          }
+          for (ExportBlock& blank : held) out.push_back(std::move(blank));
+          held.clear();
+        }
+        out.push_back(std::move(block));
+      }
+      for (ExportBlock& blank : held) out.push_back(std::move(blank));
+    }
+    if (i + 1 < documents.size()) out.emplace_back(ExportBlockType::sceneBreak, QString());
+  }
+  return out;
+}
+
+CompileOutcome runCompile(const CompileJob& job, ManuscriptWriters& writers, FileSaver& saver,
+                          const ProgressReport& progress) {
+  CompileOutcome outcome;
+  try {
+    CompileRunOutput produced = compileRunProduce(job, writers);
+    outcome.fontWarning = produced.fontWarning;
+    if (produced.error) {
+      outcome.error = produced.error;
+      return outcome;
+    }
+    progress(QStringLiteral("Saving file..."), 0.7);
+    const QString name = exportFileNameFor(job.settings.customTitle.value_or(job.projectTitle), job.settings.format);
+    if (!produced.output) {
+      outcome.error = QStringLiteral("No content generated for export");
+      return outcome;
+    }
+    FileSaveResult saved = std::holds_alternative<QByteArray>(*produced.output)
+                               ? saver.saveFile(std::get<QByteArray>(*produced.output), name)
+                               : saver.saveString(std::get<QString>(*produced.output), name);
+    if (!saved.success) {
+      const QString error = saved.error.value_or(QString());
+      outcome.error = error.isEmpty() ? QStringLiteral("Failed to save file") : error;
+    }
+    outcome.saved = std::move(saved);
+  } catch (const std::exception& e) {
+    logDebug(QStringLiteral("ExportRun"), QStringLiteral("export failed: ") + QString::fromUtf8(e.what()));
+    outcome.error = kCompileRunFailed;
+  } catch (...) {
+    outcome.error = kCompileRunFailed;
+  }
+  return outcome;
+}
+
+}  // namespace tellwick::exporting

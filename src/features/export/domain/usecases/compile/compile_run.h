@@ -1,0 +1,96 @@
+#pragma once
+
+// The work of one export, from the included documents to a saved file, on
+// values only: the worker thread of the export run calls runCompile, and the
+// look-ups that need the database are done before it starts.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/export/file_saver.h"
+#include "features/binder/domain/document_entity.h"
+#include "features/export/data/serializers/document_to_blocks_serializer.h"
+#include "features/export/domain/entities/compile_settings.h"
+#include "features/export/domain/entities/document_boundary.h"
+#include "features/export/domain/manuscript_writers.h"
+#include "features/export/domain/usecases/compile/compile_token_resolver.h"
+
+namespace tellwick::exporting {
+
+// The project type text of a tabletop module.
+inline constexpr const char* kTabletopProjectType = "ttrpg_module";
+
+struct CompileJob {
+  CompileSettings settings;
+  // Only the included documents, already in manuscript order.
+  std::vector<binder::DocumentEntity> documents;
+  QString projectTitle;
+  NamedStyles namedStyles;
+  QString projectType;
+  std::optional<workspace::DesignTheme> designTheme;
+  CompileTokenContext tokens;
+  // The design theme's image files, found on the UI thread; read in the worker.
+  std::optional<QString> ornamentImagePath;
+  std::optional<QString> chapterImagePath;
+};
+
+struct CompileOutcome {
+  std::optional<FileSaveResult> saved;  // set when the save ran
+  std::optional<QString> error;         // why the run failed, in the user's words
+  std::optional<QString> fontWarning;   // the PDF font loader's substitution warning
+};
+
+// "Generating <label>..." for each format.
+QString exportFormatLabel(ExportFormat format);
+ExportFileType exportFileTypeFor(ExportFormat format);
+// The file name of an export: RTF, Fountain and Final Draft files are named as
+// plain text and then get their own extension.
+QString exportFileNameFor(const QString& title, ExportFormat format);
+
+// The included documents in the order of the manuscript: `order` is the
+// project's one ordering rule (binder tree, front matter first, back matter
+// last), applied to the documents whose ids the settings include.
+std::vector<binder::DocumentEntity> orderIncludedDocuments(
+    const std::vector<binder::DocumentEntity>& documents, const DocumentIdSet& included,
+    const std::function<std::vector<binder::DocumentEntity>(const std::vector<binder::DocumentEntity>&)>& order);
+
+CompileTokenContext buildTokenContext(const CompileSettings& settings, const QString& projectTitle,
+                                      const std::vector<binder::DocumentEntity>& included, const QDateTime& now);
+
+// The preset a PDF is laid out with: the settings' preset, with the chosen page
+// size when that is not letter (the preset's own margins kept).
+WritingLayoutPreset pdfPresetFor(const CompileSettings& settings);
+
+// Plain text from Markdown: heading marks at the start of a line, emphasis
+// that flanks a word and links go; "5 * 3 * 2" and "snake_case" stay.
+QString stripMarkdown(const QString& text);
+bool titlesMatchForDedup(const QString& documentTitle, const QString& headingText);
+
+// A document that could not be converted.
+struct CompileReadError {
+  QString documentTitle;
+};
+
+struct SerializedDocuments {
+  std::vector<ExportBlock> blocks;
+  std::vector<DocumentBoundary> boundaries;
+};
+
+Result<SerializedDocuments, CompileReadError> serializeWithSectionBoundaries(
+    const std::vector<binder::DocumentEntity>& documents, const std::map<QString, SectionFormatRule>& rules,
+    const DocumentToBlocksSerializer& serializer);
+Result<std::vector<ExportBlock>, CompileReadError> serializeProseWithHeadings(
+    const std::vector<binder::DocumentEntity>& documents, const DocumentToBlocksSerializer& serializer);
+
+using ProgressReport = std::function<void(const QString& status, double progress)>;
+
+// Everything after "Generating …": the block road, the writer and the save.
+// Reports "Saving file..." through `progress`; never throws.
+CompileOutcome runCompile(const CompileJob& job, ManuscriptWriters& writers, FileSaver& saver,
+                          const ProgressReport& progress);
+
+}  // namespace tellwick::exporting

@@ -1,0 +1,211 @@
+#include "features/export/domain/usecases/compile/section_boundary_processor.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace tellwick::exporting {
+
+using binder::SectionType;
+
+QString toRoman(int n) {
+  if (n < 1) return QString::number(n);
+  static const std::array<std::pair<int, const char*>, 13> numerals{{{1000, "M"},
+                                                                    {900, "CM"},
+                                                                    {500, "D"},
+                                                                    {400, "CD"},
+                                                                    {100, "C"},
+                                                                    {90, "XC"},
+                                                                    {50, "L"},
+                                                                    {40, "XL"},
+                                                                    {10, "X"},
+                                                                    {9, "IX"},
+                                                                    {5, "V"},
+                                                                    {4, "IV"},
+                                                                    {1, "I"}}};
+  QString out;
+  for (const auto& [value, letters] : numerals) {
+    while (n >= value) {
+      out += QLatin1String(letters);
+      n -= value;
+    }
+  }
+  return out;
+}
+
+SectionType compileSectionType(const binder::DocumentEntity& document) {
+  const std::optional<std::string> name = document.sectionType();
+  if (!name) return SectionType::chapter;
+  return binder::sectionTypeFromString(std::string_view(*name)).value_or(SectionType::chapter);
+}
+
+bool isHeadingBlock(ExportBlockType type) {
+  return type == ExportBlockType::heading1 || type == ExportBlockType::heading2 || type == ExportBlockType::heading3;
+}
+
+QString SectionBoundaryProcessor::numberToWord(int n) {
+  if (n < 1 || n > 99) return QString::number(n);
+  static const char* const ones[] = {"",        "One",     "Two",       "Three",    "Four",
+                                     "Five",    "Six",     "Seven",     "Eight",    "Nine",
+                                     "Ten",     "Eleven",  "Twelve",    "Thirteen", "Fourteen",
+                                     "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
+  static const char* const tens[] = {"", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
+  if (n < 20) return QLatin1String(ones[n]);
+  QString word = QLatin1String(tens[n / 10]);
+  if (n % 10 != 0) word += QLatin1Char('-') + QLatin1String(ones[n % 10]);
+  return word;
+}
+
+namespace {
+
+QString sectionNumberText(int n, NumberingScheme scheme) {
+  switch (scheme) {
+    case NumberingScheme::numeric: return QString::number(n);
+    case NumberingScheme::roman: return toRoman(n);
+    case NumberingScheme::spelledOut: return SectionBoundaryProcessor::numberToWord(n);
+    case NumberingScheme::none: break;
+  }
+  return {};
+}
+
+void sectionPutText(Json& json, const char* key, const std::optional<QString>& value) {
+  if (value) json[key] = value->toStdString();
+}
+
+void sectionPutNumber(Json& json, const char* key, const std::optional<double>& value) {
+  if (value) json[key] = *value;
+}
+
+}  // namespace
+
+QString SectionBoundaryProcessor::formatTitle(const QString& title, SectionType type, int number,
+                                              NumberingScheme scheme, const SectionFormatRule& rule) {
+  if (!rule.titlePrefix && !rule.titleSuffix) {
+    if (scheme == NumberingScheme::none) return title;
+    return QString::fromStdString(binder::sectionTypeLabel(type)) + QLatin1Char(' ') + sectionNumberText(number, scheme) +
+           QStringLiteral(": ") + title;
+  }
+  QString built = rule.titlePrefix.value_or(QString()) + sectionNumberText(number, scheme) +
+                  rule.titleSuffix.value_or(QString());
+  if (!built.isEmpty() && !built.endsWith(QLatin1Char(' '))) built += QLatin1Char(' ');
+  return built + title;
+}
+
+bool SectionBoundaryProcessor::titlesMatch(const QString& documentTitle, const QString& headingText) {
+  const QString title = documentTitle.trimmed().toLower();
+  const QString heading = headingText.trimmed().toLower();
+  if (title.isEmpty() || heading.isEmpty()) return false;
+  if (title == heading) return true;
+  return title.size() >= 3 && heading.contains(title);
+}
+
+Json SectionBoundaryProcessor::titleMetadata(const SectionFormatRule& rule) {
+  Json json = Json::object();
+  sectionPutText(json, "sectionTitleFontFamily", rule.titleFontFamily);
+  sectionPutNumber(json, "sectionTitleFontSize", rule.titleFontSize);
+  sectionPutText(json, "sectionTitleFontWeight", rule.titleFontWeight);
+  sectionPutText(json, "sectionTitleAlignment", rule.titleAlignment);
+  if (rule.titleCase) json["sectionTitleCase"] = titleCaseName(*rule.titleCase).toStdString();
+  sectionPutNumber(json, "sectionTitleSpaceAfter", rule.titleSpaceAfter);
+  return json;
+}
+
+Json SectionBoundaryProcessor::bodyMetadata(const SectionFormatRule& rule) {
+  Json json = Json::object();
+  sectionPutText(json, "sectionBodyFontFamily", rule.bodyFontFamily);
+  sectionPutNumber(json, "sectionBodyFontSize", rule.bodyFontSize);
+  sectionPutNumber(json, "sectionBodyLineHeight", rule.bodyLineHeight);
+  sectionPutText(json, "sectionBodyAlignment", rule.bodyAlignment);
+  sectionPutNumber(json, "sectionBodyFirstLineIndent", rule.bodyFirstLineIndent);
+  return json;
+}
+
+SectionedBlocks SectionBoundaryProcessor::process(const std::vector<ExportBlock>& blocks,
+                                                  const std::vector<int>& counts,
+                                                  const std::vector<binder::DocumentEntity>& documents,
+                                                  const std::map<QString, SectionFormatRule>& rules) const {
+  SectionedBlocks out;
+  if (documents.empty() || counts.size() != documents.size()) {
+    out.blocks = blocks;
+    return out;
+  }
+  out.blocks.reserve(blocks.size() + documents.size() * 2);
+  std::size_t position = 0;
+  bool firstSection = true;
+  std::map<SectionType, int> numbers;
+
+  for (std::size_t d = 0; d < documents.size(); ++d) {
+    const binder::DocumentEntity& document = documents[d];
+    const QString title = QString::fromStdString(document.title);
+    const std::size_t count = static_cast<std::size_t>(std::max(0, counts[d]));
+    if (count == 0 && !document.isFolder) {
+      out.boundaries.push_back({0, title});
+      continue;
+    }
+    const SectionType type = compileSectionType(document);
+    const auto stored = rules.find(QString::fromStdString(binder::sectionTypeName(type)));
+    const SectionFormatRule& rule = stored != rules.end() ? stored->second : defaultSectionRule(type);
+    const int number = ++numbers[type];
+    const std::size_t startSize = out.blocks.size();
+
+    if (rule.pageBreakBefore && !firstSection) out.blocks.emplace_back(ExportBlockType::pageBreak, QString());
+    const bool titled = rule.includeTitle && !title.isEmpty();
+    if (titled) {
+      Json metadata = Json::object();
+      metadata["sectionType"] = binder::sectionTypeName(type);
+      metadata["chapterIndex"] = number;
+      metadata.update(titleMetadata(rule));
+      out.blocks.emplace_back(ExportBlockType::heading1, formatTitle(title, type, number, rule.numberingScheme, rule),
+                              std::move(metadata));
+    }
+    if (!rule.separatorText.isEmpty() && !firstSection) {
+      Json metadata = Json::object();
+      sectionPutNumber(metadata, "sectionSeparatorSpaceBefore", rule.separatorSpaceBefore);
+      sectionPutNumber(metadata, "sectionSeparatorSpaceAfter", rule.separatorSpaceAfter);
+      out.blocks.emplace_back(ExportBlockType::sceneBreak, rule.separatorText, std::move(metadata));
+    }
+
+    const Json body = bodyMetadata(rule);
+    const bool markFirstParagraph = !body.empty() && rule.bodyFirstParaNoIndent.value_or(false);
+    bool firstParagraph = true;
+    bool checkingTitle = titled;
+    std::vector<ExportBlock> heldBlanks;
+    const std::size_t end = std::min(blocks.size(), position + count);
+    for (std::size_t i = std::min(position, blocks.size()); i < end; ++i) {
+      const ExportBlock& block = blocks[i];
+      if (checkingTitle) {
+        if (block.type == ExportBlockType::blankLine) {
+          heldBlanks.push_back(block);
+          continue;
+        }
+        checkingTitle = false;
+        if (isHeadingBlock(block.type) && titlesMatch(title, block.text)) {
+          heldBlanks.clear();
+          continue;
+        }
+        for (ExportBlock& blank : heldBlanks) out.blocks.push_back(std::move(blank));
+        heldBlanks.clear();
+      }
+      const bool bodyBlock = block.type == ExportBlockType::paragraph || block.type == ExportBlockType::action ||
+                             block.type == ExportBlockType::dialogue;
+      if (!body.empty() && bodyBlock) {
+        Json metadata = block.metadata.is_object() ? block.metadata : Json::object();
+        metadata.update(body);
+        if (markFirstParagraph && firstParagraph) metadata["sectionBodyFirstParaNoIndent"] = true;
+        firstParagraph = false;
+        out.blocks.emplace_back(block.type, block.text, std::move(metadata), block.characterName, block.spans);
+      } else {
+        out.blocks.push_back(block);
+      }
+    }
+    for (ExportBlock& blank : heldBlanks) out.blocks.push_back(std::move(blank));
+
+    out.boundaries.push_back({static_cast<int>(out.blocks.size() - startSize), title});
+    position += count;
+    firstSection = false;
+  }
+  for (std::size_t i = position; i < blocks.size(); ++i) out.blocks.push_back(blocks[i]);
+  return out;
+}
+
+}  // namespace tellwick::exporting

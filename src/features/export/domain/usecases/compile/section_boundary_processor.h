@@ -1,0 +1,48 @@
+#pragma once
+
+// Shapes the sections of a compile: each included document is one section,
+// which gets its page break, its numbered title and its separator by the
+// section rules, carries the rule's typography to the writers as block
+// metadata, and loses a leading heading that only repeats its title.
+
+#include <QString>
+#include <map>
+#include <vector>
+
+#include "features/binder/domain/document_entity.h"
+#include "features/binder/domain/section_type.h"
+#include "features/export/domain/entities/compile_settings.h"
+#include "features/export/domain/entities/document_boundary.h"
+#include "features/export/domain/entities/export_block.h"
+
+namespace tellwick::exporting {
+
+// The decimal text below 1; no upper bound (4000 gives MMMM).
+QString toRoman(int n);
+
+struct SectionedBlocks {
+  std::vector<ExportBlock> blocks;
+  std::vector<DocumentBoundary> boundaries;
+};
+
+class SectionBoundaryProcessor {
+ public:
+  // `counts[i]` blocks of `blocks` belong to `documents[i]`, in order.
+  SectionedBlocks process(const std::vector<ExportBlock>& blocks, const std::vector<int>& counts,
+                          const std::vector<binder::DocumentEntity>& documents,
+                          const std::map<QString, SectionFormatRule>& rules) const;
+
+  static QString formatTitle(const QString& title, binder::SectionType type, int number, NumberingScheme scheme,
+                             const SectionFormatRule& rule);
+  static bool titlesMatch(const QString& documentTitle, const QString& headingText);
+  // "Twenty-One"; the decimal text outside 1 to 99.
+  static QString numberToWord(int n);
+  static Json titleMetadata(const SectionFormatRule& rule);
+  static Json bodyMetadata(const SectionFormatRule& rule);
+};
+
+// The section type under the document's "sectionType", chapter otherwise.
+binder::SectionType compileSectionType(const binder::DocumentEntity& document);
+bool isHeadingBlock(ExportBlockType type);
+
+}  // namespace tellwick::exporting

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <mutex>
+
+#include "core/utils/manuscript_order.h"
+#include "features/export/bloc/export_run_cubit.h"
+#include "features/export/domain/usecases/compile/compile_run.h"
+#include "support/test_support.h"
+
+namespace tellwick::exporting {
+namespace {
+
+using binder::DocumentEntity;
+using tellwick::testing::waitUntil;
+
+// Records what each writer was handed and answers with fixed output.
+class RecordingWriters : public ManuscriptWriters {
+ public:
+  std::mutex lock;
+  std::vector<PdfExportRequest> pdf;
+  std::vector<FountainExportRequest> fountain;
+  std::vector<FdxExportRequest> fdx;
+  std::vector<RtfExportRequest> rtf;
+  std::vector<MarkdownExportRequest> markdown;
+  std::optional<QString> fontWarning;
+  EpubExportOutput epubOutput{true, "epub", std::nullopt};
+
+  Result<PdfExportOutput, ManuscriptWriterError> exportPdf(const PdfExportRequest& r) override {
+    std::lock_guard guard(lock);
+    pdf.push_back(r);
+    return PdfExportOutput{"%PDF", fontWarning};
+  }
+  Result<EpubExportOutput, ManuscriptWriterError> exportEpub(const EpubExportRequest&) override { return epubOutput; }
+  Result<QByteArray, ManuscriptWriterError> exportDocx(const DocxExportRequest&) override { return QByteArray("PK"); }
+  Result<QByteArray, ManuscriptWriterError> exportRtf(const RtfExportRequest& r) override {
+    std::lock_guard guard(lock);
+    rtf.push_back(r);
+    return QByteArray("{\\rtf1}");
+  }
+  Result<QString, ManuscriptWriterError> exportFountain(const FountainExportRequest& r) override {
+    std::lock_guard guard(lock);
+    fountain.push_back(r);
+    return QString("fountain");
+  }
+  Result<QString, ManuscriptWriterError> exportFdx(const FdxExportRequest& r) override {
+    std::lock_guard guard(lock);
+    fdx.push_back(r);
+    return QString("<FinalDraft/>");
+  }
+  Result<QString, ManuscriptWriterError> exportMarkdown(const MarkdownExportRequest& r) override {
+    std::lock_guard guard(lock);
+    markdown.push_back(r);
+    return QString("# " + r.title + "\n\n**<$wordcount>** words");
+  }
+};
+
+std::string runParagraphs(std::initializer_list<const char*> texts, bool annotated = false) {
+  Json nodes = Json::array();
+  for (const char* t : texts) {
+    Json spans = Json::array();
+    if (annotated) spans.push_back(Json{{"start", 0}, {"end", 1}, {"attribution", {{"type", "annotation"}, {"colorKey", "red"}}}});
+    nodes.push_back(Json{{"type", "paragraph"}, {"id", t}, {"text", {{"text", t}, {"spans", spans}}}});
+  }
+  return Json{{"version", 1}, {"nodes", nodes}}.dump();
+}
+
+DocumentEntity runDoc(const std::string& id, const std::string& title, std::string content, std::int64_t sortOrder,
+                      std::optional<std::string> parent = std::nullopt) {
+  DocumentEntity d;
+  d.id = id;
+  d.projectId = "p";
+  d.title = title;
+  d.content = std::move(content);
+  d.sortOrder = sortOrder;
+  d.parentId = std::move(parent);
+  d.depth = d.parentId ? 1 : 0;
+  d.wordCount = 10;
+  return d;
+}
+
+class ExportRunTest : public testing::TempDirTest {
+ protected:
+  std::shared_ptr<RecordingWriters> writers = std::make_shared<RecordingWriters>();
+
+  ExportRunServices services() {
+    ExportRunServices s;
+    s.writers = writers;
+    s.orderDocuments = [](const std::vector<DocumentEntity>& items) { return canonicalCompileOrder(items); };
+    s.fileSaver = [folder = path("Documents")] { return std::make_unique<IOFileSaver>(folder); };
+    s.now = [] { return QDateTime(QDate(2026, 3, 5), QTime(9, 5)); };
+    return s;
+  }
+
+  static CompileSettings settingsFor(ExportFormat format, const std::vector<DocumentEntity>& docs) {
+    CompileSettings s;
+    s.format = format;
+    for (const DocumentEntity& d : docs) s.includedDocumentIds.insert(QString::fromStdString(d.id));
+    return s;
+  }
+
+  // Runs to its end and gives every state it passed through.
+  std::vector<ExportRunState> run(const CompileSettings& settings, const std::vector<DocumentEntity>& docs,
+                                  const QString& projectTitle = "My Book") {
+    std::vector<ExportRunState> states;
+    ExportRunInput input{settings, docs, projectTitle, nullptr, "novel", std::nullopt};
+    auto cubit = std::make_unique<ExportRunCubit>(std::move(input), services());
+    states.push_back(cubit->state());
+    Subscription sub = cubit->stream().listen([&](const ExportRunState& s) { states.push_back(s); });
+    EXPECT_TRUE(waitUntil([&] { return cubit->state().phase != ExportPhase::exporting; }, 10000));
+    return states;
+  }
+};
+
+TEST_F(ExportRunTest, StatusSequenceOfAPdf) {
+  writers->fontWarning = "Font \"Courier Prime\" was replaced by Liberation Mono";
+  const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"Hello"}), 0)};
+  const auto states = run(settingsFor(ExportFormat::pdf, docs), docs);
+  std::vector<std::pair<QString, double>> seen;
+  for (const ExportRunState& s : states) seen.emplace_back(s.statusMessage, s.progress);
+  ASSERT_EQ(seen.size(), 3u);  // the first state is read before the listener: the run starts at once
+  const QString saved = QDir(path("Documents")).filePath("My_Book.pdf");
+  EXPECT_EQ(seen[1], (std::pair<QString, double>{"Saving file...", 0.7}));
+  EXPECT_EQ(seen[2], (std::pair<QString, double>{"Saved to " + saved, 1.0}));
+  EXPECT_EQ(states[0].statusMessage, "Generating PDF...");
+  EXPECT_EQ(states[0].progress, 0.2);
+  EXPECT_EQ(states.back().phase, ExportPhase::success);
+  EXPECT_EQ(states.back().savedFilePath, saved);
+  EXPECT_EQ(states.back().fontWarning, writers->fontWarning);
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "%PDF");
+  // Chapter documents get their numbered titles; the document boundaries go to the writer.
+  ASSERT_EQ(writers->pdf.size(), 1u);
+  EXPECT_EQ(writers->pdf[0].documentBoundaries, (std::vector<DocumentBoundary>{{1, "One"}}));
+}
+
+TEST_F(ExportRunTest, InitialStateBeforeTheRun) {
+  EXPECT_EQ(ExportRunState{}.statusMessage, "Preparing export...");
+  EXPECT_EQ(ExportRunState{}.progress, 0.0);
+  EXPECT_EQ(ExportRunState{}.phase, ExportPhase::exporting);
+}
+
+TEST_F(ExportRunTest, NothingIncluded) {
+  const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"Hello"}), 0)};
+  CompileSettings settings = settingsFor(ExportFormat::pdf, {});
+  settings.includedDocumentIds.insert("missing");
+  ExportRunCubit cubit({settings, docs, "My Book", nullptr, "novel", std::nullopt}, services());
+  EXPECT_EQ(cubit.state().phase, ExportPhase::error);
+  EXPECT_EQ(cubit.state().errorMessage, "No documents selected for export");
+  EXPECT_EQ(cubit.state().statusMessage, "Preparing export...");
+  EXPECT_FALSE(QDir(path("Documents")).exists() && !QDir(path("Documents")).isEmpty());
+}
+
+TEST_F(ExportRunTest, DocumentsCompileInBinderOrderFromTheIdsIncluded) {
+  DocumentEntity folderA = runDoc("fa", "Part A", "", 0);
+  folderA.isFolder = true;
+  folderA.metadata = Json{{"sectionType", "part"}};
+  DocumentEntity folderB = runDoc("fb", "Part B", "", 1);
+  folderB.isFolder = true;
+  folderB.metadata = Json{{"sectionType", "part"}};
+  // Listed as the database lists them: by sort order, so the folders' children interleave.
+  std::vector<DocumentEntity> docs{folderA,
+                                   runDoc("a0", "A0", runParagraphs({"a0"}), 0, "fa"),
+                                   runDoc("b0", "B0", runParagraphs({"b0"}), 0, "fb"),
+                                   folderB,
+                                   runDoc("a1", "A1", runParagraphs({"a1"}), 1, "fa"),
+                                   runDoc("b1", "B1", runParagraphs({"b1"}), 1, "fb")};
+  for (DocumentEntity& d : docs) d.includeInCompile = d.id != "b1";  // the stored flags play no part
+  CompileSettings settings = settingsFor(ExportFormat::pdf, docs);
+  const auto states = run(settings, docs);
+  ASSERT_EQ(states.back().phase, ExportPhase::success);
+  ASSERT_EQ(writers->pdf.size(), 1u);
+  QStringList paragraphs;
+  for (const ExportBlock& b : writers->pdf[0].blocks) {
+    if (b.type == ExportBlockType::paragraph) paragraphs << b.text;
+  }
+  EXPECT_EQ(paragraphs, (QStringList{"a0", "a1", "b0", "b1"}));
+}
+
+TEST_F(ExportRunTest, ScriptFormatsNeverCarryAnnotations) {
+  const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"INT. HOUSE - DAY", "Text"}, true), 0)};
+  for (ExportFormat format : {ExportFormat::fountain, ExportFormat::fdx, ExportFormat::pdf}) {
+    CompileSettings settings = settingsFor(format, docs);
+    settings.stripAnnotations = false;
+    ASSERT_EQ(run(settings, docs).back().phase, ExportPhase::success);
+  }
+  const auto annotations = [](const std::vector<ExportBlock>& blocks) {
+    int n = 0;
+    for (const ExportBlock& b : blocks) {
+      for (const InlineSpan& s : b.spans) n += s.style == InlineStyle::annotation;
+    }
+    return n;
+  };
+  ASSERT_EQ(writers->fountain.size(), 1u);
+  ASSERT_EQ(writers->fdx.size(), 1u);
+  EXPECT_EQ(annotations(writers->fountain[0].blocks), 0);
+  EXPECT_EQ(annotations(writers->fdx[0].blocks), 0);
+  EXPECT_EQ(writers->fdx[0].blocks.front().type, ExportBlockType::titlePage);
+  EXPECT_EQ(writers->fdx[0].blocks.front().metadata, (Json{{"title", "My Book"}}));
+  EXPECT_EQ(annotations(writers->pdf[0].blocks), 2);  // kept unless the settings strip them
+}
+
+TEST_F(ExportRunTest, PdfPageSizeReachesTheWriter) {
+  const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"Hello"}), 0)};
+  CompileSettings settings = settingsFor(ExportFormat::pdf, docs);
+  settings.pageSize = PdfPageSize::a4;
+  settings.layoutPresetId = "screenplay";
+  ASSERT_EQ(run(settings, docs).back().phase, ExportPhase::success);
+  settings.pageSize = PdfPageSize::letter;
+  settings.layoutPresetId = "prose_manuscript_a4";
+  ASSERT_EQ(run(settings, docs).back().phase, ExportPhase::success);
+  ASSERT_EQ(writers->pdf.size(), 2u);
+  EXPECT_EQ(writers->pdf[0].preset.pageWidth, 8.27);
+  EXPECT_EQ(writers->pdf[0].preset.pageHeight, 11.69);
+  EXPECT_EQ(writers->pdf[0].preset.marginLeft, 1.5);
+  EXPECT_EQ(writers->pdf[1].preset.pageWidth, 8.27);  // letter keeps the preset's own page
+  settings.pageSize = PdfPageSize::legal;
+  EXPECT_EQ(pdfPresetFor(settings).pageHeight, 14);
+  settings.pageSize = PdfPageSize::a5;
+  EXPECT_EQ(pdfPresetFor(settings).pageWidth, 5.83);
+}
+
+TEST_F(ExportRunTest, FileNamesOfSuccessiveExports) {
+  const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"Hello"}), 0)};
+  const auto md = run(settingsFor(ExportFormat::markdown, docs), docs);
+  const auto rtf1 = run(settingsFor(ExportFormat::rtf, docs), docs);
+  const auto rtf2 = run(settingsFor(ExportFormat::rtf, docs), docs);
+  EXPECT_EQ(QFileInfo(*md.back().savedFilePath).fileName(), "My_Book.md");
+  EXPECT_EQ(QFileInfo(*rtf1.back().savedFilePath).fileName(), "My_Book.rtf");
+  EXPECT_EQ(QFileInfo(*rtf2.back().savedFilePath).fileName(), "My_Book (1).rtf");
+  // The Markdown text goes through the tokens after the writer.
+  QFile file(*md.back().savedFilePath);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "# My Book\n\n**10** words");
+  EXPECT_EQ(exportFileNameFor("Draft.TXT", ExportFormat::plainText), "Draft.TXT");
+  EXPECT_EQ(exportFileNameFor("Draft.TXT", ExportFormat::rtf), "Draft.TXT.rtf");
+  EXPECT_EQ(exportFileNameFor("Draft", ExportFormat::fountain), "Draft.fountain");
+}
+
+TEST_F(ExportRunTest, UnreadableDocumentsAndRetry) {
+  // A number where text belongs reads as that value's default.
+  const std::string wrongKind = R"({"nodes":[{"type":"paragraph","text":{"text":42,"spans":[]}},
+                                             {"type":"paragraph","text":"fine"}]})";
+  std::vector<DocumentEntity> docs{runDoc("a", "One", wrongKind, 0)};
+  ASSERT_EQ(run(settingsFor(ExportFormat::pdf, docs), docs).back().phase, ExportPhase::success);
+
+  const std::string tooDeep = std::string(300, '[') + std::string(300, ']');
+  docs.push_back(runDoc("b", "The Deep", tooDeep, 1));
+  ExportRunCubit cubit({settingsFor(ExportFormat::pdf, docs), docs, "My Book", nullptr, "novel", std::nullopt},
+                       services());
+  ASSERT_TRUE(waitUntil([&] { return cubit.state().phase != ExportPhase::exporting; }, 10000));
+  EXPECT_EQ(cubit.state().phase, ExportPhase::error);
+  EXPECT_EQ(cubit.state().statusMessage, "Export failed");
+  EXPECT_EQ(cubit.state().errorMessage, "Could not read The Deep for export");
+  cubit.retry();
+  EXPECT_EQ(cubit.state().phase, ExportPhase::exporting);
+  ASSERT_TRUE(waitUntil([&] { return cubit.state().phase != ExportPhase::exporting; }, 10000));
+  EXPECT_EQ(cubit.state().errorMessage, "Could not read The Deep for export");
+}
+
+TEST_F(ExportRunTest, FailuresAfterTheWriter) {
+  const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"Hello"}), 0)};
+  writers->epubOutput = {false, {}, std::nullopt};
+  EXPECT_EQ(run(settingsFor(ExportFormat::epub, docs), docs).back().errorMessage, "EPUB export failed");
+  writers->epubOutput = {false, {}, QString("bad cover")};
+  EXPECT_EQ(run(settingsFor(ExportFormat::epub, docs), docs).back().errorMessage, "bad cover");
+  // A documents folder that cannot be made.
+  QFile blocker(path("Documents"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const auto failed = run(settingsFor(ExportFormat::docx, docs), docs);
+  EXPECT_EQ(failed.back().phase, ExportPhase::error);
+  EXPECT_EQ(failed.back().statusMessage, "Export failed");
+  EXPECT_TRUE(failed.back().errorMessage->startsWith("Failed to save file: "));
+}
+
+TEST_F(ExportRunTest, AResultAfterCloseChangesNothing) {
+  const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"Hello"}), 0)};
+  ExportRunCubit cubit({settingsFor(ExportFormat::pdf, docs), docs, "My Book", nullptr, "novel", std::nullopt},
+                       services());
+  const ExportRunState before = cubit.state();
+  cubit.close();
+  // The worker still finishes and its result still arrives, to a closed holder.
+  EXPECT_TRUE(waitUntil([&] { return cubit.running().isFinished(); }, 10000));
+  EXPECT_EQ(cubit.state(), before);
+  (void)waitUntil([] { return false; }, 100);  // late queued progress lands too
+  EXPECT_EQ(cubit.state(), before);
+}
+
+TEST(StripMarkdown, MarksThatFlankWords) {
+  EXPECT_EQ(stripMarkdown("## Title\nIssue # 5 and #tag\n**bold** *it* __u__ _e_ [link](http://x)"),
+            "Title\nIssue # 5 and #tag\nbold it u e link");
+  EXPECT_EQ(stripMarkdown("snake_case_name and 5 * 3 * 2"), "snake_case_name and 5 * 3 * 2");
+  EXPECT_EQ(stripMarkdown("*a\nb*"), "*a\nb*");
+}
+
+TEST(TitlesMatchForDedup, Cases) {
+  EXPECT_TRUE(titlesMatchForDedup("Chapter One", "chapter one"));
+  EXPECT_TRUE(titlesMatchForDedup("Chapter One", "Chapter"));
+  EXPECT_TRUE(titlesMatchForDedup("Cave", "Cave of Wonders"));
+  EXPECT_FALSE(titlesMatchForDedup("Up", "Upper"));
+  EXPECT_FALSE(titlesMatchForDedup("Cave", "The Cave"));
+}
+
+}  // namespace
+}  // namespace tellwick::exporting

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "features/export/domain/usecases/compile/section_boundary_processor.h"
+
+namespace tellwick::exporting {
+namespace {
+
+using binder::DocumentEntity;
+
+DocumentEntity sectionDoc(const std::string& title, const char* sectionType = nullptr, bool folder = false) {
+  DocumentEntity d;
+  d.id = "id-" + title;
+  d.title = title;
+  d.isFolder = folder;
+  if (sectionType) d.metadata = Json{{"sectionType", sectionType}};
+  return d;
+}
+
+ExportBlock para(const QString& text) { return ExportBlock(ExportBlockType::paragraph, text); }
+
+std::vector<QString> texts(const std::vector<ExportBlock>& blocks) {
+  std::vector<QString> out;
+  for (const ExportBlock& b : blocks) out.push_back(exportBlockTypeName(b.type) + ":" + b.text);
+  return out;
+}
+
+const SectionBoundaryProcessor kProcessor;
+
+TEST(SectionBoundaryProcessor, ChaptersWithoutRulesGetNumberedTitlesAndBreaks) {
+  const auto result = kProcessor.process({para("a"), para("b"), para("c")}, {1, 1, 1},
+                                         {sectionDoc("One"), sectionDoc("Two"), sectionDoc("Three")}, {});
+  EXPECT_EQ(texts(result.blocks), (std::vector<QString>{"heading1:Chapter 1: One", "paragraph:a", "pageBreak:",
+                                                        "heading1:Chapter 2: Two", "paragraph:b", "pageBreak:",
+                                                        "heading1:Chapter 3: Three", "paragraph:c"}));
+  EXPECT_EQ(result.blocks[0].metadata, (Json{{"sectionType", "chapter"}, {"chapterIndex", 1}}));
+  EXPECT_EQ(result.boundaries,
+            (std::vector<DocumentBoundary>{{2, "One"}, {3, "Two"}, {3, "Three"}}));
+}
+
+TEST(SectionBoundaryProcessor, EmptyDocumentsAndFolders) {
+  // An empty chapter gives only its boundary, is not counted and is not the first section.
+  const auto result = kProcessor.process({para("x"), para("y")}, {0, 1, 0, 1},
+                                         {sectionDoc("Blank"), sectionDoc("First"), sectionDoc("Rising", "part", true),
+                                          sectionDoc("Second")},
+                                         {});
+  EXPECT_EQ(texts(result.blocks),
+            (std::vector<QString>{"heading1:Chapter 1: First", "paragraph:x", "pageBreak:", "heading1:Rising",
+                                  "pageBreak:", "heading1:Chapter 2: Second", "paragraph:y"}));
+  EXPECT_EQ(result.blocks[3].metadata.at("chapterIndex"), 1);
+  EXPECT_EQ(result.boundaries,
+            (std::vector<DocumentBoundary>{{0, "Blank"}, {2, "First"}, {2, "Rising"}, {3, "Second"}}));
+}
+
+TEST(SectionBoundaryProcessor, ScenesAreSeparatedWithoutTitles) {
+  const auto result = kProcessor.process({para("a"), para("b")}, {1, 1},
+                                         {sectionDoc("S1", "scene"), sectionDoc("S2", "scene")}, {});
+  EXPECT_EQ(texts(result.blocks), (std::vector<QString>{"paragraph:a", "sceneBreak:* * *", "paragraph:b"}));
+}
+
+TEST(SectionBoundaryProcessor, LeadingTitleHeadingIsDropped) {
+  const struct {
+    std::vector<ExportBlock> blocks;
+    std::vector<QString> expected;
+  } cases[] = {
+      {{ExportBlock(ExportBlockType::blankLine, ""), ExportBlock(ExportBlockType::heading2, " storm "), para("p")},
+       {"heading1:Chapter 1: Storm", "paragraph:p"}},
+      {{ExportBlock(ExportBlockType::heading1, "The Storm Breaks"), para("p")}, {"heading1:Chapter 1: Storm", "paragraph:p"}},
+      {{para("p"), ExportBlock(ExportBlockType::heading1, "Storm")},
+       {"heading1:Chapter 1: Storm", "paragraph:p", "heading1:Storm"}},
+      {{ExportBlock(ExportBlockType::blankLine, ""), para("p")}, {"heading1:Chapter 1: Storm", "blankLine:", "paragraph:p"}},
+      {{ExportBlock(ExportBlockType::blankLine, "")}, {"heading1:Chapter 1: Storm", "blankLine:"}},
+  };
+  for (const auto& c : cases) {
+    const auto result = kProcessor.process(c.blocks, {static_cast<int>(c.blocks.size())}, {sectionDoc("Storm")}, {});
+    EXPECT_EQ(texts(result.blocks), c.expected);
+  }
+  // A two-letter title only matches an equal heading.
+  EXPECT_TRUE(SectionBoundaryProcessor::titlesMatch("Up", " up"));
+  EXPECT_FALSE(SectionBoundaryProcessor::titlesMatch("Up", "Upwards"));
+  EXPECT_FALSE(SectionBoundaryProcessor::titlesMatch("", ""));
+}
+
+TEST(SectionBoundaryProcessor, TitleFormats) {
+  using binder::SectionType;
+  SectionFormatRule plain;
+  SectionFormatRule book;
+  book.titlePrefix = "Book ";
+  book.titleSuffix = " \u2014";
+  SectionFormatRule emptyPrefix;
+  emptyPrefix.titlePrefix = "";
+  const struct {
+    SectionType type;
+    int n;
+    NumberingScheme scheme;
+    const SectionFormatRule& rule;
+    QString expected;
+  } cases[] = {
+      {SectionType::chapter, 3, NumberingScheme::numeric, plain, "Chapter 3: Storm"},
+      {SectionType::part, 4, NumberingScheme::roman, plain, "Part IV: Storm"},
+      {SectionType::chapter, 21, NumberingScheme::spelledOut, plain, "Chapter Twenty-One: Storm"},
+      {SectionType::aboutAuthor, 2, NumberingScheme::numeric, plain, "About the Author 2: Storm"},
+      {SectionType::chapter, 5, NumberingScheme::none, plain, "Storm"},
+      {SectionType::chapter, 2, NumberingScheme::roman, book, "Book II \u2014 Storm"},
+      {SectionType::chapter, 3, NumberingScheme::numeric, emptyPrefix, "3 Storm"},
+      {SectionType::chapter, 3, NumberingScheme::none, emptyPrefix, "Storm"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SectionBoundaryProcessor::formatTitle("Storm", c.type, c.n, c.scheme, c.rule), c.expected);
+  }
+  EXPECT_EQ(toRoman(1994), "MCMXCIV");
+  EXPECT_EQ(toRoman(0), "0");
+  EXPECT_EQ(toRoman(-3), "-3");
+  EXPECT_EQ(toRoman(4000), "MMMM");
+  for (auto [n, word] : std::vector<std::pair<int, QString>>{
+           {0, "0"}, {100, "100"}, {-1, "-1"}, {21, "Twenty-One"}, {90, "Ninety"}, {13, "Thirteen"}}) {
+    EXPECT_EQ(SectionBoundaryProcessor::numberToWord(n), word);
+  }
+}
+
+TEST(SectionBoundaryProcessor, RuleMetadataLandsOnTitleSeparatorAndBodyBlocks) {
+  SectionFormatRule rule;
+  rule.pageBreakBefore = true;
+  rule.numberingScheme = NumberingScheme::numeric;
+  rule.separatorText = "~";
+  rule.separatorSpaceBefore = 6;
+  rule.titleFontSize = 20;
+  rule.titleCase = TitleCase::uppercase;
+  rule.bodyFontSize = 11;
+  rule.bodyFirstParaNoIndent = true;
+  ExportBlock dialogue(ExportBlockType::dialogue, "Hi", Json{{"own", 1}, {"sectionBodyFontSize", 99}}, QString("ANN"),
+                       {InlineSpan(0, 2, InlineStyle::bold)});
+  const std::vector<ExportBlock> blocks{ExportBlock(ExportBlockType::heading2, "Other"), para("p1"), dialogue,
+                                        ExportBlock(ExportBlockType::blankLine, ""),
+                                        ExportBlock(ExportBlockType::action, "act"), para("p2")};
+  const auto result = kProcessor.process(blocks, {1, 5}, {sectionDoc("A"), sectionDoc("B")}, {{"chapter", rule}});
+  ASSERT_EQ(result.blocks.size(), 10u);
+  EXPECT_EQ(result.blocks[0].metadata,
+            (Json{{"sectionType", "chapter"}, {"chapterIndex", 1}, {"sectionTitleFontSize", 20.0},
+                  {"sectionTitleCase", "uppercase"}}));
+  EXPECT_EQ(result.blocks[1].metadata, Json::object());  // the heading is not body text
+  EXPECT_EQ(texts(result.blocks)[2], "pageBreak:");
+  EXPECT_EQ(texts(result.blocks)[4], "sceneBreak:~");  // the separator follows the title
+  EXPECT_EQ(result.blocks[4].metadata, (Json{{"sectionSeparatorSpaceBefore", 6.0}}));
+  EXPECT_EQ(result.blocks[5].metadata, (Json{{"sectionBodyFontSize", 11.0}, {"sectionBodyFirstParaNoIndent", true}}));
+  EXPECT_EQ(result.blocks[6].metadata, (Json{{"own", 1}, {"sectionBodyFontSize", 11.0}}));
+  EXPECT_EQ(result.blocks[6].characterName, QString("ANN"));
+  EXPECT_EQ(result.blocks[6].spans, dialogue.spans);
+  EXPECT_EQ(result.blocks[7].metadata, Json::object());
+  EXPECT_EQ(result.blocks[8].metadata, (Json{{"sectionBodyFontSize", 11.0}}));
+  EXPECT_EQ(result.blocks[9].metadata, (Json{{"sectionBodyFontSize", 11.0}}));
+}
+
+TEST(SectionBoundaryProcessor, MismatchedCountsAndLeftoverBlocks) {
+  const auto mismatched = kProcessor.process({para("a")}, {1, 1}, {sectionDoc("A")}, {});
+  EXPECT_EQ(texts(mismatched.blocks), (std::vector<QString>{"paragraph:a"}));
+  EXPECT_TRUE(mismatched.boundaries.empty());
+  const auto leftover = kProcessor.process({para("a"), para("z")}, {1}, {sectionDoc("A", "asIs")}, {});
+  EXPECT_EQ(texts(leftover.blocks), (std::vector<QString>{"paragraph:a", "paragraph:z"}));
+}
+
+}  // namespace
+}  // namespace tellwick::exporting
