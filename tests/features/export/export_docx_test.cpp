@@ -242,13 +242,13 @@ TEST(DocxTabletop, Renderers) {
 }
 
 TEST(ExportDocxParts, StylesHeaderAndSection) {
-  editor::StyleDefinition paragraph{QStringLiteral("a1b2-c3"), QStringLiteral("p"), QStringLiteral("Quote & Co"),
-                                    editor::StyleType::paragraph,
+  StyleDefinition paragraph{QStringLiteral("a1b2-c3"), QStringLiteral("p"), QStringLiteral("Quote & Co"),
+                                    StyleType::paragraph,
                                     Json{{"alignment", "justify"}, {"indent", 0.5}, {"color", "#80FF0000"}}};
-  editor::StyleDefinition character{QStringLiteral("a1b2-c3"), QStringLiteral("p"), QStringLiteral("Loud"),
-                                    editor::StyleType::character, Json{{"bold", false}}};
-  editor::StyleDefinition empty{QStringLiteral("zz"), QStringLiteral("p"), QStringLiteral("Empty"),
-                                editor::StyleType::paragraph, Json::object()};
+  StyleDefinition character{QStringLiteral("a1b2-c3"), QStringLiteral("p"), QStringLiteral("Loud"),
+                                    StyleType::character, Json{{"bold", false}}};
+  StyleDefinition empty{QStringLiteral("zz"), QStringLiteral("p"), QStringLiteral("Empty"),
+                                StyleType::paragraph, Json::object()};
   const QString styles = ExportDocx::stylesXml(docxPreset("prose_manuscript_us"), {paragraph, character, empty});
   const QStringList el = docxElements(styles);
   EXPECT_TRUE(el.contains("w:style w:type=paragraph w:customStyle=1 w:styleId=nsa1b2c3"));

@@ -11,7 +11,7 @@
 
 #include "platform/json/json_fwd.h"
 
-namespace tellwick::editor {
+namespace tellwick {
 
 enum class StyleType { paragraph, character };
 
@@ -23,4 +23,4 @@ struct StyleDefinition {
   Json formatting = Json::object();
 };
 
-}  // namespace tellwick::editor
+}  // namespace tellwick

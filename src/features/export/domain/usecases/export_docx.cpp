@@ -12,8 +12,6 @@ namespace tellwick::exporting {
 namespace {
 
 using T = ExportBlockType;
-using editor::StyleDefinition;
-using editor::StyleType;
 
 constexpr QLatin1String kDocxDeclaration("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
 constexpr QLatin1String kDocxMainNs("http://schemas.openxmlformats.org/wordprocessingml/2006/main");

@@ -22,7 +22,7 @@ struct DocxExportOptions {
   std::optional<QString> author;
   bool includeSceneNumbers = false;
   bool includeTableOfContents = false;
-  std::vector<editor::StyleDefinition> namedStyles;
+  std::vector<StyleDefinition> namedStyles;
   WritingLayoutPreset preset;
   QString title;
 };
@@ -43,7 +43,7 @@ class ExportDocx {
   static QString contentTypesXml(bool hasNotes);
   static QString packageRelsXml();
   static QString documentRelsXml(bool hasNotes);
-  static QString stylesXml(const WritingLayoutPreset& preset, const std::vector<editor::StyleDefinition>& namedStyles);
+  static QString stylesXml(const WritingLayoutPreset& preset, const std::vector<StyleDefinition>& namedStyles);
   static QString headerXml(const std::optional<QString>& author, const QString& title, const WritingLayoutPreset& preset);
   static QString footnotesXml(const std::vector<FootnoteEntry>& notes, const WritingLayoutPreset& preset);
 };
