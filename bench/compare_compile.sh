@@ -57,6 +57,8 @@ fi
 
 # PDF: LibreOffice converting pandoc's DOCX, or ours when pandoc is missing.
 pdf_ours=$(ours_ms 'BM_CompileToFile/format:0/')
+pdf_ours_text=${pdf_ours:+$pdf_ours ms}
+pdf_ours_text=${pdf_ours_text:-not measured (bench_compile has no PDF case yet)}
 if command -v soffice >/dev/null 2>&1; then
   source_docx="$WORK/pandoc.docx"
   source_name="pandoc's DOCX"
@@ -70,8 +72,8 @@ if command -v soffice >/dev/null 2>&1; then
     pdf_theirs=$(median3 soffice "-env:UserInstallation=file://$profile" --headless --convert-to pdf --outdir "$WORK" "$source_docx")
     pages=$(pdfinfo "$WORK/pandoc.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
     per_page=$(awk -v t="${pdf_theirs:-0}" -v p="${pages:-0}" 'BEGIN { if (p > 0) printf "%.1f", t / p; else print "n/a" }')
-    echo "PDF: ours ${pdf_ours:-not in bench_compile} ms, LibreOffice ${pdf_theirs:-failed} ms converting ${source_name} (${pages:-?} pages, ${per_page} ms a page), ratio $(ratio "${pdf_ours:-0}" "${pdf_theirs:-0}"), goal >= 5 per page"
+    echo "PDF: ours ${pdf_ours_text}, LibreOffice ${pdf_theirs:-failed} ms converting ${source_name} (${pages:-?} pages, ${per_page} ms a page), ratio $(ratio "${pdf_ours:-0}" "${pdf_theirs:-0}"), goal >= 5 per page"
   fi
 else
-  echo "PDF: ours ${pdf_ours:-not in bench_compile} ms; LibreOffice is not installed (apt-get install libreoffice-writer-nogui)"
+  echo "PDF: ours ${pdf_ours_text}; LibreOffice is not installed (apt-get install libreoffice-writer-nogui)"
 fi
