@@ -185,6 +185,7 @@ TEST(DocxParagraphs, DualDialogueTable) {
   EXPECT_EQ(xml.filter("w:tcW w:w=4320 w:type=dxa").size(), 2);
   EXPECT_EQ(xml.filter(QRegularExpression("w:val=none w:sz=0 w:space=0 w:color=auto")).size(), 6);
   EXPECT_EQ(xml.filter(QRegularExpression("^w:p$")).size(), 3);  // two in the left cell, one empty on the right
+  EXPECT_TRUE(xml.filter("w:ind").isEmpty()) << "cells take no page indents";
 }
 
 TEST(DocxTabletop, Renderers) {
@@ -394,12 +395,12 @@ TEST_F(ExportDocxOutside, PartsListXmlAndLibreOffice) {
   };
   inOrder(testing::pdfText(path("prose.pdf")), {"The Tide", "by Ana Ruiz", "Chapter One", "First paragraph, with a note",
                                                 kDocxSpecial, "Last paragraph.", "The note text."});
-  // The narrow table columns wrap word by word, and a reader takes the
-  // cells in its own order: the pair is checked for its words only.
+  // A reader takes the two cells in its own order: the pair is checked for
+  // its paragraphs only.
   const QString scriptText = testing::pdfText(path("script.pdf")).simplified();
   inOrder(scriptText, {"INT. LAB - NIGHT", "Rain hammers the glass.", "EXT. ROOF - DAY", "AT RISE: The roof is empty.",
                        "FADE OUT."});
-  for (const char* cell : {"ANA", "We go now .", "BO", "Not yet ."}) EXPECT_TRUE(scriptText.contains(QLatin1String(cell))) << cell;
+  for (const char* cell : {"ANA", "We go now.", "BO", "Not yet."}) EXPECT_TRUE(scriptText.contains(QLatin1String(cell))) << cell;
   QStringList entries;
   for (const ExportBlock& block : tabletop) entries << block.text;
   inOrder(testing::pdfText(path("module.pdf")), entries);

@@ -434,7 +434,10 @@ QString buildDualDialogueTableXml(const std::vector<ExportBlock>& left, const st
     out += QLatin1String(" w:type=\"dxa\"/></w:tcPr>");
     bool wrote = false;
     for (const ExportBlock& block : *column) {
-      if (const auto p = blockToDocxParagraph(block, preset)) {
+      if (auto p = blockToDocxParagraph(block, preset)) {
+        // The rules' indents are measured for the full text width; inside a
+        // half-width cell they squeeze dialogue to a word or a letter a line.
+        if (p->rule) p->rule->leftMargin = p->rule->rightMargin = p->rule->firstLineIndent = std::nullopt;
         appendBlockParagraphXml(out, *p, preset);
         wrote = true;
       }
