@@ -224,6 +224,13 @@ void BM_CompileToFile(benchmark::State& state) {
     state.PauseTiming();
     QFile file(*outcome.saved->filePath);
     bytes = file.size();
+    // compare_compile.sh converts our DOCX when pandoc's is missing.
+    const QString keep = qEnvironmentVariable("TELLWICK_BENCH_KEEP_DIR");
+    if (!keep.isEmpty()) {
+      const QString kept = QDir(keep).filePath("ours." + QFileInfo(file.fileName()).suffix());
+      QFile::remove(kept);
+      file.copy(kept);
+    }
     file.remove();
     state.ResumeTiming();
   }

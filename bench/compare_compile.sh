@@ -20,7 +20,7 @@ python3 "$novel_script" "$WORK/novel.md"
 ./dev build >/dev/null
 
 # Our figures: bench_compile's medians in milliseconds, by benchmark name.
-QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/bench_compile" --benchmark_filter='CompileToFile' \
+TELLWICK_BENCH_KEEP_DIR="$WORK" QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/bench_compile" --benchmark_filter='CompileToFile' \
   --benchmark_format=json 2>/dev/null >"$WORK/ours.json" || true
 ours_ms() {  # benchmark name prefix -> median real time in ms, or empty
   python3 - "$WORK/ours.json" "$1" <<'PYEOF' 2>/dev/null || true
@@ -64,13 +64,14 @@ if command -v soffice >/dev/null 2>&1; then
   source_name="pandoc's DOCX"
   if [ ! -f "$source_docx" ]; then
     source_name="our DOCX"
-    source_docx=""
-    echo "PDF: no DOCX to convert (ours is written by the application's export, pandoc is missing)"
+    source_docx="$WORK/ours.docx"
   fi
-  if [ -n "$source_docx" ]; then
+  if [ ! -f "$source_docx" ]; then
+    echo "PDF: no DOCX to convert (pandoc is missing and bench_compile wrote none)"
+  else
     profile="$WORK/lo-profile"
     pdf_theirs=$(median3 soffice "-env:UserInstallation=file://$profile" --headless --convert-to pdf --outdir "$WORK" "$source_docx")
-    pages=$(pdfinfo "$WORK/pandoc.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
+    pages=$(pdfinfo "${source_docx%.docx}.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
     per_page=$(awk -v t="${pdf_theirs:-0}" -v p="${pages:-0}" 'BEGIN { if (p > 0) printf "%.1f", t / p; else print "n/a" }')
     echo "PDF: ours ${pdf_ours_text}, LibreOffice ${pdf_theirs:-failed} ms converting ${source_name} (${pages:-?} pages, ${per_page} ms a page), ratio $(ratio "${pdf_ours:-0}" "${pdf_theirs:-0}"), goal >= 5 per page"
   fi
