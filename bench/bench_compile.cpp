@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <string>
@@ -20,6 +21,8 @@
 #include "features/export/data/serializers/document_to_blocks_serializer.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/compile/strip_annotation_spans.h"
+#include "features/export/domain/usecases/export_manuscript_writers.h"
+#include "core/utils/manuscript_order.h"
 #include "platform/json/json.h"
 
 namespace {
@@ -175,6 +178,80 @@ void BM_ProsePdfBlockRoad(benchmark::State& state) {
   state.counters["blocks"] = static_cast<double>(blocks);
 }
 BENCHMARK(BM_ProsePdfBlockRoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// One export from the loaded documents to the saved file in a temporary
+// documents folder, through the export run, for each format written as text.
+// The Markdown road converts stored content with a stand-in (the node texts,
+// one per paragraph) until the document model's Markdown view is built.
+QString compileBenchNodeTexts(const std::string& content) {
+  auto json = parseJson(std::string_view(content));
+  if (!json.ok() || !json->contains("nodes")) return QString::fromStdString(content);
+  QString out;
+  for (const Json& node : (*json)["nodes"]) {
+    if (!node.contains("text")) continue;
+    out += QString::fromStdString(node["text"].value("text", std::string())) + "\n\n";
+  }
+  return out.trimmed();
+}
+
+void BM_CompileToFile(benchmark::State& state) {
+  Manuscript& m = manuscript();
+  if (!m.error.isEmpty()) {
+    state.SkipWithError(m.error.toStdString().c_str());
+    return;
+  }
+  const auto format = static_cast<exporting::ExportFormat>(state.range(0));
+  exporting::CompileJob job;
+  job.settings.format = format;
+  const bool script = format == exporting::ExportFormat::fountain || format == exporting::ExportFormat::fdx;
+  job.settings.layoutPresetId = script ? QStringLiteral("screenplay") : QStringLiteral("prose_manuscript_us");
+  for (const binder::DocumentEntity& doc : m.chapters) {
+    job.settings.includedDocumentIds.insert(QString::fromStdString(doc.id));
+  }
+  job.documents = m.chapters;
+  job.projectTitle = QStringLiteral("The Tide");
+  job.tokens = exporting::buildTokenContext(job.settings, job.projectTitle, job.documents, QDateTime::currentDateTime());
+  exporting::TextManuscriptWriters writers(&canonicalCompileOrder, &compileBenchNodeTexts);
+  QTemporaryDir folder;
+  exporting::IOFileSaver saver(folder.path());
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    const exporting::CompileOutcome outcome = exporting::runCompile(job, writers, saver, [](const QString&, double) {});
+    if (!outcome.saved || !outcome.saved->success) {
+      state.SkipWithError(outcome.error.value_or(QStringLiteral("not saved")).toStdString().c_str());
+      return;
+    }
+    state.PauseTiming();
+    QFile file(*outcome.saved->filePath);
+    bytes = file.size();
+    // compare_compile.sh converts our DOCX when pandoc's is missing.
+    const QString keep = qEnvironmentVariable("TELLWICK_BENCH_KEEP_DIR");
+    if (!keep.isEmpty()) {
+      const QString kept = QDir(keep).filePath("ours." + QFileInfo(file.fileName()).suffix());
+      QFile::remove(kept);
+      file.copy(kept);
+    }
+    file.remove();
+    state.ResumeTiming();
+  }
+  qint64 words = 0;
+  for (const binder::DocumentEntity& doc : m.chapters) {
+    words += compileBenchNodeTexts(doc.content).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts).size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["words"] = static_cast<double>(words);
+}
+BENCHMARK(BM_CompileToFile)
+    ->ArgName("format")
+    ->Arg(static_cast<int>(exporting::ExportFormat::fountain))
+    ->Arg(static_cast<int>(exporting::ExportFormat::fdx))
+    ->Arg(static_cast<int>(exporting::ExportFormat::rtf))
+    ->Arg(static_cast<int>(exporting::ExportFormat::markdown))
+    ->Arg(static_cast<int>(exporting::ExportFormat::plainText))
+    ->Arg(static_cast<int>(exporting::ExportFormat::docx))
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The peer: pandoc writing the whole manuscript as DOCX.
 void BM_PeerPandocDocx(benchmark::State& state) {

@@ -1,0 +1,420 @@
+#include "features/export/domain/usecases/export_docx.h"
+
+#include <cmath>
+#include <variant>
+
+#include "features/export/domain/usecases/export_docx_paragraphs.h"
+#include "features/export/domain/usecases/export_docx_ttrpg.h"
+#include "platform/zip/zip_writer.h"
+
+namespace tellwick::exporting {
+
+namespace {
+
+using T = ExportBlockType;
+
+constexpr QLatin1String kDocxDeclaration("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+constexpr QLatin1String kDocxMainNs("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+constexpr QLatin1String kDocxRelNs("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+
+void docxNumberAttr(QString& out, QLatin1String name, long value) {
+  out += ' ';
+  out += name;
+  out += QLatin1String("=\"");
+  out += QString::number(value);
+  out += '"';
+}
+
+void docxFontsElement(QString& out, const QString& family) {
+  out += QLatin1String("<w:rFonts w:ascii=\"");
+  appendEscapedXml(out, family);
+  out += QLatin1String("\" w:hAnsi=\"");
+  appendEscapedXml(out, family);
+  out += QLatin1String("\"/>");
+}
+
+void docxRootOpen(QString& out, QLatin1String root, bool withRelationships) {
+  out += kDocxDeclaration;
+  out += '<';
+  out += root;
+  out += QLatin1String(" xmlns:w=\"");
+  out += kDocxMainNs;
+  out += '"';
+  if (withRelationships) {
+    out += QLatin1String(" xmlns:r=\"");
+    out += kDocxRelNs;
+    out += '"';
+  }
+  out += QLatin1String(">\n");
+}
+
+std::optional<double> docxNumber(const Json& map, const char* key) {
+  const auto it = map.find(key);
+  if (it == map.end() || !it->is_number()) return std::nullopt;
+  return it->get<double>();
+}
+
+std::optional<QString> docxText(const Json& map, const char* key) {
+  const auto it = map.find(key);
+  if (it == map.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
+bool docxFlag(const Json& map, const char* key) {
+  const auto it = map.find(key);
+  return it != map.end() && it->is_boolean() && it->get<bool>();
+}
+
+// "#80FF0000" gives "FF0000": the last six digits when alpha leads.
+QString docxColour(QString colour) {
+  if (colour.startsWith('#')) colour.remove(0, 1);
+  if (colour.size() > 6) colour = colour.right(6);
+  return colour;
+}
+
+void docxNamedStyleRunProperties(QString& out, const Json& f, bool always) {
+  const auto font = docxText(f, "fontFamily");
+  const auto size = docxNumber(f, "fontSize");
+  const auto colour = docxText(f, "color");
+  const bool bold = docxFlag(f, "bold"), italic = docxFlag(f, "italic"), underline = docxFlag(f, "underline");
+  if (!always && !font && !size && !colour && !bold && !italic && !underline) return;
+  out += QLatin1String("<w:rPr>");
+  if (font) docxFontsElement(out, *font);
+  if (bold) out += QLatin1String("<w:b/>");
+  if (italic) out += QLatin1String("<w:i/>");
+  if (colour) {
+    out += QLatin1String("<w:color w:val=\"");
+    appendEscapedXml(out, docxColour(*colour));
+    out += QLatin1String("\"/>");
+  }
+  if (size) {
+    out += QLatin1String("<w:sz");
+    docxNumberAttr(out, QLatin1String("w:val"), docx::halfPoints(*size));
+    out += QLatin1String("/>");
+  }
+  if (underline) out += QLatin1String("<w:u w:val=\"single\"/>");
+  out += QLatin1String("</w:rPr>");
+}
+
+void docxAppendNamedStyles(QString& out, const std::vector<StyleDefinition>& styles) {
+  for (const StyleDefinition& style : styles) {
+    const Json& f = style.formatting;
+    if (!f.is_object() || f.empty()) continue;
+    const bool paragraph = style.type == StyleType::paragraph;
+    out += paragraph ? QLatin1String("<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"ns")
+                     : QLatin1String("<w:style w:type=\"character\" w:customStyle=\"1\" w:styleId=\"nsc");
+    appendEscapedXml(out, sanitizeNamedStyleId(style.id));
+    out += QLatin1String("\"><w:name w:val=\"");
+    appendEscapedXml(out, style.name);
+    if (!paragraph) out += QLatin1String(" Char");
+    out += QLatin1String("\"/>");
+    if (paragraph) {
+      out += QLatin1String("<w:basedOn w:val=\"Normal\"/>");
+      const auto alignment = docxText(f, "alignment");
+      const auto indent = docxNumber(f, "indent");
+      const auto line = docxNumber(f, "lineHeight");
+      if (alignment || indent || line) {
+        out += QLatin1String("<w:pPr>");
+        if (line) {
+          out += QLatin1String("<w:spacing");
+          docxNumberAttr(out, QLatin1String("w:line"), docx::autoLine(*line));
+          out += QLatin1String(" w:lineRule=\"auto\"/>");
+        }
+        if (indent) {
+          out += QLatin1String("<w:ind");
+          docxNumberAttr(out, QLatin1String("w:firstLine"), docx::twips(*indent));
+          out += QLatin1String("/>");
+        }
+        if (alignment) {
+          const QLatin1String jc = *alignment == u"center"    ? QLatin1String("center")
+                                   : *alignment == u"right"   ? QLatin1String("right")
+                                   : *alignment == u"justify" ? QLatin1String("both")
+                                                              : QLatin1String("left");
+          out += QLatin1String("<w:jc w:val=\"");
+          out += jc;
+          out += QLatin1String("\"/>");
+        }
+        out += QLatin1String("</w:pPr>");
+      }
+    }
+    docxNamedStyleRunProperties(out, f, !paragraph);
+    out += QLatin1String("</w:style>\n");
+  }
+}
+
+// A body item: a paragraph record, or a ready table.
+using DocxBodyItem = std::variant<DocxParagraph, QString>;
+
+DocxParagraph docxPageBreakParagraph() {
+  DocxParagraph p;
+  p.pageBreakAfter = true;
+  return p;
+}
+
+QString docxDocumentXml(const std::vector<DocxBodyItem>& items, const WritingLayoutPreset& preset, bool hasNotes,
+                        qsizetype estimate) {
+  QString out;
+  out.reserve(estimate);
+  docxRootOpen(out, QLatin1String("w:document"), true);
+  out += QLatin1String("<w:body>\n");
+  for (const DocxBodyItem& item : items) {
+    if (const auto* p = std::get_if<DocxParagraph>(&item)) {
+      docx::appendBlockParagraphXml(out, *p, preset);
+    } else {
+      out += std::get<QString>(item);
+    }
+    out += '\n';
+  }
+  out += QLatin1String("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/>");
+  if (hasNotes) out += QLatin1String("<w:footnotePr/>");
+  out += QLatin1String("<w:pgSz");
+  docxNumberAttr(out, QLatin1String("w:w"), docx::twips(preset.pageWidth));
+  docxNumberAttr(out, QLatin1String("w:h"), docx::twips(preset.pageHeight));
+  out += QLatin1String("/><w:pgMar");
+  docxNumberAttr(out, QLatin1String("w:top"), docx::twips(preset.marginTop));
+  docxNumberAttr(out, QLatin1String("w:right"), docx::twips(preset.marginRight));
+  docxNumberAttr(out, QLatin1String("w:bottom"), docx::twips(preset.marginBottom));
+  docxNumberAttr(out, QLatin1String("w:left"), docx::twips(preset.marginLeft));
+  out += QLatin1String(" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>\n</w:body>\n</w:document>\n");
+  return out;
+}
+
+}  // namespace
+
+QString ExportDocx::contentTypesXml(bool hasNotes) {
+  QString out = kDocxDeclaration;
+  out += QLatin1String(
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>\n"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>\n"
+      "<Override PartName=\"/word/document.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>\n"
+      "<Override PartName=\"/word/styles.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>\n"
+      "<Override PartName=\"/word/header1.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>\n");
+  if (hasNotes) {
+    out += QLatin1String(
+        "<Override PartName=\"/word/footnotes.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml\"/>\n");
+  }
+  out += QLatin1String("</Types>\n");
+  return out;
+}
+
+QString ExportDocx::packageRelsXml() {
+  QString out = kDocxDeclaration;
+  out += QLatin1String(
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
+      "<Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+      "Target=\"word/document.xml\"/>\n"
+      "</Relationships>\n");
+  return out;
+}
+
+QString ExportDocx::documentRelsXml(bool hasNotes) {
+  QString out = kDocxDeclaration;
+  out += QLatin1String(
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
+      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+      "Target=\"styles.xml\"/>\n"
+      "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+      "Target=\"header1.xml\"/>\n");
+  if (hasNotes) {
+    out += QLatin1String(
+        "<Relationship Id=\"rId3\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes\" "
+        "Target=\"footnotes.xml\"/>\n");
+  }
+  out += QLatin1String("</Relationships>\n");
+  return out;
+}
+
+QString ExportDocx::stylesXml(const WritingLayoutPreset& preset, const std::vector<StyleDefinition>& namedStyles) {
+  QString out;
+  docxRootOpen(out, QLatin1String("w:styles"), false);
+  out += QLatin1String("<w:docDefaults><w:rPrDefault><w:rPr>");
+  docxFontsElement(out, preset.fontFamily);
+  out += QLatin1String("<w:sz");
+  docxNumberAttr(out, QLatin1String("w:val"), docx::halfPoints(preset.fontSize));
+  out += QLatin1String(
+      "/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/>"
+      "</w:pPr></w:pPrDefault></w:docDefaults>\n"
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/></w:style>\n"
+      "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"DefaultParagraphFont\">"
+      "<w:name w:val=\"Default Paragraph Font\"/><w:uiPriority w:val=\"1\"/><w:semiHidden/><w:unhideWhenUsed/></w:style>\n"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/><w:basedOn w:val=\"Normal\"/><w:qFormat/>"
+      "<w:pPr><w:jc w:val=\"center\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"56\"/></w:rPr></w:style>\n"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:qFormat/><w:pPr><w:keepNext/><w:keepLines/><w:spacing w:before=\"480\" w:after=\"120\"/>"
+      "<w:outlineLvl w:val=\"0\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"48\"/></w:rPr></w:style>\n"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:qFormat/><w:pPr><w:keepNext/><w:keepLines/><w:spacing w:before=\"360\" w:after=\"80\"/>"
+      "<w:outlineLvl w:val=\"1\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"36\"/></w:rPr></w:style>\n"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading3\"><w:name w:val=\"heading 3\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:qFormat/><w:pPr><w:keepNext/><w:keepLines/><w:spacing w:before=\"240\" w:after=\"60\"/>"
+      "<w:outlineLvl w:val=\"2\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr></w:style>\n"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Header\"><w:name w:val=\"header\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:pPr><w:tabs><w:tab w:val=\"center\" w:pos=\"4680\"/><w:tab w:val=\"right\" w:pos=\"9360\"/></w:tabs>"
+      "<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr><w:rPr><w:sz w:val=\"20\"/></w:rPr></w:style>\n"
+      "<w:style w:type=\"paragraph\" w:styleId=\"FootnoteText\"><w:name w:val=\"footnote text\"/>"
+      "<w:basedOn w:val=\"Normal\"/><w:semiHidden/><w:unhideWhenUsed/>"
+      "<w:pPr><w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr><w:rPr><w:sz w:val=\"20\"/></w:rPr>"
+      "</w:style>\n"
+      "<w:style w:type=\"character\" w:styleId=\"FootnoteReference\"><w:name w:val=\"footnote reference\"/>"
+      "<w:basedOn w:val=\"DefaultParagraphFont\"/><w:semiHidden/><w:unhideWhenUsed/>"
+      "<w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr></w:style>\n"
+      "<w:style w:type=\"paragraph\" w:styleId=\"TOCHeading\"><w:name w:val=\"TOC Heading\"/>"
+      "<w:basedOn w:val=\"Heading1\"/><w:qFormat/><w:pPr><w:outlineLvl w:val=\"9\"/></w:pPr></w:style>\n");
+  const char* tocIndents[] = {"0", "220", "440"};
+  for (int level = 1; level <= 3; ++level) {
+    out += QStringLiteral(
+               "<w:style w:type=\"paragraph\" w:styleId=\"TOC%1\"><w:name w:val=\"toc %1\"/><w:basedOn w:val=\"Normal\"/>"
+               "<w:semiHidden/><w:unhideWhenUsed/><w:pPr><w:spacing w:after=\"100\"/><w:ind w:left=\"%2\"/></w:pPr>"
+               "</w:style>\n")
+               .arg(level)
+               .arg(QLatin1String(tocIndents[level - 1]));
+  }
+  docxAppendNamedStyles(out, namedStyles);
+  out += QLatin1String("</w:styles>\n");
+  return out;
+}
+
+QString ExportDocx::headerXml(const std::optional<QString>& author, const QString& title,
+                              const WritingLayoutPreset& preset) {
+  const long width = docx::textWidth(preset);
+  QString out;
+  docxRootOpen(out, QLatin1String("w:hdr"), false);
+  out += QLatin1String("<w:p><w:pPr><w:tabs><w:tab w:val=\"center\"");
+  docxNumberAttr(out, QLatin1String("w:pos"), std::lround(width / 2.0));
+  out += QLatin1String("/><w:tab w:val=\"right\"");
+  docxNumberAttr(out, QLatin1String("w:pos"), width);
+  out += QLatin1String("/></w:tabs><w:rPr><w:sz w:val=\"20\"/></w:rPr></w:pPr>");
+  out += QLatin1String("<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">");
+  appendEscapedXml(out, author.value_or(QString()));
+  out += QLatin1String("</w:t></w:r><w:r><w:tab/></w:r>");
+  out += QLatin1String("<w:r><w:rPr><w:i/><w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">");
+  appendEscapedXml(out, title);
+  out += QLatin1String(
+      "</w:t></w:r><w:r><w:tab/></w:r>"
+      "<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+      "<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
+      "<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>\n</w:hdr>\n");
+  return out;
+}
+
+QString ExportDocx::footnotesXml(const std::vector<FootnoteEntry>& notes, const WritingLayoutPreset& preset) {
+  QString out;
+  docxRootOpen(out, QLatin1String("w:footnotes"), true);
+  out += QLatin1String(
+      "<w:footnote w:type=\"separator\" w:id=\"0\"><w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" "
+      "w:lineRule=\"auto\"/></w:pPr><w:r><w:separator/></w:r></w:p></w:footnote>\n"
+      "<w:footnote w:type=\"continuationSeparator\" w:id=\"1\"><w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" "
+      "w:lineRule=\"auto\"/></w:pPr><w:r><w:continuationSeparator/></w:r></w:p></w:footnote>\n");
+  for (const FootnoteEntry& note : notes) {
+    out += QLatin1String("<w:footnote");
+    docxNumberAttr(out, QLatin1String("w:id"), note.id);
+    out += QLatin1String(
+        "><w:p><w:pPr><w:pStyle w:val=\"FootnoteText\"/></w:pPr><w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/>"
+        "</w:rPr><w:footnoteRef/></w:r><w:r><w:rPr>");
+    docxFontsElement(out, preset.fontFamily);
+    out += QLatin1String("<w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\"> ");
+    appendEscapedXml(out, note.text);
+    out += QLatin1String("</w:t></w:r></w:p></w:footnote>\n");
+  }
+  out += QLatin1String("</w:footnotes>\n");
+  return out;
+}
+
+Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vector<ExportBlock>& blocks,
+                                                                  const DocxExportOptions& options) const {
+  const WritingLayoutPreset& preset = options.preset;
+
+  // Notes are written from id 2 on, in block order: 0 and 1 are the
+  // separators, and stored ids may repeat or be missing. A reference "[n]"
+  // points to the first note whose stored id was n.
+  std::vector<FootnoteEntry> notes;
+  DocxNoteIds noteIds;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const ExportBlock& block = blocks[i];
+    if (block.type != T::footnote) continue;
+    int stored = static_cast<int>(notes.size()) + 1;
+    const auto it = block.metadata.is_object() ? block.metadata.find("id") : block.metadata.end();
+    if (block.metadata.is_object() && it != block.metadata.end()) {
+      const bool whole = it->is_number_integer() || it->is_number_unsigned() ||
+                         (it->is_number_float() && it->get<double>() == static_cast<double>(static_cast<long long>(it->get<double>())));
+      if (!whole) {
+        return fail(ExportWriteError{
+            QStringLiteral("Footnote %1 (block %2) has an id that is not a whole number.").arg(notes.size() + 1).arg(i + 1)});
+      }
+      stored = static_cast<int>(it->get<double>());
+    }
+    const int written = static_cast<int>(notes.size()) + 2;
+    notes.push_back(FootnoteEntry{written, block.text});
+    noteIds.emplace(stored, written);
+  }
+  const bool hasNotes = !notes.empty();
+
+  std::vector<DocxBodyItem> items;
+  items.reserve(blocks.size() + 8);
+  DocxParagraph title;
+  title.style = DocxStyle::title;
+  title.text = options.title;
+  items.emplace_back(title);
+  if (options.author) {
+    DocxParagraph by;
+    by.text = QStringLiteral("by ") + *options.author;
+    DocxRun run;
+    run.text = by.text;
+    run.italic = true;
+    by.runs = std::vector<DocxRun>{run};
+    items.emplace_back(by);
+  }
+  items.emplace_back(docxPageBreakParagraph());
+  if (options.includeTableOfContents) {
+    DocxParagraph heading;
+    heading.style = DocxStyle::tocHeading;
+    heading.text = QStringLiteral("Table of Contents");
+    items.emplace_back(heading);
+    DocxParagraph field;
+    field.style = DocxStyle::tocField;
+    items.emplace_back(field);
+    items.emplace_back(docxPageBreakParagraph());
+  }
+
+  qsizetype estimate = 4096;
+  int sceneCounter = 0;
+  for (const RenderItem& item : groupDualDialogue(blocks)) {
+    if (item.isDual()) {
+      items.emplace_back(docx::buildDualDialogueTableXml(*item.leftColumn, *item.rightColumn, preset));
+      continue;
+    }
+    const ExportBlock& block = *item.block;
+    estimate += block.text.size() + 220;
+    if (block.type == T::footnote) continue;
+    if (options.includeSceneNumbers && block.type == T::sceneHeading) {
+      items.emplace_back(docx::blockToDocxParagraphWithSceneNumber(block, preset, ++sceneCounter));
+      continue;
+    }
+    if (auto tabletop = docx::ttrpgBlockToDocxParagraphs(block)) {
+      for (DocxParagraph& p : *tabletop) items.emplace_back(std::move(p));
+      continue;
+    }
+    if (auto p = docx::blockToDocxParagraph(block, preset, noteIds)) items.emplace_back(std::move(*p));
+  }
+
+  zip::ZipWriter archive;
+  archive.addEntry(QStringLiteral("[Content_Types].xml"), contentTypesXml(hasNotes).toUtf8());
+  archive.addEntry(QStringLiteral("_rels/.rels"), packageRelsXml().toUtf8());
+  archive.addEntry(QStringLiteral("word/_rels/document.xml.rels"), documentRelsXml(hasNotes).toUtf8());
+  archive.addEntry(QStringLiteral("word/styles.xml"), stylesXml(preset, options.namedStyles).toUtf8());
+  archive.addEntry(QStringLiteral("word/document.xml"), docxDocumentXml(items, preset, hasNotes, estimate).toUtf8());
+  archive.addEntry(QStringLiteral("word/header1.xml"), headerXml(options.author, options.title, preset).toUtf8());
+  if (hasNotes) archive.addEntry(QStringLiteral("word/footnotes.xml"), footnotesXml(notes, preset).toUtf8());
+  auto bytes = archive.finish();
+  if (!bytes.ok()) return fail(ExportWriteError{QStringLiteral("The Word document could not be packed.")});
+  return std::move(bytes).value();
+}
+
+}  // namespace tellwick::exporting

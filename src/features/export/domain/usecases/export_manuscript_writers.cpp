@@ -1,0 +1,63 @@
+#include "features/export/domain/usecases/export_manuscript_writers.h"
+
+#include "features/editor/domain/entities/style_definition.h"
+#include "features/export/domain/usecases/export_docx.h"
+#include "features/export/domain/usecases/export_fdx.h"
+#include "features/export/domain/usecases/export_fountain.h"
+#include "features/export/domain/usecases/export_rtf.h"
+
+namespace tellwick::exporting {
+
+TextManuscriptWriters::TextManuscriptWriters(ExportMarkdown::CompileOrder order,
+                                             ExportMarkdown::ContentToMarkdown toMarkdown)
+    : markdown_(std::move(order), std::move(toMarkdown)) {}
+
+Result<PdfExportOutput, ManuscriptWriterError> TextManuscriptWriters::exportPdf(const PdfExportRequest&) {
+  return fail(ManuscriptWriterError{QStringLiteral("PDF export is not available in this build.")});
+}
+
+Result<EpubExportOutput, ManuscriptWriterError> TextManuscriptWriters::exportEpub(const EpubExportRequest&) {
+  return fail(ManuscriptWriterError{QStringLiteral("EPUB export is not available in this build.")});
+}
+
+Result<QByteArray, ManuscriptWriterError> TextManuscriptWriters::exportDocx(const DocxExportRequest& request) {
+  DocxExportOptions options;
+  options.author = request.author;
+  options.includeSceneNumbers = request.includeSceneNumbers;
+  options.includeTableOfContents = request.includeTableOfContents;
+  if (request.namedStyles) options.namedStyles = *request.namedStyles;
+  options.preset = request.preset;
+  options.title = request.title.value_or(QString());
+  auto bytes = ExportDocx().exportFromBlocks(request.blocks, options);
+  if (!bytes.ok()) return fail(ManuscriptWriterError{bytes.error().message});
+  return std::move(bytes).value();
+}
+
+Result<QByteArray, ManuscriptWriterError> TextManuscriptWriters::exportRtf(const RtfExportRequest& request) {
+  RtfExportOptions options;
+  options.author = request.author;
+  if (request.fontFamily) options.fontFamily = *request.fontFamily;
+  options.includeTitlePage = request.includeTitlePage;
+  options.sceneBreakMarker = request.sceneBreakMarker;
+  options.fontSize = request.fontSize;
+  options.lineHeight = request.lineHeight;
+  options.title = request.title.value_or(QString());
+  return ExportRtf().exportFromBlocks(request.blocks, options);
+}
+
+Result<QString, ManuscriptWriterError> TextManuscriptWriters::exportFountain(const FountainExportRequest& request) {
+  return ExportFountain().exportFromBlocks(request.blocks, request.title.value_or(QString()), request.author,
+                                           request.titlePageData);
+}
+
+Result<QString, ManuscriptWriterError> TextManuscriptWriters::exportFdx(const FdxExportRequest& request) {
+  auto text = ExportFdx().generate(request.blocks, request.includeSceneNumbers, request.titlePageData);
+  if (!text.ok()) return fail(ManuscriptWriterError{text.error().message});
+  return std::move(text).value();
+}
+
+Result<QString, ManuscriptWriterError> TextManuscriptWriters::exportMarkdown(const MarkdownExportRequest& request) {
+  return markdown_.exportManuscript(request.documents, request.title);
+}
+
+}  // namespace tellwick::exporting

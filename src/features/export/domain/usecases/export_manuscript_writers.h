@@ -1,0 +1,30 @@
+#pragma once
+
+// The export run's writers for the formats built as text: Fountain, Final
+// Draft, RTF, Markdown and DOCX. PDF and EPUB answer that they are not in
+// this build until their writers are wired in.
+
+#include "features/export/domain/manuscript_writers.h"
+#include "features/export/domain/usecases/export_markdown.h"
+
+namespace tellwick::exporting {
+
+class TextManuscriptWriters : public ManuscriptWriters {
+ public:
+  // The binder's compile order and the stored-content conversion the
+  // Markdown writer needs; both are pure functions.
+  TextManuscriptWriters(ExportMarkdown::CompileOrder order, ExportMarkdown::ContentToMarkdown toMarkdown);
+
+  Result<PdfExportOutput, ManuscriptWriterError> exportPdf(const PdfExportRequest& request) override;
+  Result<EpubExportOutput, ManuscriptWriterError> exportEpub(const EpubExportRequest& request) override;
+  Result<QByteArray, ManuscriptWriterError> exportDocx(const DocxExportRequest& request) override;
+  Result<QByteArray, ManuscriptWriterError> exportRtf(const RtfExportRequest& request) override;
+  Result<QString, ManuscriptWriterError> exportFountain(const FountainExportRequest& request) override;
+  Result<QString, ManuscriptWriterError> exportFdx(const FdxExportRequest& request) override;
+  Result<QString, ManuscriptWriterError> exportMarkdown(const MarkdownExportRequest& request) override;
+
+ private:
+  ExportMarkdown markdown_;
+};
+
+}  // namespace tellwick::exporting

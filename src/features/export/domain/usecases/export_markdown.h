@@ -1,0 +1,38 @@
+#pragma once
+
+// The manuscript as one Markdown text, made from the documents themselves
+// (not from export blocks): a title, then each document's heading and
+// converted content, separated by rules.
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "features/binder/domain/document_entity.h"
+
+namespace tellwick::exporting {
+
+class ExportMarkdown {
+ public:
+  // The compile order of the binder (front matter, body, back matter;
+  // folders only when they are parts).
+  using CompileOrder =
+      std::function<std::vector<binder::DocumentEntity>(const std::vector<binder::DocumentEntity>&)>;
+  // Stored content as Markdown with entity references as their plain text.
+  using ContentToMarkdown = std::function<QString(const std::string& content)>;
+
+  ExportMarkdown(CompileOrder order, ContentToMarkdown toMarkdown);
+
+  // Every document handed in is written: the run passes the ones the user
+  // ticked, whatever their binder flag "include in compile" says.
+  QString exportManuscript(const std::vector<binder::DocumentEntity>& documents, const QString& title) const;
+
+ private:
+  void appendDocument(QString& out, const binder::DocumentEntity& document) const;
+
+  CompileOrder order_;
+  ContentToMarkdown toMarkdown_;
+};
+
+}  // namespace tellwick::exporting

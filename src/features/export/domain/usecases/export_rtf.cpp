@@ -1,0 +1,215 @@
+#include "features/export/domain/usecases/export_rtf.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tellwick::exporting {
+
+namespace {
+
+using T = ExportBlockType;
+
+struct RtfSizes {
+  long body = 24;
+  long spacing = 360;
+  long h1 = 32;
+  long h2 = 28;
+  long title = 36;
+};
+
+QString rtfEscaped(QStringView text) {
+  QString out;
+  out.reserve(text.size() + 8);
+  ExportRtf::appendEscaped(out, text);
+  return out;
+}
+
+void rtfAppendSpans(QString& out, const ExportBlock& block) {
+  if (block.spans.empty()) {
+    ExportRtf::appendEscaped(out, block.text);
+    return;
+  }
+  std::vector<InlineSpan> spans = block.spans;
+  std::stable_sort(spans.begin(), spans.end(),
+                   [](const InlineSpan& a, const InlineSpan& b) { return a.start < b.start; });
+  const QStringView text(block.text);
+  const int length = static_cast<int>(text.size());
+  int cursor = 0;
+  for (const InlineSpan& span : spans) {
+    int start = std::clamp(span.start, 0, length);
+    const int end = std::clamp(span.end, 0, length);
+    if (start >= end || end <= cursor) continue;
+    start = std::max(start, cursor);
+    ExportRtf::appendEscaped(out, text.mid(cursor, start - cursor));
+    QLatin1String open(""), close("");
+    switch (span.style) {
+      case InlineStyle::bold: open = QLatin1String("\\b "), close = QLatin1String("\\b0 "); break;
+      case InlineStyle::italic: open = QLatin1String("\\i "), close = QLatin1String("\\i0 "); break;
+      case InlineStyle::underline: open = QLatin1String("\\ul "), close = QLatin1String("\\ulnone "); break;
+      case InlineStyle::strikethrough: open = QLatin1String("\\strike "), close = QLatin1String("\\strike0 "); break;
+      default: break;
+    }
+    out += open;
+    ExportRtf::appendEscaped(out, text.mid(start, end - start));
+    out += close;
+    cursor = end;
+  }
+  ExportRtf::appendEscaped(out, text.mid(cursor));
+}
+
+void rtfLine(QString& out, QLatin1String open, const ExportBlock& block, QLatin1String close) {
+  out += open;
+  rtfAppendSpans(out, block);
+  out += close;
+  out += '\n';
+}
+
+void rtfUpperLine(QString& out, QLatin1String open, const ExportBlock& block) {
+  out += open;
+  ExportRtf::appendEscaped(out, block.text.toUpper());
+  out += QLatin1String("\\par\n");
+}
+
+void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes, const QString& marker) {
+  const QString size = QString::number(sizes.body);
+  switch (block.type) {
+    case T::paragraph:
+      out += QLatin1String("\\pard\\fi720\\sl") + QString::number(sizes.spacing) + QLatin1String("\\slmult1 ");
+      rtfAppendSpans(out, block);
+      out += QLatin1String("\\par\n");
+      return;
+    case T::heading1:
+    case T::heading2: {
+      const bool first = block.type == T::heading1;
+      out += first ? QLatin1String("\\pard\\sb240\\sa120\\b\\fs") : QLatin1String("\\pard\\sb180\\sa60\\b\\fs");
+      out += QString::number(first ? sizes.h1 : sizes.h2);
+      out += ' ';
+      rtfAppendSpans(out, block);
+      out += QLatin1String("\\b0\\fs") + size + QLatin1String("\\par\n");
+      return;
+    }
+    case T::heading3: rtfLine(out, QLatin1String("\\pard\\sb120\\sa60\\b "), block, QLatin1String("\\b0\\par")); return;
+    case T::blankLine: out += QLatin1String("\\pard\\par\n"); return;
+    case T::pageBreak: out += QLatin1String("\\page\n"); return;
+    case T::sceneHeading:
+      out += QLatin1String("\\pard\\sb120\\b ");
+      ExportRtf::appendEscaped(out, block.text.toUpper());
+      out += QLatin1String("\\b0\\par\n");
+      return;
+    case T::action: rtfLine(out, QLatin1String("\\pard "), block, QLatin1String("\\par")); return;
+    case T::characterName: rtfUpperLine(out, QLatin1String("\\pard\\qc\\sb60 "), block); return;
+    case T::dialogue: rtfLine(out, QLatin1String("\\pard\\li1440\\ri1440 "), block, QLatin1String("\\par")); return;
+    case T::parenthetical:
+      out += QLatin1String("\\pard\\li2160\\ri1440 ");
+      if (block.text.startsWith('(')) {
+        ExportRtf::appendEscaped(out, block.text);
+      } else {
+        out += '(';
+        ExportRtf::appendEscaped(out, block.text);
+        out += ')';
+      }
+      out += QLatin1String("\\par\n");
+      return;
+    case T::transition: rtfUpperLine(out, QLatin1String("\\pard\\qr\\sb60 "), block); return;
+    case T::centered: rtfLine(out, QLatin1String("\\pard\\qc "), block, QLatin1String("\\par")); return;
+    case T::sceneBreak:
+      out += QLatin1String("\\pard\\qc\\sb120\\sa120 ");
+      ExportRtf::appendEscaped(out, marker);
+      out += QLatin1String("\\par\n");
+      return;
+    case T::epigraph:
+    case T::letterBlock:
+      rtfLine(out, QLatin1String("\\pard\\li720\\ri720\\i "), block, QLatin1String("\\i0\\par"));
+      return;
+    case T::titlePage: return;
+    default:
+      if (!block.text.isEmpty()) rtfLine(out, QLatin1String("\\pard "), block, QLatin1String("\\par"));
+      return;
+  }
+}
+
+void rtfWriteTitlePage(QString& out, const std::optional<QString>& author, const RtfSizes& sizes, const QString& title) {
+  for (int i = 0; i < 12; ++i) out += QLatin1String("\\par\n");
+  out += QLatin1String("\\pard\\qc\\b\\fs") + QString::number(sizes.title) + ' ';
+  ExportRtf::appendEscaped(out, title);
+  out += QLatin1String("\\b0\\fs") + QString::number(sizes.body) + QLatin1String("\\par\n");
+  if (author) {
+    out += QLatin1String("\\par\n\\pard\\qc ");
+    ExportRtf::appendEscaped(out, *author);
+    out += QLatin1String("\\par\n");
+  }
+  out += QLatin1String("\\page\n");
+}
+
+}  // namespace
+
+void ExportRtf::appendEscaped(QString& out, QStringView text) {
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = text[i].unicode();
+    switch (u) {
+      case '\\': out += QLatin1String("\\\\"); continue;
+      case '{': out += QLatin1String("\\{"); continue;
+      case '}': out += QLatin1String("\\}"); continue;
+      case '\r':
+        if (i + 1 < n && text[i + 1] == u'\n') ++i;
+        [[fallthrough]];
+      case '\n':
+        // Readers ignore raw line feeds; poems and addresses would run together.
+        out += QLatin1String("\\line ");
+        continue;
+      default: break;
+    }
+    if (u < 128) {
+      out += QChar(u);
+    } else {
+      out += QLatin1String("\\u");
+      out += QString::number(static_cast<int>(static_cast<std::int16_t>(u)));
+      out += '?';
+    }
+  }
+}
+
+QString ExportRtf::fontTableName(QStringView family) {
+  QString kept;
+  kept.reserve(family.size());
+  for (const QChar c : family) {
+    const char16_t u = c.unicode();
+    if (u == '{' || u == '}' || u == '\\' || u == ';' || u < 0x20 || u == 0x7F) continue;
+    kept += c;
+  }
+  return rtfEscaped(kept);
+}
+
+QByteArray ExportRtf::exportFromBlocks(const std::vector<ExportBlock>& blocks, const RtfExportOptions& options) const {
+  RtfSizes sizes;
+  sizes.body = std::lround(options.fontSize * 2);
+  // With \slmult1 a reader takes \sl as 240ths of single spacing.
+  sizes.spacing = std::lround(options.lineHeight * 240);
+  sizes.h1 = std::lround(sizes.body * 1.33);
+  sizes.h2 = std::lround(sizes.body * 1.17);
+  sizes.title = std::lround(sizes.body * 1.5);
+
+  qsizetype estimate = 1024;
+  for (const ExportBlock& b : blocks) estimate += b.text.size() + 40;
+  QString out;
+  out.reserve(estimate);
+  out += QLatin1String("{\\rtf1\\ansi\\ansicpg1252\\deff0\n{\\fonttbl\n{\\f0\\froman ");
+  out += fontTableName(options.fontFamily);
+  out += QLatin1String(";}\n{\\f1\\fswiss Arial;}\n}\n{\\colortbl;\\red0\\green0\\blue0;}\n{\\info\n{\\title ");
+  appendEscaped(out, options.title);
+  out += QLatin1String("}\n");
+  if (options.author) {
+    out += QLatin1String("{\\author ");
+    appendEscaped(out, *options.author);
+    out += QLatin1String("}\n");
+  }
+  out += QLatin1String("}\n\\f0\\fs") + QString::number(sizes.body) + QLatin1String("\\sl") +
+         QString::number(sizes.spacing) + QLatin1String("\\slmult1\n");
+  if (options.includeTitlePage) rtfWriteTitlePage(out, options.author, sizes, options.title);
+  for (const ExportBlock& block : blocks) rtfWriteBlock(out, block, sizes, options.sceneBreakMarker);
+  out += QLatin1String("}\n");
+  return out.toUtf8();
+}
+
+}  // namespace tellwick::exporting

@@ -1,0 +1,48 @@
+#include "features/export/domain/usecases/export_style_utils.h"
+
+namespace tellwick::exporting {
+
+void appendEscapedXml(QString& out, QStringView text) {
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    const char16_t u = c.unicode();
+    switch (u) {
+      case '&': out += QLatin1String("&amp;"); continue;
+      case '<': out += QLatin1String("&lt;"); continue;
+      case '>': out += QLatin1String("&gt;"); continue;
+      case '"': out += QLatin1String("&quot;"); continue;
+      case '\'': out += QLatin1String("&apos;"); continue;
+      default: break;
+    }
+    if (u < 0x20) {
+      if (u == '\t' || u == '\n' || u == '\r') out += c;
+      continue;
+    }
+    if (c.isHighSurrogate()) {
+      if (i + 1 < n && text[i + 1].isLowSurrogate()) {
+        out += c;
+        out += text[i + 1];
+        ++i;
+      }
+      continue;
+    }
+    if (c.isLowSurrogate() || u == 0xFFFE || u == 0xFFFF) continue;
+    out += c;
+  }
+}
+
+QString escapeXml(QStringView text) {
+  QString out;
+  out.reserve(text.size() + text.size() / 8);
+  appendEscapedXml(out, text);
+  return out;
+}
+
+QString sanitizeNamedStyleId(QStringView id) {
+  QString out = id.toString();
+  out.remove(QLatin1Char('-'));
+  return out;
+}
+
+}  // namespace tellwick::exporting

@@ -1,0 +1,198 @@
+#include "features/export/domain/usecases/export_rtf.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "features/export/outside_programs.h"
+#include "support/test_support.h"
+
+namespace tellwick::exporting {
+namespace {
+
+using T = ExportBlockType;
+
+ExportBlock rtfBlock(T type, const QString& text, std::vector<InlineSpan> spans = {}) {
+  return ExportBlock(type, text, Json::object(), std::nullopt, std::move(spans));
+}
+
+QString rtfOf(const std::vector<ExportBlock>& blocks, RtfExportOptions options = {}) {
+  return QString::fromUtf8(ExportRtf().exportFromBlocks(blocks, options));
+}
+
+QString rtfEscape(const QString& text) {
+  QString out;
+  ExportRtf::appendEscaped(out, text);
+  return out;
+}
+
+TEST(ExportRtf, HeaderAndSizes) {
+  RtfExportOptions options;
+  options.title = QStringLiteral("T");
+  options.fontSize = 12;
+  options.lineHeight = 2.0;
+  const QString rtf = rtfOf({rtfBlock(T::heading1, "H1"), rtfBlock(T::heading2, "H2"), rtfBlock(T::paragraph, "")},
+                            options);
+  EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252\\deff0\n{\\fonttbl\n{\\f0\\froman Times New Roman;}\n"
+                             "{\\f1\\fswiss Arial;}\n}\n{\\colortbl;\\red0\\green0\\blue0;}\n{\\info\n{\\title T}\n}\n"
+                             "\\f0\\fs24\\sl480\\slmult1\n"))
+      << rtf.toStdString();
+  EXPECT_TRUE(rtf.contains("\\pard\\qc\\b\\fs36 T\\b0\\fs24\\par\n\\page\n"));
+  EXPECT_TRUE(rtf.contains("\\pard\\sb240\\sa120\\b\\fs32 H1\\b0\\fs24\\par\n"));
+  EXPECT_TRUE(rtf.contains("\\pard\\sb180\\sa60\\b\\fs28 H2\\b0\\fs24\\par\n"));
+  EXPECT_TRUE(rtf.contains("\\pard\\fi720\\sl480\\slmult1 \\par\n"));
+  EXPECT_FALSE(rtf.contains("\\author"));
+  EXPECT_TRUE(rtf.endsWith("}\n"));
+
+  options.fontSize = 10;
+  options.lineHeight = 1.5;
+  options.includeTitlePage = false;
+  options.author = QStringLiteral("Ana");
+  const QString ten = rtfOf({}, options);
+  EXPECT_TRUE(ten.contains("{\\author Ana}\n"));
+  EXPECT_TRUE(ten.contains("\\f0\\fs20\\sl360\\slmult1\n"));
+  EXPECT_FALSE(ten.contains("\\page"));
+}
+
+TEST(ExportRtf, Escaping) {
+  struct Case {
+    const char* name;
+    QString input;
+    QString expected;
+  } cases[] = {
+      {"e acute", QString::fromUtf8("é"), "\\u233?"},
+      {"euro", QString::fromUtf8("€"), "\\u8364?"},
+      {"replacement character is negative", QString(QChar(0xFFFD)), "\\u-3?"},
+      {"emoji as two surrogates", QString::fromUtf8("😀"), "\\u-10179?\\u-8704?"},
+      {"braces and backslash", "{a}\\b", "\\{a\\}\\\\b"},
+      {"line breaks", "one\ntwo\r\nthree", "one\\line two\\line three"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rtfEscape(c.input), c.expected);
+  }
+  EXPECT_EQ(ExportRtf::fontTableName(u"Evil}{\\field{\\*\\fldinst INCLUDEPICTURE x}}"),
+            "Evilfield*fldinst INCLUDEPICTURE x");
+  EXPECT_EQ(ExportRtf::fontTableName(QString::fromUtf8("Garamond;\tPro é")), "GaramondPro \\u233?");
+}
+
+TEST(ExportRtf, SpanCases) {
+  using I = InlineStyle;
+  struct Case {
+    const char* name;
+    std::vector<InlineSpan> spans;
+    QString expected;
+  } cases[] = {
+      {"overlap: no character twice", {InlineSpan(0, 5, I::bold), InlineSpan(3, 8, I::italic)},
+       "\\b abcde\\b0 \\i fgh\\i0 ij"},
+      {"same range once", {InlineSpan(2, 4, I::underline), InlineSpan(2, 4, I::strikethrough)},
+       "ab\\ul cd\\ulnone efghij"},
+      {"out of range is cut", {InlineSpan(8, 40, I::strikethrough)}, "abcdefgh\\strike ij\\strike0 "},
+      {"reversed and zero length are skipped", {InlineSpan(5, 2, I::bold), InlineSpan(4, 4, I::bold)}, "abcdefghij"},
+      {"named style writes no words", {InlineSpan(0, 3, I::namedStyle, QStringLiteral("s"))}, "abcdefghij"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RtfExportOptions options;
+    options.includeTitlePage = false;
+    EXPECT_TRUE(rtfOf({rtfBlock(T::action, "abcdefghij", c.spans)}, options).contains("\\pard " + c.expected + "\\par\n"))
+        << rtfOf({rtfBlock(T::action, "abcdefghij", c.spans)}, options).toStdString();
+  }
+}
+
+TEST(ExportRtf, BlockLines) {
+  struct Case {
+    const char* name;
+    ExportBlock block;
+    QString line;  // empty: writes nothing
+  } cases[] = {
+      {"bracketed parenthetical", rtfBlock(T::parenthetical, "(beat)"), "\\pard\\li2160\\ri1440 (beat)\\par\n"},
+      {"bare parenthetical", rtfBlock(T::parenthetical, "beat"), "\\pard\\li2160\\ri1440 (beat)\\par\n"},
+      {"scene heading upper-cased, spans dropped",
+       rtfBlock(T::sceneHeading, "int. lab", {InlineSpan(0, 3, InlineStyle::bold)}), "\\pard\\sb120\\b INT. LAB\\b0\\par\n"},
+      {"scene break writes the marker", rtfBlock(T::sceneBreak, "ignored"), "\\pard\\qc\\sb120\\sa120 ~o~\\par\n"},
+      {"epigraph", rtfBlock(T::epigraph, "Words"), "\\pard\\li720\\ri720\\i Words\\i0\\par\n"},
+      {"transition", rtfBlock(T::transition, "cut to:"), "\\pard\\qr\\sb60 CUT TO:\\par\n"},
+      {"other kinds with text", rtfBlock(T::lyric, "la"), "\\pard la\\par\n"},
+      {"empty shot", rtfBlock(T::shot, ""), ""},
+      {"empty note", rtfBlock(T::note, ""), ""},
+      {"title page block", rtfBlock(T::titlePage, "Title"), ""},
+  };
+  RtfExportOptions options;
+  options.includeTitlePage = false;
+  options.sceneBreakMarker = QStringLiteral("~o~");
+  const QString empty = rtfOf({}, options);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString rtf = rtfOf({c.block}, options);
+    EXPECT_EQ(rtf.mid(empty.size() - 2, rtf.size() - empty.size()), c.line);
+  }
+}
+
+// The manuscripts LibreOffice reads back: every paragraph in order, with the
+// characters RTF escapes exactly as written.
+class ExportRtfOutside : public testing::TempDirTest {
+ protected:
+  void write(const QString& name, const QByteArray& bytes) {
+    QFile file(path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+};
+
+TEST_F(ExportRtfOutside, LibreOfficeReadsProseAndScreenplay) {
+  const QString special = QString::fromUtf8("Café for 5 € 😀 {braces} and C:\\path\\file");
+  std::vector<ExportBlock> prose = {
+      rtfBlock(T::heading1, "Chapter One"),
+      rtfBlock(T::paragraph, "First paragraph of the story.", {InlineSpan(0, 5, InlineStyle::italic)}),
+      rtfBlock(T::paragraph, special),
+      rtfBlock(T::sceneBreak, ""),
+      rtfBlock(T::letterBlock, "12 Quay Street\nPort Ellis"),
+      rtfBlock(T::paragraph, "Last paragraph."),
+  };
+  RtfExportOptions options;
+  options.title = QStringLiteral("The Tide");
+  options.author = QStringLiteral("Ana Ruiz");
+  options.sceneBreakMarker = QString::fromUtf8("§§§");
+  options.fontFamily = QStringLiteral("Evil}{\\field{\\*\\fldinst INCLUDEPICTURE x}}");
+  write("prose.rtf", ExportRtf().exportFromBlocks(prose, options));
+
+  std::vector<ExportBlock> breaks = prose;
+  breaks.insert(breaks.begin() + 2, rtfBlock(T::pageBreak, ""));
+  breaks.insert(breaks.begin() + 4, rtfBlock(T::pageBreak, ""));
+  write("breaks.rtf", ExportRtf().exportFromBlocks(breaks, options));
+
+  const std::vector<ExportBlock> script = {
+      rtfBlock(T::sceneHeading, "int. lab - night"), rtfBlock(T::action, "Rain hammers the glass."),
+      rtfBlock(T::characterName, "ana"),            rtfBlock(T::parenthetical, "quietly"),
+      rtfBlock(T::dialogue, "We go now."),          rtfBlock(T::transition, "cut to:"),
+  };
+  options.fontFamily = QStringLiteral("Courier Prime");
+  options.includeTitlePage = false;
+  write("script.rtf", ExportRtf().exportFromBlocks(script, options));
+
+  ASSERT_TRUE(testing::convertWithLibreOffice({path("prose.rtf"), path("breaks.rtf"), path("script.rtf")}, "pdf", path()));
+  EXPECT_EQ(testing::pdfPageCount(path("prose.pdf")), 2);
+  EXPECT_EQ(testing::pdfPageCount(path("breaks.pdf")), 4);
+
+  const QString proseText = testing::pdfText(path("prose.pdf"));
+  const QStringList inOrder = {"The Tide", "Ana Ruiz", "Chapter One", "First paragraph of the story.", special,
+                               QString::fromUtf8("§§§"), "12 Quay Street\nPort Ellis", "Last paragraph."};
+  qsizetype at = 0;
+  for (const QString& expected : inOrder) {
+    const qsizetype found = proseText.indexOf(expected, at);
+    EXPECT_GE(found, 0) << expected.toStdString() << " in\n" << proseText.toStdString();
+    if (found >= 0) at = found + expected.size();
+  }
+  EXPECT_FALSE(proseText.contains("INCLUDEPICTURE"));
+
+  const QString scriptText = testing::pdfText(path("script.pdf"));
+  at = 0;
+  for (const char* expected : {"INT. LAB - NIGHT", "Rain hammers the glass.", "ANA", "(quietly)", "We go now.", "CUT TO:"}) {
+    const qsizetype found = scriptText.indexOf(QLatin1String(expected), at);
+    EXPECT_GE(found, 0) << expected << " in\n" << scriptText.toStdString();
+    if (found >= 0) at = found;
+  }
+}
+
+}  // namespace
+}  // namespace tellwick::exporting
