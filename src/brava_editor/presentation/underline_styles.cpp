@@ -50,3 +50,89 @@ UnderlineStylePtr CustomUnderlineStyles::styleFor(const QString& type) const {
 }
 
 }  // namespace tellwick::editor
+
+#include <QPainter>
+#include <QPen>
+
+namespace tellwick::editor {
+
+namespace {
+
+Qt::PenCapStyle underlineCap(StrokeCap cap) {
+  switch (cap) {
+    case StrokeCap::butt: return Qt::FlatCap;
+    case StrokeCap::round: return Qt::RoundCap;
+    case StrokeCap::square: return Qt::SquareCap;
+  }
+  return Qt::SquareCap;
+}
+
+class StraightUnderlinePainter final : public UnderlinePainter {
+ public:
+  StraightUnderlinePainter(std::vector<QLineF> segments, QPen pen, double offset)
+      : segments_(std::move(segments)), pen_(std::move(pen)), offset_(offset) {}
+  void paint(QPainter& painter) const override {
+    if (segments_.empty()) return;
+    painter.save();
+    painter.setPen(pen_);
+    for (const QLineF& s : segments_) painter.drawLine(s.translated(0, offset_));
+    painter.restore();
+  }
+
+ private:
+  std::vector<QLineF> segments_;
+  QPen pen_;
+  double offset_;
+};
+
+class SquiggleUnderlinePainter final : public UnderlinePainter {
+ public:
+  SquiggleUnderlinePainter(std::vector<QLineF> lines, QPen pen) : lines_(std::move(lines)), pen_(std::move(pen)) {}
+  void paint(QPainter& painter) const override {
+    if (lines_.empty()) return;
+    painter.save();
+    painter.setPen(pen_);
+    painter.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+    painter.restore();
+  }
+
+ private:
+  std::vector<QLineF> lines_;
+  QPen pen_;
+};
+
+}  // namespace
+
+std::unique_ptr<UnderlinePainter> StraightUnderlineStyle::createPainter(std::vector<QLineF> segments) const {
+  QPen pen(color_, thickness_);
+  pen.setCapStyle(underlineCap(cap_));
+  return std::make_unique<StraightUnderlinePainter>(std::move(segments), pen, offset_);
+}
+
+std::vector<QLineF> SquiggleUnderlineStyle::squiggleLines(const QLineF& segment) const {
+  std::vector<QLineF> lines;
+  if (jaggedDeltaX_ <= 0) return lines;
+  const double y = segment.y1() + offset_;
+  const double endX = std::max(segment.x1(), segment.x2());
+  QPointF at(std::min(segment.x1(), segment.x2()) + 1, y);
+  double direction = -1;  // up first
+  // Stops once past the end, so the last step may reach up to one step beyond it.
+  while (at.x() <= endX) {
+    const QPointF to(at.x() + jaggedDeltaX_, at.y() + direction * jaggedDeltaY_);
+    lines.emplace_back(at, to);
+    at = to;
+    direction = -direction;
+  }
+  return lines;
+}
+
+std::unique_ptr<UnderlinePainter> SquiggleUnderlineStyle::createPainter(std::vector<QLineF> segments) const {
+  std::vector<QLineF> lines;
+  for (const QLineF& s : segments) {
+    auto more = squiggleLines(s);
+    lines.insert(lines.end(), more.begin(), more.end());
+  }
+  return std::make_unique<SquiggleUnderlinePainter>(std::move(lines), QPen(color_, thickness_));
+}
+
+}  // namespace tellwick::editor

@@ -6,9 +6,12 @@
 // by identity.
 
 #include <QColor>
+#include <QLineF>
 #include <QString>
 #include <memory>
 #include <vector>
+
+class QPainter;
 
 namespace tellwick::editor {
 
@@ -23,9 +26,17 @@ struct TextRange {
 
 enum class StrokeCap { butt, round, square };
 
+// Draws an underline's segments (one per line box) in the text component's coordinates.
+class UnderlinePainter {
+ public:
+  virtual ~UnderlinePainter() = default;
+  virtual void paint(QPainter& painter) const = 0;
+};
+
 class UnderlineStyle {
  public:
   virtual ~UnderlineStyle() = default;
+  virtual std::unique_ptr<UnderlinePainter> createPainter(std::vector<QLineF> segments) const = 0;
   virtual bool equals(const UnderlineStyle& other) const = 0;
   virtual QString toString() const = 0;
 };
@@ -41,6 +52,7 @@ class StraightUnderlineStyle final : public UnderlineStyle {
   double thickness() const { return thickness_; }
   double offset() const { return offset_; }
   StrokeCap cap() const { return cap_; }
+  std::unique_ptr<UnderlinePainter> createPainter(std::vector<QLineF> segments) const override;
   bool equals(const UnderlineStyle& other) const override;
   QString toString() const override;
 
@@ -61,6 +73,10 @@ class SquiggleUnderlineStyle final : public UnderlineStyle {
   double offset() const { return offset_; }
   double jaggedDeltaX() const { return jaggedDeltaX_; }
   double jaggedDeltaY() const { return jaggedDeltaY_; }
+  std::unique_ptr<UnderlinePainter> createPainter(std::vector<QLineF> segments) const override;
+  // The zigzag under one segment: steps of jaggedDeltaX, alternately rising
+  // and falling by jaggedDeltaY, starting at the segment's start.
+  std::vector<QLineF> squiggleLines(const QLineF& segment) const;
   bool equals(const UnderlineStyle& other) const override;
   QString toString() const override;
 

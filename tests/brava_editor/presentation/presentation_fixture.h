@@ -12,6 +12,7 @@
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/presentation/layout_single_column/style_phases.h"
+#include "platform/log/logger.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ struct PresenterSetup {
 namespace tellwick::editor::testing {
 // The presenter's INFO lines would drown the test output.
 inline const bool kPresentationLogsQuiet = [] {
-  Logger::root().setLevel(Level::WARNING);
+  tellwick::Logger::root().setLevel(tellwick::Level::WARNING);
   return true;
 }();
 }  // namespace tellwick::editor::testing
