@@ -1,0 +1,163 @@
+#include "brava_editor/core/editor_exception.h"
+#include "brava_editor/presentation/text_component.h"
+#include "presentation_fixture.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace tellwick::editor {
+namespace {
+
+TextComponentValues valuesFor(const QString& text) {
+  TextComponentValues values;
+  values.text = SpannedText(text);
+  return values;
+}
+
+QFont baseFont() { return noStyleBuilder({}).toFont(); }
+
+int offsetOf(const NodePositionPtr& position) {
+  return position ? static_cast<const TextNodePosition&>(*position).offset() : -100;
+}
+
+TEST(TextComponentTest, ContiguousSelectionStopsAtLineFeeds) {
+  TextComponent component;
+  component.update(valuesFor(QStringLiteral("ab\ncd")), 400);
+  const TextNodeSelection at4 = component.getContiguousTextSelectionAt(TextNodePosition(4));
+  EXPECT_EQ(at4.start(), 3);
+  EXPECT_EQ(at4.end(), 5);
+  const TextNodeSelection at2 = component.getContiguousTextSelectionAt(TextNodePosition(2));
+  EXPECT_EQ(at2.start(), 0);
+  EXPECT_EQ(at2.end(), 2);
+  TextComponent empty;
+  empty.update(valuesFor({}), 400);
+  EXPECT_EQ(empty.getContiguousTextSelectionAt(TextNodePosition(0)).baseOffset(), -1);
+  EXPECT_EQ(empty.getContiguousTextSelectionAt(TextNodePosition(0)).extentOffset(), -1);
+  const QRectF caret = empty.getRectForPosition(TextNodePosition::at(0));
+  EXPECT_EQ(caret.topLeft(), QPointF(0, 0));
+  EXPECT_EQ(caret.height(), empty.size().height());
+  EXPECT_GT(caret.height(), 0);
+}
+
+TEST(TextComponentTest, LineMovesLandBeforeTheWrapSpaceOnASoftBreakOrAtTheEnd) {
+  const QString text = QStringLiteral("hello world again");
+  TextComponent component;
+  const double width = QFontMetricsF(baseFont()).horizontalAdvance(QStringLiteral("hello world")) - 2;
+  component.update(valuesFor(text), width);
+  ASSERT_GE(component.lineCount(), 2);
+  EXPECT_EQ(offsetOf(component.movePositionRight(TextNodePosition::at(0), MovementModifier::line())), 5);
+  EXPECT_EQ(offsetOf(component.movePositionRight(TextNodePosition::at(13), MovementModifier::line())), 17);
+  EXPECT_EQ(offsetOf(component.movePositionLeft(TextNodePosition::at(8), MovementModifier::line())), 6);
+  EXPECT_EQ(offsetOf(component.movePositionLeft(TextNodePosition::at(6), MovementModifier::line())), 6);
+  EXPECT_EQ(component.movePositionLeft(TextNodePosition::at(0)), nullptr);
+  EXPECT_EQ(component.movePositionRight(TextNodePosition::at(17)), nullptr);
+  EXPECT_EQ(offsetOf(component.movePositionRight(TextNodePosition::at(0), MovementModifier::word())), 5);
+  EXPECT_EQ(component.movePositionUp(TextNodePosition::at(2)), nullptr);
+  EXPECT_GE(offsetOf(component.movePositionDown(TextNodePosition::at(2))), 6);
+
+  TextComponent soft;
+  soft.update(valuesFor(QStringLiteral("ab\ncd")), 400);
+  EXPECT_EQ(soft.lineCount(), 2);
+  EXPECT_EQ(offsetOf(soft.movePositionRight(TextNodePosition::at(0), MovementModifier::line())), 2);
+  EXPECT_EQ(offsetOf(soft.getPositionAtOffset(QPointF(1, soft.size().height() - 1))), 3);
+}
+
+TEST(TextComponentTest, WrongPositionKindsRaiseOrAnswerNone) {
+  TextComponent component;
+  component.update(valuesFor(QStringLiteral("abc")), 400);
+  const NodePositionPtr block = UpstreamDownstreamNodePosition::upstream();
+  try {
+    component.getRectForPosition(block);
+    FAIL();
+  } catch (const EditorException& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()),
+              "Expected nodePosition of type TextNodePosition but received: " + block->toString());
+  }
+  EXPECT_THROW(component.getRectForSelection(block, TextNodePosition::at(1)), EditorException);
+  EXPECT_EQ(component.movePositionLeft(block), nullptr);
+  EXPECT_EQ(component.movePositionDown(block), nullptr);
+}
+
+TEST(TextComponentTest, EmptyTextHighlightIsTwentyWide) {
+  TextComponent component;
+  TextComponentValues values = valuesFor({});
+  values.highlightWhenEmpty = true;
+  values.selectionColor = QColor(Qt::blue);
+  component.update(values, 200);
+  QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  component.paint(painter, QPointF(0, 0), QRectF(0, 0, 200, 40));
+  painter.end();
+  EXPECT_EQ(image.pixelColor(10, 5), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(19, 5), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(21, 5), QColor(Qt::white));
+}
+
+TEST(TextComponentTest, BlockTypeReachesEveryRunsStyle) {
+  std::vector<AttributionSet> asked;
+  TextComponentValues values;
+  values.text = SpannedText(QStringLiteral("Title bold"),
+                            SpanSet({{testing::named("bold"), 6, 9}}));
+  values.blockType = testing::named("header1");
+  values.textStyleBuilder = [&](const AttributionSet& set) {
+    asked.push_back(set);
+    return noStyleBuilder(set);
+  };
+  TextComponent component;
+  component.update(values, 400);
+  ASSERT_EQ(asked.size(), 2u);
+  for (const AttributionSet& set : asked) EXPECT_TRUE(set.contains(*testing::named("header1")));
+}
+
+TEST(TextComponentTest, RightToLeftTextRunsFromTheRight) {
+  TextComponentValues values = valuesFor(QStringLiteral("  \u05E2\u05D1\u05E8\u05D9\u05EA"));
+  values.textDirection = getParagraphDirection(values.text.textWithPlaceholders());
+  values.textAlign = TextAlignment::right;
+  ASSERT_EQ(values.textDirection, TextDirection::rtl);
+  TextComponent component;
+  component.update(values, 300);
+  const double start = component.getOffsetForPosition(TextNodePosition::at(2)).x();
+  const double end = component.getOffsetForPosition(TextNodePosition::at(7)).x();
+  EXPECT_GT(start, end);
+  EXPECT_GT(start, 200);
+  // The range of the Hebrew letters is covered by its boxes and nothing else.
+  QRectF covered;
+  for (const QRectF& box : component.getBoxesForRange(2, 7)) covered = covered.united(box);
+  EXPECT_NEAR(covered.left(), end, 1.0);
+  EXPECT_NEAR(covered.right(), start, 1.0);
+}
+
+TEST(TextComponentTest, AKeystrokeRepaintsOneLineAndASelectionOnlyRepaints) {
+  QString text;
+  for (int i = 0; i < 40; ++i) text += QStringLiteral("word%1 ").arg(i);
+  TextComponent component;
+  const QRectF first = component.update(valuesFor(text), 300);
+  EXPECT_EQ(first, QRectF(QPointF(0, 0), component.size()));
+  ASSERT_GE(component.lineCount(), 4);
+  const int layouts = component.layoutCount();
+  const double lineHeight = component.getRectForPosition(TextNodePosition::at(0)).height();
+
+  // "word3" becomes "word3x" on the first line: unless the break moves, one line.
+  QString typed = text;
+  typed.insert(5, QLatin1Char('x'));
+  const QRectF dirty = component.update(valuesFor(typed), 300);
+  EXPECT_EQ(component.layoutCount(), layouts + 1);
+  EXPECT_LE(dirty.height(), 2 * lineHeight + 0.5);
+  EXPECT_GT(dirty.height(), 0);
+
+  TextComponentValues selected = valuesFor(typed);
+  selected.selection = TextNodeSelection(0, 3);
+  selected.selectionColor = QColor(Qt::yellow);
+  const QRectF highlight = component.update(selected, 300);
+  EXPECT_EQ(component.layoutCount(), layouts + 1);
+  EXPECT_LE(highlight.height(), lineHeight + 0.5);
+  EXPECT_FALSE(highlight.isEmpty());
+  // Same values again: nothing to repaint.
+  EXPECT_TRUE(component.update(selected, 300).isEmpty());
+}
+
+}  // namespace
+}  // namespace tellwick::editor
