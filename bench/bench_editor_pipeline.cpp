@@ -1,13 +1,18 @@
 // The editor's presentation on the shared manuscript: the presenter's update
 // after one character typed in the middle paragraph, by the incremental
-// path and, beside it, by the full rerun of every phase. The peer is
-// QTextDocument keeping its layout at the column's width through the same
-// keystroke.
+// path and, beside it, by the full rerun of every phase; the re-layout of
+// that paragraph's text component; and the paint of the lines the keystroke
+// made dirty into an image of the view's size. The peers are QTextDocument
+// keeping its layout at the column's width through the same keystroke, and
+// a bare QTextLayout laying out and drawing the same paragraph.
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -19,6 +24,7 @@
 #include "brava_editor/core/editor.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "brava_editor/presentation/layout_single_column/style_phases.h"
+#include "brava_editor/presentation/text_component.h"
 #include "novel_document.h"
 #include "platform/log/logger.h"
 
@@ -105,6 +111,142 @@ BENCHMARK(BM_PresenterUpdateAfterKeystrokeFullRerun)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// The middle paragraph's text component, styled by the presenter, 592 wide
+// (the default stylesheet's 640 less its side padding).
+struct ComponentSession {
+  static constexpr double kWidth = 592;
+  ComponentSession() {
+    if (session.document->isEmpty()) return;
+    const auto vm = session.presenter->viewModel().getComponentViewModelByNodeId(session.middle);
+    const auto& text = dynamic_cast<const TextComponentViewModel&>(*vm);
+    values = TextComponentValues::fromViewModel(text);
+    component.update(values, kWidth);
+  }
+  // The next keystroke's values, made outside the timed part: a character
+  // typed, then taken back, so the paragraph keeps its size.
+  TextComponentValues typed() {
+    TextComponentValues next = values;
+    if (pending) {
+      next.text.removeRange(session.offset, session.offset + 1);
+    } else {
+      next.text.insertString(session.offset, QStringLiteral("x"));
+    }
+    pending = !pending;
+    values = next;
+    return next;
+  }
+  bool pending = false;
+  PipelineSession session;
+  TextComponentValues values;
+  TextComponent component;
+};
+
+void BM_RelayoutOfTypedParagraph(benchmark::State& state) {
+  ComponentSession c;
+  if (c.session.document->isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench");
+    return;
+  }
+  for (auto _ : state) {
+    const TextComponentValues next = c.typed();
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(c.component.update(next, ComponentSession::kWidth));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["lines"] = c.component.lineCount();
+}
+BENCHMARK(BM_RelayoutOfTypedParagraph)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A view 640 by 800 showing the paragraph at (24, 200): its background and
+// the dirty lines' glyphs, as a paint event for that area does.
+void BM_PaintOfKeystrokeDirtyLines(benchmark::State& state) {
+  ComponentSession c;
+  if (c.session.document->isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench");
+    return;
+  }
+  QImage view(640, 800, QImage::Format_ARGB32_Premultiplied);
+  view.fill(Qt::white);
+  const QPointF origin(24, 200);
+  double dirtyHeight = 0;
+  for (auto _ : state) {
+    const QRectF dirty = c.component.update(c.typed(), ComponentSession::kWidth);
+    dirtyHeight = dirty.height();
+    const auto start = std::chrono::steady_clock::now();
+    QPainter painter(&view);
+    painter.fillRect(dirty.translated(origin), Qt::white);
+    c.component.paint(painter, origin, dirty);
+    painter.end();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["dirty_px"] = dirtyHeight;
+
+  state.counters["height_px"] = c.component.size().height();
+}
+BENCHMARK(BM_PaintOfKeystrokeDirtyLines)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The floor: a bare QTextLayout of the same text in the paragraph's font,
+// laid out 592 wide, and drawn whole.
+struct PeerLayout {
+  explicit PeerLayout(const ComponentSession& c) : text(c.values.text.textWithPlaceholders()) {
+    font = c.values.textStyleBuilder({}).toFont();
+  }
+  void layOut() {
+    layout.setText(text);
+    layout.setFont(font);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(ComponentSession::kWidth);
+      line.setPosition(QPointF(0, y));
+      y += line.height();
+    }
+    layout.endLayout();
+  }
+  QString text;
+  QFont font;
+  QTextLayout layout;
+};
+
+void BM_PeerQTextLayoutRelayout(benchmark::State& state) {
+  ComponentSession c;
+  if (c.session.document->isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench");
+    return;
+  }
+  PeerLayout peer(c);
+  const int at = static_cast<int>(peer.text.size()) / 2;
+  bool pending = false;
+  for (auto _ : state) {
+    if (pending) {
+      peer.text.remove(at, 1);
+    } else {
+      peer.text.insert(at, QLatin1Char('x'));
+    }
+    pending = !pending;
+    peer.layOut();
+  }
+}
+BENCHMARK(BM_PeerQTextLayoutRelayout)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PeerQTextLayoutPaintWholeParagraph(benchmark::State& state) {
+  ComponentSession c;
+  if (c.session.document->isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench");
+    return;
+  }
+  PeerLayout peer(c);
+  peer.layOut();
+  QImage view(640, 800, QImage::Format_ARGB32_Premultiplied);
+  view.fill(Qt::white);
+  for (auto _ : state) {
+    QPainter painter(&view);
+    painter.fillRect(QRectF(24, 200, ComponentSession::kWidth, peer.layout.boundingRect().height()), Qt::white);
+    peer.layout.draw(&painter, QPointF(24, 200));
+  }
+}
+BENCHMARK(BM_PeerQTextLayoutPaintWholeParagraph)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The peer: the same paragraphs in a QTextDocument laid out 640 wide, a
 // character typed in the middle one and that block laid out again.

@@ -188,8 +188,8 @@ QRectF TextComponent::decorationsRect() const {
 
 void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const {
   if (lines_.empty() || exposed.isEmpty()) return;
+  // No clip of our own: whole lines are drawn, and a line is dirty as a whole.
   painter.save();
-  painter.setClipRect(exposed.translated(origin), Qt::IntersectClip);
   const int length = values_.text.length();
   if (length > 0 && values_.selection && !values_.selection->isCollapsed()) {
     for (const QRectF& box : getBoxesForRange(values_.selection->start(), values_.selection->end())) {
@@ -211,7 +211,13 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
     entry.style->createPainter(std::move(segments))->paint(painter);
     painter.restore();
   }
-  layout_.draw(&painter, origin, {}, exposed.translated(origin));
+  // Line by line: QTextLayout::draw with a clip costs several times the
+  // lines it draws.
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    if (line.top + line.height <= exposed.top() || line.top >= exposed.bottom()) continue;
+    layout_.lineAt(static_cast<int>(i)).draw(&painter, origin);
+  }
   painter.restore();
 }
 

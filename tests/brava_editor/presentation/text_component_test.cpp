@@ -94,6 +94,27 @@ TEST(TextComponentTest, EmptyTextHighlightIsTwentyWide) {
   EXPECT_EQ(image.pixelColor(10, 5), QColor(Qt::blue));
   EXPECT_EQ(image.pixelColor(19, 5), QColor(Qt::blue));
   EXPECT_EQ(image.pixelColor(21, 5), QColor(Qt::white));
+
+  // Glyphs take their run's colour.
+  TextComponentValues red = valuesFor(QStringLiteral("MMMM"));
+  red.textStyleBuilder = [](const AttributionSet&) {
+    TextStyle style = noStyleBuilder({});
+    style.color = QColor(Qt::red);
+    return style;
+  };
+  component.update(red, 200);
+  image.fill(Qt::white);
+  QPainter again(&image);
+  component.paint(again, QPointF(0, 0), QRectF(QPointF(0, 0), component.size()));
+  again.end();
+  int reddish = 0;
+  for (int x = 0; x < 60; ++x) {
+    for (int y = 0; y < 20; ++y) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 80) ++reddish;
+    }
+  }
+  EXPECT_GT(reddish, 10);
 }
 
 TEST(TextComponentTest, BlockTypeReachesEveryRunsStyle) {
@@ -145,7 +166,7 @@ TEST(TextComponentTest, AKeystrokeRepaintsOneLineAndASelectionOnlyRepaints) {
   typed.insert(5, QLatin1Char('x'));
   const QRectF dirty = component.update(valuesFor(typed), 300);
   EXPECT_EQ(component.layoutCount(), layouts + 1);
-  EXPECT_LE(dirty.height(), 2 * lineHeight + 0.5);
+  EXPECT_LE(dirty.height(), lineHeight + 0.5) << dirty.top() << " " << dirty.height();
   EXPECT_GT(dirty.height(), 0);
 
   TextComponentValues selected = valuesFor(typed);
