@@ -84,11 +84,22 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
   // A line feed is a soft line break inside the node.
   layoutText_.replace(QLatin1Char('\n'), QChar::LineSeparator);
   layout_.setText(layoutText_);
-  layout_.setFont(runs.front().style.toFont());
+  bool sameStyles = formatStyles_.size() == runs.size();
+  for (std::size_t i = 0; sameStyles && i < runs.size(); ++i) sameStyles = formatStyles_[i] == runs[i].style;
+  if (!sameStyles) {
+    // Fonts and formats are resolved once per set of run styles, not per keystroke.
+    formatStyles_.clear();
+    formats_.clear();
+    for (const Run& run : runs) {
+      formatStyles_.push_back(run.style);
+      formats_.push_back(run.style.toCharFormat());
+    }
+    layout_.setFont(runs.front().style.toFont());
+  }
   QList<QTextLayout::FormatRange> formats;
   formats.reserve(static_cast<qsizetype>(runs.size()));
-  for (const Run& run : runs) {
-    if (run.length > 0) formats.append({run.start, run.length, run.style.toCharFormat()});
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].length > 0) formats.append({runs[i].start, runs[i].length, formats_[i]});
   }
   layout_.setFormats(formats);
   QTextOption option(textComponentAlignment(values_.textAlign));

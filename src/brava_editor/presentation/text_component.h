@@ -116,6 +116,9 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   double width_ = -1;
   QTextLayout layout_;
   QString layoutText_;
+  // The formats of the last layout's run styles, in run order, reused while the styles stay.
+  std::vector<QTextCharFormat> formats_;
+  std::vector<TextStyle> formatStyles_;
   std::vector<Line> lines_;
   QSizeF size_{0, 0};
   int layoutCount_ = 0;
