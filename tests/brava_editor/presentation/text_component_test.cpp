@@ -182,3 +182,57 @@ TEST(TextComponentTest, AKeystrokeRepaintsOneLineAndASelectionOnlyRepaints) {
 
 }  // namespace
 }  // namespace tellwick::editor
+
+#include "brava_editor/presentation/paragraph_component.h"
+
+namespace tellwick::editor {
+namespace {
+
+std::shared_ptr<ParagraphComponentViewModel> paragraphViewModel(const QString& text, int indent) {
+  auto vm = std::make_shared<ParagraphComponentViewModel>(QStringLiteral("p"), std::nullopt, SpannedText(text));
+  vm->indent = indent;
+  vm->textStyleBuilder = noStyleBuilder;
+  vm->textDirection = getParagraphDirection(text);
+  vm->textAlignment = vm->textDirection == TextDirection::rtl ? TextAlignment::right : TextAlignment::left;
+  return vm;
+}
+
+TEST(ParagraphComponentTest, IndentMovesTheTextAndTheProxyConvertsOffsets) {
+  EXPECT_DOUBLE_EQ(defaultParagraphIndentCalculator(noStyleBuilder({}), 2), 76.8);
+  EXPECT_DOUBLE_EQ(defaultParagraphIndentCalculator(TextStyle{}, 1), 38.4);
+  EXPECT_DOUBLE_EQ(defaultParagraphIndentCalculator(noStyleBuilder({}), -3), 0);
+  ParagraphComponent paragraph;
+  paragraph.update(*paragraphViewModel(QStringLiteral("hello world"), 2), 500);
+  EXPECT_DOUBLE_EQ(paragraph.textOrigin().x(), 76.8);
+  EXPECT_DOUBLE_EQ(paragraph.getRectForPosition(TextNodePosition::at(0)).x(), 76.8);
+  const auto viaProxy = paragraph.getPositionAtOffset(QPointF(100, 5));
+  const auto direct = paragraph.text().getPositionAtOffset(QPointF(100 - 76.8, 5));
+  EXPECT_TRUE(viaProxy->equals(*direct));
+  EXPECT_EQ(paragraph.movePositionLeft(TextNodePosition::at(0)), nullptr);
+
+  // Right-to-left: the indent stands at the right, the text does not move.
+  ParagraphComponent rtl;
+  rtl.update(*paragraphViewModel(QStringLiteral("\u05E2\u05D1\u05E8\u05D9\u05EA"), 1), 500);
+  EXPECT_DOUBLE_EQ(rtl.textOrigin().x(), 0);
+  // An indent that would leave no room keeps 48 for the text.
+  ParagraphComponent deep;
+  deep.update(*paragraphViewModel(QStringLiteral("x"), 40), 300);
+  EXPECT_DOUBLE_EQ(deep.textOrigin().x(), 252);
+  EXPECT_DOUBLE_EQ(deep.text().size().width(), 48);
+}
+
+TEST(ParagraphComponentTest, BlockquoteTextStartsSixteenInsideAndIgnoresAlignment) {
+  auto vm = std::make_shared<BlockquoteComponentViewModel>(QStringLiteral("q"), std::nullopt, SpannedText("Quote"));
+  vm->textStyleBuilder = noStyleBuilder;
+  vm->textAlignment = TextAlignment::center;
+  vm->indent = 1;
+  BlockquoteComponent quote;
+  quote.update(*vm, 400);
+  EXPECT_DOUBLE_EQ(quote.textOrigin().x(), 16 + 38.4);
+  EXPECT_DOUBLE_EQ(quote.textOrigin().y(), 16);
+  EXPECT_NEAR(quote.getRectForPosition(TextNodePosition::at(0)).x(), 16 + 38.4, 0.01);
+  EXPECT_DOUBLE_EQ(quote.size().height(), quote.text().size().height() + 32);
+}
+
+}  // namespace
+}  // namespace tellwick::editor
