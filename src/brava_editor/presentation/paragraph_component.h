@@ -97,4 +97,34 @@ class BlockquoteComponent final : public ProxyTextComponent {
   BorderRadius radius_;
 };
 
+// Font size (16 when none) × 0.6 × 4 × (level + 1): the marker column's width.
+double defaultListItemIndentCalculator(const TextStyle& textStyle, int indent);
+
+// A list item: its marker (a dot, or the number and a full stop) in a column
+// as wide as its indent, and its text to the side of it.
+class ListItemComponent final : public ProxyTextComponent {
+ public:
+  QRectF update(const ListItemComponentViewModel& viewModel, double width);
+  void paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const;
+
+  // The marker column in this component's coordinates.
+  QRectF markerColumn() const;
+  // An ordered item's numeral text ("3."); empty for a dot.
+  const QString& numeralText() const { return numeral_; }
+  // Where the numeral is drawn: right-aligned 5 before the column's inner
+  // edge on one line, overflowing outward when wider than the column.
+  QRectF numeralRect() const;
+  // Where the dot is drawn.
+  QRectF dotRect() const;
+
+ private:
+  bool ordered_ = false;
+  bool rtl_ = false;
+  ListItemDotStyle dot_;
+  QString numeral_;
+  TextStyle baseStyle_;
+  double columnWidth_ = 0;
+  double firstLineHeight_ = 0;
+};
+
 }  // namespace tellwick::editor

@@ -236,3 +236,40 @@ TEST(ParagraphComponentTest, BlockquoteTextStartsSixteenInsideAndIgnoresAlignmen
 
 }  // namespace
 }  // namespace tellwick::editor
+
+namespace tellwick::editor {
+namespace {
+
+TEST(ListItemComponentTest, MarkerColumnShiftsLeftToRightTextOnlyAndWideNumeralsOverflow) {
+  EXPECT_DOUBLE_EQ(defaultListItemIndentCalculator(noStyleBuilder({}), 0), 38.4);
+  EXPECT_DOUBLE_EQ(defaultListItemIndentCalculator(noStyleBuilder({}), 1), 76.8);
+  OrderedListItemComponentViewModel item(QStringLiteral("o"), std::nullopt, SpannedText("first"), 0, 3);
+  item.textStyleBuilder = noStyleBuilder;
+  ListItemComponent component;
+  component.update(item, 400);
+  EXPECT_DOUBLE_EQ(component.getRectForPosition(TextNodePosition::at(0)).x(),
+                   component.text().getRectForPosition(TextNodePosition::at(0)).x() + 38.4);
+  EXPECT_EQ(component.numeralText(), "3.");
+  EXPECT_LE(component.numeralRect().right(), 38.4 - 5 + 0.01);
+
+  item.ordinalValue = 3888;
+  item.numeralStyle = OrderedListNumeralStyle::upperRoman;
+  component.update(item, 400);
+  EXPECT_EQ(component.numeralText(), "MMMDCCCLXXXVIII.");
+  EXPECT_LT(component.numeralRect().left(), 0);
+  EXPECT_DOUBLE_EQ(component.numeralRect().height(), 16);
+
+  UnorderedListItemComponentViewModel rtl(QStringLiteral("u"), std::nullopt, SpannedText("\u05E2\u05D1\u05E8"), 0);
+  rtl.textStyleBuilder = noStyleBuilder;
+  rtl.textDirection = TextDirection::rtl;
+  rtl.textAlignment = TextAlignment::right;
+  rtl.dotStyle.size = QSizeF(6, 6);
+  ListItemComponent dot;
+  dot.update(rtl, 400);
+  EXPECT_DOUBLE_EQ(dot.textOrigin().x(), 0);
+  EXPECT_EQ(dot.dotRect().size(), QSizeF(6, 6));
+  EXPECT_GE(dot.dotRect().left(), 400 - 38.4);
+}
+
+}  // namespace
+}  // namespace tellwick::editor
