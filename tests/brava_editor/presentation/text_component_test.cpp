@@ -273,3 +273,51 @@ TEST(ListItemComponentTest, MarkerColumnShiftsLeftToRightTextOnlyAndWideNumerals
 
 }  // namespace
 }  // namespace tellwick::editor
+
+#include "brava_editor/presentation/box_components.h"
+
+namespace tellwick::editor {
+namespace {
+
+TEST(BoxComponentTest, RuleCaretPositionsAndSelectionTint) {
+  HorizontalRuleComponentViewModel vm(QStringLiteral("r"), std::nullopt);
+  vm.selectionColor = QColor(Qt::blue);
+  HorizontalRuleComponent rule;
+  rule.update(vm, 200);
+  auto isUpstream = [](const NodePositionPtr& p) {
+    return static_cast<const UpstreamDownstreamNodePosition&>(*p).affinity() == TextAffinity::upstream;
+  };
+  EXPECT_TRUE(isUpstream(rule.getPositionAtOffset(QPointF(100, 5))));
+  EXPECT_FALSE(isUpstream(rule.getPositionAtOffset(QPointF(101, 5))));
+  EXPECT_EQ(rule.movePositionLeft(UpstreamDownstreamNodePosition::upstream()), nullptr);
+  EXPECT_EQ(rule.movePositionRight(UpstreamDownstreamNodePosition::downstream()), nullptr);
+  EXPECT_EQ(rule.movePositionUp(UpstreamDownstreamNodePosition::downstream()), nullptr);
+  EXPECT_EQ(rule.getEdgeForPosition(UpstreamDownstreamNodePosition::downstream()), QRectF(200, 0, 0, 16));
+  EXPECT_EQ(rule.getRectForPosition(UpstreamDownstreamNodePosition::upstream()), QRectF(0, 0, 200, 16));
+  try {
+    rule.getRectForPosition(TextNodePosition::at(1));
+    FAIL();
+  } catch (const EditorException& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+        "Expected nodePosition of type UpstreamDownstreamNodePosition but received: "));
+  }
+
+  vm.selection = DocumentNodeSelection(
+      "r", std::make_shared<UpstreamDownstreamNodeSelection>(TextAffinity::upstream, TextAffinity::downstream));
+  EXPECT_FALSE(rule.update(vm, 200).isEmpty());
+  EXPECT_NEAR(rule.selectionTint().alphaF(), 0.5, 0.01);
+  EXPECT_EQ(rule.selectionTint().blue(), 255);
+  vm.selection = DocumentNodeSelection(
+      "r", std::make_shared<UpstreamDownstreamNodeSelection>(TextAffinity::upstream, TextAffinity::upstream));
+  rule.update(vm, 200);
+  EXPECT_EQ(rule.selectionTint().alpha(), 0);
+}
+
+TEST(BoxComponentTest, UnknownNodesShowAHundredHighPlaceholder) {
+  UnknownComponentViewModel vm(QStringLiteral("t"), std::nullopt);
+  UnknownComponent unknown(vm);
+  EXPECT_EQ(unknown.layout(320), QSizeF(320, 100));
+}
+
+}  // namespace
+}  // namespace tellwick::editor
