@@ -95,9 +95,10 @@ MutableComponentViewModelPtr UnknownComponentBuilder::createViewModel(const Muta
 }
 
 std::vector<ComponentBuilderPtr> defaultComponentBuilders() {
-  return {std::make_shared<BlockquoteComponentBuilder>(), std::make_shared<ParagraphComponentBuilder>(),
-          std::make_shared<ListItemComponentBuilder>(),   std::make_shared<ImageComponentBuilder>(),
-          std::make_shared<HorizontalRuleComponentBuilder>(), std::make_shared<UnknownComponentBuilder>()};
+  return {std::make_shared<BlockquoteComponentBuilder>(),     std::make_shared<ParagraphComponentBuilder>(),
+          std::make_shared<ListItemComponentBuilder>(),       std::make_shared<BitmapImageComponentBuilder>(),
+          std::make_shared<ImageComponentBuilder>(),          std::make_shared<HorizontalRuleComponentBuilder>(),
+          std::make_shared<UnknownComponentBuilder>()};
 }
 
 int computeListItemOrdinalValue(const ListItemNode& node, const MutableDocument& document) {

@@ -50,6 +50,14 @@ class ListItemComponentBuilder final : public ComponentBuilder {
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
 };
 
+// No node of this system holds an in-memory bitmap: it takes none.
+class BitmapImageComponentBuilder final : public ComponentBuilder {
+ public:
+  MutableComponentViewModelPtr createViewModel(const MutableDocument&, const DocumentNode&) const override {
+    return nullptr;
+  }
+};
+
 class ImageComponentBuilder final : public ComponentBuilder {
  public:
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
