@@ -83,6 +83,11 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
   layoutText_ = values_.text.textWithPlaceholders();
   // A line feed is a soft line break inside the node.
   layoutText_.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  // No inline view builder draws a placeholder yet, and one that nothing
+  // draws takes no space: a word joiner keeps its offset without a glyph.
+  for (const auto& [offset, placeholder] : values_.text.placeholders()) {
+    if (offset >= 0 && offset < layoutText_.size()) layoutText_[offset] = QChar(0x2060);
+  }
   layout_.setText(layoutText_);
   bool sameStyles = formatStyles_.size() == runs.size();
   for (std::size_t i = 0; sameStyles && i < runs.size(); ++i) sameStyles = formatStyles_[i] == runs[i].style;

@@ -117,6 +117,24 @@ TEST(TextComponentTest, EmptyTextHighlightIsTwentyWide) {
   EXPECT_GT(reddish, 10);
 }
 
+class MarkerPlaceholder final : public InlinePlaceholder {
+ public:
+  bool equals(const InlinePlaceholder& other) const override { return dynamic_cast<const MarkerPlaceholder*>(&other); }
+  std::size_t hash() const override { return 7; }
+  QString toString() const override { return QStringLiteral("marker"); }
+};
+
+TEST(TextComponentTest, APlaceholderNothingDrawsTakesNoSpace) {
+  TextComponentValues values;
+  values.text = SpannedText(QStringLiteral("ab"), {}, {{1, std::make_shared<MarkerPlaceholder>()}});
+  ASSERT_EQ(values.text.length(), 3);
+  TextComponent component;
+  component.update(values, 400);
+  EXPECT_NEAR(component.getOffsetForPosition(TextNodePosition::at(1)).x(),
+              component.getOffsetForPosition(TextNodePosition::at(2)).x(), 0.01);
+  EXPECT_EQ(component.getAllText(), QStringLiteral("a\uFFFCb"));
+}
+
 TEST(TextComponentTest, BlockTypeReachesEveryRunsStyle) {
   std::vector<AttributionSet> asked;
   TextComponentValues values;
