@@ -351,6 +351,13 @@ QRectF TextComponent::getRectForSelection(const NodePositionPtr& base, const Nod
   if (b.offset() == e.offset()) {
     const QRectF caret = getRectForPosition(extent);
     if (caret.height() > 0) return caret;
+    // No caret height: the box of the character at the extent, else of the one before it.
+    const std::vector<QRectF> at = getBoxesForRange(e.offset(), e.offset() + 1);
+    if (!at.empty()) return QRectF(at.front().left(), at.front().top(), 0, at.front().height());
+    if (e.offset() >= 1) {
+      const std::vector<QRectF> before = getBoxesForRange(e.offset() - 1, e.offset());
+      if (!before.empty()) return QRectF(before.back().right(), before.back().top(), 0, before.back().height());
+    }
     return QRectF(0, 0, 0, lineHeightAt(e.offset()));
   }
   QRectF all;
