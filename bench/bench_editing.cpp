@@ -9,9 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -29,54 +27,15 @@
 #include "brava_editor/default_editor/paste_command.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "platform/log/logger.h"
+#include "novel_document.h"
 
 namespace {
 
 using namespace tellwick;
 using namespace tellwick::editor;
 
-QStringList novelLines() {
-  QFile file(qEnvironmentVariable("TELLWICK_BENCH_NOVEL", QStringLiteral("novel.md")));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-}
-
-// "# " header1, "## " header2, other non-empty lines paragraphs, "*…*" italics.
-std::vector<NodePtr> readNovel(const QStringList& lines) {
-  static const QRegularExpression italic(QStringLiteral("\\*([^*]+)\\*"));
-  const auto italics = NamedTextAttribution::make(QStringLiteral("italics"));
-  std::vector<NodePtr> nodes;
-  int n = 0;
-  for (const QString& line : lines) {
-    if (line.trimmed().isEmpty()) continue;
-    const QString id = QStringLiteral("n%1").arg(n++);
-    auto heading = [&](const char* style, int skip) {
-      nodes.push_back(ParagraphNode::make(
-          id, SpannedText(line.mid(skip)), 0,
-          {{QStringLiteral("blockType"), NamedTextAttribution::make(QString::fromLatin1(style))}}));
-    };
-    if (line.startsWith(QLatin1String("## "))) {
-      heading("header2", 3);
-    } else if (line.startsWith(QLatin1String("# "))) {
-      heading("header1", 2);
-    } else {
-      QString plain;
-      std::vector<SpanRun> spans;
-      int at = 0;
-      for (auto it = italic.globalMatch(line); it.hasNext();) {
-        const auto m = it.next();
-        plain += line.mid(at, m.capturedStart() - at);
-        const int start = static_cast<int>(plain.size());
-        plain += m.captured(1);
-        spans.push_back({italics, start, static_cast<int>(plain.size()) - 1});
-        at = static_cast<int>(m.capturedEnd());
-      }
-      plain += line.mid(at);
-      nodes.push_back(ParagraphNode::make(id, SpannedText(plain, SpanSet(std::move(spans)))));
-    }
-  }
-  return nodes;
-}
+using tellwick::bench::novelLines;
+using tellwick::bench::readNovel;
 
 // The lines of chapter 22, joined as the clipboard would hold them.
 QString chapter22(const QStringList& lines) {

@@ -7,6 +7,7 @@
 #include "brava_editor/core/editable.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <functional>
 #include <optional>
 
@@ -29,6 +30,42 @@ class DocumentComponent {
   virtual NodePositionPtr getBeginningPositionNearX(double x) const = 0;
   virtual NodePositionPtr getEndPositionNearX(double x) const = 0;
   virtual QPointF getOffsetForPosition(const NodePositionPtr& position) const = 0;
+  // The rest default to "nothing" for components that do not answer them.
+  // The position nearest to a point in the component's own coordinates.
+  virtual NodePositionPtr getPositionAtOffset(const QPointF& offset) const {
+    (void)offset;
+    return nullptr;
+  }
+  // The caret rectangle of a position.
+  virtual QRectF getRectForPosition(const NodePositionPtr& position) const {
+    (void)position;
+    return {};
+  }
+  // The rectangle covering the selection between two positions.
+  virtual QRectF getRectForSelection(const NodePositionPtr& base, const NodePositionPtr& extent) const {
+    (void)base;
+    (void)extent;
+    return {};
+  }
+  // A zero-width rectangle on the left or right side of the position's caret
+  // rectangle, by its affinity.
+  virtual QRectF getEdgeForPosition(const NodePositionPtr& position) const {
+    (void)position;
+    return {};
+  }
+};
+
+// What text components add.
+class TextComposable {
+ public:
+  virtual ~TextComposable() = default;
+  virtual TextNodeSelection getWordSelectionAt(const TextNodePosition& position) const = 0;
+  // The text between the nearest line feeds around the position.
+  virtual TextNodeSelection getContiguousTextSelectionAt(const TextNodePosition& position) const = 0;
+  virtual TextNodePosition getPositionAtStartOfLine(const TextNodePosition& position) const = 0;
+  virtual TextNodePosition getPositionAtEndOfLine(const TextNodePosition& position) const = 0;
+  // Placeholders included.
+  virtual QString getAllText() const = 0;
 };
 
 class DocumentLayout {

@@ -8,7 +8,16 @@ QString toString(ListItemType type) {
   return type == ListItemType::ordered ? QStringLiteral("ListItemType.ordered") : QStringLiteral("ListItemType.unordered");
 }
 
-QString toString(OrderedListNumeralStyle) { return QStringLiteral("OrderedListNumeralStyle.arabic"); }
+QString toString(OrderedListNumeralStyle style) {
+  switch (style) {
+    case OrderedListNumeralStyle::arabic: return QStringLiteral("OrderedListNumeralStyle.arabic");
+    case OrderedListNumeralStyle::lowerAlpha: return QStringLiteral("OrderedListNumeralStyle.lowerAlpha");
+    case OrderedListNumeralStyle::upperAlpha: return QStringLiteral("OrderedListNumeralStyle.upperAlpha");
+    case OrderedListNumeralStyle::lowerRoman: return QStringLiteral("OrderedListNumeralStyle.lowerRoman");
+    case OrderedListNumeralStyle::upperRoman: return QStringLiteral("OrderedListNumeralStyle.upperRoman");
+  }
+  return {};
+}
 
 ListItemNode::ListItemNode(QString id, ListItemType type, SpannedText text, int indent, const MetadataMap& metadata)
     : TextNode(std::move(id), std::move(text), metadata), type_(type), indent_(indent) {

@@ -8,7 +8,7 @@ enum class ListItemType { ordered, unordered };
 QString toString(ListItemType type);
 
 // The numbering style presentation gives ordered items.
-enum class OrderedListNumeralStyle { arabic };
+enum class OrderedListNumeralStyle { arabic, lowerAlpha, upperAlpha, lowerRoman, upperRoman };
 QString toString(OrderedListNumeralStyle style);
 
 // Always ends with "blockType" "listItem", whatever metadata it is given.

@@ -38,4 +38,14 @@ TextToolsSelection expandPositionToWord(const QString& text, int offset) {
   return {start, end};
 }
 
+TextDirection getParagraphDirection(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return TextDirection::ltr;
+  const char32_t first = trimmed.at(0).isHighSurrogate() && trimmed.size() > 1
+                             ? QChar::surrogateToUcs4(trimmed.at(0), trimmed.at(1))
+                             : trimmed.at(0).unicode();
+  const QChar::Direction direction = QChar::direction(first);
+  return direction == QChar::DirR || direction == QChar::DirAL ? TextDirection::rtl : TextDirection::ltr;
+}
+
 }  // namespace tellwick::editor

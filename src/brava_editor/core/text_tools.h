@@ -15,6 +15,12 @@ struct TextToolsSelection {
   friend bool operator==(const TextToolsSelection&, const TextToolsSelection&) = default;
 };
 
+enum class TextDirection { ltr, rtl };
+
+// Right-to-left when the first character of the trimmed text is a
+// right-to-left letter; left-to-right otherwise (an empty text included).
+TextDirection getParagraphDirection(const QString& text);
+
 // Where the character just before `offset` begins; 0 at offset 0.
 int getCharacterStartBounds(const QString& text, int offset);
 // Where the character starting at (or containing) `offset` ends; the length at the end.

@@ -1,0 +1,163 @@
+#include "brava_editor/presentation/image_component.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPointer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QFutureWatcher>
+
+namespace tellwick::editor {
+
+namespace {
+
+QString imageLocalPath(const QString& url) {
+  if (url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return QUrl(url).toLocalFile();
+  if (QUrl(url).scheme().isEmpty() || QDir::isAbsolutePath(url)) return url;
+  return {};
+}
+
+QImage imageDecode(QIODevice* device) {
+  QImageReader reader(device);
+  reader.setAutoTransform(true);
+  // Qt's allocation limit stays in force: a huge image fails to decode.
+  return reader.read();
+}
+
+}  // namespace
+
+bool isImageSourceAllowed(const QString& url, const QStringList& dataFolders) {
+  const QString trimmed = url.trimmed();
+  if (trimmed.startsWith(QLatin1String("\\\\")) || trimmed.startsWith(QLatin1String("//"))) return false;
+  const QUrl parsed(trimmed);
+  const QString scheme = parsed.scheme().toLower();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return !parsed.host().isEmpty();
+  const QString path = imageLocalPath(trimmed);
+  if (path.isEmpty() || path.startsWith(QLatin1String("//")) || path.startsWith(QLatin1String("\\\\"))) return false;
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  if (canonical.isEmpty()) return false;
+  for (const QString& folder : dataFolders) {
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (!root.isEmpty() && canonical.startsWith(root + QLatin1Char('/'))) return true;
+  }
+  return false;
+}
+
+ImageCache::ImageCache(QStringList dataFolders, QObject* parent) : QObject(parent), dataFolders_(std::move(dataFolders)) {}
+ImageCache::~ImageCache() = default;
+
+ImageCache::State ImageCache::request(const QString& url) {
+  const auto it = states_.constFind(url);
+  if (it != states_.constEnd()) return *it;
+  if (!isImageSourceAllowed(url, dataFolders_)) {
+    states_.insert(url, State::failed);
+    return State::failed;
+  }
+  states_.insert(url, State::loading);
+  ++fetches_;
+  QPointer<ImageCache> self(this);
+  const QUrl parsed(url.trimmed());
+  const QString scheme = parsed.scheme().toLower();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+    if (!network_) network_ = new QNetworkAccessManager(this);
+    QNetworkRequest request(parsed);
+    request.setTransferTimeout(30000);
+    QNetworkReply* reply = network_->get(request);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+      if (received > kMaxDownloadBytes) reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+      reply->deleteLater();
+      if (reply->error() != QNetworkReply::NoError) return finish(url, {});
+      const QByteArray bytes = reply->readAll();
+      auto* watcher = new QFutureWatcher<QImage>(this);
+      connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, url] {
+        finish(url, watcher->result());
+        watcher->deleteLater();
+      });
+      watcher->setFuture(QtConcurrent::run([bytes] {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return imageDecode(&buffer);
+      }));
+    });
+    return State::loading;
+  }
+  const QString path = imageLocalPath(url.trimmed());
+  auto* watcher = new QFutureWatcher<QImage>(this);
+  connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, url] {
+    finish(url, watcher->result());
+    watcher->deleteLater();
+  });
+  watcher->setFuture(QtConcurrent::run([path] {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QImage();
+    return imageDecode(&file);
+  }));
+  return State::loading;
+}
+
+QImage ImageCache::image(const QString& url) const { return images_.value(url); }
+
+void ImageCache::finish(const QString& url, const QImage& image) {
+  states_.insert(url, image.isNull() ? State::failed : State::ready);
+  if (!image.isNull()) images_.insert(url, image);
+  emit imageChanged(url);
+}
+
+QRectF ImageComponent::update(const ImageComponentViewModel& viewModel, double width, ImageCache& cache) {
+  const QSizeF old = size_;
+  const bool tint = setSelection(viewModel, viewModel.opacity);
+  const ImageCache::State before = state_;
+  url_ = viewModel.imageUrl;
+  state_ = cache.request(url_);
+  image_ = state_ == ImageCache::State::ready ? cache.image(url_) : QImage();
+  switch (state_) {
+    case ImageCache::State::loading: size_ = QSizeF(width, 0); break;
+    case ImageCache::State::failed: size_ = QSizeF(width, kFailureHeight); break;
+    case ImageCache::State::ready: {
+      const QSizeF natural = image_.size();
+      const double scale = natural.width() > width ? width / natural.width() : 1.0;
+      size_ = QSizeF(width, natural.height() * scale);
+      break;
+    }
+  }
+  if (tint || before != state_ || old != size_) return QRectF(QPointF(0, 0), size_).united(QRectF(QPointF(0, 0), old));
+  return {};
+}
+
+void ImageComponent::paint(QPainter& painter, const QPointF& origin) const {
+  painter.save();
+  painter.setOpacity(painter.opacity() * opacity_);
+  if (state_ == ImageCache::State::ready) {
+    const QSizeF shown = QSizeF(image_.size()).scaled(size_, Qt::KeepAspectRatio);
+    const QRectF target(origin.x() + (size_.width() - shown.width()) / 2, origin.y(), shown.width(), shown.height());
+    painter.drawImage(target, image_);
+  } else if (state_ == ImageCache::State::failed) {
+    const QRectF box(origin, size_);
+    painter.fillRect(box, QColor::fromRgba(0xFFF5F5F5));
+    QFont icon(QStringLiteral("Material Icons Outlined"));
+    icon.setPixelSize(24);
+    painter.setFont(icon);
+    painter.setPen(QColor::fromRgba(0xFF757575));
+    painter.drawText(QRectF(box.left() + 12, box.top(), 24, box.height()), Qt::AlignCenter, QStringLiteral("broken_image"));
+    QFont plain;
+    plain.setPixelSize(14);
+    painter.setFont(plain);
+    const QRectF textBox(box.left() + 48, box.top(), std::max(0.0, box.width() - 60), box.height());
+    // The address as plain text, elided: never interpreted as markup.
+    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     QFontMetricsF(plain).elidedText(url_, Qt::ElideMiddle, textBox.width()));
+  }
+  painter.restore();
+  paintTint(painter, origin);
+}
+
+}  // namespace tellwick::editor

@@ -1,0 +1,463 @@
+#include "brava_editor/presentation/text_component.h"
+
+#include "brava_editor/core/editor_exception.h"
+#include "brava_editor/presentation/character_movement.h"
+
+#include <QPainter>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cmath>
+
+namespace tellwick::editor {
+
+namespace {
+
+constexpr double kEmptyHighlightWidth = 20;
+
+Qt::Alignment textComponentAlignment(TextAlignment align) {
+  switch (align) {
+    case TextAlignment::left: return Qt::AlignLeft;
+    case TextAlignment::center: return Qt::AlignHCenter;
+    case TextAlignment::right: return Qt::AlignRight;
+    case TextAlignment::justify: return Qt::AlignJustify;
+  }
+  return Qt::AlignLeft;
+}
+
+bool textComponentSameSelection(const std::optional<TextNodeSelection>& a, const std::optional<TextNodeSelection>& b) {
+  return a.has_value() == b.has_value() && (!a || a->equals(*b));
+}
+
+bool textComponentSameUnderlines(const std::vector<Underlines>& a, const std::vector<Underlines>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].style != b[i].style || a[i].ranges != b[i].ranges) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TextComponentValues TextComponentValues::fromViewModel(const TextComponentViewModel& viewModel, AttributionPtr blockType) {
+  TextComponentValues values;
+  values.text = viewModel.text;
+  values.textStyleBuilder = viewModel.textStyleBuilder ? viewModel.textStyleBuilder : AttributionStyleBuilder(noStyleBuilder);
+  values.blockType = std::move(blockType);
+  values.textAlign = viewModel.textAlignment;
+  values.textDirection = viewModel.textDirection;
+  values.selection = viewModel.selection;
+  values.selectionColor = viewModel.selectionColor;
+  values.highlightWhenEmpty = viewModel.highlightWhenEmpty;
+  values.underlines = viewModel.createUnderlines();
+  return values;
+}
+
+TextComponent::TextComponent() { layout_.setCacheEnabled(true); }
+TextComponent::~TextComponent() = default;
+
+std::vector<TextComponent::Run> TextComponent::runsFor(const TextComponentValues& values) const {
+  auto styleOf = [&](AttributionSet attributions) {
+    if (values.blockType) attributions.insert(values.blockType);
+    return values.textStyleBuilder(attributions);
+  };
+  std::vector<Run> runs;
+  const int length = values.text.length();
+  if (length == 0) {
+    runs.push_back({0, 0, styleOf({})});
+    return runs;
+  }
+  for (const MergedSpanRun& run : values.text.computeAttributionRuns()) {
+    TextStyle style = styleOf(run.attributions);
+    const int runLength = run.end - run.start + 1;
+    if (!runs.empty() && runs.back().style == style) {
+      runs.back().length += runLength;
+    } else {
+      runs.push_back({run.start, runLength, std::move(style)});
+    }
+  }
+  return runs;
+}
+
+void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
+  ++layoutCount_;
+  layoutText_ = values_.text.textWithPlaceholders();
+  // A line feed is a soft line break inside the node.
+  layoutText_.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  // No inline view builder draws a placeholder yet, and one that nothing
+  // draws takes no space: a word joiner keeps its offset without a glyph.
+  for (const auto& [offset, placeholder] : values_.text.placeholders()) {
+    if (offset >= 0 && offset < layoutText_.size()) layoutText_[offset] = QChar(0x2060);
+  }
+  layout_.setText(layoutText_);
+  bool sameStyles = formatStyles_.size() == runs.size();
+  for (std::size_t i = 0; sameStyles && i < runs.size(); ++i) sameStyles = formatStyles_[i] == runs[i].style;
+  if (!sameStyles) {
+    // Fonts and formats are resolved once per set of run styles, not per keystroke.
+    formatStyles_.clear();
+    formats_.clear();
+    for (const Run& run : runs) {
+      formatStyles_.push_back(run.style);
+      formats_.push_back(run.style.toCharFormat());
+    }
+    layout_.setFont(runs.front().style.toFont());
+  }
+  QList<QTextLayout::FormatRange> formats;
+  formats.reserve(static_cast<qsizetype>(runs.size()));
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].length > 0) formats.append({runs[i].start, runs[i].length, formats_[i]});
+  }
+  layout_.setFormats(formats);
+  QTextOption option(textComponentAlignment(values_.textAlign));
+  option.setTextDirection(values_.textDirection == TextDirection::rtl ? Qt::RightToLeft : Qt::LeftToRight);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout_.setTextOption(option);
+
+  lines_.clear();
+  double y = 0;
+  std::size_t runIndex = 0;
+  layout_.beginLayout();
+  for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+    line.setLineWidth(width);
+    const int start = line.textStart();
+    const int end = start + line.textLength();
+    // The line box is h times the largest size on the line; the extra
+    // leading is shared above and below the glyphs.
+    double wanted = 0;
+    while (runIndex + 1 < runs.size() && runs[runIndex].start + runs[runIndex].length <= start) ++runIndex;
+    for (std::size_t r = runIndex; r < runs.size() && (runs[r].start < end || r == runIndex); ++r) {
+      const TextStyle& style = runs[r].style;
+      wanted = std::max(wanted, style.lineHeight.value_or(1.0) * style.fontSize.value_or(16.0));
+    }
+    const double natural = line.height();
+    const double box = std::max(natural, wanted);
+    line.setPosition(QPointF(0, y + (box - natural) / 2));
+    lines_.push_back({start, line.textLength(), y, box, line.naturalTextRect().x(), line.naturalTextWidth()});
+    y += box;
+  }
+  layout_.endLayout();
+  size_ = QSizeF(width, y);
+}
+
+QRectF TextComponent::update(const TextComponentValues& values, double width) {
+  std::vector<Run> runs = runsFor(values);
+  const bool sameText = values.text == values_.text;
+  bool sameStyles = runs.size() == runs_.size();
+  for (std::size_t i = 0; sameStyles && i < runs.size(); ++i) sameStyles = runs[i].style == runs_[i].style;
+  const bool sameShape = sameStyles && values.textAlign == values_.textAlign &&
+                         values.textDirection == values_.textDirection && width == width_;
+  const bool relayout = !sameText || !sameShape || runs != runs_ || lines_.empty();
+
+  const QRectF oldDecorations = lines_.empty() ? QRectF() : decorationsRect();
+  const QSizeF oldSize = size_;
+  const std::vector<Line> oldLines = lines_;
+  const QString oldText = layoutText_;
+  const bool decorationsChanged = !textComponentSameSelection(values.selection, values_.selection) ||
+                                  values.selectionColor != values_.selectionColor ||
+                                  values.highlightWhenEmpty != values_.highlightWhenEmpty ||
+                                  !textComponentSameUnderlines(values.underlines, values_.underlines);
+  values_ = values;
+  runs_ = std::move(runs);
+  width_ = width;
+  QRectF dirty;
+  if (relayout) {
+    layoutText(runs_, width);
+    if (!sameShape || oldLines.empty()) {
+      dirty = QRectF(QPointF(0, 0), oldSize).united(QRectF(QPointF(0, 0), size_));
+    } else {
+      // Only the lines whose text or place changed.
+      const std::size_t count = std::max(oldLines.size(), lines_.size());
+      for (std::size_t i = 0; i < count; ++i) {
+        const Line* before = i < oldLines.size() ? &oldLines[i] : nullptr;
+        const Line* after = i < lines_.size() ? &lines_[i] : nullptr;
+        if (before && after && before->top == after->top && before->height == after->height &&
+            before->x == after->x && before->naturalWidth == after->naturalWidth &&
+            QStringView(oldText).mid(before->start, before->length) ==
+                QStringView(layoutText_).mid(after->start, after->length)) {
+          continue;
+        }
+        if (before) dirty = dirty.united(QRectF(0, before->top, width, before->height));
+        if (after) dirty = dirty.united(QRectF(0, after->top, width, after->height));
+      }
+    }
+  }
+  if (decorationsChanged || (relayout && !dirty.isEmpty())) {
+    if (decorationsChanged) dirty = dirty.united(oldDecorations).united(decorationsRect());
+  }
+  return dirty;
+}
+
+QRectF TextComponent::decorationsRect() const {
+  QRectF area;
+  const int length = values_.text.length();
+  if (length == 0) {
+    if (values_.highlightWhenEmpty && !lines_.empty()) area = QRectF(0, 0, kEmptyHighlightWidth, lines_.front().height);
+  } else if (values_.selection && !values_.selection->isCollapsed()) {
+    for (const QRectF& box : getBoxesForRange(values_.selection->start(), values_.selection->end())) area = area.united(box);
+  }
+  for (const Underlines& entry : values_.underlines) {
+    for (const TextRange& range : entry.ranges) {
+      for (const QRectF& box : getBoxesForRange(range.start, range.end)) area = area.united(box.adjusted(0, 0, 2, 4));
+    }
+  }
+  return area;
+}
+
+void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const {
+  if (lines_.empty() || exposed.isEmpty()) return;
+  // No clip of our own: whole lines are drawn, and a line is dirty as a whole.
+  painter.save();
+  const int length = values_.text.length();
+  if (length > 0 && values_.selection && !values_.selection->isCollapsed()) {
+    for (const QRectF& box : getBoxesForRange(values_.selection->start(), values_.selection->end())) {
+      if (box.intersects(exposed)) painter.fillRect(box.translated(origin), values_.selectionColor);
+    }
+  } else if (length == 0 && values_.highlightWhenEmpty) {
+    painter.fillRect(QRectF(origin, QSizeF(kEmptyHighlightWidth, lines_.front().height)), values_.selectionColor);
+  }
+  for (const Underlines& entry : values_.underlines) {
+    std::vector<QLineF> segments;
+    for (const TextRange& range : entry.ranges) {
+      for (const QRectF& box : getBoxesForRange(range.start, range.end)) {
+        segments.emplace_back(box.left(), box.bottom() + 1, box.right(), box.bottom() + 1);
+      }
+    }
+    if (segments.empty() || !entry.style) continue;
+    painter.save();
+    painter.translate(origin);
+    entry.style->createPainter(std::move(segments))->paint(painter);
+    painter.restore();
+  }
+  // Line by line: QTextLayout::draw with a clip costs several times the
+  // lines it draws.
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    if (line.top + line.height <= exposed.top() || line.top >= exposed.bottom()) continue;
+    layout_.lineAt(static_cast<int>(i)).draw(&painter, origin);
+  }
+  painter.restore();
+}
+
+// Geometry.
+
+const TextNodePosition& TextComponent::textPosition(const NodePositionPtr& position) const {
+  const auto* text = dynamic_cast<const TextNodePosition*>(position.get());
+  if (!text) {
+    throw EditorException(QStringLiteral("Expected nodePosition of type TextNodePosition but received: ") +
+                          (position ? position->toString() : QStringLiteral("null")));
+  }
+  return *text;
+}
+
+int TextComponent::lineIndexAt(int offset, TextAffinity affinity) const {
+  if (lines_.empty()) return -1;
+  const auto it = std::upper_bound(lines_.begin(), lines_.end(), offset,
+                                   [](int value, const Line& line) { return value < line.start; });
+  int index = std::max(0, static_cast<int>(it - lines_.begin()) - 1);
+  // Upstream at a wrap point: the end of the line before.
+  if (affinity == TextAffinity::upstream && index > 0 && lines_[static_cast<std::size_t>(index)].start == offset) --index;
+  return index;
+}
+
+int TextComponent::lineIndexAtY(double y) const {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (y < lines_[i].top + lines_[i].height) return static_cast<int>(i);
+  }
+  return static_cast<int>(lines_.size()) - 1;
+}
+
+double TextComponent::caretX(int offset, int line) const {
+  return layout_.lineAt(line).cursorToX(std::clamp(offset, 0, static_cast<int>(layoutText_.size())));
+}
+
+TextNodePosition TextComponent::positionInLine(int line, double x) const {
+  const QTextLine l = layout_.lineAt(line);
+  const int offset = l.xToCursor(x, QTextLine::CursorBetweenCharacters);
+  const Line& info = lines_[static_cast<std::size_t>(line)];
+  const bool wrapEnd = offset == info.start + info.length && line + 1 < static_cast<int>(lines_.size());
+  return TextNodePosition(offset, wrapEnd ? TextAffinity::upstream : TextAffinity::downstream);
+}
+
+double TextComponent::lineHeightAt(int offset) const {
+  const int line = lineIndexAt(offset, TextAffinity::downstream);
+  return line < 0 ? 0 : lines_[static_cast<std::size_t>(line)].height;
+}
+
+NodePositionPtr TextComponent::getBeginningPosition() const { return TextNodePosition::at(0); }
+NodePositionPtr TextComponent::getEndPosition() const { return TextNodePosition::at(values_.text.length()); }
+
+NodePositionPtr TextComponent::getBeginningPositionNearX(double x) const {
+  if (lines_.empty()) return getBeginningPosition();
+  return std::make_shared<TextNodePosition>(positionInLine(0, x));
+}
+
+NodePositionPtr TextComponent::getEndPositionNearX(double x) const {
+  if (lines_.empty()) return getEndPosition();
+  return std::make_shared<TextNodePosition>(positionInLine(static_cast<int>(lines_.size()) - 1, x));
+}
+
+NodePositionPtr TextComponent::getPositionAtOffset(const QPointF& offset) const {
+  if (lines_.empty()) return getBeginningPosition();
+  return std::make_shared<TextNodePosition>(positionInLine(lineIndexAtY(offset.y()), offset.x()));
+}
+
+QPointF TextComponent::getOffsetForPosition(const NodePositionPtr& position) const {
+  const TextNodePosition& p = textPosition(position);
+  const int line = lineIndexAt(p.offset(), p.affinity());
+  if (line < 0) return {};
+  return QPointF(caretX(p.offset(), line), lines_[static_cast<std::size_t>(line)].top);
+}
+
+QRectF TextComponent::getRectForPosition(const NodePositionPtr& position) const {
+  const TextNodePosition& p = textPosition(position);
+  const int line = lineIndexAt(p.offset(), p.affinity());
+  if (line < 0) return {};
+  const Line& info = lines_[static_cast<std::size_t>(line)];
+  return QRectF(caretX(p.offset(), line), info.top, 0, info.height);
+}
+
+QRectF TextComponent::getEdgeForPosition(const NodePositionPtr& position) const {
+  // The caret rectangle has no width: both edges are the caret line.
+  return getRectForPosition(position);
+}
+
+std::vector<QRectF> TextComponent::getBoxesForRange(int start, int end) const {
+  std::vector<QRectF> boxes;
+  if (start > end) std::swap(start, end);
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    const int from = std::max(start, line.start);
+    const int to = std::min(end, line.start + line.length);
+    if (from >= to) continue;
+    const QTextLine l = layout_.lineAt(static_cast<int>(i));
+    // Per direction run: glyph runs of the range give exact boxes in mixed text.
+    const QList<QGlyphRun> runs = l.glyphRuns(from, to - from);
+    if (runs.isEmpty()) {
+      const double a = l.cursorToX(from);
+      const double b = l.cursorToX(to);
+      boxes.emplace_back(std::min(a, b), line.top, std::abs(b - a), line.height);
+      continue;
+    }
+    for (const QGlyphRun& run : runs) {
+      const QRectF bounds = run.boundingRect();
+      boxes.emplace_back(bounds.left(), line.top, bounds.width(), line.height);
+    }
+  }
+  return boxes;
+}
+
+QRectF TextComponent::getRectForSelection(const NodePositionPtr& base, const NodePositionPtr& extent) const {
+  const TextNodePosition& b = textPosition(base);
+  const TextNodePosition& e = textPosition(extent);
+  if (b.offset() == e.offset()) {
+    const QRectF caret = getRectForPosition(extent);
+    if (caret.height() > 0) return caret;
+    // No caret height: the box of the character at the extent, else of the one before it.
+    const std::vector<QRectF> at = getBoxesForRange(e.offset(), e.offset() + 1);
+    if (!at.empty()) return QRectF(at.front().left(), at.front().top(), 0, at.front().height());
+    if (e.offset() >= 1) {
+      const std::vector<QRectF> before = getBoxesForRange(e.offset() - 1, e.offset());
+      if (!before.empty()) return QRectF(before.back().right(), before.back().top(), 0, before.back().height());
+    }
+    return QRectF(0, 0, 0, lineHeightAt(e.offset()));
+  }
+  QRectF all;
+  for (const QRectF& box : getBoxesForRange(b.offset(), e.offset())) all = all.isNull() ? box : all.united(box);
+  return all;
+}
+
+NodePositionPtr TextComponent::movePositionLeft(const NodePositionPtr& position,
+                                                const std::optional<MovementModifier>& modifier) const {
+  const auto* p = dynamic_cast<const TextNodePosition*>(position.get());
+  const int length = values_.text.length();
+  if (!p || p->offset() <= 0 || p->offset() > length) return nullptr;
+  const QString text = getAllText();
+  if (modifier == MovementModifier::line()) {
+    return std::make_shared<TextNodePosition>(getPositionAtStartOfLine(TextNodePosition(p->offset())));
+  }
+  if (modifier == MovementModifier::paragraph()) return TextNodePosition::at(0);
+  const std::optional<int> to = modifier == MovementModifier::word()
+                                    ? CharacterMovement::moveOffsetUpstreamByWord(text, p->offset())
+                                    : CharacterMovement::moveOffsetUpstreamByCharacter(text, p->offset());
+  return to ? TextNodePosition::at(*to) : position;
+}
+
+NodePositionPtr TextComponent::movePositionRight(const NodePositionPtr& position,
+                                                 const std::optional<MovementModifier>& modifier) const {
+  const auto* p = dynamic_cast<const TextNodePosition*>(position.get());
+  const int length = values_.text.length();
+  if (!p || p->offset() < 0 || p->offset() >= length) return nullptr;
+  const QString text = getAllText();
+  if (modifier == MovementModifier::line()) {
+    const TextNodePosition end = getPositionAtEndOfLine(TextNodePosition(p->offset()));
+    // Before the space where the line wraps; on a soft line break itself.
+    if (end.offset() != length && text.at(end.offset()) != QLatin1Char('\n')) return TextNodePosition::at(end.offset() - 1);
+    return std::make_shared<TextNodePosition>(end);
+  }
+  if (modifier == MovementModifier::paragraph()) return TextNodePosition::at(length);
+  const std::optional<int> to = modifier == MovementModifier::word()
+                                    ? CharacterMovement::moveOffsetDownstreamByWord(text, p->offset())
+                                    : CharacterMovement::moveOffsetDownstreamByCharacter(text, p->offset());
+  return to ? TextNodePosition::at(*to) : position;
+}
+
+NodePositionPtr TextComponent::movePositionUp(const NodePositionPtr& position) const {
+  const auto* p = dynamic_cast<const TextNodePosition*>(position.get());
+  if (!p || p->offset() < 0 || p->offset() > values_.text.length()) return nullptr;
+  const int line = lineIndexAt(p->offset(), p->affinity());
+  if (line <= 0) return nullptr;
+  return std::make_shared<TextNodePosition>(positionInLine(line - 1, caretX(p->offset(), line)));
+}
+
+NodePositionPtr TextComponent::movePositionDown(const NodePositionPtr& position) const {
+  const auto* p = dynamic_cast<const TextNodePosition*>(position.get());
+  if (!p || p->offset() < 0 || p->offset() > values_.text.length()) return nullptr;
+  const int line = lineIndexAt(p->offset(), p->affinity());
+  if (line < 0 || line + 1 >= static_cast<int>(lines_.size())) return nullptr;
+  return std::make_shared<TextNodePosition>(positionInLine(line + 1, caretX(p->offset(), line)));
+}
+
+TextNodeSelection TextComponent::getWordSelectionAt(const TextNodePosition& position) const {
+  const QString text = getAllText();
+  const int length = static_cast<int>(text.size());
+  const int offset = std::clamp(position.offset(), 0, length);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+  finder.setPosition(offset);
+  int start = offset;
+  if (!(finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))) {
+    const qsizetype before = finder.toPreviousBoundary();
+    start = before < 0 ? 0 : static_cast<int>(before);
+  }
+  finder.setPosition(offset);
+  qsizetype after = finder.toNextBoundary();
+  const int end = after < 0 ? length : static_cast<int>(after);
+  return TextNodeSelection(start, end, position.affinity());
+}
+
+TextNodeSelection TextComponent::getContiguousTextSelectionAt(const TextNodePosition& position) const {
+  const QString text = getAllText();
+  const int length = static_cast<int>(text.size());
+  if (length == 0) return TextNodeSelection(-1, -1);
+  const int i = std::clamp(position.offset(), 0, length - 1);
+  int start = i;
+  while (start > 0 && text.at(start - 1) != QLatin1Char('\n')) --start;
+  int end = i;
+  while (end < length && text.at(end) != QLatin1Char('\n')) ++end;
+  return TextNodeSelection(start, end);
+}
+
+TextNodePosition TextComponent::getPositionAtStartOfLine(const TextNodePosition& position) const {
+  const int line = lineIndexAt(position.offset(), position.affinity());
+  return TextNodePosition(line < 0 ? 0 : lines_[static_cast<std::size_t>(line)].start);
+}
+
+TextNodePosition TextComponent::getPositionAtEndOfLine(const TextNodePosition& position) const {
+  const int line = lineIndexAt(position.offset(), position.affinity());
+  if (line < 0) return TextNodePosition(0);
+  const Line& info = lines_[static_cast<std::size_t>(line)];
+  int end = info.start + info.length;
+  // A soft line break ends the line before itself.
+  if (end > info.start && layoutText_.at(end - 1) == QChar::LineSeparator) --end;
+  return TextNodePosition(end, TextAffinity::upstream);
+}
+
+}  // namespace tellwick::editor

@@ -1,0 +1,127 @@
+#pragma once
+
+// One run of attributed text laid out for a width over QTextLayout, and
+// every geometry and caret question the layout, the keys and the mouse ask
+// of it. A component keeps its laid-out text between updates: it lays out
+// again only when its text, its run styles, its alignment, its direction or
+// its width changed, and a new selection, colour or empty-text flag is only
+// a repaint. After a re-layout it compares each new line with the old one
+// at the same place and reports as dirty only the lines whose text or
+// position changed, so a keystroke that keeps the line breaks repaints one
+// line. It paints at its own origin; the caret is drawn by an overlay.
+
+#include "brava_editor/core/document_layout.h"
+#include "brava_editor/presentation/view_models.h"
+
+#include <QRectF>
+#include <QTextLayout>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace tellwick::editor {
+
+// What a text component draws; the text fields of its view model.
+struct TextComponentValues {
+  SpannedText text;
+  AttributionStyleBuilder textStyleBuilder = noStyleBuilder;
+  // Added to every run's attributions (the node's block type).
+  AttributionPtr blockType;
+  TextAlignment textAlign = TextAlignment::left;
+  TextDirection textDirection = TextDirection::ltr;
+  std::optional<TextNodeSelection> selection;
+  QColor selectionColor = Qt::transparent;
+  bool highlightWhenEmpty = false;
+  std::vector<Underlines> underlines;
+
+  static TextComponentValues fromViewModel(const TextComponentViewModel& viewModel, AttributionPtr blockType = nullptr);
+};
+
+class TextComponent final : public DocumentComponent, public TextComposable {
+ public:
+  TextComponent();
+  ~TextComponent() override;
+  TextComponent(const TextComponent&) = delete;
+  TextComponent& operator=(const TextComponent&) = delete;
+
+  // Takes new values and a width; answers the area to repaint, in the
+  // component's coordinates (empty when nothing visible changed).
+  QRectF update(const TextComponentValues& values, double width);
+  QSizeF size() const { return size_; }
+  int layoutCount() const { return layoutCount_; }
+  // Paints the part of the component inside `exposed` (its own coordinates)
+  // with its top-left corner at `origin`: highlight, underlines, then glyphs.
+  void paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const;
+
+  // DocumentComponent.
+  bool isVisualSelectionSupported() const override { return true; }
+  NodePositionPtr movePositionLeft(const NodePositionPtr& position,
+                                   const std::optional<MovementModifier>& modifier = std::nullopt) const override;
+  NodePositionPtr movePositionRight(const NodePositionPtr& position,
+                                    const std::optional<MovementModifier>& modifier = std::nullopt) const override;
+  NodePositionPtr movePositionUp(const NodePositionPtr& position) const override;
+  NodePositionPtr movePositionDown(const NodePositionPtr& position) const override;
+  NodePositionPtr getBeginningPosition() const override;
+  NodePositionPtr getEndPosition() const override;
+  NodePositionPtr getBeginningPositionNearX(double x) const override;
+  NodePositionPtr getEndPositionNearX(double x) const override;
+  NodePositionPtr getPositionAtOffset(const QPointF& offset) const override;
+  QPointF getOffsetForPosition(const NodePositionPtr& position) const override;
+  QRectF getRectForPosition(const NodePositionPtr& position) const override;
+  QRectF getRectForSelection(const NodePositionPtr& base, const NodePositionPtr& extent) const override;
+  QRectF getEdgeForPosition(const NodePositionPtr& position) const override;
+
+  // TextComposable.
+  TextNodeSelection getWordSelectionAt(const TextNodePosition& position) const override;
+  TextNodeSelection getContiguousTextSelectionAt(const TextNodePosition& position) const override;
+  TextNodePosition getPositionAtStartOfLine(const TextNodePosition& position) const override;
+  TextNodePosition getPositionAtEndOfLine(const TextNodePosition& position) const override;
+  QString getAllText() const override { return values_.text.textWithPlaceholders(); }
+
+  // The boxes of the characters start..end-1, one per line and direction run.
+  std::vector<QRectF> getBoxesForRange(int start, int end) const;
+  int lineCount() const { return static_cast<int>(lines_.size()); }
+  // Where the highlight, the empty-text highlight and the underlines are drawn.
+  QRectF decorationsRect() const;
+
+ private:
+  struct Line {
+    int start = 0;
+    int length = 0;
+    double top = 0;     // of the line box, leading included
+    double height = 0;  // of the line box
+    double x = 0;
+    double naturalWidth = 0;
+    QRectF rect() const { return QRectF(x, top, naturalWidth, height); }
+  };
+  struct Run {
+    int start;
+    int length;
+    TextStyle style;
+    friend bool operator==(const Run&, const Run&) = default;
+  };
+
+  std::vector<Run> runsFor(const TextComponentValues& values) const;
+  void layoutText(const std::vector<Run>& runs, double width);
+  int lineIndexAt(int offset, TextAffinity affinity) const;
+  int lineIndexAtY(double y) const;
+  TextNodePosition positionInLine(int line, double x) const;
+  double caretX(int offset, int line) const;
+  double lineHeightAt(int offset) const;
+  const TextNodePosition& textPosition(const NodePositionPtr& position) const;
+
+  TextComponentValues values_;
+  std::vector<Run> runs_;
+  double width_ = -1;
+  QTextLayout layout_;
+  QString layoutText_;
+  // The formats of the last layout's run styles, in run order, reused while the styles stay.
+  std::vector<QTextCharFormat> formats_;
+  std::vector<TextStyle> formatStyles_;
+  std::vector<Line> lines_;
+  QSizeF size_{0, 0};
+  int layoutCount_ = 0;
+};
+
+}  // namespace tellwick::editor

@@ -1,0 +1,341 @@
+#include "brava_editor/core/editor_exception.h"
+#include "brava_editor/presentation/text_component.h"
+#include "presentation_fixture.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace tellwick::editor {
+namespace {
+
+TextComponentValues valuesFor(const QString& text) {
+  TextComponentValues values;
+  values.text = SpannedText(text);
+  return values;
+}
+
+QFont baseFont() { return noStyleBuilder({}).toFont(); }
+
+int offsetOf(const NodePositionPtr& position) {
+  return position ? static_cast<const TextNodePosition&>(*position).offset() : -100;
+}
+
+TEST(TextComponentTest, ContiguousSelectionStopsAtLineFeeds) {
+  TextComponent component;
+  component.update(valuesFor(QStringLiteral("ab\ncd")), 400);
+  const TextNodeSelection at4 = component.getContiguousTextSelectionAt(TextNodePosition(4));
+  EXPECT_EQ(at4.start(), 3);
+  EXPECT_EQ(at4.end(), 5);
+  const TextNodeSelection at2 = component.getContiguousTextSelectionAt(TextNodePosition(2));
+  EXPECT_EQ(at2.start(), 0);
+  EXPECT_EQ(at2.end(), 2);
+  TextComponent empty;
+  empty.update(valuesFor({}), 400);
+  EXPECT_EQ(empty.getContiguousTextSelectionAt(TextNodePosition(0)).baseOffset(), -1);
+  EXPECT_EQ(empty.getContiguousTextSelectionAt(TextNodePosition(0)).extentOffset(), -1);
+  const QRectF caret = empty.getRectForPosition(TextNodePosition::at(0));
+  EXPECT_EQ(caret.topLeft(), QPointF(0, 0));
+  EXPECT_EQ(caret.height(), empty.size().height());
+  EXPECT_GT(caret.height(), 0);
+}
+
+TEST(TextComponentTest, LineMovesLandBeforeTheWrapSpaceOnASoftBreakOrAtTheEnd) {
+  const QString text = QStringLiteral("hello world again");
+  TextComponent component;
+  const double width = QFontMetricsF(baseFont()).horizontalAdvance(QStringLiteral("hello world")) - 2;
+  component.update(valuesFor(text), width);
+  ASSERT_GE(component.lineCount(), 2);
+  EXPECT_EQ(offsetOf(component.movePositionRight(TextNodePosition::at(0), MovementModifier::line())), 5);
+  EXPECT_EQ(offsetOf(component.movePositionRight(TextNodePosition::at(13), MovementModifier::line())), 17);
+  EXPECT_EQ(offsetOf(component.movePositionLeft(TextNodePosition::at(8), MovementModifier::line())), 6);
+  EXPECT_EQ(offsetOf(component.movePositionLeft(TextNodePosition::at(6), MovementModifier::line())), 6);
+  EXPECT_EQ(component.movePositionLeft(TextNodePosition::at(0)), nullptr);
+  EXPECT_EQ(component.movePositionRight(TextNodePosition::at(17)), nullptr);
+  EXPECT_EQ(offsetOf(component.movePositionRight(TextNodePosition::at(0), MovementModifier::word())), 5);
+  EXPECT_EQ(component.movePositionUp(TextNodePosition::at(2)), nullptr);
+  EXPECT_GE(offsetOf(component.movePositionDown(TextNodePosition::at(2))), 6);
+
+  TextComponent soft;
+  soft.update(valuesFor(QStringLiteral("ab\ncd")), 400);
+  EXPECT_EQ(soft.lineCount(), 2);
+  EXPECT_EQ(offsetOf(soft.movePositionRight(TextNodePosition::at(0), MovementModifier::line())), 2);
+  EXPECT_EQ(offsetOf(soft.getPositionAtOffset(QPointF(1, soft.size().height() - 1))), 3);
+}
+
+TEST(TextComponentTest, WrongPositionKindsRaiseOrAnswerNone) {
+  TextComponent component;
+  component.update(valuesFor(QStringLiteral("abc")), 400);
+  const NodePositionPtr block = UpstreamDownstreamNodePosition::upstream();
+  try {
+    component.getRectForPosition(block);
+    FAIL();
+  } catch (const EditorException& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()),
+              "Expected nodePosition of type TextNodePosition but received: " + block->toString());
+  }
+  EXPECT_THROW(component.getRectForSelection(block, TextNodePosition::at(1)), EditorException);
+  EXPECT_EQ(component.movePositionLeft(block), nullptr);
+  EXPECT_EQ(component.movePositionDown(block), nullptr);
+}
+
+TEST(TextComponentTest, EmptyTextHighlightIsTwentyWide) {
+  TextComponent component;
+  TextComponentValues values = valuesFor({});
+  values.highlightWhenEmpty = true;
+  values.selectionColor = QColor(Qt::blue);
+  component.update(values, 200);
+  QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  component.paint(painter, QPointF(0, 0), QRectF(0, 0, 200, 40));
+  painter.end();
+  EXPECT_EQ(image.pixelColor(10, 5), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(19, 5), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(21, 5), QColor(Qt::white));
+
+  // Glyphs take their run's colour.
+  TextComponentValues red = valuesFor(QStringLiteral("MMMM"));
+  red.textStyleBuilder = [](const AttributionSet&) {
+    TextStyle style = noStyleBuilder({});
+    style.color = QColor(Qt::red);
+    return style;
+  };
+  component.update(red, 200);
+  image.fill(Qt::white);
+  QPainter again(&image);
+  component.paint(again, QPointF(0, 0), QRectF(QPointF(0, 0), component.size()));
+  again.end();
+  int reddish = 0;
+  for (int x = 0; x < 60; ++x) {
+    for (int y = 0; y < 20; ++y) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 80) ++reddish;
+    }
+  }
+  EXPECT_GT(reddish, 10);
+}
+
+class MarkerPlaceholder final : public InlinePlaceholder {
+ public:
+  bool equals(const InlinePlaceholder& other) const override { return dynamic_cast<const MarkerPlaceholder*>(&other); }
+  std::size_t hash() const override { return 7; }
+  QString toString() const override { return QStringLiteral("marker"); }
+};
+
+TEST(TextComponentTest, APlaceholderNothingDrawsTakesNoSpace) {
+  TextComponentValues values;
+  values.text = SpannedText(QStringLiteral("ab"), {}, {{1, std::make_shared<MarkerPlaceholder>()}});
+  ASSERT_EQ(values.text.length(), 3);
+  TextComponent component;
+  component.update(values, 400);
+  EXPECT_NEAR(component.getOffsetForPosition(TextNodePosition::at(1)).x(),
+              component.getOffsetForPosition(TextNodePosition::at(2)).x(), 0.01);
+  EXPECT_EQ(component.getAllText(), QStringLiteral("a\uFFFCb"));
+}
+
+TEST(TextComponentTest, BlockTypeReachesEveryRunsStyle) {
+  std::vector<AttributionSet> asked;
+  TextComponentValues values;
+  values.text = SpannedText(QStringLiteral("Title bold"),
+                            SpanSet({{testing::named("bold"), 6, 9}}));
+  values.blockType = testing::named("header1");
+  values.textStyleBuilder = [&](const AttributionSet& set) {
+    asked.push_back(set);
+    return noStyleBuilder(set);
+  };
+  TextComponent component;
+  component.update(values, 400);
+  ASSERT_EQ(asked.size(), 2u);
+  for (const AttributionSet& set : asked) EXPECT_TRUE(set.contains(*testing::named("header1")));
+}
+
+TEST(TextComponentTest, RightToLeftTextRunsFromTheRight) {
+  TextComponentValues values = valuesFor(QStringLiteral("  \u05E2\u05D1\u05E8\u05D9\u05EA"));
+  values.textDirection = getParagraphDirection(values.text.textWithPlaceholders());
+  values.textAlign = TextAlignment::right;
+  ASSERT_EQ(values.textDirection, TextDirection::rtl);
+  TextComponent component;
+  component.update(values, 300);
+  const double start = component.getOffsetForPosition(TextNodePosition::at(2)).x();
+  const double end = component.getOffsetForPosition(TextNodePosition::at(7)).x();
+  EXPECT_GT(start, end);
+  EXPECT_GT(start, 200);
+  // The range of the Hebrew letters is covered by its boxes and nothing else.
+  QRectF covered;
+  for (const QRectF& box : component.getBoxesForRange(2, 7)) covered = covered.united(box);
+  EXPECT_NEAR(covered.left(), end, 1.0);
+  EXPECT_NEAR(covered.right(), start, 1.0);
+}
+
+TEST(TextComponentTest, AKeystrokeRepaintsOneLineAndASelectionOnlyRepaints) {
+  QString text;
+  for (int i = 0; i < 40; ++i) text += QStringLiteral("word%1 ").arg(i);
+  TextComponent component;
+  const QRectF first = component.update(valuesFor(text), 300);
+  EXPECT_EQ(first, QRectF(QPointF(0, 0), component.size()));
+  ASSERT_GE(component.lineCount(), 4);
+  const int layouts = component.layoutCount();
+  const double lineHeight = component.getRectForPosition(TextNodePosition::at(0)).height();
+
+  // "word3" becomes "word3x" on the first line: unless the break moves, one line.
+  QString typed = text;
+  typed.insert(5, QLatin1Char('x'));
+  const QRectF dirty = component.update(valuesFor(typed), 300);
+  EXPECT_EQ(component.layoutCount(), layouts + 1);
+  EXPECT_LE(dirty.height(), lineHeight + 0.5) << dirty.top() << " " << dirty.height();
+  EXPECT_GT(dirty.height(), 0);
+
+  TextComponentValues selected = valuesFor(typed);
+  selected.selection = TextNodeSelection(0, 3);
+  selected.selectionColor = QColor(Qt::yellow);
+  const QRectF highlight = component.update(selected, 300);
+  EXPECT_EQ(component.layoutCount(), layouts + 1);
+  EXPECT_LE(highlight.height(), lineHeight + 0.5);
+  EXPECT_FALSE(highlight.isEmpty());
+  // Same values again: nothing to repaint.
+  EXPECT_TRUE(component.update(selected, 300).isEmpty());
+}
+
+}  // namespace
+}  // namespace tellwick::editor
+
+#include "brava_editor/presentation/paragraph_component.h"
+
+namespace tellwick::editor {
+namespace {
+
+std::shared_ptr<ParagraphComponentViewModel> paragraphViewModel(const QString& text, int indent) {
+  auto vm = std::make_shared<ParagraphComponentViewModel>(QStringLiteral("p"), std::nullopt, SpannedText(text));
+  vm->indent = indent;
+  vm->textStyleBuilder = noStyleBuilder;
+  vm->textDirection = getParagraphDirection(text);
+  vm->textAlignment = vm->textDirection == TextDirection::rtl ? TextAlignment::right : TextAlignment::left;
+  return vm;
+}
+
+TEST(ParagraphComponentTest, IndentMovesTheTextAndTheProxyConvertsOffsets) {
+  EXPECT_DOUBLE_EQ(defaultParagraphIndentCalculator(noStyleBuilder({}), 2), 76.8);
+  EXPECT_DOUBLE_EQ(defaultParagraphIndentCalculator(TextStyle{}, 1), 38.4);
+  EXPECT_DOUBLE_EQ(defaultParagraphIndentCalculator(noStyleBuilder({}), -3), 0);
+  ParagraphComponent paragraph;
+  paragraph.update(*paragraphViewModel(QStringLiteral("hello world"), 2), 500);
+  EXPECT_DOUBLE_EQ(paragraph.textOrigin().x(), 76.8);
+  EXPECT_DOUBLE_EQ(paragraph.getRectForPosition(TextNodePosition::at(0)).x(), 76.8);
+  const auto viaProxy = paragraph.getPositionAtOffset(QPointF(100, 5));
+  const auto direct = paragraph.text().getPositionAtOffset(QPointF(100 - 76.8, 5));
+  EXPECT_TRUE(viaProxy->equals(*direct));
+  EXPECT_EQ(paragraph.movePositionLeft(TextNodePosition::at(0)), nullptr);
+
+  // Right-to-left: the indent stands at the right, the text does not move.
+  ParagraphComponent rtl;
+  rtl.update(*paragraphViewModel(QStringLiteral("\u05E2\u05D1\u05E8\u05D9\u05EA"), 1), 500);
+  EXPECT_DOUBLE_EQ(rtl.textOrigin().x(), 0);
+  // An indent that would leave no room keeps 48 for the text.
+  ParagraphComponent deep;
+  deep.update(*paragraphViewModel(QStringLiteral("x"), 40), 300);
+  EXPECT_DOUBLE_EQ(deep.textOrigin().x(), 252);
+  EXPECT_DOUBLE_EQ(deep.text().size().width(), 48);
+}
+
+TEST(ParagraphComponentTest, BlockquoteTextStartsSixteenInsideAndIgnoresAlignment) {
+  auto vm = std::make_shared<BlockquoteComponentViewModel>(QStringLiteral("q"), std::nullopt, SpannedText("Quote"));
+  vm->textStyleBuilder = noStyleBuilder;
+  vm->textAlignment = TextAlignment::center;
+  vm->indent = 1;
+  BlockquoteComponent quote;
+  quote.update(*vm, 400);
+  EXPECT_DOUBLE_EQ(quote.textOrigin().x(), 16 + 38.4);
+  EXPECT_DOUBLE_EQ(quote.textOrigin().y(), 16);
+  EXPECT_NEAR(quote.getRectForPosition(TextNodePosition::at(0)).x(), 16 + 38.4, 0.01);
+  EXPECT_DOUBLE_EQ(quote.size().height(), quote.text().size().height() + 32);
+}
+
+}  // namespace
+}  // namespace tellwick::editor
+
+namespace tellwick::editor {
+namespace {
+
+TEST(ListItemComponentTest, MarkerColumnShiftsLeftToRightTextOnlyAndWideNumeralsOverflow) {
+  EXPECT_DOUBLE_EQ(defaultListItemIndentCalculator(noStyleBuilder({}), 0), 38.4);
+  EXPECT_DOUBLE_EQ(defaultListItemIndentCalculator(noStyleBuilder({}), 1), 76.8);
+  OrderedListItemComponentViewModel item(QStringLiteral("o"), std::nullopt, SpannedText("first"), 0, 3);
+  item.textStyleBuilder = noStyleBuilder;
+  ListItemComponent component;
+  component.update(item, 400);
+  EXPECT_DOUBLE_EQ(component.getRectForPosition(TextNodePosition::at(0)).x(),
+                   component.text().getRectForPosition(TextNodePosition::at(0)).x() + 38.4);
+  EXPECT_EQ(component.numeralText(), "3.");
+  EXPECT_LE(component.numeralRect().right(), 38.4 - 5 + 0.01);
+
+  item.ordinalValue = 3888;
+  item.numeralStyle = OrderedListNumeralStyle::upperRoman;
+  component.update(item, 400);
+  EXPECT_EQ(component.numeralText(), "MMMDCCCLXXXVIII.");
+  EXPECT_LT(component.numeralRect().left(), 0);
+  EXPECT_DOUBLE_EQ(component.numeralRect().height(), 16);
+
+  UnorderedListItemComponentViewModel rtl(QStringLiteral("u"), std::nullopt, SpannedText("\u05E2\u05D1\u05E8"), 0);
+  rtl.textStyleBuilder = noStyleBuilder;
+  rtl.textDirection = TextDirection::rtl;
+  rtl.textAlignment = TextAlignment::right;
+  rtl.dotStyle.size = QSizeF(6, 6);
+  ListItemComponent dot;
+  dot.update(rtl, 400);
+  EXPECT_DOUBLE_EQ(dot.textOrigin().x(), 0);
+  EXPECT_EQ(dot.dotRect().size(), QSizeF(6, 6));
+  EXPECT_GE(dot.dotRect().left(), 400 - 38.4);
+}
+
+}  // namespace
+}  // namespace tellwick::editor
+
+#include "brava_editor/presentation/box_components.h"
+
+namespace tellwick::editor {
+namespace {
+
+TEST(BoxComponentTest, RuleCaretPositionsAndSelectionTint) {
+  HorizontalRuleComponentViewModel vm(QStringLiteral("r"), std::nullopt);
+  vm.selectionColor = QColor(Qt::blue);
+  HorizontalRuleComponent rule;
+  rule.update(vm, 200);
+  auto isUpstream = [](const NodePositionPtr& p) {
+    return static_cast<const UpstreamDownstreamNodePosition&>(*p).affinity() == TextAffinity::upstream;
+  };
+  EXPECT_TRUE(isUpstream(rule.getPositionAtOffset(QPointF(100, 5))));
+  EXPECT_FALSE(isUpstream(rule.getPositionAtOffset(QPointF(101, 5))));
+  EXPECT_EQ(rule.movePositionLeft(UpstreamDownstreamNodePosition::upstream()), nullptr);
+  EXPECT_EQ(rule.movePositionRight(UpstreamDownstreamNodePosition::downstream()), nullptr);
+  EXPECT_EQ(rule.movePositionUp(UpstreamDownstreamNodePosition::downstream()), nullptr);
+  EXPECT_EQ(rule.getEdgeForPosition(UpstreamDownstreamNodePosition::downstream()), QRectF(200, 0, 0, 16));
+  EXPECT_EQ(rule.getRectForPosition(UpstreamDownstreamNodePosition::upstream()), QRectF(0, 0, 200, 16));
+  try {
+    rule.getRectForPosition(TextNodePosition::at(1));
+    FAIL();
+  } catch (const EditorException& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+        "Expected nodePosition of type UpstreamDownstreamNodePosition but received: "));
+  }
+
+  vm.selection = DocumentNodeSelection(
+      "r", std::make_shared<UpstreamDownstreamNodeSelection>(TextAffinity::upstream, TextAffinity::downstream));
+  EXPECT_FALSE(rule.update(vm, 200).isEmpty());
+  EXPECT_NEAR(rule.selectionTint().alphaF(), 0.5, 0.01);
+  EXPECT_EQ(rule.selectionTint().blue(), 255);
+  vm.selection = DocumentNodeSelection(
+      "r", std::make_shared<UpstreamDownstreamNodeSelection>(TextAffinity::upstream, TextAffinity::upstream));
+  rule.update(vm, 200);
+  EXPECT_EQ(rule.selectionTint().alpha(), 0);
+}
+
+TEST(BoxComponentTest, UnknownNodesShowAHundredHighPlaceholder) {
+  UnknownComponentViewModel vm(QStringLiteral("t"), std::nullopt);
+  UnknownComponent unknown(vm);
+  EXPECT_EQ(unknown.layout(320), QSizeF(320, 100));
+}
+
+}  // namespace
+}  // namespace tellwick::editor
