@@ -101,20 +101,4 @@ std::vector<ComponentBuilderPtr> defaultComponentBuilders() {
           std::make_shared<UnknownComponentBuilder>()};
 }
 
-int computeListItemOrdinalValue(const ListItemNode& node, const MutableDocument& document) {
-  if (node.type() != ListItemType::ordered) return 0;
-  int count = 1;
-  int index = document.getNodeIndexById(node.id()) - 1;
-  while (index >= 0) {
-    const auto* before = dynamic_cast<const ListItemNode*>(document.getNodeAt(index).get());
-    if (!before || before->indent() < node.indent()) break;
-    if (before->indent() == node.indent()) {
-      if (before->type() == ListItemType::unordered) break;
-      ++count;
-    }
-    --index;
-  }
-  return count;
-}
-
 }  // namespace tellwick::editor

@@ -77,11 +77,6 @@ class UnknownComponentBuilder final : public ComponentBuilder {
 // The framework's builders in their order, the unknown builder last.
 std::vector<ComponentBuilderPtr> defaultComponentBuilders();
 
-// The item's number: 0 for an unordered item; else 1 plus the ordered
-// items at its level before it in its run (deeper items are passed over; a
-// shallower item, an unordered item at its level or any other node ends it).
-int computeListItemOrdinalValue(const ListItemNode& node, const MutableDocument& document);
-
 // "left", "center", "right" and "justify" as they are; anything else follows the direction.
 TextAlignment textAlignmentFromMetadata(const DocumentNode& node, TextDirection direction);
 
