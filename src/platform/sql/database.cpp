@@ -21,6 +21,7 @@ constexpr std::size_t kStatementCacheSize = 64;
 // Past this many rows of one table a commit reports "all rows": reading them
 // one by one would cost more than reading the table again.
 constexpr std::size_t kMaxTrackedRows = 256;
+constexpr int kPageCacheKiB = 32 * 1024;
 
 // SQLite's own bookkeeping tables are never reported as changed.
 bool isInternalTable(const char* name) { return name == nullptr || sqlite3_strnicmp(name, "sqlite_", 7) == 0; }
@@ -161,6 +162,9 @@ Result<std::unique_ptr<Database>, SqlError> Database::open(const QString& path, 
 
   std::unique_ptr<Database> db(new Database(raw, options.readOnly));
   if (options.tolerateDamage) (void)db->execute("PRAGMA writable_schema = ON");
+  // Decrypted pages stay in memory: a library of a few large projects is read
+  // whole again (a project's binder on every open) without decrypting it anew.
+  (void)db->execute("PRAGMA cache_size = -" + std::to_string(kPageCacheKiB));
   // SQLite reads lazily; this read makes a wrong key fail now, before any write.
   auto probe = db->selectOne("SELECT count(*) FROM sqlite_master");
   if (!probe) return fail(redacted(probe.error(), passphrase));

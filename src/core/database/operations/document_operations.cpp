@@ -500,8 +500,13 @@ Result<std::optional<DocumentEntry>, DatabaseError> DocumentOperations::getDocum
 
 Result<std::vector<DocumentEntry>, DatabaseError> DocumentOperations::getDocumentsByProject(
     const std::string& projectId) const {
-  return readWithRepair<std::vector<DocumentEntry>>(*db_,
-                                                    [&] { return db_->documentsTable().select(projectLive(projectId)); });
+  // A project's whole binder: the list is sized once rather than grown row by row.
+  return readWithRepair<std::vector<DocumentEntry>>(*db_, [&]() -> Result<std::vector<DocumentEntry>, DatabaseError> {
+    const auto& table = db_->documentsTable();
+    auto rows = table.selectRows(projectLive(projectId));
+    if (!rows) return fail(rows.error());
+    return mapRows(table, rows.value());
+  });
 }
 
 Result<std::vector<DocumentEntry>, DatabaseError> DocumentOperations::getRootDocuments(
