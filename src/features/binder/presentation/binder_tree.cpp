@@ -1,11 +1,15 @@
 #include "features/binder/presentation/binder_tree.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -75,6 +79,12 @@ QLabel* binderGlyphLabel(const QString& glyph, const QColor& color, int size, QW
   label->setPixmap(pixmap);
   label->setAlignment(Qt::AlignCenter);
   return label;
+}
+
+// Keys typed into a text field belong to it, not to the binder.
+bool binderKeyTargetIsTextInput(const QWidget* widget) {
+  return widget && (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+                    qobject_cast<const QPlainTextEdit*>(widget));
 }
 
 QString binderErrorText(const BinderError& error) {
@@ -221,6 +231,7 @@ QWidget* BinderTree::buildLoadedBody() {
                                  std::int64_t order) { bloc_.add(BatchMoveDocumentsEvent(ids, parent, order)); };
   list_ = new BinderTreeList(theme_, std::move(callbacks), treeArea_);
   list_->setObjectName(QStringLiteral("binderDocumentList"));
+  list_->viewport()->installEventFilter(this);
 
   emptyView_ = new QWidget(treeArea_);
   emptyView_->setAccessibleName(QStringLiteral("Binder is empty. No documents yet. Add a document to get started."));
@@ -277,6 +288,83 @@ QWidget* BinderTree::buildLoadedBody() {
 void BinderTree::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
   QWidget::mousePressEvent(event);
+}
+
+bool BinderTree::eventFilter(QObject* watched, QEvent* event) {
+  // The list takes its own presses; a press on it still gives the panel the keyboard.
+  if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) setFocus(Qt::MouseFocusReason);
+  return QWidget::eventFilter(watched, event);
+}
+
+bool BinderTree::event(QEvent* event) {
+  // Claimed keys reach keyPressEvent instead of the window's shortcuts
+  // (the editor's Ctrl+Z among them).
+  if (event->type() == QEvent::ShortcutOverride && keyAction(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void BinderTree::keyPressEvent(QKeyEvent* event) {
+  if (auto action = keyAction(*event)) {
+    event->accept();
+    action();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+std::function<void()> BinderTree::keyAction(const QKeyEvent& event) {
+  if (event.isAutoRepeat()) return {};
+  if (search_ && search_->hasFocus()) return {};
+  if (binderKeyTargetIsTextInput(QApplication::focusWidget())) return {};
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  if (!loaded) return {};
+
+  // Ctrl or Meta as held at this key (the platform's state, or the event's
+  // when the platform has not seen the modifier yet), so Cmd works as Ctrl.
+  const Qt::KeyboardModifiers held = event.modifiers() | QGuiApplication::queryKeyboardModifiers();
+  const bool ctrl = (held & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
+  const bool shift = (held & Qt::ShiftModifier) != 0;
+  const DocumentEntity* focused =
+      loaded->focusedDocumentId ? loaded->findDocument(*loaded->focusedDocumentId) : nullptr;
+  switch (event.key()) {
+    case Qt::Key_Up: return [this] { bloc_.add(MoveFocusEvent(-1)); };
+    case Qt::Key_Down: return [this] { bloc_.add(MoveFocusEvent(1)); };
+    case Qt::Key_Right:
+      // A document's heading outline is not shown, so Right passes on documents.
+      if (!focused || !focused->isFolder) return {};
+      if (focused->isExpanded) return [this] { bloc_.add(MoveFocusEvent(1)); };
+      return [this] { bloc_.add(ExpandCollapseFocusedEvent(true)); };
+    case Qt::Key_Left:
+      if (!focused) return {};
+      if (focused->isFolder && focused->isExpanded) return [this] { bloc_.add(ExpandCollapseFocusedEvent(false)); };
+      if (!focused->parentId) return {};
+      return [this, parent = *focused->parentId] { bloc_.add(FocusDocumentEvent(parent)); };
+    case Qt::Key_Return:  // the main Enter key only
+    case Qt::Key_Space:
+      if (!focused) return {};
+      if (focused->isFolder) return [this, id = focused->id] { bloc_.add(ToggleExpandedEvent(id)); };
+      // Opens without touching the selection, unlike a click.
+      return [this, id = focused->id] {
+        if (inputs_.onDocumentSelected) inputs_.onDocumentSelected(id);
+      };
+    case Qt::Key_Escape:
+      return [this] {
+        bloc_.add(FocusDocumentEvent(std::nullopt));
+        clearFocus();
+        if (inputs_.onEscape) inputs_.onEscape();
+      };
+    case Qt::Key_Z:
+      if (!ctrl) return {};
+      if (shift) return [this] { bloc_.add(RedoBinderEvent{}); };
+      return [this] { bloc_.add(UndoBinderEvent{}); };
+    case Qt::Key_Y:
+      if (!ctrl) return {};
+      return [this] { bloc_.add(RedoBinderEvent{}); };
+    default: return {};
+  }
 }
 
 void BinderTree::render(const BinderState& state) {

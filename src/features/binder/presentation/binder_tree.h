@@ -19,6 +19,7 @@
 #include "features/projects/domain/project_type.h"
 #include "platform/stream/stream.h"
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QAction;
@@ -67,8 +68,15 @@ class BinderTree : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What a key does while the panel holds the focus, decided without doing
+  // it (ShortcutOverride claims exactly the keys the handler takes); none
+  // lets the key go on to the enclosing views.
+  std::function<void()> keyAction(const QKeyEvent& event);
   void render(const BinderState& state);
   void renderLoaded(const BinderLoaded& state);
   void updateHistoryButtons();
