@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QShortcut>
 
 #include "core/database/operations/document_operations.h"
@@ -9,7 +10,9 @@
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/domain/services/binder_history.h"
+#include "features/binder/presentation/binder_item_dialogs.h"
 #include "features/binder/presentation/binder_tree.h"
+#include "features/projects/presentation/shell/modal_overlay.h"
 #include "shell_test_support.h"
 
 namespace tellwick::projects::testing {
@@ -182,6 +185,45 @@ TEST_F(BinderKeyboardTest, UndoAndRedoBeatTheWindowsShortcut) {
   press(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(title("d1"), "Renamed");
   EXPECT_NE(panel->searchField()->text(), "ab") << "Ctrl+Z undid the typing";
+}
+
+TEST_F(BinderKeyboardTest, F2RenamesAndRefusesABlankTitle) {
+  press(Qt::Key_F2);
+  EXPECT_EQ(host->findChild<binder::RenameDialog*>(), nullptr) << "nothing is focused";
+  focusItem("d1");
+  press(Qt::Key_F2);
+  auto* dialog = host->findChild<binder::RenameDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->titleField()->text(), "d1");
+  for (const char* blank : {"", "   "}) {
+    dialog->titleField()->setText(QString::fromLatin1(blank));
+    dialog->submit();
+    settle();
+    ASSERT_NE(host->findChild<binder::RenameDialog*>(), nullptr) << "a blank title keeps the dialog open";
+  }
+  dialog->titleField()->setText(QStringLiteral("Opening"));
+  QTest::keyClick(dialog->titleField(), Qt::Key_Return);
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return title("d1") == "Opening"; }));
+}
+
+TEST_F(BinderKeyboardTest, DeleteAsksFirstAndNamesAFoldersContents) {
+  focusItem("g");
+  press(Qt::Key_Delete);
+  auto* folder = host->findChild<binder::DeleteConfirmation*>();
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->question(), "Are you sure you want to delete \"g\" and all its contents?");
+  host->findChild<projects::ModalOverlay*>()->finish();  // dismissed: nothing is deleted
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_NE(loaded()->findDocument("g"), nullptr);
+
+  focusItem("d2");
+  press(Qt::Key_Delete);
+  auto* document = host->findChild<binder::DeleteConfirmation*>();
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->question(), "Are you sure you want to delete \"d2\"?");
+  document->deleteButton()->click();
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return loaded() && loaded()->findDocument("d2") == nullptr; }));
 }
 
 }  // namespace

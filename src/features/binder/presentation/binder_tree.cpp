@@ -23,6 +23,7 @@
 #include "features/binder/bloc/status_label_cubit.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/binder/presentation/binder_add_dialogs.h"
+#include "features/binder/presentation/binder_item_dialogs.h"
 #include "features/binder/presentation/binder_tree_list.h"
 #include "features/projects/presentation/shell/dialog_parts.h"
 #include "features/projects/presentation/shell/shell_style.h"
@@ -356,6 +357,13 @@ std::function<void()> BinderTree::keyAction(const QKeyEvent& event) {
         clearFocus();
         if (inputs_.onEscape) inputs_.onEscape();
       };
+    // Taken once an id is focused; the dialog itself needs a loaded item.
+    case Qt::Key_F2:
+      if (!loaded->focusedDocumentId) return {};
+      return [this, id = *loaded->focusedDocumentId] { showRenameDialog(id); };
+    case Qt::Key_Delete:
+      if (!loaded->focusedDocumentId) return {};
+      return [this, id = *loaded->focusedDocumentId] { showDeleteConfirmation(id); };
     case Qt::Key_Z:
       if (!ctrl) return {};
       if (shift) return [this] { bloc_.add(RedoBinderEvent{}); };
@@ -469,6 +477,26 @@ void BinderTree::showAddFolderDialog(const std::optional<std::string>& parentId)
   QPointer<BinderTree> self(this);
   binder::showAddFolderDialog(this, std::move(context), theme_, [self](const CreateDocumentEvent& event) {
     if (self) self->bloc_.add(event);
+  });
+}
+
+void BinderTree::showRenameDialog(const std::string& documentId) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return;
+  QPointer<BinderTree> self(this);
+  binder::showRenameDialog(this, QString::fromStdString(d->title), theme_, [self, documentId](const QString& title) {
+    if (self) self->bloc_.add(RenameDocumentEvent(documentId, title.toStdString()));
+  });
+}
+
+void BinderTree::showDeleteConfirmation(const std::string& documentId) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return;
+  QPointer<BinderTree> self(this);
+  binder::showDeleteConfirmation(this, QString::fromStdString(d->title), d->isFolder, theme_, [self, documentId] {
+    if (self) self->bloc_.add(DeleteDocumentEvent(documentId));
   });
 }
 

@@ -65,6 +65,9 @@ class BinderTree : public QWidget {
   void showAddMenu();
   void showAddDocumentDialog(const std::optional<std::string>& parentId);
   void showAddFolderDialog(const std::optional<std::string>& parentId);
+  // Nothing for an id that names no loaded item.
+  void showRenameDialog(const std::string& documentId);
+  void showDeleteConfirmation(const std::string& documentId);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
