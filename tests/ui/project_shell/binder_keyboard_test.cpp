@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -12,6 +13,7 @@
 #include "features/binder/domain/services/binder_history.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
 #include "features/binder/presentation/binder_tree.h"
+#include "features/binder/presentation/binder_tree_list.h"
 #include "features/projects/presentation/shell/modal_overlay.h"
 #include "shell_test_support.h"
 
@@ -224,6 +226,70 @@ TEST_F(BinderKeyboardTest, DeleteAsksFirstAndNamesAFoldersContents) {
   EXPECT_EQ(document->question(), "Are you sure you want to delete \"d2\"?");
   document->deleteButton()->click();
   EXPECT_TRUE(tellwick::testing::waitUntil([&] { return loaded() && loaded()->findDocument("d2") == nullptr; }));
+}
+
+// The entries' keys and texts, without the key hints after the tab.
+std::vector<std::string> menuEntries(const QMenu* menu) {
+  std::vector<std::string> out;
+  for (const QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    out.push_back(a->text().section(QLatin1Char('\t'), 0, 0).toStdString());
+  }
+  return out;
+}
+
+TEST_F(BinderKeyboardTest, ContextMenusOfFoldersAndDocuments) {
+  auto chars = DocumentsTableCompanion::insert("chars", project, "Characters");
+  chars.isFolder = true;
+  chars.sortOrder = 5;
+  chars.folderType = std::string("characters");
+  ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(chars).ok());
+  auto odd = DocumentsTableCompanion::insert("odd", project, "odd");
+  odd.sortOrder = 6;
+  odd.metadata = std::string(R"({"sectionType":"nonsense"})");
+  ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(odd).ok());
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded() && loaded()->findDocument("odd"); }));
+
+  // A right click, released over the row, opens the menu and focuses the item.
+  const int row = panel->list()->rowIndexOf("f");
+  ASSERT_GE(row, 0);
+  QTest::mouseClick(panel->list()->viewport(), Qt::RightButton, {}, panel->list()->rowRect(row).center());
+  settle();
+  auto* folderMenu = panel->findChild<QMenu*>("binderContextMenu");
+  ASSERT_NE(folderMenu, nullptr);
+  EXPECT_EQ(menuEntries(folderMenu),
+            (std::vector<std::string>{"Add Document", "Add Folder", "Rename", "Duplicate", "Delete"}));
+  folderMenu->close();
+  settle();
+  EXPECT_EQ(focused(), "f") << "closed without a choice, the item stays focused";
+
+  QMenu* charactersMenu = panel->showContextMenu("chars", QPoint(10, 10));
+  ASSERT_NE(charactersMenu, nullptr);
+  EXPECT_EQ(menuEntries(charactersMenu).front(), "Add Character");
+  charactersMenu->close();
+
+  QMenu* documentMenu = panel->showContextMenu("odd", QPoint(10, 10));
+  ASSERT_NE(documentMenu, nullptr);
+  EXPECT_EQ(menuEntries(documentMenu),
+            (std::vector<std::string>{"Rename", "Include in Export", "Section: Default", "Duplicate", "Delete"}));
+  documentMenu->close();
+
+  QMenu* sections = panel->showSectionTypeMenu("odd", std::string("nonsense"), QPoint(10, 10));
+  ASSERT_EQ(menuEntries(sections).size(), 21u);
+  EXPECT_EQ(menuEntries(sections).front(), "Default (Chapter)");
+  for (const QAction* a : sections->actions()) EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+  sections->actions().last()->trigger();  // colophon
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] {
+    return loaded()->findDocument("odd")->sectionType() == std::optional<std::string>("colophon");
+  }));
+  sections->close();
+
+  QMenu* current = panel->showSectionTypeMenu("odd", std::string("colophon"), QPoint(10, 10));
+  EXPECT_TRUE(current->actions().last()->isChecked());
+  EXPECT_FALSE(current->actions().first()->isChecked());
+  current->close();
+
+  EXPECT_EQ(panel->showContextMenu("gone", QPoint(10, 10)), nullptr) << "an id no longer loaded opens nothing";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "core/utils/error_sanitizer.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/status_label_cubit.h"
+#include "features/binder/domain/section_type.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/binder/presentation/binder_add_dialogs.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
@@ -228,6 +229,7 @@ QWidget* BinderTree::buildLoadedBody() {
   callbacks.onMove = [this](const std::string& id, const std::optional<std::string>& parent, std::int64_t order) {
     bloc_.add(MoveDocumentEvent(id, parent, order));
   };
+  callbacks.onContextMenu = [this](const std::string& id, const QPoint& at) { showContextMenu(id, at); };
   callbacks.onBatchMove = [this](const std::vector<std::string>& ids, const std::optional<std::string>& parent,
                                  std::int64_t order) { bloc_.add(BatchMoveDocumentsEvent(ids, parent, order)); };
   list_ = new BinderTreeList(theme_, std::move(callbacks), treeArea_);
@@ -478,6 +480,81 @@ void BinderTree::showAddFolderDialog(const std::optional<std::string>& parentId)
   binder::showAddFolderDialog(this, std::move(context), theme_, [self](const CreateDocumentEvent& event) {
     if (self) self->bloc_.add(event);
   });
+}
+
+QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& globalPos) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return nullptr;
+  bloc_.add(FocusDocumentEvent(documentId));
+
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("binderContextMenu"));
+  QPointer<BinderTree> self(this);
+  const std::string id = documentId;
+  const auto entry = [&](const QString& text, const char* key, std::function<void(BinderTree&)> run) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QLatin1String(key));
+    connect(action, &QAction::triggered, this, [self, run] {
+      if (self) run(*self);
+    });
+    return action;
+  };
+  if (d->isFolder) {
+    const QString addText = addDocumentChoices(d->folderType, inputs_.projectType).title;
+    entry(addText, "add_document", [id](BinderTree& t) { t.showAddDocumentDialog(id); });
+    entry(QStringLiteral("Add Folder"), "add_folder", [id](BinderTree& t) { t.showAddFolderDialog(id); });
+    menu->addSeparator();
+  }
+  entry(QStringLiteral("Rename\tF2"), "rename", [id](BinderTree& t) { t.showRenameDialog(id); });
+  if (!d->isFolder) {
+    QAction* compile = entry(QStringLiteral("Include in Export"), "toggle_compile",
+                             [id](BinderTree& t) { t.bloc_.add(ToggleIncludeInCompileEvent(id)); });
+    compile->setCheckable(true);
+    compile->setChecked(d->includeInCompile);
+    const std::optional<std::string> stored = d->sectionType();
+    QString sectionText = QStringLiteral("Section Type");
+    if (stored) {
+      const auto type = sectionTypeFromString(*stored);
+      sectionText = QStringLiteral("Section: ") +
+                    (type ? QString::fromStdString(sectionTypeLabel(*type)) : QStringLiteral("Default"));
+    }
+    entry(sectionText + QStringLiteral("\t\u203A"), "section_type", [id, stored, globalPos](BinderTree& t) {
+      t.showSectionTypeMenu(id, stored, globalPos);
+    });
+  }
+  entry(QStringLiteral("Duplicate"), "duplicate", [id](BinderTree& t) { t.bloc_.add(DuplicateDocumentEvent(id)); });
+  menu->addSeparator();
+  entry(QStringLiteral("Delete\tDel"), "delete", [id](BinderTree& t) { t.showDeleteConfirmation(id); });
+  menu->popup(globalPos);
+  return menu;
+}
+
+QMenu* BinderTree::showSectionTypeMenu(const std::string& documentId, const std::optional<std::string>& stored,
+                                       const QPoint& globalPos) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("binderSectionTypeMenu"));
+  const auto current = sectionTypeFromString(stored);
+  QPointer<BinderTree> self(this);
+  const auto entry = [&](const QString& text, std::optional<std::string> answer, bool checked) {
+    QAction* action = menu->addAction(text);
+    action->setCheckable(true);  // unchecked entries keep the mark's room, so labels line up
+    action->setChecked(checked);
+    connect(action, &QAction::triggered, this, [self, documentId, answer] {
+      // Sent also for the current entry: the binder ignores an unchanged value.
+      if (self) self->bloc_.add(UpdateSectionTypeEvent(documentId, answer));
+    });
+  };
+  entry(QStringLiteral("Default (Chapter)"), std::nullopt, !stored);
+  menu->addSeparator();
+  for (int i = 0; i <= static_cast<int>(SectionType::colophon); ++i) {
+    const auto type = static_cast<SectionType>(i);
+    entry(QString::fromStdString(sectionTypeLabel(type)), sectionTypeName(type), current == type);
+  }
+  menu->popup(globalPos + QPoint(160, 0));
+  return menu;
 }
 
 void BinderTree::showRenameDialog(const std::string& documentId) {

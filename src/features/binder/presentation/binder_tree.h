@@ -21,6 +21,7 @@
 
 class QKeyEvent;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QAction;
 class QStackedWidget;
@@ -68,6 +69,12 @@ class BinderTree : public QWidget {
   // Nothing for an id that names no loaded item.
   void showRenameDialog(const std::string& documentId);
   void showDeleteConfirmation(const std::string& documentId);
+  // The item's menu at a global position; the item becomes the focused one
+  // first. Null for an id that names no loaded item.
+  QMenu* showContextMenu(const std::string& documentId, const QPoint& globalPos);
+  // Opens 160 px to the right of `globalPos`.
+  QMenu* showSectionTypeMenu(const std::string& documentId, const std::optional<std::string>& stored,
+                             const QPoint& globalPos);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
