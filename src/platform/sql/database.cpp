@@ -18,6 +18,10 @@ namespace tellwick::sql {
 namespace {
 
 constexpr std::size_t kStatementCacheSize = 64;
+// Past this many rows of one table a commit reports "all rows": reading them
+// one by one would cost more than reading the table again.
+constexpr std::size_t kMaxTrackedRows = 256;
+constexpr int kPageCacheKiB = 32 * 1024;
 
 // SQLite's own bookkeeping tables are never reported as changed.
 bool isInternalTable(const char* name) { return name == nullptr || sqlite3_strnicmp(name, "sqlite_", 7) == 0; }
@@ -53,13 +57,13 @@ bool hasStatementText(const char* begin, const char* end) {
   return std::any_of(begin, end, [](char c) { return c != ';' && c != ' ' && c != '\t' && c != '\n' && c != '\r'; });
 }
 
-bool intersects(const TableSet& a, const TableSet& b) {
+bool intersects(const TableSet& a, const RowChanges& b) {
   auto i = a.begin();
   auto j = b.begin();
   while (i != a.end() && j != b.end()) {
-    if (*i < *j) {
+    if (*i < j->first) {
       ++i;
-    } else if (*j < *i) {
+    } else if (j->first < *i) {
       ++j;
     } else {
       return true;
@@ -68,13 +72,40 @@ bool intersects(const TableSet& a, const TableSet& b) {
   return false;
 }
 
+void mergeChanges(RowChanges& into, const RowChanges& from) {
+  for (const auto& [table, rows] : from) into[table].merge(rows);
+}
+
+// A REPLACE deletes the rows it conflicts with without telling the update
+// hook; such statements cannot name their rows. Any mention counts, the
+// replace() function too: a false alarm only costs a full read.
+bool mentionsReplace(std::string_view sql) {
+  constexpr std::string_view word = "replace";
+  if (sql.size() < word.size()) return false;
+  for (std::size_t i = 0; i + word.size() <= sql.size(); ++i) {
+    if (sqlite3_strnicmp(sql.data() + i, word.data(), static_cast<int>(word.size())) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void TableRowChanges::merge(const TableRowChanges& other) {
+  if (allRows) return;
+  if (other.allRows || rowIds.size() + other.rowIds.size() > kMaxTrackedRows) {
+    markAll();
+    return;
+  }
+  rowIds.insert(other.rowIds.begin(), other.rowIds.end());
+}
 
 struct Database::Watch {
   std::string sql;
   std::vector<Value> args;
   TableSet tables;
   StreamController<Rows> controller;
+  bool rowChangesOnly = false;  // a watchRowChanges: emits the changes instead of running sql
+  StreamController<RowChanges> changes;
   bool active = false;  // has listeners
   bool dirty = false;   // owes its listeners a first run
 };
@@ -131,6 +162,9 @@ Result<std::unique_ptr<Database>, SqlError> Database::open(const QString& path, 
 
   std::unique_ptr<Database> db(new Database(raw, options.readOnly));
   if (options.tolerateDamage) (void)db->execute("PRAGMA writable_schema = ON");
+  // Decrypted pages stay in memory: a library of a few large projects is read
+  // whole again (a project's binder on every open) without decrypting it anew.
+  (void)db->execute("PRAGMA cache_size = -" + std::to_string(kPageCacheKiB));
   // SQLite reads lazily; this read makes a wrong key fail now, before any write.
   auto probe = db->selectOne("SELECT count(*) FROM sqlite_master");
   if (!probe) return fail(redacted(probe.error(), passphrase));
@@ -289,7 +323,7 @@ Result<void, SqlError> Database::run(std::string_view sql, const std::vector<Val
     rows->emplace_back(columns, std::move(values));
     if (firstRowOnly) break;
   }
-  endStatement(p.writes());
+  endStatement(p.writes(), sql);
   recycle(std::move(p));
   return outcome;
 }
@@ -336,7 +370,7 @@ Result<void, SqlError> Database::executeScript(std::string_view sql) {
     Result<void, SqlError> outcome;
     if (rc != SQLITE_DONE) outcome = fail(lastError());
     sqlite3_finalize(stmt);
-    endStatement(writes);
+    endStatement(writes, std::string_view(at, static_cast<std::size_t>((tail ? tail : end) - at)));
     afterCall();  // a script may commit several transactions; each one publishes
     if (!outcome) return outcome;
     if (tail == nullptr || tail <= at) break;
@@ -404,41 +438,48 @@ Result<void, SqlError> Database::transaction(const std::function<Result<void, Sq
     rollback();
     return outcome;
   }
-  TableSet written = std::move(levels_.back());
+  RowChanges written = std::move(levels_.back());
   levels_.pop_back();
-  levels_.back().merge(written);
+  mergeChanges(levels_.back(), written);
   afterCall();
   return {};
 }
 
 void Database::beginStatement() { changesAtStart_ = sqlite3_total_changes(db_); }
 
-void Database::endStatement(const TableSet& writtenTables) {
-  TableSet& level = levels_.back();
-  level.merge(statementRows_);
-  statementRows_.clear();
-  lastUpdatedTable_.clear();
+void Database::endStatement(const TableSet& writtenTables, std::string_view sql) {
+  RowChanges& level = levels_.back();
   // The authorizer names every table a statement could write; count them
   // only when rows really changed (this is what sees a DELETE without WHERE).
+  // A table written without the hook naming its rows has unknown rows.
   if (sqlite3_total_changes(db_) != changesAtStart_) {
-    level.insert(writtenTables.begin(), writtenTables.end());
-    level.merge(authorizedTables_);  // a statement re-prepared while it ran
+    const bool replaces = mentionsReplace(sql);
+    const auto unknownRows = [&](const std::string& table) {
+      auto seen = statementRows_.find(table);
+      if (seen == statementRows_.end() || replaces) statementRows_[table].markAll();
+    };
+    for (const std::string& t : writtenTables) unknownRows(t);
+    for (const std::string& t : authorizedTables_) unknownRows(t);  // a statement re-prepared while it ran
   }
+  mergeChanges(level, statementRows_);
+  statementRows_.clear();
+  lastUpdatedTable_.clear();
+  lastUpdatedRows_ = nullptr;
   authorizedTables_.clear();
 }
 
 void Database::afterCall() {
   if (levels_.size() != 1 || inTransaction()) return;
-  TableSet committed = std::exchange(levels_.front(), {});
+  RowChanges committed = std::exchange(levels_.front(), {});
   if (std::exchange(rollbackSeen_, false)) return;
   publish(std::move(committed));
 }
 
-void Database::publish(TableSet tables) {
-  if (tables.empty()) return;
+void Database::publish(RowChanges changes) {
+  if (changes.empty()) return;
   const bool watched = std::any_of(watches_.begin(), watches_.end(), [](const auto& w) { return w->active; });
   if (!watched && !updates_.hasListener()) return;  // nobody to tell
-  pendingCommits_.push_back(std::move(tables));
+  pendingCommits_.push_back(std::move(changes));
   scheduleDelivery();
 }
 
@@ -450,18 +491,35 @@ void Database::scheduleDelivery() {
 
 void Database::deliver() {
   deliveryPosted_ = false;
-  const std::vector<TableSet> commits = std::exchange(pendingCommits_, {});
-  TableSet changed;
-  for (const TableSet& c : commits) {
-    changed.insert(c.begin(), c.end());
-    updates_.add(c);
+  const std::vector<RowChanges> commits = std::exchange(pendingCommits_, {});
+  RowChanges changed;
+  for (const RowChanges& c : commits) {
+    mergeChanges(changed, c);
+    if (updates_.hasListener()) {
+      TableSet tables;
+      for (const auto& entry : c) tables.insert(entry.first);
+      updates_.add(tables);
+    }
   }
   // Listeners may add watches or write while we go; walk a copy.
   const auto snapshot = watches_;
   for (const auto& w : snapshot) {
     if (!w->active) continue;
-    const bool due = std::exchange(w->dirty, false) || intersects(w->tables, changed);
-    if (due) runWatch(*w);
+    const bool first = std::exchange(w->dirty, false);
+    if (!first && !intersects(w->tables, changed)) continue;
+    if (!w->rowChangesOnly) {
+      runWatch(*w);
+      continue;
+    }
+    RowChanges mine;
+    for (const std::string& t : w->tables) {
+      if (first) {
+        mine[t].markAll();
+      } else if (auto found = changed.find(t); found != changed.end()) {
+        mine[t] = found->second;
+      }
+    }
+    w->changes.add(mine);
   }
 }
 
@@ -503,9 +561,35 @@ Stream<Rows> Database::watch(std::string sql, std::vector<Value> args, TableSet 
   return w->controller.stream();
 }
 
+Stream<RowChanges> Database::watchRowChanges(TableSet tables) {
+  auto w = std::make_shared<Watch>();
+  w->tables = std::move(tables);
+  w->rowChangesOnly = true;
+  std::weak_ptr<Watch> weak = w;
+  w->changes = StreamController<RowChanges>(StreamController<RowChanges>::Hooks{
+      .onFirstListen =
+          [this, weak] {
+            if (auto self = weak.lock()) {
+              self->active = true;
+              self->dirty = true;
+              scheduleDelivery();
+            }
+          },
+      .onLastCancel =
+          [weak] {
+            if (auto self = weak.lock()) {
+              self->active = false;
+              self->dirty = false;
+            }
+          },
+  });
+  watches_.push_back(w);
+  return w->changes.stream();
+}
+
 void Database::notifyTablesChanged(const TableSet& tables) {
   for (const std::string& t : tables) {
-    if (!isInternalTable(t.c_str())) levels_.back().insert(t);
+    if (!isInternalTable(t.c_str())) levels_.back()[t].markAll();
   }
   afterCall();
 }
@@ -595,12 +679,18 @@ int Database::authorize(void* self, int action, const char* a, const char*, cons
   return SQLITE_OK;
 }
 
-void Database::onUpdate(void* self, int, const char*, const char* table, long long) {
+void Database::onUpdate(void* self, int, const char*, const char* table, long long rowId) {
   auto* db = static_cast<Database*>(self);
-  // Called once per row: skip the set lookup while the same table repeats.
-  if (db->lastUpdatedTable_ == table || isInternalTable(table)) return;
-  db->lastUpdatedTable_ = table;
-  db->statementRows_.insert(table);
+  // Called once per row: skip the map lookup while the same table repeats.
+  if (db->lastUpdatedRows_ == nullptr || db->lastUpdatedTable_ != table) {
+    if (isInternalTable(table)) return;
+    db->lastUpdatedTable_ = table;
+    db->lastUpdatedRows_ = &db->statementRows_[db->lastUpdatedTable_];
+  }
+  TableRowChanges& rows = *db->lastUpdatedRows_;
+  if (rows.allRows) return;
+  rows.rowIds.insert(rowId);
+  if (rows.rowIds.size() > kMaxTrackedRows) rows.markAll();
 }
 
 void Database::onRollback(void* self) { static_cast<Database*>(self)->rollbackSeen_ = true; }

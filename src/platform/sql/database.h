@@ -14,10 +14,13 @@
 // without WHERE, which skips the update hook). Touched tables are collected
 // per savepoint; a rolled-back savepoint forgets its tables, a released one
 // hands them to its parent, and only a successful outermost commit (or an
-// autocommit statement) publishes them.
+// autocommit statement) publishes them. Alongside the tables it keeps the
+// rowids the update hook reported, so that a holder of a large list can
+// re-read only the changed rows (watchRowChanges).
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -40,6 +43,22 @@ struct sqlite3_stmt;
 namespace tellwick::sql {
 
 using TableSet = std::set<std::string>;
+
+// The rows of one table that committed writes changed, by rowid. The rows are
+// not known (`allRows`) after a DELETE without WHERE, a REPLACE (its deleted
+// rows are never reported), notifyTablesChanged, a first run, or more rows
+// than are worth listing; a reader then reads everything again.
+struct TableRowChanges {
+  bool allRows = false;
+  std::set<std::int64_t> rowIds;  // inserted, updated or deleted rows; empty when allRows
+
+  void markAll() {
+    allRows = true;
+    rowIds.clear();
+  }
+  void merge(const TableRowChanges& other);
+};
+using RowChanges = std::map<std::string, TableRowChanges, std::less<>>;
 
 struct OpenOptions {
   bool readOnly = false;
@@ -105,6 +124,12 @@ class Database {
   // Database, so create one per query holder, not per use.
   Stream<Rows> watch(std::string sql, std::vector<Value> args, TableSet tables);
 
+  // Like watch, but runs no query: emits once when it gets its first listener
+  // (every watched table with allRows), then after every delivery of
+  // committed changes to one of `tables`, with those tables' changed rows
+  // (commits coalesced as for watch). Lives as long as the Database.
+  Stream<RowChanges> watchRowChanges(TableSet tables);
+
   // For writers that bypass this connection's statements. Inside a
   // transaction the tables wait for its commit like any other write.
   void notifyTablesChanged(const TableSet& tables);
@@ -141,9 +166,9 @@ class Database {
   Result<void, SqlError> run(std::string_view sql, const std::vector<Value>& args, Rows* rows,
                              bool firstRowOnly, const std::function<void(const Row&)>* onRow = nullptr);
   void beginStatement();
-  void endStatement(const TableSet& writtenTables);
+  void endStatement(const TableSet& writtenTables, std::string_view sql);
   void afterCall();
-  void publish(TableSet tables);
+  void publish(RowChanges changes);
   void scheduleDelivery();
   void deliver();
   void runWatch(Watch& watch);
@@ -161,14 +186,15 @@ class Database {
   // Tables written per open level: [0] collects while no savepoint of ours
   // is open (autocommit statements, raw BEGIN ... COMMIT), one more per
   // nested transaction() call.
-  std::vector<TableSet> levels_;
-  TableSet statementRows_;      // tables whose rows the update hook saw during the current statement
+  std::vector<RowChanges> levels_;
+  RowChanges statementRows_;    // rows the update hook saw during the current statement
   TableSet authorizedTables_;   // tables the authorizer saw while preparing
   std::string lastUpdatedTable_;
+  TableRowChanges* lastUpdatedRows_ = nullptr;
   std::int64_t changesAtStart_ = 0;
   bool rollbackSeen_ = false;
 
-  std::vector<TableSet> pendingCommits_;
+  std::vector<RowChanges> pendingCommits_;
   bool deliveryPosted_ = false;
   StreamController<TableSet> updates_;
   std::vector<std::shared_ptr<Watch>> watches_;

@@ -240,5 +240,104 @@ TEST_F(WatchTest, CanBeListenedAgainAndEndsWithTheDatabase) {
   EXPECT_TRUE(done);
 }
 
+
+// What watchRowChanges names for one write: per table, "*" for unknown rows,
+// else the rowids.
+class RowChangesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(t.db);
+    sub = t.db->watchRowChanges({"docs", "other"}).listen([this](const RowChanges& c) { received.push_back(c); });
+    t.settle();
+  }
+
+  static std::map<std::string, std::string> describe(const RowChanges& changes) {
+    std::map<std::string, std::string> out;
+    for (const auto& [table, rows] : changes) {
+      std::string text;
+      if (rows.allRows) text = "*";
+      for (const std::int64_t id : rows.rowIds) text += (text.empty() ? "" : ",") + std::to_string(id);
+      out[table] = text;
+    }
+    return out;
+  }
+
+  Tracked t;
+  Subscription sub;
+  std::vector<RowChanges> received;
+};
+
+TEST_F(RowChangesTest, FirstRunNamesEveryWatchedTableAsUnknown) {
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(describe(received[0]), (std::map<std::string, std::string>{{"docs", "*"}, {"other", "*"}}));
+}
+
+TEST_F(RowChangesTest, NameTheRowsAWriteChangedWhenTheyAreKnown) {
+  using Write = std::function<void(Database&)>;
+  struct Case {
+    const char* name;
+    Write write;
+    std::map<std::string, std::string> expected;
+  };
+  const auto sql = [](const char* text) { return [text](Database& db) { (void)db.execute(text); }; };
+  const Case cases[] = {
+      {"insert", sql("INSERT INTO docs(id, title) VALUES (7, 'x')"), {{"docs", "7"}}},
+      {"update", sql("UPDATE docs SET title = 'y' WHERE id = 1"), {{"docs", "1"}}},
+      {"delete", sql("DELETE FROM docs WHERE id = 1"), {{"docs", "1"}}},
+      {"delete without where", sql("DELETE FROM docs"), {{"docs", "*"}}},
+      {"replace", sql("INSERT OR REPLACE INTO docs(id, title) VALUES (1, 'r')"), {{"docs", "*"}}},
+      {"bypassing writer", [](Database& db) { db.notifyTablesChanged({"docs"}); }, {{"docs", "*"}}},
+      {"two tables in one transaction",
+       [](Database& db) {
+         (void)db.transaction([&]() -> Result<void, SqlError> {
+           (void)db.execute("INSERT INTO docs(id, title) VALUES (5, 'a')");
+           (void)db.execute("UPDATE docs SET title = 'b' WHERE id = 1");
+           return db.execute("INSERT INTO other VALUES (9)");
+         });
+       },
+       {{"docs", "1,5"}, {"other", "9"}}},
+      {"rolled-back savepoint forgets its rows",
+       [](Database& db) {
+         (void)db.transaction([&]() -> Result<void, SqlError> {
+           (void)db.execute("INSERT INTO docs(id, title) VALUES (5, 'kept')");
+           (void)db.transaction([&]() -> Result<void, SqlError> {
+             (void)db.execute("INSERT INTO docs(id, title) VALUES (6, 'undone')");
+             return fail(SqlError{SQLITE_ABORT, SQLITE_ABORT, "undo"});
+           });
+           return {};
+         });
+       },
+       {{"docs", "5"}}},
+      {"more rows than are worth listing",
+       [](Database& db) {
+         (void)db.execute(
+             "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 1099) "
+             "INSERT INTO docs(id, title) SELECT i, 'many' FROM n");
+       },
+       {{"docs", "*"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    received.clear();
+    ASSERT_THAT(t.db->executeScript("DELETE FROM docs; INSERT INTO docs(id, title) VALUES (1, 'first');"), IsOk());
+    t.settle();
+    received.clear();
+    c.write(*t.db);
+    t.settle();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(describe(received[0]), c.expected);
+  }
+}
+
+TEST_F(RowChangesTest, CommitsBeforeTheLoopRunsComeAsOneUnion) {
+  received.clear();
+  ASSERT_THAT(t.db->execute("INSERT INTO docs(id, title) VALUES (3, 'a')"), IsOk());
+  ASSERT_THAT(t.db->execute("UPDATE docs SET title = 'b' WHERE id = 1"), IsOk());
+  ASSERT_THAT(t.db->execute("INSERT INTO audit VALUES (1)"), IsOk());  // not watched
+  t.settle();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(describe(received[0]), (std::map<std::string, std::string>{{"docs", "1,3"}}));
+}
+
 }  // namespace
 }  // namespace tellwick::sql

@@ -19,6 +19,9 @@ namespace {
 
 constexpr const char* kUntitled = "Untitled";
 constexpr const char* kBySortOrder = "sort_order ASC";
+// Ties by rowid, so that a full read and the live list kept between changes
+// agree on the order of equal sort orders.
+constexpr const char* kBySortOrderThenRow = "sort_order ASC, rowid ASC";
 
 // Stamps are UTC, so that stored times sort as texts.
 DateTime now() { return DateTime::nowUtc(); }
@@ -221,12 +224,136 @@ Result<std::vector<DocumentEntry>, DatabaseError> mapRows(const DocumentsTableTa
 }
 
 Query projectLive(const std::string& projectId) {
-  return Query{.where = "project_id = ? AND is_deleted = 0", .args = {projectId}, .orderBy = kBySortOrder};
+  return Query{.where = "project_id = ? AND is_deleted = 0", .args = {projectId}, .orderBy = kBySortOrderThenRow};
 }
 Query projectTrash(const std::string& projectId) {
   return Query{.where = "project_id = ? AND is_deleted = 1", .args = {projectId}, .orderBy = "deleted_at DESC"};
 }
 Query byId(const std::string& id) { return Query{.where = "id = ?", .args = {id}, .limit = 1}; }
+
+// A project's live rows between two deliveries of the documents watch, with
+// their rowids, in the order of projectLive. A change that names its rows
+// re-reads only them; anything else (a first run, unknown rows, a failed
+// read) reads the whole project again.
+class LiveProjectDocuments {
+ public:
+  LiveProjectDocuments(AppDatabase& db, std::string projectId) : db_(&db), projectId_(std::move(projectId)) {}
+
+  Result<void, DatabaseError> apply(const sql::RowChanges& changes) {
+    const auto found = changes.find(db_->documentsTable().entityName());
+    if (found == changes.end()) return {};
+    const bool partial = valid_ && !found->second.allRows;
+    valid_ = false;  // until this read has succeeded
+    auto done = partial ? readRows(found->second.rowIds) : readAll();
+    if (done) valid_ = true;
+    return done;
+  }
+
+  const std::vector<DocumentEntry>& entries() const { return entries_; }
+
+ private:
+  // The table's own select with the rowid in front, so rows map as usual.
+  std::string selectWithRowId(const Query& query) const {
+    const std::string plain = db_->documentsTable().selectStatement(query);
+    return "SELECT rowid AS " + std::string(kRowIdColumn) + ", " + plain.substr(std::string_view("SELECT ").size());
+  }
+
+  Result<std::vector<std::pair<std::int64_t, DocumentEntry>>, DatabaseError> read(const Query& query) const {
+    auto rows = db_->connection().select(selectWithRowId(query), query.args);
+    if (!rows) return fail(DatabaseError(rows.error()));
+    std::vector<std::pair<std::int64_t, DocumentEntry>> out;
+    out.reserve(rows.value().size());
+    const auto& table = db_->documentsTable();
+    for (const auto& row : rows.value()) {
+      auto entry = table.map(row);
+      if (!entry) return fail(entry.error());
+      out.emplace_back(row.at(0).asInt(), std::move(entry).value());
+    }
+    return out;
+  }
+
+  Result<void, DatabaseError> readAll() {
+    auto read = this->read(projectLive(projectId_));
+    if (!read) return fail(read.error());
+    rowIds_.clear();
+    entries_.clear();
+    rowIds_.reserve(read.value().size());
+    entries_.reserve(read.value().size());
+    for (auto& [rowId, entry] : read.value()) {
+      rowIds_.push_back(rowId);
+      entries_.push_back(std::move(entry));
+    }
+    return {};
+  }
+
+  Result<void, DatabaseError> readRows(const std::set<std::int64_t>& changed) {
+    if (changed.empty()) return {};
+    // One placeholder per row (the SQL layer names at most a few hundred).
+    // Any project and trash state: a row that left the project or went to
+    // the trash is dropped below.
+    Query query{.where = "rowid IN ("};
+    for (const std::int64_t id : changed) {
+      query.where += query.args.empty() ? "?" : ", ?";
+      query.args.emplace_back(id);
+    }
+    query.where += ")";
+    auto read = this->read(query);
+    if (!read) return fail(read.error());
+    auto& rows = read.value();
+
+    // The common autosave: a row that stays where it was is replaced in place.
+    std::set<std::int64_t> pending = changed;
+    std::vector<bool> handled(rows.size(), false);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      auto& [rowId, entry] = rows[r];
+      const auto at = std::find(rowIds_.begin(), rowIds_.end(), rowId);
+      if (at == rowIds_.end()) continue;
+      auto& kept = entries_[static_cast<std::size_t>(at - rowIds_.begin())];
+      if (!belongs(entry) || kept.sortOrder != entry.sortOrder || kept.id != entry.id) continue;
+      kept = std::move(entry);
+      pending.erase(rowId);
+      handled[r] = true;
+    }
+    if (pending.empty()) return {};
+
+    // Otherwise the changed rows leave the list and go back in at their
+    // place (the SQL layer reports a REPLACE, whose deletions it cannot see,
+    // as unknown rows).
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < entries_.size(); ++from) {
+      if (pending.contains(rowIds_[from])) continue;
+      if (to != from) {
+        rowIds_[to] = rowIds_[from];
+        entries_[to] = std::move(entries_[from]);
+      }
+      ++to;
+    }
+    rowIds_.resize(to);
+    entries_.resize(to);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      auto& [rowId, entry] = rows[r];
+      if (handled[r] || !belongs(entry)) continue;
+      std::size_t at = 0;
+      while (at < entries_.size() && (entries_[at].sortOrder < entry.sortOrder ||
+                                      (entries_[at].sortOrder == entry.sortOrder && rowIds_[at] < rowId))) {
+        ++at;
+      }
+      rowIds_.insert(rowIds_.begin() + static_cast<std::ptrdiff_t>(at), rowId);
+      entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+    }
+    return {};
+  }
+
+  bool belongs(const DocumentEntry& entry) const { return entry.projectId == projectId_ && !entry.isDeleted; }
+
+  static constexpr const char* kRowIdColumn = "\"tellwick_rowid\"";
+
+  AppDatabase* db_;
+  std::string projectId_;
+  bool valid_ = false;
+  std::vector<std::int64_t> rowIds_;  // beside entries_, one per entry
+  std::vector<DocumentEntry> entries_;
+};
 
 }  // namespace
 
@@ -373,8 +500,13 @@ Result<std::optional<DocumentEntry>, DatabaseError> DocumentOperations::getDocum
 
 Result<std::vector<DocumentEntry>, DatabaseError> DocumentOperations::getDocumentsByProject(
     const std::string& projectId) const {
-  return readWithRepair<std::vector<DocumentEntry>>(*db_,
-                                                    [&] { return db_->documentsTable().select(projectLive(projectId)); });
+  // A project's whole binder: the list is sized once rather than grown row by row.
+  return readWithRepair<std::vector<DocumentEntry>>(*db_, [&]() -> Result<std::vector<DocumentEntry>, DatabaseError> {
+    const auto& table = db_->documentsTable();
+    auto rows = table.selectRows(projectLive(projectId));
+    if (!rows) return fail(rows.error());
+    return mapRows(table, rows.value());
+  });
 }
 
 Result<std::vector<DocumentEntry>, DatabaseError> DocumentOperations::getRootDocuments(
@@ -412,9 +544,28 @@ Stream<std::optional<DocumentEntry>> DocumentOperations::watchDocument(const std
 }
 
 Stream<std::vector<DocumentEntry>> DocumentOperations::watchDocumentsByProject(const std::string& projectId) const {
-  const auto& table = db_->documentsTable();
-  return watchWithRepair<std::vector<DocumentEntry>>(*db_, table.watchRows(projectLive(projectId)),
-                                                     [&table](const sql::Rows& rows) { return mapRows(table, rows); });
+  AppDatabase* database = db_;
+  auto live = std::make_shared<LiveProjectDocuments>(*db_, projectId);
+  auto repairing = std::make_shared<bool>(false);
+  auto changes = db_->connection().watchRowChanges({std::string(db_->documentsTable().entityName())});
+  return transformStream<sql::RowChanges, std::vector<DocumentEntry>>(
+      std::move(changes),
+      [database, live, repairing](const sql::RowChanges& changed, StreamController<std::vector<DocumentEntry>>& out) {
+        auto applied = live->apply(changed);
+        if (applied) {
+          out.add(live->entries());
+          return;
+        }
+        if (!isNullRead(applied.error())) {
+          out.addError(applied.error().message());
+          return;
+        }
+        // As watchWithRepair: the repair's write brings the rows again.
+        if (*repairing) return;
+        *repairing = true;
+        (void)repairDocumentsTableDefaults(*database);
+        *repairing = false;
+      });
 }
 
 Stream<std::vector<DocumentEntry>> DocumentOperations::watchDeletedDocuments(const std::string& projectId) const {

@@ -1,11 +1,15 @@
 #include "features/binder/presentation/binder_tree.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,8 +21,10 @@
 #include "core/utils/error_sanitizer.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/status_label_cubit.h"
+#include "features/binder/domain/section_type.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/binder/presentation/binder_add_dialogs.h"
+#include "features/binder/presentation/binder_item_dialogs.h"
 #include "features/binder/presentation/binder_tree_list.h"
 #include "features/projects/presentation/shell/dialog_parts.h"
 #include "features/projects/presentation/shell/shell_style.h"
@@ -75,6 +81,12 @@ QLabel* binderGlyphLabel(const QString& glyph, const QColor& color, int size, QW
   label->setPixmap(pixmap);
   label->setAlignment(Qt::AlignCenter);
   return label;
+}
+
+// Keys typed into a text field belong to it, not to the binder.
+bool binderKeyTargetIsTextInput(const QWidget* widget) {
+  return widget && (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+                    qobject_cast<const QPlainTextEdit*>(widget));
 }
 
 QString binderErrorText(const BinderError& error) {
@@ -217,10 +229,12 @@ QWidget* BinderTree::buildLoadedBody() {
   callbacks.onMove = [this](const std::string& id, const std::optional<std::string>& parent, std::int64_t order) {
     bloc_.add(MoveDocumentEvent(id, parent, order));
   };
+  callbacks.onContextMenu = [this](const std::string& id, const QPoint& at) { showContextMenu(id, at); };
   callbacks.onBatchMove = [this](const std::vector<std::string>& ids, const std::optional<std::string>& parent,
                                  std::int64_t order) { bloc_.add(BatchMoveDocumentsEvent(ids, parent, order)); };
   list_ = new BinderTreeList(theme_, std::move(callbacks), treeArea_);
   list_->setObjectName(QStringLiteral("binderDocumentList"));
+  list_->viewport()->installEventFilter(this);
 
   emptyView_ = new QWidget(treeArea_);
   emptyView_->setAccessibleName(QStringLiteral("Binder is empty. No documents yet. Add a document to get started."));
@@ -277,6 +291,90 @@ QWidget* BinderTree::buildLoadedBody() {
 void BinderTree::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
   QWidget::mousePressEvent(event);
+}
+
+bool BinderTree::eventFilter(QObject* watched, QEvent* event) {
+  // The list takes its own presses; a press on it still gives the panel the keyboard.
+  if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) setFocus(Qt::MouseFocusReason);
+  return QWidget::eventFilter(watched, event);
+}
+
+bool BinderTree::event(QEvent* event) {
+  // Claimed keys reach keyPressEvent instead of the window's shortcuts
+  // (the editor's Ctrl+Z among them).
+  if (event->type() == QEvent::ShortcutOverride && keyAction(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void BinderTree::keyPressEvent(QKeyEvent* event) {
+  if (auto action = keyAction(*event)) {
+    event->accept();
+    action();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+std::function<void()> BinderTree::keyAction(const QKeyEvent& event) {
+  if (event.isAutoRepeat()) return {};
+  if (search_ && search_->hasFocus()) return {};
+  if (binderKeyTargetIsTextInput(QApplication::focusWidget())) return {};
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  if (!loaded) return {};
+
+  // Ctrl or Meta as held at this key (the platform's state, or the event's
+  // when the platform has not seen the modifier yet), so Cmd works as Ctrl.
+  const Qt::KeyboardModifiers held = event.modifiers() | QGuiApplication::queryKeyboardModifiers();
+  const bool ctrl = (held & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
+  const bool shift = (held & Qt::ShiftModifier) != 0;
+  const DocumentEntity* focused =
+      loaded->focusedDocumentId ? loaded->findDocument(*loaded->focusedDocumentId) : nullptr;
+  switch (event.key()) {
+    case Qt::Key_Up: return [this] { bloc_.add(MoveFocusEvent(-1)); };
+    case Qt::Key_Down: return [this] { bloc_.add(MoveFocusEvent(1)); };
+    case Qt::Key_Right:
+      // A document's heading outline is not shown, so Right passes on documents.
+      if (!focused || !focused->isFolder) return {};
+      if (focused->isExpanded) return [this] { bloc_.add(MoveFocusEvent(1)); };
+      return [this] { bloc_.add(ExpandCollapseFocusedEvent(true)); };
+    case Qt::Key_Left:
+      if (!focused) return {};
+      if (focused->isFolder && focused->isExpanded) return [this] { bloc_.add(ExpandCollapseFocusedEvent(false)); };
+      if (!focused->parentId) return {};
+      return [this, parent = *focused->parentId] { bloc_.add(FocusDocumentEvent(parent)); };
+    case Qt::Key_Return:  // the main Enter key only
+    case Qt::Key_Space:
+      if (!focused) return {};
+      if (focused->isFolder) return [this, id = focused->id] { bloc_.add(ToggleExpandedEvent(id)); };
+      // Opens without touching the selection, unlike a click.
+      return [this, id = focused->id] {
+        if (inputs_.onDocumentSelected) inputs_.onDocumentSelected(id);
+      };
+    case Qt::Key_Escape:
+      return [this] {
+        bloc_.add(FocusDocumentEvent(std::nullopt));
+        clearFocus();
+        if (inputs_.onEscape) inputs_.onEscape();
+      };
+    // Taken once an id is focused; the dialog itself needs a loaded item.
+    case Qt::Key_F2:
+      if (!loaded->focusedDocumentId) return {};
+      return [this, id = *loaded->focusedDocumentId] { showRenameDialog(id); };
+    case Qt::Key_Delete:
+      if (!loaded->focusedDocumentId) return {};
+      return [this, id = *loaded->focusedDocumentId] { showDeleteConfirmation(id); };
+    case Qt::Key_Z:
+      if (!ctrl) return {};
+      if (shift) return [this] { bloc_.add(RedoBinderEvent{}); };
+      return [this] { bloc_.add(UndoBinderEvent{}); };
+    case Qt::Key_Y:
+      if (!ctrl) return {};
+      return [this] { bloc_.add(RedoBinderEvent{}); };
+    default: return {};
+  }
 }
 
 void BinderTree::render(const BinderState& state) {
@@ -381,6 +479,101 @@ void BinderTree::showAddFolderDialog(const std::optional<std::string>& parentId)
   QPointer<BinderTree> self(this);
   binder::showAddFolderDialog(this, std::move(context), theme_, [self](const CreateDocumentEvent& event) {
     if (self) self->bloc_.add(event);
+  });
+}
+
+QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& globalPos) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return nullptr;
+  bloc_.add(FocusDocumentEvent(documentId));
+
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("binderContextMenu"));
+  QPointer<BinderTree> self(this);
+  const std::string id = documentId;
+  const auto entry = [&](const QString& text, const char* key, std::function<void(BinderTree&)> run) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QLatin1String(key));
+    connect(action, &QAction::triggered, this, [self, run] {
+      if (self) run(*self);
+    });
+    return action;
+  };
+  if (d->isFolder) {
+    const QString addText = addDocumentChoices(d->folderType, inputs_.projectType).title;
+    entry(addText, "add_document", [id](BinderTree& t) { t.showAddDocumentDialog(id); });
+    entry(QStringLiteral("Add Folder"), "add_folder", [id](BinderTree& t) { t.showAddFolderDialog(id); });
+    menu->addSeparator();
+  }
+  entry(QStringLiteral("Rename\tF2"), "rename", [id](BinderTree& t) { t.showRenameDialog(id); });
+  if (!d->isFolder) {
+    QAction* compile = entry(QStringLiteral("Include in Export"), "toggle_compile",
+                             [id](BinderTree& t) { t.bloc_.add(ToggleIncludeInCompileEvent(id)); });
+    compile->setCheckable(true);
+    compile->setChecked(d->includeInCompile);
+    const std::optional<std::string> stored = d->sectionType();
+    QString sectionText = QStringLiteral("Section Type");
+    if (stored) {
+      const auto type = sectionTypeFromString(*stored);
+      sectionText = QStringLiteral("Section: ") +
+                    (type ? QString::fromStdString(sectionTypeLabel(*type)) : QStringLiteral("Default"));
+    }
+    entry(sectionText + QStringLiteral("\t\u203A"), "section_type", [id, stored, globalPos](BinderTree& t) {
+      t.showSectionTypeMenu(id, stored, globalPos);
+    });
+  }
+  entry(QStringLiteral("Duplicate"), "duplicate", [id](BinderTree& t) { t.bloc_.add(DuplicateDocumentEvent(id)); });
+  menu->addSeparator();
+  entry(QStringLiteral("Delete\tDel"), "delete", [id](BinderTree& t) { t.showDeleteConfirmation(id); });
+  menu->popup(globalPos);
+  return menu;
+}
+
+QMenu* BinderTree::showSectionTypeMenu(const std::string& documentId, const std::optional<std::string>& stored,
+                                       const QPoint& globalPos) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("binderSectionTypeMenu"));
+  const auto current = sectionTypeFromString(stored);
+  QPointer<BinderTree> self(this);
+  const auto entry = [&](const QString& text, std::optional<std::string> answer, bool checked) {
+    QAction* action = menu->addAction(text);
+    action->setCheckable(true);  // unchecked entries keep the mark's room, so labels line up
+    action->setChecked(checked);
+    connect(action, &QAction::triggered, this, [self, documentId, answer] {
+      // Sent also for the current entry: the binder ignores an unchanged value.
+      if (self) self->bloc_.add(UpdateSectionTypeEvent(documentId, answer));
+    });
+  };
+  entry(QStringLiteral("Default (Chapter)"), std::nullopt, !stored);
+  menu->addSeparator();
+  for (int i = 0; i <= static_cast<int>(SectionType::colophon); ++i) {
+    const auto type = static_cast<SectionType>(i);
+    entry(QString::fromStdString(sectionTypeLabel(type)), sectionTypeName(type), current == type);
+  }
+  menu->popup(globalPos + QPoint(160, 0));
+  return menu;
+}
+
+void BinderTree::showRenameDialog(const std::string& documentId) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return;
+  QPointer<BinderTree> self(this);
+  binder::showRenameDialog(this, QString::fromStdString(d->title), theme_, [self, documentId](const QString& title) {
+    if (self) self->bloc_.add(RenameDocumentEvent(documentId, title.toStdString()));
+  });
+}
+
+void BinderTree::showDeleteConfirmation(const std::string& documentId) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return;
+  QPointer<BinderTree> self(this);
+  binder::showDeleteConfirmation(this, QString::fromStdString(d->title), d->isFolder, theme_, [self, documentId] {
+    if (self) self->bloc_.add(DeleteDocumentEvent(documentId));
   });
 }
 

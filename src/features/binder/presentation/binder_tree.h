@@ -19,7 +19,9 @@
 #include "features/projects/domain/project_type.h"
 #include "platform/stream/stream.h"
 
+class QKeyEvent;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QAction;
 class QStackedWidget;
@@ -64,11 +66,27 @@ class BinderTree : public QWidget {
   void showAddMenu();
   void showAddDocumentDialog(const std::optional<std::string>& parentId);
   void showAddFolderDialog(const std::optional<std::string>& parentId);
+  // Nothing for an id that names no loaded item.
+  void showRenameDialog(const std::string& documentId);
+  void showDeleteConfirmation(const std::string& documentId);
+  // The item's menu at a global position; the item becomes the focused one
+  // first. Null for an id that names no loaded item.
+  QMenu* showContextMenu(const std::string& documentId, const QPoint& globalPos);
+  // Opens 160 px to the right of `globalPos`.
+  QMenu* showSectionTypeMenu(const std::string& documentId, const std::optional<std::string>& stored,
+                             const QPoint& globalPos);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What a key does while the panel holds the focus, decided without doing
+  // it (ShortcutOverride claims exactly the keys the handler takes); none
+  // lets the key go on to the enclosing views.
+  std::function<void()> keyAction(const QKeyEvent& event);
   void render(const BinderState& state);
   void renderLoaded(const BinderLoaded& state);
   void updateHistoryButtons();

@@ -362,6 +362,15 @@ void BinderTreeList::drop() {
 }
 
 void BinderTreeList::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    const int index = rowAt(event->position().toPoint());
+    if (index >= 0 && callbacks_.onContextMenu) {
+      const std::string id = rows_[static_cast<std::size_t>(index)].document().id;
+      callbacks_.onContextMenu(id, event->globalPosition().toPoint());
+      event->accept();
+      return;
+    }
+  }
   if (event->button() != Qt::LeftButton || !drag_.pressed) {
     QAbstractScrollArea::mouseReleaseEvent(event);
     return;

@@ -31,6 +31,8 @@ struct BinderTreeCallbacks {
   std::function<void(const std::string&)> onToggleExpanded;
   std::function<void(const std::string&, const std::optional<std::string>&, std::int64_t)> onMove;
   std::function<void(const std::vector<std::string>&, const std::optional<std::string>&, std::int64_t)> onBatchMove;
+  // A right click on a row, at its release; the global pointer position.
+  std::function<void(const std::string&, const QPoint&)> onContextMenu;
 };
 
 class BinderTreeList : public QAbstractScrollArea {

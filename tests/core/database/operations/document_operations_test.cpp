@@ -1,4 +1,7 @@
 #include <gmock/gmock.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -252,6 +255,61 @@ TEST_F(DocumentOperationsTest, ListsFilterAndOrder) {
   EXPECT_THAT(ids(ops().getDeletedDocuments("p")), ElementsAre("new", "old"));
   EXPECT_EQ(ops().getDocumentsByProject("p").value().size(), 3u);
   EXPECT_EQ(ops().getDocumentById("none").value(), std::nullopt);
+}
+
+// The project watch keeps its list between changes and re-reads only the rows
+// a commit names; every list it hands out must equal a full read.
+TEST_F(DocumentOperationsTest, ProjectWatchRereadsOnlyTheChangedRows) {
+  add("a", std::nullopt, true);
+  add("b", std::string("a"));
+  add("c", std::string("a"));
+  auto other = DocumentsTableCompanion::insert("x", "q", "elsewhere");
+  ASSERT_TRUE(ops().insertDocument(other).ok());
+
+  std::vector<std::string> statements;  // what the watch asked the database
+  sqlite3_trace_v2(
+      connection().handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* out, void*, void* text) {
+        static_cast<std::vector<std::string>*>(out)->emplace_back(static_cast<const char*>(text));
+        return 0;
+      },
+      &statements);
+  std::vector<std::vector<DocumentEntry>> seen;
+  auto sub = ops().watchDocumentsByProject("p").listen([&](const std::vector<DocumentEntry>& rows) { seen.push_back(rows); });
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !seen.empty(); }));
+
+  const auto write = [&](const char* name, const std::function<void()>& change, bool partial) {
+    SCOPED_TRACE(name);
+    const std::size_t before = seen.size();
+    statements.clear();
+    change();
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return seen.size() > before; }));
+    const bool readByRow = std::any_of(statements.begin(), statements.end(),
+                                       [](const std::string& s) { return s.find("rowid IN (") != std::string::npos; });
+    EXPECT_EQ(readByRow, partial) << ::testing::PrintToString(statements);
+    auto full = ops().getDocumentsByProject("p");
+    ASSERT_TRUE(full.ok());
+    EXPECT_EQ(seen.back(), full.value());
+  };
+  write("content of one row", [&] { ASSERT_TRUE(ops().updateDocumentContent("b", "{}", 2, 7).ok()); }, true);
+  write("a new sort order moves the row", [&] { ASSERT_TRUE(ops().reorderDocuments({"c", "b", "a"}).ok()); }, true);
+  write("insert", [&] { add("d", std::string("a")); }, true);
+  write("into the trash", [&] { ASSERT_TRUE(ops().softDeleteDocument("b").ok()); }, true);
+  write("out of the trash", [&] { ASSERT_TRUE(ops().restoreDocument("b").ok()); }, true);
+  write("a row of another project moves in", [&] {
+    DocumentsTableCompanion moved;
+    moved.projectId = std::string("p");
+    ASSERT_TRUE(ops().updateDocument("x", moved).ok());
+  }, true);
+  write("delete for good", [&] { ASSERT_TRUE(ops().deleteDocument("c").ok()); }, true);
+  write("equal sort orders keep the full read's order", [&] {
+    ASSERT_TRUE(connection().execute("UPDATE documents SET sort_order = 0"));
+  }, true);
+  write("a change without rows reads everything", [&] { connection().notifyTablesChanged({"documents"}); }, false);
+  write("a change of every row reads everything", [&] { ASSERT_TRUE(connection().execute("DELETE FROM documents")); },
+        false);
+  sqlite3_trace_v2(connection().handle(), 0, nullptr, nullptr);
+  EXPECT_TRUE(seen.back().empty());
 }
 
 class LooseDocumentsTest : public DatabaseTest {

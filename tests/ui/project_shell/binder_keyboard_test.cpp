@@ -1,0 +1,296 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "core/database/operations/document_operations.h"
+#include "core/sync/worldbuilding_sync_service.h"
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/data/binder_document_queries.h"
+#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/presentation/binder_item_dialogs.h"
+#include "features/binder/presentation/binder_tree.h"
+#include "features/binder/presentation/binder_tree_list.h"
+#include "features/projects/presentation/shell/modal_overlay.h"
+#include "shell_test_support.h"
+
+namespace tellwick::projects::testing {
+namespace {
+
+using binder::BinderLoaded;
+using binder::BinderTree;
+using database::DocumentsTableCompanion;
+
+// The panel beside an editor stand-in, in a window that has its own Ctrl+Z
+// as the editor screen does.
+class BinderKeyboardTest : public ShellUiTest {
+ protected:
+  void SetUp() override {
+    ShellUiTest::SetUp();
+    project = addProject("Keys");
+    //   f (folder, expanded)
+    //     g (folder, collapsed)
+    //       g1
+    //   d1, d2
+    add("f", std::nullopt, 0, true, true);
+    add("g", std::string("f"), 0, true, false);
+    add("g1", std::string("g"), 0, false, true);
+    add("d1", std::nullopt, 1, false, true);
+    add("d2", std::nullopt, 2, false, true);
+
+    bloc = std::make_shared<binder::BinderBloc>(std::make_shared<binder::BinderDocumentQueries>(db()),
+                                                std::make_shared<binder::BinderHistory>(),
+                                                std::make_shared<WorldbuildingSyncService>(db()));
+    host = std::make_unique<QWidget>();
+    host->resize(800, 600);
+    binder::BinderTreeInputs inputs;
+    inputs.projectId = project;
+    inputs.onDocumentSelected = [this](const std::string& id) { opened.push_back(id); };
+    inputs.onEscape = [this] { editor->setFocus(); };
+    panel = new BinderTree(*bloc, nullptr, AppTheme::sepiaTheme(), std::move(inputs), host.get());
+    panel->setGeometry(0, 0, 280, 600);
+    editor = new QPlainTextEdit(host.get());
+    editor->setGeometry(300, 0, 480, 600);
+    auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), host.get());
+    QObject::connect(undo, &QShortcut::activated, [this] { ++windowUndos; });
+    host->show();
+    QApplication::setActiveWindow(host.get());
+    bloc->add(binder::LoadBinderEvent(project));
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded() != nullptr; }));
+    panel->setFocus();
+    settle();
+  }
+
+  void TearDown() override {
+    host.reset();
+    bloc->close();
+    ShellUiTest::TearDown();
+  }
+
+  void add(const std::string& id, std::optional<std::string> parent, std::int64_t order, bool folder, bool expanded) {
+    auto c = DocumentsTableCompanion::insert(id, project, id);
+    c.parentId = parent;
+    c.sortOrder = order;
+    c.isFolder = folder;
+    c.isExpanded = expanded;
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  }
+
+  const BinderLoaded* loaded() const { return std::get_if<BinderLoaded>(&bloc->state()); }
+  std::optional<std::string> focused() const { return loaded() ? loaded()->focusedDocumentId : std::nullopt; }
+  bool expanded(const std::string& id) const { return loaded()->findDocument(id)->isExpanded; }
+  std::string title(const std::string& id) {
+    return database::DocumentOperations(db()).getDocumentById(id).value()->title;
+  }
+
+  void focusItem(const std::string& id) {
+    bloc->add(binder::FocusDocumentEvent(id));
+    settle();
+  }
+  // To the focused widget through the window's key path, shortcuts included.
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : panel;
+    QTest::keyClick(target, key, modifiers);
+    settle();
+  }
+
+  std::string project;
+  std::shared_ptr<binder::BinderBloc> bloc;
+  std::unique_ptr<QWidget> host;
+  BinderTree* panel = nullptr;
+  QPlainTextEdit* editor = nullptr;
+  std::vector<std::string> opened;
+  int windowUndos = 0;
+};
+
+TEST_F(BinderKeyboardTest, ArrowsWalkTheTreeAndItsFolders) {
+  focusItem("g");
+  press(Qt::Key_Right);
+  EXPECT_TRUE(expanded("g")) << "Right on a collapsed folder expands it";
+  press(Qt::Key_Right);
+  EXPECT_EQ(focused(), "g1") << "Right on an expanded folder moves to its first child";
+  press(Qt::Key_Right);
+  EXPECT_EQ(focused(), "g1") << "Right on a document does nothing";
+  press(Qt::Key_Left);
+  EXPECT_EQ(focused(), "g") << "Left on a document moves to its folder";
+  press(Qt::Key_Left);
+  EXPECT_FALSE(expanded("g")) << "Left on an expanded folder collapses it";
+  press(Qt::Key_Left);
+  EXPECT_EQ(focused(), "f") << "Left on a collapsed folder inside another moves to the parent";
+  press(Qt::Key_Left);
+  EXPECT_FALSE(expanded("f"));
+  press(Qt::Key_Left);
+  EXPECT_EQ(focused(), "f") << "Left on a collapsed top-level folder is ignored";
+  press(Qt::Key_Return);
+  EXPECT_TRUE(expanded("f")) << "Enter on a folder toggles it";
+  press(Qt::Key_Down);
+  EXPECT_EQ(focused(), "g");
+  press(Qt::Key_Up);
+  EXPECT_EQ(focused(), "f");
+}
+
+TEST_F(BinderKeyboardTest, HoldingDownMovesTheFocusOnce) {
+  focusItem("f");
+  QKeyEvent first(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(panel, &first);
+  for (int i = 0; i < 3; ++i) {
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(panel, &repeat);
+    EXPECT_FALSE(repeat.isAccepted());
+  }
+  settle();
+  EXPECT_EQ(focused(), "g");
+}
+
+TEST_F(BinderKeyboardTest, EnterOpensADocumentAndKeepsTheSelection) {
+  bloc->add(binder::ToggleDocumentSelectionEvent("d1"));
+  bloc->add(binder::ToggleDocumentSelectionEvent("d2"));
+  focusItem("d1");
+  press(Qt::Key_Return);
+  EXPECT_EQ(opened, std::vector<std::string>{"d1"});
+  EXPECT_EQ(loaded()->selectedDocumentIds.size(), 2u);
+  press(Qt::Key_Enter);
+  EXPECT_EQ(opened.size(), 1u) << "only the main Enter key opens";
+}
+
+TEST_F(BinderKeyboardTest, EscapeHandsTheKeyboardToTheEditor) {
+  focusItem("d1");
+  press(Qt::Key_Escape);
+  EXPECT_EQ(focused(), std::nullopt);
+  EXPECT_TRUE(editor->hasFocus());
+  focusItem("d1");
+  press(Qt::Key_Down);
+  EXPECT_EQ(focused(), "d1") << "keys typed afterwards go to the editor";
+}
+
+TEST_F(BinderKeyboardTest, UndoAndRedoBeatTheWindowsShortcut) {
+  bloc->add(binder::RenameDocumentEvent("d1", "Renamed"));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return title("d1") == "Renamed"; }));
+  press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return title("d1") == "d1"; }));
+  press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return title("d1") == "Renamed"; }));
+  press(Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return title("d1") == "d1"; }));
+  press(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return title("d1") == "Renamed"; }));
+  EXPECT_EQ(windowUndos, 0);
+  press(Qt::Key_Z);
+  EXPECT_EQ(title("d1"), "Renamed") << "Z alone does nothing";
+
+  // In the search field the keys are the field's.
+  panel->searchField()->setFocus();
+  QTest::keyClicks(panel->searchField(), "ab");
+  press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(title("d1"), "Renamed");
+  EXPECT_NE(panel->searchField()->text(), "ab") << "Ctrl+Z undid the typing";
+}
+
+TEST_F(BinderKeyboardTest, F2RenamesAndRefusesABlankTitle) {
+  press(Qt::Key_F2);
+  EXPECT_EQ(host->findChild<binder::RenameDialog*>(), nullptr) << "nothing is focused";
+  focusItem("d1");
+  press(Qt::Key_F2);
+  auto* dialog = host->findChild<binder::RenameDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->titleField()->text(), "d1");
+  for (const char* blank : {"", "   "}) {
+    dialog->titleField()->setText(QString::fromLatin1(blank));
+    dialog->submit();
+    settle();
+    ASSERT_NE(host->findChild<binder::RenameDialog*>(), nullptr) << "a blank title keeps the dialog open";
+  }
+  dialog->titleField()->setText(QStringLiteral("Opening"));
+  QTest::keyClick(dialog->titleField(), Qt::Key_Return);
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return title("d1") == "Opening"; }));
+}
+
+TEST_F(BinderKeyboardTest, DeleteAsksFirstAndNamesAFoldersContents) {
+  focusItem("g");
+  press(Qt::Key_Delete);
+  auto* folder = host->findChild<binder::DeleteConfirmation*>();
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->question(), "Are you sure you want to delete \"g\" and all its contents?");
+  host->findChild<projects::ModalOverlay*>()->finish();  // dismissed: nothing is deleted
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_NE(loaded()->findDocument("g"), nullptr);
+
+  focusItem("d2");
+  press(Qt::Key_Delete);
+  auto* document = host->findChild<binder::DeleteConfirmation*>();
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->question(), "Are you sure you want to delete \"d2\"?");
+  document->deleteButton()->click();
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return loaded() && loaded()->findDocument("d2") == nullptr; }));
+}
+
+// The entries' keys and texts, without the key hints after the tab.
+std::vector<std::string> menuEntries(const QMenu* menu) {
+  std::vector<std::string> out;
+  for (const QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    out.push_back(a->text().section(QLatin1Char('\t'), 0, 0).toStdString());
+  }
+  return out;
+}
+
+TEST_F(BinderKeyboardTest, ContextMenusOfFoldersAndDocuments) {
+  auto chars = DocumentsTableCompanion::insert("chars", project, "Characters");
+  chars.isFolder = true;
+  chars.sortOrder = 5;
+  chars.folderType = std::string("characters");
+  ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(chars).ok());
+  auto odd = DocumentsTableCompanion::insert("odd", project, "odd");
+  odd.sortOrder = 6;
+  odd.metadata = std::string(R"({"sectionType":"nonsense"})");
+  ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(odd).ok());
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded() && loaded()->findDocument("odd"); }));
+
+  // A right click, released over the row, opens the menu and focuses the item.
+  const int row = panel->list()->rowIndexOf("f");
+  ASSERT_GE(row, 0);
+  QTest::mouseClick(panel->list()->viewport(), Qt::RightButton, {}, panel->list()->rowRect(row).center());
+  settle();
+  auto* folderMenu = panel->findChild<QMenu*>("binderContextMenu");
+  ASSERT_NE(folderMenu, nullptr);
+  EXPECT_EQ(menuEntries(folderMenu),
+            (std::vector<std::string>{"Add Document", "Add Folder", "Rename", "Duplicate", "Delete"}));
+  folderMenu->close();
+  settle();
+  EXPECT_EQ(focused(), "f") << "closed without a choice, the item stays focused";
+
+  QMenu* charactersMenu = panel->showContextMenu("chars", QPoint(10, 10));
+  ASSERT_NE(charactersMenu, nullptr);
+  EXPECT_EQ(menuEntries(charactersMenu).front(), "Add Character");
+  charactersMenu->close();
+
+  QMenu* documentMenu = panel->showContextMenu("odd", QPoint(10, 10));
+  ASSERT_NE(documentMenu, nullptr);
+  EXPECT_EQ(menuEntries(documentMenu),
+            (std::vector<std::string>{"Rename", "Include in Export", "Section: Default", "Duplicate", "Delete"}));
+  documentMenu->close();
+
+  QMenu* sections = panel->showSectionTypeMenu("odd", std::string("nonsense"), QPoint(10, 10));
+  ASSERT_EQ(menuEntries(sections).size(), 21u);
+  EXPECT_EQ(menuEntries(sections).front(), "Default (Chapter)");
+  for (const QAction* a : sections->actions()) EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+  sections->actions().last()->trigger();  // colophon
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] {
+    return loaded()->findDocument("odd")->sectionType() == std::optional<std::string>("colophon");
+  }));
+  sections->close();
+
+  QMenu* current = panel->showSectionTypeMenu("odd", std::string("colophon"), QPoint(10, 10));
+  EXPECT_TRUE(current->actions().last()->isChecked());
+  EXPECT_FALSE(current->actions().first()->isChecked());
+  current->close();
+
+  EXPECT_EQ(panel->showContextMenu("gone", QPoint(10, 10)), nullptr) << "an id no longer loaded opens nothing";
+}
+
+}  // namespace
+}  // namespace tellwick::projects::testing
