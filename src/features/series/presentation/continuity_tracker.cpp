@@ -237,7 +237,7 @@ class ContinuityTracker::FactTile : public QFrame {
       texts->addWidget(subtitle_);
     }
     row->addLayout(texts, 1);
-    auto* menu = new projects::HomeIconButton(QStringLiteral("more_vert"), QStringLiteral("Fact actions"), this);
+    auto* menu = new IconButton(QStringLiteral("more_vert"), QStringLiteral("Fact actions"), this);
     menu->setTheme(theme);
     row->addWidget(menu);
     entries_ = {projects::PopupMenuEntry::item(QStringLiteral("edit"), QStringLiteral("Edit"), QStringLiteral("edit")),
@@ -300,7 +300,7 @@ ContinuityTracker::ContinuityTracker(QString seriesId, std::shared_ptr<Continuit
                                         "QLineEdit:focus { border: 2px solid %3; }")
                              .arg(cssColor(s.outline), cssColor(s.onSurface), cssColor(s.primary)));
   first->addWidget(search_, 1);
-  auto* clear = new projects::HomeIconButton(QStringLiteral("close"), QStringLiteral("Clear search"), bar);
+  auto* clear = new IconButton(QStringLiteral("close"), QStringLiteral("Clear search"), bar);
   clear->setTheme(theme_);
   clear->setIconSize(18);
   clear->hide();

@@ -41,14 +41,14 @@ QVBoxLayout* dialogColumn(QWidget* dialog) {
 QLabel* dialogTitle(const QString& title, const ThemeData& theme, QWidget* parent) {
   auto* label = new QLabel(title, parent);
   label->setWordWrap(true);
-  styleLabel(label, theme.textTheme.headlineSmall, schemeOf(theme).onSurface);
+  styleLabel(label, theme.textTheme.headlineSmall, resolvedScheme(theme).onSurface);
   label->setAccessibleName(title);
   return label;
 }
 
 void styleLabel(QLabel* label, const TextStyle& style, const QColor& color, int weight) {
   label->setTextFormat(Qt::PlainText);
-  label->setFont(styleFont(style, weight));
+  label->setFont(homeFont(style, weight));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
@@ -83,7 +83,7 @@ QPushButton* dialogButton(const QString& text, ButtonLook look, const ThemeData&
   auto* button = new QPushButton(text, parent);
   button->setCursor(Qt::PointingHandCursor);
   button->setMinimumHeight(40);
-  const ColorScheme s = schemeOf(theme);
+  const ColorScheme s = resolvedScheme(theme);
   const bool filled = look == ButtonLook::filled || look == ButtonLook::filledError;
   button->setProperty(kButtonVariantProperty, filled ? "filled" : "text");
   QColor iconColor = filled ? theme.filledButtonTheme.foregroundColor : theme.textButtonTheme.foregroundColor;
