@@ -198,16 +198,16 @@ check_escape_back() {
   # The pointer off every control, so no hover look differs between the shots.
   xdotool mousemove --sync $((x + w / 2)) $((y + h - 8))
   sleep 1.5
-  window_colour "$OUT/escape-home-before.png" >/dev/null
+  window_colour "$OUT/escape-home-before.png" >/dev/null || true
   xdotool mousemove --sync $((x + w - 32)) $((y + 32)) click 1
   sleep 1.5
-  window_colour "$OUT/escape-settings.png" >/dev/null
+  window_colour "$OUT/escape-settings.png" >/dev/null || true
   changed=$(compare -metric AE "$OUT/escape-home-before.png" "$OUT/escape-settings.png" null: 2>&1 || true)
   [ "${changed%% *}" -gt 1000 ] 2>/dev/null || fail "the settings gear changed nothing on screen ($changed)"
   xdotool mousemove --sync $((x + w / 2)) $((y + h - 8))
   xdotool key Escape
   sleep 1.5
-  window_colour "$OUT/placeholder-back.png" >/dev/null
+  window_colour "$OUT/placeholder-back.png" >/dev/null || true
   changed=$(compare -metric AE -fuzz 2% "$OUT/escape-home-before.png" "$OUT/placeholder-back.png" null: 2>&1 || true)
   [ "${changed%% *}" -lt 2000 ] 2>/dev/null || fail "Escape did not bring the home back ($changed pixels differ)"
   stop_app

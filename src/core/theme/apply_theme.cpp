@@ -11,8 +11,6 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
-#include <algorithm>
-
 namespace tellwick {
 
 namespace {
@@ -196,41 +194,6 @@ class ThemeStyle : public QProxyStyle {
       case PM_ExclusiveIndicatorHeight: return 18;
       default: return QProxyStyle::pixelMetric(metric, option, widget);
     }
-  }
-
-  // Fusion leaves 4 pixels between a button's icon and its label, which
-  // reads as touching; the label starts 8 pixels after the icon here.
-  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                   const QWidget* widget) const override {
-    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (element != CE_PushButtonLabel || !button || button->icon.isNull() || button->text.isEmpty()) {
-      QProxyStyle::drawControl(element, option, painter, widget);
-      return;
-    }
-    constexpr int kIconGap = 8;
-    const QRect area = button->rect;
-    const int flags = Qt::TextShowMnemonic | Qt::AlignLeft | Qt::AlignVCenter;
-    const int textWidth = button->fontMetrics.boundingRect(area, flags, button->text).width();
-    const QSize icon = button->iconSize;
-    const int start = area.left() + std::max(0, (area.width() - (icon.width() + kIconGap + textWidth)) / 2);
-    const QIcon::Mode mode = !(button->state & State_Enabled) ? QIcon::Disabled : QIcon::Normal;
-    const QIcon::State state = (button->state & State_On) ? QIcon::On : QIcon::Off;
-    const QRect iconRect(start, area.top() + (area.height() - icon.height()) / 2, icon.width(), icon.height());
-    button->icon.paint(painter, iconRect, Qt::AlignCenter, mode, state);
-    const QRect textRect(iconRect.right() + 1 + kIconGap, area.top(), area.right() - iconRect.right() - kIconGap,
-                         area.height());
-    drawItemText(painter, textRect, flags, button->palette, button->state & State_Enabled, button->text,
-                 QPalette::ButtonText);
-  }
-
-  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                         const QWidget* widget) const override {
-    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
-    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (type == CT_PushButton && button && !button->icon.isNull() && !button->text.isEmpty()) {
-      result.rwidth() += 4;  // the wider icon gap above
-    }
-    return result;
   }
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

@@ -1,5 +1,6 @@
 // The projects home's chrome (app bar, search and filter rows) and its state views.
 #include "features/projects/presentation/projects_screen.h"
+#include "core/widgets/button_icon.h"
 
 #include "core/widgets/loading_spinner.h"
 #include "platform/state/continue_in.h"
@@ -210,7 +211,7 @@ void ProjectsScreen::applyChromeTheme() {
   searchRow_->setAutoFillBackground(false);
   clearAction_->setIcon(homeIcon(QStringLiteral("close"), s.onSurfaceVariant, 18));
   searchIcon_->setColor(s.onSurfaceVariant);
-  fab_->setIcon(homeIcon(QStringLiteral("edit"), s.onPrimaryContainer, 20));
+  setLabelledButtonIcon(fab_, homeIcon(QStringLiteral("edit"), s.onPrimaryContainer, 20), 20);
   fab_->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: %3; border-radius: 16px; "
                                      "padding: 0px 20px; min-height: 56px; font-weight: 600; }"
                                      "QPushButton:hover { background-color: %4; }"
@@ -295,10 +296,12 @@ QWidget* ProjectsScreen::buildEmptyView() {
   column->addSpacing(24);
   auto* begin = new QPushButton(QStringLiteral("Begin Your First Manuscript"), content);
   begin->setProperty(kButtonVariantProperty, QStringLiteral("filled"));
-  begin->setIcon(homeIcon(QStringLiteral("edit"), theme_.filledButtonTheme.foregroundColor.isValid()
-                                                       ? theme_.filledButtonTheme.foregroundColor
-                                                       : s.onPrimary,
-                          18));
+  setLabelledButtonIcon(begin,
+                        homeIcon(QStringLiteral("edit"), theme_.filledButtonTheme.foregroundColor.isValid()
+                                                             ? theme_.filledButtonTheme.foregroundColor
+                                                             : s.onPrimary,
+                                 18),
+                        18);
   begin->setMinimumHeight(48);
   begin->setAutoDefault(false);
   begin->setCursor(Qt::PointingHandCursor);

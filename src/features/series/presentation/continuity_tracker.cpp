@@ -1,4 +1,5 @@
 #include "features/series/presentation/continuity_tracker.h"
+#include "core/widgets/button_icon.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -99,8 +100,7 @@ QPushButton* filterChip(const QString& text, const QString& icon, const ThemeDat
   chip->setFont(homeFont(theme.textTheme.labelLarge));
   chip->setMinimumHeight(32);
   if (!icon.isEmpty()) {
-    chip->setIcon(projects::homeIcon(icon, s.onSurfaceVariant, 16));
-    chip->setIconSize({16, 16});
+    setLabelledButtonIcon(chip, projects::homeIcon(icon, s.onSurfaceVariant, 16), 16);
   }
   chip->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
                                      " border-radius: 8px; padding: 0 12px; }"

@@ -1,4 +1,5 @@
 #include "features/settings/presentation/settings_widgets.h"
+#include "core/widgets/button_icon.h"
 
 #include "features/projects/presentation/home_style.h"
 #include "platform/fonts/icon_font.h"
@@ -88,7 +89,7 @@ QPushButton* settingsOutlinedButton(const QString& icon, const QString& text, QW
   button->setProperty("variant", QStringLiteral("outlined"));
   button->setAccessibleName(text);
   button->setCursor(Qt::PointingHandCursor);
-  button->setIcon(projects::homeIcon(icon, button->palette().color(QPalette::Highlight), 18));
+  setLabelledButtonIcon(button, projects::homeIcon(icon, button->palette().color(QPalette::Highlight), 18), 18);
   return button;
 }
 

@@ -1,4 +1,5 @@
 #include "features/projects/presentation/shell/dialog_parts.h"
+#include "core/widgets/button_icon.h"
 #include "core/theme/color_style.h"
 
 #include "core/theme/apply_theme.h"
@@ -98,8 +99,8 @@ QPushButton* dialogButton(const QString& text, ButtonLook look, const ThemeData&
                               .arg(cssColor(s.error), cssColor(s.onError), cssColor(hover)));
   }
   if (iconName) {
-    button->setIcon(QIcon(iconPixmap(NavIcon{iconName}, 18, iconColor.isValid() ? iconColor : s.primary, 2.0)));
-    button->setIconSize(QSize(18, 18));
+    setLabelledButtonIcon(button, QIcon(iconPixmap(NavIcon{iconName}, 18, iconColor.isValid() ? iconColor : s.primary, 2.0)),
+                          18);
   }
   return button;
 }
