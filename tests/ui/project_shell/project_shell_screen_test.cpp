@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -271,6 +273,27 @@ TEST_F(ProjectShellTest, EveryTabStopShowsAFocusMarkInEveryLook) {
     }
   }
   applyTheme(*qApp, AppTheme::sepiaTheme());
+}
+
+// A rail taller than the window fades out above its help button while more
+// destinations lie below, and the fade goes once the list is at its end.
+TEST_F(ProjectShellTest, TheRailFadesWhereItsListGoesOn) {
+  const std::string id = addProject("Rail");
+  open(projectPath(id, "/outliner"), 900, 520);
+  ProjectSidebar* rail = shell()->sidebar();
+  ASSERT_EQ(rail->width(), ProjectSidebar::kNarrowWidth);
+  auto* fade = rail->findChild<QWidget*>(QStringLiteral("sidebarListFade"));
+  auto* list = rail->findChild<QScrollArea*>();
+  ASSERT_NE(fade, nullptr);
+  ASSERT_NE(list, nullptr);
+  list->verticalScrollBar()->setValue(0);
+  settle();
+  ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(fade->isVisible());
+  EXPECT_EQ(fade->geometry().bottom(), list->geometry().bottom());
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  settle();
+  EXPECT_FALSE(fade->isVisible());
 }
 
 // The compact bar's overflow menu opens inside the window, whatever its size.
