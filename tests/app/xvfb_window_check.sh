@@ -184,6 +184,37 @@ check_app fresh E9E3D0 onboarding-fresh-start.png
 DARK_PAGE=${DARK_PAGE:-121212}
 check_dark_from_settings
 
+# The settings gear opens a pushed page and Escape brings the home back.
+check_escape_back() {
+  local data x y w h changed
+  data=$(mktemp -d)
+  mkdir -p "$data/config"
+  printf '{%s}\n' '"onboarding_completed": {"type": "bool", "value": true}, "tutorials_globally_enabled": {"type": "bool", "value": false}' \
+    >"$data/config/preferences.json"
+  echo "== tellwick: the settings gear, then Escape back to the home"
+  start_app "$data"
+  wait_for_colour E4D9BF escape-home-before.png "$app_pid" || { cat "$data/run.log" >&2; fail "home did not show"; }
+  read -r x y w h < <(window_geometry)
+  # The pointer off every control, so no hover look differs between the shots.
+  xdotool mousemove --sync $((x + w / 2)) $((y + h - 8))
+  sleep 1.5
+  window_colour "$OUT/escape-home-before.png" >/dev/null || true
+  xdotool mousemove --sync $((x + w - 32)) $((y + 32)) click 1
+  sleep 1.5
+  window_colour "$OUT/escape-settings.png" >/dev/null || true
+  changed=$(compare -metric AE "$OUT/escape-home-before.png" "$OUT/escape-settings.png" null: 2>&1 || true)
+  [ "${changed%% *}" -gt 1000 ] 2>/dev/null || fail "the settings gear changed nothing on screen ($changed)"
+  xdotool mousemove --sync $((x + w / 2)) $((y + h - 8))
+  xdotool key Escape
+  sleep 1.5
+  window_colour "$OUT/placeholder-back.png" >/dev/null || true
+  changed=$(compare -metric AE -fuzz 2% "$OUT/escape-home-before.png" "$OUT/placeholder-back.png" null: 2>&1 || true)
+  [ "${changed%% *}" -lt 2000 ] 2>/dev/null || fail "Escape did not bring the home back ($changed pixels differ)"
+  stop_app
+  echo "   settings opened and Escape came back to the home, screenshot $OUT/placeholder-back.png"
+}
+check_escape_back
+
 # A data folder with onboarding done, for the checks below.
 prepared_data() {
   local data

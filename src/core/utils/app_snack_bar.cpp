@@ -1,4 +1,5 @@
 #include "core/utils/app_snack_bar.h"
+#include "core/theme/color_style.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -106,7 +107,7 @@ AppSnackBar::AppSnackBar(QWidget* window, const QString& text, SnackBarLevel lev
     button->setAccessibleName(action.label);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                                          " font-weight: 600; padding: 0 12px; }")
-                              .arg(colors_.foreground.name()));
+                              .arg(cssColor(colors_.foreground)));
     connect(button, &QPushButton::clicked, this, [this, onPressed = std::move(action.onPressed)] {
       QPointer<AppSnackBar> self(this);
       if (onPressed) onPressed();

@@ -1,4 +1,5 @@
 #include "features/update/force_update_screen.h"
+#include "core/theme/color_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -187,7 +188,7 @@ void ForceUpdateScreen::restyle() {
   applyTextStyle(storeHint_, text.bodySmall, secondaryText);
   versionBox_->setStyleSheet(QStringLiteral("#%1 { background-color: %2; border-radius: 12px; }")
                                  .arg(QLatin1String(kVersionBoxName),
-                                      updateColourOr(s.surfaceContainerHighest, s.surface).name(QColor::HexArgb)));
+                                      cssColor(updateColourOr(s.surfaceContainerHighest, s.surface))));
 }
 
 void ForceUpdateScreen::constrainContent() {

@@ -11,6 +11,7 @@
 #include "features/tutorials/domain/tutorial_content.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "core/router/back_navigation.h"
+#include "core/widgets/modal_layer.h"
 #include "features/tutorials/presentation/tutorial_dialog.h"
 #include "features/tutorials/presentation/tutorial_trigger.h"
 #include "platform/prefs/in_memory_preference_store.h"
@@ -97,8 +98,10 @@ TEST_F(TutorialFlowTest, OneTutorialAtATimeInTheWindowsModalLayer) {
   QList<TutorialDialog*> open = openTutorialDialogs(window);
   ASSERT_EQ(open.size(), 1);
   EXPECT_FALSE(open.front()->isWindow());
-  ASSERT_NE(open.front()->parentWidget(), nullptr);
-  EXPECT_TRUE(open.front()->parentWidget()->property(kModalLayerProperty).toBool());
+  ModalLayer* layer = ModalLayer::openOver(&window);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_TRUE(layer->property(kModalLayerProperty).toBool());
+  EXPECT_TRUE(layer->isAncestorOf(open.front()));
   EXPECT_FALSE(cubit->hasBeenSeen(TutorialId::projects));
   showTutorial(&window, TutorialId::goals);
   EXPECT_EQ(openTutorialDialogs(window).size(), 1);

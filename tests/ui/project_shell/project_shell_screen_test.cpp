@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <algorithm>
 
 #include "core/widgets/enter_key_activation.h"
 #include "features/projects/presentation/shell/modal_overlay.h"
@@ -182,6 +188,134 @@ TEST_F(ProjectShellTest, EnterOnAFocusedSidebarDestinationOpensIt) {
   QTest::keyClick(editor, Qt::Key_Enter, Qt::KeypadModifier);
   settle();
   EXPECT_EQ(router().location(), projectPath(id));
+}
+
+// Tab walks the shell as a reader scans it: the sidebar, the top bar, the
+// tab bar, then the page; every stop is a control on screen, and the walk
+// comes round to where it began (Shift+Tab walks back).
+TEST_F(ProjectShellTest, TabMovesThroughTheShellInReadingOrder) {
+  const std::string id = addProject("Order");
+  open(projectPath(id, "/outliner"), 1280);
+  ProjectShellScreen* s = shell();
+  struct Section {
+    const char* name;
+    QWidget* root;
+    QString firstStop;  // accessible name; empty: not checked
+  };
+  const Section sections[] = {
+      {"sidebar", s->sidebar(), QStringLiteral("Writing")},  // the first group's header
+      {"top bar", s->topBar(), QStringLiteral("Back to Projects")},
+      {"tab bar", s->workspaceTabBar(), QStringLiteral("Write")},
+      {"page", s, QString()},
+  };
+  const auto sectionOf = [&](QWidget* w) {
+    for (int i = 0; i < 3; ++i) {
+      if (sections[i].root->isAncestorOf(w)) return i;
+    }
+    return 3;
+  };
+  const QList<QWidget*> stops = s->tabStops();
+  ASSERT_GE(stops.size(), 6);
+  stops.first()->setFocus(Qt::TabFocusReason);
+  std::vector<int> visited;
+  std::vector<QWidget*> firstOf(4, nullptr);
+  for (qsizetype i = 0; i < stops.size(); ++i) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    SCOPED_TRACE(focused->accessibleName().toStdString());
+    EXPECT_TRUE(focused->isVisible());
+    EXPECT_FALSE(focused->visibleRegion().isEmpty());
+    const int section = sectionOf(focused);
+    if (!firstOf[section]) firstOf[section] = focused;
+    visited.push_back(section);
+    QTest::keyClick(focused, Qt::Key_Tab);
+  }
+  EXPECT_EQ(QApplication::focusWidget(), stops.first());
+  EXPECT_TRUE(std::is_sorted(visited.begin(), visited.end()));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(sections[i].name);
+    ASSERT_NE(firstOf[i], nullptr);
+    EXPECT_EQ(firstOf[i]->accessibleName(), sections[i].firstStop);
+  }
+  QTest::keyClick(stops.first(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), stops.last());
+}
+
+// Every stop Tab reaches draws a mark while it has the keyboard focus, in
+// the light, dark, sepia, high-contrast and e-ink looks alike.
+TEST_F(ProjectShellTest, EveryTabStopShowsAFocusMarkInEveryLook) {
+  const std::string id = addProject("Marks");
+  struct Case {
+    const char* name;
+    ThemeData theme;
+  };
+  const Case cases[] = {
+      {"sepia", AppTheme::sepiaTheme()},       {"light", AppTheme::lightTheme()},
+      {"dark", AppTheme::darkTheme()},         {"high contrast", AppTheme::highContrastTheme()},
+      {"e-ink light", AppTheme::einkLightTheme()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    applyTheme(*qApp, c.theme);
+    open(projectPath(id, "/outliner"), 1280);
+    const QList<QWidget*> stops = shell()->tabStops();
+    ASSERT_FALSE(stops.isEmpty());
+    stops.last()->setFocus(Qt::TabFocusReason);
+    for (QWidget* stop : stops) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      ASSERT_EQ(QApplication::focusWidget(), stop);
+      SCOPED_TRACE((stop->accessibleName() + QLatin1Char(' ') + QLatin1String(stop->metaObject()->className()) + QLatin1Char(' ') + stop->objectName()).toStdString());
+      const QImage focused = stop->grab().toImage();
+      stop->clearFocus();
+      const QImage unfocused = stop->grab().toImage();
+      stop->setFocus(Qt::TabFocusReason);
+      EXPECT_NE(focused, unfocused);
+    }
+  }
+  applyTheme(*qApp, AppTheme::sepiaTheme());
+}
+
+// A rail taller than the window fades out above its help button while more
+// destinations lie below, and the fade goes once the list is at its end.
+TEST_F(ProjectShellTest, TheRailFadesWhereItsListGoesOn) {
+  const std::string id = addProject("Rail");
+  open(projectPath(id, "/outliner"), 900, 520);
+  ProjectSidebar* rail = shell()->sidebar();
+  ASSERT_EQ(rail->width(), ProjectSidebar::kNarrowWidth);
+  auto* fade = rail->findChild<QWidget*>(QStringLiteral("sidebarListFade"));
+  auto* list = rail->findChild<QScrollArea*>();
+  ASSERT_NE(fade, nullptr);
+  ASSERT_NE(list, nullptr);
+  list->verticalScrollBar()->setValue(0);
+  settle();
+  ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(fade->isVisible());
+  EXPECT_EQ(fade->geometry().bottom(), list->geometry().bottom());
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  settle();
+  EXPECT_FALSE(fade->isVisible());
+}
+
+// The compact bar's overflow menu opens inside the window, whatever its size.
+TEST(OverflowMenuPosition, StaysInsideTheWindow) {
+  struct Case {
+    const char* name;
+    QRect button;
+    QSize menu;
+    QPoint expected;
+  };
+  const QRect window(100, 50, 640, 480);
+  const Case cases[] = {
+      {"under the button, end on its end", QRect(600, 50, 48, 48), QSize(200, 150), QPoint(448, 98)},
+      {"wider than the room before the button", QRect(110, 50, 48, 48), QSize(200, 150), QPoint(100, 98)},
+      {"no room below: above the button", QRect(600, 440, 48, 48), QSize(200, 150), QPoint(448, 290)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPoint at = overflowMenuPosition(c.button, window, c.menu);
+    EXPECT_EQ(at, c.expected);
+    EXPECT_TRUE(window.contains(QRect(at, c.menu)));
+  }
 }
 
 TEST_F(ProjectShellTest, BottomBarOpensGroupsAndNavigatesSingleOnes) {

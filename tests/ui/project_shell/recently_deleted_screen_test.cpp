@@ -49,6 +49,26 @@ class RecentlyDeletedTest : public ShellUiTest {
   }
 };
 
+// The days badge is a pill of its own colour on the card in the sepia look
+// (the fixture's), as in the others: its corners show the card behind it.
+TEST_F(RecentlyDeletedTest, TheDaysBadgeIsAPillOnTheCard) {
+  const std::string id = addDeleted("Pill");
+  RecentlyDeletedScreen* screen = openScreen();
+  QWidget* card = screen->cardFor(QString::fromStdString(id));
+  ASSERT_NE(card, nullptr);
+  auto* badge = card->findChild<QLabel*>(QStringLiteral("daysRemainingBadge"));
+  ASSERT_NE(badge, nullptr);
+  const QImage image = card->grab().toImage();
+  const qreal dpr = image.devicePixelRatio();
+  const QRect pill = badge->geometry();
+  const auto at = [&](QPoint p) { return image.pixelColor(qRound(p.x() * dpr), qRound(p.y() * dpr)); };
+  const QColor inside = at(QPoint(pill.left() + 4, pill.center().y()));
+  const QColor corner = at(pill.topLeft());
+  const QColor beside = at(pill.topLeft() - QPoint(6, 0));
+  EXPECT_NE(inside, beside);
+  EXPECT_EQ(corner, beside);
+}
+
 TEST_F(RecentlyDeletedTest, ListsNewestDeletionFirstWithDaysLeft) {
   const std::string older = addDeleted("Older");
   ASSERT_TRUE(connection().execute("UPDATE projects SET deleted_at = ? WHERE id = ?",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/widgets/modal_layer.h"
 #include "core/database/operations/document_operations.h"
 #include "features/projects/presentation/add_to_series_dialog.h"
 #include "features/projects/presentation/create_project_dialog.h"
@@ -259,7 +260,8 @@ TEST_F(HomeTest, APressOutsideKeepsADialogWithTypedText) {
     auto* dialog = findVisible<CreateProjectDialog>(screen.window());
     ASSERT_NE(dialog, nullptr);
     if (typed) QTest::keyClicks(dialog->titleField(), "Tidewater");
-    QWidget* layer = dialog->parentWidget();
+    QWidget* layer = ModalLayer::openOver(dialog);
+    ASSERT_NE(layer, nullptr);
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(4, 4));
     QApplication::processEvents();
     EXPECT_EQ(dialog->isVisible(), typed);

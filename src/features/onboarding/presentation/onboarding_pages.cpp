@@ -1,5 +1,6 @@
 // The widgets of the onboarding screen: its header, step pages and navigation.
 #include "features/onboarding/presentation/onboarding_screen.h"
+#include "core/widgets/button_icon.h"
 #include "core/theme/color_style.h"
 
 #include <QComboBox>
@@ -139,7 +140,7 @@ QPushButton* OnboardingScreen::button(const QString& text, const QString& varian
       const ButtonTheme& look = variant == QLatin1String("filled")     ? theme.filledButtonTheme
                                 : variant == QLatin1String("outlined") ? theme.outlinedButtonTheme
                                                                         : theme.textButtonTheme;
-      b->setIcon(onboardingIcon(icon, 18, look.foregroundColor));
+      setLabelledButtonIcon(b, onboardingIcon(icon, 18, look.foregroundColor), 18);
     });
   }
   return b;

@@ -1,4 +1,5 @@
 #include "features/onboarding/presentation/onboarding_screen.h"
+#include "core/widgets/button_icon.h"
 #include "core/theme/color_style.h"
 
 #include <QComboBox>
@@ -232,7 +233,7 @@ void OnboardingScreen::onStateChanged() {
     createSpinner_->start();
   } else {
     createSpinner_->stop();
-    createButton_->setIcon(onboardingIcon(QStringLiteral("add"), 18, theme_.filledButtonTheme.foregroundColor));
+    setLabelledButtonIcon(createButton_, onboardingIcon(QStringLiteral("add"), 18, theme_.filledButtonTheme.foregroundColor), 18);
   }
 }
 
@@ -248,7 +249,7 @@ void OnboardingScreen::setCreateSpinnerFrame(double angle) {
   painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
   painter.drawArc(QRectF(2, 2, kSize - 4, kSize - 4), static_cast<int>(-angle * 16), 270 * 16);
   painter.end();
-  createButton_->setIcon(QIcon(pixmap));
+  setLabelledButtonIcon(createButton_, QIcon(pixmap), kSize);
 }
 
 void OnboardingScreen::selectTemplate(const QString& id) {

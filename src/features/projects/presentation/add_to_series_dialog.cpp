@@ -1,4 +1,5 @@
 #include "features/projects/presentation/add_to_series_dialog.h"
+#include "core/widgets/button_icon.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -99,7 +100,7 @@ AddToSeriesDialog::AddToSeriesDialog(std::vector<series::SeriesEntity> series, O
     list->addWidget(empty_);
     createFirst_ = new QPushButton(QStringLiteral("Create your first series"), listView_);
     createFirst_->setProperty(kButtonVariantProperty, QStringLiteral("outlined"));
-    createFirst_->setIcon(homeIcon(QStringLiteral("add"), s.primary, 18));
+    setLabelledButtonIcon(createFirst_, homeIcon(QStringLiteral("add"), s.primary, 18), 18);
     createFirst_->setAutoDefault(false);
     createFirst_->setMinimumHeight(40);
     connect(createFirst_, &QPushButton::clicked, this, &AddToSeriesDialog::openCreateForm);

@@ -487,10 +487,7 @@ void CreateProjectDialog::showTitleError(const std::optional<QString>& error) {
   const ColorScheme s = resolvedScheme(theme());
   helper_->setText(error.value_or(QStringLiteral("Required")));
   setForeground(helper_, error ? s.error : s.onSurfaceVariant);
-  title_->setStyleSheet(error ? QStringLiteral("QLineEdit { border: 2px solid rgba(%1, %2, %3, 255); }")
-                                    .arg(s.error.red())
-                                    .arg(s.error.green())
-                                    .arg(s.error.blue())
+  title_->setStyleSheet(error ? QStringLiteral("QLineEdit { border: 2px solid %1; }").arg(cssColor(withAlpha(s.error, 255)))
                               : QString());
 }
 

@@ -1,4 +1,5 @@
 #include "features/projects/presentation/home_popup_menu.h"
+#include "core/widgets/window_compositing.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -34,7 +35,9 @@ HomePopupMenu::HomePopupMenu(std::vector<PopupMenuEntry> entries, const ThemeDat
       theme_(theme),
       checkColumn_(checkColumn) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setAttribute(Qt::WA_TranslucentBackground);
+  // Without a compositor the see-through corners of a pop-up show black.
+  roundCorners_ = windowCompositing();
+  if (roundCorners_) setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setFont(homeFont(theme_.textTheme.bodyLarge));
@@ -96,7 +99,8 @@ void HomePopupMenu::paintEvent(QPaintEvent*) {
   const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   painter.setPen(QPen(theme_.extension.isEink ? s.outline : ruleColor(theme_), 1));
   painter.setBrush(s.surfaceContainer);
-  painter.drawRoundedRect(frame, 4, 4);
+  const double radius = roundCorners_ ? 4 : 0;
+  painter.drawRoundedRect(frame, radius, radius);
   const bool anyIcon = std::any_of(entries_.begin(), entries_.end(), [](const auto& e) { return !e.icon.isEmpty(); });
   for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
     const PopupMenuEntry& e = entries_[i];

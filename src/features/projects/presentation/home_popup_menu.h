@@ -80,6 +80,7 @@ class HomePopupMenu : public QFrame {
 
   std::vector<PopupMenuEntry> entries_;
   ThemeData theme_;
+  bool roundCorners_ = true;
   bool checkColumn_;
   int highlighted_ = -1;
 };

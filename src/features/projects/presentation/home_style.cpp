@@ -80,32 +80,6 @@ void ensureFactory() {
   (void)installed;
 }
 
-// Remembers whether the user's last input was a key or a pointer press, so
-// focus rings show for keyboard travel only (focus also moves by "Tab"
-// when a dialog closes under the pointer).
-class LastInput : public QObject {
- public:
-  static bool wasKey() {
-    static LastInput* watcher = [] {
-      auto* w = new LastInput;
-      qApp->installEventFilter(w);
-      return w;
-    }();
-    return watcher->key_;
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) key_ = true;
-    else if (event->type() == QEvent::MouseButtonPress) key_ = false;
-    return false;
-  }
-
- private:
-  explicit LastInput() : QObject(qApp) {}
-  bool key_ = false;
-};
-
 void setRole(QWidget* widget, HomeRole role) {
   ensureFactory();
   widget->setProperty(kRoleProperty, static_cast<int>(role));
@@ -230,70 +204,6 @@ void IconView::paintEvent(QPaintEvent*) {
   }
   paintHomeIcon(painter, QRectF(centre.x() - size_ / 2.0, centre.y() - size_ / 2.0, size_, size_), name_, color_,
                 outlined_);
-}
-
-// ---- HomeIconButton ----
-
-HomeIconButton::HomeIconButton(const QString& iconName, const QString& tooltip, QWidget* parent)
-    : QAbstractButton(parent), iconName_(iconName), scheme_(resolvedScheme(currentHomeTheme())) {
-  setToolTip(tooltip);
-  setAccessibleName(tooltip);
-  setCursor(Qt::PointingHandCursor);
-  setAttribute(Qt::WA_Hover);
-  setFocusPolicy(Qt::StrongFocus);
-  setFixedSize(48, 48);
-}
-
-void HomeIconButton::setTheme(const ThemeData& theme) {
-  scheme_ = resolvedScheme(theme);
-  update();
-}
-
-void HomeIconButton::setIconName(const QString& name) {
-  iconName_ = name;
-  update();
-}
-
-void HomeIconButton::setIconColor(const QColor& color) {
-  iconColor_ = color;
-  update();
-}
-
-void HomeIconButton::setIconSize(int size) {
-  iconSize_ = size;
-  update();
-}
-
-void HomeIconButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF circle = QRectF(rect()).adjusted(4, 4, -4, -4);
-  const QColor content = iconColor_.isValid() ? iconColor_ : scheme_.onSurfaceVariant;
-  if (isDown() || underMouse()) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(scheme_.onSurface, isDown() ? 0.12 : 0.08));
-    painter.drawEllipse(circle);
-  }
-  if (hasFocus() && keyboardFocus_) {
-    painter.setPen(QPen(scheme_.primary, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
-  }
-  const QColor color = isEnabled() ? content : withOpacity(scheme_.onSurface, 0.38);
-  const double s = iconSize_;
-  paintHomeIcon(painter, QRectF((width() - s) / 2, (height() - s) / 2, s, s), iconName_, color);
-}
-
-void HomeIconButton::focusInEvent(QFocusEvent* event) {
-  // The ring marks keyboard travel, not the focus a window hands out.
-  keyboardFocus_ = (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) &&
-                   LastInput::wasKey();
-  QAbstractButton::focusInEvent(event);
-}
-
-void HomeIconButton::focusOutEvent(QFocusEvent* event) {
-  keyboardFocus_ = false;
-  QAbstractButton::focusOutEvent(event);
 }
 
 // ---- dialogs ----

@@ -6,7 +6,6 @@
 // cannot express (a value, a heading, a decorative view that screen readers
 // skip) and the in-window layer that holds the home screen's dialogs.
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -18,15 +17,13 @@
 #include "core/theme/color_style.h"
 #include "core/theme/current_theme.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/icon_button.h"
 
 class QDialog;
 class QPainter;
 class QRectF;
 
 namespace tellwick::projects {
-
-// The look on screen (core/theme/current_theme.h).
-inline ThemeData currentHomeTheme(const std::function<ThemeData()>& provider = {}) { return currentAppTheme(provider); }
 
 // A label for a button: every "&" doubled, so Qt shows it instead of taking
 // it as the mnemonic marker.
@@ -97,37 +94,6 @@ class IconView : public QWidget {
   QColor tile_;
   double tileRadius_ = 0;
   int tileSize_ = 0;
-};
-
-// A round icon button: 48 by 48 target, a hover and press layer, a focus
-// ring, and its tooltip as its accessible name.
-class HomeIconButton : public QAbstractButton {
-  Q_OBJECT
-
- public:
-  HomeIconButton(const QString& iconName, const QString& tooltip, QWidget* parent = nullptr);
-
-  void setTheme(const ThemeData& theme);
-  void setIconName(const QString& name);
-  // Unset: the theme's muted on-surface colour.
-  void setIconColor(const QColor& color);
-  void setIconSize(int size);
-  QString iconName() const { return iconName_; }
-
-  QSize sizeHint() const override { return {48, 48}; }
-  QSize minimumSizeHint() const override { return {48, 48}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-
- private:
-  QString iconName_;
-  bool keyboardFocus_ = false;
-  QColor iconColor_;
-  ColorScheme scheme_;
-  int iconSize_ = 24;
 };
 
 // A dialog of the home screen, shown inside the window over a scrim: a

@@ -177,7 +177,7 @@ ProjectCard::ProjectCard(ProjectEntity project, std::optional<ProjectSeriesInfo>
   texts->addWidget(seriesRow_);
   header->addLayout(texts, 1);
 
-  menuButton_ = new HomeIconButton(QStringLiteral("more_vert"), QStringLiteral("Project actions"), this);
+  menuButton_ = new IconButton(QStringLiteral("more_vert"), QStringLiteral("Project actions"), this);
   menuButton_->setIconSize(20);
   header->addWidget(menuButton_, 0, Qt::AlignTop);
   connect(menuButton_, &QAbstractButton::clicked, this, &ProjectCard::openMenu);

@@ -19,10 +19,13 @@
 class QLabel;
 class QVBoxLayout;
 
+namespace tellwick {
+class IconButton;
+}
+
 namespace tellwick::projects {
 
 class ElidedLabel;
-class HomeIconButton;
 class IconView;
 class ProgressLine;
 class RuleLine;
@@ -93,7 +96,7 @@ class ProjectCard : public HomeCardBase {
   QLabel* wordsLabel() const { return words_; }
   QLabel* percentLabel() const { return percent_; }
   ElidedLabel* lastModifiedLabel() const { return lastModified_; }
-  HomeIconButton* menuButton() const { return menuButton_; }
+  IconButton* menuButton() const { return menuButton_; }
   bool hasProgressBar() const;
 
  protected:
@@ -122,7 +125,7 @@ class ProjectCard : public HomeCardBase {
   QWidget* seriesRow_ = nullptr;
   IconView* seriesIcon_ = nullptr;
   ElidedLabel* series_ = nullptr;
-  HomeIconButton* menuButton_ = nullptr;
+  IconButton* menuButton_ = nullptr;
   ElidedLabel* description_ = nullptr;
   RuleLine* rule_ = nullptr;
   IconView* wordsIcon_ = nullptr;

@@ -78,7 +78,7 @@ QString ProjectsScreen::sortLabel(ProjectSortMode mode) {
 }
 
 ProjectsScreen::ProjectsScreen(ProjectsScreenDeps deps, QWidget* parent)
-    : QWidget(parent), deps_(std::move(deps)), theme_(currentHomeTheme(deps_.theme)) {
+    : QWidget(parent), deps_(std::move(deps)), theme_(currentAppTheme(deps_.theme)) {
   if (!deps_.clock) deps_.clock = [] { return DateTime::now(); };
   setAccessibleName(QStringLiteral("Projects"));
   if (deps_.preferences) (void)deps_.preferences->remove(kLegacyGroupBySeriesKey);
@@ -424,7 +424,7 @@ void ProjectsScreen::placeFab() {
 }
 
 void ProjectsScreen::refreshTheme() {
-  const ThemeData next = currentHomeTheme(deps_.theme);
+  const ThemeData next = currentAppTheme(deps_.theme);
   if (next == theme_) return;
   theme_ = next;
   applyChromeTheme();

@@ -38,9 +38,12 @@ class SeriesRepository;
 }
 }  // namespace tellwick
 
+namespace tellwick {
+class IconButton;
+}
+
 namespace tellwick::projects {
 
-class HomeIconButton;
 class NotebookLinesBackground;
 class ProjectCard;
 class ProjectRepository;
@@ -102,9 +105,9 @@ class ProjectsScreen : public QWidget {
   View view() const { return view_; }
   UnifiedProjectGrid* grid() const;
   QLineEdit* searchField() const { return search_; }
-  HomeIconButton* filterButton() const { return filterButton_; }
-  HomeIconButton* sortButton() const { return sortButton_; }
-  HomeIconButton* newSeriesButton() const { return newSeriesButton_; }
+  IconButton* filterButton() const { return filterButton_; }
+  IconButton* sortButton() const { return sortButton_; }
+  IconButton* newSeriesButton() const { return newSeriesButton_; }
   QPushButton* newProjectButton() const { return fab_; }
   // The state area's current view widget.
   QWidget* stateView() const { return stateView_; }
@@ -166,17 +169,17 @@ class ProjectsScreen : public QWidget {
   QLabel* appTitle_ = nullptr;
   class IconView* appIcon_ = nullptr;
   QWidget* syncIndicator_ = nullptr;
-  HomeIconButton* recentlyDeleted_ = nullptr;
-  HomeIconButton* help_ = nullptr;
-  HomeIconButton* settings_ = nullptr;
+  IconButton* recentlyDeleted_ = nullptr;
+  IconButton* help_ = nullptr;
+  IconButton* settings_ = nullptr;
   NotebookLinesBackground* background_ = nullptr;
   QWidget* searchRow_ = nullptr;
   QLineEdit* search_ = nullptr;
   class IconView* searchIcon_ = nullptr;
   class QAction* clearAction_ = nullptr;
-  HomeIconButton* filterButton_ = nullptr;
-  HomeIconButton* sortButton_ = nullptr;
-  HomeIconButton* newSeriesButton_ = nullptr;
+  IconButton* filterButton_ = nullptr;
+  IconButton* sortButton_ = nullptr;
+  IconButton* newSeriesButton_ = nullptr;
   QWidget* stateArea_ = nullptr;
   QVBoxLayout* stateLayout_ = nullptr;
   QPointer<QWidget> stateView_;

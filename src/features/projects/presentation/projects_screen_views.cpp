@@ -1,5 +1,6 @@
 // The projects home's chrome (app bar, search and filter rows) and its state views.
 #include "features/projects/presentation/projects_screen.h"
+#include "core/widgets/button_icon.h"
 
 #include "core/widgets/loading_spinner.h"
 #include "platform/state/continue_in.h"
@@ -104,10 +105,10 @@ void ProjectsScreen::buildChrome() {
     syncIndicator_ = deps_.syncIndicator(appBar_, [this] { send(std::make_shared<RefreshProjectsEvent>()); });
     if (syncIndicator_) barRow->addWidget(syncIndicator_);
   }
-  recentlyDeleted_ = new HomeIconButton(QStringLiteral("delete_outline"), QStringLiteral("Recently deleted"), appBar_);
-  help_ = new HomeIconButton(QStringLiteral("help_outline"), QStringLiteral("Help"), appBar_);
-  settings_ = new HomeIconButton(QStringLiteral("settings"), QStringLiteral("Open settings"), appBar_);
-  for (HomeIconButton* b : {recentlyDeleted_, help_, settings_}) barRow->addWidget(b);
+  recentlyDeleted_ = new IconButton(QStringLiteral("delete_outline"), QStringLiteral("Recently deleted"), appBar_);
+  help_ = new IconButton(QStringLiteral("help_outline"), QStringLiteral("Help"), appBar_);
+  settings_ = new IconButton(QStringLiteral("settings"), QStringLiteral("Open settings"), appBar_);
+  for (IconButton* b : {recentlyDeleted_, help_, settings_}) barRow->addWidget(b);
   connect(recentlyDeleted_, &QAbstractButton::clicked, this, [this] {
     if (deps_.push) deps_.push(QStringLiteral("/app/recently-deleted"));
   });
@@ -157,12 +158,12 @@ void ProjectsScreen::buildChrome() {
     refreshSearchRow();
     send(std::make_shared<SearchProjectsEvent>(text.toStdString()));
   });
-  filterButton_ = new HomeIconButton(QStringLiteral("filter_list"), QStringLiteral("Filter projects"), searchRow_);
+  filterButton_ = new IconButton(QStringLiteral("filter_list"), QStringLiteral("Filter projects"), searchRow_);
   filterButton_->setAccessibleDescription(QStringLiteral("Opens a menu with project status filters"));
-  sortButton_ = new HomeIconButton(QStringLiteral("sort"), QStringLiteral("Sort projects"), searchRow_);
+  sortButton_ = new IconButton(QStringLiteral("sort"), QStringLiteral("Sort projects"), searchRow_);
   sortButton_->setAccessibleDescription(QStringLiteral("Opens a menu with project sort options"));
-  newSeriesButton_ = new HomeIconButton(QStringLiteral("create_new_folder"), QStringLiteral("New series"), searchRow_);
-  for (HomeIconButton* b : {filterButton_, sortButton_, newSeriesButton_}) row->addWidget(b);
+  newSeriesButton_ = new IconButton(QStringLiteral("create_new_folder"), QStringLiteral("New series"), searchRow_);
+  for (IconButton* b : {filterButton_, sortButton_, newSeriesButton_}) row->addWidget(b);
   connect(filterButton_, &QAbstractButton::clicked, this, &ProjectsScreen::openFilterMenu);
   connect(sortButton_, &QAbstractButton::clicked, this, &ProjectsScreen::openSortMode);
   connect(newSeriesButton_, &QAbstractButton::clicked, this, &ProjectsScreen::showCreateSeriesDialog);
@@ -200,17 +201,17 @@ void ProjectsScreen::applyChromeTheme() {
   appTitle_->setFont(homeFont(theme_.textTheme.titleLarge, 700));
   setForeground(appTitle_, barFore);
   const QColor actions = theme_.appBarTheme.actionsIconColor.isValid() ? theme_.appBarTheme.actionsIconColor : barFore;
-  for (HomeIconButton* b : {recentlyDeleted_, help_, settings_}) {
+  for (IconButton* b : {recentlyDeleted_, help_, settings_}) {
     b->setTheme(theme_);
     b->setIconColor(actions);
   }
-  for (HomeIconButton* b : {filterButton_, sortButton_, newSeriesButton_}) b->setTheme(theme_);
+  for (IconButton* b : {filterButton_, sortButton_, newSeriesButton_}) b->setTheme(theme_);
   background_->setColors(theme_.scaffoldBackgroundColor, withOpacity(s.primary, 0.04));
   searchRow_->setStyleSheet(QString());
   searchRow_->setAutoFillBackground(false);
   clearAction_->setIcon(homeIcon(QStringLiteral("close"), s.onSurfaceVariant, 18));
   searchIcon_->setColor(s.onSurfaceVariant);
-  fab_->setIcon(homeIcon(QStringLiteral("edit"), s.onPrimaryContainer, 20));
+  setLabelledButtonIcon(fab_, homeIcon(QStringLiteral("edit"), s.onPrimaryContainer, 20), 20);
   fab_->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: %3; border-radius: 16px; "
                                      "padding: 0px 20px; min-height: 56px; font-weight: 600; }"
                                      "QPushButton:hover { background-color: %4; }"
@@ -295,10 +296,12 @@ QWidget* ProjectsScreen::buildEmptyView() {
   column->addSpacing(24);
   auto* begin = new QPushButton(QStringLiteral("Begin Your First Manuscript"), content);
   begin->setProperty(kButtonVariantProperty, QStringLiteral("filled"));
-  begin->setIcon(homeIcon(QStringLiteral("edit"), theme_.filledButtonTheme.foregroundColor.isValid()
-                                                       ? theme_.filledButtonTheme.foregroundColor
-                                                       : s.onPrimary,
-                          18));
+  setLabelledButtonIcon(begin,
+                        homeIcon(QStringLiteral("edit"), theme_.filledButtonTheme.foregroundColor.isValid()
+                                                             ? theme_.filledButtonTheme.foregroundColor
+                                                             : s.onPrimary,
+                                 18),
+                        18);
   begin->setMinimumHeight(48);
   begin->setAutoDefault(false);
   begin->setCursor(Qt::PointingHandCursor);

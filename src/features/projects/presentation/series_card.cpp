@@ -54,7 +54,7 @@ SeriesCard::SeriesCard(series::SeriesEntity series, int bookCount, bool isDragga
   count_->setTextFormat(Qt::PlainText);
   texts->addWidget(count_, 0, Qt::AlignLeft);
   header->addLayout(texts, 1);
-  menuButton_ = new HomeIconButton(QStringLiteral("more_vert"), QStringLiteral("Series actions"), this);
+  menuButton_ = new IconButton(QStringLiteral("more_vert"), QStringLiteral("Series actions"), this);
   menuButton_->setIconSize(20);
   connect(menuButton_, &QAbstractButton::clicked, this, &SeriesCard::openMenu);
   header->addWidget(menuButton_, 0, Qt::AlignTop);

@@ -15,10 +15,13 @@
 
 class QLabel;
 
+namespace tellwick {
+class IconButton;
+}
+
 namespace tellwick::projects {
 
 class ElidedLabel;
-class HomeIconButton;
 class IconView;
 class RuleLine;
 
@@ -70,7 +73,7 @@ class SeriesCard : public HomeCardBase {
   ElidedLabel* nameLabel() const { return name_; }
   QLabel* countLabel() const { return count_; }
   ElidedLabel* descriptionLabel() const { return description_; }
-  HomeIconButton* menuButton() const { return menuButton_; }
+  IconButton* menuButton() const { return menuButton_; }
 
  protected:
   void paintCard(QPainter& painter, const QRectF& body) override;
@@ -95,7 +98,7 @@ class SeriesCard : public HomeCardBase {
   IconView* icon_ = nullptr;
   ElidedLabel* name_ = nullptr;
   QLabel* count_ = nullptr;
-  HomeIconButton* menuButton_ = nullptr;
+  IconButton* menuButton_ = nullptr;
   ElidedLabel* description_ = nullptr;
   RuleLine* rule_ = nullptr;
   IconView* footerIcon_ = nullptr;

@@ -1,4 +1,5 @@
 #include "features/series/presentation/continuity_tracker.h"
+#include "core/widgets/button_icon.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -99,8 +100,7 @@ QPushButton* filterChip(const QString& text, const QString& icon, const ThemeDat
   chip->setFont(homeFont(theme.textTheme.labelLarge));
   chip->setMinimumHeight(32);
   if (!icon.isEmpty()) {
-    chip->setIcon(projects::homeIcon(icon, s.onSurfaceVariant, 16));
-    chip->setIconSize({16, 16});
+    setLabelledButtonIcon(chip, projects::homeIcon(icon, s.onSurfaceVariant, 16), 16);
   }
   chip->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
                                      " border-radius: 8px; padding: 0 12px; }"
@@ -237,7 +237,7 @@ class ContinuityTracker::FactTile : public QFrame {
       texts->addWidget(subtitle_);
     }
     row->addLayout(texts, 1);
-    auto* menu = new projects::HomeIconButton(QStringLiteral("more_vert"), QStringLiteral("Fact actions"), this);
+    auto* menu = new IconButton(QStringLiteral("more_vert"), QStringLiteral("Fact actions"), this);
     menu->setTheme(theme);
     row->addWidget(menu);
     entries_ = {projects::PopupMenuEntry::item(QStringLiteral("edit"), QStringLiteral("Edit"), QStringLiteral("edit")),
@@ -300,7 +300,7 @@ ContinuityTracker::ContinuityTracker(QString seriesId, std::shared_ptr<Continuit
                                         "QLineEdit:focus { border: 2px solid %3; }")
                              .arg(cssColor(s.outline), cssColor(s.onSurface), cssColor(s.primary)));
   first->addWidget(search_, 1);
-  auto* clear = new projects::HomeIconButton(QStringLiteral("close"), QStringLiteral("Clear search"), bar);
+  auto* clear = new IconButton(QStringLiteral("close"), QStringLiteral("Clear search"), bar);
   clear->setTheme(theme_);
   clear->setIconSize(18);
   clear->hide();

@@ -138,7 +138,7 @@ void SeriesBibleTab::rebuild() {
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     auto* remove =
-        new projects::HomeIconButton(QStringLiteral("remove_circle_outline"), QStringLiteral("Remove from series"), card);
+        new IconButton(QStringLiteral("remove_circle_outline"), QStringLiteral("Remove from series"), card);
     remove->setTheme(theme_);
     connect(remove, &QAbstractButton::clicked, this, [this, id = qs(c.id)] { removeShared(id); });
     row->addWidget(remove);

@@ -51,7 +51,7 @@ SeriesDetailPage::SeriesDetailPage(QString seriesId, std::shared_ptr<SeriesBloc>
       bloc_(std::move(seriesBloc)),
       continuityBloc_(std::move(continuityBloc)),
       services_(std::move(services)),
-      theme_(projects::currentHomeTheme(services_.theme)) {
+      theme_(currentAppTheme(services_.theme)) {
   const ColorScheme s = projects::resolvedScheme(theme_);
   setAutoFillBackground(false);
   auto* column = new QVBoxLayout(this);
@@ -62,7 +62,7 @@ SeriesDetailPage::SeriesDetailPage(QString seriesId, std::shared_ptr<SeriesBloc>
   auto* bar = new QHBoxLayout(appBar);
   bar->setContentsMargins(4, 4, 8, 4);
   bar->setSpacing(4);
-  auto* back = new projects::HomeIconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), appBar);
+  auto* back = new IconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), appBar);
   back->setTheme(theme_);
   back->setIconColor(s.onSurface);
   back_ = back;
@@ -76,7 +76,7 @@ SeriesDetailPage::SeriesDetailPage(QString seriesId, std::shared_ptr<SeriesBloc>
   projects::setForeground(title_, s.onSurface);
   projects::markAccessibleHeading(title_);
   bar->addWidget(title_, 1);
-  auto* help = new projects::HomeIconButton(QStringLiteral("help_outline"), QStringLiteral("Help"), appBar);
+  auto* help = new IconButton(QStringLiteral("help_outline"), QStringLiteral("Help"), appBar);
   help->setTheme(theme_);
   help_ = help;
   help_->setVisible(bool(services_.showHelp));

@@ -1,4 +1,5 @@
 #include "features/series/presentation/series_widgets.h"
+#include "core/widgets/button_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,8 +22,7 @@ QPushButton* seriesTonalButton(const QString& text, const QString& iconName, con
                                QWidget* parent) {
   const ColorScheme scheme = projects::resolvedScheme(theme);
   auto* button = new QPushButton(text, parent);
-  button->setIcon(projects::homeIcon(iconName, scheme.onSecondaryContainer, 18));
-  button->setIconSize({18, 18});
+  setLabelledButtonIcon(button, projects::homeIcon(iconName, scheme.onSecondaryContainer, 18), 18);
   button->setFont(homeFont(theme.textTheme.labelLarge, 500));
   button->setMinimumHeight(40);
   button->setCursor(Qt::PointingHandCursor);

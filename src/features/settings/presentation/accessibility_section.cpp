@@ -115,7 +115,7 @@ class DyslexiaPreviewBox : public QWidget {
     if (tint_) {
       fill = a11yArgb(*tint_);
     } else {
-      fill = projects::resolvedScheme(projects::currentHomeTheme()).surfaceContainerHighest;
+      fill = projects::resolvedScheme(currentAppTheme()).surfaceContainerHighest;
       fill.setAlphaF(0.5);
     }
     painter.setBrush(fill);

@@ -1,4 +1,5 @@
 #include "features/settings/presentation/account_section.h"
+#include "core/theme/color_style.h"
 
 #include "core/utils/app_snack_bar.h"
 #include "features/auth/bloc/auth_bloc.h"
@@ -173,7 +174,7 @@ void AccountSection::confirmDeleteAccount() {
   connect(dialog->addTextButton(QStringLiteral("Cancel")), &QPushButton::clicked, dialog, &QDialog::reject);
   QPushButton* remove = dialog->addFilledButton(QStringLiteral("Delete Account"));
   const QColor error = QApplication::palette().color(QPalette::BrightText);
-  remove->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; }").arg(error.name()));
+  remove->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; }").arg(cssColor(error)));
   std::shared_ptr<auth::AuthBloc> bloc = deps_.authBloc;
   connect(remove, &QPushButton::clicked, dialog, [dialog, bloc] {
     dialog->accept();

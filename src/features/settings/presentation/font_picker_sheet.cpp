@@ -1,5 +1,6 @@
 #include "features/settings/presentation/font_picker_sheet.h"
 #include "core/theme/color_style.h"
+#include "core/theme/current_theme.h"
 
 #include "core/widgets/horizontal_scroll_hint.h"
 #include "features/settings/presentation/font_preview_tile.h"
@@ -19,26 +20,6 @@
 namespace tellwick {
 
 namespace {
-
-constexpr int kPanelRadius = 16;
-
-// The panel paints the sheet's surface with rounded top corners.
-class SheetPanel : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    const QRectF r = rect();
-    path.addRoundedRect(r.adjusted(0, 0, 0, kPanelRadius), kPanelRadius, kPanelRadius);
-    painter.fillPath(path, palette().color(QPalette::Base));
-  }
-  // A press inside the sheet never reaches the scrim behind it.
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-};
 
 class SheetDragHandle : public QWidget {
  public:
@@ -84,12 +65,12 @@ std::vector<AppFont> fontsInPicker(const std::vector<AppFont>& extra, std::optio
 FontPickerSheet::FontPickerSheet(QWidget* context, QString currentFamily,
                                  std::function<void(const QString&)> onSelected, const QString& title,
                                  std::vector<AppFont> extraFonts)
-    : QWidget(context->window()),
+    : ModalLayer(context, nullptr, Placement::bottom, currentAppTheme()),
       current_(std::move(currentFamily)),
       onSelected_(std::move(onSelected)),
       extra_(std::move(extraFonts)) {
-  setFocusPolicy(Qt::StrongFocus);
-  panel_ = new SheetPanel(this);
+  setObjectName(QStringLiteral("fontPickerSheet"));
+  panel_ = new QWidget;
   auto* layout = new QVBoxLayout(panel_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -166,8 +147,9 @@ FontPickerSheet::FontPickerSheet(QWidget* context, QString currentFamily,
   layout->addWidget(scroll_, 1);
 
   rebuildRows();
-  parentWidget()->installEventFilter(this);
-  place();
+  setContent(panel_);
+  setSheetSize(kMaxWidth, heightFraction_);
+  connect(this, &ModalLayer::finished, this, &FontPickerSheet::closed);
 }
 
 QList<QAbstractButton*> FontPickerSheet::chips() const { return chipGroup_->buttons(); }
@@ -187,7 +169,7 @@ void FontPickerSheet::rebuildRows() {
     rows_ << row;
     const QString family = font.family;
     connect(row, &QAbstractButton::clicked, this, [this, family] {
-      if (closing_) return;
+      if (isFinished()) return;
       auto onSelected = onSelected_;
       dismiss();
       if (onSelected) onSelected(family);
@@ -197,29 +179,11 @@ void FontPickerSheet::rebuildRows() {
 
 void FontPickerSheet::setHeightFraction(double fraction) {
   heightFraction_ = qBound(kMinHeight, fraction, kMaxHeight);
-  place();
-}
-
-void FontPickerSheet::place() {
-  const QWidget* window = parentWidget();
-  setGeometry(window->rect());
-  const int width = qMin(kMaxWidth, window->width());
-  const int height = qRound(window->height() * heightFraction_);
-  panel_->setGeometry((window->width() - width) / 2, window->height() - height, width, height);
-}
-
-void FontPickerSheet::dismiss() {
-  if (closing_) return;
-  closing_ = true;
-  hide();
-  emit closed();
-  deleteLater();
+  setSheetSize(kMaxWidth, heightFraction_);
 }
 
 bool FontPickerSheet::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) {
-    place();
-  } else if (watched == handle_) {
+  if (watched == handle_) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
         dragging_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
@@ -241,33 +205,14 @@ bool FontPickerSheet::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
   }
-  return QWidget::eventFilter(watched, event);
-}
-
-void FontPickerSheet::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), QColor(0, 0, 0, 0x52));
-}
-
-void FontPickerSheet::mousePressEvent(QMouseEvent* event) {
-  // Only presses on the scrim arrive here; the panel takes its own.
-  if (!panel_->geometry().contains(event->position().toPoint())) dismiss();
-}
-
-void FontPickerSheet::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    dismiss();
-    return;
-  }
-  QWidget::keyPressEvent(event);
+  return ModalLayer::eventFilter(watched, event);
 }
 
 FontPickerSheet* showFontPickerSheet(QWidget* context, const QString& currentFamily,
                                      std::function<void(const QString&)> onSelected, const QString& title,
                                      std::vector<AppFont> extraFonts) {
   auto* sheet = new FontPickerSheet(context, currentFamily, std::move(onSelected), title, std::move(extraFonts));
-  sheet->show();
-  sheet->raise();
+  sheet->open();
   if (!sheet->chips().isEmpty()) sheet->chips().constFirst()->setFocus();
   return sheet;
 }

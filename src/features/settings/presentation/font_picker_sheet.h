@@ -2,10 +2,11 @@
 
 // A bottom sheet for choosing a font family: a title, filter chips by
 // category ("All" first; "Custom" only when imported fonts are offered), and
-// one preview row per font. The sheet lies over its window behind a scrim; a
-// press on the scrim or Escape closes it, and so does choosing a row. Its
+// one preview row per font. The sheet lies in the window's modal layer; a
+// press on the backdrop or Escape closes it, and so does choosing a row. Its
 // handle drags its height between 40 % and 95 % of the window (70 % at start).
 
+#include "core/widgets/modal_layer.h"
 #include "features/settings/domain/app_font.h"
 
 #include <QList>
@@ -29,7 +30,7 @@ std::vector<std::optional<FontCategory>> fontPickerChips(bool hasExtraFonts);
 // builtInFonts() followed by `extra`, kept to `category` unless it is "All".
 std::vector<AppFont> fontsInPicker(const std::vector<AppFont>& extra, std::optional<FontCategory> category);
 
-class FontPickerSheet : public QWidget {
+class FontPickerSheet : public ModalLayer {
   Q_OBJECT
 
  public:
@@ -43,7 +44,6 @@ class FontPickerSheet : public QWidget {
                   const QString& title, std::vector<AppFont> extraFonts);
 
   QLabel* titleLabel() const { return title_; }
-  QWidget* panel() const { return panel_; }
   QWidget* dragHandle() const { return handle_; }
   QList<QAbstractButton*> chips() const;
   QList<FontPreviewTile*> rows() const { return rows_; }
@@ -52,28 +52,23 @@ class FontPickerSheet : public QWidget {
   void setHeightFraction(double fraction);
 
   // Hides the sheet and deletes it later; emits closed once.
-  void dismiss();
+  void dismiss() { ModalLayer::dismiss(); }
 
  signals:
   void closed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void select(std::optional<FontCategory> category);
   void rebuildRows();
-  void place();
 
   QString current_;
   std::function<void(const QString&)> onSelected_;
   std::vector<AppFont> extra_;
   std::optional<FontCategory> category_;
   double heightFraction_ = kInitialHeight;
-  bool closing_ = false;
   bool dragging_ = false;
 
   QWidget* panel_ = nullptr;

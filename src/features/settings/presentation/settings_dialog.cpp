@@ -9,7 +9,7 @@
 namespace tellwick::settings {
 
 SettingsDialog::SettingsDialog(const QString& title, QWidget* parent)
-    : projects::HomeDialog(projects::currentHomeTheme(), parent) {
+    : projects::HomeDialog(currentAppTheme(), parent) {
   setTitle(title);
   setObjectName(QStringLiteral("settingsDialog"));
   setMinimumWidth(400);

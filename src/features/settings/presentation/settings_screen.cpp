@@ -49,12 +49,12 @@ SettingsScreen::SettingsScreen(SettingsScreenDeps deps, QWidget* parent) : QWidg
   auto* bar = new QHBoxLayout(appBar_);
   bar->setContentsMargins(8, 0, 8, 0);
   bar->setSpacing(4);
-  back_ = new projects::HomeIconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), appBar_);
+  back_ = new IconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), appBar_);
   title_ = new QLabel(appBar_);
   projects::markAccessibleHeading(title_);
   title_->setTextFormat(Qt::PlainText);
   title_->setText(QStringLiteral("Settings"));
-  help_ = new projects::HomeIconButton(QStringLiteral("help_outline"), QStringLiteral("Help"), appBar_);
+  help_ = new IconButton(QStringLiteral("help_outline"), QStringLiteral("Help"), appBar_);
   bar->addWidget(back_);
   bar->addSpacing(8);
   bar->addWidget(title_);
@@ -177,7 +177,7 @@ QStringList SettingsScreen::headerTitles() const {
 QWidget* SettingsScreen::section(const QString& header) const { return sections_.value(header); }
 
 void SettingsScreen::refreshTheme() {
-  const ThemeData theme = projects::currentHomeTheme();
+  const ThemeData theme = currentAppTheme();
   back_->setTheme(theme);
   help_->setTheme(theme);
   title_->setFont(projects::homeFont(theme.appBarTheme.titleTextStyle));

@@ -36,9 +36,7 @@ class AuthService;
 namespace tutorials {
 class TutorialCubit;
 }
-namespace projects {
-class HomeIconButton;
-}
+class IconButton;
 }  // namespace tellwick
 
 namespace tellwick::settings {
@@ -88,8 +86,8 @@ class SettingsScreen : public QWidget {
   // The visible section headers, top to bottom.
   QStringList headerTitles() const;
   QScrollArea* scrollArea() const { return scroll_; }
-  projects::HomeIconButton* backButton() const { return back_; }
-  projects::HomeIconButton* helpButton() const { return help_; }
+  IconButton* backButton() const { return back_; }
+  IconButton* helpButton() const { return help_; }
   // The section under a header ("Accessibility"), null when absent.
   QWidget* section(const QString& header) const;
 
@@ -104,8 +102,8 @@ class SettingsScreen : public QWidget {
   SettingsScreenDeps deps_;
   QWidget* appBar_ = nullptr;
   QLabel* title_ = nullptr;
-  projects::HomeIconButton* back_ = nullptr;
-  projects::HomeIconButton* help_ = nullptr;
+  IconButton* back_ = nullptr;
+  IconButton* help_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* list_ = nullptr;
   QWidget* developer_ = nullptr;

@@ -1,4 +1,5 @@
 #include "features/settings/presentation/settings_widgets.h"
+#include "core/widgets/button_icon.h"
 
 #include "features/projects/presentation/home_style.h"
 #include "platform/fonts/icon_font.h"
@@ -23,7 +24,6 @@ namespace tellwick::settings {
 
 namespace {
 
-constexpr int kSettingsSheetRadius = 16;
 constexpr int kSettingsSheetMaxWidth = 640;
 
 QColor settingsAlpha(QColor c, int alpha) {
@@ -89,7 +89,7 @@ QPushButton* settingsOutlinedButton(const QString& icon, const QString& text, QW
   button->setProperty("variant", QStringLiteral("outlined"));
   button->setAccessibleName(text);
   button->setCursor(Qt::PointingHandCursor);
-  button->setIcon(projects::homeIcon(icon, button->palette().color(QPalette::Highlight), 18));
+  setLabelledButtonIcon(button, projects::homeIcon(icon, button->palette().color(QPalette::Highlight), 18), 18);
   return button;
 }
 
@@ -345,7 +345,7 @@ SettingsNoticeCard::SettingsNoticeCard(const QString& icon, const QString& title
 void SettingsNoticeCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const ThemeData theme = projects::currentHomeTheme();
+  const ThemeData theme = currentAppTheme();
   const ColorScheme scheme = projects::resolvedScheme(theme);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()).adjusted(16, 8, -16, -8), 12, 12);
@@ -354,33 +354,14 @@ void SettingsNoticeCard::paintEvent(QPaintEvent*) {
 
 // ---- SettingsSheet ----
 
-namespace {
-
-class SettingsSheetPanel : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, kSettingsSheetRadius), kSettingsSheetRadius, kSettingsSheetRadius);
-    painter.fillPath(path, palette().color(QPalette::Base));
-  }
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-};
-
-}  // namespace
-
-SettingsSheet::SettingsSheet(QWidget* context, const QString& title) : QWidget(context->window()) {
+SettingsSheet::SettingsSheet(QWidget* context, const QString& title)
+    : ModalLayer(context, nullptr, Placement::bottom, currentAppTheme()) {
   setObjectName(QStringLiteral("settingsSheet"));
-  setFocusPolicy(Qt::StrongFocus);
-  panel_ = new SettingsSheetPanel(this);
-  auto* layout = new QVBoxLayout(panel_);
+  auto* card = new QWidget;
+  auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(0, 16, 0, 16);
   layout->setSpacing(0);
-  title_ = new QLabel(panel_);
+  title_ = new QLabel(card);
   projects::markAccessibleHeading(title_);
   title_->setTextFormat(Qt::PlainText);
   title_->setText(title);
@@ -394,7 +375,7 @@ SettingsSheet::SettingsSheet(QWidget* context, const QString& title) : QWidget(c
   rows_ = new QVBoxLayout(body);
   rows_->setContentsMargins(0, 0, 0, 0);
   rows_->setSpacing(0);
-  auto* scroll = new QScrollArea(panel_);
+  auto* scroll = new QScrollArea(card);
   scroll->setWidget(body);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -403,7 +384,9 @@ SettingsSheet::SettingsSheet(QWidget* context, const QString& title) : QWidget(c
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   layout->addWidget(scroll);
   setAccessibleName(title);
-  parentWidget()->installEventFilter(this);
+  setContent(card);
+  setSheetSize(kSettingsSheetMaxWidth, 0, 0.9);
+  connect(this, &ModalLayer::finished, this, &SettingsSheet::closed);
 }
 
 void SettingsSheet::addNote(const QString& text) {
@@ -434,7 +417,7 @@ SettingsTile* SettingsSheet::addChoice(const QString& title, bool checked, std::
   row->setCheckable(true);
   row->setChecked(checked);
   connect(row, &QAbstractButton::clicked, this, [this, onTap = std::move(onTap)] {
-    if (closing_) return;
+    if (isFinished()) return;
     onTap();
     dismiss();
   });
@@ -444,50 +427,7 @@ SettingsTile* SettingsSheet::addChoice(const QString& title, bool checked, std::
 
 void SettingsSheet::showSheet() {
   rows_->addStretch();
-  place();
-  show();
-  raise();
-  setFocus();
-}
-
-void SettingsSheet::dismiss() {
-  if (closing_) return;
-  closing_ = true;
-  hide();
-  emit closed();
-  deleteLater();
-}
-
-void SettingsSheet::place() {
-  QWidget* host = parentWidget();
-  setGeometry(host->rect());
-  const int width = qMin(kSettingsSheetMaxWidth, host->width());
-  const int wanted = panel_->sizeHint().height() + 40;
-  const int height = qMin(wanted, int(host->height() * 0.9));
-  panel_->setGeometry((host->width() - width) / 2, host->height() - height, width, height);
-}
-
-bool SettingsSheet::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) place();
-  return QWidget::eventFilter(watched, event);
-}
-
-void SettingsSheet::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), QColor(0, 0, 0, 0x8A));
-}
-
-void SettingsSheet::mousePressEvent(QMouseEvent* event) {
-  event->accept();
-  dismiss();
-}
-
-void SettingsSheet::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    dismiss();
-    return;
-  }
-  QWidget::keyPressEvent(event);
+  open();
 }
 
 SettingsSheet* openSettingsSheet(const QWidget* context) {

@@ -6,6 +6,8 @@
 // from a list. They draw from the application palette, so a theme change
 // repaints them.
 
+#include "core/widgets/modal_layer.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QPointer>
@@ -155,17 +157,16 @@ class SettingsNoticeCard : public QWidget {
   QPushButton* action_ = nullptr;
 };
 
-// A sheet that rises from the bottom of the window over a scrim: a bold
-// title, an optional note, then rows. A press on the scrim or Escape closes
-// it; so does `dismiss`. It deletes itself once closed.
-class SettingsSheet : public QWidget {
+// A sheet that rises from the bottom of the window in the window's modal
+// layer: a bold title, an optional note, then rows. A press on the backdrop
+// or Escape closes it; so does `dismiss`. It deletes itself once closed.
+class SettingsSheet : public ModalLayer {
   Q_OBJECT
 
  public:
   SettingsSheet(QWidget* context, const QString& title);
 
   QLabel* titleLabel() const { return title_; }
-  QWidget* panel() const { return panel_; }
   void addNote(const QString& text);
   // Any view: a row, a wrap of swatches. Takes ownership.
   void addContent(QWidget* view);
@@ -174,24 +175,14 @@ class SettingsSheet : public QWidget {
   SettingsTile* addChoice(const QString& title, bool checked, std::function<void()> onTap,
                           const QString& subtitle = {});
   void showSheet();
-  void dismiss();
+  void dismiss() { ModalLayer::dismiss(); }
 
  signals:
   void closed();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
-  void place();
-
-  QWidget* panel_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
   QLabel* title_ = nullptr;
-  bool closing_ = false;
 };
 
 // The sheet open over `context`'s window, if any (tests).

@@ -1,4 +1,5 @@
 #include "features/projects/presentation/shell/dialog_parts.h"
+#include "core/widgets/button_icon.h"
 #include "core/theme/color_style.h"
 
 #include "core/theme/apply_theme.h"
@@ -41,14 +42,14 @@ QVBoxLayout* dialogColumn(QWidget* dialog) {
 QLabel* dialogTitle(const QString& title, const ThemeData& theme, QWidget* parent) {
   auto* label = new QLabel(title, parent);
   label->setWordWrap(true);
-  styleLabel(label, theme.textTheme.headlineSmall, schemeOf(theme).onSurface);
+  styleLabel(label, theme.textTheme.headlineSmall, resolvedScheme(theme).onSurface);
   label->setAccessibleName(title);
   return label;
 }
 
 void styleLabel(QLabel* label, const TextStyle& style, const QColor& color, int weight) {
   label->setTextFormat(Qt::PlainText);
-  label->setFont(styleFont(style, weight));
+  label->setFont(homeFont(style, weight));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
@@ -83,7 +84,7 @@ QPushButton* dialogButton(const QString& text, ButtonLook look, const ThemeData&
   auto* button = new QPushButton(text, parent);
   button->setCursor(Qt::PointingHandCursor);
   button->setMinimumHeight(40);
-  const ColorScheme s = schemeOf(theme);
+  const ColorScheme s = resolvedScheme(theme);
   const bool filled = look == ButtonLook::filled || look == ButtonLook::filledError;
   button->setProperty(kButtonVariantProperty, filled ? "filled" : "text");
   QColor iconColor = filled ? theme.filledButtonTheme.foregroundColor : theme.textButtonTheme.foregroundColor;
@@ -98,8 +99,8 @@ QPushButton* dialogButton(const QString& text, ButtonLook look, const ThemeData&
                               .arg(cssColor(s.error), cssColor(s.onError), cssColor(hover)));
   }
   if (iconName) {
-    button->setIcon(QIcon(iconPixmap(NavIcon{iconName}, 18, iconColor.isValid() ? iconColor : s.primary, 2.0)));
-    button->setIconSize(QSize(18, 18));
+    setLabelledButtonIcon(button, QIcon(iconPixmap(NavIcon{iconName}, 18, iconColor.isValid() ? iconColor : s.primary, 2.0)),
+                          18);
   }
   return button;
 }

@@ -24,7 +24,7 @@ class NotificationDragHandle : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor grip = schemeOf(theme_).onSurfaceVariant;
+    QColor grip = resolvedScheme(theme_).onSurfaceVariant;
     grip.setAlphaF(0.4);
     painter.setPen(Qt::NoPen);
     painter.setBrush(grip);
@@ -36,7 +36,7 @@ class NotificationDragHandle : public QWidget {
 };
 
 QWidget* emptyList(const ThemeData& theme) {
-  const ColorScheme s = schemeOf(theme);
+  const ColorScheme s = resolvedScheme(theme);
   auto* empty = new QWidget;
   empty->setObjectName(QStringLiteral("notificationsEmpty"));
   auto* column = new QVBoxLayout(empty);
@@ -68,7 +68,7 @@ QPointer<ModalOverlay> showNotificationPanel(QWidget* context, const ThemeData& 
   column->setSpacing(0);
   column->addWidget(new NotificationDragHandle(theme, sheet));
   auto* title = new QLabel(QStringLiteral("Notifications"), sheet);
-  styleLabel(title, theme.textTheme.titleMedium, schemeOf(theme).onSurface);
+  styleLabel(title, theme.textTheme.titleMedium, resolvedScheme(theme).onSurface);
   title->setContentsMargins(24, 0, 24, 8);
   column->addWidget(title);
 

@@ -49,7 +49,7 @@ class ProjectBottomNavigation::Item : public QAbstractButton {
  protected:
   void nextCheckState() override {}
   void paintEvent(QPaintEvent*) override {
-    const ColorScheme s = schemeOf(theme_);
+    const ColorScheme s = resolvedScheme(theme_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool current = isChecked();
@@ -70,7 +70,7 @@ class ProjectBottomNavigation::Item : public QAbstractButton {
     }
     paintNavIcon(painter, QRectF(pill.center().x() - 12, pill.center().y() - 12, 24, 24), icon_,
                  current ? s.onSecondaryContainer : s.onSurfaceVariant);
-    const QFont font = styleFont(theme_.textTheme.labelMedium, current ? 600 : 500);
+    const QFont font = homeFont(theme_.textTheme.labelMedium, current ? 600 : 500);
     painter.setFont(font);
     painter.setPen(current ? s.onSurface : s.onSurfaceVariant);
     painter.drawText(QRectF(2, pill.bottom() + 4, width() - 4, 18), Qt::AlignHCenter | Qt::AlignTop,
@@ -119,7 +119,7 @@ void ProjectBottomNavigation::setTheme(const ThemeData& theme) {
 
 void ProjectBottomNavigation::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), schemeOf(theme_).surfaceContainer);
+  painter.fillRect(rect(), resolvedScheme(theme_).surfaceContainer);
 }
 
 // A compact chip for one destination of the open group.
@@ -139,14 +139,14 @@ class SubDestinationRow::Chip : public QAbstractButton {
   }
   ProjectDestination destination() const { return destination_; }
   QSize sizeHint() const override {
-    const QFontMetrics metrics(styleFont(theme_.textTheme.labelLarge, 600));
+    const QFontMetrics metrics(homeFont(theme_.textTheme.labelLarge, 600));
     return {8 + 18 + 8 + metrics.horizontalAdvance(text()) + 12, kChipHeight};
   }
 
  protected:
   void nextCheckState() override {}
   void paintEvent(QPaintEvent*) override {
-    const ColorScheme s = schemeOf(theme_);
+    const ColorScheme s = resolvedScheme(theme_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool selected = isChecked();
@@ -166,7 +166,7 @@ class SubDestinationRow::Chip : public QAbstractButton {
       painter.drawRoundedRect(chip.adjusted(1, 1, -1, -1), 8, 8);
     }
     paintNavIcon(painter, QRectF(chip.left() + 8, chip.center().y() - 9, 18, 18), destinationIcon(destination_), fg);
-    painter.setFont(styleFont(theme_.textTheme.labelLarge, selected ? 600 : 400));
+    painter.setFont(homeFont(theme_.textTheme.labelLarge, selected ? 600 : 400));
     painter.setPen(fg);
     painter.drawText(QRectF(chip.left() + 34, chip.top(), chip.width() - 42, chip.height()),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
@@ -217,7 +217,7 @@ void SubDestinationRow::setGroup(const std::optional<NavGroup>& group, ProjectDe
 void SubDestinationRow::rebuild(ProjectDestination selected) {
   chips_.clear();
   if (strip_) strip_->deleteLater();
-  const ColorScheme s = schemeOf(theme_);
+  const ColorScheme s = resolvedScheme(theme_);
   auto* content = new QWidget;
   content->setAutoFillBackground(false);
   auto* row = new QHBoxLayout(content);
@@ -257,7 +257,7 @@ void SubDestinationRow::resizeEvent(QResizeEvent*) {
 }
 
 void SubDestinationRow::paintEvent(QPaintEvent*) {
-  const ColorScheme s = schemeOf(theme_);
+  const ColorScheme s = resolvedScheme(theme_);
   QPainter painter(this);
   painter.fillRect(rect(), s.surfaceContainerLow);
   paintHairline(painter, QLineF(0, 0, width(), 0), s.outlineVariant);

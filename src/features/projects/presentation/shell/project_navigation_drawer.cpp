@@ -25,7 +25,7 @@ class DrawerDivider : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(QRectF(28, 8, width() - 56, 1), schemeOf(theme_).outlineVariant);
+    painter.fillRect(QRectF(28, 8, width() - 56, 1), resolvedScheme(theme_).outlineVariant);
   }
 
  private:
@@ -56,7 +56,7 @@ class ProjectNavigationDrawer::Entry : public QAbstractButton {
  protected:
   void nextCheckState() override {}
   void paintEvent(QPaintEvent*) override {
-    const ColorScheme s = schemeOf(theme_);
+    const ColorScheme s = resolvedScheme(theme_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF pill = QRectF(rect()).adjusted(kEntryInset, 0, -kEntryInset, 0);
@@ -80,7 +80,7 @@ class ProjectNavigationDrawer::Entry : public QAbstractButton {
     paintNavIcon(painter, QRectF(pill.left() + 16, pill.center().y() - 12, 24, 24), icon_, fg);
     const double textLeft = pill.left() + 16 + 24 + 12;
     const double textWidth = std::max(0.0, pill.right() - 16 - textLeft);
-    const QFont labelFont = styleFont(theme_.textTheme.labelLarge);
+    const QFont labelFont = homeFont(theme_.textTheme.labelLarge);
     painter.setFont(labelFont);
     painter.setPen(selected ? s.onSecondaryContainer : s.onSurface);
     if (subtitle_.isEmpty()) {
@@ -91,7 +91,7 @@ class ProjectNavigationDrawer::Entry : public QAbstractButton {
     }
     painter.drawText(QRectF(textLeft, pill.top() + 10, textWidth, 22), Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(labelFont).elidedText(text(), Qt::ElideRight, static_cast<int>(textWidth)));
-    const QFont subFont = styleFont(theme_.textTheme.bodySmall);
+    const QFont subFont = homeFont(theme_.textTheme.bodySmall);
     painter.setFont(subFont);
     painter.setPen(s.onSurfaceVariant);
     painter.drawText(QRectF(textLeft, pill.top() + 32, textWidth, 20), Qt::AlignVCenter | Qt::AlignLeft,
@@ -108,7 +108,7 @@ ProjectNavigationDrawer::ProjectNavigationDrawer(DrawerOptions options, const Th
     : QWidget(parent), options_(std::move(options)), theme_(theme) {
   setObjectName(QStringLiteral("projectNavigationDrawer"));
   setAccessibleName(QStringLiteral("Project navigation"));
-  const ColorScheme s = schemeOf(theme_);
+  const ColorScheme s = resolvedScheme(theme_);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);

@@ -20,10 +20,12 @@
 #include "platform/prefs/preference_store.h"
 #include "platform/router/router.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,7 +46,7 @@ class VerticalDivider : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), schemeOf(theme_).outlineVariant);
+    painter.fillRect(rect(), resolvedScheme(theme_).outlineVariant);
   }
 
  private:
@@ -60,7 +62,7 @@ ProjectShellScreen::ProjectShellScreen(const QString& projectId, QWidget* page, 
     : QWidget(parent),
       projectId_(projectId),
       services_(std::move(services)),
-      theme_(currentShellTheme(services_.theme)),
+      theme_(currentAppTheme(services_.theme)),
       scope_(projectId),
       page_(page) {
   setObjectName(QStringLiteral("projectShellScreen"));
@@ -71,7 +73,7 @@ ProjectShellScreen::ProjectShellScreen(const QString& projectId, QWidget* page, 
   topBar_->setFeedbackAvailable(static_cast<bool>(services_.showFeedbackSheet));
   tabs_ = new WorkspaceTabBar(projectId_, theme_, this);
   sidebar_ = new ProjectSidebar(services_.preferences, theme_, this);
-  auto* help = new ShellIconButton(NavIcon{"help_outline"}, QStringLiteral("Help"), theme_);
+  auto* help = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_);
   help->setObjectName(QStringLiteral("shellHelpButton"));
   connect(help, &QAbstractButton::clicked, this, &ProjectShellScreen::openHelp);
   help->setVisible(static_cast<bool>(services_.showTutorial));
@@ -142,6 +144,38 @@ ProjectShellScreen::ProjectShellScreen(const QString& projectId, QWidget* page, 
     } catch (...) {
     }
   });
+}
+
+QList<QWidget*> ProjectShellScreen::tabStops() const {
+  QList<QWidget*> stops;
+  const QWidget* top = window();
+  const auto takesTab = [top](QWidget* w) {
+    return w->isEnabled() && w->isVisibleTo(top) && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus) &&
+           w->width() > 0 && w->height() > 0;
+  };
+  for (QWidget* section : std::initializer_list<QWidget*>{sidebar_, topBar_, tabs_, page_, subRow_, bottomNav_}) {
+    if (!section || !section->isVisibleTo(top)) continue;
+    if (takesTab(section)) stops.append(section);
+    // Within a section the window's focus chain holds (it is a ring).
+    for (QWidget* w = section->nextInFocusChain(); w && w != section; w = w->nextInFocusChain()) {
+      if (section->isAncestorOf(w) && takesTab(w)) stops.append(w);
+    }
+  }
+  return stops;
+}
+
+bool ProjectShellScreen::focusNextPrevChild(bool next) {
+  const QList<QWidget*> stops = tabStops();
+  const qsizetype at = stops.indexOf(QApplication::focusWidget());
+  if (stops.isEmpty() || at < 0) return QWidget::focusNextPrevChild(next);
+  const qsizetype to = (at + (next ? 1 : stops.size() - 1)) % stops.size();
+  QWidget* target = stops.at(to);
+  target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  // A stop inside a scrolled list comes into view, as QScrollArea does for its own Tab.
+  for (QWidget* w = target->parentWidget(); w && w != this; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(target);
+  }
+  return true;
 }
 
 ProjectShellScreen::~ProjectShellScreen() {
@@ -360,7 +394,7 @@ void ProjectShellScreen::push(const QString& location) {
 void ProjectShellScreen::handleSystemBack() { go(kHome); }
 
 void ProjectShellScreen::refreshTheme() {
-  const ThemeData next = currentShellTheme(services_.theme);
+  const ThemeData next = currentAppTheme(services_.theme);
   if (next == theme_) return;
   theme_ = next;
   topBar_->setTheme(theme_);
@@ -368,6 +402,7 @@ void ProjectShellScreen::refreshTheme() {
   sidebar_->setTheme(theme_);
   subRow_->setTheme(theme_);
   bottomNav_->setTheme(theme_);
+  for (IconButton* button : sidebar_->findChildren<IconButton*>()) button->setTheme(theme_);
   update();
 }
 
@@ -402,7 +437,7 @@ void ProjectShellScreen::mousePressEvent(QMouseEvent* event) {
 void ProjectShellScreen::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), theme_.scaffoldBackgroundColor.isValid() ? theme_.scaffoldBackgroundColor
-                                                                    : schemeOf(theme_).surface);
+                                                                    : resolvedScheme(theme_).surface);
 }
 
 }  // namespace tellwick::projects

@@ -73,8 +73,12 @@ class ProjectShellScreen : public QWidget {
   void openGameSystemPicker();
   void showNotificationPanel();
   void openHelp();
+  // The stops Tab visits, in reading order: the sidebar, the top bar, the
+  // tab bar, the page, then the narrow layouts' rows below it.
+  QList<QWidget*> tabStops() const;
 
  protected:
+  bool focusNextPrevChild(bool next) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

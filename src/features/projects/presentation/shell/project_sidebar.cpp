@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -74,7 +75,7 @@ class NavItemBase : public QAbstractButton {
 
   // Fills `shape` with the selection colours and returns the content colour.
   QColor paintShape(QPainter& painter, const QRectF& shape, double radius) {
-    const ColorScheme s = schemeOf(theme_);
+    const ColorScheme s = resolvedScheme(theme_);
     const QColor muted = s.onSurfaceVariant;
     const QColor background = sidebarBlend(QColor(Qt::transparent), s.secondaryContainer, selectedAmount_);
     const QColor foreground = sidebarBlend(muted, s.onSecondaryContainer, selectedAmount_);
@@ -128,7 +129,7 @@ class ProjectSidebar::ExtendedNavItem : public NavItemBase {
     const QRectF shape = rect();
     const QColor fg = paintShape(painter, shape, std::min(28.0, shape.height() / 2));
     paintNavIcon(painter, QRectF(16, (height() - 20) / 2.0, 20, 20), destinationIcon(destination()), fg);
-    const QFont font = styleFont(theme().textTheme.labelLarge);
+    const QFont font = homeFont(theme().textTheme.labelLarge);
     painter.setFont(font);
     painter.setPen(fg);
     const QRectF text(48, 0, std::max(0, width() - 48 - 16), height());
@@ -155,7 +156,7 @@ class ProjectSidebar::NarrowNavItem : public NavItemBase {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile(8, 2, 72, 52);
     const QColor fg = paintShape(painter, tile, 16);
-    QFont font = styleFont(theme().textTheme.labelSmall);
+    QFont font = homeFont(theme().textTheme.labelSmall);
     font.setPixelSize(10);
     const QFontMetrics metrics(font);
     const double content = 22 + 2 + metrics.height();
@@ -196,7 +197,7 @@ class ProjectSidebar::SectionHeader : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const ColorScheme s = schemeOf(theme_);
+    const ColorScheme s = resolvedScheme(theme_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = QRectF(rect()).adjusted(0, 4, 0, -4);
@@ -210,7 +211,7 @@ class ProjectSidebar::SectionHeader : public QAbstractButton {
       painter.setBrush(Qt::NoBrush);
       painter.drawRoundedRect(shape.adjusted(1, 1, -1, -1), 4, 4);
     }
-    QFont font = styleFont(theme_.textTheme.labelSmall, 600);
+    QFont font = homeFont(theme_.textTheme.labelSmall, 600);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     painter.setFont(font);
     painter.setPen(s.onSurfaceVariant);
@@ -296,10 +297,55 @@ class GroupDivider : public QWidget {
     QPainter painter(this);
     painter.fillRect(QRectF(16, 4, width() - 32, 1), theme_.dividerTheme.color.isValid()
                                                          ? theme_.dividerTheme.color
-                                                         : schemeOf(theme_).outlineVariant);
+                                                         : resolvedScheme(theme_).outlineVariant);
   }
 
  private:
+  const ThemeData& theme_;
+};
+
+// Fades the list's bottom edge into the sidebar's surface while more of the
+// list lies below it, so a cut-off row above the help button reads as "more
+// below" rather than as clipped.
+class SidebarListFade : public QWidget {
+ public:
+  SidebarListFade(QScrollArea* area, const ThemeData& theme, QWidget* parent)
+      : QWidget(parent), area_(area), theme_(theme) {
+    setObjectName(QStringLiteral("sidebarListFade"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QScrollBar* bar = area->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { follow(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { follow(); });
+    area->installEventFilter(this);
+    follow();
+  }
+
+  void follow() {
+    const QRect r = area_->geometry();
+    setGeometry(r.left(), r.bottom() + 1 - kFadeHeight, r.width(), kFadeHeight);
+    const QScrollBar* bar = area_->verticalScrollBar();
+    setVisible(bar->value() < bar->maximum());
+    raise();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move) follow();
+    return false;
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QColor surface = resolvedScheme(theme_).surface;
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, withAlpha(surface, 0));
+    gradient.setColorAt(1, surface);
+    painter.fillRect(rect(), gradient);
+  }
+
+ private:
+  static constexpr int kFadeHeight = 32;
+  QScrollArea* area_;
   const ThemeData& theme_;
 };
 
@@ -314,6 +360,9 @@ ProjectSidebar::ProjectSidebar(std::shared_ptr<PreferenceStore> preferences, con
   column->setSpacing(0);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
+  // Not a Tab stop of its own (it would show no mark): its items are, and
+  // Tab scrolls each into view.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
@@ -322,6 +371,7 @@ ProjectSidebar::ProjectSidebar(std::shared_ptr<PreferenceStore> preferences, con
   trailingSlot_ = new QVBoxLayout;
   trailingSlot_->setContentsMargins(0, 8, 0, 0);
   column->addLayout(trailingSlot_);
+  new SidebarListFade(scroll_, theme_, this);
   setFixedWidth(kNarrowWidth);
   collapse_.load();
   collapse_.ensureVisible(groups_, destinationAt(selectedIndex_));
@@ -461,7 +511,7 @@ void ProjectSidebar::applyCollapse(bool animate) {
 
 void ProjectSidebar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), schemeOf(theme_).surface);
+  painter.fillRect(rect(), resolvedScheme(theme_).surface);
 }
 
 }  // namespace tellwick::projects

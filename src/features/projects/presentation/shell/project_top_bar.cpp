@@ -35,7 +35,7 @@ class ProjectTopBar::TitleText : public QWidget {
   }
   const QString& text() const { return text_; }
   QSize sizeHint() const override {
-    const QFontMetrics metrics(styleFont(theme_.textTheme.titleMedium));
+    const QFontMetrics metrics(homeFont(theme_.textTheme.titleMedium));
     return {std::min(metrics.horizontalAdvance(text_) + 2, 480), kHeight};
   }
   QSize minimumSizeHint() const override { return {24, kHeight}; }
@@ -43,9 +43,9 @@ class ProjectTopBar::TitleText : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    const QFont font = styleFont(theme_.textTheme.titleMedium);
+    const QFont font = homeFont(theme_.textTheme.titleMedium);
     painter.setFont(font);
-    painter.setPen(schemeOf(theme_).onSurface);
+    painter.setPen(resolvedScheme(theme_).onSurface);
     painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                      QFontMetrics(font).elidedText(text_, Qt::ElideRight, width()));
   }
@@ -75,13 +75,13 @@ class ProjectTopBar::GameSystemChip : public QAbstractButton {
     update();
   }
   QSize sizeHint() const override {
-    const QFontMetrics metrics(styleFont(theme_.textTheme.labelMedium));
+    const QFontMetrics metrics(homeFont(theme_.textTheme.labelMedium));
     return {8 + 16 + 6 + metrics.horizontalAdvance(label_) + 10, kHeight};
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const ColorScheme s = schemeOf(theme_);
+    const ColorScheme s = resolvedScheme(theme_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF chip = QRectF(0.5, (height() - 28) / 2.0 + 0.5, width() - 1, 27);
@@ -91,7 +91,7 @@ class ProjectTopBar::GameSystemChip : public QAbstractButton {
     painter.drawRoundedRect(chip, 8, 8);
     paintNavIcon(painter, QRectF(chip.left() + 8, chip.center().y() - 8, 16, 16), NavIcon{"casino", true},
                  s.onSurfaceVariant);
-    painter.setFont(styleFont(theme_.textTheme.labelMedium));
+    painter.setFont(homeFont(theme_.textTheme.labelMedium));
     painter.setPen(s.onSurfaceVariant);
     painter.drawText(QRectF(chip.left() + 30, chip.top(), chip.width() - 38, chip.height()),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, label_);
@@ -109,7 +109,7 @@ class ProjectTopBar::SyncStatusSlot : public QWidget {
   SyncStatusSlot(const ThemeData& theme, ProjectTopBar* bar) : QWidget(bar), theme_(theme) {
     setObjectName(QStringLiteral("syncStatus"));
     setFixedSize(48, 48);
-    cloudOff_ = new ShellIconButton(NavIcon{"cloud_off", true}, QString(), theme, this);
+    cloudOff_ = new IconButton(QStringLiteral("cloud_off"), true, QString(), theme, this);
     cloudOff_->setObjectName(QStringLiteral("cloudOffButton"));
     cloudOff_->setBadgeDot(true);
     connect(cloudOff_, &QAbstractButton::clicked, bar, [bar] { emit bar->pushRequested(kSettingsLocation); });
@@ -147,21 +147,21 @@ class ProjectTopBar::SyncStatusSlot : public QWidget {
     update();
   }
 
-  ShellIconButton* cloudOff() const { return cloudOff_->isVisibleTo(this) ? cloudOff_ : nullptr; }
+  IconButton* cloudOff() const { return cloudOff_->isVisibleTo(this) ? cloudOff_ : nullptr; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     if (!loading_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(schemeOf(theme_).primary, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(resolvedScheme(theme_).primary, 2, Qt::SolidLine, Qt::RoundCap));
     const QRectF ring(15, 15, 18, 18);
     painter.drawArc(ring, static_cast<int>(-angle_ * 16), 270 * 16);
   }
 
  private:
   const ThemeData& theme_;
-  ShellIconButton* cloudOff_ = nullptr;
+  IconButton* cloudOff_ = nullptr;
   CompactSyncIndicator* indicator_ = nullptr;
   QVariantAnimation* spin_ = nullptr;
   bool loading_ = false;
@@ -178,7 +178,7 @@ ProjectTopBar::ProjectTopBar(const QString& projectId, const ThemeData& theme, Q
   row->setContentsMargins(8, 0, 8, 0);
   row->setSpacing(0);
 
-  back_ = new ShellIconButton(NavIcon{"arrow_back"}, QStringLiteral("Back to Projects"), theme_, this);
+  back_ = new IconButton(QStringLiteral("arrow_back"), false, QStringLiteral("Back to Projects"), theme_, this);
   back_->setObjectName(QStringLiteral("backButton"));
   connect(back_, &QAbstractButton::clicked, this, [this] {
     if (mode_ != ProjectTopBarMode::mobile && isLayoutLocation(location_)) {
@@ -187,10 +187,10 @@ ProjectTopBar::ProjectTopBar(const QString& projectId, const ThemeData& theme, Q
       emit goRequested(QStringLiteral("/app"));
     }
   });
-  openNavigation_ = new ShellIconButton(NavIcon{"menu"}, QStringLiteral("Open navigation"), theme_, this);
+  openNavigation_ = new IconButton(QStringLiteral("menu"), false, QStringLiteral("Open navigation"), theme_, this);
   openNavigation_->setObjectName(QStringLiteral("openNavigationButton"));
   connect(openNavigation_, &QAbstractButton::clicked, this, &ProjectTopBar::openNavigationRequested);
-  toggle_ = new ShellIconButton(NavIcon{"menu_open"}, QStringLiteral("Hide sidebar"), theme_, this);
+  toggle_ = new IconButton(QStringLiteral("menu_open"), false, QStringLiteral("Hide sidebar"), theme_, this);
   toggle_->setObjectName(QStringLiteral("sidebarToggle"));
   connect(toggle_, &QAbstractButton::clicked, this, &ProjectTopBar::toggleSidebarRequested);
 
@@ -200,19 +200,19 @@ ProjectTopBar::ProjectTopBar(const QString& projectId, const ThemeData& theme, Q
   connect(chip_, &QAbstractButton::clicked, this, &ProjectTopBar::gameSystemRequested);
 
   sync_ = new SyncStatusSlot(theme_, this);
-  bell_ = new ShellIconButton(NavIcon{"notifications_none"}, QStringLiteral("Notifications"), theme_, this);
+  bell_ = new IconButton(QStringLiteral("notifications_none"), false, QStringLiteral("Notifications"), theme_, this);
   bell_->setObjectName(QStringLiteral("notificationBell"));
   connect(bell_, &QAbstractButton::clicked, this, &ProjectTopBar::notificationsRequested);
-  share_ = new ShellIconButton(NavIcon{"share"}, QStringLiteral("Share project"), theme_, this);
+  share_ = new IconButton(QStringLiteral("share"), false, QStringLiteral("Share project"), theme_, this);
   share_->setObjectName(QStringLiteral("shareButton"));
   connect(share_, &QAbstractButton::clicked, this, &ProjectTopBar::shareRequested);
-  feedback_ = new ShellIconButton(NavIcon{"feedback", true}, QStringLiteral("Send Feedback"), theme_, this);
+  feedback_ = new IconButton(QStringLiteral("feedback"), true, QStringLiteral("Send Feedback"), theme_, this);
   feedback_->setObjectName(QStringLiteral("feedbackButton"));
   connect(feedback_, &QAbstractButton::clicked, this, &ProjectTopBar::feedbackRequested);
-  overflow_ = new ShellIconButton(NavIcon{"more_vert"}, QStringLiteral("More actions"), theme_, this);
+  overflow_ = new IconButton(QStringLiteral("more_vert"), false, QStringLiteral("More actions"), theme_, this);
   overflow_->setObjectName(QStringLiteral("overflowButton"));
   connect(overflow_, &QAbstractButton::clicked, this, &ProjectTopBar::openOverflowMenu);
-  settings_ = new ShellIconButton(NavIcon{"settings", true}, QStringLiteral("Settings"), theme_, this);
+  settings_ = new IconButton(QStringLiteral("settings"), true, QStringLiteral("Settings"), theme_, this);
   settings_->setObjectName(QStringLiteral("settingsButton"));
   connect(settings_, &QAbstractButton::clicked, this, [this] { emit pushRequested(kSettingsLocation); });
 
@@ -263,7 +263,7 @@ void ProjectTopBar::setMode(ProjectTopBarMode mode) {
 void ProjectTopBar::setSidebarToggle(bool available, bool sidebarVisible) {
   toggleAvailable_ = available;
   sidebarVisible_ = sidebarVisible;
-  toggle_->setIcon(NavIcon{sidebarVisible ? "menu_open" : "menu"});
+  toggle_->setIconName(sidebarVisible ? QStringLiteral("menu_open") : QStringLiteral("menu"), false);
   toggle_->setTooltipText(sidebarVisible ? QStringLiteral("Hide sidebar") : QStringLiteral("Show sidebar"));
   refresh();
 }
@@ -295,6 +295,7 @@ void ProjectTopBar::setUnreadCount(int count) { bell_->setBadgeCount(count); }
 void ProjectTopBar::setTheme(const ThemeData& theme) {
   theme_ = theme;
   update();
+  for (IconButton* button : findChildren<IconButton*>()) button->setTheme(theme_);
   for (QWidget* child : findChildren<QWidget*>()) child->update();
 }
 
@@ -321,7 +322,7 @@ void ProjectTopBar::openOverflowMenu() {
   // Dense rows of 48 with an icon and a title.
   overflowMenu_->setStyleSheet(QStringLiteral("QMenu::item { padding: 14px 24px 14px 12px; }"
                                               "QMenu::icon { padding-left: 12px; }"));
-  const ColorScheme s = schemeOf(theme_);
+  const ColorScheme s = resolvedScheme(theme_);
   const qreal dpr = devicePixelRatioF();
   struct Row {
     OverflowAction action;
@@ -340,12 +341,21 @@ void ProjectTopBar::openOverflowMenu() {
                                                QString::fromLatin1(row.title));
     connect(action, &QAction::triggered, this, [this, which = row.action] { triggerOverflow(which); });
   }
-  // Under the button, its end edge on the button's, and never past the window.
+  // Under the button, its end edge on the button's, and never past the
+  // window. The size counts only once the style sheet is applied.
+  overflowMenu_->ensurePolished();
   const QSize size = overflowMenu_->sizeHint();
-  const QRect bounds(window()->mapToGlobal(QPoint(0, 0)), window()->size());
-  QPoint at = overflow_->mapToGlobal(QPoint(overflow_->width() - size.width(), overflow_->height()));
-  at.setX(std::clamp(at.x(), bounds.left(), std::max(bounds.left(), bounds.right() + 1 - size.width())));
-  overflowMenu_->popup(at);
+  overflowMenu_->popup(overflowMenuPosition(QRect(overflow_->mapToGlobal(QPoint(0, 0)), overflow_->size()),
+                                            QRect(window()->mapToGlobal(QPoint(0, 0)), window()->size()), size));
+}
+
+QPoint overflowMenuPosition(const QRect& button, const QRect& window, const QSize& menu) {
+  QPoint at(button.right() + 1 - menu.width(), button.bottom() + 1);
+  at.setX(std::clamp(at.x(), window.left(), std::max(window.left(), window.right() + 1 - menu.width())));
+  if (at.y() + menu.height() > window.bottom() + 1) {
+    at.setY(std::max(window.top(), button.top() - menu.height()));
+  }
+  return at;
 }
 
 void ProjectTopBar::triggerOverflow(OverflowAction action) {
@@ -375,7 +385,7 @@ QAbstractButton* ProjectTopBar::cloudOffButton() const { return sync_->cloudOff(
 QWidget* ProjectTopBar::syncStatus() const { return sync_; }
 
 void ProjectTopBar::paintEvent(QPaintEvent*) {
-  const ColorScheme s = schemeOf(theme_);
+  const ColorScheme s = resolvedScheme(theme_);
   QPainter painter(this);
   painter.fillRect(rect(), s.surface);
   paintHairline(painter, QLineF(0, height() - 1, width(), height() - 1), s.outlineVariant);

@@ -18,12 +18,19 @@
 class QAbstractButton;
 class QMenu;
 
-namespace tellwick::projects {
+namespace tellwick {
+class IconButton;
+}
 
-class ShellIconButton;
+namespace tellwick::projects {
 
 // The rows of the compact mode's overflow menu, in their order.
 enum class OverflowAction { notifications, share, feedback };
+
+// Where the compact overflow menu opens (global coordinates): under the
+// button with its end on the button's end, inside the window (above the
+// button when the window is too short below it).
+QPoint overflowMenuPosition(const QRect& button, const QRect& window, const QSize& menu);
 
 class ProjectTopBar : public QWidget {
   Q_OBJECT
@@ -101,18 +108,18 @@ class ProjectTopBar : public QWidget {
   bool shareAvailable_ = true;
   bool feedbackAvailable_ = true;
 
-  ShellIconButton* back_ = nullptr;
-  ShellIconButton* openNavigation_ = nullptr;
-  ShellIconButton* toggle_ = nullptr;
+  IconButton* back_ = nullptr;
+  IconButton* openNavigation_ = nullptr;
+  IconButton* toggle_ = nullptr;
   QString titleText_;
   QWidget* title_ = nullptr;
   GameSystemChip* chip_ = nullptr;
   SyncStatusSlot* sync_ = nullptr;
-  ShellIconButton* bell_ = nullptr;
-  ShellIconButton* share_ = nullptr;
-  ShellIconButton* feedback_ = nullptr;
-  ShellIconButton* overflow_ = nullptr;
-  ShellIconButton* settings_ = nullptr;
+  IconButton* bell_ = nullptr;
+  IconButton* share_ = nullptr;
+  IconButton* feedback_ = nullptr;
+  IconButton* overflow_ = nullptr;
+  IconButton* settings_ = nullptr;
   QMenu* overflowMenu_ = nullptr;
 };
 

@@ -84,7 +84,7 @@ void ProjectWritePage::buildWhenInShell() {
   };
   binder::BinderBloc& bloc = scope->binderBloc();
   if (std::holds_alternative<binder::BinderInitial>(bloc.state())) bloc.add(binder::LoadBinderEvent(inputs.projectId));
-  binderTree_ = new binder::BinderTree(bloc, &scope->statusLabelCubit(), currentShellTheme(services_.theme),
+  binderTree_ = new binder::BinderTree(bloc, &scope->statusLabelCubit(), currentAppTheme(services_.theme),
                                        std::move(inputs), this);
   binderTree_->setFixedWidth(kBinderWidth);
   static_cast<QHBoxLayout*>(layout())->insertWidget(0, binderTree_);

@@ -66,7 +66,7 @@ class RecentlyDeletedScreen::Card : public QFrame {
     setObjectName(QStringLiteral("deletedProjectCard"));
     const QString title = QString::fromStdString(project.title);
     setAccessibleName(title);
-    const ColorScheme s = schemeOf(theme);
+    const ColorScheme s = resolvedScheme(theme);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 12);
     column->setSpacing(8);
@@ -92,7 +92,7 @@ class RecentlyDeletedScreen::Card : public QFrame {
     badge_ = new QLabel(daysRemainingText(days), this);
     badge_->setObjectName(QStringLiteral("daysRemainingBadge"));
     badge_->setTextFormat(Qt::PlainText);
-    badge_->setFont(styleFont(theme.textTheme.labelSmall, 600));
+    badge_->setFont(homeFont(theme.textTheme.labelSmall, 600));
     urgent_ = isDaysRemainingUrgent(days);
     // A container colour of its own, so the pill shows on every card colour.
     badgeBackground_ = urgent_ ? s.errorContainer : s.secondaryContainer;
@@ -132,7 +132,7 @@ class RecentlyDeletedScreen::Card : public QFrame {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const ColorScheme s = schemeOf(theme_);
+    const ColorScheme s = resolvedScheme(theme_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = std::max(8.0, theme_.cardTheme.borderRadius);
@@ -157,11 +157,11 @@ class RecentlyDeletedScreen::Card : public QFrame {
 };
 
 RecentlyDeletedScreen::RecentlyDeletedScreen(ShellServices services, QWidget* parent)
-    : QWidget(parent), services_(std::move(services)), theme_(currentShellTheme(services_.theme)),
+    : QWidget(parent), services_(std::move(services)), theme_(currentAppTheme(services_.theme)),
       now_([] { return DateTime::now(); }) {
   setObjectName(QStringLiteral("recentlyDeletedScreen"));
   setAccessibleName(QStringLiteral("Recently Deleted"));
-  const ColorScheme s = schemeOf(theme_);
+  const ColorScheme s = resolvedScheme(theme_);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -171,12 +171,12 @@ RecentlyDeletedScreen::RecentlyDeletedScreen(ShellServices services, QWidget* pa
   auto* bar = new QHBoxLayout(appBar_);
   bar->setContentsMargins(4, 0, 8, 0);
   bar->setSpacing(4);
-  auto* back = new ShellIconButton(NavIcon{"arrow_back"}, QStringLiteral("Back"), theme_, appBar_);
+  auto* back = new IconButton(QStringLiteral("arrow_back"), false, QStringLiteral("Back"), theme_, appBar_);
   back->setIconColor(s.onSurface);
   back_ = back;
   title_ = new QLabel(QStringLiteral("Recently Deleted"), appBar_);
   styleLabel(title_, theme_.textTheme.titleLarge, s.onSurface);
-  auto* help = new ShellIconButton(NavIcon{"help_outline"}, QStringLiteral("Help"), theme_, appBar_);
+  auto* help = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, appBar_);
   help_ = help;
   help_->setVisible(static_cast<bool>(services_.showTutorial));
   bar->addWidget(back_);
@@ -203,7 +203,7 @@ RecentlyDeletedScreen::RecentlyDeletedScreen(ShellServices services, QWidget* pa
 
   loading_ = new QWidget(body);
   auto* loadingColumn = new QVBoxLayout(loading_);
-  loadingColumn->addWidget(new LoadingSpinner(schemeOf(theme_).primary, loading_), 0, Qt::AlignCenter);
+  loadingColumn->addWidget(new LoadingSpinner(resolvedScheme(theme_).primary, loading_), 0, Qt::AlignCenter);
   stack_->addWidget(loading_);
 
   empty_ = new QWidget(body);
@@ -363,7 +363,7 @@ void RecentlyDeletedScreen::restore(const QString& projectId) {
 void RecentlyDeletedScreen::confirmPermanentDelete(const QString& projectId) {
   if (confirmation()) return;
   const QString title = titleOf(projectId);
-  const ColorScheme s = schemeOf(theme_);
+  const ColorScheme s = resolvedScheme(theme_);
   auto* dialog = new QWidget;
   dialog->setObjectName(QStringLiteral("deletePermanentlyDialog"));
   dialog->setAccessibleName(QStringLiteral("Delete permanently?"));
@@ -416,9 +416,10 @@ void RecentlyDeletedScreen::updateMargins() {
 }
 
 void RecentlyDeletedScreen::refreshTheme() {
-  const ThemeData next = currentShellTheme(services_.theme);
+  const ThemeData next = currentAppTheme(services_.theme);
   if (next == theme_) return;
   theme_ = next;
+  for (IconButton* button : appBar_->findChildren<IconButton*>()) button->setTheme(theme_);
   showList();
   update();
 }
@@ -436,7 +437,7 @@ void RecentlyDeletedScreen::resizeEvent(QResizeEvent* event) {
 void RecentlyDeletedScreen::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), theme_.scaffoldBackgroundColor.isValid() ? theme_.scaffoldBackgroundColor
-                                                                    : schemeOf(theme_).surface);
+                                                                    : resolvedScheme(theme_).surface);
 }
 
 }  // namespace tellwick::projects

@@ -27,7 +27,7 @@ TtrpgSystemPickerDialog::TtrpgSystemPickerDialog(StatBlockSystem initialSystem, 
     : QWidget(parent), selected_(initialSystem) {
   setObjectName(QStringLiteral("ttrpgSystemPickerDialog"));
   setAccessibleName(QStringLiteral("Game System"));
-  const ColorScheme s = schemeOf(theme);
+  const ColorScheme s = resolvedScheme(theme);
   auto* column = dialogColumn(this);
   column->addWidget(dialogTitle(QStringLiteral("Game System"), theme, this));
 

@@ -37,14 +37,14 @@ class WorkspaceTabBar::TabChip : public QAbstractButton {
   }
 
   QSize sizeHint() const override {
-    const QFontMetrics metrics(styleFont(theme_.textTheme.labelLarge));
+    const QFontMetrics metrics(homeFont(theme_.textTheme.labelLarge));
     return {metrics.horizontalAdvance(text()) + 32, kHeight};
   }
 
  protected:
   void nextCheckState() override {}
   void paintEvent(QPaintEvent*) override {
-    const ColorScheme s = schemeOf(theme_);
+    const ColorScheme s = resolvedScheme(theme_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF chip = QRectF(rect()).adjusted(0.5, 6.5, -0.5, -6.5);
@@ -62,12 +62,19 @@ class WorkspaceTabBar::TabChip : public QAbstractButton {
       painter.setBrush(layer);
       painter.drawRoundedRect(chip, 8, 8);
     }
-    if (showsFocusRing(this) || (theme_.extension.isEink && active)) {
-      painter.setPen(QPen(showsFocusRing(this) ? s.primary : s.onSurface, 2));
+    const bool focusRing = showsFocusRing(this);
+    if (focusRing || (theme_.extension.isEink && active)) {
+      painter.setPen(QPen(focusRing ? s.primary : s.onSurface, 2));
       painter.setBrush(Qt::NoBrush);
       painter.drawRoundedRect(chip.adjusted(1, 1, -1, -1), 8, 8);
     }
-    painter.setFont(styleFont(theme_.textTheme.labelLarge, active ? 600 : 500));
+    // On the active chip the outer ring may match its fill or its e-ink
+    // edge; a second ring inside keeps the focus visible in every look.
+    if (focusRing && active) {
+      painter.setPen(QPen(s.onSecondaryContainer, 1.5));
+      painter.drawRoundedRect(chip.adjusted(4, 4, -4, -4), 5, 5);
+    }
+    painter.setFont(homeFont(theme_.textTheme.labelLarge, active ? 600 : 500));
     painter.setPen(fg);
     painter.drawText(chip, Qt::AlignCenter | Qt::TextSingleLine, text());
   }
@@ -119,7 +126,7 @@ void WorkspaceTabBar::setTheme(const ThemeData& theme) {
 QAbstractButton* WorkspaceTabBar::tabButton(WorkspaceTab tab) const { return chips_[static_cast<int>(tab)]; }
 
 void WorkspaceTabBar::paintEvent(QPaintEvent*) {
-  const ColorScheme s = schemeOf(theme_);
+  const ColorScheme s = resolvedScheme(theme_);
   QPainter painter(this);
   painter.fillRect(rect(), s.surface);
   paintHairline(painter, QLineF(0, height() - 0.5, width(), height() - 0.5), s.outlineVariant);

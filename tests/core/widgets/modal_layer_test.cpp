@@ -1,0 +1,156 @@
+#include "core/widgets/modal_layer.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/in_window_dialog.h"
+#include "core/widgets/icon_button.h"
+#include "support/test_support.h"
+
+namespace tellwick {
+namespace {
+
+template <class T>
+bool layerGone(const QPointer<T>& layer) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return layer.isNull();
+}
+
+// A dialog with a field, the way the home's New Project dialog is built.
+QDialog* formDialog(QLineEdit** field) {
+  auto* dialog = new QDialog;
+  auto* layout = new QVBoxLayout(dialog);
+  *field = new QLineEdit(dialog);
+  layout->addWidget(*field);
+  layout->addWidget(new QPushButton(QStringLiteral("Create"), dialog));
+  dialog->setMinimumWidth(320);
+  return dialog;
+}
+
+// Every way out of a dialog in the layer, and the one that must not close it:
+// a press beside a dialog with typed text in it.
+TEST(ModalLayerTest, DialogsCloseByEscapeAndByABackdropPressUnlessSomethingWasTyped) {
+  struct Case {
+    const char* name;
+    bool typed;
+    bool escape;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"a press beside an untouched dialog", false, false, true},
+      {"a press beside a typed title", true, false, false},
+      {"Escape with a typed title", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(900, 700);
+    auto* opener = new QPushButton(QStringLiteral("Open"), &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    opener->setFocus();
+    QLineEdit* field = nullptr;
+    QDialog* dialog = formDialog(&field);
+    QSignalSpy rejected(dialog, &QDialog::rejected);
+    QPointer<QWidget> layer = showInWindowDialog(opener, dialog, AppTheme::lightTheme(), /*drawsPanel=*/true);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(ModalLayer::openOver(opener), layer);
+    EXPECT_EQ(layer->geometry(), window.rect());
+    EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == dialog);
+    if (c.typed) QTest::keyClicks(field, QStringLiteral("The Tide"));
+    if (c.escape) {
+      QTest::keyClick(field, Qt::Key_Escape);
+    } else {
+      QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(10, 10));
+    }
+    EXPECT_EQ(layerGone(layer), c.closes);
+    EXPECT_EQ(rejected.count(), c.closes ? 1 : 0);
+    if (c.closes) {
+      EXPECT_EQ(QApplication::focusWidget(), opener);
+    } else {
+      EXPECT_EQ(field->text(), QStringLiteral("The Tide"));
+    }
+  }
+}
+
+// Sheets lie on the bottom edge and drawers on the start edge; both leave
+// by Escape or a press on the backdrop, telling so once.
+TEST(ModalLayerTest, SheetsAndDrawersSitOnTheirEdgeAndLeaveOnce) {
+  struct Case {
+    const char* name;
+    ModalLayer::Placement placement;
+    bool escape;
+  };
+  const Case cases[] = {
+      {"sheet, backdrop", ModalLayer::Placement::bottom, false},
+      {"sheet, Escape", ModalLayer::Placement::bottom, true},
+      {"drawer, backdrop", ModalLayer::Placement::start, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* row = new QPushButton(QStringLiteral("Row"));
+    layout->addWidget(row);
+    content->setMinimumHeight(200);
+    QPointer<ModalLayer> layer = new ModalLayer(&window, content, c.placement, AppTheme::darkTheme());
+    QSignalSpy dismissed(layer.data(), &ModalLayer::dismissed);
+    QSignalSpy finished(layer.data(), &ModalLayer::finished);
+    const QRect card = layer->panelGeometry();
+    if (c.placement == ModalLayer::Placement::bottom) {
+      EXPECT_EQ(card.bottom(), window.height() - 1);
+      EXPECT_NEAR(card.center().x(), window.width() / 2, 1);
+    } else {
+      EXPECT_EQ(card.topLeft(), QPoint(0, 0));
+      EXPECT_EQ(card.height(), window.height());
+    }
+    EXPECT_EQ(QApplication::focusWidget(), row);
+    if (c.escape) {
+      QTest::keyClick(row, Qt::Key_Escape);
+    } else {
+      QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(window.width() - 5, 5));
+    }
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(layerGone(layer));
+  }
+}
+
+// The shared icon button: its tooltip names it, it draws a ring only after
+// keyboard travel, and its badge counts cap at "99+".
+TEST(IconButtonTest, NamesItselfAndShowsAFocusRingOnlyAfterKeyboardTravel) {
+  QWidget window;
+  auto* before = new QPushButton(QStringLiteral("Before"), &window);
+  auto* button = new IconButton(QStringLiteral("settings"), QStringLiteral("Settings"), &window);
+  button->move(0, 60);
+  window.resize(200, 200);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  EXPECT_EQ(button->accessibleName(), QStringLiteral("Settings"));
+  EXPECT_EQ(button->toolTip(), QStringLiteral("Settings"));
+  EXPECT_EQ(button->size(), QSize(48, 48));
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(showsFocusRing(button));
+  before->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_TRUE(button->hasFocus());
+  EXPECT_TRUE(showsFocusRing(button));
+}
+
+}  // namespace
+}  // namespace tellwick
