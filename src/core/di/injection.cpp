@@ -21,6 +21,9 @@
 #include "features/auth/data/auth_service.h"
 #include "features/backup/data/services/project_archive_service.h"
 #include "features/characters/data/repositories/character_repository.h"
+#include "core/utils/manuscript_order.h"
+#include "features/export/bloc/export_run_cubit.h"
+#include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/binder_editor_memory.h"
 #include "features/binder/bloc/custom_fields_cubit.h"
@@ -228,6 +231,27 @@ void registerRepositories() {
   // OrganizationRepository
   // IdeaBoardRepository
   registerOverDatabase<assets::AssetRepository>();
+  // The compile's writers (every format but EPUB so far) and what an export
+  // run needs besides its input; the dialog makes the run from these.
+  getIt.registerLazySingleton<exporting::ManuscriptWriters>([] {
+    return std::make_shared<exporting::TextManuscriptWriters>(
+        [](const std::vector<binder::DocumentEntity>& items) { return canonicalCompileOrder(items); },
+        exporting::nodeTextsAsMarkdown);
+  });
+  getIt.registerFactory<exporting::ExportRunServices>([] {
+    auto services = std::make_shared<exporting::ExportRunServices>();
+    services->writers = getIt.get<exporting::ManuscriptWriters>();
+    services->orderDocuments = [](const std::vector<binder::DocumentEntity>& items) {
+      return canonicalCompileOrder(items);
+    };
+    services->assetFile = [assets = getIt.get<assets::AssetRepository>()](
+                              const QString& assetId) -> Result<std::optional<QString>, QString> {
+      auto file = assets->getAssetFile(assetId.toStdString());
+      if (!file) return fail(QString::fromStdString(file.error().message));
+      return *file;
+    };
+    return services;
+  });
   // LayoutRepository
   // CompendiumLinkService
   // AiConfigRepository

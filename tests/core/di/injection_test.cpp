@@ -17,6 +17,7 @@
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/series/data/repositories/series_repository.h"
 #include "features/settings/bloc/font_cubit.h"
+#include "features/export/bloc/export_run_cubit.h"
 #include "platform/di/service_locator.h"
 #include "platform/di/type_name.h"
 #include "platform/log/debug_log.h"
@@ -38,7 +39,8 @@ const QStringList kRegistrationOrder = {
     // repositories and services
     "ProjectRepository", "ProjectScaffoldService", "StoryTemplateScaffoldService", "ProjectArchiveService",
     "CommentRepository", "TagRepository", "CollectionRepository", "WorldbuildingSyncService", "CharacterRepository",
-    "LocationRepository", "OrganizationRepository", "IdeaBoardRepository", "AssetRepository", "LayoutRepository",
+    "LocationRepository", "OrganizationRepository", "IdeaBoardRepository", "AssetRepository", "ManuscriptWriters",
+    "ExportRunServices", "LayoutRepository",
     "CompendiumLinkService", "AiConfigRepository", "ChatHistoryRepository", "AiContextService", "AiToolRegistry",
     "AiEditCoordinator", "AiAnchorResolver", "RelationshipRepository", "PlotlineRepository", "PlotPointRepository",
     "DocumentSearchRepository", "AiToolExecutor", "AiSessionService", "AiBudgetCubit", "ScratchpadRepository",
@@ -141,7 +143,7 @@ TEST_F(InjectionTest, NothingConfiguredStartsOfflineWithEveryTypeInItsPlace) {
   }
   EXPECT_EQ(registered, expectedPlaces) << "registered: " << registered.join(", ").toStdString();
   for (const char* present : {"AuthService", "AppDatabase", "ProjectRepository", "VersionCheckRepository", "AuthBloc",
-                              "ProjectsBloc", "FontCubit"}) {
+                              "ProjectsBloc", "FontCubit", "ManuscriptWriters", "ExportRunServices"}) {
     EXPECT_TRUE(registered.contains(QLatin1String(present))) << present;
   }
 
@@ -154,6 +156,13 @@ TEST_F(InjectionTest, NothingConfiguredStartsOfflineWithEveryTypeInItsPlace) {
   // Every project's binder records into the one history.
   EXPECT_NE(getIt.get<binder::BinderBloc>(), getIt.get<binder::BinderBloc>());
   EXPECT_EQ(&getIt.get<binder::BinderBloc>()->history(), getIt.get<binder::BinderHistory>().get());
+  // An export run gets the one set of writers, the binder order and the asset look-up.
+  auto exportServices = getIt.get<exporting::ExportRunServices>();
+  EXPECT_EQ(exportServices->writers, getIt.get<exporting::ManuscriptWriters>());
+  EXPECT_TRUE(exportServices->orderDocuments && exportServices->assetFile && exportServices->fileSaver);
+  const auto noAsset = exportServices->assetFile(QStringLiteral("no-such-asset"));
+  ASSERT_TRUE(noAsset.ok());
+  EXPECT_FALSE(noAsset->has_value());
 }
 
 // New series carry the signed-in user's id, and none while nobody is signed in.

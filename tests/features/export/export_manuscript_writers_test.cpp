@@ -39,7 +39,10 @@ TEST(TextManuscriptWriters, PassesRequestsAndFailures) {
   ASSERT_TRUE(package.ok());
   EXPECT_TRUE(package->startsWith("PK"));
 
-  EXPECT_FALSE(writers.exportPdf({}).ok());
+  const auto pdf = writers.exportPdf({});
+  ASSERT_TRUE(pdf.ok());
+  EXPECT_TRUE(pdf->bytes.startsWith("%PDF"));
+  EXPECT_FALSE(writers.exportEpub({}).ok());
   EXPECT_EQ(*writers.exportMarkdown({{}, QStringLiteral("T")}), "# T\n\n");
 }
 

@@ -1,10 +1,13 @@
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 
+#include "core/utils/font_resolver.h"
 #include "features/editor/domain/entities/style_definition.h"
 #include "features/export/domain/usecases/export_docx.h"
 #include "features/export/domain/usecases/export_fdx.h"
 #include "features/export/domain/usecases/export_fountain.h"
 #include "features/export/domain/usecases/export_rtf.h"
+#include "features/export/domain/usecases/pdf/export_pdf.h"
+#include "features/export/domain/usecases/pdf/pdf_font_loader.h"
 
 namespace tellwick::exporting {
 
@@ -12,8 +15,43 @@ TextManuscriptWriters::TextManuscriptWriters(ExportMarkdown::CompileOrder order,
                                              ExportMarkdown::ContentToMarkdown toMarkdown)
     : markdown_(std::move(order), std::move(toMarkdown)) {}
 
-Result<PdfExportOutput, ManuscriptWriterError> TextManuscriptWriters::exportPdf(const PdfExportRequest&) {
-  return fail(ManuscriptWriterError{QStringLiteral("PDF export is not available in this build.")});
+namespace {
+
+export_pdf::PdfExportInput manuscriptWritersPdfInput(const PdfExportRequest& request) {
+  export_pdf::PdfExportInput input;
+  input.author = request.author;
+  input.blocks = request.blocks;
+  input.designTheme = request.designTheme;
+  input.fontFamily = request.fontFamily;
+  input.preset = request.preset;
+  input.title = request.title.value_or(QString());
+  input.includePageNumbers = request.includePageNumbers;
+  input.includeTitlePage = request.includeTitlePage;
+  input.includeSceneNumbers = request.includeSceneNumbers;
+  input.showRevisionMarks = request.showRevisionMarks;
+  input.currentRevisionIndex = request.currentRevisionIndex;
+  input.titlePageData = request.titlePageData;
+  input.ornamentImageBytes = request.ornamentImageBytes;
+  input.chapterImageBytes = request.chapterImageBytes;
+  input.documentBoundaries.reserve(request.documentBoundaries.size());
+  for (const auto& boundary : request.documentBoundaries) {
+    input.documentBoundaries.push_back(export_pdf::PdfChunkBoundary{boundary.blockCount, boundary.title});
+  }
+  return input;
+}
+
+}  // namespace
+
+Result<PdfExportOutput, ManuscriptWriterError> TextManuscriptWriters::exportPdf(const PdfExportRequest& request) {
+  // A fresh loader per export: nothing of one export's fonts is kept for the next.
+  export_pdf::PdfFontLoader loader([](const QString& family) { return resolvePdfFontFamily(family); });
+  try {
+    auto bytes = export_pdf::ExportPdf(loader).exportFromBlocks(manuscriptWritersPdfInput(request));
+    if (!bytes.ok()) return fail(ManuscriptWriterError{bytes.error().toString()});
+    return PdfExportOutput{std::move(bytes).value(), loader.fontWarning()};
+  } catch (const export_pdf::PdfFontLoaderStateError& error) {
+    return fail(ManuscriptWriterError{QString::fromUtf8(error.what())});
+  }
 }
 
 Result<EpubExportOutput, ManuscriptWriterError> TextManuscriptWriters::exportEpub(const EpubExportRequest&) {

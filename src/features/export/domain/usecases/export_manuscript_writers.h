@@ -1,8 +1,7 @@
 #pragma once
 
-// The export run's writers for the formats built as text: Fountain, Final
-// Draft, RTF, Markdown and DOCX. PDF and EPUB answer that they are not in
-// this build until their writers are wired in.
+// The export run's writers: Fountain, Final Draft, RTF, Markdown, DOCX and
+// PDF. EPUB answers that it is not in this build until its writer is wired in.
 
 #include "features/export/domain/manuscript_writers.h"
 #include "features/export/domain/usecases/export_markdown.h"
