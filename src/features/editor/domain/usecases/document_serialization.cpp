@@ -1,0 +1,701 @@
+#include "features/editor/domain/usecases/document_serialization.h"
+
+#include <QSet>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "brava_editor/core/editor.h"
+#include "brava_editor/core/horizontal_rule_node.h"
+#include "brava_editor/core/image_node.h"
+#include "brava_editor/core/link_attribution.h"
+#include "brava_editor/core/list_item_node.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/core/task_node.h"
+#include "features/editor/domain/entities/ability_node.h"
+#include "features/editor/domain/entities/affiliation_node.h"
+#include "features/editor/domain/entities/callout_box_node.h"
+#include "features/editor/domain/entities/dm_note_node.h"
+#include "features/editor/domain/entities/document_separator_node.h"
+#include "features/editor/domain/entities/dual_dialogue_node.h"
+#include "features/editor/domain/entities/entity_ref_attribution.h"
+#include "features/editor/domain/entities/footnote_attribution.h"
+#include "features/editor/domain/entities/footnote_definition_node.h"
+#include "features/editor/domain/entities/item_node.h"
+#include "features/editor/domain/entities/lenient_int.h"
+#include "features/editor/domain/entities/named_style_attribution.h"
+#include "features/editor/domain/entities/npc_dialogue_node.h"
+#include "features/editor/domain/entities/quest_node.h"
+#include "features/editor/domain/entities/random_table_node.h"
+#include "features/editor/domain/entities/recipe_node.h"
+#include "features/editor/domain/entities/room_entry_node.h"
+#include "features/editor/domain/entities/stat_block_node.h"
+#include "features/editor/domain/usecases/markdown_parser.h"
+#include "features/editor/domain/usecases/stored_document_content.h"
+#include "platform/json/json.h"
+#include "platform/log/debug_log.h"
+
+namespace tellwick::editor {
+
+namespace {
+
+constexpr const char* kSerializerLog = "DocumentSerializer";
+
+AttributionPtr namedAttribution(const char* name) { return NamedTextAttribution::make(QString::fromLatin1(name)); }
+
+// A JSON value as text where a reader asks for one; nested values as compact JSON.
+QString serializerTextForm(const Json& value, const QString& nullText) {
+  if (value.is_null()) return nullText;
+  if (value.is_string()) return toQString(value.get_ref<const std::string&>());
+  if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  if (value.is_number_integer()) {
+    return value.is_number_unsigned() ? QString::number(value.get<std::uint64_t>())
+                                      : QString::number(value.get<std::int64_t>());
+  }
+  // A decimal always shows its fractional part ("1.0"), as the dumper writes it.
+  return toQString(dumpJson(value));
+}
+
+MetadataValue serializerMetadataFromJson(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return {};
+    case Json::value_t::boolean:
+      return value.get<bool>();
+    case Json::value_t::number_integer:
+      return static_cast<qint64>(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned: {
+      const auto u = value.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return static_cast<qint64>(u);
+      return static_cast<double>(u);
+    }
+    case Json::value_t::number_float:
+      return value.get<double>();
+    case Json::value_t::string:
+      return toQString(value.get_ref<const std::string&>());
+    case Json::value_t::array: {
+      MetadataValue::List list;
+      list.reserve(value.size());
+      for (const Json& item : value) list.push_back(serializerMetadataFromJson(item));
+      return list;
+    }
+    case Json::value_t::object: {
+      MetadataMap map;
+      for (auto it = value.begin(); it != value.end(); ++it)
+        map.set(toQString(it.key()), serializerMetadataFromJson(*it));
+      return map;
+    }
+    default:
+      return {};
+  }
+}
+
+// The reads of one node object, with the node's place for warnings.
+class SerializerNodeReader {
+ public:
+  SerializerNodeReader(const Json& node, qint64 index) : fields_(node, index, kSerializerLog) {}
+
+  const StoredNodeFields& fields() const { return fields_; }
+  QString text(const char* key, const QString& fallback = {}) const { return fields_.text(key).value_or(fallback); }
+  std::optional<QString> optionalText(const char* key) const { return fields_.text(key); }
+  bool flag(const char* key) const { return fields_.boolean(key).value_or(false); }
+  // A whole number of at least 0 (a negative indent is no indent).
+  int indent() const {
+    const auto v = fields_.integer("indent").value_or(0);
+    return static_cast<int>(std::clamp<qint64>(v, 0, std::numeric_limits<int>::max()));
+  }
+  std::optional<qint64> lenientInt(const char* key) const { return DocumentSerializer::asInt(fields_.present(key)); }
+  SpannedText spannedText(const char* key) const {
+    return DocumentSerializer::deserializeSpannedText(fields_.present(key), fields_.index());
+  }
+  BlockFields fieldMap() const {
+    BlockFields out;
+    if (const Json* map = fields_.object("fields")) {
+      for (auto it = map->begin(); it != map->end(); ++it) out.insert(toQString(it.key()), serializerTextForm(*it, {}));
+    }
+    return out;
+  }
+  // A list's items in text form; a list of another kind counts as absent.
+  QStringList textList(const char* key, const QString& nullText) const {
+    QStringList out;
+    if (const Json* list = fields_.array(key)) {
+      for (const Json& item : *list) out << serializerTextForm(item, nullText);
+    }
+    return out;
+  }
+  MetadataValue objectValue(const char* key) const {
+    const Json* object = fields_.object(key);
+    return object ? serializerMetadataFromJson(*object) : MetadataValue(MetadataMap());
+  }
+
+ private:
+  StoredNodeFields fields_;
+};
+
+NodePtr serializerEmptyParagraph(const QString& id) { return ParagraphNode::make(id, SpannedText()); }
+
+NodePtr serializerReadTable(const QString& id, const SerializerNodeReader& r) {
+  QStringList lines;
+  if (const Json* rows = r.fields().array("rows")) {
+    for (const Json& row : *rows) {
+      if (!row.is_object()) continue;
+      QStringList cells;
+      const Json* list = jsonFind(row, "cells");
+      if (list && list->is_array()) {
+        for (const Json& cell : *list) cells << serializerTextForm(cell, QStringLiteral("null"));
+      }
+      lines << cells.join(QStringLiteral(" | "));
+    }
+  }
+  return ParagraphNode::make(id, SpannedText(lines.join(u'\n')));
+}
+
+NodePtr serializerReadFencedDiv(const QString& id, const SerializerNodeReader& r) {
+  const QStringList classes = r.textList("classes", QStringLiteral("null"));
+  const QString inner = r.text("innerContent");
+  const qint64 colons = r.lenientInt("colonCount").value_or(3);
+  const QString shown = (classes.isEmpty() ? QStringLiteral("[fenced div]")
+                                           : QStringLiteral("[") + classes.join(QStringLiteral(", ")) + u']') +
+                        u' ' + inner;
+  MetadataValue::List classValues;
+  for (const QString& c : classes) classValues.emplace_back(c);
+  MetadataMap metadata{{QStringLiteral("quartoNodeType"), QStringLiteral("quarto_fenced_div")},
+                       {QStringLiteral("quartoClasses"), std::move(classValues)},
+                       {QStringLiteral("quartoAttributes"), r.objectValue("attributes")},
+                       {QStringLiteral("quartoInnerContent"), inner},
+                       {QStringLiteral("quartoColonCount"), colons}};
+  return ParagraphNode::make(id, SpannedText(shown), 0, metadata);
+}
+
+NodePtr serializerReadCodeBlock(const QString& id, const SerializerNodeReader& r) {
+  const QString language = r.text("language");
+  const QString infoString = r.text("infoString", language);
+  const QString code = r.text("code");
+  MetadataMap metadata{{QStringLiteral("quartoNodeType"), QStringLiteral("quarto_code_block")},
+                       {QStringLiteral("quartoLanguage"), language},
+                       {QStringLiteral("quartoInfoString"), infoString},
+                       {QStringLiteral("quartoOptions"), r.objectValue("options")},
+                       {QStringLiteral("quartoCode"), code}};
+  return ParagraphNode::make(id, SpannedText(QStringLiteral("[code: ") + language + QStringLiteral("] ") + code), 0,
+                             metadata);
+}
+
+NodePtr serializerReadBlock(const QString& type, const QString& id, const SerializerNodeReader& r) {
+  const auto link = [&] { return r.optionalText("linkedCompendiumId"); };
+  if (type == u"stat_block") {
+    return std::make_shared<const StatBlockNode>(id, r.text("system", QStringLiteral("dnd5e")), r.fieldMap(),
+                                                 r.optionalText("linkedCharacterId"), link(), r.flag("isCollapsed"));
+  }
+  if (type == u"random_table") {
+    return std::make_shared<const RandomTableNode>(id, r.text("dieType", QStringLiteral("d6")), r.optionalText("title"),
+                                                   r.textList("rows", {}), link(), r.flag("isCollapsed"));
+  }
+  if (type == u"room_entry") {
+    return std::make_shared<const RoomEntryNode>(id, r.text("roomName", QStringLiteral("Unnamed Room")),
+                                                 r.text("readAloud"), r.text("description"), r.text("monsters"),
+                                                 r.text("treasure"), link(), r.flag("isCollapsed"));
+  }
+  if (type == u"dual_dialogue") {
+    return std::make_shared<const DualDialogueNode>(id, r.text("character1"), r.text("dialogue1"), r.text("character2"),
+                                                    r.text("dialogue2"), r.flag("isCollapsed"));
+  }
+  if (type == u"callout_box") {
+    return std::make_shared<const CalloutBoxNode>(id, r.text("calloutType", QStringLiteral("info")), r.text("text"),
+                                                  r.flag("isCollapsed"));
+  }
+  if (type == u"npc_dialogue") {
+    return std::make_shared<const NpcDialogueNode>(id, r.text("npcName", QStringLiteral("NPC")), r.text("dialogueText"),
+                                                   r.optionalText("linkedCharacterId"), link(), r.flag("isCollapsed"));
+  }
+  if (type == u"dm_note") {
+    return std::make_shared<const DmNoteNode>(id, r.text("noteText"), r.text("gmTitle", QStringLiteral("DM Note")),
+                                              link(), r.flag("isCollapsed"));
+  }
+  if (type == u"item") return std::make_shared<const ItemNode>(id, r.fieldMap(), link(), r.flag("isCollapsed"));
+  if (type == u"quest") return std::make_shared<const QuestNode>(id, r.fieldMap(), link(), r.flag("isCollapsed"));
+  if (type == u"recipe") return std::make_shared<const RecipeNode>(id, r.fieldMap(), link(), r.flag("isCollapsed"));
+  if (type == u"affiliation") {
+    return std::make_shared<const AffiliationNode>(id, r.fieldMap(), link(), r.flag("isCollapsed"));
+  }
+  if (type == u"ability") {
+    MetadataMap metadata;
+    if (const Json* sections = r.fields().present("expandedSections")) {
+      metadata.set(QStringLiteral("expandedSections"), serializerMetadataFromJson(*sections));
+    }
+    return std::make_shared<const AbilityNode>(id, r.fieldMap(), link(), r.flag("isCollapsed"), metadata);
+  }
+  return nullptr;
+}
+
+NodePtr serializerReadNode(const Json& node, qint64 index, const QString& id) {
+  const SerializerNodeReader r(node, index);
+  const QString type = r.text("type");
+  // Read for every node, so its value rules hold for every node object.
+  MetadataMap metadata = DocumentSerializer::exportMetadata(node, index);
+
+  if (type == u"paragraph") return ParagraphNode::make(id, r.spannedText("text"), r.indent(), metadata);
+  static const QSet<QString> headings{QStringLiteral("header1"),   QStringLiteral("header2"), QStringLiteral("header3"),
+                                      QStringLiteral("header4"),   QStringLiteral("header5"), QStringLiteral("header6"),
+                                      QStringLiteral("blockquote")};
+  if (headings.contains(type)) {
+    MetadataMap withType{{QStringLiteral("blockType"), NamedTextAttribution::make(type)}};
+    for (const auto& [key, value] : metadata) withType.set(key, value);
+    return ParagraphNode::make(id, r.spannedText("text"), 0, withType);
+  }
+  if (type == u"unorderedListItem" || type == u"orderedListItem") {
+    return std::make_shared<const ListItemNode>(
+        id, type == u"orderedListItem" ? ListItemType::ordered : ListItemType::unordered, r.spannedText("text"),
+        r.indent());
+  }
+  if (type == u"taskListItem") {
+    const QString prefix = r.flag("checked") ? QStringLiteral("[x] ") : QStringLiteral("[ ] ");
+    return ListItemNode::unordered(id, SpannedText(prefix + r.spannedText("text").plainText()));
+  }
+  if (type == u"task")
+    return std::make_shared<const TaskNode>(id, r.flag("isComplete"), r.spannedText("text"), r.indent());
+  if (type == u"image") return std::make_shared<const ImageNode>(id, r.text("imageUrl"));
+  if (type == u"hr") return std::make_shared<const HorizontalRuleNode>(id);
+  if (type == u"document_separator") {
+    return std::make_shared<const DocumentSeparatorNode>(id, r.text("sourceDocumentId"), r.text("documentTitle"));
+  }
+  if (type == u"table") return serializerReadTable(id, r);
+  if (type == u"footnote_def") {
+    if (const auto number = r.lenientInt("footnoteNumber")) {
+      return std::make_shared<const FootnoteDefinitionNode>(id, *number, r.text("bodyText"));
+    }
+    return ParagraphNode::make(
+        id, SpannedText(QStringLiteral("[^") + r.text("footnoteId") + QStringLiteral("]: ") + r.text("content")));
+  }
+  if (type == u"quarto_fenced_div") return serializerReadFencedDiv(id, r);
+  if (type == u"quarto_code_block") return serializerReadCodeBlock(id, r);
+  if (NodePtr block = serializerReadBlock(type, id, r)) return block;
+  return serializerEmptyParagraph(id);
+}
+
+DocumentSerializer::DocumentPtr serializerReadNodeList(const Json& list) {
+  std::vector<NodePtr> nodes;
+  nodes.reserve(list.size());
+  QSet<QString> ids;
+  qint64 index = -1;
+  for (const Json& element : list) {
+    ++index;
+    if (!element.is_object()) continue;
+    const StoredNodeFields fields(element, index, kSerializerLog);
+    const auto given = fields.text("id");
+    QString id = given ? *given : Editor::createNodeId();
+    if (ids.contains(id)) {
+      // Two nodes under one id would make every lookup ambiguous; the first keeps it.
+      logDebug(QString::fromLatin1(kSerializerLog),
+               QStringLiteral("node %1: repeated id; given a fresh one").arg(index));
+      id = Editor::createNodeId();
+    }
+    ids.insert(id);
+    nodes.push_back(serializerReadNode(element, index, id));
+  }
+  if (nodes.empty()) return DocumentSerializer::createEmptyDocument();
+  return std::make_shared<MutableDocument>(std::move(nodes));
+}
+
+DocumentSerializer::DocumentPtr serializerMigratePlainText(const QString& content) {
+  static const std::pair<QLatin1String, int> prefixes[] = {{QLatin1String("###### "), 6}, {QLatin1String("##### "), 5},
+                                                           {QLatin1String("#### "), 4},   {QLatin1String("### "), 3},
+                                                           {QLatin1String("## "), 2},     {QLatin1String("# "), 1}};
+  std::vector<NodePtr> nodes;
+  const QString text = normalizeLineEndings(content);
+  for (const QStringView line : QStringView(text).split(u'\n')) {
+    MetadataMap metadata;
+    QStringView body = line;
+    for (const auto& [prefix, level] : prefixes) {
+      if (line.startsWith(prefix)) {
+        metadata.set(QStringLiteral("blockType"), NamedTextAttribution::make(QStringLiteral("header%1").arg(level)));
+        body = line.mid(prefix.size());
+        break;
+      }
+    }
+    nodes.push_back(ParagraphNode::make(Editor::createNodeId(), SpannedText(body.toString()), 0, metadata));
+  }
+  if (nodes.empty()) return DocumentSerializer::createEmptyDocument();
+  return std::make_shared<MutableDocument>(std::move(nodes));
+}
+
+bool serializerHasObject(const Json& list) {
+  for (const Json& element : list) {
+    if (element.is_object()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QString normalizeLineEndings(const QString& text) {
+  QString out = text;
+  if (out.startsWith(QChar(0xFEFF))) out.remove(0, 1);
+  if (out.contains(u'\r')) {
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(u'\r', u'\n');
+  }
+  return out;
+}
+
+DocumentSerializer::DocumentPtr DocumentSerializer::createEmptyDocument() {
+  return std::make_shared<MutableDocument>(std::vector<NodePtr>{serializerEmptyParagraph(Editor::createNodeId())});
+}
+
+Result<DocumentSerializer::DocumentPtr, DocumentReadError> DocumentSerializer::fromJsonFlexible(
+    const QString& content) {
+  const QByteArray utf8 = content.toUtf8();
+  return fromJsonFlexible(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+Result<DocumentSerializer::DocumentPtr, DocumentReadError> DocumentSerializer::fromJsonFlexible(
+    std::string_view content) {
+  if (content.empty()) return createEmptyDocument();
+  auto decoded = decodeStoredContent(content);
+  if (!decoded) {
+    return fail(DocumentReadError{-1, {}, {}, decoded.error().message});
+  }
+  if (decoded->shape == StoredContentShape::plainText) return serializerMigratePlainText(toQString(content));
+  const Json& json = decoded->json;
+  if (json.is_object()) {
+    // The version is read as a whole number and not interpreted.
+    const Json* nodes = jsonFind(json, "nodes");
+    if (nodes && nodes->is_array()) return serializerReadNodeList(*nodes);
+    const Json* document = jsonFind(json, "document");
+    if (document && document->is_array()) return serializerReadNodeList(*document);
+  } else if (json.is_array() && serializerHasObject(json)) {
+    return serializerReadNodeList(json);
+  }
+  // A JSON scalar, an object without a node list, a list without one object:
+  // the stored text itself is kept as paragraphs.
+  return serializerMigratePlainText(toQString(content));
+}
+
+std::optional<qint64> DocumentSerializer::asInt(const Json* value) {
+  if (!value) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto u = value->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
+    return static_cast<qint64>(u);
+  }
+  if (value->is_number_integer()) return value->get<std::int64_t>();
+  if (value->is_number_float()) {
+    const double d = std::trunc(value->get<double>());
+    // 2^63 itself is out of range; the cast is done only inside it.
+    if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
+    return static_cast<qint64>(d);
+  }
+  if (value->is_string()) return parseLenientInt(toQString(value->get_ref<const std::string&>()));
+  return std::nullopt;
+}
+
+MetadataMap DocumentSerializer::exportMetadata(const Json& node, qint64 nodeIndex) {
+  const StoredNodeFields fields(node, nodeIndex, kSerializerLog);
+  MetadataMap metadata;
+  if (const auto exportType = fields.text("exportBlockType"))
+    metadata.set(QStringLiteral("exportBlockType"), *exportType);
+  const Json* dual = fields.present("isDualDialogue");
+  if (dual && dual->is_boolean() && dual->get<bool>()) metadata.set(QStringLiteral("isDualDialogue"), true);
+  if (const auto custom = fields.text("customBlockType")) {
+    metadata.set(QStringLiteral("blockType"), NamedTextAttribution::make(*custom));
+  }
+  if (const Json* extra = fields.object("extraMetadata")) {
+    for (auto it = extra->begin(); it != extra->end(); ++it) {
+      metadata.set(toQString(it.key()), serializerMetadataFromJson(*it));
+    }
+  }
+  return metadata;
+}
+
+AttributionPtr DocumentSerializer::deserializeAttribution(const Json& object, qint64 nodeIndex) {
+  const StoredNodeFields fields(object, nodeIndex, kSerializerLog);
+  const QString path = QStringLiteral("text.spans.attribution.");
+  const auto text = [&](const char* key) { return fields.textIn(object, key, path + QLatin1String(key)); };
+  const QString type = text("type").value_or(QString());
+  if (type == u"bold") return namedAttribution("bold");
+  if (type == u"italic") return namedAttribution("italics");
+  if (type == u"underline") return namedAttribution("underline");
+  if (type == u"strikethrough") return namedAttribution("strikethrough");
+  if (type == u"link") {
+    const auto url = text("url");
+    return url ? std::make_shared<const LinkAttribution>(*url) : nullptr;
+  }
+  if (type == u"entity_ref") {
+    const auto entityType = text("entityType");
+    const auto entityId = text("entityId");
+    return entityType && entityId ? EntityRefAttribution::make(*entityType, *entityId) : nullptr;
+  }
+  if (type == u"footnote") {
+    const auto id = text("footnoteId");
+    const auto number = asInt(fields.present("footnoteNumber"));
+    return id && number ? FootnoteAttribution::make(*id, *number) : nullptr;
+  }
+  if (type == u"named_style") {
+    const auto styleId = text("styleId");
+    return styleId ? NamedStyleAttribution::make(*styleId) : nullptr;
+  }
+  return nullptr;
+}
+
+SpannedText DocumentSerializer::deserializeSpannedText(const Json* value, qint64 nodeIndex) {
+  if (!value || value->is_null()) return {};
+  if (value->is_string()) return SpannedText(toQString(value->get_ref<const std::string&>()));
+  if (!value->is_object()) return {};
+  const StoredNodeFields fields(*value, nodeIndex, kSerializerLog);
+  SpannedText text(fields.textIn(*value, "text", QStringLiteral("text.text")).value_or(QString()));
+  const int length = text.length();
+  if (length == 0) return text;
+  const Json* spans = fields.arrayIn(*value, "spans", QStringLiteral("text.spans"));
+  if (!spans) return text;
+  for (const Json& span : *spans) {
+    if (!span.is_object()) continue;
+    const Json* attributionObject = jsonFind(span, "attribution");
+    if (!attributionObject || !attributionObject->is_object()) continue;
+    AttributionPtr attribution = deserializeAttribution(*attributionObject, nodeIndex);
+    if (!attribution) continue;
+    const qint64 start = std::clamp<qint64>(asInt(jsonFind(span, "start")).value_or(0), 0, length - 1);
+    const qint64 end = std::clamp<qint64>(asInt(jsonFind(span, "end")).value_or(length - 1), 0, length - 1);
+    if (end < start) continue;
+    try {
+      text.addAttribution(attribution, CharRange{static_cast<int>(start), static_cast<int>(end)});
+    } catch (const IncompatibleOverlappingAttributions&) {
+      // Two values of one kind over the same characters: the earlier span stays.
+      logDebug(QString::fromLatin1(kSerializerLog),
+               QStringLiteral("node %1: a \"%2\" span overlaps another value of its kind; dropped")
+                   .arg(nodeIndex)
+                   .arg(attribution->id()));
+    }
+  }
+  return text;
+}
+
+std::optional<Json> DocumentSerializer::serializeAttribution(const TextAttribution& attribution) {
+  if (const auto* named = dynamic_cast<const NamedTextAttribution*>(&attribution)) {
+    const QString& name = named->name();
+    if (name == u"bold") return Json{{"type", "bold"}};
+    if (name == u"italics") return Json{{"type", "italic"}};
+    if (name == u"underline") return Json{{"type", "underline"}};
+    if (name == u"strikethrough") return Json{{"type", "strikethrough"}};
+    return std::nullopt;
+  }
+  if (const auto* style = dynamic_cast<const NamedStyleAttribution*>(&attribution)) {
+    return Json{{"type", "named_style"}, {"styleId", toStdString(style->styleId())}};
+  }
+  if (const auto* note = dynamic_cast<const FootnoteAttribution*>(&attribution)) {
+    return Json{
+        {"type", "footnote"}, {"footnoteId", toStdString(note->footnoteId())}, {"footnoteNumber", note->number()}};
+  }
+  if (const auto* ref = dynamic_cast<const EntityRefAttribution*>(&attribution)) {
+    return Json{{"type", "entity_ref"},
+                {"entityType", toStdString(ref->entityType())},
+                {"entityId", toStdString(ref->entityId())}};
+  }
+  if (const auto* link = dynamic_cast<const LinkAttribution*>(&attribution)) {
+    return Json{{"type", "link"}, {"url", toStdString(link->url())}};
+  }
+  return std::nullopt;
+}
+
+Json DocumentSerializer::serializeSpannedText(const SpannedText& text) {
+  Json out = Json::object();
+  out["text"] = toStdString(text.textWithPlaceholders());
+  out["spans"] = Json::array();
+  if (text.isEmpty()) return out;
+  // The canonical spans are ordered by start, so one walk meets each value in
+  // the order a scan of the offsets would; equal values share a group.
+  struct Group {
+    AttributionPtr attribution;
+    std::optional<Json> object;
+    std::vector<const SpanRun*> spans;
+  };
+  struct ValueHash {
+    std::size_t operator()(const TextAttribution* a) const { return a->hash(); }
+  };
+  struct ValueEqual {
+    bool operator()(const TextAttribution* a, const TextAttribution* b) const { return sameAttribution(*a, *b); }
+  };
+  std::vector<Group> groups;
+  std::unordered_map<const TextAttribution*, std::size_t, ValueHash, ValueEqual> groupOf;
+  for (const SpanRun& span : text.spans().spans()) {
+    auto [it, added] = groupOf.try_emplace(span.attribution.get(), groups.size());
+    if (added) groups.push_back(Group{span.attribution, serializeAttribution(*span.attribution), {}});
+    groups[it->second].spans.push_back(&span);
+  }
+  Json& spans = out["spans"];
+  for (const Group& group : groups) {
+    if (!group.object) continue;
+    for (const SpanRun* span : group.spans) {
+      Json item = Json::object();
+      item["start"] = span->start;
+      item["end"] = span->end;
+      item["attribution"] = *group.object;
+      spans.push_back(std::move(item));
+    }
+  }
+  return out;
+}
+
+SpannedText DocumentSerializer::inlineSpansToSpannedText(const markdown::InlineSpans& spans) {
+  struct Record {
+    AttributionPtr attribution;
+    int start;
+    int end;
+  };
+  QString plain;
+  std::vector<Record> records;
+  const auto append = [&](const QString& piece, const AttributionPtr& own,
+                          const std::vector<AttributionPtr>& inherited) {
+    if (piece.isEmpty()) return;
+    const int start = static_cast<int>(plain.size());
+    plain += piece;
+    const int end = static_cast<int>(plain.size()) - 1;
+    if (own) records.push_back({own, start, end});
+    for (const AttributionPtr& a : inherited) records.push_back({a, start, end});
+  };
+  std::function<void(const markdown::InlineSpans&, const std::vector<AttributionPtr>&)> processSpans =
+      [&](const markdown::InlineSpans& list, const std::vector<AttributionPtr>& inherited) {
+        for (const auto& span : list) {
+          if (const auto* t = dynamic_cast<const markdown::TextSpan*>(span.get())) {
+            append(t->text, nullptr, inherited);
+          } else if (const auto* c = dynamic_cast<const markdown::CodeSpan*>(span.get())) {
+            append(c->code, nullptr, inherited);
+          } else if (const auto* f = dynamic_cast<const markdown::FootnoteRefSpan*>(span.get())) {
+            append(QStringLiteral("[^") + f->footnoteId + u']', nullptr, inherited);
+          } else if (const auto* l = dynamic_cast<const markdown::LinkSpan*>(span.get())) {
+            append(l->text, std::make_shared<const LinkAttribution>(l->url), inherited);
+          } else if (const auto* e = dynamic_cast<const markdown::EntityRefSpan*>(span.get())) {
+            append(e->displayText, EntityRefAttribution::make(e->entityType, e->entityId), inherited);
+          } else if (const auto* s = dynamic_cast<const markdown::StyledSpan*>(span.get())) {
+            std::vector<AttributionPtr> extended = inherited;
+            if (dynamic_cast<const markdown::BoldSpan*>(s))
+              extended.push_back(namedAttribution("bold"));
+            else if (dynamic_cast<const markdown::ItalicSpan*>(s))
+              extended.push_back(namedAttribution("italics"));
+            else
+              extended.push_back(namedAttribution("strikethrough"));
+            processSpans(s->children, extended);
+          }
+        }
+      };
+  processSpans(spans, {});
+  SpannedText text(plain);
+  for (const Record& r : records) {
+    try {
+      text.addAttribution(r.attribution, CharRange{r.start, r.end});
+    } catch (const IncompatibleOverlappingAttributions&) {
+      // Links and references never nest, so this cannot happen; keep the text if it does.
+    }
+  }
+  return text;
+}
+
+std::string DocumentSerializer::fromMarkdown(std::string_view markdownUtf8) {
+  return fromMarkdown(toQString(markdownUtf8));
+}
+
+std::string DocumentSerializer::fromMarkdown(const QString& markdownText) {
+  Json nodes = Json::array();
+  const QString source = normalizeLineEndings(markdownText);
+  const auto textOf = [](const markdown::InlineSpans& spans) {
+    return serializeSpannedText(inlineSpansToSpannedText(spans));
+  };
+  const auto plainText = [](const QString& t) { return serializeSpannedText(SpannedText(t)); };
+  const auto node = [](const char* type) {
+    Json n = Json::object();
+    n["type"] = type;
+    n["id"] = toStdString(Editor::createNodeId());
+    return n;
+  };
+  const auto textMap = [](const markdown::OrderedTextMap& map) {
+    Json out = Json::object();
+    for (const auto& [key, value] : map.entries()) out[toStdString(key)] = toStdString(value);
+    return out;
+  };
+  if (!source.trimmed().isEmpty()) {
+    const markdown::ParsedDocument parsed = markdown::MarkdownParser().parse(source);
+    for (const auto& block : parsed.nodes) {
+      const markdown::DocumentNode* b = block.get();
+      if (const auto* p = dynamic_cast<const markdown::ParagraphNode*>(b)) {
+        Json n = node("paragraph");
+        n["text"] = textOf(p->content);
+        nodes.push_back(std::move(n));
+      } else if (const auto* h = dynamic_cast<const markdown::HeadingNode*>(b)) {
+        const std::string type = "header" + std::to_string(h->level >= 1 && h->level <= 5 ? h->level : 6);
+        Json n = node(type.c_str());
+        n["text"] = textOf(h->content);
+        nodes.push_back(std::move(n));
+      } else if (const auto* q = dynamic_cast<const markdown::BlockquoteNode*>(b)) {
+        Json n = node("blockquote");
+        n["text"] = textOf(q->content);
+        nodes.push_back(std::move(n));
+      } else if (const auto* l = dynamic_cast<const markdown::ListNode*>(b)) {
+        for (const auto& item : l->items) {
+          Json n = node(l->ordered ? "orderedListItem" : "unorderedListItem");
+          n["text"] = textOf(item.content);
+          nodes.push_back(std::move(n));
+        }
+      } else if (const auto* t = dynamic_cast<const markdown::TaskListNode*>(b)) {
+        for (const auto& item : t->items) {
+          Json n = node("taskListItem");
+          n["text"] = textOf(item.content);
+          n["checked"] = item.checked;
+          nodes.push_back(std::move(n));
+        }
+      } else if (const auto* table = dynamic_cast<const markdown::TableNode*>(b)) {
+        Json n = node("table");
+        Json rows = Json::array();
+        for (const auto& row : table->rows) {
+          Json cells = Json::array();
+          for (const QString& cell : row.cells) cells.push_back(toStdString(cell));
+          Json r = Json::object();
+          r["cells"] = std::move(cells);
+          r["isHeader"] = row.isHeader;
+          rows.push_back(std::move(r));
+        }
+        n["rows"] = std::move(rows);
+        Json alignments = Json::array();
+        for (const auto a : table->alignments) alignments.push_back(toStdString(markdown::toString(a)));
+        n["alignments"] = std::move(alignments);
+        n["hasHeader"] = table->hasHeader;
+        nodes.push_back(std::move(n));
+      } else if (const auto* code = dynamic_cast<const markdown::CodeBlockNode*>(b)) {
+        Json n = node("paragraph");
+        n["text"] = plainText(code->code);
+        nodes.push_back(std::move(n));
+      } else if (const auto* raw = dynamic_cast<const markdown::RawNode*>(b)) {
+        Json n = node("paragraph");
+        n["text"] = plainText(raw->text);
+        nodes.push_back(std::move(n));
+      } else if (const auto* quarto = dynamic_cast<const markdown::QuartoCodeBlockNode*>(b)) {
+        Json n = node("quarto_code_block");
+        n["language"] = toStdString(quarto->language);
+        n["infoString"] = toStdString(quarto->infoString);
+        n["options"] = textMap(quarto->options);
+        n["code"] = toStdString(quarto->code);
+        nodes.push_back(std::move(n));
+      } else if (const auto* div = dynamic_cast<const markdown::FencedDivNode*>(b)) {
+        Json n = node("quarto_fenced_div");
+        n["classes"] = toJsonArray(div->classes);
+        n["attributes"] = textMap(div->attributes);
+        n["innerContent"] = toStdString(div->innerContent);
+        n["colonCount"] = div->colonCount;
+        nodes.push_back(std::move(n));
+      } else if (const auto* note = dynamic_cast<const markdown::FootnoteDefNode*>(b)) {
+        Json n = node("footnote_def");
+        n["footnoteId"] = toStdString(note->footnoteId);
+        n["content"] = toStdString(note->content);
+        nodes.push_back(std::move(n));
+      }
+    }
+    if (nodes.empty()) {
+      Json n = node("paragraph");
+      n["text"] = plainText(QString());
+      nodes.push_back(std::move(n));
+    }
+  }
+  Json out = Json::object();
+  out["version"] = 1;
+  out["nodes"] = std::move(nodes);
+  return dumpJson(out);
+}
+
+}  // namespace tellwick::editor
