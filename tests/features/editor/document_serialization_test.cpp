@@ -12,6 +12,7 @@
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/core/script_attribution.h"
 #include "brava_editor/core/task_node.h"
+#include "features/annotations/domain/annotation_attribution.h"
 #include "features/editor/domain/entities/ability_node.h"
 #include "features/editor/domain/entities/affiliation_node.h"
 #include "features/editor/domain/entities/callout_box_node.h"
@@ -213,13 +214,15 @@ TEST(DocumentRead, SpansAreClampedAndConflictingValuesDropped) {
       {"start":1e300,"attribution":{"type":"underline"}},
       {"start":0,"end":2,"attribution":{"type":"colour"}},
       {"start":0,"end":2,"attribution":{"type":"footnote","footnoteId":"n","footnoteNumber":"3"}},
+      {"start":3,"end":4,"attribution":{"type":"annotation"}},
       7]}}]})");
   const auto& text = static_cast<const ParagraphNode&>(*doc->firstNode()).text();
   const auto spans = text.spans().spans();
   std::vector<std::string> seen;
   for (const auto& s : spans)
     seen.push_back(QStringLiteral("%1@%2-%3").arg(s.attribution->id()).arg(s.start).arg(s.end).toStdString());
-  EXPECT_THAT(seen, ::testing::UnorderedElementsAre("link@0-4", "italics@6-10", "underline@0-10", "footnote@0-2"));
+  EXPECT_THAT(seen, ::testing::UnorderedElementsAre("link@0-4", "italics@6-10", "underline@0-10", "footnote@0-2", "annotation@3-4"));
+  EXPECT_TRUE(text.hasAttributionAt(3, annotations::AnnotationAttribution(QStringLiteral("yellow"), QString())));
   EXPECT_TRUE(text.hasAttributionAt(0, LinkAttribution(QStringLiteral("https://a.example"))));
   EXPECT_TRUE(text.hasAttributionAt(0, FootnoteAttribution(QStringLiteral("n"), 3)));
 }
@@ -287,6 +290,7 @@ TEST(SpanWriter, EveryStoredAttributionRoundTrips) {
       EntityRefAttribution::make(QStringLiteral("location"), QStringLiteral("loc.other")),
       FootnoteAttribution::make(QStringLiteral("fn"), 2),
       NamedStyleAttribution::make(QStringLiteral("style-1")),
+      annotations::AnnotationAttribution::make(QStringLiteral("blue"), QStringLiteral("g1")),
   };
   int at = 0;
   for (const auto& kind : kinds) {

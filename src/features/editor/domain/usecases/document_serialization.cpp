@@ -12,6 +12,7 @@
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/core/task_node.h"
+#include "features/annotations/domain/annotation_attribution.h"
 #include "features/editor/domain/entities/ability_node.h"
 #include "features/editor/domain/entities/affiliation_node.h"
 #include "features/editor/domain/entities/callout_box_node.h"
@@ -36,6 +37,10 @@
 #include "platform/log/debug_log.h"
 
 namespace tellwick::editor {
+
+using projects::decodeStoredContent;
+using projects::StoredContentShape;
+using projects::StoredNodeFields;
 
 namespace {
 
@@ -424,6 +429,7 @@ AttributionPtr DocumentSerializer::deserializeAttribution(const Json& object, qi
     const auto entityId = text("entityId");
     return entityType && entityId ? EntityRefAttribution::make(*entityType, *entityId) : nullptr;
   }
+  if (type == u"annotation") return annotations::AnnotationAttribution::fromStored(text("colorKey"), text("annotationGroupId"));
   if (type == u"footnote") {
     const auto id = text("footnoteId");
     const auto number = asInt(fields.present("footnoteNumber"));
@@ -488,6 +494,11 @@ std::optional<Json> DocumentSerializer::serializeAttribution(const TextAttributi
     return Json{{"type", "entity_ref"},
                 {"entityType", toStdString(ref->entityType())},
                 {"entityId", toStdString(ref->entityId())}};
+  }
+  if (const auto* annotation = annotations::asAnnotation(attribution)) {
+    return Json{{"type", "annotation"},
+                {"colorKey", toStdString(annotation->colorKey())},
+                {"annotationGroupId", toStdString(annotation->groupId())}};
   }
   if (const auto* link = dynamic_cast<const LinkAttribution*>(&attribution)) {
     return Json{{"type", "link"}, {"url", toStdString(link->url())}};

@@ -3,7 +3,7 @@
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 
-namespace tellwick::editor {
+namespace tellwick::projects {
 
 namespace {
 
@@ -52,6 +52,13 @@ Result<StoredContent, StoredContentError> decodeStoredContent(std::string_view t
   auto parsed = parseJson(text);
   if (!parsed) return StoredContent{StoredContentShape::plainText, Json()};
   return StoredContent{StoredContentShape::json, std::move(parsed).value()};
+}
+
+bool isDocumentJson(std::string_view text) {
+  auto decoded = decodeStoredContent(text);
+  if (!decoded || decoded->shape != StoredContentShape::json) return false;
+  const Json& json = decoded->json;
+  return json.is_object() && json.contains("version") && json.contains("nodes");
 }
 
 const Json* StoredNodeFields::present(std::string_view key) const { return storedContentMember(node_, key); }
@@ -123,4 +130,4 @@ const Json* StoredNodeFields::object(std::string_view key) const { return object
 
 const Json* StoredNodeFields::array(std::string_view key) const { return arrayIn(node_, key, toQString(key)); }
 
-}  // namespace tellwick::editor
+}  // namespace tellwick::projects

@@ -1,5 +1,8 @@
 #pragma once
 
+// Compiled with the document reader, which is its main user; the names keep
+// the projects namespace that the compile and the binder know them by.
+
 // The one reading of stored document content that every consumer shares
 // (editor, compile, counts, search): which stored shape a text has, and the
 // field reads of a stored node. A value of the wrong JSON kind counts as
@@ -16,7 +19,7 @@
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"
 
-namespace tellwick::editor {
+namespace tellwick::projects {
 
 // Deeper JSON is refused before it is parsed.
 inline constexpr int kMaxStoredJsonDepth = 256;
@@ -39,6 +42,10 @@ struct StoredContentError {
 // Fails only for content that cannot be read in any stored shape: JSON nested
 // deeper than kMaxStoredJsonDepth.
 [[nodiscard]] Result<StoredContent, StoredContentError> decodeStoredContent(std::string_view text);
+
+// True for a non-empty text that decodes as a JSON object holding both
+// "version" and "nodes".
+bool isDocumentJson(std::string_view text);
 
 // True when brackets nest deeper than maxDepth outside strings.
 bool jsonNestsDeeperThan(std::string_view text, int maxDepth);
@@ -80,4 +87,4 @@ class StoredNodeFields {
   const char* reader_;
 };
 
-}  // namespace tellwick::editor
+}  // namespace tellwick::projects
