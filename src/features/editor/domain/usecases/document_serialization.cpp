@@ -429,7 +429,8 @@ AttributionPtr DocumentSerializer::deserializeAttribution(const Json& object, qi
     const auto entityId = text("entityId");
     return entityType && entityId ? EntityRefAttribution::make(*entityType, *entityId) : nullptr;
   }
-  if (type == u"annotation") return annotations::AnnotationAttribution::fromStored(text("colorKey"), text("annotationGroupId"));
+  if (type == u"annotation")
+    return annotations::AnnotationAttribution::fromStored(text("colorKey"), text("annotationGroupId"));
   if (type == u"footnote") {
     const auto id = text("footnoteId");
     const auto number = asInt(fields.present("footnoteNumber"));
@@ -452,6 +453,8 @@ SpannedText DocumentSerializer::deserializeSpannedText(const Json* value, qint64
   if (length == 0) return text;
   const Json* spans = fields.arrayIn(*value, "spans", QStringLiteral("text.spans"));
   if (!spans) return text;
+  std::vector<SpanRun> runs;
+  runs.reserve(spans->size());
   for (const Json& span : *spans) {
     if (!span.is_object()) continue;
     const Json* attributionObject = jsonFind(span, "attribution");
@@ -461,16 +464,50 @@ SpannedText DocumentSerializer::deserializeSpannedText(const Json* value, qint64
     const qint64 start = std::clamp<qint64>(asInt(jsonFind(span, "start")).value_or(0), 0, length - 1);
     const qint64 end = std::clamp<qint64>(asInt(jsonFind(span, "end")).value_or(length - 1), 0, length - 1);
     if (end < start) continue;
-    try {
-      text.addAttribution(attribution, CharRange{static_cast<int>(start), static_cast<int>(end)});
-    } catch (const IncompatibleOverlappingAttributions&) {
-      // Two values of one kind over the same characters: the earlier span stays.
-      logDebug(QString::fromLatin1(kSerializerLog),
-               QStringLiteral("node %1: a \"%2\" span overlaps another value of its kind; dropped")
-                   .arg(nodeIndex)
-                   .arg(attribution->id()));
-    }
+    runs.push_back(SpanRun{std::move(attribution), static_cast<int>(start), static_cast<int>(end)});
   }
+  // Conflicts are decided in stored order: a span overlapping an earlier kept
+  // span of another value of its kind is dropped, the earlier one stays.
+  // Per attribution id, the kept spans and whether they all hold one value,
+  // so the common case (bold, italics) never compares ranges.
+  struct KindSpans {
+    bool oneValue = true;
+    std::vector<std::size_t> indexes;
+  };
+  std::vector<SpanRun> kept;
+  kept.reserve(runs.size());
+  QHash<QString, KindSpans> kinds;
+  for (SpanRun& run : runs) {
+    const QString kind = run.attribution->id();
+    KindSpans& seen = kinds[kind];
+    auto& indexes = seen.indexes;
+    bool& oneValue = seen.oneValue;
+    if (!indexes.empty()) {
+      const bool sameAsFirst = sameAttribution(*kept[indexes.front()].attribution, *run.attribution);
+      if (!oneValue || !sameAsFirst) {
+        bool conflict = false;
+        for (const std::size_t i : indexes) {
+          const SpanRun& other = kept[i];
+          if (other.start <= run.end && other.end >= run.start &&
+              !sameAttribution(*other.attribution, *run.attribution)) {
+            conflict = true;
+            break;
+          }
+        }
+        if (conflict) {
+          logDebug(QString::fromLatin1(kSerializerLog),
+                   QStringLiteral("node %1: a \"%2\" span overlaps another value of its kind; dropped")
+                       .arg(nodeIndex)
+                       .arg(kind));
+          continue;
+        }
+        if (!sameAsFirst) oneValue = false;
+      }
+    }
+    indexes.push_back(kept.size());
+    kept.push_back(std::move(run));
+  }
+  text = SpannedText(text.textWithPlaceholders(), SpanSet::fromNonConflicting(std::move(kept)));
   return text;
 }
 
@@ -588,15 +625,11 @@ SpannedText DocumentSerializer::inlineSpansToSpannedText(const markdown::InlineS
         }
       };
   processSpans(spans, {});
-  SpannedText text(plain);
-  for (const Record& r : records) {
-    try {
-      text.addAttribution(r.attribution, CharRange{r.start, r.end});
-    } catch (const IncompatibleOverlappingAttributions&) {
-      // Links and references never nest, so this cannot happen; keep the text if it does.
-    }
-  }
-  return text;
+  // Links and references never nest, so no two records conflict.
+  std::vector<SpanRun> runs;
+  runs.reserve(records.size());
+  for (Record& r : records) runs.push_back(SpanRun{std::move(r.attribution), r.start, r.end});
+  return SpannedText(plain, SpanSet::fromNonConflicting(std::move(runs)));
 }
 
 std::string DocumentSerializer::fromMarkdown(std::string_view markdownUtf8) {

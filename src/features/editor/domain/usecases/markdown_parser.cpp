@@ -124,6 +124,118 @@ const T* mdAs(const InlineSpan& span) {
   return typeid(span) == typeid(T) ? static_cast<const T*>(&span) : nullptr;
 }
 
+// Lone surrogates become U+FFFD, so the patterns may skip PCRE2's UTF check.
+QString mdValidUtf16(const QString& text) {
+  QString out = text;
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    const QChar c = out[i];
+    if (c.isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+      ++i;
+    } else if (c.isSurrogate()) {
+      out[i] = QChar::ReplacementCharacter;
+    }
+  }
+  return out;
+}
+
+InlineSpans mdParseInline(const QString& text) {
+  const auto& patterns = mdPatterns().inlinePatterns;
+  constexpr std::size_t kCount = 9;
+  constexpr qsizetype kNone = -1;
+  // The next match of each pattern at or after the cursor. Searching is over
+  // the remaining text (a view, so look-behinds never see consumed text); a
+  // pattern is searched again only when its match fell behind the cursor, so
+  // the whole line costs about one pass per pattern.
+  struct Next {
+    bool searched = false;
+    qsizetype start = kNone;
+    QRegularExpressionMatch match;
+    qsizetype base = 0;  // where the view of `match` began
+  };
+  std::array<Next, kCount> next;
+  const QStringView all(text);
+  InlineSpans out;
+  qsizetype cursor = 0;
+  // Every pattern needs its marker character; one without it in the text
+  // can never match, so it is never searched.
+  static constexpr char16_t kMarkers[kCount] = {u'`', u'[', u'*', u'_', u'~', u'[', u'{', u'*', u'_'};
+  bool anyMarker = false;
+  for (std::size_t k = 0; k < kCount; ++k) {
+    if (!all.contains(QChar(kMarkers[k]))) {
+      next[k].searched = true;
+      next[k].base = -1;
+    } else {
+      anyMarker = true;
+    }
+  }
+  if (!anyMarker) {
+    if (!text.isEmpty()) out.push_back(std::make_shared<TextSpan>(text));
+    return out;
+  }
+  const auto search = [&](std::size_t k, QRegularExpression::MatchOptions options) {
+    Next& n = next[k];
+    // The text is valid UTF-16 (see mdValidUtf16); without the check PCRE2
+    // does not scan the whole remaining text again at every search.
+    n.match = patterns[k].match(all.mid(cursor), 0, QRegularExpression::NormalMatch,
+                                options | QRegularExpression::DontCheckSubjectStringMatchOption);
+    n.base = cursor;
+    n.searched = true;
+    n.start = n.match.hasMatch() ? cursor + n.match.capturedStart(0) : kNone;
+  };
+  while (cursor < all.size()) {
+    for (std::size_t k = 0; k < kCount; ++k) {
+      Next& n = next[k];
+      if (!n.searched || (n.start != kNone && n.start < cursor)) {
+        search(k, QRegularExpression::NoMatchOption);
+      } else if (k >= 7 && n.base >= 0 && n.base != cursor && cursor > 0 && all[cursor - 1] == kMarkers[k]) {
+        // The italic look-behind sees the consumed marker in the older view;
+        // in the remaining text a match may start right at the cursor.
+        Next saved = n;
+        search(k, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (n.start == kNone) n = saved;
+      }
+    }
+    std::size_t best = kCount;
+    for (std::size_t k = 0; k < kCount; ++k) {
+      if (next[k].start != kNone && (best == kCount || next[k].start < next[best].start)) best = k;
+    }
+    if (best == kCount) {
+      out.push_back(std::make_shared<TextSpan>(all.mid(cursor).toString()));
+      break;
+    }
+    const Next& n = next[best];
+    const QRegularExpressionMatch& m = n.match;
+    if (n.start > cursor) out.push_back(std::make_shared<TextSpan>(all.mid(cursor, n.start - cursor).toString()));
+    switch (best) {
+      case 0:
+        out.push_back(std::make_shared<CodeSpan>(m.captured(1)));
+        break;
+      case 1:
+        out.push_back(std::make_shared<LinkSpan>(m.captured(1), m.captured(2)));
+        break;
+      case 2:
+      case 3:
+        out.push_back(std::make_shared<BoldSpan>(mdParseInline(m.captured(1))));
+        break;
+      case 4:
+        out.push_back(std::make_shared<StrikethroughSpan>(mdParseInline(m.captured(1))));
+        break;
+      case 5:
+        out.push_back(std::make_shared<FootnoteRefSpan>(m.captured(1)));
+        break;
+      case 6:
+        out.push_back(std::make_shared<EntityRefSpan>(m.captured(1), m.captured(2),
+                                                      m.hasCaptured(3) ? m.captured(3) : m.captured(2)));
+        break;
+      default:
+        out.push_back(std::make_shared<ItalicSpan>(mdParseInline(m.captured(1))));
+        break;
+    }
+    cursor = n.base + m.capturedEnd(0);
+  }
+  return out;
+}
+
 // One block pass over the lines, with the pending state of the rules.
 class MdBlockPass {
  public:
@@ -555,7 +667,7 @@ QString RawNode::toString() const { return QStringLiteral("Raw(%1)").arg(text); 
 // --- parser
 
 ParsedDocument MarkdownParser::parse(const QString& markdown) const {
-  return MdBlockPass(*this, markdown.split(u'\n')).run();
+  return MdBlockPass(*this, mdValidUtf16(markdown).split(u'\n')).run();
 }
 
 std::pair<QStringList, OrderedTextMap> MarkdownParser::parseDivAttributes(const QString& text) const {
@@ -586,83 +698,6 @@ std::pair<QStringList, OrderedTextMap> MarkdownParser::parseDivAttributes(const 
   return {classes, attributes};
 }
 
-InlineSpans MarkdownParser::parseInlineContent(const QString& text) const {
-  const auto& patterns = mdPatterns().inlinePatterns;
-  constexpr std::size_t kCount = 9;
-  constexpr qsizetype kNone = -1;
-  // The next match of each pattern at or after the cursor. Searching is over
-  // the remaining text (a view, so look-behinds never see consumed text); a
-  // pattern is searched again only when its match fell behind the cursor, so
-  // the whole line costs about one pass per pattern.
-  struct Next {
-    bool searched = false;
-    qsizetype start = kNone;
-    QRegularExpressionMatch match;
-    qsizetype base = 0;  // where the view of `match` began
-  };
-  std::array<Next, kCount> next;
-  const QStringView all(text);
-  InlineSpans out;
-  qsizetype cursor = 0;
-  const auto search = [&](std::size_t k, QRegularExpression::MatchOptions options) {
-    Next& n = next[k];
-    n.match = patterns[k].match(all.mid(cursor), 0, QRegularExpression::NormalMatch, options);
-    n.base = cursor;
-    n.searched = true;
-    n.start = n.match.hasMatch() ? cursor + n.match.capturedStart(0) : kNone;
-  };
-  while (cursor < all.size()) {
-    for (std::size_t k = 0; k < kCount; ++k) {
-      Next& n = next[k];
-      if (!n.searched || (n.start != kNone && n.start < cursor)) {
-        search(k, QRegularExpression::NoMatchOption);
-      } else if (k >= 7 && n.base != cursor && cursor > 0 && all[cursor - 1] == (k == 7 ? u'*' : u'_')) {
-        // The italic look-behind sees the consumed marker in the older view;
-        // in the remaining text a match may start right at the cursor.
-        Next saved = n;
-        search(k, QRegularExpression::AnchorAtOffsetMatchOption);
-        if (n.start == kNone) n = saved;
-      }
-    }
-    std::size_t best = kCount;
-    for (std::size_t k = 0; k < kCount; ++k) {
-      if (next[k].start != kNone && (best == kCount || next[k].start < next[best].start)) best = k;
-    }
-    if (best == kCount) {
-      out.push_back(std::make_shared<TextSpan>(all.mid(cursor).toString()));
-      break;
-    }
-    const Next& n = next[best];
-    const QRegularExpressionMatch& m = n.match;
-    if (n.start > cursor) out.push_back(std::make_shared<TextSpan>(all.mid(cursor, n.start - cursor).toString()));
-    switch (best) {
-      case 0:
-        out.push_back(std::make_shared<CodeSpan>(m.captured(1)));
-        break;
-      case 1:
-        out.push_back(std::make_shared<LinkSpan>(m.captured(1), m.captured(2)));
-        break;
-      case 2:
-      case 3:
-        out.push_back(std::make_shared<BoldSpan>(parseInlineContent(m.captured(1))));
-        break;
-      case 4:
-        out.push_back(std::make_shared<StrikethroughSpan>(parseInlineContent(m.captured(1))));
-        break;
-      case 5:
-        out.push_back(std::make_shared<FootnoteRefSpan>(m.captured(1)));
-        break;
-      case 6:
-        out.push_back(std::make_shared<EntityRefSpan>(m.captured(1), m.captured(2),
-                                                      m.hasCaptured(3) ? m.captured(3) : m.captured(2)));
-        break;
-      default:
-        out.push_back(std::make_shared<ItalicSpan>(parseInlineContent(m.captured(1))));
-        break;
-    }
-    cursor = n.base + m.capturedEnd(0);
-  }
-  return out;
-}
+InlineSpans MarkdownParser::parseInlineContent(const QString& text) const { return mdParseInline(mdValidUtf16(text)); }
 
 }  // namespace tellwick::editor::markdown
