@@ -250,6 +250,34 @@ TEST(DocumentRead, HostileContentIsRefusedOrReadWithoutTrouble) {
                                                       std::nullopt, std::nullopt}));
 }
 
+// --- the document writer
+
+TEST(DocumentWrite, WritesTheStoredFormat) {
+  SpannedText hello(QStringLiteral("Hello world"));
+  hello.addAttribution(NamedTextAttribution::make(QStringLiteral("bold")), {0, 4});
+  const MutableDocument doc({ParagraphNode::make(QStringLiteral("p1"), hello)});
+  EXPECT_EQ(DocumentSerializer::toJson(doc),
+            R"({"version":1,"nodes":[{"type":"paragraph","id":"p1","text":{"text":"Hello world","spans":[{"start":0,)"
+            R"("end":4,"attribution":{"type":"bold"}}]},"customBlockType":"paragraph"}]})");
+  EXPECT_EQ(DocumentSerializer::toJson(MutableDocument()), R"({"version":1,"nodes":[]})");
+}
+
+TEST(DocumentWrite, EveryNodeTypeSurvivesWriteAndRead) {
+  QFile file(fixturePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const auto first = read(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  const std::string written = DocumentSerializer::toJson(*first);
+  const auto second = read(written);
+  ASSERT_EQ(second->nodeCount(), first->nodeCount());
+  for (int i = 0; i < first->nodeCount(); ++i) {
+    SCOPED_TRACE(first->getNodeAt(i)->id().toStdString());
+    EXPECT_TRUE(first->getNodeAt(i)->equals(*second->getNodeAt(i))) << first->getNodeAt(i)->toString().toStdString();
+    EXPECT_EQ(first->getNodeAt(i)->metadata(), second->getNodeAt(i)->metadata());
+  }
+  EXPECT_EQ(DocumentSerializer::toJson(*second), written);
+}
+
 // --- the span writer
 
 TEST(SpanWriter, WritesTheStoredTextObject) {

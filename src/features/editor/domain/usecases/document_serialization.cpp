@@ -245,7 +245,7 @@ NodePtr serializerReadNode(const Json& node, qint64 index, const QString& id) {
   if (headings.contains(type)) {
     MetadataMap withType{{QStringLiteral("blockType"), NamedTextAttribution::make(type)}};
     for (const auto& [key, value] : metadata) withType.set(key, value);
-    return ParagraphNode::make(id, r.spannedText("text"), 0, withType);
+    return ParagraphNode::make(id, r.spannedText("text"), r.indent(), withType);
   }
   if (type == u"unorderedListItem" || type == u"orderedListItem") {
     return std::make_shared<const ListItemNode>(
@@ -735,6 +735,242 @@ std::string DocumentSerializer::fromMarkdown(const QString& markdownText) {
       n["text"] = plainText(QString());
       nodes.push_back(std::move(n));
     }
+  }
+  Json out = Json::object();
+  out["version"] = 1;
+  out["nodes"] = std::move(nodes);
+  return dumpJson(out);
+}
+
+// --- the writer
+
+namespace {
+
+Json serializerJsonFromMetadata(const MetadataValue& value) {
+  if (const bool* b = value.asBool()) return *b;
+  if (const qint64* i = value.asInt()) return *i;
+  if (const double* d = value.asDouble()) return *d;
+  if (const QString* t = value.asString()) return toStdString(*t);
+  if (const auto* list = value.asList()) {
+    Json out = Json::array();
+    for (const MetadataValue& item : *list) out.push_back(serializerJsonFromMetadata(item));
+    return out;
+  }
+  if (const auto* map = value.asMap()) {
+    Json out = Json::object();
+    for (const auto& [key, item] : *map) out[toStdString(key)] = serializerJsonFromMetadata(item);
+    return out;
+  }
+  return nullptr;
+}
+
+std::string serializerMetaText(const DocumentNode& node, const char* key) {
+  const MetadataValue v = node.getMetadataValue(QString::fromLatin1(key));
+  const QString* t = v.asString();
+  return t ? toStdString(*t) : std::string();
+}
+
+Json serializerMetaObject(const DocumentNode& node, const char* key) {
+  const MetadataValue v = node.getMetadataValue(QString::fromLatin1(key));
+  return v.isMap() ? serializerJsonFromMetadata(v) : Json::object();
+}
+
+Json serializerFields(const BlockFields& fields) {
+  Json out = Json::object();
+  for (auto it = fields.begin(); it != fields.end(); ++it) out[toStdString(it.key())] = toStdString(it.value());
+  return out;
+}
+
+void serializerPutLink(Json& out, const char* key, const std::optional<QString>& value) {
+  if (value) out[key] = toStdString(*value);
+}
+
+Json serializerStart(const char* type, const QString& id) {
+  Json out = Json::object();
+  out["type"] = type;
+  out["id"] = toStdString(id);
+  return out;
+}
+
+Json serializerParagraph(const ParagraphNode& p) {
+  const MetadataValue quarto = p.getMetadataValue(QStringLiteral("quartoNodeType"));
+  const QString quartoType = quarto.asString() ? *quarto.asString() : QString();
+  if (quartoType == u"quarto_fenced_div") {
+    Json out = serializerStart("quarto_fenced_div", p.id());
+    Json classes = Json::array();
+    if (const auto* list = p.getMetadataValue(QStringLiteral("quartoClasses")).asList()) {
+      for (const MetadataValue& c : *list) classes.push_back(toStdString(c.asString() ? *c.asString() : c.toString()));
+    }
+    out["classes"] = std::move(classes);
+    out["attributes"] = serializerMetaObject(p, "quartoAttributes");
+    out["innerContent"] = serializerMetaText(p, "quartoInnerContent");
+    const MetadataValue colons = p.getMetadataValue(QStringLiteral("quartoColonCount"));
+    out["colonCount"] = colons.asInt() ? *colons.asInt() : qint64{3};
+    return out;
+  }
+  if (quartoType == u"quarto_code_block") {
+    Json out = serializerStart("quarto_code_block", p.id());
+    out["language"] = serializerMetaText(p, "quartoLanguage");
+    out["infoString"] = serializerMetaText(p, "quartoInfoString");
+    out["options"] = serializerMetaObject(p, "quartoOptions");
+    out["code"] = serializerMetaText(p, "quartoCode");
+    return out;
+  }
+  const TextAttribution* blockType = p.getMetadataValue(QStringLiteral("blockType")).asAttribution();
+  const auto* named = dynamic_cast<const NamedTextAttribution*>(blockType);
+  static const QSet<QString> kept{QStringLiteral("header1"), QStringLiteral("header2"), QStringLiteral("header3"),
+                                  QStringLiteral("header4"), QStringLiteral("header5"), QStringLiteral("header6"),
+                                  QStringLiteral("blockquote")};
+  const QString type = named && kept.contains(named->name()) ? named->name() : QStringLiteral("paragraph");
+  Json out = serializerStart(toStdString(type).c_str(), p.id());
+  out["text"] = DocumentSerializer::serializeSpannedText(p.text());
+  if (const QString* exportType = p.getMetadataValue(QStringLiteral("exportBlockType")).asString()) {
+    out["exportBlockType"] = toStdString(*exportType);
+  }
+  if (const bool* dual = p.getMetadataValue(QStringLiteral("isDualDialogue")).asBool(); dual && *dual) {
+    out["isDualDialogue"] = true;
+  }
+  if (type == u"paragraph" && named) out["customBlockType"] = toStdString(named->name());
+  Json extra = Json::object();
+  for (const auto& [key, value] : p.metadata()) {
+    if (key == u"blockType" || key == u"exportBlockType" || key == u"isDualDialogue" || key == u"createdAt" ||
+        key.startsWith(QLatin1String("quarto"))) {
+      continue;
+    }
+    if (value.isString() || value.isInt() || value.isDouble() || value.isBool()) {
+      extra[toStdString(key)] = serializerJsonFromMetadata(value);
+    }
+  }
+  if (!extra.empty()) out["extraMetadata"] = std::move(extra);
+  // The Tab indent of prose, stored only when there is one.
+  if (p.indent() > 0) out["indent"] = p.indent();
+  return out;
+}
+
+Json serializerNode(const DocumentNode& node) {
+  const QString& id = node.id();
+  if (const auto* p = dynamic_cast<const ParagraphNode*>(&node)) return serializerParagraph(*p);
+  if (const auto* l = dynamic_cast<const ListItemNode*>(&node)) {
+    Json out = serializerStart(l->type() == ListItemType::ordered ? "orderedListItem" : "unorderedListItem", id);
+    out["text"] = DocumentSerializer::serializeSpannedText(l->text());
+    out["indent"] = l->indent();
+    return out;
+  }
+  if (const auto* t = dynamic_cast<const TaskNode*>(&node)) {
+    Json out = serializerStart("task", id);
+    out["text"] = DocumentSerializer::serializeSpannedText(t->text());
+    out["isComplete"] = t->isComplete();
+    out["indent"] = t->indent();
+    return out;
+  }
+  if (const auto* image = dynamic_cast<const ImageNode*>(&node)) {
+    Json out = serializerStart("image", id);
+    out["imageUrl"] = toStdString(image->imageUrl());
+    return out;
+  }
+  if (dynamic_cast<const HorizontalRuleNode*>(&node)) return serializerStart("hr", id);
+  if (const auto* f = dynamic_cast<const FootnoteDefinitionNode*>(&node)) {
+    Json out = serializerStart("footnote_def", id);
+    out["footnoteNumber"] = f->footnoteNumber();
+    out["bodyText"] = toStdString(f->bodyText());
+    return out;
+  }
+  if (const auto* s = dynamic_cast<const DocumentSeparatorNode*>(&node)) {
+    Json out = serializerStart("document_separator", id);
+    out["sourceDocumentId"] = toStdString(s->sourceDocumentId());
+    out["documentTitle"] = toStdString(s->documentTitle());
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const StatBlockNode*>(&node)) {
+    Json out = serializerStart("stat_block", id);
+    out["system"] = toStdString(b->system());
+    out["fields"] = serializerFields(b->fields());
+    serializerPutLink(out, "linkedCharacterId", b->linkedCharacterId());
+    serializerPutLink(out, "linkedCompendiumId", b->linkedCompendiumId());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const FieldMapBlockNode*>(&node)) {
+    const char* type = dynamic_cast<const ItemNode*>(b)          ? "item"
+                       : dynamic_cast<const QuestNode*>(b)       ? "quest"
+                       : dynamic_cast<const RecipeNode*>(b)      ? "recipe"
+                       : dynamic_cast<const AffiliationNode*>(b) ? "affiliation"
+                                                                 : "ability";
+    Json out = serializerStart(type, id);
+    out["fields"] = serializerFields(b->fields());
+    serializerPutLink(out, "linkedCompendiumId", b->linkedCompendiumId());
+    out["isCollapsed"] = b->isCollapsed();
+    if (dynamic_cast<const AbilityNode*>(b)) {
+      if (const MetadataValue* sections = b->metadata().find(QStringLiteral("expandedSections"))) {
+        out["expandedSections"] = serializerJsonFromMetadata(*sections);
+      }
+    }
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const DmNoteNode*>(&node)) {
+    Json out = serializerStart("dm_note", id);
+    out["noteText"] = toStdString(b->noteText());
+    out["gmTitle"] = toStdString(b->gmTitle());
+    serializerPutLink(out, "linkedCompendiumId", b->linkedCompendiumId());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const NpcDialogueNode*>(&node)) {
+    Json out = serializerStart("npc_dialogue", id);
+    out["npcName"] = toStdString(b->npcName());
+    out["dialogueText"] = toStdString(b->dialogueText());
+    serializerPutLink(out, "linkedCharacterId", b->linkedCharacterId());
+    serializerPutLink(out, "linkedCompendiumId", b->linkedCompendiumId());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const CalloutBoxNode*>(&node)) {
+    Json out = serializerStart("callout_box", id);
+    out["calloutType"] = toStdString(b->calloutType());
+    out["text"] = toStdString(b->text());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const DualDialogueNode*>(&node)) {
+    Json out = serializerStart("dual_dialogue", id);
+    out["character1"] = toStdString(b->character1());
+    out["dialogue1"] = toStdString(b->dialogue1());
+    out["character2"] = toStdString(b->character2());
+    out["dialogue2"] = toStdString(b->dialogue2());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const RoomEntryNode*>(&node)) {
+    Json out = serializerStart("room_entry", id);
+    out["roomName"] = toStdString(b->roomName());
+    out["readAloud"] = toStdString(b->readAloud());
+    out["description"] = toStdString(b->description());
+    out["monsters"] = toStdString(b->monsters());
+    out["treasure"] = toStdString(b->treasure());
+    serializerPutLink(out, "linkedCompendiumId", b->linkedCompendiumId());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const RandomTableNode*>(&node)) {
+    Json out = serializerStart("random_table", id);
+    out["dieType"] = toStdString(b->dieType());
+    serializerPutLink(out, "title", b->title());
+    out["rows"] = toJsonArray(b->rows());
+    serializerPutLink(out, "linkedCompendiumId", b->linkedCompendiumId());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  Json out = serializerStart("unknown", id);
+  out["originalType"] = toStdString(node.typeName());
+  return out;
+}
+
+}  // namespace
+
+std::string DocumentSerializer::toJson(const MutableDocument& document) {
+  Json nodes = Json::array();
+  for (const NodePtr& node : document) {
+    if (node) nodes.push_back(serializerNode(*node));
   }
   Json out = Json::object();
   out["version"] = 1;

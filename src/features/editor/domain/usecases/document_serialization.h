@@ -45,6 +45,9 @@ class DocumentSerializer {
   [[nodiscard]] static Result<DocumentPtr, DocumentReadError> fromJsonFlexible(std::string_view content);
   [[nodiscard]] static Result<DocumentPtr, DocumentReadError> fromJsonFlexible(const QString& content);
 
+  // The document as compact document JSON, every key in the stored order.
+  static std::string toJson(const MutableDocument& document);
+
   // Markdown to document JSON text; never fails. Blank input gives no nodes.
   static std::string fromMarkdown(const QString& markdown);
   static std::string fromMarkdown(std::string_view markdownUtf8);
