@@ -278,6 +278,36 @@ TEST(DocumentWrite, EveryNodeTypeSurvivesWriteAndRead) {
   EXPECT_EQ(DocumentSerializer::toJson(*second), written);
 }
 
+TEST(DocumentWrite, DetectsTheFormat) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", false}, {"not json", false}, {"[]", false}, {R"({"version":1})", false}, {R"({"version":1,"nodes":[]})", true}};
+  for (const auto& [content, expected] : cases) {
+    SCOPED_TRACE(content);
+    EXPECT_EQ(DocumentSerializer::isJsonFormat(content), expected);
+  }
+}
+
+TEST(DocumentWrite, MigratesInlineEntityMarkers) {
+  const std::string content =
+      R"({"version":2,"extra":1,"nodes":[{"type":"paragraph","id":"p","text":{"text":"Meet {@character kara_voss|Kara} now",)"
+      R"("spans":[{"start":33,"end":35,"attribution":{"type":"bold"}}]}},{"type":"paragraph","id":"q","text":)"
+      R"({"text":"At {@location old_mill} and {@character x|}","spans":[]}}]})";
+  const Json out = Json::parse(DocumentSerializer::migrateEntityRefs(content));
+  EXPECT_EQ(dumpJson(out["nodes"][0]["text"]),
+            R"({"text":"Meet Kara now","spans":[{"start":10,"end":12,"attribution":{"type":"bold"}},)"
+            R"({"start":5,"end":8,"attribution":{"type":"entity_ref","entityType":"character","entityId":"kara_voss"}}]})");
+  EXPECT_EQ(out["nodes"][1]["text"]["text"], "At old_mill and x");
+  EXPECT_EQ(dumpJson(out["nodes"][1]["text"]["spans"][0]),
+            R"({"start":3,"end":10,"attribution":{"type":"entity_ref","entityType":"location","entityId":"old_mill"}})");
+  EXPECT_EQ(out["version"], 2);
+  EXPECT_FALSE(out.contains("extra"));
+
+  for (const std::string same : {std::string(R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":"plain"}]})"),
+                                 std::string("{@character a|b} as plain text"), std::string()}) {
+    EXPECT_EQ(DocumentSerializer::migrateEntityRefs(same), same);
+  }
+}
+
 // --- the span writer
 
 TEST(SpanWriter, WritesTheStoredTextObject) {

@@ -978,4 +978,108 @@ std::string DocumentSerializer::toJson(const MutableDocument& document) {
   return dumpJson(out);
 }
 
+const QRegularExpression& entityRefPattern() {
+  // "\{@(\w+)\s+([\w.]+)(?:\|([^}]*))?\}" with ECMAScript's white space and
+  // ASCII word characters; the display text may be empty.
+  static const QRegularExpression pattern(QStringLiteral(
+      "\\{@(\\w+)[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}"
+      "\\x{3000}\\x{FEFF}]+([\\w.]+)(?:\\|([^}]*))?\\}"));
+  return pattern;
+}
+
+bool DocumentSerializer::isJsonFormat(std::string_view content) { return projects::isDocumentJson(content); }
+
+namespace {
+
+struct SerializerMarkerMove {
+  qsizetype oldStart;
+  qsizetype oldEnd;  // exclusive
+  qsizetype newStart;
+  qsizetype newLength;
+};
+
+// Where an offset of the old text lands in the new one.
+qint64 serializerMovedOffset(qint64 offset, const std::vector<SerializerMarkerMove>& moves) {
+  qint64 delta = 0;
+  for (const auto& m : moves) {
+    if (offset >= m.oldEnd) {
+      delta += (m.oldEnd - m.oldStart) - m.newLength;
+    } else if (offset >= m.oldStart) {
+      return m.newStart + std::min<qint64>(offset - m.oldStart, m.newLength - 1);
+    } else {
+      break;
+    }
+  }
+  return offset - delta;
+}
+
+bool serializerMigrateTextObject(Json& textObject) {
+  const Json* textValue = jsonFind(textObject, "text");
+  if (!textValue || !textValue->is_string() || textValue->get_ref<const std::string&>().empty()) return false;
+  const QString old = toQString(textValue->get_ref<const std::string&>());
+  auto it = entityRefPattern().globalMatch(old);
+  if (!it.hasNext()) return false;
+  QString text;
+  std::vector<SerializerMarkerMove> moves;
+  Json added = Json::array();
+  qsizetype copied = 0;
+  while (it.hasNext()) {
+    const auto m = it.next();
+    text += QStringView(old).mid(copied, m.capturedStart(0) - copied);
+    const QString display = m.captured(3).isEmpty() ? m.captured(2) : m.captured(3);
+    const qsizetype start = text.size();
+    text += display;
+    moves.push_back({m.capturedStart(0), m.capturedEnd(0), start, display.size()});
+    Json span = Json::object();
+    span["start"] = start;
+    span["end"] = start + display.size() - 1;
+    span["attribution"] = Json{{"type", "entity_ref"},
+                               {"entityType", toStdString(m.captured(1))},
+                               {"entityId", toStdString(m.captured(2))}};
+    added.push_back(std::move(span));
+    copied = m.capturedEnd(0);
+  }
+  text += QStringView(old).mid(copied);
+  Json spans = Json::array();
+  if (const Json* existing = jsonFind(textObject, "spans"); existing && existing->is_array()) {
+    for (Json span : *existing) {
+      if (span.is_object()) {
+        for (const char* key : {"start", "end"}) {
+          if (const auto v = DocumentSerializer::asInt(jsonFind(span, key))) span[key] = serializerMovedOffset(*v, moves);
+        }
+      }
+      spans.push_back(std::move(span));
+    }
+  }
+  for (Json& span : added) spans.push_back(std::move(span));
+  textObject["text"] = toStdString(text);
+  textObject["spans"] = std::move(spans);
+  return true;
+}
+
+}  // namespace
+
+std::string DocumentSerializer::migrateEntityRefs(const std::string& content) {
+  if (content.empty() || !isJsonFormat(content)) return content;
+  auto parsed = parseJson(std::string_view(content));
+  if (!parsed || !parsed->is_object()) return content;
+  Json& root = *parsed;
+  const Json* nodes = jsonFind(root, "nodes");
+  if (!nodes || !nodes->is_array()) return content;
+  Json list = *nodes;
+  bool changed = false;
+  for (Json& node : list) {
+    if (!node.is_object()) continue;
+    auto text = node.find("text");
+    if (text == node.end() || !text->is_object()) continue;
+    changed = serializerMigrateTextObject(*text) || changed;
+  }
+  if (!changed) return content;
+  Json out = Json::object();
+  const Json* version = jsonFind(root, "version");
+  out["version"] = version ? *version : Json(1);
+  out["nodes"] = std::move(list);
+  return dumpJson(out);
+}
+
 }  // namespace tellwick::editor

@@ -8,6 +8,7 @@
 // with a warning naming the node's index and the key (never content). Only
 // content that cannot be read in any stored shape at all is an error.
 
+#include <QRegularExpression>
 #include <QString>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -48,6 +49,14 @@ class DocumentSerializer {
   // The document as compact document JSON, every key in the stored order.
   static std::string toJson(const MutableDocument& document);
 
+  // True only for an object holding both "version" and "nodes".
+  static bool isJsonFormat(std::string_view content);
+  // Older inline entity markers ("{@character kara_voss|Kara}") in the text
+  // objects become their display text with an entity reference span; later
+  // spans move with their words. The input itself when nothing changes or
+  // anything fails.
+  static std::string migrateEntityRefs(const std::string& content);
+
   // Markdown to document JSON text; never fails. Blank input gives no nodes.
   static std::string fromMarkdown(const QString& markdown);
   static std::string fromMarkdown(std::string_view markdownUtf8);
@@ -72,6 +81,10 @@ class DocumentSerializer {
 
   static SpannedText inlineSpansToSpannedText(const std::vector<std::shared_ptr<const markdown::InlineSpan>>& spans);
 };
+
+// The legacy inline entity marker: group 1 the entity type, 2 the id, 3 the
+// display text (an empty one counts as none).
+const QRegularExpression& entityRefPattern();
 
 // Before plain-text migration and Markdown parsing: "\r\n" and a lone "\r"
 // become "\n", and one leading U+FEFF is dropped.
