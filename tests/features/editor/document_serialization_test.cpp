@@ -221,7 +221,8 @@ TEST(DocumentRead, SpansAreClampedAndConflictingValuesDropped) {
   std::vector<std::string> seen;
   for (const auto& s : spans)
     seen.push_back(QStringLiteral("%1@%2-%3").arg(s.attribution->id()).arg(s.start).arg(s.end).toStdString());
-  EXPECT_THAT(seen, ::testing::UnorderedElementsAre("link@0-4", "italics@6-10", "underline@0-10", "footnote@0-2", "annotation@3-4"));
+  EXPECT_THAT(seen, ::testing::UnorderedElementsAre("link@0-4", "italics@6-10", "underline@0-10", "footnote@0-2",
+                                                    "annotation@3-4"));
   EXPECT_TRUE(text.hasAttributionAt(3, annotations::AnnotationAttribution(QStringLiteral("yellow"), QString())));
   EXPECT_TRUE(text.hasAttributionAt(0, LinkAttribution(QStringLiteral("https://a.example"))));
   EXPECT_TRUE(text.hasAttributionAt(0, FootnoteAttribution(QStringLiteral("n"), 3)));
@@ -279,8 +280,11 @@ TEST(DocumentWrite, EveryNodeTypeSurvivesWriteAndRead) {
 }
 
 TEST(DocumentWrite, DetectsTheFormat) {
-  const std::pair<const char*, bool> cases[] = {
-      {"", false}, {"not json", false}, {"[]", false}, {R"({"version":1})", false}, {R"({"version":1,"nodes":[]})", true}};
+  const std::pair<const char*, bool> cases[] = {{"", false},
+                                                {"not json", false},
+                                                {"[]", false},
+                                                {R"({"version":1})", false},
+                                                {R"({"version":1,"nodes":[]})", true}};
   for (const auto& [content, expected] : cases) {
     SCOPED_TRACE(content);
     EXPECT_EQ(DocumentSerializer::isJsonFormat(content), expected);
@@ -293,12 +297,14 @@ TEST(DocumentWrite, MigratesInlineEntityMarkers) {
       R"("spans":[{"start":33,"end":35,"attribution":{"type":"bold"}}]}},{"type":"paragraph","id":"q","text":)"
       R"({"text":"At {@location old_mill} and {@character x|}","spans":[]}}]})";
   const Json out = Json::parse(DocumentSerializer::migrateEntityRefs(content));
-  EXPECT_EQ(dumpJson(out["nodes"][0]["text"]),
-            R"({"text":"Meet Kara now","spans":[{"start":10,"end":12,"attribution":{"type":"bold"}},)"
-            R"({"start":5,"end":8,"attribution":{"type":"entity_ref","entityType":"character","entityId":"kara_voss"}}]})");
+  EXPECT_EQ(
+      dumpJson(out["nodes"][0]["text"]),
+      R"({"text":"Meet Kara now","spans":[{"start":10,"end":12,"attribution":{"type":"bold"}},)"
+      R"({"start":5,"end":8,"attribution":{"type":"entity_ref","entityType":"character","entityId":"kara_voss"}}]})");
   EXPECT_EQ(out["nodes"][1]["text"]["text"], "At old_mill and x");
-  EXPECT_EQ(dumpJson(out["nodes"][1]["text"]["spans"][0]),
-            R"({"start":3,"end":10,"attribution":{"type":"entity_ref","entityType":"location","entityId":"old_mill"}})");
+  EXPECT_EQ(
+      dumpJson(out["nodes"][1]["text"]["spans"][0]),
+      R"({"start":3,"end":10,"attribution":{"type":"entity_ref","entityType":"location","entityId":"old_mill"}})");
   EXPECT_EQ(out["version"], 2);
   EXPECT_FALSE(out.contains("extra"));
 
@@ -306,6 +312,28 @@ TEST(DocumentWrite, MigratesInlineEntityMarkers) {
                                  std::string("{@character a|b} as plain text"), std::string()}) {
     EXPECT_EQ(DocumentSerializer::migrateEntityRefs(same), same);
   }
+}
+
+TEST(DocumentViews, PlainTextAndLines) {
+  const MutableDocument doc({ParagraphNode::make("p", SpannedText(QStringLiteral("Hello"))),
+                             std::make_shared<StatBlockNode>("s", "dnd5e", BlockFields{}),
+                             ListItemNode::unordered("l", SpannedText(QStringLiteral("Milk"))),
+                             std::make_shared<ItemNode>("i", BlockFields{})});
+  EXPECT_EQ(DocumentSerializer::documentToPlainText(doc), "Hello\nMilk");
+  EXPECT_EQ(DocumentSerializer::documentToLines(doc),
+            (QStringList{"Hello", "[Stat Block: Unnamed (dnd5e)]", "  - Milk", "[Unknown block]"}));
+  const std::pair<const char*, const char*> affiliations[] = {{"2", "+2"}, {"-1", "-1"}, {nullptr, "0"}};
+  for (const auto& [change, shown] : affiliations) {
+    BlockFields fields;
+    if (change) fields.insert("change", change);
+    EXPECT_EQ(DocumentSerializer::nodeToTextLine(AffiliationNode("a", fields)),
+              QStringLiteral("[Affiliation:  (%1 Renown)]").arg(QLatin1String(shown)));
+  }
+  EXPECT_EQ(DocumentSerializer::nodeToTextLine(RandomTableNode("t", "d20", QString(), {})),
+            "[Random Table: d20 Table]");
+  EXPECT_EQ(DocumentSerializer::extractPlainText("# Title"), "Title");
+  EXPECT_EQ(DocumentSerializer::extractPlainText(""), "");
+  EXPECT_EQ(DocumentSerializer::documentToLines(*DocumentSerializer::createEmptyDocument()), QStringList{""});
 }
 
 // --- the span writer

@@ -818,8 +818,8 @@ Json serializerParagraph(const ParagraphNode& p) {
   }
   const TextAttribution* blockType = p.getMetadataValue(QStringLiteral("blockType")).asAttribution();
   const auto* named = dynamic_cast<const NamedTextAttribution*>(blockType);
-  static const QSet<QString> kept{QStringLiteral("header1"), QStringLiteral("header2"), QStringLiteral("header3"),
-                                  QStringLiteral("header4"), QStringLiteral("header5"), QStringLiteral("header6"),
+  static const QSet<QString> kept{QStringLiteral("header1"),   QStringLiteral("header2"), QStringLiteral("header3"),
+                                  QStringLiteral("header4"),   QStringLiteral("header5"), QStringLiteral("header6"),
                                   QStringLiteral("blockquote")};
   const QString type = named && kept.contains(named->name()) ? named->name() : QStringLiteral("paragraph");
   Json out = serializerStart(toStdString(type).c_str(), p.id());
@@ -1033,9 +1033,8 @@ bool serializerMigrateTextObject(Json& textObject) {
     Json span = Json::object();
     span["start"] = start;
     span["end"] = start + display.size() - 1;
-    span["attribution"] = Json{{"type", "entity_ref"},
-                               {"entityType", toStdString(m.captured(1))},
-                               {"entityId", toStdString(m.captured(2))}};
+    span["attribution"] = Json{
+        {"type", "entity_ref"}, {"entityType", toStdString(m.captured(1))}, {"entityId", toStdString(m.captured(2))}};
     added.push_back(std::move(span));
     copied = m.capturedEnd(0);
   }
@@ -1045,7 +1044,8 @@ bool serializerMigrateTextObject(Json& textObject) {
     for (Json span : *existing) {
       if (span.is_object()) {
         for (const char* key : {"start", "end"}) {
-          if (const auto v = DocumentSerializer::asInt(jsonFind(span, key))) span[key] = serializerMovedOffset(*v, moves);
+          if (const auto v = DocumentSerializer::asInt(jsonFind(span, key)))
+            span[key] = serializerMovedOffset(*v, moves);
         }
       }
       spans.push_back(std::move(span));
@@ -1080,6 +1080,67 @@ std::string DocumentSerializer::migrateEntityRefs(const std::string& content) {
   out["version"] = version ? *version : Json(1);
   out["nodes"] = std::move(list);
   return dumpJson(out);
+}
+
+// --- text and line views
+
+QString DocumentSerializer::extractPlainText(std::string_view content) {
+  if (content.empty()) return {};
+  auto doc = fromJsonFlexible(content);
+  if (!doc) return toQString(content);
+  return documentToPlainText(*doc.value());
+}
+
+QString DocumentSerializer::documentToPlainText(const MutableDocument& document) {
+  QString out;
+  for (const NodePtr& node : document) {
+    if (const auto* text = dynamic_cast<const TextNode*>(node.get())) {
+      out += text->text().textWithPlaceholders();
+      out += u'\n';
+    }
+  }
+  return out.trimmed();
+}
+
+QStringList DocumentSerializer::documentToLines(const MutableDocument& document) {
+  QStringList lines;
+  for (const NodePtr& node : document) lines << (node ? nodeToTextLine(*node) : QString());
+  return lines;
+}
+
+QString DocumentSerializer::nodeToTextLine(const DocumentNode& node) {
+  if (const auto* p = dynamic_cast<const ParagraphNode*>(&node)) return p->text().textWithPlaceholders();
+  if (const auto* l = dynamic_cast<const ListItemNode*>(&node)) {
+    return (l->type() == ListItemType::ordered ? QStringLiteral("  * ") : QStringLiteral("  - ")) +
+           l->text().textWithPlaceholders();
+  }
+  if (const auto* b = dynamic_cast<const StatBlockNode*>(&node)) {
+    return QStringLiteral("[Stat Block: %1 (%2)]").arg(b->name(), b->system());
+  }
+  if (const auto* b = dynamic_cast<const RoomEntryNode*>(&node))
+    return QStringLiteral("[Room Entry: %1]").arg(b->roomName());
+  if (const auto* b = dynamic_cast<const RandomTableNode*>(&node)) {
+    return QStringLiteral("[Random Table: %1]").arg(b->displayTitle());
+  }
+  if (const auto* b = dynamic_cast<const NpcDialogueNode*>(&node))
+    return QStringLiteral("[NPC Dialogue: %1]").arg(b->npcName());
+  if (const auto* b = dynamic_cast<const DualDialogueNode*>(&node)) {
+    return QStringLiteral("[Dual Dialogue: %1 / %2]").arg(b->character1(), b->character2());
+  }
+  if (const auto* b = dynamic_cast<const DmNoteNode*>(&node))
+    return QStringLiteral("[%1: %2]").arg(b->gmTitle(), b->noteText());
+  if (const auto* b = dynamic_cast<const CalloutBoxNode*>(&node))
+    return QStringLiteral("[%1: %2]").arg(b->label(), b->text());
+  if (const auto* b = dynamic_cast<const AffiliationNode*>(&node)) {
+    const qint64 change = b->change();
+    const QString shown = change > 0 ? QStringLiteral("+%1").arg(change) : QString::number(change);
+    return QStringLiteral("[Affiliation: %1 (%2 %3)]").arg(b->affiliationName(), shown, b->affiliationType());
+  }
+  if (const auto* f = dynamic_cast<const FootnoteDefinitionNode*>(&node)) {
+    return QStringLiteral("[Footnote %1: %2]").arg(f->footnoteNumber()).arg(f->bodyText());
+  }
+  if (dynamic_cast<const HorizontalRuleNode*>(&node)) return QStringLiteral("---");
+  return QStringLiteral("[Unknown block]");
 }
 
 }  // namespace tellwick::editor

@@ -57,6 +57,14 @@ class DocumentSerializer {
   // anything fails.
   static std::string migrateEntityRefs(const std::string& content);
 
+  // The text nodes' texts, one per line, blocks left out; trimmed. The content
+  // itself when it cannot be read.
+  static QString extractPlainText(std::string_view content);
+  static QString documentToPlainText(const MutableDocument& document);
+  // One line per node, blocks as a short bracketed summary, for line diffs.
+  static QStringList documentToLines(const MutableDocument& document);
+  static QString nodeToTextLine(const DocumentNode& node);
+
   // Markdown to document JSON text; never fails. Blank input gives no nodes.
   static std::string fromMarkdown(const QString& markdown);
   static std::string fromMarkdown(std::string_view markdownUtf8);

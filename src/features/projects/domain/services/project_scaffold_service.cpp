@@ -34,8 +34,9 @@ Result<std::int64_t, database::DatabaseError> ProjectScaffoldService::createNode
   std::string content;
   std::int64_t contentVersion = 0;
   if (node.content && !node.content->empty()) {
-    content = editor::DocumentSerializer::isJsonFormat(*node.content) ? *node.content
-                                                                   : editor::DocumentSerializer::fromMarkdown(*node.content);
+    content = editor::DocumentSerializer::isJsonFormat(*node.content)
+                  ? *node.content
+                  : editor::DocumentSerializer::fromMarkdown(*node.content);
     contentVersion = 1;
   }
 
