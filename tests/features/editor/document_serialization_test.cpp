@@ -78,6 +78,7 @@ TEST(DocumentRead, StoredShapes) {
       {"quoted string", "\"hi\"", {"paragraph:\"hi\""}},
       {"object with only a version", R"({"version":1})", {"paragraph:{\"version\":1}"}},
       {"versioned, no nodes", R"({"version":1,"nodes":[]})", {"paragraph:"}},
+      {"nodes that are not objects", R"({"version":1,"nodes":[1, null, "x"]})", {"paragraph:"}},
       {"bare list without objects", "[1, 2]", {"paragraph:[1, 2]"}},
       {"three lines", "word\n\n# Title", {"paragraph:word", "paragraph:", "header1:Title"}},
       {"not headings", "#Title\n#\n####### x", {"paragraph:#Title", "paragraph:#", "paragraph:####### x"}},
