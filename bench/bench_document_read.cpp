@@ -97,10 +97,8 @@ BENCHMARK(BM_PeerQTextDocumentSetMarkdownManuscript)
 void BM_PeerQTextDocumentSetMarkdown10000InlineMarkers(benchmark::State& state) {
   peerSetMarkdown(state, markerParagraph());
 }
-BENCHMARK(BM_PeerQTextDocumentSetMarkdown10000InlineMarkers)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// About 20 s a run (Qt's reader is quadratic here), so it runs once.
+BENCHMARK(BM_PeerQTextDocumentSetMarkdown10000InlineMarkers)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_PeerQTextDocumentSetMarkdown10000DoubleStars(benchmark::State& state) {
   peerSetMarkdown(state, starParagraph());
 }
