@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 namespace tellwick {
 
@@ -31,6 +32,42 @@ SpanSet::SpanSet(std::vector<SpanRun> spans) {
   for (auto& s : spans) {
     if (s.attribution && s.start <= s.end) addAttribution(s.attribution, s.start, s.end, true);
   }
+}
+
+SpanSet SpanSet::fromNonConflicting(std::vector<SpanRun> spans) {
+  // Every attribution merges exactly with its equals, so grouping by value
+  // and joining within each group gives what adding one by one gives.
+  struct ValueHash {
+    std::size_t operator()(const TextAttribution* a) const { return a->hash(); }
+  };
+  struct ValueEqual {
+    bool operator()(const TextAttribution* a, const TextAttribution* b) const { return spanSetCanMerge(*a, *b); }
+  };
+  std::unordered_map<const TextAttribution*, std::vector<SpanRun>, ValueHash, ValueEqual> groups;
+  std::vector<const TextAttribution*> order;
+  for (auto& span : spans) {
+    if (!span.attribution || span.start > span.end) continue;
+    auto [it, added] = groups.try_emplace(span.attribution.get());
+    if (added) order.push_back(span.attribution.get());
+    it->second.push_back(std::move(span));
+  }
+  SpanSet out;
+  for (const TextAttribution* key : order) {
+    auto& group = groups[key];
+    std::sort(group.begin(), group.end(), [](const SpanRun& a, const SpanRun& b) { return a.start < b.start; });
+    SpanRun current = group.front();
+    for (std::size_t i = 1; i < group.size(); ++i) {
+      if (group[i].start <= current.end + 1) {
+        current.end = std::max(current.end, group[i].end);
+      } else {
+        out.spans_.push_back(current);
+        current = group[i];
+      }
+    }
+    out.spans_.push_back(current);
+  }
+  out.sortSpans();
+  return out;
 }
 
 void SpanSet::sortSpans() {

@@ -63,6 +63,10 @@ class SpanSet {
   SpanSet() = default;
   // Spans may come in any order and shape; they are brought into canonical form.
   explicit SpanSet(std::vector<SpanRun> spans);
+  // The same canonical set built in one sort, for readers of many spans: the
+  // caller keeps out overlapping spans of one id that cannot merge (the
+  // constructor above lets the later one overwrite).
+  static SpanSet fromNonConflicting(std::vector<SpanRun> spans);
 
   // Adds `attribution` over start..end (inclusive), joining touching or
   // overlapping spans it can merge with. A span of the same id that cannot

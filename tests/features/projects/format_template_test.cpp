@@ -7,7 +7,7 @@
 
 #include "features/binder/domain/folder_type.h"
 #include "features/projects/data/templates/document_format_template.h"
-#include "features/projects/domain/services/markdown_document_json.h"
+#include "features/projects/domain/services/stored_document_content.h"
 
 namespace tellwick::projects {
 namespace {

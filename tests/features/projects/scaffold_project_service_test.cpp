@@ -6,6 +6,8 @@
 
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "features/editor/domain/usecases/document_serialization.h"
 #include "features/projects/data/templates/document_format_template.h"
 #include "features/projects/domain/services/project_scaffold_service.h"
 
@@ -106,6 +108,21 @@ TEST_F(ScaffoldServiceTest, ScreenplayBuildsItsTreeWithTheSceneAsDocumentJson) {
   EXPECT_TRUE(folder.isExpanded);
   EXPECT_FALSE(folder.includeInCompile);
   EXPECT_FALSE(folder.synopsis);
+}
+
+TEST_F(ScaffoldServiceTest, NovelStarterDocumentsOpenInTheEditorWithTheirHeadings) {
+  const auto* novel = findFormatTemplateById(std::string_view("novel"));
+  ASSERT_NE(novel, nullptr);
+  ASSERT_TRUE(ProjectScaffoldService(db()).scaffoldProject("n1", *novel).ok());
+  const auto chapter = byTitle("n1", "Chapter 1");
+  auto doc = editor::DocumentSerializer::fromJsonFlexible(chapter.content);
+  ASSERT_TRUE(doc.ok());
+  ASSERT_EQ((*doc)->nodeCount(), 2);
+  const auto& heading = static_cast<const editor::ParagraphNode&>(*(*doc)->getNodeAt(0));
+  EXPECT_EQ(heading.text().plainText(), "Chapter 1");
+  EXPECT_EQ(heading.getMetadataValue(QStringLiteral("blockType")).asAttribution()->id(), "header1");
+  EXPECT_EQ(static_cast<const editor::ParagraphNode&>(*(*doc)->getNodeAt(1)).text().plainText(),
+            "Begin your story here.");
 }
 
 TEST_F(ScaffoldServiceTest, SortOrdersFollowTheDepthFirstWalk) {

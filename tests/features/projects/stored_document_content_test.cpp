@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "features/projects/domain/services/markdown_document_json.h"
 #include "features/projects/domain/services/stored_document_content.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
@@ -38,6 +37,25 @@ TEST(StoredDocumentContent, Shapes) {
     }
   }
   EXPECT_FALSE(isDocumentJson("{\"version\":1,\"nodes\":" + nested(300) + "}"));
+}
+
+TEST(StoredDocumentContent, DetectsDocumentJson) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"version and nodes", R"({"version":1,"nodes":[]})", true},
+      {"nodes only", R"({"nodes":[]})", false},
+      {"array", R"([{"version":1,"nodes":[]}])", false},
+      {"markdown", "# Chapter 1", false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(isDocumentJson(c.text), c.expected);
+  }
 }
 
 TEST(StoredNodeFields, WrongKindsAreMissingWithAWarning) {

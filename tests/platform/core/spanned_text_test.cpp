@@ -238,5 +238,18 @@ TEST(SpannedText, SurrogatePairsAndEmptyTexts) {
   EXPECT_THROW(empty.removeRange(0, 5), std::out_of_range);
 }
 
+TEST(SpanSet, BuiltInOneSortEqualsAddingOneByOne) {
+  const std::vector<SpanRun> runs = {
+      {bold(), 6, 8},  {italics(), 0, 3}, {bold(), 0, 2},  {bold(), 3, 4},
+      {std::make_shared<TestLink>("a"), 0, 1}, {std::make_shared<TestLink>("b"), 2, 5},
+      {bold(), 1, 1},  {italics(), 9, 9}, {std::make_shared<TestLink>("a"), 6, 7}, {bold(), 5, 3},
+  };
+  SpanSet oneByOne;
+  for (const auto& r : runs) oneByOne.addAttribution(r.attribution, r.start, r.end);
+  const SpanSet built = SpanSet::fromNonConflicting(runs);
+  EXPECT_EQ(built, oneByOne);
+  EXPECT_EQ(built.spans().size(), oneByOne.spans().size());
+}
+
 }  // namespace
 }  // namespace tellwick

@@ -11,7 +11,7 @@
 #include "features/plotting/data/templates/story_template.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/domain/node_id.h"
-#include "features/projects/domain/services/markdown_document_json.h"
+#include "features/editor/domain/usecases/document_serialization.h"
 #include "platform/json/json.h"
 
 namespace tellwick::plotting {
@@ -145,7 +145,7 @@ Result<int, StoryScaffoldError> StoryTemplateScaffoldService::scaffoldBeats(cons
       doc.projectId = projectId;
       doc.parentId = parentId;
       doc.title = beat->name;
-      doc.content = projects::documentJsonFromMarkdown(beatMarkdown(*beat));
+      doc.content = editor::DocumentSerializer::fromMarkdown(beatMarkdown(*beat));
       doc.contentVersion = std::int64_t{1};
       doc.synopsis = beat->description;
       doc.documentType = std::string("beat");

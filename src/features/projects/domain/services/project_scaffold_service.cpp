@@ -3,9 +3,10 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/tables/documents_table.h"
+#include "features/editor/domain/usecases/document_serialization.h"
 #include "features/projects/data/templates/document_format_template.h"
 #include "features/projects/domain/node_id.h"
-#include "features/projects/domain/services/markdown_document_json.h"
+#include "features/projects/domain/services/stored_document_content.h"
 #include "platform/json/json.h"
 
 namespace tellwick::projects {
@@ -33,7 +34,9 @@ Result<std::int64_t, database::DatabaseError> ProjectScaffoldService::createNode
   std::string content;
   std::int64_t contentVersion = 0;
   if (node.content && !node.content->empty()) {
-    content = isDocumentJson(*node.content) ? *node.content : documentJsonFromMarkdown(*node.content);
+    content = editor::DocumentSerializer::isJsonFormat(*node.content)
+                  ? *node.content
+                  : editor::DocumentSerializer::fromMarkdown(*node.content);
     contentVersion = 1;
   }
 

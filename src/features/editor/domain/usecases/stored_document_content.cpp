@@ -1,4 +1,4 @@
-#include "features/projects/domain/services/stored_document_content.h"
+#include "features/editor/domain/usecases/stored_document_content.h"
 
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
@@ -7,7 +7,7 @@ namespace tellwick::projects {
 
 namespace {
 
-const Json* storedMember(const Json& holder, std::string_view key) {
+const Json* storedContentMember(const Json& holder, std::string_view key) {
   const Json* v = jsonFind(holder, key);
   return v && !v->is_null() ? v : nullptr;
 }
@@ -54,7 +54,14 @@ Result<StoredContent, StoredContentError> decodeStoredContent(std::string_view t
   return StoredContent{StoredContentShape::json, std::move(parsed).value()};
 }
 
-const Json* StoredNodeFields::present(std::string_view key) const { return storedMember(node_, key); }
+bool isDocumentJson(std::string_view text) {
+  auto decoded = decodeStoredContent(text);
+  if (!decoded || decoded->shape != StoredContentShape::json) return false;
+  const Json& json = decoded->json;
+  return json.is_object() && json.contains("version") && json.contains("nodes");
+}
+
+const Json* StoredNodeFields::present(std::string_view key) const { return storedContentMember(node_, key); }
 
 void StoredNodeFields::warnWrongKind(const QString& path, const char* expected) const {
   const QString where = index_ < 0 ? QStringLiteral("document") : QStringLiteral("node %1").arg(index_);
@@ -63,7 +70,7 @@ void StoredNodeFields::warnWrongKind(const QString& path, const char* expected) 
 }
 
 std::optional<QString> StoredNodeFields::textIn(const Json& holder, std::string_view key, const QString& path) const {
-  const Json* v = storedMember(holder, key);
+  const Json* v = storedContentMember(holder, key);
   if (!v) return std::nullopt;
   if (!v->is_string()) {
     warnWrongKind(path, "a text");
@@ -74,7 +81,7 @@ std::optional<QString> StoredNodeFields::textIn(const Json& holder, std::string_
 
 std::optional<std::int64_t> StoredNodeFields::integerIn(const Json& holder, std::string_view key,
                                                         const QString& path) const {
-  const Json* v = storedMember(holder, key);
+  const Json* v = storedContentMember(holder, key);
   if (!v) return std::nullopt;
   if (!v->is_number_integer() || (v->is_number_unsigned() && v->get<std::uint64_t>() > INT64_MAX)) {
     warnWrongKind(path, "a whole number");
@@ -84,7 +91,7 @@ std::optional<std::int64_t> StoredNodeFields::integerIn(const Json& holder, std:
 }
 
 const Json* StoredNodeFields::objectIn(const Json& holder, std::string_view key, const QString& path) const {
-  const Json* v = storedMember(holder, key);
+  const Json* v = storedContentMember(holder, key);
   if (!v) return nullptr;
   if (!v->is_object()) {
     warnWrongKind(path, "an object");
@@ -94,7 +101,7 @@ const Json* StoredNodeFields::objectIn(const Json& holder, std::string_view key,
 }
 
 const Json* StoredNodeFields::arrayIn(const Json& holder, std::string_view key, const QString& path) const {
-  const Json* v = storedMember(holder, key);
+  const Json* v = storedContentMember(holder, key);
   if (!v) return nullptr;
   if (!v->is_array()) {
     warnWrongKind(path, "a list");

@@ -1,0 +1,457 @@
+#include "features/editor/domain/usecases/document_serialization.h"
+
+#include <gmock/gmock.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "brava_editor/core/horizontal_rule_node.h"
+#include "brava_editor/core/image_node.h"
+#include "brava_editor/core/link_attribution.h"
+#include "brava_editor/core/list_item_node.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/core/script_attribution.h"
+#include "brava_editor/core/task_node.h"
+#include "features/annotations/domain/annotation_attribution.h"
+#include "features/editor/domain/entities/ability_node.h"
+#include "features/editor/domain/entities/affiliation_node.h"
+#include "features/editor/domain/entities/callout_box_node.h"
+#include "features/editor/domain/entities/dm_note_node.h"
+#include "features/editor/domain/entities/document_separator_node.h"
+#include "features/editor/domain/entities/dual_dialogue_node.h"
+#include "features/editor/domain/entities/entity_ref_attribution.h"
+#include "features/editor/domain/entities/footnote_attribution.h"
+#include "features/editor/domain/entities/footnote_definition_node.h"
+#include "features/editor/domain/entities/item_node.h"
+#include "features/editor/domain/entities/named_style_attribution.h"
+#include "features/editor/domain/entities/npc_dialogue_node.h"
+#include "features/editor/domain/entities/quest_node.h"
+#include "features/editor/domain/entities/random_table_node.h"
+#include "features/editor/domain/entities/recipe_node.h"
+#include "features/editor/domain/entities/room_entry_node.h"
+#include "features/editor/domain/entities/stat_block_node.h"
+#include "platform/json/json.h"
+#include "platform/log/debug_log.h"
+
+namespace tellwick::editor {
+namespace {
+
+DocumentSerializer::DocumentPtr read(std::string_view content) {
+  auto result = DocumentSerializer::fromJsonFlexible(content);
+  EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().message.toStdString());
+  return result.ok() ? result.value() : DocumentSerializer::createEmptyDocument();
+}
+
+QString blockTypeOf(const DocumentNode& node) {
+  const auto* a = node.getMetadataValue(QStringLiteral("blockType")).asAttribution();
+  return a ? a->id() : QString();
+}
+
+// "<blockType>:<text>" per node, for shape tables.
+std::vector<std::string> outline(const MutableDocument& doc) {
+  std::vector<std::string> out;
+  for (const NodePtr& n : doc) {
+    const auto* text = dynamic_cast<const TextNode*>(n.get());
+    out.push_back((blockTypeOf(*n) + u':' + (text ? text->text().plainText() : n->typeName())).toStdString());
+  }
+  return out;
+}
+
+bool isUuid(const QString& id) {
+  static const QRegularExpression uuid(
+      QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+  return uuid.match(id).hasMatch();
+}
+
+TEST(DocumentRead, StoredShapes) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty content", "", {"paragraph:"}},
+      {"three spaces", "   ", {"paragraph:   "}},
+      {"null", "null", {"paragraph:null"}},
+      {"number", "42", {"paragraph:42"}},
+      {"true", "true", {"paragraph:true"}},
+      {"quoted string", "\"hi\"", {"paragraph:\"hi\""}},
+      {"object with only a version", R"({"version":1})", {"paragraph:{\"version\":1}"}},
+      {"versioned, no nodes", R"({"version":1,"nodes":[]})", {"paragraph:"}},
+      {"nodes that are not objects", R"({"version":1,"nodes":[1, null, "x"]})", {"paragraph:"}},
+      {"bare list without objects", "[1, 2]", {"paragraph:[1, 2]"}},
+      {"three lines", "word\n\n# Title", {"paragraph:word", "paragraph:", "header1:Title"}},
+      {"not headings", "#Title\n#\n####### x", {"paragraph:#Title", "paragraph:#", "paragraph:####### x"}},
+      {"six hashes", "###### Six", {"header6:Six"}},
+      {"CRLF plain text", "one\r\ntwo\rthree", {"paragraph:one", "paragraph:two", "paragraph:three"}},
+      {"byte order mark", "\xEF\xBB\xBFword", {"paragraph:word"}},
+      {"nodes not a list, document a list",
+       R"({"nodes":"x","document":[{"type":"paragraph","id":"a","text":"from document"}]})",
+       {"paragraph:from document"}},
+      {"bare node list", R"([{"type":"header2","id":"a","text":"Two"}, 5])", {"header2:Two"}},
+      {"no version", R"({"nodes":[{"type":"blockquote","text":"q"}]})", {"blockquote:q"}},
+      {"broken JSON", "{\"version\":1,", {"paragraph:{\"version\":1,"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(outline(*read(c.content)), c.expected);
+  }
+}
+
+TEST(DocumentRead, FreshIdsAreUuidsAndRepeatedIdsAreReplaced) {
+  const auto empty = read("");
+  EXPECT_TRUE(isUuid(empty->firstNode()->id()));
+
+  const auto doc = read(R"({"version":1,"nodes":[{"type":"paragraph","id":"same","text":"a"},
+      {"type":"paragraph","id":"same","text":"b"},{"type":"paragraph","text":"c"}]})");
+  ASSERT_EQ(doc->nodeCount(), 3);
+  EXPECT_EQ(doc->getNodeAt(0)->id(), "same");
+  EXPECT_TRUE(isUuid(doc->getNodeAt(1)->id()));
+  EXPECT_TRUE(isUuid(doc->getNodeAt(2)->id()));
+  EXPECT_EQ(outline(*doc), (std::vector<std::string>{"paragraph:a", "paragraph:b", "paragraph:c"}));
+}
+
+QString fixturePath() { return QStringLiteral(":/fixtures/every_node_type.json"); }
+
+TEST(DocumentRead, FixtureOfEveryNodeType) {
+  QFile file(fixturePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const auto doc = read(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  std::vector<std::string> classes;
+  for (const NodePtr& n : *doc) classes.push_back((n->typeName() + u'/' + n->id()).toStdString());
+  EXPECT_THAT(classes,
+              ::testing::ElementsAre(
+                  "ParagraphNode/p1", "ParagraphNode/h1", "ParagraphNode/h2", "ParagraphNode/h3", "ParagraphNode/h4",
+                  "ParagraphNode/h5", "ParagraphNode/h6", "ParagraphNode/q1", "ListItemNode/u1", "ListItemNode/o1",
+                  "ListItemNode/t1", "HorizontalRuleNode/hr1", "StatBlockNode/b1", "RandomTableNode/b2",
+                  "RoomEntryNode/b3", "DualDialogueNode/b4", "CalloutBoxNode/b5", "NpcDialogueNode/b6", "DmNoteNode/b7",
+                  "ItemNode/b8", "QuestNode/b9", "RecipeNode/b10", "AbilityNode/b11", "AffiliationNode/b12",
+                  "FootnoteDefinitionNode/f1", "ParagraphNode/f2", "ParagraphNode/tb1", "ParagraphNode/qd1",
+                  "ParagraphNode/qc1", "DocumentSeparatorNode/s1", "ParagraphNode/x1", "ImageNode/i1", "TaskNode/k1"));
+
+  const auto at = [&](const char* id) { return doc->getNodeById(QString::fromLatin1(id)); };
+  const auto& p1 = static_cast<const ParagraphNode&>(*at("p1"));
+  EXPECT_EQ(p1.text().plainText(), "Hello world");
+  EXPECT_TRUE(p1.text().hasAttributionAt(0, NamedTextAttribution(QStringLiteral("bold"))));
+  EXPECT_EQ(*p1.getMetadataValue(QStringLiteral("exportBlockType")).asString(), "sceneHeading");
+  EXPECT_EQ(*p1.getMetadataValue(QStringLiteral("textAlign")).asString(), "center");
+  EXPECT_EQ(p1.indent(), 1);
+  EXPECT_EQ(blockTypeOf(*at("h3")), "header3");
+  EXPECT_EQ(blockTypeOf(*at("q1")), "blockquote");
+  EXPECT_EQ(static_cast<const ListItemNode&>(*at("o1")).indent(), 2);
+  EXPECT_EQ(static_cast<const ListItemNode&>(*at("o1")).type(), ListItemType::ordered);
+  EXPECT_EQ(static_cast<const ListItemNode&>(*at("t1")).text().plainText(), "[x] Buy milk");
+
+  const auto& stat = static_cast<const StatBlockNode&>(*at("b1"));
+  EXPECT_EQ(stat.system(), "dnd5e");
+  EXPECT_EQ(stat.fields().value("ac"), "12");
+  EXPECT_EQ(stat.fields().value("cr"), "");
+  EXPECT_EQ(stat.linkedCharacterId(), QStringLiteral("c1"));
+  const auto& table = static_cast<const RandomTableNode&>(*at("b2"));
+  EXPECT_EQ(table.displayTitle(), "Loot (d20)");
+  EXPECT_EQ(table.rows(), (QStringList{"gold", "", "3"}));
+  EXPECT_TRUE(table.isCollapsed());
+  EXPECT_EQ(static_cast<const RoomEntryNode&>(*at("b3")).roomName(), "Unnamed Room");
+  EXPECT_EQ(static_cast<const CalloutBoxNode&>(*at("b5")).text(), "Mind the gap");
+  EXPECT_EQ(static_cast<const NpcDialogueNode&>(*at("b6")).npcName(), "NPC");
+  EXPECT_EQ(static_cast<const DmNoteNode&>(*at("b7")).gmTitle(), "DM Note");
+  EXPECT_EQ(static_cast<const AbilityNode&>(*at("b11")).expandedSections(), (std::set<qint64>{1, 3}));
+  EXPECT_EQ(static_cast<const FootnoteDefinitionNode&>(*at("f1")).footnoteNumber(), 3);
+  EXPECT_EQ(static_cast<const ParagraphNode&>(*at("f2")).text().plainText(), "[^a]: Note");
+  EXPECT_EQ(static_cast<const ParagraphNode&>(*at("tb1")).text().plainText(), "a | b\n1 | null");
+  EXPECT_EQ(static_cast<const ParagraphNode&>(*at("qd1")).text().plainText(), "[fenced div] Inside");
+  EXPECT_EQ(*at("qd1")->getMetadataValue(QStringLiteral("quartoColonCount")).asInt(), 3);
+  EXPECT_EQ(static_cast<const ParagraphNode&>(*at("qc1")).text().plainText(), "[code: r] plot(x)");
+  EXPECT_EQ(*at("qc1")->getMetadataValue(QStringLiteral("quartoInfoString")).asString(), "r, echo=FALSE");
+  EXPECT_EQ(static_cast<const DocumentSeparatorNode&>(*at("s1")).documentTitle(), "Chapter Two");
+  EXPECT_TRUE(static_cast<const ParagraphNode&>(*at("x1")).text().isEmpty());
+  EXPECT_EQ(static_cast<const ImageNode&>(*at("i1")).imageUrl(), "file:///tmp/cover.png");
+  EXPECT_TRUE(static_cast<const TaskNode&>(*at("k1")).isComplete());
+  EXPECT_EQ(static_cast<const TaskNode&>(*at("k1")).indent(), 1);
+}
+
+TEST(DocumentRead, WrongKindsReadAsMissingWithAWarning) {
+  struct Case {
+    const char* name;
+    const char* indent;
+    int expected;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"integer", "2", 2, false},
+      {"decimal", "2.0", 0, true},
+      {"text", "\"2\"", 0, true},
+      {"null", "null", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    const auto doc = read(
+        std::string(
+            R"({"version":1,"nodes":[{"type":"paragraph","id":"p"},{"type":"orderedListItem","id":"o","text":"x","indent":)") +
+        c.indent + "}]}");
+    EXPECT_EQ(static_cast<const ListItemNode&>(*doc->getNodeAt(1)).indent(), c.expected);
+    EXPECT_EQ(log.contains(QStringLiteral("node 1: \"indent\"")), c.warns) << log.lines().join('\n').toStdString();
+  }
+
+  // Wrong kinds elsewhere never stop the read.
+  const auto doc = read(R"({"version":1,"nodes":[{"type":7,"id":"a"},{"type":"paragraph","id":9,"text":{"text":5}},
+      {"type":"stat_block","id":"s","system":3,"fields":[1]},{"type":"header2","id":"h","customBlockType":"blockquote","text":"t"}]})");
+  ASSERT_EQ(doc->nodeCount(), 4);
+  EXPECT_EQ(outline(*doc)[0], "paragraph:");
+  EXPECT_TRUE(isUuid(doc->getNodeAt(1)->id()));
+  EXPECT_EQ(static_cast<const StatBlockNode&>(*doc->getNodeAt(2)).system(), "dnd5e");
+  EXPECT_TRUE(static_cast<const StatBlockNode&>(*doc->getNodeAt(2)).fields().isEmpty());
+  EXPECT_EQ(outline(*doc)[3], "blockquote:t");
+}
+
+TEST(DocumentRead, SpansAreClampedAndConflictingValuesDropped) {
+  const auto doc = read(R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":{"text":"Hello world","spans":[
+      {"start":0,"end":4,"attribution":{"type":"link","url":"https://a.example"}},
+      {"start":2,"end":6,"attribution":{"type":"link","url":"https://b.example"}},
+      {"start":6,"end":99,"attribution":{"type":"italic"}},
+      {"start":"3","end":1,"attribution":{"type":"bold"}},
+      {"start":1e300,"attribution":{"type":"underline"}},
+      {"start":0,"end":2,"attribution":{"type":"colour"}},
+      {"start":0,"end":2,"attribution":{"type":"footnote","footnoteId":"n","footnoteNumber":"3"}},
+      {"start":3,"end":4,"attribution":{"type":"annotation"}},
+      7]}}]})");
+  const auto& text = static_cast<const ParagraphNode&>(*doc->firstNode()).text();
+  const auto spans = text.spans().spans();
+  std::vector<std::string> seen;
+  for (const auto& s : spans)
+    seen.push_back(QStringLiteral("%1@%2-%3").arg(s.attribution->id()).arg(s.start).arg(s.end).toStdString());
+  EXPECT_THAT(seen, ::testing::UnorderedElementsAre("link@0-4", "italics@6-10", "underline@0-10", "footnote@0-2",
+                                                    "annotation@3-4"));
+  EXPECT_TRUE(text.hasAttributionAt(3, annotations::AnnotationAttribution(QStringLiteral("yellow"), QString())));
+  EXPECT_TRUE(text.hasAttributionAt(0, LinkAttribution(QStringLiteral("https://a.example"))));
+  EXPECT_TRUE(text.hasAttributionAt(0, FootnoteAttribution(QStringLiteral("n"), 3)));
+}
+
+TEST(DocumentRead, HostileContentIsRefusedOrReadWithoutTrouble) {
+  for (const int depth : {300, 10000}) {
+    SCOPED_TRACE(depth);
+    const std::string nested =
+        std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+    const auto result = DocumentSerializer::fromJsonFlexible(R"({"version":1,"nodes":)" + nested + "}");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().nodeIndex, -1);
+  }
+  const auto big =
+      read(R"({"version":1e300,"nodes":[{"type":"footnote_def","id":"f","footnoteNumber":1e300,"bodyText":")" +
+           std::string(5 * 1024 * 1024, 'x') + "\"}]}");
+  // A number outside the 64-bit range is no footnote number: the older paragraph shape.
+  EXPECT_EQ(big->firstNode()->typeName(), "ParagraphNode");
+  EXPECT_EQ(DocumentSerializer::asInt(nullptr), std::nullopt);
+  const Json values =
+      Json::parse(R"([2, -2.9, "0x1F", " -7 ", "x", 9223372036854775807, 18446744073709551615, -9.3e18, true])");
+  std::vector<std::optional<qint64>> ints;
+  for (const Json& v : values) ints.push_back(DocumentSerializer::asInt(&v));
+  EXPECT_EQ(ints, (std::vector<std::optional<qint64>>{2, -2, 31, -7, std::nullopt, 9223372036854775807LL, std::nullopt,
+                                                      std::nullopt, std::nullopt}));
+}
+
+// --- the document writer
+
+TEST(DocumentWrite, WritesTheStoredFormat) {
+  SpannedText hello(QStringLiteral("Hello world"));
+  hello.addAttribution(NamedTextAttribution::make(QStringLiteral("bold")), {0, 4});
+  const MutableDocument doc({ParagraphNode::make(QStringLiteral("p1"), hello)});
+  EXPECT_EQ(DocumentSerializer::toJson(doc),
+            R"({"version":1,"nodes":[{"type":"paragraph","id":"p1","text":{"text":"Hello world","spans":[{"start":0,)"
+            R"("end":4,"attribution":{"type":"bold"}}]},"customBlockType":"paragraph"}]})");
+  EXPECT_EQ(DocumentSerializer::toJson(MutableDocument()), R"({"version":1,"nodes":[]})");
+}
+
+TEST(DocumentWrite, EveryNodeTypeSurvivesWriteAndRead) {
+  QFile file(fixturePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const auto first = read(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  const std::string written = DocumentSerializer::toJson(*first);
+  const auto second = read(written);
+  ASSERT_EQ(second->nodeCount(), first->nodeCount());
+  for (int i = 0; i < first->nodeCount(); ++i) {
+    SCOPED_TRACE(first->getNodeAt(i)->id().toStdString());
+    EXPECT_TRUE(first->getNodeAt(i)->equals(*second->getNodeAt(i))) << first->getNodeAt(i)->toString().toStdString();
+    EXPECT_EQ(first->getNodeAt(i)->metadata(), second->getNodeAt(i)->metadata());
+  }
+  EXPECT_EQ(DocumentSerializer::toJson(*second), written);
+}
+
+TEST(DocumentWrite, DetectsTheFormat) {
+  const std::pair<const char*, bool> cases[] = {{"", false},
+                                                {"not json", false},
+                                                {"[]", false},
+                                                {R"({"version":1})", false},
+                                                {R"({"version":1,"nodes":[]})", true}};
+  for (const auto& [content, expected] : cases) {
+    SCOPED_TRACE(content);
+    EXPECT_EQ(DocumentSerializer::isJsonFormat(content), expected);
+  }
+}
+
+TEST(DocumentWrite, MigratesInlineEntityMarkers) {
+  const std::string content =
+      R"({"version":2,"extra":1,"nodes":[{"type":"paragraph","id":"p","text":{"text":"Meet {@character kara_voss|Kara} now",)"
+      R"("spans":[{"start":33,"end":35,"attribution":{"type":"bold"}}]}},{"type":"paragraph","id":"q","text":)"
+      R"({"text":"At {@location old_mill} and {@character x|}","spans":[]}}]})";
+  const Json out = Json::parse(DocumentSerializer::migrateEntityRefs(content));
+  EXPECT_EQ(
+      dumpJson(out["nodes"][0]["text"]),
+      R"({"text":"Meet Kara now","spans":[{"start":10,"end":12,"attribution":{"type":"bold"}},)"
+      R"({"start":5,"end":8,"attribution":{"type":"entity_ref","entityType":"character","entityId":"kara_voss"}}]})");
+  EXPECT_EQ(out["nodes"][1]["text"]["text"], "At old_mill and x");
+  EXPECT_EQ(
+      dumpJson(out["nodes"][1]["text"]["spans"][0]),
+      R"({"start":3,"end":10,"attribution":{"type":"entity_ref","entityType":"location","entityId":"old_mill"}})");
+  EXPECT_EQ(out["version"], 2);
+  EXPECT_FALSE(out.contains("extra"));
+
+  for (const std::string same : {std::string(R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":"plain"}]})"),
+                                 std::string("{@character a|b} as plain text"), std::string()}) {
+    EXPECT_EQ(DocumentSerializer::migrateEntityRefs(same), same);
+  }
+}
+
+TEST(DocumentViews, PlainTextAndLines) {
+  const MutableDocument doc({ParagraphNode::make("p", SpannedText(QStringLiteral("Hello"))),
+                             std::make_shared<StatBlockNode>("s", "dnd5e", BlockFields{}),
+                             ListItemNode::unordered("l", SpannedText(QStringLiteral("Milk"))),
+                             std::make_shared<ItemNode>("i", BlockFields{})});
+  EXPECT_EQ(DocumentSerializer::documentToPlainText(doc), "Hello\nMilk");
+  EXPECT_EQ(DocumentSerializer::documentToLines(doc),
+            (QStringList{"Hello", "[Stat Block: Unnamed (dnd5e)]", "  - Milk", "[Unknown block]"}));
+  const std::pair<const char*, const char*> affiliations[] = {{"2", "+2"}, {"-1", "-1"}, {nullptr, "0"}};
+  for (const auto& [change, shown] : affiliations) {
+    BlockFields fields;
+    if (change) fields.insert("change", change);
+    EXPECT_EQ(DocumentSerializer::nodeToTextLine(AffiliationNode("a", fields)),
+              QStringLiteral("[Affiliation:  (%1 Renown)]").arg(QLatin1String(shown)));
+  }
+  EXPECT_EQ(DocumentSerializer::nodeToTextLine(RandomTableNode("t", "d20", QString(), {})),
+            "[Random Table: d20 Table]");
+  EXPECT_EQ(DocumentSerializer::extractPlainText("# Title"), "Title");
+  EXPECT_EQ(DocumentSerializer::extractPlainText(""), "");
+  EXPECT_EQ(DocumentSerializer::documentToLines(*DocumentSerializer::createEmptyDocument()), QStringList{""});
+}
+
+// --- the span writer
+
+TEST(SpanWriter, WritesTheStoredTextObject) {
+  SpannedText hello(QStringLiteral("hello world"));
+  hello.addAttribution(NamedTextAttribution::make(QStringLiteral("bold")), {0, 4});
+  EXPECT_EQ(dumpJson(DocumentSerializer::serializeSpannedText(hello)),
+            R"({"text":"hello world","spans":[{"start":0,"end":4,"attribution":{"type":"bold"}}]})");
+
+  SpannedText grouped(QStringLiteral("abcdefghij"));
+  grouped.addAttribution(NamedTextAttribution::make(QStringLiteral("bold")), {0, 2});
+  grouped.addAttribution(NamedTextAttribution::make(QStringLiteral("italics")), {4, 5});
+  grouped.addAttribution(NamedTextAttribution::make(QStringLiteral("bold")), {6, 8});
+  EXPECT_EQ(dumpJson(DocumentSerializer::serializeSpannedText(grouped)["spans"]),
+            R"([{"start":0,"end":2,"attribution":{"type":"bold"}},{"start":6,"end":8,"attribution":{"type":"bold"}},)"
+            R"({"start":4,"end":5,"attribution":{"type":"italic"}}])");
+
+  SpannedText note(QStringLiteral("note"));
+  note.addAttribution(FootnoteAttribution::make(QStringLiteral("n1"), 4), {0, 3});
+  EXPECT_TRUE(
+      DocumentSerializer::serializeSpannedText(note)["spans"][0]["attribution"]["footnoteNumber"].is_number_integer());
+
+  SpannedText unstored(QStringLiteral("abc"));
+  unstored.addAttribution(ScriptAttribution::superscript(), {0, 1});
+  unstored.addAttribution(NamedTextAttribution::make(QStringLiteral("code")), {1, 2});
+  EXPECT_EQ(dumpJson(DocumentSerializer::serializeSpannedText(unstored)), R"({"text":"abc","spans":[]})");
+  EXPECT_EQ(dumpJson(DocumentSerializer::serializeSpannedText(SpannedText())), R"({"text":"","spans":[]})");
+}
+
+TEST(SpanWriter, EveryStoredAttributionRoundTrips) {
+  SpannedText text(QStringLiteral("The tower stands \xF0\x9F\x8F\xB0 tall and old."));
+  const std::vector<AttributionPtr> kinds = {
+      NamedTextAttribution::make(QStringLiteral("bold")),
+      NamedTextAttribution::make(QStringLiteral("italics")),
+      NamedTextAttribution::make(QStringLiteral("underline")),
+      NamedTextAttribution::make(QStringLiteral("strikethrough")),
+      std::make_shared<const LinkAttribution>(QStringLiteral("https://example.org")),
+      EntityRefAttribution::make(QStringLiteral("location"), QStringLiteral("loc.tower")),
+      EntityRefAttribution::make(QStringLiteral("location"), QStringLiteral("loc.other")),
+      FootnoteAttribution::make(QStringLiteral("fn"), 2),
+      NamedStyleAttribution::make(QStringLiteral("style-1")),
+      annotations::AnnotationAttribution::make(QStringLiteral("blue"), QStringLiteral("g1")),
+  };
+  int at = 0;
+  for (const auto& kind : kinds) {
+    text.addAttribution(kind, {at, at + 2});
+    at += 3;
+  }
+  const Json object = DocumentSerializer::serializeSpannedText(text);
+  EXPECT_EQ(object["spans"].size(), kinds.size());
+  EXPECT_EQ(DocumentSerializer::deserializeSpannedText(&object), text);
+}
+
+// --- Markdown to document JSON
+
+TEST(FromMarkdown, WritesDocumentJson) {
+  EXPECT_EQ(DocumentSerializer::fromMarkdown(QStringLiteral("")), R"({"version":1,"nodes":[]})");
+  EXPECT_EQ(DocumentSerializer::fromMarkdown(QStringLiteral(" \n\t\n")), R"({"version":1,"nodes":[]})");
+
+  const Json fence = Json::parse(DocumentSerializer::fromMarkdown(QStringLiteral("```")));
+  ASSERT_EQ(fence["nodes"].size(), 1u);
+  EXPECT_EQ(dumpJson(fence["nodes"][0]["text"]), R"({"text":"","spans":[]})");
+
+  const Json bullets = Json::parse(DocumentSerializer::fromMarkdown(QStringLiteral("- a\n- b\n- c")));
+  std::set<std::string> ids;
+  for (const Json& n : bullets["nodes"]) {
+    EXPECT_EQ(n["type"], "unorderedListItem");
+    ids.insert(n["id"].get<std::string>());
+  }
+  EXPECT_EQ(ids.size(), 3u);
+
+  const Json bold = Json::parse(DocumentSerializer::fromMarkdown(QStringLiteral("**bold *word* here**")));
+  EXPECT_EQ(dumpJson(bold["nodes"][0]["text"]),
+            R"({"text":"bold word here","spans":[{"start":0,"end":13,"attribution":{"type":"bold"}},)"
+            R"({"start":5,"end":8,"attribution":{"type":"italic"}}]})");
+
+  const Json entity =
+      Json::parse(DocumentSerializer::fromMarkdown(QStringLiteral("At {@location loc.tower|the Tower}.")));
+  EXPECT_EQ(dumpJson(entity["nodes"][0]["text"]),
+            R"({"text":"At the Tower.","spans":[{"start":3,"end":11,"attribution":)"
+            R"({"type":"entity_ref","entityType":"location","entityId":"loc.tower"}}]})");
+
+  const Json keys = Json::parse(DocumentSerializer::fromMarkdown(
+      QStringLiteral("### Three\n> **q**\n- [x] done\n| a | b |\n|:-|-:|\n| *1* | 2 |\n[^n]: note\n```{r}\n#| echo: "
+                     "false\nx\n```\n::: aside\nin\n:::")));
+  std::vector<std::string> shapes;
+  for (const Json& n : keys["nodes"]) {
+    std::string shape;
+    for (auto it = n.begin(); it != n.end(); ++it) shape += it.key() + ",";
+    shapes.push_back(n["type"].get<std::string>() + ":" + shape);
+  }
+  EXPECT_THAT(shapes, ::testing::ElementsAre(
+                          "header3:type,id,text,", "blockquote:type,id,text,", "taskListItem:type,id,text,checked,",
+                          "table:type,id,rows,alignments,hasHeader,", "footnote_def:type,id,footnoteId,content,",
+                          "quarto_code_block:type,id,language,infoString,options,code,",
+                          "quarto_fenced_div:type,id,classes,attributes,innerContent,colonCount,"));
+  EXPECT_EQ(dumpJson(keys["nodes"][3]["rows"][1]), R"({"cells":["*1*","2"],"isHeader":false})");
+  EXPECT_EQ(dumpJson(keys["nodes"][3]["alignments"]), R"(["left","right"])");
+}
+
+TEST(FromMarkdown, CrlfParsesLikeLf) {
+  const auto shapes = [](const QString& md) {
+    const Json doc = Json::parse(DocumentSerializer::fromMarkdown(md));
+    std::vector<std::string> out;
+    for (const Json& n : doc["nodes"]) out.push_back(n["type"].get<std::string>() + dumpJson(n.value("text", Json())));
+    return out;
+  };
+  EXPECT_EQ(shapes(QStringLiteral("# T\r\n- a\r\n\r\ntext\r\n")), shapes(QStringLiteral("# T\n- a\n\ntext\n")));
+}
+
+TEST(FromMarkdown, ReadsBackAsTheEditorDocument) {
+  const auto doc = read(DocumentSerializer::fromMarkdown(
+      QStringLiteral("# Chapter\n\nSome *text*.\n\n- [ ] todo\n\n| a | b |\n|---|---|\n| 1 | 2 |")));
+  EXPECT_EQ(outline(*doc), (std::vector<std::string>{"header1:Chapter", "paragraph:Some text.", "listItem:[ ] todo",
+                                                     "paragraph:a | b\n1 | 2"}));
+}
+
+}  // namespace
+}  // namespace tellwick::editor
