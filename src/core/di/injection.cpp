@@ -30,6 +30,8 @@
 #include "features/binder/bloc/status_label_cubit.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/domain/services/binder_history.h"
+#include "features/editor/data/named_styles_repository.h"
+#include "features/editor/data/pending_saves.h"
 #include "features/plotting/domain/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/bloc/sync_service_initial_sync.h"
@@ -309,7 +311,12 @@ void registerRepositories() {
                                                     std::make_shared<RpcAppConfigSource>(backendProcedureCaller()));
   });
   // DesignThemeRepository
-  // NamedStylesRepository
+  registerOverDatabase<editing::NamedStylesRepository>();
+  getIt.registerLazySingleton<editing::PendingSaves>([] {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<editing::PendingSaves>(editing::documentContentWriter(*db),
+                                                                    makeQtEditorTimerSource()));
+  });
 }
 
 // Step 5: the first lookup of AppDatabase, so its open-time steps run here.

@@ -13,17 +13,13 @@
 #include <vector>
 
 #include "features/binder/domain/document_entity.h"
+#include "features/editor/domain/style_definition.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/document_boundary.h"
 #include "features/export/domain/entities/export_block.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/result/result.h"
-
-namespace tellwick {
-// The project's named paragraph and character styles (document model).
-struct StyleDefinition;
-}  // namespace tellwick
 
 namespace tellwick::exporting {
 

@@ -1,7 +1,7 @@
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 
 #include "core/utils/font_resolver.h"
-#include "features/editor/domain/entities/style_definition.h"
+#include "features/editor/domain/style_definition.h"
 #include "features/export/domain/usecases/export_docx.h"
 #include "features/export/domain/usecases/export_fdx.h"
 #include "features/export/domain/usecases/export_fountain.h"
