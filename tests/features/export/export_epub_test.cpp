@@ -190,6 +190,43 @@ TEST(EpubPackage, HostileTitleAndMissingTexture) {
   expectEpubcheckClean(*book);
 }
 
+TEST(EpubPackage, ScreenplayTabletopAndNamedStyleBooks) {
+  WritingLayoutPreset screenplay;
+  screenplay.type = WritingLayoutType::screenplay;
+  const std::vector<ExportBlock> script = {
+      ExportBlock(T::sceneHeading, "INT. DOCK - NIGHT"), ExportBlock(T::characterName, "ANN"),
+      ExportBlock(T::dialogue, "Go."), ExportBlock(T::dualDialogueStart, ""), ExportBlock(T::characterName, "BOB"),
+      ExportBlock(T::dialogue, "No."), ExportBlock(T::dualDialogueEnd, ""), ExportBlock(T::note, "cut -- here -"),
+      ExportBlock(T::transition, "CUT TO:")};
+  auto book = writeBook(ExportEpub().exportFromBlocks("A", script, {}, screenplay, {}, "Night"));
+  expectSoundPackage(*book);
+  EXPECT_TRUE(book->entry("OEBPS/chapter1.xhtml").contains("<div class=\"dual-dialogue\">"));
+  expectEpubcheckClean(*book);
+
+  std::vector<ExportBlock> module;
+  for (int i = 0; i < kExportBlockTypeCount; ++i) {
+    const auto type = static_cast<ExportBlockType>(i);
+    if (isTabletopBlock(type)) module.emplace_back(type, "Thing " + QString::number(i));
+  }
+  module.emplace_back(T::randomTable, "Loot", Json{{"rows", Json::array({"Gold", "Rope"})}});
+  module.emplace_back(T::randomTable, "Loot", Json{{"rows", "[\"Gold\", 3]"}});
+  module.emplace_back(T::statBlock, "Orc", Json{{"name", "Orc"}, {"AC", 13}});
+  module.emplace_back(T::spellBlock, "Bolt", Json{{"range", "60 ft"}, {"scaling", "More"}});
+  book = writeBook(ExportEpub().exportFromBlocks("A", module, {}, {}, {}, "Module"));
+  expectSoundPackage(*book);
+  expectEpubcheckClean(*book);
+
+  StyleDefinition style;
+  style.id = "a1-b2";
+  style.formatting = Json{{"color", "FF8B0000"}, {"indent", 0.5}};
+  book = writeBook(ExportEpub().exportFromBlocks(
+      "A", {ExportBlock(T::paragraph, "Styled", Json{{"namedStyleId", "a1-b2"}})}, {style}, {}, {}, "Styles"));
+  expectSoundPackage(*book);
+  EXPECT_TRUE(book->entry("OEBPS/styles.css").contains("  color: #8B0000;\n  text-indent: 0.5in;\n") ||
+              book->entry("OEBPS/styles.css").contains("  text-indent: 0.5in;\n  color: #8B0000;\n"));
+  expectEpubcheckClean(*book);
+}
+
 TEST(EpubPackage, BlankTitleIsUntitled) {
   const auto book = writeBook(ExportEpub().exportFromBlocks("A", numberedBlocks(1), {}, {}, {}, " "));
   EXPECT_TRUE(book->entry("OEBPS/content.opf").contains("<dc:title>Untitled</dc:title>"));
