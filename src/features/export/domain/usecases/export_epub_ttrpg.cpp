@@ -1,0 +1,252 @@
+#include "features/export/domain/usecases/export_epub_xhtml.h"
+
+#include "features/export/domain/usecases/export_style_utils.h"
+#include "platform/json/json.h"
+
+namespace tellwick::exporting::epub {
+
+namespace {
+
+// A metadata value as text: texts unchanged, whole numbers as integers,
+// anything else in its JSON form; absent for null.
+std::optional<QString> epubTtrpgTextOf(const Json& value) {
+  if (value.is_null()) return std::nullopt;
+  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+  if (value.is_number_integer()) return QString::number(value.get<long long>());
+  if (value.is_number_unsigned()) return QString::number(value.get<unsigned long long>());
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (d == static_cast<double>(static_cast<long long>(d))) return QString::number(static_cast<long long>(d));
+    return QString::number(d, 'g', 15);
+  }
+  if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  return QString::fromStdString(value.dump());
+}
+
+struct EpubTtrpgFields {
+  const ExportBlock& block;
+
+  const Json* entry(const char* key) const {
+    if (!block.metadata.is_object()) return nullptr;
+    const auto it = block.metadata.find(key);
+    return it == block.metadata.end() ? nullptr : &*it;
+  }
+  QString get(const char* key, const QString& fallback = {}) const {
+    const Json* v = entry(key);
+    if (!v) return fallback;
+    return epubTtrpgTextOf(*v).value_or(fallback);
+  }
+  QString name() const { return get("name", block.text); }
+};
+
+void epubOpen(QString& out, const char* cls) {
+  out += QLatin1String("  <div class=\"");
+  out += QLatin1String(cls);
+  out += QLatin1String("\">\n");
+}
+void epubClose(QString& out) { out += QLatin1String("  </div>\n"); }
+
+// The header text is already escaped.
+void epubHeaderLine(QString& out, const QString& header) {
+  out += QLatin1String("    <div class=\"block-header\">");
+  out += header;
+  out += QLatin1String("</div>\n");
+}
+
+void epubLabelled(QString& out, const char* label, const QString& value) {
+  if (value.isEmpty()) return;
+  out += QLatin1String("    <p><strong>");
+  out += QLatin1String(label);
+  out += QLatin1String("</strong> ");
+  appendEscapedXml(out, value);
+  out += QLatin1String("</p>\n");
+}
+
+void epubParagraph(QString& out, const QString& value) {
+  if (value.isEmpty()) return;
+  out += QLatin1String("    <p>");
+  appendEscapedXml(out, value);
+  out += QLatin1String("</p>\n");
+}
+
+using EpubField = std::pair<QString, QString>;
+
+void epubFieldList(QString& out, const std::vector<EpubField>& fields) {
+  out += QLatin1String("    <dl class=\"fields\">\n");
+  for (const auto& [label, value] : fields) {
+    if (value.isEmpty()) continue;
+    out += QLatin1String("      <dt>");
+    appendEscapedXml(out, label);
+    out += QLatin1String("</dt><dd>");
+    appendEscapedXml(out, value);
+    out += QLatin1String("</dd>\n");
+  }
+  out += QLatin1String("    </dl>\n");
+}
+
+// The fields whose keys are present; their values must be text.
+std::vector<EpubField> epubTextFields(const EpubTtrpgFields& f,
+                                      std::initializer_list<std::pair<const char*, const char*>> keys) {
+  std::vector<EpubField> fields;
+  for (const auto& [label, key] : keys) {
+    const Json* v = f.entry(key);
+    if (!v) continue;
+    if (!v->is_string())
+      throw EpubRenderError{QStringLiteral("the field \"%1\" of a tabletop block is not a text").arg(key)};
+    fields.emplace_back(QString::fromLatin1(label), QString::fromStdString(v->get<std::string>()));
+  }
+  return fields;
+}
+
+QString epubJoinNonEmpty(const QStringList& parts, const QString& separator) {
+  QStringList kept;
+  for (const QString& p : parts)
+    if (!p.isEmpty()) kept << p;
+  return kept.join(separator);
+}
+
+QString epubNamedHeader(const QString& name, const QString& subtitle) {
+  QString header = escapeXml(name);
+  if (!subtitle.isEmpty()) header += QLatin1String(" (") + escapeXml(subtitle) + QLatin1Char(')');
+  return header;
+}
+
+}  // namespace
+
+void renderStatBlockXhtml(QString& out, const ExportBlock& block) {
+  const EpubTtrpgFields f{block};
+  epubOpen(out, "stat-block");
+  epubHeaderLine(out, escapeXml(f.name()));
+  std::vector<EpubField> fields;
+  if (block.metadata.is_object()) {
+    for (auto it = block.metadata.begin(); it != block.metadata.end(); ++it) {
+      if (it.key() == "name" || it.key() == "_system" || it->is_null()) continue;
+      fields.emplace_back(QString::fromStdString(it.key()), epubTtrpgTextOf(*it).value_or(QString()));
+    }
+  }
+  epubFieldList(out, fields);
+  epubClose(out);
+}
+
+void renderRandomTableXhtml(QString& out, const ExportBlock& block) {
+  const EpubTtrpgFields f{block};
+  epubOpen(out, "random-table");
+  epubHeaderLine(out, escapeXml(f.get("title", block.text)) + QLatin1String(" (") +
+                          escapeXml(f.get("dieType", QStringLiteral("d6"))) + QLatin1Char(')'));
+  // Rows come as a list or as the JSON text of one.
+  Json rows = Json::array();
+  if (const Json* v = f.entry("rows")) {
+    if (v->is_array()) {
+      rows = *v;
+    } else if (v->is_string()) {
+      auto parsed = parseJson(v->get<std::string>());
+      if (parsed.ok() && parsed.value().is_array()) rows = std::move(parsed).value();
+    }
+  }
+  if (!rows.empty()) {
+    out += QLatin1String("    <table>\n");
+    int number = 1;
+    for (const Json& row : rows) {
+      out += QLatin1String("      <tr><td>");
+      out += QString::number(number++);
+      out += QLatin1String("</td><td>");
+      appendEscapedXml(out, epubTtrpgTextOf(row).value_or(QString()));
+      out += QLatin1String("</td></tr>\n");
+    }
+    out += QLatin1String("    </table>\n");
+  }
+  epubClose(out);
+}
+
+void renderRoomEntryXhtml(QString& out, const ExportBlock& block) {
+  const EpubTtrpgFields f{block};
+  epubOpen(out, "room-entry");
+  epubHeaderLine(out, escapeXml(f.get("roomName", block.text)));
+  const QString readAloud = f.get("readAloud");
+  if (!readAloud.isEmpty()) {
+    out += QLatin1String("    <blockquote class=\"read-aloud\">");
+    appendEscapedXml(out, readAloud);
+    out += QLatin1String("</blockquote>\n");
+  }
+  epubParagraph(out, f.get("description"));
+  epubLabelled(out, "Monsters:", f.get("monsters"));
+  epubLabelled(out, "Treasure:", f.get("treasure"));
+  epubClose(out);
+}
+
+void renderDmNoteXhtml(QString& out, const ExportBlock& block) {
+  const EpubTtrpgFields f{block};
+  epubOpen(out, "dm-note");
+  out += QLatin1String("    <strong>");
+  appendEscapedXml(out, f.get("gmTitle", QStringLiteral("GM Note")));
+  out += QLatin1String("</strong>\n");
+  epubParagraph(out, block.text);
+  epubClose(out);
+}
+
+void renderNpcDialogueXhtml(QString& out, const ExportBlock& block) {
+  const EpubTtrpgFields f{block};
+  epubOpen(out, "npc-dialogue");
+  out += QLatin1String("    <div class=\"speaker\">");
+  appendEscapedXml(out, f.get("npcName", QStringLiteral("NPC")));
+  out += QLatin1String("</div>\n");
+  epubParagraph(out, block.text);
+  epubClose(out);
+}
+
+void renderSpellXhtml(QString& out, const ExportBlock& block) {
+  const EpubTtrpgFields f{block};
+  const auto fields = epubTextFields(f, {{"Casting", "casting_info"},
+                                         {"Components", "components"},
+                                         {"Range", "range"},
+                                         {"Area", "area"},
+                                         {"Duration", "duration"},
+                                         {"Defense", "defense"}});
+  epubOpen(out, "spell");
+  epubHeaderLine(out, epubNamedHeader(f.name(), epubJoinNonEmpty({f.get("spell_level"), f.get("category")},
+                                                                 QStringLiteral(" "))));
+  if (!fields.empty()) epubFieldList(out, fields);
+  epubParagraph(out, f.get("description"));
+  const QString scaling = f.get("scaling");
+  if (!scaling.isEmpty()) {
+    out += QLatin1String("    <p><em>");
+    appendEscapedXml(out, scaling);
+    out += QLatin1String("</em></p>\n");
+  }
+  epubClose(out);
+}
+
+void renderHazardXhtml(QString& out, const ExportBlock& block) {
+  const EpubTtrpgFields f{block};
+  const QString level = f.get("hazard_level");
+  epubOpen(out, "hazard");
+  epubHeaderLine(out, epubNamedHeader(f.name(), epubJoinNonEmpty({f.get("hazard_type"),
+                                                                  level.isEmpty() ? QString() : "Level " + level},
+                                                                 QStringLiteral(" "))));
+  epubLabelled(out, "Detection:", f.get("detection"));
+  epubLabelled(out, "Trigger:", f.get("trigger"));
+  epubLabelled(out, "Effect:", f.get("effect"));
+  epubLabelled(out, "Countermeasures:", f.get("countermeasures"));
+  epubLabelled(out, "Routine:", f.get("routine"));
+  epubClose(out);
+}
+
+void renderFeatXhtml(QString& out, const ExportBlock& block) {
+  const EpubTtrpgFields f{block};
+  const auto fields = epubTextFields(f, {{"Action", "action_cost"},
+                                         {"Prerequisites", "prerequisites"},
+                                         {"Trigger", "trigger"},
+                                         {"Requirements", "requirements"},
+                                         {"Frequency", "frequency"}});
+  const QString level = f.get("feat_level");
+  epubOpen(out, "feat");
+  epubHeaderLine(out, epubNamedHeader(f.name(), epubJoinNonEmpty({level.isEmpty() ? QString() : "Level " + level,
+                                                                  f.get("traits")},
+                                                                 QStringLiteral(" - "))));
+  if (!fields.empty()) epubFieldList(out, fields);
+  epubParagraph(out, f.get("description"));
+  epubLabelled(out, "Special:", f.get("special"));
+  epubClose(out);
+}
+
+}  // namespace tellwick::exporting::epub
