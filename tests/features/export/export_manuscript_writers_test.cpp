@@ -42,7 +42,15 @@ TEST(TextManuscriptWriters, PassesRequestsAndFailures) {
   const auto pdf = writers.exportPdf({});
   ASSERT_TRUE(pdf.ok());
   EXPECT_TRUE(pdf->bytes.startsWith("%PDF"));
-  EXPECT_FALSE(writers.exportEpub({}).ok());
+  EpubExportRequest epub;
+  epub.preset = defaultLayoutPreset();
+  epub.title = QStringLiteral("T");
+  epub.blocks = {ExportBlock(ExportBlockType::heading1, "One"), ExportBlock(ExportBlockType::paragraph, "Body")};
+  const auto book = writers.exportEpub(epub);
+  ASSERT_TRUE(book.ok());
+  EXPECT_TRUE(book->success) << book->error.value_or(QString()).toStdString();
+  EXPECT_TRUE(book->bytes.startsWith("PK"));
+  EXPECT_TRUE(book->bytes.contains("application/epub+zip"));
   EXPECT_EQ(*writers.exportMarkdown({{}, QStringLiteral("T")}), "# T\n\n");
 }
 

@@ -3,6 +3,7 @@
 #include "core/utils/font_resolver.h"
 #include "features/editor/domain/style_definition.h"
 #include "features/export/domain/usecases/export_docx.h"
+#include "features/export/domain/usecases/export_epub.h"
 #include "features/export/domain/usecases/export_fdx.h"
 #include "features/export/domain/usecases/export_fountain.h"
 #include "features/export/domain/usecases/export_rtf.h"
@@ -54,8 +55,13 @@ Result<PdfExportOutput, ManuscriptWriterError> TextManuscriptWriters::exportPdf(
   }
 }
 
-Result<EpubExportOutput, ManuscriptWriterError> TextManuscriptWriters::exportEpub(const EpubExportRequest&) {
-  return fail(ManuscriptWriterError{QStringLiteral("EPUB export is not available in this build.")});
+Result<EpubExportOutput, ManuscriptWriterError> TextManuscriptWriters::exportEpub(const EpubExportRequest& request) {
+  const EpubExportSettings settings{request.language, request.includeTableOfContents};
+  const std::vector<StyleDefinition> noStyles;
+  const EpubExportResult result = ExportEpub().exportFromBlocks(
+      request.authorName, request.blocks, request.namedStyles ? *request.namedStyles : noStyles, request.preset,
+      settings, request.title.value_or(QString()), request.designTheme, request.documentBoundaries);
+  return EpubExportOutput{result.isSuccess, result.bytes.value_or(QByteArray()), result.errorMessage};
 }
 
 Result<QByteArray, ManuscriptWriterError> TextManuscriptWriters::exportDocx(const DocxExportRequest& request) {
