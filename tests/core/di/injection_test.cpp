@@ -50,7 +50,7 @@ const QStringList kRegistrationOrder = {
     "YjsSyncService", "CrdtDocumentAdapter", "NotificationRepository", "TrackChangesRepository",
     "LanguageToolService", "ProWritingAidService", "SeriesRepository", "ContinuityRepository", "GoalRepository",
     "TtsService", "UserProfileRepository", "FeedbackRepository", "VersionCheckRepository", "DesignThemeRepository",
-    "NamedStylesRepository",
+    "NamedStylesRepository", "PendingSaves",
     // state holders
     "AuthBloc", "ProjectsBloc", "EditorBloc", "BinderHistory", "BinderBloc", "CustomFieldsCubit",
     "StatusLabelCubit", "PlotGridBloc", "TemplateBloc", "CommentsCubit", "TagsBloc", "CollectionsBloc",
