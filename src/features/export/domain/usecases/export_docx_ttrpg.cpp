@@ -1,5 +1,6 @@
 #include "features/export/domain/usecases/export_docx_ttrpg.h"
 
+#include "features/export/domain/usecases/export_style_utils.h"
 #include "platform/json/json.h"
 
 namespace tellwick::exporting::docx {
@@ -9,22 +10,6 @@ namespace {
 using T = ExportBlockType;
 using Paragraphs = std::vector<DocxParagraph>;
 
-// A metadata value as text: texts unchanged, whole numbers as integers,
-// anything else in its JSON form; absent for no entry or null.
-std::optional<QString> ttrpgTextOf(const Json& value) {
-  if (value.is_null()) return std::nullopt;
-  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-  if (value.is_number_integer()) return QString::number(value.get<long long>());
-  if (value.is_number_unsigned()) return QString::number(value.get<unsigned long long>());
-  if (value.is_number_float()) {
-    const double d = value.get<double>();
-    if (d == static_cast<double>(static_cast<long long>(d))) return QString::number(static_cast<long long>(d));
-    return QString::number(d, 'g', 15);
-  }
-  if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-  return QString::fromStdString(value.dump());
-}
-
 struct TtrpgFields {
   const ExportBlock& block;
 
@@ -32,7 +17,7 @@ struct TtrpgFields {
     if (!block.metadata.is_object()) return std::nullopt;
     const auto it = block.metadata.find(key);
     if (it == block.metadata.end()) return std::nullopt;
-    return ttrpgTextOf(*it);
+    return metadataValueText(*it);
   }
   QString get(const char* key, const QString& fallback = {}) const { return value(key).value_or(fallback); }
   QString either(const char* key, const char* other) const {
@@ -49,7 +34,7 @@ struct TtrpgFields {
       return Json::array();
     }
     if (it->is_array()) return *it;
-    const QString text = ttrpgTextOf(*it).value_or(QString());
+    const QString text = metadataValueText(*it).value_or(QString());
     auto parsed = parseJson(text.toStdString());
     if (!parsed.ok() || !parsed.value().is_array()) return std::nullopt;
     return std::move(parsed).value();
@@ -137,7 +122,7 @@ Paragraphs ttrpgStatBlock(const TtrpgFields& f) {
   if (f.block.metadata.is_object()) {
     for (const auto& [key, value] : f.block.metadata.items()) {
       if (key == "name" || key == "_system") continue;
-      ttrpgLabelled(out, QString::fromStdString(key), ttrpgTextOf(value).value_or(QString()));
+      ttrpgLabelled(out, QString::fromStdString(key), metadataValueText(value).value_or(QString()));
     }
   }
   ttrpgFallback(out, f.block, name);
@@ -152,7 +137,7 @@ Paragraphs ttrpgRandomTable(const TtrpgFields& f) {
   if (rows) {
     for (const Json& row : *rows) {
       const QString number = QString::number(++n) + QStringLiteral(". ");
-      const QString text = ttrpgTextOf(row).value_or(QString());
+      const QString text = metadataValueText(row).value_or(QString());
       DocxParagraph p;
       p.text = number + text;
       p.runs = std::vector<DocxRun>{ttrpgRun(number, true), ttrpgRun(text)};
@@ -243,7 +228,7 @@ Paragraphs ttrpgQuest(const TtrpgFields& f) {
     int n = 0;
     for (const Json& task : *tasks) {
       const bool described = task.is_object() && task.contains("description");
-      const QString text = ttrpgTextOf(described ? task["description"] : task).value_or(QString());
+      const QString text = metadataValueText(described ? task["description"] : task).value_or(QString());
       out.push_back(ttrpgPlain(QString::number(++n) + QStringLiteral(". ") + text));
     }
   }
@@ -262,12 +247,12 @@ Paragraphs ttrpgRecipe(const TtrpgFields& f) {
     for (const Json& ingredient : *ingredients) {
       QString text;
       if (ingredient.is_object()) {
-        const auto quantity = ingredient.contains("quantity") ? ttrpgTextOf(ingredient["quantity"]) : std::nullopt;
-        const auto item = ingredient.contains("item_name") ? ttrpgTextOf(ingredient["item_name"]) : std::nullopt;
+        const auto quantity = ingredient.contains("quantity") ? metadataValueText(ingredient["quantity"]) : std::nullopt;
+        const auto item = ingredient.contains("item_name") ? metadataValueText(ingredient["item_name"]) : std::nullopt;
         text = quantity.value_or(QStringLiteral("1")) + QStringLiteral("x ") +
                item.value_or(QString::fromStdString(ingredient.dump()));
       } else {
-        text = ttrpgTextOf(ingredient).value_or(QString());
+        text = metadataValueText(ingredient).value_or(QString());
       }
       out.push_back(ttrpgPlain(QStringLiteral("  - ") + text));
     }

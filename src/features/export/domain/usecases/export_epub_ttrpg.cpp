@@ -7,22 +7,6 @@ namespace tellwick::exporting::epub {
 
 namespace {
 
-// A metadata value as text: texts unchanged, whole numbers as integers,
-// anything else in its JSON form; absent for null.
-std::optional<QString> epubTtrpgTextOf(const Json& value) {
-  if (value.is_null()) return std::nullopt;
-  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-  if (value.is_number_integer()) return QString::number(value.get<long long>());
-  if (value.is_number_unsigned()) return QString::number(value.get<unsigned long long>());
-  if (value.is_number_float()) {
-    const double d = value.get<double>();
-    if (d == static_cast<double>(static_cast<long long>(d))) return QString::number(static_cast<long long>(d));
-    return QString::number(d, 'g', 15);
-  }
-  if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-  return QString::fromStdString(value.dump());
-}
-
 struct EpubTtrpgFields {
   const ExportBlock& block;
 
@@ -34,7 +18,7 @@ struct EpubTtrpgFields {
   QString get(const char* key, const QString& fallback = {}) const {
     const Json* v = entry(key);
     if (!v) return fallback;
-    return epubTtrpgTextOf(*v).value_or(fallback);
+    return metadataValueText(*v).value_or(fallback);
   }
   QString name() const { return get("name", block.text); }
 };
@@ -121,7 +105,7 @@ void renderStatBlockXhtml(QString& out, const ExportBlock& block) {
   if (block.metadata.is_object()) {
     for (auto it = block.metadata.begin(); it != block.metadata.end(); ++it) {
       if (it.key() == "name" || it.key() == "_system" || it->is_null()) continue;
-      fields.emplace_back(QString::fromStdString(it.key()), epubTtrpgTextOf(*it).value_or(QString()));
+      fields.emplace_back(QString::fromStdString(it.key()), metadataValueText(*it).value_or(QString()));
     }
   }
   epubFieldList(out, fields);
@@ -150,7 +134,7 @@ void renderRandomTableXhtml(QString& out, const ExportBlock& block) {
       out += QLatin1String("      <tr><td>");
       out += QString::number(number++);
       out += QLatin1String("</td><td>");
-      appendEscapedXml(out, epubTtrpgTextOf(row).value_or(QString()));
+      appendEscapedXml(out, metadataValueText(row).value_or(QString()));
       out += QLatin1String("</td></tr>\n");
     }
     out += QLatin1String("    </table>\n");

@@ -1,5 +1,7 @@
 #include "features/export/domain/usecases/export_style_utils.h"
 
+#include "platform/json/json.h"
+
 namespace tellwick::exporting {
 
 void appendEscapedXml(QString& out, QStringView text) {
@@ -43,6 +45,20 @@ QString sanitizeNamedStyleId(QStringView id) {
   QString out = id.toString();
   out.remove(QLatin1Char('-'));
   return out;
+}
+
+std::optional<QString> metadataValueText(const Json& value) {
+  if (value.is_null()) return std::nullopt;
+  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+  if (value.is_number_integer()) return QString::number(value.get<long long>());
+  if (value.is_number_unsigned()) return QString::number(value.get<unsigned long long>());
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (d == static_cast<double>(static_cast<long long>(d))) return QString::number(static_cast<long long>(d));
+    return QString::number(d, 'g', 15);
+  }
+  if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  return QString::fromStdString(value.dump());
 }
 
 }  // namespace tellwick::exporting

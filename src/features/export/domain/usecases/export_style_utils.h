@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
+
+#include "platform/json/json_fwd.h"
 
 namespace tellwick::exporting {
 
@@ -25,5 +28,9 @@ void appendEscapedXml(QString& out, QStringView text);
 
 // A named style's id as a style id or class name: every "-" removed.
 QString sanitizeNamedStyleId(QStringView id);
+
+// A block metadata value as text: texts unchanged, whole numbers as
+// integers, anything else in its JSON form; absent for null.
+std::optional<QString> metadataValueText(const Json& value);
 
 }  // namespace tellwick::exporting
