@@ -32,6 +32,7 @@
 #include "features/binder/domain/services/binder_history.h"
 #include "features/editor/data/named_styles_repository.h"
 #include "features/editor/data/pending_saves.h"
+#include "features/editor/domain/usecases/document_serialization.h"
 #include "features/plotting/domain/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/bloc/sync_service_initial_sync.h"
@@ -238,7 +239,9 @@ void registerRepositories() {
   getIt.registerLazySingleton<exporting::ManuscriptWriters>([] {
     return std::make_shared<exporting::TextManuscriptWriters>(
         [](const std::vector<binder::DocumentEntity>& items) { return canonicalCompileOrder(items); },
-        exporting::nodeTextsAsMarkdown);
+        // Stored content (document JSON, or older text as it is) through the
+        // document model's Markdown view, entity references as plain text.
+        [](const std::string& content) { return editor::DocumentSerializer::toMarkdown(content, true); });
   });
   getIt.registerFactory<exporting::ExportRunServices>([] {
     auto services = std::make_shared<exporting::ExportRunServices>();

@@ -163,6 +163,18 @@ TEST_F(InjectionTest, NothingConfiguredStartsOfflineWithEveryTypeInItsPlace) {
   const auto noAsset = exportServices->assetFile(QStringLiteral("no-such-asset"));
   ASSERT_TRUE(noAsset.ok());
   EXPECT_FALSE(noAsset->has_value());
+  // The Markdown writer converts stored document JSON, entity references as plain text.
+  binder::DocumentEntity chapter;
+  chapter.id = "c1";
+  chapter.title = "One";
+  chapter.content =
+      R"({"version":1,"nodes":[{"type":"header2","text":{"text":"Intro","spans":[]}},)"
+      R"({"type":"paragraph","text":{"text":"Kara wins","spans":[{"start":0,"end":3,"attribution":)"
+      R"({"type":"entity_ref","entityType":"character","entityId":"kara"}},{"start":5,"end":8,)"
+      R"("attribution":{"type":"bold"}}]}}]})";
+  const auto markdown = exportServices->writers->exportMarkdown({{chapter}, QStringLiteral("Tide")});
+  ASSERT_TRUE(markdown.ok());
+  EXPECT_EQ(markdown->toStdString(), "# Tide\n\n## One\n\n## Intro\nKara **wins**\n\n");
 }
 
 // New series carry the signed-in user's id, and none while nobody is signed in.

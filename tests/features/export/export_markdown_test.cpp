@@ -60,21 +60,5 @@ TEST(ExportMarkdown, KeepsTickedDocumentsInCompileOrder) {
   EXPECT_EQ(md, "# T\n\n## Dedication\n\n<d>\n\n\n---\n\n## First\n\n<a>\n\n\n---\n\n## Flag off\n\n<b>\n\n");
 }
 
-
-TEST(NodeTextsAsMarkdown, Cases) {
-  const struct {
-    std::string content;
-    QString markdown;
-  } cases[] = {
-      {R"({"version":1,"nodes":[{"type":"paragraph","text":{"text":"One"}},{"type":"hr"},)"
-       R"({"type":"paragraph","text":{"text":"Two"}}]})",
-       "One\n\nTwo"},
-      {R"({"version":1,"nodes":[{"text":{"text":3}},{"text":"bare"},7]})", ""},  // odd nodes are skipped
-      {R"({"version":1,"nodes":{}})", R"({"version":1,"nodes":{}})"},
-      {"plain words", "plain words"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(nodeTextsAsMarkdown(c.content), c.markdown) << c.content;
-}
-
 }  // namespace
 }  // namespace tellwick::exporting

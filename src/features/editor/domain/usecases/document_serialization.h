@@ -69,6 +69,24 @@ class DocumentSerializer {
   static std::string fromMarkdown(const QString& markdown);
   static std::string fromMarkdown(std::string_view markdownUtf8);
 
+  // Stored content (document JSON, or older plain text / Markdown passed on as
+  // it is) as Markdown with tables, fenced divs, code blocks and footnotes.
+  // Never fails: document JSON that cannot be converted comes back unchanged.
+  // Stripping turns entity references into their plain text.
+  static QString toMarkdown(std::string_view content, bool stripEntityRefs = false);
+  // Fails on content that is not JSON, or JSON that is neither an object nor
+  // an array of nodes.
+  [[nodiscard]] static Result<QString, QString> toMarkdownStrict(std::string_view content, bool stripEntityRefs);
+  // The node writers the strict conversion walks with.
+  static QString jsonNodesToMarkdown(const Json& nodes, bool stripEntityRefs);
+  static QString nodeJsonToMarkdown(const Json& node, bool stripEntityRefs);
+  static QString quartoCodeBlockJsonToMarkdown(const Json& node);
+  static QString fencedDivJsonToMarkdown(const Json& node);
+  static QString tableJsonToGfm(const Json& node);
+  static QString textJsonToMarkdown(const Json* value, bool stripEntityRefs);
+  // Markers at span boundaries as they stand; overlapping spans are not re-nested.
+  static QString spannedTextToMarkdown(const SpannedText& text, bool stripEntityRefs);
+
   // One empty paragraph with a fresh id.
   static DocumentPtr createEmptyDocument();
 

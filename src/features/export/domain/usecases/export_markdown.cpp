@@ -1,9 +1,7 @@
 #include "features/export/domain/usecases/export_markdown.h"
 
-#include <QStringList>
 #include <algorithm>
 
-#include "platform/json/json.h"
 
 namespace tellwick::exporting {
 
@@ -42,20 +40,6 @@ QString ExportMarkdown::exportManuscript(const std::vector<binder::DocumentEntit
     if (i + 1 < ordered.size()) out += QLatin1String("\n---\n\n");
   }
   return out;
-}
-
-QString nodeTextsAsMarkdown(const std::string& content) {
-  auto json = parseJson(std::string_view(content));
-  if (!json.ok() || !json->is_object() || !json->contains("nodes") || !(*json)["nodes"].is_array()) {
-    return QString::fromStdString(content);
-  }
-  QStringList paragraphs;
-  for (const Json& node : (*json)["nodes"]) {
-    if (!node.is_object() || !node.contains("text") || !node["text"].is_object()) continue;
-    const Json& text = node["text"]["text"];
-    if (text.is_string()) paragraphs.push_back(QString::fromStdString(text.get<std::string>()));
-  }
-  return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 }  // namespace tellwick::exporting

@@ -35,9 +35,4 @@ class ExportMarkdown {
   ContentToMarkdown toMarkdown_;
 };
 
-// Stand-in conversion until the document model has its Markdown view: each
-// node's plain text as one paragraph, no marks. Content that is not stored
-// document JSON passes through as it is.
-QString nodeTextsAsMarkdown(const std::string& content);
-
 }  // namespace tellwick::exporting
