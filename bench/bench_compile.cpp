@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "features/binder/domain/document_entity.h"
+#include "features/editor/domain/usecases/document_serialization.h"
 #include "features/export/data/serializers/document_to_blocks_serializer.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/compile/strip_annotation_spans.h"
@@ -180,20 +181,7 @@ void BM_ProsePdfBlockRoad(benchmark::State& state) {
 BENCHMARK(BM_ProsePdfBlockRoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // One export from the loaded documents to the saved file in a temporary
-// documents folder, through the export run, for each format written as text.
-// The Markdown road converts stored content with a stand-in (the node texts,
-// one per paragraph) until the document model's Markdown view is built.
-QString compileBenchNodeTexts(const std::string& content) {
-  auto json = parseJson(std::string_view(content));
-  if (!json.ok() || !json->contains("nodes")) return QString::fromStdString(content);
-  QString out;
-  for (const Json& node : (*json)["nodes"]) {
-    if (!node.contains("text")) continue;
-    out += QString::fromStdString(node["text"].value("text", std::string())) + "\n\n";
-  }
-  return out.trimmed();
-}
-
+// documents folder, through the export run, for every format.
 void BM_CompileToFile(benchmark::State& state) {
   Manuscript& m = manuscript();
   if (!m.error.isEmpty()) {
@@ -211,7 +199,9 @@ void BM_CompileToFile(benchmark::State& state) {
   job.documents = m.chapters;
   job.projectTitle = QStringLiteral("The Tide");
   job.tokens = exporting::buildTokenContext(job.settings, job.projectTitle, job.documents, QDateTime::currentDateTime());
-  exporting::TextManuscriptWriters writers(&canonicalCompileOrder, &compileBenchNodeTexts);
+  exporting::TextManuscriptWriters writers(&canonicalCompileOrder, [](const std::string& content) {
+    return editor::DocumentSerializer::toMarkdown(content, true);
+  });
   QTemporaryDir folder;
   exporting::IOFileSaver saver(folder.path());
   qint64 bytes = 0;
@@ -236,7 +226,7 @@ void BM_CompileToFile(benchmark::State& state) {
   }
   qint64 words = 0;
   for (const binder::DocumentEntity& doc : m.chapters) {
-    words += compileBenchNodeTexts(doc.content).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts).size();
+    words += editor::DocumentSerializer::toMarkdown(doc.content, true).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts).size();
   }
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["words"] = static_cast<double>(words);
@@ -249,6 +239,8 @@ BENCHMARK(BM_CompileToFile)
     ->Arg(static_cast<int>(exporting::ExportFormat::markdown))
     ->Arg(static_cast<int>(exporting::ExportFormat::plainText))
     ->Arg(static_cast<int>(exporting::ExportFormat::docx))
+    ->Arg(static_cast<int>(exporting::ExportFormat::epub))
+    ->Arg(static_cast<int>(exporting::ExportFormat::pdf))
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
@@ -276,7 +268,7 @@ BENCHMARK(BM_PeerPandocDocx)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  QGuiApplication app(argc, argv);  // the PDF writer shapes text with Qt Gui
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

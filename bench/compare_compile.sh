@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Our compile beside the outside programs on the same ~100k-word manuscript:
-# bench_compile's DOCX (and PDF, when it has a PDF case) against pandoc
-# Markdown -> DOCX and LibreOffice DOCX -> PDF, each a median of three runs.
+# bench_compile's DOCX, EPUB and PDF against pandoc Markdown -> DOCX and
+# Markdown -> EPUB and LibreOffice DOCX -> PDF, each a median of three runs.
 # A program that is not installed gives a line saying so, not a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,6 +53,15 @@ if command -v pandoc >/dev/null 2>&1; then
   echo "DOCX: ours ${docx_ours:-n/a} ms, pandoc ${docx_theirs:-failed} ms, ratio $(ratio "${docx_ours:-0}" "${docx_theirs:-0}"), goal >= 4"
 else
   echo "DOCX: ours ${docx_ours:-n/a} ms; pandoc is not installed (apt-get install pandoc)"
+fi
+
+# EPUB: pandoc Markdown -> EPUB.
+epub_ours=$(ours_ms 'BM_CompileToFile/format:1/')
+if command -v pandoc >/dev/null 2>&1; then
+  epub_theirs=$(median3 pandoc "$WORK/novel.md" -o "$WORK/pandoc.epub")
+  echo "EPUB: ours ${epub_ours:-n/a} ms, pandoc ${epub_theirs:-failed} ms, ratio $(ratio "${epub_ours:-0}" "${epub_theirs:-0}"), goal >= 4"
+else
+  echo "EPUB: ours ${epub_ours:-n/a} ms; pandoc is not installed (apt-get install pandoc)"
 fi
 
 # PDF: LibreOffice converting pandoc's DOCX, or ours when pandoc is missing.
