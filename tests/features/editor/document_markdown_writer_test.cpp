@@ -33,8 +33,8 @@ TEST(DocumentMarkdownWriter, NodesAndInlineMarkersAsTheyStand) {
   };
   const std::vector<Case> cases = {
       {"heading and paragraph", {markdownPara("header2", "Intro"), markdownPara("paragraph", "Hello")}, false,
-       "## Intro\nHello"},
-      {"all heading levels", {markdownPara("header1", "A"), markdownPara("header6", "F")}, false, "# A\n###### F"},
+       "## Intro\n\nHello"},
+      {"all heading levels", {markdownPara("header1", "A"), markdownPara("header6", "F")}, false, "# A\n\n###### F"},
       {"bold first word", {markdownPara("paragraph", "Hello world", {markdownSpan(0, 4, kBold)})}, false,
        "**Hello** world"},
       {"bold and italic close in reverse",
@@ -58,13 +58,13 @@ TEST(DocumentMarkdownWriter, NodesAndInlineMarkersAsTheyStand) {
         Json{{"type", "hr"}, {"id", "h"}},
         Json{{"type", "taskListItem"}, {"checked", true}, {"text", {{"text", "Done"}}}},
         Json{{"type", "taskListItem"}, {"checked", "yes"}, {"text", "Open"}}},
-       false, "- Milk\n1. One\n1. Two\n> Said\n---\n- [x] Done\n- [ ] Open"},
+       false, "- Milk\n1. One\n1. Two\n\n> Said\n\n---\n\n- [x] Done\n- [ ] Open"},
       // Markdown punctuation in the text is written as it stands.
       {"punctuation not escaped", {markdownPara("paragraph", "a*b_c # | [d]")}, false, "a*b_c # | [d]"},
       {"blocks give empty lines, trimmed at the ends",
        {Json{{"type", "stat_block"}, {"id", "s"}}, markdownPara("paragraph", "Mid"),
         Json{{"type", "callout_box"}, {"text", "Note *this*"}}, Json{{"type", "stat_block"}}},
-       false, "Mid\nNote *this*"},
+       false, "Mid\n\nNote *this*"},
       {"footnotes at the end with their references",
        {markdownPara("paragraph", "One two",
                      {markdownSpan(0, 2, {{"type", "footnote"}, {"footnoteId", "f1"}, {"footnoteNumber", 1}}),
@@ -72,7 +72,7 @@ TEST(DocumentMarkdownWriter, NodesAndInlineMarkersAsTheyStand) {
         Json{{"type", "footnote_def"}, {"footnoteNumber", 1}, {"bodyText", "First."}},
         markdownPara("paragraph", "After"),
         Json{{"type", "footnote_def"}, {"footnoteId", "old"}, {"content", "Second."}}},
-       false, "One[^1] two[^2]\nAfter\n\n[^1]: First.\n[^old]: Second."},
+       false, "One[^1] two[^2]\n\nAfter\n\n[^1]: First.\n[^old]: Second."},
       {"elements that are not objects are skipped", {1, nullptr, "x", markdownPara("paragraph", "Kept")}, false,
        "Kept"},
   };
@@ -136,9 +136,10 @@ TEST(DocumentMarkdownWriter, ContentShapesAndFailures) {
 // Markdown read into a document and written back comes out the same.
 TEST(DocumentMarkdownWriter, RoundTripThroughTheReader) {
   const std::vector<QString> texts = {
-      "## Intro\nHello **bold** and *it* with [a link](https://x.org)",
-      "# Title\n- Milk\n- Eggs\n1. One\n1. Two\n> Quoted ~~gone~~",
+      "## Intro\n\nHello **bold** and *it* with [a link](https://x.org)",
+      "# Title\n\n- Milk\n- Eggs\n1. One\n1. Two\n\n> Quoted ~~gone~~",
       "Text with <u>under</u> and ***both***",
+      "First paragraph.\n\nSecond paragraph.\n\n> One quote\n\n> Another",
   };
   for (const QString& text : texts) {
     const std::string json = DocumentSerializer::fromMarkdown(text);

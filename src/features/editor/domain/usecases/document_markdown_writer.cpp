@@ -251,14 +251,24 @@ QString DocumentSerializer::nodeJsonToMarkdown(const Json& node, bool strip) {
 QString DocumentSerializer::jsonNodesToMarkdown(const Json& nodes, bool strip) {
   QString out;
   std::vector<const Json*> footnotes;
+  bool previousIsListItem = false;
+  bool first = true;
   for (const Json& node : nodes) {
     if (!node.is_object()) continue;
-    if (markdownTextForm(jsonFind(node, "type")) == u"footnote_def") {
+    const QString type = markdownTextForm(jsonFind(node, "type"));
+    if (type == u"footnote_def") {
       footnotes.push_back(&node);
       continue;
     }
+    // Blocks are set apart by a blank line, or every Markdown reader would
+    // run a chapter's paragraphs (and quotes) together into one; list items
+    // stay together so a list stays one list.
+    const bool listItem = type == u"unorderedListItem" || type == u"orderedListItem" || type == u"taskListItem";
+    if (!first && !(listItem && previousIsListItem)) out += QLatin1Char('\n');
     out += nodeJsonToMarkdown(node, strip);
     out += QLatin1Char('\n');
+    previousIsListItem = listItem;
+    first = false;
   }
   if (!footnotes.empty()) {
     out += QLatin1Char('\n');
