@@ -174,7 +174,7 @@ TEST_F(InjectionTest, NothingConfiguredStartsOfflineWithEveryTypeInItsPlace) {
       R"("attribution":{"type":"bold"}}]}}]})";
   const auto markdown = exportServices->writers->exportMarkdown({{chapter}, QStringLiteral("Tide")});
   ASSERT_TRUE(markdown.ok());
-  EXPECT_EQ(markdown->toStdString(), "# Tide\n\n## One\n\n## Intro\nKara **wins**\n\n");
+  EXPECT_EQ(markdown->toStdString(), "# Tide\n\n## One\n\n## Intro\n\nKara **wins**\n\n");
 }
 
 // New series carry the signed-in user's id, and none while nobody is signed in.
