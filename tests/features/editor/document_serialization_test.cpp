@@ -113,6 +113,19 @@ TEST(DocumentRead, FreshIdsAreUuidsAndRepeatedIdsAreReplaced) {
 
 QString fixturePath() { return QStringLiteral(":/fixtures/every_node_type.json"); }
 
+// Script templates store a scene paragraph's block type inside "metadata".
+TEST(DocumentRead, BlockTypeKeptInsideMetadata) {
+  const auto doc = read(R"({"nodes":[)"
+                        R"({"type":"paragraph","id":"a","text":{"text":"FADE IN:"},"metadata":{"exportBlockType":"transition"}},)"
+                        R"({"type":"paragraph","id":"b","text":{"text":"INT."},"exportBlockType":"sceneHeading","metadata":{"exportBlockType":"action"}}]})");
+  const auto typeOf = [&](const char* id) {
+    return doc->getNodeById(QString::fromLatin1(id))->getMetadataValue(QStringLiteral("exportBlockType")).asString();
+  };
+  ASSERT_TRUE(typeOf("a") && typeOf("b"));
+  EXPECT_EQ(*typeOf("a"), "transition");
+  EXPECT_EQ(*typeOf("b"), "sceneHeading");  // the node's own key wins
+}
+
 TEST(DocumentRead, FixtureOfEveryNodeType) {
   QFile file(fixturePath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -396,8 +396,13 @@ std::optional<qint64> DocumentSerializer::asInt(const Json* value) {
 MetadataMap DocumentSerializer::exportMetadata(const Json& node, qint64 nodeIndex) {
   const StoredNodeFields fields(node, nodeIndex, kSerializerLog);
   MetadataMap metadata;
-  if (const auto exportType = fields.text("exportBlockType"))
-    metadata.set(QStringLiteral("exportBlockType"), *exportType);
+  std::optional<QString> exportType = fields.text("exportBlockType");
+  // The starter scenes of the script templates keep it inside "metadata",
+  // where the compile reads it too.
+  if (const Json* nested = fields.object("metadata"); !exportType && nested) {
+    exportType = fields.textIn(*nested, "exportBlockType", QStringLiteral("metadata.exportBlockType"));
+  }
+  if (exportType) metadata.set(QStringLiteral("exportBlockType"), *exportType);
   const Json* dual = fields.present("isDualDialogue");
   if (dual && dual->is_boolean() && dual->get<bool>()) metadata.set(QStringLiteral("isDualDialogue"), true);
   if (const auto custom = fields.text("customBlockType")) {
