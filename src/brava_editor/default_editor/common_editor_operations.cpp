@@ -161,24 +161,18 @@ void CommonEditorOperations::updateSelectionExtent(bool expand, const DocumentPo
 }
 
 bool CommonEditorOperations::moveSelectionToBeginningOfDocument(bool expand) {
-  const std::optional<DocumentSelection> selection = currentSelection();
-  if (!selection || document_.isEmpty()) return false;
-  const NodePtr first = document_.firstNode();
-  const DocumentPosition position(first->id(), first->beginningPosition());
-  if (!expand) {
-    changeSelection(DocumentSelection::collapsed(position), static_cast<int>(SelectionChangeType::placeCaret), false);
-    return true;
-  }
-  if (!dynamic_cast<const TextNode*>(extentNode().get())) return false;
-  changeSelection(DocumentSelection(selection->base(), position), static_cast<int>(SelectionChangeType::expandSelection), false);
-  return true;
+  return moveSelectionToDocumentEdge(false, expand);
 }
 
 bool CommonEditorOperations::moveSelectionToEndOfDocument(bool expand) {
+  return moveSelectionToDocumentEdge(true, expand);
+}
+
+bool CommonEditorOperations::moveSelectionToDocumentEdge(bool end, bool expand) {
   const std::optional<DocumentSelection> selection = currentSelection();
   if (!selection || document_.isEmpty()) return false;
-  const NodePtr last = document_.lastNode();
-  const DocumentPosition position(last->id(), last->endPosition());
+  const NodePtr node = end ? document_.lastNode() : document_.firstNode();
+  const DocumentPosition position(node->id(), end ? node->endPosition() : node->beginningPosition());
   if (!expand) {
     changeSelection(DocumentSelection::collapsed(position), static_cast<int>(SelectionChangeType::placeCaret), false);
     return true;

@@ -78,6 +78,7 @@ class CommonEditorOperations {
   NodePtr upstreamSelectableNodeBefore(const DocumentNode& node) const;
   bool moveCaretHorizontally(bool downstream, bool expand, const std::optional<MovementModifier>& modifier);
   bool moveCaretVertically(bool down, bool expand);
+  bool moveSelectionToDocumentEdge(bool end, bool expand);
   void updateSelectionExtent(bool expand, const DocumentPosition& position);
   void changeSelection(const DocumentSelection& selection, int changeType, bool clearComposingRegion);
   bool deleteExpandedSelection(TextAffinity affinity);

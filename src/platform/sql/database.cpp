@@ -534,29 +534,34 @@ void Database::runWatch(Watch& watch) {
 
 Stream<TableSet> Database::tableUpdates() const { return updates_.stream(); }
 
+// A watch runs while it has listeners: the first one makes it read at the
+// next delivery, the last one leaving stops it.
+std::function<void()> Database::watchStart(std::weak_ptr<Watch> weak) {
+  return [this, weak] {
+    if (auto self = weak.lock()) {
+      self->active = true;
+      self->dirty = true;
+      scheduleDelivery();
+    }
+  };
+}
+
+std::function<void()> Database::watchStop(std::weak_ptr<Watch> weak) {
+  return [weak] {
+    if (auto self = weak.lock()) {
+      self->active = false;
+      self->dirty = false;
+    }
+  };
+}
+
 Stream<Rows> Database::watch(std::string sql, std::vector<Value> args, TableSet tables) {
   auto w = std::make_shared<Watch>();
   w->sql = std::move(sql);
   w->args = std::move(args);
   w->tables = std::move(tables);
   std::weak_ptr<Watch> weak = w;
-  w->controller = StreamController<Rows>(StreamController<Rows>::Hooks{
-      .onFirstListen =
-          [this, weak] {
-            if (auto self = weak.lock()) {
-              self->active = true;
-              self->dirty = true;
-              scheduleDelivery();
-            }
-          },
-      .onLastCancel =
-          [weak] {
-            if (auto self = weak.lock()) {
-              self->active = false;
-              self->dirty = false;
-            }
-          },
-  });
+  w->controller = StreamController<Rows>(StreamController<Rows>::Hooks{watchStart(weak), watchStop(weak)});
   watches_.push_back(w);
   return w->controller.stream();
 }
@@ -566,23 +571,7 @@ Stream<RowChanges> Database::watchRowChanges(TableSet tables) {
   w->tables = std::move(tables);
   w->rowChangesOnly = true;
   std::weak_ptr<Watch> weak = w;
-  w->changes = StreamController<RowChanges>(StreamController<RowChanges>::Hooks{
-      .onFirstListen =
-          [this, weak] {
-            if (auto self = weak.lock()) {
-              self->active = true;
-              self->dirty = true;
-              scheduleDelivery();
-            }
-          },
-      .onLastCancel =
-          [weak] {
-            if (auto self = weak.lock()) {
-              self->active = false;
-              self->dirty = false;
-            }
-          },
-  });
+  w->changes = StreamController<RowChanges>(StreamController<RowChanges>::Hooks{watchStart(weak), watchStop(weak)});
   watches_.push_back(w);
   return w->changes.stream();
 }

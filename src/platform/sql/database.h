@@ -170,6 +170,8 @@ class Database {
   void afterCall();
   void publish(RowChanges changes);
   void scheduleDelivery();
+  std::function<void()> watchStart(std::weak_ptr<Watch> weak);
+  static std::function<void()> watchStop(std::weak_ptr<Watch> weak);
   void deliver();
   void runWatch(Watch& watch);
 
