@@ -3,6 +3,7 @@
 #include "platform/router/router.h"
 #include "platform/router/router_page.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QStackedLayout>
@@ -69,6 +70,13 @@ void RouterView::sync() {
 
 void RouterView::reconcile(const std::vector<detail::RouterPage>& wanted, std::vector<Shown>& shown,
                            QStackedLayout* host) {
+  // Remember where the focus was on the page about to be covered or left.
+  QWidget* const before = host->currentWidget();
+  if (QWidget* focus = QApplication::focusWidget(); before && focus && before->isAncestorOf(focus)) {
+    for (Shown& s : shown) {
+      if (s.widget == before) s.lastFocus = focus;
+    }
+  }
   std::vector<Shown> next;
   next.reserve(wanted.size());
   for (const detail::RouterPage& page : wanted) {
@@ -87,7 +95,17 @@ void RouterView::reconcile(const std::vector<detail::RouterPage>& wanted, std::v
   }
   for (Shown& left : shown) discard(left, host);
   shown = std::move(next);
-  if (!shown.empty()) host->setCurrentWidget(shown.back().widget);
+  if (shown.empty()) return;
+  Shown& top = shown.back();
+  host->setCurrentWidget(top.widget);
+  if (top.widget == before || !top.lastFocus) return;
+  // Only take the focus back from this page itself, or from nowhere.
+  QWidget* focus = QApplication::focusWidget();
+  const bool ours = !focus || top.widget->isAncestorOf(focus);
+  if (ours && top.widget->isAncestorOf(top.lastFocus) && top.lastFocus->isVisible() && top.lastFocus->isEnabled()) {
+    top.lastFocus->setFocus(Qt::OtherFocusReason);
+  }
+  top.lastFocus.clear();
 }
 
 RouterView::Shown RouterView::build(const detail::RouterPage& page) {

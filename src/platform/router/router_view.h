@@ -5,7 +5,7 @@
 // once and kept while its entry stays on the stack (a go to the current
 // location rebuilds nothing); the view owns every page and deletes the ones
 // that leave the stack, later, so a page may navigate away from inside its
-// own signal handlers.
+// own signal handlers. A page shown again gets back the focus it had.
 
 #include <QPointer>
 #include <QString>
@@ -42,6 +42,9 @@ class RouterView : public QWidget {
     // Set for a shell: the host of its own pages.
     QPointer<QWidget> navigator;
     std::vector<Shown> children;
+    // What had the keyboard focus when a page was pushed over this one, so
+    // that coming back hands it the focus again (the button that opened it).
+    QPointer<QWidget> lastFocus;
   };
 
   void sync();

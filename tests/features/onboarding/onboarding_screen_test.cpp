@@ -22,6 +22,7 @@
 #include "platform/fonts/font_registry.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/router/router.h"
+#include "support/focus_marks.h"
 #include "support/test_support.h"
 
 namespace tellwick::onboarding {
@@ -384,6 +385,24 @@ TEST_F(OnboardingScreenTest, TheWelcomeStepIsACentredCardOnTheDimmedPage) {
       EXPECT_TRUE(s.grab().save(target.filePath(QStringLiteral("onboarding-step-%1.png").arg(step))));
     }
   }
+}
+
+// Every stop Tab reaches on each step draws a mark while it has the keyboard
+// focus, in every look.
+TEST_F(OnboardingScreenTest, EveryTabStopShowsAFocusMarkInEveryLook) {
+  for (const auto& [name, look] : testing::everyLook()) {
+    SCOPED_TRACE(name);
+    applyTheme(*qApp, look);
+    OnboardingScreen& s = open();
+    auto* pages = find<OnboardingPageView>("onboardingPageView");
+    for (int step = 0; step < OnboardingScreen::kStepCount; ++step) {
+      SCOPED_TRACE(step);
+      s.goToStep(step);
+      ASSERT_TRUE(testing::waitUntil([&] { return pages->isSettled(); }));
+      EXPECT_EQ(testing::tabStopsWithoutAFocusMark(&s).join(" | ").toStdString(), "");
+    }
+  }
+  applyTheme(*qApp, AppTheme::sepiaTheme());
 }
 
 }  // namespace

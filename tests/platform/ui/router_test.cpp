@@ -3,6 +3,7 @@
 #include "platform/stream/stream.h"
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -315,6 +316,39 @@ TEST_F(RouterTest, PushStacksAPageAndPopReturnsToTheOneBelow) {
   EXPECT_EQ(view.pages().size(), 1);
   EXPECT_TRUE(a.isNull());
   EXPECT_FALSE(router.canPop());
+}
+
+// Coming back to a page hands the focus to the control that had it when the
+// next page was pushed, not to the page's first control.
+TEST_F(RouterTest, PopGivesTheFocusBackToWhereItWas) {
+  auto buttons = [](const RouterState& state) {
+    auto* page = new QWidget;
+    page->setObjectName(state.name);
+    auto* column = new QVBoxLayout(page);
+    for (const char* name : {"first", "opener"}) {
+      auto* button = new QPushButton(QString::fromLatin1(name), page);
+      button->setObjectName(QString::fromLatin1(name));
+      button->setFocusPolicy(Qt::StrongFocus);
+      column->addWidget(button);
+    }
+    return page;
+  };
+  Router router(RouterConfig{.routes = {Route{.path = "/a", .name = "a", .builder = buttons},
+                                        Route{.path = "/b", .name = "b", .builder = buttons}},
+                             .initialLocation = "/a"});
+  RouterView view(router);
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  auto* opener = view.currentPage()->findChild<QPushButton*>("opener");
+  opener->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(opener->hasFocus());
+
+  router.push("/b");
+  view.currentPage()->findChild<QPushButton*>("first")->setFocus();
+  router.pop();
+  flushDeletes();
+  EXPECT_EQ(QApplication::focusWidget(), opener);
 }
 
 class RouterShellTest : public RouterTest {

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "core/theme/app_theme.h"
+#include "support/focus_marks.h"
 #include "core/theme/apply_theme.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/projects/presentation/home_style.h"
@@ -451,6 +452,18 @@ TEST_F(SettingsScreenTest, Screenshots) {
   QWidget* section = screen.section("Accessibility");
   screen.scrollArea()->verticalScrollBar()->setValue(section->parentWidget()->y());
   saveSettingsShot(screen, "settings-accessibility.png");
+}
+
+// Every stop Tab reaches in settings draws a mark while it has the keyboard
+// focus, in every look.
+TEST_F(SettingsScreenTest, EveryTabStopShowsAFocusMarkInEveryLook) {
+  for (const auto& [name, look] : tellwick::testing::everyLook()) {
+    SCOPED_TRACE(name);
+    applyTheme(*qApp, look);
+    SettingsScreen& screen = open();
+    EXPECT_EQ(tellwick::testing::tabStopsWithoutAFocusMark(&screen).join(" | ").toStdString(), "");
+  }
+  applyTheme(*qApp, AppTheme::sepiaTheme());
 }
 
 }  // namespace

@@ -199,6 +199,8 @@ QWidget* OnboardingScreen::featureRow(const QString& icon, const QString& title,
 QWidget* OnboardingScreen::scrollingPage(QWidget* content) {
   auto* scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
+  // Not a Tab stop of its own: it would take the focus and show nothing.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setAutoFillBackground(false);

@@ -275,6 +275,12 @@ void OnboardingTemplateCell::paintEvent(QPaintEvent*) {
   QColor border = selected_ ? colors_.selectedBorder : colors_.border;
   if (hasFocus() && !selected_) border = colors_.selectedBorder;
   painter.strokePath(path, QPen(border, borderWidth));
+  if (hasFocus() && selected_) {
+    // The chosen cell already wears the strong border: the focus gets a ring inside it.
+    QPainterPath ring;
+    ring.addRoundedRect(frame.adjusted(3, 3, -3, -3), 9, 9);
+    painter.strokePath(ring, QPen(colors_.selectedText, 1.5));
+  }
 
   constexpr int kInset = 12;
   constexpr int kIcon = 28;

@@ -71,6 +71,8 @@ SettingsScreen::SettingsScreen(SettingsScreenDeps deps, QWidget* parent) : QWidg
   scroll_ = new QScrollArea;
   scroll_->setObjectName(QStringLiteral("settingsList"));
   scroll_->setFrameShape(QFrame::NoFrame);
+  // Not a Tab stop of its own: it would take the focus and show nothing.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
