@@ -161,6 +161,12 @@ TEST_F(EditorBlocTest, LoadsTheRecordWithItsCountsAndDefaultOptions) {
 
   bloc->add(LoadDocumentEvent("missing"));
   EXPECT_EQ(bloc->state(), EditorState(EditorError{"Document not found", std::nullopt}));
+  ASSERT_TRUE(connection().execute("DROP TABLE documents").ok());
+  bloc->add(LoadDocumentEvent("d1"));
+  const auto* failed = std::get_if<EditorError>(&bloc->state());
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->message, "Failed to load document");
+  EXPECT_TRUE(failed->error);
 }
 
 TEST_F(EditorBlocTest, StoredPreferencesAreReadAndWritten) {
@@ -339,6 +345,13 @@ TEST_F(EditorBlocTest, ChangesMadeElsewhere) {
   EXPECT_EQ(loaded().currentContent, paragraphs({"mine again"}));
   timers->advance(1500);
   EXPECT_EQ(row().content, paragraphs({"mine again"}));
+
+  // A conflict already reported is not reported again.
+  snapshotsWork = true;
+  bloc->add(UpdateContentEvent(paragraphs({"third"})));
+  writeElsewhere(paragraphs({"latest"}), DateTime::nowUtc().addSeconds(9000));
+  EXPECT_EQ(loaded().currentContent, paragraphs({"latest"}));
+  EXPECT_THAT(conflicts, ElementsAre("documents/d1"));
 }
 
 TEST(EditorOutsideChangeTest, ARowSeenWhileSavingIsIgnored) {
