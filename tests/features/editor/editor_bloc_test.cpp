@@ -274,10 +274,22 @@ TEST_F(EditorBlocTest, TitleSynopsisMetadataAndTargetAreStored) {
   bloc->add(UpdateMetadataEvent(Json::object()));
   EXPECT_FALSE(row().metadata);
   EXPECT_FALSE(loaded().document.metadata);
+  bloc->add(UpdateContentEvent(paragraphs({"last words"})));
   timers->advance(1000);
-  bloc->close();  // within 1500 ms of the rename
+  bloc->close();  // within 1500 ms of the rename and the last change
   EXPECT_EQ(row().title, "Renamed");
   EXPECT_EQ(row().synopsis, "");
+  EXPECT_EQ(row().content, paragraphs({"last words"}));
+}
+
+TEST_F(EditorBlocTest, OpeningAnotherDocumentStoresTheUnsavedTextFirst) {
+  open();
+  bloc->add(UpdateContentEvent(paragraphs({"before switching"})));
+  bloc->add(LoadDocumentEvent("d2"));
+  EXPECT_EQ(row().content, paragraphs({"before switching"}));
+  EXPECT_EQ(row().wordCount, 2);
+  EXPECT_FALSE(pending->hasPending());
+  EXPECT_EQ(loaded().document.id, "d2");
 }
 
 TEST_F(EditorBlocTest, SelectionCountsAndTheirDelayedReset) {
