@@ -136,7 +136,8 @@ TEST(EditorCountingTest, ContentCounts) {
       {"older text loses its heading marks", "# Title\nOne two", std::nullopt, 3, 13},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(calculateContentCounts(c.content, c.plainText), (ContentCounts{c.words, c.characters})) << c.name;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(calculateContentCounts(c.content, c.plainText), (ContentCounts{c.words, c.characters}));
   }
 }
 
