@@ -31,6 +31,8 @@
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/editor/data/named_styles_repository.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/data/document_copies.h"
 #include "features/editor/data/pending_saves.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/plotting/domain/services/story_template_scaffold_service.h"
@@ -340,7 +342,19 @@ void registerBlocs() {
         getIt.get<series::SeriesRepository>(), getIt.get<plotting::StoryTemplateScaffoldService>(),
         projects::initialSyncSourceOf(sync::SyncService::instance()), getIt.get<PreferenceStore>());
   });
-  // EditorBloc
+  getIt.registerFactory<editing::EditorBloc>([] {
+    auto db = getIt.get<AppDatabase>();
+    editing::EditorBlocServices services;
+    services.database = db.get();
+    services.preferences = getIt.get<PreferenceStore>();
+    services.timers = makeQtEditorTimerSource();
+    services.pendingSaves = getIt.get<editing::PendingSaves>();
+    services.keepSnapshot = [db](const binder::DocumentEntity& document, const QString& name,
+                                 const std::string& content) {
+      return editing::keepDocumentCopy(*db, document, name, content);
+    };
+    return keepingAlive(db, std::make_unique<editing::EditorBloc>(std::move(services)));
+  });
   if (!getIt.isRegistered<binder::BinderHistory>()) {
     getIt.registerLazySingleton<binder::BinderHistory>([] { return std::make_shared<binder::BinderHistory>(); });
   }

@@ -11,6 +11,7 @@
 #include "core/di/startup_decisions.h"
 #include "core/sync/sync_service.h"
 #include "features/binder/bloc/binder_bloc.h"
+#include "features/editor/bloc/editor_bloc.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/data/auth_service.h"
@@ -153,6 +154,8 @@ TEST_F(InjectionTest, NothingConfiguredStartsOfflineWithEveryTypeInItsPlace) {
   EXPECT_EQ(getIt.get<FontCubit>(), getIt.get<FontCubit>());
   // Every screen gets a state holder of its own.
   EXPECT_NE(getIt.get<projects::ProjectsBloc>(), getIt.get<projects::ProjectsBloc>());
+  EXPECT_NE(getIt.get<editing::EditorBloc>(), getIt.get<editing::EditorBloc>());
+  EXPECT_EQ(getIt.get<editing::EditorBloc>()->state(), editing::EditorState(editing::EditorInitial{}));
   // Every project's binder records into the one history.
   EXPECT_NE(getIt.get<binder::BinderBloc>(), getIt.get<binder::BinderBloc>());
   EXPECT_EQ(&getIt.get<binder::BinderBloc>()->history(), getIt.get<binder::BinderHistory>().get());

@@ -1,55 +1,13 @@
 #include <gmock/gmock.h>
 
-#include <map>
-
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/editor/data/pending_saves.h"
 #include "features/editor/domain/editor_timers.h"
+#include "features/editor/fake_editor_timers.h"
 
 namespace tellwick::editing {
 namespace {
-
-// Time moves only when the test says so.
-class FakeEditorTimers final : public EditorTimerSource {
- public:
-  class Timer final : public EditorTimer {
-   public:
-    Timer(FakeEditorTimers* owner, int id) : owner_(owner), id_(id) {}
-    ~Timer() override { owner_->due_.erase(id_); }
-
-   private:
-    FakeEditorTimers* owner_;
-    int id_;
-  };
-
-  qint64 nowMs() const override { return now_; }
-  std::unique_ptr<EditorTimer> startSingleShot(int ms, std::function<void()> fire) override {
-    const int id = next_++;
-    due_[id] = {now_ + ms, std::move(fire)};
-    return std::make_unique<Timer>(this, id);
-  }
-  void advance(qint64 ms) {
-    const qint64 until = now_ + ms;
-    for (;;) {
-      auto first = due_.end();
-      for (auto it = due_.begin(); it != due_.end(); ++it) {
-        if (it->second.first <= until && (first == due_.end() || it->second.first < first->second.first)) first = it;
-      }
-      if (first == due_.end()) break;
-      now_ = first->second.first;
-      auto fire = std::move(first->second.second);
-      due_.erase(first);
-      fire();
-    }
-    now_ = until;
-  }
-
- private:
-  qint64 now_ = 0;
-  int next_ = 0;
-  std::map<int, std::pair<qint64, std::function<void()>>> due_;
-};
 
 TEST(PendingSavesTest, RetriesWithGrowingDelaysUntilStored) {
   auto timers = std::make_shared<FakeEditorTimers>();

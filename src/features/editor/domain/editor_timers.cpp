@@ -11,6 +11,8 @@ class QtEditorTimer final : public EditorTimer {
  public:
   QtEditorTimer(int ms, std::function<void()> fire) {
     timer_.setSingleShot(true);
+    // A coarse timer may fire 5% late, which would stretch the 1.5 s autosave bound.
+    timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [fire = std::move(fire)] { fire(); });
     timer_.start(ms);
   }

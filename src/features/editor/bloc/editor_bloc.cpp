@@ -1,0 +1,498 @@
+#include "features/editor/bloc/editor_bloc.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/database/app_database.h"
+#include "core/database/operations/document_operations.h"
+#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/editor/domain/usecases/stored_document_content.h"
+#include "platform/json/json.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/redact.h"
+
+namespace tellwick::editing {
+
+namespace {
+
+constexpr const char* kEntityHighlightKey = "entity_highlight_enabled";
+constexpr const char* kTypewriterModeKey = "typewriter_mode_enabled";
+constexpr const char* kSoundProfileKey = "typewriter_sound_profile";
+constexpr const char* kBellKey = "typewriter_bell_enabled";
+constexpr const char* kVolumeKey = "typewriter_sound_volume";
+
+const QString kEditorLogTag = QStringLiteral("EditorBloc");
+
+// A value of another stored type reads as the default.
+bool editorPrefBool(const PreferenceStore* prefs, const char* key, bool fallback) {
+  if (!prefs) return fallback;
+  auto v = prefs->getBool(key);
+  return v.ok() && v.value() ? *v.value() : fallback;
+}
+
+}  // namespace
+
+ContentCounts calculateContentCounts(const std::string& content, const std::optional<QString>& plainText) {
+  if (content.empty()) return {};
+  if (plainText) return countPlainText(*plainText);
+  return countPlainText(editor::DocumentSerializer::extractPlainText(content));
+}
+
+bool isUnreadableJsonContent(const std::string& content) {
+  const auto first = content.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string::npos || (content[first] != '{' && content[first] != '[')) return false;
+  auto decoded = projects::decodeStoredContent(content);
+  return !decoded || decoded->shape != projects::StoredContentShape::json;
+}
+
+OutsideChangeAction outsideChangeAction(const EditorLoaded& state, const std::string& storedContent,
+                                        const DateTime& storedUpdatedAt, const std::optional<DateTime>& lastSaveUtc) {
+  if (state.isSaving || storedContent == state.currentContent) return OutsideChangeAction::ignore;
+  if (!state.hasUnsavedChanges) return OutsideChangeAction::reload;
+  const DateTime reference = lastSaveUtc ? *lastSaveUtc : state.document.updatedAt;
+  return storedUpdatedAt.isAfter(reference) ? OutsideChangeAction::replaceUnsavedEdits : OutsideChangeAction::ignore;
+}
+
+QString replacedEditsMessage(const std::string& title) {
+  return QStringLiteral("Newer changes from another device replaced your unsaved edits in \"%1\".")
+      .arg(QString::fromStdString(title));
+}
+
+EditorBloc::EditorBloc(EditorBlocServices services) : Bloc(EditorInitial{}), services_(std::move(services)) {
+  on<LoadDocumentEvent>([this](const LoadDocumentEvent& e, Out& out) { load(e, out); });
+  on<UpdateContentEvent>([this](const UpdateContentEvent& e, Out& out) { updateContent(e, out); });
+  on<SaveDocumentEvent>([this](const SaveDocumentEvent&, Out& out) { save(out); });
+  on<UpdateTitleEvent>([this](const UpdateTitleEvent& e, Out& out) { updateTitle(e, out); });
+  on<UpdateSynopsisEvent>([this](const UpdateSynopsisEvent& e, Out& out) { updateSynopsis(e, out); });
+  on<ToggleFocusModeEvent>([this](const ToggleFocusModeEvent&, Out& out) {
+    whenLoaded(out, [](const EditorLoaded& s) { return s.copyWith({.focusModeEnabled = !s.focusModeEnabled}); });
+  });
+  on<ToggleTypewriterModeEvent>([this](const ToggleTypewriterModeEvent&, Out& out) {
+    whenLoaded(out, [this](const EditorLoaded& s) {
+      storeBool(kTypewriterModeKey, !s.typewriterModeEnabled);
+      return s.copyWith({.typewriterModeEnabled = !s.typewriterModeEnabled});
+    });
+  });
+  on<ToggleTypewriterSoundEvent>([this](const ToggleTypewriterSoundEvent&, Out& out) {
+    whenLoaded(out, [this](const EditorLoaded& s) {
+      if (s.typewriterSoundProfile) {
+        if (services_.preferences) (void)services_.preferences->remove(kSoundProfileKey);
+        return s.copyWith({.clearTypewriterSound = true});
+      }
+      if (services_.preferences) {
+        (void)services_.preferences->setString(
+            kSoundProfileKey, typewriterSoundProfileName(TypewriterSoundProfile::classic).toStdString());
+      }
+      return s.copyWith({.typewriterSoundProfile = TypewriterSoundProfile::classic});
+    });
+  });
+  on<ChangeTypewriterSoundProfileEvent>([this](const ChangeTypewriterSoundProfileEvent& e, Out& out) {
+    whenLoaded(out, [this, &e](const EditorLoaded& s) {
+      if (services_.preferences) {
+        (void)services_.preferences->setString(kSoundProfileKey, typewriterSoundProfileName(e.profile).toStdString());
+      }
+      return s.copyWith({.typewriterSoundProfile = e.profile});
+    });
+  });
+  on<ToggleTypewriterBellEvent>([this](const ToggleTypewriterBellEvent&, Out& out) {
+    whenLoaded(out, [this](const EditorLoaded& s) {
+      storeBool(kBellKey, !s.typewriterBellEnabled);
+      return s.copyWith({.typewriterBellEnabled = !s.typewriterBellEnabled});
+    });
+  });
+  on<ChangeTypewriterSoundVolumeEvent>([this](const ChangeTypewriterSoundVolumeEvent& e, Out& out) {
+    whenLoaded(out, [this, &e](const EditorLoaded& s) {
+      const double volume = std::isnan(e.volume) ? s.typewriterSoundVolume : std::clamp(e.volume, 0.0, 1.0);
+      if (volume == s.typewriterSoundVolume) return s;
+      if (services_.preferences) (void)services_.preferences->setDouble(kVolumeKey, volume);
+      return s.copyWith({.typewriterSoundVolume = volume});
+    });
+  });
+  on<ToggleEntityHighlightEvent>([this](const ToggleEntityHighlightEvent&, Out& out) {
+    whenLoaded(out, [this](const EditorLoaded& s) {
+      storeBool(kEntityHighlightKey, !s.entityHighlightEnabled);
+      return s.copyWith({.entityHighlightEnabled = !s.entityHighlightEnabled});
+    });
+  });
+  on<ChangeFontSizeEvent>([this](const ChangeFontSizeEvent& e, Out& out) {
+    whenLoaded(out, [&e](const EditorLoaded& s) {
+      if (std::isnan(e.size)) return s;
+      return s.copyWith({.fontSize = std::clamp(e.size, 10.0, 32.0)});
+    });
+  });
+  on<AutoSaveEvent>([this](const AutoSaveEvent&, Out&) { add(SaveDocumentEvent{}); });
+  on<ClearEditorEvent>([this](const ClearEditorEvent&, Out& out) { clear(out); });
+  on<UpdateSelectionEvent>([this](const UpdateSelectionEvent& e, Out& out) { updateSelection(e, out); });
+  on<ZeroSelectionCountsEvent>([this](const ZeroSelectionCountsEvent&, Out& out) {
+    whenLoaded(out, [](const EditorLoaded& s) {
+      return s.copyWith({.selectionWordCount = 0, .selectionCharacterCount = 0});
+    });
+  });
+  on<UpdateMetadataEvent>([this](const UpdateMetadataEvent& e, Out& out) { updateMetadata(e, out); });
+  on<UpdateTargetWordCountEvent>([this](const UpdateTargetWordCountEvent& e, Out& out) { updateTarget(e, out); });
+  on<RemoteSyncUpdateEvent>([this](const RemoteSyncUpdateEvent& e, Out& out) { outsideChange(e, out); });
+  on<DismissSyncConflictEvent>([this](const DismissSyncConflictEvent&, Out& out) {
+    whenLoaded(out, [](const EditorLoaded& s) { return s.copyWith({.clearSyncConflict = true}); });
+  });
+}
+
+EditorBloc::~EditorBloc() { close(); }
+
+void EditorBloc::onClose() {
+  storeUnsavedBeforeLeaving();
+  cancelSaveTimers();
+  titleTimer_.reset();
+  synopsisTimer_.reset();
+  selectionTimer_.reset();
+  flushPendingMetadataSaves();
+  stopWatching();
+}
+
+void EditorBloc::load(const LoadDocumentEvent& event, Out& out) {
+  if (!event.reloadAfterOutsideChange) storeUnsavedBeforeLeaving();
+  lastSaveUtc_.reset();
+  cancelSaveTimers();
+  unreadableOriginal_ = false;
+  out(EditorLoading{});
+  stopWatching();
+
+  auto row = database::DocumentOperations(*services_.database).getDocumentById(event.documentId);
+  if (!row) {
+    out(EditorError{QStringLiteral("Failed to load document"), redactSecrets(QString::fromStdString(row.error().message()))});
+    return;
+  }
+  if (!row.value()) {
+    out(EditorError{QStringLiteral("Document not found"), std::nullopt});
+    return;
+  }
+  const binder::DocumentEntity document = binder::DocumentEntity::fromEntry(*row.value());
+  storedContent_ = document.content;
+  unreadableOriginal_ = isUnreadableJsonContent(document.content);
+
+  EditorLoaded loaded;
+  loaded.document = document;
+  loaded.currentContent = document.content;
+  ContentCounts counts = calculateContentCounts(document.content, std::nullopt);
+  if (services_.pendingSaves) {
+    // Content a pane could not store earlier comes back as this pane's unsaved edits.
+    if (auto pending = services_.pendingSaves->take(document.id)) {
+      loaded.currentContent = pending->content.toStdString();
+      loaded.hasUnsavedChanges = true;
+      counts = {pending->wordCount, pending->characterCount};
+    }
+  }
+  const PreferenceStore* prefs = services_.preferences.get();
+  loaded.entityHighlightEnabled = editorPrefBool(prefs, kEntityHighlightKey, true);
+  loaded.typewriterModeEnabled = editorPrefBool(prefs, kTypewriterModeKey, false);
+  loaded.typewriterBellEnabled = editorPrefBool(prefs, kBellKey, true);
+  if (prefs) {
+    if (auto name = prefs->getString(kSoundProfileKey); name.ok() && name.value()) {
+      loaded.typewriterSoundProfile = typewriterSoundProfileFromName(QString::fromStdString(*name.value()));
+    }
+    if (auto volume = prefs->getDouble(kVolumeKey); volume.ok() && volume.value() && !std::isnan(*volume.value())) {
+      loaded.typewriterSoundVolume = std::clamp(*volume.value(), 0.0, 1.0);
+    }
+  }
+  loaded.wordCount = counts.words;
+  loaded.characterCount = counts.characters;
+  loaded.sessionStartWordCount = counts.words;
+  const bool unsaved = loaded.hasUnsavedChanges;
+  out(std::move(loaded));
+  if (unsaved) {
+    firstUnsavedMs_ = services_.timers->nowMs();
+    scheduleAutosave(kEditorAutosaveMs);
+  }
+
+  watch_ = database::DocumentOperations(*services_.database)
+               .watchDocument(event.documentId)
+               .listen(
+                   [this](const std::optional<database::DocumentEntry>& entry) {
+                     if (isClosed()) return;
+                     if (!entry) {
+                       onWatchedRow(std::nullopt);
+                     } else {
+                       onWatchedRow(binder::DocumentEntity::fromEntry(*entry));
+                     }
+                   },
+                   [](const std::string&) {});
+}
+
+void EditorBloc::onWatchedRow(const std::optional<binder::DocumentEntity>& row) {
+  const EditorLoaded* s = loaded();
+  if (!row) {
+    watch_.cancel();
+    cancelSaveTimers();
+    titleTimer_.reset();
+    synopsisTimer_.reset();
+    RemoteSyncUpdateEvent gone;
+    gone.deleted = true;
+    add(std::move(gone));
+    return;
+  }
+  if (!s || row->id != s->document.id) return;
+  const bool contentMoved = row->content != s->currentContent && row->content != storedContent_;
+  const bool fieldsMoved = row->title != s->document.title || row->synopsis != s->document.synopsis ||
+                           row->targetWordCount != s->document.targetWordCount ||
+                           row->metadata.has_value() != s->document.metadata.has_value() ||
+                           (row->metadata && *row->metadata != *s->document.metadata);
+  if (!contentMoved && !fieldsMoved) return;
+  RemoteSyncUpdateEvent change;
+  change.documentId = row->id;
+  change.content = row->content;
+  change.updatedAt = row->updatedAt;
+  change.title = row->title;
+  change.synopsis = row->synopsis;
+  change.metadata = row->metadata;
+  change.targetWordCount = row->targetWordCount;
+  add(std::move(change));
+}
+
+void EditorBloc::outsideChange(const RemoteSyncUpdateEvent& event, Out& out) {
+  if (event.deleted) {
+    // Closed holders handle no events, so nothing is published after close.
+    out(EditorError{QStringLiteral("Document was deleted"), QStringLiteral("Document no longer exists")});
+    return;
+  }
+  if (!loaded() || loaded()->document.id != event.documentId) return;
+  EditorLoaded s = *loaded();
+
+  // Fields changed elsewhere are followed unless this holder has a write of them waiting.
+  binder::DocumentEntity document = s.document;
+  if (!pendingTitle_) document.title = event.title;
+  if (!pendingSynopsis_) document.synopsis = event.synopsis;
+  document.metadata = event.metadata;
+  document.targetWordCount = event.targetWordCount;
+  if (!(document == s.document)) {
+    s = s.copyWith({.document = document});
+    out(s);
+  }
+
+  if (event.content == storedContent_) return;  // this holder's own load or write
+  switch (outsideChangeAction(s, event.content, event.updatedAt, lastSaveUtc_)) {
+    case OutsideChangeAction::ignore:
+      return;
+    case OutsideChangeAction::reload:
+      add(LoadDocumentEvent(event.documentId, true));
+      return;
+    case OutsideChangeAction::replaceUnsavedEdits:
+      break;
+  }
+  if (!services_.keepSnapshot || !services_.keepSnapshot(s.document, kReplacedEditsSnapshotName, s.currentContent)) {
+    // Without a copy the edits stay; the next save writes them.
+    logDebug(kEditorLogTag, QStringLiteral("kept unsaved edits: no copy could be stored before the newer version"));
+    return;
+  }
+  if (services_.reportConflict && reportedConflicts_.insert(event.documentId).second) {
+    try {
+      services_.reportConflict("documents", event.documentId);
+    } catch (...) {
+      logDebug(kEditorLogTag, QStringLiteral("conflict report failed"));
+    }
+  }
+  out(s.copyWith({.syncConflictMessage = replacedEditsMessage(s.document.title)}));
+  add(LoadDocumentEvent(event.documentId, true));
+}
+
+void EditorBloc::updateContent(const UpdateContentEvent& event, Out& out) {
+  if (!loaded()) return;
+  const EditorLoaded s = *loaded();
+  const ContentCounts counts = calculateContentCounts(event.content, event.plainText);
+  out(s.copyWith({.currentContent = event.content,
+                  .hasUnsavedChanges = true,
+                  .wordCount = counts.words,
+                  .characterCount = counts.characters,
+                  .sessionWordCount = counts.words - s.sessionStartWordCount}));
+  // 1500 ms after the last change, and never later than 1500 ms after the
+  // first unsaved one, so continuous typing is written too.
+  const qint64 now = services_.timers->nowMs();
+  if (!firstUnsavedMs_) firstUnsavedMs_ = now;
+  const qint64 ceiling = *firstUnsavedMs_ + kEditorAutosaveMs - now;
+  scheduleAutosave(static_cast<int>(std::clamp<qint64>(ceiling, 0, kEditorAutosaveMs)));
+}
+
+void EditorBloc::scheduleAutosave(int ms) {
+  autosaveTimer_ = services_.timers->startSingleShot(ms, [this] {
+    if (!isClosed()) add(AutoSaveEvent{});
+  });
+}
+
+void EditorBloc::cancelSaveTimers() {
+  autosaveTimer_.reset();
+  firstUnsavedMs_.reset();
+  retryDelayMs_ = kEditorAutosaveMs;
+}
+
+bool EditorBloc::writeContent(const EditorLoaded& state) {
+  if (unreadableOriginal_) {
+    // The stored text could not be read; a copy of it is kept before it is written over.
+    if (!services_.keepSnapshot ||
+        !services_.keepSnapshot(state.document, kUnreadableOriginalSnapshotName, storedContent_)) {
+      logDebug(kEditorLogTag, QStringLiteral("save held back: the unreadable original could not be copied"));
+      return false;
+    }
+    unreadableOriginal_ = false;
+  }
+  auto written = database::DocumentOperations(*services_.database)
+                     .updateDocumentContent(state.document.id, state.currentContent, 1, state.wordCount,
+                                            state.characterCount);
+  if (!written) {
+    logDebug(kEditorLogTag, redactSecrets(QStringLiteral("save failed: %1")
+                                              .arg(QString::fromStdString(written.error().message()))));
+    return false;
+  }
+  if (*written == 0) {
+    logDebug(kEditorLogTag, QStringLiteral("save failed: the document row is gone"));
+    return false;
+  }
+  storedContent_ = state.currentContent;
+  return true;
+}
+
+void EditorBloc::save(Out& out) {
+  if (!loaded() || !loaded()->hasUnsavedChanges) return;
+  const EditorLoaded saving = loaded()->copyWith({.isSaving = true, .clearSaveError = true});
+  out(saving);
+  if (writeContent(saving)) {
+    lastSaveUtc_ = DateTime::nowUtc();
+    cancelSaveTimers();
+    const binder::DocumentEntity document = saving.document.copyWith({.content = saving.currentContent,
+                                                                       .wordCount = saving.wordCount,
+                                                                       .characterCount = saving.characterCount,
+                                                                       .contentVersion = 1});
+    out(saving.copyWith({.document = document, .hasUnsavedChanges = false, .isSaving = false, .clearSaveError = true}));
+    return;
+  }
+  out(saving.copyWith({.isSaving = false, .saveError = true, .saveErrorMessage = kEditorSaveFailedMessage}));
+  // Tried again by itself, later each time; typing meanwhile writes within 1500 ms.
+  scheduleAutosave(retryDelayMs_);
+  retryDelayMs_ = std::min(retryDelayMs_ * 2, kEditorLongestRetryMs);
+  firstUnsavedMs_ = services_.timers->nowMs();
+}
+
+void EditorBloc::storeUnsavedBeforeLeaving() {
+  if (!loaded() || !loaded()->hasUnsavedChanges) return;
+  const EditorLoaded s = *loaded();
+  if (writeContent(s)) return;
+  if (services_.pendingSaves) {
+    services_.pendingSaves->add({.documentId = s.document.id,
+                                 .content = QString::fromStdString(s.currentContent),
+                                 .wordCount = s.wordCount,
+                                 .characterCount = s.characterCount});
+  }
+}
+
+void EditorBloc::updateTitle(const UpdateTitleEvent& event, Out& out) {
+  if (!loaded()) return;
+  const EditorLoaded s = *loaded();
+  out(s.copyWith({.document = s.document.copyWith({.title = event.title, .updatedAt = DateTime::now()})}));
+  pendingTitle_ = {s.document.id, event.title};
+  titleTimer_ = services_.timers->startSingleShot(kEditorMetadataSaveMs, [this] {
+    if (!pendingTitle_) return;
+    auto [id, title] = std::move(*pendingTitle_);
+    pendingTitle_.reset();
+    writeTitle(id, title);
+  });
+}
+
+void EditorBloc::updateSynopsis(const UpdateSynopsisEvent& event, Out& out) {
+  if (!loaded()) return;
+  const EditorLoaded s = *loaded();
+  out(s.copyWith({.document = s.document.copyWith({.synopsis = event.synopsis, .updatedAt = DateTime::now()})}));
+  pendingSynopsis_ = {s.document.id, event.synopsis};
+  synopsisTimer_ = services_.timers->startSingleShot(kEditorMetadataSaveMs, [this] {
+    if (!pendingSynopsis_) return;
+    auto [id, synopsis] = std::move(*pendingSynopsis_);
+    pendingSynopsis_.reset();
+    writeSynopsis(id, synopsis);
+  });
+}
+
+void EditorBloc::writeTitle(const std::string& id, const std::string& title) {
+  database::DocumentsTableCompanion c;
+  c.title = title;
+  c.updatedAt = DateTime::nowUtc();
+  if (!database::DocumentOperations(*services_.database).updateDocument(id, c)) {
+    logDebug(kEditorLogTag, QStringLiteral("title write failed"));
+  }
+}
+
+void EditorBloc::writeSynopsis(const std::string& id, const std::string& synopsis) {
+  database::DocumentsTableCompanion c;
+  c.synopsis = synopsis;  // empty stays empty text
+  c.updatedAt = DateTime::nowUtc();
+  if (!database::DocumentOperations(*services_.database).updateDocument(id, c)) {
+    logDebug(kEditorLogTag, QStringLiteral("synopsis write failed"));
+  }
+}
+
+void EditorBloc::flushPendingMetadataSaves() {
+  titleTimer_.reset();
+  synopsisTimer_.reset();
+  if (auto title = std::exchange(pendingTitle_, std::nullopt)) writeTitle(title->first, title->second);
+  if (auto synopsis = std::exchange(pendingSynopsis_, std::nullopt)) writeSynopsis(synopsis->first, synopsis->second);
+}
+
+void EditorBloc::updateMetadata(const UpdateMetadataEvent& event, Out& out) {
+  if (!loaded() || !event.metadata.is_object()) return;
+  const EditorLoaded s = *loaded();
+  const bool empty = event.metadata.empty();
+  database::DocumentsTableCompanion c;
+  c.metadata = empty ? std::optional<std::string>() : std::optional<std::string>(dumpJson(event.metadata));
+  c.updatedAt = DateTime::nowUtc();
+  auto written = database::DocumentOperations(*services_.database).updateDocument(s.document.id, c);
+  if (!written || *written == 0) return;
+  binder::DocumentEntity document = s.document;
+  document.metadata = empty ? std::optional<Json>() : std::optional<Json>(event.metadata);
+  document.updatedAt = DateTime::now();
+  out(s.copyWith({.document = document}));
+}
+
+void EditorBloc::updateTarget(const UpdateTargetWordCountEvent& event, Out& out) {
+  if (!loaded()) return;
+  const EditorLoaded s = *loaded();
+  database::DocumentsTableCompanion c;
+  c.targetWordCount = event.target;  // none stores NULL
+  c.updatedAt = DateTime::nowUtc();
+  auto written = database::DocumentOperations(*services_.database).updateDocument(s.document.id, c);
+  if (!written || *written == 0) return;
+  binder::DocumentEntity document = s.document;
+  document.targetWordCount = event.target;
+  document.updatedAt = DateTime::now();
+  out(s.copyWith({.document = document}));
+}
+
+void EditorBloc::updateSelection(const UpdateSelectionEvent& event, Out& out) {
+  selectionTimer_.reset();
+  const EditorLoaded* s = loaded();
+  if (!event.selectedText.isEmpty()) {
+    if (!s) return;
+    const ContentCounts counts = countPlainText(event.selectedText);
+    out(s->copyWith({.selectionWordCount = counts.words, .selectionCharacterCount = counts.characters}));
+    return;
+  }
+  // Cleared and made again within 150 ms: no flicker to zero.
+  if (!s || s->selectionWordCount != 0 || s->selectionCharacterCount != 0) {
+    selectionTimer_ = services_.timers->startSingleShot(kEditorSelectionResetMs, [this] {
+      if (!isClosed()) add(ZeroSelectionCountsEvent{});
+    });
+  }
+}
+
+void EditorBloc::clear(Out& out) {
+  storeUnsavedBeforeLeaving();
+  cancelSaveTimers();
+  flushPendingMetadataSaves();
+  stopWatching();
+  lastSaveUtc_.reset();
+  storedContent_.clear();
+  unreadableOriginal_ = false;
+  out(EditorInitial{});
+}
+
+void EditorBloc::stopWatching() { watch_.cancel(); }
+
+void EditorBloc::storeBool(const char* key, bool value) {
+  if (services_.preferences) (void)services_.preferences->setBool(key, value);
+}
+
+}  // namespace tellwick::editing

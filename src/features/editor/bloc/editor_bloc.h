@@ -1,0 +1,141 @@
+#pragma once
+
+// The state holder behind one editor pane. It owns the pane's one document:
+// reads its row, keeps the latest content the view reports with its counts,
+// writes it 1500 ms after the last change and never later than 1500 ms after
+// the first unsaved one, writes title and synopsis 1500 ms after their last
+// change and metadata and target at once, keeps the pane's options (stored
+// as preferences where they outlive the pane) and follows the stored row, so
+// a change made elsewhere reloads the document or is reported as a conflict.
+//
+// The database layer is synchronous, so every handler finishes its write
+// before the next event: a save sent before a load or a clear is done when
+// they start. Content the holder cannot store when it lets go of a document
+// goes to PendingSaves, which keeps retrying it.
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "features/editor/bloc/editor_event.h"
+#include "features/editor/bloc/editor_state.h"
+#include "features/editor/data/pending_saves.h"
+#include "features/editor/domain/content_counts.h"
+#include "features/editor/domain/editor_timers.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/state/bloc.h"
+#include "platform/stream/stream.h"
+
+namespace tellwick::database {
+class AppDatabase;
+}
+
+namespace tellwick::editing {
+
+// Keeps a named manual copy of a document's content; false when it could not be stored.
+using KeepDocumentSnapshot =
+    std::function<bool(const binder::DocumentEntity& document, const QString& name, const std::string& content)>;
+// Told of a conflict by table name and row id; must not throw.
+using ReportConflict = std::function<void(const std::string& table, const std::string& id)>;
+
+struct EditorBlocServices {
+  database::AppDatabase* database = nullptr;
+  std::shared_ptr<PreferenceStore> preferences;
+  std::shared_ptr<EditorTimerSource> timers;
+  std::shared_ptr<PendingSaves> pendingSaves;
+  KeepDocumentSnapshot keepSnapshot;
+  ReportConflict reportConflict;  // none until there is a conflict service
+};
+
+inline constexpr int kEditorAutosaveMs = 1500;
+inline constexpr int kEditorMetadataSaveMs = 1500;
+inline constexpr int kEditorSelectionResetMs = 150;
+inline constexpr int kEditorLongestRetryMs = 30000;
+
+inline const QString kEditorSaveFailedMessage = QStringLiteral("Failed to save");
+inline const QString kReplacedEditsSnapshotName = QStringLiteral("Unsaved edits replaced by a newer version");
+inline const QString kUnreadableOriginalSnapshotName = QStringLiteral("Original content (could not be read)");
+
+// Words and characters of stored content: the plain text when given, else
+// the content's own plain text (document JSON read, heading marks of older
+// text taken off). Empty content counts nothing whatever text is given.
+ContentCounts calculateContentCounts(const std::string& content, const std::optional<QString>& plainText);
+
+// Content that looks like JSON (after white space, "{" or "[") yet does not decode.
+bool isUnreadableJsonContent(const std::string& content);
+
+enum class OutsideChangeAction { ignore, reload, replaceUnsavedEdits };
+
+// What a stored content, seen on the watched row, does to a loaded pane. The
+// reference time is the last save since the load, else the record's update time.
+OutsideChangeAction outsideChangeAction(const EditorLoaded& state, const std::string& storedContent,
+                                        const DateTime& storedUpdatedAt, const std::optional<DateTime>& lastSaveUtc);
+
+QString replacedEditsMessage(const std::string& title);
+
+class EditorBloc : public Bloc<EditorEvent, EditorState> {
+ public:
+  explicit EditorBloc(EditorBlocServices services);
+  ~EditorBloc() override;
+
+  const EditorLoaded* loaded() const { return std::get_if<EditorLoaded>(&state()); }
+
+ protected:
+  void onClose() override;
+
+ private:
+  using Out = Emitter<EditorState>;
+
+  void load(const LoadDocumentEvent& event, Out& out);
+  void updateContent(const UpdateContentEvent& event, Out& out);
+  void save(Out& out);
+  void updateTitle(const UpdateTitleEvent& event, Out& out);
+  void updateSynopsis(const UpdateSynopsisEvent& event, Out& out);
+  void updateMetadata(const UpdateMetadataEvent& event, Out& out);
+  void updateTarget(const UpdateTargetWordCountEvent& event, Out& out);
+  void updateSelection(const UpdateSelectionEvent& event, Out& out);
+  void outsideChange(const RemoteSyncUpdateEvent& event, Out& out);
+  void clear(Out& out);
+
+  void onWatchedRow(const std::optional<binder::DocumentEntity>& row);
+  // The whole-write of unsaved content when the holder lets go of a document;
+  // a failure hands the content to PendingSaves.
+  void storeUnsavedBeforeLeaving();
+  bool writeContent(const EditorLoaded& state);
+  void scheduleAutosave(int ms);
+  void cancelSaveTimers();
+  void flushPendingMetadataSaves();
+  void writeTitle(const std::string& id, const std::string& title);
+  void writeSynopsis(const std::string& id, const std::string& synopsis);
+  void stopWatching();
+  void storeBool(const char* key, bool value);
+
+  template <class F>
+  void whenLoaded(Out& out, F change) {
+    if (const EditorLoaded* s = loaded()) out(change(*s));
+  }
+
+  EditorBlocServices services_;
+  std::unique_ptr<EditorTimer> autosaveTimer_;
+  std::unique_ptr<EditorTimer> titleTimer_;
+  std::unique_ptr<EditorTimer> synopsisTimer_;
+  std::unique_ptr<EditorTimer> selectionTimer_;
+  Subscription watch_;
+  std::optional<std::pair<std::string, std::string>> pendingTitle_;
+  std::optional<std::pair<std::string, std::string>> pendingSynopsis_;
+  std::optional<DateTime> lastSaveUtc_;
+  // The content this holder last read or wrote for its document: a watched
+  // row holding it is the holder's own, not a change made elsewhere.
+  std::string storedContent_;
+  // Steady-clock time of the first change not yet saved, for the 1500 ms ceiling.
+  std::optional<qint64> firstUnsavedMs_;
+  int retryDelayMs_ = kEditorAutosaveMs;
+  bool unreadableOriginal_ = false;
+  std::set<std::string> reportedConflicts_;
+};
+
+}  // namespace tellwick::editing
