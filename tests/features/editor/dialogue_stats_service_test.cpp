@@ -1,6 +1,7 @@
+#include "features/editor/data/services/dialogue_stats_service.h"
+
 #include <gmock/gmock.h>
 
-#include "features/editor/data/services/dialogue_stats_service.h"
 #include "features/export/domain/entities/export_block.h"
 
 namespace tellwick::editing {
@@ -25,11 +26,11 @@ TEST(DialogueStatsTest, NamesCleanToOneCharacter) {
       {"JOHN (V.O.)", "JOHN"},
       {"John ^", "John"},
       {" JOHN (CONT'D) ", "JOHN"},
-      {"MARY\u00A0^", "MARY"},              // a no-break space is ECMAScript white space
+      {"MARY\u00A0^", "MARY"},  // a no-break space is ECMAScript white space
       {"ANNA (O.S.) (CONT'D)", "ANNA"},
       {"(V.O.)", ""},
-      {"A^B", "A^B"},                        // the caret is a mark only at the end
-      {"BOB ^\n", "BOB ^"},                  // "$" is the end of the text, not of a line
+      {"A^B", "A^B"},        // the caret is a mark only at the end
+      {"BOB ^\n", "BOB ^"},  // "$" is the end of the text, not of a line
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cue);
@@ -47,12 +48,17 @@ TEST(DialogueStatsTest, NamesCleanToOneCharacter) {
 TEST(DialogueStatsTest, CountsLinesWordsScenesAndShares) {
   const std::vector<ExportBlock> blocks = {
       says("Nobody has spoken yet"),  // no character: not counted
-      cue("ANNA"),       says("Before any scene heading."),
-      scene(),           action("She waits."),
+      cue("ANNA"),
+      says("Before any scene heading."),
+      scene(),
+      action("She waits."),
       says("Still   Anna\tspeaking"),  // the speaker stays across action
-      cue("BEN"),        says("   "),  // a line, no words
-      cue("CARL"),                     // named, never speaks: left out
-      scene(),           cue("anna"),  says("Hi"),
+      cue("BEN"),
+      says("   "),  // a line, no words
+      cue("CARL"),  // named, never speaks: left out
+      scene(),
+      cue("anna"),
+      says("Hi"),
   };
   const auto stats = DialogueStatsService::compute(blocks, DialogueStatsSortOrder::byWordCount);
   ASSERT_EQ(stats.size(), 2u);
@@ -61,17 +67,17 @@ TEST(DialogueStatsTest, CountsLinesWordsScenesAndShares) {
   EXPECT_EQ(stats[0].toString(), "CharacterStats(name: ANNA, lines: 3, words: 8, pct: 100.0%, scenes: 3, avg: 2.7)");
   EXPECT_TRUE(DialogueStatsService::compute({}, DialogueStatsSortOrder::alphabetical).empty());
 
-  const auto silent = DialogueStatsService::compute({cue("A"), says(""), cue("B"), says(" ")},
-                                                    DialogueStatsSortOrder::byWordCount);
+  const auto silent =
+      DialogueStatsService::compute({cue("A"), says(""), cue("B"), says(" ")}, DialogueStatsSortOrder::byWordCount);
   EXPECT_THAT(silent, ElementsAre(Field(&CharacterStats::share, 0.0), Field(&CharacterStats::share, 0.0)));
 }
 
 TEST(DialogueStatsTest, SortOrdersKeepFirstAppearanceOnTies) {
   const std::vector<ExportBlock> blocks = {
-      cue("zed"),  says("a b"),   says("c"),                // 2 lines, 3 words
-      cue("Amy"),  says("a b c"),                           // 1 line, 3 words
-      cue("bob"),  says("a"), says("b"), says("c"),         // 3 lines, 3 words
-      cue("Cy"),   says("a b c d"),                         // 1 line, 4 words
+      cue("zed"), says("a b"),     says("c"),             // 2 lines, 3 words
+      cue("Amy"), says("a b c"),                          // 1 line, 3 words
+      cue("bob"), says("a"),       says("b"), says("c"),  // 3 lines, 3 words
+      cue("Cy"),  says("a b c d"),                        // 1 line, 4 words
   };
   auto names = [&](DialogueStatsSortOrder order) {
     std::vector<QString> out;

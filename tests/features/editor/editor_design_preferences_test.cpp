@@ -1,6 +1,7 @@
+#include "features/editor/data/repositories/editor_design_preferences.h"
+
 #include <gtest/gtest.h>
 
-#include "features/editor/data/repositories/editor_design_preferences.h"
 #include "platform/prefs/in_memory_preference_store.h"
 
 namespace tellwick::editing {

@@ -1,10 +1,11 @@
+#include "features/editor/data/services/scene_navigator_service.h"
+
 #include <gmock/gmock.h>
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/horizontal_rule_node.h"
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
-#include "features/editor/data/services/scene_navigator_service.h"
 
 namespace tellwick::editing {
 namespace {
@@ -79,7 +80,8 @@ TEST(SceneNavigatorTest, ProseListsLevelsOneToThree) {
 
 TEST(SceneNavigatorTest, ScreenplayPagesFollowTheBlockKinds) {
   const std::vector<PageCase> cases = {
-      {"a 40-character scene heading: one line and three blank", {script("sceneHeading", QString(40, 'S'))},
+      {"a 40-character scene heading: one line and three blank",
+       {script("sceneHeading", QString(40, 'S'))},
        4.0 / 55 + 1},
       {"a cue of 36 characters: two lines and one blank", {script("characterName", QString(36, 'C'))}, 3.0 / 55 + 1},
       {"a parenthetical wraps at 25", {script("parenthetical", QString(26, 'p'))}, 2.0 / 55 + 1},
@@ -89,7 +91,8 @@ TEST(SceneNavigatorTest, ScreenplayPagesFollowTheBlockKinds) {
       {"centered", {script("centered", "THE END")}, 2.0 / 55 + 1},
       {"act break", {script("actBreak", "ACT ONE")}, 4.0 / 55 + 1},
       {"list items count as action",
-       {editor::ListItemNode::unordered("li", SpannedText(QString(63, 'l')))}, 2.0 / 55 + 1},
+       {editor::ListItemNode::unordered("li", SpannedText(QString(63, 'l')))},
+       2.0 / 55 + 1},
       {"rules add nothing", {std::make_shared<const editor::HorizontalRuleNode>("hr")}, 1.0},
   };
   for (const auto& c : cases) {

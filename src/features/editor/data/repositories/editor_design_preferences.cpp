@@ -13,8 +13,7 @@ bool EditorDesignPreferences::isDesignPreviewEnabled(const QString& projectId) c
   return stored && stored.value().value_or(false);
 }
 
-Result<void, PreferenceError> EditorDesignPreferences::setDesignPreviewEnabled(const QString& projectId,
-                                                                               bool enabled) {
+Result<void, PreferenceError> EditorDesignPreferences::setDesignPreviewEnabled(const QString& projectId, bool enabled) {
   return store_->setBool(keyFor(projectId), enabled);
 }
 

@@ -1,11 +1,11 @@
 #include "features/editor/data/services/dialogue_stats_service.h"
 
-#include "features/export/domain/entities/export_block.h"
-
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
 #include <set>
+
+#include "features/export/domain/entities/export_block.h"
 
 namespace tellwick::editing {
 
@@ -14,7 +14,8 @@ namespace {
 using exporting::ExportBlockType;
 
 // ECMAScript's \s, which PCRE's does not match (no-break and other Unicode spaces).
-#define DIALOGUE_STATS_SPACE R"([\t\n\x{0B}\f\r \x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF}])"
+#define DIALOGUE_STATS_SPACE \
+  R"([\t\n\x{0B}\f\r \x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF}])"
 
 const QRegularExpression& dialogueStatsDualMark() {
   // "$" without multiline is the end of the input only: \z.
@@ -68,7 +69,9 @@ std::vector<CharacterStats> DialogueStatsService::compute(const std::vector<expo
   int scene = 0;
   for (const auto& block : blocks) {
     switch (block.type) {
-      case ExportBlockType::sceneHeading: ++scene; break;
+      case ExportBlockType::sceneHeading:
+        ++scene;
+        break;
       case ExportBlockType::characterName: {
         const QString name = displayName(block.text);
         const auto [it, added] = byKey.emplace(name.toUpper(), accumulators.size());
@@ -87,7 +90,8 @@ std::vector<CharacterStats> DialogueStatsService::compute(const std::vector<expo
         speaker.scenes.insert(scene);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 

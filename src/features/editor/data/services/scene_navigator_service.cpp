@@ -1,13 +1,13 @@
 #include "features/editor/data/services/scene_navigator_service.h"
 
+#include <QHash>
+#include <charconv>
+
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/core/task_node.h"
 #include "features/export/domain/entities/export_block.h"
-
-#include <QHash>
-#include <charconv>
 
 namespace tellwick::editing {
 
@@ -39,9 +39,12 @@ int sceneNavigatorCharsPerLine(ExportBlockType kind) {
   switch (kind) {
     case ExportBlockType::characterName:
     case ExportBlockType::dialogue:
-    case ExportBlockType::transition: return 35;
-    case ExportBlockType::parenthetical: return 25;
-    default: return kSceneNavigatorProseLineWidth;
+    case ExportBlockType::transition:
+      return 35;
+    case ExportBlockType::parenthetical:
+      return 25;
+    default:
+      return kSceneNavigatorProseLineWidth;
   }
 }
 
@@ -50,10 +53,13 @@ int sceneNavigatorBlankLines(ExportBlockType kind) {
     case ExportBlockType::sceneHeading:
     case ExportBlockType::transition:
     case ExportBlockType::actBreak:
-    case ExportBlockType::endOfAct: return 3;
+    case ExportBlockType::endOfAct:
+      return 3;
     case ExportBlockType::characterName:
-    case ExportBlockType::centered: return 1;
-    default: return 0;
+    case ExportBlockType::centered:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -70,10 +76,14 @@ QString sceneNavigatorRealText(double value) {
 
 QString toString(SceneEntryType type) {
   switch (type) {
-    case SceneEntryType::h1: return QStringLiteral("SceneEntryType.h1");
-    case SceneEntryType::h2: return QStringLiteral("SceneEntryType.h2");
-    case SceneEntryType::h3: return QStringLiteral("SceneEntryType.h3");
-    case SceneEntryType::sceneHeading: return QStringLiteral("SceneEntryType.sceneHeading");
+    case SceneEntryType::h1:
+      return QStringLiteral("SceneEntryType.h1");
+    case SceneEntryType::h2:
+      return QStringLiteral("SceneEntryType.h2");
+    case SceneEntryType::h3:
+      return QStringLiteral("SceneEntryType.h3");
+    case SceneEntryType::sceneHeading:
+      return QStringLiteral("SceneEntryType.sceneHeading");
   }
   return {};
 }
@@ -87,8 +97,7 @@ QString SceneEntry::toString() const {
   return QStringLiteral("SceneEntry(nodeId: %1, text: \"%2\", type: %3, nestingLevel: %4, page: %5, sceneNumber: %6)")
       .arg(nodeId, text, tellwick::editing::toString(type))
       .arg(nestingLevel)
-      .arg(sceneNavigatorRealText(page),
-           sceneNumber ? QString::number(*sceneNumber) : QStringLiteral("null"));
+      .arg(sceneNavigatorRealText(page), sceneNumber ? QString::number(*sceneNumber) : QStringLiteral("null"));
 }
 
 std::vector<SceneEntry> SceneNavigatorService::extractEntries(const editor::MutableDocument& document,
@@ -135,8 +144,7 @@ std::vector<SceneEntry> SceneNavigatorService::extractScreenplayEntries(const ed
     const int lineCount = sceneNavigatorLineCount(static_cast<int>(text.size()), sceneNavigatorCharsPerLine(kind));
     if (isSceneHeading) {
       entries.push_back(SceneEntry{textNode->id(), text.isEmpty() ? QStringLiteral("Untitled Scene") : text,
-                                   SceneEntryType::sceneHeading, 0, lines / kSceneNavigatorLinesPerPage + 1,
-                                   ++scenes});
+                                   SceneEntryType::sceneHeading, 0, lines / kSceneNavigatorLinesPerPage + 1, ++scenes});
     }
     lines += lineCount + sceneNavigatorBlankLines(kind);
   }

@@ -24,8 +24,8 @@ struct SceneEntry {
   QString nodeId;
   QString text;  // trimmed; "Untitled" / "Untitled Scene" when empty
   SceneEntryType type = SceneEntryType::h1;
-  int nestingLevel = 0;  // 0 for h1 and scene headings, 1 for h2, 2 for h3
-  double page = 1.0;     // lines before the heading / 55 + 1, not rounded
+  int nestingLevel = 0;            // 0 for h1 and scene headings, 1 for h2, 2 for h3
+  double page = 1.0;               // lines before the heading / 55 + 1, not rounded
   std::optional<int> sceneNumber;  // scene headings only, from 1
 
   friend bool operator==(const SceneEntry&, const SceneEntry&) = default;

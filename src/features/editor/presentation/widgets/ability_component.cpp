@@ -4,21 +4,20 @@
 
 namespace tellwick::editor {
 
-MutableComponentViewModelPtr AbilityComponentBuilder::createViewModel(const MutableDocument&, const DocumentNode& node) const {
-  const auto* found = dynamic_cast<const AbilityNode*>(&node);
-  if (found == nullptr) return nullptr;
-  const AbilityNode& n = *found;
-  auto vm = std::make_shared<AbilityComponentViewModel>(n.id(), createdAtOf(node));
-  vm->fields = n.fields();
-  vm->name = n.field(QStringLiteral("name"), QStringLiteral("Unnamed Ability"));
-  vm->effect = n.field(QStringLiteral("effect"));
-  vm->levels = n.levels();
-  vm->usageType = n.field(QStringLiteral("usage_type"));
-  vm->speedType = n.field(QStringLiteral("speed_type"));
-  vm->targetTypes = n.targetTypes();
-  vm->expandedSections = n.expandedSections();
-  vm->isCollapsed = n.isCollapsed();
-  return vm;
+MutableComponentViewModelPtr AbilityComponentBuilder::createViewModel(const MutableDocument&,
+                                                                      const DocumentNode& node) const {
+  return customBlockViewModel<AbilityNode, AbilityComponentViewModel>(
+      node, [](const AbilityNode& n, AbilityComponentViewModel& vm) {
+        vm.fields = n.fields();
+        vm.name = n.field(QStringLiteral("name"), QStringLiteral("Unnamed Ability"));
+        vm.effect = n.field(QStringLiteral("effect"));
+        vm.levels = n.levels();
+        vm.usageType = n.field(QStringLiteral("usage_type"));
+        vm.speedType = n.field(QStringLiteral("speed_type"));
+        vm.targetTypes = n.targetTypes();
+        vm.expandedSections = n.expandedSections();
+        vm.isCollapsed = n.isCollapsed();
+      });
 }
 
 }  // namespace tellwick::editor

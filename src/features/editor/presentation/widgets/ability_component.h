@@ -21,13 +21,16 @@ class AbilityComponentViewModel final : public CustomBlockComponentViewModel<Abi
   bool isCollapsed = false;
 
   QString typeName() const override { return QStringLiteral("AbilityComponentViewModel"); }
-  auto compared() const { return std::tie(fields, name, effect, levels, usageType, speedType, targetTypes, expandedSections, isCollapsed); }
+  auto compared() const {
+    return std::tie(fields, name, effect, levels, usageType, speedType, targetTypes, expandedSections, isCollapsed);
+  }
 };
 
 class AbilityComponentBuilder final : public CustomBlockComponentBuilder {
  public:
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
-  MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
+                                               const DocumentNode& node) const override;
 };
 
 }  // namespace tellwick::editor

@@ -4,17 +4,16 @@
 
 namespace tellwick::editor {
 
-MutableComponentViewModelPtr AffiliationComponentBuilder::createViewModel(const MutableDocument&, const DocumentNode& node) const {
-  const auto* found = dynamic_cast<const AffiliationNode*>(&node);
-  if (found == nullptr) return nullptr;
-  const AffiliationNode& n = *found;
-  auto vm = std::make_shared<AffiliationComponentViewModel>(n.id(), createdAtOf(node));
-  vm->affiliationName = n.affiliationName();
-  vm->affiliationType = n.affiliationType();
-  vm->change = n.change();
-  vm->reason = n.reason();
-  vm->isCollapsed = n.isCollapsed();
-  return vm;
+MutableComponentViewModelPtr AffiliationComponentBuilder::createViewModel(const MutableDocument&,
+                                                                          const DocumentNode& node) const {
+  return customBlockViewModel<AffiliationNode, AffiliationComponentViewModel>(
+      node, [](const AffiliationNode& n, AffiliationComponentViewModel& vm) {
+        vm.affiliationName = n.affiliationName();
+        vm.affiliationType = n.affiliationType();
+        vm.change = n.change();
+        vm.reason = n.reason();
+        vm.isCollapsed = n.isCollapsed();
+      });
 }
 
 }  // namespace tellwick::editor

@@ -11,17 +11,16 @@ QString calloutTypeIcon(const QString& calloutType) {
   return QStringLiteral("info");
 }
 
-MutableComponentViewModelPtr CalloutBoxComponentBuilder::createViewModel(const MutableDocument&, const DocumentNode& node) const {
-  const auto* found = dynamic_cast<const CalloutBoxNode*>(&node);
-  if (found == nullptr) return nullptr;
-  const CalloutBoxNode& n = *found;
-  auto vm = std::make_shared<CalloutBoxComponentViewModel>(n.id(), createdAtOf(node));
-  vm->calloutType = n.calloutType();
-  vm->typeLabel = n.label();
-  vm->typeIcon = calloutTypeIcon(n.calloutType());
-  vm->text = n.text();
-  vm->isCollapsed = n.isCollapsed();
-  return vm;
+MutableComponentViewModelPtr CalloutBoxComponentBuilder::createViewModel(const MutableDocument&,
+                                                                         const DocumentNode& node) const {
+  return customBlockViewModel<CalloutBoxNode, CalloutBoxComponentViewModel>(
+      node, [](const CalloutBoxNode& n, CalloutBoxComponentViewModel& vm) {
+        vm.calloutType = n.calloutType();
+        vm.typeLabel = n.label();
+        vm.typeIcon = calloutTypeIcon(n.calloutType());
+        vm.text = n.text();
+        vm.isCollapsed = n.isCollapsed();
+      });
 }
 
 }  // namespace tellwick::editor

@@ -23,7 +23,8 @@ class CalloutBoxComponentViewModel final : public CustomBlockComponentViewModel<
 class CalloutBoxComponentBuilder final : public CustomBlockComponentBuilder {
  public:
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
-  MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
+                                               const DocumentNode& node) const override;
 };
 
 // The outlined icon for a callout type: warning_amber, lightbulb, dangerous, else info.

@@ -16,9 +16,9 @@
 
 namespace tellwick::editor {
 
-std::vector<ComponentBuilderPtr> customBlockComponentBuilders(const ToggleCollapseCallback& onToggleCollapse,
-                                                              const EditBlockCallback& onEdit,
-                                                              std::shared_ptr<const workspace::DesignTheme> designTheme) {
+std::vector<ComponentBuilderPtr> customBlockComponentBuilders(
+    const ToggleCollapseCallback& onToggleCollapse, const EditBlockCallback& onEdit,
+    std::shared_ptr<const workspace::DesignTheme> designTheme) {
   return {
       std::make_shared<StatBlockComponentBuilder>(onToggleCollapse, onEdit, std::move(designTheme)),
       std::make_shared<ItemComponentBuilder>(onToggleCollapse, onEdit),

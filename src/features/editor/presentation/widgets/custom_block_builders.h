@@ -3,10 +3,10 @@
 // The app's thirteen block builders in the order the editor and the reader
 // list them, in front of the framework's. The reader passes no callbacks.
 
-#include "features/editor/presentation/widgets/custom_block_component.h"
-
 #include <memory>
 #include <vector>
+
+#include "features/editor/presentation/widgets/custom_block_component.h"
 
 namespace tellwick::workspace {
 struct DesignTheme;

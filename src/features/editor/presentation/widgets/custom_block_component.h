@@ -4,14 +4,14 @@
 // copy, equality and hash over every display value) and the callbacks a
 // builder hands its cards. The reader's builders carry no callbacks.
 
-#include "brava_editor/presentation/component_builders.h"
-#include "brava_editor/presentation/view_models.h"
-#include "features/editor/domain/entities/custom_block_node.h"
-
 #include <QHash>
 #include <functional>
 #include <set>
 #include <tuple>
+
+#include "brava_editor/presentation/component_builders.h"
+#include "brava_editor/presentation/view_models.h"
+#include "features/editor/domain/entities/custom_block_node.h"
 
 class QWidget;
 
@@ -61,6 +61,17 @@ class CustomBlockComponentViewModel : public SingleColumnLayoutComponentViewMode
  private:
   const Self& self() const { return static_cast<const Self&>(*this); }
 };
+
+// A new view model of class VM filled from a node of class Node; none for
+// any other node.
+template <class Node, class VM, class Fill>
+MutableComponentViewModelPtr customBlockViewModel(const DocumentNode& node, Fill fill) {
+  const auto* block = dynamic_cast<const Node*>(&node);
+  if (block == nullptr) return nullptr;
+  auto vm = std::make_shared<VM>(block->id(), createdAtOf(node));
+  fill(*block, *vm);
+  return vm;
+}
 
 // A block builder with the editor's callbacks; none in the reader.
 class CustomBlockComponentBuilder : public ComponentBuilder {

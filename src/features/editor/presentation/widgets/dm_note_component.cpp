@@ -4,15 +4,14 @@
 
 namespace tellwick::editor {
 
-MutableComponentViewModelPtr DmNoteComponentBuilder::createViewModel(const MutableDocument&, const DocumentNode& node) const {
-  const auto* found = dynamic_cast<const DmNoteNode*>(&node);
-  if (found == nullptr) return nullptr;
-  const DmNoteNode& n = *found;
-  auto vm = std::make_shared<DmNoteComponentViewModel>(n.id(), createdAtOf(node));
-  vm->noteText = n.noteText();
-  vm->gmTitle = n.gmTitle();
-  vm->isCollapsed = n.isCollapsed();
-  return vm;
+MutableComponentViewModelPtr DmNoteComponentBuilder::createViewModel(const MutableDocument&,
+                                                                     const DocumentNode& node) const {
+  return customBlockViewModel<DmNoteNode, DmNoteComponentViewModel>(
+      node, [](const DmNoteNode& n, DmNoteComponentViewModel& vm) {
+        vm.noteText = n.noteText();
+        vm.gmTitle = n.gmTitle();
+        vm.isCollapsed = n.isCollapsed();
+      });
 }
 
 }  // namespace tellwick::editor

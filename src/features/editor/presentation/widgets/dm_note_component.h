@@ -21,7 +21,8 @@ class DmNoteComponentViewModel final : public CustomBlockComponentViewModel<DmNo
 class DmNoteComponentBuilder final : public CustomBlockComponentBuilder {
  public:
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
-  MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
+                                               const DocumentNode& node) const override;
 };
 
 }  // namespace tellwick::editor

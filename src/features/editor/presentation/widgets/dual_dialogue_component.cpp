@@ -4,17 +4,16 @@
 
 namespace tellwick::editor {
 
-MutableComponentViewModelPtr DualDialogueComponentBuilder::createViewModel(const MutableDocument&, const DocumentNode& node) const {
-  const auto* found = dynamic_cast<const DualDialogueNode*>(&node);
-  if (found == nullptr) return nullptr;
-  const DualDialogueNode& n = *found;
-  auto vm = std::make_shared<DualDialogueComponentViewModel>(n.id(), createdAtOf(node));
-  vm->character1 = n.character1();
-  vm->dialogue1 = n.dialogue1();
-  vm->character2 = n.character2();
-  vm->dialogue2 = n.dialogue2();
-  vm->isCollapsed = n.isCollapsed();
-  return vm;
+MutableComponentViewModelPtr DualDialogueComponentBuilder::createViewModel(const MutableDocument&,
+                                                                           const DocumentNode& node) const {
+  return customBlockViewModel<DualDialogueNode, DualDialogueComponentViewModel>(
+      node, [](const DualDialogueNode& n, DualDialogueComponentViewModel& vm) {
+        vm.character1 = n.character1();
+        vm.dialogue1 = n.dialogue1();
+        vm.character2 = n.character2();
+        vm.dialogue2 = n.dialogue2();
+        vm.isCollapsed = n.isCollapsed();
+      });
 }
 
 }  // namespace tellwick::editor

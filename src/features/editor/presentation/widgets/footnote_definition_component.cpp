@@ -4,14 +4,13 @@
 
 namespace tellwick::editor {
 
-MutableComponentViewModelPtr FootnoteDefinitionComponentBuilder::createViewModel(const MutableDocument&, const DocumentNode& node) const {
-  const auto* found = dynamic_cast<const FootnoteDefinitionNode*>(&node);
-  if (found == nullptr) return nullptr;
-  const FootnoteDefinitionNode& n = *found;
-  auto vm = std::make_shared<FootnoteDefinitionComponentViewModel>(n.id(), createdAtOf(node));
-  vm->footnoteNumber = n.footnoteNumber();
-  vm->bodyText = n.bodyText();
-  return vm;
+MutableComponentViewModelPtr FootnoteDefinitionComponentBuilder::createViewModel(const MutableDocument&,
+                                                                                 const DocumentNode& node) const {
+  return customBlockViewModel<FootnoteDefinitionNode, FootnoteDefinitionComponentViewModel>(
+      node, [](const FootnoteDefinitionNode& n, FootnoteDefinitionComponentViewModel& vm) {
+        vm.footnoteNumber = n.footnoteNumber();
+        vm.bodyText = n.bodyText();
+      });
 }
 
 }  // namespace tellwick::editor

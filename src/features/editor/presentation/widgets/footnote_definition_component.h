@@ -5,7 +5,8 @@
 namespace tellwick::editor {
 
 // A footnote's number and text.
-class FootnoteDefinitionComponentViewModel final : public CustomBlockComponentViewModel<FootnoteDefinitionComponentViewModel> {
+class FootnoteDefinitionComponentViewModel final
+    : public CustomBlockComponentViewModel<FootnoteDefinitionComponentViewModel> {
  public:
   FootnoteDefinitionComponentViewModel(QString nodeId, std::optional<QDateTime> createdAt)
       : CustomBlockComponentViewModel(std::move(nodeId), std::move(createdAt)) {}
@@ -25,7 +26,8 @@ class FootnoteDefinitionComponentBuilder final : public ComponentBuilder {
   // A footnote does not fold.
   EditBlockCallback onEdit;
 
-  MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
+                                               const DocumentNode& node) const override;
 };
 
 }  // namespace tellwick::editor

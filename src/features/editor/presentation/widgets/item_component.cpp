@@ -4,21 +4,20 @@
 
 namespace tellwick::editor {
 
-MutableComponentViewModelPtr ItemComponentBuilder::createViewModel(const MutableDocument&, const DocumentNode& node) const {
-  const auto* found = dynamic_cast<const ItemNode*>(&node);
-  if (found == nullptr) return nullptr;
-  const ItemNode& n = *found;
-  auto vm = std::make_shared<ItemComponentViewModel>(n.id(), createdAtOf(node));
-  vm->fields = n.fields();
-  vm->name = n.field(QStringLiteral("name"), QStringLiteral("Unnamed Item"));
-  vm->rarity = n.field(QStringLiteral("rarity"));
-  vm->itemType = n.field(QStringLiteral("item_type"));
-  vm->description = n.field(QStringLiteral("description"));
-  vm->flavorText = n.flavorText();
-  vm->value = n.value();
-  vm->weight = n.weight();
-  vm->isCollapsed = n.isCollapsed();
-  return vm;
+MutableComponentViewModelPtr ItemComponentBuilder::createViewModel(const MutableDocument&,
+                                                                   const DocumentNode& node) const {
+  return customBlockViewModel<ItemNode, ItemComponentViewModel>(
+      node, [](const ItemNode& n, ItemComponentViewModel& vm) {
+        vm.fields = n.fields();
+        vm.name = n.field(QStringLiteral("name"), QStringLiteral("Unnamed Item"));
+        vm.rarity = n.field(QStringLiteral("rarity"));
+        vm.itemType = n.field(QStringLiteral("item_type"));
+        vm.description = n.field(QStringLiteral("description"));
+        vm.flavorText = n.flavorText();
+        vm.value = n.value();
+        vm.weight = n.weight();
+        vm.isCollapsed = n.isCollapsed();
+      });
 }
 
 }  // namespace tellwick::editor

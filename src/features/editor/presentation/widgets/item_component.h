@@ -21,13 +21,16 @@ class ItemComponentViewModel final : public CustomBlockComponentViewModel<ItemCo
   bool isCollapsed = false;
 
   QString typeName() const override { return QStringLiteral("ItemComponentViewModel"); }
-  auto compared() const { return std::tie(fields, name, rarity, itemType, description, flavorText, value, weight, isCollapsed); }
+  auto compared() const {
+    return std::tie(fields, name, rarity, itemType, description, flavorText, value, weight, isCollapsed);
+  }
 };
 
 class ItemComponentBuilder final : public CustomBlockComponentBuilder {
  public:
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
-  MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
+                                               const DocumentNode& node) const override;
 };
 
 }  // namespace tellwick::editor

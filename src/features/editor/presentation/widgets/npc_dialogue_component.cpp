@@ -4,15 +4,14 @@
 
 namespace tellwick::editor {
 
-MutableComponentViewModelPtr NpcDialogueComponentBuilder::createViewModel(const MutableDocument&, const DocumentNode& node) const {
-  const auto* found = dynamic_cast<const NpcDialogueNode*>(&node);
-  if (found == nullptr) return nullptr;
-  const NpcDialogueNode& n = *found;
-  auto vm = std::make_shared<NpcDialogueComponentViewModel>(n.id(), createdAtOf(node));
-  vm->npcName = n.npcName();
-  vm->dialogueText = n.dialogueText();
-  vm->isCollapsed = n.isCollapsed();
-  return vm;
+MutableComponentViewModelPtr NpcDialogueComponentBuilder::createViewModel(const MutableDocument&,
+                                                                          const DocumentNode& node) const {
+  return customBlockViewModel<NpcDialogueNode, NpcDialogueComponentViewModel>(
+      node, [](const NpcDialogueNode& n, NpcDialogueComponentViewModel& vm) {
+        vm.npcName = n.npcName();
+        vm.dialogueText = n.dialogueText();
+        vm.isCollapsed = n.isCollapsed();
+      });
 }
 
 }  // namespace tellwick::editor

@@ -21,7 +21,8 @@ class NpcDialogueComponentViewModel final : public CustomBlockComponentViewModel
 class NpcDialogueComponentBuilder final : public CustomBlockComponentBuilder {
  public:
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
-  MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
+                                               const DocumentNode& node) const override;
 };
 
 }  // namespace tellwick::editor

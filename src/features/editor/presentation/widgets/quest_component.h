@@ -21,13 +21,17 @@ class QuestComponentViewModel final : public CustomBlockComponentViewModel<Quest
   bool isCollapsed = false;
 
   QString typeName() const override { return QStringLiteral("QuestComponentViewModel"); }
-  auto compared() const { return std::tie(fields, name, questType, description, tasks, rewardsUpgradePoints, rewardsCurrency, sourceNpc, isCollapsed); }
+  auto compared() const {
+    return std::tie(fields, name, questType, description, tasks, rewardsUpgradePoints, rewardsCurrency, sourceNpc,
+                    isCollapsed);
+  }
 };
 
 class QuestComponentBuilder final : public CustomBlockComponentBuilder {
  public:
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
-  MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
+                                               const DocumentNode& node) const override;
 };
 
 }  // namespace tellwick::editor

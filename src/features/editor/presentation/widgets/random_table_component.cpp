@@ -4,17 +4,16 @@
 
 namespace tellwick::editor {
 
-MutableComponentViewModelPtr RandomTableComponentBuilder::createViewModel(const MutableDocument&, const DocumentNode& node) const {
-  const auto* found = dynamic_cast<const RandomTableNode*>(&node);
-  if (found == nullptr) return nullptr;
-  const RandomTableNode& n = *found;
-  auto vm = std::make_shared<RandomTableComponentViewModel>(n.id(), createdAtOf(node));
-  vm->dieType = n.dieType();
-  vm->title = n.title();
-  vm->rows = n.rows();
-  vm->displayTitle = n.displayTitle();
-  vm->isCollapsed = n.isCollapsed();
-  return vm;
+MutableComponentViewModelPtr RandomTableComponentBuilder::createViewModel(const MutableDocument&,
+                                                                          const DocumentNode& node) const {
+  return customBlockViewModel<RandomTableNode, RandomTableComponentViewModel>(
+      node, [](const RandomTableNode& n, RandomTableComponentViewModel& vm) {
+        vm.dieType = n.dieType();
+        vm.title = n.title();
+        vm.rows = n.rows();
+        vm.displayTitle = n.displayTitle();
+        vm.isCollapsed = n.isCollapsed();
+      });
 }
 
 }  // namespace tellwick::editor

@@ -4,21 +4,20 @@
 
 namespace tellwick::editor {
 
-MutableComponentViewModelPtr RecipeComponentBuilder::createViewModel(const MutableDocument&, const DocumentNode& node) const {
-  const auto* found = dynamic_cast<const RecipeNode*>(&node);
-  if (found == nullptr) return nullptr;
-  const RecipeNode& n = *found;
-  auto vm = std::make_shared<RecipeComponentViewModel>(n.id(), createdAtOf(node));
-  vm->fields = n.fields();
-  vm->name = n.field(QStringLiteral("name"), QStringLiteral("Unnamed Recipe"));
-  vm->description = n.field(QStringLiteral("description"));
-  vm->category = n.category();
-  vm->outputItem = n.field(QStringLiteral("output_item"));
-  vm->outputQuantity = n.outputQuantity();
-  vm->difficulty = n.field(QStringLiteral("difficulty"));
-  vm->craftingTime = n.craftingTime();
-  vm->isCollapsed = n.isCollapsed();
-  return vm;
+MutableComponentViewModelPtr RecipeComponentBuilder::createViewModel(const MutableDocument&,
+                                                                     const DocumentNode& node) const {
+  return customBlockViewModel<RecipeNode, RecipeComponentViewModel>(
+      node, [](const RecipeNode& n, RecipeComponentViewModel& vm) {
+        vm.fields = n.fields();
+        vm.name = n.field(QStringLiteral("name"), QStringLiteral("Unnamed Recipe"));
+        vm.description = n.field(QStringLiteral("description"));
+        vm.category = n.category();
+        vm.outputItem = n.field(QStringLiteral("output_item"));
+        vm.outputQuantity = n.outputQuantity();
+        vm.difficulty = n.field(QStringLiteral("difficulty"));
+        vm.craftingTime = n.craftingTime();
+        vm.isCollapsed = n.isCollapsed();
+      });
 }
 
 }  // namespace tellwick::editor

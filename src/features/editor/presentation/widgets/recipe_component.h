@@ -21,13 +21,17 @@ class RecipeComponentViewModel final : public CustomBlockComponentViewModel<Reci
   bool isCollapsed = false;
 
   QString typeName() const override { return QStringLiteral("RecipeComponentViewModel"); }
-  auto compared() const { return std::tie(fields, name, description, category, outputItem, outputQuantity, difficulty, craftingTime, isCollapsed); }
+  auto compared() const {
+    return std::tie(fields, name, description, category, outputItem, outputQuantity, difficulty, craftingTime,
+                    isCollapsed);
+  }
 };
 
 class RecipeComponentBuilder final : public CustomBlockComponentBuilder {
  public:
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
-  MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
+                                               const DocumentNode& node) const override;
 };
 
 }  // namespace tellwick::editor

@@ -4,18 +4,17 @@
 
 namespace tellwick::editor {
 
-MutableComponentViewModelPtr RoomEntryComponentBuilder::createViewModel(const MutableDocument&, const DocumentNode& node) const {
-  const auto* found = dynamic_cast<const RoomEntryNode*>(&node);
-  if (found == nullptr) return nullptr;
-  const RoomEntryNode& n = *found;
-  auto vm = std::make_shared<RoomEntryComponentViewModel>(n.id(), createdAtOf(node));
-  vm->roomName = n.roomName();
-  vm->readAloud = n.readAloud();
-  vm->description = n.description();
-  vm->monsters = n.monsters();
-  vm->treasure = n.treasure();
-  vm->isCollapsed = n.isCollapsed();
-  return vm;
+MutableComponentViewModelPtr RoomEntryComponentBuilder::createViewModel(const MutableDocument&,
+                                                                        const DocumentNode& node) const {
+  return customBlockViewModel<RoomEntryNode, RoomEntryComponentViewModel>(
+      node, [](const RoomEntryNode& n, RoomEntryComponentViewModel& vm) {
+        vm.roomName = n.roomName();
+        vm.readAloud = n.readAloud();
+        vm.description = n.description();
+        vm.monsters = n.monsters();
+        vm.treasure = n.treasure();
+        vm.isCollapsed = n.isCollapsed();
+      });
 }
 
 }  // namespace tellwick::editor

@@ -5,11 +5,11 @@
 // layer repaints when it notifies. Each update holds a new list object, so
 // the painter can tell a new list from the one it last drew.
 
-#include "brava_editor/core/change_notifier.h"
-#include "features/editor/data/services/scene_navigator_service.h"
-
 #include <memory>
 #include <vector>
+
+#include "brava_editor/core/change_notifier.h"
+#include "features/editor/data/services/scene_navigator_service.h"
 
 namespace tellwick::editor {
 

@@ -4,17 +4,16 @@
 
 namespace tellwick::editor {
 
-MutableComponentViewModelPtr StatBlockComponentBuilder::createViewModel(const MutableDocument&, const DocumentNode& node) const {
-  const auto* found = dynamic_cast<const StatBlockNode*>(&node);
-  if (found == nullptr) return nullptr;
-  const StatBlockNode& n = *found;
-  auto vm = std::make_shared<StatBlockComponentViewModel>(n.id(), createdAtOf(node));
-  vm->system = n.system();
-  vm->fields = n.fields();
-  vm->name = n.name();
-  vm->linkedCharacterId = n.linkedCharacterId();
-  vm->isCollapsed = n.isCollapsed();
-  return vm;
+MutableComponentViewModelPtr StatBlockComponentBuilder::createViewModel(const MutableDocument&,
+                                                                        const DocumentNode& node) const {
+  return customBlockViewModel<StatBlockNode, StatBlockComponentViewModel>(
+      node, [](const StatBlockNode& n, StatBlockComponentViewModel& vm) {
+        vm.system = n.system();
+        vm.fields = n.fields();
+        vm.name = n.name();
+        vm.linkedCharacterId = n.linkedCharacterId();
+        vm.isCollapsed = n.isCollapsed();
+      });
 }
 
 }  // namespace tellwick::editor

@@ -34,7 +34,8 @@ class StatBlockComponentBuilder final : public CustomBlockComponentBuilder {
   // Only handed on to the stat block card.
   std::shared_ptr<const workspace::DesignTheme> designTheme;
 
-  MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
+                                               const DocumentNode& node) const override;
 };
 
 }  // namespace tellwick::editor

@@ -90,8 +90,8 @@ TEST(CustomBlockBuildersTest, MissingFieldsTakeTheirDefaults) {
   const auto item = viewModelAs<ItemComponentViewModel>(ItemNode("i", {}));
   ASSERT_TRUE(item);
   EXPECT_EQ(item->name, "Unnamed Item");
-  for (const QString& empty : {item->rarity, item->itemType, item->description, item->flavorText, item->value,
-                               item->weight}) {
+  for (const QString& empty :
+       {item->rarity, item->itemType, item->description, item->flavorText, item->value, item->weight}) {
     EXPECT_EQ(empty, "");
   }
 
@@ -124,8 +124,12 @@ TEST(CustomBlockBuildersTest, CalloutLabelsAndIcons) {
     const char* icon;
   };
   const std::vector<Case> cases = {
-      {"warning", "Warning", "warning_amber"}, {"tip", "Tip", "lightbulb"}, {"danger", "Danger", "dangerous"},
-      {"info", "Info", "info"},                {"note", "Info", "info"},    {"Warning", "Info", "info"},
+      {"warning", "Warning", "warning_amber"},
+      {"tip", "Tip", "lightbulb"},
+      {"danger", "Danger", "dangerous"},
+      {"info", "Info", "info"},
+      {"note", "Info", "info"},
+      {"Warning", "Info", "info"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "features/editor/presentation/widgets/scene_number_gutter_data.h"
+
+#include <gtest/gtest.h>
 
 namespace tellwick::editor {
 namespace {
