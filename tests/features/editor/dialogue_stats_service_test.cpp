@@ -65,6 +65,7 @@ TEST(DialogueStatsTest, CountsLinesWordsScenesAndShares) {
   EXPECT_EQ(stats[0], (CharacterStats{"ANNA", 3, 8, 1.0, 3, 8.0 / 3}));
   EXPECT_EQ(stats[1], (CharacterStats{"BEN", 1, 0, 0.0, 1, 0.0}));
   EXPECT_EQ(stats[0].toString(), "CharacterStats(name: ANNA, lines: 3, words: 8, pct: 100.0%, scenes: 3, avg: 2.7)");
+  EXPECT_NE(stats[0].hash(), stats[1].hash());
   EXPECT_TRUE(DialogueStatsService::compute({}, DialogueStatsSortOrder::alphabetical).empty());
 
   const auto silent =

@@ -1,5 +1,6 @@
 #include "features/editor/data/services/dialogue_stats_service.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
@@ -43,6 +44,17 @@ struct DialogueStatsAccumulator {
 };
 
 }  // namespace
+
+QString toString(DialogueStatsSortOrder order) {
+  switch (order) {
+    case DialogueStatsSortOrder::byWordCount: return QStringLiteral("DialogueStatsSortOrder.byWordCount");
+    case DialogueStatsSortOrder::byLineCount: return QStringLiteral("DialogueStatsSortOrder.byLineCount");
+    case DialogueStatsSortOrder::alphabetical: return QStringLiteral("DialogueStatsSortOrder.alphabetical");
+  }
+  return {};
+}
+
+std::size_t CharacterStats::hash() const { return qHashMulti(0, name, lines, words, share, scenes, average); }
 
 QString CharacterStats::toString() const {
   return QStringLiteral("CharacterStats(name: %1, lines: %2, words: %3, pct: %4%, scenes: %5, avg: %6)")

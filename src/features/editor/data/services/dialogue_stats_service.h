@@ -4,6 +4,7 @@
 // dialogue words, scenes spoken in and average speech length. Keeps no state.
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace tellwick::editing {
 // The panel labels them "Words", "Lines" and "A-Z".
 enum class DialogueStatsSortOrder : std::uint8_t { byWordCount, byLineCount, alphabetical };
 
+QString toString(DialogueStatsSortOrder order);  // "DialogueStatsSortOrder.<name>"
+
 struct CharacterStats {
   QString name;
   int lines = 0;
@@ -25,6 +28,7 @@ struct CharacterStats {
   double average = 0;  // words per line
 
   friend bool operator==(const CharacterStats&, const CharacterStats&) = default;
+  std::size_t hash() const;
   QString toString() const;
 };
 
