@@ -27,7 +27,7 @@ std::vector<int> ContentSnapshotService::distributePages(const std::vector<binde
                                                          int pages, std::int64_t totalWords) {
   const int n = int(documents.size());
   if (n == 0) return {};
-  std::vector<int> out(std::size_t(n), 0);
+  std::vector<int> out(static_cast<std::size_t>(n), 0);
   if (pages <= 0) return out;
   if (pages <= n) {
     for (int i = 0; i < pages; ++i) out[std::size_t(i)] = 1;
@@ -36,7 +36,7 @@ std::vector<int> ContentSnapshotService::distributePages(const std::vector<binde
   std::fill(out.begin(), out.end(), 1);
   const int extra = pages - n;
   if (totalWords > 0) {
-    std::vector<double> remainders(std::size_t(n));
+    std::vector<double> remainders(static_cast<std::size_t>(n));
     int used = 0;
     for (int i = 0; i < n; ++i) {
       const double share = double(documents[std::size_t(i)].wordCount) / double(totalWords) * extra;
@@ -45,7 +45,7 @@ std::vector<int> ContentSnapshotService::distributePages(const std::vector<binde
       used += whole;
       remainders[std::size_t(i)] = share - whole;
     }
-    std::vector<int> order(std::size_t(n));
+    std::vector<int> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return remainders[std::size_t(a)] > remainders[std::size_t(b)]; });
