@@ -155,7 +155,9 @@ TEST(PreviewCompileService, TabletopHeadingsAndProseBoundaries) {
   b.documents[2].parentId = "Ab";
   auto outcome = PreviewCompileService::compileBundle(b, pdf, false);
   ASSERT_TRUE(outcome.ok());
-  const PreviewPdfRequest& r = pdf.calls().at(0).request;
+  const auto calls = pdf.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  const PreviewPdfRequest& r = calls[0].request;
   EXPECT_EQ(r.preset.id, QStringLiteral("ttrpg_module"));
   EXPECT_TRUE(r.includeTitlePage);
   EXPECT_TRUE(outcome->titlePageRendered);
