@@ -150,5 +150,25 @@ TEST_F(CompilePresetsTest, RowsReadAsSettingsOrAsDefaultsUnderTheirName) {
   EXPECT_EQ(prefs.getBool(flagKey).value(), std::optional<bool>(true));
 }
 
+TEST_F(CompilePresetsTest, QueriesKeepTheOrderAndTheProject) {
+  addRow("late", "Late", "{}", 2);
+  addRow("early", "Early", "{}", 0);
+  database::ExportPresetsTableCompanion other;
+  other.id = "other";
+  other.projectId = "p2";
+  other.name = "Other";
+  other.settingsJson = "{}";
+  ASSERT_TRUE(db().exportPresetsTable().insert(other).ok());
+  const auto listed = rows();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].id, "early");
+  EXPECT_EQ(listed[1].id, "late");
+  auto removed = database::ExportPresetOperations(db()).deletePresetsByProject("p1");
+  ASSERT_TRUE(removed.ok());
+  EXPECT_EQ(*removed, 2);
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ(database::ExportPresetOperations(db()).getPresetsByProject("p2")->size(), 1u);
+}
+
 }  // namespace
 }  // namespace tellwick::exporting

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 #include <mutex>
 #include <stdexcept>
@@ -224,7 +225,19 @@ class PreviewPrefetchTest : public testing::DatabaseTest {
 TEST_F(PreviewPrefetchTest, BundleFromTheProjectAndItsFirstPreset) {
   auto pdf = std::make_shared<RecordingPdf>();
   workspace::DesignThemeRepository themes(prefs);
-  PreviewCompileServices services{&db(), &prefs, &themes, nullptr, pdf, nullptr, nullptr};
+  QFile image(path("chapter.png"));
+  ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+  image.write("png bytes");
+  image.close();
+  int asked = 0;
+  auto images = std::make_shared<AssetPreviewImageLoader>(
+      [&](const QString& id) -> Result<std::optional<QString>, QString> {
+        ++asked;
+        if (id == QLatin1String("chapter")) return std::optional<QString>(path("chapter.png"));
+        if (id == QLatin1String("unknown")) return std::optional<QString>();
+        return fail(QStringLiteral("store offline"));
+      });
+  PreviewCompileServices services{&db(), &prefs, &themes, nullptr, pdf, images, nullptr};
   const PreviewCompileService service(services);
   auto missing = service.prefetch(QStringLiteral("p9"));
   ASSERT_FALSE(missing.ok());
@@ -243,6 +256,8 @@ TEST_F(PreviewPrefetchTest, BundleFromTheProjectAndItsFirstPreset) {
   ASSERT_TRUE(prefs.setString("compile_presets_p1", dumpJson(Json::array({first.toJson()}))).ok());
   workspace::DesignTheme theme;
   theme.bodyFontFamily = QStringLiteral("Lora");
+  theme.chapterImageAssetId = QStringLiteral("chapter");
+  theme.customOrnamentAssetId = QStringLiteral("offline");
   ASSERT_TRUE(themes.saveActiveTheme("p1", theme).ok());
 
   auto bundle = service.prefetch(QStringLiteral("p1"));
@@ -255,6 +270,14 @@ TEST_F(PreviewPrefetchTest, BundleFromTheProjectAndItsFirstPreset) {
   ASSERT_TRUE(bundle->fontBytes);
   EXPECT_EQ(bundle->fontBytes->value(QStringLiteral("regular")), QByteArray("Lora"));
   EXPECT_FALSE(bundle->textureBytes);
+  // An image that cannot be read is left out; the other one is read once.
+  EXPECT_EQ(bundle->imageBytes.keys(), QStringList{"chapter"});
+  EXPECT_EQ(asked, 2);
+  // The compile hands the chapter image to the writer.
+  auto compiled = PreviewCompileService::compileBundle(*bundle, *pdf, false);
+  ASSERT_TRUE(compiled.ok());
+  EXPECT_EQ(pdf->calls().back().request.chapterImageBytes, QByteArray("png bytes"));
+  EXPECT_FALSE(pdf->calls().back().request.ornamentImageBytes);
 }
 
 }  // namespace
