@@ -211,6 +211,18 @@ TEST(PreviewCompileService, PageCountFromTheBytes) {
   }
 }
 
+// One document's layout cannot be read; the other's page names an image.
+class FakeLayouts final : public PreviewLayoutSource {
+ public:
+  Result<std::vector<QString>, QString> getPagesForDocument(const QString& documentId) const override {
+    if (documentId == QLatin1String("broken")) return fail(QStringLiteral("no layout table"));
+    return std::vector<QString>{documentId + QStringLiteral("-page")};
+  }
+  Result<std::vector<Json>, QString> getElementStylesForPage(const QString&) const override {
+    return std::vector<Json>{Json{{"imageAssetId", "chapter"}}, Json{{"imageAssetId", "unknown"}}, Json("x")};
+  }
+};
+
 class PreviewPrefetchTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
@@ -237,7 +249,7 @@ TEST_F(PreviewPrefetchTest, BundleFromTheProjectAndItsFirstPreset) {
         if (id == QLatin1String("unknown")) return std::optional<QString>();
         return fail(QStringLiteral("store offline"));
       });
-  PreviewCompileServices services{&db(), &prefs, &themes, nullptr, pdf, images, nullptr};
+  PreviewCompileServices services{&db(), &prefs, &themes, nullptr, pdf, images, std::make_shared<FakeLayouts>()};
   const PreviewCompileService service(services);
   auto missing = service.prefetch(QStringLiteral("p9"));
   ASSERT_FALSE(missing.ok());
@@ -248,6 +260,14 @@ TEST_F(PreviewPrefetchTest, BundleFromTheProjectAndItsFirstPreset) {
   project.title = "Tide";
   project.author = "Ann";
   ASSERT_TRUE(database::ProjectOperations(db()).insertProject(project).ok());
+  for (const char* id : {"broken", "laid-out"}) {
+    database::DocumentsTableCompanion d;
+    d.id = id;
+    d.projectId = "p1";
+    d.title = id;
+    d.content = "";
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(d).ok());
+  }
   CompileSettings first;
   first.name = QStringLiteral("First");
   first.layoutPresetId = QStringLiteral("prose_manuscript_a4");
@@ -270,9 +290,11 @@ TEST_F(PreviewPrefetchTest, BundleFromTheProjectAndItsFirstPreset) {
   ASSERT_TRUE(bundle->fontBytes);
   EXPECT_EQ(bundle->fontBytes->value(QStringLiteral("regular")), QByteArray("Lora"));
   EXPECT_FALSE(bundle->textureBytes);
-  // An image that cannot be read is left out; the other one is read once.
+  EXPECT_EQ(bundle->documents.size(), 2u);
+  // Images that cannot be read are left out; the theme's and the layout's shared image is read once
+  // (chapter, offline, unknown), and the document whose layout failed adds nothing.
   EXPECT_EQ(bundle->imageBytes.keys(), QStringList{"chapter"});
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(asked, 3);
   // The compile hands the chapter image to the writer.
   auto compiled = PreviewCompileService::compileBundle(*bundle, *pdf, false);
   ASSERT_TRUE(compiled.ok());
