@@ -119,7 +119,8 @@ TEST(DocumentRead, BlockTypeKeptInsideMetadata) {
                         R"({"type":"paragraph","id":"a","text":{"text":"FADE IN:"},"metadata":{"exportBlockType":"transition"}},)"
                         R"({"type":"paragraph","id":"b","text":{"text":"INT."},"exportBlockType":"sceneHeading","metadata":{"exportBlockType":"action"}}]})");
   const auto typeOf = [&](const char* id) {
-    return doc->getNodeById(QString::fromLatin1(id))->getMetadataValue(QStringLiteral("exportBlockType")).asString();
+    const MetadataValue* value = doc->getNodeById(QString::fromLatin1(id))->metadata().find(QStringLiteral("exportBlockType"));
+    return value ? value->asString() : nullptr;
   };
   ASSERT_TRUE(typeOf("a") && typeOf("b"));
   EXPECT_EQ(*typeOf("a"), "transition");
