@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 
 #include "brava_editor/core/horizontal_rule_node.h"
@@ -276,6 +278,17 @@ TEST(DocumentWrite, WritesTheStoredFormat) {
             R"({"version":1,"nodes":[{"type":"paragraph","id":"p1","text":{"text":"Hello world","spans":[{"start":0,)"
             R"("end":4,"attribution":{"type":"bold"}}]},"customBlockType":"paragraph"}]})");
   EXPECT_EQ(DocumentSerializer::toJson(MutableDocument()), R"({"version":1,"nodes":[]})");
+
+  // The key order as a JSON tool outside our code reads it.
+  const QString jq = QStandardPaths::findExecutable(QStringLiteral("jq"));
+  if (jq.isEmpty()) GTEST_SKIP() << "jq is not installed";
+  QProcess process;
+  process.start(jq, {QStringLiteral("-c"), QStringLiteral(".nodes[0] | keys_unsorted")});
+  ASSERT_TRUE(process.waitForStarted());
+  process.write(QByteArray::fromStdString(DocumentSerializer::toJson(doc)));
+  process.closeWriteChannel();
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.readAllStandardOutput().trimmed(), R"(["type","id","text","customBlockType"])");
 }
 
 TEST(DocumentWrite, EveryNodeTypeSurvivesWriteAndRead) {
