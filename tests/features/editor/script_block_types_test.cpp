@@ -172,6 +172,11 @@ TEST(ScriptBlockTypes, OfferedTypesLabelsAndIcons) {
     EXPECT_EQ(blockTypeLabel(c.type), c.label);
     EXPECT_EQ(blockTypeIconName(c.type), c.icon);
   }
+  // The caret paragraph's type for the picker: action when it has none.
+  EXPECT_EQ(pickerTypeOf(*scriptParagraph("x", "dialogue")), T::dialogue);
+  EXPECT_EQ(pickerTypeOf(*scriptParagraph("x", MetadataValue())), T::action);
+  EXPECT_EQ(pickerTypeOf(*scriptParagraph("x", qint64(3))), T::action);
+  EXPECT_EQ(pickerTypeOf(*scriptParagraph("x", "bogus")), T::paragraph);
   // Every type has its own label.
   QSet<QString> labels;
   for (int i = 0; i < exporting::kExportBlockTypeCount; ++i) labels.insert(blockTypeLabel(static_cast<T>(i)));

@@ -135,6 +135,12 @@ QString blockTypeIconName(ExportBlockType type) {
   return QString::fromLatin1(kScriptTypeLooks[static_cast<std::size_t>(type)].icon);
 }
 
+ExportBlockType pickerTypeOf(const DocumentNode& node) {
+  const MetadataValue* stored = node.metadata().find(QStringLiteral("exportBlockType"));
+  const QString* name = stored ? stored->asString() : nullptr;
+  return name ? exporting::exportBlockTypeFromString(*name) : T::action;
+}
+
 std::optional<ExportBlockType> autoAdvanceSuccessor(ExportBlockType type) {
   switch (type) {
     case T::sceneHeading: return T::action;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "brava_editor/core/document_node.h"
 #include "brava_editor/core/edit_request.h"
 #include "features/export/domain/entities/export_block.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
@@ -33,6 +34,10 @@ ExportBlockType tabCyclePrev(WritingLayoutType layout, ExportBlockType current);
 // The picker's label ("Scene Heading") and the Material icon's ligature name.
 QString blockTypeLabel(ExportBlockType type);
 QString blockTypeIconName(ExportBlockType type);
+
+// The caret paragraph's type as the picker shows it: its "exportBlockType" read
+// with `ExportBlockType.fromString`, action when it has none (or no text there).
+ExportBlockType pickerTypeOf(const DocumentNode& node);
 
 // The type a paragraph made by Enter after a paragraph of `type` gets; none
 // keeps what the split gave it.
