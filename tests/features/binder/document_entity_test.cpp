@@ -153,5 +153,56 @@ TEST(DocumentEntityRowTest, CopiesReplaceOnlyWhatIsGiven) {
   EXPECT_EQ(base.fontFamily(), std::nullopt);
 }
 
+TEST(DocumentEntityRowTest, EveryFieldTakesPartInEqualityAndEqualRecordsHashAlike) {
+  DocumentEntity base;
+  base.id = "d";
+  base.projectId = "p";
+  base.title = "One";
+  base.metadata = parseJson(std::string_view(R"({"a":1,"b":{"c":[1,2]}})")).value();
+  base.createdAt = DateTime::fromMillisecondsSinceEpoch(1000).toLocal();
+  base.updatedAt = DateTime::fromMillisecondsSinceEpoch(2000).toLocal();
+
+  // The same values with the metadata keys in another order and 1 written as 1.0.
+  DocumentEntity same = base;
+  same.metadata = parseJson(std::string_view(R"({"b":{"c":[1.0,2]},"a":1})")).value();
+  EXPECT_TRUE(same == base);
+  EXPECT_EQ(same.hash(), base.hash());
+
+  using Change = void (*)(DocumentEntity&);
+  const std::pair<const char*, Change> changes[] = {
+      {"id", [](DocumentEntity& d) { d.id = "e"; }},
+      {"project", [](DocumentEntity& d) { d.projectId = "q"; }},
+      {"parent", [](DocumentEntity& d) { d.parentId = "f"; }},
+      {"title", [](DocumentEntity& d) { d.title = "Two"; }},
+      {"content", [](DocumentEntity& d) { d.content = "x"; }},
+      {"synopsis", [](DocumentEntity& d) { d.synopsis = ""; }},
+      {"type", [](DocumentEntity& d) { d.documentType = DocumentType::scene; }},
+      {"icon", [](DocumentEntity& d) { d.icon = "57791"; }},
+      {"colour label", [](DocumentEntity& d) { d.colorLabel = "blue"; }},
+      {"sort order", [](DocumentEntity& d) { d.sortOrder = 1; }},
+      {"depth", [](DocumentEntity& d) { d.depth = 1; }},
+      {"expanded", [](DocumentEntity& d) { d.isExpanded = false; }},
+      {"folder", [](DocumentEntity& d) { d.isFolder = true; }},
+      {"include in compile", [](DocumentEntity& d) { d.includeInCompile = false; }},
+      {"status", [](DocumentEntity& d) { d.status = DocumentStatus::revised; }},
+      {"words", [](DocumentEntity& d) { d.wordCount = 1; }},
+      {"characters", [](DocumentEntity& d) { d.characterCount = 1; }},
+      {"target", [](DocumentEntity& d) { d.targetWordCount = 0; }},
+      {"content version", [](DocumentEntity& d) { d.contentVersion = 1; }},
+      {"metadata value", [](DocumentEntity& d) { (*d.metadata)["a"] = 2; }},
+      {"no metadata", [](DocumentEntity& d) { d.metadata.reset(); }},
+      {"folder type", [](DocumentEntity& d) { d.folderType = FolderType::notes; }},
+      {"created", [](DocumentEntity& d) { d.createdAt += std::chrono::microseconds(1); }},
+      {"updated", [](DocumentEntity& d) { d.updatedAt += std::chrono::microseconds(1); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    DocumentEntity other = base;
+    change(other);
+    EXPECT_FALSE(other == base);
+    EXPECT_NE(other.hash(), base.hash());
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::binder

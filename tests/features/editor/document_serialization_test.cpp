@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 
 #include "brava_editor/core/horizontal_rule_node.h"
@@ -119,7 +121,8 @@ TEST(DocumentRead, BlockTypeKeptInsideMetadata) {
                         R"({"type":"paragraph","id":"a","text":{"text":"FADE IN:"},"metadata":{"exportBlockType":"transition"}},)"
                         R"({"type":"paragraph","id":"b","text":{"text":"INT."},"exportBlockType":"sceneHeading","metadata":{"exportBlockType":"action"}}]})");
   const auto typeOf = [&](const char* id) {
-    return doc->getNodeById(QString::fromLatin1(id))->getMetadataValue(QStringLiteral("exportBlockType")).asString();
+    const MetadataValue* value = doc->getNodeById(QString::fromLatin1(id))->metadata().find(QStringLiteral("exportBlockType"));
+    return value ? value->asString() : nullptr;
   };
   ASSERT_TRUE(typeOf("a") && typeOf("b"));
   EXPECT_EQ(*typeOf("a"), "transition");
@@ -275,6 +278,17 @@ TEST(DocumentWrite, WritesTheStoredFormat) {
             R"({"version":1,"nodes":[{"type":"paragraph","id":"p1","text":{"text":"Hello world","spans":[{"start":0,)"
             R"("end":4,"attribution":{"type":"bold"}}]},"customBlockType":"paragraph"}]})");
   EXPECT_EQ(DocumentSerializer::toJson(MutableDocument()), R"({"version":1,"nodes":[]})");
+
+  // The key order as a JSON tool outside our code reads it.
+  const QString jq = QStandardPaths::findExecutable(QStringLiteral("jq"));
+  if (jq.isEmpty()) GTEST_SKIP() << "jq is not installed";
+  QProcess process;
+  process.start(jq, {QStringLiteral("-c"), QStringLiteral(".nodes[0] | keys_unsorted")});
+  ASSERT_TRUE(process.waitForStarted());
+  process.write(QByteArray::fromStdString(DocumentSerializer::toJson(doc)));
+  process.closeWriteChannel();
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.readAllStandardOutput().trimmed(), R"(["type","id","text","customBlockType"])");
 }
 
 TEST(DocumentWrite, EveryNodeTypeSurvivesWriteAndRead) {

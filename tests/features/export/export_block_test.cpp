@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include "features/export/domain/entities/export_block.h"
 #include "platform/json/json.h"
 
@@ -34,6 +36,18 @@ TEST(ExportBlockType, NamesAndPositions) {
     SCOPED_TRACE(p.name);
     EXPECT_EQ(exportBlockTypeName(static_cast<ExportBlockType>(p.index)), p.name);
   }
+  // The whole order, which stored "exportBlockType" texts and the writers rely on.
+  const QString order = QStringLiteral(
+      "paragraph heading1 heading2 heading3 blankLine pageBreak sceneHeading action characterName dialogue "
+      "parenthetical transition shot dualDialogueStart dualDialogueEnd titlePage note centered lyric stageDirection "
+      "actBreak endOfAct coldOpen tag showHeader atRise setting sceneBreak epigraph timeJump povMarker letterBlock "
+      "flashbackMarker inlineNote todoMarker readAloudBox statBlock randomTable roomEntry dmNote skillCheck "
+      "encounterBlock itemBlock abilityBlock questBlock recipeBlock affiliationBlock npcDialogue spellBlock "
+      "hazardBlock featBlock footnote citationBlock figureBlock equationBlock abstractBlock appendixMarker calloutBox "
+      "pullQuote codeBlock embedBlock tocMarker stanzaBreak centeredLine rightAlignedLine indentedLine");
+  QStringList names;
+  for (int i = 0; i < kExportBlockTypeCount; ++i) names << exportBlockTypeName(static_cast<ExportBlockType>(i));
+  EXPECT_EQ(names.join(QLatin1Char(' ')), order);
   // Every name reads back as its own value.
   for (int i = 0; i < kExportBlockTypeCount; ++i) {
     const auto type = static_cast<ExportBlockType>(i);

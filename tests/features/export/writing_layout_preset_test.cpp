@@ -25,7 +25,18 @@ TEST(WritingLayoutPreset, LookUpById) {
   }
   ASSERT_EQ(builtInLayoutPresets().size(), 7u);
   EXPECT_EQ(builtInLayoutPresets()[3].name, QString::fromUtf8("Teleplay \u2014 Single-Cam"));
-  EXPECT_EQ(getPresetById(u"stage_play")->type, WritingLayoutType::stagePlay);
+  const std::pair<const char*, WritingLayoutType> layouts[] = {
+      {"prose_manuscript_us", WritingLayoutType::prose},       {"prose_manuscript_a4", WritingLayoutType::prose},
+      {"screenplay", WritingLayoutType::screenplay},           {"teleplay_single_cam_us", WritingLayoutType::screenplay},
+      {"teleplay_multi_cam_us", WritingLayoutType::screenplay}, {"stage_play", WritingLayoutType::stagePlay},
+      {"ttrpg_module", WritingLayoutType::prose},
+  };
+  for (const auto& [id, layout] : layouts) {
+    SCOPED_TRACE(id);
+    const WritingLayoutPreset* preset = getPresetById(QString::fromUtf8(id));
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->type, layout);
+  }
   EXPECT_EQ(getPresetById(u"prose_manuscript_a4")->marginLeft, 1.18);
 }
 

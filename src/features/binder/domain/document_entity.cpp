@@ -24,6 +24,39 @@ bool sameMetadata(const std::optional<Json>& a, const std::optional<Json>& b) {
   return nlohmann::json(*a) == nlohmann::json(*b);
 }
 
+std::size_t entityHashCombine(std::size_t seed, std::size_t value) {
+  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+// Consistent with the JSON equality above: keys in sorted order, and every
+// number as a real, since 1 and 1.0 compare equal.
+std::size_t entityMetadataHash(const nlohmann::json& value) {
+  std::size_t seed = static_cast<std::size_t>(value.type() == nlohmann::json::value_t::number_unsigned ||
+                                                      value.type() == nlohmann::json::value_t::number_integer
+                                                  ? nlohmann::json::value_t::number_float
+                                                  : value.type());
+  switch (value.type()) {
+    case nlohmann::json::value_t::object:
+      for (const auto& [key, item] : value.items()) {
+        seed = entityHashCombine(entityHashCombine(seed, std::hash<std::string>{}(key)), entityMetadataHash(item));
+      }
+      return seed;
+    case nlohmann::json::value_t::array:
+      for (const auto& item : value) seed = entityHashCombine(seed, entityMetadataHash(item));
+      return seed;
+    case nlohmann::json::value_t::string:
+      return entityHashCombine(seed, std::hash<std::string>{}(value.get_ref<const std::string&>()));
+    case nlohmann::json::value_t::boolean: return entityHashCombine(seed, value.get<bool>() ? 1 : 2);
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: {
+      const double number = value.get<double>();
+      return entityHashCombine(seed, std::hash<double>{}(number == 0 ? 0.0 : number));
+    }
+    default: return seed;
+  }
+}
+
 }  // namespace
 
 DocumentEntity DocumentEntity::copyWith(const Changes& changes) const {
@@ -95,6 +128,24 @@ bool operator==(const DocumentEntity& a, const DocumentEntity& b) {
   };
   return fields(a) == fields(b) && sameMetadata(a.metadata, b.metadata) && a.folderType == b.folderType &&
          a.createdAt == b.createdAt && a.updatedAt == b.updatedAt;
+}
+
+std::size_t DocumentEntity::hash() const {
+  const auto text = [](const std::string& v) { return std::hash<std::string>{}(v); };
+  const auto maybeText = [&](const std::optional<std::string>& v) { return v ? text(*v) : 0x6e6f6e65u; };
+  std::size_t h = 0;
+  for (const std::size_t part :
+       {text(id), text(projectId), maybeText(parentId), text(title), text(content), maybeText(synopsis),
+        static_cast<std::size_t>(documentType), maybeText(icon), maybeText(colorLabel),
+        std::hash<std::int64_t>{}(sortOrder), std::hash<std::int64_t>{}(depth), std::size_t(isExpanded ? 3 : 5),
+        std::size_t(isFolder ? 7 : 11), std::size_t(includeInCompile ? 13 : 17), static_cast<std::size_t>(status),
+        std::hash<std::int64_t>{}(wordCount), std::hash<std::int64_t>{}(characterCount),
+        targetWordCount ? std::hash<std::int64_t>{}(*targetWordCount) : 0x6e6f6e65u,
+        std::hash<std::int64_t>{}(contentVersion), metadata ? entityMetadataHash(nlohmann::json(*metadata)) : 0x6e6f6e65u,
+        folderType ? static_cast<std::size_t>(*folderType) + 1 : 0, createdAt.hash(), updatedAt.hash()}) {
+    h = entityHashCombine(h, part);
+  }
+  return h;
 }
 
 }  // namespace tellwick::binder

@@ -73,6 +73,8 @@ struct DocumentEntity {
   static DocumentEntity fromEntry(const database::DocumentEntry& row);
 
   friend bool operator==(const DocumentEntity& a, const DocumentEntity& b);
+  // Over the fields equality compares, in its order; equal records hash alike.
+  std::size_t hash() const;
 };
 
 // The metadata column's reading: a JSON object, or a JSON text whose value is

@@ -829,10 +829,11 @@ Json serializerParagraph(const ParagraphNode& p) {
   const QString type = named && kept.contains(named->name()) ? named->name() : QStringLiteral("paragraph");
   Json out = serializerStart(toStdString(type).c_str(), p.id());
   out["text"] = DocumentSerializer::serializeSpannedText(p.text());
-  if (const QString* exportType = p.getMetadataValue(QStringLiteral("exportBlockType")).asString()) {
-    out["exportBlockType"] = toStdString(*exportType);
-  }
-  if (const bool* dual = p.getMetadataValue(QStringLiteral("isDualDialogue")).asBool(); dual && *dual) {
+  // Looked up in the node's own map: the text and flag pointers must outlive the lookup.
+  const MetadataValue* exportType = p.metadata().find(QStringLiteral("exportBlockType"));
+  if (exportType && exportType->asString()) out["exportBlockType"] = toStdString(*exportType->asString());
+  if (const MetadataValue* dual = p.metadata().find(QStringLiteral("isDualDialogue"));
+      dual && dual->asBool() && *dual->asBool()) {
     out["isDualDialogue"] = true;
   }
   if (type == u"paragraph" && named) out["customBlockType"] = toStdString(named->name());
