@@ -108,7 +108,6 @@ QString AxisOffset::toString() const {
 AutoScrollController::~AutoScrollController() {
   *alive_ = false;
   detachScrollable();
-  if (listenedPosition_) listenedPosition_->removeListener(positionListener_);
 }
 
 void AutoScrollController::attachScrollable(std::function<ViewportBox()> viewport,
@@ -118,7 +117,6 @@ void AutoScrollController::attachScrollable(std::function<ViewportBox()> viewpor
   ticker_ = ticker ? std::move(ticker) : std::make_unique<QtRepeatingTimer>();
   viewport_ = std::move(viewport);
   position_ = std::move(position);
-  if (listenedPosition_) listenedPosition_->removeListener(positionListener_);
   listenedPosition_ = position_ ? position_() : nullptr;
   if (listenedPosition_) {
     // Listeners hear of a scroll after the pass that applied it.
@@ -131,6 +129,9 @@ void AutoScrollController::attachScrollable(std::function<ViewportBox()> viewpor
 }
 
 void AutoScrollController::detachScrollable() {
+  // The position may go with its view: no listener is left on it.
+  if (listenedPosition_) listenedPosition_->removeListener(positionListener_);
+  listenedPosition_ = nullptr;
   if (ticker_) ticker_->stop();
   ticker_.reset();
   viewport_ = nullptr;
