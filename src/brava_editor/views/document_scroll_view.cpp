@@ -205,9 +205,11 @@ void DocumentScrollView::scrollContentsBy(int dx, int dy) {
   (void)dx;
   layout_.setViewport(verticalScrollBar()->value(), viewport()->height());
   if (correcting_) return;
-  // The painted pixels move; only the exposed strip is painted.
+  // The painted pixels move, the handlers with them; only the exposed strip
+  // is painted. The handlers' cover changes only at the top.
   viewport()->scroll(0, dy);
-  updateRange();
+  const int offset = verticalScrollBar()->value();
+  if (offset == 0 || offset + dy == 0) updateRange();
 }
 
 void DocumentScrollView::onDocumentRepaint(const QRectF& area) {
