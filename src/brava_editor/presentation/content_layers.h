@@ -93,6 +93,24 @@ class DocumentLayoutStatefulLayer : public ContentLayer {
   QSizeF size_;
 };
 
+// A layer with nothing of its own to draw, showing what it is given.
+class ContentLayerProxy final : public ContentLayer {
+ public:
+  explicit ContentLayerProxy(std::function<void(QPainter&, const QRectF&)> painter) : painter_(std::move(painter)) {}
+  void paint(QPainter& painter, const QRectF& exposed) const override {
+    if (painter_) painter_(painter, exposed);
+  }
+
+ private:
+  std::function<void(QPainter&, const QRectF&)> painter_;
+};
+
+// A layer that takes the document's size and paints nothing.
+class EmptyBox final : public ContentLayer {
+ public:
+  void paint(QPainter&, const QRectF&) const override {}
+};
+
 class ContentLayers {
  public:
   ContentLayers(std::vector<ContentLayerPtr> underlays, SingleColumnDocumentLayout& content,

@@ -6,7 +6,8 @@
 namespace tellwick::editor {
 
 DocumentHostWindow::DocumentHostWindow(std::shared_ptr<MutableDocument> document,
-                                       std::shared_ptr<const Stylesheet> stylesheet, QWidget* parent)
+                                       std::shared_ptr<const Stylesheet> stylesheet,
+                                       std::vector<ContentLayerPtr> underlays, QWidget* parent)
     : QWidget(parent), document_(std::move(document)) {
   auto selection = std::make_shared<SingleColumnLayoutSelectionStyler>(document_, composer_.selectionNotifier(),
                                                                        SelectionStyles{QColor::fromRgba(0xFFACCEF7)});
@@ -15,23 +16,20 @@ DocumentHostWindow::DocumentHostWindow(std::shared_ptr<MutableDocument> document
       std::vector<StylePhasePtr>{std::make_shared<SingleColumnStylesheetStyler>(std::move(stylesheet)),
                                  std::make_shared<SingleColumnLayoutCustomComponentStyler>(),
                                  std::make_shared<CustomUnderlineStyler>(), std::move(selection)});
-  layout_ = std::make_unique<SingleColumnDocumentLayout>(*presenter_, defaultComponentBuilders());
   caret_ = std::make_shared<CaretDocumentOverlay>(composer_, CaretStyle{QColor::fromRgba(0xFF1565C0), 2, 0},
                                                   BlinkTimingMode::ticker);
   leaders_ = std::make_shared<SelectionLeadersDocumentLayer>(*document_, composer_, SelectionLayerLinks{});
-  layers_ = std::make_unique<ContentLayers>(std::vector<ContentLayerPtr>{}, *layout_,
-                                            std::vector<ContentLayerPtr>{leaders_, caret_});
-  view_ = new DocumentScrollView(*layout_, *layers_, &scrollController_, &autoScroll_, &scroller_, this);
+  scaffold_ = std::make_unique<DocumentScaffold>(*presenter_, defaultComponentBuilders(), std::move(underlays),
+                                                 std::vector<ContentLayerPtr>{leaders_, caret_}, &scrollController_,
+                                                 &autoScroll_, &scroller_, this);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(view_);
+  box->addWidget(scaffold_->scrollView());
   resize(900, 700);
 }
 
-DocumentHostWindow::~DocumentHostWindow() {
-  delete view_;
-  view_ = nullptr;
-}
+// The view goes before the scroll aids and the layers it uses.
+DocumentHostWindow::~DocumentHostWindow() { scaffold_.reset(); }
 
 void DocumentHostWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);

@@ -8,7 +8,7 @@
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/presentation/caret_overlay.h"
 #include "brava_editor/presentation/layout_single_column/style_phases.h"
-#include "brava_editor/views/document_scroll_view.h"
+#include "brava_editor/views/document_scaffold.h"
 
 #include <QWidget>
 
@@ -16,18 +16,19 @@ namespace tellwick::editor {
 
 class DocumentHostWindow final : public QWidget {
  public:
+  // `underlays` go beneath the document, under the host's own layers.
   explicit DocumentHostWindow(std::shared_ptr<MutableDocument> document,
                               std::shared_ptr<const Stylesheet> stylesheet = defaultStylesheet(),
-                              QWidget* parent = nullptr);
+                              std::vector<ContentLayerPtr> underlays = {}, QWidget* parent = nullptr);
   ~DocumentHostWindow() override;
 
   MutableDocument& document() const { return *document_; }
   MutableDocumentComposer& composer() { return composer_; }
   SingleColumnLayoutPresenter& presenter() const { return *presenter_; }
-  SingleColumnDocumentLayout& layout() const { return *layout_; }
-  ContentLayers& layers() const { return *layers_; }
+  SingleColumnDocumentLayout& layout() const { return scaffold_->layout(); }
+  ContentLayers& layers() const { return scaffold_->layers(); }
   CaretDocumentOverlay& caret() const { return *caret_; }
-  DocumentScrollView& view() const { return *view_; }
+  DocumentScrollView& view() const { return *scaffold_->scrollView(); }
   ScrollController& scrollController() { return scrollController_; }
   AutoScrollController& autoScroll() { return autoScroll_; }
   DocumentScroller& scroller() { return scroller_; }
@@ -41,14 +42,12 @@ class DocumentHostWindow final : public QWidget {
   std::shared_ptr<MutableDocument> document_;
   MutableDocumentComposer composer_;
   std::unique_ptr<SingleColumnLayoutPresenter> presenter_;
-  std::unique_ptr<SingleColumnDocumentLayout> layout_;
   std::shared_ptr<CaretDocumentOverlay> caret_;
   std::shared_ptr<SelectionLeadersDocumentLayer> leaders_;
-  std::unique_ptr<ContentLayers> layers_;
   ScrollController scrollController_;
   AutoScrollController autoScroll_;
   DocumentScroller scroller_;
-  DocumentScrollView* view_ = nullptr;
+  std::unique_ptr<DocumentScaffold> scaffold_;
 };
 
 }  // namespace tellwick::editor

@@ -3,6 +3,7 @@
 #include "platform/log/logger.h"
 #include "support/test_support.h"
 
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -77,6 +78,23 @@ TEST(DocumentScrollViewTest, InsideAnOuterScrollAreaTheOuterBarScrolls) {
   const QPoint top = outer.viewport()->mapToGlobal(QPoint(0, 0));
   host->autoScroll().ensureGlobalRectIsVisible(QRectF(top.x() + 10, top.y() + outer.viewport()->height() + 30, 2, 20));
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return outer.verticalScrollBar()->value() == 50; }));
+}
+
+TEST(DocumentScrollViewTest, AScrolledLayerShowsAtItsDocumentPlaceAndThePassRunsOnce) {
+  auto mark = std::make_shared<ContentLayerProxy>(
+      [](QPainter& painter, const QRectF&) { painter.fillRect(QRectF(0, 400, 10, 10), Qt::red); });
+  DocumentHostWindow window(viewsManuscript(60), defaultStylesheet(), {mark});
+  window.show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
+  window.scroller().jumpBy(300);
+  const QImage shown = window.view().viewport()->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(5, 105), QColor(Qt::red));
+  EXPECT_NE(shown.pixelColor(5, 405), QColor(Qt::red));
+  EXPECT_EQ(window.layers().size().height(), window.layout().height());
+  // The "layout" entry answers this layout while the view lives.
+  DocumentScaffold scaffold(window.presenter(), defaultComponentBuilders(), {}, {}, nullptr, nullptr, nullptr);
+  auto editable = scaffold.layoutEditable();
+  EXPECT_EQ(editable->documentLayout(), &scaffold.layout());
 }
 
 TEST(DocumentScrollViewTest, TheGestureHandlerCoversTheViewportOnlyAtTheTopWithFillViewport) {
