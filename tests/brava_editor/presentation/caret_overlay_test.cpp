@@ -108,6 +108,19 @@ TEST(CaretOverlayTest, EverySelectionChangeShowsTheCaretSolidAndTheBlinkStartsAg
   setup.timer->tick();
   EXPECT_TRUE(setup.caret->isCaretShown());
 
+  // A hidden window holds the blink in ticker mode only.
+  setup.caret->setWindowVisible(false);
+  EXPECT_TRUE(setup.timer->active);
+  auto tickerTimer = std::make_shared<HandTimer::State>();
+  CaretDocumentOverlay ticker(*setup.composer, CaretStyle{}, BlinkTimingMode::ticker,
+                              std::make_unique<HandTimer>(tickerTimer));
+  EXPECT_TRUE(tickerTimer->active);
+  ticker.setWindowVisible(false);
+  EXPECT_FALSE(tickerTimer->active);
+  EXPECT_TRUE(ticker.blinker().isVisible());
+  ticker.setWindowVisible(true);
+  EXPECT_TRUE(tickerTimer->active);
+
   setup.composer->selectionNotifier().setValue(std::nullopt);
   EXPECT_FALSE(setup.caret->caretRect());
   EXPECT_FALSE(setup.timer->active);

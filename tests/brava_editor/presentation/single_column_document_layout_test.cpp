@@ -253,6 +253,16 @@ TEST(SingleColumnDocumentLayoutTest, ChangesAreAnsweredAtOnceAndOnlyNewOrMovedNo
   EXPECT_EQ(setup.layout.layoutComponent(QStringLiteral("a")), before);
   ASSERT_FALSE(repaints.empty());
   for (const QRectF& area : repaints) EXPECT_TRUE(setup.bounds("a").intersects(area));
+  // Grown by a line: what lies below repaints too.
+  repaints.clear();
+  setup.run([](MutableDocument& d) {
+    d.replaceNodeById(QStringLiteral("a"), paragraph("a", QStringLiteral("word ").repeated(200)));
+    return EditEvents{changed(QStringLiteral("a"))};
+  });
+  EXPECT_EQ(setup.layout.componentCount(), 2);
+  QRectF repainted;
+  for (const QRectF& area : repaints) repainted = repainted.united(area);
+  EXPECT_TRUE(repainted.contains(setup.bounds("b")));
 
   setup.run([](MutableDocument& d) {
     d.insertNodeAt(1, paragraph("n", "new"));

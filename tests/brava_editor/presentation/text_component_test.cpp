@@ -353,7 +353,7 @@ TEST(TextComponentTest, InlineImagesTakeTheirViewsSizeAndUnknownPlaceholdersNone
     double minHeight;
   };
   const Case cases[] = {
-      {std::make_shared<NetworkImagePlaceholder>(QStringLiteral("https://example.org/a.png"), QSizeF(30, 40)), 30, 40},
+      {std::make_shared<NetworkImagePlaceholder>(QStringLiteral("ftp://example.org/refused.png"), QSizeF(30, 40)), 30, 40},
       {std::make_shared<AssetImagePlaceholder>(QStringLiteral(":/no/such.png"), QSizeF(12, 10)), 12, 0},
       {std::make_shared<OtherPlaceholder>(), 0, 0},
   };
