@@ -80,6 +80,16 @@ class CaretDocumentOverlay final : public DocumentLayoutStatefulLayer<QRectF> {
   int listener_ = 0;
 };
 
+// What the editor's creator adds to draw the caret: a style and a blink
+// mode, made into an overlay for the editor's composer.
+struct DefaultCaretOverlayBuilder {
+  CaretStyle caretStyle;
+  BlinkTimingMode blinkTimingMode = BlinkTimingMode::ticker;
+  std::shared_ptr<CaretDocumentOverlay> build(MutableDocumentComposer& composer) const {
+    return std::make_shared<CaretDocumentOverlay>(composer, caretStyle, blinkTimingMode);
+  }
+};
+
 struct DocumentSelectionLayout {
   std::optional<QRectF> caret;
   std::optional<QRectF> upstream;

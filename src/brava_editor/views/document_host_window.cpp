@@ -16,8 +16,7 @@ DocumentHostWindow::DocumentHostWindow(std::shared_ptr<MutableDocument> document
       std::vector<StylePhasePtr>{std::make_shared<SingleColumnStylesheetStyler>(std::move(stylesheet)),
                                  std::make_shared<SingleColumnLayoutCustomComponentStyler>(),
                                  std::make_shared<CustomUnderlineStyler>(), std::move(selection)});
-  caret_ = std::make_shared<CaretDocumentOverlay>(composer_, CaretStyle{QColor::fromRgba(0xFF1565C0), 2, 0},
-                                                  BlinkTimingMode::ticker);
+  caret_ = DefaultCaretOverlayBuilder{CaretStyle{QColor::fromRgba(0xFF1565C0), 2, 0}, BlinkTimingMode::ticker}.build(composer_);
   leaders_ = std::make_shared<SelectionLeadersDocumentLayer>(*document_, composer_, SelectionLayerLinks{});
   scaffold_ = std::make_unique<DocumentScaffold>(*presenter_, defaultComponentBuilders(), std::move(underlays),
                                                  std::vector<ContentLayerPtr>{leaders_, caret_}, &scrollController_,

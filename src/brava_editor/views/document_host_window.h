@@ -28,7 +28,7 @@ class DocumentHostWindow final : public QWidget {
   SingleColumnDocumentLayout& layout() const { return scaffold_->layout(); }
   ContentLayers& layers() const { return scaffold_->layers(); }
   CaretDocumentOverlay& caret() const { return *caret_; }
-  DocumentScrollView& view() const { return *scaffold_->scrollView(); }
+  DocumentScrollable& view() const { return *scaffold_->scrollView(); }
   ScrollController& scrollController() { return scrollController_; }
   AutoScrollController& autoScroll() { return autoScroll_; }
   DocumentScroller& scroller() { return scroller_; }

@@ -8,10 +8,10 @@ DocumentScaffold::DocumentScaffold(SingleColumnLayoutPresenter& presenter, std::
                                    DocumentScroller* scroller, QWidget* parent)
     : layout_(std::make_unique<SingleColumnDocumentLayout>(presenter, std::move(componentBuilders))),
       layers_(std::make_unique<ContentLayers>(std::move(underlays), *layout_, std::move(overlays))) {
-  view_ = new DocumentScrollView(*layout_, *layers_, scrollController, autoScroll, scroller, parent);
+  view_ = new DocumentScrollable(*layout_, *layers_, scrollController, autoScroll, scroller, parent);
   // Asked at every use, never kept: the scaffold may be gone.
   SingleColumnDocumentLayout* layout = layout_.get();
-  QPointer<DocumentScrollView> view = view_;
+  QPointer<DocumentScrollable> view = view_;
   layoutEditable_ = std::make_shared<DocumentLayoutEditable>(
       [layout, view]() -> DocumentLayout* { return view ? layout : nullptr; });
 }

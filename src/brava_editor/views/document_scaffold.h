@@ -5,7 +5,7 @@
 // gesture handler, and the content layers around the document's column.
 // The editor's and reader's views fill the two handler slots.
 
-#include "brava_editor/views/document_scroll_view.h"
+#include "brava_editor/views/document_scrollable.h"
 
 namespace tellwick::editor {
 
@@ -23,7 +23,7 @@ class DocumentScaffold {
   SingleColumnDocumentLayout& layout() const { return *layout_; }
   ContentLayers& layers() const { return *layers_; }
   // Owned by its parent widget once it has one.
-  DocumentScrollView* scrollView() const { return view_; }
+  DocumentScrollable* scrollView() const { return view_; }
   QWidget* textInputHandler() const { return view_->textInputHandler(); }
   QWidget* gestureHandler() const { return view_->gestureHandler(); }
   // The "layout" entry of the editor's edit context.
@@ -32,7 +32,7 @@ class DocumentScaffold {
  private:
   std::unique_ptr<SingleColumnDocumentLayout> layout_;
   std::unique_ptr<ContentLayers> layers_;
-  QPointer<DocumentScrollView> view_;
+  QPointer<DocumentScrollable> view_;
   std::shared_ptr<DocumentLayoutEditable> layoutEditable_;
 };
 

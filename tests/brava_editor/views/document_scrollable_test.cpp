@@ -27,7 +27,7 @@ std::shared_ptr<MutableDocument> viewsManuscript(int paragraphs) {
   return std::make_shared<MutableDocument>(std::move(nodes));
 }
 
-TEST(DocumentScrollViewTest, TheFirstPaintComesBeforeTheLastComponentIsLaidOut) {
+TEST(DocumentScrollableTest, TheFirstPaintComesBeforeTheLastComponentIsLaidOut) {
   DocumentHostWindow window(viewsManuscript(2000));
   window.show();
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().passes() > 0; }));
@@ -40,7 +40,7 @@ TEST(DocumentScrollViewTest, TheFirstPaintComesBeforeTheLastComponentIsLaidOut) 
             static_cast<int>(std::ceil(window.layout().height())) - window.view().viewport()->height());
 }
 
-TEST(DocumentScrollViewTest, TheScrollAidsMoveTheViewsOwnBar) {
+TEST(DocumentScrollableTest, TheScrollAidsMoveTheViewsOwnBar) {
   DocumentHostWindow window(viewsManuscript(60));
   window.show();
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
@@ -61,7 +61,7 @@ TEST(DocumentScrollViewTest, TheScrollAidsMoveTheViewsOwnBar) {
                    QSizeF(2, window.caret().caretRect()->height())));
 }
 
-TEST(DocumentScrollViewTest, InsideAnOuterScrollAreaTheOuterBarScrolls) {
+TEST(DocumentScrollableTest, InsideAnOuterScrollAreaTheOuterBarScrolls) {
   QScrollArea outer;
   outer.setWidgetResizable(true);
   auto* host = new DocumentHostWindow(viewsManuscript(60));
@@ -80,7 +80,7 @@ TEST(DocumentScrollViewTest, InsideAnOuterScrollAreaTheOuterBarScrolls) {
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return outer.verticalScrollBar()->value() == 50; }));
 }
 
-TEST(DocumentScrollViewTest, AScrolledLayerShowsAtItsDocumentPlaceAndThePassRunsOnce) {
+TEST(DocumentScrollableTest, AScrolledLayerShowsAtItsDocumentPlaceAndThePassRunsOnce) {
   auto mark = std::make_shared<ContentLayerProxy>(
       [](QPainter& painter, const QRectF&) { painter.fillRect(QRectF(0, 400, 10, 10), Qt::red); });
   DocumentHostWindow window(viewsManuscript(60), defaultStylesheet(), {mark});
@@ -97,7 +97,7 @@ TEST(DocumentScrollViewTest, AScrolledLayerShowsAtItsDocumentPlaceAndThePassRuns
   EXPECT_EQ(editable->documentLayout(), &scaffold.layout());
 }
 
-TEST(DocumentScrollViewTest, TheGestureHandlerCoversTheViewportOnlyAtTheTopWithFillViewport) {
+TEST(DocumentScrollableTest, TheGestureHandlerCoversTheViewportOnlyAtTheTopWithFillViewport) {
   struct Case {
     bool fill;
     double offset;

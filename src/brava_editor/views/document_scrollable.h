@@ -55,14 +55,14 @@ struct ScrollableFinder {
 // fill-viewport on at offset 0, else the document's height.
 QRectF hybridGestureArea(bool fillViewport, double scrollOffset, const QSizeF& viewport, double documentHeight);
 
-class DocumentScrollView final : public QAbstractScrollArea {
+class DocumentScrollable final : public QAbstractScrollArea {
   Q_OBJECT
  public:
   // `scrollController`, `autoScroll` and `scroller` belong to the view's
   // creator and outlive the view; each may be none.
-  DocumentScrollView(SingleColumnDocumentLayout& layout, ContentLayers& layers, ScrollController* scrollController,
+  DocumentScrollable(SingleColumnDocumentLayout& layout, ContentLayers& layers, ScrollController* scrollController,
                      AutoScrollController* autoScroll, DocumentScroller* scroller, QWidget* parent = nullptr);
-  ~DocumentScrollView() override;
+  ~DocumentScrollable() override;
 
   // False inside an outer vertical scroll area.
   bool hasOwnScrollView() const { return !outer_; }

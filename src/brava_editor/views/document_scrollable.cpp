@@ -1,4 +1,4 @@
-#include "brava_editor/views/document_scroll_view.h"
+#include "brava_editor/views/document_scrollable.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -62,7 +62,7 @@ QRectF hybridGestureArea(bool fillViewport, double scrollOffset, const QSizeF& v
   return QRectF(0, -scrollOffset, viewport.width(), documentHeight);
 }
 
-DocumentScrollView::DocumentScrollView(SingleColumnDocumentLayout& layout, ContentLayers& layers,
+DocumentScrollable::DocumentScrollable(SingleColumnDocumentLayout& layout, ContentLayers& layers,
                                        ScrollController* scrollController, AutoScrollController* autoScroll,
                                        DocumentScroller* scroller, QWidget* parent)
     : QAbstractScrollArea(parent),
@@ -107,7 +107,7 @@ DocumentScrollView::DocumentScrollView(SingleColumnDocumentLayout& layout, Conte
   attachAids();
 }
 
-DocumentScrollView::~DocumentScrollView() {
+DocumentScrollable::~DocumentScrollable() {
   if (autoScroll_) autoScroll_->detachScrollable();
   if (scroller_) scroller_->detach();
   if (scrollController_) scrollController_->detach();
@@ -119,7 +119,7 @@ DocumentScrollView::~DocumentScrollView() {
   layers_.onRepaint = nullptr;
 }
 
-void DocumentScrollView::attachAids() {
+void DocumentScrollable::attachAids() {
   ScrollPosition* position = position_.get();
   if (scrollController_) scrollController_->attach(position);
   if (scroller_) scroller_->attach(position);
@@ -133,7 +133,7 @@ void DocumentScrollView::attachAids() {
   }
 }
 
-void DocumentScrollView::findScrollParent() {
+void DocumentScrollable::findScrollParent() {
   QAbstractScrollArea* outer = ScrollableFinder::findAncestorScrollableWithVerticalScroll(this);
   if (outer == outer_) return;
   outer_ = outer;
@@ -155,28 +155,28 @@ void DocumentScrollView::findScrollParent() {
   updateRange();
 }
 
-void DocumentScrollView::showEvent(QShowEvent* event) {
+void DocumentScrollable::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);
   findScrollParent();
   layout_.startIdleLayout();
 }
 
-void DocumentScrollView::changeEvent(QEvent* event) {
+void DocumentScrollable::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
   if (event->type() == QEvent::ParentChange) findScrollParent();
 }
 
-double DocumentScrollView::scrollOffset() const { return outer_ ? 0 : verticalScrollBar()->value(); }
+double DocumentScrollable::scrollOffset() const { return outer_ ? 0 : verticalScrollBar()->value(); }
 
-QPointF DocumentScrollView::viewportPointFromDocument(const QPointF& layoutOffset) const {
+QPointF DocumentScrollable::viewportPointFromDocument(const QPointF& layoutOffset) const {
   return layoutOffset - QPointF(0, scrollOffset());
 }
 
-QPointF DocumentScrollView::documentPointFromViewport(const QPointF& viewportPoint) const {
+QPointF DocumentScrollable::documentPointFromViewport(const QPointF& viewportPoint) const {
   return viewportPoint + QPointF(0, scrollOffset());
 }
 
-void DocumentScrollView::updateRange() {
+void DocumentScrollable::updateRange() {
   if (!layout_.hasLayout()) return;
   const int documentHeight = static_cast<int>(std::ceil(layout_.height()));
   if (outer_) {
@@ -193,7 +193,7 @@ void DocumentScrollView::updateRange() {
   gestureHandler_->setGeometry(QRect(QPoint(0, 0), area.toAlignedRect().size()));
 }
 
-void DocumentScrollView::resizeEvent(QResizeEvent* event) {
+void DocumentScrollable::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (!outer_) layout_.setViewport(verticalScrollBar()->value(), viewport()->height());
   layout_.setWidth(viewport()->width());
@@ -201,7 +201,7 @@ void DocumentScrollView::resizeEvent(QResizeEvent* event) {
   updateRange();
 }
 
-void DocumentScrollView::scrollContentsBy(int dx, int dy) {
+void DocumentScrollable::scrollContentsBy(int dx, int dy) {
   (void)dx;
   layout_.setViewport(verticalScrollBar()->value(), viewport()->height());
   if (correcting_) return;
@@ -212,7 +212,7 @@ void DocumentScrollView::scrollContentsBy(int dx, int dy) {
   if (offset == 0 || offset + dy == 0) updateRange();
 }
 
-void DocumentScrollView::onDocumentRepaint(const QRectF& area) {
+void DocumentScrollable::onDocumentRepaint(const QRectF& area) {
   if (area.isEmpty()) {
     viewport()->update();
     return;
@@ -221,7 +221,7 @@ void DocumentScrollView::onDocumentRepaint(const QRectF& area) {
   if (!shown.isEmpty()) viewport()->update(shown.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
-bool DocumentScrollView::viewportEvent(QEvent* event) {
+bool DocumentScrollable::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::Paint) {
     paintViewport(static_cast<QPaintEvent*>(event)->rect());
     return true;
@@ -229,7 +229,7 @@ bool DocumentScrollView::viewportEvent(QEvent* event) {
   return QAbstractScrollArea::viewportEvent(event);
 }
 
-void DocumentScrollView::paintViewport(const QRect& exposed) {
+void DocumentScrollable::paintViewport(const QRect& exposed) {
   if (!layout_.hasLayout()) return;
   Scheduler::instance().beginPass();
   ++passes_;
@@ -248,7 +248,7 @@ void DocumentScrollView::paintViewport(const QRect& exposed) {
   Scheduler::instance().endPass();
 }
 
-void DocumentScrollView::mousePressEvent(QMouseEvent* event) {
+void DocumentScrollable::mousePressEvent(QMouseEvent* event) {
   if (layers_.press(documentPointFromViewport(event->position()))) {
     event->accept();
     return;
