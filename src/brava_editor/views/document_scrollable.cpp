@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWindow>
 #include <cmath>
 
@@ -84,8 +85,20 @@ DocumentScrollable::DocumentScrollable(SingleColumnDocumentLayout& layout, Conte
   gestureHandler_ = new QWidget(textInputHandler_);
   gestureHandler_->setObjectName(QStringLiteral("gestureHandler"));
   gestureHandler_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Hidden until filled: a shown child that moves repaints what lies under it.
+  textInputHandler_->hide();
 
   layout_.onRepaint = [this](const QRectF& area) { onDocumentRepaint(area); };
+  // Caught up after the events now queued (the rest of a keystroke), so the
+  // repaint is what the changed components report.
+  layout_.onChangePending = [this] {
+    if (catchUpQueued_) return;
+    catchUpQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      catchUpQueued_ = false;
+      layout_.catchUp();
+    });
+  };
   layout_.onGeometryChanged = [this] {
     layersStale_ = true;
     updateRange();
@@ -112,6 +125,7 @@ DocumentScrollable::~DocumentScrollable() {
   if (scroller_) scroller_->detach();
   if (scrollController_) scrollController_->detach();
   layout_.onRepaint = nullptr;
+  layout_.onChangePending = nullptr;
   layout_.onGeometryChanged = nullptr;
   layout_.onHeightChangedAboveViewport = nullptr;
   layout_.toGlobal = nullptr;
@@ -239,6 +253,7 @@ void DocumentScrollable::paintViewport(const QRect& exposed) {
     layersStale_ = false;
     layers_.layoutPass();
   }
+  lastExposed_ = exposed;
   QPainter painter(viewport());
   painter.fillRect(exposed, palette().color(QPalette::Base));
   const double offset = scrollOffset();

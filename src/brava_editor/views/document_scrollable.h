@@ -74,6 +74,8 @@ class DocumentScrollable final : public QAbstractScrollArea {
   QPointF viewportPointFromDocument(const QPointF& layoutOffset) const;
   QPointF documentPointFromViewport(const QPointF& viewportPoint) const;
   int passes() const { return passes_; }
+  // The area the last pass painted, in viewport coordinates.
+  QRect lastExposed() const { return lastExposed_; }
   bool fillViewport = true;
 
   QWidget* textInputHandler() const { return textInputHandler_; }
@@ -106,6 +108,8 @@ class DocumentScrollable final : public QAbstractScrollArea {
   bool layersStale_ = true;
   bool correcting_ = false;
   int passes_ = 0;
+  QRect lastExposed_;
+  bool catchUpQueued_ = false;
 };
 
 }  // namespace tellwick::editor

@@ -3,6 +3,7 @@
 #include "platform/log/logger.h"
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -95,6 +96,32 @@ TEST(DocumentScrollableTest, AScrolledLayerShowsAtItsDocumentPlaceAndThePassRuns
   DocumentScaffold scaffold(window.presenter(), defaultComponentBuilders(), {}, {}, nullptr, nullptr, nullptr);
   auto editable = scaffold.layoutEditable();
   EXPECT_EQ(editable->documentLayout(), &scaffold.layout());
+}
+
+TEST(DocumentScrollableTest, AScrollPaintsTheExposedStripAndAnEditItsComponentsArea) {
+  auto document = viewsManuscript(60);
+  DocumentHostWindow window(document);
+  window.show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
+  QApplication::processEvents();
+  int passes = window.view().passes();
+  window.scroller().jumpBy(40);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().passes() > passes; }));
+  EXPECT_LE(window.view().lastExposed().height(), 42);
+  EXPECT_GE(window.view().lastExposed().top(), window.view().viewport()->height() - 42);
+
+  // One character more in a paragraph on show: only its changed lines.
+  const QString id = QStringLiteral("p2");
+  const auto node = std::dynamic_pointer_cast<const ParagraphNode>(document->getNodeById(id));
+  ASSERT_TRUE(node);
+  const QRectF bounds = *window.layout().componentBounds(id);
+  passes = window.view().passes();
+  document->replaceNodeById(id, ParagraphNode::make(id, SpannedText(node->text().plainText() + QStringLiteral("x"))));
+  document->onTransactionEnd(EditEvents{DocumentEdit::of(std::make_shared<NodeChangeEvent>(id))});
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().passes() > passes; }));
+  const QRectF shown = bounds.translated(0, -window.view().scrollOffset()).adjusted(-2, -2, 2, 2);
+  EXPECT_TRUE(shown.contains(QRectF(window.view().lastExposed()))) << window.view().lastExposed().height();
+  EXPECT_LT(window.view().lastExposed().height(), bounds.height());
 }
 
 TEST(DocumentScrollableTest, TheGestureHandlerCoversTheViewportOnlyAtTheTopWithFillViewport) {

@@ -53,7 +53,7 @@ SingleColumnDocumentLayout::SingleColumnDocumentLayout(SingleColumnLayoutPresent
       pendingStructural_ = true;
     }
     for (const QString& id : changes.changedComponents) pendingChanged_.insert(id);
-    if (onRepaint) onRepaint(QRectF());
+    if (onChangePending) onChangePending();
   };
   presenter_.addChangeListener(listener_);
   presenter_.updateViewModel();

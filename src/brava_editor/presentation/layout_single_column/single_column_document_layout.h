@@ -68,6 +68,9 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   std::function<void(const QRectF& area)> onRepaint;
   std::function<void(double delta)> onHeightChangedAboveViewport;
   std::function<void()> onGeometryChanged;
+  // A presenter change waits to be caught up: the view runs `catchUp` soon
+  // (it then hears of the areas to repaint).
+  std::function<void()> onChangePending;
   // Called every time the column is re-arranged.
   std::function<void()> onBuildScheduled;
   // Layout offset ↔ global offset; the view sets them (identity otherwise).
