@@ -107,9 +107,12 @@ int main(int argc, char** argv) {
     QCoreApplication::quit();
   });
 
-  // 3. The editor framework's loggers pass warnings and worse only.
+  // 3. The editor framework's loggers pass warnings and worse only, so keys
+  // and positions stay out of the log by default.
   enableHierarchicalLogging(true);
-  Logger::get(QStringLiteral("editor")).setLevel(Level::WARNING);
+  for (const char* name : {"editor", "infrastructure", "document", "reader"}) {
+    Logger::get(QString::fromLatin1(name)).setLevel(Level::WARNING);
+  }
 
   // 4. to 6.
   SupabaseService::loadEnv();

@@ -76,6 +76,39 @@ class DocumentLayout {
   // the registered view is not a document component.
   DocumentComponent* getComponentByNodeId(const QString& nodeId) const;
 
+  // The geometry of the drawn document, in layout coordinates. A layout
+  // that draws nothing answers none to all of them.
+  virtual std::optional<DocumentPosition> getDocumentPositionNearestToOffset(const QPointF& layoutOffset) const {
+    (void)layoutOffset;
+    return std::nullopt;
+  }
+  virtual std::optional<QRectF> getRectForPosition(const DocumentPosition& position) const {
+    (void)position;
+    return std::nullopt;
+  }
+  virtual std::optional<QRectF> getEdgeForPosition(const DocumentPosition& position) const {
+    (void)position;
+    return std::nullopt;
+  }
+  virtual std::optional<QRectF> getRectForSelection(const DocumentPosition& base, const DocumentPosition& extent) const {
+    (void)base;
+    (void)extent;
+    return std::nullopt;
+  }
+  virtual std::optional<DocumentSelection> getDocumentSelectionInRegion(const QPointF& baseOffset,
+                                                                        const QPointF& extentOffset) const {
+    (void)baseOffset;
+    (void)extentOffset;
+    return std::nullopt;
+  }
+  virtual std::optional<DocumentPosition> findLastSelectablePosition() const { return std::nullopt; }
+  // Between layout and global (screen) coordinates.
+  virtual QPointF getDocumentOffsetFromAncestorOffset(const QPointF& globalOffset) const { return globalOffset; }
+  virtual QPointF getAncestorOffsetFromDocumentOffset(const QPointF& layoutOffset) const { return layoutOffset; }
+  virtual QPointF getGlobalOffsetFromDocumentOffset(const QPointF& layoutOffset) const {
+    return getAncestorOffsetFromDocumentOffset(layoutOffset);
+  }
+
  protected:
   struct Registered {
     bool found = false;

@@ -5,6 +5,7 @@
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_layout.h"
+#include "brava_editor/presentation/layout_component.h"
 #include "brava_editor/presentation/view_models.h"
 
 #include <memory>
@@ -23,9 +24,10 @@ class ComponentBuilder {
   virtual ~ComponentBuilder() = default;
   // None when the builder does not draw that kind of node; reads only.
   virtual MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const = 0;
-  // None for a view model of another builder's class.
-  virtual std::shared_ptr<DocumentComponent> createComponent(const SingleColumnDocumentComponentContext& context,
-                                                             const SingleColumnLayoutComponentViewModel& viewModel) const {
+  // None for a view model of another builder's class. The component is
+  // made empty: the layout hands it the view model and a width.
+  virtual LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                             const SingleColumnLayoutComponentViewModel& viewModel) const {
     (void)context;
     (void)viewModel;
     return nullptr;
@@ -38,16 +40,22 @@ using ComponentBuilderPtr = std::shared_ptr<const ComponentBuilder>;
 class BlockquoteComponentBuilder final : public ComponentBuilder {
  public:
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
 
 class ParagraphComponentBuilder final : public ComponentBuilder {
  public:
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
 
 class ListItemComponentBuilder final : public ComponentBuilder {
  public:
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
 
 // No node of this system holds an in-memory bitmap: it takes none.
@@ -58,20 +66,33 @@ class BitmapImageComponentBuilder final : public ComponentBuilder {
   }
 };
 
+class ImageCache;
+
+// Its components share one image cache: the given one, or `sharedImageCache()`.
 class ImageComponentBuilder final : public ComponentBuilder {
  public:
+  explicit ImageComponentBuilder(std::shared_ptr<ImageCache> cache = nullptr);
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
+
+ private:
+  std::shared_ptr<ImageCache> cache_;
 };
 
 class HorizontalRuleComponentBuilder final : public ComponentBuilder {
  public:
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
 
 // Takes every node; ends every list of builders.
 class UnknownComponentBuilder final : public ComponentBuilder {
  public:
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document, const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
 
 // The framework's builders in their order, the unknown builder last.

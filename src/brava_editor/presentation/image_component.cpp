@@ -1,5 +1,7 @@
 #include "brava_editor/presentation/image_component.h"
 
+#include "platform/paths/app_paths.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +20,8 @@ namespace tellwick::editor {
 namespace {
 
 QString imageLocalPath(const QString& url) {
+  if (url.startsWith(QLatin1String("qrc:/"), Qt::CaseInsensitive)) return url.mid(3);
+  if (url.startsWith(QLatin1String(":/"))) return url;
   if (url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return QUrl(url).toLocalFile();
   if (QUrl(url).scheme().isEmpty() || QDir::isAbsolutePath(url)) return url;
   return {};
@@ -39,6 +43,7 @@ bool isImageSourceAllowed(const QString& url, const QStringList& dataFolders) {
   const QString scheme = parsed.scheme().toLower();
   if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return !parsed.host().isEmpty();
   const QString path = imageLocalPath(trimmed);
+  if (path.startsWith(QLatin1String(":/"))) return QFile::exists(path);
   if (path.isEmpty() || path.startsWith(QLatin1String("//")) || path.startsWith(QLatin1String("\\\\"))) return false;
   const QString canonical = QFileInfo(path).canonicalFilePath();
   if (canonical.isEmpty()) return false;
@@ -47,6 +52,12 @@ bool isImageSourceAllowed(const QString& url, const QStringList& dataFolders) {
     if (!root.isEmpty() && canonical.startsWith(root + QLatin1Char('/'))) return true;
   }
   return false;
+}
+
+const std::shared_ptr<ImageCache>& sharedImageCache() {
+  static const std::shared_ptr<ImageCache> cache =
+      std::make_shared<ImageCache>(QStringList{applicationSupportDir()});
+  return cache;
 }
 
 ImageCache::ImageCache(QStringList dataFolders, QObject* parent) : QObject(parent), dataFolders_(std::move(dataFolders)) {}
@@ -110,6 +121,73 @@ void ImageCache::finish(const QString& url, const QImage& image) {
   states_.insert(url, image.isNull() ? State::failed : State::ready);
   if (!image.isNull()) images_.insert(url, image);
   emit imageChanged(url);
+}
+
+namespace {
+
+// Keeps its size whether or not the image has arrived, so an arriving frame
+// repaints the line without moving the text.
+class ImageInlineView final : public InlineView {
+ public:
+  ImageInlineView(QString url, QSizeF size, std::shared_ptr<ImageCache> cache)
+      : url_(std::move(url)), size_(size), cache_(std::move(cache)) {
+    cache_->request(url_);
+  }
+  QSizeF size() const override { return size_; }
+  void paint(QPainter& painter, const QPointF& origin) const override {
+    const QRectF box(origin, size_);
+    const ImageCache::State state = cache_->request(url_);
+    if (state == ImageCache::State::ready) {
+      const QImage image = cache_->image(url_);
+      const QSizeF shown = QSizeF(image.size()).scaled(size_, Qt::KeepAspectRatio);
+      painter.drawImage(QRectF(box.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), image);
+      return;
+    }
+    painter.fillRect(box, QColor::fromRgba(state == ImageCache::State::failed ? 0xFFE0E0E0 : 0xFFF5F5F5));
+  }
+
+ private:
+  QString url_;
+  QSizeF size_;
+  std::shared_ptr<ImageCache> cache_;
+};
+
+QSizeF imageInlineSize(const std::optional<QSizeF>& size, const TextStyle& style) {
+  if (size && size->width() > 0 && size->height() > 0) return *size;
+  const double side = style.fontSize.value_or(16.0);
+  return QSizeF(side, side);
+}
+
+}  // namespace
+
+bool NetworkImagePlaceholder::equals(const InlinePlaceholder& other) const {
+  const auto* o = dynamic_cast<const NetworkImagePlaceholder*>(&other);
+  return o && o->url_ == url_ && o->size_ == size_;
+}
+std::size_t NetworkImagePlaceholder::hash() const { return qHash(url_); }
+QString NetworkImagePlaceholder::toString() const { return QStringLiteral("NetworkImagePlaceholder(") + url_ + QLatin1Char(')'); }
+
+bool AssetImagePlaceholder::equals(const InlinePlaceholder& other) const {
+  const auto* o = dynamic_cast<const AssetImagePlaceholder*>(&other);
+  return o && o->assetPath_ == assetPath_ && o->size_ == size_;
+}
+std::size_t AssetImagePlaceholder::hash() const { return qHash(assetPath_); }
+QString AssetImagePlaceholder::toString() const {
+  return QStringLiteral("AssetImagePlaceholder(") + assetPath_ + QLatin1Char(')');
+}
+
+InlineViewPtr inlineNetworkImageBuilder(const TextStyle& style, const InlinePlaceholder& placeholder) {
+  const auto* image = dynamic_cast<const NetworkImagePlaceholder*>(&placeholder);
+  if (!image) return nullptr;
+  return std::make_shared<ImageInlineView>(image->url(), imageInlineSize(image->size(), style), sharedImageCache());
+}
+
+InlineViewPtr inlineAssetImageBuilder(const TextStyle& style, const InlinePlaceholder& placeholder) {
+  const auto* asset = dynamic_cast<const AssetImagePlaceholder*>(&placeholder);
+  if (!asset) return nullptr;
+  QString path = asset->assetPath();
+  if (!path.startsWith(QLatin1String(":/"))) path = QStringLiteral(":/") + path;
+  return std::make_shared<ImageInlineView>(path, imageInlineSize(asset->size(), style), sharedImageCache());
 }
 
 QRectF ImageComponent::update(const ImageComponentViewModel& viewModel, double width, ImageCache& cache) {

@@ -12,12 +12,14 @@
 #include <QImage>
 #include <QObject>
 #include <QStringList>
+#include <memory>
 
 class QNetworkAccessManager;
 
 namespace tellwick::editor {
 
-// Whether an image address may be loaded at all (see above).
+// Whether an image address may be loaded at all (see above). The
+// application's own compiled-in resources (":/..." or "qrc:/...") are allowed.
 bool isImageSourceAllowed(const QString& url, const QStringList& dataFolders);
 
 class ImageCache : public QObject {
@@ -45,6 +47,43 @@ class ImageCache : public QObject {
   QHash<QString, QImage> images_;
   QNetworkAccessManager* network_ = nullptr;
   int fetches_ = 0;
+};
+
+// The application's cache: http(s) and files inside its support folder.
+// Made on first use; lives on the UI thread until the application ends.
+const std::shared_ptr<ImageCache>& sharedImageCache();
+
+// An image inside a line of text, from an http(s) address or a file in the
+// data folders; `size` none: a square as tall as the text's font size.
+class NetworkImagePlaceholder final : public InlinePlaceholder {
+ public:
+  explicit NetworkImagePlaceholder(QString url, std::optional<QSizeF> size = std::nullopt)
+      : url_(std::move(url)), size_(size) {}
+  const QString& url() const { return url_; }
+  const std::optional<QSizeF>& size() const { return size_; }
+  bool equals(const InlinePlaceholder& other) const override;
+  std::size_t hash() const override;
+  QString toString() const override;
+
+ private:
+  QString url_;
+  std::optional<QSizeF> size_;
+};
+
+// An image of the application's own resources, by its path (":/...").
+class AssetImagePlaceholder final : public InlinePlaceholder {
+ public:
+  explicit AssetImagePlaceholder(QString assetPath, std::optional<QSizeF> size = std::nullopt)
+      : assetPath_(std::move(assetPath)), size_(size) {}
+  const QString& assetPath() const { return assetPath_; }
+  const std::optional<QSizeF>& size() const { return size_; }
+  bool equals(const InlinePlaceholder& other) const override;
+  std::size_t hash() const override;
+  QString toString() const override;
+
+ private:
+  QString assetPath_;
+  std::optional<QSizeF> size_;
 };
 
 class ImageComponent final : public BoxComponent {

@@ -3,6 +3,7 @@
 #include "brava_editor/core/editor_exception.h"
 #include "brava_editor/presentation/character_movement.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -49,6 +50,7 @@ TextComponentValues TextComponentValues::fromViewModel(const TextComponentViewMo
   values.selectionColor = viewModel.selectionColor;
   values.highlightWhenEmpty = viewModel.highlightWhenEmpty;
   values.underlines = viewModel.createUnderlines();
+  values.inlineWidgetBuilders = viewModel.inlineWidgetBuilders;
   return values;
 }
 
@@ -83,10 +85,23 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
   layoutText_ = values_.text.textWithPlaceholders();
   // A line feed is a soft line break inside the node.
   layoutText_.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  // No inline view builder draws a placeholder yet, and one that nothing
-  // draws takes no space: a word joiner keeps its offset without a glyph.
+  // A placeholder with a view is a no-break space widened to the view; one
+  // that nothing draws takes no space: a word joiner keeps its offset.
+  inlineViews_.clear();
   for (const auto& [offset, placeholder] : values_.text.placeholders()) {
-    if (offset >= 0 && offset < layoutText_.size()) layoutText_[offset] = QChar(0x2060);
+    if (offset < 0 || offset >= layoutText_.size() || !placeholder) continue;
+    InlineViewPtr view;
+    if (values_.inlineWidgetBuilders) {
+      const Run* run = &runs.front();
+      for (const Run& candidate : runs) {
+        if (candidate.start <= offset) run = &candidate;
+      }
+      for (const InlineWidgetBuilder& builder : *values_.inlineWidgetBuilders) {
+        if (builder && (view = builder(run->style, *placeholder))) break;
+      }
+    }
+    layoutText_[offset] = view ? QChar(0x00A0) : QChar(0x2060);
+    if (view) inlineViews_.push_back({offset, std::move(view)});
   }
   layout_.setText(layoutText_);
   bool sameStyles = formatStyles_.size() == runs.size();
@@ -105,6 +120,15 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
   formats.reserve(static_cast<qsizetype>(runs.size()));
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (runs[i].length > 0) formats.append({runs[i].start, runs[i].length, formats_[i]});
+  }
+  for (const PlacedView& placed : inlineViews_) {
+    std::size_t r = 0;
+    while (r + 1 < runs.size() && runs[r + 1].start <= placed.offset) ++r;
+    QTextCharFormat format = formats_[r];
+    const double advance = QFontMetricsF(format.font()).horizontalAdvance(QChar(0x00A0));
+    format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    format.setFontLetterSpacing(placed.view->size().width() - advance);
+    formats.append({placed.offset, 1, format});
   }
   layout_.setFormats(formats);
   QTextOption option(textComponentAlignment(values_.textAlign));
@@ -128,9 +152,14 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
       const TextStyle& style = runs[r].style;
       wanted = std::max(wanted, style.lineHeight.value_or(1.0) * style.fontSize.value_or(16.0));
     }
-    const double natural = line.height();
+    // An inline view stands on the baseline: the line grows above it.
+    double raise = 0;
+    for (const PlacedView& placed : inlineViews_) {
+      if (placed.offset >= start && placed.offset < end) raise = std::max(raise, placed.view->size().height() - line.ascent());
+    }
+    const double natural = line.height() + raise;
     const double box = std::max(natural, wanted);
-    line.setPosition(QPointF(0, y + (box - natural) / 2));
+    line.setPosition(QPointF(0, y + raise + (box - natural) / 2));
     lines_.push_back({start, line.textLength(), y, box, line.naturalTextRect().x(), line.naturalTextWidth()});
     y += box;
   }
@@ -145,7 +174,8 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
   for (std::size_t i = 0; sameStyles && i < runs.size(); ++i) sameStyles = runs[i].style == runs_[i].style;
   const bool sameShape = sameStyles && values.textAlign == values_.textAlign &&
                          values.textDirection == values_.textDirection && width == width_;
-  const bool relayout = !sameText || !sameShape || runs != runs_ || lines_.empty();
+  const bool relayout = !sameText || !sameShape || runs != runs_ || lines_.empty() ||
+                        values.inlineWidgetBuilders != values_.inlineWidgetBuilders;
 
   const QRectF oldDecorations = lines_.empty() ? QRectF() : decorationsRect();
   const QSizeF oldSize = size_;
@@ -233,8 +263,26 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
     const Line& line = lines_[i];
     if (line.top + line.height <= exposed.top() || line.top >= exposed.bottom()) continue;
     layout_.lineAt(static_cast<int>(i)).draw(&painter, origin);
+    for (const PlacedView& placed : inlineViews_) {
+      if (placed.offset >= line.start && placed.offset < line.start + line.length) {
+        placed.view->paint(painter, origin + inlineViewRect(placed.offset).topLeft());
+      }
+    }
   }
   painter.restore();
+}
+
+QRectF TextComponent::inlineViewRect(int offset) const {
+  for (const PlacedView& placed : inlineViews_) {
+    if (placed.offset != offset) continue;
+    const QTextLine line = layout_.lineForTextPosition(offset);
+    if (!line.isValid()) return {};
+    const double a = line.cursorToX(offset);
+    const double b = line.cursorToX(offset + 1);
+    const QSizeF size = placed.view->size();
+    return QRectF(std::min(a, b), line.y() + line.ascent() - size.height(), size.width(), size.height());
+  }
+  return {};
 }
 
 // Geometry.

@@ -34,6 +34,8 @@ struct TextComponentValues {
   QColor selectionColor = Qt::transparent;
   bool highlightWhenEmpty = false;
   std::vector<Underlines> underlines;
+  // Asked in order for a view of each placeholder; none draws it: no space.
+  InlineWidgetBuilders inlineWidgetBuilders;
 
   static TextComponentValues fromViewModel(const TextComponentViewModel& viewModel, AttributionPtr blockType = nullptr);
 };
@@ -84,6 +86,9 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   int lineCount() const { return static_cast<int>(lines_.size()); }
   // Where the highlight, the empty-text highlight and the underlines are drawn.
   QRectF decorationsRect() const;
+  // Where the inline view of the placeholder at `offset` is drawn; empty
+  // when no builder drew that placeholder.
+  QRectF inlineViewRect(int offset) const;
 
  private:
   struct Line {
@@ -120,6 +125,11 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   std::vector<QTextCharFormat> formats_;
   std::vector<TextStyle> formatStyles_;
   std::vector<Line> lines_;
+  struct PlacedView {
+    int offset;
+    InlineViewPtr view;
+  };
+  std::vector<PlacedView> inlineViews_;
   QSizeF size_{0, 0};
   int layoutCount_ = 0;
 };

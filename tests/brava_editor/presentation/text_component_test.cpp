@@ -1,4 +1,5 @@
 #include "brava_editor/core/editor_exception.h"
+#include "brava_editor/presentation/image_component.h"
 #include "brava_editor/presentation/text_component.h"
 #include "presentation_fixture.h"
 
@@ -335,6 +336,41 @@ TEST(BoxComponentTest, UnknownNodesShowAHundredHighPlaceholder) {
   UnknownComponentViewModel vm(QStringLiteral("t"), std::nullopt);
   UnknownComponent unknown(vm);
   EXPECT_EQ(unknown.layout(320), QSizeF(320, 100));
+}
+
+// A placeholder the builders know takes its view's width and raises the
+// line to its height; one they do not know takes no space.
+TEST(TextComponentTest, InlineImagesTakeTheirViewsSizeAndUnknownPlaceholdersNone) {
+  struct OtherPlaceholder final : InlinePlaceholder {
+    bool equals(const InlinePlaceholder& other) const override { return dynamic_cast<const OtherPlaceholder*>(&other); }
+    std::size_t hash() const override { return 1; }
+    QString toString() const override { return QStringLiteral("other"); }
+  };
+  const auto builders = defaultStylesheet()->inlineWidgetBuilders();
+  struct Case {
+    PlaceholderPtr placeholder;
+    double width;
+    double minHeight;
+  };
+  const Case cases[] = {
+      {std::make_shared<NetworkImagePlaceholder>(QStringLiteral("ftp://example.org/refused.png"), QSizeF(30, 40)), 30, 40},
+      {std::make_shared<AssetImagePlaceholder>(QStringLiteral(":/no/such.png"), QSizeF(12, 10)), 12, 0},
+      {std::make_shared<OtherPlaceholder>(), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.placeholder->toString().toStdString());
+    TextComponentValues values;
+    values.text = SpannedText(QStringLiteral("ab"), {}, {{1, c.placeholder}});
+    values.inlineWidgetBuilders = builders;
+    TextComponent component;
+    component.update(values, 400);
+    const double before = component.getOffsetForPosition(TextNodePosition::at(1)).x();
+    const double after = component.getOffsetForPosition(TextNodePosition::at(2)).x();
+    EXPECT_NEAR(after - before, c.width, 0.5);
+    EXPECT_GE(component.size().height(), c.minHeight);
+    EXPECT_EQ(component.inlineViewRect(1).width(), c.width);
+    if (c.width > 0) EXPECT_LE(component.inlineViewRect(1).bottom(), component.size().height());
+  }
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST(ViewModelTest, StylesWithOnlyTheInlineKeysGiveTheDefaults) {
   EXPECT_EQ(style, (ListItemDotStyle{std::nullopt, BoxShape::circle, QSizeF(6, 6)}));
 }
 
-TEST(ViewModelTest, BuildersReadTheNodeAsThePartSays) {
+TEST(ViewModelTest, BuildersReadEachFieldOfTheirNode) {
   const QString hebrew = QStringLiteral("  \u05E2\u05D1\u05E8\u05D9\u05EA");
   auto aligned = [](const char* align, const QString& text) {
     return ParagraphNode::make("p", SpannedText(text), 0, {{QStringLiteral("textAlign"), QString::fromLatin1(align)}});

@@ -168,7 +168,7 @@ class SingleColumnLayoutPresenter {
   int documentListener_ = 0;
 };
 
-// The Part's comparison of two view models, node by node.
+// The comparison of two view models, node by node.
 ViewModelChanges diffViewModels(const SingleColumnLayoutViewModel& oldViewModel,
                                 const SingleColumnLayoutViewModel& newViewModel);
 

@@ -150,8 +150,6 @@ TextStyle defaultInlineTextStyler(const AttributionSet& attributions, const Text
   return base.merge(defaultStyleBuilder(attributions));
 }
 
-InlineViewPtr inlineNetworkImageBuilder(const TextStyle&, const InlinePlaceholder&) { return nullptr; }
-InlineViewPtr inlineAssetImageBuilder(const TextStyle&, const InlinePlaceholder&) { return nullptr; }
 
 namespace {
 

@@ -174,8 +174,9 @@ class Stylesheet {
 
 TextStyle defaultStyleBuilder(const AttributionSet& attributions);
 TextStyle defaultInlineTextStyler(const AttributionSet& attributions, const TextStyle& base);
-// Placeholders drawn as images from the network and from the application's
-// assets. They draw nothing until the image components bring the image cache.
+// Views of the inline image placeholders (`NetworkImagePlaceholder`,
+// `AssetImagePlaceholder`, image_component.h), drawn through the shared
+// image cache; none for any other placeholder.
 InlineViewPtr inlineNetworkImageBuilder(const TextStyle& style, const InlinePlaceholder& placeholder);
 InlineViewPtr inlineAssetImageBuilder(const TextStyle& style, const InlinePlaceholder& placeholder);
 const std::shared_ptr<const Stylesheet>& defaultStylesheet();

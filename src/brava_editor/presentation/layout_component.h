@@ -1,0 +1,50 @@
+#pragma once
+
+// A node's component as the layout keeps it, one per node id for as long as
+// the node stays in the view model: a builder makes it once, and every later
+// view model of that node goes to `update`, which lays out again only what
+// changed and answers the area to repaint.
+
+#include "brava_editor/core/document_layout.h"
+#include "brava_editor/presentation/view_models.h"
+
+#include <QRectF>
+#include <QSizeF>
+#include <functional>
+#include <memory>
+
+class QPainter;
+
+namespace tellwick::editor {
+
+class LayoutComponent {
+ public:
+  virtual ~LayoutComponent() = default;
+
+  // The key the layout finds the component by (the node's id).
+  const QString& componentKey() const { return componentKey_; }
+
+  // A view model of the class its builder made it for, and the width it
+  // fills; answers the area to repaint in its own coordinates.
+  virtual QRectF update(const SingleColumnLayoutComponentViewModel& viewModel, double width) = 0;
+  virtual QSizeF size() const = 0;
+  // Paints the part inside `exposed` (its own coordinates) at `origin`.
+  virtual void paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const = 0;
+  // None for a component the caret skips (the unknown component).
+  virtual DocumentComponent* documentComponent() = 0;
+  virtual QString description() const = 0;
+
+  // Called when the component must be updated again without a new view
+  // model (an image arrived); the layout sets it.
+  std::function<void()> onNeedsUpdate;
+
+ protected:
+  explicit LayoutComponent(QString componentKey) : componentKey_(std::move(componentKey)) {}
+
+ private:
+  QString componentKey_;
+};
+
+using LayoutComponentPtr = std::unique_ptr<LayoutComponent>;
+
+}  // namespace tellwick::editor

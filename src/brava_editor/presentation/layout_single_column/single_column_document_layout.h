@@ -1,0 +1,150 @@
+#pragma once
+
+// The document drawn as one centred column of components, one per node,
+// kept per node id for as long as the node stays in the view model. It
+// answers every geometry question of `DocumentLayout` in layout coordinates
+// (those of the padded box: the view model's padding included).
+//
+// Layout is lazy: after a width change only the components near the
+// viewport are laid out at once; the others carry an estimate from their
+// text length and line height until an idle slice, a paint or a geometry
+// question lays them out. Once idle layout is done every answer is that of
+// an eager layout. The layout catches up on presenter changes at the next
+// geometry question or paint.
+
+#include "brava_editor/presentation/component_builders.h"
+#include "brava_editor/presentation/layout_single_column/presenter.h"
+
+#include <QSet>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace tellwick::editor {
+
+// Zero-width rectangles on the left and right side of a rectangle.
+inline QRectF leftEdge(const QRectF& rect) { return QRectF(rect.left(), rect.top(), 0, rect.height()); }
+inline QRectF rightEdge(const QRectF& rect) { return QRectF(rect.right(), rect.top(), 0, rect.height()); }
+
+class SingleColumnDocumentLayout final : public DocumentLayout {
+ public:
+  SingleColumnDocumentLayout(SingleColumnLayoutPresenter& presenter, std::vector<ComponentBuilderPtr> componentBuilders);
+  ~SingleColumnDocumentLayout() override;
+  SingleColumnDocumentLayout(const SingleColumnDocumentLayout&) = delete;
+  SingleColumnDocumentLayout& operator=(const SingleColumnDocumentLayout&) = delete;
+
+  // The padded box's width; a new width lays out again near the viewport
+  // first (`viewportTop`, `viewportHeight`: the visible band in layout
+  // coordinates).
+  void setWidth(double width);
+  void setViewport(double top, double height);
+  double width() const { return width_; }
+  // Of the padded box, estimates included.
+  double height() const;
+  bool hasLayout() const { return width_ >= 0; }
+
+  // Lays out estimated components for at most `budget`; answers whether
+  // some remain. `startIdleLayout` runs slices from the event loop.
+  bool layoutIdleSlice(std::chrono::microseconds budget = std::chrono::milliseconds(8));
+  bool hasPendingLayout() const;
+  void startIdleLayout();
+  // Every component laid out at once.
+  void layoutAll();
+
+  // Paints the components meeting `exposed` (layout coordinates), the
+  // layout's origin at `origin`; lays them out first when estimated.
+  void paint(QPainter& painter, const QPointF& origin, const QRectF& exposed);
+
+  // Catches up on presenter changes (the geometry questions and paint do).
+  void catchUp() const;
+
+  // Told of areas to repaint (layout coordinates), of a height change of a
+  // component above the viewport (to keep the view still), and of any
+  // change of geometry (layers compute again).
+  std::function<void(const QRectF& area)> onRepaint;
+  std::function<void(double delta)> onHeightChangedAboveViewport;
+  std::function<void()> onGeometryChanged;
+  // A presenter change waits to be caught up: the view runs `catchUp` soon
+  // (it then hears of the areas to repaint).
+  std::function<void()> onChangePending;
+  // Called every time the column is re-arranged.
+  std::function<void()> onBuildScheduled;
+  // Layout offset ↔ global offset; the view sets them (identity otherwise).
+  std::function<QPointF(const QPointF&)> toGlobal;
+  std::function<QPointF(const QPointF&)> fromGlobal;
+
+  // The component index at a y by the layout's binary search (the gaps
+  // split at their middle); -1 when none.
+  int findComponentIndexAtOffset(double y) const;
+  int componentCount() const;
+  // The bounds of a node's component in layout coordinates (laid out
+  // first); none without a component.
+  std::optional<QRectF> componentBounds(const QString& nodeId) const;
+  LayoutComponent* layoutComponent(const QString& nodeId) const;
+  bool isLaidOut(const QString& nodeId) const;
+  int layoutsDone() const { return layoutsDone_; }
+
+  // DocumentLayout.
+  std::optional<DocumentPosition> getDocumentPositionNearestToOffset(const QPointF& layoutOffset) const override;
+  std::optional<QRectF> getRectForPosition(const DocumentPosition& position) const override;
+  std::optional<QRectF> getEdgeForPosition(const DocumentPosition& position) const override;
+  std::optional<QRectF> getRectForSelection(const DocumentPosition& base, const DocumentPosition& extent) const override;
+  std::optional<DocumentSelection> getDocumentSelectionInRegion(const QPointF& baseOffset,
+                                                                const QPointF& extentOffset) const override;
+  std::optional<DocumentPosition> findLastSelectablePosition() const override;
+  QPointF getDocumentOffsetFromAncestorOffset(const QPointF& globalOffset) const override;
+  QPointF getAncestorOffsetFromDocumentOffset(const QPointF& layoutOffset) const override;
+
+ protected:
+  Registered registeredComponent(const QString& nodeId) const override;
+
+ private:
+  struct Entry {
+    QString nodeId;
+    ComponentViewModelPtr viewModel;
+    LayoutComponentPtr component;  // none: no builder answered
+    double top = 0;                // of the outer box, in the column
+    double height = 0;             // of the outer box, padding included
+    bool laidOut = false;
+    bool stale = true;  // the view model or width changed since the last update
+  };
+
+  void requireLayout() const;
+  void rebuild(bool structural) const;
+  void estimate(Entry& entry) const;
+  // Lays the entry out when it is not current; answers whether its height changed.
+  bool ensureLaidOut(int index) const;
+  void refreshTops() const;
+  QRectF outerBox(const Entry& entry) const;
+  QRectF bounds(const Entry& entry) const;
+  QRectF boundsAt(int index) const;
+  int indexOfNode(const QString& nodeId) const;
+  DocumentComponent* documentComponentAt(int index) const;
+  QPointF columnOrigin() const;
+  void layoutNear(double top, double bottom) const;
+  void reportRepaint(const QRectF& area) const;
+  void onComponentNeedsUpdate(const QString& nodeId);
+  NodePositionPtr positionInComponent(int index, const QPointF& layoutOffset) const;
+
+  SingleColumnLayoutPresenter& presenter_;
+  std::vector<ComponentBuilderPtr> builders_;
+  PresenterListenerPtr listener_;
+  mutable std::vector<Entry> entries_;
+  mutable QHash<QString, int> indexes_;
+  mutable bool pending_ = true;
+  mutable bool pendingStructural_ = true;
+  mutable QSet<QString> pendingChanged_;
+  mutable int topsDirtyFrom_ = 0;
+  mutable int layoutsDone_ = 0;
+  mutable bool insideCatchUp_ = false;
+  double width_ = -1;
+  double viewportTop_ = 0;
+  double viewportHeight_ = 0;
+  QTimer idleTimer_;
+};
+
+}  // namespace tellwick::editor

@@ -1,0 +1,48 @@
+#include "brava_editor/views/document_host_window.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+namespace tellwick::editor {
+
+DocumentHostWindow::DocumentHostWindow(std::shared_ptr<MutableDocument> document,
+                                       std::shared_ptr<const Stylesheet> stylesheet,
+                                       std::vector<ContentLayerPtr> underlays, QWidget* parent)
+    : QWidget(parent), document_(std::move(document)) {
+  auto selection = std::make_shared<SingleColumnLayoutSelectionStyler>(document_, composer_.selectionNotifier(),
+                                                                       SelectionStyles{QColor::fromRgba(0xFFACCEF7)});
+  presenter_ = std::make_unique<SingleColumnLayoutPresenter>(
+      defaultComponentBuilders(), document_,
+      std::vector<StylePhasePtr>{std::make_shared<SingleColumnStylesheetStyler>(std::move(stylesheet)),
+                                 std::make_shared<SingleColumnLayoutCustomComponentStyler>(),
+                                 std::make_shared<CustomUnderlineStyler>(), std::move(selection)});
+  caret_ = DefaultCaretOverlayBuilder{CaretStyle{QColor::fromRgba(0xFF1565C0), 2, 0}, BlinkTimingMode::ticker}.build(composer_);
+  leaders_ = std::make_shared<SelectionLeadersDocumentLayer>(*document_, composer_, SelectionLayerLinks{});
+  scaffold_ = std::make_unique<DocumentScaffold>(*presenter_, defaultComponentBuilders(), std::move(underlays),
+                                                 std::vector<ContentLayerPtr>{leaders_, caret_}, &scrollController_,
+                                                 &autoScroll_, &scroller_, this);
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(scaffold_->scrollView());
+  resize(900, 700);
+}
+
+// The view goes before the scroll aids and the layers it uses.
+DocumentHostWindow::~DocumentHostWindow() { scaffold_.reset(); }
+
+void DocumentHostWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) caret_->setWindowVisible(!isMinimized());
+}
+
+void DocumentHostWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  caret_->setWindowVisible(!isMinimized());
+}
+
+void DocumentHostWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  caret_->setWindowVisible(false);
+}
+
+}  // namespace tellwick::editor

@@ -1,0 +1,274 @@
+#include "brava_editor/views/document_scrollable.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QWindow>
+#include <cmath>
+
+namespace tellwick::editor {
+
+ScrollBarPosition::ScrollBarPosition(QScrollBar* bar, std::function<double()> viewportDimension)
+    : bar_(bar), viewport_(std::move(viewportDimension)), pixels_(bar ? bar->value() : 0) {
+  connection_ = QObject::connect(bar, &QScrollBar::valueChanged, [this](int value) {
+    // Moved from outside (the bar dragged, the wheel): take its value.
+    if (std::lround(pixels_) != value) pixels_ = value;
+    changed();
+  });
+  rangeConnection_ = QObject::connect(bar, &QScrollBar::rangeChanged, [this] { changed(); });
+}
+
+ScrollBarPosition::~ScrollBarPosition() {
+  QObject::disconnect(connection_);
+  QObject::disconnect(rangeConnection_);
+}
+
+double ScrollBarPosition::pixels() const {
+  if (!bar_) return 0;
+  return std::lround(pixels_) == bar_->value() ? pixels_ : bar_->value();
+}
+
+void ScrollBarPosition::jumpTo(double offset) {
+  if (!bar_) return;
+  pixels_ = std::clamp(offset, 0.0, static_cast<double>(bar_->maximum()));
+  const int value = static_cast<int>(std::lround(pixels_));
+  if (value == bar_->value()) {
+    changed();
+  } else {
+    bar_->setValue(value);
+  }
+}
+
+QAbstractScrollArea* ScrollableFinder::findAncestorScrollableWithVerticalScroll(const QWidget* widget) {
+  for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(up);
+    if (!area) continue;
+    // A horizontal-only area hides any vertical one above it.
+    return area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? nullptr : area;
+  }
+  return nullptr;
+}
+
+QWidget* ScrollableFinder::findViewportBox(const QWidget* widget) {
+  for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) return area->viewport();
+  }
+  return nullptr;
+}
+
+QRectF hybridGestureArea(bool fillViewport, double scrollOffset, const QSizeF& viewport, double documentHeight) {
+  if (fillViewport && scrollOffset == 0) return QRectF(QPointF(0, 0), viewport);
+  return QRectF(0, -scrollOffset, viewport.width(), documentHeight);
+}
+
+DocumentScrollable::DocumentScrollable(SingleColumnDocumentLayout& layout, ContentLayers& layers,
+                                       ScrollController* scrollController, AutoScrollController* autoScroll,
+                                       DocumentScroller* scroller, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      layout_(layout),
+      layers_(layers),
+      scrollController_(scrollController),
+      autoScroll_(autoScroll),
+      scroller_(scroller) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  viewport()->setAutoFillBackground(true);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  verticalScrollBar()->setSingleStep(40);
+  // The two handler slots, empty until the editor's views fill them.
+  textInputHandler_ = new QWidget(viewport());
+  textInputHandler_->setObjectName(QStringLiteral("textInputHandler"));
+  textInputHandler_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  gestureHandler_ = new QWidget(textInputHandler_);
+  gestureHandler_->setObjectName(QStringLiteral("gestureHandler"));
+  gestureHandler_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Hidden until filled: a shown child that moves repaints what lies under it.
+  textInputHandler_->hide();
+
+  layout_.onRepaint = [this](const QRectF& area) { onDocumentRepaint(area); };
+  // Caught up after the events now queued (the rest of a keystroke), so the
+  // repaint is what the changed components report.
+  layout_.onChangePending = [this] {
+    if (catchUpQueued_) return;
+    catchUpQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      catchUpQueued_ = false;
+      layout_.catchUp();
+    });
+  };
+  layout_.onGeometryChanged = [this] {
+    layersStale_ = true;
+    updateRange();
+  };
+  layout_.onHeightChangedAboveViewport = [this](double delta) {
+    // The content moved with the offset: repaint instead of moving pixels.
+    if (!position_) return;
+    correcting_ = true;
+    position_->jumpTo(position_->pixels() + delta);
+    correcting_ = false;
+    viewport()->update();
+  };
+  layers_.onRepaint = [this](const QRectF& area) { onDocumentRepaint(area); };
+  layout_.toGlobal = [this](const QPointF& p) { return QPointF(viewport()->mapToGlobal(viewportPointFromDocument(p).toPoint())); };
+  layout_.fromGlobal = [this](const QPointF& p) {
+    return documentPointFromViewport(QPointF(viewport()->mapFromGlobal(p.toPoint())));
+  };
+  position_ = std::make_unique<ScrollBarPosition>(verticalScrollBar(), [this] { return viewport()->height(); });
+  attachAids();
+}
+
+DocumentScrollable::~DocumentScrollable() {
+  if (autoScroll_) autoScroll_->detachScrollable();
+  if (scroller_) scroller_->detach();
+  if (scrollController_) scrollController_->detach();
+  layout_.onRepaint = nullptr;
+  layout_.onChangePending = nullptr;
+  layout_.onGeometryChanged = nullptr;
+  layout_.onHeightChangedAboveViewport = nullptr;
+  layout_.toGlobal = nullptr;
+  layout_.fromGlobal = nullptr;
+  layers_.onRepaint = nullptr;
+}
+
+void DocumentScrollable::attachAids() {
+  ScrollPosition* position = position_.get();
+  if (scrollController_) scrollController_->attach(position);
+  if (scroller_) scroller_->attach(position);
+  if (autoScroll_) {
+    autoScroll_->attachScrollable(
+        [this] {
+          QWidget* box = outer_ ? outer_->viewport() : viewport();
+          return ViewportBox{QPointF(box->mapToGlobal(QPoint(0, 0))), QSizeF(box->size())};
+        },
+        [this] { return static_cast<ScrollPosition*>(position_.get()); });
+  }
+}
+
+void DocumentScrollable::findScrollParent() {
+  QAbstractScrollArea* outer = ScrollableFinder::findAncestorScrollableWithVerticalScroll(this);
+  if (outer == outer_) return;
+  outer_ = outer;
+  setVerticalScrollBarPolicy(outer_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  if (autoScroll_) autoScroll_->detachScrollable();
+  if (scroller_) scroller_->detach();
+  if (scrollController_) scrollController_->detach();
+  QScrollBar* bar = outer_ ? outer_->verticalScrollBar() : verticalScrollBar();
+  QWidget* box = outer_ ? outer_->viewport() : viewport();
+  position_ = std::make_unique<ScrollBarPosition>(bar, [box] { return box->height(); });
+  if (outer_) {
+    // The outer area scrolls: the layout's visible band follows it.
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+      const QPoint top = mapFrom(outer_->viewport(), QPoint(0, 0));
+      layout_.setViewport(std::max(0, top.y()), outer_->viewport()->height());
+    });
+  }
+  attachAids();
+  updateRange();
+}
+
+void DocumentScrollable::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  findScrollParent();
+  layout_.startIdleLayout();
+}
+
+void DocumentScrollable::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::ParentChange) findScrollParent();
+}
+
+double DocumentScrollable::scrollOffset() const { return outer_ ? 0 : verticalScrollBar()->value(); }
+
+QPointF DocumentScrollable::viewportPointFromDocument(const QPointF& layoutOffset) const {
+  return layoutOffset - QPointF(0, scrollOffset());
+}
+
+QPointF DocumentScrollable::documentPointFromViewport(const QPointF& viewportPoint) const {
+  return viewportPoint + QPointF(0, scrollOffset());
+}
+
+void DocumentScrollable::updateRange() {
+  if (!layout_.hasLayout()) return;
+  const int documentHeight = static_cast<int>(std::ceil(layout_.height()));
+  if (outer_) {
+    setMinimumHeight(documentHeight);
+    setMaximumHeight(documentHeight);
+    verticalScrollBar()->setRange(0, 0);
+  } else {
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setRange(0, std::max(0, documentHeight - viewport()->height()));
+  }
+  const QSizeF viewportSize(viewport()->size());
+  const QRectF area = hybridGestureArea(fillViewport, scrollOffset(), viewportSize, layout_.height());
+  textInputHandler_->setGeometry(area.toAlignedRect());
+  gestureHandler_->setGeometry(QRect(QPoint(0, 0), area.toAlignedRect().size()));
+}
+
+void DocumentScrollable::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (!outer_) layout_.setViewport(verticalScrollBar()->value(), viewport()->height());
+  layout_.setWidth(viewport()->width());
+  layersStale_ = true;
+  updateRange();
+}
+
+void DocumentScrollable::scrollContentsBy(int dx, int dy) {
+  (void)dx;
+  layout_.setViewport(verticalScrollBar()->value(), viewport()->height());
+  if (correcting_) return;
+  // The painted pixels move, the handlers with them; only the exposed strip
+  // is painted. The handlers' cover changes only at the top.
+  viewport()->scroll(0, dy);
+  const int offset = verticalScrollBar()->value();
+  if (offset == 0 || offset + dy == 0) updateRange();
+}
+
+void DocumentScrollable::onDocumentRepaint(const QRectF& area) {
+  if (area.isEmpty()) {
+    viewport()->update();
+    return;
+  }
+  const QRectF shown = area.translated(0, -scrollOffset()).intersected(QRectF(viewport()->rect()));
+  if (!shown.isEmpty()) viewport()->update(shown.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+bool DocumentScrollable::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Paint) {
+    paintViewport(static_cast<QPaintEvent*>(event)->rect());
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void DocumentScrollable::paintViewport(const QRect& exposed) {
+  if (!layout_.hasLayout()) return;
+  Scheduler::instance().beginPass();
+  ++passes_;
+  // Layers compute after a change of the document's layout, not per scroll.
+  layout_.catchUp();
+  if (layersStale_) {
+    layersStale_ = false;
+    layers_.layoutPass();
+  }
+  lastExposed_ = exposed;
+  QPainter painter(viewport());
+  painter.fillRect(exposed, palette().color(QPalette::Base));
+  const double offset = scrollOffset();
+  painter.translate(0, -offset);
+  layers_.paint(painter, QRectF(exposed).translated(0, offset));
+  painter.end();
+  Scheduler::instance().endPass();
+}
+
+void DocumentScrollable::mousePressEvent(QMouseEvent* event) {
+  if (layers_.press(documentPointFromViewport(event->position()))) {
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::mousePressEvent(event);
+}
+
+}  // namespace tellwick::editor

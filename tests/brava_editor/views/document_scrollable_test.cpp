@@ -1,0 +1,144 @@
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/views/document_host_window.h"
+#include "platform/log/logger.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace tellwick::editor {
+namespace {
+
+// The layout's INFO lines would drown the output.
+const bool kViewsLogsQuiet = [] {
+  tellwick::Logger::root().setLevel(tellwick::Level::WARNING);
+  return true;
+}();
+
+std::shared_ptr<MutableDocument> viewsManuscript(int paragraphs) {
+  std::vector<NodePtr> nodes;
+  for (int i = 0; i < paragraphs; ++i) {
+    QString text;
+    for (int w = 0; w < 30 + (i * 13) % 90; ++w) text += QStringLiteral("quiet%1 ").arg(w % 5);
+    nodes.push_back(ParagraphNode::make(QStringLiteral("p%1").arg(i), SpannedText(text)));
+  }
+  return std::make_shared<MutableDocument>(std::move(nodes));
+}
+
+TEST(DocumentScrollableTest, TheFirstPaintComesBeforeTheLastComponentIsLaidOut) {
+  DocumentHostWindow window(viewsManuscript(2000));
+  window.show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().passes() > 0; }));
+  EXPECT_TRUE(window.view().hasOwnScrollView());
+  EXPECT_FALSE(window.layout().isLaidOut(QStringLiteral("p1999")));
+  EXPECT_EQ(window.layout().width(), window.view().viewport()->width());
+  // Idle layout finishes on its own.
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }, 20000));
+  EXPECT_EQ(window.view().verticalScrollBar()->maximum(),
+            static_cast<int>(std::ceil(window.layout().height())) - window.view().viewport()->height());
+}
+
+TEST(DocumentScrollableTest, TheScrollAidsMoveTheViewsOwnBar) {
+  DocumentHostWindow window(viewsManuscript(60));
+  window.show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
+  window.scroller().jumpBy(40);
+  EXPECT_EQ(window.view().verticalScrollBar()->value(), 40);
+  EXPECT_EQ(window.scrollController().offset(), 40);
+  // A caret 30 below the viewport comes into view over 100 ms.
+  const QPoint viewportTop = window.view().viewport()->mapToGlobal(QPoint(0, 0));
+  const int height = window.view().viewport()->height();
+  window.autoScroll().ensureGlobalRectIsVisible(QRectF(viewportTop.x() + 10, viewportTop.y() + height + 10, 2, 20));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().verticalScrollBar()->value() == 70; }));
+  // The caret follows the selection.
+  window.composer().selectionNotifier().setValue(
+      DocumentSelection::collapsed(DocumentPosition(QStringLiteral("p3"), TextNodePosition::at(4))));
+  ASSERT_TRUE(window.caret().caretRect());
+  EXPECT_EQ(*window.caret().caretRect(),
+            QRectF(window.layout().getEdgeForPosition(window.composer().selection()->extent())->translated(-1, 0).topLeft(),
+                   QSizeF(2, window.caret().caretRect()->height())));
+}
+
+TEST(DocumentScrollableTest, InsideAnOuterScrollAreaTheOuterBarScrolls) {
+  QScrollArea outer;
+  outer.setWidgetResizable(true);
+  auto* host = new DocumentHostWindow(viewsManuscript(60));
+  outer.setWidget(host);
+  outer.resize(900, 500);
+  outer.show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return host->view().passes() > 0; }));
+  EXPECT_FALSE(host->view().hasOwnScrollView());
+  EXPECT_FALSE(host->view().verticalScrollBar()->isVisible());
+  host->layout().layoutAll();
+  ASSERT_TRUE(tellwick::testing::waitUntil(
+      [&] { return host->view().height() == static_cast<int>(std::ceil(host->layout().height())); }));
+  EXPECT_GT(outer.verticalScrollBar()->maximum(), 0);
+  const QPoint top = outer.viewport()->mapToGlobal(QPoint(0, 0));
+  host->autoScroll().ensureGlobalRectIsVisible(QRectF(top.x() + 10, top.y() + outer.viewport()->height() + 30, 2, 20));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return outer.verticalScrollBar()->value() == 50; }));
+}
+
+TEST(DocumentScrollableTest, AScrolledLayerShowsAtItsDocumentPlaceAndThePassRunsOnce) {
+  auto mark = std::make_shared<ContentLayerProxy>(
+      [](QPainter& painter, const QRectF&) { painter.fillRect(QRectF(0, 400, 10, 10), Qt::red); });
+  DocumentHostWindow window(viewsManuscript(60), defaultStylesheet(), {mark});
+  window.show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
+  window.scroller().jumpBy(300);
+  const QImage shown = window.view().viewport()->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(5, 105), QColor(Qt::red));
+  EXPECT_NE(shown.pixelColor(5, 405), QColor(Qt::red));
+  EXPECT_EQ(window.layers().size().height(), window.layout().height());
+  // The "layout" entry answers this layout while the view lives.
+  DocumentScaffold scaffold(window.presenter(), defaultComponentBuilders(), {}, {}, nullptr, nullptr, nullptr);
+  auto editable = scaffold.layoutEditable();
+  EXPECT_EQ(editable->documentLayout(), &scaffold.layout());
+}
+
+TEST(DocumentScrollableTest, AScrollPaintsTheExposedStripAndAnEditItsComponentsArea) {
+  auto document = viewsManuscript(60);
+  DocumentHostWindow window(document);
+  window.show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
+  QApplication::processEvents();
+  int passes = window.view().passes();
+  window.scroller().jumpBy(40);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().passes() > passes; }));
+  EXPECT_LE(window.view().lastExposed().height(), 42);
+  EXPECT_GE(window.view().lastExposed().top(), window.view().viewport()->height() - 42);
+
+  // One character more in a paragraph on show: only its changed lines.
+  const QString id = QStringLiteral("p2");
+  const auto node = std::dynamic_pointer_cast<const ParagraphNode>(document->getNodeById(id));
+  ASSERT_TRUE(node);
+  const QRectF bounds = *window.layout().componentBounds(id);
+  passes = window.view().passes();
+  document->replaceNodeById(id, ParagraphNode::make(id, SpannedText(node->text().plainText() + QStringLiteral("x"))));
+  document->onTransactionEnd(EditEvents{DocumentEdit::of(std::make_shared<NodeChangeEvent>(id))});
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().passes() > passes; }));
+  const QRectF shown = bounds.translated(0, -window.view().scrollOffset()).adjusted(-2, -2, 2, 2);
+  EXPECT_TRUE(shown.contains(QRectF(window.view().lastExposed()))) << window.view().lastExposed().height();
+  EXPECT_LT(window.view().lastExposed().height(), bounds.height());
+}
+
+TEST(DocumentScrollableTest, TheGestureHandlerCoversTheViewportOnlyAtTheTopWithFillViewport) {
+  struct Case {
+    bool fill;
+    double offset;
+    QRectF area;
+  };
+  const Case cases[] = {
+      {true, 0, QRectF(0, 0, 600, 700)},
+      {true, 10, QRectF(0, -10, 600, 300)},
+      {false, 0, QRectF(0, 0, 600, 300)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hybridGestureArea(c.fill, c.offset, QSizeF(600, 700), 300), c.area);
+  }
+}
+
+}  // namespace
+}  // namespace tellwick::editor
