@@ -29,6 +29,7 @@
 #include "features/binder/bloc/custom_fields_cubit.h"
 #include "features/binder/bloc/status_label_cubit.h"
 #include "features/binder/data/binder_document_queries.h"
+#include "features/binder/data/snapshot_repository.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/editor/data/named_styles_repository.h"
 #include "features/editor/data/pending_saves.h"
@@ -273,7 +274,7 @@ void registerRepositories() {
   // AiSessionService
   // AiBudgetCubit
   // ScratchpadRepository
-  // SnapshotRepository
+  registerOverDatabase<binder::SnapshotRepository>();
   // AutoSnapshotService
   // TemplateRepository
   getIt.registerLazySingleton<research::ResearchFileStorage>([] { return std::make_shared<research::ResearchFileStorage>(); });
@@ -327,7 +328,8 @@ void registerRepositories() {
 // store exists; until then the moves keep one of their own.
 void runSharedPrefsMigrations() {
   SyncSafeRowIds rowIds;
-  runLegacyPreferenceMoves(*getIt.get<AppDatabase>(), *getIt.get<PreferenceStore>(), rowIds);
+  runLegacyPreferenceMoves(*getIt.get<AppDatabase>(), *getIt.get<PreferenceStore>(), rowIds,
+                           *getIt.get<binder::SnapshotRepository>());
 }
 
 // Step 6, in this order.
