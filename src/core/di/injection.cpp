@@ -29,6 +29,7 @@
 #include "features/binder/bloc/custom_fields_cubit.h"
 #include "features/binder/bloc/status_label_cubit.h"
 #include "features/binder/data/binder_document_queries.h"
+#include "features/binder/data/auto_snapshot_service.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/editor/data/named_styles_repository.h"
@@ -275,7 +276,11 @@ void registerRepositories() {
   // AiBudgetCubit
   // ScratchpadRepository
   registerOverDatabase<binder::SnapshotRepository>();
-  // AutoSnapshotService
+  getIt.registerLazySingleton<binder::AutoSnapshotService>([] {
+    return std::make_shared<binder::AutoSnapshotService>(getIt.get<binder::SnapshotRepository>(),
+                                                         binder::AutoSnapshotSettings(getIt.get<PreferenceStore>()),
+                                                         makeQtEditorTimerSource());
+  });
   // TemplateRepository
   getIt.registerLazySingleton<research::ResearchFileStorage>([] { return std::make_shared<research::ResearchFileStorage>(); });
   // ResearchRepository
