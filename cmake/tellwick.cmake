@@ -84,8 +84,12 @@ function(_tellwick_unity target)
 endfunction()
 
 function(tellwick_library)
-  cmake_parse_arguments(ARG "" "NAME;PCH" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;PCH" "DIRS;DEPS;EXCLUDE" ${ARGN})
   _tellwick_sources(sources ${ARG_DIRS})
+  # EXCLUDE: path patterns of files below DIRS that another library builds.
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
   add_library(${ARG_NAME} STATIC ${sources})
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "features/editor/presentation/widgets/custom_block_component.h"
+
+namespace tellwick::editor {
+
+// A change of standing with a faction.
+class AffiliationComponentViewModel final : public CustomBlockComponentViewModel<AffiliationComponentViewModel> {
+ public:
+  AffiliationComponentViewModel(QString nodeId, std::optional<QDateTime> createdAt)
+      : CustomBlockComponentViewModel(std::move(nodeId), std::move(createdAt)) {}
+
+  QString affiliationName{};
+  QString affiliationType{};
+  qint64 change = 0;
+  QString reason{};
+  bool isCollapsed = false;
+
+  QString typeName() const override { return QStringLiteral("AffiliationComponentViewModel"); }
+  auto compared() const { return std::tie(affiliationName, affiliationType, change, reason, isCollapsed); }
+};
+
+class AffiliationComponentBuilder final : public CustomBlockComponentBuilder {
+ public:
+  using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
+  MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
+                                               const DocumentNode& node) const override;
+};
+
+}  // namespace tellwick::editor
