@@ -63,18 +63,24 @@ std::vector<DiffOp> diffTableOps(const QStringList& a, const QStringList& b) {
 }
 
 std::vector<DiffOp> diffAnchorOps(const QStringList& a, const QStringList& b) {
-  QSet<QString> oldSet(a.begin(), a.end());
-  QSet<QString> common;
-  for (const QString& line : b) {
-    if (oldSet.contains(line)) common.insert(line);
+  // Each line is hashed once; texts are compared only where hashes meet.
+  std::vector<std::size_t> oldHashes(static_cast<std::size_t>(a.size()));
+  std::vector<std::size_t> newHashes(static_cast<std::size_t>(b.size()));
+  QSet<std::size_t> oldSet;
+  oldSet.reserve(a.size());
+  for (qsizetype i = 0; i < a.size(); ++i) oldSet.insert(oldHashes[i] = qHash(a[i]));
+  QSet<std::size_t> common;
+  for (qsizetype j = 0; j < b.size(); ++j) {
+    newHashes[j] = qHash(b[j]);
+    if (oldSet.contains(newHashes[j])) common.insert(newHashes[j]);
   }
   std::vector<int> oldAnchors;
   std::vector<int> newAnchors;
   for (int i = 0; i < a.size(); ++i) {
-    if (common.contains(a[i])) oldAnchors.push_back(i);
+    if (common.contains(oldHashes[i])) oldAnchors.push_back(i);
   }
   for (int j = 0; j < b.size(); ++j) {
-    if (common.contains(b[j])) newAnchors.push_back(j);
+    if (common.contains(newHashes[j])) newAnchors.push_back(j);
   }
   std::vector<DiffOp> ops;
   ops.reserve(static_cast<std::size_t>(a.size() + b.size()));
@@ -85,7 +91,7 @@ std::vector<DiffOp> diffAnchorOps(const QStringList& a, const QStringList& b) {
   while (oa < oldAnchors.size() && na < newAnchors.size()) {
     const int oi = oldAnchors[oa];
     const int ni = newAnchors[na];
-    if (a[oi] == b[ni]) {
+    if (oldHashes[oi] == newHashes[ni] && a[oi] == b[ni]) {
       for (; l < oi; ++l) ops.push_back({DiffHunkType::removed, &a[l], l, -1});
       for (; k < ni; ++k) ops.push_back({DiffHunkType::added, &b[k], -1, k});
       ops.push_back({DiffHunkType::equal, &a[l], l, k});
