@@ -1,6 +1,9 @@
 #include "features/binder/presentation/snapshot_dialogs.h"
 
 #include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,10 +15,12 @@
 #include "core/database/table_test_support.h"
 #include "core/database/tables/document_snapshots_table.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/projects/presentation/shell/modal_overlay.h"
+#include "platform/fonts/font_registry.h"
 
 namespace tellwick::binder {
 namespace {
@@ -132,6 +137,32 @@ TEST_F(SnapshotDialogsTest, ADeletedTargetIsNotFound) {
   ASSERT_TRUE(repository->deleteSnapshot(b.id).ok());
   diff.targetChoice()->setCurrentIndex(1);
   EXPECT_TRUE(diff.bodyText().contains("Snapshot not found."));
+}
+
+// Run by hand: --gtest_also_run_disabled_tests --gtest_filter='*SnapshotScreenshots*'.
+// Writes docs/screenshots/snapshots-list.png and snapshots-compare.png.
+TEST_F(SnapshotDialogsTest, DISABLED_SnapshotScreenshots) {
+  applyTheme(*qApp, AppTheme::sepiaTheme());
+  const QStringList draft{"The storm reached the harbour at dusk.", "Mara tied the last line and ran.",
+                          "Behind her the lighthouse went dark.", "Nobody on the quay looked up.",
+                          "She counted the boats twice.", "One was missing.", "Her brother's.",
+                          "The bell began to ring."};
+  QStringList revised = draft;
+  revised[1] = "Mara tied the last line, slipped, and ran.";
+  revised.removeAt(4);
+  revised.insert(6, "She did not need to count again.");
+  ASSERT_TRUE(repository->createSnapshot(linesDocument(draft), "d1", "First draft", false).ok());
+  ASSERT_TRUE(repository->createSnapshot(linesDocument(draft), "d1", "Auto-save Jan 5, 2024 at 3:07 PM", true).ok());
+  ASSERT_TRUE(repository->createSnapshot(linesDocument(draft), "d1", "Before restructuring", false).ok());
+  const QString docs = QDir(fonts::sourceAssetsDir()).filePath(QStringLiteral("../docs/screenshots"));
+  ASSERT_TRUE(QDir().mkpath(docs));
+  QCursor::setPos(3000, 3000);
+  SnapshotDialog* dialog = open(linesDocument(revised));
+  QTest::qWait(400);
+  EXPECT_TRUE(window->grab().save(QDir(docs).filePath(QStringLiteral("snapshots-list.png"))));
+  dialog->compare(2);
+  QTest::qWait(400);
+  EXPECT_TRUE(window->grab().save(QDir(docs).filePath(QStringLiteral("snapshots-compare.png"))));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 #include "features/projects/presentation/shell/dialog_parts.h"
 #include "features/projects/presentation/shell/modal_overlay.h"
 #include "features/projects/presentation/shell/shell_style.h"
+#include "platform/fonts/icon_font.h"
 
 namespace tellwick::binder {
 
@@ -31,9 +33,29 @@ QLabel* snapshotLabel(const QString& text, const TextStyle& style, const QColor&
   return label;
 }
 
-QToolButton* snapshotIconButton(const QString& text, const QString& tooltip, QWidget* parent) {
+QIcon snapshotGlyphIcon(const QString& name, const QColor& color) {
+  QPixmap pixmap(40, 40);
+  pixmap.setDevicePixelRatio(2.0);
+  pixmap.fill(Qt::transparent);
+  {
+    QPainter painter(&pixmap);
+    painter.setPen(color);
+    fonts::paintIcon(painter, QRectF(0, 0, 20, 20), name, false);
+  }
+  return QIcon(pixmap);
+}
+
+QLabel* snapshotGlyphLabel(const QString& name, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setPixmap(snapshotGlyphIcon(name, color).pixmap(20, 20));
+  return label;
+}
+
+QToolButton* snapshotIconButton(const QString& glyph, const QString& tooltip, QWidget* parent,
+                                const QColor& color = QColor(0x5f, 0x55, 0x4a)) {
   auto* button = new QToolButton(parent);
-  button->setText(text);
+  button->setIcon(snapshotGlyphIcon(glyph, color));
+  button->setIconSize(QSize(18, 18));
   button->setToolTip(tooltip);
   button->setAccessibleName(tooltip);
   button->setAutoRaise(true);
@@ -206,9 +228,8 @@ void SnapshotDialog::rebuildList() {
     card->setAccessibleName(QString::fromStdString(snapshot.name));
     card->setFrameShape(QFrame::StyledPanel);
     auto* row = new QHBoxLayout(card);
-    row->addWidget(snapshotLabel(snapshot.isAuto ? QStringLiteral("⟳") : QStringLiteral("📷"),
-                                 theme_.textTheme.titleMedium, snapshot.isAuto ? scheme.tertiary : scheme.primary,
-                                 card));
+    row->addWidget(snapshotGlyphLabel(snapshot.isAuto ? QStringLiteral("autorenew") : QStringLiteral("photo_camera"),
+                                      snapshot.isAuto ? scheme.tertiary : scheme.primary, card));
     auto* texts = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
     auto* name = snapshotLabel(QString::fromStdString(snapshot.name), theme_.textTheme.bodyMedium, scheme.onSurface,
@@ -223,9 +244,9 @@ void SnapshotDialog::rebuildList() {
     texts->addWidget(snapshotLabel(formatSnapshotTime(snapshot.createdAt), theme_.textTheme.bodySmall,
                                    scheme.onSurfaceVariant, card));
     row->addLayout(texts, 1);
-    auto* compareButton = snapshotIconButton(QStringLiteral("⇄"), QStringLiteral("Compare with current version"), card);
-    auto* restoreButton = snapshotIconButton(QStringLiteral("↺"), QStringLiteral("Restore this snapshot"), card);
-    auto* deleteButton = snapshotIconButton(QStringLiteral("✕"), QStringLiteral("Delete this snapshot"), card);
+    auto* compareButton = snapshotIconButton(QStringLiteral("compare_arrows"), QStringLiteral("Compare with current version"), card);
+    auto* restoreButton = snapshotIconButton(QStringLiteral("restore"), QStringLiteral("Restore this snapshot"), card);
+    auto* deleteButton = snapshotIconButton(QStringLiteral("delete"), QStringLiteral("Delete this snapshot"), card, scheme.error);
     for (QToolButton* b : {compareButton, restoreButton, deleteButton}) row->addWidget(b);
     connect(compareButton, &QAbstractButton::clicked, this, [this, i] { compare(i); });
     connect(restoreButton, &QAbstractButton::clicked, this, [this, i, name = snapshot.name] {
@@ -308,7 +329,7 @@ SnapshotDiffDialog::SnapshotDiffDialog(std::shared_ptr<SnapshotRepository> repos
   auto* bar = new QHBoxLayout;
   bar->addWidget(projects::dialogTitle(QStringLiteral("Compare Snapshots"), theme, this), 1);
   restore_ = projects::dialogButton(QStringLiteral("Restore"), projects::ButtonLook::text, theme, this);
-  auto* close = snapshotIconButton(QStringLiteral("✕"), QStringLiteral("Close"), this);
+  auto* close = snapshotIconButton(QStringLiteral("close"), QStringLiteral("Close"), this);
   bar->addWidget(restore_);
   bar->addWidget(close);
   column->addLayout(bar);
@@ -318,8 +339,9 @@ SnapshotDiffDialog::SnapshotDiffDialog(std::shared_ptr<SnapshotRepository> repos
   });
 
   auto* header = new QHBoxLayout;
-  header->addWidget(snapshotLabel(QStringLiteral("📷 ") + QString::fromStdString(state_.snapshot().name),
-                                  theme.textTheme.labelLarge, scheme.onSurface, this));
+  header->addWidget(snapshotGlyphLabel(QStringLiteral("photo_camera"), scheme.primary, this));
+  header->addWidget(snapshotLabel(QString::fromStdString(state_.snapshot().name), theme.textTheme.labelLarge,
+                                  scheme.onSurface, this));
   header->addWidget(snapshotLabel(QStringLiteral("→"), theme.textTheme.labelLarge, scheme.onSurfaceVariant, this));
   target_ = new QComboBox(this);
   target_->setMaximumWidth(220);
@@ -327,9 +349,9 @@ SnapshotDiffDialog::SnapshotDiffDialog(std::shared_ptr<SnapshotRepository> repos
   header->addWidget(target_);
   additions_ = snapshotLabel({}, theme.textTheme.labelLarge, QColor(0x2e, 0x7d, 0x32), this);
   removals_ = snapshotLabel({}, theme.textTheme.labelLarge, QColor(0xc6, 0x28, 0x28), this);
-  previous_ = snapshotIconButton(QStringLiteral("↑"), QStringLiteral("Previous change"), this);
+  previous_ = snapshotIconButton(QStringLiteral("arrow_upward"), QStringLiteral("Previous change"), this);
   counter_ = snapshotLabel({}, theme.textTheme.labelMedium, scheme.onSurfaceVariant, this);
-  next_ = snapshotIconButton(QStringLiteral("↓"), QStringLiteral("Next change"), this);
+  next_ = snapshotIconButton(QStringLiteral("arrow_downward"), QStringLiteral("Next change"), this);
   header->addStretch();
   for (QWidget* w : std::initializer_list<QWidget*>{additions_, removals_, previous_, counter_, next_}) header->addWidget(w);
   column->addLayout(header);
@@ -386,7 +408,7 @@ void SnapshotDiffDialog::rebuild() {
     mono.setPointSize(13);
     hunkRows_.assign(state_.hunks()->size(), nullptr);
     for (const DiffRow& row : buildDiffRows(*state_.hunks())) {
-      auto* label = new QLabel(row.isHiddenNote ? QStringLiteral("⋯ ") + row.text : row.prefix() + QStringLiteral("  ") + row.text,
+      auto* label = new QLabel(row.isHiddenNote ? QStringLiteral("⋯  ") + row.text : row.prefix() + QStringLiteral("  ") + row.text,
                                body_);
       label->setTextFormat(Qt::PlainText);
       label->setProperty("diffRow", row.isHiddenNote ? row.text : row.prefix() + row.text);
