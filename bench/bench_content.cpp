@@ -2,6 +2,9 @@
 // scattered edits (the quadratic table), and the shared manuscript's words
 // against a copy with one word in a hundred changed (the walk over shared
 // words). GNU diff on the same lines, started as a process, is the peer.
+// Then "Toggle heading outlines" over the manuscript kept as 43 chapter
+// documents: every outline read from its stored content and its rows built
+// (the list's painting of them is not part of the figure).
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +15,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "brava_editor/core/document.h"
 #include "features/binder/domain/services/diff_engine.h"
+#include "features/binder/presentation/binder_heading_rows.h"
+#include "features/editor/domain/usecases/document_serialization.h"
+#include "novel_document.h"
 
 namespace {
 
@@ -117,6 +124,52 @@ BENCHMARK(BM_PeerGnuDiff2000LinesScatteredEdits)
 
 void BM_PeerGnuDiffManuscriptWords(benchmark::State& state) { runGnuDiff(state, manuscriptWords(), {}); }
 BENCHMARK(BM_PeerGnuDiffManuscriptWords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The manuscript split at its "# " lines into one stored document per chapter.
+const std::vector<tellwick::binder::DocumentEntity>& chapterDocuments() {
+  static const std::vector<tellwick::binder::DocumentEntity> documents = [] {
+    std::vector<tellwick::binder::DocumentEntity> out;
+    QStringList chapter;
+    auto flush = [&] {
+      if (chapter.isEmpty()) return;
+      tellwick::binder::DocumentEntity item;
+      item.id = "c" + std::to_string(out.size());
+      item.content = tellwick::editor::DocumentSerializer::toJson(
+          tellwick::editor::MutableDocument(tellwick::bench::readNovel(chapter)));
+      item.updatedAt = tellwick::DateTime::utc(2024, 1, 1);
+      out.push_back(std::move(item));
+      chapter.clear();
+    };
+    for (const QString& line : tellwick::bench::novelLines()) {
+      if (line.startsWith(QLatin1String("# "))) flush();
+      chapter << line;
+    }
+    flush();
+    return out;
+  }();
+  return documents;
+}
+
+void BM_ToggleHeadingOutlines43Chapters(benchmark::State& state) {
+  const auto& documents = chapterDocuments();
+  if (documents.size() < 2) {
+    state.SkipWithError("the manuscript is missing: set TELLWICK_BENCH_NOVEL");
+    return;
+  }
+  for (auto _ : state) {
+    tellwick::binder::HeadingOutlineSet outlines;
+    outlines.toggleAll(documents);
+    std::size_t rows = 0;
+    for (const auto& item : documents) {
+      tellwick::binder::HeadingOutline outline;  // a fresh item: nothing cached yet
+      const auto& headings = outline.headings(item, false);
+      rows += tellwick::binder::buildHeadingRows(headings, 0, false, false, false).rows.size();
+    }
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["documents"] = static_cast<double>(documents.size());
+}
+BENCHMARK(BM_ToggleHeadingOutlines43Chapters)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
