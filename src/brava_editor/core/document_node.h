@@ -48,6 +48,12 @@ class DocumentNode {
   // The plain text of the selected part, or none.
   virtual std::optional<QString> copyContent(const NodeSelection& selection) const = 0;
 
+  // The same node, every field and the metadata kept, under another id; none
+  // for a kind that offers no copy.
+  virtual NodePtr copyWithId(QString newId) const {
+    (void)newId;
+    return nullptr;
+  }
   // Same concrete type with deeply equal metadata; subclasses add their fields.
   virtual bool equals(const DocumentNode& other) const;
   // Combines what equality compares, metadata left out.

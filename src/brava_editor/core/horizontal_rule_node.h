@@ -13,6 +13,9 @@ class HorizontalRuleNode final : public BlockNode {
   QString id() const override { return id_; }
 
   std::optional<QString> copyContent(const NodeSelection& selection) const override;
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const HorizontalRuleNode>(std::move(newId));
+  }
   QString typeName() const override { return QStringLiteral("HorizontalRuleNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;

@@ -16,6 +16,9 @@ class ImageNode final : public BlockNode {
   const QString& altText() const { return altText_; }
 
   std::optional<QString> copyContent(const NodeSelection& selection) const override;
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const ImageNode>(std::move(newId), imageUrl_, copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("ImageNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;

@@ -30,6 +30,9 @@ class ListItemNode final : public TextNode {
   std::shared_ptr<const ListItemNode> copyListItemWith(const Changes& changes) const;
   std::shared_ptr<const TextNode> copyTextNodeWith(const TextChanges& changes) const override;
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const ListItemNode>(std::move(newId), type_, text(), indent_, copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("ListItemNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;

@@ -26,6 +26,9 @@ class ParagraphNode final : public TextNode {
   std::shared_ptr<const ParagraphNode> copyWithAddedMetadata(const MetadataMap& entries) const;
   std::shared_ptr<const TextNode> copyTextNodeWith(const TextChanges& changes) const override;
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const ParagraphNode>(std::move(newId), text(), indent_, copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("ParagraphNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;

@@ -21,6 +21,9 @@ class TaskNode final : public TextNode {
   std::shared_ptr<const TaskNode> copyTaskWith(const Changes& changes) const;
   std::shared_ptr<const TextNode> copyTextNodeWith(const TextChanges& changes) const override;
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const TaskNode>(std::move(newId), isComplete_, text(), indent_, copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("TaskNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;

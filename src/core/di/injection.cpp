@@ -31,6 +31,8 @@
 #include "features/binder/bloc/custom_fields_cubit.h"
 #include "features/binder/bloc/status_label_cubit.h"
 #include "features/binder/data/binder_document_queries.h"
+#include "features/binder/data/auto_snapshot_service.h"
+#include "features/binder/data/snapshot_repository.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/editor/data/named_styles_repository.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -280,8 +282,12 @@ void registerRepositories() {
   // AiSessionService
   // AiBudgetCubit
   // ScratchpadRepository
-  // SnapshotRepository
-  // AutoSnapshotService
+  registerOverDatabase<binder::SnapshotRepository>();
+  getIt.registerLazySingleton<binder::AutoSnapshotService>([] {
+    return std::make_shared<binder::AutoSnapshotService>(getIt.get<binder::SnapshotRepository>(),
+                                                         binder::AutoSnapshotSettings(getIt.get<PreferenceStore>()),
+                                                         makeQtEditorTimerSource());
+  });
   // TemplateRepository
   getIt.registerLazySingleton<research::ResearchFileStorage>([] { return std::make_shared<research::ResearchFileStorage>(); });
   // ResearchRepository
@@ -337,7 +343,8 @@ void registerRepositories() {
 // store exists; until then the moves keep one of their own.
 void runSharedPrefsMigrations() {
   SyncSafeRowIds rowIds;
-  runLegacyPreferenceMoves(*getIt.get<AppDatabase>(), *getIt.get<PreferenceStore>(), rowIds);
+  runLegacyPreferenceMoves(*getIt.get<AppDatabase>(), *getIt.get<PreferenceStore>(), rowIds,
+                           *getIt.get<binder::SnapshotRepository>());
 }
 
 // Step 6, in this order.

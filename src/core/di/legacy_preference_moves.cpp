@@ -6,10 +6,11 @@
 
 #include "core/database/app_database.h"
 #include "core/database/tables/chat_messages_table.h"
-#include "core/database/tables/document_snapshots_table.h"
+#include "features/binder/data/snapshot_repository.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/redact.h"
+#include "platform/prefs/legacy_preference_values.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/sql/database.h"
 
@@ -20,46 +21,13 @@ namespace {
 using database::AppDatabase;
 
 // Why one key could not be moved; the key stays for the next start.
-struct MoveFailure {
-  std::string message;
-};
+using MoveFailure = LegacyValueError;
 
 using MoveOutcome = Result<void, MoveFailure>;
 
 MoveFailure fromDatabase(const database::DatabaseError& error) { return {error.message()}; }
 
 bool startsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
-
-const std::string* requiredText(const Json& object, const char* name, std::string& problem) {
-  const Json* member = jsonFind(object, name);
-  if (member == nullptr || !member->is_string()) {
-    problem = std::string("\"") + name + "\" is missing or not a text";
-    return nullptr;
-  }
-  return &member->get_ref<const std::string&>();
-}
-
-// The key's text value; none for an empty one.
-Result<std::optional<std::string>, MoveFailure> textValue(const PreferenceStore& preferences, const std::string& key) {
-  auto text = preferences.getString(key);
-  if (!text) return fail(MoveFailure{text.error().message});
-  if (!text->has_value() || (*text)->empty()) return std::optional<std::string>();
-  return *text;
-}
-
-Result<Json, MoveFailure> decodeList(const std::string& text) {
-  auto decoded = parseJson(std::string_view(text));
-  if (!decoded) return fail(MoveFailure{"not JSON: " + toStdString(decoded.error().message)});
-  if (!decoded->is_array()) return fail(MoveFailure{"not a JSON list"});
-  return std::move(*decoded);
-}
-
-// A stored time without a zone is a local wall time; rows hold UTC.
-Result<DateTime, MoveFailure> timeOf(const std::string& text, const char* name) {
-  const auto parsed = DateTime::parseIso8601(text);
-  if (!parsed) return fail(MoveFailure{std::string("\"") + name + "\" is not a date-time: " + text});
-  return parsed->toUtc();
-}
 
 // Runs `body` in one transaction; a failure inside rolls everything back.
 MoveOutcome inTransaction(AppDatabase& db, const std::function<MoveOutcome()>& body) {
@@ -81,56 +49,8 @@ Result<bool, MoveFailure> exists(AppDatabase& db, const char* sql, const std::st
   return row->has_value();
 }
 
-struct LegacySnapshot {
-  std::string id;
-  std::string documentId;
-  std::string name;
-  std::string content;
-  DateTime createdAt;
-};
-
-Result<LegacySnapshot, MoveFailure> snapshotFromJson(const Json& element) {
-  if (!element.is_object()) return fail(MoveFailure{"a snapshot is not an object"});
-  std::string problem;
-  const std::string* id = requiredText(element, "id", problem);
-  const std::string* documentId = id ? requiredText(element, "documentId", problem) : nullptr;
-  const std::string* name = documentId ? requiredText(element, "name", problem) : nullptr;
-  const std::string* content = name ? requiredText(element, "content", problem) : nullptr;
-  const std::string* createdAt = content ? requiredText(element, "createdAt", problem) : nullptr;
-  if (createdAt == nullptr) return fail(MoveFailure{problem});
-  auto time = timeOf(*createdAt, "createdAt");
-  if (!time) return fail(time.error());
-  return LegacySnapshot{*id, *documentId, *name, *content, *time};
-}
-
-MoveOutcome moveSnapshots(AppDatabase& db, const PreferenceStore& preferences, const std::string& key) {
-  auto text = textValue(preferences, key);
-  if (!text) return fail(text.error());
-  if (!text->has_value()) return {};
-  auto list = decodeList(**text);
-  if (!list) return fail(list.error());
-  std::vector<LegacySnapshot> snapshots;
-  for (const Json& element : *list) {
-    auto snapshot = snapshotFromJson(element);
-    if (!snapshot) return fail(snapshot.error());
-    snapshots.push_back(std::move(*snapshot));
-  }
-  return inTransaction(db, [&]() -> MoveOutcome {
-    for (const LegacySnapshot& snapshot : snapshots) {
-      auto stored = exists(db, "SELECT 1 FROM document_snapshots WHERE id = ? LIMIT 1", snapshot.id);
-      if (!stored) return fail(stored.error());
-      if (*stored) continue;
-      // Moved snapshots are manual ones, so pruning never removes them.
-      auto inserted = db.documentSnapshotsTable().insert(database::DocumentSnapshotsTableCompanion::insert(
-          snapshot.id, snapshot.documentId, snapshot.name, snapshot.content, snapshot.createdAt, {}, false));
-      if (!inserted) return fail(fromDatabase(inserted.error()));
-    }
-    return {};
-  });
-}
-
 MoveOutcome moveScratchpad(AppDatabase& db, const PreferenceStore& preferences, const std::string& key) {
-  auto text = textValue(preferences, key);
+  auto text = legacyTextValue(preferences, key);
   if (!text) return fail(text.error());
   if (!text->has_value()) return {};
   const std::string projectId = key.substr(std::string_view(kLegacyScratchpadPrefix).size());
@@ -170,7 +90,7 @@ std::optional<std::string> toolCallProblem(const Json& message) {
   for (const Json& call : *calls) {
     if (!call.is_object()) return "a tool call is not an object";
     std::string problem;
-    if (!requiredText(call, "id", problem) || !requiredText(call, "name", problem)) return problem;
+    if (!legacyRequiredText(call, "id", problem) || !legacyRequiredText(call, "name", problem)) return problem;
     const Json* risk = jsonFind(call, "risk");
     if (risk && !(risk->is_string() && isOneOf(risk->get<std::string>(), {"safe", "moderate", "destructive"}))) {
       return "a tool call has an unknown risk";
@@ -187,12 +107,12 @@ std::optional<std::string> toolCallProblem(const Json& message) {
 Result<LegacyChatMessage, MoveFailure> chatMessageFromJson(const Json& element) {
   if (!element.is_object()) return fail(MoveFailure{"a chat message is not an object"});
   std::string problem;
-  const std::string* role = requiredText(element, "role", problem);
-  const std::string* content = role ? requiredText(element, "content", problem) : nullptr;
-  const std::string* timestamp = content ? requiredText(element, "timestamp", problem) : nullptr;
+  const std::string* role = legacyRequiredText(element, "role", problem);
+  const std::string* content = role ? legacyRequiredText(element, "content", problem) : nullptr;
+  const std::string* timestamp = content ? legacyRequiredText(element, "timestamp", problem) : nullptr;
   if (timestamp == nullptr) return fail(MoveFailure{problem});
   if (auto calls = toolCallProblem(element)) return fail(MoveFailure{*calls});
-  auto time = timeOf(*timestamp, "timestamp");
+  auto time = legacyTime(*timestamp, "timestamp");
   if (!time) return fail(time.error());
   // An unknown role reads as a system message.
   const std::string roleName = isOneOf(*role, {"system", "user", "assistant", "toolResult"}) ? *role : "system";
@@ -201,11 +121,11 @@ Result<LegacyChatMessage, MoveFailure> chatMessageFromJson(const Json& element) 
 
 MoveOutcome moveChatHistory(AppDatabase& db, const PreferenceStore& preferences, const std::string& key,
                             SyncSafeRowIds& rowIds) {
-  auto text = textValue(preferences, key);
+  auto text = legacyTextValue(preferences, key);
   if (!text) return fail(text.error());
   if (!text->has_value()) return {};
   const std::string projectId = key.substr(std::string_view(kLegacyChatPrefix).size());
-  auto list = decodeList(**text);
+  auto list = legacyJsonList(**text);
   if (!list) return fail(list.error());
   std::vector<LegacyChatMessage> messages;
   for (const Json& element : *list) {
@@ -269,15 +189,14 @@ std::int64_t SyncSafeRowIds::next() {
   return candidate;
 }
 
-void runLegacyPreferenceMoves(AppDatabase& db, PreferenceStore& preferences, SyncSafeRowIds& rowIds) {
+void runLegacyPreferenceMoves(AppDatabase& db, PreferenceStore& preferences, SyncSafeRowIds& rowIds,
+                              binder::SnapshotRepository& snapshots) {
   if (auto opened = db.ensureOpen(); !opened) {
     logDebug(redactSecrets(QStringLiteral("Could not move legacy preferences into the database: ") +
                            QString::fromStdString(opened.error().message())));
     return;
   }
-  moveEach(
-      preferences, [](const std::string& key) { return startsWith(key, kLegacySnapshotsPrefix); },
-      [&](const std::string& key) { return moveSnapshots(db, preferences, key); });
+  snapshots.migrateFromSharedPreferences(preferences);
   moveEach(
       preferences,
       [](const std::string& key) {

@@ -24,6 +24,9 @@ class PreferenceStore;
 namespace database {
 class AppDatabase;
 }
+namespace binder {
+class SnapshotRepository;
+}
 
 inline constexpr char kLegacySnapshotsPrefix[] = "snapshots_";
 inline constexpr char kLegacyScratchpadPrefix[] = "scratchpad_";
@@ -48,7 +51,8 @@ class SyncSafeRowIds {
   std::int64_t last_ = 0;
 };
 
-// The three moves in order: snapshots, scratchpads, chat histories.
-void runLegacyPreferenceMoves(database::AppDatabase& db, PreferenceStore& preferences, SyncSafeRowIds& rowIds);
+// The three moves in order: snapshots (through their repository), scratchpads, chat histories.
+void runLegacyPreferenceMoves(database::AppDatabase& db, PreferenceStore& preferences, SyncSafeRowIds& rowIds,
+                              binder::SnapshotRepository& snapshots);
 
 }  // namespace tellwick

@@ -8,6 +8,7 @@
 #include "core/backend/supabase_service.h"
 #include "core/database/app_database.h"
 #include "core/di/legacy_preference_moves.h"
+#include "features/binder/data/snapshot_repository.h"
 #include "core/di/startup_decisions.h"
 #include "core/sync/sync_service.h"
 #include "features/binder/bloc/binder_bloc.h"
@@ -297,7 +298,8 @@ TEST_F(InjectionTest, LegacyMovesHandleEachKeyOnItsOwn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& [key, value] : c.set) ASSERT_TRUE(preferences->setValue(key, value).ok());
-    runLegacyPreferenceMoves(db, *preferences, rowIds);
+    binder::SnapshotRepository snapshots(db);
+    runLegacyPreferenceMoves(db, *preferences, rowIds, snapshots);
     for (const auto& key : c.kept) EXPECT_TRUE(preferences->containsKey(key)) << key;
     for (const auto& key : c.gone) EXPECT_FALSE(preferences->containsKey(key)) << key;
     EXPECT_EQ(count(c.countSql, c.countArg), c.rows);

@@ -25,6 +25,9 @@ class AbilityNode final : public FieldMapBlockNode {
   // it is absent, empty or not a text. A piece that is no number counts as 0.
   std::set<qint64> expandedSections() const;
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const AbilityNode>(std::move(newId), fields(), linkedCompendiumId(), isCollapsed(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("AbilityNode"); }
 
  protected:

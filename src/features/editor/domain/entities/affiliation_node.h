@@ -21,6 +21,9 @@ class AffiliationNode final : public FieldMapBlockNode {
   // "change" as an integer, 0 when absent or not a number.
   qint64 change() const;
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const AffiliationNode>(std::move(newId), fields(), linkedCompendiumId(), isCollapsed(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("AffiliationNode"); }
 
  protected:

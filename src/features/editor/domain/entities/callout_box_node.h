@@ -23,6 +23,9 @@ class CalloutBoxNode final : public CustomBlockNode {
   };
   std::shared_ptr<const CalloutBoxNode> copyWith(const Changes& changes) const;
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const CalloutBoxNode>(std::move(newId), calloutType(), text(), isCollapsed(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("CalloutBoxNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;

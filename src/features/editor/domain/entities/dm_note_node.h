@@ -22,6 +22,9 @@ class DmNoteNode final : public CustomBlockNode {
   };
   std::shared_ptr<const DmNoteNode> copyWith(const Changes& changes) const;
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const DmNoteNode>(std::move(newId), noteText(), gmTitle(), linkedCompendiumId(), isCollapsed(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("DmNoteNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;

@@ -12,6 +12,9 @@ class DocumentSeparatorNode final : public CustomBlockNode {
   const QString& sourceDocumentId() const { return sourceDocumentId_; }
   const QString& documentTitle() const { return documentTitle_; }
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const DocumentSeparatorNode>(std::move(newId), sourceDocumentId(), documentTitle(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("DocumentSeparatorNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;

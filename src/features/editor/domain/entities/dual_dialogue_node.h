@@ -25,6 +25,9 @@ class DualDialogueNode final : public CustomBlockNode {
   };
   std::shared_ptr<const DualDialogueNode> copyWith(const Changes& changes) const;
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const DualDialogueNode>(std::move(newId), character1(), dialogue1(), character2(), dialogue2(), isCollapsed(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("DualDialogueNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;

@@ -19,6 +19,9 @@ class FootnoteDefinitionNode final : public CustomBlockNode {
   };
   std::shared_ptr<const FootnoteDefinitionNode> copyWith(const Changes& changes) const;
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const FootnoteDefinitionNode>(std::move(newId), footnoteNumber(), bodyText(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("FootnoteDefinitionNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;

@@ -17,6 +17,9 @@ class ItemNode final : public FieldMapBlockNode {
   QString value() const { return field(QStringLiteral("value")); }
   QString flavorText() const { return field(QStringLiteral("flavor_text")); }
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const ItemNode>(std::move(newId), fields(), linkedCompendiumId(), isCollapsed(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("ItemNode"); }
 
  protected:

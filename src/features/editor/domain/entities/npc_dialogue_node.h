@@ -25,6 +25,9 @@ class NpcDialogueNode final : public CustomBlockNode {
   };
   std::shared_ptr<const NpcDialogueNode> copyWith(const Changes& changes) const;
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const NpcDialogueNode>(std::move(newId), npcName(), dialogueText(), linkedCharacterId(), linkedCompendiumId(), isCollapsed(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("NpcDialogueNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;

@@ -20,6 +20,9 @@ class QuestNode final : public FieldMapBlockNode {
   QString rewardsUpgradePoints() const { return field(QStringLiteral("rewards_upgrade_points")); }
   QString tasks() const { return field(QStringLiteral("tasks")); }
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const QuestNode>(std::move(newId), fields(), linkedCompendiumId(), isCollapsed(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("QuestNode"); }
 
  protected:

@@ -28,6 +28,9 @@ class RandomTableNode final : public CustomBlockNode {
   };
   std::shared_ptr<const RandomTableNode> copyWith(const Changes& changes) const;
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const RandomTableNode>(std::move(newId), dieType(), title(), rows(), linkedCompendiumId(), isCollapsed(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("RandomTableNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;

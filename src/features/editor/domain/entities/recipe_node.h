@@ -19,6 +19,9 @@ class RecipeNode final : public FieldMapBlockNode {
   QString outputQuantity() const { return field(QStringLiteral("output_quantity"), QStringLiteral("1")); }
   QString category() const { return field(QStringLiteral("category")); }
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const RecipeNode>(std::move(newId), fields(), linkedCompendiumId(), isCollapsed(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("RecipeNode"); }
 
  protected:

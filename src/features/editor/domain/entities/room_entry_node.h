@@ -29,6 +29,9 @@ class RoomEntryNode final : public CustomBlockNode {
   };
   std::shared_ptr<const RoomEntryNode> copyWith(const Changes& changes) const;
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const RoomEntryNode>(std::move(newId), roomName(), readAloud(), description(), monsters(), treasure(), linkedCompendiumId(), isCollapsed(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("RoomEntryNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;

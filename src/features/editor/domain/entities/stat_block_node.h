@@ -27,6 +27,9 @@ class StatBlockNode final : public FieldMapBlockNode {
   };
   std::shared_ptr<const StatBlockNode> copyWith(const Changes& changes) const;
 
+  NodePtr copyWithId(QString newId) const override {
+    return std::make_shared<const StatBlockNode>(std::move(newId), system_, fields(), linkedCharacterId_, linkedCompendiumId(), isCollapsed(), copyMetadata());
+  }
   QString typeName() const override { return QStringLiteral("StatBlockNode"); }
   bool equals(const DocumentNode& other) const override;
   std::size_t hash() const override;
