@@ -260,9 +260,13 @@ TEST_F(ExportRunTest, UnreadableDocumentsAndRetry) {
   EXPECT_EQ(cubit.state().phase, ExportPhase::error);
   EXPECT_EQ(cubit.state().statusMessage, "Export failed");
   EXPECT_EQ(cubit.state().errorMessage, "Could not read The Deep for export");
+  // The retry may fail again before it returns: read what it went through.
+  std::vector<ExportPhase> phases;
+  Subscription sub = cubit.stream().listen([&](const ExportRunState& s) { phases.push_back(s.phase); });
   cubit.retry();
-  EXPECT_EQ(cubit.state().phase, ExportPhase::exporting);
   ASSERT_TRUE(waitUntil([&] { return cubit.state().phase != ExportPhase::exporting; }, 10000));
+  ASSERT_FALSE(phases.empty());
+  EXPECT_EQ(phases.front(), ExportPhase::exporting);
   EXPECT_EQ(cubit.state().errorMessage, "Could not read The Deep for export");
 }
 
