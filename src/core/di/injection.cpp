@@ -24,6 +24,8 @@
 #include "core/utils/manuscript_order.h"
 #include "features/export/bloc/export_run_cubit.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
+#include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/binder_editor_memory.h"
 #include "features/binder/bloc/custom_fields_cubit.h"
@@ -257,6 +259,9 @@ void registerRepositories() {
     };
     return services;
   });
+  // The design preview's compile reaches the PDF writer through this.
+  getIt.registerLazySingleton<exporting::PreviewPdfPipeline>(
+      [] { return std::make_shared<export_pdf::PdfPreviewPipeline>(); });
   // LayoutRepository
   // CompendiumLinkService
   // AiConfigRepository
@@ -313,7 +318,10 @@ void registerRepositories() {
     return std::make_shared<VersionCheckRepository>([] { return SupabaseService::isAvailable(); },
                                                     std::make_shared<RpcAppConfigSource>(backendProcedureCaller()));
   });
-  // DesignThemeRepository
+  getIt.registerLazySingleton<workspace::DesignThemeRepository>([] {
+    auto preferences = getIt.get<PreferenceStore>();
+    return keepingAlive(preferences, std::make_unique<workspace::DesignThemeRepository>(*preferences));
+  });
   registerOverDatabase<editing::NamedStylesRepository>();
   getIt.registerLazySingleton<editing::PendingSaves>([] {
     auto db = getIt.get<AppDatabase>();

@@ -105,6 +105,7 @@ class PdfColumn : public PdfSpanningElement {
 class PdfSingleChild : public PdfSpanningElement {
  public:
   explicit PdfSingleChild(PdfElementPtr child) : child_(std::move(child)) {}
+  const PdfElementPtr& child() const { return child_; }
   bool canSpan() const override { return asSpanning(child_.get()) != nullptr; }
   bool hasMoreContent() const override;
   std::shared_ptr<PdfWidgetContext> saveContext() override;
@@ -118,6 +119,7 @@ class PdfSingleChild : public PdfSpanningElement {
 class PdfPadding : public PdfSingleChild {
  public:
   PdfPadding(PdfEdgeInsets padding, PdfElementPtr child);
+  const PdfEdgeInsets& padding() const { return padding_; }
   void layout(const PdfLayoutContext& context, const PdfBoxConstraints& constraints) override;
   void paint(PdfPaintContext& context) override;
 

@@ -50,6 +50,7 @@ class PdfRichText : public PdfSpanningElement {
   void restoreContext(const PdfWidgetContext& context) override;
 
   const PdfTextSpan& text() const { return text_; }
+  const PdfRichTextOptions& options() const { return options_; }
   // Lines of the whole text at the last layout's width.
   int lineCount() const { return int(lines_.size()); }
 

@@ -40,7 +40,7 @@ const QStringList kRegistrationOrder = {
     "ProjectRepository", "ProjectScaffoldService", "StoryTemplateScaffoldService", "ProjectArchiveService",
     "CommentRepository", "TagRepository", "CollectionRepository", "WorldbuildingSyncService", "CharacterRepository",
     "LocationRepository", "OrganizationRepository", "IdeaBoardRepository", "AssetRepository", "ManuscriptWriters",
-    "ExportRunServices", "LayoutRepository",
+    "ExportRunServices", "PreviewPdfPipeline", "LayoutRepository",
     "CompendiumLinkService", "AiConfigRepository", "ChatHistoryRepository", "AiContextService", "AiToolRegistry",
     "AiEditCoordinator", "AiAnchorResolver", "RelationshipRepository", "PlotlineRepository", "PlotPointRepository",
     "DocumentSearchRepository", "AiToolExecutor", "AiSessionService", "AiBudgetCubit", "ScratchpadRepository",

@@ -7,6 +7,7 @@
 
 #include "core/utils/font_resolver.h"
 #include "features/export/domain/usecases/pdf/export_pdf.h"
+#include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "features/export_pdf/export_pdf_test_tools.h"
@@ -166,6 +167,30 @@ TEST(ExportPdf, WorkerWithPreloadedFontsGivesTheSameText) {
   expectSoundAndEmbedded(onWorker);
   const auto fonts = pdf::testing::runPdfTool(QStringLiteral("pdffonts"), {}, onWorker);
   EXPECT_TRUE(fonts.value_or(QString()).contains(QStringLiteral("Lora"))) << fonts.value_or(QString()).toStdString();
+}
+
+TEST(ExportPdf, PreviewPipelineRendersFromPreloadedBytesOrRefusesBadOnes) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  const PdfPreviewPipeline pipeline;
+  const auto bytesMap = pipeline.loadFontBytesMap(QStringLiteral("Georgia"));
+  if (!bytesMap) GTEST_SKIP() << "the shipped fonts are not in place";
+  exporting::PreviewPdfRequest request;
+  request.title = QStringLiteral("The Tide");
+  request.fontFamily = QStringLiteral("Georgia");
+  request.preset = exporting::defaultLayoutPreset();
+  request.blocks = proseInput().blocks;
+  const auto onMain = pipeline.render(request);
+  ASSERT_TRUE(onMain.ok());
+  exporting::PreviewPdfRequest preloaded = request;
+  preloaded.preloadedFontBytes = bytesMap;
+  const auto onWorker = QtConcurrent::run([&] { return pipeline.render(preloaded); }).result();
+  ASSERT_TRUE(onWorker.ok());
+  EXPECT_EQ(pdf::testing::pdfPageText(*onWorker), pdf::testing::pdfPageText(*onMain));
+  expectSoundAndEmbedded(*onWorker);
+  preloaded.preloadedFontBytes = exporting::FontBytesMap{{QStringLiteral("regular"), QByteArray("not a font")}};
+  const auto refused = pipeline.render(preloaded);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.error().fontBytesUnusable);
 }
 
 }  // namespace

@@ -97,16 +97,16 @@ TEST(PdfBlockRules, SpanRuns) {
   using R = std::vector<PdfSpanRun>;
   // Italic is underlined in prose, italic elsewhere; a named style keeps its own.
   EXPECT_EQ(pdfSpanRuns(text, {InlineSpan(2, 4, InlineStyle::italic)}, true),
-            (R{{0, 2, {}, {}, {}, {}}, {2, 2, {}, {}, true, {}}, {4, 6, {}, {}, {}, {}}}));
+            (R{{0, 2, {}, {}, {}, {}}, {2, 2, {}, {}, true, {}, true}, {4, 6, {}, {}, {}, {}}}));
   EXPECT_EQ(pdfSpanRuns(text, {InlineSpan(2, 4, InlineStyle::italic)}, false),
-            (R{{0, 2, {}, {}, {}, {}}, {2, 2, {}, true, {}, {}}, {4, 6, {}, {}, {}, {}}}));
+            (R{{0, 2, {}, {}, {}, {}}, {2, 2, {}, true, {}, {}, true}, {4, 6, {}, {}, {}, {}}}));
   EXPECT_EQ(pdfSpanRuns(text, {InlineSpan(0, 3, InlineStyle::namedStyle, QStringLiteral("s1"))}, true),
-            (R{{0, 3, {}, {}, {}, QStringLiteral("s1")}, {3, 7, {}, {}, {}, {}}}));
+            (R{{0, 3, {}, {}, {}, QStringLiteral("s1"), true}, {3, 7, {}, {}, {}, {}}}));
   // A span from 5 to 3 is skipped; an overlapping one starts at the cursor; out of range is clamped.
   EXPECT_EQ(pdfSpanRuns(text, {InlineSpan(5, 3, InlineStyle::bold), InlineSpan(0, 4, InlineStyle::bold),
                                InlineSpan(2, 20, InlineStyle::underline)},
                         true),
-            (R{{0, 4, true, {}, {}, {}}, {4, 6, {}, {}, true, {}}}));
+            (R{{0, 4, true, {}, {}, {}, true}, {4, 6, {}, {}, true, {}, true}}));
 }
 
 TEST(PdfBlockRules, LeadInsDropCapsAndGlyphs) {

@@ -24,6 +24,7 @@ export_pdf::PdfExportInput manuscriptWritersPdfInput(const PdfExportRequest& req
   input.blocks = request.blocks;
   input.designTheme = request.designTheme;
   input.fontFamily = request.fontFamily;
+  if (request.namedStyles) input.namedStyles = *request.namedStyles;
   input.preset = request.preset;
   input.title = request.title.value_or(QString());
   input.includePageNumbers = request.includePageNumbers;

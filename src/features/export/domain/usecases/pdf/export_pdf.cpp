@@ -42,6 +42,26 @@ std::optional<QByteArray> exportPdfTextureBytes(const PdfExportInput& in) {
   return file.readAll();
 }
 
+// The named styles with the regular face of every family they name, each
+// family asked once; a family that does not load leaves the document's faces.
+std::shared_ptr<const PdfNamedStyles> exportPdfNamedStyles(const std::vector<StyleDefinition>& styles,
+                                                           const PdfFontLoader& loader) {
+  if (styles.empty()) return nullptr;
+  auto named = std::make_shared<PdfNamedStyles>();
+  named->styles = styles;
+  QStringList asked;
+  for (const StyleDefinition& style : styles) {
+    if (!style.formatting.is_object()) continue;
+    auto it = style.formatting.find("fontFamily");
+    if (it == style.formatting.end() || !it->is_string()) continue;
+    const QString family = QString::fromStdString(it->get<std::string>());
+    if (asked.contains(family)) continue;
+    asked << family;
+    if (auto font = loader.loadSingleFont(family)) named->fonts.insert(family, *font);
+  }
+  return named;
+}
+
 }  // namespace
 
 Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInput& in) {
@@ -87,6 +107,7 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
   base.showRevisionMarks = in.showRevisionMarks;
   base.currentRevisionIndex = in.currentRevisionIndex;
   base.ornamentImageBytes = in.ornamentImageBytes;
+  base.namedStyles = exportPdfNamedStyles(in.namedStyles, fontLoader_);
 
   const std::vector<PdfChapterChunk> chunks = in.documentBoundaries.size() >= 2
                                                   ? pdfChunksByBoundaries(in.blocks, in.documentBoundaries)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/editor/domain/style_definition.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/export_block.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
@@ -32,6 +33,7 @@ struct PdfExportInput {
   std::vector<exporting::ExportBlock> blocks;
   std::optional<workspace::DesignTheme> designTheme;
   std::optional<QString> fontFamily;
+  std::vector<StyleDefinition> namedStyles;
   exporting::WritingLayoutPreset preset;
   QString title;
   bool includePageNumbers = true;

@@ -69,6 +69,39 @@ bool blockIsSceneBreakLike(const ExportBlock& b, const WritingLayoutPreset& pres
   return b.type == ExportBlockType::sceneBreak || (b.type == ExportBlockType::pageBreak && blockIsProse(preset));
 }
 
+std::optional<double> blockStyleNumber(const StyleDefinition* style, const char* key) {
+  return style ? blockNumber(style->formatting, key) : std::nullopt;
+}
+
+std::optional<QString> blockStyleText(const StyleDefinition* style, const char* key) {
+  return style ? blockText(style->formatting, key) : std::nullopt;
+}
+
+bool blockStyleFlag(const StyleDefinition* style, const char* key) {
+  return style && blockFlag(style->formatting, key);
+}
+
+pdf::PdfTextAlign blockAlignFromText(const QString& a) {
+  return a == QLatin1String("center")    ? pdf::PdfTextAlign::center
+         : a == QLatin1String("right")   ? pdf::PdfTextAlign::right
+         : a == QLatin1String("justify") ? pdf::PdfTextAlign::justify
+                                         : pdf::PdfTextAlign::left;
+}
+
+// The named style's face stands in for the one face of the given weight and
+// slant; the others stay the document's.
+void blockSetNamedFace(pdf::PdfTextStyle& style, const PdfNamedStyles& named, const StyleDefinition* def, bool bold,
+                       bool italic) {
+  const auto family = blockStyleText(def, "fontFamily");
+  if (!family) return;
+  auto it = named.fonts.constFind(*family);
+  if (it == named.fonts.constEnd()) return;
+  if (bold && italic) style.fontBoldItalic = *it;
+  else if (bold) style.fontBold = *it;
+  else if (italic) style.fontItalic = *it;
+  else style.font = *it;
+}
+
 PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, const ElementFormatRule* rule,
                                    const std::optional<QColor>& color, bool forceItalic = false,
                                    std::optional<pdf::PdfTextAlign> forceAlign = std::nullopt, double sizeFactor = 1,
@@ -76,45 +109,68 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
   const QString upper = rule && rule->allCaps ? block.text.toUpper() : block.text;
   const QString clean = pass.pipeline.sanitize(upper);
   if (clean.isEmpty()) return blockNothing();
-  const double size = (rule && rule->fontSize ? *rule->fontSize : pass.preset.fontSize) * sizeFactor;
-  const double extra = (pass.preset.lineHeight - 1) * size;
+  const PdfNamedStyles* named = pass.options.namedStyles.get();
+  const StyleDefinition* def = nullptr;
+  if (named) {
+    if (auto id = blockText(block.metadata, "namedStyleId")) def = named->find(*id);
+  }
+  const double size = blockStyleNumber(def, "fontSize").value_or(rule && rule->fontSize ? *rule->fontSize
+                                                                                         : pass.preset.fontSize) *
+                      sizeFactor;
+  const double lineHeight = blockStyleNumber(def, "lineHeight").value_or(pass.preset.lineHeight);
+  const double extra = (lineHeight - 1) * size;
   const double before = rule ? rule->spaceBefore : 0;
   const double after = rule ? rule->spaceAfter : extra / 2;
   pdf::PdfTextAlign align = resolveAlignment(rule ? std::optional(rule->alignment) : std::nullopt);
-  if (auto a = blockText(block.metadata, "textAlign")) {
-    align = *a == QLatin1String("center")    ? pdf::PdfTextAlign::center
-            : *a == QLatin1String("right")   ? pdf::PdfTextAlign::right
-            : *a == QLatin1String("justify") ? pdf::PdfTextAlign::justify
-                                             : pdf::PdfTextAlign::left;
-  }
+  if (auto a = blockStyleText(def, "alignment")) align = blockAlignFromText(*a);
+  else if (auto t = blockText(block.metadata, "textAlign")) align = blockAlignFromText(*t);
   if (forceAlign) align = *forceAlign;
   const double left = (rule && rule->leftMargin ? *rule->leftMargin : 0) * 72 + extraIndent;
   const double right = (rule && rule->rightMargin ? *rule->rightMargin : 0) * 72;
   double indent = 0;
   if (!blockFlag(block.metadata, "sectionBodyFirstParaNoIndent")) {
     if (auto v = blockNumber(block.metadata, "sectionBodyFirstLineIndent")) indent = *v;
+    else if (auto n = blockStyleNumber(def, "indent")) indent = *n;
     else if (rule && rule->firstLineIndent) indent = *rule->firstLineIndent;
   }
   pdf::PdfTextStyle style;
   style.fontSize = size;
   style.lineSpacing = extra;
   style.color = color;
-  if (rule && rule->bold) style.bold = true;
-  if ((rule && rule->italic) || forceItalic) style.italic = true;
-  if (rule && rule->underline) style.underline = true;
+  if (auto c = workspace::colorFromHex(blockStyleText(def, "color"))) style.color = QColor::fromRgba(*c);
+  const bool bold = blockStyleFlag(def, "bold") || (rule && rule->bold);
+  const bool italic = blockStyleFlag(def, "italic") || (rule && rule->italic) || forceItalic;
+  if (bold) style.bold = true;
+  if (italic) style.italic = true;
+  if (blockStyleFlag(def, "underline") || (rule && rule->underline)) style.underline = true;
+  // Only text outside the spans keeps the paragraph's named-style face.
+  pdf::PdfTextStyle faced = style;
+  if (def) blockSetNamedFace(faced, *named, def, bold, italic);
 
   pdf::PdfTextSpan body;
   if (!block.spans.empty()) {
     body.style = style;
     for (const PdfSpanRun& run : pdfSpanRuns(upper, block.spans, blockIsProse(pass.preset))) {
       pdf::PdfTextStyle runStyle;
-      runStyle.bold = run.bold;
-      runStyle.italic = run.italic;
-      runStyle.underline = run.underline;
+      if (!run.fromSpan) {
+        runStyle = faced;
+      } else if (run.namedStyleId) {
+        if (const StyleDefinition* span = named ? named->find(*run.namedStyleId) : nullptr) {
+          runStyle.bold = blockStyleFlag(span, "bold");
+          runStyle.italic = blockStyleFlag(span, "italic");
+          runStyle.underline = blockStyleFlag(span, "underline");
+          if (auto c = workspace::colorFromHex(blockStyleText(span, "color"))) runStyle.color = QColor::fromRgba(*c);
+          blockSetNamedFace(runStyle, *named, span, *runStyle.bold, *runStyle.italic);
+        }
+      } else {
+        runStyle.bold = run.bold;
+        runStyle.italic = run.italic;
+        runStyle.underline = run.underline;
+      }
       body.children.emplace_back(pass.pipeline.sanitize(upper.mid(run.start, run.length)), runStyle);
     }
   } else {
-    body = pdf::PdfTextSpan(clean, style);
+    body = pdf::PdfTextSpan(clean, faced);
   }
   pdf::PdfRichTextOptions textOptions;
   textOptions.align = align;
@@ -135,7 +191,7 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
     text = std::make_shared<pdf::PdfRow>(
         std::vector<pdf::PdfFlexChild>{
             pdf::PdfFlexChild(std::make_shared<pdf::PdfSpace>(1.5 * size, std::nullopt,
-                                                              std::make_shared<pdf::PdfText>(marker, style))),
+                                                              std::make_shared<pdf::PdfText>(marker, faced))),
             pdf::pdfExpanded(text)},
         pdf::PdfMainAxisAlignment::start, pdf::PdfCrossAxisAlignment::start);
   }
@@ -307,6 +363,13 @@ PdfElementPtr blockOpening(BlockPass& pass, const ExportBlock& block, const Elem
 }
 
 }  // namespace
+
+const StyleDefinition* PdfNamedStyles::find(const QString& id) const {
+  for (const StyleDefinition& s : styles) {
+    if (s.id == id) return &s;
+  }
+  return nullptr;
+}
 
 QString PdfBlockPipeline::sanitize(const QString& text) const { return PdfTextSanitizer::sanitize(text, hasTtfFonts_); }
 

@@ -4,11 +4,16 @@
 // inline styles, lists, scene breaks, stage-play labels, dual-dialogue
 // columns, scene numbers and revision marks in the margins, the design
 // theme's ornaments, small-caps lead-ins and drop caps, and the tabletop
-// cards with their conditional break. Named styles are not applied yet.
+// cards with their conditional break, and the project's named styles on
+// paragraphs and spans.
 
 #include <QByteArray>
+#include <QHash>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "features/editor/domain/style_definition.h"
 
 #include "features/export/domain/entities/export_block.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
@@ -17,7 +22,17 @@
 
 namespace tellwick::export_pdf {
 
+// The project's named styles and the regular faces their font families
+// loaded to (a family that did not load is absent).
+struct PdfNamedStyles {
+  std::vector<StyleDefinition> styles;
+  QHash<QString, pdf::PdfFont> fonts;
+  // The first style with that id, or null.
+  const StyleDefinition* find(const QString& id) const;
+};
+
 struct PdfRenderOptions {
+  std::shared_ptr<const PdfNamedStyles> namedStyles;
   bool includeSceneNumbers = false;
   bool showRevisionMarks = false;
   int currentRevisionIndex = 1;

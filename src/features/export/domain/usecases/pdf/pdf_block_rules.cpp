@@ -118,7 +118,7 @@ std::vector<PdfSpanRun> pdfSpanRuns(const QString& text, const std::vector<expor
     if (end < start || end <= cursor) continue;
     start = std::max(start, cursor);
     if (start > cursor) runs.push_back({cursor, start - cursor, {}, {}, {}, {}});
-    PdfSpanRun run{start, end - start, {}, {}, {}, {}};
+    PdfSpanRun run{start, end - start, {}, {}, {}, {}, true};
     switch (span.style) {
       case exporting::InlineStyle::bold: run.bold = true; break;
       case exporting::InlineStyle::italic:

@@ -51,6 +51,7 @@ struct PdfSpanRun {
   int length;
   std::optional<bool> bold, italic, underline;  // unset: the block's
   std::optional<QString> namedStyleId;          // a named-style run
+  bool fromSpan = false;                        // false: text between spans
   friend bool operator==(const PdfSpanRun&, const PdfSpanRun&) = default;
 };
 // Spans walked in order with a cursor; out-of-range spans clamped, spans

@@ -1,0 +1,92 @@
+#include "features/export/bloc/compile_studio_loading.h"
+
+#include "core/database/app_database.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/operations/project_operations.h"
+#include "features/binder/domain/section_type.h"
+#include "features/editor/data/named_styles_repository.h"
+#include "features/export/data/repositories/compile_presets_repository.h"
+#include "features/export/domain/usecases/compile/compile_run.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "platform/log/debug_log.h"
+
+namespace tellwick::exporting {
+
+namespace {
+
+const QString kStudioLog = QStringLiteral("CompileStudio");
+const QString kStudioLoadFailed = QStringLiteral("Failed to load project");
+
+}  // namespace
+
+Result<CompileStudioData, QString> loadCompileStudioData(const CompileStudioServices& services,
+                                                         const QString& projectId) {
+  if (!services.db) return fail(kStudioLoadFailed);
+  const std::string id = projectId.toStdString();
+  auto project = database::ProjectOperations(*services.db).getProjectById(id);
+  if (!project) {
+    logDebug(kStudioLog, QString::fromStdString(project.error().message()));
+    return fail(kStudioLoadFailed);
+  }
+  if (!*project) return fail(QStringLiteral("Project not found"));
+  auto rows = database::DocumentOperations(*services.db).getDocumentsByProject(id);
+  if (!rows) {
+    logDebug(kStudioLog, QString::fromStdString(rows.error().message()));
+    return fail(kStudioLoadFailed);
+  }
+  CompileStudioData data;
+  data.projectTitle = QString::fromStdString((*project)->title);
+  data.projectType = QString::fromStdString((*project)->projectType);
+  data.documents.reserve(rows->size());
+  for (const auto& row : *rows) data.documents.push_back(binder::DocumentEntity::fromEntry(row));
+  if (services.designThemes) data.designTheme = services.designThemes->getActiveTheme(id);
+  if (services.namedStyles) {
+    auto styles = services.namedStyles->getStyles(projectId);
+    if (styles) data.namedStyles = std::move(*styles);
+    else logDebug(kStudioLog, QString::fromStdString(styles.error().message()));
+  }
+  return data;
+}
+
+CompileWrapperState::CompileWrapperState(CompileStudioServices services, QString projectId)
+    : services_(services), projectId_(std::move(projectId)) {}
+
+void CompileWrapperState::load() {
+  loading_ = true;
+  error_.reset();
+  auto loaded = loadCompileStudioData(services_, projectId_);
+  if (loaded) data_ = std::move(*loaded);
+  else error_ = loaded.error();
+  loading_ = false;
+}
+
+CompileSettings initialCompileSettings(const QString& projectTitle, const QString& projectType,
+                                       const std::vector<binder::DocumentEntity>& documents) {
+  CompileSettings s;
+  for (const auto& d : documents) {
+    if (!d.includeInCompile) continue;
+    if (d.isFolder && binder::sectionTypeFromString(d.sectionType()) != binder::SectionType::part) continue;
+    s.includedDocumentIds.insert(QString::fromStdString(d.id));
+  }
+  TitlePageData title;
+  title.title = projectTitle;
+  title.creditLine = projectType == QLatin1String("screenplay") ? QStringLiteral("Written by") : QStringLiteral("by");
+  s.titlePageData = title;
+  s.customTitle = projectTitle;
+  s.layoutPresetId = projectType == QLatin1String(kTabletopProjectType) ? QStringLiteral("ttrpg_module")
+                                                                          : QStringLiteral("prose_manuscript_us");
+  return s;
+}
+
+void CompilePresetsState::load(CompilePresetsRepository& repository, const QString& projectId) {
+  auto presets = repository.getPresets(projectId);
+  if (presets) {
+    presets_ = std::move(*presets);
+  } else {
+    presets_.clear();
+    logDebug(kStudioLog, QStringLiteral("presets could not be read: %1").arg(QString::fromStdString(presets.error().message())));
+  }
+  loading_ = false;
+}
+
+}  // namespace tellwick::exporting

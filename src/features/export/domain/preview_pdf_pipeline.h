@@ -1,0 +1,56 @@
+#pragma once
+
+// What the design preview's compile needs of the PDF writer: the font
+// loader's byte map of a family (read on the UI thread), and one PDF from
+// blocks with a fresh font loader. Given preloaded font and texture bytes the
+// render reads no assets, so a worker thread can run it.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "features/editor/domain/style_definition.h"
+#include "features/export/domain/entities/document_boundary.h"
+#include "features/export/domain/entities/export_block.h"
+#include "features/export/domain/entities/writing_layout_preset.h"
+#include "features/workspace/domain/entities/design_theme.h"
+#include "platform/result/result.h"
+
+namespace tellwick::exporting {
+
+// "regular", "bold", "italic", "boldItalic" to a face's file bytes.
+using FontBytesMap = QHash<QString, QByteArray>;
+
+struct PreviewPdfRequest {
+  std::optional<QString> author;
+  std::vector<ExportBlock> blocks;
+  std::optional<workspace::DesignTheme> designTheme;
+  std::optional<QString> fontFamily;
+  std::vector<StyleDefinition> namedStyles;
+  WritingLayoutPreset preset;
+  QString title;
+  bool includeTitlePage = false;
+  std::optional<QByteArray> ornamentImageBytes;
+  std::optional<QByteArray> chapterImageBytes;
+  std::vector<DocumentBoundary> documentBoundaries;
+  // Set for the worker: the theme is built from these bytes, not loaded.
+  std::optional<FontBytesMap> preloadedFontBytes;
+  std::optional<QByteArray> preloadedTextureBytes;
+};
+
+struct PreviewPdfError {
+  bool fontBytesUnusable = false;  // the preloaded bytes gave no font theme
+  QString message;
+};
+
+class PreviewPdfPipeline {
+ public:
+  virtual ~PreviewPdfPipeline() = default;
+  virtual std::optional<FontBytesMap> loadFontBytesMap(const QString& family) const = 0;
+  // Safe to call from any thread.
+  virtual Result<QByteArray, PreviewPdfError> render(const PreviewPdfRequest& request) const = 0;
+};
+
+}  // namespace tellwick::exporting

@@ -1,0 +1,51 @@
+#include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
+
+#include "core/utils/font_resolver.h"
+#include "features/export/domain/usecases/pdf/export_pdf.h"
+
+namespace tellwick::export_pdf {
+
+namespace {
+
+PdfFontLoader previewFontLoader(const QString& fontsDir) {
+  return PdfFontLoader([](const QString& family) { return resolvePdfFontFamily(family); }, fontsDir);
+}
+
+}  // namespace
+
+std::optional<exporting::FontBytesMap> PdfPreviewPipeline::loadFontBytesMap(const QString& family) const {
+  return previewFontLoader(fontsDir_).loadFontBytesMap(family);
+}
+
+Result<QByteArray, exporting::PreviewPdfError> PdfPreviewPipeline::render(
+    const exporting::PreviewPdfRequest& r) const {
+  PdfFontLoader loader = previewFontLoader(fontsDir_);
+  PdfExportInput in;
+  if (r.preloadedFontBytes) {
+    auto theme = PdfFontLoader::themeFromBytes(*r.preloadedFontBytes);
+    if (!theme) return fail(exporting::PreviewPdfError{true, QStringLiteral("the preloaded font bytes are unusable")});
+    in.preloadedFontTheme = std::move(theme);
+    loader.setHasTtfFonts(true);
+  }
+  in.preloadedPageBackgroundTextureBytes = r.preloadedTextureBytes;
+  in.author = r.author;
+  in.blocks = r.blocks;
+  in.designTheme = r.designTheme;
+  in.fontFamily = r.fontFamily;
+  in.namedStyles = r.namedStyles;
+  in.preset = r.preset;
+  in.title = r.title;
+  in.includeTitlePage = r.includeTitlePage;
+  in.ornamentImageBytes = r.ornamentImageBytes;
+  in.chapterImageBytes = r.chapterImageBytes;
+  for (const auto& b : r.documentBoundaries) in.documentBoundaries.push_back(PdfChunkBoundary{b.blockCount, b.title});
+  try {
+    auto bytes = ExportPdf(loader).exportFromBlocks(in);
+    if (!bytes) return fail(exporting::PreviewPdfError{false, bytes.error().toString()});
+    return std::move(*bytes);
+  } catch (const PdfFontLoaderStateError& error) {
+    return fail(exporting::PreviewPdfError{false, QString::fromUtf8(error.what())});
+  }
+}
+
+}  // namespace tellwick::export_pdf

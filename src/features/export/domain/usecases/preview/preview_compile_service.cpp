@@ -1,0 +1,294 @@
+#include "features/export/domain/usecases/preview/preview_compile_service.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <exception>
+
+#include "core/database/app_database.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/operations/project_operations.h"
+#include "core/utils/manuscript_order.h"
+#include "features/editor/data/named_styles_repository.h"
+#include "features/export/data/repositories/compile_presets_repository.h"
+#include "features/export/data/serializers/document_to_blocks_serializer.h"
+#include "features/export/domain/usecases/compile/compile_run.h"
+#include "features/export/domain/usecases/compile/compile_token_resolver.h"
+#include "features/export/domain/usecases/compile/strip_annotation_spans.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "platform/json/json.h"
+#include "platform/log/debug_log.h"
+
+namespace tellwick::exporting {
+
+using binder::DocumentEntity;
+
+namespace {
+
+const QString kPreviewLog = QStringLiteral("PreviewCompileService: ");
+
+std::optional<QByteArray> previewReadTexture(const workspace::DesignTheme& theme) {
+  if (theme.pageBackgroundTexture == workspace::PageBackgroundTexture::none ||
+      !workspace::textureAssetPath(theme.pageBackgroundTexture)) {
+    return std::nullopt;
+  }
+  workspace::initPageTextures();
+  QFile file(workspace::textureResourcePath(theme.pageBackgroundTexture));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+bool previewStyleSetsFamily(const StyleDefinition& style) {
+  if (!style.formatting.is_object()) return false;
+  auto it = style.formatting.find("fontFamily");
+  return it != style.formatting.end() && it->is_string();
+}
+
+// The count of the largest page-tree node in the last `window` bytes, else
+// the number of page objects there.
+int previewScanChunk(const QByteArray& pdf, qsizetype window) {
+  const QString text = QString::fromLatin1(pdf.right(window));
+  static const QRegularExpression tree(QStringLiteral(R"(/Type\s*/Pages\b[^>]*/Count\s+(\d+))"));
+  static const QRegularExpression page(QStringLiteral(R"(/Type\s*/Page(?!s)\b)"));
+  int largest = 0;
+  for (auto it = tree.globalMatch(text); it.hasNext();) {
+    bool ok = false;
+    const int n = it.next().captured(1).toInt(&ok);
+    if (ok) largest = std::max(largest, n);
+  }
+  if (largest >= 1) return largest;
+  int pages = 0;
+  for (auto it = page.globalMatch(text); it.hasNext(); it.next()) ++pages;
+  return pages;
+}
+
+}  // namespace
+
+int estimatePdfPageCount(const QByteArray& pdf) {
+  if (pdf.isEmpty()) return 1;
+  if (int n = previewScanChunk(pdf, 8192); n > 0) return n;
+  if (int n = previewScanChunk(pdf, 65536); n > 0) return n;
+  return std::max<int>(1, int((pdf.size() + 3071) / 3072));
+}
+
+void AssetPreviewImageLoader::load(const QString& assetId, QHash<QString, QByteArray>& images) const {
+  if (assetId.isEmpty() || images.contains(assetId)) return;
+  auto file = assetFile_(assetId);
+  QString error;
+  if (!file) {
+    error = file.error();
+  } else if (!*file) {
+    error = QStringLiteral("no such asset");
+  } else {
+    QFile f(**file);
+    if (f.open(QIODevice::ReadOnly)) {
+      images.insert(assetId, f.readAll());
+      return;
+    }
+    error = f.errorString();
+  }
+  logDebug(kPreviewLog + QStringLiteral("failed to load asset %1: %2").arg(assetId, error));
+}
+
+void AssetPreviewImageLoader::loadThemeImages(const workspace::DesignTheme& theme,
+                                              QHash<QString, QByteArray>& images) const {
+  if (theme.chapterImageAssetId) load(*theme.chapterImageAssetId, images);
+  if (theme.customOrnamentAssetId) load(*theme.customOrnamentAssetId, images);
+}
+
+void AssetPreviewImageLoader::loadLayoutImages(const PreviewLayoutMap& layouts,
+                                               QHash<QString, QByteArray>& images) const {
+  for (const auto& [document, pages] : layouts) {
+    for (const auto& [pageId, styles] : pages) {
+      for (const Json& style : styles) {
+        if (!style.is_object()) continue;
+        auto it = style.find("imageAssetId");
+        if (it != style.end() && it->is_string()) load(QString::fromStdString(it->get<std::string>()), images);
+      }
+    }
+  }
+}
+
+Result<PreviewCompileBundle, PreviewCompileException> PreviewCompileService::prefetch(const QString& projectId) const {
+  const std::string id = projectId.toStdString();
+  auto project = database::ProjectOperations(*services_.db).getProjectById(id);
+  if (!project) return fail(PreviewCompileException{QString::fromStdString(project.error().message())});
+  if (!*project) return fail(PreviewCompileException{QStringLiteral("Project not found: ") + projectId});
+  PreviewCompileBundle b;
+  b.projectTitle = QString::fromStdString((*project)->title);
+  b.projectType = QString::fromStdString((*project)->projectType);
+  if ((*project)->author) b.projectAuthor = QString::fromStdString(*(*project)->author);
+  auto rows = database::DocumentOperations(*services_.db).getDocumentsByProject(id);
+  if (!rows) return fail(PreviewCompileException{QString::fromStdString(rows.error().message())});
+  for (const auto& row : *rows) b.documents.push_back(DocumentEntity::fromEntry(row));
+  if (services_.designThemes) b.designTheme = services_.designThemes->getActiveTheme(id);
+
+  PreviewLayoutMap layouts;
+  if (services_.layouts) {
+    for (const DocumentEntity& d : b.documents) {
+      const QString docId = QString::fromStdString(d.id);
+      auto pages = services_.layouts->getPagesForDocument(docId);
+      std::vector<std::pair<QString, std::vector<Json>>> laid;
+      QString error;
+      if (pages) {
+        for (const QString& page : *pages) {
+          auto styles = services_.layouts->getElementStylesForPage(page);
+          if (!styles) {
+            error = styles.error();
+            break;
+          }
+          laid.emplace_back(page, std::move(*styles));
+        }
+      } else {
+        error = pages.error();
+      }
+      if (!error.isEmpty()) {
+        logDebug(kPreviewLog + QStringLiteral("failed to load layout for %1: %2").arg(docId, error));
+        continue;
+      }
+      if (!laid.empty()) layouts.emplace(docId, std::move(laid));
+    }
+  }
+  if (services_.images) {
+    if (b.designTheme) services_.images->loadThemeImages(*b.designTheme, b.imageBytes);
+    services_.images->loadLayoutImages(layouts, b.imageBytes);
+  }
+
+  if (services_.namedStyles) {
+    auto styles = services_.namedStyles->getStyles(projectId);
+    if (styles) b.namedStyles = std::move(*styles);
+  }
+  if (services_.preferences) {
+    auto presets = CompilePresetsRepository(*services_.db, *services_.preferences).getPresets(projectId);
+    if (presets && !presets->empty()) {
+      const CompileSettings& first = presets->front();
+      b.sectionRules = first.sectionRules;
+      b.layoutPresetId = first.layoutPresetId;
+      b.compileReplacements = first.compileReplacements;
+      b.customTitle = first.customTitle;
+      if (first.titlePageData) b.draftDate = first.titlePageData->draftDate;
+      b.stripAnnotations = first.stripAnnotations;
+      b.resolvedAuthor = first.resolvedAuthor();
+    }
+  }
+  if (b.designTheme) {
+    if (services_.pdf) b.fontBytes = services_.pdf->loadFontBytesMap(b.designTheme->bodyFontFamily);
+    b.textureBytes = previewReadTexture(*b.designTheme);
+  }
+  return b;
+}
+
+bool PreviewCompileService::usesWorker(const PreviewCompileBundle& bundle) {
+  return bundle.fontBytes && std::none_of(bundle.namedStyles.begin(), bundle.namedStyles.end(), previewStyleSetsFamily);
+}
+
+PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileBundle& b, const PreviewPdfPipeline& pdf,
+                                                           bool onWorker) {
+  const bool tabletop = b.projectType == QLatin1String(kTabletopProjectType);
+  const WritingLayoutPreset* found = tabletop ? getPresetById(u"ttrpg_module")
+                                     : b.layoutPresetId ? getPresetById(*b.layoutPresetId)
+                                                        : nullptr;
+  const WritingLayoutPreset& preset = found ? *found : *getPresetById(u"prose_manuscript_us");
+
+  const std::vector<DocumentEntity> ordered = canonicalCompileOrder(b.documents);
+  CompileTokenContext tokens;
+  tokens.projectTitle = b.projectTitle;
+  tokens.title = b.customTitle.value_or(b.projectTitle);
+  tokens.author = b.resolvedAuthor ? b.resolvedAuthor : b.projectAuthor;
+  tokens.draftDate = b.draftDate;
+  for (const DocumentEntity& d : ordered) tokens.wordCount += d.wordCount;
+  tokens.timestamp = QDateTime::currentDateTime();
+  tokens.replacements = b.compileReplacements;
+
+  const DocumentToBlocksSerializer serializer(preset.type, false);
+  std::vector<ExportBlock> blocks;
+  std::vector<DocumentBoundary> boundaries;
+  if (tabletop) {
+    auto serialized = serializeProseWithHeadings(ordered, serializer);
+    if (!serialized) {
+      return fail(PreviewCompileException{QStringLiteral("Could not read \"%1\"").arg(serialized.error().documentTitle)});
+    }
+    blocks = std::move(*serialized);
+  } else {
+    auto serialized = serializeWithSectionBoundaries(ordered, b.sectionRules, serializer);
+    if (!serialized) {
+      return fail(PreviewCompileException{QStringLiteral("Could not read \"%1\"").arg(serialized.error().documentTitle)});
+    }
+    blocks = std::move(serialized->blocks);
+    const bool sectioned = !b.sectionRules.empty() || std::any_of(ordered.begin(), ordered.end(), [](const auto& d) {
+                             return d.sectionType().has_value();
+                           });
+    if (sectioned) boundaries = std::move(serialized->boundaries);
+  }
+  blocks = CompileTokenResolver().resolveBlocks(blocks, tokens);
+  if (b.stripAnnotations) blocks = stripAnnotationSpans(blocks);
+
+  PreviewPdfRequest request;
+  request.author = b.resolvedAuthor ? b.resolvedAuthor : b.projectAuthor;
+  request.blocks = std::move(blocks);
+  request.designTheme = b.designTheme;
+  if (b.designTheme) request.fontFamily = b.designTheme->bodyFontFamily;
+  request.namedStyles = b.namedStyles;
+  request.preset = preset;
+  request.title = b.projectTitle;
+  request.includeTitlePage = tabletop;
+  if (!tabletop && b.designTheme) {
+    auto image = [&](const std::optional<QString>& id) -> std::optional<QByteArray> {
+      if (!id) return std::nullopt;
+      auto it = b.imageBytes.constFind(*id);
+      if (it == b.imageBytes.constEnd()) return std::nullopt;
+      return *it;
+    };
+    request.ornamentImageBytes = image(b.designTheme->customOrnamentAssetId);
+    request.chapterImageBytes = image(b.designTheme->chapterImageAssetId);
+    request.documentBoundaries = std::move(boundaries);
+  }
+  if (onWorker) {
+    request.preloadedFontBytes = b.fontBytes;
+    request.preloadedTextureBytes = b.textureBytes;
+  }
+  auto bytes = pdf.render(request);
+  if (!bytes) {
+    if (bytes.error().fontBytesUnusable) {
+      return fail(PreviewCompileException{
+          QStringLiteral("PreviewCompileService: themeFromBytes returned null; falling back to main-thread compile.")});
+    }
+    return fail(PreviewCompileException{bytes.error().message});
+  }
+  PreviewCompileResult result;
+  result.pageCount = estimatePdfPageCount(*bytes);
+  result.pdfBytes = std::move(*bytes);
+  result.compiledDocuments = ordered;
+  result.titlePageRendered = request.includeTitlePage;
+  return result;
+}
+
+QFuture<PreviewCompileOutcome> PreviewCompileService::compile(const PreviewCompileBundle& bundle) const {
+  std::shared_ptr<const PreviewPdfPipeline> pdf = services_.pdf;
+  if (!pdf) return QtFuture::makeReadyFuture(PreviewCompileOutcome(fail(PreviewCompileException{QStringLiteral("No PDF writer")})));
+  if (!usesWorker(bundle)) return QtFuture::makeReadyFuture(compileBundle(bundle, *pdf, false));
+  auto shared = std::make_shared<const PreviewCompileBundle>(bundle);
+  QFuture<PreviewCompileOutcome> worker = QtConcurrent::run([shared, pdf]() -> PreviewCompileOutcome {
+    // Nothing thrown may cross the thread: every failure becomes an error result.
+    try {
+      return compileBundle(*shared, *pdf, true);
+    } catch (const std::exception& error) {
+      return fail(PreviewCompileException{QString::fromUtf8(error.what())});
+    } catch (...) {
+      return fail(PreviewCompileException{QStringLiteral("unknown failure")});
+    }
+  });
+  auto fallback = [shared, pdf](PreviewCompileOutcome outcome) -> PreviewCompileOutcome {
+    if (outcome) return outcome;
+    logDebug(kPreviewLog + QStringLiteral("worker compile failed: %1").arg(outcome.error().message));
+    return compileBundle(*shared, *pdf, false);
+  };
+  if (QCoreApplication* app = QCoreApplication::instance()) return worker.then(app, fallback);
+  worker.waitForFinished();
+  return QtFuture::makeReadyFuture(fallback(worker.result()));
+}
+
+}  // namespace tellwick::exporting

@@ -1,0 +1,155 @@
+#pragma once
+
+// The design preview's compile: `prefetch` gathers on the UI thread every
+// value the compile needs (rows, theme, named styles, the first saved
+// preset's choices, image, font and texture bytes) into one bundle of plain
+// values; `compile` renders it in a one-shot worker when the fonts were
+// preloaded and no named style brings its own family, and otherwise (or
+// when the worker fails in any way) on the UI thread.
+
+#include <QByteArray>
+#include <QFuture>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "features/binder/domain/document_entity.h"
+#include "features/editor/domain/style_definition.h"
+#include "features/export/domain/entities/compile_settings.h"
+#include "features/export/domain/entities/document_boundary.h"
+#include "features/export/domain/preview_pdf_pipeline.h"
+#include "features/workspace/domain/entities/design_theme.h"
+#include "platform/json/json_fwd.h"
+#include "platform/result/result.h"
+
+namespace tellwick {
+class PreferenceStore;
+}
+namespace tellwick::database {
+class AppDatabase;
+}
+namespace tellwick::editing {
+class NamedStylesRepository;
+}
+namespace tellwick::workspace {
+class DesignThemeRepository;
+}
+
+namespace tellwick::exporting {
+
+struct PreviewCompileBundle {
+  QString projectTitle;
+  QString projectType;
+  std::optional<QString> projectAuthor;
+  std::vector<binder::DocumentEntity> documents;  // every document of the project, by stored order
+  std::optional<workspace::DesignTheme> designTheme;
+  QHash<QString, QByteArray> imageBytes;  // asset id to bytes
+  std::vector<StyleDefinition> namedStyles;
+  std::map<QString, SectionFormatRule> sectionRules;
+  std::optional<QString> layoutPresetId;
+  std::vector<UserReplacement> compileReplacements;
+  std::optional<QString> customTitle;
+  std::optional<QString> draftDate;
+  bool stripAnnotations = true;
+  std::optional<QString> resolvedAuthor;
+  std::optional<FontBytesMap> fontBytes;
+  std::optional<QByteArray> textureBytes;
+};
+
+struct PreviewCompileResult {
+  QByteArray pdfBytes;
+  int pageCount = 1;
+  // What the page map is built from: the documents in compiled order, and
+  // whether a title page stands before them.
+  std::vector<binder::DocumentEntity> compiledDocuments;
+  bool titlePageRendered = false;
+};
+
+struct PreviewCompileException {
+  QString message;
+  QString toString() const { return message; }
+};
+
+// A document's laid-out pages, read only for the images they name.
+class PreviewLayoutSource {
+ public:
+  virtual ~PreviewLayoutSource() = default;
+  // Page ids of the document.
+  virtual Result<std::vector<QString>, QString> getPagesForDocument(const QString& documentId) const = 0;
+  // The style map of each element on the page.
+  virtual Result<std::vector<Json>, QString> getElementStylesForPage(const QString& pageId) const = 0;
+};
+
+// Until page layout exists: no document has laid-out pages.
+class NoPreviewLayout final : public PreviewLayoutSource {
+ public:
+  Result<std::vector<QString>, QString> getPagesForDocument(const QString&) const override { return std::vector<QString>{}; }
+  Result<std::vector<Json>, QString> getElementStylesForPage(const QString&) const override {
+    return std::vector<Json>{};
+  }
+};
+
+// A document's laid-out pages: page ids to their elements' style maps.
+using PreviewLayoutMap = std::map<QString, std::vector<std::pair<QString, std::vector<Json>>>>;
+
+// Fills the bundle's image map from the asset store.
+class PreviewImageLoader {
+ public:
+  virtual ~PreviewImageLoader() = default;
+  virtual void loadThemeImages(const workspace::DesignTheme& theme, QHash<QString, QByteArray>& images) const = 0;
+  virtual void loadLayoutImages(const PreviewLayoutMap& layouts, QHash<QString, QByteArray>& images) const = 0;
+};
+
+// Each asset read once by id through `assetFile` (its file path, none when
+// unknown); one that cannot be read is logged and skipped.
+class AssetPreviewImageLoader final : public PreviewImageLoader {
+ public:
+  using AssetFile = std::function<Result<std::optional<QString>, QString>(const QString& assetId)>;
+  explicit AssetPreviewImageLoader(AssetFile assetFile) : assetFile_(std::move(assetFile)) {}
+  void loadThemeImages(const workspace::DesignTheme& theme, QHash<QString, QByteArray>& images) const override;
+  void loadLayoutImages(const PreviewLayoutMap& layouts, QHash<QString, QByteArray>& images) const override;
+
+ private:
+  void load(const QString& assetId, QHash<QString, QByteArray>& images) const;
+  AssetFile assetFile_;
+};
+
+struct PreviewCompileServices {
+  database::AppDatabase* db = nullptr;
+  PreferenceStore* preferences = nullptr;
+  const workspace::DesignThemeRepository* designThemes = nullptr;
+  editing::NamedStylesRepository* namedStyles = nullptr;  // null: no styles
+  std::shared_ptr<const PreviewPdfPipeline> pdf;
+  std::shared_ptr<const PreviewImageLoader> images;  // null: no images
+  std::shared_ptr<const PreviewLayoutSource> layouts;  // null: no laid-out pages
+};
+
+using PreviewCompileOutcome = Result<PreviewCompileResult, PreviewCompileException>;
+
+class PreviewCompileService {
+ public:
+  explicit PreviewCompileService(PreviewCompileServices services) : services_(std::move(services)) {}
+
+  Result<PreviewCompileBundle, PreviewCompileException> prefetch(const QString& projectId) const;
+  // Finishes on the calling (UI) thread's event loop when a worker ran.
+  QFuture<PreviewCompileOutcome> compile(const PreviewCompileBundle& bundle) const;
+
+  // Whether `compile` would use the worker.
+  static bool usesWorker(const PreviewCompileBundle& bundle);
+  // The compile on the current thread; `onWorker` builds the fonts from the
+  // bundle's bytes and reads nothing else.
+  static PreviewCompileOutcome compileBundle(const PreviewCompileBundle& bundle, const PreviewPdfPipeline& pdf,
+                                            bool onWorker);
+
+ private:
+  PreviewCompileServices services_;
+};
+
+// The page count of PDF bytes from their tail: the page tree's count, else
+// the page objects, else one page per 3 KB; 1 for no bytes.
+int estimatePdfPageCount(const QByteArray& pdf);
+
+}  // namespace tellwick::exporting

@@ -1,0 +1,306 @@
+// The design preview's compile against doubles of the PDF writer: where it
+// runs, its fallback, the tabletop road, the page count and the page map.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+#include <mutex>
+#include <stdexcept>
+
+#include "core/database/operations/document_operations.h"
+#include "core/database/operations/project_operations.h"
+#include "core/database/table_test_support.h"
+#include "features/export/domain/usecases/preview/content_snapshot.h"
+#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "platform/json/json.h"
+#include "platform/prefs/in_memory_preference_store.h"
+
+namespace tellwick::exporting {
+namespace {
+
+using binder::DocumentEntity;
+
+// Records each render; fails (by throwing) when asked to on the worker.
+class RecordingPdf final : public PreviewPdfPipeline {
+ public:
+  bool throwOnWorker = false;
+  bool unusableFontBytes = false;
+
+  std::optional<FontBytesMap> loadFontBytesMap(const QString& family) const override {
+    return FontBytesMap{{QStringLiteral("regular"), family.toUtf8()}};
+  }
+  Result<QByteArray, PreviewPdfError> render(const PreviewPdfRequest& request) const override {
+    const bool worker = QThread::currentThread() != QCoreApplication::instance()->thread();
+    {
+      std::lock_guard lock(mutex_);
+      calls_.push_back({worker, request});
+    }
+    if (worker && throwOnWorker) throw std::runtime_error("worker broke");
+    if (request.preloadedFontBytes && unusableFontBytes) return fail(PreviewPdfError{true, "unusable"});
+    return QByteArray("%PDF /Type /Pages /Kids [] /Count 3 >>");
+  }
+  struct Call {
+    bool onWorker;
+    PreviewPdfRequest request;
+  };
+  std::vector<Call> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::vector<Call> calls_;
+};
+
+PreviewCompileOutcome previewWait(QFuture<PreviewCompileOutcome> future) {
+  while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return future.result();
+}
+
+DocumentEntity previewDoc(const char* id, std::int64_t depth, std::string content, std::int64_t order) {
+  DocumentEntity d;
+  d.id = id;
+  d.title = id;
+  d.depth = depth;
+  d.sortOrder = order;
+  d.content = std::move(content);
+  d.wordCount = 10;
+  return d;
+}
+
+std::string previewNodes(const char* type, const char* text) {
+  return dumpJson(Json{{"nodes", Json::array({Json{{"id", "n1"}, {"type", type}, {"text", {{"text", text}}}}})}});
+}
+
+PreviewCompileBundle previewBundle() {
+  PreviewCompileBundle b;
+  b.projectTitle = QStringLiteral("Tide");
+  b.projectType = QStringLiteral("novel");
+  b.documents = {previewDoc("One", 0, previewNodes("paragraph", "First words."), 0),
+                 previewDoc("Two", 0, previewNodes("paragraph", "Second words."), 1)};
+  return b;
+}
+
+TEST(PreviewCompileService, WhereTheCompileRuns) {
+  struct Case {
+    const char* name;
+    bool theme;
+    const char* styleFormatting;  // null: no named style
+    bool worker;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no design theme", false, nullptr, false},
+           {"a theme with its font bytes", true, nullptr, true},
+           {"a named style with its own font", true, R"({"fontFamily":"Lora"})", false},
+           {"a named style without a text family", true, R"({"fontFamily":3,"bold":true})", true},
+       }) {
+    SCOPED_TRACE(c.name);
+    auto pdf = std::make_shared<RecordingPdf>();
+    PreviewCompileServices services;
+    services.pdf = pdf;
+    PreviewCompileBundle b = previewBundle();
+    if (c.theme) {
+      b.designTheme = workspace::DesignTheme();
+      b.fontBytes = pdf->loadFontBytesMap(QStringLiteral("Lora"));
+    }
+    if (c.styleFormatting) {
+      StyleDefinition s;
+      s.id = QStringLiteral("s");
+      s.formatting = Json::parse(c.styleFormatting);
+      b.namedStyles.push_back(s);
+    }
+    const PreviewCompileOutcome outcome = previewWait(PreviewCompileService(services).compile(b));
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome->pageCount, 3);
+    const auto calls = pdf->calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].onWorker, c.worker);
+    EXPECT_EQ(calls[0].request.preloadedFontBytes.has_value(), c.worker);
+  }
+}
+
+TEST(PreviewCompileService, AFailingWorkerFallsBackToTheUiThread) {
+  for (bool throwing : {true, false}) {
+    SCOPED_TRACE(throwing ? "the worker throws" : "the font bytes are unusable");
+    auto pdf = std::make_shared<RecordingPdf>();
+    pdf->throwOnWorker = throwing;
+    pdf->unusableFontBytes = !throwing;
+    PreviewCompileServices services;
+    services.pdf = pdf;
+    PreviewCompileBundle b = previewBundle();
+    b.designTheme = workspace::DesignTheme();
+    b.fontBytes = FontBytesMap{};
+    const PreviewCompileOutcome outcome = previewWait(PreviewCompileService(services).compile(b));
+    ASSERT_TRUE(outcome.ok());
+    const auto calls = pdf->calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(calls[0].onWorker);
+    EXPECT_FALSE(calls[1].onWorker);
+    EXPECT_FALSE(calls[1].request.preloadedFontBytes);
+  }
+}
+
+TEST(PreviewCompileService, TabletopHeadingsAndProseBoundaries) {
+  RecordingPdf pdf;
+  PreviewCompileBundle b = previewBundle();
+  b.projectType = QStringLiteral("ttrpg_module");
+  b.layoutPresetId = QStringLiteral("screenplay");
+  b.documents = {previewDoc("Cellar", 0, previewNodes("header1", "  CELLAR "), 0),
+                 previewDoc("Ab", 1, previewNodes("header2", "Abyss"), 1),
+                 previewDoc("Deep", 2, previewNodes("paragraph", "Water."), 2)};
+  b.documents[1].parentId = "Cellar";
+  b.documents[2].parentId = "Ab";
+  auto outcome = PreviewCompileService::compileBundle(b, pdf, false);
+  ASSERT_TRUE(outcome.ok());
+  const auto calls = pdf.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  const PreviewPdfRequest& r = calls[0].request;
+  EXPECT_EQ(r.preset.id, QStringLiteral("ttrpg_module"));
+  EXPECT_TRUE(r.includeTitlePage);
+  EXPECT_TRUE(outcome->titlePageRendered);
+  std::vector<std::pair<ExportBlockType, QString>> blocks;
+  for (const ExportBlock& block : r.blocks) blocks.emplace_back(block.type, block.text);
+  // A heading equal to the title is dropped; a two-letter title keeps a heading that merely starts with it.
+  EXPECT_EQ(blocks, (std::vector<std::pair<ExportBlockType, QString>>{
+                        {ExportBlockType::heading1, "Cellar"},
+                        {ExportBlockType::sceneBreak, ""},
+                        {ExportBlockType::heading2, "Ab"},
+                        {ExportBlockType::heading2, "Abyss"},
+                        {ExportBlockType::sceneBreak, ""},
+                        {ExportBlockType::heading3, "Deep"},
+                        {ExportBlockType::paragraph, "Water."}}));
+
+  // Prose: the first preset's layout, the title page left off, the compiled order carried.
+  RecordingPdf prose;
+  PreviewCompileBundle p = previewBundle();
+  p.layoutPresetId = QStringLiteral("no_such_preset");
+  std::swap(p.documents[0].sortOrder, p.documents[1].sortOrder);
+  auto compiled = PreviewCompileService::compileBundle(p, prose, false);
+  ASSERT_TRUE(compiled.ok());
+  EXPECT_EQ(prose.calls().at(0).request.preset.id, QStringLiteral("prose_manuscript_us"));
+  EXPECT_FALSE(compiled->titlePageRendered);
+  ASSERT_EQ(compiled->compiledDocuments.size(), 2u);
+  EXPECT_EQ(compiled->compiledDocuments[0].id, "Two");
+  // The page map starts with the first compiled document when no title page was rendered.
+  const ContentSnapshot snapshot = ContentSnapshotService::buildSnapshot(
+      compiled->compiledDocuments, compiled->pageCount, compiled->titlePageRendered);
+  ASSERT_FALSE(snapshot.isEmpty());
+  EXPECT_EQ(snapshot.ranges().front().documentId, QStringLiteral("Two"));
+}
+
+TEST(PreviewCompileService, PageCountFromTheBytes) {
+  QByteArray padded(20000, ' ');
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    int pages;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a page tree counting 12", QByteArray("1 0 obj << /Type /Pages /Kids [] /Count 12 >> endobj"), 12},
+           {"the largest tree wins", QByteArray("<< /Type /Pages /Count 2 >> << /Type/Pages /Count 7 >>"), 7},
+           {"three page objects", QByteArray("<< /Type /Page >> << /Type /Page >> << /Type /Page /Parent 2 0 R >>"), 3},
+           {"neither in 10,000 bytes", QByteArray(10000, 'x'), 4},
+           {"empty bytes", QByteArray(), 1},
+           {"a tree beyond the last 8 KB", QByteArray("<< /Type /Pages /Count 5 >>") + padded, 5},
+       }) {
+    EXPECT_EQ(estimatePdfPageCount(c.bytes), c.pages) << c.name;
+  }
+}
+
+// One document's layout cannot be read; the other's page names an image.
+class FakeLayouts final : public PreviewLayoutSource {
+ public:
+  Result<std::vector<QString>, QString> getPagesForDocument(const QString& documentId) const override {
+    if (documentId == QLatin1String("broken")) return fail(QStringLiteral("no layout table"));
+    return std::vector<QString>{documentId + QStringLiteral("-page")};
+  }
+  Result<std::vector<Json>, QString> getElementStylesForPage(const QString&) const override {
+    return std::vector<Json>{Json{{"imageAssetId", "chapter"}}, Json{{"imageAssetId", "unknown"}}, Json("x")};
+  }
+};
+
+class PreviewPrefetchTest : public testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    createTable(db().projectsTable());
+    createTable(db().documentsTable());
+    createTable(db().exportPresetsTable());
+  }
+  InMemoryPreferenceStore prefs;
+};
+
+TEST_F(PreviewPrefetchTest, BundleFromTheProjectAndItsFirstPreset) {
+  auto pdf = std::make_shared<RecordingPdf>();
+  workspace::DesignThemeRepository themes(prefs);
+  QFile image(path("chapter.png"));
+  ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+  image.write("png bytes");
+  image.close();
+  int asked = 0;
+  auto images = std::make_shared<AssetPreviewImageLoader>(
+      [&](const QString& id) -> Result<std::optional<QString>, QString> {
+        ++asked;
+        if (id == QLatin1String("chapter")) return std::optional<QString>(path("chapter.png"));
+        if (id == QLatin1String("unknown")) return std::optional<QString>();
+        return fail(QStringLiteral("store offline"));
+      });
+  PreviewCompileServices services{&db(), &prefs, &themes, nullptr, pdf, images, std::make_shared<FakeLayouts>()};
+  const PreviewCompileService service(services);
+  auto missing = service.prefetch(QStringLiteral("p9"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().toString(), QStringLiteral("Project not found: p9"));
+
+  database::ProjectsTableCompanion project;
+  project.id = "p1";
+  project.title = "Tide";
+  project.author = "Ann";
+  ASSERT_TRUE(database::ProjectOperations(db()).insertProject(project).ok());
+  for (const char* id : {"broken", "laid-out"}) {
+    database::DocumentsTableCompanion d;
+    d.id = id;
+    d.projectId = "p1";
+    d.title = id;
+    d.content = "";
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(d).ok());
+  }
+  CompileSettings first;
+  first.name = QStringLiteral("First");
+  first.layoutPresetId = QStringLiteral("prose_manuscript_a4");
+  first.stripAnnotations = false;
+  first.authorName = QStringLiteral("A. Pen");
+  ASSERT_TRUE(prefs.setString("compile_presets_p1", dumpJson(Json::array({first.toJson()}))).ok());
+  workspace::DesignTheme theme;
+  theme.bodyFontFamily = QStringLiteral("Lora");
+  theme.chapterImageAssetId = QStringLiteral("chapter");
+  theme.customOrnamentAssetId = QStringLiteral("offline");
+  ASSERT_TRUE(themes.saveActiveTheme("p1", theme).ok());
+
+  auto bundle = service.prefetch(QStringLiteral("p1"));
+  ASSERT_TRUE(bundle.ok());
+  EXPECT_EQ(bundle->projectTitle, QStringLiteral("Tide"));
+  EXPECT_EQ(bundle->projectAuthor, QStringLiteral("Ann"));
+  EXPECT_EQ(bundle->layoutPresetId, QStringLiteral("prose_manuscript_a4"));
+  EXPECT_FALSE(bundle->stripAnnotations);
+  EXPECT_EQ(bundle->resolvedAuthor, QStringLiteral("A. Pen"));
+  ASSERT_TRUE(bundle->fontBytes);
+  EXPECT_EQ(bundle->fontBytes->value(QStringLiteral("regular")), QByteArray("Lora"));
+  EXPECT_FALSE(bundle->textureBytes);
+  EXPECT_EQ(bundle->documents.size(), 2u);
+  // Images that cannot be read are left out; the theme's and the layout's shared image is read once
+  // (chapter, offline, unknown), and the document whose layout failed adds nothing.
+  EXPECT_EQ(bundle->imageBytes.keys(), QStringList{"chapter"});
+  EXPECT_EQ(asked, 3);
+  // The compile hands the chapter image to the writer.
+  auto compiled = PreviewCompileService::compileBundle(*bundle, *pdf, false);
+  ASSERT_TRUE(compiled.ok());
+  EXPECT_EQ(pdf->calls().back().request.chapterImageBytes, QByteArray("png bytes"));
+  EXPECT_FALSE(pdf->calls().back().request.ornamentImageBytes);
+}
+
+}  // namespace
+}  // namespace tellwick::exporting
