@@ -34,9 +34,9 @@ constexpr int kListMaxWidth = 720;
 QString quoted(const QString& title) { return QLatin1Char('\'') + title + QLatin1Char('\''); }
 
 // One line of plain text, cut with an ellipsis to the width it gets.
-class ElidedLabel : public QLabel {
+class DeletedRowElidedLabel : public QLabel {
  public:
-  ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+  DeletedRowElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
     setTextFormat(Qt::PlainText);
     setAccessibleName(text);
     setToolTip(text);
@@ -76,7 +76,7 @@ class RecentlyDeletedScreen::Card : public QFrame {
     auto* icon = new QLabel(this);
     icon->setPixmap(iconPixmap(NavIcon{"folder", true}, 24, s.primary, 2.0));
     icon->setFixedSize(24, 24);
-    titleLabel_ = new ElidedLabel(title, this);
+    titleLabel_ = new DeletedRowElidedLabel(title, this);
     titleLabel_->setObjectName(QStringLiteral("deletedProjectTitle"));
     styleLabel(titleLabel_, theme.textTheme.titleMedium, s.onSurface);
     first->addWidget(icon);
@@ -147,7 +147,7 @@ class RecentlyDeletedScreen::Card : public QFrame {
  private:
   QString projectId_;
   const ThemeData& theme_;
-  ElidedLabel* titleLabel_ = nullptr;
+  DeletedRowElidedLabel* titleLabel_ = nullptr;
   QLabel* badge_ = nullptr;
   QPushButton* restore_ = nullptr;
   QPushButton* delete_ = nullptr;
