@@ -31,7 +31,9 @@ QColor formWithOpacity(QColor color, double opacity) {
   return color;
 }
 
-QIcon formIconImage(const QString& name, const QColor& color, int size) {
+}  // namespace
+
+QIcon formIcon(const QString& name, const QColor& color, int size) {
   QPixmap pixmap(size * 2, size * 2);
   pixmap.setDevicePixelRatio(2);
   pixmap.fill(Qt::transparent);
@@ -40,8 +42,6 @@ QIcon formIconImage(const QString& name, const QColor& color, int size) {
   fonts::paintIcon(painter, QRectF(0, 0, size, size), name, true);
   return QIcon(pixmap);
 }
-
-}  // namespace
 
 QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent, bool bold, double opacity) {
   auto* label = new QLabel(text, parent);
@@ -194,7 +194,7 @@ SegmentedButton::SegmentedButton(const std::vector<Segment>& segments, int selec
     button->setAccessibleName(segments[i].label);
     button->setCheckable(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    if (!segments[i].iconName.isEmpty()) button->setIcon(formIconImage(segments[i].iconName, colors.onSurface, 18));
+    if (!segments[i].iconName.isEmpty()) button->setIcon(formIcon(segments[i].iconName, colors.onSurface, 18));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setMinimumHeight(40);
     const QString radius = i == 0 ? "border-top-left-radius:20px;border-bottom-left-radius:20px;"
@@ -335,7 +335,7 @@ void DenseTextField::setIconName(const QString& iconName) {
     icon_ = nullptr;
   }
   if (iconName.isEmpty()) return;
-  icon_ = new QAction(formIconImage(iconName, currentAppTheme().colorScheme.onSurfaceVariant, 20), {}, edit_);
+  icon_ = new QAction(formIcon(iconName, currentAppTheme().colorScheme.onSurfaceVariant, 20), {}, edit_);
   icon_->setObjectName(iconName);
   edit_->addAction(icon_, QLineEdit::LeadingPosition);
 }

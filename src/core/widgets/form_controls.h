@@ -31,6 +31,8 @@ namespace tellwick {
 // its colour (1 = the style's own colour).
 QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent = nullptr, bool bold = false,
                     double opacity = 1);
+// An icon-font glyph drawn as an icon for a button, `size` square.
+QIcon formIcon(const QString& name, const QColor& color, int size);
 // An icon of the icon font, `size` square, that lets presses through.
 QLabel* formIconLabel(const QString& name, int size, QWidget* parent = nullptr, bool outlined = false);
 

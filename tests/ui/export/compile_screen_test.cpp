@@ -23,6 +23,7 @@
 #include "core/widgets/vertical_stepper.h"
 #include "features/export/presentation/compile_editors.h"
 #include "features/export/presentation/format_option_panels.h"
+#include "platform/fonts/font_registry.h"
 
 namespace tellwick::exporting {
 namespace {
@@ -175,6 +176,7 @@ TEST(CompileScreenTest, DISABLED_Screenshots) {
   const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
   if (dir.isEmpty()) GTEST_SKIP();
   QDir().mkpath(dir);
+  static fonts::FontRegistry registry(fonts::defaultFontsDir());
   for (const auto& [name, mode] : {std::pair{"sepia", AppThemeMode::sepia}, std::pair{"dark", AppThemeMode::dark}}) {
     applyTheme(*qApp, AppTheme::getTheme(mode));
     ScreenHarness h;
@@ -184,6 +186,9 @@ TEST(CompileScreenTest, DISABLED_Screenshots) {
     h.update({.compileReplacements = std::vector<UserReplacement>{{"Mr.", "Mister"}, {"(\\d+)", "#$1", true}}});
     QTest::mouseClick(s.sectionRulesEditor()->header(), Qt::LeftButton);
     QTest::mouseClick(s.replacementsEditor()->header(), Qt::LeftButton);
+    QTest::qWait(50);
+    // Tall enough that the stepper needs no scrolling: the rules and replacements show whole.
+    s.resize(1000, s.stepper()->sizeHint().height() + 80);
     QTest::qWait(50);
     s.grab().save(QString("%1/compile-format-%2.png").arg(dir, name));
     s.resize(1000, 1100);

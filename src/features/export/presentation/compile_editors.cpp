@@ -15,6 +15,7 @@
 #include "core/theme/current_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/auto_scroll_expansion_tile.h"
+#include "core/widgets/button_icon.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/synced_line_edit.h"
@@ -335,7 +336,7 @@ SectionRuleCard::SectionRuleCard(SectionType type, SectionRulesEditor* editor)
   resetRow->addStretch(1);
   auto* reset = new QPushButton("Reset to default", body);
   reset->setFlat(true);
-  reset->setIcon(QIcon());
+  setLabelledButtonIcon(reset, formIcon("restore", theme.colorScheme.primary, 18), 18);
   resetRow->addWidget(reset);
   reset_ = reset;
   column->addLayout(resetRow);
@@ -706,6 +707,7 @@ TokenReplacementsEditor::TokenReplacementsEditor(const std::vector<UserReplaceme
   body->addWidget(rows);
   auto* add = new QPushButton("Add replacement", body_);
   add->setFlat(true);
+  setLabelledButtonIcon(add, formIcon("add", theme.colorScheme.primary, 18), 18);
   add_ = add;
   auto* addRow = new QHBoxLayout;
   addRow->addWidget(add);
