@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -170,6 +171,28 @@ TEST(FormatOptionPanels, MarkdownFlavorNeverEmptyAndFrontMatterFields) {
   // The Preview step edits the same title; it shows here.
   p.setSettings(before.copyWith({.customTitle = "Day Train"}));
   EXPECT_EQ(p.titleField()->lineEdit()->text(), "Day Train");
+}
+
+TEST(FormatOptionPanels, PresetCardTapAndDelete) {
+  CompileSettings preset;
+  preset.name = "Submission";
+  preset.format = ExportFormat::markdown;
+  preset.markdownFlavor = MarkdownFlavor::quarto;
+  int taps = 0;
+  int deletes = 0;
+  PresetCard card(preset, true, [&] { ++taps; }, [&] { ++deletes; });
+  card.resize(400, 72);
+  card.show();
+  EXPECT_TRUE(card.isSelected());
+  EXPECT_DOUBLE_EQ(card.elevation(), 4);
+  // The plain format label, also for a Quarto preset.
+  const auto labels = card.findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Markdown"; }));
+  QTest::mouseClick(card.deleteButton(), Qt::LeftButton);
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(taps, 0);
+  QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_EQ(taps, 1);
 }
 
 }  // namespace
