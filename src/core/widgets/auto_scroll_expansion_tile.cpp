@@ -72,19 +72,25 @@ class AutoScrollExpansionTile::Header final : public QWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(16);
-    if (!options.leadingIcon.isEmpty()) row->addWidget(new IconLabel(options.leadingIcon, this), 0, Qt::AlignVCenter);
+    if (!options.leadingIcon.isEmpty()) {
+      auto* icon = new IconLabel(options.leadingIcon, this);
+      icon->setObjectName(QStringLiteral("leadingIcon"));
+      row->addWidget(icon, 0, Qt::AlignVCenter);
+    }
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setWordWrap(true);
+    titleLabel->setObjectName(QStringLiteral("title"));
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(titleLabel);
     if (!options.subtitle.isEmpty()) {
       auto* subtitle = new QLabel(options.subtitle, this);
       subtitle->setTextFormat(Qt::PlainText);
       subtitle->setWordWrap(true);
+      subtitle->setObjectName(QStringLiteral("subtitle"));
       subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
       subtitle->setForegroundRole(QPalette::PlaceholderText);
       texts->addWidget(subtitle);

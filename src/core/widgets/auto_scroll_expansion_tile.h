@@ -36,6 +36,7 @@ class AutoScrollExpansionTile : public QWidget {
 
   // The pressable row with the title; the child sits below it.
   QWidget* header() const;
+  // Its labels are named "title" and "subtitle", its icon "leadingIcon".
   QWidget* child() const { return child_; }
 
  signals:

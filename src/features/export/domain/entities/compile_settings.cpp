@@ -495,4 +495,108 @@ const WritingLayoutPreset& CompileSettings::resolvedPreset() const {
 #undef TELLWICK_READ_INTO
 #undef TELLWICK_READ_OPTIONAL
 
+TitlePageData TitlePageData::copyWith(const Changes& c) const {
+  TitlePageData d = *this;
+  auto keep = [](std::optional<QString>& field, const std::optional<QString>& given) {
+    if (given) field = given;
+  };
+  keep(d.title, c.title);
+  keep(d.creditLine, c.creditLine);
+  keep(d.authors, c.authors);
+  keep(d.sourceMaterial, c.sourceMaterial);
+  keep(d.draftDate, c.draftDate);
+  keep(d.contactInfo, c.contactInfo);
+  keep(d.copyrightNotice, c.copyrightNotice);
+  keep(d.agentInfo, c.agentInfo);
+  keep(d.wgaRegistration, c.wgaRegistration);
+  return d;
+}
+
+std::vector<TitlePageField> TitlePageData::fieldsForLayoutType(WritingLayoutType type) {
+  using F = TitlePageField;
+  switch (type) {
+    case WritingLayoutType::prose: return {F::title, F::creditLine, F::authors, F::copyrightNotice};
+    case WritingLayoutType::screenplay:
+      return {F::title,       F::creditLine,      F::authors,   F::sourceMaterial, F::draftDate,
+              F::contactInfo, F::copyrightNotice, F::agentInfo, F::wgaRegistration};
+    case WritingLayoutType::stagePlay:
+      return {F::title,       F::creditLine,      F::authors,  F::sourceMaterial,
+              F::draftDate,   F::contactInfo,     F::copyrightNotice, F::agentInfo};
+  }
+  return {};
+}
+
+SectionFormatRule SectionFormatRule::copyWith(const Changes& c) const {
+  SectionFormatRule r = *this;
+  if (c.pageBreakBefore) r.pageBreakBefore = *c.pageBreakBefore;
+  if (c.includeTitle) r.includeTitle = *c.includeTitle;
+  if (c.numberingScheme) r.numberingScheme = *c.numberingScheme;
+  if (c.separatorText) r.separatorText = *c.separatorText;
+  r.titleFontSize = c.titleFontSize.applyTo(titleFontSize);
+  r.titleFontWeight = c.titleFontWeight.applyTo(titleFontWeight);
+  r.titleAlignment = c.titleAlignment.applyTo(titleAlignment);
+  r.titleCase = c.titleCase.applyTo(titleCase);
+  r.titlePrefix = c.titlePrefix.applyTo(titlePrefix);
+  r.titleSuffix = c.titleSuffix.applyTo(titleSuffix);
+  r.titleSpaceAfter = c.titleSpaceAfter.applyTo(titleSpaceAfter);
+  r.bodyFontSize = c.bodyFontSize.applyTo(bodyFontSize);
+  r.bodyLineHeight = c.bodyLineHeight.applyTo(bodyLineHeight);
+  r.bodyAlignment = c.bodyAlignment.applyTo(bodyAlignment);
+  r.bodyFirstLineIndent = c.bodyFirstLineIndent.applyTo(bodyFirstLineIndent);
+  r.bodyFirstParaNoIndent = c.bodyFirstParaNoIndent.applyTo(bodyFirstParaNoIndent);
+  r.separatorSpaceBefore = c.separatorSpaceBefore.applyTo(separatorSpaceBefore);
+  r.separatorSpaceAfter = c.separatorSpaceAfter.applyTo(separatorSpaceAfter);
+  return r;
+}
+
+CompileSettings CompileSettings::copyWith(const Changes& c) const {
+  CompileSettings s = *this;
+#define TELLWICK_COPY_GIVEN(field) \
+  if (c.field) s.field = *c.field;
+  TELLWICK_COPY_GIVEN(name)
+  TELLWICK_COPY_GIVEN(format)
+  TELLWICK_COPY_GIVEN(markdownFlavor)
+  TELLWICK_COPY_GIVEN(layoutPresetId)
+  TELLWICK_COPY_GIVEN(includedDocumentIds)
+  TELLWICK_COPY_GIVEN(statusFilter)
+  TELLWICK_COPY_GIVEN(labelFilter)
+  TELLWICK_COPY_GIVEN(includeTableOfContents)
+  TELLWICK_COPY_GIVEN(includePageNumbers)
+  TELLWICK_COPY_GIVEN(includeTitlePage)
+  TELLWICK_COPY_GIVEN(includeFrontMatter)
+  TELLWICK_COPY_GIVEN(titlePageData)
+  TELLWICK_COPY_GIVEN(customTitle)
+  TELLWICK_COPY_GIVEN(authorName)
+  TELLWICK_COPY_GIVEN(pageSize)
+  TELLWICK_COPY_GIVEN(fontFamily)
+  TELLWICK_COPY_GIVEN(fontSize)
+  TELLWICK_COPY_GIVEN(lineHeight)
+  TELLWICK_COPY_GIVEN(margins)
+  TELLWICK_COPY_GIVEN(chapterPageBreaks)
+  TELLWICK_COPY_GIVEN(sceneBreaks)
+  TELLWICK_COPY_GIVEN(sceneBreakMarker)
+  TELLWICK_COPY_GIVEN(includeSceneNumbers)
+  TELLWICK_COPY_GIVEN(autoContd)
+  TELLWICK_COPY_GIVEN(showRevisionMarks)
+  TELLWICK_COPY_GIVEN(currentRevisionIndex)
+  TELLWICK_COPY_GIVEN(compileReplacements)
+  TELLWICK_COPY_GIVEN(sectionRules)
+#undef TELLWICK_COPY_GIVEN
+  return s;
+}
+
+QString CompileSettings::resolvedFileExtension() const {
+  switch (format) {
+    case ExportFormat::pdf: return ".pdf";
+    case ExportFormat::epub: return ".epub";
+    case ExportFormat::docx: return ".docx";
+    case ExportFormat::markdown: return markdownFlavor == MarkdownFlavor::quarto ? ".qmd" : ".md";
+    case ExportFormat::plainText: return ".txt";
+    case ExportFormat::fountain: return ".fountain";
+    case ExportFormat::fdx: return ".fdx";
+    case ExportFormat::rtf: return ".rtf";
+  }
+  return ".pdf";
+}
+
 }  // namespace tellwick::exporting

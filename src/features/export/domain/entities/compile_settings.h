@@ -7,17 +7,42 @@
 #include <QStringList>
 #include <map>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "features/binder/domain/section_type.h"
+#include "features/export/domain/entities/writing_layout_preset.h"
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"
 
 namespace tellwick::exporting {
 
-struct WritingLayoutPreset;
+// An argument that can be left out, given as none or given a value: a copy
+// that may clear an optional field tells the first two apart.
+template <class T>
+class FieldChange {
+ public:
+  FieldChange() = default;
+  FieldChange(std::nullopt_t) : given_(true) {}
+  FieldChange(T value) : given_(true), value_(std::move(value)) {}
+  FieldChange(std::optional<T> value) : given_(true), value_(std::move(value)) {}
+  template <class U>
+    requires std::is_constructible_v<T, U&&> && (!std::is_same_v<std::decay_t<U>, T>) &&
+             (!std::is_same_v<std::decay_t<U>, std::nullopt_t>) &&
+             (!std::is_same_v<std::decay_t<U>, std::optional<T>>)
+  FieldChange(U&& value) : given_(true), value_(T(std::forward<U>(value))) {}
+
+  bool isGiven() const { return given_; }
+  // The field's new value when given, else the current one.
+  std::optional<T> applyTo(const std::optional<T>& current) const { return given_ ? value_ : current; }
+
+ private:
+  bool given_ = false;
+  std::optional<T> value_;
+};
 
 enum class ExportFormat { pdf, epub, docx, markdown, plainText, fountain, fdx, rtf };
 enum class PdfPageSize { letter, a4, a5, legal };
@@ -74,6 +99,22 @@ struct TitlePageData {
 
   // Every field absent or empty; blanks count as content.
   bool isEmpty() const;
+  // A field given replaces the current one; none keeps it, so a copy can set
+  // the empty text but never none.
+  struct Changes {
+    std::optional<QString> title{};
+    std::optional<QString> creditLine{};
+    std::optional<QString> authors{};
+    std::optional<QString> sourceMaterial{};
+    std::optional<QString> draftDate{};
+    std::optional<QString> contactInfo{};
+    std::optional<QString> copyrightNotice{};
+    std::optional<QString> agentInfo{};
+    std::optional<QString> wgaRegistration{};
+  };
+  TitlePageData copyWith(const Changes& changes) const;
+  // The fields the title page of a layout type offers, in declaration order.
+  static std::vector<TitlePageField> fieldsForLayoutType(WritingLayoutType type);
   const std::optional<QString>& field(TitlePageField f) const;
   std::optional<QString>& field(TitlePageField f);
 
@@ -105,6 +146,30 @@ struct SectionFormatRule {
   std::optional<bool> bodyFirstParaNoIndent;
   std::optional<double> separatorSpaceBefore;
   std::optional<double> separatorSpaceAfter;
+
+  // Required fields: none keeps. Optional fields: left out keeps, none clears.
+  // The two font families are always carried over.
+  struct Changes {
+    std::optional<bool> pageBreakBefore{};
+    std::optional<bool> includeTitle{};
+    std::optional<NumberingScheme> numberingScheme{};
+    std::optional<QString> separatorText{};
+    FieldChange<double> titleFontSize{};
+    FieldChange<QString> titleFontWeight{};
+    FieldChange<QString> titleAlignment{};
+    FieldChange<TitleCase> titleCase{};
+    FieldChange<QString> titlePrefix{};
+    FieldChange<QString> titleSuffix{};
+    FieldChange<double> titleSpaceAfter{};
+    FieldChange<double> bodyFontSize{};
+    FieldChange<double> bodyLineHeight{};
+    FieldChange<QString> bodyAlignment{};
+    FieldChange<double> bodyFirstLineIndent{};
+    FieldChange<bool> bodyFirstParaNoIndent{};
+    FieldChange<double> separatorSpaceBefore{};
+    FieldChange<double> separatorSpaceAfter{};
+  };
+  SectionFormatRule copyWith(const Changes& changes) const;
 
   static Result<SectionFormatRule, CompileSettingsError> fromJson(const Json& json);
   Json toJson() const;
@@ -174,6 +239,42 @@ struct CompileSettings {
   std::map<QString, SectionFormatRule> sectionRules;  // keyed by section type name
   QStringList statusFilter;
   QStringList labelFilter;
+
+  // Every value given replaces its field, every one left out keeps it; there
+  // is no way to set a field back to none. stripAnnotations is always kept.
+  struct Changes {
+    std::optional<QString> name{};
+    std::optional<ExportFormat> format{};
+    std::optional<MarkdownFlavor> markdownFlavor{};
+    std::optional<QString> layoutPresetId{};
+    std::optional<DocumentIdSet> includedDocumentIds{};
+    std::optional<QStringList> statusFilter{};
+    std::optional<QStringList> labelFilter{};
+    std::optional<bool> includeTableOfContents{};
+    std::optional<bool> includePageNumbers{};
+    std::optional<bool> includeTitlePage{};
+    std::optional<bool> includeFrontMatter{};
+    std::optional<TitlePageData> titlePageData{};
+    std::optional<QString> customTitle{};
+    std::optional<QString> authorName{};
+    std::optional<PdfPageSize> pageSize{};
+    std::optional<QString> fontFamily{};
+    std::optional<double> fontSize{};
+    std::optional<double> lineHeight{};
+    std::optional<CompileMargins> margins{};
+    std::optional<bool> chapterPageBreaks{};
+    std::optional<bool> sceneBreaks{};
+    std::optional<QString> sceneBreakMarker{};
+    std::optional<bool> includeSceneNumbers{};
+    std::optional<bool> autoContd{};
+    std::optional<bool> showRevisionMarks{};
+    std::optional<int> currentRevisionIndex{};
+    std::optional<std::vector<UserReplacement>> compileReplacements{};
+    std::optional<std::map<QString, SectionFormatRule>> sectionRules{};
+  };
+  CompileSettings copyWith(const Changes& changes) const;
+  // ".qmd" for Quarto Markdown, else the format's own extension with its dot.
+  QString resolvedFileExtension() const;
 
   // Strict: a key of the wrong JSON kind or a page size outside 0-3 makes the
   // whole record unreadable; the caller falls back to a default record.

@@ -58,6 +58,12 @@ RevisionSet RevisionSet::lock() const {
   return copy;
 }
 
+RevisionSet RevisionSet::unlock() const {
+  RevisionSet copy = *this;
+  copy.isLocked = false;
+  return copy;
+}
+
 Json RevisionSet::toJson() const {
   Json j = Json::object();
   j["index"] = index;

@@ -23,6 +23,7 @@ struct RevisionSet {
   static RevisionSet create(int index);
   static RevisionSet create(int index, DateTime date);
   RevisionSet lock() const;
+  RevisionSet unlock() const;
   // "index", "colorName", "colorHex", "date" (ISO-8601), "isLocked".
   Json toJson() const;
 

@@ -38,13 +38,7 @@ void tokenApplyLiteral(TokenStepResult& state, const TokenStep& step) {
   }
 }
 
-std::optional<QRegularExpression> tokenCompileUserPattern(const QString& find) {
-  const std::optional<QString> translated = translateUserPattern(find);
-  if (!translated) return std::nullopt;
-  QRegularExpression expression(*translated);
-  if (!expression.isValid()) return std::nullopt;
-  return expression;
-}
+std::optional<QRegularExpression> tokenCompileUserPattern(const QString& find) { return compileUserPattern(find); }
 
 // False when the pattern is invalid or its search gave up; the state is then untouched.
 bool tokenApplyPattern(TokenStepResult& state, const QRegularExpression& expression, const QString& replace) {
@@ -272,6 +266,14 @@ std::vector<ExportBlock> CompileTokenResolver::resolveBlocks(const std::vector<E
     }
   }
   return out;
+}
+
+std::optional<QRegularExpression> compileUserPattern(const QString& pattern) {
+  const std::optional<QString> translated = translateUserPattern(pattern);
+  if (!translated) return std::nullopt;
+  QRegularExpression expression(*translated);
+  if (!expression.isValid()) return std::nullopt;
+  return expression;
 }
 
 }  // namespace tellwick::exporting

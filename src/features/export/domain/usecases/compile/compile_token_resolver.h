@@ -36,6 +36,10 @@ inline constexpr int kReplacementMatchLimit = 1'000'000;
 // translated. The match limit is part of the pattern.
 std::optional<QString> translateUserPattern(const QString& pattern, int matchLimit = kReplacementMatchLimit);
 
+// The user pattern compiled as the compile runs it; none when the compile
+// would skip it (it cannot be translated or does not compile).
+std::optional<QRegularExpression> compileUserPattern(const QString& pattern);
+
 struct PatternMatch {
   int start = 0;
   int length = 0;

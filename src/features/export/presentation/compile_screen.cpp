@@ -1,0 +1,389 @@
+#include "features/export/presentation/compile_screen.h"
+
+#include <QFocusFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/theme/current_theme.h"
+#include "core/widgets/button_icon.h"
+#include "core/widgets/constrained_body.h"
+#include "core/widgets/form_controls.h"
+#include "core/widgets/icon_button.h"
+#include "core/widgets/synced_line_edit.h"
+#include "core/widgets/vertical_stepper.h"
+#include "features/export/bloc/compile_studio_loading.h"
+#include "features/export/presentation/compile_editors.h"
+#include "features/export/presentation/format_option_panels.h"
+#include "features/projects/presentation/home_style.h"
+#include "features/tutorials/presentation/show_tutorial.h"
+
+namespace tellwick::exporting {
+
+namespace {
+
+constexpr int kPreviewStep = 3;
+
+QIcon screenIcon(const QString& name, const QColor& color) {
+  QPixmap pixmap(40, 40);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(color);
+  fonts::paintIcon(painter, QRectF(0, 0, 20, 20), name, false);
+  return QIcon(pixmap);
+}
+
+QString screenYesNo(bool value) { return value ? "Yes" : "No"; }
+
+QString screenPageSizeName(PdfPageSize size) {
+  switch (size) {
+    case PdfPageSize::letter: return "LETTER";
+    case PdfPageSize::a4: return "A4";
+    case PdfPageSize::a5: return "A5";
+    case PdfPageSize::legal: return "LEGAL";
+  }
+  return "LETTER";
+}
+
+}  // namespace
+
+QString resolvedFormatDisplayName(const CompileSettings& settings) {
+  if (settings.format == ExportFormat::markdown) {
+    return settings.markdownFlavor == MarkdownFlavor::quarto ? "Quarto (.qmd)" : "Markdown (.md)";
+  }
+  return exportFormatLabel(settings.format);
+}
+
+CompileScreen::CompileScreen(CompileScreenArgs args, QWidget* parent)
+    : QWidget(parent), args_(std::move(args)), presetsState_(std::make_unique<CompilePresetsState>()) {
+  const ThemeData theme = currentAppTheme();
+  settings_ = initialCompileSettings(args_.projectTitle, args_.projectType.value_or(QString()), args_.documents);
+  // The screen's own start: the project's title as the compile title.
+  if (!settings_.customTitle) settings_ = settings_.copyWith({.customTitle = args_.projectTitle});
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // App bar.
+  auto* bar = new QWidget(this);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(16, 8, 8, 8);
+  auto* heading = new QLabel(bar);
+  projects::markAccessibleHeading(heading);
+  heading->setText("Export");
+  heading->setAccessibleName("Export");
+  heading->setFont(toFont(theme.textTheme.titleLarge));
+  barRow->addWidget(heading);
+  barRow->addStretch(1);
+  auto* help = new IconButton("help_outline", "Help", bar);
+  barRow->addWidget(help);
+  auto* save = new QPushButton("Save Preset", bar);
+  save->setFlat(true);
+  save->setToolTip("Save preset");
+  save->setAccessibleName("Save current export settings as a preset");
+  setLabelledButtonIcon(save, screenIcon("save", theme.colorScheme.primary), 20);
+  barRow->addWidget(save);
+  column->addWidget(bar);
+  connect(help, &QAbstractButton::clicked, this, [this] { tutorials::showTutorial(this, tutorials::TutorialId::compile); });
+  connect(save, &QPushButton::clicked, this, [this] {
+    if (args_.savePreset) args_.savePreset(settings_);
+  });
+
+  // Stepper.
+  stepper_ = new VerticalStepper;
+  stepper_->addStep("Preset", "Choose a starting point", new QWidget);
+  stepper_->addStep("Documents", {}, new QWidget);
+  stepper_->addStep("Format", {}, buildFormatStep());
+  stepper_->addStep("Preview", "Review and export", buildPreviewStep());
+  stepper_->setControls(buildControls());
+  connect(stepper_, &VerticalStepper::stepTapped, this, &CompileScreen::openStep);
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(stepper_);
+  auto* body = new ConstrainedBody(scroll, 900, this);
+  column->addWidget(body, 1);
+
+  if (args_.presetsRepository) presetsState_->load(*args_.presetsRepository, args_.projectId);
+  rebuild();
+}
+
+CompileScreen::~CompileScreen() = default;
+
+const std::vector<CompileSettings>& CompileScreen::presets() const { return presetsState_->presets(); }
+
+QWidget* CompileScreen::buildFormatStep() {
+  auto* step = new QWidget;
+  auto* column = new QVBoxLayout(step);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(24);
+  column->setAlignment(Qt::AlignTop);
+  auto update = [this](const CompileSettings& s) { updateSettings(s); };
+  layouts_ = new LayoutPresetSelector(settings_.layoutPresetId,
+                                      [this](const QString& id) { updateSettings(settings_.copyWith({.layoutPresetId = id})); },
+                                      step);
+  formats_ = new FormatSelector(settings_.format,
+                                [this](ExportFormat f) { updateSettings(settings_.copyWith({.format = f})); }, step);
+  markdown_ = new MarkdownExportOptions(settings_, update, step);
+  screenplay_ = new ScreenplayExportOptions(settings_, update, step);
+  formatting_ = new FormattingOptions(settings_, update, step);
+  content_ = new ContentOptions(settings_, update, step);
+  sectionRules_ = new SectionRulesEditor(
+      settings_.sectionRules, [this](const SectionRules& r) { updateSettings(settings_.copyWith({.sectionRules = r})); },
+      step);
+  titlePage_ = new TitlePageEditor(settings_, update, step);
+  replacements_ = new TokenReplacementsEditor(
+      settings_.compileReplacements,
+      [this](const std::vector<UserReplacement>& r) { updateSettings(settings_.copyWith({.compileReplacements = r})); },
+      step);
+  for (QWidget* panel : std::initializer_list<QWidget*>{layouts_, formats_, markdown_, screenplay_, formatting_,
+                                                        content_, sectionRules_, titlePage_, replacements_}) {
+    column->addWidget(panel);
+  }
+  return step;
+}
+
+QWidget* CompileScreen::buildPreviewStep() {
+  const ThemeData theme = currentAppTheme();
+  auto* step = new QWidget;
+  step->setAccessibleName("Preview and export. Review your settings before exporting.");
+  auto* column = new QVBoxLayout(step);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->setAlignment(Qt::AlignTop);
+  auto* titleField = new DenseTextField("Title", "title", {}, step);
+  title_ = titleField->lineEdit();
+  title_->setAccessibleName("Document title");
+  title_->setText(settings_.customTitle.value_or(QString()));
+  column->addWidget(titleField);
+  column->addSpacing(16);
+  auto* authorField = new DenseTextField("Author", "person", {}, step);
+  author_ = authorField->lineEdit();
+  author_->setAccessibleName("Author name");
+  author_->setText(settings_.authorName.value_or(QString()));
+  column->addWidget(authorField);
+  connect(title_, &QLineEdit::textEdited, this,
+          [this](const QString& t) { updateSettings(settings_.copyWith({.customTitle = t})); });
+  connect(author_, &QLineEdit::textEdited, this,
+          [this](const QString& t) { updateSettings(settings_.copyWith({.authorName = t})); });
+  connect(title_, &QLineEdit::returnPressed, this, [this] { author_->setFocus(); });
+  column->addSpacing(24);
+  column->addWidget(styledLabel("Summary", theme.textTheme.titleMedium, step, true));
+  column->addSpacing(12);
+  auto* card = new SelectableCard(step);
+  card->setCursor(Qt::ArrowCursor);
+  card->setFocusPolicy(Qt::NoFocus);
+  summaryRows_ = new QVBoxLayout;
+  summaryRows_->setSpacing(0);
+  card->rowLayout()->addLayout(summaryRows_, 1);
+  column->addWidget(card);
+  column->addSpacing(16);
+
+  outputBox_ = new QWidget(step);
+  outputBox_->setAutoFillBackground(true);
+  QPalette pal = outputBox_->palette();
+  pal.setColor(QPalette::Window, theme.colorScheme.primaryContainer);
+  pal.setColor(QPalette::WindowText, theme.colorScheme.onPrimaryContainer);
+  outputBox_->setPalette(pal);
+  auto* outputRow = new QHBoxLayout(outputBox_);
+  outputRow->setContentsMargins(16, 12, 16, 12);
+  outputRow->setSpacing(12);
+  outputIcon_ = formIconLabel("picture_as_pdf", 24, outputBox_);
+  QPalette iconPal = outputIcon_->palette();
+  iconPal.setColor(QPalette::WindowText, theme.colorScheme.onPrimaryContainer);
+  outputIcon_->setPalette(iconPal);
+  outputRow->addWidget(outputIcon_);
+  auto* outputTexts = new QVBoxLayout;
+  TextStyle onContainer = theme.textTheme.titleSmall;
+  onContainer.color = theme.colorScheme.onPrimaryContainer;
+  outputTexts->addWidget(styledLabel("Output File", onContainer, outputBox_, true));
+  TextStyle nameStyle = theme.textTheme.bodyMedium;
+  nameStyle.color = theme.colorScheme.onPrimaryContainer;
+  outputName_ = styledLabel({}, nameStyle, outputBox_);
+  outputTexts->addWidget(outputName_);
+  outputRow->addLayout(outputTexts, 1);
+  column->addWidget(outputBox_);
+  column->addSpacing(16);
+
+  auto* preview = new QPushButton("Preview on Device", step);
+  setLabelledButtonIcon(preview, screenIcon("preview", theme.colorScheme.primary), 20);
+  preview->setAccessibleName("Preview export on device");
+  preview->setAccessibleDescription("Opens a preview before final export.");
+  auto* previewRow = new QHBoxLayout;
+  previewRow->addWidget(preview);
+  previewRow->addStretch(1);
+  column->addLayout(previewRow);
+  connect(preview, &QPushButton::clicked, this, [this] {
+    if (args_.openPreview) args_.openPreview(settings_);
+  });
+  return step;
+}
+
+QWidget* CompileScreen::buildControls() {
+  const ThemeData theme = currentAppTheme();
+  auto* controls = new QWidget;
+  auto* row = new QHBoxLayout(controls);
+  row->setContentsMargins(0, 16, 0, 0);
+  row->setSpacing(8);
+  continue_ = new QPushButton("Continue", controls);
+  export_ = new QPushButton("Export", controls);
+  setLabelledButtonIcon(export_, screenIcon("download", theme.colorScheme.onPrimary), 20);
+  export_->setObjectName("downloadIcon");
+  for (QPushButton* filled : {continue_, export_}) {
+    filled->setDefault(true);
+    filled->setStyleSheet(QString("QPushButton{background:%1;color:%2;border:none;border-radius:20px;"
+                                  "padding:8px 24px;}")
+                              .arg(theme.colorScheme.primary.name(), theme.colorScheme.onPrimary.name()));
+  }
+  back_ = new QPushButton("Back", controls);
+  back_->setFlat(true);
+  row->addWidget(continue_);
+  row->addWidget(export_);
+  row->addWidget(back_);
+  row->addStretch(1);
+  connect(continue_, &QPushButton::clicked, this, &CompileScreen::stepContinue);
+  connect(back_, &QPushButton::clicked, this, &CompileScreen::stepCancel);
+  connect(export_, &QPushButton::clicked, this, [this] {
+    if (args_.onCompile) args_.onCompile(settings_);
+  });
+  return controls;
+}
+
+void CompileScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (tutorialScheduled_) return;
+  tutorialScheduled_ = true;
+  // After the first frame, and only while the screen is still shown.
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible() && args_.tutorials) {
+      tutorials::showTutorialIfNeeded(this, args_.tutorials, tutorials::TutorialId::compile);
+    }
+  });
+}
+
+void CompileScreen::updateSettings(const CompileSettings& settings) {
+  syncMetadataControllers(settings);
+  if (settings == settings_) return;
+  settings_ = settings;
+  rebuild();
+  emit settingsChanged(settings_);
+}
+
+void CompileScreen::syncMetadataControllers(const CompileSettings& settings) {
+  // Unchanged text keeps its caret; a changed one is replaced with the caret at the end.
+  SyncedLineEdit::updateFromFieldOnly(title_, settings.customTitle.value_or(QString()));
+  SyncedLineEdit::updateFromFieldOnly(author_, settings.authorName.value_or(QString()));
+}
+
+void CompileScreen::stepContinue() {
+  if (currentStep_ < kPreviewStep) openStep(currentStep_ + 1);
+}
+
+void CompileScreen::stepCancel() {
+  if (currentStep_ > 0) openStep(currentStep_ - 1);
+}
+
+void CompileScreen::openStep(int step) {
+  if (step < 0 || step > kPreviewStep) return;
+  currentStep_ = step;
+  rebuild();
+}
+
+void CompileScreen::rebuild() {
+  const CompileSettings& s = settings_;
+  stepper_->setCurrentStep(currentStep_);
+  stepper_->setSubtitle(0, selectedPresetName_.value_or("Choose a starting point"));
+  stepper_->setSubtitle(1, QString("%1 selected").arg(s.includedDocumentIds.size()));
+  stepper_->setSubtitle(2, resolvedFormatDisplayName(s));
+  for (int i = 0; i <= kPreviewStep; ++i) {
+    const bool completed = i < kPreviewStep && currentStep_ > i;
+    stepper_->setLook(i, completed ? VerticalStepper::StepLook::completed : VerticalStepper::StepLook::numbered,
+                      i == 0 || currentStep_ >= i);
+  }
+  stepper_->setAccessibleName(QString("Export wizard with 4 steps: Preset, Documents, Format, Preview. "
+                                      "Currently on step %1.")
+                                  .arg(currentStep_ + 1));
+  continue_->setVisible(currentStep_ < kPreviewStep);
+  export_->setVisible(currentStep_ == kPreviewStep);
+  back_->setVisible(currentStep_ > 0);
+
+  layouts_->setPresetId(s.layoutPresetId);
+  formats_->setFormat(s.format);
+  markdown_->setVisible(s.format == ExportFormat::markdown);
+  markdown_->setSettings(s);
+  const WritingLayoutType layoutType = s.resolvedPreset().type;
+  screenplay_->setVisible(layoutType == WritingLayoutType::screenplay || layoutType == WritingLayoutType::stagePlay);
+  screenplay_->setSettings(s);
+  formatting_->setSettings(s);
+  content_->setSettings(s);
+  sectionRules_->setRules(s.sectionRules);
+  titlePage_->setVisible(s.includeTitlePage);
+  titlePage_->setSettings(s);
+  replacements_->setReplacements(s.compileReplacements);
+
+  const QString output = s.customTitle.value_or(args_.projectTitle) + s.resolvedFileExtension();
+  outputName_->setText(output);
+  outputBox_->setAccessibleName("Output file: " + output);
+  outputIcon_->setText(exportFormatIcon(s.format));
+  rebuildSummary();
+}
+
+void CompileScreen::rebuildSummary() {
+  const CompileSettings& s = settings_;
+  std::int64_t words = 0;
+  for (const auto& document : args_.documents) {
+    if (!document.isFolder && s.includedDocumentIds.contains(QString::fromStdString(document.id))) {
+      words += document.wordCount;
+    }
+  }
+  summary_.clear();
+  summary_.emplace_back("Layout", s.resolvedPreset().name);
+  summary_.emplace_back("Format", resolvedFormatDisplayName(s));
+  summary_.emplace_back("Documents", QString("%1 selected").arg(s.includedDocumentIds.size()));
+  summary_.emplace_back("Word Count", QString("%1 words").arg(words));
+  summary_.emplace_back("Font", QString("%1, %2pt").arg(s.fontFamily).arg(std::lround(s.fontSize)));
+  summary_.emplace_back("Line Spacing", QString::number(s.lineHeight, 'f', 1));
+  if (s.format == ExportFormat::markdown) {
+    summary_.emplace_back("Flavor", s.markdownFlavor == MarkdownFlavor::quarto ? "Quarto (.qmd)" : "Standard (.md)");
+    summary_.emplace_back("Front Matter", screenYesNo(s.includeFrontMatter));
+  }
+  if (s.format == ExportFormat::pdf) summary_.emplace_back("Page Size", screenPageSizeName(s.pageSize));
+  if (s.format == ExportFormat::pdf && s.showRevisionMarks) {
+    summary_.emplace_back("Revision Marks", QString("Pass %1+").arg(s.currentRevisionIndex));
+  }
+  summary_.emplace_back("Title Page", screenYesNo(s.includeTitlePage));
+  summary_.emplace_back("Table of Contents", screenYesNo(s.includeTableOfContents));
+
+  while (QLayoutItem* item = summaryRows_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  const ThemeData theme = currentAppTheme();
+  for (const auto& [label, value] : summary_) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->addWidget(styledLabel(label, theme.textTheme.bodyMedium, row));
+    layout->addStretch(1);
+    layout->addWidget(styledLabel(value, theme.textTheme.bodyMedium, row, true));
+    summaryRows_->addWidget(row);
+  }
+}
+
+QString CompileScreen::summaryValue(const QString& label) const {
+  for (const auto& [name, value] : summary_) {
+    if (name == label) return value;
+  }
+  return {};
+}
+
+}  // namespace tellwick::exporting

@@ -1,0 +1,106 @@
+// The shared form controls and the vertical stepper: a setter that mirrors a
+// stored value stays silent, only a user's action emits.
+
+#include "core/widgets/form_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+#include "core/widgets/vertical_stepper.h"
+
+namespace tellwick {
+namespace {
+
+TEST(FormControls, SettersStaySilentUserActionsEmit) {
+  SwitchRow row("Title", "Sub", "title", false);
+  QSignalSpy toggled(&row, &SwitchRow::toggled);
+  row.setChecked(true);
+  EXPECT_TRUE(row.isChecked());
+  EXPECT_EQ(toggled.count(), 0);
+  row.resize(300, 48);
+  row.show();
+  QTest::mouseClick(&row, Qt::LeftButton);
+  ASSERT_EQ(toggled.count(), 1);
+  EXPECT_FALSE(toggled.at(0).at(0).toBool());
+
+  SliderRow slider("format_size", 1.0, 3.0, 20, [](double v) { return QString::number(v, 'f', 1); });
+  QSignalSpy moved(&slider, &SliderRow::valueChanged);
+  slider.setValue(2.44);
+  EXPECT_EQ(slider.caption(), "2.4");
+  EXPECT_EQ(moved.count(), 0);
+  slider.setValue(9);  // outside: shown at the end, named as stored
+  EXPECT_EQ(slider.slider()->value(), 20);
+  slider.slider()->setValue(5);
+  ASSERT_EQ(moved.count(), 1);
+  EXPECT_DOUBLE_EQ(moved.at(0).at(0).toDouble(), 1.5);
+
+  DropDownField drop("Font", "font_download", {{"Georgia", "Georgia"}, {"Arial", "Arial"}});
+  QSignalSpy chosen(&drop, &DropDownField::chosen);
+  drop.setCurrentValue("Arial");
+  EXPECT_EQ(drop.currentText(), "Arial");
+  drop.setCurrentValue("Merriweather");
+  EXPECT_EQ(drop.comboBox()->currentIndex(), -1);
+  EXPECT_FALSE(drop.currentValue().isValid());
+  EXPECT_EQ(chosen.count(), 0);
+  drop.comboBox()->activated(0);
+  EXPECT_EQ(chosen.count(), 1);
+
+  SegmentedButton segments({{"A", "code"}, {"B", "science"}}, 0);
+  QSignalSpy changed(&segments, &SegmentedButton::selectionChanged);
+  segments.show();
+  QTest::mouseClick(segments.segment(0), Qt::LeftButton);
+  EXPECT_EQ(segments.selectedIndex(), 0);
+  EXPECT_EQ(changed.count(), 0);
+  segments.setSelectedIndex(1);
+  EXPECT_EQ(changed.count(), 0);
+  QTest::mouseClick(segments.segment(0), Qt::LeftButton);
+  EXPECT_EQ(changed.count(), 1);
+
+  DenseTextField field("Find", "search", "hint");
+  field.setErrorText("Invalid regex");
+  EXPECT_EQ(field.errorText(), "Invalid regex");
+  field.setErrorText({});
+  EXPECT_EQ(field.errorText(), "");
+}
+
+TEST(FormControls, StepperOpensOneStepAndCarriesTheControls) {
+  VerticalStepper stepper;
+  auto* first = new QWidget;
+  auto* second = new QWidget;
+  stepper.addStep("One", "first", first);
+  stepper.addStep("Two", {}, second);
+  auto* controls = new QWidget;
+  stepper.setControls(controls);
+  stepper.show();
+  QSignalSpy tapped(&stepper, &VerticalStepper::stepTapped);
+  QTest::mouseClick(stepper.header(1), Qt::LeftButton);
+  ASSERT_EQ(tapped.count(), 1);
+  EXPECT_EQ(tapped.at(0).at(0).toInt(), 1);
+  EXPECT_EQ(stepper.currentStep(), 0);  // the owner decides
+  EXPECT_TRUE(first->isVisible());
+  stepper.setCurrentStep(1);
+  EXPECT_FALSE(first->isVisible());
+  EXPECT_TRUE(second->isVisible());
+  EXPECT_TRUE(second->parentWidget()->isAncestorOf(controls));
+  EXPECT_EQ(stepper.header(0)->accessibleName(), "One, first");
+}
+
+TEST(FormControls, FlowLayoutWraps) {
+  QWidget host;
+  auto* flow = new FlowLayout(&host, 8, 8);
+  std::vector<ChoiceChip*> chips;
+  for (const char* label : {"Alpha", "Beta", "Gamma", "Delta"}) {
+    chips.push_back(new ChoiceChip(label, {}, &host));
+    flow->addWidget(chips.back());
+  }
+  const int oneRow = flow->heightForWidth(2000);
+  EXPECT_EQ(oneRow, chips[0]->sizeHint().height());
+  EXPECT_GT(flow->heightForWidth(chips[0]->sizeHint().width() + 4), 3 * oneRow);
+}
+
+}  // namespace
+}  // namespace tellwick

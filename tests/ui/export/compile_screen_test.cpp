@@ -1,0 +1,202 @@
+// The compile studio screen driven as a writer does: its steps and controls,
+// the Format step's panels by format and layout, the Preview step's output
+// name, and the hand-off to the compile callback. Pictures of it for the
+// documentation are written only when TELLWICK_SCREENSHOT_DIR names a folder.
+
+#include "features/export/presentation/compile_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
+#include "core/widgets/form_controls.h"
+#include "core/widgets/vertical_stepper.h"
+#include "features/export/presentation/compile_editors.h"
+#include "features/export/presentation/format_option_panels.h"
+#include "platform/fonts/font_registry.h"
+
+namespace tellwick::exporting {
+namespace {
+
+binder::DocumentEntity screenDocument(const char* id, const char* title, int words) {
+  binder::DocumentEntity d;
+  d.id = id;
+  d.projectId = "p1";
+  d.title = title;
+  d.wordCount = words;
+  return d;
+}
+
+struct ScreenHarness {
+  std::vector<CompileSettings> compiled;
+  std::unique_ptr<CompileScreen> screen;
+
+  ScreenHarness() {
+    CompileScreenArgs args;
+    args.projectId = "p1";
+    args.projectTitle = "Night Train";
+    args.projectType = "novel";
+    args.documents = {screenDocument("d1", "One", 1200), screenDocument("d2", "Two", 800)};
+    args.onCompile = [this](const CompileSettings& s) { compiled.push_back(s); };
+    screen = std::make_unique<CompileScreen>(std::move(args));
+    screen->resize(1000, 900);
+    screen->show();
+  }
+  bool shows(const QWidget* w) const { return w->isVisibleTo(screen.get()); }
+  void update(const CompileSettings::Changes& changes) {
+    screen->updateSettings(screen->settings().copyWith(changes));
+  }
+};
+
+TEST(CompileScreenTest, StepsControlsAndExport) {
+  ScreenHarness h;
+  CompileScreen& s = *h.screen;
+  EXPECT_EQ(s.currentStep(), 0);
+  EXPECT_TRUE(h.shows(s.continueButton()));
+  EXPECT_FALSE(h.shows(s.backButton()));
+  EXPECT_FALSE(h.shows(s.exportButton()));
+  s.stepCancel();
+  EXPECT_EQ(s.currentStep(), 0);
+
+  QTest::mouseClick(s.stepper()->header(2), Qt::LeftButton);
+  EXPECT_EQ(s.currentStep(), 2);
+  EXPECT_TRUE(h.shows(s.formatSelector()));
+  EXPECT_EQ(s.stepper()->accessibleName(),
+            "Export wizard with 4 steps: Preset, Documents, Format, Preview. Currently on step 3.");
+
+  QTest::mouseClick(s.continueButton(), Qt::LeftButton);
+  EXPECT_EQ(s.currentStep(), 3);
+  EXPECT_TRUE(h.shows(s.exportButton()));
+  EXPECT_EQ(s.exportButton()->text(), "Export");
+  EXPECT_EQ(s.exportButton()->objectName(), "downloadIcon");
+  EXPECT_FALSE(s.exportButton()->icon().isNull());
+  EXPECT_TRUE(h.shows(s.backButton()));
+  EXPECT_FALSE(h.shows(s.continueButton()));
+  s.stepContinue();
+  EXPECT_EQ(s.currentStep(), 3);
+
+  QTest::mouseClick(s.exportButton(), Qt::LeftButton);
+  ASSERT_EQ(h.compiled.size(), 1u);
+  EXPECT_EQ(h.compiled[0], s.settings());
+  EXPECT_EQ(s.summaryValue("Word Count"), "2000 words");
+  EXPECT_EQ(s.summaryValue("Documents"), "2 selected");
+  QTest::mouseClick(s.backButton(), Qt::LeftButton);
+  EXPECT_EQ(s.currentStep(), 2);
+}
+
+TEST(CompileScreenTest, QuartoSubtitleAndOutputName) {
+  ScreenHarness h;
+  CompileScreen& s = *h.screen;
+  s.openStep(3);
+  EXPECT_EQ(s.outputName()->text(), "Night Train.pdf");
+  EXPECT_EQ(s.outputBox()->accessibleName(), "Output file: Night Train.pdf");
+  h.update({.format = ExportFormat::markdown, .markdownFlavor = MarkdownFlavor::quarto});
+  EXPECT_EQ(s.summaryValue("Format"), "Quarto (.qmd)");
+  EXPECT_EQ(s.stepper()->header(2)->accessibleName(), "Format, Quarto (.qmd)");
+  EXPECT_TRUE(s.outputName()->text().endsWith(".qmd"));
+  EXPECT_EQ(s.summaryValue("Flavor"), "Quarto (.qmd)");
+
+  h.update({.format = ExportFormat::pdf});
+  s.titleField()->selectAll();
+  s.titleField()->setFocus();
+  QTest::keyClick(s.titleField(), Qt::Key_Delete);
+  EXPECT_EQ(s.outputName()->text(), ".pdf");
+  EXPECT_EQ(s.settings().customTitle, QString(""));
+  QTest::keyClicks(s.authorField(), "Al");
+  EXPECT_EQ(s.settings().authorName, QString("Al"));
+  EXPECT_EQ(s.authorField()->cursorPosition(), 2);
+}
+
+TEST(CompileScreenTest, PanelsFollowLayoutAndFormat) {
+  ScreenHarness h;
+  CompileScreen& s = *h.screen;
+  s.openStep(2);
+  h.update({.layoutPresetId = "stage_play"});
+  EXPECT_TRUE(h.shows(s.screenplayOptions()));
+  h.update({.format = ExportFormat::fdx, .layoutPresetId = "prose_manuscript_us"});
+  EXPECT_FALSE(h.shows(s.screenplayOptions()));
+  EXPECT_FALSE(h.shows(s.markdownOptions()));
+  EXPECT_FALSE(h.shows(s.formattingOptions()->pageSizeField()));
+  EXPECT_FALSE(h.shows(s.contentOptions()->row("Include Page Numbers")));
+
+  h.update({.format = ExportFormat::pdf, .showRevisionMarks = true});
+  EXPECT_EQ(s.summaryValue("Revision Marks"), "Pass 1+");
+  h.update({.format = ExportFormat::epub});
+  EXPECT_EQ(s.summaryValue("Revision Marks"), "");
+  EXPECT_TRUE(s.settings().showRevisionMarks);
+
+  h.update({.includeTitlePage = false});
+  EXPECT_FALSE(h.shows(s.titlePageEditor()));
+  h.update({.includeTitlePage = true});
+  EXPECT_TRUE(h.shows(s.titlePageEditor()));
+}
+
+TEST(CompileScreenTest, TypingKeepsCaretAndEqualSettingsStaySilent) {
+  ScreenHarness h;
+  CompileScreen& s = *h.screen;
+  s.openStep(2);
+  h.update({.sceneBreakMarker = ""});
+  QSignalSpy spy(&s, &CompileScreen::settingsChanged);
+  QLineEdit* field = s.contentOptions()->sceneBreakField()->lineEdit();
+  field->setFocus();
+  QTest::keyClicks(field, "* * *");
+  EXPECT_EQ(field->text(), "* * *");
+  EXPECT_EQ(field->cursorPosition(), 5);
+  EXPECT_EQ(spy.count(), 5);
+  EXPECT_EQ(s.settings().sceneBreakMarker, "* * *");
+
+  spy.clear();
+  s.updateSettings(CompileSettings(s.settings()));
+  QTest::mouseClick(s.formatSelector()->chip(ExportFormat::pdf), Qt::LeftButton);
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(s.settings().format, ExportFormat::pdf);
+
+  // The section rules come back through the screen's settings.
+  QTest::mouseClick(s.sectionRulesEditor()->header(), Qt::LeftButton);
+  static_cast<DropDownField*>(s.sectionRulesEditor()->card(binder::SectionType::chapter)->control("Title weight"))
+      ->comboBox()
+      ->activated(1);
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(s.settings().sectionRules.at("chapter").titleFontWeight, QString("normal"));
+  EXPECT_EQ(s.sectionRulesEditor()->counter()->text(), "1 customized");
+}
+
+// Run by hand: TELLWICK_SCREENSHOT_DIR=docs/screenshots ./test_export_ui --gtest_also_run_disabled_tests
+TEST(CompileScreenTest, DISABLED_Screenshots) {
+  const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP();
+  QDir().mkpath(dir);
+  static fonts::FontRegistry registry(fonts::defaultFontsDir());
+  for (const auto& [name, mode] : {std::pair{"sepia", AppThemeMode::sepia}, std::pair{"dark", AppThemeMode::dark}}) {
+    applyTheme(*qApp, AppTheme::getTheme(mode));
+    ScreenHarness h;
+    CompileScreen& s = *h.screen;
+    s.resize(1000, 2600);
+    s.openStep(2);
+    h.update({.compileReplacements = std::vector<UserReplacement>{{"Mr.", "Mister"}, {"(\\d+)", "#$1", true}}});
+    QTest::mouseClick(s.sectionRulesEditor()->header(), Qt::LeftButton);
+    QTest::mouseClick(s.replacementsEditor()->header(), Qt::LeftButton);
+    QTest::qWait(50);
+    // Tall enough that the stepper needs no scrolling: the rules and replacements show whole.
+    s.resize(1000, s.stepper()->sizeHint().height() + 80);
+    QTest::qWait(50);
+    s.grab().save(QString("%1/compile-format-%2.png").arg(dir, name));
+    s.resize(1000, 1100);
+    s.openStep(3);
+    QTest::qWait(50);
+    s.grab().save(QString("%1/compile-preview-%2.png").arg(dir, name));
+  }
+}
+
+}  // namespace
+}  // namespace tellwick::exporting
