@@ -24,6 +24,7 @@
 #include "features/export/presentation/format_option_panels.h"
 #include "features/projects/presentation/home_style.h"
 #include "features/tutorials/presentation/show_tutorial.h"
+#include "platform/fonts/icon_font.h"
 
 namespace tellwick::exporting {
 
