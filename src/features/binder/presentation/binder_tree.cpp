@@ -18,14 +18,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/utils/app_snack_bar.h"
 #include "core/utils/error_sanitizer.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/status_label_cubit.h"
+#include "features/binder/domain/commands/delete_document_command.h"
 #include "features/binder/domain/section_type.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/binder/presentation/binder_add_dialogs.h"
+#include "features/binder/presentation/binder_glyph.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
+#include "features/binder/presentation/binder_selection_bar.h"
+#include "features/binder/presentation/binder_special_pages.h"
 #include "features/binder/presentation/binder_tree_list.h"
+#include "features/binder/presentation/section_type_picker.h"
 #include "features/projects/presentation/shell/dialog_parts.h"
 #include "features/projects/presentation/shell/shell_style.h"
 #include "platform/fonts/icon_font.h"
@@ -37,18 +43,6 @@ namespace {
 constexpr char kPanelHint[] =
     "Click to focus the binder. Use arrow keys to move, Enter to open, F2 to rename, Delete to delete, and Escape "
     "to return to the editor.";
-
-QIcon binderGlyphIcon(const QString& name, const QColor& color) {
-  QPixmap pixmap(40, 40);
-  pixmap.setDevicePixelRatio(2.0);
-  pixmap.fill(Qt::transparent);
-  {
-    QPainter painter(&pixmap);
-    painter.setPen(color);
-    fonts::paintIcon(painter, QRectF(0, 0, 20, 20), name, false);
-  }
-  return QIcon(pixmap);
-}
 
 QToolButton* binderHeaderButton(const QString& glyph, const QString& tooltip, const ColorScheme& scheme, QWidget* parent) {
   auto* button = new QToolButton(parent);
@@ -71,14 +65,7 @@ QLabel* binderPlainLabel(const QString& text, const TextStyle& style, const QCol
 
 QLabel* binderGlyphLabel(const QString& glyph, const QColor& color, int size, QWidget* parent) {
   auto* label = new QLabel(parent);
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.setDevicePixelRatio(2.0);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setPen(color);
-  fonts::paintIcon(painter, QRectF(0, 0, size, size), glyph, false);
-  painter.end();
-  label->setPixmap(pixmap);
+  label->setPixmap(binderGlyphIcon(glyph, color, size).pixmap(size, size));
   label->setAlignment(Qt::AlignCenter);
   return label;
 }
@@ -87,6 +74,34 @@ QLabel* binderGlyphLabel(const QString& glyph, const QColor& color, int size, QW
 bool binderKeyTargetIsTextInput(const QWidget* widget) {
   return widget && (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
                     qobject_cast<const QPlainTextEdit*>(widget));
+}
+
+// Whether `recorded`, the deletion of `documentId`, is still the newest undo
+// entry: compared by identity, and by kind and id so that a later command
+// placed at a freed command's address is never mistaken for it.
+bool binderDeletionIsNewest(const BinderHistory& history, const BinderCommand* recorded,
+                            const std::string& documentId) {
+  if (!recorded || history.newestUndo() != recorded) return false;
+  const auto* deletion = dynamic_cast<const DeleteDocumentCommand*>(recorded);
+  return deletion && deletion->snapshot().id == documentId;
+}
+
+// "Section Type" without a stored type, else "Section: " and its label, or
+// "Default" for a text that names no type.
+QString sectionEntryText(const std::optional<std::string>& stored) {
+  if (!stored) return QStringLiteral("Section Type");
+  const auto type = sectionTypeFromString(*stored);
+  return QStringLiteral("Section: ") + (type ? QString::fromStdString(sectionTypeLabel(*type)) : QStringLiteral("Default"));
+}
+
+QString formatInclusionLabel(FormatInclusion value) {
+  switch (value) {
+    case FormatInclusion::all: return QStringLiteral("All Formats");
+    case FormatInclusion::printOnly: return QStringLiteral("Print Only");
+    case FormatInclusion::ebookOnly: return QStringLiteral("Ebook Only");
+    case FormatInclusion::none: return QStringLiteral("None");
+  }
+  return {};
 }
 
 QString binderErrorText(const BinderError& error) {
@@ -213,6 +228,8 @@ QWidget* BinderTree::buildLoadedBody() {
   rule->setFixedHeight(1);
   rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(scheme.outlineVariant.name()));
   column->addWidget(rule);
+  selectionBar_ = new BinderSelectionBar(bloc_, theme_, inputs_.onReadThroughSelection, page);
+  column->addWidget(selectionBar_);
 
   treeArea_ = new QStackedWidget(page);
   BinderTreeCallbacks callbacks;
@@ -230,6 +247,9 @@ QWidget* BinderTree::buildLoadedBody() {
     bloc_.add(MoveDocumentEvent(id, parent, order));
   };
   callbacks.onContextMenu = [this](const std::string& id, const QPoint& at) { showContextMenu(id, at); };
+  callbacks.onMoreActions = [this](const std::string& id, const QRect& button, const QRect& row) {
+    showItemActionsMenu(id, button, row);
+  };
   callbacks.onBatchMove = [this](const std::vector<std::string>& ids, const std::optional<std::string>& parent,
                                  std::int64_t order) { bloc_.add(BatchMoveDocumentsEvent(ids, parent, order)); };
   list_ = new BinderTreeList(theme_, std::move(callbacks), treeArea_);
@@ -393,12 +413,16 @@ void BinderTree::render(const BinderState& state) {
 }
 
 void BinderTree::renderLoaded(const BinderLoaded& state) {
+  // A new offer is taken off the state and shown once.
+  const bool newSuggestion =
+      state.pendingSuggestion && (!lastLoaded_ || lastLoaded_->pendingSuggestion != state.pendingSuggestion);
   // Two or more ids in a new selection show in the read-through view.
   if (lastLoaded_ && lastLoaded_->selectedDocumentIds != state.selectedDocumentIds &&
       state.selectedDocumentIds.size() >= 2 && inputs_.onReadThroughSelection) {
     inputs_.onReadThroughSelection(state.selectedDocuments());
   }
   lastLoaded_ = state;
+  selectionBar_->render(state);
   const DocumentTree shown = state.displayTree();
   list_->setContent(BinderTreeList::Content{shown, inputs_.selectedDocumentId, state.focusedDocumentId,
                                             state.selectedDocumentIds});
@@ -412,6 +436,11 @@ void BinderTree::renderLoaded(const BinderLoaded& state) {
   wordCount_->setText(words + QStringLiteral(" words"));
   footer_->setAccessibleName(QStringLiteral("Binder statistics: %1 documents, %2 words total").arg(n).arg(words));
   if (inputs_.selectedDocumentId && inputs_.selectedDocumentId != lastRevealed_) scheduleReveal();
+  if (newSuggestion) {
+    const SectionTypeSuggestion suggestion = *state.pendingSuggestion;
+    bloc_.add(ClearSuggestionEvent{});
+    showSectionTypeSuggestion(suggestion);
+  }
 }
 
 void BinderTree::scheduleReveal() {
@@ -454,7 +483,12 @@ void BinderTree::showAddMenu() {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QAction* document = menu->addAction(QStringLiteral("Document"));
   QAction* folder = menu->addAction(QStringLiteral("Folder"));
+  menu->addSeparator();
+  QAction* special = menu->addAction(QStringLiteral("Special Page"));
   QPointer<BinderTree> self(this);
+  connect(special, &QAction::triggered, this, [self] {
+    if (self) self->showAddSpecialPagePicker();
+  });
   connect(document, &QAction::triggered, this, [self] {
     if (self) self->showAddDocumentDialog(std::nullopt);
   });
@@ -482,6 +516,28 @@ void BinderTree::showAddFolderDialog(const std::optional<std::string>& parentId)
   });
 }
 
+void BinderTree::showAddSpecialPagePicker() {
+  QPointer<BinderTree> self(this);
+  binder::showSpecialPagePicker(this, theme_, [self](SectionType type) {
+    if (self) self->createSpecialPage(type);
+  });
+}
+
+void BinderTree::createSpecialPage(SectionType type) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  if (!loaded) return;
+  QPointer<BinderTree> self(this);
+  const auto dispatch = [self, type] {
+    const auto* now = self ? std::get_if<BinderLoaded>(&self->bloc_.state()) : nullptr;
+    if (now) self->bloc_.add(specialPageEvent(self->inputs_.projectId, type, now->documents()));
+  };
+  if (!isSingleInstancePage(type) || !hasSectionType(loaded->documents(), type)) return dispatch();
+  const QString label = QString::fromStdString(sectionTypeLabel(type));
+  showBinderQuestion(this, QStringLiteral("Duplicate Page"),
+                     QStringLiteral("A ") + label + QStringLiteral(" page already exists. Create another?"),
+                     QStringLiteral("Create"), false, theme_, dispatch);
+}
+
 QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& globalPos) {
   const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
   const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
@@ -505,6 +561,9 @@ QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& 
     const QString addText = addDocumentChoices(d->folderType, inputs_.projectType).title;
     entry(addText, "add_document", [id](BinderTree& t) { t.showAddDocumentDialog(id); });
     entry(QStringLiteral("Add Folder"), "add_folder", [id](BinderTree& t) { t.showAddFolderDialog(id); });
+    if (inputs_.onReadThrough) {
+      entry(QStringLiteral("View in Read-through"), "readthrough", [id](BinderTree& t) { t.inputs_.onReadThrough(id); });
+    }
     menu->addSeparator();
   }
   entry(QStringLiteral("Rename\tF2"), "rename", [id](BinderTree& t) { t.showRenameDialog(id); });
@@ -514,13 +573,7 @@ QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& 
     compile->setCheckable(true);
     compile->setChecked(d->includeInCompile);
     const std::optional<std::string> stored = d->sectionType();
-    QString sectionText = QStringLiteral("Section Type");
-    if (stored) {
-      const auto type = sectionTypeFromString(*stored);
-      sectionText = QStringLiteral("Section: ") +
-                    (type ? QString::fromStdString(sectionTypeLabel(*type)) : QStringLiteral("Default"));
-    }
-    entry(sectionText + QStringLiteral("\t\u203A"), "section_type", [id, stored, globalPos](BinderTree& t) {
+    entry(sectionEntryText(stored) + QStringLiteral("\t\u203A"), "section_type", [id, stored, globalPos](BinderTree& t) {
       t.showSectionTypeMenu(id, stored, globalPos);
     });
   }
@@ -529,6 +582,102 @@ QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& 
   entry(QStringLiteral("Delete\tDel"), "delete", [id](BinderTree& t) { t.showDeleteConfirmation(id); });
   menu->popup(globalPos);
   return menu;
+}
+
+QMenu* BinderTree::showItemActionsMenu(const std::string& documentId, const QRect& buttonGlobal,
+                                       const QRect& rowGlobal) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return nullptr;
+  const ColorScheme scheme = theme_.colorScheme.resolved();
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("binderItemActionsMenu"));
+  QPointer<BinderTree> self(this);
+  const std::string id = documentId;
+  const auto entry = [&](const char* glyph, const QString& text, const char* key,
+                         std::function<void(BinderTree&)> run, const QColor& color) {
+    QAction* action = menu->addAction(binderGlyphIcon(QLatin1String(glyph), color, 18), text);
+    action->setObjectName(QLatin1String(key));
+    connect(action, &QAction::triggered, this, [self, run] {
+      if (self) run(*self);
+    });
+    return action;
+  };
+  const QColor plain = scheme.onSurfaceVariant;
+  const std::optional<std::string> stored = d->sectionType();
+  const bool exportable = !d->isFolder || stored.has_value();
+  if (d->isFolder) {
+    entry("add", QStringLiteral("Add Document"), "add_document", [id](BinderTree& t) { t.showAddDocumentDialog(id); },
+          plain);
+    entry("create_new_folder", QStringLiteral("Add Folder"), "add_folder",
+          [id](BinderTree& t) { t.showAddFolderDialog(id); }, plain);
+    if (inputs_.onReadThrough) {
+      entry("auto_stories", QStringLiteral("View in Read-through"), "readthrough",
+            [id](BinderTree& t) { t.inputs_.onReadThrough(id); }, plain);
+    }
+    menu->addSeparator();
+  }
+  entry("edit", QStringLiteral("Rename"), "rename", [id](BinderTree& t) { t.showRenameDialog(id); }, plain);
+  if (exportable) {
+    entry(d->includeInCompile ? "check_box" : "check_box_outline_blank", QStringLiteral("Include in Export"),
+          "toggle_compile", [id](BinderTree& t) { t.bloc_.add(ToggleIncludeInCompileEvent(id)); }, plain);
+    const FormatInclusion inclusion = d->formatInclusion();
+    QString includeText = QStringLiteral("Include In\t");
+    if (inclusion != FormatInclusion::all) includeText += formatInclusionLabel(inclusion) + QLatin1Char(' ');
+    entry("filter_alt", includeText + QStringLiteral("\u203A"), "format_inclusion",
+          [id, rowGlobal](BinderTree& t) { t.showFormatInclusionMenu(id, rowGlobal); }, plain);
+  }
+  const bool sectioned = d->isFolder ? stored.has_value()
+                                     : (d->documentType == DocumentType::chapter ||
+                                        d->documentType == DocumentType::scene || d->documentType == DocumentType::beat);
+  if (sectioned) {
+    entry("bookmark_border", sectionEntryText(stored), "section_type",
+          [id](BinderTree& t) { t.showSectionTypeDialog(id); }, plain);
+  }
+  entry("content_copy", QStringLiteral("Duplicate"), "duplicate",
+        [id](BinderTree& t) { t.bloc_.add(DuplicateDocumentEvent(id)); }, plain);
+  menu->addSeparator();
+  entry("delete", QStringLiteral("Delete"), "delete", [id](BinderTree& t) { t.showDeleteConfirmation(id); },
+        scheme.error);
+  menu->popup(buttonGlobal.bottomLeft());
+  return menu;
+}
+
+QMenu* BinderTree::showFormatInclusionMenu(const std::string& documentId, const QRect& rowGlobal) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return nullptr;
+  const FormatInclusion current = d->formatInclusion();
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("binderFormatInclusionMenu"));
+  QPointer<BinderTree> self(this);
+  for (FormatInclusion value :
+       {FormatInclusion::all, FormatInclusion::printOnly, FormatInclusion::ebookOnly, FormatInclusion::none}) {
+    QAction* action = menu->addAction(formatInclusionLabel(value));
+    action->setCheckable(true);  // unchecked entries keep the mark's room
+    action->setChecked(value == current);
+    connect(action, &QAction::triggered, this, [self, documentId, value, current] {
+      if (self && value != current) self->bloc_.add(UpdateFormatInclusionEvent(documentId, value));
+    });
+  }
+  menu->popup(rowGlobal.topRight());
+  return menu;
+}
+
+void BinderTree::showSectionTypeDialog(const std::string& documentId) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return;
+  QPointer<BinderTree> self(this);
+  showSectionTypePicker(this, sectionTypeFromString(d->sectionType()), theme_,
+                        [self, documentId](std::optional<SectionTypePick> pick) {
+                          // Sent also for the current type: the binder ignores an unchanged value.
+                          if (!self || !pick) return;
+                          self->bloc_.add(UpdateSectionTypeEvent(
+                              documentId, pick->type ? std::optional(sectionTypeName(*pick->type)) : std::nullopt));
+                        });
 }
 
 QMenu* BinderTree::showSectionTypeMenu(const std::string& documentId, const std::optional<std::string>& stored,
@@ -573,8 +722,42 @@ void BinderTree::showDeleteConfirmation(const std::string& documentId) {
   if (!d) return;
   QPointer<BinderTree> self(this);
   binder::showDeleteConfirmation(this, QString::fromStdString(d->title), d->isFolder, theme_, [self, documentId] {
-    if (self) self->bloc_.add(DeleteDocumentEvent(documentId));
+    if (self) self->executeDeleteWithUndo(documentId);
   });
+}
+
+void BinderTree::executeDeleteWithUndo(const std::string& documentId) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return;
+  const QString title = QString::fromStdString(d->title);
+  bloc_.add(DeleteDocumentEvent(documentId));
+  // The deletion just recorded; a failed one records nothing and its Undo does nothing.
+  const BinderCommand* recorded = bloc_.history().newestUndo();
+  if (!binderDeletionIsNewest(bloc_.history(), recorded, documentId)) recorded = nullptr;
+  QPointer<BinderTree> self(this);
+  showAppSnackBar(this, QLatin1Char('"') + title + QStringLiteral("\" moved to trash"), SnackBarLevel::info,
+                  std::chrono::seconds(4), true, SnackBarAction{QStringLiteral("Undo"), [self, recorded, documentId] {
+                    if (self && binderDeletionIsNewest(self->bloc_.history(), recorded, documentId)) {
+                      self->bloc_.add(UndoBinderEvent{});
+                    }
+                  }});
+}
+
+void BinderTree::showSectionTypeSuggestion(const SectionTypeSuggestion& suggestion) {
+  const QString label = QString::fromStdString(sectionTypeLabel(suggestion.sectionType));
+  QPointer<BinderTree> self(this);
+  const auto yes = [self, suggestion, label] {
+    if (!self) return;
+    const std::string id = suggestion.documentId;
+    self->bloc_.add(UpdateSectionTypeEvent(id, sectionTypeName(suggestion.sectionType)));
+    showAppSnackBar(self, QStringLiteral("Section type set to ") + label, SnackBarLevel::success,
+                    std::chrono::seconds(4), true, SnackBarAction{QStringLiteral("Undo"), [self, id] {
+                      if (self) self->bloc_.add(UpdateSectionTypeEvent(id, std::nullopt));
+                    }});
+  };
+  showAppSnackBar(this, QStringLiteral("This looks like a %1. Set as %1?").arg(label), SnackBarLevel::info,
+                  std::chrono::seconds(4), true, SnackBarAction{QStringLiteral("Yes"), yes});
 }
 
 }  // namespace tellwick::binder

@@ -15,6 +15,7 @@
 
 #include "core/theme/theme_data.h"
 #include "features/binder/bloc/binder_state.h"
+#include "features/binder/domain/section_type.h"
 #include "features/projects/data/templates/writing_layout_type.h"
 #include "features/projects/domain/project_type.h"
 #include "platform/stream/stream.h"
@@ -31,6 +32,7 @@ class QPushButton;
 namespace tellwick::binder {
 
 class BinderBloc;
+class BinderSelectionBar;
 class BinderTreeList;
 class StatusLabelCubit;
 
@@ -40,6 +42,8 @@ struct BinderTreeInputs {
   std::function<void(const std::string&)> onDocumentSelected;
   std::function<void(const std::vector<const DocumentEntity*>&)> onReadThroughSelection;
   std::function<void()> onEscape;
+  // A folder read through; without it no "View in Read-through" is offered.
+  std::function<void(const std::string&)> onReadThrough;
   projects::WritingLayoutType layoutType = projects::WritingLayoutType::prose;
   std::optional<projects::ProjectType> projectType;
 };
@@ -61,11 +65,15 @@ class BinderTree : public QWidget {
   QToolButton* undoButton() const { return undo_; }
   QToolButton* redoButton() const { return redo_; }
   QToolButton* addButton() const { return add_; }
+  BinderSelectionBar* selectionBar() const { return selectionBar_; }
 
   // The add menu's entries, then the dialogs (also reached from the empty view).
   void showAddMenu();
   void showAddDocumentDialog(const std::optional<std::string>& parentId);
   void showAddFolderDialog(const std::optional<std::string>& parentId);
+  void showAddSpecialPagePicker();
+  // Asks first when a page the book has once exists already.
+  void createSpecialPage(SectionType type);
   // Nothing for an id that names no loaded item.
   void showRenameDialog(const std::string& documentId);
   void showDeleteConfirmation(const std::string& documentId);
@@ -75,6 +83,16 @@ class BinderTree : public QWidget {
   // Opens 160 px to the right of `globalPos`.
   QMenu* showSectionTypeMenu(const std::string& documentId, const std::optional<std::string>& stored,
                              const QPoint& globalPos);
+  // The row's more-actions menu at its button; the format-inclusion menu at
+  // the row's right edge; the section type picker. Null or nothing for an id
+  // that names no loaded item.
+  QMenu* showItemActionsMenu(const std::string& documentId, const QRect& buttonGlobal, const QRect& rowGlobal);
+  QMenu* showFormatInclusionMenu(const std::string& documentId, const QRect& rowGlobal);
+  void showSectionTypeDialog(const std::string& documentId);
+  // Deletes the item and offers "Undo" for as long as that deletion is the
+  // newest entry of the binder history.
+  void executeDeleteWithUndo(const std::string& documentId);
+  void showSectionTypeSuggestion(const SectionTypeSuggestion& suggestion);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -109,6 +127,7 @@ class BinderTree : public QWidget {
   QWidget* errorPage_ = nullptr;
   QLabel* errorText_ = nullptr;
   QWidget* loadedPage_ = nullptr;
+  BinderSelectionBar* selectionBar_ = nullptr;
   QStackedWidget* treeArea_ = nullptr;
   BinderTreeList* list_ = nullptr;
   QWidget* emptyView_ = nullptr;
