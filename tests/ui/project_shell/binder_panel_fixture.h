@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QTemporaryDir>
 
 #include "core/database/operations/document_operations.h"
 #include "core/sync/worldbuilding_sync_service.h"
@@ -10,6 +11,8 @@
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/binder/presentation/binder_tree.h"
+#include "features/research/data/research_repository.h"
+#include "features/research/presentation/research_import_dialog.h"
 #include "shell_test_support.h"
 
 namespace tellwick::projects::testing {
@@ -42,8 +45,18 @@ class BinderPanelFixture : public ShellUiTest {
     inputs.projectId = project;
     inputs.onDocumentSelected = [this](const std::string& id) { opened.push_back(id); };
     inputs.onEscape = [this] { editor->setFocus(); };
+    if (withResearch) {
+      auto storage = std::make_shared<research::ResearchFileStorage>([this] { return documents.path(); });
+      inputs.research = std::make_shared<research::ResearchRepository>(
+          std::shared_ptr<database::AppDatabase>(&db(), [](database::AppDatabase*) {}), storage);
+      inputs.pickResearchFile = [this](QWidget*) {
+        ++picks;
+        return nextPick;
+      };
+    }
+    if (withTrash) inputs.trashQueries = std::make_shared<binder::BinderDocumentQueries>(db());
     if (withReadThrough) inputs.onReadThrough = [this](const std::string& id) { readThrough.push_back(id); };
-    panel = new binder::BinderTree(*bloc, nullptr, AppTheme::sepiaTheme(), std::move(inputs), host.get());
+    panel = new binder::BinderTree(*bloc, nullptr, panelTheme, std::move(inputs), host.get());
     panel->setGeometry(0, 0, 280, 600);
     editor = new QPlainTextEdit(host.get());
     editor->setGeometry(300, 0, 480, 600);
@@ -96,7 +109,13 @@ class BinderPanelFixture : public ShellUiTest {
   binder::BinderTree* panel = nullptr;
   QPlainTextEdit* editor = nullptr;
   std::vector<std::string> opened;
+  ThemeData panelTheme = AppTheme::sepiaTheme();
   bool withReadThrough = false;  // set before SetUp to give the panel a read-through
+  bool withTrash = false;        // and a trash section
+  bool withResearch = false;     // and research imports into `documents`
+  QTemporaryDir documents;
+  std::optional<research::ResearchImportResult> nextPick;  // what the file picker answers
+  int picks = 0;
   std::vector<std::string> readThrough;
   int windowUndos = 0;
 };

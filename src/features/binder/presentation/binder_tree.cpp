@@ -1,6 +1,11 @@
 #include "features/binder/presentation/binder_tree.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,6 +35,13 @@
 #include "features/binder/presentation/binder_item_dialogs.h"
 #include "features/binder/presentation/binder_selection_bar.h"
 #include "features/binder/presentation/binder_special_pages.h"
+#include "features/binder/presentation/folder_settings_dialog.h"
+#include "features/binder/presentation/trash_folder.h"
+#include "features/binder/presentation/research_drop.h"
+#include "features/research/data/research_repository.h"
+#include "features/research/presentation/research_import_dialog.h"
+#include "core/utils/app_error_snack_bar.h"
+#include "core/widgets/modal_layer.h"
 #include "features/binder/presentation/binder_tree_list.h"
 #include "features/binder/presentation/section_type_picker.h"
 #include "features/projects/presentation/shell/dialog_parts.h"
@@ -117,6 +129,7 @@ BinderTree::BinderTree(BinderBloc& bloc, StatusLabelCubit* statusLabels, const T
   setAccessibleName(QStringLiteral("Binder tree"));
   setAccessibleDescription(QString::fromLatin1(kPanelHint));
   setFocusPolicy(Qt::ClickFocus);
+  setAcceptDrops(inputs_.research != nullptr);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, theme_.colorScheme.resolved().surface);
@@ -290,6 +303,10 @@ QWidget* BinderTree::buildLoadedBody() {
   }
   for (QWidget* w : {static_cast<QWidget*>(list_), emptyView_, noResultsView_}) treeArea_->addWidget(w);
   column->addWidget(treeArea_, 1);
+  if (inputs_.trashQueries) {
+    trash_ = new TrashFolder(inputs_.trashQueries, inputs_.projectId, theme_, page);
+    column->addWidget(trash_);
+  }
 
   auto* footerRule = new QFrame(page);
   footerRule->setFrameShape(QFrame::HLine);
@@ -306,6 +323,78 @@ QWidget* BinderTree::buildLoadedBody() {
   footerRow->addWidget(wordCount_);
   column->addWidget(footer_);
   return page;
+}
+
+void BinderTree::dragEnterEvent(QDragEnterEvent* event) {
+  // The rows' own drags never leave the list, so a drag with local files is from outside.
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+  QWidget::dragEnterEvent(event);
+}
+
+void BinderTree::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  if (paths.isEmpty()) return QWidget::dropEvent(event);
+  event->acceptProposedAction();
+  handleFileDrop(paths);
+}
+
+std::optional<std::string> BinderTree::findResearchFolderId() const {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  if (!loaded) return std::nullopt;
+  const auto isResearchFolder = [](const DocumentEntity* d) {
+    return d && d->isFolder && (d->folderType == FolderType::research || d->documentType == DocumentType::research);
+  };
+  if (loaded->focusedDocumentId) {
+    const DocumentEntity* focused = loaded->findDocument(*loaded->focusedDocumentId);
+    if (isResearchFolder(focused)) return focused->id;
+    if (focused && focused->parentId) {
+      if (const DocumentEntity* parent = loaded->findDocument(*focused->parentId); isResearchFolder(parent)) {
+        return parent->id;
+      }
+    }
+  }
+  for (const DocumentEntity& d : loaded->documents()) {
+    if (isResearchFolder(&d)) return d.id;
+  }
+  return std::nullopt;
+}
+
+void BinderTree::handleFileDrop(const QStringList& paths) {
+  if (!inputs_.research || !std::holds_alternative<BinderLoaded>(bloc_.state())) return;
+  const auto folder = findResearchFolderId();
+  if (!folder) {
+    showAppSnackBar(this, QStringLiteral("No Research folder found"), SnackBarLevel::warning);
+    return;
+  }
+  QPointer<BinderTree> self(this);
+  const std::string projectId = inputs_.projectId;
+  importDroppedFiles(inputs_.research, paths, *folder, projectId, [self, projectId](const DropImportCounts& counts) {
+    if (!self) return;  // the files stay stored; only the reload and the message are left out
+    if (counts.imported > 0) self->bloc_.add(LoadBinderEvent(projectId));
+    showAppSnackBar(self, dropImportMessage(counts), dropImportLevel(counts));
+  });
+}
+
+void BinderTree::importMedia(const std::string& folderId) {
+  if (!inputs_.research) return;
+  QPointer<BinderTree> self(this);
+  const auto picked = inputs_.pickResearchFile ? inputs_.pickResearchFile(this) : research::showResearchImportDialog(this);
+  if (!picked || !self) return;
+  auto item = inputs_.research->importFile(picked->mediaType, folderId, inputs_.projectId, picked->path, picked->title);
+  if (!self) return;
+  if (!item) {
+    showAppErrorSnackBar(this, ErrorInfo(item.error()), QStringLiteral("Failed to import file"));
+    return;
+  }
+  bloc_.add(LoadBinderEvent(inputs_.projectId));
 }
 
 void BinderTree::mousePressEvent(QMouseEvent* event) {
@@ -393,6 +482,13 @@ std::function<void()> BinderTree::keyAction(const QKeyEvent& event) {
     case Qt::Key_Y:
       if (!ctrl) return {};
       return [this] { bloc_.add(RedoBinderEvent{}); };
+    case Qt::Key_V: {
+      // Paste picks a research file, and only where it can go.
+      if (!ctrl || shift || !inputs_.research) return {};
+      const auto folder = findResearchFolderId();
+      if (!folder) return {};
+      return [this, id = *folder] { importMedia(id); };
+    }
     default: return {};
   }
 }
@@ -561,9 +657,14 @@ QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& 
     const QString addText = addDocumentChoices(d->folderType, inputs_.projectType).title;
     entry(addText, "add_document", [id](BinderTree& t) { t.showAddDocumentDialog(id); });
     entry(QStringLiteral("Add Folder"), "add_folder", [id](BinderTree& t) { t.showAddFolderDialog(id); });
+    if (inputs_.research && (d->folderType == FolderType::research || d->documentType == DocumentType::research)) {
+      entry(QStringLiteral("Import Media"), "import_media", [id](BinderTree& t) { t.importMedia(id); });
+    }
     if (inputs_.onReadThrough) {
       entry(QStringLiteral("View in Read-through"), "readthrough", [id](BinderTree& t) { t.inputs_.onReadThrough(id); });
     }
+    entry(QStringLiteral("Folder Appearance"), "folder_settings",
+          [id](BinderTree& t) { t.showFolderSettingsDialog(id); });
     menu->addSeparator();
   }
   entry(QStringLiteral("Rename\tF2"), "rename", [id](BinderTree& t) { t.showRenameDialog(id); });
@@ -678,6 +779,22 @@ void BinderTree::showSectionTypeDialog(const std::string& documentId) {
                           self->bloc_.add(UpdateSectionTypeEvent(
                               documentId, pick->type ? std::optional(sectionTypeName(*pick->type)) : std::nullopt));
                         });
+}
+
+void BinderTree::showFolderSettingsDialog(const std::string& documentId) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d || !d->isFolder) return;
+  QPointer<BinderTree> self(this);
+  QPointer<ModalLayer> layer = binder::showFolderSettingsDialog(this, *d, theme_, [self](const UpdateFolderSettingsEvent& e) {
+    if (self) self->bloc_.add(e);
+  });
+  // After the dialog's first frame.
+  QTimer::singleShot(0, this, [self, layer] {
+    if (self && layer && !layer->isFinished() && self->inputs_.showTutorialIfNeeded) {
+      self->inputs_.showTutorialIfNeeded(layer, QStringLiteral("folderAppearance"));
+    }
+  });
 }
 
 QMenu* BinderTree::showSectionTypeMenu(const std::string& documentId, const std::optional<std::string>& stored,

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "features/projects/domain/project_type.h"
 #include "platform/stream/stream.h"
 
+class QDragEnterEvent;
+class QDropEvent;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -29,12 +32,19 @@ class QStackedWidget;
 class QToolButton;
 class QPushButton;
 
+namespace tellwick::research {
+class ResearchRepository;
+struct ResearchImportResult;
+}
+
 namespace tellwick::binder {
 
 class BinderBloc;
+class BinderDocumentQueries;
 class BinderSelectionBar;
 class BinderTreeList;
 class StatusLabelCubit;
+class TrashFolder;
 
 struct BinderTreeInputs {
   std::string projectId;
@@ -44,6 +54,15 @@ struct BinderTreeInputs {
   std::function<void()> onEscape;
   // A folder read through; without it no "View in Read-through" is offered.
   std::function<void(const std::string&)> onReadThrough;
+  // Shows a tutorial by id the first time (the folder settings ask for theirs).
+  std::function<void(QWidget*, const QString&)> showTutorialIfNeeded;
+  // The trash section reads and changes the project's deleted items through
+  // these; without them no trash section is shown.
+  std::shared_ptr<BinderDocumentQueries> trashQueries;
+  // Files dropped on the panel are imported through it; without it drops are refused.
+  std::shared_ptr<research::ResearchRepository> research;
+  // The file picker of "Import Media" and the paste key; unset, the platform's.
+  std::function<std::optional<research::ResearchImportResult>(QWidget*)> pickResearchFile;
   projects::WritingLayoutType layoutType = projects::WritingLayoutType::prose;
   std::optional<projects::ProjectType> projectType;
 };
@@ -66,6 +85,7 @@ class BinderTree : public QWidget {
   QToolButton* redoButton() const { return redo_; }
   QToolButton* addButton() const { return add_; }
   BinderSelectionBar* selectionBar() const { return selectionBar_; }
+  TrashFolder* trash() const { return trash_; }
 
   // The add menu's entries, then the dialogs (also reached from the empty view).
   void showAddMenu();
@@ -89,15 +109,24 @@ class BinderTree : public QWidget {
   QMenu* showItemActionsMenu(const std::string& documentId, const QRect& buttonGlobal, const QRect& rowGlobal);
   QMenu* showFormatInclusionMenu(const std::string& documentId, const QRect& rowGlobal);
   void showSectionTypeDialog(const std::string& documentId);
+  void showFolderSettingsDialog(const std::string& documentId);
   // Deletes the item and offers "Undo" for as long as that deletion is the
   // newest entry of the binder history.
   void executeDeleteWithUndo(const std::string& documentId);
   void showSectionTypeSuggestion(const SectionTypeSuggestion& suggestion);
+  // Files from the operating system, imported one after another into the
+  // research folder the focus points at, else the first one.
+  void handleFileDrop(const QStringList& paths);
+  std::optional<std::string> findResearchFolderId() const;
+  // A picked file into the folder; failures are reported.
+  void importMedia(const std::string& folderId);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -128,6 +157,7 @@ class BinderTree : public QWidget {
   QLabel* errorText_ = nullptr;
   QWidget* loadedPage_ = nullptr;
   BinderSelectionBar* selectionBar_ = nullptr;
+  TrashFolder* trash_ = nullptr;
   QStackedWidget* treeArea_ = nullptr;
   BinderTreeList* list_ = nullptr;
   QWidget* emptyView_ = nullptr;
