@@ -149,7 +149,10 @@ void BinderSelectionBar::resizeEvent(QResizeEvent* event) {
 
 void BinderSelectionBar::elideHint() {
   const QString text = multiSelectHintText();
-  hintText_->setText(hintText_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(1, hintText_->width())));
+  // The bar's own width less the hint's margins, icon and gap: the label has
+  // no width of its own yet when the bar first resizes.
+  const int room = std::max(1, width() - 12 - 12 - 14 - 6);
+  hintText_->setText(hintText_->fontMetrics().elidedText(text, Qt::ElideRight, room));
 }
 
 QMenu* BinderSelectionBar::showStatusMenu() {
