@@ -156,9 +156,14 @@ BinderTreeList::BinderTreeList(const ThemeData& theme, BinderTreeCallbacks callb
   tooltipTimer_.setInterval(kTooltipDelayMs);
   connect(&tooltipTimer_, &QTimer::timeout, this, [this] {
     if (hoverIndex_ < 0 || hoverIndex_ >= static_cast<int>(rows_.size()) || drag_.active) return;
-    QToolTip::showText(viewport()->mapToGlobal(hoverPos_),
-                       rowTooltip(rows_[static_cast<std::size_t>(hoverIndex_)].document()), viewport(),
-                       rowRect(hoverIndex_));
+    const DocumentEntity& hovered = rows_[static_cast<std::size_t>(hoverIndex_)].document();
+    if (moreButtonRect(hoverIndex_).contains(hoverPos_)) {
+      QToolTip::showText(viewport()->mapToGlobal(hoverPos_),
+                         QStringLiteral("More actions for ") + QString::fromStdString(hovered.title), viewport(),
+                         moreButtonRect(hoverIndex_));
+      return;
+    }
+    QToolTip::showText(viewport()->mapToGlobal(hoverPos_), rowTooltip(hovered), viewport(), rowRect(hoverIndex_));
   });
 }
 
