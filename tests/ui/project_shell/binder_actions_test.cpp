@@ -15,6 +15,9 @@
 #include "features/binder/presentation/research_drop.h"
 #include "features/binder/presentation/trash_folder.h"
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QPainter>
 #include "features/binder/presentation/binder_tree_list.h"
 #include "platform/fonts/font_registry.h"
@@ -583,6 +586,40 @@ TEST_F(BinderActionsTest, DroppedFilesBecomeResearchItemsOfTheRightFolder) {
   press(Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(picks, 2) << "Ctrl+V opens the picker";
   EXPECT_EQ(childrenOf("resB").size(), before) << "a cancelled pick stores nothing";
+}
+
+TEST_F(BinderActionsTest, TheRowButtonOpensItsMenuAndOutsideFilesAreTakenAsADrop) {
+  const int row = panel->list()->rowIndexOf("d1");
+  ASSERT_GE(row, 0);
+  QTest::mouseClick(panel->list()->viewport(), Qt::LeftButton, {}, panel->list()->moreButtonRect(row).center());
+  settle();
+  auto* menu = panel->findChild<QMenu*>("binderItemActionsMenu");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(texts(menu).front(), "Rename");
+  menu->close();
+  EXPECT_TRUE(opened.empty()) << "the button does not open the document";
+
+  SnackBarRecorder recorder;
+  const QString file = QDir(documents.path()).filePath(QStringLiteral("notes.txt"));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("tides");
+  f.close();
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(file), QUrl(QStringLiteral("https://example.org/page"))});
+  QDragEnterEvent enter(QPoint(20, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(panel, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(20, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(panel, &drop);
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return recorder.count(QStringLiteral("Imported 1 file")) == 1; }))
+      << "the link is left out, the text file goes to the project's Research folder";
+
+  QMimeData links;
+  links.setUrls({QUrl(QStringLiteral("https://example.org/page"))});
+  QDragEnterEvent onlyLinks(QPoint(20, 200), Qt::CopyAction, &links, Qt::LeftButton, {});
+  QApplication::sendEvent(panel, &onlyLinks);
+  EXPECT_FALSE(onlyLinks.isAccepted());
 }
 
 // Run by hand to refresh the pictures in docs/screenshots.
