@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QTimer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "features/research/data/research_repository.h"
 #include "platform/log/debug_log.h"
@@ -72,16 +74,31 @@ void dropImportStep(const std::shared_ptr<DropImportRun>& run) {
   const QString type = mimeTypeForDrop(path);
   if (!isAcceptedResearchType(type)) {
     ++run->counts.skipped;
-  } else {
-    auto item = run->repository->importFile(type, run->folderId, run->projectId, path, QFileInfo(path).completeBaseName());
-    if (item) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [run] { dropImportStep(run); });
+    return;
+  }
+  // The copy runs on a worker, so a large file does not stall the window;
+  // the document is written back on this thread.
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString project = QString::fromStdString(run->projectId);
+  auto repository = run->repository;
+  QtConcurrent::run([repository, type, id, project, path] {
+    return repository->storage().importFile(research::researchExtensionForMimeType(type), id, project, path);
+  }).then(QCoreApplication::instance(), [run, type, id, path](Result<QString, research::ResearchStorageError> copied) {
+    if (!copied) {
+      ++run->counts.failed;
+      logDebug(QStringLiteral("Research import of a dropped file failed: ") +
+               research::researchStorageErrorText(copied.error()));
+    } else if (auto item = run->repository->recordFile(id.toStdString(), type, run->folderId, run->projectId, *copied,
+                                                       QFileInfo(path).completeBaseName());
+               item) {
       ++run->counts.imported;
     } else {
       ++run->counts.failed;
       logDebug(QStringLiteral("Research import of a dropped file failed: ") + item.error());
     }
-  }
-  QTimer::singleShot(0, QCoreApplication::instance(), [run] { dropImportStep(run); });
+    dropImportStep(run);
+  });
 }
 
 }  // namespace

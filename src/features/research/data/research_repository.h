@@ -50,6 +50,17 @@ class ResearchRepository {
                                                     const std::string& projectId, const QString& sourceUrl,
                                                     const QString& title) const;
 
+  // The two halves of importFile, for callers that copy off the UI thread:
+  // the copy under a new id (the storage is safe on any thread), then, on
+  // the database's thread, the document for it.
+  const ResearchFileStorage& storage() const { return *storage_; }
+  Result<ResearchItemEntity, QString> recordFile(const std::string& id, const QString& mediaType,
+                                                 const std::optional<std::string>& parentId,
+                                                 const std::string& projectId, const QString& relativePath,
+                                                 const QString& title) const {
+    return insertItem(id, mediaType, parentId, projectId, relativePath, title, std::nullopt);
+  }
+
  private:
   Result<ResearchItemEntity, QString> insertItem(const std::string& id, const QString& mediaType,
                                                  const std::optional<std::string>& parentId,
