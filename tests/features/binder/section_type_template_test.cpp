@@ -15,7 +15,8 @@ Json templateOf(SectionType type) { return Json::parse(getSectionTypeTemplate(ty
 // The node texts, the ids left out.
 std::vector<std::string> textsOf(const Json& document) {
   std::vector<std::string> out;
-  for (const Json& node : document["nodes"]) out.push_back(node["type"].get<std::string>() + ":" + node["text"]["text"].get<std::string>());
+  for (const Json& node : document["nodes"])
+    out.push_back(node["type"].get<std::string>() + ":" + node["text"]["text"].get<std::string>());
   return out;
 }
 

@@ -40,10 +40,13 @@ TEST_F(ResearchRepositoryTest, FilesAreCopiedUnderTheirDocumentsIdAtTheEndOfTheF
   auto first = repository->importFile(QStringLiteral("application/pdf"), std::string("res"), "p", source, "Map");
   ASSERT_TRUE(first.ok()) << first.error().toStdString();
   EXPECT_EQ(first.value().sortOrder, 0);
-  EXPECT_EQ(QFileInfo(QString::fromStdString(first.value().filePath)).fileName().toStdString(), first.value().id + ".pdf");
-  EXPECT_TRUE(QFileInfo::exists(QDir(path(QStringLiteral("docs"))).filePath(QString::fromStdString(first.value().filePath))));
+  EXPECT_EQ(QFileInfo(QString::fromStdString(first.value().filePath)).fileName().toStdString(),
+            first.value().id + ".pdf");
+  EXPECT_TRUE(
+      QFileInfo::exists(QDir(path(QStringLiteral("docs"))).filePath(QString::fromStdString(first.value().filePath))));
   const Json meta = metadataOf(first.value().id);
-  EXPECT_EQ(meta.dump(), Json::object({{"mediaType", "application/pdf"}, {"localFilePath", first.value().filePath}}).dump());
+  EXPECT_EQ(meta.dump(),
+            Json::object({{"mediaType", "application/pdf"}, {"localFilePath", first.value().filePath}}).dump());
   const auto row = *database::DocumentOperations(db()).getDocumentById(first.value().id).value();
   EXPECT_EQ(row.documentType, "research");
   EXPECT_FALSE(row.includeInCompile);

@@ -47,7 +47,9 @@ class BinderActionsTest : public BinderPanelFixture {
     ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
     ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded() && loaded()->findDocument(id); }));
   }
-  QMenu* actions(const std::string& id) { return panel->showItemActionsMenu(id, QRect(10, 10, 20, 20), QRect(0, 10, 200, 40)); }
+  QMenu* actions(const std::string& id) {
+    return panel->showItemActionsMenu(id, QRect(10, 10, 20, 20), QRect(0, 10, 200, 40));
+  }
   // Texts without what follows a tab.
   static std::vector<std::string> texts(const QMenu* menu) {
     std::vector<std::string> out;
@@ -162,9 +164,8 @@ TEST_F(BinderActionsTest, TheSelectionBarActsOnEverySelectedItem) {
   QMenu* labels = strip->showLabelMenu();
   EXPECT_NE(entry(labels, QStringLiteral("Rose")), nullptr);
   entry(labels, QStringLiteral("None"))->trigger();
-  EXPECT_TRUE(tellwick::testing::waitUntil([&] {
-    return !row("d1").colorLabel && !row("d2").colorLabel && !row("g1").colorLabel;
-  }));
+  EXPECT_TRUE(tellwick::testing::waitUntil(
+      [&] { return !row("d1").colorLabel && !row("d2").colorLabel && !row("g1").colorLabel; }));
   EXPECT_EQ(recorder.count(QStringLiteral("Label set to None for 3 documents")), 1);
   labels->close();
 
@@ -237,9 +238,9 @@ TEST_F(BinderActionsTest, EachItemsActionsMenuFitsWhatItIs) {
   EXPECT_EQ(row("ebook").updatedAt, before) << "choosing the current value sends nothing";
   formats = panel->showFormatInclusionMenu("ebook", QRect(0, 10, 200, 40));
   entry(formats, QStringLiteral("Print Only"))->trigger();
-  EXPECT_TRUE(tellwick::testing::waitUntil(
-      [&] { return loaded()->findDocument("ebook")->formatInclusion() == binder::FormatInclusion::printOnly; }))
-      << row("ebook").metadata.value_or("none");
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] {
+    return loaded()->findDocument("ebook")->formatInclusion() == binder::FormatInclusion::printOnly;
+  })) << row("ebook").metadata.value_or("none");
 }
 
 TEST_F(BinderActionsTest, TheSectionTypePickerMarksTheCurrentTypeAndAnswersOnce) {
@@ -316,8 +317,7 @@ TEST(FolderSettingsDialogTest, SavesTheChosenTypeIconAndColour) {
   const std::string castleText = *typed.icon;
   const std::vector<Case> cases = {
       {"unchanged", typed, [](auto&) {}, event("characters", false, castleText, false, "rose", false)},
-      {"icon and colour, then another type",
-       typed,
+      {"icon and colour, then another type", typed,
        [&](binder::FolderSettingsDialog& d) {
          d.iconCells()[pets]->click();
          d.colorSwatches()[amber]->click();
@@ -391,9 +391,12 @@ TEST_F(BinderActionsTest, TheTrashRestoresDeletesForGoodAndCleansUpAfterThirtyDa
     c.parentId = std::string("box");
     ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
   }
-  ASSERT_TRUE(db().connection().execute("INSERT INTO document_snapshots (id, document_id, name, content, created_at) "
-                                        "VALUES ('s1', 'b1', 'n', 'c', '2026-01-01T00:00:00.000Z')").ok());
-  ASSERT_TRUE(db().connection().execute("INSERT INTO document_tags (id, document_id, tag_id) VALUES ('t1', 'b1', 'x')").ok());
+  ASSERT_TRUE(db().connection()
+                  .execute("INSERT INTO document_snapshots (id, document_id, name, content, created_at) "
+                           "VALUES ('s1', 'b1', 'n', 'c', '2026-01-01T00:00:00.000Z')")
+                  .ok());
+  ASSERT_TRUE(
+      db().connection().execute("INSERT INTO document_tags (id, document_id, tag_id) VALUES ('t1', 'b1', 'x')").ok());
   bloc->add(binder::DeleteDocumentEvent("box"));
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return trash->items().size() == 3; }));
   EXPECT_EQ(trash->badge()->text(), "3");
@@ -537,11 +540,10 @@ TEST_F(BinderActionsTest, DroppedFilesBecomeResearchItemsOfTheRightFolder) {
     QString message;
     SnackBarLevel level;
   };
-  for (const Drop& d : {Drop{{pdf, docx}, QStringLiteral("Imported 1 file, skipped 1 (unsupported type)"),
-                             SnackBarLevel::success},
-                        Drop{{docx}, QStringLiteral("Imported 0 files, skipped 1 (unsupported type)"),
-                             SnackBarLevel::warning},
-                        Drop{{unreadable}, QStringLiteral("Imported 0 files, 1 failed"), SnackBarLevel::error}}) {
+  for (const Drop& d :
+       {Drop{{pdf, docx}, QStringLiteral("Imported 1 file, skipped 1 (unsupported type)"), SnackBarLevel::success},
+        Drop{{docx}, QStringLiteral("Imported 0 files, skipped 1 (unsupported type)"), SnackBarLevel::warning},
+        Drop{{unreadable}, QStringLiteral("Imported 0 files, 1 failed"), SnackBarLevel::error}}) {
     panel->handleFileDrop(d.paths);
     ASSERT_TRUE(tellwick::testing::waitUntil([&] { return bar(d.message) != nullptr; })) << d.message.toStdString();
     EXPECT_EQ(bar(d.message)->level(), d.level);
@@ -651,9 +653,9 @@ TEST_F(BinderActionScreenshots, DISABLED_Pictures) {
     c.title = std::string(title);
     ASSERT_TRUE(database::DocumentOperations(db()).updateDocument(id, c).ok());
   };
-  for (const auto& [id, title] : {std::pair{"f", "Part One"}, std::pair{"g", "Chapter 1: The Harbour"},
-                                  std::pair{"g1", "Arrival"}, std::pair{"d1", "The Lighthouse Keeper"},
-                                  std::pair{"d2", "Low Tide"}}) {
+  for (const auto& [id, title] :
+       {std::pair{"f", "Part One"}, std::pair{"g", "Chapter 1: The Harbour"}, std::pair{"g1", "Arrival"},
+        std::pair{"d1", "The Lighthouse Keeper"}, std::pair{"d2", "Low Tide"}}) {
     retitle(id, title);
   }
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded()->findDocument("d2")->title == "Low Tide"; }));
@@ -711,8 +713,7 @@ TEST(SpecialPageTitles, NumberFromTheItemsOfTheSameType) {
       {SectionType::prologue, {typedItem("Opening", "part")}, "Prologue"},
       {SectionType::prologue, {typedItem("Prologue", "prologue")}, "Prologue 2"},
       {SectionType::halfTitle, {typedItem("Renamed", "halfTitle")}, "Half Title 2"},
-      {SectionType::glossary, {typedItem("Glossary", "glossary"), typedItem("Glossary 2", "glossary")},
-       "Glossary 3"},
+      {SectionType::glossary, {typedItem("Glossary", "glossary"), typedItem("Glossary 2", "glossary")}, "Glossary 3"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(binder::specialPageTitle(c.type, c.documents), c.title) << c.title;

@@ -166,8 +166,9 @@ QMenu* BinderSelectionBar::showStatusMenu() {
     connect(action, &QAction::triggered, this, [self, ids, status = std::string(answer)] {
       if (!self) return;
       self->bloc_.add(BatchSetStatusEvent(ids, status));
-      showAppSnackBar(self, QStringLiteral("Status set to ") + selectionBarStatusLabel(status) +
-                                QStringLiteral(" for ") + binderDocumentCount(ids.size()),
+      showAppSnackBar(self,
+                      QStringLiteral("Status set to ") + selectionBarStatusLabel(status) + QStringLiteral(" for ") +
+                          binderDocumentCount(ids.size()),
                       SnackBarLevel::success);
     });
   }
@@ -187,9 +188,9 @@ QMenu* BinderSelectionBar::showLabelMenu() {
     connect(action, &QAction::triggered, this, [self, ids, label, text] {
       if (!self) return;
       self->bloc_.add(BatchSetLabelEvent(ids, label));
-      showAppSnackBar(self, QStringLiteral("Label set to ") + text + QStringLiteral(" for ") +
-                                binderDocumentCount(ids.size()),
-                      SnackBarLevel::success);
+      showAppSnackBar(
+          self, QStringLiteral("Label set to ") + text + QStringLiteral(" for ") + binderDocumentCount(ids.size()),
+          SnackBarLevel::success);
     });
   };
   entry(binderGlyphIcon(QStringLiteral("block"), scheme.onSurfaceVariant, 16), QStringLiteral("None"), std::nullopt);
@@ -205,8 +206,9 @@ void BinderSelectionBar::confirmBatchDelete() {
   const std::vector<std::string> ids = ids_;
   const QString count = binderDocumentCount(ids.size());
   QPointer<BinderSelectionBar> self(this);
-  showBinderQuestion(this, QStringLiteral("Move to Trash"), QStringLiteral("Move ") + count + QStringLiteral(" to trash?"),
-                     QStringLiteral("Move to Trash"), true, theme_, [self, ids, count] {
+  showBinderQuestion(this, QStringLiteral("Move to Trash"),
+                     QStringLiteral("Move ") + count + QStringLiteral(" to trash?"), QStringLiteral("Move to Trash"),
+                     true, theme_, [self, ids, count] {
                        if (!self) return;
                        self->bloc_.add(BatchDeleteEvent(ids));
                        showAppSnackBar(self, count + QStringLiteral(" moved to trash"));

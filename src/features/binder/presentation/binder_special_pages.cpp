@@ -24,8 +24,10 @@ bool isSingleInstancePage(SectionType type) {
     case SectionType::foreword:
     case SectionType::acknowledgments:
     case SectionType::aboutAuthor:
-    case SectionType::colophon: return true;
-    default: return false;
+    case SectionType::colophon:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -19,8 +19,8 @@ namespace tellwick::binder {
 namespace {
 
 constexpr const char* kFolderSettingsColors[] = {"blue", "amber", "green", "slate", "purple", "teal", "orange", "rose"};
-constexpr const char* kFolderSettingsTypeLabels[] = {"Manuscript", "Characters", "Locations", "Notes",        "Research",
-                                                     "Lore",       "Items",      "Sessions",  "Organizations"};
+constexpr const char* kFolderSettingsTypeLabels[] = {
+    "Manuscript", "Characters", "Locations", "Notes", "Research", "Lore", "Items", "Sessions", "Organizations"};
 
 QLabel* folderSettingsCaption(const QString& text, const ThemeData& theme, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -134,7 +134,7 @@ FolderSettingsDialog::FolderSettingsDialog(const DocumentEntity& folder, const T
 }
 
 int FolderSettingsDialog::markedIcon() const {
-  const QString shown = selectedIcon_ ? *selectedIcon_
+  const QString shown = selectedIcon_   ? *selectedIcon_
                         : selectedType_ ? QString::fromLatin1(folderTypeDefaultIcon(*selectedType_))
                                         : QStringLiteral("folder");
   const auto icons = selectableFolderIcons();
@@ -170,21 +170,23 @@ void FolderSettingsDialog::refresh() {
     cellButton->setChecked(on);
     cellButton->setIcon(binderGlyphIcon(cellButton->property("iconName").toString(),
                                         on ? scheme.primary : scheme.onSurfaceVariant, 22));
-    cellButton->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 8px; }")
-                                       .arg(scheme.primaryContainer.name(), scheme.primary.name())
-                                 : QStringLiteral("QToolButton { background: transparent; border: 1px solid %1; "
-                                                  "border-radius: 8px; }")
-                                       .arg(scheme.outlineVariant.name()));
+    cellButton->setStyleSheet(
+        on ? QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 8px; }")
+                 .arg(scheme.primaryContainer.name(), scheme.primary.name())
+           : QStringLiteral("QToolButton { background: transparent; border: 1px solid %1; "
+                            "border-radius: 8px; }")
+                 .arg(scheme.outlineVariant.name()));
   }
   for (std::size_t i = 0; i < swatches_.size(); ++i) {
     const std::string label = kFolderSettingsColors[i];
     const bool on = selectedColor_ == label;
     const QColor fill = colorFromLabel(label, scheme).value_or(QColor(Qt::gray));
     swatches_[i]->setChecked(on);
-    swatches_[i]->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: %2px solid %3; border-radius: 16px; }")
-                                    .arg(fill.name())
-                                    .arg(on ? 3 : 1)
-                                    .arg(on ? scheme.onSurface.name() : scheme.outlineVariant.name()));
+    swatches_[i]->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: %2px solid %3; border-radius: 16px; }")
+            .arg(fill.name())
+            .arg(on ? 3 : 1)
+            .arg(on ? scheme.onSurface.name() : scheme.outlineVariant.name()));
   }
 }
 

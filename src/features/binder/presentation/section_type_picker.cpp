@@ -15,26 +15,46 @@ namespace tellwick::binder {
 
 QString sectionTypeDescription(SectionType type) {
   switch (type) {
-    case SectionType::chapter: return QStringLiteral("Standard manuscript chapter");
-    case SectionType::scene: return QStringLiteral("Scene within a chapter");
-    case SectionType::beat: return QStringLiteral("Story structure marker");
-    case SectionType::part: return QStringLiteral("Major division (Part I, II, ...)");
-    case SectionType::prologue: return QStringLiteral("Opening section");
-    case SectionType::epilogue: return QStringLiteral("Closing section");
-    case SectionType::interlude: return QStringLiteral("Between-chapter break");
-    case SectionType::asIs: return QStringLiteral("Preserve formatting as-is in compile");
-    case SectionType::halfTitle: return QStringLiteral("Book title, no author");
-    case SectionType::titlePage: return QStringLiteral("Full title and author");
-    case SectionType::copyrightPage: return QStringLiteral("Legal and publication info");
-    case SectionType::dedication: return QStringLiteral("\"For...\" page");
-    case SectionType::epigraph: return QStringLiteral("Opening quote or excerpt");
-    case SectionType::foreword: return QStringLiteral("Introductory essay");
-    case SectionType::appendix: return QStringLiteral("Supplementary reference material");
-    case SectionType::acknowledgments: return QStringLiteral("Thanks and credits");
-    case SectionType::aboutAuthor: return QStringLiteral("Author biography");
-    case SectionType::alsoBy: return QStringLiteral("Other works by author");
-    case SectionType::glossary: return QStringLiteral("Term definitions");
-    case SectionType::colophon: return QStringLiteral("Book production details");
+    case SectionType::chapter:
+      return QStringLiteral("Standard manuscript chapter");
+    case SectionType::scene:
+      return QStringLiteral("Scene within a chapter");
+    case SectionType::beat:
+      return QStringLiteral("Story structure marker");
+    case SectionType::part:
+      return QStringLiteral("Major division (Part I, II, ...)");
+    case SectionType::prologue:
+      return QStringLiteral("Opening section");
+    case SectionType::epilogue:
+      return QStringLiteral("Closing section");
+    case SectionType::interlude:
+      return QStringLiteral("Between-chapter break");
+    case SectionType::asIs:
+      return QStringLiteral("Preserve formatting as-is in compile");
+    case SectionType::halfTitle:
+      return QStringLiteral("Book title, no author");
+    case SectionType::titlePage:
+      return QStringLiteral("Full title and author");
+    case SectionType::copyrightPage:
+      return QStringLiteral("Legal and publication info");
+    case SectionType::dedication:
+      return QStringLiteral("\"For...\" page");
+    case SectionType::epigraph:
+      return QStringLiteral("Opening quote or excerpt");
+    case SectionType::foreword:
+      return QStringLiteral("Introductory essay");
+    case SectionType::appendix:
+      return QStringLiteral("Supplementary reference material");
+    case SectionType::acknowledgments:
+      return QStringLiteral("Thanks and credits");
+    case SectionType::aboutAuthor:
+      return QStringLiteral("Author biography");
+    case SectionType::alsoBy:
+      return QStringLiteral("Other works by author");
+    case SectionType::glossary:
+      return QStringLiteral("Term definitions");
+    case SectionType::colophon:
+      return QStringLiteral("Book production details");
   }
   return {};
 }
@@ -169,8 +189,7 @@ SectionTypePicker::SectionTypePicker(std::optional<SectionType> current, const T
   column->addWidget(projects::dialogScrollBody(list, 360, this), 1);
 }
 
-QPointer<ModalLayer> showSectionTypePicker(QWidget* context, std::optional<SectionType> current,
-                                           const ThemeData& theme,
+QPointer<ModalLayer> showSectionTypePicker(QWidget* context, std::optional<SectionType> current, const ThemeData& theme,
                                            std::function<void(std::optional<SectionTypePick>)> answer) {
   auto* picker = new SectionTypePicker(current, theme);
   auto* layer = new ModalLayer(context, picker, ModalLayer::Placement::center, theme);

@@ -28,15 +28,24 @@ namespace {
 
 QString trashIconFor(const std::string& storedType) {
   switch (documentTypeFromString(storedType)) {
-    case DocumentType::chapter: return QStringLiteral("article");
-    case DocumentType::scene: return QStringLiteral("movie");
-    case DocumentType::beat: return QStringLiteral("flag");
-    case DocumentType::note: return QStringLiteral("note");
-    case DocumentType::character: return QStringLiteral("person");
-    case DocumentType::location: return QStringLiteral("place");
-    case DocumentType::folder: return QStringLiteral("folder");
-    case DocumentType::research: return QStringLiteral("science");
-    case DocumentType::organization: return QStringLiteral("account_balance");
+    case DocumentType::chapter:
+      return QStringLiteral("article");
+    case DocumentType::scene:
+      return QStringLiteral("movie");
+    case DocumentType::beat:
+      return QStringLiteral("flag");
+    case DocumentType::note:
+      return QStringLiteral("note");
+    case DocumentType::character:
+      return QStringLiteral("person");
+    case DocumentType::location:
+      return QStringLiteral("place");
+    case DocumentType::folder:
+      return QStringLiteral("folder");
+    case DocumentType::research:
+      return QStringLiteral("science");
+    case DocumentType::organization:
+      return QStringLiteral("account_balance");
   }
   return QStringLiteral("article");
 }
@@ -59,7 +68,9 @@ QLabel* trashGlyph(const QString& glyph, const QColor& color, int size, QWidget*
   return label;
 }
 
-QString trashQuoted(const std::string& title) { return QLatin1Char('\'') + QString::fromStdString(title) + QLatin1Char('\''); }
+QString trashQuoted(const std::string& title) {
+  return QLatin1Char('\'') + QString::fromStdString(title) + QLatin1Char('\'');
+}
 
 }  // namespace
 
@@ -162,8 +173,9 @@ TrashFolder::TrashFolder(std::shared_ptr<BinderDocumentQueries> queries, std::st
   setExpanded(false);
 
   if (queries_) {
-    subscription_ = queries_->watchDeletedDocuments(projectId_).listen(
-        [this](const std::vector<database::DocumentEntry>& rows) { showEntries(rows); }, [this](const std::string&) { showError(); });
+    subscription_ = queries_->watchDeletedDocuments(projectId_)
+                        .listen([this](const std::vector<database::DocumentEntry>& rows) { showEntries(rows); },
+                                [this](const std::string&) { showError(); });
   }
 }
 

@@ -32,8 +32,8 @@ Result<ResearchItemEntity, QString> ResearchRepository::importFile(const QString
                                                                    const QString& sourcePath,
                                                                    const QString& title) const {
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  auto stored = storage_->importFile(researchExtensionForMimeType(mediaType), id, QString::fromStdString(projectId),
-                                     sourcePath);
+  auto stored =
+      storage_->importFile(researchExtensionForMimeType(mediaType), id, QString::fromStdString(projectId), sourcePath);
   if (!stored) return fail(researchStorageErrorText(stored.error()));
   return insertItem(id.toStdString(), mediaType, parentId, projectId, *stored, title, std::nullopt);
 }
@@ -55,7 +55,8 @@ Result<ResearchItemEntity, QString> ResearchRepository::importWebPage(const QStr
   if (auto written = storage_->writeFile(*absolute, markdown); !written) {
     return fail(researchStorageErrorText(written.error()));
   }
-  return insertItem(id.toStdString(), QStringLiteral("text/markdown"), parentId, projectId, *relative, title, sourceUrl);
+  return insertItem(id.toStdString(), QStringLiteral("text/markdown"), parentId, projectId, *relative, title,
+                    sourceUrl);
 }
 
 Result<ResearchItemEntity, QString> ResearchRepository::insertItem(const std::string& id, const QString& mediaType,
@@ -98,8 +99,9 @@ Result<ResearchItemEntity, QString> ResearchRepository::insertItem(const std::st
   if (auto inserted = documents.insertDocument(c); !inserted) {
     return fail(QString::fromStdString(inserted.error().message()));
   }
-  return ResearchItemEntity{id,          projectId, parentId, title.toStdString(), mediaType.toStdString(),
-                            relativePath.toStdString(), sortOrder, now, now};
+  return ResearchItemEntity{
+      id,        projectId, parentId, title.toStdString(), mediaType.toStdString(), relativePath.toStdString(),
+      sortOrder, now,       now};
 }
 
 }  // namespace tellwick::research

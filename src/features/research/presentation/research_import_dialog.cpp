@@ -20,9 +20,9 @@ std::optional<ResearchImportResult> researchImportResultFor(QWidget* context, co
 
 std::optional<ResearchImportResult> showResearchImportDialog(QWidget* context) {
   QPointer<QWidget> caller(context);
-  const QString path = QFileDialog::getOpenFileName(
-      context, QStringLiteral("Import Media"), QString(),
-      QStringLiteral("Research files (*.png *.jpg *.jpeg *.gif *.pdf *.txt *.md)"));
+  const QString path =
+      QFileDialog::getOpenFileName(context, QStringLiteral("Import Media"), QString(),
+                                   QStringLiteral("Research files (*.png *.jpg *.jpeg *.gif *.pdf *.txt *.md)"));
   if (path.isEmpty()) return std::nullopt;
   return researchImportResultFor(caller, path);
 }
