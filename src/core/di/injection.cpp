@@ -49,6 +49,7 @@
 #include "features/series/data/repositories/continuity_repository.h"
 #include "features/series/data/repositories/series_repository.h"
 #include "features/research/data/research_file_storage.h"
+#include "features/research/data/research_repository.h"
 #include "features/settings/bloc/dev_mode_cubit.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
@@ -290,7 +291,10 @@ void registerRepositories() {
   });
   // TemplateRepository
   getIt.registerLazySingleton<research::ResearchFileStorage>([] { return std::make_shared<research::ResearchFileStorage>(); });
-  // ResearchRepository
+  getIt.registerLazySingleton<research::ResearchRepository>([] {
+    return std::make_shared<research::ResearchRepository>(getIt.get<AppDatabase>(),
+                                                          getIt.get<research::ResearchFileStorage>());
+  });
   // WebClipperService
   registerOverDatabase<timeline::TimelineRepository>();
   // CalendarRepository

@@ -156,6 +156,9 @@ TEST(BinderRulesTest, OnlyContentFieldsChangingIsNoNewState) {
   auto sectioned = std::make_shared<DocumentList>(*before);
   (*sectioned)[1].metadata = Json{{"sectionType", "prologue"}};
   EXPECT_FALSE(onlyContentFieldsChanged(*before, *sectioned));
+  auto ebook = std::make_shared<DocumentList>(*before);
+  (*ebook)[1].metadata = Json{{"formatInclusion", "ebookOnly"}};
+  EXPECT_FALSE(onlyContentFieldsChanged(*before, *ebook)) << "the actions menu shows the format inclusion";
   EXPECT_FALSE(onlyContentFieldsChanged(*before, *listOf({{"a"}})));
 }
 

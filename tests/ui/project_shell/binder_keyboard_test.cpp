@@ -15,96 +15,14 @@
 #include "features/binder/presentation/binder_tree.h"
 #include "features/binder/presentation/binder_tree_list.h"
 #include "features/projects/presentation/shell/modal_overlay.h"
-#include "shell_test_support.h"
+#include "binder_panel_fixture.h"
 
 namespace tellwick::projects::testing {
 namespace {
 
-using binder::BinderLoaded;
 using binder::BinderTree;
 using database::DocumentsTableCompanion;
-
-// The panel beside an editor stand-in, in a window that has its own Ctrl+Z
-// as the editor screen does.
-class BinderKeyboardTest : public ShellUiTest {
- protected:
-  void SetUp() override {
-    ShellUiTest::SetUp();
-    project = addProject("Keys");
-    //   f (folder, expanded)
-    //     g (folder, collapsed)
-    //       g1
-    //   d1, d2
-    add("f", std::nullopt, 0, true, true);
-    add("g", std::string("f"), 0, true, false);
-    add("g1", std::string("g"), 0, false, true);
-    add("d1", std::nullopt, 1, false, true);
-    add("d2", std::nullopt, 2, false, true);
-
-    bloc = std::make_shared<binder::BinderBloc>(std::make_shared<binder::BinderDocumentQueries>(db()),
-                                                std::make_shared<binder::BinderHistory>(),
-                                                std::make_shared<WorldbuildingSyncService>(db()));
-    host = std::make_unique<QWidget>();
-    host->resize(800, 600);
-    binder::BinderTreeInputs inputs;
-    inputs.projectId = project;
-    inputs.onDocumentSelected = [this](const std::string& id) { opened.push_back(id); };
-    inputs.onEscape = [this] { editor->setFocus(); };
-    panel = new BinderTree(*bloc, nullptr, AppTheme::sepiaTheme(), std::move(inputs), host.get());
-    panel->setGeometry(0, 0, 280, 600);
-    editor = new QPlainTextEdit(host.get());
-    editor->setGeometry(300, 0, 480, 600);
-    auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), host.get());
-    QObject::connect(undo, &QShortcut::activated, [this] { ++windowUndos; });
-    host->show();
-    QApplication::setActiveWindow(host.get());
-    bloc->add(binder::LoadBinderEvent(project));
-    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded() != nullptr; }));
-    panel->setFocus();
-    settle();
-  }
-
-  void TearDown() override {
-    host.reset();
-    bloc->close();
-    ShellUiTest::TearDown();
-  }
-
-  void add(const std::string& id, std::optional<std::string> parent, std::int64_t order, bool folder, bool expanded) {
-    auto c = DocumentsTableCompanion::insert(id, project, id);
-    c.parentId = parent;
-    c.sortOrder = order;
-    c.isFolder = folder;
-    c.isExpanded = expanded;
-    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
-  }
-
-  const BinderLoaded* loaded() const { return std::get_if<BinderLoaded>(&bloc->state()); }
-  std::optional<std::string> focused() const { return loaded() ? loaded()->focusedDocumentId : std::nullopt; }
-  bool expanded(const std::string& id) const { return loaded()->findDocument(id)->isExpanded; }
-  std::string title(const std::string& id) {
-    return database::DocumentOperations(db()).getDocumentById(id).value()->title;
-  }
-
-  void focusItem(const std::string& id) {
-    bloc->add(binder::FocusDocumentEvent(id));
-    settle();
-  }
-  // To the focused widget through the window's key path, shortcuts included.
-  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : panel;
-    QTest::keyClick(target, key, modifiers);
-    settle();
-  }
-
-  std::string project;
-  std::shared_ptr<binder::BinderBloc> bloc;
-  std::unique_ptr<QWidget> host;
-  BinderTree* panel = nullptr;
-  QPlainTextEdit* editor = nullptr;
-  std::vector<std::string> opened;
-  int windowUndos = 0;
-};
+using BinderKeyboardTest = BinderPanelFixture;
 
 TEST_F(BinderKeyboardTest, ArrowsWalkTheTreeAndItsFolders) {
   focusItem("g");
@@ -258,7 +176,8 @@ TEST_F(BinderKeyboardTest, ContextMenusOfFoldersAndDocuments) {
   auto* folderMenu = panel->findChild<QMenu*>("binderContextMenu");
   ASSERT_NE(folderMenu, nullptr);
   EXPECT_EQ(menuEntries(folderMenu),
-            (std::vector<std::string>{"Add Document", "Add Folder", "Rename", "Duplicate", "Delete"}));
+            (std::vector<std::string>{"Add Document", "Add Folder", "Folder Appearance", "Rename", "Duplicate",
+                                      "Delete"}));
   folderMenu->close();
   settle();
   EXPECT_EQ(focused(), "f") << "closed without a choice, the item stays focused";

@@ -23,7 +23,8 @@ bool sameBinderFields(const DocumentEntity& a, const DocumentEntity& b) {
          a.depth == b.depth && a.icon == b.icon && a.colorLabel == b.colorLabel && a.documentType == b.documentType &&
          a.status == b.status && a.isFolder == b.isFolder && a.isExpanded == b.isExpanded &&
          a.includeInCompile == b.includeInCompile && a.folderType == b.folderType && a.synopsis == b.synopsis &&
-         a.targetWordCount == b.targetWordCount && a.sectionType() == b.sectionType();
+         a.targetWordCount == b.targetWordCount && a.sectionType() == b.sectionType() &&
+         a.formatInclusion() == b.formatInclusion();  // the actions menu shows it
 }
 
 std::optional<std::string> metadataString(const std::optional<Json>& metadata, std::string_view key) {

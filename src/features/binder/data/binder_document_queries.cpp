@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/database/migrations/row_default_repair.h"
 #include "core/database/operations/document_operations.h"
+#include "core/database/tables/table_base.h"
 #include "platform/sql/database.h"
 
 namespace tellwick::binder {
@@ -81,6 +82,78 @@ DbResult<void> BinderDocumentQueries::shiftDescendantDepths(const std::string& i
 
 Stream<std::vector<DocumentEntry>> BinderDocumentQueries::watchDocumentsByProject(const std::string& projectId) {
   return DocumentOperations(*db_).watchDocumentsByProject(projectId);
+}
+
+Stream<std::vector<DocumentEntry>> BinderDocumentQueries::watchDeletedDocuments(const std::string& projectId) {
+  return DocumentOperations(*db_).watchDeletedDocuments(projectId);
+}
+
+namespace {
+
+// One trashed row and what belongs to it by document id.
+DbResult<void> binderRemoveTrashedRow(database::AppDatabase& db, const std::string& id) {
+  using database::Where;
+  static constexpr struct {
+    const char* table;
+    const char* where;
+  } kOwnedRows[] = {
+      {"document_snapshots", "document_id = ?1"}, {"document_tags", "document_id = ?1"},
+      {"comments", "document_id = ?1"},           {"doc_field_values", "document_id = ?1"},
+      {"tracked_changes", "document_id = ?1"},    {"bookmarks", "source_doc_id = ?1 OR target_doc_id = ?1"},
+      {"documents", "id = ?1 AND is_deleted = 1"},
+  };
+  for (const auto& rows : kOwnedRows) {
+    const database::TableBase* table = db.tableNamed(rows.table);
+    if (!table) return fail(database::DatabaseError(database::ArgumentError{std::string("No table ") + rows.table}));
+    if (auto done = table->deleteWhere(Where{rows.where, {id}}); !done) return fail(done.error());
+  }
+  return {};
+}
+
+// The trashed row and, depth first, the trashed rows below it; a live row
+// ends its branch.
+DbResult<void> binderRemoveTrashedTree(database::AppDatabase& db, const std::string& id,
+                                       std::set<std::string>& visited) {
+  if (!visited.insert(id).second) return {};
+  auto children = db.connection().select("SELECT id FROM documents WHERE parent_id = ? AND is_deleted = 1", {id});
+  if (!children) return fail(database::DatabaseError(children.error()));
+  for (const auto& row : children.value()) {
+    if (row.at(0).isNull()) continue;
+    if (auto done = binderRemoveTrashedTree(db, row.at(0).asText(), visited); !done) return done;
+  }
+  return binderRemoveTrashedRow(db, id);
+}
+
+}  // namespace
+
+DbResult<void> BinderDocumentQueries::permanentlyDeleteDocument(const std::string& id) {
+  return transaction([&]() -> DbResult<void> {
+    std::set<std::string> visited;
+    return binderRemoveTrashedTree(*db_, id, visited);
+  });
+}
+
+DbResult<void> BinderDocumentQueries::emptyTrash(const std::string& projectId) {
+  auto trashed = DocumentOperations(*db_).getDeletedDocuments(projectId);
+  if (!trashed) return fail(trashed.error());
+  return transaction([&]() -> DbResult<void> {
+    for (const auto& row : trashed.value()) {
+      if (auto done = binderRemoveTrashedRow(*db_, row.id); !done) return done;
+    }
+    return {};
+  });
+}
+
+DbResult<void> BinderDocumentQueries::purgeTrash(const std::string& projectId, const DateTime& cutoff) {
+  auto trashed = DocumentOperations(*db_).getDeletedDocuments(projectId);
+  if (!trashed) return fail(trashed.error());
+  return transaction([&]() -> DbResult<void> {
+    for (const auto& row : trashed.value()) {
+      if (!row.deletedAt || row.deletedAt->microsecondsSinceEpoch() > cutoff.microsecondsSinceEpoch()) continue;
+      if (auto done = binderRemoveTrashedRow(*db_, row.id); !done) return done;
+    }
+    return {};
+  });
 }
 
 DbResult<void> BinderDocumentQueries::transaction(const std::function<DbResult<void>()>& body) {

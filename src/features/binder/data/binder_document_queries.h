@@ -14,6 +14,7 @@
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"
 #include "platform/stream/stream.h"
+#include "platform/time/date_time.h"
 
 namespace tellwick::database {
 class AppDatabase;
@@ -46,6 +47,16 @@ class BinderDocumentQueries {
   // ones included (a cycle in the stored parents ends the walk).
   virtual DbResult<void> shiftDescendantDepths(const std::string& id, std::int64_t delta);
   virtual Stream<std::vector<database::DocumentEntry>> watchDocumentsByProject(const std::string& projectId);
+  // The project's trashed rows, newest deletion first, again after every change.
+  virtual Stream<std::vector<database::DocumentEntry>> watchDeletedDocuments(const std::string& projectId);
+  // For good, in one transaction: the trashed row and the trashed rows below
+  // it (live ones stay), each with what hangs on it by document id: bookmarks,
+  // snapshots, tag links, comments, custom field values, tracked changes.
+  virtual DbResult<void> permanentlyDeleteDocument(const std::string& id);
+  // Every trashed row of the project, likewise.
+  virtual DbResult<void> emptyTrash(const std::string& projectId);
+  // The trashed rows deleted at or before `cutoff`, likewise.
+  virtual DbResult<void> purgeTrash(const std::string& projectId, const DateTime& cutoff);
   // Runs `body` in one transaction; its first failure rolls everything back.
   virtual DbResult<void> transaction(const std::function<DbResult<void>()>& body);
 

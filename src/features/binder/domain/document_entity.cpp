@@ -77,6 +77,10 @@ std::optional<std::string> DocumentEntity::sectionType() const { return metadata
 
 std::optional<std::string> DocumentEntity::fontFamily() const { return metadataText(metadata, "fontFamily"); }
 
+FormatInclusion DocumentEntity::formatInclusion() const {
+  return formatInclusionFromString(metadataText(metadata, "formatInclusion"));
+}
+
 std::optional<Json> decodeDocumentMetadata(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   auto decoded = parseJson(std::string_view(*text));

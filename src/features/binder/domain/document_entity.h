@@ -14,6 +14,7 @@
 #include "features/binder/domain/document_status.h"
 #include "features/binder/domain/document_type.h"
 #include "features/binder/domain/folder_type.h"
+#include "features/binder/domain/format_inclusion.h"
 #include "platform/json/json_fwd.h"
 #include "platform/time/date_time.h"
 
@@ -67,6 +68,8 @@ struct DocumentEntity {
   // metadata, without the key, or when the value is not a text.
   std::optional<std::string> sectionType() const;
   std::optional<std::string> fontFamily() const;
+  // The text under "formatInclusion" read by its parse rule: all without one.
+  FormatInclusion formatInclusion() const;
 
   // The record of a row: the status, type and folder type read by their
   // parse rules, the metadata decoded leniently, times as local times.

@@ -45,24 +45,43 @@ void RenameDialog::submit() {
 }
 
 DeleteConfirmation::DeleteConfirmation(const QString& title, bool isFolder, const ThemeData& theme, QWidget* parent)
-    : QWidget(parent), question_(deleteQuestion(title, isFolder)) {
-  setAccessibleName(QStringLiteral("Delete"));
+    : BinderQuestion(QStringLiteral("Delete"), deleteQuestion(title, isFolder), QStringLiteral("Delete"), true, theme,
+                     parent) {}
+
+BinderQuestion::BinderQuestion(const QString& title, const QString& text, const QString& confirmText,
+                               bool destructive, const ThemeData& theme, QWidget* parent)
+    : QWidget(parent), text_(text) {
+  setAccessibleName(title);
   auto* column = projects::dialogColumn(this);
-  column->addWidget(projects::dialogTitle(QStringLiteral("Delete"), theme, this));
-  auto* text = new QLabel(question_, this);
-  text->setTextFormat(Qt::PlainText);
-  text->setWordWrap(true);
-  text->setMinimumWidth(320);
-  projects::styleLabel(text, theme.textTheme.bodyMedium, projects::schemeOf(theme).onSurface);
-  column->addWidget(text);
+  column->addWidget(projects::dialogTitle(title, theme, this));
+  auto* label = new QLabel(text, this);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setMinimumWidth(320);
+  projects::styleLabel(label, theme.textTheme.bodyMedium, projects::schemeOf(theme).onSurface);
+  column->addWidget(label);
   auto* actions = projects::dialogActions(column);
-  auto* cancel = projects::dialogButton(QStringLiteral("Cancel"), projects::ButtonLook::text, theme, this);
-  cancel->setProperty("initialFocus", true);
-  delete_ = projects::dialogButton(QStringLiteral("Delete"), projects::ButtonLook::filledError, theme, this);
-  actions->addWidget(cancel);
-  actions->addWidget(delete_);
-  connect(cancel, &QAbstractButton::clicked, this, &DeleteConfirmation::cancelled);
-  connect(delete_, &QAbstractButton::clicked, this, &DeleteConfirmation::confirmed);
+  cancel_ = projects::dialogButton(QStringLiteral("Cancel"), projects::ButtonLook::text, theme, this);
+  cancel_->setProperty("initialFocus", true);
+  confirm_ = projects::dialogButton(confirmText, destructive ? projects::ButtonLook::filledError
+                                                             : projects::ButtonLook::filled, theme, this);
+  actions->addWidget(cancel_);
+  actions->addWidget(confirm_);
+  connect(cancel_, &QAbstractButton::clicked, this, &BinderQuestion::cancelled);
+  connect(confirm_, &QAbstractButton::clicked, this, &BinderQuestion::confirmed);
+}
+
+QPointer<ModalLayer> showBinderQuestion(QWidget* context, const QString& title, const QString& text,
+                                        const QString& confirmText, bool destructive, const ThemeData& theme,
+                                        std::function<void()> yes) {
+  auto* question = new BinderQuestion(title, text, confirmText, destructive, theme);
+  auto* layer = new ModalLayer(context, question, ModalLayer::Placement::center, theme);
+  QObject::connect(question, &BinderQuestion::confirmed, layer, [layer, yes] {
+    layer->finish();
+    if (yes) yes();
+  });
+  QObject::connect(question, &BinderQuestion::cancelled, layer, [layer] { layer->finish(); });
+  return layer;
 }
 
 QPointer<projects::ModalOverlay> showRenameDialog(QWidget* context, const QString& currentTitle,

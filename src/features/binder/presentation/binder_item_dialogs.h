@@ -14,6 +14,10 @@
 class QLineEdit;
 class QPushButton;
 
+namespace tellwick {
+class ModalLayer;
+}
+
 namespace tellwick::projects {
 class ModalOverlay;
 }
@@ -37,21 +41,42 @@ class RenameDialog : public QWidget {
   QLineEdit* title_ = nullptr;
 };
 
-class DeleteConfirmation : public QWidget {
+
+// A yes-or-no question: "Cancel", focused at first, and the confirming
+// action, in the error colours when what it confirms destroys something.
+class BinderQuestion : public QWidget {
   Q_OBJECT
 
  public:
-  DeleteConfirmation(const QString& title, bool isFolder, const ThemeData& theme, QWidget* parent = nullptr);
-  QString question() const { return question_; }
-  QPushButton* deleteButton() const { return delete_; }
+  BinderQuestion(const QString& title, const QString& text, const QString& confirmText, bool destructive,
+                 const ThemeData& theme, QWidget* parent = nullptr);
+  QString text() const { return text_; }
+  QPushButton* confirmButton() const { return confirm_; }
+  QPushButton* cancelButton() const { return cancel_; }
 
  signals:
   void confirmed();
   void cancelled();
 
  private:
-  QString question_;
-  QPushButton* delete_ = nullptr;
+  QString text_;
+  QPushButton* confirm_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+};
+
+// Runs `yes` only after the confirming action; Cancel, Escape and a press
+// outside answer nothing.
+QPointer<ModalLayer> showBinderQuestion(QWidget* context, const QString& title, const QString& text,
+                                        const QString& confirmText, bool destructive, const ThemeData& theme,
+                                        std::function<void()> yes);
+
+class DeleteConfirmation : public BinderQuestion {
+  Q_OBJECT
+
+ public:
+  DeleteConfirmation(const QString& title, bool isFolder, const ThemeData& theme, QWidget* parent = nullptr);
+  QString question() const { return text(); }
+  QPushButton* deleteButton() const { return confirmButton(); }
 };
 
 // "Are you sure you want to delete "<title>" and all its contents?" for a

@@ -1,6 +1,11 @@
 #include "features/binder/presentation/binder_tree.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,14 +23,27 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/utils/app_snack_bar.h"
 #include "core/utils/error_sanitizer.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/status_label_cubit.h"
+#include "features/binder/domain/commands/delete_document_command.h"
 #include "features/binder/domain/section_type.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/binder/presentation/binder_add_dialogs.h"
+#include "features/binder/presentation/binder_glyph.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
+#include "features/binder/presentation/binder_selection_bar.h"
+#include "features/binder/presentation/binder_special_pages.h"
+#include "features/binder/presentation/folder_settings_dialog.h"
+#include "features/binder/presentation/trash_folder.h"
+#include "features/binder/presentation/research_drop.h"
+#include "features/research/data/research_repository.h"
+#include "features/research/presentation/research_import_dialog.h"
+#include "core/utils/app_error_snack_bar.h"
+#include "core/widgets/modal_layer.h"
 #include "features/binder/presentation/binder_tree_list.h"
+#include "features/binder/presentation/section_type_picker.h"
 #include "features/projects/presentation/shell/dialog_parts.h"
 #include "features/projects/presentation/shell/shell_style.h"
 #include "platform/fonts/icon_font.h"
@@ -37,18 +55,6 @@ namespace {
 constexpr char kPanelHint[] =
     "Click to focus the binder. Use arrow keys to move, Enter to open, F2 to rename, Delete to delete, and Escape "
     "to return to the editor.";
-
-QIcon binderGlyphIcon(const QString& name, const QColor& color) {
-  QPixmap pixmap(40, 40);
-  pixmap.setDevicePixelRatio(2.0);
-  pixmap.fill(Qt::transparent);
-  {
-    QPainter painter(&pixmap);
-    painter.setPen(color);
-    fonts::paintIcon(painter, QRectF(0, 0, 20, 20), name, false);
-  }
-  return QIcon(pixmap);
-}
 
 QToolButton* binderHeaderButton(const QString& glyph, const QString& tooltip, const ColorScheme& scheme, QWidget* parent) {
   auto* button = new QToolButton(parent);
@@ -71,14 +77,7 @@ QLabel* binderPlainLabel(const QString& text, const TextStyle& style, const QCol
 
 QLabel* binderGlyphLabel(const QString& glyph, const QColor& color, int size, QWidget* parent) {
   auto* label = new QLabel(parent);
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.setDevicePixelRatio(2.0);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setPen(color);
-  fonts::paintIcon(painter, QRectF(0, 0, size, size), glyph, false);
-  painter.end();
-  label->setPixmap(pixmap);
+  label->setPixmap(binderGlyphIcon(glyph, color, size).pixmap(size, size));
   label->setAlignment(Qt::AlignCenter);
   return label;
 }
@@ -87,6 +86,34 @@ QLabel* binderGlyphLabel(const QString& glyph, const QColor& color, int size, QW
 bool binderKeyTargetIsTextInput(const QWidget* widget) {
   return widget && (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
                     qobject_cast<const QPlainTextEdit*>(widget));
+}
+
+// Whether `recorded`, the deletion of `documentId`, is still the newest undo
+// entry: compared by identity, and by kind and id so that a later command
+// placed at a freed command's address is never mistaken for it.
+bool binderDeletionIsNewest(const BinderHistory& history, const BinderCommand* recorded,
+                            const std::string& documentId) {
+  if (!recorded || history.newestUndo() != recorded) return false;
+  const auto* deletion = dynamic_cast<const DeleteDocumentCommand*>(recorded);
+  return deletion && deletion->snapshot().id == documentId;
+}
+
+// "Section Type" without a stored type, else "Section: " and its label, or
+// "Default" for a text that names no type.
+QString sectionEntryText(const std::optional<std::string>& stored) {
+  if (!stored) return QStringLiteral("Section Type");
+  const auto type = sectionTypeFromString(*stored);
+  return QStringLiteral("Section: ") + (type ? QString::fromStdString(sectionTypeLabel(*type)) : QStringLiteral("Default"));
+}
+
+QString formatInclusionLabel(FormatInclusion value) {
+  switch (value) {
+    case FormatInclusion::all: return QStringLiteral("All Formats");
+    case FormatInclusion::printOnly: return QStringLiteral("Print Only");
+    case FormatInclusion::ebookOnly: return QStringLiteral("Ebook Only");
+    case FormatInclusion::none: return QStringLiteral("None");
+  }
+  return {};
 }
 
 QString binderErrorText(const BinderError& error) {
@@ -102,6 +129,7 @@ BinderTree::BinderTree(BinderBloc& bloc, StatusLabelCubit* statusLabels, const T
   setAccessibleName(QStringLiteral("Binder tree"));
   setAccessibleDescription(QString::fromLatin1(kPanelHint));
   setFocusPolicy(Qt::ClickFocus);
+  setAcceptDrops(inputs_.research != nullptr);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, theme_.colorScheme.resolved().surface);
@@ -213,6 +241,8 @@ QWidget* BinderTree::buildLoadedBody() {
   rule->setFixedHeight(1);
   rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(scheme.outlineVariant.name()));
   column->addWidget(rule);
+  selectionBar_ = new BinderSelectionBar(bloc_, theme_, inputs_.onReadThroughSelection, page);
+  column->addWidget(selectionBar_);
 
   treeArea_ = new QStackedWidget(page);
   BinderTreeCallbacks callbacks;
@@ -230,6 +260,9 @@ QWidget* BinderTree::buildLoadedBody() {
     bloc_.add(MoveDocumentEvent(id, parent, order));
   };
   callbacks.onContextMenu = [this](const std::string& id, const QPoint& at) { showContextMenu(id, at); };
+  callbacks.onMoreActions = [this](const std::string& id, const QRect& button, const QRect& row) {
+    showItemActionsMenu(id, button, row);
+  };
   callbacks.onBatchMove = [this](const std::vector<std::string>& ids, const std::optional<std::string>& parent,
                                  std::int64_t order) { bloc_.add(BatchMoveDocumentsEvent(ids, parent, order)); };
   list_ = new BinderTreeList(theme_, std::move(callbacks), treeArea_);
@@ -270,6 +303,10 @@ QWidget* BinderTree::buildLoadedBody() {
   }
   for (QWidget* w : {static_cast<QWidget*>(list_), emptyView_, noResultsView_}) treeArea_->addWidget(w);
   column->addWidget(treeArea_, 1);
+  if (inputs_.trashQueries) {
+    trash_ = new TrashFolder(inputs_.trashQueries, inputs_.projectId, theme_, page);
+    column->addWidget(trash_);
+  }
 
   auto* footerRule = new QFrame(page);
   footerRule->setFrameShape(QFrame::HLine);
@@ -286,6 +323,78 @@ QWidget* BinderTree::buildLoadedBody() {
   footerRow->addWidget(wordCount_);
   column->addWidget(footer_);
   return page;
+}
+
+void BinderTree::dragEnterEvent(QDragEnterEvent* event) {
+  // The rows' own drags never leave the list, so a drag with local files is from outside.
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+  QWidget::dragEnterEvent(event);
+}
+
+void BinderTree::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  if (paths.isEmpty()) return QWidget::dropEvent(event);
+  event->acceptProposedAction();
+  handleFileDrop(paths);
+}
+
+std::optional<std::string> BinderTree::findResearchFolderId() const {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  if (!loaded) return std::nullopt;
+  const auto isResearchFolder = [](const DocumentEntity* d) {
+    return d && d->isFolder && (d->folderType == FolderType::research || d->documentType == DocumentType::research);
+  };
+  if (loaded->focusedDocumentId) {
+    const DocumentEntity* focused = loaded->findDocument(*loaded->focusedDocumentId);
+    if (isResearchFolder(focused)) return focused->id;
+    if (focused && focused->parentId) {
+      if (const DocumentEntity* parent = loaded->findDocument(*focused->parentId); isResearchFolder(parent)) {
+        return parent->id;
+      }
+    }
+  }
+  for (const DocumentEntity& d : loaded->documents()) {
+    if (isResearchFolder(&d)) return d.id;
+  }
+  return std::nullopt;
+}
+
+void BinderTree::handleFileDrop(const QStringList& paths) {
+  if (!inputs_.research || !std::holds_alternative<BinderLoaded>(bloc_.state())) return;
+  const auto folder = findResearchFolderId();
+  if (!folder) {
+    showAppSnackBar(this, QStringLiteral("No Research folder found"), SnackBarLevel::warning);
+    return;
+  }
+  QPointer<BinderTree> self(this);
+  const std::string projectId = inputs_.projectId;
+  importDroppedFiles(inputs_.research, paths, *folder, projectId, [self, projectId](const DropImportCounts& counts) {
+    if (!self) return;  // the files stay stored; only the reload and the message are left out
+    if (counts.imported > 0) self->bloc_.add(LoadBinderEvent(projectId));
+    showAppSnackBar(self, dropImportMessage(counts), dropImportLevel(counts));
+  });
+}
+
+void BinderTree::importMedia(const std::string& folderId) {
+  if (!inputs_.research) return;
+  QPointer<BinderTree> self(this);
+  const auto picked = inputs_.pickResearchFile ? inputs_.pickResearchFile(this) : research::showResearchImportDialog(this);
+  if (!picked || !self) return;
+  auto item = inputs_.research->importFile(picked->mediaType, folderId, inputs_.projectId, picked->path, picked->title);
+  if (!self) return;
+  if (!item) {
+    showAppErrorSnackBar(this, ErrorInfo(item.error()), QStringLiteral("Failed to import file"));
+    return;
+  }
+  bloc_.add(LoadBinderEvent(inputs_.projectId));
 }
 
 void BinderTree::mousePressEvent(QMouseEvent* event) {
@@ -373,6 +482,13 @@ std::function<void()> BinderTree::keyAction(const QKeyEvent& event) {
     case Qt::Key_Y:
       if (!ctrl) return {};
       return [this] { bloc_.add(RedoBinderEvent{}); };
+    case Qt::Key_V: {
+      // Paste picks a research file, and only where it can go.
+      if (!ctrl || shift || !inputs_.research) return {};
+      const auto folder = findResearchFolderId();
+      if (!folder) return {};
+      return [this, id = *folder] { importMedia(id); };
+    }
     default: return {};
   }
 }
@@ -393,12 +509,16 @@ void BinderTree::render(const BinderState& state) {
 }
 
 void BinderTree::renderLoaded(const BinderLoaded& state) {
+  // A new offer is taken off the state and shown once.
+  const bool newSuggestion =
+      state.pendingSuggestion && (!lastLoaded_ || lastLoaded_->pendingSuggestion != state.pendingSuggestion);
   // Two or more ids in a new selection show in the read-through view.
   if (lastLoaded_ && lastLoaded_->selectedDocumentIds != state.selectedDocumentIds &&
       state.selectedDocumentIds.size() >= 2 && inputs_.onReadThroughSelection) {
     inputs_.onReadThroughSelection(state.selectedDocuments());
   }
   lastLoaded_ = state;
+  selectionBar_->render(state);
   const DocumentTree shown = state.displayTree();
   list_->setContent(BinderTreeList::Content{shown, inputs_.selectedDocumentId, state.focusedDocumentId,
                                             state.selectedDocumentIds});
@@ -412,6 +532,11 @@ void BinderTree::renderLoaded(const BinderLoaded& state) {
   wordCount_->setText(words + QStringLiteral(" words"));
   footer_->setAccessibleName(QStringLiteral("Binder statistics: %1 documents, %2 words total").arg(n).arg(words));
   if (inputs_.selectedDocumentId && inputs_.selectedDocumentId != lastRevealed_) scheduleReveal();
+  if (newSuggestion) {
+    const SectionTypeSuggestion suggestion = *state.pendingSuggestion;
+    bloc_.add(ClearSuggestionEvent{});
+    showSectionTypeSuggestion(suggestion);
+  }
 }
 
 void BinderTree::scheduleReveal() {
@@ -454,7 +579,12 @@ void BinderTree::showAddMenu() {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QAction* document = menu->addAction(QStringLiteral("Document"));
   QAction* folder = menu->addAction(QStringLiteral("Folder"));
+  menu->addSeparator();
+  QAction* special = menu->addAction(QStringLiteral("Special Page"));
   QPointer<BinderTree> self(this);
+  connect(special, &QAction::triggered, this, [self] {
+    if (self) self->showAddSpecialPagePicker();
+  });
   connect(document, &QAction::triggered, this, [self] {
     if (self) self->showAddDocumentDialog(std::nullopt);
   });
@@ -482,6 +612,28 @@ void BinderTree::showAddFolderDialog(const std::optional<std::string>& parentId)
   });
 }
 
+void BinderTree::showAddSpecialPagePicker() {
+  QPointer<BinderTree> self(this);
+  binder::showSpecialPagePicker(this, theme_, [self](SectionType type) {
+    if (self) self->createSpecialPage(type);
+  });
+}
+
+void BinderTree::createSpecialPage(SectionType type) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  if (!loaded) return;
+  QPointer<BinderTree> self(this);
+  const auto dispatch = [self, type] {
+    const auto* now = self ? std::get_if<BinderLoaded>(&self->bloc_.state()) : nullptr;
+    if (now) self->bloc_.add(specialPageEvent(self->inputs_.projectId, type, now->documents()));
+  };
+  if (!isSingleInstancePage(type) || !hasSectionType(loaded->documents(), type)) return dispatch();
+  const QString label = QString::fromStdString(sectionTypeLabel(type));
+  showBinderQuestion(this, QStringLiteral("Duplicate Page"),
+                     QStringLiteral("A ") + label + QStringLiteral(" page already exists. Create another?"),
+                     QStringLiteral("Create"), false, theme_, dispatch);
+}
+
 QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& globalPos) {
   const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
   const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
@@ -505,6 +657,14 @@ QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& 
     const QString addText = addDocumentChoices(d->folderType, inputs_.projectType).title;
     entry(addText, "add_document", [id](BinderTree& t) { t.showAddDocumentDialog(id); });
     entry(QStringLiteral("Add Folder"), "add_folder", [id](BinderTree& t) { t.showAddFolderDialog(id); });
+    if (inputs_.research && (d->folderType == FolderType::research || d->documentType == DocumentType::research)) {
+      entry(QStringLiteral("Import Media"), "import_media", [id](BinderTree& t) { t.importMedia(id); });
+    }
+    if (inputs_.onReadThrough) {
+      entry(QStringLiteral("View in Read-through"), "readthrough", [id](BinderTree& t) { t.inputs_.onReadThrough(id); });
+    }
+    entry(QStringLiteral("Folder Appearance"), "folder_settings",
+          [id](BinderTree& t) { t.showFolderSettingsDialog(id); });
     menu->addSeparator();
   }
   entry(QStringLiteral("Rename\tF2"), "rename", [id](BinderTree& t) { t.showRenameDialog(id); });
@@ -514,13 +674,7 @@ QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& 
     compile->setCheckable(true);
     compile->setChecked(d->includeInCompile);
     const std::optional<std::string> stored = d->sectionType();
-    QString sectionText = QStringLiteral("Section Type");
-    if (stored) {
-      const auto type = sectionTypeFromString(*stored);
-      sectionText = QStringLiteral("Section: ") +
-                    (type ? QString::fromStdString(sectionTypeLabel(*type)) : QStringLiteral("Default"));
-    }
-    entry(sectionText + QStringLiteral("\t\u203A"), "section_type", [id, stored, globalPos](BinderTree& t) {
+    entry(sectionEntryText(stored) + QStringLiteral("\t\u203A"), "section_type", [id, stored, globalPos](BinderTree& t) {
       t.showSectionTypeMenu(id, stored, globalPos);
     });
   }
@@ -529,6 +683,118 @@ QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& 
   entry(QStringLiteral("Delete\tDel"), "delete", [id](BinderTree& t) { t.showDeleteConfirmation(id); });
   menu->popup(globalPos);
   return menu;
+}
+
+QMenu* BinderTree::showItemActionsMenu(const std::string& documentId, const QRect& buttonGlobal,
+                                       const QRect& rowGlobal) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return nullptr;
+  const ColorScheme scheme = theme_.colorScheme.resolved();
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("binderItemActionsMenu"));
+  QPointer<BinderTree> self(this);
+  const std::string id = documentId;
+  const auto entry = [&](const char* glyph, const QString& text, const char* key,
+                         std::function<void(BinderTree&)> run, const QColor& color) {
+    QAction* action = menu->addAction(binderGlyphIcon(QLatin1String(glyph), color, 18), text);
+    action->setObjectName(QLatin1String(key));
+    connect(action, &QAction::triggered, this, [self, run] {
+      if (self) run(*self);
+    });
+    return action;
+  };
+  const QColor plain = scheme.onSurfaceVariant;
+  const std::optional<std::string> stored = d->sectionType();
+  const bool exportable = !d->isFolder || stored.has_value();
+  if (d->isFolder) {
+    entry("add", QStringLiteral("Add Document"), "add_document", [id](BinderTree& t) { t.showAddDocumentDialog(id); },
+          plain);
+    entry("create_new_folder", QStringLiteral("Add Folder"), "add_folder",
+          [id](BinderTree& t) { t.showAddFolderDialog(id); }, plain);
+    if (inputs_.onReadThrough) {
+      entry("auto_stories", QStringLiteral("View in Read-through"), "readthrough",
+            [id](BinderTree& t) { t.inputs_.onReadThrough(id); }, plain);
+    }
+    menu->addSeparator();
+  }
+  entry("edit", QStringLiteral("Rename"), "rename", [id](BinderTree& t) { t.showRenameDialog(id); }, plain);
+  if (exportable) {
+    entry(d->includeInCompile ? "check_box" : "check_box_outline_blank", QStringLiteral("Include in Export"),
+          "toggle_compile", [id](BinderTree& t) { t.bloc_.add(ToggleIncludeInCompileEvent(id)); }, plain);
+    const FormatInclusion inclusion = d->formatInclusion();
+    QString includeText = QStringLiteral("Include In\t");
+    if (inclusion != FormatInclusion::all) includeText += formatInclusionLabel(inclusion) + QLatin1Char(' ');
+    entry("filter_alt", includeText + QStringLiteral("\u203A"), "format_inclusion",
+          [id, rowGlobal](BinderTree& t) { t.showFormatInclusionMenu(id, rowGlobal); }, plain);
+  }
+  const bool sectioned = d->isFolder ? stored.has_value()
+                                     : (d->documentType == DocumentType::chapter ||
+                                        d->documentType == DocumentType::scene || d->documentType == DocumentType::beat);
+  if (sectioned) {
+    entry("bookmark_border", sectionEntryText(stored), "section_type",
+          [id](BinderTree& t) { t.showSectionTypeDialog(id); }, plain);
+  }
+  entry("content_copy", QStringLiteral("Duplicate"), "duplicate",
+        [id](BinderTree& t) { t.bloc_.add(DuplicateDocumentEvent(id)); }, plain);
+  menu->addSeparator();
+  entry("delete", QStringLiteral("Delete"), "delete", [id](BinderTree& t) { t.showDeleteConfirmation(id); },
+        scheme.error);
+  menu->popup(buttonGlobal.bottomLeft());
+  return menu;
+}
+
+QMenu* BinderTree::showFormatInclusionMenu(const std::string& documentId, const QRect& rowGlobal) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return nullptr;
+  const FormatInclusion current = d->formatInclusion();
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("binderFormatInclusionMenu"));
+  QPointer<BinderTree> self(this);
+  for (FormatInclusion value :
+       {FormatInclusion::all, FormatInclusion::printOnly, FormatInclusion::ebookOnly, FormatInclusion::none}) {
+    QAction* action = menu->addAction(formatInclusionLabel(value));
+    action->setCheckable(true);  // unchecked entries keep the mark's room
+    action->setChecked(value == current);
+    connect(action, &QAction::triggered, this, [self, documentId, value, current] {
+      if (self && value != current) self->bloc_.add(UpdateFormatInclusionEvent(documentId, value));
+    });
+  }
+  menu->popup(rowGlobal.topRight());
+  return menu;
+}
+
+void BinderTree::showSectionTypeDialog(const std::string& documentId) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return;
+  QPointer<BinderTree> self(this);
+  showSectionTypePicker(this, sectionTypeFromString(d->sectionType()), theme_,
+                        [self, documentId](std::optional<SectionTypePick> pick) {
+                          // Sent also for the current type: the binder ignores an unchanged value.
+                          if (!self || !pick) return;
+                          self->bloc_.add(UpdateSectionTypeEvent(
+                              documentId, pick->type ? std::optional(sectionTypeName(*pick->type)) : std::nullopt));
+                        });
+}
+
+void BinderTree::showFolderSettingsDialog(const std::string& documentId) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d || !d->isFolder) return;
+  QPointer<BinderTree> self(this);
+  QPointer<ModalLayer> layer = binder::showFolderSettingsDialog(this, *d, theme_, [self](const UpdateFolderSettingsEvent& e) {
+    if (self) self->bloc_.add(e);
+  });
+  // After the dialog's first frame.
+  QTimer::singleShot(0, this, [self, layer] {
+    if (self && layer && !layer->isFinished() && self->inputs_.showTutorialIfNeeded) {
+      self->inputs_.showTutorialIfNeeded(layer, QStringLiteral("folderAppearance"));
+    }
+  });
 }
 
 QMenu* BinderTree::showSectionTypeMenu(const std::string& documentId, const std::optional<std::string>& stored,
@@ -573,8 +839,42 @@ void BinderTree::showDeleteConfirmation(const std::string& documentId) {
   if (!d) return;
   QPointer<BinderTree> self(this);
   binder::showDeleteConfirmation(this, QString::fromStdString(d->title), d->isFolder, theme_, [self, documentId] {
-    if (self) self->bloc_.add(DeleteDocumentEvent(documentId));
+    if (self) self->executeDeleteWithUndo(documentId);
   });
+}
+
+void BinderTree::executeDeleteWithUndo(const std::string& documentId) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d) return;
+  const QString title = QString::fromStdString(d->title);
+  bloc_.add(DeleteDocumentEvent(documentId));
+  // The deletion just recorded; a failed one records nothing and its Undo does nothing.
+  const BinderCommand* recorded = bloc_.history().newestUndo();
+  if (!binderDeletionIsNewest(bloc_.history(), recorded, documentId)) recorded = nullptr;
+  QPointer<BinderTree> self(this);
+  showAppSnackBar(this, QLatin1Char('"') + title + QStringLiteral("\" moved to trash"), SnackBarLevel::info,
+                  std::chrono::seconds(4), true, SnackBarAction{QStringLiteral("Undo"), [self, recorded, documentId] {
+                    if (self && binderDeletionIsNewest(self->bloc_.history(), recorded, documentId)) {
+                      self->bloc_.add(UndoBinderEvent{});
+                    }
+                  }});
+}
+
+void BinderTree::showSectionTypeSuggestion(const SectionTypeSuggestion& suggestion) {
+  const QString label = QString::fromStdString(sectionTypeLabel(suggestion.sectionType));
+  QPointer<BinderTree> self(this);
+  const auto yes = [self, suggestion, label] {
+    if (!self) return;
+    const std::string id = suggestion.documentId;
+    self->bloc_.add(UpdateSectionTypeEvent(id, sectionTypeName(suggestion.sectionType)));
+    showAppSnackBar(self, QStringLiteral("Section type set to ") + label, SnackBarLevel::success,
+                    std::chrono::seconds(4), true, SnackBarAction{QStringLiteral("Undo"), [self, id] {
+                      if (self) self->bloc_.add(UpdateSectionTypeEvent(id, std::nullopt));
+                    }});
+  };
+  showAppSnackBar(this, QStringLiteral("This looks like a %1. Set as %1?").arg(label), SnackBarLevel::info,
+                  std::chrono::seconds(4), true, SnackBarAction{QStringLiteral("Yes"), yes});
 }
 
 }  // namespace tellwick::binder

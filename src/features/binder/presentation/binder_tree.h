@@ -9,16 +9,20 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/theme/theme_data.h"
 #include "features/binder/bloc/binder_state.h"
+#include "features/binder/domain/section_type.h"
 #include "features/projects/data/templates/writing_layout_type.h"
 #include "features/projects/domain/project_type.h"
 #include "platform/stream/stream.h"
 
+class QDragEnterEvent;
+class QDropEvent;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -28,11 +32,19 @@ class QStackedWidget;
 class QToolButton;
 class QPushButton;
 
+namespace tellwick::research {
+class ResearchRepository;
+struct ResearchImportResult;
+}
+
 namespace tellwick::binder {
 
 class BinderBloc;
+class BinderDocumentQueries;
+class BinderSelectionBar;
 class BinderTreeList;
 class StatusLabelCubit;
+class TrashFolder;
 
 struct BinderTreeInputs {
   std::string projectId;
@@ -40,6 +52,17 @@ struct BinderTreeInputs {
   std::function<void(const std::string&)> onDocumentSelected;
   std::function<void(const std::vector<const DocumentEntity*>&)> onReadThroughSelection;
   std::function<void()> onEscape;
+  // A folder read through; without it no "View in Read-through" is offered.
+  std::function<void(const std::string&)> onReadThrough;
+  // Shows a tutorial by id the first time (the folder settings ask for theirs).
+  std::function<void(QWidget*, const QString&)> showTutorialIfNeeded;
+  // The trash section reads and changes the project's deleted items through
+  // these; without them no trash section is shown.
+  std::shared_ptr<BinderDocumentQueries> trashQueries;
+  // Files dropped on the panel are imported through it; without it drops are refused.
+  std::shared_ptr<research::ResearchRepository> research;
+  // The file picker of "Import Media" and the paste key; unset, the platform's.
+  std::function<std::optional<research::ResearchImportResult>(QWidget*)> pickResearchFile;
   projects::WritingLayoutType layoutType = projects::WritingLayoutType::prose;
   std::optional<projects::ProjectType> projectType;
 };
@@ -61,11 +84,16 @@ class BinderTree : public QWidget {
   QToolButton* undoButton() const { return undo_; }
   QToolButton* redoButton() const { return redo_; }
   QToolButton* addButton() const { return add_; }
+  BinderSelectionBar* selectionBar() const { return selectionBar_; }
+  TrashFolder* trash() const { return trash_; }
 
   // The add menu's entries, then the dialogs (also reached from the empty view).
   void showAddMenu();
   void showAddDocumentDialog(const std::optional<std::string>& parentId);
   void showAddFolderDialog(const std::optional<std::string>& parentId);
+  void showAddSpecialPagePicker();
+  // Asks first when a page the book has once exists already.
+  void createSpecialPage(SectionType type);
   // Nothing for an id that names no loaded item.
   void showRenameDialog(const std::string& documentId);
   void showDeleteConfirmation(const std::string& documentId);
@@ -75,11 +103,30 @@ class BinderTree : public QWidget {
   // Opens 160 px to the right of `globalPos`.
   QMenu* showSectionTypeMenu(const std::string& documentId, const std::optional<std::string>& stored,
                              const QPoint& globalPos);
+  // The row's more-actions menu at its button; the format-inclusion menu at
+  // the row's right edge; the section type picker. Null or nothing for an id
+  // that names no loaded item.
+  QMenu* showItemActionsMenu(const std::string& documentId, const QRect& buttonGlobal, const QRect& rowGlobal);
+  QMenu* showFormatInclusionMenu(const std::string& documentId, const QRect& rowGlobal);
+  void showSectionTypeDialog(const std::string& documentId);
+  void showFolderSettingsDialog(const std::string& documentId);
+  // Deletes the item and offers "Undo" for as long as that deletion is the
+  // newest entry of the binder history.
+  void executeDeleteWithUndo(const std::string& documentId);
+  void showSectionTypeSuggestion(const SectionTypeSuggestion& suggestion);
+  // Files from the operating system, imported one after another into the
+  // research folder the focus points at, else the first one.
+  void handleFileDrop(const QStringList& paths);
+  std::optional<std::string> findResearchFolderId() const;
+  // A picked file into the folder; failures are reported.
+  void importMedia(const std::string& folderId);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -109,6 +156,8 @@ class BinderTree : public QWidget {
   QWidget* errorPage_ = nullptr;
   QLabel* errorText_ = nullptr;
   QWidget* loadedPage_ = nullptr;
+  BinderSelectionBar* selectionBar_ = nullptr;
+  TrashFolder* trash_ = nullptr;
   QStackedWidget* treeArea_ = nullptr;
   BinderTreeList* list_ = nullptr;
   QWidget* emptyView_ = nullptr;

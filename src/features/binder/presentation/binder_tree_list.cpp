@@ -156,9 +156,14 @@ BinderTreeList::BinderTreeList(const ThemeData& theme, BinderTreeCallbacks callb
   tooltipTimer_.setInterval(kTooltipDelayMs);
   connect(&tooltipTimer_, &QTimer::timeout, this, [this] {
     if (hoverIndex_ < 0 || hoverIndex_ >= static_cast<int>(rows_.size()) || drag_.active) return;
-    QToolTip::showText(viewport()->mapToGlobal(hoverPos_),
-                       rowTooltip(rows_[static_cast<std::size_t>(hoverIndex_)].document()), viewport(),
-                       rowRect(hoverIndex_));
+    const DocumentEntity& hovered = rows_[static_cast<std::size_t>(hoverIndex_)].document();
+    if (moreButtonRect(hoverIndex_).contains(hoverPos_)) {
+      QToolTip::showText(viewport()->mapToGlobal(hoverPos_),
+                         QStringLiteral("More actions for ") + QString::fromStdString(hovered.title), viewport(),
+                         moreButtonRect(hoverIndex_));
+      return;
+    }
+    QToolTip::showText(viewport()->mapToGlobal(hoverPos_), rowTooltip(hovered), viewport(), rowRect(hoverIndex_));
   });
 }
 
@@ -279,6 +284,15 @@ void BinderTreeList::mousePressEvent(QMouseEvent* event) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
+  if (moreButtonRect(index).contains(pos) && callbacks_.onMoreActions) {
+    const std::string id = rows_[static_cast<std::size_t>(index)].document().id;
+    const QRect button = moreButtonRect(index);
+    const QRect row = rowRect(index);
+    callbacks_.onMoreActions(id, QRect(viewport()->mapToGlobal(button.topLeft()), button.size()),
+                             QRect(viewport()->mapToGlobal(row.topLeft()), row.size()));
+    event->accept();
+    return;
+  }
   drag_ = Drag{};
   drag_.pressed = true;
   drag_.sourceIndex = index;
@@ -307,6 +321,7 @@ void BinderTreeList::mouseMoveEvent(QMouseEvent* event) {
   if (index != hoverIndex_) {
     hoverIndex_ = index;
     QToolTip::hideText();
+    viewport()->update();  // the more-actions button brightens on the hovered row
   }
   hoverPos_ = pos;
   if (index >= 0) tooltipTimer_.start();
@@ -417,6 +432,11 @@ void BinderTreeList::paintEvent(QPaintEvent*) {
   if (drag_.active) paintFeedback(painter);
 }
 
+QRect BinderTreeList::moreButtonRect(int index) const {
+  const QRect row = rowRect(index);
+  return QRect(row.right() - 4 - 28, row.top() + (row.height() - 28) / 2, 28, 28);
+}
+
 void BinderTreeList::paintRow(QPainter& painter, int index, const QRect& rect) {
   const ColorScheme scheme = theme_.colorScheme.resolved();
   const BinderRow& row = rows_[static_cast<std::size_t>(index)];
@@ -465,7 +485,11 @@ void BinderTreeList::paintRow(QPainter& painter, int index, const QRect& rect) {
                    getDocumentIcon(d, row.node->isExpanded), false);
   x += kIconSize + 8;
 
-  int right = rect.right() - 8;
+  const QRect more = moreButtonRect(index);
+  painter.setPen(binderWithAlpha(scheme.onSurface, hoverIndex_ == index ? 0.7 : 0.35));
+  fonts::paintIcon(painter, QRectF(more.center().x() - 9, more.center().y() - 9, 18, 18), QStringLiteral("more_vert"),
+                   false);
+  int right = more.left() - 4;
   if (!d.isFolder && d.status != DocumentStatus::draft) {
     const std::string key = d.status == DocumentStatus::revised ? "revised" : "final";
     const QRectF mark(right - 10, rect.center().y() - 5, 10, 10);

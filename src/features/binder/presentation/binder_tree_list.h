@@ -33,6 +33,9 @@ struct BinderTreeCallbacks {
   std::function<void(const std::vector<std::string>&, const std::optional<std::string>&, std::int64_t)> onBatchMove;
   // A right click on a row, at its release; the global pointer position.
   std::function<void(const std::string&, const QPoint&)> onContextMenu;
+  // A press on a row's more-actions button; the button's and the row's
+  // rectangles in global coordinates.
+  std::function<void(const std::string&, const QRect&, const QRect&)> onMoreActions;
 };
 
 class BinderTreeList : public QAbstractScrollArea {
@@ -58,6 +61,8 @@ class BinderTreeList : public QAbstractScrollArea {
   const std::vector<BinderRow>& rows() const { return rows_; }
   int rowIndexOf(const std::string& documentId) const;
   QRect rowRect(int index) const;  // in viewport coordinates
+  // The more-actions button at the row's end, in viewport coordinates.
+  QRect moreButtonRect(int index) const;
   // Scrolls the row of the document to 40 % of the viewport, animated;
   // false when the document has no visible row.
   bool reveal(const std::string& documentId);

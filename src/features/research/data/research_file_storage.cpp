@@ -1,7 +1,9 @@
 #include "features/research/data/research_file_storage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "platform/log/debug_log.h"
 #include "platform/paths/app_paths.h"
@@ -45,6 +47,69 @@ std::int64_t ResearchFileStorage::getProjectMediaSizeBytes(const QString& projec
     total += entry.size();
   }
   return total;
+}
+
+QString researchStorageErrorText(ResearchStorageError error) {
+  switch (error) {
+    case ResearchStorageError::invalidProjectId: return QStringLiteral("The project has no research folder");
+    case ResearchStorageError::invalidPath: return QStringLiteral("The research file lies outside the documents folder");
+    case ResearchStorageError::cannotCreateFolder: return QStringLiteral("Could not create the research folder");
+    case ResearchStorageError::cannotCopy: return QStringLiteral("Could not copy the file");
+    case ResearchStorageError::cannotWrite: return QStringLiteral("Could not write the file");
+  }
+  return {};
+}
+
+Result<QString, ResearchStorageError> ResearchFileStorage::ensureProjectResearchDir(const QString& projectId) const {
+  auto folder = projectResearchDir(projectId);
+  if (!folder) return folder;
+  if (!QDir().mkpath(*folder)) return fail(ResearchStorageError::cannotCreateFolder);
+  return folder;
+}
+
+Result<QString, ResearchStorageError> ResearchFileStorage::buildRelativePath(const QString& extension,
+                                                                            const QString& fileId,
+                                                                            const QString& projectId) const {
+  auto folder = projectResearchDir(projectId);  // checks the project id
+  if (!folder) return fail(folder.error());
+  const QString name = fileId + QLatin1Char('.') + extension;
+  if (fileId.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+    return fail(ResearchStorageError::invalidPath);
+  }
+  return QDir::toNativeSeparators(QStringLiteral("projects/") + projectId + QStringLiteral("/research/") + name);
+}
+
+Result<QString, ResearchStorageError> ResearchFileStorage::resolveAbsolutePath(const QString& relativePath) const {
+  auto path = safeChildPath(documentsDir_(), QDir::fromNativeSeparators(relativePath));
+  if (!path) return fail(ResearchStorageError::invalidPath);
+  return QDir::cleanPath(*path);
+}
+
+Result<QString, ResearchStorageError> ResearchFileStorage::importFile(const QString& extension, const QString& fileId,
+                                                                     const QString& projectId,
+                                                                     const QString& sourcePath) const {
+  if (auto folder = ensureProjectResearchDir(projectId); !folder) return fail(folder.error());
+  auto relative = buildRelativePath(extension, fileId, projectId);
+  if (!relative) return relative;
+  auto absolute = resolveAbsolutePath(*relative);
+  if (!absolute) return fail(absolute.error());
+  const QFileInfo source(sourcePath);
+  if (!source.isFile() || !source.isReadable()) return fail(ResearchStorageError::cannotCopy);
+  // A partial copy (a full disk, a file locked halfway) leaves nothing behind.
+  if (!QFile::copy(sourcePath, *absolute)) {
+    QFile::remove(*absolute);
+    return fail(ResearchStorageError::cannotCopy);
+  }
+  return relative;
+}
+
+Result<void, ResearchStorageError> ResearchFileStorage::writeFile(const QString& absolutePath,
+                                                                 const QString& text) const {
+  QSaveFile file(absolutePath);
+  if (!file.open(QIODevice::WriteOnly)) return fail(ResearchStorageError::cannotWrite);
+  const QByteArray bytes = text.toUtf8();
+  if (file.write(bytes) != bytes.size() || !file.commit()) return fail(ResearchStorageError::cannotWrite);
+  return {};
 }
 
 }  // namespace tellwick::research

@@ -1,9 +1,9 @@
 #pragma once
 
 // Where research copies live: "projects/<projectId>/research/" under the
-// application documents folder, one file per research document. This holds
-// the folder layout and its measurement; copying files in comes with the
-// binder's import actions.
+// application documents folder, one file per research document, named by the
+// document's id. What a document stores is the path relative to the
+// documents folder; the absolute one is worked out again on every use.
 
 #include <QString>
 
@@ -16,7 +16,14 @@ namespace tellwick::research {
 
 enum class ResearchStorageError {
   invalidProjectId,  // empty, or not a single folder name
+  invalidPath,       // a relative path that leaves the documents folder
+  cannotCreateFolder,
+  cannotCopy,        // the source is missing, unreadable or not a file
+  cannotWrite,
 };
+
+// The words a writer reads for each failure.
+QString researchStorageErrorText(ResearchStorageError error);
 
 class ResearchFileStorage {
  public:
@@ -34,6 +41,21 @@ class ResearchFileStorage {
   // that cannot be listed counts 0 and is logged; a file that vanishes
   // while it is measured is skipped.
   std::int64_t getProjectMediaSizeBytes(const QString& projectId) const;
+
+  // The folder, made with any missing parents.
+  Result<QString, ResearchStorageError> ensureProjectResearchDir(const QString& projectId) const;
+  // "projects/<project>/research/<fileId>.<extension>" in the platform's
+  // separators; touches no disk.
+  Result<QString, ResearchStorageError> buildRelativePath(const QString& extension, const QString& fileId,
+                                                         const QString& projectId) const;
+  // Copies the file at `sourcePath` in and gives its relative path.
+  Result<QString, ResearchStorageError> importFile(const QString& extension, const QString& fileId,
+                                                  const QString& projectId, const QString& sourcePath) const;
+  // Writes the text in UTF-8, creating or replacing the file.
+  Result<void, ResearchStorageError> writeFile(const QString& absolutePath, const QString& text) const;
+  // A stored relative path under the documents folder; one that would leave
+  // it is refused.
+  Result<QString, ResearchStorageError> resolveAbsolutePath(const QString& relativePath) const;
 
  private:
   std::function<QString()> documentsDir_;

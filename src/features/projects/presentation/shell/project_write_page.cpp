@@ -6,7 +6,11 @@
 #include "core/router/app_router.h"
 #include "core/router/placeholder_page.h"
 #include "features/binder/bloc/binder_bloc.h"
+#include "core/database/app_database.h"
+#include "features/binder/data/binder_document_queries.h"
 #include "features/binder/presentation/binder_tree.h"
+#include "features/research/data/research_repository.h"
+#include "platform/di/service_locator.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/data/templates/document_format_template.h"
 #include "features/projects/presentation/shell/project_shell_scope.h"
@@ -82,6 +86,13 @@ void ProjectWritePage::buildWhenInShell() {
   inputs.onEscape = [area] {
     if (area) area->setFocus(Qt::OtherFocusReason);
   };
+  if (getIt.isRegistered<database::AppDatabase>()) {
+    // The trash section's own queries, keeping the database open while they live.
+    auto db = getIt.get<database::AppDatabase>();
+    inputs.trashQueries = std::shared_ptr<binder::BinderDocumentQueries>(
+        new binder::BinderDocumentQueries(*db), [db](binder::BinderDocumentQueries* q) { delete q; });
+  }
+  if (getIt.isRegistered<research::ResearchRepository>()) inputs.research = getIt.get<research::ResearchRepository>();
   binder::BinderBloc& bloc = scope->binderBloc();
   if (std::holds_alternative<binder::BinderInitial>(bloc.state())) bloc.add(binder::LoadBinderEvent(inputs.projectId));
   binderTree_ = new binder::BinderTree(bloc, &scope->statusLabelCubit(), currentAppTheme(services_.theme),

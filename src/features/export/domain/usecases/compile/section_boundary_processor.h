@@ -14,11 +14,9 @@
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/document_boundary.h"
 #include "features/export/domain/entities/export_block.h"
+#include "platform/text/roman_numerals.h"
 
 namespace tellwick::exporting {
-
-// The decimal text below 1; no upper bound (4000 gives MMMM).
-QString toRoman(int n);
 
 struct SectionedBlocks {
   std::vector<ExportBlock> blocks;

@@ -1,0 +1,107 @@
+#include "features/research/data/research_repository.h"
+
+#include <QUuid>
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "core/database/app_database.h"
+#include "core/database/operations/document_operations.h"
+#include "platform/json/json_fwd.h"
+
+namespace tellwick::research {
+
+QString researchExtensionForMimeType(const QString& mediaType) {
+  if (mediaType == QLatin1String("image/png")) return QStringLiteral("png");
+  if (mediaType == QLatin1String("image/jpeg")) return QStringLiteral("jpg");
+  if (mediaType == QLatin1String("image/gif")) return QStringLiteral("gif");
+  if (mediaType == QLatin1String("application/pdf")) return QStringLiteral("pdf");
+  if (mediaType == QLatin1String("text/plain")) return QStringLiteral("txt");
+  if (mediaType == QLatin1String("text/markdown")) return QStringLiteral("md");
+  return QStringLiteral("bin");
+}
+
+ResearchRepository::ResearchRepository(std::shared_ptr<database::AppDatabase> db,
+                                       std::shared_ptr<ResearchFileStorage> storage)
+    : db_(std::move(db)), storage_(std::move(storage)) {}
+
+Result<ResearchItemEntity, QString> ResearchRepository::importFile(const QString& mediaType,
+                                                                   const std::optional<std::string>& parentId,
+                                                                   const std::string& projectId,
+                                                                   const QString& sourcePath,
+                                                                   const QString& title) const {
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  auto stored =
+      storage_->importFile(researchExtensionForMimeType(mediaType), id, QString::fromStdString(projectId), sourcePath);
+  if (!stored) return fail(researchStorageErrorText(stored.error()));
+  return insertItem(id.toStdString(), mediaType, parentId, projectId, *stored, title, std::nullopt);
+}
+
+Result<ResearchItemEntity, QString> ResearchRepository::importWebPage(const QString& markdown,
+                                                                      const std::optional<std::string>& parentId,
+                                                                      const std::string& projectId,
+                                                                      const QString& sourceUrl,
+                                                                      const QString& title) const {
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString project = QString::fromStdString(projectId);
+  if (auto folder = storage_->ensureProjectResearchDir(project); !folder) {
+    return fail(researchStorageErrorText(folder.error()));
+  }
+  auto relative = storage_->buildRelativePath(QStringLiteral("md"), id, project);
+  if (!relative) return fail(researchStorageErrorText(relative.error()));
+  auto absolute = storage_->resolveAbsolutePath(*relative);
+  if (!absolute) return fail(researchStorageErrorText(absolute.error()));
+  if (auto written = storage_->writeFile(*absolute, markdown); !written) {
+    return fail(researchStorageErrorText(written.error()));
+  }
+  return insertItem(id.toStdString(), QStringLiteral("text/markdown"), parentId, projectId, *relative, title,
+                    sourceUrl);
+}
+
+Result<ResearchItemEntity, QString> ResearchRepository::insertItem(const std::string& id, const QString& mediaType,
+                                                                   const std::optional<std::string>& parentId,
+                                                                   const std::string& projectId,
+                                                                   const QString& relativePath, const QString& title,
+                                                                   const std::optional<QString>& sourceUrl) const {
+  database::DocumentOperations documents(*db_);
+  std::int64_t sortOrder = 0;
+  if (parentId) {
+    auto siblings = documents.getChildDocuments(*parentId);
+    if (!siblings) return fail(QString::fromStdString(siblings.error().message()));
+    for (const auto& s : siblings.value()) sortOrder = std::max(sortOrder, s.sortOrder + 1);
+  } else {
+    auto roots = documents.getRootDocuments(projectId);
+    if (!roots) return fail(QString::fromStdString(roots.error().message()));
+    for (const auto& s : roots.value()) sortOrder = std::max(sortOrder, s.sortOrder + 1);
+  }
+  const DateTime now = DateTime::nowUtc();
+  Json metadata = Json::object();
+  metadata["mediaType"] = mediaType.toStdString();
+  metadata["localFilePath"] = relativePath.toStdString();
+  if (sourceUrl) metadata["sourceUrl"] = sourceUrl->toStdString();
+
+  auto c = database::DocumentsTableCompanion::insert(id, projectId, title.toStdString());
+  c.parentId = parentId;
+  c.content = std::string();
+  c.documentType = std::string("research");
+  c.sortOrder = sortOrder;
+  c.depth = 1;
+  c.isExpanded = false;
+  c.isFolder = false;
+  c.includeInCompile = false;
+  c.status = std::string("draft");
+  c.wordCount = 0;
+  c.characterCount = 0;
+  c.metadata = metadata.dump();
+  c.createdAt = now;
+  c.updatedAt = now;
+  if (auto inserted = documents.insertDocument(c); !inserted) {
+    return fail(QString::fromStdString(inserted.error().message()));
+  }
+  return ResearchItemEntity{
+      id,        projectId, parentId, title.toStdString(), mediaType.toStdString(), relativePath.toStdString(),
+      sortOrder, now,       now};
+}
+
+}  // namespace tellwick::research
