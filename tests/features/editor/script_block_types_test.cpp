@@ -3,12 +3,11 @@
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_composer.h"
-#include "brava_editor/default_editor/default_reactions.h"
-#include "brava_editor/default_editor/default_request_handlers.h"
 #include "brava_editor/default_editor/newline_commands.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "features/editor/data/script_block_types.h"
 #include "features/editor/domain/usecases/block_node_requests.h"
+#include "features/editor/presentation/widgets/editor_commands.h"
 
 namespace tellwick::editor {
 namespace {
@@ -16,19 +15,13 @@ namespace {
 using L = WritingLayoutType;
 using T = ExportBlockType;
 
-// The document editor's make-up: the block-change handlers ahead of the
-// framework's, the framework's reactions, then the auto-advance reaction.
+// The document editor: Enter in a script paragraph runs the auto-advance.
 struct ScriptEditor {
   explicit ScriptEditor(std::vector<NodePtr> nodes)
       : document(std::make_shared<MutableDocument>(std::move(nodes))),
-        composer(std::make_shared<MutableDocumentComposer>()) {
-    std::vector<Editor::RequestHandler> handlers = blockNodeRequestHandlers();
-    for (const auto& h : defaultRequestHandlers()) handlers.push_back(h);
-    auto reactions = defaultEditorReactions();
-    reactions.push_back(std::make_shared<BlockTypeAutoAdvanceReaction>());
-    editor = std::make_unique<Editor>(
-        std::vector<EditContext::Entry>{{QStringLiteral("document"), document}, {QStringLiteral("composer"), composer}},
-        std::move(handlers), std::move(reactions), [this] { return now += 1000000; });
+        composer(std::make_shared<MutableDocumentComposer>()),
+        editor(createTellwickDocumentEditor(document, composer)) {
+    editor->setClock([this] { return now += 1000000; });
   }
   void enterAt(const QString& id, int offset) {
     editor->execute(std::make_shared<ChangeSelectionRequest>(

@@ -29,6 +29,8 @@ const std::vector<Editor::RequestHandler>& blockNodeRequestHandlers() {
       handleReplaceBlockNodeRequest<StatBlockNode>,
       handleReplaceBlockNodeRequest<RandomTableNode>,
       handleReplaceBlockNodeRequest<RoomEntryNode>,
+      handleReplaceBlockNodeRequest<DualDialogueNode>,
+      handleReplaceBlockNodeRequest<CalloutBoxNode>,
       handleReplaceBlockNodeRequest<NpcDialogueNode>,
       handleReplaceBlockNodeRequest<DmNoteNode>,
       handleReplaceBlockNodeRequest<ItemNode>,
@@ -36,8 +38,6 @@ const std::vector<Editor::RequestHandler>& blockNodeRequestHandlers() {
       handleReplaceBlockNodeRequest<AbilityNode>,
       handleReplaceBlockNodeRequest<RecipeNode>,
       handleReplaceBlockNodeRequest<AffiliationNode>,
-      handleReplaceBlockNodeRequest<DualDialogueNode>,
-      handleReplaceBlockNodeRequest<CalloutBoxNode>,
       handleReplaceBlockNodeRequest<FootnoteDefinitionNode>,
   };
   return handlers;
