@@ -259,6 +259,17 @@ TEST(BravaEditorTest, KeyRouting) {
     EXPECT_EQ(f.textOf("p"), "abc");
   }
 
+  // Escape belongs to the application unless it collapses a selection.
+  int escapes = 0;
+  QShortcut leave(QKeySequence(Qt::Key_Escape), f.view.get());
+  QObject::connect(&leave, &QShortcut::activated, [&] { ++escapes; });
+  QTest::keyClick(f.view.get(), Qt::Key_Escape);
+  EXPECT_EQ(escapes, 1);
+  f.select("p", 0, "p", 2);
+  QTest::keyClick(f.view.get(), Qt::Key_Escape);
+  EXPECT_EQ(escapes, 1);
+  EXPECT_EQ(f.selection(), DocumentSelection::collapsed(DocumentPosition::text("p", 2)));
+
   f.editor->execute(std::make_shared<ClearSelectionRequest>());
   f.view->scroller().jumpTo(0);
   EXPECT_TRUE(f.key(Qt::Key_PageDown));
