@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <optional>
 
 namespace tellwick::editor {
 
@@ -14,8 +15,14 @@ std::function<Qt::KeyboardModifiers()>& keyboardModifiersSource() {
   return source;
 }
 
+std::optional<Qt::KeyboardModifiers>& keyboardHeldState() {
+  static std::optional<Qt::KeyboardModifiers> held;
+  return held;
+}
+
 Qt::KeyboardModifiers keyboardModifiersNow() {
   if (const auto& source = keyboardModifiersSource()) return source();
+  if (const auto& held = keyboardHeldState()) return *held;
   return QGuiApplication::queryKeyboardModifiers();
 }
 
@@ -28,6 +35,10 @@ QString toString(ExecutionInstruction instruction) {
   return instruction == ExecutionInstruction::haltExecution ? QStringLiteral("ExecutionInstruction.haltExecution")
                                                             : QStringLiteral("ExecutionInstruction.continueExecution");
 }
+
+Qt::KeyboardModifiers heldKeyboardModifiers() { return keyboardModifiersNow(); }
+
+void setHeldKeyboardModifiers(Qt::KeyboardModifiers modifiers) { keyboardHeldState() = modifiers; }
 
 bool isPrimaryShortcutKeyPressed() { return keyboardModifiersNow().testFlag(Qt::ControlModifier); }
 

@@ -6,6 +6,7 @@
 #include "brava_editor/default_editor/common_editor_operations.h"
 
 #include <QString>
+#include <Qt>
 #include <functional>
 
 class QKeyEvent;
@@ -18,6 +19,11 @@ QString toString(ExecutionInstruction instruction);
 
 // Whether a Control key is held, read from the keyboard at the call.
 bool isPrimaryShortcutKeyPressed();
+// The held modifiers every key action reads: the editor's view keeps them
+// from its key events and from the system when it gains focus. Until a view
+// has set them, the system is asked.
+Qt::KeyboardModifiers heldKeyboardModifiers();
+void setHeldKeyboardModifiers(Qt::KeyboardModifiers modifiers);
 // Tests put their own keyboard state in place of the system's; none restores it.
 void setKeyboardModifiersSourceForTesting(std::function<Qt::KeyboardModifiers()> source);
 

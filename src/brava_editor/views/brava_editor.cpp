@@ -1,0 +1,386 @@
+#include "brava_editor/views/brava_editor.h"
+
+#include "brava_editor/core/document.h"
+#include "brava_editor/core/document_composer.h"
+#include "brava_editor/core/editor.h"
+#include "brava_editor/keyboard/qt_clipboard.h"
+#include "brava_editor/presentation/component_builders.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace tellwick::editor {
+
+namespace {
+
+const QString kEditorLayoutKey = QStringLiteral("layout");
+
+MutableDocumentComposer& editorComposerOf(Editor& editor) {
+  auto* composer = editor.maybeComposer();
+  if (!composer) {
+    throw std::logic_error(
+        "No DocumentComposer is available to BravaEditor. The Editor given to BravaEditor must contain a "
+        "MutableDocumentComposer in the set of Editables.");
+  }
+  return *composer;
+}
+
+std::shared_ptr<MutableDocument> editorDocumentOf(Editor& editor) {
+  for (const auto& [key, editable] : editor.context().entries()) {
+    if (key == QLatin1String("document")) {
+      if (auto document = std::dynamic_pointer_cast<MutableDocument>(editable)) return document;
+    }
+  }
+  throw std::logic_error(
+      "No Document is available to BravaEditor. The Editor given to BravaEditor must contain a MutableDocument in "
+      "the set of Editables.");
+}
+
+void editorCheckSettings(const BravaEditorSettings& settings) {
+  if (!settings.editor || !settings.scrollController || !settings.documentLayoutKey || !settings.stylesheet) {
+    throw std::logic_error("BravaEditor needs an editor, a scroll controller, a layout key and a stylesheet");
+  }
+  // Only the desktop pieces exist: touch gestures and the input method come
+  // with their own subsystem.
+  if (settings.gestureMode != DocumentGestureMode::mouse || settings.inputSource != TextInputSource::keyboard) {
+    throw std::logic_error("BravaEditor supports only the mouse gesture mode and the keyboard input source");
+  }
+}
+
+bool editorIsPrintable(const QString& text) {
+  if (text.isEmpty()) return false;
+  if (text.size() == 1) {
+    const ushort u = text.at(0).unicode();
+    if (u <= 0x1F || (u >= 0x7F && u <= 0x9F)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString toString(DocumentGestureMode mode) {
+  switch (mode) {
+    case DocumentGestureMode::mouse:
+      return QStringLiteral("DocumentGestureMode.mouse");
+    case DocumentGestureMode::android:
+      return QStringLiteral("DocumentGestureMode.android");
+    case DocumentGestureMode::iOS:
+      return QStringLiteral("DocumentGestureMode.iOS");
+  }
+  return {};
+}
+
+QString toString(TextInputSource source) {
+  return source == TextInputSource::keyboard ? QStringLiteral("TextInputSource.keyboard")
+                                             : QStringLiteral("TextInputSource.ime");
+}
+
+ContentLayerPtr CaretOverlayLayerBuilder::build(QWidget*, const BravaEditorContext& editContext) {
+  auto caret = builder_.build(editContext.composer);
+  last_ = caret;
+  return caret;
+}
+
+BravaEditor::BravaEditor(BravaEditorSettings settings, QWidget* parent) : QWidget(parent), settings_(std::move(settings)) {
+  editorCheckSettings(settings_);
+  document_ = editorDocumentOf(*settings_.editor);
+  composer_ = &editorComposerOf(*settings_.editor);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  registerLayoutEditable();
+  createEditContext();
+  createLayoutPresenter();
+  buildView();
+  makeFocusPolicy();
+  resize(900, 700);
+}
+
+BravaEditor::~BravaEditor() {
+  unregisterLayoutEditable();
+  policy_.reset();
+  scaffold_.reset();
+  overlays_.clear();
+  if (presenter_) presenter_->dispose();
+  presenter_.reset();
+  if (scroller_) scroller_->dispose();
+}
+
+void BravaEditor::makeFocusPolicy() {
+  // Never cleared on focus loss; "not laid out yet" waits for the view's first layout.
+  policy_ = std::make_unique<EditorSelectionAndFocusPolicy>(
+      [this] { return hasFocus(); }, *settings_.editor, *document_, composer_->selectionNotifier(),
+      [this] { return scaffold_ && layout().hasLayout(); }, [this] { return editContext_->documentLayout(); }, false,
+      [this](std::function<void()> retry) { afterLayout_.push_back(std::move(retry)); });
+}
+
+void BravaEditor::registerLayoutEditable() {
+  // Asked at every use, never kept: the layout is rebuilt with the view.
+  auto key = settings_.documentLayoutKey;
+  layoutEditable_ = std::make_shared<DocumentLayoutEditable>([key] { return key->currentLayout(); });
+  layoutEditableOwner_ = settings_.editor;
+  layoutEditableOwner_->context().put(kEditorLayoutKey, layoutEditable_);
+}
+
+void BravaEditor::unregisterLayoutEditable() {
+  if (layoutEditableOwner_) layoutEditableOwner_->context().remove(kEditorLayoutKey, layoutEditable_.get());
+  layoutEditableOwner_ = nullptr;
+}
+
+void BravaEditor::dropView() {
+  scaffold_.reset();
+  settings_.documentLayoutKey->layout_ = nullptr;
+}
+
+void BravaEditor::createEditContext() {
+  // The old view uses the old scroller until it goes.
+  dropView();
+  if (scroller_) scroller_->dispose();
+  scroller_ = std::make_unique<DocumentScroller>();
+  scroller_->addScrollChangeListener(QStringLiteral("editor"), [this] { emit scrollChanged(); });
+  auto key = settings_.documentLayoutKey;
+  CommonEditorOperations::LayoutResolver resolver = [key] { return key->currentLayout(); };
+  auto ops = std::make_unique<CommonEditorOperations>(*document_, *settings_.editor, *composer_, resolver,
+                                                      std::make_shared<QtEditorClipboard>());
+  editContext_ = std::make_unique<BravaEditorContext>(
+      BravaEditorContext{*settings_.editor, *document_, resolver, *composer_, scroller_.get(), *ops});
+  commonOps_ = std::move(ops);
+  keyHandler_.setEditContext(editContext_.get());
+}
+
+void BravaEditor::createLayoutPresenter() {
+  if (presenter_) presenter_->dispose();
+  selectionStyler_ = std::make_shared<SingleColumnLayoutSelectionStyler>(document_, composer_->selectionNotifier(),
+                                                                         settings_.selectionStyles);
+  std::vector<StylePhasePtr> phases{std::make_shared<SingleColumnStylesheetStyler>(settings_.stylesheet),
+                                    std::make_shared<SingleColumnLayoutCustomComponentStyler>(), underlineStyler_};
+  for (const auto& phase : settings_.customStylePhases) phases.push_back(phase);
+  phases.push_back(selectionStyler_);
+  auto builders = settings_.componentBuilders;
+  builders.push_back(std::make_shared<UnknownComponentBuilder>());
+  // The old view reads the old presenter until it goes.
+  dropView();
+  presenter_ = std::make_unique<SingleColumnLayoutPresenter>(std::move(builders), document_, std::move(phases));
+  ++presentersBuilt_;
+  recomputeIfLayoutShouldShowCaret();
+}
+
+void BravaEditor::buildView() {
+  const bool hadFocus = hasFocus();
+  dropView();
+  // The leaders first, below every layer of the creator.
+  overlays_ = {std::make_shared<SelectionLeadersDocumentLayer>(*document_, *composer_, selectionLinks_)};
+  for (const auto& builder : settings_.overlayLayerBuilders) overlays_.push_back(builder->build(this, *editContext_));
+  std::vector<ContentLayerPtr> underlays;
+  for (const auto& builder : settings_.underlayLayerBuilders) underlays.push_back(builder->build(this, *editContext_));
+  auto builders = settings_.componentBuilders;
+  builders.push_back(std::make_shared<UnknownComponentBuilder>());
+  scaffold_ = std::make_unique<DocumentScaffold>(*presenter_, std::move(builders), std::move(underlays), overlays_,
+                                                 settings_.scrollController, &autoScroll_, scroller_.get(), this);
+  settings_.documentLayoutKey->layout_ = &scaffold_->layout();
+  auto* view = scaffold_->scrollView();
+  // Clicks and keys go to the editor itself.
+  view->setFocusPolicy(Qt::NoFocus);
+  view->viewport()->setFocusPolicy(Qt::NoFocus);
+  view->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+  view->installEventFilter(this);
+  QWidget::layout()->addWidget(view);
+  keyHandler_.setActions(keyboardActions());
+  if (hadFocus) setFocus();
+}
+
+std::vector<KeyboardAction> BravaEditor::keyboardActions() const {
+  return settings_.keyboardActions ? *settings_.keyboardActions : defaultKeyboardActions();
+}
+
+void BravaEditor::setSettings(BravaEditorSettings next) {
+  editorCheckSettings(next);
+  const bool newEditor = next.editor != settings_.editor;
+  if (newEditor && !next.editor->maybeComposer()) editorComposerOf(*next.editor);
+  const bool newStylesheet = next.stylesheet != settings_.stylesheet;
+  const bool newStyles = !(next.selectionStyles == settings_.selectionStyles);
+  const bool newLayers = next.overlayLayerBuilders != settings_.overlayLayerBuilders ||
+                         next.underlayLayerBuilders != settings_.underlayLayerBuilders;
+  const bool newScrollController = next.scrollController != settings_.scrollController;
+  const bool newKey = next.documentLayoutKey != settings_.documentLayoutKey;
+  if (newKey) dropView();
+  settings_ = std::move(next);
+  if (newEditor) {
+    unregisterLayoutEditable();
+    document_ = editorDocumentOf(*settings_.editor);
+    composer_ = &editorComposerOf(*settings_.editor);
+    registerLayoutEditable();
+    createEditContext();
+    createLayoutPresenter();
+    makeFocusPolicy();
+  } else {
+    if (newStyles) selectionStyler_->setSelectionStyles(settings_.selectionStyles);
+    if (newStylesheet) createLayoutPresenter();
+  }
+  if (newKey && !newEditor) registerLayoutEditable();
+  // The layers and the view follow a new presenter, context, key, builders or scroll controller.
+  if (newEditor || newStylesheet || newLayers || newScrollController || newKey || !scaffold_) buildView();
+  keyHandler_.setActions(keyboardActions());
+  recomputeIfLayoutShouldShowCaret();
+}
+
+void BravaEditor::recomputeIfLayoutShouldShowCaret() {
+  if (selectionStyler_) selectionStyler_->setShouldDocumentShowCaret(hasFocus() && gestureMode() == DocumentGestureMode::mouse);
+}
+
+bool BravaEditor::hasPrimaryFocus() const { return QApplication::focusWidget() == this && hasFocus(); }
+
+void BravaEditor::onFocusChange() {
+  recomputeIfLayoutShouldShowCaret();
+  if (policy_) policy_->onFocusChange();
+  emit focusChanged(hasFocus());
+}
+
+void BravaEditor::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  setHeldKeyboardModifiers(QGuiApplication::queryKeyboardModifiers());
+  onFocusChange();
+}
+
+void BravaEditor::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  onFocusChange();
+}
+
+void BravaEditor::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // Autofocus, unless another widget of the window has focus already.
+  if (settings_.autofocus) {
+    QTimer::singleShot(0, this, [this] {
+      auto* current = window()->focusWidget();
+      if (!current || current == this) setFocus(Qt::OtherFocusReason);
+    });
+  }
+}
+
+bool BravaEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (scaffold_ && watched == scaffold_->scrollView() && event->type() == QEvent::Resize && !afterLayout_.empty()) {
+    // The view lays out at its new size; the waiting focus check follows.
+    QTimer::singleShot(0, this, [this] {
+      auto waiting = std::move(afterLayout_);
+      afterLayout_.clear();
+      for (auto& callback : waiting) callback();
+    });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool BravaEditor::focusNextPrevChild(bool) {
+  // Tab and Shift+Tab are the editor's keys, never a focus move.
+  return false;
+}
+
+bool BravaEditor::claimsKey(const QKeyEvent& event) const {
+  const auto mods = event.modifiers() & ~Qt::KeypadModifier;
+  const bool ctrl = mods.testFlag(Qt::ControlModifier);
+  const bool alt = mods.testFlag(Qt::AltModifier);
+  const bool meta = mods.testFlag(Qt::MetaModifier);
+  const int key = event.key();
+  if (editorIsPrintable(event.text()) && ((!ctrl && !meta) || (ctrl && alt && !meta))) return true;
+  if (!alt && !meta) {
+    switch (key) {
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_Backspace:
+      case Qt::Key_Delete:
+        return true;
+      default:
+        break;
+    }
+  }
+  if (ctrl && !alt && !meta) {
+    switch (key) {
+      case Qt::Key_A:
+      case Qt::Key_B:
+      case Qt::Key_C:
+      case Qt::Key_E:
+      case Qt::Key_I:
+      case Qt::Key_V:
+      case Qt::Key_X:
+      case Qt::Key_Z:
+        return true;
+      default:
+        break;
+    }
+  }
+  if (key == Qt::Key_Escape) {
+    const auto& selection = composer_->selection();
+    return selection && !selection->isCollapsed();
+  }
+  return false;
+}
+
+bool BravaEditor::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (keyHandler_.installsKeyCallback() && hasPrimaryFocus() && claimsKey(*key)) {
+      key->accept();
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+void BravaEditor::handleKey(QKeyEvent* event) {
+  // Qt reports a modifier key's own event with the modifiers from before
+  // it; the held state is the one after it.
+  auto held = event->modifiers() & ~Qt::KeypadModifier;
+  Qt::KeyboardModifier own = Qt::NoModifier;
+  switch (event->key()) {
+    case Qt::Key_Control:
+      own = Qt::ControlModifier;
+      break;
+    case Qt::Key_Shift:
+      own = Qt::ShiftModifier;
+      break;
+    case Qt::Key_Alt:
+      own = Qt::AltModifier;
+      break;
+    case Qt::Key_Meta:
+      own = Qt::MetaModifier;
+      break;
+    default:
+      break;
+  }
+  if (own != Qt::NoModifier) held.setFlag(own, event->type() == QEvent::KeyPress);
+  setHeldKeyboardModifiers(held);
+  if (!keyHandler_.installsKeyCallback()) {
+    event->ignore();
+    return;
+  }
+  const auto result = keyHandler_.onKeyPressed(hasPrimaryFocus(), EditorKeyEvent::fromQt(*event));
+  event->setAccepted(result == KeyEventResult::handled);
+}
+
+void BravaEditor::keyPressEvent(QKeyEvent* event) { handleKey(event); }
+
+void BravaEditor::keyReleaseEvent(QKeyEvent* event) { handleKey(event); }
+
+void BravaEditor::inputMethodEvent(QInputMethodEvent* event) {
+  // Dead keys, compose and some layouts arrive as a commit; no pre-edit is shown.
+  if (!event->commitString().isEmpty() && composer_->selection()) commonOps_->insertCharacter(event->commitString());
+  event->accept();
+}
+
+}  // namespace tellwick::editor

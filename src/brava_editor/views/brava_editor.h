@@ -1,0 +1,167 @@
+#pragma once
+
+// The editable document view: it puts together, for one editor, the edit
+// context the keys and layers receive, the layout presenter with its style
+// phases, the document's layers (the selection leaders first, then the
+// creator's), the focus policy and the keyboard.
+
+#include "brava_editor/presentation/caret_overlay.h"
+#include "brava_editor/presentation/layout_single_column/style_phases.h"
+#include "brava_editor/views/document_scaffold.h"
+#include "brava_editor/views/editor_selection_and_focus_policy.h"
+#include "brava_editor/views/hardware_key_handler.h"
+
+#include <QWidget>
+
+namespace tellwick::editor {
+
+class Editor;
+
+enum class DocumentGestureMode { mouse, android, iOS };
+QString toString(DocumentGestureMode mode);
+enum class TextInputSource { keyboard, ime };
+QString toString(TextInputSource source);
+
+// The creator's handle on the mounted layout; the view binds it.
+class DocumentLayoutKey {
+ public:
+  DocumentLayout* currentLayout() const { return layout_; }
+
+ private:
+  friend class BravaEditor;
+  DocumentLayout* layout_ = nullptr;
+};
+
+class BravaEditorLayerBuilder {
+ public:
+  virtual ~BravaEditorLayerBuilder() = default;
+  virtual ContentLayerPtr build(QWidget* context, const BravaEditorContext& editContext) = 0;
+};
+using BravaEditorLayerBuilderPtr = std::shared_ptr<BravaEditorLayerBuilder>;
+
+// The caret as one of the creator's layers.
+class CaretOverlayLayerBuilder final : public BravaEditorLayerBuilder {
+ public:
+  explicit CaretOverlayLayerBuilder(DefaultCaretOverlayBuilder builder) : builder_(builder) {}
+  ContentLayerPtr build(QWidget* context, const BravaEditorContext& editContext) override;
+  // The overlay last built, none before.
+  std::shared_ptr<CaretDocumentOverlay> lastBuilt() const { return last_.lock(); }
+
+ private:
+  DefaultCaretOverlayBuilder builder_;
+  std::weak_ptr<CaretDocumentOverlay> last_;
+};
+
+struct BravaEditorSelectionPolicies {
+  bool clearSelectionWhenEditorLosesFocus = true;
+  bool clearSelectionWhenImeConnectionCloses = true;
+  bool clearSelectionWhenImeDisconnects = true;
+  bool clearComposingRegionWhenLosingFocus = false;
+  bool openKeyboardWhenTappingExistingSelection = false;
+  friend bool operator==(const BravaEditorSelectionPolicies&, const BravaEditorSelectionPolicies&) = default;
+};
+
+struct BravaEditorSettings {
+  // Required; its edit context holds "document" and "composer". The
+  // creator owns the editor, the scroll controller and the layout key.
+  Editor* editor = nullptr;
+  ScrollController* scrollController = nullptr;
+  std::shared_ptr<DocumentLayoutKey> documentLayoutKey;
+  std::shared_ptr<const Stylesheet> stylesheet;
+  SelectionStyles selectionStyles;
+  std::vector<ComponentBuilderPtr> componentBuilders;
+  std::vector<BravaEditorLayerBuilderPtr> overlayLayerBuilders;
+  // None: the default chain for the keyboard source.
+  std::optional<std::vector<KeyboardAction>> keyboardActions;
+  // Only `mouse` and `keyboard` are built.
+  DocumentGestureMode gestureMode = DocumentGestureMode::mouse;
+  TextInputSource inputSource = TextInputSource::keyboard;
+  bool autofocus = true;
+  std::vector<BravaEditorLayerBuilderPtr> underlayLayerBuilders;
+  std::vector<StylePhasePtr> customStylePhases;
+  BravaEditorSelectionPolicies selectionPolicies;
+};
+
+class BravaEditor final : public QWidget {
+  Q_OBJECT
+ public:
+  // Fails (std::logic_error) for an editor without document or composer.
+  explicit BravaEditor(BravaEditorSettings settings, QWidget* parent = nullptr);
+  ~BravaEditor() override;
+
+  // The view rebuilt with new settings.
+  void setSettings(BravaEditorSettings settings);
+  const BravaEditorSettings& settings() const { return settings_; }
+  DocumentGestureMode gestureMode() const { return settings_.gestureMode; }
+  TextInputSource inputSource() const { return settings_.inputSource; }
+  const BravaEditorContext& editContext() const { return *editContext_; }
+
+  void requestFocus() { setFocus(Qt::OtherFocusReason); }
+  // The editor itself has focus, not a widget inside a component.
+  bool hasPrimaryFocus() const;
+
+  SingleColumnLayoutPresenter& presenter() const { return *presenter_; }
+  SingleColumnLayoutSelectionStyler& selectionStyler() const { return *selectionStyler_; }
+  SingleColumnDocumentLayout& layout() const { return scaffold_->layout(); }
+  ContentLayers& layers() const { return scaffold_->layers(); }
+  DocumentScrollable& view() const { return *scaffold_->scrollView(); }
+  DocumentScroller& scroller() const { return *scroller_; }
+  const std::vector<ContentLayerPtr>& overlays() const { return overlays_; }
+  BravaEditorHardwareKeyHandler& keyHandler() { return keyHandler_; }
+  EditorSelectionAndFocusPolicy& focusPolicy() const { return *policy_; }
+  int presentersBuilt() const { return presentersBuilt_; }
+
+  // Whether the editor takes this key before the application's shortcuts.
+  bool claimsKey(const QKeyEvent& event) const;
+
+ signals:
+  void focusChanged(bool hasFocus);
+  void scrollChanged();
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  void createEditContext();
+  void createLayoutPresenter();
+  void buildView();
+  void dropView();
+  void makeFocusPolicy();
+  void recomputeIfLayoutShouldShowCaret();
+  void registerLayoutEditable();
+  void unregisterLayoutEditable();
+  void handleKey(QKeyEvent* event);
+  void onFocusChange();
+  std::vector<KeyboardAction> keyboardActions() const;
+
+  BravaEditorSettings settings_;
+  std::shared_ptr<MutableDocument> document_;
+  MutableDocumentComposer* composer_ = nullptr;
+  AutoScrollController autoScroll_;
+  SelectionLayerLinks selectionLinks_;
+  std::shared_ptr<DocumentLayoutEditable> layoutEditable_;
+  Editor* layoutEditableOwner_ = nullptr;
+  std::shared_ptr<CustomUnderlineStyler> underlineStyler_ = std::make_shared<CustomUnderlineStyler>();
+  std::unique_ptr<DocumentScroller> scroller_;
+  std::unique_ptr<CommonEditorOperations> commonOps_;
+  std::unique_ptr<BravaEditorContext> editContext_;
+  std::shared_ptr<SingleColumnLayoutSelectionStyler> selectionStyler_;
+  std::unique_ptr<SingleColumnLayoutPresenter> presenter_;
+  std::vector<ContentLayerPtr> overlays_;
+  std::unique_ptr<DocumentScaffold> scaffold_;
+  std::unique_ptr<EditorSelectionAndFocusPolicy> policy_;
+  BravaEditorHardwareKeyHandler keyHandler_{nullptr, {}};
+  std::vector<std::function<void()>> afterLayout_;
+  bool shownOnce_ = false;
+  int presentersBuilt_ = 0;
+};
+
+}  // namespace tellwick::editor

@@ -1,0 +1,408 @@
+#include "brava_editor/core/composer_commands.h"
+#include "brava_editor/core/horizontal_rule_node.h"
+#include "brava_editor/core/list_item_node.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/default_reactions.h"
+#include "brava_editor/default_editor/deletion_commands.h"
+#include "brava_editor/default_editor/default_request_handlers.h"
+#include "brava_editor/default_editor/node_commands.h"
+#include "brava_editor/presentation/component_builders.h"
+#include "brava_editor/views/brava_editor.h"
+#include "platform/log/logger.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QShortcut>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace tellwick::editor {
+namespace {
+
+const bool kEditorViewLogsQuiet = [] {
+  tellwick::Logger::root().setLevel(tellwick::Level::WARNING);
+  return true;
+}();
+
+NodePtr viewPara(const QString& id, const QString& text, int indent = 0) {
+  return ParagraphNode::make(id, SpannedText(text), indent);
+}
+
+struct EditorViewFixture {
+  explicit EditorViewFixture(std::vector<NodePtr> nodes, bool show = true)
+      : document(std::make_shared<MutableDocument>(std::move(nodes))),
+        composer(std::make_shared<MutableDocumentComposer>()),
+        editor(std::make_unique<Editor>(std::vector<EditContext::Entry>{{"document", document}, {"composer", composer}},
+                                        defaultRequestHandlers(), defaultEditorReactions(), [this] { return now; })),
+        caretBuilder(std::make_shared<CaretOverlayLayerBuilder>(
+            DefaultCaretOverlayBuilder{CaretStyle{QColor(Qt::blue), 2, 0}, BlinkTimingMode::ticker})) {
+    for (const auto& node : *document) start.push_back(node);
+    view = std::make_unique<BravaEditor>(settings());
+    if (show) {
+      view->show();
+      QApplication::setActiveWindow(view.get());
+      EXPECT_TRUE(tellwick::testing::waitUntil([&] { return view->hasFocus() && view->layout().hasLayout(); }));
+    }
+  }
+  ~EditorViewFixture() { setHeldKeyboardModifiers(Qt::NoModifier); }
+
+  BravaEditorSettings settings() {
+    BravaEditorSettings s;
+    s.editor = editor.get();
+    s.scrollController = &scrollController;
+    s.documentLayoutKey = layoutKey;
+    s.stylesheet = stylesheet;
+    s.selectionStyles = SelectionStyles{QColor(0, 0, 255, 77)};
+    s.componentBuilders = defaultComponentBuilders();
+    s.overlayLayerBuilders = {caretBuilder};
+    return s;
+  }
+
+  void select(const QString& baseId, int base, const QString& extentId, int extent) {
+    // Each step its own transaction for undo.
+    now += 10000000;
+    editor->execute(std::make_shared<ChangeSelectionRequest>(
+        DocumentSelection(DocumentPosition::text(baseId, base), DocumentPosition::text(extentId, extent)),
+        base == extent && baseId == extentId ? SelectionChangeType::placeCaret : SelectionChangeType::expandSelection,
+        QStringLiteral("userInteraction")));
+  }
+  void caret(const QString& id, int offset) { select(id, offset, id, offset); }
+  // Sends one key event as the window system would (shortcut override
+  // first); answers whether the editor took it.
+  bool key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}, bool release = false,
+           bool repeat = false) {
+    now += 10000000;
+    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, key, modifiers, text, repeat);
+    QApplication::sendEvent(view.get(), &event);
+    return event.isAccepted();
+  }
+  QString textOf(const QString& id) const {
+    const auto node = std::dynamic_pointer_cast<const TextNode>(document->getNodeById(id));
+    return node ? node->text().textWithPlaceholders() : QStringLiteral("<none>");
+  }
+  NodePtr node(int index) const { return document->getNodeAt(index); }
+  const DocumentSelection& selection() const { return *composer->selection(); }
+  // Undo everything and compare with the document at the start.
+  void expectUndoRestoresStart() {
+    while (!editor->history().empty()) editor->undo();
+    ASSERT_EQ(document->nodeCount(), static_cast<int>(start.size()));
+    for (std::size_t i = 0; i < start.size(); ++i) EXPECT_TRUE(*document->getNodeAt(static_cast<int>(i)) == *start[i]) << i;
+  }
+
+  qint64 now = 1000000;
+  std::shared_ptr<MutableDocument> document;
+  std::shared_ptr<MutableDocumentComposer> composer;
+  std::unique_ptr<Editor> editor;
+  std::shared_ptr<CaretOverlayLayerBuilder> caretBuilder;
+  ScrollController scrollController;
+  std::shared_ptr<DocumentLayoutKey> layoutKey = std::make_shared<DocumentLayoutKey>();
+  std::shared_ptr<const Stylesheet> stylesheet = defaultStylesheet();
+  std::vector<NodePtr> start;
+  std::unique_ptr<BravaEditor> view;
+};
+
+TEST(BravaEditorTest, TypingAndWordDeletion) {
+  EditorViewFixture f({viewPara("p", "")});
+  f.caret("p", 0);
+  QTest::keyClicks(f.view.get(), "hello world");
+  EXPECT_EQ(f.textOf("p"), "hello world");
+  QTest::keyClick(f.view.get(), Qt::Key_Backspace, Qt::ControlModifier);
+  EXPECT_EQ(f.textOf("p"), "hello ");
+  QTest::keyClick(f.view.get(), Qt::Key_Backspace, Qt::ControlModifier);
+  EXPECT_EQ(f.textOf("p"), "");
+  f.expectUndoRestoresStart();
+
+  EditorViewFixture g({viewPara("p", "hello world")});
+  g.select("p", 0, "p", 11);
+  QTest::keyClick(g.view.get(), Qt::Key_Backspace, Qt::ControlModifier);
+  EXPECT_EQ(g.textOf("p"), "world");
+  g.expectUndoRestoresStart();
+}
+
+// One key sequence from a caret, then what the document shows.
+struct StructureCase {
+  const char* name;
+  std::vector<NodePtr> nodes;
+  QString caretId;
+  int offset;
+  std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+  std::function<void(EditorViewFixture&)> expect;
+};
+
+TEST(BravaEditorTest, EnterShiftEnterTabAndBackspaceChangeTheBlocks) {
+  const auto item = [](int indent, const QString& text = "item") {
+    return ListItemNode::unordered("li", SpannedText(text), indent);
+  };
+  const auto header = ParagraphNode::make("h", SpannedText("Title"), 0,
+                                          {{"blockType", MetadataValue(NamedTextAttribution::make("header1"))}});
+  const std::vector<StructureCase> cases{
+      {"enter at the end makes a fresh paragraph", {viewPara("p", "abc")}, "p", 3, {{Qt::Key_Return, {}}},
+       [](EditorViewFixture& f) {
+         ASSERT_EQ(f.document->nodeCount(), 2);
+         EXPECT_NE(f.node(1)->id(), "p");
+         EXPECT_EQ(f.selection().extent(), DocumentPosition::text(f.node(1)->id(), 0));
+       }},
+      {"enter in an empty indented paragraph lowers it", {viewPara("p", "", 2)}, "p", 0, {{Qt::Key_Enter, {}}},
+       [](EditorViewFixture& f) {
+         ASSERT_EQ(f.document->nodeCount(), 1);
+         EXPECT_EQ(static_cast<const ParagraphNode&>(*f.node(0)).indent(), 1);
+       }},
+      {"enter in an empty list item ends the list", {item(0, "")}, "li", 0, {{Qt::Key_Return, {}}},
+       [](EditorViewFixture& f) { EXPECT_TRUE(std::dynamic_pointer_cast<const ParagraphNode>(f.node(0))); }},
+      {"shift+enter breaks the line inside the item", {item(0, "ab")}, "li", 1, {{Qt::Key_Return, Qt::ShiftModifier}},
+       [](EditorViewFixture& f) {
+         ASSERT_EQ(f.document->nodeCount(), 1);
+         EXPECT_EQ(f.textOf("li"), "a\nb");
+       }},
+      {"tab seven times stops at indent 6", {item(0)}, "li", 2, std::vector<std::pair<int, Qt::KeyboardModifiers>>(7, {Qt::Key_Tab, {}}),
+       [](EditorViewFixture& f) { EXPECT_EQ(static_cast<const ListItemNode&>(*f.node(0)).indent(), 6); }},
+      {"shift+tab at indent 0 makes a paragraph", {item(0)}, "li", 2, {{Qt::Key_Backtab, Qt::ShiftModifier}},
+       [](EditorViewFixture& f) {
+         EXPECT_TRUE(std::dynamic_pointer_cast<const ParagraphNode>(f.node(0)));
+         EXPECT_EQ(f.textOf("li"), "item");
+       }},
+      {"control+backspace at the start of an item un-indents it", {item(1)}, "li", 0,
+       {{Qt::Key_Backspace, Qt::ControlModifier}},
+       [](EditorViewFixture& f) {
+         EXPECT_EQ(static_cast<const ListItemNode&>(*f.node(0)).indent(), 0);
+         EXPECT_EQ(f.textOf("li"), "item");
+       }},
+      {"backspace at the start of a header makes a paragraph", {header}, "h", 0, {{Qt::Key_Backspace, {}}},
+       [](EditorViewFixture& f) {
+         const auto& p = static_cast<const ParagraphNode&>(*f.node(0));
+         const auto* type = p.metadata().find("blockType");
+         ASSERT_TRUE(type && type->asAttribution());
+         EXPECT_TRUE(type->asAttribution()->equals(*NamedTextAttribution::make("paragraph")));
+         EXPECT_EQ(f.textOf("h"), "Title");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorViewFixture f(c.nodes);
+    f.caret(c.caretId, c.offset);
+    for (const auto& [k, mods] : c.keys) QTest::keyClick(f.view.get(), static_cast<Qt::Key>(k), mods);
+    c.expect(f);
+    EXPECT_TRUE(f.view->hasFocus());
+    f.expectUndoRestoresStart();
+  }
+}
+
+TEST(BravaEditorTest, TabOverTwoParagraphsChangesNothingAndKeepsFocus) {
+  EditorViewFixture f({viewPara("a", "one"), viewPara("b", "two")});
+  f.select("a", 1, "b", 2);
+  QTest::keyClick(f.view.get(), Qt::Key_Tab);
+  EXPECT_EQ(f.textOf("a"), "one");
+  EXPECT_EQ(f.textOf("b"), "two");
+  EXPECT_TRUE(f.view->hasFocus());
+}
+
+std::vector<NodePtr> viewLongDocument() {
+  std::vector<NodePtr> nodes;
+  for (int i = 0; i < 120; ++i) nodes.push_back(viewPara(QStringLiteral("p%1").arg(i), QStringLiteral("Line %1 of the test").arg(i)));
+  return nodes;
+}
+
+TEST(BravaEditorTest, CaretAndScrollingKeys) {
+  EditorViewFixture f(viewLongDocument());
+  auto& scroller = f.view->scroller();
+  ASSERT_TRUE(scroller.hasPosition());
+  f.caret("p60", 3);
+  scroller.jumpTo(1500);
+  EXPECT_TRUE(f.key(Qt::Key_Home, Qt::ControlModifier));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !scroller.position().isAnimating(); }));
+  EXPECT_EQ(scroller.offset(), 0);
+  EXPECT_EQ(f.selection().extent(), DocumentPosition::text("p60", 3));
+
+  scroller.jumpTo(scroller.maxScrollExtent() - 50);
+  EXPECT_TRUE(f.key(Qt::Key_PageDown));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !scroller.position().isAnimating(); }));
+  EXPECT_EQ(scroller.offset(), scroller.maxScrollExtent());
+  EXPECT_EQ(f.selection().extent(), DocumentPosition::text("p60", 3));
+
+  f.caret("p0", 4);
+  EXPECT_TRUE(f.key(Qt::Key_Up));
+  EXPECT_EQ(f.selection().extent(), DocumentPosition::text("p0", 0));
+  EXPECT_TRUE(f.key(Qt::Key_Home)) << "handled without a move";
+  EXPECT_EQ(f.selection().extent(), DocumentPosition::text("p0", 0));
+  f.caret("p0", 4);
+  EXPECT_FALSE(f.key(Qt::Key_Left, Qt::AltModifier));
+  EXPECT_EQ(f.selection().extent(), DocumentPosition::text("p0", 4));
+}
+
+TEST(BravaEditorTest, KeyRouting) {
+  EditorViewFixture f({viewPara("p", "abc")});
+  int f11 = 0;
+  int ctrlB = 0;
+  QShortcut full(QKeySequence(Qt::Key_F11), f.view.get());
+  QObject::connect(&full, &QShortcut::activated, [&] { ++f11; });
+  QShortcut bold(QKeySequence(Qt::CTRL | Qt::Key_B), f.view.get());
+  QObject::connect(&bold, &QShortcut::activated, [&] { ++ctrlB; });
+  f.caret("p", 1);
+  QTest::keyClick(f.view.get(), Qt::Key_F11);
+  EXPECT_EQ(f11, 1);
+  QTest::keyClick(f.view.get(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(ctrlB, 0);
+  EXPECT_TRUE(f.composer->preferences().currentStyles().contains(*NamedTextAttribution::make("bold")));
+  EXPECT_EQ(f.textOf("p"), "abc");
+
+  struct Case {
+    const char* name;
+    int key;
+    bool release;
+    bool handled;
+  };
+  for (const auto& c : {Case{"F5", Qt::Key_F5, false, true}, Case{"F24", Qt::Key_F24, false, false},
+                        Case{"letter up", Qt::Key_Q, true, false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(f.key(c.key, {}, {}, c.release), c.handled);
+    EXPECT_EQ(f.textOf("p"), "abc");
+  }
+
+  // Escape belongs to the application unless it collapses a selection.
+  int escapes = 0;
+  QShortcut leave(QKeySequence(Qt::Key_Escape), f.view.get());
+  QObject::connect(&leave, &QShortcut::activated, [&] { ++escapes; });
+  QTest::keyClick(f.view.get(), Qt::Key_Escape);
+  EXPECT_EQ(escapes, 1);
+  f.select("p", 0, "p", 2);
+  QTest::keyClick(f.view.get(), Qt::Key_Escape);
+  EXPECT_EQ(escapes, 1);
+  EXPECT_EQ(f.selection(), DocumentSelection::collapsed(DocumentPosition::text("p", 2)));
+
+  f.editor->execute(std::make_shared<ClearSelectionRequest>());
+  f.view->scroller().jumpTo(0);
+  EXPECT_TRUE(f.key(Qt::Key_PageDown));
+  EXPECT_FALSE(f.view->scroller().position().isAnimating());
+}
+
+TEST(BravaEditorTest, ClipboardAndFormatting) {
+  EditorViewFixture f({viewPara("a", "A"), std::make_shared<HorizontalRuleNode>("hr"), viewPara("b", "B")});
+  auto* clipboard = QGuiApplication::clipboard();
+  f.select("a", 0, "b", 1);
+  QTest::keyClick(f.view.get(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(), "A\n---\nB");
+
+  clipboard->setText("kept");
+  f.caret("a", 1);
+  QTest::keyClick(f.view.get(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(), "kept");
+
+  QTest::keyClick(f.view.get(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(f.textOf("a"), "A");
+  QTest::keyClicks(f.view.get(), "x");
+  const auto& typed = static_cast<const TextNode&>(*f.document->getNodeById("a")).text();
+  EXPECT_TRUE(typed.hasAttributionAt(1, *NamedTextAttribution::make("bold")));
+  EXPECT_FALSE(typed.hasAttributionAt(0, *NamedTextAttribution::make("bold")));
+
+  clipboard->clear();
+  f.select("b", 0, "b", 1);
+  QTest::keyClick(f.view.get(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.textOf("b").isEmpty(); }));
+}
+
+TEST(BravaEditorTest, DecidedKeys) {
+  EditorViewFixture f({viewPara("p", "ab")});
+  f.caret("p", 2);
+  auto mode = [&] { return f.composer->isInInteractionMode().value(); };
+  f.key(Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_TRUE(mode());
+  for (int i = 0; i < 3; ++i) {
+    f.key(Qt::Key_Control, Qt::ControlModifier, {}, false, true);
+    EXPECT_TRUE(mode()) << i;
+  }
+  f.key(Qt::Key_Control, Qt::NoModifier, {}, true);
+  EXPECT_FALSE(mode());
+
+  EXPECT_TRUE(f.key(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, "@"));
+  f.key(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, {}, true);
+  EXPECT_EQ(f.textOf("p"), "ab@");
+  EXPECT_FALSE(f.key(Qt::Key_Q, Qt::ControlModifier, QString(QChar(0x11)))) << "Control with a letter never types";
+  EXPECT_EQ(f.textOf("p"), "ab@");
+
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("é"));
+  QApplication::sendEvent(f.view.get(), &commit);
+  EXPECT_EQ(f.textOf("p"), "ab@é");
+  f.key(Qt::Key_unknown, {}, QStringLiteral("😀"));
+  EXPECT_EQ(f.textOf("p"), "ab@é😀");
+}
+
+TEST(BravaEditorTest, FocusPlacesAndRestoresTheCaret) {
+  EditorViewFixture f({viewPara("a", "one"), viewPara("b", "two")});
+  ASSERT_TRUE(f.composer->latestSelectionChange());
+  EXPECT_EQ(f.composer->latestSelectionChange()->reason, "contentChange");
+  EXPECT_EQ(f.selection(), DocumentSelection::collapsed(DocumentPosition::text("b", 3)));
+
+  QWidget other;
+  other.setFocusPolicy(Qt::StrongFocus);
+  other.show();
+  auto leaveAndCome = [&](const std::function<void()>& between) {
+    QApplication::setActiveWindow(&other);
+    other.setFocus();
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !f.view->hasFocus(); }));
+    EXPECT_FALSE(f.view->selectionStyler().shouldDocumentShowCaret());
+    between();
+    QApplication::setActiveWindow(f.view.get());
+    f.view->requestFocus();
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->hasFocus(); }));
+    EXPECT_TRUE(f.view->selectionStyler().shouldDocumentShowCaret());
+  };
+  f.select("a", 1, "b", 1);
+  leaveAndCome([&] { f.editor->execute(std::make_shared<ClearSelectionRequest>()); });
+  EXPECT_EQ(f.selection(), DocumentSelection(DocumentPosition::text("a", 1), DocumentPosition::text("b", 1)));
+
+  leaveAndCome([&] {
+    f.editor->execute(std::make_shared<ClearSelectionRequest>());
+    f.editor->execute(std::make_shared<DeleteNodeRequest>("a"));
+  });
+  EXPECT_EQ(f.selection(), DocumentSelection::collapsed(DocumentPosition::text("b", 3)));
+}
+
+TEST(BravaEditorTest, TheViewsRules) {
+  auto f = std::make_unique<EditorViewFixture>(std::vector<NodePtr>{viewPara("p", "abc")}, false);
+  EXPECT_TRUE(f->editor->context().findMaybe<DocumentLayoutEditable>("layout"));
+  EXPECT_EQ(f->editor->context().find<DocumentLayoutEditable>("layout").documentLayout(), &f->view->layout());
+  ASSERT_EQ(f->view->overlays().size(), 2u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<SelectionLeadersDocumentLayer>(f->view->overlays()[0]));
+
+  const int built = f->view->presentersBuilt();
+  auto same = f->settings();
+  f->view->setSettings(same);
+  EXPECT_EQ(f->view->presentersBuilt(), built) << "equal selection styles change nothing";
+  same.stylesheet = std::make_shared<Stylesheet>(*f->stylesheet);
+  f->view->setSettings(same);
+  EXPECT_EQ(f->view->presentersBuilt(), built + 1) << "an equal copy of the stylesheet rebuilds";
+
+  auto none = f->settings();
+  none.stylesheet = same.stylesheet;
+  none.componentBuilders = {};
+  f->view->setSettings(none);
+  f->view->show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f->view->layout().hasLayout(); }));
+  EXPECT_TRUE(f->view->layout().layoutComponent("p")) << "a node no builder takes gets a component";
+
+  auto* editor = f->editor.get();
+  f->view.reset();
+  EXPECT_FALSE(editor->context().findMaybe<DocumentLayoutEditable>("layout"));
+}
+
+TEST(BravaEditorTest, ANewEditorMovesTheLayoutEntry) {
+  EditorViewFixture f({viewPara("p", "abc")}, false);
+  auto document = std::make_shared<MutableDocument>(std::vector<NodePtr>{viewPara("q", "xyz")});
+  auto composer = std::make_shared<MutableDocumentComposer>();
+  Editor second({{"document", document}, {"composer", composer}}, defaultRequestHandlers());
+  auto settings = f.settings();
+  settings.editor = &second;
+  auto* oldScroller = &f.view->scroller();
+  f.view->setSettings(settings);
+  EXPECT_FALSE(f.editor->context().findMaybe<DocumentLayoutEditable>("layout"));
+  EXPECT_TRUE(second.context().findMaybe<DocumentLayoutEditable>("layout"));
+  EXPECT_EQ(&f.view->editContext().editor, &second);
+  EXPECT_NE(&f.view->scroller(), oldScroller);
+  f.view.reset();
+  EXPECT_FALSE(second.context().findMaybe<DocumentLayoutEditable>("layout"));
+}
+
+}  // namespace
+}  // namespace tellwick::editor
