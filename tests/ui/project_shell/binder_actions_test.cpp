@@ -9,7 +9,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
 #include "features/binder/presentation/binder_selection_bar.h"
-#include "features/binder/presentation/binder_special_pages.h"
+#include "features/binder/presentation/binder_book_pages.h"
 #include "features/binder/presentation/folder_settings_dialog.h"
 #include "features/binder/presentation/section_type_picker.h"
 #include "features/binder/presentation/research_drop.h"

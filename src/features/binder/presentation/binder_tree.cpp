@@ -34,7 +34,7 @@
 #include "features/binder/presentation/binder_glyph.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
 #include "features/binder/presentation/binder_selection_bar.h"
-#include "features/binder/presentation/binder_special_pages.h"
+#include "features/binder/presentation/binder_book_pages.h"
 #include "features/binder/presentation/folder_settings_dialog.h"
 #include "features/binder/presentation/trash_folder.h"
 #include "features/binder/presentation/research_drop.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// Special pages: the front matter, body divisions and back matter of a book,
+// Book pages: the front matter, body divisions and back matter of a book,
 // added from the binder's add menu as items marked with their section type,
 // numbered when the same kind exists, and started with the type's template.
 

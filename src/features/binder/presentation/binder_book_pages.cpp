@@ -1,4 +1,4 @@
-#include "features/binder/presentation/binder_special_pages.h"
+#include "features/binder/presentation/binder_book_pages.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
