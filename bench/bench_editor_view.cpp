@@ -68,6 +68,11 @@ ViewSession* viewSession() {
     if (nodes.empty()) return nullptr;
     viewSessionHeld = std::make_unique<ViewSession>(std::move(nodes));
     viewSessionHeld->view->show();
+    // The idle layout of the rest of the book runs once after the open; the
+    // cases measure the writer's keys after it, as the twin's do.
+    for (int i = 0; i < 100000 && viewSessionHeld->view->layout().hasPendingLayout(); ++i) {
+      QApplication::processEvents();
+    }
   }
   // The twins' windows took focus in between.
   QApplication::setActiveWindow(viewSessionHeld->view.get());
@@ -77,6 +82,20 @@ ViewSession* viewSession() {
 }
 
 QString middleId(const ViewSession& s) { return s.document->getNodeAt(s.document->nodeCount() / 2)->id(); }
+
+QString textOf(const ViewSession& s, const QString& id) {
+  return std::dynamic_pointer_cast<const TextNode>(s.document->getNodeById(id))->text().plainText();
+}
+
+// The manuscript line of the middle paragraph: the reader skips blank lines,
+// so both editors type at the end of the same text.
+int middleTextLine(const QStringList& lines) {
+  std::vector<int> texts;
+  for (int i = 0; i < lines.size(); ++i) {
+    if (!lines[i].trimmed().isEmpty()) texts.push_back(i);
+  }
+  return texts.empty() ? 0 : texts[texts.size() / 2];
+}
 
 template <class Step>
 void timed(benchmark::State& state, Step step) {
@@ -90,7 +109,12 @@ void timed(benchmark::State& state, Step step) {
 void BM_keystroke(benchmark::State& state) {
   auto* s = viewSession();
   if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
-  s->caretAtEndOf(middleId(*s));
+  // Each repetition types into the paragraph as it was, like the twin's fresh
+  // editor: the letters of the last one are undone first.
+  const QString id = middleId(*s);
+  static const QString original = textOf(*s, id);
+  for (int i = 0; i < 10000 && textOf(*s, id) != original && !s->editor.history().empty(); ++i) s->editor.undo();
+  s->caretAtEndOf(id);
   QApplication::processEvents();
   timed(state, [&] {
     const int before = s->view->view().passes();
@@ -105,7 +129,7 @@ void BM_keystroke_qtextedit(benchmark::State& state) {
   edit.setPlainText(lines.join(QLatin1Char('\n')));
   edit.resize(900, 700);
   edit.show();
-  QTextCursor cursor(edit.document()->findBlockByNumber(edit.document()->blockCount() / 2));
+  QTextCursor cursor(edit.document()->findBlockByNumber(middleTextLine(lines)));
   cursor.movePosition(QTextCursor::EndOfBlock);
   edit.setTextCursor(cursor);
   edit.setFocus();
