@@ -9,23 +9,33 @@ bool historyIsSelectionChange(const EditEventPtr& change) {
          dynamic_cast<const ComposingRegionChangeEvent*>(change.get());
 }
 
-bool historyHasContentChange(const CommandTransaction& transaction) {
-  for (const auto& change : transaction.changes) {
-    if (!historyIsSelectionChange(change)) return true;
+// Brings the transaction's summary up to its newest change. Changes are only
+// ever appended; a shorter list than summarized is read again from the start.
+const CommandTransaction& historySummarized(const CommandTransaction& transaction) {
+  if (transaction.summarizedChanges > transaction.changes.size()) {
+    transaction.summarizedChanges = 0;
+    transaction.summaryHasContent = false;
+    transaction.summaryOnlyInsertions = true;
   }
-  return false;
+  for (std::size_t i = transaction.summarizedChanges; i < transaction.changes.size(); ++i) {
+    const auto& change = transaction.changes[i];
+    if (historyIsSelectionChange(change)) continue;
+    transaction.summaryHasContent = true;
+    const auto* edit = dynamic_cast<const DocumentEdit*>(change.get());
+    if (!edit || !edit->changeAs<TextInsertionEvent>()) transaction.summaryOnlyInsertions = false;
+  }
+  transaction.summarizedChanges = transaction.changes.size();
+  return transaction;
+}
+
+bool historyHasContentChange(const CommandTransaction& transaction) {
+  return historySummarized(transaction).summaryHasContent;
 }
 
 // True when there is a content change and every one is a text insertion.
 bool historyOnlyTextInsertions(const CommandTransaction& transaction) {
-  bool any = false;
-  for (const auto& change : transaction.changes) {
-    if (historyIsSelectionChange(change)) continue;
-    const auto* edit = dynamic_cast<const DocumentEdit*>(change.get());
-    if (!edit || !edit->changeAs<TextInsertionEvent>()) return false;
-    any = true;
-  }
-  return any;
+  const CommandTransaction& summary = historySummarized(transaction);
+  return summary.summaryHasContent && summary.summaryOnlyInsertions;
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ struct CommandTransaction {
   qint64 lastChangeTime = 0;
   std::vector<NodeListChange> nodeChanges;
   std::optional<MutableDocumentComposer::State> composerAfter;
+  // What the grouping policies ask of `changes`, for the first
+  // `summarizedChanges` of them: a typing run grows by appends, so each new
+  // keystroke reads only its own changes.
+  mutable std::size_t summarizedChanges = 0;
+  mutable bool summaryHasContent = false;
+  mutable bool summaryOnlyInsertions = true;
 };
 
 using CommandTransactionPtr = std::shared_ptr<CommandTransaction>;

@@ -203,6 +203,25 @@ TEST(EditorHistory, GroupingWithAnInjectedClock) {
   EXPECT_EQ(f.editor->history().size(), 3u);
 }
 
+// A typing entry grows by appends; whatever is appended later counts.
+TEST(EditorHistory, RapidInputPolicyReadsChangesAppendedAfterItsLastAnswer) {
+  const MergeRapidTextInputPolicy policy(100000);
+  auto insertion = [](int offset) {
+    return DocumentEdit::of(std::make_shared<TextInsertionEvent>(QStringLiteral("a"), offset, SpannedText("x")));
+  };
+  CommandTransaction previous;
+  previous.changes = {insertion(0), insertion(1)};
+  CommandTransaction next;
+  next.changes = {insertion(2)};
+  EXPECT_EQ(policy.shouldMergeLatestTransaction(next, previous), TransactionMerge::mergeOnTop);
+  previous.changes.push_back(
+      DocumentEdit::of(std::make_shared<TextDeletedEvent>(QStringLiteral("a"), 0, SpannedText("x"))));
+  EXPECT_EQ(policy.shouldMergeLatestTransaction(next, previous), TransactionMerge::noOpinion);
+  // A list replaced by a shorter one is read again.
+  previous.changes = {insertion(0)};
+  EXPECT_EQ(policy.shouldMergeLatestTransaction(next, previous), TransactionMerge::mergeOnTop);
+}
+
 TEST(EditorHistory, UndoListingsGiveLengthsNotText) {
   enableHierarchicalLogging(true);
   Logger::get("editor").setLevel(Level::FINER);

@@ -124,9 +124,12 @@ void SingleColumnDocumentLayout::catchUp() const {
 void SingleColumnDocumentLayout::rebuild(bool structural) const {
   const ComponentViewModelList& viewModels = presenter_.viewModel().componentViewModels();
   if (!structural && static_cast<int>(entries_.size()) == viewModels.size()) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
+    // Walked in step with the list: an index lookup per entry costs more
+    // than the whole comparison.
+    auto it = viewModels.begin();
+    for (std::size_t i = 0; i < entries_.size(); ++i, ++it) {
       Entry& entry = entries_[i];
-      const ComponentViewModelPtr& viewModel = viewModels.at(static_cast<int>(i));
+      const ComponentViewModelPtr& viewModel = *it;
       if (entry.viewModel == viewModel) continue;
       if (!sameViewModel(entry.viewModel, viewModel)) entry.stale = true;
       entry.viewModel = viewModel;
