@@ -305,6 +305,39 @@ TEST(SingleColumnDocumentLayoutTest, LazyLayoutPaintsFirstAndEndsEqualToAnEagerO
   }
 }
 
+TEST(SingleColumnDocumentLayoutTest, AfterARunOfEditsEveryComponentMatchesAFreshLayout) {
+  LayoutSetup setup(manyParagraphs(40));
+  setup.layout.layoutAll();
+  const QString longer = QStringLiteral("grown ").repeated(150);
+  for (int step = 0; step < 6; ++step) {
+    // Typing grows p1; p2 turns into a heading and back; p5 shrinks to a word.
+    const QString one = longer.left(200 * (step + 1));
+    setup.run([&](MutableDocument& d) {
+      d.replaceNodeById(QStringLiteral("p1"), paragraph("p1", one));
+      return EditEvents{changed(QStringLiteral("p1"))};
+    });
+    setup.run([&](MutableDocument& d) {
+      d.replaceNodeById(QStringLiteral("p2"), paragraph("p2", QStringLiteral("A heading"), step % 2 ? nullptr : "header1"));
+      return EditEvents{changed(QStringLiteral("p2"))};
+    });
+  }
+  setup.run([](MutableDocument& d) {
+    d.replaceNodeById(QStringLiteral("p5"), paragraph("p5", QStringLiteral("word")));
+    return EditEvents{changed(QStringLiteral("p5"))};
+  });
+  std::vector<NodePtr> nodes;
+  for (int i = 0; i < setup.document->nodeCount(); ++i) nodes.push_back(setup.document->getNodeAt(i));
+  LayoutSetup fresh(nodes);
+  fresh.layout.layoutAll();
+  setup.layout.layoutAll();
+  EXPECT_EQ(setup.layout.height(), fresh.layout.height());
+  for (int i = 0; i < 40; ++i) {
+    const QString id = QStringLiteral("p%1").arg(i);
+    SCOPED_TRACE(id.toStdString());
+    EXPECT_EQ(*setup.layout.componentBounds(id), *fresh.layout.componentBounds(id));
+  }
+}
+
 TEST(SingleColumnDocumentLayoutTest, ScrollingUpThroughEstimatesKeepsTheLineUnderThePointer) {
   LayoutSetup setup(manyParagraphs(300));
   // Jump far down: only what is around the new viewport gets laid out.

@@ -107,8 +107,8 @@ void SingleColumnDocumentLayout::catchUp() const {
   const bool structural = pendingStructural_;
   pending_ = false;
   pendingStructural_ = false;
-  rebuild(structural);
   const QSet<QString> changed = std::exchange(pendingChanged_, {});
+  rebuild(structural, changed);
   if (width_ >= 0) {
     // Changed components that were on show are brought up to date at once,
     // so they report what to repaint; estimated ones wait.
@@ -121,15 +121,16 @@ void SingleColumnDocumentLayout::catchUp() const {
   if (onGeometryChanged) onGeometryChanged();
 }
 
-void SingleColumnDocumentLayout::rebuild(bool structural) const {
+void SingleColumnDocumentLayout::rebuild(bool structural, const QSet<QString>& changed) const {
   const ComponentViewModelList& viewModels = presenter_.viewModel().componentViewModels();
   if (!structural && static_cast<int>(entries_.size()) == viewModels.size()) {
-    // Walked in step with the list: an index lookup per entry costs more
-    // than the whole comparison.
-    auto it = viewModels.begin();
-    for (std::size_t i = 0; i < entries_.size(); ++i, ++it) {
-      Entry& entry = entries_[i];
-      const ComponentViewModelPtr& viewModel = *it;
+    // Same order: only the entries the presenter named differ; the others
+    // may hold an older but equal view model.
+    for (const QString& id : changed) {
+      const int index = indexes_.value(id, -1);
+      if (index < 0) continue;
+      Entry& entry = entries_[static_cast<std::size_t>(index)];
+      const ComponentViewModelPtr& viewModel = viewModels.at(index);
       if (entry.viewModel == viewModel) continue;
       if (!sameViewModel(entry.viewModel, viewModel)) entry.stale = true;
       entry.viewModel = viewModel;

@@ -114,7 +114,7 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   };
 
   void requireLayout() const;
-  void rebuild(bool structural) const;
+  void rebuild(bool structural, const QSet<QString>& changed) const;
   void estimate(Entry& entry) const;
   // Lays the entry out when it is not current; answers whether its height changed.
   bool ensureLaidOut(int index) const;
