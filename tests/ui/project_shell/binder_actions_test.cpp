@@ -27,6 +27,10 @@
 #include <QComboBox>
 #include "features/binder/domain/document_text_counts.h"
 #include "core/widgets/modal_layer.h"
+#include "brava_editor/core/document.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "features/editor/domain/usecases/document_serialization.h"
+#include "platform/text/text_attribution.h"
 
 namespace tellwick::projects::testing {
 namespace {
@@ -622,6 +626,51 @@ TEST_F(BinderActionsTest, TheRowButtonOpensItsMenuAndOutsideFilesAreTakenAsADrop
   QDragEnterEvent onlyLinks(QPoint(20, 200), Qt::CopyAction, &links, Qt::LeftButton, {});
   QApplication::sendEvent(panel, &onlyLinks);
   EXPECT_FALSE(onlyLinks.isAccepted());
+}
+
+// A chapter whose content holds the given second-level headings.
+std::string binderChapterWithHeadings(std::initializer_list<const char*> headings) {
+  std::vector<editor::NodePtr> nodes;
+  int n = 0;
+  for (const char* text : headings) {
+    nodes.push_back(editor::ParagraphNode::make(
+        QStringLiteral("n%1").arg(++n), SpannedText(QString::fromUtf8(text)), 0,
+        {{QStringLiteral("blockType"), NamedTextAttribution::make("header2")}}));
+    nodes.push_back(editor::ParagraphNode::make(QStringLiteral("n%1").arg(++n), SpannedText(QStringLiteral("Text.")), 0));
+  }
+  return editor::DocumentSerializer::toJson(editor::MutableDocument(std::move(nodes)));
+}
+
+TEST_F(BinderActionsTest, TheHeaderOpensEveryOutlineAndHeadingRowsNavigate) {
+  auto c = database::DocumentsTableCompanion::insert("ch", project, "Chapter 2");
+  c.sortOrder = 5;
+  c.content = binderChapterWithHeadings({"Arrival", "The Storm"});
+  ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded()->findDocument("ch") != nullptr; }));
+  settle();
+  binder::BinderTreeList* list = panel->list();
+  const std::size_t rowsOnly = list->lines().size();
+
+  QToolButton* toggle = panel->toggleHeadingsButton();
+  EXPECT_EQ(toggle->toolTip(), "Toggle heading outlines");
+  toggle->click();
+  EXPECT_TRUE(panel->headingOutlines().allOpen());
+  for (const char* id : {"d1", "d2", "g1", "ch"}) EXPECT_TRUE(panel->headingOutlines().isOpen(id)) << id;
+  const int arrival = list->rowLine(list->rowIndexOf("ch")) + 1;
+  ASSERT_EQ(list->lines()[static_cast<std::size_t>(arrival)].kind, binder::BinderTreeList::LineKind::heading);
+  EXPECT_EQ(list->lineAccessibleName(arrival), "Arrival, heading level 2, in Chapter 2");
+  EXPECT_EQ(list->lines()[static_cast<std::size_t>(list->rowLine(list->rowIndexOf("d1")) + 1)].kind,
+            binder::BinderTreeList::LineKind::noHeadings);
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->lineRect(arrival).center());
+  settle();
+  EXPECT_EQ(headingTaps, std::vector<std::string>{"ch/Arrival"});
+  activeHeading->setValue(QStringLiteral("Arrival"));
+  EXPECT_TRUE(list->isActiveHeadingLine(arrival));
+
+  toggle->click();
+  EXPECT_FALSE(panel->headingOutlines().allOpen());
+  EXPECT_EQ(list->lines().size(), rowsOnly) << "every outline closed";
 }
 
 // Run by hand to refresh the pictures in docs/screenshots.

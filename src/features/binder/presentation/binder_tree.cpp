@@ -153,11 +153,19 @@ BinderTree::BinderTree(BinderBloc& bloc, StatusLabelCubit* statusLabels, const T
     statusSubscription_ =
         statusLabels_->stream().listen([this](const StatusLabelState& state) { list_->setStatusLabels(state); });
   }
+  if (inputs_.activeHeadingNotifier) {
+    list_->setActiveHeading(inputs_.activeHeadingNotifier->value());
+    activeHeadingListener_ = inputs_.activeHeadingNotifier->addListener([this] {
+      list_->setActiveHeading(inputs_.activeHeadingNotifier->value());
+    });
+  }
   updateHistoryButtons();
   render(bloc_.state());
 }
 
-BinderTree::~BinderTree() = default;
+BinderTree::~BinderTree() {
+  if (inputs_.activeHeadingNotifier) inputs_.activeHeadingNotifier->removeListener(activeHeadingListener_);
+}
 
 QWidget* BinderTree::buildLoadingBody() {
   auto* page = new QWidget(body_);
@@ -212,10 +220,12 @@ QWidget* BinderTree::buildLoadedBody() {
   undo_ = binderHeaderButton(QStringLiteral("undo"), QStringLiteral("Undo"), scheme, header);
   redo_ = binderHeaderButton(QStringLiteral("redo"), QStringLiteral("Redo"), scheme, header);
   add_ = binderHeaderButton(QStringLiteral("add"), QStringLiteral("Add..."), scheme, header);
-  for (QToolButton* b : {undo_, redo_, add_}) firstRow->addWidget(b);
+  toggleHeadings_ = binderHeaderButton(QStringLiteral("toc"), QStringLiteral("Toggle heading outlines"), scheme, header);
+  for (QToolButton* b : {undo_, redo_, add_, toggleHeadings_}) firstRow->addWidget(b);
   connect(undo_, &QToolButton::clicked, this, [this] { bloc_.add(UndoBinderEvent{}); });
   connect(redo_, &QToolButton::clicked, this, [this] { bloc_.add(RedoBinderEvent{}); });
   connect(add_, &QToolButton::clicked, this, &BinderTree::showAddMenu);
+  connect(toggleHeadings_, &QToolButton::clicked, this, &BinderTree::toggleAllHeadings);
   headerColumn->addLayout(firstRow);
 
   search_ = new QLineEdit(header);
@@ -265,6 +275,9 @@ QWidget* BinderTree::buildLoadedBody() {
   };
   callbacks.onBatchMove = [this](const std::vector<std::string>& ids, const std::optional<std::string>& parent,
                                  std::int64_t order) { bloc_.add(BatchMoveDocumentsEvent(ids, parent, order)); };
+  callbacks.onToggleHeadings = [this](const std::string& id) { toggleHeadingExpansion(id); };
+  callbacks.onHeadingTap = inputs_.onHeadingTap;
+  callbacks.onReorderHeadingSection = inputs_.onReorderHeadingSection;
   list_ = new BinderTreeList(theme_, std::move(callbacks), treeArea_);
   list_->setObjectName(QStringLiteral("binderDocumentList"));
   list_->viewport()->installEventFilter(this);
@@ -445,13 +458,20 @@ std::function<void()> BinderTree::keyAction(const QKeyEvent& event) {
     case Qt::Key_Up: return [this] { bloc_.add(MoveFocusEvent(-1)); };
     case Qt::Key_Down: return [this] { bloc_.add(MoveFocusEvent(1)); };
     case Qt::Key_Right:
-      // A document's heading outline is not shown, so Right passes on documents.
-      if (!focused || !focused->isFolder) return {};
+      if (!focused) return {};
+      if (!focused->isFolder) {
+        // Opens a chapter's, scene's or beat's outline; an open one lets the key go on.
+        if (!canShowHeadings(*focused) || headingOutlines_.isOpen(focused->id)) return {};
+        return [this, id = focused->id] { toggleHeadingExpansion(id); };
+      }
       if (focused->isExpanded) return [this] { bloc_.add(MoveFocusEvent(1)); };
       return [this] { bloc_.add(ExpandCollapseFocusedEvent(true)); };
     case Qt::Key_Left:
       if (!focused) return {};
       if (focused->isFolder && focused->isExpanded) return [this] { bloc_.add(ExpandCollapseFocusedEvent(false)); };
+      if (!focused->isFolder && headingOutlines_.isOpen(focused->id)) {
+        return [this, id = focused->id] { toggleHeadingExpansion(id); };
+      }
       if (!focused->parentId) return {};
       return [this, parent = *focused->parentId] { bloc_.add(FocusDocumentEvent(parent)); };
     case Qt::Key_Return:  // the main Enter key only
@@ -519,11 +539,7 @@ void BinderTree::renderLoaded(const BinderLoaded& state) {
   }
   lastLoaded_ = state;
   selectionBar_->render(state);
-  const DocumentTree shown = state.displayTree();
-  list_->setContent(BinderTreeList::Content{shown, inputs_.selectedDocumentId, state.focusedDocumentId,
-                                            state.selectedDocumentIds});
-  if (!shown.empty()) treeArea_->setCurrentWidget(list_);
-  else treeArea_->setCurrentWidget(state.isSearching() ? noResultsView_ : emptyView_);
+  showInList(state);
   clearSearch_->setVisible(!state.searchQuery.empty());
 
   const auto n = static_cast<qsizetype>(state.documents().size());
@@ -537,6 +553,36 @@ void BinderTree::renderLoaded(const BinderLoaded& state) {
     bloc_.add(ClearSuggestionEvent{});
     showSectionTypeSuggestion(suggestion);
   }
+}
+
+void BinderTree::showInList(const BinderLoaded& state) {
+  const DocumentTree shown = state.displayTree();
+  const bool screenplay = inputs_.layoutType == projects::WritingLayoutType::screenplay ||
+                          inputs_.layoutType == projects::WritingLayoutType::stagePlay;
+  list_->setContent(BinderTreeList::Content{shown, inputs_.selectedDocumentId, state.focusedDocumentId,
+                                            state.selectedDocumentIds, headingOutlines_.openIds(), screenplay});
+  if (!shown.empty()) treeArea_->setCurrentWidget(list_);
+  else treeArea_->setCurrentWidget(state.isSearching() ? noResultsView_ : emptyView_);
+}
+
+void BinderTree::toggleHeadingExpansion(const std::string& documentId) {
+  headingOutlines_.toggle(documentId);
+  updateToggleHeadingsIcon();
+  if (const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state())) showInList(*loaded);
+}
+
+void BinderTree::toggleAllHeadings() {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  if (!loaded) return;
+  headingOutlines_.toggleAll(loaded->documents());
+  updateToggleHeadingsIcon();
+  showInList(*loaded);
+}
+
+void BinderTree::updateToggleHeadingsIcon() {
+  const ColorScheme scheme = theme_.colorScheme.resolved();
+  toggleHeadings_->setIcon(
+      binderGlyphIcon(QStringLiteral("toc"), headingOutlines_.allOpen() ? scheme.primary : scheme.onSurfaceVariant));
 }
 
 void BinderTree::scheduleReveal() {
