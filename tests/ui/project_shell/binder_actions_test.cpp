@@ -628,14 +628,18 @@ TEST_F(BinderActionsTest, TheRowButtonOpensItsMenuAndOutsideFilesAreTakenAsADrop
   EXPECT_FALSE(onlyLinks.isAccepted());
 }
 
-// A chapter whose content holds the given second-level headings.
+// A chapter whose content holds the given headings, second-level unless
+// written "h3:".
 std::string binderChapterWithHeadings(std::initializer_list<const char*> headings) {
   std::vector<editor::NodePtr> nodes;
   int n = 0;
-  for (const char* text : headings) {
+  for (const char* given : headings) {
+    QString text = QString::fromUtf8(given);
+    const bool third = text.startsWith(QLatin1String("h3:"));
+    if (third) text = text.mid(3);
     nodes.push_back(editor::ParagraphNode::make(
-        QStringLiteral("n%1").arg(++n), SpannedText(QString::fromUtf8(text)), 0,
-        {{QStringLiteral("blockType"), NamedTextAttribution::make("header2")}}));
+        QStringLiteral("n%1").arg(++n), SpannedText(text), 0,
+        {{QStringLiteral("blockType"), NamedTextAttribution::make(third ? "header3" : "header2")}}));
     nodes.push_back(editor::ParagraphNode::make(QStringLiteral("n%1").arg(++n), SpannedText(QStringLiteral("Text.")), 0));
   }
   return editor::DocumentSerializer::toJson(editor::MutableDocument(std::move(nodes)));
@@ -738,6 +742,27 @@ TEST_F(BinderActionScreenshots, DISABLED_Pictures) {
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return panel->trash()->items().size() == 2; }));
   panel->trash()->setExpanded(true);
   save("binder-trash.png");
+}
+
+TEST_F(BinderActionScreenshots, DISABLED_HeadingOutline) {
+  for (const auto& [id, title] : {std::pair{"f", "Part One"}, std::pair{"g", "Drafts"},
+                                  std::pair{"d1", "Chapter 1: The Harbour"}, std::pair{"d2", "Chapter 3: Low Tide"}}) {
+    database::DocumentsTableCompanion c;
+    c.title = std::string(title);
+    ASSERT_TRUE(database::DocumentOperations(db()).updateDocument(id, c).ok());
+  }
+  auto c = database::DocumentsTableCompanion::insert("ch", project, "Chapter 2: The Crossing");
+  c.sortOrder = 1;
+  c.wordCount = 4210;
+  c.content = binderChapterWithHeadings(
+      {"Leaving Port", "h3:The Quay at Dawn", "The Storm", "h3:Below Deck", "h3:The Mast Breaks", "Landfall"});
+  ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded()->findDocument("ch") != nullptr; }));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded()->findDocument("d2")->title == "Chapter 3: Low Tide"; }));
+  panel->setSelectedDocumentId("ch");
+  panel->toggleHeadingExpansion("ch");
+  activeHeading->setValue(QStringLiteral("Below Deck"));
+  save("binder-heading-outline.png");
 }
 
 binder::DocumentEntity typedItem(const std::string& title, const char* type) {
