@@ -7,6 +7,7 @@
 
 #include "binder_panel_fixture.h"
 #include "core/utils/app_snack_bar.h"
+#include "features/binder/presentation/binder_add_dialogs.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
 #include "features/binder/presentation/binder_selection_bar.h"
 #include "features/binder/presentation/binder_book_pages.h"
@@ -626,6 +627,27 @@ TEST_F(BinderActionsTest, TheRowButtonOpensItsMenuAndOutsideFilesAreTakenAsADrop
   QDragEnterEvent onlyLinks(QPoint(20, 200), Qt::CopyAction, &links, Qt::LeftButton, {});
   QApplication::sendEvent(panel, &onlyLinks);
   EXPECT_FALSE(onlyLinks.isAccepted());
+}
+
+TEST_F(BinderActionsTest, APhoneSizedWindowAddsFromASheet) {
+  host->resize(420, 700);
+  settle();
+  panel->addButton()->click();
+  settle();
+  ModalLayer* sheet = ModalLayer::openOver(panel);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->placement(), ModalLayer::Placement::bottom);
+  std::vector<std::string> rows;
+  QPushButton* folder = nullptr;
+  for (QPushButton* b : sheet->content()->findChildren<QPushButton*>()) {
+    rows.push_back(b->text().toStdString());
+    if (b->text() == "Folder") folder = b;
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Document", "Folder", "Special Page"}));
+  ASSERT_NE(folder, nullptr);
+  folder->click();
+  settle();
+  EXPECT_NE(host->findChild<binder::AddFolderDialog*>(), nullptr) << "the sheet closes and the folder dialog opens";
 }
 
 // A chapter whose content holds the given headings, second-level unless

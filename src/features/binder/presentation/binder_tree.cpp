@@ -42,6 +42,7 @@
 #include "features/research/presentation/research_import_dialog.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "core/widgets/modal_layer.h"
+#include "core/utils/responsive.h"
 #include "features/binder/presentation/binder_tree_list.h"
 #include "features/binder/presentation/section_type_picker.h"
 #include "features/projects/presentation/shell/dialog_parts.h"
@@ -620,7 +621,45 @@ std::optional<FolderType> BinderTree::folderTypeOf(const std::optional<std::stri
   return d ? d->folderType : std::nullopt;
 }
 
+void BinderTree::showAddMenuSheet() {
+  const ColorScheme scheme = theme_.colorScheme.resolved();
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("binderAddSheet"));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 12, 0, 12);
+  column->setSpacing(0);
+  auto* layer = new ModalLayer(this, nullptr, ModalLayer::Placement::bottom, theme_);
+  QPointer<BinderTree> self(this);
+  QPointer<ModalLayer> sheet(layer);
+  const auto row = [&](const char* glyph, const QString& text, std::function<void(BinderTree&)> run) {
+    auto* button = new QPushButton(binderGlyphIcon(QLatin1String(glyph), scheme.onSurfaceVariant), text, content);
+    button->setFlat(true);
+    button->setIconSize(QSize(20, 20));
+    button->setMinimumHeight(48);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 20px; border: none; color: %1; }")
+                              .arg(scheme.onSurface.name()));
+    connect(button, &QPushButton::clicked, this, [self, sheet, run] {
+      if (sheet) sheet->finish();
+      if (self) run(*self);
+    });
+    column->addWidget(button);
+  };
+  row("description", QStringLiteral("Document"), [](BinderTree& t) { t.showAddDocumentDialog(std::nullopt); });
+  row("create_new_folder", QStringLiteral("Folder"), [](BinderTree& t) { t.showAddFolderDialog(std::nullopt); });
+  auto* divider = new QFrame(content);
+  divider->setFrameShape(QFrame::HLine);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(scheme.outlineVariant.name()));
+  column->addWidget(divider);
+  row("auto_stories", QStringLiteral("Special Page"), [](BinderTree& t) { t.showAddSpecialPagePicker(); });
+  layer->setContent(content);
+  layer->open();
+}
+
 void BinderTree::showAddMenu() {
+  // Full-width rows at the bottom of a phone-sized window, a pop-up elsewhere.
+  if (breakpointOf(this) == Breakpoint::mobile) return showAddMenuSheet();
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QAction* document = menu->addAction(QStringLiteral("Document"));

@@ -102,7 +102,8 @@ class BinderTree : public QWidget {
   BinderSelectionBar* selectionBar() const { return selectionBar_; }
   TrashFolder* trash() const { return trash_; }
 
-  // The add menu's entries, then the dialogs (also reached from the empty view).
+  // The add menu's entries, then the dialogs (also reached from the empty
+  // view). The menu is a sheet of full-width rows in a phone-sized window.
   void showAddMenu();
   void showAddDocumentDialog(const std::optional<std::string>& parentId);
   void showAddFolderDialog(const std::optional<std::string>& parentId);
@@ -152,6 +153,7 @@ class BinderTree : public QWidget {
   void render(const BinderState& state);
   void renderLoaded(const BinderLoaded& state);
   void showInList(const BinderLoaded& state);
+  void showAddMenuSheet();
   void updateToggleHeadingsIcon();
   void updateHistoryButtons();
   void scheduleReveal();
