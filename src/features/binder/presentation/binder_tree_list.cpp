@@ -62,22 +62,55 @@ int binderLineOfKey(const BinderTreeList& list, const QString& key) {
   return -1;
 }
 
-// A row's more-actions button: its own element, named after the row's title.
-class BinderMoreActionsAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+// What the list's painted elements share: no object of their own, a place
+// in the list found again from their key (-1 once gone), one press action.
+class BinderPaintedAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
-  BinderMoreActionsAccessible(BinderTreeList* list, std::string documentId)
-      : list_(list), documentId_(std::move(documentId)) {}
+  explicit BinderPaintedAccessible(BinderTreeList* list) : list_(list) {}
 
-  bool isValid() const override { return list_ && index() >= 0; }
+  bool isValid() const override { return list_ && place() >= 0; }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    const int p = place();
+    if (p < 0) return {};
+    const QRect r = placeRect(p);
+    return QRect(list_->viewport()->mapToGlobal(r.topLeft()), r.size());
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ActionInterface && role() == QAccessible::Button) {
+      return static_cast<QAccessibleActionInterface*>(this);
+    }
+    return nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && place() >= 0) press(place());
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ protected:
+  virtual int place() const = 0;
+  virtual QRect placeRect(int place) const = 0;  // in viewport coordinates
+  virtual void press(int place) = 0;
+
+  QPointer<BinderTreeList> list_;
+};
+
+// A row's more-actions button: its own element, named after the row's title.
+class BinderMoreActionsAccessible : public BinderPaintedAccessible {
+ public:
+  BinderMoreActionsAccessible(BinderTreeList* list, std::string documentId)
+      : BinderPaintedAccessible(list), documentId_(std::move(documentId)) {}
+
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessibleInterface* parent() const override;
   QAccessibleInterface* child(int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text t) const override {
-    const int i = index();
+    const int i = place();
     if (i < 0) return {};
     const DocumentEntity& d = list_->rows()[static_cast<std::size_t>(i)].document();
     if (t == QAccessible::Name) return QStringLiteral("More actions for ") + QString::fromStdString(d.title);
@@ -86,47 +119,30 @@ class BinderMoreActionsAccessible : public QAccessibleInterface, public QAccessi
     }
     return {};
   }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    const int i = index();
-    if (i < 0) return {};
-    const QRect r = list_->moreButtonRect(i);
-    return QRect(list_->viewport()->mapToGlobal(r.topLeft()), r.size());
-  }
   QAccessible::Role role() const override { return QAccessible::Button; }
   QAccessible::State state() const override {
     QAccessible::State s;
-    if (index() < 0) s.invalid = true;
+    if (place() < 0) s.invalid = true;
     else s.focusable = true;
     return s;
   }
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
-    return nullptr;
-  }
-  QStringList actionNames() const override { return {pressAction()}; }
-  void doAction(const QString& name) override {
-    if (name == pressAction() && index() >= 0) list_->pressMoreActions(index());
-  }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ protected:
+  int place() const override { return list_ ? list_->rowIndexOf(documentId_) : -1; }
+  QRect placeRect(int row) const override { return list_->moreButtonRect(row); }
+  void press(int row) override { list_->pressMoreActions(row); }
 
  private:
-  int index() const { return list_ ? list_->rowIndexOf(documentId_) : -1; }
-
-  QPointer<BinderTreeList> list_;
   std::string documentId_;
 };
 
 // One line of the list: an item's row (a button holding its more-actions
 // button), a heading row (a button), "Show all" (a button) or the outline's
 // "No headings found".
-class BinderLineAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class BinderLineAccessible : public BinderPaintedAccessible {
  public:
-  BinderLineAccessible(BinderTreeList* list, QString key) : list_(list), key_(std::move(key)) {}
+  BinderLineAccessible(BinderTreeList* list, QString key) : BinderPaintedAccessible(list), key_(std::move(key)) {}
 
-  bool isValid() const override { return list_ && line() >= 0; }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
   QAccessibleInterface* childAt(int x, int y) const override {
     QAccessibleInterface* button = child(0);
     return button && button->rect().contains(x, y) ? button : nullptr;
@@ -136,21 +152,14 @@ class BinderLineAccessible : public QAccessibleInterface, public QAccessibleActi
   int childCount() const override { return isItem() ? 1 : 0; }
   int indexOfChild(const QAccessibleInterface* c) const override { return c && c == child(0) ? 0 : -1; }
   QString text(QAccessible::Text t) const override {
-    const int l = line();
+    const int l = place();
     if (l < 0) return {};
     if (t == QAccessible::Name) return list_->lineAccessibleName(l);
     if (t == QAccessible::Description) return list_->lineAccessibleHint(l);
     return {};
   }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    const int l = line();
-    if (l < 0) return {};
-    const QRect r = list_->lineRect(l);
-    return QRect(list_->viewport()->mapToGlobal(r.topLeft()), r.size());
-  }
   QAccessible::Role role() const override {
-    const int l = line();
+    const int l = place();
     if (l >= 0 && list_->lines()[static_cast<std::size_t>(l)].kind == BinderTreeList::LineKind::noHeadings) {
       return QAccessible::StaticText;
     }
@@ -158,7 +167,7 @@ class BinderLineAccessible : public QAccessibleInterface, public QAccessibleActi
   }
   QAccessible::State state() const override {
     QAccessible::State s;
-    const int l = line();
+    const int l = place();
     if (l < 0) {
       s.invalid = true;
       return s;
@@ -175,23 +184,15 @@ class BinderLineAccessible : public QAccessibleInterface, public QAccessibleActi
     }
     return s;
   }
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::ActionInterface && role() == QAccessible::Button) {
-      return static_cast<QAccessibleActionInterface*>(this);
-    }
-    return nullptr;
-  }
-  QStringList actionNames() const override { return {pressAction()}; }
-  void doAction(const QString& name) override {
-    if (name == pressAction() && line() >= 0) list_->activateLine(line());
-  }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ protected:
+  int place() const override { return list_ ? binderLineOfKey(*list_, key_) : -1; }
+  QRect placeRect(int line) const override { return list_->lineRect(line); }
+  void press(int line) override { list_->activateLine(line); }
 
  private:
-  int line() const { return list_ ? binderLineOfKey(*list_, key_) : -1; }
   bool isItem() const { return key_.startsWith(QLatin1String("d:")); }
 
-  QPointer<BinderTreeList> list_;
   QString key_;
 };
 
@@ -245,14 +246,14 @@ class BinderListAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* BinderMoreActionsAccessible::parent() const {
-  if (!list_ || index() < 0) return nullptr;
+  if (!list_ || place() < 0) return nullptr;
   auto* listInterface = dynamic_cast<BinderListAccessible*>(QAccessible::queryAccessibleInterface(list_));
   const QString key = QStringLiteral("d:") + QString::fromStdString(documentId_);
   return listInterface ? listInterface->child(binderLineOfKey(*list_, key)) : nullptr;
 }
 
 QAccessibleInterface* BinderLineAccessible::child(int index) const {
-  const int l = line();
+  const int l = place();
   if (index != 0 || !isItem() || l < 0) return nullptr;
   auto* listInterface = dynamic_cast<BinderListAccessible*>(QAccessible::queryAccessibleInterface(list_));
   const int row = list_->lines()[static_cast<std::size_t>(l)].row;
