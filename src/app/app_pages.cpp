@@ -198,7 +198,10 @@ AppPages appPages() {
     for (const char* name : {routes::projectDetail, routes::projectEditor, routes::projectEditorDoc, routes::editor}) {
       result.pages.insert(QLatin1String(name), [shellServices](const router::RouterState& state) -> QWidget* {
         const projects::ShellServices services = shellServices();
-        projects::WritePageServices write{.theme = services.theme, .projects = services.projects, .go = {}};
+        // No read-through view is built yet, so the binder offers none.
+        projects::WritePageServices write{.theme = services.theme, .projects = services.projects, .go = {},
+                                          .showTutorialIfNeeded = services.showTutorialIfNeeded,
+                                          .onReadThrough = {}, .onReadThroughSelection = {}};
         const QString documentId = state.param(QStringLiteral("documentId"));
         return new projects::ProjectWritePage(state.param(QStringLiteral("projectId")),
                                               documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),
