@@ -16,6 +16,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
 #include "core/database/table_test_support.h"
+#include "core/utils/app_snack_bar.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/vertical_stepper.h"
@@ -271,6 +272,8 @@ TEST_F(CompilePresetsUiTest, DISABLED_Screenshots) {
     s.applyPreset(s.presets()[1]);
     s.openStep(0);
     const auto shot = [&](const char* what) {
+      for (auto* bar : s.window()->findChildren<AppSnackBar*>()) bar->hide();
+      s.setFocus();
       QTest::qWait(50);
       s.resize(1000, std::max(700, s.stepper()->sizeHint().height() + 200));
       QTest::qWait(50);
@@ -287,6 +290,8 @@ TEST_F(CompilePresetsUiTest, DISABLED_Screenshots) {
     s.resize(1000, 800);
     ExportPreviewScreen* preview = s.openPreview();
     preview->nextPage();
+    preview->nextPage();
+    preview->setFocus();
     QTest::qWait(50);
     preview->grab().save(QString("%1/compile-device-preview-%2.png").arg(dir, name));
     preview->closePage();

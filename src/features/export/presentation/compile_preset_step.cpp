@@ -97,12 +97,16 @@ CompilePresetStep::CompilePresetStep(bool tabletop, CompilePresetStepCallbacks c
   cardColumn_ = new QVBoxLayout;
   cardColumn_->setSpacing(8);
   savedColumn->addLayout(cardColumn_);
-  auto* divider = new QFrame(saved_);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFixedHeight(24);
-  QPalette dividerPal = divider->palette();
-  dividerPal.setColor(QPalette::WindowText, theme.colorScheme.outlineVariant);
-  divider->setPalette(dividerPal);
+  // A rule 24 px high: one line across its middle.
+  auto* divider = new QWidget(saved_);
+  auto* dividerColumn = new QVBoxLayout(divider);
+  dividerColumn->setContentsMargins(0, 12, 0, 11);
+  auto* rule = new QWidget(divider);
+  rule->setObjectName(QStringLiteral("presetRule"));
+  rule->setAttribute(Qt::WA_StyledBackground);
+  rule->setFixedHeight(1);
+  rule->setStyleSheet(QStringLiteral("#presetRule{background:%1;}").arg(theme.colorScheme.outlineVariant.name()));
+  dividerColumn->addWidget(rule);
   savedColumn->addWidget(divider);
   saved_->hide();
   column->addWidget(saved_);
@@ -232,6 +236,8 @@ QuickExportBanner::QuickExportBanner(QWidget* parent) : QFrame(parent) {
   customize_ = new QPushButton(QStringLiteral("Customize"), this);
   customize_->setFlat(true);
   customize_->setAccessibleName(QStringLiteral("Customize export settings"));
+  customize_->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:8px 12px;}")
+                                .arg(theme.colorScheme.onSecondaryContainer.name()));
   row->addWidget(customize_);
   connect(quickExport_, &QPushButton::clicked, this, &QuickExportBanner::quickExportRequested);
   connect(customize_, &QPushButton::clicked, this, &QuickExportBanner::customizeRequested);
