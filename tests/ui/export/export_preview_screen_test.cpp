@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -141,6 +142,21 @@ TEST(ExportPreviewScreenTest, SwipesTurnPagesByTheirEndVelocity) {
   EXPECT_EQ(h.screen->state().currentPage(), 1);
   drag(300, 400, 50);
   EXPECT_EQ(h.screen->state().currentPage(), 0);
+}
+
+TEST(ExportPreviewScreenTest, ANarrowWindowChoosesTheDeviceFromAList) {
+  PreviewHarness h(previewSettings({"a"}), {previewDoc("a", 0, 80)});
+  h.screen->nextPage();
+  h.window.resize(500, 800);
+  QApplication::processEvents();
+  EXPECT_TRUE(h.screen->deviceList()->isVisibleTo(h.screen));
+  EXPECT_FALSE(h.screen->deviceButtons()->isVisibleTo(h.screen));
+  EXPECT_EQ(h.screen->deviceList()->itemText(1), QString::fromUtf8("Paperback (6\u00D79)"));
+  emit h.screen->deviceList()->activated(1);
+  EXPECT_EQ(h.screen->state().device(), DevicePreset::paperback);
+  EXPECT_EQ(h.screen->state().currentPage(), 0);
+  QTest::keyClick(h.screen, Qt::Key_Escape);
+  EXPECT_FALSE(h.screen->isVisible()) << "Escape takes the page away";
 }
 
 TEST(ExportPreviewScreenTest, OverlaysFollowTheSettings) {
