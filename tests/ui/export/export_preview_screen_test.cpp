@@ -123,7 +123,8 @@ TEST(ExportPreviewScreenTest, SwipesTurnPagesByTheirEndVelocity) {
     EXPECT_EQ(horizontalDragVelocity(c.samples), c.velocity);
   }
   PreviewHarness h(previewSettings({"a"}), {previewDoc("a", 0, 80)});
-  QWidget* area = h.screen->pageArea();
+  // On the page itself: the area under it sees the drag.
+  QWidget* area = h.screen->renderer();
   const auto drag = [&](int fromX, int toX, int ms) {
     const QPointF from(fromX, 200), to(toX, 200);
     QMouseEvent press(QEvent::MouseButtonPress, from, area->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
@@ -136,11 +137,11 @@ TEST(ExportPreviewScreenTest, SwipesTurnPagesByTheirEndVelocity) {
     release.setTimestamp(1000 + ms);
     QApplication::sendEvent(area, &release);
   };
-  drag(400, 300, 50);  // 2000 px/s to the left
+  drag(300, 200, 50);  // 2000 px/s to the left
   EXPECT_EQ(h.screen->state().currentPage(), 1);
-  drag(300, 305, 100);  // too slow
+  drag(200, 205, 100);  // too slow
   EXPECT_EQ(h.screen->state().currentPage(), 1);
-  drag(300, 400, 50);
+  drag(200, 300, 50);
   EXPECT_EQ(h.screen->state().currentPage(), 0);
 }
 

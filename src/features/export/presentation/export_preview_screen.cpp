@@ -309,9 +309,8 @@ ExportPreviewScreen::ExportPreviewScreen(ExportPreviewArgs args, QWidget* parent
   renderer_ = new PageRenderer(args_.settings);
   frame_ = new DeviceFrame(state_.device(), renderer_, area_);
   areaLayout->addWidget(frame_);
+  // Presses on the page reach the area too: the frame and the page ignore them.
   area_->installEventFilter(this);
-  frame_->installEventFilter(this);
-  renderer_->installEventFilter(this);
   column->addWidget(area_, 1);
   column->addWidget(previewDivider(this));
 
@@ -453,7 +452,7 @@ void ExportPreviewScreen::resizeEvent(QResizeEvent* event) {
   const bool mobile = breakpointOf(this) == Breakpoint::mobile;
   deviceButtons_->setVisible(!mobile);
   deviceList_->setVisible(mobile);
-  const int margin = area_->width() >= 600 ? 24 : 8;
+  const int margin = width() >= 600 ? 24 : 8;  // the area spans the page's width
   area_->layout()->setContentsMargins(margin, margin, margin, margin);
 }
 
@@ -462,20 +461,19 @@ bool ExportPreviewScreen::eventFilter(QObject* watched, QEvent* event) {
     setGeometry(window_->rect());
     return false;
   }
-  if (watched == area_ || watched == frame_ || watched == renderer_) {
-    auto* w = static_cast<QWidget*>(watched);
+  if (watched == area_) {
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton) break;
-        dragSamples_ = {{qint64(mouse->timestamp()), double(w->mapTo(area_, mouse->position().toPoint()).x())}};
+        dragSamples_ = {{qint64(mouse->timestamp()), mouse->position().x()}};
         dragging_ = true;
         break;
       }
       case QEvent::MouseMove: {
         if (!dragging_) break;
         auto* mouse = static_cast<QMouseEvent*>(event);
-        dragSamples_.push_back({qint64(mouse->timestamp()), double(w->mapTo(area_, mouse->position().toPoint()).x())});
+        dragSamples_.push_back({qint64(mouse->timestamp()), mouse->position().x()});
         if (dragSamples_.size() > 32) dragSamples_.erase(dragSamples_.begin());
         break;
       }
@@ -483,7 +481,7 @@ bool ExportPreviewScreen::eventFilter(QObject* watched, QEvent* event) {
         if (!dragging_) break;
         dragging_ = false;
         auto* mouse = static_cast<QMouseEvent*>(event);
-        dragSamples_.push_back({qint64(mouse->timestamp()), double(w->mapTo(area_, mouse->position().toPoint()).x())});
+        dragSamples_.push_back({qint64(mouse->timestamp()), mouse->position().x()});
         const auto velocity = horizontalDragVelocity(dragSamples_);
         dragSamples_.clear();
         if (velocity && *velocity < -kSwipeMinVelocity) nextPage();
