@@ -32,9 +32,9 @@ namespace {
 constexpr qint64 kSwipeWindowMs = 100;
 constexpr double kSwipeMinVelocity = 100;
 
-QColor previewInk() { return QColor(0, 0, 0, int(std::lround(0.87 * 255))); }
+QColor devicePageInk() { return QColor(0, 0, 0, int(std::lround(0.87 * 255))); }
 
-QFont previewFont(double pixels, bool bold = false, bool italic = false) {
+QFont devicePageFont(double pixels, bool bold = false, bool italic = false) {
   QFont font = QApplication::font();
   font.setPixelSize(int(std::lround(pixels)));
   font.setBold(bold);
@@ -42,7 +42,7 @@ QFont previewFont(double pixels, bool bold = false, bool italic = false) {
   return font;
 }
 
-QFrame* previewDivider(QWidget* parent) {
+QFrame* devicePageDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
   line->setFixedHeight(1);
@@ -54,7 +54,7 @@ QFrame* previewDivider(QWidget* parent) {
 
 // Lays `text` out in `width` and draws at most `maxLines` lines from `top`,
 // the last one cut with an ellipsis when more text follows; returns the height used.
-double previewDrawLines(QPainter& painter, const QString& text, const QFont& font, double left, double top,
+double devicePageDrawLines(QPainter& painter, const QString& text, const QFont& font, double left, double top,
                         double width, double lineHeight, int maxLines) {
   QTextLayout layout(text, font);
   layout.beginLayout();
@@ -177,8 +177,8 @@ void PageRenderer::paintEvent(QPaintEvent*) {
   for (const SimulatedElement& element : page_.elements) {
     switch (element.type) {
       case SimulatedElementType::title: {
-        painter.setPen(previewInk());
-        painter.setFont(previewFont(24, true));
+        painter.setPen(devicePageInk());
+        painter.setFont(devicePageFont(24, true));
         painter.drawText(QRectF(left, y, width, std::max(0.0, bottom - y)), Qt::AlignCenter | Qt::TextWordWrap,
                          element.text);
         y = bottom;
@@ -186,22 +186,22 @@ void PageRenderer::paintEvent(QPaintEvent*) {
       }
       case SimulatedElementType::chapterHeading: {
         y += 16;
-        const QFont font = previewFont(18, true);
-        painter.setPen(previewInk());
-        y += previewDrawLines(painter, element.text, font, left, y, width, QFontMetricsF(font).height(), 1000);
+        const QFont font = devicePageFont(18, true);
+        painter.setPen(devicePageInk());
+        y += devicePageDrawLines(painter, element.text, font, left, y, width, QFontMetricsF(font).height(), 1000);
         y += 8;
         break;
       }
       case SimulatedElementType::body: {
-        const QFont font = previewFont(11);
-        painter.setPen(previewInk());
-        y += previewDrawLines(painter, element.text, font, left, y, width, 11 * 1.5, 6);
+        const QFont font = devicePageFont(11);
+        painter.setPen(devicePageInk());
+        y += devicePageDrawLines(painter, element.text, font, left, y, width, 11 * 1.5, 6);
         y += 4;
         break;
       }
       case SimulatedElementType::sceneBreak: {
         y += 8;
-        QFont font = previewFont(12);
+        QFont font = devicePageFont(12);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 4);
         painter.setFont(font);
         painter.setPen(QColor(0x9E, 0x9E, 0x9E));
@@ -212,23 +212,23 @@ void PageRenderer::paintEvent(QPaintEvent*) {
       }
       case SimulatedElementType::tocEntry: {
         y += 2;
-        const QFont font = previewFont(12);
+        const QFont font = devicePageFont(12);
         painter.setPen(QColor(0x61, 0x61, 0x61));
-        y += previewDrawLines(painter, element.text, font, left + 16, y, width - 16, QFontMetricsF(font).height(), 1);
+        y += devicePageDrawLines(painter, element.text, font, left + 16, y, width - 16, QFontMetricsF(font).height(), 1);
         y += 2;
         break;
       }
     }
   }
   if (const QString number = pageNumberText(); !number.isEmpty()) {
-    const QFont font = previewFont(10);
+    const QFont font = devicePageFont(10);
     painter.setFont(font);
     painter.setPen(QColor(0x75, 0x75, 0x75));
     const double h = QFontMetricsF(font).height();
     painter.drawText(QRectF(0, height() - 12 - h, this->width(), h), Qt::AlignCenter, number);
   }
   if (const QString head = runningHead(); !head.isEmpty()) {
-    const QFont font = previewFont(9, false, true);
+    const QFont font = devicePageFont(9, false, true);
     painter.setFont(font);
     painter.setPen(QColor(0x9E, 0x9E, 0x9E));
     painter.drawText(QRectF(0, 12, this->width(), QFontMetricsF(font).height()), Qt::AlignCenter,
@@ -297,7 +297,7 @@ ExportPreviewScreen::ExportPreviewScreen(ExportPreviewArgs args, QWidget* parent
   connect(deviceButtons_, &SegmentedButton::selectionChanged, this,
           [this](int index) { selectDevice(allDevicePresets().at(index)); });
   connect(deviceList_, &QComboBox::activated, this, [this](int index) { selectDevice(allDevicePresets().at(index)); });
-  column->addWidget(previewDivider(this));
+  column->addWidget(devicePageDivider(this));
 
   // Page area.
   area_ = new QWidget(this);
@@ -312,7 +312,7 @@ ExportPreviewScreen::ExportPreviewScreen(ExportPreviewArgs args, QWidget* parent
   // Presses on the page reach the area too: the frame and the page ignore them.
   area_->installEventFilter(this);
   column->addWidget(area_, 1);
-  column->addWidget(previewDivider(this));
+  column->addWidget(devicePageDivider(this));
 
   // Navigation.
   auto* nav = new QWidget(this);
