@@ -170,5 +170,54 @@ TEST_F(CompilePresetsTest, QueriesKeepTheOrderAndTheProject) {
   EXPECT_EQ(database::ExportPresetOperations(db()).getPresetsByProject("p2")->size(), 1u);
 }
 
+TEST_F(CompilePresetsTest, SavingReplacesByNameAndPutsTheNewestFirst) {
+  InMemoryPreferenceStore prefs;
+  CompilePresetsRepository repo(db(), prefs);
+  const QString p1 = QStringLiteral("p1");
+  CompileSettings manuscript;
+  manuscript.name = QStringLiteral("Manuscript");
+  ASSERT_TRUE(repo.addPreset(p1, manuscript).ok());
+  CompileSettings other;
+  other.name = QStringLiteral("a'); DROP TABLE export_presets;--");
+  ASSERT_TRUE(repo.addPreset(p1, other).ok());
+  CompileSettings newer = manuscript;
+  newer.fontSize = 14;
+  ASSERT_TRUE(repo.addPreset(p1, newer).ok());
+
+  auto stored = rows();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].name, "Manuscript");
+  EXPECT_EQ(stored[0].sortOrder, 0);
+  EXPECT_EQ(stored[0].settingsJson, dumpJson(newer.toJson()));
+  EXPECT_EQ(stored[1].sortOrder, 1);
+  EXPECT_EQ(repo.getPresets(p1).value()[1], other) << "a name with quotes and a semicolon is a name";
+
+  ASSERT_TRUE(repo.deletePreset(p1, QStringLiteral("Manuscript")).ok());
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].sortOrder, 0);
+  CompileSettings blanks;
+  blanks.name = QStringLiteral("   ");
+  ASSERT_TRUE(repo.addPreset(p1, blanks).ok());
+  EXPECT_EQ(repo.getPresets(p1).value()[0].name, "   ") << "stored exactly as typed";
+}
+
+TEST_F(CompilePresetsTest, AFailedSaveKeepsTheStoredPresets) {
+  InMemoryPreferenceStore prefs;
+  CompilePresetsRepository repo(db(), prefs);
+  CompileSettings a;
+  a.name = QStringLiteral("A");
+  ASSERT_TRUE(repo.addPreset(QStringLiteral("p1"), a).ok());
+  ASSERT_TRUE(connection()
+                  .execute("CREATE TRIGGER refuse_b BEFORE INSERT ON export_presets WHEN NEW.name = 'B' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                  .ok());
+  CompileSettings b;
+  b.name = QStringLiteral("B");
+  EXPECT_FALSE(repo.addPreset(QStringLiteral("p1"), b).ok());
+  const auto stored = rows();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].name, "A");
+}
+
 }  // namespace
 }  // namespace tellwick::exporting

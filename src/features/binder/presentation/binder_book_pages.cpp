@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/widgets/modal_layer.h"
-#include "features/binder/domain/section_type_template.h"
+#include "features/export/domain/entities/section_type_templates.h"
 #include "features/binder/presentation/section_type_picker.h"
 #include "features/projects/presentation/shell/dialog_parts.h"
 #include "features/projects/presentation/shell/shell_style.h"
@@ -66,7 +66,7 @@ CreateDocumentEvent specialPageEvent(const std::string& projectId, SectionType t
     event.isFolder = true;
   } else {
     event.documentType = DocumentType::chapter;
-    event.content = getSectionTypeTemplate(type);
+    event.content = exporting::getSectionTypeTemplate(type);
   }
   Json metadata = Json::object();
   metadata["sectionType"] = sectionTypeName(type);

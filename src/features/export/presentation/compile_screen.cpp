@@ -13,6 +13,12 @@
 #include <cmath>
 
 #include "core/theme/current_theme.h"
+#include "core/router/app_router_extension.h"
+#include "core/utils/app_error_snack_bar.h"
+#include "core/utils/app_snack_bar.h"
+#include "core/utils/manuscript_order.h"
+#include "core/utils/responsive.h"
+#include "core/widgets/modal_layer.h"
 #include "core/widgets/button_icon.h"
 #include "core/widgets/constrained_body.h"
 #include "core/widgets/form_controls.h"
@@ -20,17 +26,24 @@
 #include "core/widgets/synced_line_edit.h"
 #include "core/widgets/vertical_stepper.h"
 #include "features/export/bloc/compile_studio_loading.h"
+#include "features/export/presentation/compile_documents_step.h"
 #include "features/export/presentation/compile_editors.h"
+#include "features/export/presentation/compile_preset_step.h"
+#include "features/export/presentation/export_preview_screen.h"
+#include "features/export/data/repositories/compile_presets_repository.h"
+#include "features/export/presentation/export_health_card.h"
 #include "features/export/presentation/format_option_panels.h"
 #include "features/projects/presentation/home_style.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "platform/fonts/icon_font.h"
+#include "platform/log/debug_log.h"
 
 namespace tellwick::exporting {
 
 namespace {
 
 constexpr int kPreviewStep = 3;
+const QString kScreenLog = QStringLiteral("CompileScreen");
 
 QIcon screenIcon(const QString& name, const QColor& color) {
   QPixmap pixmap(40, 40);
@@ -69,6 +82,8 @@ CompileScreen::CompileScreen(CompileScreenArgs args, QWidget* parent)
   settings_ = initialCompileSettings(args_.projectTitle, args_.projectType.value_or(QString()), args_.documents);
   // The screen's own start: the project's title as the compile title.
   if (!settings_.customTitle) settings_ = settings_.copyWith({.customTitle = args_.projectTitle});
+  // Read once, in tree order: sort orders count among siblings only.
+  for (const auto& document : canonicalOrder(args_.documents)) facts_.push_back(CompileDocumentFacts::of(document));
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +103,9 @@ CompileScreen::CompileScreen(CompileScreenArgs args, QWidget* parent)
   auto* help = new IconButton("help_outline", "Help", bar);
   barRow->addWidget(help);
   auto* save = new QPushButton("Save Preset", bar);
+  savePresetButton_ = save;
+  // Without a preset store there is nothing to save into.
+  save->setVisible(args_.presetsRepository != nullptr);
   save->setFlat(true);
   save->setToolTip("Save preset");
   save->setAccessibleName("Save current export settings as a preset");
@@ -95,14 +113,25 @@ CompileScreen::CompileScreen(CompileScreenArgs args, QWidget* parent)
   barRow->addWidget(save);
   column->addWidget(bar);
   connect(help, &QAbstractButton::clicked, this, [this] { tutorials::showTutorial(this, tutorials::TutorialId::compile); });
-  connect(save, &QPushButton::clicked, this, [this] {
-    if (args_.savePreset) args_.savePreset(settings_);
-  });
+  connect(save, &QPushButton::clicked, this, [this] { showSavePresetDialog(); });
 
   // Stepper.
   stepper_ = new VerticalStepper;
-  stepper_->addStep("Preset", "Choose a starting point", new QWidget);
-  stepper_->addStep("Documents", {}, new QWidget);
+  const bool tabletop = args_.projectType.value_or(QString()) == QLatin1String("ttrpg_module");
+  CompilePresetStepCallbacks presetCallbacks{
+      .applyPreset = [this](const CompileSettings& p) { applyPreset(p); },
+      .deletePreset = [this](const QString& name) { deletePreset(name); },
+      .quickStart = [this](const QuickStartPreset& chip) { applyQuickStartChip(chip); }};
+  if (args_.openModuleExport) {
+    presetCallbacks.openModuleExport = [this] { args_.openModuleExport(args_.projectId, args_.projectTitle); };
+  }
+  presetStep_ = new CompilePresetStep(tabletop, std::move(presetCallbacks));
+  stepper_->addStep("Preset", "Choose a starting point", presetStep_);
+  documentsStep_ = new CompileDocumentsStep(
+      facts_, settings_,
+      {.selectionToggled = [this](const DocumentIdSet& ids) { setSelection(ids); },
+       .update = [this](const CompileSettings& s) { updateSettings(s); }});
+  stepper_->addStep("Documents", {}, documentsStep_);
   stepper_->addStep("Format", {}, buildFormatStep());
   stepper_->addStep("Preview", "Review and export", buildPreviewStep());
   stepper_->setControls(buildControls());
@@ -111,16 +140,152 @@ CompileScreen::CompileScreen(CompileScreenArgs args, QWidget* parent)
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(stepper_);
-  auto* body = new ConstrainedBody(scroll, 900, this);
+  auto* content = new QWidget;
+  auto* contentColumn = new QVBoxLayout(content);
+  contentColumn->setContentsMargins(0, 0, 0, 0);
+  contentColumn->setSpacing(0);
+  auto* bannerHost = new QWidget(content);
+  auto* bannerRow = new QVBoxLayout(bannerHost);
+  bannerRow->setContentsMargins(16, 12, 16, 0);
+  banner_ = new QuickExportBanner(bannerHost);
+  bannerRow->addWidget(banner_);
+  contentColumn->addWidget(bannerHost);
+  connect(banner_, &QuickExportBanner::quickExportRequested, this, &CompileScreen::quickExport);
+  connect(banner_, &QuickExportBanner::customizeRequested, this, [this] { openStep(0); });
+  if (args_.designThemeName) contentColumn->addWidget(buildDesignThemeLine());
+  contentColumn->addWidget(scroll, 1);
+  auto* body = new ConstrainedBody(content, 900, this);
   column->addWidget(body, 1);
 
-  if (args_.presetsRepository) presetsState_->load(*args_.presetsRepository, args_.projectId);
+  loadPresets();
   rebuild();
 }
 
 CompileScreen::~CompileScreen() = default;
 
 const std::vector<CompileSettings>& CompileScreen::presets() const { return presetsState_->presets(); }
+
+QWidget* CompileScreen::buildDesignThemeLine() {
+  const ThemeData theme = currentAppTheme();
+  themeLine_ = new QWidget;
+  auto* row = new QHBoxLayout(themeLine_);
+  row->setContentsMargins(16, 8, 16, 8);
+  row->setSpacing(8);
+  QLabel* icon = formIconLabel("palette", 16, themeLine_, true);
+  TextStyle style = theme.textTheme.bodyMedium;
+  style.color = theme.colorScheme.primary;
+  QPalette pal = icon->palette();
+  pal.setColor(QPalette::WindowText, theme.colorScheme.primary);
+  icon->setPalette(pal);
+  row->addWidget(icon);
+  row->addWidget(styledLabel("Design theme: " + *args_.designThemeName, style, themeLine_), 1);
+  themeEdit_ = new QPushButton("Edit", themeLine_);
+  themeEdit_->setFlat(true);
+  row->addWidget(themeEdit_);
+  connect(themeEdit_, &QPushButton::clicked, this, [this] {
+    if (args_.goToDesign) {
+      args_.goToDesign();
+    } else if (auto router = AppRouterExtension::current()) {
+      router->goToDesign(args_.projectId);
+    }
+  });
+  return themeLine_;
+}
+
+void CompileScreen::loadPresets() {
+  if (args_.presetsRepository) presetsState_->load(*args_.presetsRepository, args_.projectId);
+}
+
+void CompileScreen::applyPreset(const CompileSettings& preset) {
+  CompileSettings next = preset.copyWith({.includedDocumentIds = settings_.includedDocumentIds});
+  syncMetadataControllers(next);
+  const bool changed = !(next == settings_);
+  selectedPresetName_ = preset.name;
+  settings_ = std::move(next);
+  currentStep_ = kPreviewStep;
+  rebuild();
+  if (changed) emit settingsChanged(settings_);
+}
+
+void CompileScreen::applyQuickStartChip(const QuickStartPreset& chip) {
+  CompileSettings next = applyQuickStart(settings_, chip);
+  syncMetadataControllers(next);
+  const bool changed = !(next == settings_);
+  selectedPresetName_.reset();
+  settings_ = std::move(next);
+  currentStep_ = kPreviewStep;
+  rebuild();
+  if (changed) emit settingsChanged(settings_);
+}
+
+void CompileScreen::deletePreset(const QString& name) {
+  if (!args_.presetsRepository) return;
+  auto removed = args_.presetsRepository->deletePreset(args_.projectId, name);
+  if (!removed) {
+    logDebug(kScreenLog, QStringLiteral("deleting a preset failed: %1").arg(QString::fromStdString(removed.error().logText())));
+    showAppErrorSnackBar(this, QStringLiteral("Could not delete the preset. Please try again."));
+    return;
+  }
+  loadPresets();
+  if (selectedPresetName_ == name) selectedPresetName_.reset();
+  rebuild();
+}
+
+bool CompileScreen::savePreset(const CompileSettings& preset) {
+  if (!args_.presetsRepository) return false;
+  auto saved = args_.presetsRepository->addPreset(args_.projectId, preset);
+  if (!saved) {
+    logDebug(kScreenLog, QStringLiteral("saving a preset failed: %1").arg(QString::fromStdString(saved.error().logText())));
+    return false;
+  }
+  loadPresets();
+  rebuild();
+  return true;
+}
+
+void CompileScreen::quickExport() {
+  if (isQuickExporting_ || presets().empty()) return;
+  const CompileSettings chosen = presets().front().copyWith({.includedDocumentIds = settings_.includedDocumentIds});
+  isQuickExporting_ = true;
+  if (args_.onCompile) args_.onCompile(chosen);
+  isQuickExporting_ = false;
+}
+
+ExportPreviewScreen* CompileScreen::openPreview() {
+  QPointer<CompileScreen> self(this);
+  auto page = std::make_shared<QPointer<ExportPreviewScreen>>();
+  ExportPreviewArgs preview{.settings = settings_,
+                            .documents = args_.documents,
+                            .onExport =
+                                [self, page](const CompileSettings& chosen) {
+                                  if (*page) (*page)->closePage();
+                                  if (self && self->args_.onCompile) self->args_.onCompile(chosen);
+                                },
+                            .tutorials = args_.tutorials};
+  *page = ExportPreviewScreen::push(this, std::move(preview));
+  return *page;
+}
+
+SavePresetDialog* CompileScreen::showSavePresetDialog() {
+  const ThemeData theme = currentAppTheme();
+  auto* dialog = new SavePresetDialog(settings_.name);
+  applyResponsiveDialogConstraints(dialog, this);
+  auto* layer = new ModalLayer(this, dialog, ModalLayer::Placement::center, theme);
+  layer->setSizedByContent(true);
+  QPointer<CompileScreen> screen(this);
+  connect(dialog, &SavePresetDialog::saveRequested, layer, [screen, layer, dialog](const QString& name) {
+    if (!screen) return;
+    if (!screen->savePreset(screen->settings_.copyWith({.name = name}))) {
+      dialog->showFailure(QStringLiteral("The preset could not be saved. Please try again."));
+      return;
+    }
+    layer->finish();
+    showAppSnackBar(screen, QStringLiteral("Preset \"%1\" saved").arg(name), SnackBarLevel::success);
+  });
+  connect(dialog, &SavePresetDialog::cancelled, layer, [layer] { layer->finish(); });
+  dialog->nameField()->setFocus();
+  return dialog;
+}
 
 QWidget* CompileScreen::buildFormatStep() {
   auto* step = new QWidget;
@@ -188,6 +353,10 @@ QWidget* CompileScreen::buildPreviewStep() {
   card->rowLayout()->addLayout(summaryRows_, 1);
   column->addWidget(card);
   column->addSpacing(16);
+  health_ = new ExportHealthCard(step);
+  column->addWidget(health_);
+  connect(health_, &ExportHealthCard::reviewRequested, this, [this] { openStep(1); });
+  column->addSpacing(16);
 
   outputBox_ = new QWidget(step);
   outputBox_->setAutoFillBackground(true);
@@ -223,9 +392,7 @@ QWidget* CompileScreen::buildPreviewStep() {
   previewRow->addWidget(preview);
   previewRow->addStretch(1);
   column->addLayout(previewRow);
-  connect(preview, &QPushButton::clicked, this, [this] {
-    if (args_.openPreview) args_.openPreview(settings_);
-  });
+  connect(preview, &QPushButton::clicked, this, [this] { openPreview(); });
   return step;
 }
 
@@ -279,6 +446,14 @@ void CompileScreen::updateSettings(const CompileSettings& settings) {
   emit settingsChanged(settings_);
 }
 
+void CompileScreen::setSelection(const DocumentIdSet& ids) {
+  CompileSettings next = settings_.copyWith({.includedDocumentIds = ids});
+  if (next == settings_) return;
+  settings_ = std::move(next);
+  rebuild();
+  emit settingsChanged(settings_);
+}
+
 void CompileScreen::syncMetadataControllers(const CompileSettings& settings) {
   // Unchanged text keeps its caret; a changed one is replaced with the caret at the end.
   SyncedLineEdit::updateFromFieldOnly(title_, settings.customTitle.value_or(QString()));
@@ -302,6 +477,9 @@ void CompileScreen::openStep(int step) {
 void CompileScreen::rebuild() {
   const CompileSettings& s = settings_;
   stepper_->setCurrentStep(currentStep_);
+  presetStep_->setPresets(presets(), presetsState_->isLoading() && args_.presetsRepository, selectedPresetName_);
+  presetStep_->setSettings(s, selectedPresetName_);
+  banner_->setPreset(args_.presetsRepository && !presets().empty() ? std::optional(presets().front()) : std::nullopt);
   stepper_->setSubtitle(0, selectedPresetName_.value_or("Choose a starting point"));
   stepper_->setSubtitle(1, QString("%1 selected").arg(s.includedDocumentIds.size()));
   stepper_->setSubtitle(2, resolvedFormatDisplayName(s));
@@ -330,6 +508,8 @@ void CompileScreen::rebuild() {
   titlePage_->setVisible(s.includeTitlePage);
   titlePage_->setSettings(s);
   replacements_->setReplacements(s.compileReplacements);
+  documentsStep_->setSettings(s);
+  health_->setWarnings(exportHealthWarnings(facts_, s));
 
   const QString output = s.customTitle.value_or(args_.projectTitle) + s.resolvedFileExtension();
   outputName_->setText(output);
@@ -340,12 +520,9 @@ void CompileScreen::rebuild() {
 
 void CompileScreen::rebuildSummary() {
   const CompileSettings& s = settings_;
-  std::int64_t words = 0;
-  for (const auto& document : args_.documents) {
-    if (!document.isFolder && s.includedDocumentIds.contains(QString::fromStdString(document.id))) {
-      words += document.wordCount;
-    }
-  }
+  const std::int64_t words = selectedWordCount(facts_, s);
+  std::vector<QString> labelsBefore;
+  for (const auto& row : summary_) labelsBefore.push_back(row.first);
   summary_.clear();
   summary_.emplace_back("Layout", s.resolvedPreset().name);
   summary_.emplace_back("Format", resolvedFormatDisplayName(s));
@@ -364,10 +541,20 @@ void CompileScreen::rebuildSummary() {
   summary_.emplace_back("Title Page", screenYesNo(s.includeTitlePage));
   summary_.emplace_back("Table of Contents", screenYesNo(s.includeTableOfContents));
 
+  // The same rows as before: only their values change.
+  bool sameRows = labelsBefore.size() == summary_.size();
+  for (std::size_t i = 0; sameRows && i < summary_.size(); ++i) sameRows = labelsBefore[i] == summary_[i].first;
+  if (sameRows) {
+    for (std::size_t i = 0; i < summary_.size(); ++i) {
+      if (summaryValues_[i]->text() != summary_[i].second) summaryValues_[i]->setText(summary_[i].second);
+    }
+    return;
+  }
   while (QLayoutItem* item = summaryRows_->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
+  summaryValues_.clear();
   const ThemeData theme = currentAppTheme();
   for (const auto& [label, value] : summary_) {
     auto* row = new QWidget;
@@ -375,7 +562,8 @@ void CompileScreen::rebuildSummary() {
     layout->setContentsMargins(0, 4, 0, 4);
     layout->addWidget(styledLabel(label, theme.textTheme.bodyMedium, row));
     layout->addStretch(1);
-    layout->addWidget(styledLabel(value, theme.textTheme.bodyMedium, row, true));
+    summaryValues_.push_back(styledLabel(value, theme.textTheme.bodyMedium, row, true));
+    layout->addWidget(summaryValues_.back());
     summaryRows_->addWidget(row);
   }
 }

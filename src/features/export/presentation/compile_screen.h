@@ -16,6 +16,7 @@
 
 #include "features/binder/domain/document_entity.h"
 #include "features/export/domain/entities/compile_settings.h"
+#include "features/export/domain/entities/export_health_checks.h"
 
 class QAbstractButton;
 class QLabel;
@@ -34,6 +35,13 @@ namespace tellwick::exporting {
 
 class CompilePresetsRepository;
 class CompilePresetsState;
+class CompileDocumentsStep;
+class CompilePresetStep;
+class QuickExportBanner;
+class ExportPreviewScreen;
+class SavePresetDialog;
+struct QuickStartPreset;
+class ExportHealthCard;
 class ContentOptions;
 class FormatSelector;
 class FormattingOptions;
@@ -55,10 +63,12 @@ struct CompileScreenArgs {
   CompilePresetsRepository* presetsRepository = nullptr;
   // Null: the compile tutorial never shows by itself.
   std::shared_ptr<tutorials::TutorialCubit> tutorials;
-  // The export preview and the save-preset dialog belong to the screens that
-  // build them; unset, their buttons do nothing.
-  std::function<void(const CompileSettings&)> openPreview;
-  std::function<void(const CompileSettings&)> savePreset;
+  // Opens the tabletop module-package export for the project; unset, the
+  // packaging card is not shown.
+  std::function<void(const QString& projectId, const QString& projectTitle)> openModuleExport;
+  // The design-theme line's "Edit"; unset, the app's router opens the
+  // project's design workspace.
+  std::function<void()> goToDesign;
 };
 
 // "Quarto (.qmd)" or "Markdown (.md)" for Markdown, else the format's label.
@@ -78,6 +88,20 @@ class CompileScreen : public QWidget {
   // Stores the settings and rebuilds when they differ by value; the Title and
   // Author fields follow either way.
   void updateSettings(const CompileSettings& settings);
+  // A saved preset with the current selection; opens the Preview step.
+  void applyPreset(const CompileSettings& preset);
+  void applyQuickStartChip(const QuickStartPreset& chip);
+  void deletePreset(const QString& name);
+  // Stores the preset first in the list and reloads; false when storing failed.
+  bool savePreset(const CompileSettings& preset);
+  // The newest saved preset with the current selection, handed to the compile
+  // callback once; a second start from inside that call does nothing.
+  void quickExport();
+  SavePresetDialog* showSavePresetDialog();
+  // The device preview as a full page over the window, with the current
+  // settings and every document; its export closes it, then compiles.
+  ExportPreviewScreen* openPreview();
+  const std::optional<QString>& selectedPresetName() const { return selectedPresetName_; }
   void stepContinue();
   void stepCancel();
   void openStep(int step);
@@ -89,6 +113,15 @@ class CompileScreen : public QWidget {
   QLineEdit* titleField() const { return title_; }
   QLineEdit* authorField() const { return author_; }
   QLabel* outputName() const { return outputName_; }
+  CompileDocumentsStep* documentsStep() const { return documentsStep_; }
+  CompilePresetStep* presetStep() const { return presetStep_; }
+  QuickExportBanner* quickExportBanner() const { return banner_; }
+  QWidget* designThemeLine() const { return themeLine_; }
+  QPushButton* designThemeEditButton() const { return themeEdit_; }
+  QPushButton* savePresetButton() const { return savePresetButton_; }
+  ExportHealthCard* healthCard() const { return health_; }
+  // The documents as the Documents step lists them: binder tree order.
+  const std::vector<CompileDocumentFacts>& documentFacts() const { return facts_; }
   QWidget* outputBox() const { return outputBox_; }
   // The summary's value for a row label ("Format", "Revision Marks"); empty
   // when the row is not shown.
@@ -118,13 +151,19 @@ class CompileScreen : public QWidget {
   void syncMetadataControllers(const CompileSettings& settings);
   void rebuild();
   void rebuildSummary();
+  void loadPresets();
+  QWidget* buildDesignThemeLine();
+  // A tile's tick: stored at once, the title and author fields left alone.
+  void setSelection(const DocumentIdSet& ids);
 
   CompileScreenArgs args_;
   CompileSettings settings_;
+  std::vector<CompileDocumentFacts> facts_;
   std::unique_ptr<CompilePresetsState> presetsState_;
   int currentStep_ = 0;
   std::optional<QString> selectedPresetName_;
   bool tutorialScheduled_ = false;
+  bool isQuickExporting_ = false;
 
   VerticalStepper* stepper_ = nullptr;
   QPushButton* continue_ = nullptr;
@@ -137,6 +176,14 @@ class CompileScreen : public QWidget {
   QWidget* outputBox_ = nullptr;
   QVBoxLayout* summaryRows_ = nullptr;
   std::vector<std::pair<QString, QString>> summary_;
+  std::vector<QLabel*> summaryValues_;
+  CompileDocumentsStep* documentsStep_ = nullptr;
+  CompilePresetStep* presetStep_ = nullptr;
+  QuickExportBanner* banner_ = nullptr;
+  QWidget* themeLine_ = nullptr;
+  QPushButton* themeEdit_ = nullptr;
+  QPushButton* savePresetButton_ = nullptr;
+  ExportHealthCard* health_ = nullptr;
 
   LayoutPresetSelector* layouts_ = nullptr;
   FormatSelector* formats_ = nullptr;

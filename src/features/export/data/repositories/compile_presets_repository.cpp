@@ -116,4 +116,50 @@ Result<std::vector<CompileSettings>, DatabaseError> CompilePresetsRepository::ge
   return out;
 }
 
+Result<void, DatabaseError> CompilePresetsRepository::savePresets(const QString& projectId,
+                                                                  const std::vector<CompileSettings>& presets) {
+  std::optional<DatabaseError> failure;
+  auto done = db_->connection().transaction([&]() -> Result<void, sql::SqlError> {
+    auto stop = [&](const DatabaseError& error) -> Result<void, sql::SqlError> {
+      failure = error;
+      return fail(sql::SqlError{.code = 0, .extendedCode = 0, .message = error.message()});
+    };
+    auto removed = database::ExportPresetOperations(*db_).deletePresetsByProject(projectId.toStdString());
+    if (!removed) return stop(removed.error());
+    const DateTime now = DateTime::now();
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+      database::ExportPresetsTableCompanion row;
+      row.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+      row.projectId = projectId.toStdString();
+      row.name = presets[i].name.toStdString();
+      row.settingsJson = dumpJson(presets[i].toJson());
+      row.sortOrder = static_cast<std::int64_t>(i);
+      row.updatedAt = now;
+      auto stored = db_->exportPresetsTable().insert(row);
+      if (!stored) return stop(stored.error());
+    }
+    return {};
+  });
+  if (failure) return fail(*failure);
+  if (!done) return fail(DatabaseError(done.error()));
+  return {};
+}
+
+Result<void, DatabaseError> CompilePresetsRepository::addPreset(const QString& projectId, const CompileSettings& preset) {
+  auto presets = getPresets(projectId);
+  if (!presets) return fail(presets.error());
+  std::vector<CompileSettings> next{preset};
+  for (auto& p : *presets) {
+    if (p.name != preset.name) next.push_back(std::move(p));
+  }
+  return savePresets(projectId, next);
+}
+
+Result<void, DatabaseError> CompilePresetsRepository::deletePreset(const QString& projectId, const QString& name) {
+  auto presets = getPresets(projectId);
+  if (!presets) return fail(presets.error());
+  std::erase_if(*presets, [&](const CompileSettings& p) { return p.name == name; });
+  return savePresets(projectId, *presets);
+}
+
 }  // namespace tellwick::exporting

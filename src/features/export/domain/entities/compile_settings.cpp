@@ -312,20 +312,18 @@ DocumentIdSet::DocumentIdSet(const QStringList& ids) {
 }
 
 bool DocumentIdSet::insert(const QString& id) {
-  if (ordered_.contains(id)) return false;
+  if (members_.contains(id)) return false;
+  members_.insert(id);
   ordered_.append(id);
   return true;
 }
 
-bool DocumentIdSet::contains(const QString& id) const { return ordered_.contains(id); }
+bool DocumentIdSet::contains(const QString& id) const { return members_.contains(id); }
 
 bool operator==(const DocumentIdSet& a, const DocumentIdSet& b) {
   if (a.size() != b.size()) return false;
-  const QSet<QString> left(a.ordered_.begin(), a.ordered_.end());
-  for (const QString& id : b.ordered_) {
-    if (!left.contains(id)) return false;
-  }
-  return true;
+  if (a.ordered_.constData() == b.ordered_.constData()) return true;  // copies of one value
+  return a.members_ == b.members_;
 }
 
 // ---- CompileSettings ----

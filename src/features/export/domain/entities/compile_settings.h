@@ -3,6 +3,7 @@
 // Every choice of one compile, as the compile studio edits it and an export
 // preset stores it (its JSON text). Plain values compared field by field.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -207,6 +208,7 @@ class DocumentIdSet {
 
  private:
   QStringList ordered_;
+  QSet<QString> members_;  // look-ups stay constant-time for large selections
 };
 
 struct CompileSettings {

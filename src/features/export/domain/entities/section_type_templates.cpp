@@ -1,19 +1,19 @@
-#include "features/binder/domain/section_type_template.h"
-
-#include <QDate>
-#include <QUuid>
+#include "features/export/domain/entities/section_type_templates.h"
 
 #include <vector>
 
-#include "platform/json/json_fwd.h"
-
 #include <nlohmann/json.hpp>
 
-namespace tellwick::binder {
+#include "brava_editor/core/editor.h"
+#include "platform/json/json_fwd.h"
+
+namespace tellwick::exporting {
+
+using binder::SectionType;
 
 namespace {
 
-std::string sectionTemplateNodeId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+std::string sectionTemplateNodeId() { return editor::Editor::createNodeId().toStdString(); }
 
 Json sectionTemplateText(const std::string& text) {
   Json out = Json::object();
@@ -56,7 +56,7 @@ Json sectionTemplateItalic() {
 
 }  // namespace
 
-std::optional<std::string> getSectionTypeTemplate(SectionType type) {
+std::optional<std::string> getSectionTypeTemplate(SectionType type, const TemplateClock& clock) {
   std::vector<Json> nodes;
   const auto headed = [&nodes](const char* title) {
     nodes.push_back(sectionTemplateHeader(title));
@@ -88,7 +88,7 @@ std::optional<std::string> getSectionTypeTemplate(SectionType type) {
                sectionTemplateParagraph("[Author Name]")};
       break;
     case SectionType::copyrightPage:
-      nodes = {sectionTemplateParagraph("Copyright \u00A9 " + std::to_string(QDate::currentDate().year()) +
+      nodes = {sectionTemplateParagraph("Copyright \u00A9 " + std::to_string((clock ? clock() : DateTime::now()).year()) +
                                         " [Author Name]. All rights reserved."),
                sectionTemplateParagraph(""),
                sectionTemplateParagraph(
@@ -148,4 +148,4 @@ std::optional<std::string> getSectionTypeTemplate(SectionType type) {
   return document.dump();
 }
 
-}  // namespace tellwick::binder
+}  // namespace tellwick::exporting

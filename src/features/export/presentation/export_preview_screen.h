@@ -1,0 +1,155 @@
+#pragma once
+
+// The device preview: a full page over the studio on which the writer leafs
+// through the page simulator's estimate of the compile on one of four device
+// shapes, turning pages with the buttons, the arrow keys or a swipe. It never
+// changes the settings; "Export" hands them on as they were given.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "features/binder/domain/document_entity.h"
+#include "features/export/domain/entities/compile_settings.h"
+#include "features/export/domain/usecases/preview/page_simulator.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace tellwick {
+class IconButton;
+class SegmentedButton;
+}
+namespace tellwick::tutorials {
+class TutorialCubit;
+}
+
+namespace tellwick::exporting {
+
+// White, device-shaped, as large as the area allows, with a soft shadow; the
+// content is clipped to its rounded corners.
+class DeviceFrame : public QWidget {
+  Q_OBJECT
+
+ public:
+  DeviceFrame(DevicePreset device, QWidget* content, QWidget* parent = nullptr);
+  void setDevice(DevicePreset device);
+  // The page's rectangle inside the frame widget.
+  QRect pageRect() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  DevicePreset device_;
+  QWidget* content_;
+};
+
+// One simulated page drawn by its element types, with the page number and the
+// running head laid over it.
+class PageRenderer : public QWidget {
+  Q_OBJECT
+
+ public:
+  PageRenderer(const CompileSettings& settings, QWidget* parent = nullptr);
+  void setPage(const SimulatedPage& page);
+  const SimulatedPage& page() const { return page_; }
+  // What the overlays draw now; empty when they are not drawn.
+  QString pageNumberText() const;
+  QString runningHead() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  CompileSettings settings_;
+  SimulatedPage page_;
+};
+
+// The horizontal velocity, in logical pixels per second, of a drag from its
+// last moves (time in milliseconds, x); none with fewer than two samples or
+// no time between them.
+struct DragSample {
+  qint64 time;
+  double x;
+};
+std::optional<double> horizontalDragVelocity(const std::vector<DragSample>& samples);
+
+struct ExportPreviewArgs {
+  CompileSettings settings;
+  std::vector<binder::DocumentEntity> documents;
+  std::function<void(const CompileSettings&)> onExport;
+  // Null: the preview tutorial never shows by itself.
+  std::shared_ptr<tutorials::TutorialCubit> tutorials;
+};
+
+class ExportPreviewScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ExportPreviewScreen(ExportPreviewArgs args, QWidget* parent = nullptr);
+  ~ExportPreviewScreen() override;
+
+  // Shown as a full page over the window holding `context`; back, Escape and
+  // closePage take it away again and hand the focus back.
+  static ExportPreviewScreen* push(QWidget* context, ExportPreviewArgs args);
+  void closePage();
+
+  const ExportPreviewState& state() const { return state_; }
+  void nextPage();
+  void previousPage();
+  void selectDevice(DevicePreset device);
+
+  QLabel* pageLabel() const { return pageLabel_; }
+  IconButton* firstButton() const { return first_; }
+  IconButton* previousButton() const { return previous_; }
+  IconButton* nextButton() const { return next_; }
+  IconButton* lastButton() const { return last_; }
+  QPushButton* exportButton() const { return export_; }
+  SegmentedButton* deviceButtons() const { return deviceButtons_; }
+  QComboBox* deviceList() const { return deviceList_; }
+  PageRenderer* renderer() const { return renderer_; }
+  QWidget* pageArea() const { return area_; }
+
+ signals:
+  void closed();
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void refresh();
+  void goToPage(int index);
+
+  ExportPreviewArgs args_;
+  ExportPreviewState state_;
+  bool started_ = false;
+  std::vector<DragSample> dragSamples_;
+  bool dragging_ = false;
+  QPointer<QWidget> window_;
+  QPointer<QWidget> previousFocus_;
+
+  QPushButton* export_ = nullptr;
+  SegmentedButton* deviceButtons_ = nullptr;
+  QComboBox* deviceList_ = nullptr;
+  QWidget* area_ = nullptr;
+  DeviceFrame* frame_ = nullptr;
+  PageRenderer* renderer_ = nullptr;
+  IconButton* first_ = nullptr;
+  IconButton* previous_ = nullptr;
+  IconButton* next_ = nullptr;
+  IconButton* last_ = nullptr;
+  QLabel* pageLabel_ = nullptr;
+};
+
+}  // namespace tellwick::exporting
