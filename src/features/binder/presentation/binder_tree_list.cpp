@@ -326,6 +326,7 @@ void BinderTreeList::setActiveHeading(const std::optional<QString>& text) {
 
 void BinderTreeList::layoutLines() {
   lines_.clear();
+  lines_.reserve(rows_.size());
   rowLine_.assign(rows_.size(), 0);
   rowBottom_.assign(rows_.size(), 0);
   std::map<std::string, HeadingOutline> kept;
@@ -340,7 +341,9 @@ void BinderTreeList::layoutLines() {
     const DocumentEntity& d = rows_[i].document();
     rowLine_[i] = static_cast<int>(lines_.size());
     push(LineKind::item, row, kRowHeight);
-    if (auto cached = outlines_.find(d.id); cached != outlines_.end()) kept.insert(outlines_.extract(cached));
+    if (!outlines_.empty()) {
+      if (auto cached = outlines_.find(d.id); cached != outlines_.end()) kept.insert(outlines_.extract(cached));
+    }
     if (canShowHeadings(d) && content_.expandedHeadingIds.count(d.id) != 0) {
       HeadingOutline& outline = kept[d.id];
       const auto& headings = outline.headings(d, content_.isScreenplay);
