@@ -694,6 +694,13 @@ TEST_F(BinderActionsTest, TheHeaderOpensEveryOutlineAndHeadingRowsNavigate) {
   activeHeading->setValue(QStringLiteral("Arrival"));
   EXPECT_TRUE(list->isActiveHeadingLine(arrival));
 
+  // An edit of the content alone makes no new binder state; the open outline still reads it.
+  ASSERT_TRUE(database::DocumentOperations(db())
+                  .updateDocumentContent("ch", binderChapterWithHeadings({"The Storm", "Arrival", "Landfall"}))
+                  .ok());
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return list->lineAccessibleName(arrival).startsWith("The Storm"); }));
+  EXPECT_EQ(list->lines()[static_cast<std::size_t>(arrival + 2)].heading.heading.text, "Landfall");
+
   toggle->click();
   EXPECT_FALSE(panel->headingOutlines().allOpen());
   EXPECT_EQ(list->lines().size(), rowsOnly) << "every outline closed";

@@ -154,6 +154,8 @@ BinderTree::BinderTree(BinderBloc& bloc, StatusLabelCubit* statusLabels, const T
     statusSubscription_ =
         statusLabels_->stream().listen([this](const StatusLabelState& state) { list_->setStatusLabels(state); });
   }
+  contentSubscription_ = bloc_.contentChanges().listen(
+      [this](const std::shared_ptr<const DocumentList>& latest) { list_->refreshOutlines(*latest); });
   if (inputs_.activeHeadingNotifier) {
     list_->setActiveHeading(inputs_.activeHeadingNotifier->value());
     activeHeadingListener_ = inputs_.activeHeadingNotifier->addListener([this] {

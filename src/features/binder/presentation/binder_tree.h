@@ -195,6 +195,7 @@ class BinderTree : public QWidget {
   Subscription stateSubscription_;
   Subscription historySubscription_;
   Subscription statusSubscription_;
+  Subscription contentSubscription_;
 };
 
 }  // namespace tellwick::binder

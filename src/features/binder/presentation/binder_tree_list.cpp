@@ -299,6 +299,7 @@ BinderTreeList::~BinderTreeList() = default;
 
 void BinderTreeList::setContent(Content content) {
   content_ = std::move(content);
+  outlineSources_.clear();
   rows_ = visibleBinderRows(content_.tree);
   layoutLines();
   if (drag_.pressed) {
@@ -318,6 +319,25 @@ void BinderTreeList::setContent(Content content) {
   viewport()->update();
 }
 
+void BinderTreeList::refreshOutlines(const DocumentList& latest) {
+  bool changed = false;
+  for (const DocumentEntity& d : latest) {
+    if (content_.expandedHeadingIds.count(d.id) == 0) continue;
+    const int row = rowIndexOf(d.id);
+    if (row < 0) continue;
+    auto known = outlineSources_.find(d.id);
+    const DocumentEntity& shown =
+        known != outlineSources_.end() ? known->second : rows_[static_cast<std::size_t>(row)].document();
+    if (shown.updatedAt == d.updatedAt && shown.content == d.content) continue;
+    outlineSources_[d.id] = d;
+    changed = true;
+  }
+  if (!changed) return;
+  layoutLines();
+  updateScrollRange();
+  viewport()->update();
+}
+
 void BinderTreeList::setActiveHeading(const std::optional<QString>& text) {
   if (activeHeading_ == text) return;
   activeHeading_ = text;
@@ -326,6 +346,7 @@ void BinderTreeList::setActiveHeading(const std::optional<QString>& text) {
 
 void BinderTreeList::layoutLines() {
   lines_.clear();
+  lines_.reserve(rows_.size());
   rowLine_.assign(rows_.size(), 0);
   rowBottom_.assign(rows_.size(), 0);
   std::map<std::string, HeadingOutline> kept;
@@ -340,10 +361,13 @@ void BinderTreeList::layoutLines() {
     const DocumentEntity& d = rows_[i].document();
     rowLine_[i] = static_cast<int>(lines_.size());
     push(LineKind::item, row, kRowHeight);
-    if (auto cached = outlines_.find(d.id); cached != outlines_.end()) kept.insert(outlines_.extract(cached));
+    if (!outlines_.empty()) {
+      if (auto cached = outlines_.find(d.id); cached != outlines_.end()) kept.insert(outlines_.extract(cached));
+    }
     if (canShowHeadings(d) && content_.expandedHeadingIds.count(d.id) != 0) {
       HeadingOutline& outline = kept[d.id];
-      const auto& headings = outline.headings(d, content_.isScreenplay);
+      const auto source = outlineSources_.find(d.id);
+      const auto& headings = outline.headings(source != outlineSources_.end() ? source->second : d, content_.isScreenplay);
       const HeadingRows shown = buildHeadingRows(headings, rows_[i].depth, outline.showAll(), isOpenRow(row),
                                                  static_cast<bool>(callbacks_.onReorderHeadingSection));
       if (shown.noHeadings) push(LineKind::noHeadings, row, kOutlineNoteHeight);

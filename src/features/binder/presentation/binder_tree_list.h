@@ -72,6 +72,10 @@ class BinderTreeList : public QAbstractScrollArea {
   };
   // Keeps the scroll position; the rows follow the tree's own expansion.
   void setContent(Content content);
+  // Newer copies of documents whose content alone changed (the binder makes
+  // no new state for them): open outlines read them again. New content
+  // drops the copies.
+  void refreshOutlines(const DocumentList& latest);
   // The heading at the editor's caret: every heading row with this text is highlighted.
   void setActiveHeading(const std::optional<QString>& text);
   const std::optional<QString>& activeHeading() const { return activeHeading_; }
@@ -172,6 +176,7 @@ class BinderTreeList : public QAbstractScrollArea {
   int totalHeight_ = 0;
   // Each item's outline cache, kept while the item is shown.
   std::map<std::string, HeadingOutline> outlines_;
+  std::map<std::string, DocumentEntity> outlineSources_;  // from refreshOutlines
   std::optional<QString> activeHeading_;
   StatusLabelState statusLabels_;
   Drag drag_;
