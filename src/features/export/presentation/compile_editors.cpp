@@ -377,8 +377,12 @@ QString SectionRuleCard::summary() const {
 }
 
 void SectionRuleCard::show(const SectionFormatRule& rule, bool customized) {
-  const ColorScheme colors = currentAppTheme().colorScheme;
   for (const auto& shower : showers_) shower(rule);
+  // The fields above follow every call; the look only changes with the rule.
+  if (shownRule_ && *shownRule_ == rule && shownCustomized_ == customized) return;
+  shownRule_ = rule;
+  shownCustomized_ = customized;
+  const ColorScheme colors = currentAppTheme().colorScheme;
   reset_->setVisible(customized);
   tinted_ = customized;
   // The tile's header carries the subtitle; rebuild its look in place.

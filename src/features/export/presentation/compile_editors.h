@@ -100,6 +100,8 @@ class SectionRuleCard : public QWidget {
   SectionRulesEditor* editor_;
   AutoScrollExpansionTile* tile_;
   bool tinted_ = false;
+  std::optional<SectionFormatRule> shownRule_;
+  bool shownCustomized_ = false;
   QAbstractButton* reset_ = nullptr;
   std::map<QString, QWidget*> controls_;
   std::vector<std::function<void(const SectionFormatRule&)>> showers_;

@@ -148,6 +148,8 @@ LayoutPresetSelector::LayoutPresetSelector(const QString& currentId, std::functi
 }
 
 void LayoutPresetSelector::setPresetId(const QString& id) {
+  if (shownId_ == id) return;
+  shownId_ = id;
   const ColorScheme colors = currentAppTheme().colorScheme;
   for (int i = 0; i < static_cast<int>(cards_.size()); ++i) {
     SelectableCard* card = cards_[i].second;

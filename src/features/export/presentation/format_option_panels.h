@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/widgets/form_controls.h"
@@ -69,6 +70,7 @@ class LayoutPresetSelector : public QWidget {
  private:
   std::vector<std::pair<QString, SelectableCard*>> cards_;
   std::vector<std::pair<SelectableCard*, std::vector<QLabel*>>> texts_;
+  std::optional<QString> shownId_;  // restyling every card per settings change is costly
 };
 
 class FormattingOptions : public QWidget {
