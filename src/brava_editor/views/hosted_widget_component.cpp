@@ -83,6 +83,8 @@ QRectF HostedWidgetComponent::update(const SingleColumnLayoutComponentViewModel&
       if (content_) {
         content_->setParent(frame_);
         static_cast<QVBoxLayout*>(frame_->layout())->addWidget(content_);
+        // A child put into a frame already on show stays hidden until shown.
+        content_->show();
       }
       changed = true;
     }
