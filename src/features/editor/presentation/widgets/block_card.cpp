@@ -164,12 +164,6 @@ BlockCardHeader::BlockCardHeader(QColor background, std::optional<QColor> rule, 
       onEdit_(std::move(onEdit)),
       nodeId_(std::move(nodeId)) {}
 
-void BlockCardHeader::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  if (background_.alpha() > 0) painter.fillRect(rect(), background_);
-  if (rule_) painter.fillRect(QRectF(0, height() - 1, width(), 1), *rule_);
-}
-
 void BlockCardHeader::mouseDoubleClickEvent(QMouseEvent* event) {
   if (!onEdit_) {
     event->ignore();
@@ -269,6 +263,7 @@ void BlockCard::finish() {
     bodyBox_ = nullptr;
     body_ = nullptr;
   }
+  if (!bodyBox_) header_->dropRule();
 }
 
 bool BlockCard::hasBody() const { return bodyBox_ != nullptr; }
@@ -287,7 +282,13 @@ void BlockCard::paintEvent(QPaintEvent*) {
     painter.fillRect(QRectF(frame.left(), frame.top(), margins.left(), frame.height()), *stripe_);
     painter.restore();
   }
-  // The header's background keeps inside the rounded frame.
+  // The header's background and rule keep inside the rounded frame.
+  const QRectF head(header_->geometry());
+  painter.save();
+  painter.setClipPath(path);
+  if (header_->background().alpha() > 0) painter.fillRect(head, header_->background());
+  if (header_->rule()) painter.fillRect(QRectF(head.left(), head.bottom() - 1, head.width(), 1), *header_->rule());
+  painter.restore();
   painter.setPen(QPen(outline_, 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(path);

@@ -153,10 +153,14 @@ class BlockCardHeader final : public QWidget {
  public:
   BlockCardHeader(QColor background, std::optional<QColor> rule, EditBlockCallback onEdit, QString nodeId,
                   QWidget* parent = nullptr);
+  // The card paints both inside its rounded frame.
+  const QColor& background() const { return background_; }
+  const std::optional<QColor>& rule() const { return rule_; }
   bool hasRule() const { return rule_.has_value(); }
+  // A header with nothing under it has no rule.
+  void dropRule() { rule_.reset(); }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
