@@ -9,6 +9,7 @@
 #include "brava_editor/default_editor/text_commands.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
+#include "features/editor/data/services/scene_navigator_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
 #include "features/editor/domain/entities/room_entry_node.h"
@@ -189,6 +190,44 @@ TEST(BlockCardsScreenshot, DISABLED_EveryBlockKindInThreeLooks) {
     EXPECT_TRUE(f.view->grab().save(QDir(docs).filePath(QStringLiteral("editor-blocks-%1.png").arg(name))));
   }
   applyTheme(*qApp, AppTheme::lightTheme());
+}
+
+NodePtr gutterScriptLine(const QString& id, const QString& type, const QString& text) {
+  MetadataMap metadata;
+  metadata.set(QStringLiteral("exportBlockType"), type);
+  return ParagraphNode::make(id, SpannedText(text), 0, metadata);
+}
+
+// Run by hand, like the one above. Writes docs/screenshots/screenplay-gutter-light.png:
+// scene headings, action, character names and dialogue with scene numbers on.
+TEST(BlockCardsScreenshot, DISABLED_ScreenplayWithSceneNumbers) {
+  fonts::FontRegistry registry(fonts::defaultFontsDir());
+  applyTheme(*qApp, AppTheme::lightTheme());
+  auto document = std::make_shared<MutableDocument>(std::vector<NodePtr>{
+      gutterScriptLine("s1", "sceneHeading", "INT. FERRY CABIN - NIGHT"),
+      gutterScriptLine("a1", "action", "Rain drums on the roof. MARA steers with one hand, a lantern in the other."),
+      gutterScriptLine("c1", "characterName", "MARA"),
+      gutterScriptLine("d1", "dialogue", "The river keeps what it takes."),
+      gutterScriptLine("c2", "characterName", "ANNA"),
+      gutterScriptLine("d2", "dialogue", "Then we take it back."),
+      gutterScriptLine("s2", "sceneHeading", "EXT. SUNKEN KEEP - CONTINUOUS"),
+      gutterScriptLine("a2", "action", "Towers rise from black water. A bell rings somewhere below."),
+      gutterScriptLine("s3", "sceneHeading", "INT. FLOODED HALL - LATER"),
+      gutterScriptLine("a3", "action", "Anna wades in up to her knees."),
+      gutterScriptLine("c3", "characterName", "BEN (V.O.)"),
+      gutterScriptLine("d3", "dialogue", "Not without the map."),
+  });
+  CardsInEditor f(document, false);
+  f.gutter->update(editing::SceneNavigatorService::extractScreenplayEntries(*document), true);
+  f.view->resize(900, 520);
+  f.view->show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->layout().hasLayout(); }));
+  f.settle();
+  QTest::qWait(50);
+  f.settle();
+  const QString docs = QDir(fonts::sourceAssetsDir()).filePath(QStringLiteral("../docs/screenshots"));
+  ASSERT_TRUE(QDir().mkpath(docs));
+  EXPECT_TRUE(f.view->grab().save(QDir(docs).filePath(QStringLiteral("screenplay-gutter-light.png"))));
 }
 
 }  // namespace
