@@ -1,8 +1,10 @@
 #include "brava_editor/views/hosted_widget_component.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -37,6 +39,35 @@ void HostedSelectionTint::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), color_);
 }
 
+// Hears the application's palette change on the frame.
+class HostedWidgetComponent::LookWatch final : public QObject {
+ public:
+  LookWatch(HostedWidgetComponent& component, QWidget* frame) : QObject(frame), component_(component) {
+    frame->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::PaletteChange) component_.lookChanged();
+    return false;
+  }
+
+ private:
+  HostedWidgetComponent& component_;
+};
+
+void HostedWidgetComponent::lookChanged() {
+  // A new parent's palette is no new look.
+  if (rebuildQueued_ || !frame_ || QApplication::palette().cacheKey() == builtWithPalette_) return;
+  rebuildQueued_ = true;
+  // After the change has reached every widget: the content goes then.
+  QTimer::singleShot(0, frame_, [this] {
+    rebuildQueued_ = false;
+    lastViewModel_.reset();
+    if (onNeedsUpdate) onNeedsUpdate();
+  });
+}
+
 HostedWidgetComponent::HostedWidgetComponent(QString componentKey) : LayoutComponent(std::move(componentKey)) {}
 
 HostedWidgetComponent::~HostedWidgetComponent() {
@@ -61,6 +92,7 @@ QRectF HostedWidgetComponent::update(const SingleColumnLayoutComponentViewModel&
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     tint_ = new HostedSelectionTint(frame_);
+    new LookWatch(*this, frame_);
     frame_->hide();
   }
   bool changed = false;
@@ -79,6 +111,7 @@ QRectF HostedWidgetComponent::update(const SingleColumnLayoutComponentViewModel&
     if (!onlySelection) {
       delete content_.data();
       content_ = buildWidget(viewModel);
+      builtWithPalette_ = QApplication::palette().cacheKey();
       ++builds_;
       if (content_) {
         content_->setParent(frame_);

@@ -33,6 +33,8 @@ class HostedSelectionTint final : public QWidget {
   QColor color_ = Qt::transparent;
 };
 
+// Builds its content again when the application's palette changes, since
+// content widgets take their colours from the look when they are built.
 class HostedWidgetComponent : public LayoutComponent {
  public:
   // The tint's alpha over a selected block.
@@ -71,8 +73,14 @@ class HostedWidgetComponent : public LayoutComponent {
     QColor color() const { return selectionColor_; }
   };
 
+  class LookWatch;
+
+  void lookChanged();
+
   Box box_;
   QPointer<QWidget> frame_;
+  bool rebuildQueued_ = false;
+  qint64 builtWithPalette_ = 0;
   QPointer<QWidget> content_;
   HostedSelectionTint* tint_ = nullptr;
   QGraphicsOpacityEffect* opacityEffect_ = nullptr;

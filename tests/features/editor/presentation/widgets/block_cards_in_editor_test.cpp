@@ -158,6 +158,19 @@ TEST(BlockCardsInEditorTest, ADragSelectionTintsTheCardAndTheCaretAloneDoesNot) 
   EXPECT_TRUE(hasGutter);
 }
 
+TEST(BlockCardsInEditorTest, ANewLookRebuildsTheCardsInItsColours) {
+  applyTheme(*qApp, AppTheme::lightTheme());
+  CardsInEditor f(cardsDocument(1));
+  const auto scheme = [&] { return static_cast<BlockCard*>(f.card("r0")->content())->scheme(); };
+  EXPECT_EQ(scheme(), AppTheme::lightTheme().colorScheme.resolved());
+  applyTheme(*qApp, AppTheme::darkTheme());
+  f.settle();
+  EXPECT_EQ(scheme(), AppTheme::darkTheme().colorScheme.resolved());
+  EXPECT_EQ(f.card("r0")->frame()->geometry(),
+            f.view->layout().componentBounds("r0")->translated(0, -f.view->view().scrollOffset()).toRect());
+  applyTheme(*qApp, AppTheme::lightTheme());
+}
+
 // Run by hand: --gtest_also_run_disabled_tests --gtest_filter='*BlockCardsScreenshot*'.
 // Writes docs/screenshots/editor-blocks-{light,dark,sepia}.png: the fixture
 // with one filled and one empty block of each kind in the editor view, the
