@@ -31,6 +31,8 @@ class HostedTestComponent final : public HostedWidgetComponent {
     button->setFocusPolicy(Qt::NoFocus);
     QObject::connect(button, &QPushButton::clicked, [this] { ++*presses_; });
     column->addWidget(button);
+    // Space under the button that takes no press of its own.
+    column->addSpacing(40);
     return widget;
   }
 
@@ -54,8 +56,20 @@ class HostedTestBuilder final : public ComponentBuilder {
   int* presses_;
 };
 
+// Records the presses that reach the document's layers.
+class HostedPressRecorder final : public ContentLayer {
+ public:
+  void paint(QPainter&, const QRectF&) const override {}
+  bool press(const QPointF& point) override {
+    points.push_back(point);
+    return true;
+  }
+  std::vector<QPointF> points;
+};
+
 struct HostedFixture {
   int presses = 0;
+  std::shared_ptr<HostedPressRecorder> recorder = std::make_shared<HostedPressRecorder>();
   std::shared_ptr<MutableDocument> document;
   std::unique_ptr<DocumentHostWindow> window;
 
@@ -66,7 +80,7 @@ struct HostedFixture {
       if (i == 2) nodes.push_back(std::make_shared<const HorizontalRuleNode>(QStringLiteral("card")));
     }
     document = std::make_shared<MutableDocument>(std::move(nodes));
-    window = std::make_unique<DocumentHostWindow>(document, defaultStylesheet(), std::vector<ContentLayerPtr>{},
+    window = std::make_unique<DocumentHostWindow>(document, defaultStylesheet(), std::vector<ContentLayerPtr>{recorder},
                                                   std::vector<ComponentBuilderPtr>{std::make_shared<HostedTestBuilder>(&presses)});
     window->show();
     settle();
@@ -90,13 +104,22 @@ TEST(HostedWidgetComponentTest, TheWidgetSitsAtItsComponentsOriginWithTheLayouts
   ASSERT_NE(widget, nullptr);
   EXPECT_EQ(widget->parentWidget(), f.window->view().viewport());
   EXPECT_TRUE(widget->isVisible());
-  EXPECT_EQ(f.window->layout().componentBounds("card")->height(), 60);
+  EXPECT_EQ(f.window->layout().componentBounds("card")->height(), 100);
   EXPECT_EQ(widget->geometry(), f.expected());
   // Not at the column's top: the three paragraphs come first.
   EXPECT_GT(widget->y(), 40);
   auto* button = widget->findChild<QPushButton*>(QStringLiteral("hostedButton"));
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(f.presses, 1);
+  EXPECT_TRUE(f.recorder->points.empty()) << "the button kept its press";
+  // A press on the widget where nothing takes it reaches the document's layers.
+  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 80));
+  ASSERT_EQ(f.recorder->points.size(), 1u);
+  // Within the half pixel the widget's rounded place takes.
+  const QPointF expected = f.window->layout().componentBounds("card")->topLeft() + QPointF(20, 80);
+  EXPECT_NEAR(f.recorder->points[0].x(), expected.x(), 0.5);
+  EXPECT_NEAR(f.recorder->points[0].y(), expected.y(), 0.5);
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 80));
 
   // Scrolling moves it with the content.
   const int before = widget->y();
