@@ -14,6 +14,7 @@
 #include <memory>
 
 class QPainter;
+class QWidget;
 
 namespace tellwick::editor {
 
@@ -33,6 +34,16 @@ class LayoutComponent {
   // None for a component the caret skips (the unknown component).
   virtual DocumentComponent* documentComponent() = 0;
   virtual QString description() const = 0;
+
+  // A component drawn by a child widget of the view (a card with buttons)
+  // rather than by `paint`. The view asks for the widget with its viewport
+  // as the parent, places it at the component's origin and sizes it by the
+  // layout; the component owns it, so it goes with the component's node.
+  virtual bool isHosted() const { return false; }
+  virtual QWidget* hostedWidget(QWidget* host) {
+    (void)host;
+    return nullptr;
+  }
 
   // Called when the component must be updated again without a new view
   // model (an image arrived); the layout sets it.

@@ -7,18 +7,21 @@ namespace tellwick::editor {
 
 DocumentHostWindow::DocumentHostWindow(std::shared_ptr<MutableDocument> document,
                                        std::shared_ptr<const Stylesheet> stylesheet,
-                                       std::vector<ContentLayerPtr> underlays, QWidget* parent)
+                                       std::vector<ContentLayerPtr> underlays,
+                                       std::vector<ComponentBuilderPtr> leadingBuilders, QWidget* parent)
     : QWidget(parent), document_(std::move(document)) {
+  std::vector<ComponentBuilderPtr> builders = std::move(leadingBuilders);
+  for (ComponentBuilderPtr& builder : defaultComponentBuilders()) builders.push_back(std::move(builder));
   auto selection = std::make_shared<SingleColumnLayoutSelectionStyler>(document_, composer_.selectionNotifier(),
                                                                        SelectionStyles{QColor::fromRgba(0xFFACCEF7)});
   presenter_ = std::make_unique<SingleColumnLayoutPresenter>(
-      defaultComponentBuilders(), document_,
+      builders, document_,
       std::vector<StylePhasePtr>{std::make_shared<SingleColumnStylesheetStyler>(std::move(stylesheet)),
                                  std::make_shared<SingleColumnLayoutCustomComponentStyler>(),
                                  std::make_shared<CustomUnderlineStyler>(), std::move(selection)});
   caret_ = DefaultCaretOverlayBuilder{CaretStyle{QColor::fromRgba(0xFF1565C0), 2, 0}, BlinkTimingMode::ticker}.build(composer_);
   leaders_ = std::make_shared<SelectionLeadersDocumentLayer>(*document_, composer_, SelectionLayerLinks{});
-  scaffold_ = std::make_unique<DocumentScaffold>(*presenter_, defaultComponentBuilders(), std::move(underlays),
+  scaffold_ = std::make_unique<DocumentScaffold>(*presenter_, builders, std::move(underlays),
                                                  std::vector<ContentLayerPtr>{leaders_, caret_}, &scrollController_,
                                                  &autoScroll_, &scroller_, this);
   auto* box = new QVBoxLayout(this);

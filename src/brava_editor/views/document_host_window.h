@@ -16,10 +16,12 @@ namespace tellwick::editor {
 
 class DocumentHostWindow final : public QWidget {
  public:
-  // `underlays` go beneath the document, under the host's own layers.
+  // `underlays` go beneath the document, under the host's own layers;
+  // `leadingBuilders` are asked before the framework's builders.
   explicit DocumentHostWindow(std::shared_ptr<MutableDocument> document,
                               std::shared_ptr<const Stylesheet> stylesheet = defaultStylesheet(),
-                              std::vector<ContentLayerPtr> underlays = {}, QWidget* parent = nullptr);
+                              std::vector<ContentLayerPtr> underlays = {},
+                              std::vector<ComponentBuilderPtr> leadingBuilders = {}, QWidget* parent = nullptr);
   ~DocumentHostWindow() override;
 
   MutableDocument& document() const { return *document_; }

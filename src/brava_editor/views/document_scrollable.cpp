@@ -102,6 +102,7 @@ DocumentScrollable::DocumentScrollable(SingleColumnDocumentLayout& layout, Conte
   layout_.onGeometryChanged = [this] {
     layersStale_ = true;
     updateRange();
+    queueHostedPlacement();
   };
   layout_.onHeightChangedAboveViewport = [this](double delta) {
     // The content moved with the offset: repaint instead of moving pixels.
@@ -213,6 +214,34 @@ void DocumentScrollable::resizeEvent(QResizeEvent* event) {
   layout_.setWidth(viewport()->width());
   layersStale_ = true;
   updateRange();
+  placeHostedWidgets();
+}
+
+void DocumentScrollable::queueHostedPlacement() {
+  if (placementQueued_) return;
+  placementQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    placementQueued_ = false;
+    placeHostedWidgets();
+  });
+}
+
+void DocumentScrollable::placeHostedWidgets() {
+  if (!layout_.hasLayout()) return;
+  const double offset = scrollOffset();
+  QWidget* host = viewport();
+  layout_.forEachHostedComponent([&](LayoutComponent& component, const QRectF& bounds) {
+    QWidget* widget = component.hostedWidget(host);
+    if (!widget) return;
+    if (widget->parentWidget() != host) {
+      widget->setParent(host);
+      // Above the handler slots, so presses on its controls reach them.
+      widget->raise();
+    }
+    const QRect place = bounds.translated(0, -offset).toRect();
+    if (widget->geometry() != place) widget->setGeometry(place);
+    if (widget->isHidden()) widget->show();
+  });
 }
 
 void DocumentScrollable::scrollContentsBy(int dx, int dy) {
@@ -261,6 +290,8 @@ void DocumentScrollable::paintViewport(const QRect& exposed) {
   layers_.paint(painter, QRectF(exposed).translated(0, offset));
   painter.end();
   Scheduler::instance().endPass();
+  // Components laid out by this pass get their widgets after it.
+  queueHostedPlacement();
 }
 
 void DocumentScrollable::mousePressEvent(QMouseEvent* event) {

@@ -78,6 +78,11 @@ class DocumentScrollable final : public QAbstractScrollArea {
   QRect lastExposed() const { return lastExposed_; }
   bool fillViewport = true;
 
+  // Puts the hosted components' widgets at their components' origins with
+  // the layout's sizes (the view does it after each pass and resize; the
+  // pixels' scroll moves them with the content).
+  void placeHostedWidgets();
+
   QWidget* textInputHandler() const { return textInputHandler_; }
   QWidget* gestureHandler() const { return gestureHandler_; }
 
@@ -95,6 +100,7 @@ class DocumentScrollable final : public QAbstractScrollArea {
   void updateRange();
   void onDocumentRepaint(const QRectF& area);
   void attachAids();
+  void queueHostedPlacement();
 
   SingleColumnDocumentLayout& layout_;
   ContentLayers& layers_;
@@ -110,6 +116,7 @@ class DocumentScrollable final : public QAbstractScrollArea {
   int passes_ = 0;
   QRect lastExposed_;
   bool catchUpQueued_ = false;
+  bool placementQueued_ = false;
 };
 
 }  // namespace tellwick::editor

@@ -218,6 +218,7 @@ bool SingleColumnDocumentLayout::ensureLaidOut(int index) const {
       const QString id = entry.nodeId;
       auto* self = const_cast<SingleColumnDocumentLayout*>(this);
       entry.component->onNeedsUpdate = [self, id] { self->onComponentNeedsUpdate(id); };
+      if (entry.component->isHosted()) hosted_.insert(id);
     }
   }
   refreshTops();
@@ -352,6 +353,24 @@ LayoutComponent* SingleColumnDocumentLayout::layoutComponent(const QString& node
 bool SingleColumnDocumentLayout::isLaidOut(const QString& nodeId) const {
   const int index = indexOfNode(nodeId);
   return index >= 0 && entries_[static_cast<std::size_t>(index)].laidOut && !entries_[static_cast<std::size_t>(index)].stale;
+}
+
+void SingleColumnDocumentLayout::forEachHostedComponent(
+    const std::function<void(LayoutComponent&, const QRectF&)>& visit) const {
+  catchUp();
+  if (hosted_.isEmpty() || width_ < 0) return;
+  refreshTops();
+  for (auto it = hosted_.begin(); it != hosted_.end();) {
+    const int index = indexes_.value(*it, -1);
+    LayoutComponent* component = index >= 0 ? entries_[static_cast<std::size_t>(index)].component.get() : nullptr;
+    // Gone with its node, or replaced by a component of another kind.
+    if (!component || !component->isHosted()) {
+      it = hosted_.erase(it);
+      continue;
+    }
+    visit(*component, boundsAt(index));
+    ++it;
+  }
 }
 
 std::optional<QRectF> SingleColumnDocumentLayout::componentBounds(const QString& nodeId) const {

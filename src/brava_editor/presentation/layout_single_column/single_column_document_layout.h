@@ -85,6 +85,9 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   // first); none without a component.
   std::optional<QRectF> componentBounds(const QString& nodeId) const;
   LayoutComponent* layoutComponent(const QString& nodeId) const;
+  // Every hosted component made so far (see `LayoutComponent::isHosted`)
+  // with its bounds in layout coordinates; lays nothing out.
+  void forEachHostedComponent(const std::function<void(LayoutComponent&, const QRectF&)>& visit) const;
   bool isLaidOut(const QString& nodeId) const;
   int layoutsDone() const { return layoutsDone_; }
 
@@ -138,6 +141,7 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   mutable bool pending_ = true;
   mutable bool pendingStructural_ = true;
   mutable QSet<QString> pendingChanged_;
+  mutable QSet<QString> hosted_;
   mutable int topsDirtyFrom_ = 0;
   mutable int layoutsDone_ = 0;
   mutable bool insideCatchUp_ = false;

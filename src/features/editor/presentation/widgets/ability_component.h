@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/editor/presentation/widgets/block_card.h"
 #include "features/editor/presentation/widgets/custom_block_component.h"
 
 namespace tellwick::editor {
@@ -31,6 +32,22 @@ class AbilityComponentBuilder final : public CustomBlockComponentBuilder {
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
                                                const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
+
+// The first comma-separated part, trimmed; the parts, trimmed (empty ones dropped).
+QString abilityFirstPart(const QString& list);
+QStringList abilityParts(const QString& list);
+// The display texts of the stored JSON fields; a text that is not JSON or
+// not of the expected shape is shown as stored.
+QString abilityUsageCost(const QString& stored);
+QString abilitySkillRequirements(const QString& stored);
+QString abilityPrerequisites(const QString& stored);
+QString abilityRangesByLevel(const QString& stored);
+QString abilityLevelValues(const QString& stored);
+// The labelled rows of a section (1 Costs, 2 Requirements, 3 Level Values)
+// whose values are not empty.
+std::vector<std::pair<QString, QString>> abilitySectionRows(const BlockFields& fields, int section);
 
 }  // namespace tellwick::editor

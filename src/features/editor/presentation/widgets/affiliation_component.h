@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/editor/presentation/widgets/block_card.h"
 #include "features/editor/presentation/widgets/custom_block_component.h"
 
 namespace tellwick::editor {
@@ -25,6 +26,13 @@ class AffiliationComponentBuilder final : public CustomBlockComponentBuilder {
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
                                                const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
+
+// The stripe, icon and badge colours by the change's sign.
+CardRoleColors affiliationChangeColors(const ColorScheme& scheme, qint64 change);
+// "+3", "-2", "0".
+QString affiliationChangeText(qint64 change);
 
 }  // namespace tellwick::editor

@@ -24,3 +24,45 @@ MutableComponentViewModelPtr CalloutBoxComponentBuilder::createViewModel(const M
 }
 
 }  // namespace tellwick::editor
+
+namespace tellwick::editor {
+
+QColor calloutTypeColor(const ColorScheme& scheme, const QString& calloutType) {
+  if (calloutType == QLatin1String("warning")) return kCardAmber;
+  if (calloutType == QLatin1String("tip")) return kCardGreen;
+  if (calloutType == QLatin1String("danger")) return scheme.error;
+  return scheme.primary;
+}
+
+QColor calloutBackground(const ColorScheme& scheme, const QString& calloutType) {
+  return cardOpacity(calloutTypeColor(scheme, calloutType), 8);
+}
+
+namespace {
+
+QWidget* calloutBoxCard(const CalloutBoxComponentViewModel& vm, const ColorScheme& scheme,
+                        const ToggleCollapseCallback& toggle, const EditBlockCallback& edit) {
+  const QColor color = calloutTypeColor(scheme, vm.calloutType);
+  BlockCardStyle style{.icon = vm.typeIcon,
+                       .iconColor = color,
+                       .title = vm.typeLabel,
+                       .expandTooltip = QStringLiteral("Expand callout"),
+                       .collapseTooltip = QStringLiteral("Collapse callout"),
+                       .background = calloutBackground(scheme, vm.calloutType),
+                       .lightHeader = true,
+                       .stripe = color};
+  auto* card = new BlockCard(scheme, style, {vm.nodeId, vm.isCollapsed, toggle, edit});
+  if (vm.isCollapsed) return card;
+  card->addPart(cardTextOrPlaceholder(vm.text, scheme));
+  card->finish();
+  return card;
+}
+
+}  // namespace
+
+LayoutComponentPtr CalloutBoxComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
+                                                               const SingleColumnLayoutComponentViewModel& viewModel) const {
+  return blockCardComponent<CalloutBoxComponentViewModel>(context, viewModel, onToggleCollapse, onEdit, calloutBoxCard);
+}
+
+}  // namespace tellwick::editor

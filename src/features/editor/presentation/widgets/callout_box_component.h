@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/editor/presentation/widgets/block_card.h"
 #include "features/editor/presentation/widgets/custom_block_component.h"
 
 namespace tellwick::editor {
@@ -25,9 +26,16 @@ class CalloutBoxComponentBuilder final : public CustomBlockComponentBuilder {
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
                                                const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
 
 // The outlined icon for a callout type: warning_amber, lightbulb, dangerous, else info.
 QString calloutTypeIcon(const QString& calloutType);
+
+// Amber for "warning", green for "tip", error for "danger", else primary (exact case).
+QColor calloutTypeColor(const ColorScheme& scheme, const QString& calloutType);
+// The type colour at 8 %.
+QColor calloutBackground(const ColorScheme& scheme, const QString& calloutType);
 
 }  // namespace tellwick::editor

@@ -15,3 +15,34 @@ MutableComponentViewModelPtr DmNoteComponentBuilder::createViewModel(const Mutab
 }
 
 }  // namespace tellwick::editor
+
+namespace tellwick::editor {
+
+namespace {
+
+QWidget* dmNoteCard(const DmNoteComponentViewModel& vm, const ColorScheme& scheme, const ToggleCollapseCallback& toggle,
+                    const EditBlockCallback& edit) {
+  BlockCardStyle style{.icon = QStringLiteral("sticky_note_2"),
+                       .iconColor = kCardAmber,
+                       .title = vm.gmTitle,
+                       .badges = {{QStringLiteral("GM ONLY"), cardOpacity(kCardAmber, 20), kCardAmber800, false, true}},
+                       .expandTooltip = QStringLiteral("Expand note"),
+                       .collapseTooltip = QStringLiteral("Collapse note"),
+                       .background = cardOpacity(kCardAmber, 8),
+                       .lightHeader = true,
+                       .stripe = kCardAmber};
+  auto* card = new BlockCard(scheme, style, {vm.nodeId, vm.isCollapsed, toggle, edit});
+  if (vm.isCollapsed) return card;
+  card->addPart(cardTextOrPlaceholder(vm.noteText, scheme));
+  card->finish();
+  return card;
+}
+
+}  // namespace
+
+LayoutComponentPtr DmNoteComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
+                                                           const SingleColumnLayoutComponentViewModel& viewModel) const {
+  return blockCardComponent<DmNoteComponentViewModel>(context, viewModel, onToggleCollapse, onEdit, dmNoteCard);
+}
+
+}  // namespace tellwick::editor

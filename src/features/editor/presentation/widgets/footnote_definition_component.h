@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/editor/presentation/widgets/block_card.h"
 #include "features/editor/presentation/widgets/custom_block_component.h"
 
 namespace tellwick::editor {
@@ -18,6 +19,24 @@ class FootnoteDefinitionComponentViewModel final
   auto compared() const { return std::tie(footnoteNumber, bodyText); }
 };
 
+// A footnote drawn as a numbered line under a thin rule: "3." then its text,
+// then the Edit button when editing is offered. A double click anywhere on
+// it edits too; it never folds.
+class FootnoteDefinitionRow final : public QWidget {
+ public:
+  FootnoteDefinitionRow(const FootnoteDefinitionComponentViewModel& viewModel, const ColorScheme& scheme,
+                        EditBlockCallback onEdit, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  QString nodeId_;
+  QColor rule_;
+  EditBlockCallback onEdit_;
+};
+
 class FootnoteDefinitionComponentBuilder final : public ComponentBuilder {
  public:
   FootnoteDefinitionComponentBuilder() = default;
@@ -28,6 +47,8 @@ class FootnoteDefinitionComponentBuilder final : public ComponentBuilder {
 
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
                                                const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
 
 }  // namespace tellwick::editor

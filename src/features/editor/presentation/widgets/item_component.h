@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/editor/presentation/widgets/block_card.h"
 #include "features/editor/presentation/widgets/custom_block_component.h"
 
 namespace tellwick::editor {
@@ -31,6 +32,11 @@ class ItemComponentBuilder final : public CustomBlockComponentBuilder {
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
                                                const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
+
+// The rarity's colours, compared in lower case; unknown and empty rarities muted.
+CardRoleColors itemRarityColors(const ColorScheme& scheme, const QString& rarity);
 
 }  // namespace tellwick::editor

@@ -15,3 +15,37 @@ MutableComponentViewModelPtr NpcDialogueComponentBuilder::createViewModel(const 
 }
 
 }  // namespace tellwick::editor
+
+namespace tellwick::editor {
+
+namespace {
+
+QWidget* npcDialogueCard(const NpcDialogueComponentViewModel& vm, const ColorScheme& scheme,
+                         const ToggleCollapseCallback& toggle, const EditBlockCallback& edit) {
+  BlockCardStyle style{.icon = QStringLiteral("chat_bubble_outline"),
+                       .iconColor = scheme.tertiary,
+                       .title = vm.npcName,
+                       .expandTooltip = QStringLiteral("Expand NPC dialogue"),
+                       .collapseTooltip = QStringLiteral("Collapse NPC dialogue"),
+                       .background = cardOpacity(scheme.tertiaryContainer, 30),
+                       .headerBackground = cardOpacity(scheme.tertiaryContainer, 50)};
+  auto* card = new BlockCard(scheme, style, {vm.nodeId, vm.isCollapsed, toggle, edit});
+  if (vm.isCollapsed) return card;
+  if (vm.dialogueText.isEmpty()) {
+    card->addPart(cardText(QStringLiteral("..."), {scheme.onSurfaceVariant, true}));
+  } else {
+    card->addPart(cardText(QLatin1Char('"') + vm.dialogueText + QLatin1Char('"'), {scheme.onSurface, true}));
+  }
+  card->finish();
+  return card;
+}
+
+}  // namespace
+
+LayoutComponentPtr NpcDialogueComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
+                                                                const SingleColumnLayoutComponentViewModel& viewModel) const {
+  return blockCardComponent<NpcDialogueComponentViewModel>(context, viewModel, onToggleCollapse, onEdit,
+                                                           npcDialogueCard);
+}
+
+}  // namespace tellwick::editor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/editor/presentation/widgets/block_card.h"
 #include "features/editor/presentation/widgets/custom_block_component.h"
 
 namespace tellwick::editor {
@@ -25,6 +26,12 @@ class RandomTableComponentBuilder final : public CustomBlockComponentBuilder {
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
                                                const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
+
+// The roll label of each row: d100 spans ("01-25") for the die type
+// "d100" exactly, else the row numbers from 1.
+QStringList randomTableRollLabels(const QString& dieType, int rowCount);
 
 }  // namespace tellwick::editor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/editor/presentation/widgets/block_card.h"
 #include "features/editor/presentation/widgets/custom_block_component.h"
 
 namespace tellwick::editor {
@@ -32,6 +33,16 @@ class RecipeComponentBuilder final : public CustomBlockComponentBuilder {
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
                                                const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
+
+// "4× Healing Potion", or the item alone for a quantity of 1 or none; empty without an item.
+QString recipeOutputText(const QString& item, const QString& quantity);
+// "Alchemy 12"; empty when the text is no object or the name is empty or not text.
+QString recipeSkillText(const QString& stored);
+// One line per ingredient up to the first element that is no object; none
+// for a text that is not a list.
+QStringList recipeIngredientLines(const QString& stored);
 
 }  // namespace tellwick::editor

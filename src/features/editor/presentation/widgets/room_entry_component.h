@@ -26,6 +26,8 @@ class RoomEntryComponentBuilder final : public CustomBlockComponentBuilder {
   using CustomBlockComponentBuilder::CustomBlockComponentBuilder;
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
                                                const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
 
 }  // namespace tellwick::editor

@@ -104,8 +104,8 @@ void SceneNumberGutterOverlay::paintWithDocumentLayout(QPainter& painter, const 
   if (painter_) painter_->paint(painter, layout);
 }
 
-ContentLayerPtr SceneNumberGutterLayerBuilder::build(const BravaEditorContext& context) const {
-  return std::make_shared<SceneNumberGutterOverlay>(context.document, data_);
+ContentLayerPtr SceneNumberGutterLayerBuilder::build(QWidget*, const BravaEditorContext& editContext) {
+  return std::make_shared<SceneNumberGutterOverlay>(editContext.document, data_);
 }
 
 }  // namespace tellwick::editor

@@ -10,6 +10,7 @@
 #include "brava_editor/core/document.h"
 #include "brava_editor/default_editor/common_editor_operations.h"
 #include "brava_editor/presentation/content_layers.h"
+#include "brava_editor/views/brava_editor.h"
 #include "features/editor/presentation/widgets/scene_number_gutter_data.h"
 
 namespace tellwick::editor {
@@ -69,10 +70,10 @@ class SceneNumberGutterOverlay final : public DocumentLayoutLayer {
 };
 
 // What the editor view adds to its overlays.
-class SceneNumberGutterLayerBuilder {
+class SceneNumberGutterLayerBuilder final : public BravaEditorLayerBuilder {
  public:
   explicit SceneNumberGutterLayerBuilder(std::shared_ptr<SceneNumberGutterData> data) : data_(std::move(data)) {}
-  ContentLayerPtr build(const BravaEditorContext& context) const;
+  ContentLayerPtr build(QWidget* context, const BravaEditorContext& editContext) override;
 
  private:
   std::shared_ptr<SceneNumberGutterData> data_;

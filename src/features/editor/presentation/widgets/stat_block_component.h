@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/editor/presentation/widgets/block_card.h"
 #include "features/editor/presentation/widgets/custom_block_component.h"
 
 namespace tellwick::workspace {
@@ -36,6 +37,29 @@ class StatBlockComponentBuilder final : public CustomBlockComponentBuilder {
 
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
                                                const DocumentNode& node) const override;
+  LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
+                                     const SingleColumnLayoutComponentViewModel& viewModel) const override;
 };
+
+// The colours the card takes from a design theme: the accent (the entity
+// accent, or the accent only when the entity accent is absent) and the
+// entity background, each none when it does not parse.
+struct StatBlockThemeColors {
+  std::optional<QColor> accent;
+  std::optional<QColor> background;
+};
+StatBlockThemeColors statBlockThemeColors(const workspace::DesignTheme* theme);
+
+// What the card paints, by the design theme's colours or the scheme's roles.
+struct StatBlockCardColors {
+  QColor outline;
+  QColor background;
+  QColor headerBackground;
+  QColor headerRule;
+  QColor icon;
+  QColor badgeBackground;
+  QColor badgeText;
+};
+StatBlockCardColors statBlockCardColors(const ColorScheme& scheme, const StatBlockThemeColors& theme);
 
 }  // namespace tellwick::editor
