@@ -1,7 +1,6 @@
 #include "features/export/presentation/compile_wrapper.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>

@@ -16,10 +16,8 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
 #include "core/widgets/modal_layer.h"
-#include "platform/fonts/icon_font.h"
 #include "platform/reveal/file_revealer.h"
 
-#include <QPainter>
 
 namespace tellwick::exporting {
 
@@ -33,16 +31,6 @@ QLabel* progressIcon(const QString& name, const QColor& color, QWidget* parent) 
   palette.setColor(QPalette::WindowText, color);
   icon->setPalette(palette);
   return icon;
-}
-
-QIcon progressButtonIcon(const QString& name, const QColor& color) {
-  QPixmap pixmap(40, 40);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setPen(color);
-  fonts::paintIcon(painter, QRectF(0, 0, 20, 20), name, false);
-  return QIcon(pixmap);
 }
 
 QString filledButtonSheet(const ColorScheme& scheme) {
@@ -156,7 +144,7 @@ ExportProgressDialog::ExportProgressDialog(ExportRunInput input, ExportProgressD
   close_ = new QPushButton(QStringLiteral("Close"), this);
   retry_ = new QPushButton(QStringLiteral("Retry"), this);
   showInFolder_ = new QPushButton(QStringLiteral("Show in Folder"), this);
-  setLabelledButtonIcon(showInFolder_, progressButtonIcon(QStringLiteral("folder_open"), scheme.onPrimary), 20);
+  setLabelledButtonIcon(showInFolder_, formIcon(QStringLiteral("folder_open"), scheme.onPrimary, 20), 20);
   for (QPushButton* text : {cancel_, close_}) {
     text->setFlat(true);
     text->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:8px 12px;}").arg(scheme.primary.name()));
@@ -189,6 +177,7 @@ void ExportProgressDialog::render(const ExportRunState& state) {
   title_->setText(phase == ExportPhase::exporting ? QStringLiteral("Exporting...")
                   : phase == ExportPhase::success ? QStringLiteral("Export Complete")
                                                   : QStringLiteral("Export Failed"));
+  setAccessibleName(title_->text());
   spinner_->setVisible(phase == ExportPhase::exporting);
   successIcon_->setVisible(phase == ExportPhase::success);
   errorIcon_->setVisible(phase == ExportPhase::error);
