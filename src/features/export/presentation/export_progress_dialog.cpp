@@ -169,8 +169,6 @@ ExportProgressDialog::ExportProgressDialog(ExportRunInput input, ExportProgressD
 // outcome is dropped with the holder.
 ExportProgressDialog::~ExportProgressDialog() { subscription_.cancel(); }
 
-QFuture<void> ExportProgressDialog::running() const { return run_->running(); }
-
 void ExportProgressDialog::render(const ExportRunState& state) {
   shown_ = state;
   const ExportPhase phase = state.phase;

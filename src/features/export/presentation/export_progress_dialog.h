@@ -41,12 +41,8 @@ class ExportProgressDialog : public QWidget {
   // What the run was given.
   const ExportRunInput& input() const { return input_; }
   const ExportRunState& shownState() const { return shown_; }
-  // Finishes when the current run has reported its outcome.
-  QFuture<void> running() const;
-
   QLabel* titleLabel() const { return title_; }
   QLabel* statusLabel() const { return status_; }
-  QWidget* statusIcon() const { return statusIcon_; }
   QProgressBar* progressBar() const { return progress_; }
   QWidget* savedBox() const { return savedBox_; }
   QLabel* savedPathLabel() const { return savedPath_; }
