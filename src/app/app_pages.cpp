@@ -113,6 +113,15 @@
 #include <QApplication>
 #include <QPalette>
 // --- end series detail: includes ---
+// --- compile: includes ---
+#include "core/database/app_database.h"
+#include "features/binder/data/auto_snapshot_service.h"
+#include "features/editor/data/named_styles_repository.h"
+#include "features/export/data/repositories/compile_presets_repository.h"
+#include "features/export/presentation/compile_wrapper.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "platform/reveal/file_revealer.h"
+// --- end compile: includes ---
 
 namespace tellwick::app {
 
@@ -359,6 +368,32 @@ AppPages appPages() {
     return new series::SeriesDetailRouteScreen(state.param(QStringLiteral("seriesId")), std::move(services));
   });
   // --- end series detail ---
+  // --- compile ---
+  result.pages.insert(QLatin1String(routes::compile), [](const router::RouterState& state) -> QWidget* {
+    // Everything the studio, the hand-off and the export dialog use, taken
+    // here once; nothing below looks anything up.
+    exporting::CompileWrapperServices services;
+    auto db = getIt.get<database::AppDatabase>();
+    auto preferences = getIt.get<PreferenceStore>();
+    auto themes = getIt.get<workspace::DesignThemeRepository>();
+    auto presets = std::make_shared<exporting::CompilePresetsRepository>(*db, *preferences);
+    services.studio.db = db.get();
+    services.studio.designThemes = themes.get();
+    if (getIt.isRegistered<editing::NamedStylesRepository>()) {
+      auto styles = getIt.get<editing::NamedStylesRepository>();
+      services.studio.namedStyles = styles.get();
+      services.owned.push_back(styles);
+    }
+    services.presets = presets.get();
+    services.owned.insert(services.owned.end(), {db, preferences, themes, presets});
+    services.snapshots = getIt.get<binder::AutoSnapshotService>();
+    if (AppScope* scope = AppScope::currentOrNull()) services.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    std::shared_ptr<exporting::ExportRunServices> run = getIt.get<exporting::ExportRunServices>();
+    services.runServices = [run] { return *run; };
+    services.revealer = createSystemFileRevealer();
+    return new exporting::CompileWrapper(state.param(QStringLiteral("projectId")), std::move(services));
+  });
+  // --- end compile ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
     if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));

@@ -4,7 +4,10 @@
 
 #include <QStringList>
 
+#include "app/app_pages.h"
 #include "core/backend/fake_backend.h"
+#include "core/router/route_names.h"
+#include "features/export/presentation/compile_wrapper.h"
 #include "core/backend/supabase_service.h"
 #include "core/database/app_database.h"
 #include "core/di/legacy_preference_moves.h"
@@ -179,6 +182,15 @@ TEST_F(InjectionTest, NothingConfiguredStartsOfflineWithEveryTypeInItsPlace) {
   const auto markdown = exportServices->writers->exportMarkdown({{chapter}, QStringLiteral("Tide")});
   ASSERT_TRUE(markdown.ok());
   EXPECT_EQ(markdown->toStdString(), "# Tide\n\n## One\n\n## Intro\n\nKara **wins**\n\n");
+
+  // The compile route's page takes all it needs from what is registered.
+  router::RouterState route;
+  route.pathParameters.insert(QStringLiteral("projectId"), QStringLiteral("no-such-project"));
+  std::unique_ptr<QWidget> page(app::appPages().pages.value(QLatin1String(routes::compile))(route));
+  auto* wrapper = qobject_cast<exporting::CompileWrapper*>(page.get());
+  ASSERT_TRUE(wrapper);
+  ASSERT_TRUE(waitUntil([&] { return !wrapper->isLoading(); }));
+  EXPECT_EQ(wrapper->error(), QStringLiteral("Project not found"));
 }
 
 // New series carry the signed-in user's id, and none while nobody is signed in.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <mutex>
@@ -15,7 +16,10 @@
 #include "features/export/domain/usecases/preview/content_snapshot.h"
 #include "features/export/domain/usecases/preview/preview_compile_service.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
+#include "core/database/tables/layout_elements_table.h"
+#include "core/database/tables/layout_pages_table.h"
 #include "platform/json/json.h"
+#include "platform/log/debug_log.h"
 #include "platform/prefs/in_memory_preference_store.h"
 
 namespace tellwick::exporting {
@@ -214,9 +218,9 @@ TEST(PreviewCompileService, PageCountFromTheBytes) {
 // One document's layout cannot be read; the other's page names an image.
 class FakeLayouts final : public PreviewLayoutSource {
  public:
-  Result<std::vector<QString>, QString> getPagesForDocument(const QString& documentId) const override {
+  Result<std::vector<PreviewLayoutPage>, QString> getPagesForDocument(const QString& documentId) const override {
     if (documentId == QLatin1String("broken")) return fail(QStringLiteral("no layout table"));
-    return std::vector<QString>{documentId + QStringLiteral("-page")};
+    return std::vector<PreviewLayoutPage>{{documentId + QStringLiteral("-page"), std::nullopt}};
   }
   Result<std::vector<Json>, QString> getElementStylesForPage(const QString&) const override {
     return std::vector<Json>{Json{{"imageAssetId", "chapter"}}, Json{{"imageAssetId", "unknown"}}, Json("x")};
@@ -300,6 +304,221 @@ TEST_F(PreviewPrefetchTest, BundleFromTheProjectAndItsFirstPreset) {
   ASSERT_TRUE(compiled.ok());
   EXPECT_EQ(pdf->calls().back().request.chapterImageBytes, QByteArray("png bytes"));
   EXPECT_FALSE(pdf->calls().back().request.ornamentImageBytes);
+}
+
+// The asset store as the image loaders see it: ids to files, counting reads.
+struct PreviewAssetStore {
+  std::map<QString, QString> files;  // id to path
+  std::map<QString, int> asked;
+  AssetPreviewImageLoader loader() {
+    return AssetPreviewImageLoader([this](const QString& id) -> Result<std::optional<QString>, QString> {
+      ++asked[id];
+      if (id == QLatin1String("offline")) return fail(QStringLiteral("store offline"));
+      auto it = files.find(id);
+      if (it == files.end()) return std::optional<QString>();  // no row, or its file was deleted
+      return std::optional<QString>(it->second);
+    });
+  }
+};
+
+PreviewDocumentLayout previewLayout(std::vector<PreviewLayoutPage> pages, std::vector<Json> styles) {
+  PreviewDocumentLayout layout;
+  layout.pages = std::move(pages);
+  layout.elementStyles.emplace_back(QStringLiteral("page-1"), std::move(styles));
+  return layout;
+}
+
+class PreviewImageGatheringTest : public testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    for (const char* id : {"a", "b"}) {
+      QFile file(path(QString(id) + ".png"));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray("bytes of ") + id);
+      store.files[id] = file.fileName();
+    }
+    // A folder where a file should be: the look-up finds it, the read fails.
+    ASSERT_TRUE(QDir(path()).mkdir("folder"));
+    store.files["unreadable"] = path("folder");
+  }
+  PreviewAssetStore store;
+};
+
+TEST_F(PreviewImageGatheringTest, EachImageReadOnceAndWhatCannotBeReadLeftOut) {
+  struct Case {
+    const char* name;
+    std::optional<workspace::DesignTheme> theme;
+    PreviewLayoutMap layouts;
+    QStringList keys;
+    std::map<QString, int> asked;
+    QStringList logLines;
+  };
+  workspace::DesignTheme twice;
+  twice.chapterImageAssetId = QStringLiteral("a");
+  twice.customOrnamentAssetId = QStringLiteral("a");
+  workspace::DesignTheme chapterOnly;
+  chapterOnly.chapterImageAssetId = QStringLiteral("b");
+  const QString logPrefix = QStringLiteral("PreviewCompileService: failed to load asset ");
+  for (const Case& c : std::vector<Case>{
+           {"a theme without images", workspace::DesignTheme{}, {}, {}, {}, {}},
+           {"a theme naming one image twice", twice, {}, {"a"}, {{"a", 1}}, {}},
+           {"a page background also used by an element, and the theme's image on a page",
+            chapterOnly,
+            {{"doc", previewLayout({{"p1", "a"}, {"p2", "b"}}, {Json{{"imageAssetId", "a"}}})}},
+            {"a", "b"},
+            {{"a", 1}, {"b", 1}},
+            {}},
+           {"an image shared by two documents", std::nullopt,
+            {{"d1", previewLayout({}, {Json{{"imageAssetId", "b"}}})},
+             {"d2", previewLayout({{"p", "b"}}, {Json{{"imageAssetId", "b"}}})}},
+            {"b"},
+            {{"b", 1}},
+            {}},
+           {"a row whose file was deleted", std::nullopt,
+            {{"doc", previewLayout({{"p1", "deleted"}}, {Json{{"imageAssetId", "deleted"}}})}},
+            {},
+            {{"deleted", 1}},
+            {}},
+           {"a file that cannot be read", std::nullopt,
+            {{"doc", previewLayout({}, {Json{{"imageAssetId", "unreadable"}}, Json{{"imageAssetId", "unreadable"}}})}},
+            {},
+            {{"unreadable", 1}},
+            {"unreadable"}},
+           {"a store that fails the look-up", std::nullopt,
+            {{"doc", previewLayout({{"p1", "offline"}}, {})}},
+            {},
+            {{"offline", 1}},
+            {"offline: store offline"}},
+           {"elements without style, with broken style or without an image", std::nullopt,
+            {{"doc", previewLayout({{"p1", std::nullopt}},
+                                   {layoutStyleMap(std::nullopt), layoutStyleMap("{\"imageAssetId\": \"a\""),
+                                    layoutStyleMap("[\"a\"]"), Json{{"color", "red"}}, Json("a")})}},
+            {},
+            {},
+            {}},
+       }) {
+    SCOPED_TRACE(c.name);
+    store.asked.clear();
+    LogCapture capture;
+    QHash<QString, QByteArray> images;
+    QSet<QString> tried;
+    const AssetPreviewImageLoader loader = store.loader();
+    if (c.theme) loader.loadThemeImages(*c.theme, images, tried);
+    ASSERT_TRUE(loader.loadLayoutImages(c.layouts, images, tried).ok());
+    QStringList keys = images.keys();
+    keys.sort();
+    EXPECT_EQ(keys, c.keys);
+    for (const QString& key : keys) EXPECT_EQ(images.value(key), "bytes of " + key.toUtf8());
+    EXPECT_EQ(store.asked, c.asked);
+    QStringList lines = capture.lines().filter(QStringLiteral("PreviewCompileService"));
+    ASSERT_EQ(lines.size(), c.logLines.size()) << lines.join('\n').toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].startsWith(logPrefix + c.logLines[i])) << lines[i].toStdString();
+  }
+}
+
+TEST(PreviewLayoutStyle, StyleJsonReadsAsAMap) {
+  EXPECT_EQ(layoutStyleMap(std::nullopt), Json::object());
+  for (const char* text : {"", "not json", "[1, 2]", "\"text\"", "7", "null"}) {
+    EXPECT_EQ(layoutStyleMap(std::string(text)), Json::object()) << text;
+  }
+  EXPECT_EQ(layoutStyleMap(std::string(R"({"imageAssetId":"a","opacity":0.5})")),
+            (Json{{"imageAssetId", "a"}, {"opacity", 0.5}}));
+}
+
+// The pages and elements as stored, through the prefetch.
+TEST_F(PreviewPrefetchTest, StoredLayoutImagesAndAnImageIdThatIsNoText) {
+  createTable(db().layoutPages());
+  createTable(db().layoutElements());
+  database::ProjectsTableCompanion project;
+  project.id = "p1";
+  project.title = "Tide";
+  ASSERT_TRUE(database::ProjectOperations(db()).insertProject(project).ok());
+  database::DocumentsTableCompanion d;
+  d.id = "d1";
+  d.projectId = "p1";
+  d.title = "One";
+  d.content = "";
+  ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(d).ok());
+  const auto page = [&](const char* id, int number, std::optional<std::string> background) {
+    database::LayoutPageRow row;
+    row.id = id;
+    row.documentId = "d1";
+    row.projectId = "p1";
+    row.pageNumber = number;
+    row.backgroundImageAssetId = std::move(background);
+    row.createdAt = row.updatedAt = DateTime::utc(2031, 3, 5);
+    ASSERT_TRUE(db().layoutPages().insert(row).ok());
+  };
+  const auto element = [&](const char* id, const char* pageId, std::optional<std::string> style) {
+    database::LayoutElementRow row;
+    row.id = id;
+    row.pageId = pageId;
+    row.projectId = "p1";
+    row.type = "image";
+    row.styleJson = std::move(style);
+    row.visible = true;
+    row.opacity = 1;
+    row.createdAt = row.updatedAt = DateTime::utc(2031, 3, 5);
+    ASSERT_TRUE(db().layoutElements().insert(row).ok());
+  };
+  page("pg2", 2, std::nullopt);
+  page("pg1", 1, "bg");
+  element("e1", "pg1", R"({"imageAssetId":"bg"})");
+  element("e2", "pg2", R"({"imageAssetId":"photo"})");
+  element("e3", "pg2", std::nullopt);
+  element("e4", "pg2", "{broken");
+
+  const StoredPreviewLayout layouts(db());
+  auto pages = layouts.getPagesForDocument("d1");
+  ASSERT_TRUE(pages.ok());
+  ASSERT_EQ(pages->size(), 2u);
+  EXPECT_EQ((*pages)[0].id, "pg1");
+  EXPECT_EQ((*pages)[0].backgroundImageAssetId, QStringLiteral("bg"));
+  EXPECT_FALSE((*pages)[1].backgroundImageAssetId);
+
+  PreviewAssetStore store;
+  for (const char* id : {"bg", "photo"}) {
+    QFile file(path(QString(id) + ".png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(id);
+    store.files[id] = file.fileName();
+  }
+  auto loader = std::make_shared<AssetPreviewImageLoader>(store.loader());
+  workspace::DesignThemeRepository themes(prefs);
+  auto pdf = std::make_shared<RecordingPdf>();
+  const PreviewCompileService service(PreviewCompileServices{
+      &db(), &prefs, &themes, nullptr, pdf, loader, std::make_shared<StoredPreviewLayout>(db())});
+  auto bundle = service.prefetch("p1");
+  ASSERT_TRUE(bundle.ok()) << bundle.error().toString().toStdString();
+  EXPECT_EQ(bundle->imageBytes.value("bg"), "bg");
+  EXPECT_EQ(bundle->imageBytes.value("photo"), "photo");
+  EXPECT_EQ(store.asked, (std::map<QString, int>{{"bg", 1}, {"photo", 1}}));
+
+  // An image id of the wrong kind is a data error, not a missing image.
+  element("e5", "pg2", R"({"imageAssetId":7})");
+  auto broken = service.prefetch("p1");
+  ASSERT_FALSE(broken.ok());
+  EXPECT_TRUE(broken.error().toString().contains("imageAssetId")) << broken.error().toString().toStdString();
+}
+
+TEST(ContentSnapshot, WholePagesBeforeTheRemaindersAndTheLookUp) {
+  // After one page each, 4 pages are left: shares 2.9, 0.4 and 0.7 become
+  // 2, 0 and 0, and the two pages still left go to 0.9 and 0.7.
+  std::vector<DocumentEntity> docs;
+  for (const auto& [id, words] : std::vector<std::pair<const char*, int>>{{"a", 29}, {"b", 4}, {"c", 7}}) {
+    DocumentEntity doc;
+    doc.id = id;
+    doc.title = id;
+    doc.wordCount = words;
+    docs.push_back(doc);
+  }
+  EXPECT_EQ(ContentSnapshotService::distributePages(docs, 7, 40), (std::vector<int>{4, 1, 2}));
+  const ContentSnapshot snapshot = ContentSnapshotService::buildSnapshot(docs, 8);
+  EXPECT_FALSE(snapshot.getContentRange(-1));
+  EXPECT_FALSE(snapshot.getContentRange(8));
+  ASSERT_TRUE(snapshot.getContentRange(0));
+  EXPECT_EQ(snapshot.getContentRange(0)->documentId, kTitlePageRangeId);
+  EXPECT_EQ(snapshot.getContentRange(7)->documentId, "c");
 }
 
 }  // namespace

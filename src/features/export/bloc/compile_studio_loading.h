@@ -56,6 +56,11 @@ class CompileWrapperState {
 
   void load();
   void retry() { load(); }
+  // Retry's first step: loading again, no error, before the load runs.
+  void markLoading() {
+    loading_ = true;
+    error_.reset();
+  }
 
   bool isLoading() const { return loading_; }
   const std::optional<QString>& error() const { return error_; }

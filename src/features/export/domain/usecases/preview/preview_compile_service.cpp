@@ -11,6 +11,8 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/project_operations.h"
+#include "core/database/tables/layout_elements_table.h"
+#include "core/database/tables/layout_pages_table.h"
 #include "core/utils/manuscript_order.h"
 #include "features/editor/data/named_styles_repository.h"
 #include "features/export/data/repositories/compile_presets_repository.h"
@@ -74,42 +76,88 @@ int estimatePdfPageCount(const QByteArray& pdf) {
   return std::max<int>(1, int((pdf.size() + 3071) / 3072));
 }
 
-void AssetPreviewImageLoader::load(const QString& assetId, QHash<QString, QByteArray>& images) const {
-  if (assetId.isEmpty() || images.contains(assetId)) return;
+Json layoutStyleMap(const std::optional<std::string>& styleJson) {
+  if (!styleJson || styleJson->empty()) return Json::object();
+  auto parsed = parseJson(*styleJson);
+  if (!parsed || !parsed->is_object()) return Json::object();
+  return std::move(*parsed);
+}
+
+Result<std::vector<PreviewLayoutPage>, QString> StoredPreviewLayout::getPagesForDocument(
+    const QString& documentId) const {
+  auto rows = db_->layoutPages().select(database::Query{
+      .where = "document_id = ?", .args = {documentId.toStdString()}, .orderBy = "page_number ASC, created_at ASC, id ASC"});
+  if (!rows) return fail(QString::fromStdString(rows.error().message()));
+  std::vector<PreviewLayoutPage> pages;
+  pages.reserve(rows->size());
+  for (const auto& row : *rows) {
+    PreviewLayoutPage page{QString::fromStdString(row.id), std::nullopt};
+    if (row.backgroundImageAssetId) page.backgroundImageAssetId = QString::fromStdString(*row.backgroundImageAssetId);
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+Result<std::vector<Json>, QString> StoredPreviewLayout::getElementStylesForPage(const QString& pageId) const {
+  auto rows = db_->layoutElements().select(database::Query{
+      .where = "page_id = ?", .args = {pageId.toStdString()}, .orderBy = "z_index ASC, created_at ASC, id ASC"});
+  if (!rows) return fail(QString::fromStdString(rows.error().message()));
+  std::vector<Json> styles;
+  styles.reserve(rows->size());
+  for (const auto& row : *rows) styles.push_back(layoutStyleMap(row.styleJson));
+  return styles;
+}
+
+void AssetPreviewImageLoader::loadAssetBytes(const QString& assetId, QHash<QString, QByteArray>& images,
+                                             QSet<QString>& tried) const {
+  if (assetId.isEmpty() || images.contains(assetId) || tried.contains(assetId)) return;
+  tried.insert(assetId);
   auto file = assetFile_(assetId);
   QString error;
   if (!file) {
     error = file.error();
   } else if (!*file) {
-    error = QStringLiteral("no such asset");
+    return;  // no such asset, or its file is gone: nothing to show, nothing to report
   } else {
     QFile f(**file);
     if (f.open(QIODevice::ReadOnly)) {
-      images.insert(assetId, f.readAll());
-      return;
+      QByteArray bytes = f.readAll();
+      if (f.error() == QFileDevice::NoError) {
+        images.insert(assetId, std::move(bytes));
+        return;
+      }
     }
     error = f.errorString();
   }
   logDebug(kPreviewLog + QStringLiteral("failed to load asset %1: %2").arg(assetId, error));
 }
 
-void AssetPreviewImageLoader::loadThemeImages(const workspace::DesignTheme& theme,
-                                              QHash<QString, QByteArray>& images) const {
-  if (theme.chapterImageAssetId) load(*theme.chapterImageAssetId, images);
-  if (theme.customOrnamentAssetId) load(*theme.customOrnamentAssetId, images);
+void AssetPreviewImageLoader::loadThemeImages(const workspace::DesignTheme& theme, QHash<QString, QByteArray>& images,
+                                              QSet<QString>& tried) const {
+  if (theme.chapterImageAssetId) loadAssetBytes(*theme.chapterImageAssetId, images, tried);
+  if (theme.customOrnamentAssetId) loadAssetBytes(*theme.customOrnamentAssetId, images, tried);
 }
 
-void AssetPreviewImageLoader::loadLayoutImages(const PreviewLayoutMap& layouts,
-                                               QHash<QString, QByteArray>& images) const {
-  for (const auto& [document, pages] : layouts) {
-    for (const auto& [pageId, styles] : pages) {
+Result<void, QString> AssetPreviewImageLoader::loadLayoutImages(const PreviewLayoutMap& layouts,
+                                                                QHash<QString, QByteArray>& images,
+                                                                QSet<QString>& tried) const {
+  for (const auto& [document, layout] : layouts) {
+    for (const PreviewLayoutPage& page : layout.pages) {
+      if (page.backgroundImageAssetId) loadAssetBytes(*page.backgroundImageAssetId, images, tried);
+    }
+    for (const auto& [pageId, styles] : layout.elementStyles) {
       for (const Json& style : styles) {
         if (!style.is_object()) continue;
         auto it = style.find("imageAssetId");
-        if (it != style.end() && it->is_string()) load(QString::fromStdString(it->get<std::string>()), images);
+        if (it == style.end()) continue;
+        if (!it->is_string()) {
+          return fail(QStringLiteral("imageAssetId of an element on page %1 is not a text").arg(pageId));
+        }
+        loadAssetBytes(QString::fromStdString(it->get<std::string>()), images, tried);
       }
     }
   }
+  return {};
 }
 
 Result<PreviewCompileBundle, PreviewCompileException> PreviewCompileService::prefetch(const QString& projectId) const {
@@ -131,16 +179,17 @@ Result<PreviewCompileBundle, PreviewCompileException> PreviewCompileService::pre
     for (const DocumentEntity& d : b.documents) {
       const QString docId = QString::fromStdString(d.id);
       auto pages = services_.layouts->getPagesForDocument(docId);
-      std::vector<std::pair<QString, std::vector<Json>>> laid;
+      PreviewDocumentLayout laid;
       QString error;
       if (pages) {
-        for (const QString& page : *pages) {
-          auto styles = services_.layouts->getElementStylesForPage(page);
+        laid.pages = std::move(*pages);
+        for (const PreviewLayoutPage& page : laid.pages) {
+          auto styles = services_.layouts->getElementStylesForPage(page.id);
           if (!styles) {
             error = styles.error();
             break;
           }
-          laid.emplace_back(page, std::move(*styles));
+          laid.elementStyles.emplace_back(page.id, std::move(*styles));
         }
       } else {
         error = pages.error();
@@ -149,12 +198,15 @@ Result<PreviewCompileBundle, PreviewCompileException> PreviewCompileService::pre
         logDebug(kPreviewLog + QStringLiteral("failed to load layout for %1: %2").arg(docId, error));
         continue;
       }
-      if (!laid.empty()) layouts.emplace(docId, std::move(laid));
+      if (!laid.pages.empty()) layouts.emplace_back(docId, std::move(laid));
     }
   }
   if (services_.images) {
-    if (b.designTheme) services_.images->loadThemeImages(*b.designTheme, b.imageBytes);
-    services_.images->loadLayoutImages(layouts, b.imageBytes);
+    QSet<QString> tried;
+    if (b.designTheme) services_.images->loadThemeImages(*b.designTheme, b.imageBytes, tried);
+    if (auto loaded = services_.images->loadLayoutImages(layouts, b.imageBytes, tried); !loaded) {
+      return fail(PreviewCompileException{loaded.error()});
+    }
   }
 
   if (services_.namedStyles) {

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -73,47 +74,86 @@ struct PreviewCompileException {
   QString toString() const { return message; }
 };
 
+// One hand-laid page as the preview reads it: its id and its background image.
+struct PreviewLayoutPage {
+  QString id;
+  std::optional<QString> backgroundImageAssetId;
+};
+
 // A document's laid-out pages, read only for the images they name.
 class PreviewLayoutSource {
  public:
   virtual ~PreviewLayoutSource() = default;
-  // Page ids of the document.
-  virtual Result<std::vector<QString>, QString> getPagesForDocument(const QString& documentId) const = 0;
-  // The style map of each element on the page.
+  // The document's pages in page order.
+  virtual Result<std::vector<PreviewLayoutPage>, QString> getPagesForDocument(const QString& documentId) const = 0;
+  // The style map of each element on the page (see layoutStyleMap).
   virtual Result<std::vector<Json>, QString> getElementStylesForPage(const QString& pageId) const = 0;
 };
+
+// An element's style JSON as a map: an empty object for none, an empty
+// text, JSON that does not parse, or JSON that is not an object.
+Json layoutStyleMap(const std::optional<std::string>& styleJson);
 
 // Until page layout exists: no document has laid-out pages.
 class NoPreviewLayout final : public PreviewLayoutSource {
  public:
-  Result<std::vector<QString>, QString> getPagesForDocument(const QString&) const override { return std::vector<QString>{}; }
+  Result<std::vector<PreviewLayoutPage>, QString> getPagesForDocument(const QString&) const override {
+    return std::vector<PreviewLayoutPage>{};
+  }
   Result<std::vector<Json>, QString> getElementStylesForPage(const QString&) const override {
     return std::vector<Json>{};
   }
 };
 
-// A document's laid-out pages: page ids to their elements' style maps.
-using PreviewLayoutMap = std::map<QString, std::vector<std::pair<QString, std::vector<Json>>>>;
+// The pages and elements as stored in layout_pages and layout_elements
+// (pages by page number, elements by stacking order).
+class StoredPreviewLayout final : public PreviewLayoutSource {
+ public:
+  explicit StoredPreviewLayout(database::AppDatabase& db) : db_(&db) {}
+  Result<std::vector<PreviewLayoutPage>, QString> getPagesForDocument(const QString& documentId) const override;
+  Result<std::vector<Json>, QString> getElementStylesForPage(const QString& pageId) const override;
 
-// Fills the bundle's image map from the asset store.
+ private:
+  database::AppDatabase* db_;
+};
+
+// A document's laid-out pages and, per page id, its elements' style maps.
+struct PreviewDocumentLayout {
+  std::vector<PreviewLayoutPage> pages;
+  std::vector<std::pair<QString, std::vector<Json>>> elementStyles;
+};
+// By document, in the project's document order.
+using PreviewLayoutMap = std::vector<std::pair<QString, PreviewDocumentLayout>>;
+
+// Fills the bundle's image map from the asset store, reading each asset at
+// most once per gathering: an id already tried (read, missing or failed) is
+// not asked for again. One `tried` set serves one prefetch.
 class PreviewImageLoader {
  public:
   virtual ~PreviewImageLoader() = default;
-  virtual void loadThemeImages(const workspace::DesignTheme& theme, QHash<QString, QByteArray>& images) const = 0;
-  virtual void loadLayoutImages(const PreviewLayoutMap& layouts, QHash<QString, QByteArray>& images) const = 0;
+  // The chapter image, then the custom ornament.
+  virtual void loadThemeImages(const workspace::DesignTheme& theme, QHash<QString, QByteArray>& images,
+                               QSet<QString>& tried) const = 0;
+  // Per document the page backgrounds, then the elements' "imageAssetId".
+  // An "imageAssetId" that is not a text is a data error and stops the gathering.
+  virtual Result<void, QString> loadLayoutImages(const PreviewLayoutMap& layouts, QHash<QString, QByteArray>& images,
+                                                 QSet<QString>& tried) const = 0;
 };
 
-// Each asset read once by id through `assetFile` (its file path, none when
-// unknown); one that cannot be read is logged and skipped.
+// Each asset read through `assetFile` (its file path, none when the asset
+// or its file is gone, which is left out quietly); a look-up or read that
+// fails is logged and left out.
 class AssetPreviewImageLoader final : public PreviewImageLoader {
  public:
   using AssetFile = std::function<Result<std::optional<QString>, QString>(const QString& assetId)>;
   explicit AssetPreviewImageLoader(AssetFile assetFile) : assetFile_(std::move(assetFile)) {}
-  void loadThemeImages(const workspace::DesignTheme& theme, QHash<QString, QByteArray>& images) const override;
-  void loadLayoutImages(const PreviewLayoutMap& layouts, QHash<QString, QByteArray>& images) const override;
+  void loadThemeImages(const workspace::DesignTheme& theme, QHash<QString, QByteArray>& images,
+                       QSet<QString>& tried) const override;
+  Result<void, QString> loadLayoutImages(const PreviewLayoutMap& layouts, QHash<QString, QByteArray>& images,
+                                         QSet<QString>& tried) const override;
 
  private:
-  void load(const QString& assetId, QHash<QString, QByteArray>& images) const;
+  void loadAssetBytes(const QString& assetId, QHash<QString, QByteArray>& images, QSet<QString>& tried) const;
   AssetFile assetFile_;
 };
 

@@ -1,0 +1,166 @@
+#include "features/export/presentation/compile_wrapper.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/theme/current_theme.h"
+#include "core/widgets/form_controls.h"
+#include "core/widgets/loading_spinner.h"
+#include "features/binder/data/auto_snapshot_service.h"
+#include "features/export/presentation/compile_screen.h"
+#include "features/projects/presentation/home_style.h"
+#include "features/workspace/domain/entities/design_theme_bridge.h"
+
+namespace tellwick::exporting {
+
+namespace {
+
+// A page with the app bar "Compile" over `body`.
+QWidget* compileWrapperPage(QWidget* body, const ThemeData& theme) {
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bar = new QWidget(page);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(16, 8, 8, 8);
+  auto* heading = new QLabel(QStringLiteral("Compile"), bar);
+  projects::markAccessibleHeading(heading);
+  heading->setAccessibleName(QStringLiteral("Compile"));
+  heading->setFont(toFont(theme.textTheme.titleLarge));
+  barRow->addWidget(heading);
+  barRow->addStretch(1);
+  bar->setMinimumHeight(56);
+  column->addWidget(bar);
+  body->setParent(page);
+  column->addWidget(body, 1);
+  return page;
+}
+
+}  // namespace
+
+CompileSettings compileHandOffSettings(const std::optional<workspace::DesignTheme>& theme,
+                                       const CompileSettings& settings) {
+  return theme ? workspace::DesignThemeBridge::applyToCompileSettings(*theme, settings) : settings;
+}
+
+CompileWrapper::CompileWrapper(QString projectId, CompileWrapperServices services, QWidget* parent)
+    : QWidget(parent),
+      projectId_(std::move(projectId)),
+      services_(std::move(services)),
+      state_(services_.studio, projectId_) {
+  const ThemeData theme = currentAppTheme();
+  views_ = new QStackedLayout(this);
+
+  auto* spinnerBody = new QWidget;
+  auto* spinnerColumn = new QVBoxLayout(spinnerBody);
+  spinnerColumn->addWidget(new LoadingSpinner(theme.colorScheme.primary, spinnerBody), 0, Qt::AlignCenter);
+  loadingView_ = compileWrapperPage(spinnerBody, theme);
+  loadingView_->setObjectName(QStringLiteral("compileLoading"));
+  views_->addWidget(loadingView_);
+
+  auto* errorBody = new QWidget;
+  auto* errorColumn = new QVBoxLayout(errorBody);
+  errorColumn->addStretch(1);
+  QLabel* icon = formIconLabel(QStringLiteral("error_outline"), 64, errorBody);
+  QPalette iconPalette = icon->palette();
+  iconPalette.setColor(QPalette::WindowText, theme.colorScheme.error);
+  icon->setPalette(iconPalette);
+  errorColumn->addWidget(icon, 0, Qt::AlignHCenter);
+  errorColumn->addSpacing(16);
+  TextStyle errorStyle = theme.textTheme.titleMedium;
+  errorStyle.color = theme.colorScheme.onSurface;
+  errorText_ = styledLabel({}, errorStyle, errorBody);
+  errorText_->setTextFormat(Qt::PlainText);
+  errorText_->setAlignment(Qt::AlignCenter);
+  errorText_->setWordWrap(true);
+  errorColumn->addWidget(errorText_, 0, Qt::AlignHCenter);
+  errorColumn->addSpacing(16);
+  retry_ = new QPushButton(QStringLiteral("Retry"), errorBody);
+  retry_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:20px;padding:8px 24px;}")
+          .arg(theme.colorScheme.primary.name(), theme.colorScheme.onPrimary.name()));
+  errorColumn->addWidget(retry_, 0, Qt::AlignHCenter);
+  errorColumn->addStretch(1);
+  errorView_ = compileWrapperPage(errorBody, theme);
+  errorView_->setObjectName(QStringLiteral("compileError"));
+  views_->addWidget(errorView_);
+  connect(retry_, &QPushButton::clicked, this, &CompileWrapper::retry);
+
+  showState();
+  // Loaded after the first frame, so the loading view is what shows first.
+  QTimer::singleShot(0, this, &CompileWrapper::loadData);
+}
+
+CompileWrapper::~CompileWrapper() = default;
+
+QWidget* CompileWrapper::currentView() const { return views_->currentWidget(); }
+
+void CompileWrapper::loadData() {
+  state_.load();
+  showState();
+}
+
+void CompileWrapper::retry() {
+  // The loading view first; the load follows on the next turn of the loop.
+  state_.markLoading();
+  showState();
+  QTimer::singleShot(0, this, &CompileWrapper::loadData);
+}
+
+void CompileWrapper::showState() {
+  if (state_.isLoading()) {
+    views_->setCurrentWidget(loadingView_);
+    return;
+  }
+  if (state_.error()) {
+    errorText_->setText(*state_.error());
+    views_->setCurrentWidget(errorView_);
+    return;
+  }
+  if (!studio_) {
+    const CompileStudioData& data = state_.data();
+    CompileScreenArgs args;
+    args.projectId = projectId_;
+    args.projectTitle = data.projectTitle;
+    args.projectType = data.projectType;
+    args.documents = data.documents;
+    args.onCompile = [this](const CompileSettings& settings) { handleCompile(settings); };
+    if (data.designTheme) args.designThemeName = data.designTheme->name;
+    args.presetsRepository = services_.presets;
+    args.tutorials = services_.tutorials;
+    studio_ = new CompileScreen(std::move(args));
+    views_->addWidget(studio_);
+  }
+  views_->setCurrentWidget(studio_);
+}
+
+void CompileWrapper::handleCompile(const CompileSettings& studioSettings) {
+  const CompileStudioData& data = state_.data();
+  const CompileSettings settings = compileHandOffSettings(data.designTheme, studioSettings);
+  // Every snapshot is started before the dialog opens; the export waits for none.
+  if (services_.snapshots) {
+    for (const binder::DocumentEntity& document : data.documents) {
+      if (document.content.empty()) continue;
+      if (!settings.includedDocumentIds.contains(QString::fromStdString(document.id))) continue;
+      services_.snapshots->createAutoSnapshot(document.content, document.id);
+    }
+  }
+  ExportRunInput input;
+  input.settings = settings;
+  input.documents = data.documents;
+  input.projectTitle = data.projectTitle;
+  input.namedStyles = std::make_shared<const std::vector<StyleDefinition>>(data.namedStyles);
+  input.projectType = data.projectType;
+  input.designTheme = data.designTheme;
+  ExportProgressDialogServices dialogServices;
+  if (services_.runServices) dialogServices.run = services_.runServices();
+  dialogServices.revealer = services_.revealer;
+  auto* dialog = new ExportProgressDialog(std::move(input), std::move(dialogServices));
+  showExportProgressDialog(this, dialog, currentAppTheme());
+}
+
+}  // namespace tellwick::exporting

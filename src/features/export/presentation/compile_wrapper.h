@@ -1,0 +1,90 @@
+#pragma once
+
+// The compile route's page: it loads the project for the studio (showing a
+// loading view, or an error view with "Retry"), then shows the studio. When
+// the studio exports, the hand-off applies the project's design theme,
+// starts a pre-compile snapshot of every included document with content and
+// opens the export progress dialog, returning at once.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "features/export/bloc/compile_studio_loading.h"
+#include "features/export/presentation/export_progress_dialog.h"
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+namespace tellwick::binder {
+class AutoSnapshotService;
+}
+namespace tellwick::tutorials {
+class TutorialCubit;
+}
+
+namespace tellwick::exporting {
+
+class CompileScreen;
+
+// Everything the wrapper and the studio use, handed in by the route builder.
+struct CompileWrapperServices {
+  CompileStudioServices studio;
+  CompilePresetsRepository* presets = nullptr;  // null: no saved presets
+  std::shared_ptr<binder::AutoSnapshotService> snapshots;  // null: no pre-compile snapshots
+  std::shared_ptr<tutorials::TutorialCubit> tutorials;
+  // A fresh set for each export.
+  std::function<ExportRunServices()> runServices;
+  std::shared_ptr<FileRevealer> revealer;
+  // Keeps the objects the raw pointers above point into alive with the page.
+  std::vector<std::shared_ptr<const void>> owned;
+};
+
+// The settings an export runs with: the theme's typography over the
+// studio's, or the studio's unchanged without a theme.
+CompileSettings compileHandOffSettings(const std::optional<workspace::DesignTheme>& theme,
+                                       const CompileSettings& settings);
+
+class CompileWrapper : public QWidget {
+  Q_OBJECT
+
+ public:
+  CompileWrapper(QString projectId, CompileWrapperServices services, QWidget* parent = nullptr);
+  ~CompileWrapper() override;
+
+  bool isLoading() const { return state_.isLoading(); }
+  const std::optional<QString>& error() const { return state_.error(); }
+  const CompileStudioData& data() const { return state_.data(); }
+
+  // Null until the project has loaded.
+  CompileScreen* studio() const { return studio_; }
+  QWidget* loadingView() const { return loadingView_; }
+  QWidget* errorView() const { return errorView_; }
+  QWidget* currentView() const;
+  QLabel* errorLabel() const { return errorText_; }
+  QPushButton* retryButton() const { return retry_; }
+
+  // The studio's compile callback.
+  void handleCompile(const CompileSettings& settings);
+
+ private:
+  void loadData();
+  void retry();
+  void showState();
+
+  QString projectId_;
+  CompileWrapperServices services_;
+  CompileWrapperState state_;
+  QStackedLayout* views_ = nullptr;
+  QWidget* loadingView_ = nullptr;
+  QWidget* errorView_ = nullptr;
+  QLabel* errorText_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  CompileScreen* studio_ = nullptr;
+};
+
+}  // namespace tellwick::exporting

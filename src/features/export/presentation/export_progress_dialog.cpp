@@ -1,0 +1,276 @@
+#include "features/export/presentation/export_progress_dialog.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/theme/current_theme.h"
+#include "core/utils/app_snack_bar.h"
+#include "core/utils/responsive.h"
+#include "core/widgets/button_icon.h"
+#include "core/widgets/form_controls.h"
+#include "core/widgets/loading_spinner.h"
+#include "core/widgets/modal_layer.h"
+#include "platform/reveal/file_revealer.h"
+
+
+namespace tellwick::exporting {
+
+namespace {
+
+constexpr int kProgressSteps = 1000;
+
+QLabel* progressIcon(const QString& name, const QColor& color, QWidget* parent) {
+  QLabel* icon = formIconLabel(name, 24, parent);
+  QPalette palette = icon->palette();
+  palette.setColor(QPalette::WindowText, color);
+  icon->setPalette(palette);
+  return icon;
+}
+
+QString filledButtonSheet(const ColorScheme& scheme) {
+  return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:20px;padding:8px 24px;}")
+      .arg(scheme.primary.name(), scheme.onPrimary.name());
+}
+
+QWidget* progressBox(const QString& name, const QColor& background, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(name);
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(QStringLiteral("QWidget#%1{background:%2;border-radius:8px;}").arg(name, background.name()));
+  return box;
+}
+
+QLabel* plainLabel(const TextStyle& style, QWidget* parent, bool bold = false) {
+  QLabel* label = styledLabel({}, style, parent, bold);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
+QString openFolderFallbackMessage(const QString& savedPath) {
+  return QStringLiteral("Unable to open the export folder automatically. File saved to: ") + savedPath;
+}
+
+ExportProgressDialog::ExportProgressDialog(ExportRunInput input, ExportProgressDialogServices services,
+                                           QWidget* parent)
+    : QWidget(parent), input_(input), revealer_(std::move(services.revealer)) {
+  const ThemeData theme = currentAppTheme();
+  const ColorScheme& scheme = theme.colorScheme;
+  setObjectName(QStringLiteral("exportProgressDialog"));
+  setFocusPolicy(Qt::StrongFocus);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(0);
+  TextStyle titleStyle = theme.textTheme.headlineSmall;
+  titleStyle.color = scheme.onSurface;
+  title_ = plainLabel(titleStyle, this);
+  column->addWidget(title_);
+  column->addSpacing(16);
+
+  // Status row: the 24-pixel icon of the state, 12 pixels, the message.
+  auto* statusRow = new QHBoxLayout;
+  statusRow->setSpacing(12);
+  statusIcon_ = new QWidget(this);
+  statusIcon_->setFixedSize(24, 24);
+  auto* iconStack = new QHBoxLayout(statusIcon_);
+  iconStack->setContentsMargins(0, 0, 0, 0);
+  spinner_ = new LoadingSpinner(scheme.primary, statusIcon_, 24);
+  successIcon_ = progressIcon(QStringLiteral("check_circle"), scheme.primary, statusIcon_);
+  errorIcon_ = progressIcon(QStringLiteral("error_outline"), scheme.error, statusIcon_);
+  for (QWidget* icon : {spinner_, static_cast<QWidget*>(successIcon_), static_cast<QWidget*>(errorIcon_)}) {
+    iconStack->addWidget(icon);
+  }
+  statusRow->addWidget(statusIcon_, 0, Qt::AlignTop);
+  TextStyle bodyStyle = theme.textTheme.bodyLarge;
+  bodyStyle.color = scheme.onSurface;
+  status_ = plainLabel(bodyStyle, this);
+  statusRow->addWidget(status_, 1);
+  column->addLayout(statusRow);
+
+  progress_ = new QProgressBar(this);
+  progress_->setRange(0, kProgressSteps);
+  progress_->setTextVisible(false);
+  progress_->setFixedHeight(4);
+  progress_->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:2px;}"
+                                          "QProgressBar::chunk{background:%2;border-radius:2px;}")
+                               .arg(scheme.surfaceContainerHighest.name(), scheme.primary.name()));
+  column->addSpacing(16);
+  column->addWidget(progress_);
+
+  // Success: where the file went.
+  savedBox_ = progressBox(QStringLiteral("savedBox"), scheme.primaryContainer, this);
+  auto* savedColumn = new QVBoxLayout(savedBox_);
+  savedColumn->setContentsMargins(12, 12, 12, 12);
+  savedColumn->setSpacing(4);
+  TextStyle onPrimaryContainer = theme.textTheme.bodyMedium;
+  onPrimaryContainer.color = scheme.onPrimaryContainer;
+  savedHeading_ = plainLabel(onPrimaryContainer, savedBox_, true);
+  savedColumn->addWidget(savedHeading_);
+  TextStyle pathStyle = onPrimaryContainer;
+  pathStyle.fontSize = 12;
+  pathStyle.lineHeight = 16;
+  savedPath_ = plainLabel(pathStyle, savedBox_);
+  savedPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  savedColumn->addWidget(savedPath_);
+  column->addWidget(savedBox_);
+
+  // Failure: what went wrong.
+  errorBox_ = progressBox(QStringLiteral("errorBox"), scheme.errorContainer, this);
+  auto* errorRow = new QHBoxLayout(errorBox_);
+  errorRow->setContentsMargins(12, 12, 12, 12);
+  errorRow->setSpacing(8);
+  errorRow->addWidget(progressIcon(QStringLiteral("error_outline"), scheme.onErrorContainer, errorBox_), 0,
+                      Qt::AlignTop);
+  TextStyle onErrorContainer = theme.textTheme.bodyMedium;
+  onErrorContainer.color = scheme.onErrorContainer;
+  errorText_ = plainLabel(onErrorContainer, errorBox_);
+  errorRow->addWidget(errorText_, 1);
+  column->addWidget(errorBox_);
+
+  column->addSpacing(24);
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(8);
+  actions->addStretch(1);
+  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+  close_ = new QPushButton(QStringLiteral("Close"), this);
+  retry_ = new QPushButton(QStringLiteral("Retry"), this);
+  showInFolder_ = new QPushButton(QStringLiteral("Show in Folder"), this);
+  setLabelledButtonIcon(showInFolder_, formIcon(QStringLiteral("folder_open"), scheme.onPrimary, 20), 20);
+  for (QPushButton* text : {cancel_, close_}) {
+    text->setFlat(true);
+    text->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:8px 12px;}").arg(scheme.primary.name()));
+  }
+  for (QPushButton* filled : {retry_, showInFolder_}) filled->setStyleSheet(filledButtonSheet(scheme));
+  for (QPushButton* button : {cancel_, close_, retry_, showInFolder_}) actions->addWidget(button);
+  column->addLayout(actions);
+
+  connect(cancel_, &QPushButton::clicked, this, &ExportProgressDialog::closeRequested);
+  connect(close_, &QPushButton::clicked, this, &ExportProgressDialog::closeRequested);
+  connect(retry_, &QPushButton::clicked, this, &ExportProgressDialog::retry);
+  connect(showInFolder_, &QPushButton::clicked, this, &ExportProgressDialog::openFileLocation);
+
+  // The run starts now and may already have failed (no documents) when it
+  // returns: show its state, then follow it.
+  run_ = std::make_unique<ExportRunCubit>(std::move(input), std::move(services.run));
+  render(run_->state());
+  subscription_ = run_->stream().listen([this](const ExportRunState& state) { render(state); });
+}
+
+// The run goes with the dialog: its worker still finishes and saves, but its
+// outcome is dropped with the holder.
+ExportProgressDialog::~ExportProgressDialog() { subscription_.cancel(); }
+
+void ExportProgressDialog::render(const ExportRunState& state) {
+  shown_ = state;
+  const ExportPhase phase = state.phase;
+  title_->setText(phase == ExportPhase::exporting ? QStringLiteral("Exporting...")
+                  : phase == ExportPhase::success ? QStringLiteral("Export Complete")
+                                                  : QStringLiteral("Export Failed"));
+  setAccessibleName(title_->text());
+  spinner_->setVisible(phase == ExportPhase::exporting);
+  successIcon_->setVisible(phase == ExportPhase::success);
+  errorIcon_->setVisible(phase == ExportPhase::error);
+  status_->setText(state.statusMessage);
+  progress_->setValue(static_cast<int>(std::lround(std::clamp(state.progress, 0.0, 1.0) * kProgressSteps)));
+  progress_->setVisible(phase == ExportPhase::exporting);
+
+  savedBox_->setVisible(phase == ExportPhase::success);
+  if (state.savedFilePath) {
+    savedHeading_->setText(QStringLiteral("Saved to:"));
+    savedPath_->setText(*state.savedFilePath);
+    savedPath_->show();
+  } else {
+    savedHeading_->setText(state.statusMessage);
+    savedPath_->hide();
+  }
+  errorBox_->setVisible(phase == ExportPhase::error && state.errorMessage.has_value());
+  errorText_->setText(state.errorMessage.value_or(QString()));
+
+  cancel_->setVisible(phase == ExportPhase::exporting);
+  close_->setVisible(phase != ExportPhase::exporting);
+  retry_->setVisible(phase == ExportPhase::error);
+  showInFolder_->setVisible(phase == ExportPhase::success && state.savedFilePath.has_value());
+  // A hidden button that held the focus hands it to the button now in its place.
+  if (!focusWidget() || !focusWidget()->isVisible()) {
+    for (QPushButton* next : {showInFolder_, retry_, close_, cancel_}) {
+      if (next->isVisibleTo(this)) {
+        if (isVisible()) next->setFocus(Qt::OtherFocusReason);
+        break;
+      }
+    }
+  }
+
+  if (phase == ExportPhase::success && state.fontWarning && !warningShown_) {
+    warningShown_ = true;
+    showAppSnackBar(this, *state.fontWarning, SnackBarLevel::warning);
+  }
+}
+
+void ExportProgressDialog::retry() {
+  if (shown_.phase != ExportPhase::error) return;
+  // The reset state first, then the run again on the next turn of the loop.
+  warningShown_ = false;
+  ExportRunState reset;
+  reset.savedFilePath = shown_.savedFilePath;
+  render(reset);
+  QTimer::singleShot(0, this, [this] { run_->retry(); });
+}
+
+void ExportProgressDialog::openFileLocation() {
+  if (!shown_.savedFilePath) return;
+  const QString path = *shown_.savedFilePath;
+  QPointer<ExportProgressDialog> self(this);
+  const auto fallback = [self, path] {
+    if (self && self->isVisible()) showAppSnackBar(self, openFolderFallbackMessage(path), SnackBarLevel::warning);
+  };
+  if (!revealer_) {
+    fallback();
+    return;
+  }
+  revealer_->reveal(path, this, [fallback](bool revealed) {
+    if (!revealed) fallback();
+  });
+}
+
+void ExportProgressDialog::keyPressEvent(QKeyEvent* event) {
+  // Escape does not close this dialog; only its buttons do.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool ExportProgressDialog::eventFilter(QObject* watched, QEvent* event) {
+  // The layer's own Escape would dismiss it when the focus rests on the layer.
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    event->accept();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+QWidget* showExportProgressDialog(QWidget* context, ExportProgressDialog* dialog, const ThemeData& theme) {
+  if (!context || !dialog) return nullptr;
+  auto* layer = new ModalLayer(context, nullptr, ModalLayer::Placement::center, theme);
+  layer->setSizedByContent(true);
+  applyResponsiveDialogConstraints(dialog, context);
+  // A press beside the dialog never closes it.
+  layer->setDismissGuard([] { return false; });
+  layer->installEventFilter(dialog);
+  QObject::connect(dialog, &ExportProgressDialog::closeRequested, layer, &ModalLayer::finish);
+  layer->setContent(dialog);
+  layer->open();
+  return layer;
+}
+
+}  // namespace tellwick::exporting

@@ -1,0 +1,255 @@
+// The compile route as a writer meets it: loading, the error view and its
+// Retry, the hand-off (design theme, pre-compile snapshots, the dialog), and
+// the export progress dialog in each state with its buttons, the file
+// manager and the rule that only its buttons close it.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/utils/app_snack_bar.h"
+#include "core/widgets/modal_layer.h"
+#include "features/export/presentation/compile_screen.h"
+#include "ui/export/compile_route_support.h"
+
+namespace tellwick::exporting {
+namespace {
+
+using testing::CompileRouteTest;
+using testing::kChapterOneJson;
+using tellwick::testing::waitUntil;
+
+QStringList snackBarTexts(const QWidget& window) {
+  QStringList texts;
+  for (const AppSnackBar* bar : window.findChildren<AppSnackBar*>()) {
+    if (bar->isVisible()) texts << bar->text();
+  }
+  return texts;
+}
+
+TEST_F(CompileRouteTest, LoadingThenTheStudioOrTheErrorWithRetry) {
+  wrapper = new CompileWrapper("missing", services(), &window);
+  window.layout()->addWidget(wrapper);
+  window.show();
+  EXPECT_TRUE(wrapper->isLoading());
+  EXPECT_EQ(wrapper->currentView(), wrapper->loadingView());
+  ASSERT_TRUE(waitUntil([&] { return !wrapper->isLoading(); }));
+  EXPECT_EQ(wrapper->currentView(), wrapper->errorView());
+  EXPECT_EQ(wrapper->errorLabel()->text(), "Project not found");
+  EXPECT_EQ(wrapper->retryButton()->text(), "Retry");
+
+  // Retry shows the loading view first, then the outcome: the error again...
+  QTest::mouseClick(wrapper->retryButton(), Qt::LeftButton);
+  EXPECT_EQ(wrapper->currentView(), wrapper->loadingView());
+  EXPECT_FALSE(wrapper->error());
+  ASSERT_TRUE(waitUntil([&] { return !wrapper->isLoading(); }));
+  EXPECT_EQ(wrapper->currentView(), wrapper->errorView());
+
+  // ...or, once the project exists, the studio with the loaded values.
+  database::ProjectsTableCompanion project;
+  project.id = "missing";
+  project.title = "Found";
+  project.projectType = "screenplay";
+  ASSERT_TRUE(database::ProjectOperations(db()).insertProject(project).ok());
+  QTest::mouseClick(wrapper->retryButton(), Qt::LeftButton);
+  EXPECT_EQ(wrapper->currentView(), wrapper->loadingView());
+  ASSERT_TRUE(waitUntil([&] { return wrapper->studio() != nullptr; }));
+  EXPECT_EQ(wrapper->currentView(), wrapper->studio());
+  EXPECT_EQ(wrapper->studio()->settings().customTitle, QStringLiteral("Found"));
+  EXPECT_EQ(wrapper->studio()->settings().titlePageData->creditLine, QStringLiteral("Written by"));
+}
+
+TEST_F(CompileRouteTest, HandOffSnapshotsEveryIncludedDocumentWithContentEachTime) {
+  addProject("p1", "My Book");
+  addDocument("full", "One", kChapterOneJson, true, 0);
+  addDocument("empty", "Two", "", true, 1);
+  addDocument("excluded", "Three", "Left out", false, 2);
+  CompileWrapper& w = openRoute("p1");
+  ASSERT_TRUE(w.studio());
+  CompileSettings settings = w.studio()->settings();
+  settings.includedDocumentIds.insert("no-such-document");
+
+  w.handleCompile(settings);
+  ExportProgressDialog* first = dialog();
+  ASSERT_TRUE(first);
+  // Without a theme the dialog gets exactly the studio's settings, and every document.
+  EXPECT_EQ(first->input().settings, settings);
+  EXPECT_EQ(first->input().documents.size(), 3u);
+  EXPECT_EQ(first->input().projectTitle, "My Book");
+  const auto names = [&](const char* id) {
+    std::vector<std::string> out;
+    auto stored = snapshotRepository->getSnapshots(id);
+    for (const auto& s : stored.value()) out.push_back(s.name);
+    return out;
+  };
+  EXPECT_EQ(names("full"), std::vector<std::string>{"Pre-compile Mar 5, 2031 at 9:07 PM"});
+  EXPECT_TRUE(names("empty").empty());
+  EXPECT_TRUE(names("excluded").empty());
+  waitForOutcome();
+  closeDialog();
+
+  w.handleCompile(settings);
+  EXPECT_EQ(names("full").size(), 2u);
+  EXPECT_TRUE(names("empty").empty());
+  waitForOutcome();
+}
+
+TEST_F(CompileRouteTest, TheDesignThemeOverridesTypographyAndKeepsUnsetMargins) {
+  addProject("p1", "My Book");
+  addDocument("full", "One", kChapterOneJson, true, 0);
+  workspace::DesignTheme theme;
+  theme.name = QStringLiteral("Gaslight");
+  theme.bodyFontFamily = QStringLiteral("Lora");
+  theme.fontSize = 11.5;
+  theme.lineHeight = 1.3;
+  theme.sceneBreakOrnament = workspace::SceneBreakOrnament::fleuron;
+  theme.marginTop = theme.marginBottom = theme.marginInside = theme.marginOutside = std::nullopt;
+  ASSERT_TRUE(themes->saveActiveTheme("p1", theme).ok());
+  CompileWrapper& w = openRoute("p1");
+  ASSERT_TRUE(w.studio());
+  w.studio()->updateSettings(w.studio()->settings().copyWith(
+      {.margins = CompileMargins{10, 20, 30, 40}, .sceneBreaks = false}));
+  const CompileSettings studio = w.studio()->settings();
+
+  // Through the studio's own Export button.
+  w.studio()->openStep(3);
+  QTest::mouseClick(w.studio()->exportButton(), Qt::LeftButton);
+  ExportProgressDialog* d = dialog();
+  ASSERT_TRUE(d);
+  const CompileSettings& got = d->input().settings;
+  EXPECT_EQ(got.margins, studio.margins);
+  EXPECT_EQ(got.fontFamily, "Lora");
+  EXPECT_EQ(got.fontSize, 11.5);
+  EXPECT_EQ(got.lineHeight, 1.3);
+  EXPECT_EQ(got.sceneBreakMarker, QString::fromUtf8("\u2767"));
+  EXPECT_TRUE(got.sceneBreaks);
+  EXPECT_EQ(d->input().designTheme->name, "Gaslight");
+  waitForOutcome();
+}
+
+TEST_F(CompileRouteTest, NothingIncludedFailsAndRetryStartsAgainFromTheBeginning) {
+  addProject("p1", "My Book");
+  addDocument("excluded", "One", kChapterOneJson, false, 0);
+  CompileWrapper& w = openRoute("p1");
+  w.handleCompile(w.studio()->settings());
+  ExportProgressDialog* d = dialog();
+  ASSERT_TRUE(d);
+  const auto expectFailed = [&] {
+    EXPECT_EQ(d->titleLabel()->text(), "Export Failed");
+    EXPECT_EQ(d->statusLabel()->text(), "Preparing export...");
+    EXPECT_TRUE(d->errorBox()->isVisible());
+    EXPECT_EQ(d->errorLabel()->text(), "No documents selected for export");
+    EXPECT_TRUE(d->closeButton()->isVisible());
+    EXPECT_TRUE(d->retryButton()->isVisible());
+    EXPECT_FALSE(d->cancelButton()->isVisible());
+    EXPECT_FALSE(d->showInFolderButton()->isVisible());
+    EXPECT_FALSE(d->progressBar()->isVisible());
+  };
+  expectFailed();
+
+  QTest::mouseClick(d->retryButton(), Qt::LeftButton);
+  EXPECT_EQ(d->titleLabel()->text(), "Exporting...");
+  EXPECT_EQ(d->statusLabel()->text(), "Preparing export...");
+  EXPECT_TRUE(d->progressBar()->isVisible());
+  EXPECT_EQ(d->progressBar()->value(), 0);
+  EXPECT_TRUE(d->cancelButton()->isVisible());
+  EXPECT_FALSE(d->errorBox()->isVisible());
+  ASSERT_TRUE(waitUntil([&] { return d->shownState().phase == ExportPhase::error; }));
+  expectFailed();
+}
+
+TEST_F(CompileRouteTest, SuccessShowsTheSavedFileAndRevealsIt) {
+  addProject("p1", "My Book");
+  addDocument("full", "One", kChapterOneJson, true, 0);
+  CompileWrapper& w = openRoute("p1");
+  w.handleCompile(w.studio()->settings().copyWith({.format = ExportFormat::markdown}));
+  ExportProgressDialog* d = waitForOutcome();
+  ASSERT_TRUE(d);
+  const QString saved = QDir(documentsFolder).filePath("My_Book.md");
+  EXPECT_EQ(d->titleLabel()->text(), "Export Complete");
+  EXPECT_EQ(d->statusLabel()->text(), "Saved to " + saved);
+  EXPECT_TRUE(d->savedBox()->isVisible());
+  EXPECT_EQ(d->savedPathLabel()->text(), saved);
+  EXPECT_TRUE(d->showInFolderButton()->isVisible());
+  EXPECT_TRUE(d->closeButton()->isVisible());
+  EXPECT_FALSE(d->retryButton()->isVisible());
+  EXPECT_EQ(d->progressBar()->isVisible(), false);
+
+  QTest::mouseClick(d->showInFolderButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return revealer->paths.size() == 1; }));
+  EXPECT_EQ(revealer->paths[0], saved);
+  QTest::qWait(20);
+  EXPECT_TRUE(snackBarTexts(window).isEmpty());
+  EXPECT_EQ(dialog(), d) << "the dialog stays open";
+
+  revealer->succeeds = false;
+  QTest::mouseClick(d->showInFolderButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !snackBarTexts(window).isEmpty(); }));
+  EXPECT_EQ(snackBarTexts(window),
+            QStringList{"Unable to open the export folder automatically. File saved to: " + saved});
+}
+
+TEST_F(CompileRouteTest, OnlyItsButtonsCloseTheDialog) {
+  addProject("p1", "My Book");
+  addDocument("full", "One", kChapterOneJson, true, 0);
+  CompileWrapper& w = openRoute("p1");
+  w.handleCompile(w.studio()->settings().copyWith({.format = ExportFormat::plainText}));
+  ExportProgressDialog* d = waitForOutcome();
+  ASSERT_TRUE(d);
+  ModalLayer* layer = ModalLayer::openOver(d);
+  ASSERT_TRUE(layer);
+  // A press on the backdrop, Escape on the focused button and on the layer itself.
+  QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Escape);
+  QTest::keyClick(layer, Qt::Key_Escape);
+  QTest::qWait(20);
+  EXPECT_EQ(dialog(), d);
+  EXPECT_TRUE(d->isVisible());
+
+  QTest::mouseClick(d->closeButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
+}
+
+TEST_F(CompileRouteTest, CancelClosesWhileTheRunGoesOnAndSaves) {
+  addProject("p1", "My Book");
+  addDocument("full", "One", kChapterOneJson, true, 0);
+  CompileWrapper& w = openRoute("p1");
+  writers->gated = true;
+  w.handleCompile(w.studio()->settings().copyWith({.format = ExportFormat::markdown}));
+  ExportProgressDialog* d = dialog();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->titleLabel()->text(), "Exporting...");
+  EXPECT_EQ(d->statusLabel()->text(), "Generating Markdown...");
+  EXPECT_EQ(d->progressBar()->value(), 200);
+  EXPECT_TRUE(d->cancelButton()->isVisible());
+  EXPECT_FALSE(d->closeButton()->isVisible());
+  QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
+
+  writers->gate.release();
+  const QString saved = QDir(documentsFolder).filePath("My_Book.md");
+  EXPECT_TRUE(waitUntil([&] { return QFile::exists(saved); }, 10000));
+  QTest::qWait(50);
+  EXPECT_TRUE(snackBarTexts(window).isEmpty());
+}
+
+TEST_F(CompileRouteTest, AFontWarningShowsAsAWarningWhileTheDialogIsOpen) {
+  addProject("p1", "My Book");
+  addDocument("full", "One", kChapterOneJson, true, 0);
+  writers->fontWarning = QStringLiteral("\"Nowhere Sans\" is not available; the book uses Inter.");
+  CompileWrapper& w = openRoute("p1");
+  w.handleCompile(w.studio()->settings());
+  ExportProgressDialog* d = waitForOutcome();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->titleLabel()->text(), "Export Complete");
+  ASSERT_TRUE(waitUntil([&] { return !snackBarTexts(window).isEmpty(); }));
+  EXPECT_EQ(snackBarTexts(window), QStringList{*writers->fontWarning});
+  const auto bars = window.findChildren<AppSnackBar*>();
+  EXPECT_EQ(bars.back()->level(), SnackBarLevel::warning);
+}
+
+}  // namespace
+}  // namespace tellwick::exporting
