@@ -8,11 +8,13 @@
 #include "brava_editor/default_editor/node_commands.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
+#include "brava_editor/views/editor_selection_and_focus_policy.h"
 #include "platform/log/logger.h"
 #include "support/test_support.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QShortcut>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -357,6 +359,66 @@ TEST(BravaEditorTest, FocusPlacesAndRestoresTheCaret) {
     f.editor->execute(std::make_shared<DeleteNodeRequest>("a"));
   });
   EXPECT_EQ(f.selection(), DocumentSelection::collapsed(DocumentPosition::text("b", 3)));
+}
+
+// Focus that comes before the first layout places the caret once the
+// layout is there, and a policy gone by then does nothing.
+TEST(BravaEditorTest, FirstFocusBeforeTheLayoutWaitsForIt) {
+  EditorViewFixture f({viewPara("a", "one"), viewPara("b", "two")}, false);
+  f.view->layout().setWidth(600);
+  bool focused = false;
+  bool ready = false;
+  std::vector<std::function<void()>> waiting;
+  auto policy = std::make_unique<EditorSelectionAndFocusPolicy>(
+      [&] { return focused; }, *f.editor, *f.document, f.composer->selectionNotifier(), [&] { return ready; },
+      [&]() -> DocumentLayout* { return &f.view->layout(); }, false,
+      [&](std::function<void()> retry) { waiting.push_back(std::move(retry)); });
+  focused = true;
+  policy->onFocusChange();
+  EXPECT_FALSE(f.composer->selection());
+  ASSERT_EQ(waiting.size(), 1u);
+  ready = true;
+  waiting.front()();
+  ASSERT_TRUE(f.composer->selection());
+  EXPECT_EQ(f.selection(), DocumentSelection::collapsed(DocumentPosition::text("b", 3)));
+  EXPECT_EQ(f.composer->latestSelectionChange()->reason, "contentChange");
+
+  f.editor->execute(std::make_shared<ClearSelectionRequest>());
+  focused = false;
+  ready = false;
+  policy->onFocusChange();
+  focused = true;
+  f.editor->execute(std::make_shared<DeleteNodeRequest>("b"));
+  policy->onFocusChange();
+  ASSERT_EQ(waiting.size(), 2u);
+  policy.reset();
+  waiting.back()();
+  EXPECT_FALSE(f.composer->selection());
+}
+
+// A widget inside the editor that has focus keeps its keys: the editor
+// neither takes them nor claims them before the window's shortcuts.
+TEST(BravaEditorTest, FocusOnADescendantIsNotPrimaryFocus) {
+  EditorViewFixture f({viewPara("p", "abc")});
+  f.caret("p", 1);
+  auto* field = new QLineEdit(f.view.get());
+  field->show();
+  int bolds = 0;
+  QShortcut bold(QKeySequence(Qt::CTRL | Qt::Key_B), f.view.get());
+  QObject::connect(&bold, &QShortcut::activated, [&] { ++bolds; });
+  field->setFocus();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return field->hasFocus(); }));
+  EXPECT_FALSE(f.view->hasPrimaryFocus());
+  QTest::keyClicks(field, QStringLiteral("xy"));
+  EXPECT_EQ(field->text(), "xy");
+  QTest::keyClick(field, Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(bolds, 1);
+  // Page Down passes the line edit by and reaches the editor, which leaves it.
+  QKeyEvent page(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+  QApplication::sendEvent(field, &page);
+  EXPECT_FALSE(page.isAccepted());
+  EXPECT_EQ(f.textOf("p"), "abc");
+  EXPECT_EQ(f.selection(), DocumentSelection::collapsed(DocumentPosition::text("p", 1)));
 }
 
 TEST(BravaEditorTest, TheViewsRules) {
