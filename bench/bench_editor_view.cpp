@@ -42,6 +42,7 @@ struct ViewSession {
     s.stylesheet = defaultStylesheet();
     s.selectionStyles = SelectionStyles{QColor(21, 101, 192, 77)};
     s.componentBuilders = defaultComponentBuilders();
+    s.contentTapDelegateFactories = {bravaEditorLaunchLinkTapHandlerFactory};
     s.overlayLayerBuilders = {std::make_shared<CaretOverlayLayerBuilder>(
         DefaultCaretOverlayBuilder{CaretStyle{QColor(21, 101, 192), 2, 0}, BlinkTimingMode::ticker})};
     view = std::make_unique<BravaEditor>(std::move(s));
