@@ -31,6 +31,7 @@ class DocumentLayoutKey {
 
  private:
   friend class BravaEditor;
+  friend class BravaReader;
   DocumentLayout* layout_ = nullptr;
 };
 

@@ -24,7 +24,73 @@ namespace tellwick::editor {
 
 inline NodePtr mousePara(const QString& id, const QString& text) { return ParagraphNode::make(id, SpannedText(text)); }
 
-struct EditorMouseFixture {
+// Mouse and key events for a view fixture with `view` (a BravaEditor or a
+// BravaReader) and `clock`.
+template <class Fixture>
+struct MouseDriving {
+  Fixture& self() { return static_cast<Fixture&>(*this); }
+  const Fixture& self() const { return static_cast<const Fixture&>(*this); }
+  SingleColumnDocumentLayout& layout() const { return self().view->layout(); }
+  QWidget* viewport() const { return self().view->view().viewport(); }
+  // The viewport point in the middle of the caret at a text offset.
+  QPoint at(const QString& id, int offset) const {
+    const auto rect = self().layout().getRectForPosition(DocumentPosition::text(id, offset));
+    EXPECT_TRUE(rect.has_value()) << id.toStdString();
+    return self().view->view().viewportPointFromDocument(rect ? rect->center() : QPointF()).toPoint();
+  }
+  QPoint atBlock(const QString& id) const {
+    const auto rect = self().layout().getRectForSelection(DocumentPosition(id, UpstreamDownstreamNodePosition::upstream()),
+                                                   DocumentPosition(id, UpstreamDownstreamNodePosition::downstream()));
+    EXPECT_TRUE(rect.has_value()) << id.toStdString();
+    return self().view->view().viewportPointFromDocument(rect ? rect->center() : QPointF()).toPoint();
+  }
+
+  void send(QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons buttons,
+            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent event(type, QPointF(point), QPointF(viewport()->mapToGlobal(point)), button, buttons, modifiers);
+    QApplication::sendEvent(viewport(), &event);
+  }
+  void press(QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    send(QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton, modifiers);
+  }
+  void moveHeld(QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    send(QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton, modifiers);
+  }
+  void release(QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    send(QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton, modifiers);
+  }
+  void hover(QPoint point) { send(QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton); }
+  // A click 10 ms long; `clicks` of them 100 ms apart, then a pause that ends the sequence.
+  void click(QPoint point, int clicks = 1, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    for (int i = 0; i < clicks; ++i) {
+      if (i) self().clock.advance(90);
+      press(point, modifiers);
+      self().clock.advance(10);
+      release(point, modifiers);
+    }
+    self().clock.advance(400);
+  }
+  // The last click of a multi-click held down, then dragged to `to` in steps.
+  void dragAfterClicks(QPoint from, QPoint to, int clicksBefore = 0, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    for (int i = 0; i < clicksBefore; ++i) {
+      press(from, modifiers);
+      self().clock.advance(10);
+      release(from, modifiers);
+      self().clock.advance(90);
+    }
+    press(from, modifiers);
+    for (int step = 1; step <= 4; ++step) moveHeld(from + (to - from) * step / 4, modifiers);
+    release(to, modifiers);
+    self().clock.advance(400);
+  }
+  bool key(int key, Qt::KeyboardModifiers modifiers, bool release = false) {
+    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(self().view.get(), &event);
+    return event.isAccepted();
+  }
+};
+
+struct EditorMouseFixture : MouseDriving<EditorMouseFixture> {
   explicit EditorMouseFixture(std::vector<NodePtr> nodes, QSize size = QSize(900, 700),
                               std::vector<ContentTapDelegateFactory> factories = {bravaEditorLaunchLinkTapHandlerFactory})
       : document(std::make_shared<MutableDocument>(std::move(nodes))),
@@ -49,64 +115,6 @@ struct EditorMouseFixture {
   }
   ~EditorMouseFixture() { setHeldKeyboardModifiers(Qt::NoModifier); }
 
-  QWidget* viewport() const { return view->view().viewport(); }
-  SingleColumnDocumentLayout& layout() const { return view->layout(); }
-  // The viewport point in the middle of the caret at a text offset.
-  QPoint at(const QString& id, int offset) const {
-    const auto rect = layout().getRectForPosition(DocumentPosition::text(id, offset));
-    EXPECT_TRUE(rect.has_value()) << id.toStdString();
-    return view->view().viewportPointFromDocument(rect ? rect->center() : QPointF()).toPoint();
-  }
-  QPoint atBlock(const QString& id) const {
-    const auto rect = layout().getRectForSelection(DocumentPosition(id, UpstreamDownstreamNodePosition::upstream()),
-                                                   DocumentPosition(id, UpstreamDownstreamNodePosition::downstream()));
-    EXPECT_TRUE(rect.has_value()) << id.toStdString();
-    return view->view().viewportPointFromDocument(rect ? rect->center() : QPointF()).toPoint();
-  }
-
-  void send(QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons buttons,
-            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QMouseEvent event(type, QPointF(point), QPointF(viewport()->mapToGlobal(point)), button, buttons, modifiers);
-    QApplication::sendEvent(viewport(), &event);
-  }
-  void press(QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    send(QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton, modifiers);
-  }
-  void moveHeld(QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    send(QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton, modifiers);
-  }
-  void release(QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    send(QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton, modifiers);
-  }
-  void hover(QPoint point) { send(QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton); }
-  // A click 10 ms long; `clicks` of them 100 ms apart, then a pause that ends the sequence.
-  void click(QPoint point, int clicks = 1, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    for (int i = 0; i < clicks; ++i) {
-      if (i) clock.advance(90);
-      press(point, modifiers);
-      clock.advance(10);
-      release(point, modifiers);
-    }
-    clock.advance(400);
-  }
-  // The last click of a multi-click held down, then dragged to `to` in steps.
-  void dragAfterClicks(QPoint from, QPoint to, int clicksBefore = 0, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    for (int i = 0; i < clicksBefore; ++i) {
-      press(from, modifiers);
-      clock.advance(10);
-      release(from, modifiers);
-      clock.advance(90);
-    }
-    press(from, modifiers);
-    for (int step = 1; step <= 4; ++step) moveHeld(from + (to - from) * step / 4, modifiers);
-    release(to, modifiers);
-    clock.advance(400);
-  }
-  bool key(int key, Qt::KeyboardModifiers modifiers, bool release = false) {
-    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(view.get(), &event);
-    return event.isAccepted();
-  }
   const std::optional<DocumentSelection>& selection() const { return composer->selection(); }
   void select(const DocumentSelection& selection) {
     editor->execute(std::make_shared<ChangeSelectionRequest>(selection, SelectionChangeType::expandSelection,
