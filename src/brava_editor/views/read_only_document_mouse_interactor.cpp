@@ -84,13 +84,14 @@ ReadOnlyDocumentMouseInteractor::ReadOnlyDocumentMouseInteractor(DocumentPointer
             return settings;
           }(),
           readerGesturesLog(), parent),
-      context_(context) {
-  selectionListener_ = context_.composer().selectionNotifier().addListener(
+      context_(context),
+      composer_(context.composer()) {
+  selectionListener_ = composer_.selectionNotifier().addListener(
       [this] { Frames::onNextFrame(this, [this] { ensureExtentVisible(); }); });
 }
 
 ReadOnlyDocumentMouseInteractor::~ReadOnlyDocumentMouseInteractor() {
-  context_.composer().selectionNotifier().removeListener(selectionListener_);
+  composer_.selectionNotifier().removeListener(selectionListener_);
 }
 
 void ReadOnlyDocumentMouseInteractor::setSelection(const std::optional<DocumentSelection>& selection) {

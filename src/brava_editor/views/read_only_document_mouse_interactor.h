@@ -41,6 +41,7 @@ class ReadOnlyDocumentMouseInteractor final : public DocumentPointerInteractor {
   void ensureExtentVisible();
 
   const BravaReaderContext& context_;
+  MutableDocumentComposer& composer_;
   int selectionListener_ = 0;
 };
 

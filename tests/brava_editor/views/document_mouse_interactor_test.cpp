@@ -208,17 +208,7 @@ TEST(DocumentMouseInteractorTest, WordDragFromBlockSelectsByPosition) {
 TEST(DocumentMouseInteractorTest, DragAboveTheViewportScrollsWithTheStartAnchored) {
   EditorMouseFixture f(manyParagraphs(120));
   ScrollPosition& position = *f.view->view().scrollPosition();
-  // Ticks by hand.
-  struct HandTicks final : RepeatingTimer {
-    void start(int, std::function<void()>) override { active = true; }
-    void stop() override { active = false; }
-    bool isActive() const override { return active; }
-    bool active = false;
-  };
-  QWidget* viewport = f.viewport();
-  f.view->autoScrollController().attachScrollable(
-      [viewport] { return ViewportBox{QPointF(viewport->mapToGlobal(QPoint(0, 0))), QSizeF(viewport->size())}; },
-      [&position] { return &position; }, std::make_unique<HandTicks>());
+  f.tickAutoScrollByHand();
   position.jumpTo(1500);
   QApplication::processEvents();
   const QPoint start(200, 350);

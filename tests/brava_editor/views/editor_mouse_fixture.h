@@ -83,6 +83,19 @@ struct MouseDriving {
     release(to, modifiers);
     self().clock.advance(400);
   }
+  // The auto-scroll ticks only when the test calls its `tick`.
+  void tickAutoScrollByHand() {
+    struct HandTicks final : RepeatingTimer {
+      void start(int, std::function<void()>) override {}
+      void stop() override {}
+      bool isActive() const override { return false; }
+    };
+    QWidget* box = viewport();
+    ScrollPosition* position = self().view->view().scrollPosition();
+    self().view->autoScrollController().attachScrollable(
+        [box] { return ViewportBox{QPointF(box->mapToGlobal(QPoint(0, 0))), QSizeF(box->size())}; },
+        [position] { return position; }, std::make_unique<HandTicks>());
+  }
   bool key(int key, Qt::KeyboardModifiers modifiers, bool release = false) {
     QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(self().view.get(), &event);
