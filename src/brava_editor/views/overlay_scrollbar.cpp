@@ -72,6 +72,11 @@ void OverlayScrollbar::attachPosition() {
   if (listened_) listener_ = listened_->addListener([this] { onScrolled(); });
 }
 
+void OverlayScrollbar::detachPosition() {
+  if (listened_) listened_->removeListener(listener_);
+  listened_ = nullptr;
+}
+
 bool OverlayScrollbar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == viewport_ && event->type() == QEvent::Resize) sync();
   return QWidget::eventFilter(watched, event);

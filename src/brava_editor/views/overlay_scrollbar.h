@@ -54,6 +54,8 @@ class OverlayScrollbar final : public QWidget {
   double pressGrowth() const;
   // Follows the viewport's size and the position's metrics.
   void sync();
+  // Before the position in charge goes; `sync` takes the next one.
+  void detachPosition();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
