@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -40,6 +42,7 @@ struct ViewSession {
     s.stylesheet = defaultStylesheet();
     s.selectionStyles = SelectionStyles{QColor(21, 101, 192, 77)};
     s.componentBuilders = defaultComponentBuilders();
+    s.contentTapDelegateFactories = {bravaEditorLaunchLinkTapHandlerFactory};
     s.overlayLayerBuilders = {std::make_shared<CaretOverlayLayerBuilder>(
         DefaultCaretOverlayBuilder{CaretStyle{QColor(21, 101, 192), 2, 0}, BlinkTimingMode::ticker})};
     view = std::make_unique<BravaEditor>(std::move(s));
@@ -227,6 +230,108 @@ void BM_caret_page_qtextedit(benchmark::State& state) {
   }
 }
 
+// A drag from a chapter heading down to the next one, one line height per
+// step, each step with its paint; the iteration is the whole drag and the
+// counters give the median step.
+struct DragFigures {
+  std::vector<double> steps;
+  void add(double seconds) { steps.push_back(seconds); }
+  void report(benchmark::State& state) {
+    if (steps.empty()) return;
+    std::sort(steps.begin(), steps.end());
+    state.counters["step_median_ms"] = steps[steps.size() / 2] * 1000;
+    state.counters["steps"] = static_cast<double>(steps.size()) / state.iterations();
+  }
+};
+
+void dragMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, at, QPointF(target->mapToGlobal(at.toPoint())), Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(target, &event);
+}
+
+void BM_drag_chapter(benchmark::State& state) {
+  auto* s = viewSession();
+  if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
+  std::vector<QString> chapters;
+  for (int i = 0; i < s->document->nodeCount() && chapters.size() < 3; ++i) {
+    const auto& node = s->document->getNodeAt(i);
+    const MetadataValue type = node->getMetadataValue(QStringLiteral("blockType"));
+    const auto* named = dynamic_cast<const NamedTextAttribution*>(type.asAttribution());
+    if (named && named->id() == QLatin1String("header1")) chapters.push_back(node->id());
+  }
+  if (chapters.size() < 3) return state.SkipWithError("the manuscript has too few chapters");
+  auto& layout = s->view->layout();
+  const QRectF from = *layout.getRectForPosition(DocumentPosition::text(chapters[1], 0));
+  const QRectF to = *layout.getRectForPosition(DocumentPosition::text(chapters[2], 0));
+  const double line = layout.getRectForPosition(DocumentPosition::text(middleId(*s), 0))->height();
+  QWidget* viewport = s->view->view().viewport();
+  DragFigures figures;
+  for (auto _ : state) {
+    s->view->scroller().jumpTo(from.top() - 10);
+    s->editor.execute(std::make_shared<ClearSelectionRequest>());
+    QApplication::processEvents();
+    const QPointF start = s->view->view().viewportPointFromDocument(QPointF(from.left() + 4, from.center().y()));
+    const auto began = std::chrono::steady_clock::now();
+    dragMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (double y = start.y() + line; y <= start.y() + (to.center().y() - from.center().y()); y += line) {
+      const auto stepStart = std::chrono::steady_clock::now();
+      const int before = s->view->view().passes();
+      dragMouse(viewport, QEvent::MouseMove, QPointF(start.x() + 200, y), Qt::LeftButton);
+      s->untilPainted(before);
+      figures.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count());
+    }
+    dragMouse(viewport, QEvent::MouseButtonRelease, QPointF(start.x() + 200, start.y()), Qt::NoButton);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    // Apart from the next drag's first press.
+    QTest::qWait(350);
+  }
+  figures.report(state);
+}
+
+void BM_drag_chapter_qtextedit(benchmark::State& state) {
+  const auto lines = bench::novelLines();
+  QTextEdit edit;
+  edit.setPlainText(lines.join(QLatin1Char('\n')));
+  edit.resize(900, 700);
+  edit.show();
+  QApplication::processEvents();
+  std::vector<int> chapters;
+  for (QTextBlock block = edit.document()->begin(); block.isValid() && chapters.size() < 3; block = block.next()) {
+    if (block.text().startsWith(QLatin1String("# "))) chapters.push_back(block.position());
+  }
+  if (chapters.size() < 3) return state.SkipWithError("the manuscript has too few chapters");
+  const double line = QFontMetricsF(edit.font()).lineSpacing();
+  QWidget* viewport = edit.viewport();
+  auto rectAt = [&](int position) {
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(position);
+    return QRectF(edit.cursorRect(cursor));
+  };
+  DragFigures figures;
+  for (auto _ : state) {
+    edit.moveCursor(QTextCursor::Start);
+    edit.verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    edit.verticalScrollBar()->setValue(static_cast<int>(rectAt(chapters[1]).top()) - 10);
+    QApplication::processEvents();
+    const QRectF from = rectAt(chapters[1]);
+    const double distance = rectAt(chapters[2]).center().y() - from.center().y();
+    const QPointF start(from.left() + 4, from.center().y());
+    const auto began = std::chrono::steady_clock::now();
+    dragMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (double y = start.y() + line; y <= start.y() + distance; y += line) {
+      const auto stepStart = std::chrono::steady_clock::now();
+      dragMouse(viewport, QEvent::MouseMove, QPointF(start.x() + 200, y), Qt::LeftButton);
+      QApplication::processEvents();
+      figures.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count());
+    }
+    dragMouse(viewport, QEvent::MouseButtonRelease, QPointF(start.x() + 200, start.y()), Qt::NoButton);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    QTest::qWait(350);
+  }
+  figures.report(state);
+}
+
 #define TELLWICK_VIEW_CASE(name) \
   BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 TELLWICK_VIEW_CASE(BM_keystroke)->Iterations(200);
@@ -237,6 +342,8 @@ TELLWICK_VIEW_CASE(BM_caret_line)->Iterations(200);
 TELLWICK_VIEW_CASE(BM_caret_line_qtextedit)->Iterations(200);
 BENCHMARK(BM_caret_page)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_caret_page_qtextedit)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
+TELLWICK_VIEW_CASE(BM_drag_chapter)->Iterations(5);
+TELLWICK_VIEW_CASE(BM_drag_chapter_qtextedit)->Iterations(5);
 
 // Keeps each case's median and prints ours beside the twin's at the end.
 class ViewRatioReporter final : public benchmark::ConsoleReporter {
@@ -252,7 +359,7 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const char* name : {"keystroke", "open_first_paint", "caret_line", "caret_page"}) {
+    for (const char* name : {"keystroke", "open_first_paint", "caret_line", "caret_page", "drag_chapter"}) {
       const QString ours = QString::fromLatin1(name);
       if (!medians_.count(ours) || !medians_.count(ours + "_qtextedit")) continue;
       const double a = medians_[ours];

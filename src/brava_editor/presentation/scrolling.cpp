@@ -148,6 +148,11 @@ void AutoScrollController::enableAutoScrolling() {
   ticker_->start(kTickMs, [this] { tick(); });
 }
 
+double AutoScrollController::deltaWhileAutoScrolling() const {
+  ScrollPosition* position = autoScrolling_ && position_ ? position_() : nullptr;
+  return position ? startOffset_ - position->pixels() : delta_;
+}
+
 void AutoScrollController::disableAutoScrolling() {
   autoScrolling_ = false;
   region_.reset();

@@ -118,8 +118,9 @@ class AutoScrollController final : public ChangeNotifier {
   void disableAutoScrolling();
   bool isAutoScrolling() const { return autoScrolling_; }
   void setGlobalAutoScrollRegion(const QRectF& globalRect);
-  // Start offset minus the current offset, while auto-scrolling.
-  double deltaWhileAutoScrolling() const { return delta_; }
+  // Start offset minus the current offset, while auto-scrolling: read live,
+  // so a scroll by other means (keeping the extent in view) counts too.
+  double deltaWhileAutoScrolling() const;
   void ensureGlobalRectIsVisible(const QRectF& globalRect);
   void goBallistic(double velocity);
   // Called when a fling gives pointer handling back to the scrollable.

@@ -408,8 +408,21 @@ QRectF TextComponent::getRectForSelection(const NodePositionPtr& base, const Nod
     }
     return QRectF(0, 0, 0, lineHeightAt(e.offset()));
   }
+  // Lines wholly inside the range count by their line box: their glyph
+  // runs cost much, and a drag across a chapter covers hundreds of lines.
+  const int start = std::min(b.offset(), e.offset());
+  const int end = std::max(b.offset(), e.offset());
   QRectF all;
-  for (const QRectF& box : getBoxesForRange(b.offset(), e.offset())) all = all.isNull() ? box : all.united(box);
+  auto unite = [&all](const QRectF& box) { all = all.isNull() ? box : all.united(box); };
+  for (const Line& line : lines_) {
+    const int lineEnd = line.start + line.length;
+    if (lineEnd <= start || line.start >= end) continue;
+    if (start <= line.start && lineEnd <= end && line.naturalWidth > 0) {
+      unite(line.rect());
+    } else {
+      for (const QRectF& box : getBoxesForRange(std::max(start, line.start), std::min(end, lineEnd))) unite(box);
+    }
+  }
   return all;
 }
 

@@ -5,6 +5,7 @@
 #include "brava_editor/core/editor.h"
 #include "brava_editor/keyboard/qt_clipboard.h"
 #include "brava_editor/presentation/component_builders.h"
+#include "brava_editor/views/document_mouse_interactor.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -101,6 +102,8 @@ BravaEditor::BravaEditor(BravaEditorSettings settings, QWidget* parent) : QWidge
 }
 
 BravaEditor::~BravaEditor() {
+  mouseInteractor_.reset();
+  disposeContentTapDelegates();
   unregisterLayoutEditable();
   policy_.reset();
   scaffold_.reset();
@@ -132,6 +135,7 @@ void BravaEditor::unregisterLayoutEditable() {
 }
 
 void BravaEditor::dropView() {
+  mouseInteractor_.reset();
   scaffold_.reset();
   settings_.documentLayoutKey->layout_ = nullptr;
 }
@@ -150,6 +154,7 @@ void BravaEditor::createEditContext() {
       BravaEditorContext{*settings_.editor, *document_, resolver, *composer_, scroller_.get(), *ops});
   commonOps_ = std::move(ops);
   keyHandler_.setEditContext(editContext_.get());
+  makeContentTapDelegates();
 }
 
 void BravaEditor::createLayoutPresenter() {
@@ -189,6 +194,7 @@ void BravaEditor::buildView() {
   view->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
   view->installEventFilter(this);
   QWidget::layout()->addWidget(view);
+  buildMouseInteractor();
   keyHandler_.setActions(keyboardActions());
   if (hadFocus) setFocus();
 }

@@ -7,6 +7,7 @@
 
 #include "brava_editor/presentation/caret_overlay.h"
 #include "brava_editor/presentation/layout_single_column/style_phases.h"
+#include "brava_editor/views/content_tap_delegate.h"
 #include "brava_editor/views/document_scaffold.h"
 #include "brava_editor/views/editor_selection_and_focus_policy.h"
 #include "brava_editor/views/hardware_key_handler.h"
@@ -15,6 +16,7 @@
 
 namespace tellwick::editor {
 
+class DocumentMouseInteractor;
 class Editor;
 
 enum class DocumentGestureMode { mouse, android, iOS };
@@ -29,6 +31,7 @@ class DocumentLayoutKey {
 
  private:
   friend class BravaEditor;
+  friend class BravaReader;
   DocumentLayout* layout_ = nullptr;
 };
 
@@ -80,6 +83,8 @@ struct BravaEditorSettings {
   std::vector<BravaEditorLayerBuilderPtr> underlayLayerBuilders;
   std::vector<StylePhasePtr> customStylePhases;
   BravaEditorSelectionPolicies selectionPolicies;
+  // Called with each new edit context; the link handler comes first in the app.
+  std::vector<ContentTapDelegateFactory> contentTapDelegateFactories;
 };
 
 class BravaEditor final : public QWidget {
@@ -110,6 +115,9 @@ class BravaEditor final : public QWidget {
   BravaEditorHardwareKeyHandler& keyHandler() { return keyHandler_; }
   EditorSelectionAndFocusPolicy& focusPolicy() const { return *policy_; }
   int presentersBuilt() const { return presentersBuilt_; }
+  DocumentMouseInteractor& mouseInteractor() const { return *mouseInteractor_; }
+  AutoScrollController& autoScrollController() { return autoScroll_; }
+  const std::vector<ContentTapDelegatePtr>& contentTapDelegates() const { return contentTapDelegates_; }
 
   // Whether the editor takes this key before the application's shortcuts.
   bool claimsKey(const QKeyEvent& event) const;
@@ -140,6 +148,9 @@ class BravaEditor final : public QWidget {
   void unregisterLayoutEditable();
   void handleKey(QKeyEvent* event);
   void onFocusChange();
+  void makeContentTapDelegates();
+  void disposeContentTapDelegates();
+  void buildMouseInteractor();
   std::vector<KeyboardAction> keyboardActions() const;
 
   BravaEditorSettings settings_;
@@ -160,6 +171,8 @@ class BravaEditor final : public QWidget {
   std::unique_ptr<EditorSelectionAndFocusPolicy> policy_;
   BravaEditorHardwareKeyHandler keyHandler_{nullptr, {}};
   std::vector<std::function<void()>> afterLayout_;
+  std::vector<ContentTapDelegatePtr> contentTapDelegates_;
+  std::unique_ptr<DocumentMouseInteractor> mouseInteractor_;
   bool shownOnce_ = false;
   int presentersBuilt_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "brava_editor/views/document_scrollable.h"
 
+#include "brava_editor/views/overlay_scrollbar.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -74,7 +76,8 @@ DocumentScrollable::DocumentScrollable(SingleColumnDocumentLayout& layout, Conte
       scroller_(scroller) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The overlay bar shows the offset; Qt's own bar stays as its model.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setAutoFillBackground(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   verticalScrollBar()->setSingleStep(40);
@@ -118,10 +121,14 @@ DocumentScrollable::DocumentScrollable(SingleColumnDocumentLayout& layout, Conte
     return documentPointFromViewport(QPointF(viewport()->mapFromGlobal(p.toPoint())));
   };
   position_ = std::make_unique<ScrollBarPosition>(verticalScrollBar(), [this] { return viewport()->height(); });
+  overlay_ = new OverlayScrollbar(viewport(), [this] { return outer_ ? nullptr : static_cast<ScrollPosition*>(position_.get()); },
+                                  scrollbarLookFor(currentPlatform()));
+  overlay_->wheelLineStep = verticalScrollBar()->singleStep();
   attachAids();
 }
 
 DocumentScrollable::~DocumentScrollable() {
+  if (overlay_) overlay_->detachPosition();
   if (autoScroll_) autoScroll_->detachScrollable();
   if (scroller_) scroller_->detach();
   if (scrollController_) scrollController_->detach();
@@ -152,7 +159,8 @@ void DocumentScrollable::findScrollParent() {
   QAbstractScrollArea* outer = ScrollableFinder::findAncestorScrollableWithVerticalScroll(this);
   if (outer == outer_) return;
   outer_ = outer;
-  setVerticalScrollBarPolicy(outer_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  // The overlay lets go of the position that is about to go.
+  if (overlay_) overlay_->detachPosition();
   if (autoScroll_) autoScroll_->detachScrollable();
   if (scroller_) scroller_->detach();
   if (scrollController_) scrollController_->detach();
@@ -168,6 +176,10 @@ void DocumentScrollable::findScrollParent() {
   }
   attachAids();
   updateRange();
+  if (overlay_) {
+    overlay_->setVisible(!outer_);
+    overlay_->sync();
+  }
 }
 
 void DocumentScrollable::showEvent(QShowEvent* event) {
@@ -251,6 +263,8 @@ void DocumentScrollable::scrollContentsBy(int dx, int dy) {
   // The painted pixels move, the handlers with them; only the exposed strip
   // is painted. The handlers' cover changes only at the top.
   viewport()->scroll(0, dy);
+  // The overlay bar stays at the viewport's edge.
+  if (overlay_) overlay_->sync();
   const int offset = verticalScrollBar()->value();
   if (offset == 0 || offset + dy == 0) updateRange();
 }
@@ -266,13 +280,13 @@ void DocumentScrollable::onDocumentRepaint(const QRectF& area) {
 
 bool DocumentScrollable::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::Paint) {
-    paintViewport(static_cast<QPaintEvent*>(event)->rect());
+    paintViewport(static_cast<QPaintEvent*>(event)->region());
     return true;
   }
   return QAbstractScrollArea::viewportEvent(event);
 }
 
-void DocumentScrollable::paintViewport(const QRect& exposed) {
+void DocumentScrollable::paintViewport(const QRegion& exposed) {
   if (!layout_.hasLayout()) return;
   Scheduler::instance().beginPass();
   ++passes_;
@@ -282,12 +296,19 @@ void DocumentScrollable::paintViewport(const QRect& exposed) {
     layersStale_ = false;
     layers_.layoutPass();
   }
-  lastExposed_ = exposed;
+  lastExposedRegion_ = exposed;
+  lastExposed_ = exposed.boundingRect();
   QPainter painter(viewport());
-  painter.fillRect(exposed, palette().color(QPalette::Base));
   const double offset = scrollOffset();
-  painter.translate(0, -offset);
-  layers_.paint(painter, QRectF(exposed).translated(0, offset));
+  // Rect by rect: a scroll exposes a strip, and the overlay bar asks for its own.
+  for (const QRect& rect : exposed) {
+    painter.fillRect(rect, palette().color(QPalette::Base));
+    painter.save();
+    painter.setClipRect(rect);
+    painter.translate(0, -offset);
+    layers_.paint(painter, QRectF(rect).translated(0, offset));
+    painter.restore();
+  }
   painter.end();
   Scheduler::instance().endPass();
   // Components laid out by this pass get their widgets after it.

@@ -23,6 +23,8 @@ class QScrollArea;
 
 namespace tellwick::editor {
 
+class OverlayScrollbar;
+
 // A scroll position over a QScrollBar; fractional offsets are kept and the
 // bar shows them rounded.
 class ScrollBarPosition final : public ScrollPosition {
@@ -76,6 +78,7 @@ class DocumentScrollable final : public QAbstractScrollArea {
   int passes() const { return passes_; }
   // The area the last pass painted, in viewport coordinates.
   QRect lastExposed() const { return lastExposed_; }
+  QRegion lastExposedRegion() const { return lastExposedRegion_; }
   bool fillViewport = true;
 
   // Puts the hosted components' widgets at their components' origins with
@@ -84,6 +87,8 @@ class DocumentScrollable final : public QAbstractScrollArea {
   void placeHostedWidgets();
 
   QWidget* textInputHandler() const { return textInputHandler_; }
+  // The thin bar over the viewport's right edge; none inside an outer area.
+  OverlayScrollbar* overlayScrollbar() const { return overlay_; }
   QWidget* gestureHandler() const { return gestureHandler_; }
 
  protected:
@@ -96,7 +101,7 @@ class DocumentScrollable final : public QAbstractScrollArea {
 
  private:
   void findScrollParent();
-  void paintViewport(const QRect& exposed);
+  void paintViewport(const QRegion& exposed);
   void updateRange();
   void onDocumentRepaint(const QRectF& area);
   void attachAids();
@@ -111,10 +116,12 @@ class DocumentScrollable final : public QAbstractScrollArea {
   std::unique_ptr<ScrollBarPosition> position_;
   QWidget* textInputHandler_ = nullptr;
   QWidget* gestureHandler_ = nullptr;
+  OverlayScrollbar* overlay_ = nullptr;
   bool layersStale_ = true;
   bool correcting_ = false;
   int passes_ = 0;
   QRect lastExposed_;
+  QRegion lastExposedRegion_;
   bool catchUpQueued_ = false;
   bool placementQueued_ = false;
 };

@@ -5,6 +5,7 @@
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/editor.h"
 #include "brava_editor/presentation/scrolling.h"
+#include "platform/log/logger.h"
 
 #include <QCoreApplication>
 

@@ -210,6 +210,8 @@ TEST(BravaEditorTest, CaretAndScrollingKeys) {
   auto& scroller = f.view->scroller();
   ASSERT_TRUE(scroller.hasPosition());
   f.caret("p60", 3);
+  // The caret is scrolled into view first.
+  QTest::qWait(200);
   scroller.jumpTo(1500);
   EXPECT_TRUE(f.key(Qt::Key_Home, Qt::ControlModifier));
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !scroller.position().isAnimating(); }));

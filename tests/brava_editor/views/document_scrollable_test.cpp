@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -106,9 +107,16 @@ TEST(DocumentScrollableTest, AScrollPaintsTheExposedStripAndAnEditItsComponentsA
   QApplication::processEvents();
   int passes = window.view().passes();
   window.scroller().jumpBy(40);
-  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().passes() > passes; }));
-  EXPECT_LE(window.view().lastExposed().height(), 42);
-  EXPECT_GE(window.view().lastExposed().top(), window.view().viewport()->height() - 42);
+  // The strip; the overlay bar's own column, while it shows, is apart from it.
+  QWidget* bar = window.view().viewport()->findChild<QWidget*>(QStringLiteral("overlayScrollbar"));
+  ASSERT_TRUE(bar);
+  QRegion strip;
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] {
+    strip = window.view().lastExposedRegion() - bar->geometry();
+    return window.view().passes() > passes && !strip.isEmpty();
+  }));
+  EXPECT_LE(strip.boundingRect().height(), 42);
+  EXPECT_GE(strip.boundingRect().top(), window.view().viewport()->height() - 42);
 
   // One character more in a paragraph on show: only its changed lines.
   const QString id = QStringLiteral("p2");
@@ -138,6 +146,36 @@ TEST(DocumentScrollableTest, TheGestureHandlerCoversTheViewportOnlyAtTheTopWithF
   for (const Case& c : cases) {
     EXPECT_EQ(hybridGestureArea(c.fill, c.offset, QSizeF(600, 700), 300), c.area);
   }
+}
+
+}  // namespace
+}  // namespace tellwick::editor
+
+namespace tellwick::editor {
+namespace {
+
+TEST(DocumentScrollableTest, AScrolledViewLooksLikeOnePaintedWhole) {
+  DocumentHostWindow window(viewsManuscript(60));
+  window.show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
+  for (int step = 0; step < 5; ++step) {
+    const int passes = window.view().passes();
+    window.scroller().jumpBy(37);
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().passes() > passes; }));
+  }
+  QApplication::processEvents();
+  // The overlay bar fades over time: compare the document column only.
+  // What is on screen (the backing store), not a fresh render.
+  QWidget* viewport = window.view().viewport();
+  const QRect column(viewport->mapTo(&window, QPoint(0, 0)), viewport->size() - QSize(40, 0));
+  auto onScreen = [&] {
+    return QGuiApplication::primaryScreen()->grabWindow(window.winId(), column.x(), column.y(), column.width(),
+                                                        column.height()).toImage();
+  };
+  const QImage scrolled = onScreen();
+  ASSERT_FALSE(scrolled.isNull());
+  viewport->repaint();
+  EXPECT_TRUE(scrolled == onScreen());
 }
 
 }  // namespace

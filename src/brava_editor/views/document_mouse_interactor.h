@@ -1,0 +1,62 @@
+#pragma once
+
+// The editor's pointer handling in mouse mode: clicks place the caret
+// (Shift+click moves the extent), double clicks select a word or a block,
+// triple clicks a paragraph; drags select by character, word or paragraph
+// and auto-scroll near the viewport's edges. Every change goes to the
+// editor as a request with the reason "userInteraction", and a selection
+// the user changed is kept in view.
+
+#include "brava_editor/views/document_pointer_interactor.h"
+#include "platform/stream/stream.h"
+
+namespace tellwick::editor {
+
+class Editor;
+class MutableDocumentComposer;
+
+struct DocumentMouseInteractorSettings : DocumentPointerSettings {
+  Editor* editor = nullptr;
+  MutableDocument* document = nullptr;
+  // Its selection notifier and selection changes.
+  MutableDocumentComposer* composer = nullptr;
+};
+
+class DocumentMouseInteractor final : public DocumentPointerInteractor {
+ public:
+  explicit DocumentMouseInteractor(DocumentMouseInteractorSettings settings, QObject* parent = nullptr);
+  ~DocumentMouseInteractor() override;
+
+  void onTapUp(const QPointF& global) override;
+  void onDoubleTapDown(const QPointF& global) override;
+  void onTripleTapDown(const QPointF& global) override;
+  void onPanStart(const QPointF& global) override;
+  void onPanEnd() override;
+
+ protected:
+  void updateDragSelection() override;
+
+ private:
+  std::optional<DocumentSelection> currentSelection() const;
+  bool shiftHeldWithSelection() const { return shiftHeld() && currentSelection().has_value(); }
+  void selectPosition(const DocumentPosition& position);
+  bool selectWordAt(const DocumentLayout& layout, const DocumentPosition& position);
+  bool selectParagraphAt(const DocumentLayout& layout, const DocumentPosition& position);
+  bool selectBlockAt(const DocumentPosition& position);
+  void clearSelection();
+  void shiftClickTo(const DocumentPosition& position);
+  void selectRegion(DocumentLayout& layout, const QPointF& start, const QPointF& end);
+  void onSelectionChange(const DocumentSelectionChange& change);
+  void ensureExtentVisible();
+
+  Editor* editor_;
+  MutableDocument* document_;
+  MutableDocumentComposer* composer_;
+  Subscription selectionSubscription_;
+  std::optional<DocumentSelection> lastSeenSelection_;
+  std::optional<DocumentPosition> dragBase_;
+  std::optional<DocumentPosition> wordStart_;
+  std::optional<DocumentPosition> wordEnd_;
+};
+
+}  // namespace tellwick::editor

@@ -1,0 +1,83 @@
+#pragma once
+
+// The overlay scrollbar's drawing and hit tests for a vertical scroll view:
+// the thumb's length and place from the scroll metrics, the track behind
+// it, and which presses and hovers it takes. Every colour's alpha is
+// multiplied by the opacity the fade gives.
+
+#include <QColor>
+#include <QMarginsF>
+#include <QRectF>
+#include <optional>
+
+class QPainter;
+
+namespace tellwick::editor {
+
+struct ScrollbarMetrics {
+  double minScrollExtent = 0;
+  double maxScrollExtent = 0;
+  double pixels = 0;
+  double viewportDimension = 0;
+  // The part of the viewport the content fills (less when overscrolled).
+  double extentInside = 0;
+
+  bool isScrollable() const { return maxScrollExtent > minScrollExtent; }
+  double extentBefore() const { return std::max(0.0, pixels - minScrollExtent); }
+  double extentAfter() const { return std::max(0.0, maxScrollExtent - pixels); }
+};
+
+enum class ScrollbarPointerKind { mouse, touch, trackpad, stylus, unknown };
+
+class ScrollbarPainter {
+ public:
+  QColor color = QColor::fromRgba(0x66BCBCBC);
+  QColor trackColor = Qt::transparent;
+  QColor trackBorderColor = Qt::transparent;
+  // Right-to-left puts the bar on the left.
+  bool rightToLeft = false;
+  double thickness = 6;
+  double mainAxisMargin = 0;
+  double crossAxisMargin = 0;
+  std::optional<double> radius;
+  QMarginsF padding;
+  double minLength = 18;
+  double minOverscrollLength = 18;
+  bool ignorePointer = false;
+  double opacity = 1;
+
+  // Whether the bar must repaint: the new metrics differ in what shows and
+  // the old or the new ones scroll.
+  bool update(const ScrollbarMetrics& metrics);
+  // Nothing without metrics, without a scroll range (or an infinite one),
+  // or without room for the thumb; the rectangles stay for hit tests.
+  void paint(QPainter& painter, const QSizeF& size);
+
+  // None before the first paint.
+  std::optional<bool> hitTest(const QPointF& position) const;
+  bool hitTestInteractive(const QPointF& position, ScrollbarPointerKind kind, bool forHover = false) const;
+  bool hitTestOnlyThumbInteractive(const QPointF& position, ScrollbarPointerKind kind) const;
+  double getThumbScrollOffset() const;
+  // The scroll distance a thumb distance stands for.
+  double getTrackToScroll(double thumbDistance) const;
+
+  std::optional<QRectF> thumbRect() const { return thumbRect_; }
+  std::optional<QRectF> trackRect() const { return trackRect_; }
+  double thumbOffset() const { return thumbOffset_; }
+  double thumbExtent() const { return thumbExtent_; }
+  const std::optional<ScrollbarMetrics>& metrics() const { return metrics_; }
+
+ private:
+  double trackExtent() const;
+  double traversableTrackExtent() const { return trackExtent() - 2 * mainAxisMargin; }
+  void computeThumb();
+  static QRectF withTouchTarget(const QRectF& area, const QRectF& thumb);
+
+  std::optional<ScrollbarMetrics> metrics_;
+  std::optional<QRectF> thumbRect_;
+  std::optional<QRectF> trackRect_;
+  double thumbOffset_ = 0;
+  double thumbExtent_ = 0;
+};
+
+}  // namespace tellwick::editor
