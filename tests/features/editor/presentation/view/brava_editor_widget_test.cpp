@@ -11,12 +11,14 @@
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/presentation/layout_single_column/stylesheet.h"
 #include "features/annotations/domain/annotation_attribution.h"
+#include "features/editor/data/services/scene_navigator_service.h"
 #include "features/editor/domain/entities/quest_node.h"
 #include "features/editor/domain/entities/stat_block_node.h"
 #include "features/editor/domain/usecases/block_node_requests.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "features/editor/presentation/view/brava_editor_tap_delegates.h"
+#include "features/editor/presentation/view/scene_number_gutter_layer.h"
 #include "platform/json/json.h"
 #include "platform/log/logger.h"
 #include "support/test_support.h"
@@ -400,6 +402,45 @@ TEST(BravaEditorWidgetTest, TypewriterModeKeepsTheCaretLineAtAThird) {
     return scroll.offset() > 0 && std::abs(caretFromTop() - 0.33 * scroll.viewportDimension()) < 4;
   })) << caretFromTop()
       << " of " << scroll.viewportDimension();
+}
+
+TEST(BravaEditorWidgetTest, SceneNumbersStandInTheLeftMargin) {
+  const std::string heading = R"(,"exportBlockType":"sceneHeading")";
+  const std::string action = R"(,"exportBlockType":"action")";
+  const std::string content =
+      docJson(para("s1", "INT. HOUSE - DAY", "", heading) + "," + para("a1", "Rain on the windows.", "", action) + "," +
+              para("s2", "EXT. ROAD - NIGHT", "", heading));
+  auto data = std::make_shared<SceneNumberGutterData>();
+  ViewFixture f(content, [&](BravaEditorWidgetInputs& in) {
+    in.layoutType = exporting::WritingLayoutType::screenplay;
+    in.extraLayers = {std::make_shared<SceneNumberGutterEditorLayer>(data, GutterBrightness::light)};
+  });
+  // Dark pixels in the band left of each heading's first line.
+  auto inkBesideHeadings = [&] {
+    f.view->editorView()->view().viewport()->repaint();
+    const QImage image = f.view->editorView()->view().viewport()->grab().toImage();
+    std::vector<int> counts;
+    for (const char* id : {"s1", "s2"}) {
+      const auto rect = f.view->documentLayout()->getRectForPosition(DocumentPosition::text(id, 0));
+      if (!rect) return std::vector<int>{-1};
+      const QPointF topLeft = f.view->editorView()->view().viewportPointFromDocument(rect->topLeft());
+      int ink = 0;
+      for (int x = std::max(0, int(topLeft.x()) - 48); x < int(topLeft.x()) - 4; ++x) {
+        for (int y = int(topLeft.y()); y < int(topLeft.y() + rect->height()); ++y) {
+          if (image.pixelColor(x, y).lightness() < 160) ++ink;
+        }
+      }
+      counts.push_back(ink);
+    }
+    return counts;
+  };
+  data->update(editing::SceneNavigatorService::extractScreenplayEntries(f.view->document()), true);
+  const auto on = inkBesideHeadings();
+  ASSERT_EQ(on.size(), 2u);
+  EXPECT_GT(on[0], 0);
+  EXPECT_GT(on[1], 0);
+  data->update(editing::SceneNavigatorService::extractScreenplayEntries(f.view->document()), false);
+  EXPECT_EQ(inkBesideHeadings(), (std::vector<int>{0, 0}));
 }
 
 TEST(BravaEditorWidgetTest, ControllerWithoutAViewDoesNothing) {
