@@ -408,6 +408,32 @@ TEST(BravaEditorWidgetTest, ReadOnlyViewOpensReferencesOnAPlainClickAndTakesNoTy
   EXPECT_TRUE(f.reports.empty());
 }
 
+TEST(BravaEditorWidgetTest, LinksOpenOnAControlPressAndOnlySafeSchemesWithoutAQuestion) {
+  std::vector<QUrl> opened;
+  const std::string link = R"({"type":"link","url":"https://a.example/page"})";
+  ViewFixture f(docJson(para("p", "See the page here", span(8, 11, link))),
+                [&](BravaEditorWidgetInputs& in) { in.openLink = [&](const QUrl& url) { opened.push_back(url); }; });
+  auto press = [&](Qt::KeyboardModifiers modifiers) {
+    const auto rect = f.view->documentLayout()->getRectForPosition(DocumentPosition::text("p", 10));
+    ASSERT_TRUE(rect);
+    auto& scroll = f.view->editorView()->view();
+    QTest::mouseClick(scroll.viewport(), Qt::LeftButton, modifiers,
+                      scroll.viewportPointFromDocument(rect->center()).toPoint());
+  };
+  press(Qt::NoModifier);
+  EXPECT_TRUE(opened.empty());
+  press(Qt::ControlModifier);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl("https://a.example/page"));
+
+  const struct {
+    const char* url;
+    bool direct;
+  } cases[] = {{"http://a.example", true},    {"HTTPS://a.example", true},    {"mailto:kara@a.example", true},
+               {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"tellwick://open", false}};
+  for (const auto& c : cases) EXPECT_EQ(linkOpensWithoutAsking(QUrl(c.url)), c.direct) << c.url;
+}
+
 TEST(BravaEditorWidgetTest, TypewriterSoundsFollowContentChanges) {
   auto& sounds = editing::TypewriterSoundService::instance();
   ViewFixture f(docJson(para("p", "Hello")), [](BravaEditorWidgetInputs& in) {
