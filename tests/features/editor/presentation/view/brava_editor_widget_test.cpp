@@ -512,6 +512,22 @@ TEST(BravaEditorWidgetTest, SceneNumbersStandInTheLeftMargin) {
   EXPECT_EQ(inkBesideHeadings(), (std::vector<int>{0, 0}));
 }
 
+TEST(BravaEditorWidgetTest, MovingTheViewToAnotherParentKeepsDocumentCaretAndHistory) {
+  ViewFixture f(docJson(para("p", "Hello")));
+  f.caret("p", 5);
+  QTest::keyClicks(f.view->editorView(), "!");
+  QWidget focusMode;
+  focusMode.resize(800, 600);
+  f.view->setParent(&focusMode);
+  focusMode.show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->isVisible(); }));
+  EXPECT_EQ(f.text("p")->text().plainText(), "Hello!");
+  EXPECT_EQ(f.view->getCursorCharacterOffset(), 6);
+  f.view->undo();
+  EXPECT_EQ(f.text("p")->text().plainText(), "Hello");
+  f.view->setParent(nullptr);
+}
+
 TEST(BravaEditorWidgetTest, ControllerWithoutAViewDoesNothing) {
   EditorController controller;
   EXPECT_EQ(controller.getCursorCharacterOffset(), 0);
