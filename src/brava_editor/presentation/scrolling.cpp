@@ -63,6 +63,10 @@ bool ScrollPosition::isAnimating() const {
   return animation_ && animation_->state() == QAbstractAnimation::Running;
 }
 
+double ScrollPosition::destinationPixels() const {
+  return isAnimating() ? animation_->endValue().toDouble() : pixels();
+}
+
 ScrollController::~ScrollController() { detach(); }
 
 void ScrollController::attach(ScrollPosition* position) {
@@ -215,7 +219,9 @@ void AutoScrollController::ensureGlobalRectIsVisible(const QRectF& globalRect) {
   ScrollPosition* position = position_();
   if (!position) return;
   const ViewportBox box = viewport_();
-  const QRectF local(globalRect.topLeft() - box.globalTopLeft, globalRect.size());
+  // Judged where a running scroll will end, so a scroll already under way (the typewriter's) is not undone.
+  const double ahead = position->destinationPixels() - position->pixels();
+  const QRectF local(globalRect.topLeft() - box.globalTopLeft - QPointF(0, ahead), globalRect.size());
   const double beyondTop = local.top() < 0 ? -local.top() : 0;
   const double beyondBottom = std::max(0.0, local.bottom() - box.size.height());
   scrollingFinest(QStringLiteral("Ensuring extent is visible."));
@@ -223,9 +229,9 @@ void AutoScrollController::ensureGlobalRectIsVisible(const QRectF& globalRect) {
   scrollingFinest(QStringLiteral(" - beyond bottom: %1").arg(beyondBottom));
   double target;
   if (beyondTop > 0) {
-    target = position->pixels() - beyondTop;
+    target = position->destinationPixels() - beyondTop;
   } else if (beyondBottom > 0) {
-    target = position->pixels() + beyondBottom;
+    target = position->destinationPixels() + beyondBottom;
   } else {
     return;
   }

@@ -36,6 +36,8 @@ class ScrollPosition : public ChangeNotifier {
   // A fling: a decelerating motion from the velocity (pixels per second).
   virtual void goBallistic(double velocity);
   bool isAnimating() const;
+  // Where the position is headed: the running animation's end, else the offset.
+  double destinationPixels() const;
 
  protected:
   // The position's owner calls this after every change of offset or extent.

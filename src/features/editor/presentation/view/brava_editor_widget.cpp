@@ -635,17 +635,21 @@ int BravaEditorWidget::getCursorCharacterOffset() const {
 void BravaEditorWidget::scheduleTypewriterScroll() {
   QPointer<BravaEditorWidget> self(this);
   Frames::onNextFrame(this, [self] {
-    if (!self || !self->scrollController_.hasPosition()) return;
-    const auto& selection = self->composer_->selection();
-    DocumentLayout* layout = self->documentLayout();
-    if (!selection || !layout) return;
-    const auto rect = layout->getRectForPosition(selection->extent());
-    if (!rect) return;
-    ScrollController& scroll = self->scrollController_;
-    const double target =
-        std::clamp(rect->top() - 0.33 * scroll.viewportDimension(), 0.0, std::max(0.0, scroll.maxScrollExtent()));
-    if (std::abs(target - scroll.offset()) >= 4) scroll.animateTo(target, 100, QEasingCurve(QEasingCurve::OutCubic));
+    if (self) self->typewriterScroll();
   });
+}
+
+void BravaEditorWidget::typewriterScroll() {
+  if (!scrollController_.hasPosition()) return;
+  const auto& selection = composer_->selection();
+  DocumentLayout* layout = documentLayout();
+  if (!selection || !layout) return;
+  const auto rect = layout->getRectForPosition(selection->extent());
+  if (!rect) return;
+  ScrollController& scroll = scrollController_;
+  const double target =
+      std::clamp(rect->top() - 0.33 * scroll.viewportDimension(), 0.0, std::max(0.0, scroll.maxScrollExtent()));
+  if (std::abs(target - scroll.offset()) >= 4) scroll.animateTo(target, 100, QEasingCurve(QEasingCurve::OutCubic));
 }
 
 void BravaEditorWidget::scrollToNode(const QString& nodeId) {

@@ -176,6 +176,7 @@ class BravaEditorWidget final : public QWidget {
   void notifyActiveHeadingChanged();
   void checkEntityRefActivation();
   void scheduleTypewriterScroll();
+  void typewriterScroll();
   void toggleAttribution(const QString& name);
   void toggleListType(ListItemType type);
   // Every span in the caret's node of the attribution `find` picks at the caret loses it.
