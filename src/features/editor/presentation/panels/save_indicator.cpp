@@ -1,4 +1,4 @@
-#include "features/editor/presentation/widgets/save_indicator.h"
+#include "features/editor/presentation/panels/save_indicator.h"
 
 #include <QFontMetrics>
 #include <cmath>
