@@ -1,7 +1,7 @@
 #pragma once
 
-// The page estimate of the editor toolbar: characters at 3410 a page, to one
-// decimal, never between 0 and 0.1 for a document that has any text.
+// The toolbar's page estimate: 3410 characters to a page, one decimal, and
+// never less than a tenth of a page for a document that has any text.
 
 #include <QString>
 
@@ -9,11 +9,10 @@ namespace tellwick::editing {
 
 class PageCountEstimator {
  public:
-  static constexpr int kCharactersPerPage = 3410;
-
-  static double estimate(int characterCount);
-  // "~0 pg", "~0.1 pg", "~1 pg", "~1.5 pg".
-  static QString label(int characterCount);
+  static constexpr double kCharactersPerPage = 3410;
+  static double estimate(qint64 characterCount);
+  // "~1 pg", "~1.5 pg".
+  static QString label(qint64 characterCount);
 };
 
 }  // namespace tellwick::editing
