@@ -14,6 +14,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/data/document_copies.h"
 #include "features/editor/fake_editor_timers.h"
+#include "core/widgets/icon_button.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include "features/editor/presentation/panels/save_indicator.h"
@@ -285,6 +286,17 @@ TEST_F(EditorScreenTest, NarrowWindowsPutTheBinderInADrawer) {
   EXPECT_FALSE(screen->isBinderInDrawer());
   EXPECT_TRUE(screen->binderPane()->isVisible());
   EXPECT_EQ(screen->binderPane()->width(), 320);
+
+  // Wide: the app bar hides the pane; "Open Binder" shows it again.
+  screen->appBar()->binderButton()->click();
+  settle();
+  EXPECT_FALSE(screen->binderPane()->isVisible());
+  EXPECT_FALSE(screen->resizeHandle()->isVisible());
+  EXPECT_EQ(screen->appBar()->binderButton()->toolTip(), "Show Binder");
+  screen->noDocumentView()->findChild<QPushButton*>("editorOpenBinder")->click();
+  settle();
+  EXPECT_TRUE(screen->binderPane()->isVisible());
+  EXPECT_FALSE(screen->isDrawerOpen());
 }
 
 TEST_F(EditorScreenTest, ResizeHandleKeysDragAndSlider) {
