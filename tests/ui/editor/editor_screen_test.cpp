@@ -444,6 +444,29 @@ TEST_F(EditorScreenTest, ScreenplayScenesMoveWithEverythingUpToTheNextScene) {
             (std::vector<QString>{"EXT. ROAD", "Rain.", "INT. ROOM", "Kara waits."}));
 }
 
+TEST_F(EditorScreenTest, SceneNumbersFollowTheScriptAndLeaveWithProse) {
+  addDocument("s", "Script",
+              editorDocument({editorParagraph("h1", "INT. ROOM", nullptr, "sceneHeading"),
+                              editorParagraph("x1", "Kara waits.", nullptr, "action"),
+                              editorParagraph("h2", "EXT. ROAD", nullptr, "sceneHeading")}),
+              R"({"layoutPresetId":"screenplay"})");
+  open(QStringLiteral("s"));
+  screen->toggleSceneNumbers();
+  EXPECT_TRUE(screen->sceneNumberGutterData().enabled());
+  EXPECT_EQ(screen->sceneNumberGutterData().entries()->size(), 2u);
+  screen->setWritingLayoutType(exporting::WritingLayoutType::prose);
+  settle();
+  EXPECT_FALSE(screen->showsSceneNumbers());
+  EXPECT_FALSE(screen->sceneNumberGutterData().enabled());
+  ASSERT_TRUE(loaded());
+  EXPECT_FALSE(loaded()->document.metadata && loaded()->document.metadata->contains("layoutPresetId"));
+  // Back to a screenplay: the margin stays off.
+  screen->setWritingLayoutType(exporting::WritingLayoutType::screenplay);
+  settle();
+  EXPECT_FALSE(screen->showsSceneNumbers());
+  EXPECT_EQ(loaded()->document.metadata->value("layoutPresetId", ""), "screenplay");
+}
+
 TEST_F(EditorScreenTest, LayoutTypeFromThePresetId) {
   using L = exporting::WritingLayoutType;
   EXPECT_EQ(EditorScreen::layoutTypeForPreset(std::nullopt), L::prose);

@@ -29,6 +29,7 @@
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include "features/editor/presentation/panels/smart_type_overlay.h"
+#include "features/editor/presentation/view/scene_number_gutter_layer.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
@@ -356,6 +357,7 @@ void EditorScreen::refreshAppBar() {
   in.isBinderVisible = showBinder_;
   in.writingLayoutType = writingLayoutType_;
   in.isSmartTypeInProse = smartTypeInProse_;
+  in.showSceneNumbers = showSceneNumbers_;
   in.projectType = projectType_;
   in.onToggleBinder = [this] {
     showBinder_ = !showBinder_;
@@ -366,6 +368,7 @@ void EditorScreen::refreshAppBar() {
   in.onMenuAction = [this](const QString& id) {
     // The menu's actions arrive with the editor's navigation; focus mode and the layouts work now.
     if (id == QLatin1String("focus_mode")) editorBloc_->add(editing::ToggleFocusModeEvent());
+    if (id == QLatin1String("scene_numbers")) toggleSceneNumbers();
     if (id == QLatin1String("writing_mode_prose")) setWritingLayoutType(exporting::WritingLayoutType::prose);
     if (id == QLatin1String("writing_mode_screenplay")) setWritingLayoutType(exporting::WritingLayoutType::screenplay);
     if (id == QLatin1String("writing_mode_stagePlay")) setWritingLayoutType(exporting::WritingLayoutType::stagePlay);
@@ -540,6 +543,11 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   in.entityHighlightEnabled = loaded.entityHighlightEnabled;
   in.layoutType = writingLayoutType_;
   in.theme = std::make_shared<const ThemeData>(theme_);
+  if (!sceneNumberGutterBuilder_) {
+    sceneNumberGutterBuilder_ = std::make_shared<SceneNumberGutterEditorLayer>(
+        sceneNumberGutterData_, theme_.brightness() == Brightness::dark ? GutterBrightness::dark : GutterBrightness::light);
+  }
+  in.extraLayers = {sceneNumberGutterBuilder_};
   if (!isFocusModeShown()) {
     in.onActiveHeadingChanged = [this, alive](const std::optional<QString>& heading) {
       if (!alive.expired()) activeHeadingText_ = heading;

@@ -23,6 +23,7 @@
 #include "features/editor/domain/smart_type_service.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "features/editor/presentation/panels/editor_toolbar.h"
+#include "features/editor/presentation/widgets/scene_number_gutter_data.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "platform/router/route.h"
 #include "platform/stream/stream.h"
@@ -159,6 +160,10 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void acceptSmartTypeSuggestion(const QString& suggestion);
   void dismissSmartType();
   const QString& annotationColorKey() const { return annotationColorKey_; }
+  // The scene-number margin of script documents ("scene_numbers" in the menu).
+  void toggleSceneNumbers();
+  bool showsSceneNumbers() const { return showSceneNumbers_; }
+  const SceneNumberGutterData& sceneNumberGutterData() const { return *sceneNumberGutterData_; }
   // The last warning the screen raised ("Couldn't save …").
   const QString& lastNotice() const { return lastNotice_; }
 
@@ -201,6 +206,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void onFormattingChanged(const FormattingState& state);
   void updateLayoutType(const binder::DocumentEntity& document);
   void updateSmartTypeContext();
+  void refreshSceneNumbers();
   void showSmartType();
 
   QString projectId_;
@@ -234,6 +240,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   SmartTypeService smartTypeService_;
   std::optional<SmartTypeContext> smartTypeContext_;
   bool smartTypeInProse_ = false;
+  bool showSceneNumbers_ = false;
+  std::shared_ptr<SceneNumberGutterData> sceneNumberGutterData_ = std::make_shared<SceneNumberGutterData>();
+  BravaEditorLayerBuilderPtr sceneNumberGutterBuilder_;
   std::optional<std::string> lastContentSeen_;
   editing::EditorState previousState_;
   // What the editor area was last built for; a change of it rebuilds the area.

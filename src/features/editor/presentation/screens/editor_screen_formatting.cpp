@@ -10,6 +10,7 @@
 #include "brava_editor/default_editor/deletion_commands.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/data/services/scene_navigator_service.h"
 #include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "platform/json/json.h"
@@ -63,6 +64,27 @@ EditorToolbarCallbacks EditorScreen::toolbarCallbacks() {
 void EditorScreen::onContentChanged(const std::string& content) {
   // The content reaches the autosave first; grammar, co-editing and revision marks join with their features.
   editorBloc_->add(editing::UpdateContentEvent(content, controller_.getPlainText()));
+  refreshSceneNumbers();
+}
+
+void EditorScreen::toggleSceneNumbers() {
+  showSceneNumbers_ = !showSceneNumbers_;
+  if (showSceneNumbers_) {
+    refreshSceneNumbers();
+  } else {
+    sceneNumberGutterData_->update({}, false);
+  }
+  refreshAppBar();
+}
+
+void EditorScreen::refreshSceneNumbers() {
+  if (!showSceneNumbers_) return;
+  MutableDocument* document = controller_.document();
+  if (!document || writingLayoutType_ == exporting::WritingLayoutType::prose) {
+    sceneNumberGutterData_->update({}, false);
+    return;
+  }
+  sceneNumberGutterData_->update(editing::SceneNavigatorService::extractEntries(*document, true), true);
 }
 
 void EditorScreen::onFormattingChanged(const FormattingState& state) {
@@ -99,6 +121,11 @@ void EditorScreen::updateLayoutType(const binder::DocumentEntity& document) {
 void EditorScreen::setWritingLayoutType(exporting::WritingLayoutType type) {
   using L = exporting::WritingLayoutType;
   writingLayoutType_ = type;
+  if (type == L::prose && showSceneNumbers_) {
+    showSceneNumbers_ = false;
+    sceneNumberGutterData_->update({}, false);
+  }
+  refreshSceneNumbers();
   refreshToolbar();
   refreshAppBar();
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
