@@ -107,7 +107,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void changeRoute(const QString& projectId, const std::optional<QString>& documentId,
                    const std::optional<QString>& scrollToNodeId);
 
-  // Writes unsaved edits of every pane (Algorithm of the lifecycle save).
+  // Writes the unsaved edits of every pane; the view reports its last keystrokes first.
   void saveOnLifecycleChange();
   // Every editor screen alive, for the window's close.
   static std::vector<EditorScreen*> openScreens();
