@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/theme/theme_data.h"
+#include "platform/router/route.h"
 
 namespace tellwick::binder {
 class BinderTree;
@@ -38,7 +39,7 @@ struct WritePageServices {
   std::function<void(const std::vector<const binder::DocumentEntity*>& documents)> onReadThroughSelection;
 };
 
-class ProjectWritePage : public QWidget {
+class ProjectWritePage : public QWidget, public router::RoutedPage {
   Q_OBJECT
 
  public:
@@ -48,6 +49,8 @@ class ProjectWritePage : public QWidget {
                    QWidget* parent = nullptr);
 
   binder::BinderTree* binderTree() const;
+  // The project's editor routes share the page: a new document is marked open.
+  void routeStateChanged(const router::RouterState& state) override;
   QWidget* destinationArea() const { return destination_; }
 
  protected:
