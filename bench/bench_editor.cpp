@@ -59,6 +59,9 @@ void BM_AutosaveChapter50KB(benchmark::State& state) {
     state.SkipWithError("could not open the database");
     return;
   }
+  // The journal settings the app's encrypted connection opens with (core/sync).
+  (void)(*connection)->execute("PRAGMA journal_mode = WAL");
+  (void)(*connection)->execute("PRAGMA synchronous = NORMAL");
   database::AppDatabase db(**connection);
   (void)db.documentsTable().createTable();
   database::DocumentsTableCompanion c;
