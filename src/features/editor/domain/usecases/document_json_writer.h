@@ -7,6 +7,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "brava_editor/core/document.h"
 
@@ -22,7 +23,9 @@ class DocumentJsonWriter {
     NodePtr node;  // held, so its address is not reused while cached
     std::string json;
   };
-  std::unordered_map<const DocumentNode*, Entry> entries_;
+  // In the order of the last write: a keystroke finds every other node at
+  // its old place, so no look-up is needed for them.
+  std::vector<Entry> entries_;
 };
 
 }  // namespace tellwick::editor

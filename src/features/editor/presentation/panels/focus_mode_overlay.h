@@ -28,7 +28,7 @@ struct FocusRegion {
 struct FocusModeCounts {
   int wordCount = 0;
   int sessionWordCount = 0;
-  std::optional<int> goal;  // the daily goal while one is active or reached
+  std::optional<int> goal{};  // the daily goal while one is active or reached
   int wordsToday = 0;
   bool goalReached = false;
   friend bool operator==(const FocusModeCounts&, const FocusModeCounts&) = default;

@@ -168,6 +168,8 @@ class BravaEditorWidget final : public QWidget {
   void scheduleTypewriterScroll();
   void toggleAttribution(const QString& name);
   void toggleListType(ListItemType type);
+  // Every span in the caret's node of the attribution `find` picks at the caret loses it.
+  void removeAttributionsLikeCaret(const std::function<AttributionPtr(const TextNode& node, int caretOffset)>& find);
   void setCaretParagraphMetadata(const QString& key, MetadataValue value);
   const ThemeData& theme() const;
 

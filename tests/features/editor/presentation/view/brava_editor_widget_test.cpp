@@ -12,6 +12,7 @@
 #include "brava_editor/presentation/layout_single_column/stylesheet.h"
 #include "features/annotations/domain/annotation_attribution.h"
 #include "features/editor/data/services/scene_navigator_service.h"
+#include "features/editor/data/services/typewriter_sound_service.h"
 #include "features/editor/domain/entities/quest_node.h"
 #include "features/editor/domain/entities/stat_block_node.h"
 #include "features/editor/domain/usecases/block_node_requests.h"
@@ -384,6 +385,48 @@ TEST(BravaEditorWidgetTest, EntityReferencesActOnlyOnPointerPresses) {
   EXPECT_EQ(f.view->getEntityRefDisplayText(), "Kara");
   f.view->removeEntityRef();
   EXPECT_TRUE(f.text("p")->text().getAllAttributionsAt(6).isEmpty());
+}
+
+TEST(BravaEditorWidgetTest, ReadOnlyViewOpensReferencesOnAPlainClickAndTakesNoTyping) {
+  const std::string ref = R"({"type":"entity_ref","entityType":"location","entityId":"harbour"})";
+  ViewFixture f(
+      docJson(para("p", "At the harbour now", span(7, 13, ref))),
+      [](BravaEditorWidgetInputs& in) { in.readOnly = true; }, false);
+  f.view->show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->documentLayout() != nullptr; }));
+  ASSERT_EQ(f.view->editorView(), nullptr);
+  const auto rect = f.view->documentLayout()->getRectForPosition(DocumentPosition::text("p", 9));
+  ASSERT_TRUE(rect);
+  QWidget* shown = f.view->findChild<BravaEditor*>();
+  ASSERT_TRUE(shown);
+  auto& scroll = static_cast<BravaEditor*>(shown)->view();
+  QTest::mouseClick(scroll.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    scroll.viewportPointFromDocument(rect->center()).toPoint());
+  EXPECT_EQ(f.activated, std::vector<QString>{"harbour"});
+  QTest::keyClicks(shown, "xyz");
+  EXPECT_EQ(f.text("p")->text().plainText(), "At the harbour now");
+  EXPECT_TRUE(f.reports.empty());
+}
+
+TEST(BravaEditorWidgetTest, TypewriterSoundsFollowContentChanges) {
+  auto& sounds = editing::TypewriterSoundService::instance();
+  ViewFixture f(docJson(para("p", "Hello")), [](BravaEditorWidgetInputs& in) {
+    in.typewriterSoundProfile = TypewriterSoundProfile::classic;
+    in.typewriterSoundVolume = 1.5;
+  });
+  EXPECT_DOUBLE_EQ(sounds.volume(), 1.0);
+  f.caret("p", 5);
+  const int keys = sounds.keyRequests();
+  const int returns = sounds.returnRequests();
+  QTest::keyClicks(f.view->editorView(), "a");
+  EXPECT_EQ(sounds.keyRequests(), keys + 1);
+  QTest::keyClick(f.view->editorView(), Qt::Key_Return);
+  EXPECT_EQ(sounds.returnRequests(), returns + 1);
+  QTest::keyClick(f.view->editorView(), Qt::Key_Left);
+  EXPECT_EQ(sounds.keyRequests(), keys + 1);
+  // Deleting is a key sound too.
+  QTest::keyClick(f.view->editorView(), Qt::Key_Backspace);
+  EXPECT_EQ(sounds.keyRequests(), keys + 2);
 }
 
 TEST(BravaEditorWidgetTest, TypewriterModeKeepsTheCaretLineAtAThird) {

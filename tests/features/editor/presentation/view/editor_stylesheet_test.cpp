@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brava_editor/core/document.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "core/theme/theme_data.h"
 #include "features/editor/domain/entities/entity_ref_attribution.h"
