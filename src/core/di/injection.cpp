@@ -21,6 +21,7 @@
 #include "features/auth/data/auth_service.h"
 #include "features/backup/data/services/project_archive_service.h"
 #include "features/characters/data/repositories/character_repository.h"
+#include "features/characters/data/repositories/world_place_repositories.h"
 #include "core/utils/manuscript_order.h"
 #include "features/export/bloc/export_run_cubit.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
@@ -35,6 +36,7 @@
 #include "features/binder/data/snapshot_repository.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/editor/data/named_styles_repository.h"
+#include "features/editor/data/services/entity_ref_resolver.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/data/document_copies.h"
 #include "features/editor/data/pending_saves.h"
@@ -237,8 +239,8 @@ void registerRepositories() {
   // CollectionRepository
   registerOverDatabase<WorldbuildingSyncService>();
   registerOverDatabase<characters::CharacterRepository>();
-  // LocationRepository
-  // OrganizationRepository
+  registerOverDatabase<characters::LocationRepository>();
+  registerOverDatabase<characters::OrganizationRepository>();
   // IdeaBoardRepository
   registerOverDatabase<assets::AssetRepository>();
   // The compile's writers (every format but EPUB so far) and what an export
@@ -300,7 +302,15 @@ void registerRepositories() {
   // CalendarRepository
   // BookmarkRepository
   // CrossReferenceRepository
-  // EntityRefResolver
+  getIt.registerLazySingleton<editing::EntityRefResolver>([] {
+    auto db = getIt.get<AppDatabase>();
+    auto characters = getIt.get<characters::CharacterRepository>();
+    auto locations = getIt.get<characters::LocationRepository>();
+    auto organizations = getIt.get<characters::OrganizationRepository>();
+    auto made = std::make_unique<editing::EntityRefResolver>(*characters, *locations, *organizations,
+                                                             database::DocumentOperations(*db));
+    return keepingAlive(std::make_tuple(db, characters, locations, organizations), std::move(made));
+  });
   // GraphAssembler
   // QuickInsertRegistry
   // ShareRepository

@@ -16,6 +16,7 @@
 #include "core/sync/sync_service.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/data/services/entity_ref_resolver.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/data/auth_service.h"
@@ -156,6 +157,8 @@ TEST_F(InjectionTest, NothingConfiguredStartsOfflineWithEveryTypeInItsPlace) {
   EXPECT_EQ(bloc, getIt.get<auth::AuthBloc>());
   EXPECT_EQ(bloc->state(), auth::AuthBlocState(auth::AuthUnauthenticated{}));
   EXPECT_EQ(getIt.get<FontCubit>(), getIt.get<FontCubit>());
+  // One reference cache for every screen.
+  EXPECT_EQ(getIt.get<editing::EntityRefResolver>(), getIt.get<editing::EntityRefResolver>());
   // Every screen gets a state holder of its own.
   EXPECT_NE(getIt.get<projects::ProjectsBloc>(), getIt.get<projects::ProjectsBloc>());
   EXPECT_NE(getIt.get<editing::EditorBloc>(), getIt.get<editing::EditorBloc>());

@@ -3,6 +3,7 @@
 #include "core/database/operations/named_style_operations.h"
 #include "core/database/operations/project_operations.h"
 #include "core/database/table_test_support.h"
+#include "features/editor/bloc/named_styles_cubit.h"
 #include "features/editor/data/named_styles_repository.h"
 #include "features/editor/domain/style_definition.h"
 #include "platform/json/json.h"
@@ -131,6 +132,20 @@ TEST_F(NamedStylesRepositoryTest, ReplaceAllKeepsExactlyTheListForItsProject) {
   ASSERT_TRUE(repo().replaceAll("p1", {}).ok());
   EXPECT_TRUE(styles("p1").empty());
   EXPECT_THAT(ids(styles("p2")), ElementsAre("o"));
+}
+
+TEST_F(NamedStylesRepositoryTest, TheCubitFollowsTheStoredListAndFallsBackToNone) {
+  addProject("p1", R"({"customStylesMigratedToTable": true})");
+  StyleDefinition a{.id = "a", .projectId = "p1", .name = "A"};
+  StyleDefinition b{.id = "b", .projectId = "p1", .name = "B"};
+  ASSERT_TRUE(repo().replaceAll("p1", {b, a}).ok());
+  NamedStylesCubit cubit(repo());
+  EXPECT_TRUE(cubit.state().empty());
+  cubit.load("p1");
+  EXPECT_THAT(ids(cubit.state()), ElementsAre("b", "a"));
+  ASSERT_TRUE(connection().execute("DROP TABLE named_styles", {}).ok());
+  cubit.load("p1");
+  EXPECT_TRUE(cubit.state().empty());
 }
 
 TEST_F(NamedStylesRepositoryTest, ReplaceAllIsAllOrNothing) {

@@ -33,4 +33,28 @@ QIcon binderDotIcon(const QColor& color, int size) {
   return QIcon(pixmap);
 }
 
+QString documentTypeGlyph(DocumentType type) {
+  switch (type) {
+    case DocumentType::chapter:
+      return QStringLiteral("article");
+    case DocumentType::scene:
+      return QStringLiteral("movie");
+    case DocumentType::beat:
+      return QStringLiteral("flag");
+    case DocumentType::note:
+      return QStringLiteral("note");
+    case DocumentType::character:
+      return QStringLiteral("person");
+    case DocumentType::location:
+      return QStringLiteral("place");
+    case DocumentType::folder:
+      return QStringLiteral("folder");
+    case DocumentType::research:
+      return QStringLiteral("science");
+    case DocumentType::organization:
+      return QStringLiteral("account_balance");
+  }
+  return QStringLiteral("article");
+}
+
 }  // namespace tellwick::binder

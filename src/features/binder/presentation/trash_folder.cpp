@@ -26,29 +26,7 @@ namespace tellwick::binder {
 
 namespace {
 
-QString trashIconFor(const std::string& storedType) {
-  switch (documentTypeFromString(storedType)) {
-    case DocumentType::chapter:
-      return QStringLiteral("article");
-    case DocumentType::scene:
-      return QStringLiteral("movie");
-    case DocumentType::beat:
-      return QStringLiteral("flag");
-    case DocumentType::note:
-      return QStringLiteral("note");
-    case DocumentType::character:
-      return QStringLiteral("person");
-    case DocumentType::location:
-      return QStringLiteral("place");
-    case DocumentType::folder:
-      return QStringLiteral("folder");
-    case DocumentType::research:
-      return QStringLiteral("science");
-    case DocumentType::organization:
-      return QStringLiteral("account_balance");
-  }
-  return QStringLiteral("article");
-}
+QString trashIconFor(const std::string& storedType) { return documentTypeGlyph(documentTypeFromString(storedType)); }
 
 QToolButton* trashButton(const QString& glyph, const QColor& color, const QString& tip, QWidget* parent) {
   auto* button = new QToolButton(parent);

@@ -18,4 +18,13 @@ Result<std::vector<CharacterEntity>, CharacterRepository::DatabaseError> Charact
   return out;
 }
 
+Result<std::optional<CharacterEntity>, CharacterRepository::DatabaseError> CharacterRepository::getCharacterById(
+    const std::string& id) {
+  auto rows = db_->characters().select(
+      database::Query{.where = "id = ?", .args = {id}, .orderBy = "created_at ASC, id ASC", .limit = 1});
+  if (!rows) return fail(rows.error());
+  if (rows.value().empty()) return std::optional<CharacterEntity>();
+  return std::optional<CharacterEntity>(CharacterEntity::fromRow(rows.value().front()));
+}
+
 }  // namespace tellwick::characters

@@ -2,6 +2,7 @@
 
 // Reads a project's characters. Failures reach the caller.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class CharacterRepository {
 
   // By name.
   Result<std::vector<CharacterEntity>, DatabaseError> getCharacters(const std::string& projectId);
+  Result<std::optional<CharacterEntity>, DatabaseError> getCharacterById(const std::string& id);
 
  private:
   database::AppDatabase* db_;

@@ -35,6 +35,12 @@ std::vector<std::string> characterTextList(const std::string& text) {
   return out;
 }
 
+Json characterFieldMap(const std::string& text) {
+  auto parsed = parseJson(std::string_view(text));
+  if (!parsed || !parsed.value().is_object()) return Json::object();
+  return std::move(parsed.value());
+}
+
 }  // namespace
 
 std::string characterRoleName(CharacterRole role) {
@@ -72,7 +78,8 @@ CharacterEntity CharacterEntity::fromRow(const database::CharacterRow& row) {
                          .personalityTraits = characterTextList(row.personalityTraits),
                          .backstory = row.backstory,
                          .createdAt = row.createdAt.toLocal(),
-                         .updatedAt = row.updatedAt.toLocal()};
+                         .updatedAt = row.updatedAt.toLocal(),
+                         .customFields = characterFieldMap(row.customFields)};
 }
 
 }  // namespace tellwick::characters

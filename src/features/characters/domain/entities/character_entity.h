@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json/json.h"
 #include "platform/time/date_time.h"
 
 namespace tellwick::database {
@@ -42,6 +43,8 @@ struct CharacterEntity {
   std::optional<std::string> backstory;
   DateTime createdAt;
   DateTime updatedAt;
+  // The writer's own fields by key; a column that is not a JSON object reads as none.
+  Json customFields = Json::object();
 
   // A traits column that is not a JSON array of texts reads as no traits.
   static CharacterEntity fromRow(const database::CharacterRow& row);

@@ -1,0 +1,14 @@
+#pragma once
+
+// The readable slug tabletop references and exported modules name entities by.
+
+#include <string>
+#include <string_view>
+
+namespace tellwick::ttrpg {
+
+// Lower-cased; only a-z, 0-9, white space and "-" kept; runs of white space
+// become "-", runs of "-" one "-", and no "-" at either end.
+std::string ymraSlugify(std::string_view text);
+
+}  // namespace tellwick::ttrpg
