@@ -21,6 +21,8 @@
 #include "features/auth/data/auth_service.h"
 #include "features/backup/data/services/project_archive_service.h"
 #include "features/characters/data/repositories/character_repository.h"
+#include "features/comments/bloc/comments_cubit.h"
+#include "features/comments/data/comment_repository.h"
 #include "core/utils/manuscript_order.h"
 #include "features/export/bloc/export_run_cubit.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
@@ -232,7 +234,10 @@ void registerRepositories() {
     return keepingAlive(std::make_pair(db, projects), std::move(made));
   });
   registerOverDatabase<backup::ProjectArchiveService>();
-  // CommentRepository
+  getIt.registerLazySingleton<comments::CommentRepository>([]() -> std::shared_ptr<comments::CommentRepository> {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<comments::CommentRepositoryImpl>(*db));
+  });
   // TagRepository
   // CollectionRepository
   registerOverDatabase<WorldbuildingSyncService>();
@@ -396,7 +401,8 @@ void registerBlocs() {
   });
   // PlotGridBloc
   // TemplateBloc
-  // CommentsCubit
+  getIt.registerFactory<comments::CommentsCubit>(
+      [] { return std::make_shared<comments::CommentsCubit>(getIt.get<comments::CommentRepository>()); });
   // TagsBloc
   // CollectionsBloc
   // AiChatBloc
