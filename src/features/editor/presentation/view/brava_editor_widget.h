@@ -13,6 +13,7 @@
 // differs from the view's own serialisation rebuilds the document.
 
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/editor.h"
+#include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/presentation/scrolling.h"
 #include "brava_editor/views/brava_editor.h"
 #include "features/editor/domain/typewriter_sound_profile.h"
@@ -48,6 +50,12 @@ using DocumentReadViewFactory =
     std::function<std::unique_ptr<DocumentReadView>(BravaEditorSettings settings, QWidget* parent)>;
 // Until the reader lands: the editor view with its keys off and a read-only focus.
 DocumentReadViewFactory defaultDocumentReadViewFactory();
+
+// Links open directly only for http, https and mailto.
+bool linkOpensWithoutAsking(const QUrl& url);
+// Opens a link: directly for those schemes, any other only after a question
+// showing the whole address ("Open", "Cancel"). Nothing is run as a program.
+void openDocumentLink(const QUrl& url, QWidget* parent);
 
 struct BravaEditorWidgetInputs {
   // Stored content: document JSON, an older JSON shape, Markdown or plain text, or empty.
@@ -82,6 +90,8 @@ struct BravaEditorWidgetInputs {
   // The look; none: the application's current theme. Compared by identity.
   std::shared_ptr<const ThemeData> theme;
   DocumentReadViewFactory readViewFactory;  // none: the default one
+  // Opens a link under a Control/Meta press (a plain press read-only); none: openDocumentLink.
+  std::function<void(const QUrl& url)> openLink;
 };
 
 class BravaEditorWidget final : public QWidget {
@@ -168,7 +178,11 @@ class BravaEditorWidget final : public QWidget {
   void scheduleTypewriterScroll();
   void toggleAttribution(const QString& name);
   void toggleListType(ListItemType type);
+  // Every span in the caret's node of the attribution `find` picks at the caret loses it.
+  void removeAttributionsLikeCaret(const std::function<AttributionPtr(const TextNode& node, int caretOffset)>& find);
   void setCaretParagraphMetadata(const QString& key, MetadataValue value);
+  // The caret's node when it is a paragraph (a list item, task or block does not count).
+  std::shared_ptr<const ParagraphNode> caretParagraph() const;
   const ThemeData& theme() const;
 
   BravaEditorWidgetInputs inputs_;
