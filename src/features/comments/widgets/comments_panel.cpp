@@ -27,6 +27,9 @@ QPushButton* commentsTextButton(const QString& text, QWidget* parent, const std:
   auto* b = new QPushButton(text, parent);
   b->setFlat(true);
   b->setCursor(Qt::PointingHandCursor);
+  // Compact, so that a card's actions fit the panel's width.
+  b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  b->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 4px; min-width: 0px; }"));
   QObject::connect(b, &QPushButton::clicked, parent, [onClick] {
     if (onClick) onClick();
   });
@@ -59,8 +62,19 @@ CommentCard::CommentCard(const CommentEntity& comment, bool active, int depth, C
   setProperty("active", active);
   setProperty("resolved", comment.isResolved());
   setAutoFillBackground(active || comment.isResolved());
-  if (active) setBackgroundRole(QPalette::Highlight);
-  else if (comment.isResolved()) setBackgroundRole(QPalette::AlternateBase);
+  if (active) {
+    // A light tint of the accent, so the accent-coloured actions stay legible.
+    QPalette tinted = palette();
+    const QColor base = tinted.color(QPalette::Base);
+    const QColor accent = tinted.color(QPalette::Highlight);
+    const auto mix = [](int a, int b) { return (a * 4 + b) / 5; };
+    tinted.setColor(QPalette::Window, QColor(mix(base.red(), accent.red()), mix(base.green(), accent.green()),
+                                             mix(base.blue(), accent.blue())));
+    setPalette(tinted);
+    setBackgroundRole(QPalette::Window);
+  } else if (comment.isResolved()) {
+    setBackgroundRole(QPalette::AlternateBase);
+  }
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 8, 10, 6);
@@ -92,6 +106,7 @@ CommentCard::CommentCard(const CommentEntity& comment, bool active, int depth, C
   auto* body = new QLabel(QString::fromStdString(comment.body), this);
   body->setObjectName(QStringLiteral("commentBody"));
   body->setWordWrap(true);
+  body->setMinimumWidth(1);
   if (comment.isResolved()) {
     QFont struck = body->font();
     struck.setStrikeOut(true);
@@ -101,6 +116,7 @@ CommentCard::CommentCard(const CommentEntity& comment, bool active, int depth, C
   column->addWidget(body);
 
   auto* actions = new QHBoxLayout;
+  actions->setSpacing(2);
   if (comment.isExternal) {
     auto* chip = new QLabel(QStringLiteral("External"), this);
     chip->setObjectName(QStringLiteral("externalChip"));
@@ -116,7 +132,7 @@ CommentCard::CommentCard(const CommentEntity& comment, bool active, int depth, C
     actions->addWidget(commentsTextButton(depth == 0 ? QStringLiteral("Resolve Thread") : QStringLiteral("Resolve"),
                                           this, callbacks_.resolve));
   }
-  auto* remove = commentsToolButton(QStringLiteral("🗑"), QStringLiteral("Delete comment"), this);
+  auto* remove = commentsToolButton(QStringLiteral("⌫"), QStringLiteral("Delete comment"), this);
   remove->setObjectName(QStringLiteral("deleteComment"));
   Confirm ask = confirm ? std::move(confirm) : Confirm(&CommentCard::confirmDelete);
   connect(remove, &QToolButton::clicked, this, [this, ask] {
@@ -164,7 +180,6 @@ CommentsPanel::CommentsPanel(std::shared_ptr<CommentsCubit> cubit, std::string d
   auto* header = new QWidget(this);
   header->setFixedHeight(kHeaderHeight);
   auto* row = new QHBoxLayout(header);
-  row->addWidget(new QLabel(QStringLiteral("💬"), header));
   title_ = new QLabel(header);
   title_->setObjectName(QStringLiteral("commentsTitle"));
   row->addWidget(title_);
@@ -195,6 +210,8 @@ CommentsPanel::CommentsPanel(std::shared_ptr<CommentsCubit> cubit, std::string d
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // Cards wrap to the panel's width rather than scroll sideways.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   body_ = new QWidget(scroll);
   new QVBoxLayout(body_);
   scroll->setWidget(body_);
@@ -212,7 +229,7 @@ void CommentsPanel::rebuild() {
   title_->setText(heading.title);
   mutedTotal_->setText(heading.mutedTotal.value_or(QString()));
   mutedTotal_->setVisible(heading.mutedTotal.has_value());
-  visibility_->setText(state.showResolved ? QStringLiteral("👁") : QStringLiteral("🙈"));
+  visibility_->setText(state.showResolved ? QStringLiteral("◉") : QStringLiteral("○"));
   visibility_->setToolTip(state.showResolved ? QStringLiteral("Hide resolved") : QStringLiteral("Show resolved"));
 
   // A rebuild keeps what is being typed into an open reply field.
@@ -238,7 +255,7 @@ void CommentsPanel::rebuild() {
     auto* empty = new QLabel(body_);
     empty->setObjectName(QStringLiteral("commentsEmpty"));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setText(QStringLiteral("💬\n%1\nSelect text, then tap + above\nor press Ctrl+Alt+M")
+    empty->setText(QStringLiteral("%1\n\nSelect text, then tap + above\nor press Ctrl+Alt+M")
                        .arg(state.showResolved ? QStringLiteral("No comments yet")
                                                : QStringLiteral("No unresolved comments")));
     list->addWidget(empty);
