@@ -1,57 +1,16 @@
 #include <gmock/gmock.h>
 
-#include <set>
 
 #include "core/database/tables/database_error.h"
 #include "features/comments/bloc/comments_cubit.h"
 #include "features/comments/data/comment_repository.h"
+#include "features/comments/fake_comment_repository.h"
 
 namespace tellwick::comments {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
-using database::DatabaseError;
-
-// Holds the list in memory and delivers it on demand; writes by a listed id fail.
-class FakeCommentRepository final : public CommentRepository {
- public:
-  std::vector<CommentEntity> comments;
-  std::set<std::string> failing;
-  std::vector<std::string> deleted;
-  std::vector<std::string> resolved;
-
-  void deliver() { out_.add(comments); }
-  void deliverError() { out_.addError("boom"); }
-
-  Result<std::vector<CommentEntity>, DatabaseError> getCommentsForDocument(const std::string&) override {
-    return comments;
-  }
-  Stream<std::vector<CommentEntity>> watchCommentsForDocument(const std::string&) override { return out_.stream(); }
-  Result<CommentEntity, DatabaseError> addComment(const CommentEntity& c) override {
-    if (failing.count(c.id)) return fail(failure());
-    comments.push_back(c);
-    return c;
-  }
-  Result<void, DatabaseError> resolveComment(const std::string& id) override {
-    if (failing.count(id)) return fail(failure());
-    resolved.push_back(id);
-    return {};
-  }
-  Result<void, DatabaseError> unresolveComment(const std::string& id) override {
-    if (failing.count(id)) return fail(failure());
-    return {};
-  }
-  Result<void, DatabaseError> deleteComment(const std::string& id) override {
-    if (failing.count(id)) return fail(failure());
-    deleted.push_back(id);
-    return {};
-  }
-
- private:
-  static DatabaseError failure() { return DatabaseError(database::ArgumentError{"no"}); }
-  StreamController<std::vector<CommentEntity>> out_;
-};
 
 CommentEntity comment(const std::string& id, const std::string& parent = {}, bool resolved = false, int minute = 0) {
   CommentEntity c;
@@ -66,7 +25,7 @@ CommentEntity comment(const std::string& id, const std::string& parent = {}, boo
 class CommentsCubitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    repo = std::make_shared<FakeCommentRepository>();
+    repo = std::make_shared<testing::FakeCommentRepository>();
     // root ── r1 (resolved) ── r11 ── r111
     //      └─ r2
     // open (a second open thread), done (a resolved thread with an open reply)
@@ -77,7 +36,7 @@ class CommentsCubitTest : public ::testing::Test {
     cubit->loadComments("doc");
     repo->deliver();
   }
-  std::shared_ptr<FakeCommentRepository> repo;
+  std::shared_ptr<testing::FakeCommentRepository> repo;
   std::unique_ptr<CommentsCubit> cubit;
 };
 

@@ -11,39 +11,12 @@
 
 #include "core/database/tables/database_error.h"
 #include "features/comments/data/comment_repository.h"
+#include "features/comments/fake_comment_repository.h"
 #include "features/comments/widgets/comments_panel.h"
 
 namespace tellwick::comments {
 namespace {
 
-using database::DatabaseError;
-
-// In memory: every write changes the list and delivers it, as the store's watch would.
-class PanelCommentRepository final : public CommentRepository {
- public:
-  std::vector<CommentEntity> comments;
-  std::vector<std::string> deleted;
-
-  void deliver() { out_.add(comments); }
-  Result<std::vector<CommentEntity>, DatabaseError> getCommentsForDocument(const std::string&) override {
-    return comments;
-  }
-  Stream<std::vector<CommentEntity>> watchCommentsForDocument(const std::string&) override { return out_.stream(); }
-  Result<CommentEntity, DatabaseError> addComment(const CommentEntity& c) override {
-    comments.push_back(c);
-    deliver();
-    return c;
-  }
-  Result<void, DatabaseError> resolveComment(const std::string&) override { return {}; }
-  Result<void, DatabaseError> unresolveComment(const std::string&) override { return {}; }
-  Result<void, DatabaseError> deleteComment(const std::string& id) override {
-    deleted.push_back(id);
-    return {};
-  }
-
- private:
-  StreamController<std::vector<CommentEntity>> out_;
-};
 
 const DateTime kNow = DateTime::utc(2024, 6, 30, 12);
 
@@ -63,7 +36,7 @@ CommentEntity panelComment(const std::string& id, const std::string& parent = {}
 class CommentsPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    repo = std::make_shared<PanelCommentRepository>();
+    repo = std::make_shared<testing::FakeCommentRepository>();
     cubit = std::make_shared<CommentsCubit>(repo);
     cubit->loadComments("doc");
   }
@@ -97,7 +70,7 @@ class CommentsPanelTest : public ::testing::Test {
     return static_cast<int>(panel->findChildren<CommentCard*>().size());
   }
 
-  std::shared_ptr<PanelCommentRepository> repo;
+  std::shared_ptr<testing::FakeCommentRepository> repo;
   std::shared_ptr<CommentsCubit> cubit;
   std::unique_ptr<CommentsPanel> panel;
 };

@@ -10,28 +10,12 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
 #include "features/comments/data/comment_repository.h"
+#include "features/comments/fake_comment_repository.h"
 #include "features/comments/widgets/comments_panel.h"
 #include "platform/fonts/font_registry.h"
 
 namespace tellwick::comments {
 namespace {
-
-class ShotCommentRepository final : public CommentRepository {
- public:
-  std::vector<CommentEntity> comments;
-  void deliver() { out_.add(comments); }
-  Result<std::vector<CommentEntity>, database::DatabaseError> getCommentsForDocument(const std::string&) override {
-    return comments;
-  }
-  Stream<std::vector<CommentEntity>> watchCommentsForDocument(const std::string&) override { return out_.stream(); }
-  Result<CommentEntity, database::DatabaseError> addComment(const CommentEntity& c) override { return c; }
-  Result<void, database::DatabaseError> resolveComment(const std::string&) override { return {}; }
-  Result<void, database::DatabaseError> unresolveComment(const std::string&) override { return {}; }
-  Result<void, database::DatabaseError> deleteComment(const std::string&) override { return {}; }
-
- private:
-  StreamController<std::vector<CommentEntity>> out_;
-};
 
 // Run by hand: --gtest_also_run_disabled_tests --gtest_filter='*CommentsScreenshots*'.
 // Writes docs/screenshots/editor-comments-light.png and editor-comments-dark.png.
@@ -49,7 +33,7 @@ TEST(CommentsScreenshotsTest, DISABLED_CommentsScreenshots) {
     if (!parent.empty()) c.parentCommentId = parent;
     return c;
   };
-  auto repo = std::make_shared<ShotCommentRepository>();
+  auto repo = std::make_shared<testing::FakeCommentRepository>();
   repo->comments = {made("a", "Mara", "Does she know about the letter yet? This reads as if she does.", 95),
                     made("r", "Tom", "Not until chapter nine. I'll soften the hint.", 40, "a"),
                     made("b", "Rita Okafor", "Lovely image — keep it.", 60 * 30),
