@@ -22,6 +22,8 @@
 #include "features/backup/data/services/project_archive_service.h"
 #include "features/characters/data/repositories/character_repository.h"
 #include "features/characters/data/repositories/world_place_repositories.h"
+#include "features/comments/bloc/comments_cubit.h"
+#include "features/comments/data/comment_repository.h"
 #include "core/utils/manuscript_order.h"
 #include "features/export/bloc/export_run_cubit.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
@@ -234,7 +236,10 @@ void registerRepositories() {
     return keepingAlive(std::make_pair(db, projects), std::move(made));
   });
   registerOverDatabase<backup::ProjectArchiveService>();
-  // CommentRepository
+  getIt.registerLazySingleton<comments::CommentRepository>([]() -> std::shared_ptr<comments::CommentRepository> {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<comments::CommentRepositoryImpl>(*db));
+  });
   // TagRepository
   // CollectionRepository
   registerOverDatabase<WorldbuildingSyncService>();
@@ -406,7 +411,8 @@ void registerBlocs() {
   });
   // PlotGridBloc
   // TemplateBloc
-  // CommentsCubit
+  getIt.registerFactory<comments::CommentsCubit>(
+      [] { return std::make_shared<comments::CommentsCubit>(getIt.get<comments::CommentRepository>()); });
   // TagsBloc
   // CollectionsBloc
   // AiChatBloc
