@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QShortcut>
@@ -15,6 +16,8 @@
 #include "features/editor/presentation/panels/editor_toolbar.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include "features/editor/presentation/panels/smart_type_overlay.h"
+#include "features/editor/presentation/toolbar/typewriter_sound_button.h"
+#include "features/editor/presentation/widgets/style_picker/style_picker.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "support/test_support.h"
 
@@ -51,7 +54,7 @@ TEST(EditorToolbarTest, EveryControlCallsItsCallback) {
   EditorToolbarState state;
   state.layoutType = WritingLayoutType::screenplay;
   state.annotationColorKey = QStringLiteral("blue");
-  state.fontSize = 40;
+  state.fontSize = 20;
   toolbar.setState(state);
 
   const std::vector<std::pair<const char*, const char*>> cases = {
@@ -61,8 +64,8 @@ TEST(EditorToolbarTest, EveryControlCallsItsCallback) {
       {"Align center", "align center"}, {"Align right", "align right"}, {"Justify", "align justify"},
       {"Link", "link"}, {"Undo", "undo"}, {"Redo", "redo"}, {"Preserve formatting", "preserve"},
       {"Typewriter mode", "typewriter"}, {"Entity highlights", "entities"}, {"Dual dialogue", "dual"},
-      {"Annotate", "annotate blue"}, {"Preview design font", "design"}, {"Larger text", "size 40"},
-      {"Smaller text", "size 39"},
+      {"Annotate", "annotate blue"}, {"Preview design font", "design"}, {"Larger text", "size 21"},
+      {"Smaller text", "size 19"},
   };
   for (const auto& [name, expected] : cases) {
     calls.clear();
@@ -106,6 +109,60 @@ TEST(EditorToolbarTest, ShowsTheStateItIsGiven) {
   // A click alone does not leave a button down: the next state says.
   toolbar.button("Italic")->click();
   EXPECT_FALSE(toolbar.button("Italic")->isChecked());
+}
+
+TEST(EditorToolbarTest, SizeLimitsStylePickerSoundButtonAndFocusMode) {
+  std::vector<double> sizes;
+  EditorToolbarCallbacks cb;
+  cb.onFontSizeChanged = [&sizes](double size) { sizes.push_back(size); };
+  EditorToolbar toolbar(AppTheme::lightTheme(), cb);
+  EditorToolbarState state;
+  struct SizeCase {
+    double size;
+    bool smaller, larger;
+    QString shown;
+  };
+  for (const SizeCase& c : {SizeCase{10, false, true, "10"}, SizeCase{32, true, false, "32"},
+                            SizeCase{12.7, true, true, "12"}}) {
+    SCOPED_TRACE(c.size);
+    state.fontSize = c.size;
+    toolbar.setState(state);
+    EXPECT_EQ(toolbar.button("Smaller text")->isEnabled(), c.smaller);
+    EXPECT_EQ(toolbar.button("Larger text")->isEnabled(), c.larger);
+    bool shown = false;
+    for (QLabel* label : toolbar.findChildren<QLabel*>()) shown |= label->accessibleName() == "Text size " + c.shown;
+    EXPECT_TRUE(shown);
+  }
+  toolbar.button("Larger text")->click();
+  EXPECT_EQ(sizes, std::vector<double>{13.7});
+
+  StyleDefinition character;
+  character.id = QStringLiteral("c");
+  character.name = QStringLiteral("Emphasis");
+  character.type = StyleType::character;
+  state.namedStyles = {character};
+  toolbar.setState(state);
+  EXPECT_TRUE(toolbar.stylePicker()->isHidden());
+  StyleDefinition paragraph = character;
+  paragraph.id = QStringLiteral("p");
+  paragraph.name = QStringLiteral("Body");
+  paragraph.type = StyleType::paragraph;
+  state.namedStyles = {character, paragraph};
+  state.formatting.namedStyleId = QStringLiteral("p");
+  toolbar.setState(state);
+  EXPECT_FALSE(toolbar.stylePicker()->isHidden());
+  EXPECT_EQ(toolbar.stylePicker()->label(), "Body");
+
+  state.typewriterSoundProfile = TypewriterSoundProfile::vintage;
+  toolbar.setState(state);
+  EXPECT_EQ(toolbar.soundButton()->toolTip(), "Typewriter Sound: Vintage");
+
+  toolbar.resize(1280, 48);
+  toolbar.show();
+  state.focusModeEnabled = true;
+  toolbar.setState(state);
+  EXPECT_EQ(toolbar.maximumHeight(), 0);
+  EXPECT_EQ(toolbar.sizeHint().boundedTo(toolbar.maximumSize()).height(), 0);
 }
 
 struct AppBarCalls {

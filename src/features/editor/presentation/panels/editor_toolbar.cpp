@@ -10,6 +10,8 @@
 
 #include "features/editor/data/services/page_count_estimator.h"
 #include "features/editor/presentation/block_type_switcher.h"
+#include "features/editor/presentation/toolbar/typewriter_sound_button.h"
+#include "features/editor/presentation/widgets/style_picker/style_picker.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::editor {
@@ -75,14 +77,14 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
   };
   // Text size.
   addButton(QStringLiteral("Smaller text"), QStringLiteral("text_decrease"), [this] {
-    if (callbacks_.onFontSizeChanged) callbacks_.onFontSizeChanged(std::max(kMinFontSize, state_.fontSize - 1));
+    if (callbacks_.onFontSizeChanged) callbacks_.onFontSizeChanged(state_.fontSize - 1);
   });
   fontSize_ = new QLabel(this);
   fontSize_->setMinimumWidth(24);
   fontSize_->setAlignment(Qt::AlignCenter);
   row_->addWidget(fontSize_);
   addButton(QStringLiteral("Larger text"), QStringLiteral("text_increase"), [this] {
-    if (callbacks_.onFontSizeChanged) callbacks_.onFontSizeChanged(std::min(kMaxFontSize, state_.fontSize + 1));
+    if (callbacks_.onFontSizeChanged) callbacks_.onFontSizeChanged(state_.fontSize + 1);
   });
   addDivider();
   addButton(QStringLiteral("Undo"), QStringLiteral("undo"), call(&EditorToolbarCallbacks::onUndo));
@@ -132,66 +134,27 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
   }
   colours->setMenu(colourMenu);
   addButton(QStringLiteral("Preserve formatting"), QStringLiteral("lock"), call(&EditorToolbarCallbacks::onPreserveFormatting), true);
-  QToolButton* styles = addButton(QStringLiteral("Named styles"), QStringLiteral("style"), {});
-  styles->setPopupMode(QToolButton::InstantPopup);
-  auto* stylesMenu = new QMenu(styles);
-  connect(stylesMenu, &QMenu::aboutToShow, this, [this, stylesMenu] {
-    stylesMenu->clear();
-    QAction* none = stylesMenu->addAction(QStringLiteral("No style"));
-    connect(none, &QAction::triggered, this, [this] {
-      if (callbacks_.onNamedStyleSelected) callbacks_.onNamedStyleSelected(std::nullopt);
-    });
-    for (const StyleDefinition& style : state_.namedStyles) {
-      QAction* action = stylesMenu->addAction(style.name);
-      action->setCheckable(true);
-      action->setChecked(state_.formatting.namedStyleId == style.id);
-      connect(action, &QAction::triggered, this, [this, id = style.id] {
-        if (callbacks_.onNamedStyleSelected) callbacks_.onNamedStyleSelected(id);
-      });
-    }
-    stylesMenu->addSeparator();
-    QAction* manage = stylesMenu->addAction(QStringLiteral("Manage Styles..."));
-    connect(manage, &QAction::triggered, this, [this] {
-      if (callbacks_.onManageStyles) callbacks_.onManageStyles();
-    });
-  });
-  styles->setMenu(stylesMenu);
+  stylePicker_ = new StylePicker(theme, {[this](const std::optional<QString>& id) {
+                                           if (callbacks_.onNamedStyleSelected) callbacks_.onNamedStyleSelected(id);
+                                         },
+                                         [this] {
+                                           if (callbacks_.onManageStyles) callbacks_.onManageStyles();
+                                         }},
+                                  this);
+  row_->addWidget(stylePicker_);
   addDivider();
   addButton(QStringLiteral("Typewriter mode"), QStringLiteral("keyboard"), call(&EditorToolbarCallbacks::onTypewriterMode), true);
-  QToolButton* sound = addButton(QStringLiteral("Typewriter sound"), QStringLiteral("volume_up"),
-                                 call(&EditorToolbarCallbacks::onTypewriterSound), true);
-  sound->setPopupMode(QToolButton::MenuButtonPopup);
-  auto* soundMenu = new QMenu(sound);
-  connect(soundMenu, &QMenu::aboutToShow, this, [this, soundMenu] {
-    soundMenu->clear();
-    for (TypewriterSoundProfile profile : {TypewriterSoundProfile::classic, TypewriterSoundProfile::mechanical,
-                                           TypewriterSoundProfile::soft, TypewriterSoundProfile::vintage,
-                                           TypewriterSoundProfile::real}) {
-      const QString name = typewriterSoundProfileName(profile);
-      QAction* action = soundMenu->addAction(name.left(1).toUpper() + name.mid(1));
-      action->setCheckable(true);
-      action->setChecked(state_.typewriterSoundProfile == profile);
-      connect(action, &QAction::triggered, this, [this, profile] {
-        if (callbacks_.onTypewriterSoundProfile) callbacks_.onTypewriterSoundProfile(profile);
-      });
-    }
-    soundMenu->addSeparator();
-    QAction* bell = soundMenu->addAction(QStringLiteral("Bell at line end"));
-    bell->setCheckable(true);
-    bell->setChecked(state_.typewriterBellEnabled);
-    connect(bell, &QAction::triggered, this, [this] {
-      if (callbacks_.onTypewriterBell) callbacks_.onTypewriterBell();
-    });
-    for (const int percent : {25, 50, 75, 100}) {
-      QAction* volume = soundMenu->addAction(QStringLiteral("Volume %1%").arg(percent));
-      volume->setCheckable(true);
-      volume->setChecked(std::abs(state_.typewriterSoundVolume * 100 - percent) < 0.5);
-      connect(volume, &QAction::triggered, this, [this, percent] {
-        if (callbacks_.onTypewriterSoundVolume) callbacks_.onTypewriterSoundVolume(percent / 100.0);
-      });
-    }
-  });
-  sound->setMenu(soundMenu);
+  TypewriterSoundCallbacks soundCallbacks;
+  soundCallbacks.onSoundToggled = call(&EditorToolbarCallbacks::onTypewriterSound);
+  soundCallbacks.onBellToggled = call(&EditorToolbarCallbacks::onTypewriterBell);
+  soundCallbacks.onProfileChosen = [this](TypewriterSoundProfile profile) {
+    if (callbacks_.onTypewriterSoundProfile) callbacks_.onTypewriterSoundProfile(profile);
+  };
+  soundCallbacks.onVolumeChanged = [this](double volume) {
+    if (callbacks_.onTypewriterSoundVolume) callbacks_.onTypewriterSoundVolume(volume);
+  };
+  soundButton_ = new TypewriterSoundButton(theme, std::move(soundCallbacks), this);
+  row_->addWidget(soundButton_);
   addButton(QStringLiteral("Entity highlights"), QStringLiteral("highlight"), call(&EditorToolbarCallbacks::onEntityHighlight), true);
   row_->addStretch(1);
   counts_ = new QLabel(this);
@@ -288,7 +251,13 @@ void EditorToolbar::refresh() {
   check("Annotate", f.hasAnnotation);
   check("Preserve formatting", f.preserveFormatting);
   check("Typewriter mode", state_.typewriterModeEnabled);
-  check("Typewriter sound", state_.typewriterSoundProfile.has_value());
+  soundButton_->setSettings(
+      {state_.typewriterSoundProfile, state_.typewriterBellEnabled, state_.typewriterSoundVolume});
+  // Only paragraph styles are offered; with none the picker is left out.
+  stylePicker_->setStyles(state_.namedStyles, f.namedStyleId);
+  stylePicker_->setVisible(!stylePicker_->paragraphStyles().empty());
+  // In focus mode the bar takes no height at all.
+  setMaximumHeight(state_.focusModeEnabled ? 0 : QWIDGETSIZE_MAX);
   check("Entity highlights", state_.entityHighlightEnabled);
   check("Preview design font", state_.designPreviewEnabled);
   if (QToolButton* preview = button(QStringLiteral("Preview design font"))) {
@@ -303,8 +272,12 @@ void EditorToolbar::refresh() {
     switcher_->setLayoutType(state_.layoutType);
     switcher_->setCurrentType(f.exportBlockType.value_or(ExportBlockType::action));
   }
-  fontSize_->setText(QString::number(qRound(state_.fontSize)));
-  fontSize_->setAccessibleName(QStringLiteral("Text size %1").arg(qRound(state_.fontSize)));
+  // The editor state clamps what is reported; the size shows its whole part.
+  const int shownSize = static_cast<int>(state_.fontSize);
+  fontSize_->setText(QString::number(shownSize));
+  fontSize_->setAccessibleName(QStringLiteral("Text size %1").arg(shownSize));
+  button(QStringLiteral("Smaller text"))->setEnabled(state_.fontSize > kMinFontSize);
+  button(QStringLiteral("Larger text"))->setEnabled(state_.fontSize < kMaxFontSize);
   counts_->setText(countsText());
   pageChip_->setText(editing::PageCountEstimator::label(state_.counts.cc));
   pageChip_->setVisible(script);

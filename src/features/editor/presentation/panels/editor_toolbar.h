@@ -25,6 +25,8 @@ class QToolButton;
 namespace tellwick::editor {
 
 class BlockTypeSwitcher;
+class StylePicker;
+class TypewriterSoundButton;
 
 // The caret's formatting as the toolbar shows it.
 struct ToolbarFormatting {
@@ -92,7 +94,7 @@ class EditorToolbar : public QWidget {
 
  public:
   static constexpr double kMinFontSize = 10;
-  static constexpr double kMaxFontSize = 40;
+  static constexpr double kMaxFontSize = 32;
 
   EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks callbacks, QWidget* parent = nullptr);
 
@@ -104,6 +106,8 @@ class EditorToolbar : public QWidget {
   QLabel* countsLabel() const { return counts_; }
   QLabel* pageChip() const { return pageChip_; }
   BlockTypeSwitcher* blockTypeSwitcher() const { return switcher_; }
+  StylePicker* stylePicker() const { return stylePicker_; }
+  TypewriterSoundButton* soundButton() const { return soundButton_; }
   QWidget* trackedChangesSlot() const { return trackedChanges_; }
   QString countsText() const;
 
@@ -118,6 +122,8 @@ class EditorToolbar : public QWidget {
   QHBoxLayout* row_ = nullptr;
   std::vector<QToolButton*> buttons_;
   BlockTypeSwitcher* switcher_ = nullptr;
+  StylePicker* stylePicker_ = nullptr;
+  TypewriterSoundButton* soundButton_ = nullptr;
   QWidget* switcherDivider_ = nullptr;
   QLabel* fontSize_ = nullptr;
   QLabel* counts_ = nullptr;
