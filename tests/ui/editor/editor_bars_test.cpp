@@ -85,7 +85,7 @@ TEST(EditorToolbarTest, ShowsTheStateItIsGiven) {
   state.formatting.blockType = QStringLiteral("header2");
   state.formatting.textAlign = QStringLiteral("center");
   toolbar.setState(state);
-  EXPECT_EQ(toolbar.countsText(), "1,234 words / 2,000 · 5,115 characters · +12 this session");
+  EXPECT_EQ(toolbar.wordsChip()->text(), "1234 words");
   EXPECT_TRUE(toolbar.button("Bold")->isChecked());
   EXPECT_FALSE(toolbar.button("Italic")->isChecked());
   EXPECT_TRUE(toolbar.button("Heading 2")->isChecked());
@@ -105,7 +105,7 @@ TEST(EditorToolbarTest, ShowsTheStateItIsGiven) {
   EXPECT_EQ(toolbar.blockTypeSwitcher()->currentType(), ExportBlockType::characterName);
   EXPECT_EQ(toolbar.pageChip()->text(), "~1.5 pg");
   EXPECT_EQ(toolbar.pageChip()->toolTip(), "Estimated screenplay pages (1 page ~ 1 minute)");
-  EXPECT_EQ(toolbar.countsText(), "3 of 1,234 words · 17 characters selected · +12 this session");
+  EXPECT_EQ(toolbar.wordsChip()->text(), "3 / 1234 words");
   // A click alone does not leave a button down: the next state says.
   toolbar.button("Italic")->click();
   EXPECT_FALSE(toolbar.button("Italic")->isChecked());
@@ -163,6 +163,73 @@ TEST(EditorToolbarTest, SizeLimitsStylePickerSoundButtonAndFocusMode) {
   toolbar.setState(state);
   EXPECT_EQ(toolbar.maximumHeight(), 0);
   EXPECT_EQ(toolbar.sizeHint().boundedTo(toolbar.maximumSize()).height(), 0);
+}
+
+TEST(EditorToolbarTest, StatisticsChips) {
+  const ThemeData theme = AppTheme::lightTheme();
+  EditorToolbar toolbar(theme, {});
+  EditorToolbarState state;
+  state.layoutType = WritingLayoutType::screenplay;
+  struct PageCase {
+    int chars;
+    const char* text;
+  };
+  for (const PageCase& c : {PageCase{0, "~0 pg"}, PageCase{1, "~0.1 pg"}, PageCase{3410, "~1 pg"},
+                            PageCase{5115, "~1.5 pg"}, PageCase{6990, "~2 pg"}}) {
+    state.counts.cc = c.chars;
+    toolbar.setState(state);
+    EXPECT_EQ(toolbar.pageChip()->text(), c.text) << c.chars;
+  }
+
+  struct Case {
+    const char* name;
+    ToolbarCounts counts;
+    std::optional<int> target;
+    QString words, chars;
+    std::optional<QString> session;  // none: no chip
+    std::optional<QColor> sessionColor;
+    std::optional<QString> progress;  // none: no chip
+    std::optional<QColor> progressColor;
+  };
+  const QColor green(0x2E, 0x7D, 0x32);
+  const ColorScheme& cs = theme.colorScheme;
+  const std::vector<Case> cases = {
+      {"a selection", {.wc = 120, .cc = 700, .swc = 3, .sess = 0, .scc = 15}, std::nullopt, "3 / 120 words",
+       "15 / 700 chars", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"inside one word", {.wc = 120, .cc = 700, .swc = 0, .sess = 250, .scc = 4}, 0, "120 words", "700 chars",
+       "+250 session", cs.tertiary, std::nullopt, std::nullopt},
+      {"net deletion", {.wc = 250, .cc = 700, .swc = 0, .sess = -12, .scc = 0}, 1000, "250 words", "700 chars",
+       "-12 session", cs.error, "25% of 1000", cs.primary},
+      {"one short of the target", {.wc = 999, .cc = 700, .swc = 0, .sess = 0, .scc = 0}, 1000, "999 words",
+       "700 chars", std::nullopt, std::nullopt, "100% of 1000", cs.primary},
+      {"past the target", {.wc = 1400, .cc = 700, .swc = 0, .sess = 0, .scc = 0}, 1000, "1400 words", "700 chars",
+       std::nullopt, std::nullopt, "100% of 1000", green},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.counts = c.counts;
+    state.targetWordCount = c.target;
+    toolbar.setState(state);
+    EXPECT_EQ(toolbar.wordsChip()->text(), c.words);
+    EXPECT_EQ(toolbar.charsChip()->text(), c.chars);
+    EXPECT_EQ(toolbar.sessionChip()->isHidden(), !c.session);
+    if (c.session) {
+      EXPECT_EQ(toolbar.sessionChip()->text(), *c.session);
+      EXPECT_EQ(toolbar.sessionChip()->color(), *c.sessionColor);
+    }
+    EXPECT_EQ(toolbar.targetChip()->isHidden(), !c.progress);
+    if (c.progress) {
+      EXPECT_EQ(toolbar.targetChip()->text(), *c.progress);
+      EXPECT_EQ(toolbar.targetChip()->color(), *c.progressColor);
+      EXPECT_EQ(toolbar.targetChip()->toolTip(), QStringLiteral("%1 / %2 words").arg(c.counts.wc).arg(*c.target));
+    }
+  }
+
+  toolbar.resize(599, 48);
+  toolbar.show();
+  EXPECT_TRUE(toolbar.statsGroup()->isHidden());
+  toolbar.resize(1280, 48);
+  EXPECT_FALSE(toolbar.statsGroup()->isHidden());
 }
 
 struct AppBarCalls {

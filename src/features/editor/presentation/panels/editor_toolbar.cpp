@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/widgets/horizontal_scroll_hint.h"
 #include "features/editor/data/services/page_count_estimator.h"
 #include "features/editor/presentation/block_type_switcher.h"
 #include "features/editor/presentation/toolbar/typewriter_sound_button.h"
@@ -59,7 +63,10 @@ class ToolbarIconButton : public QToolButton {
   ThemeData theme_;
 };
 
-QString toolbarCount(int n) { return QLocale(QLocale::English).toString(n); }
+constexpr int kStatChipHeight = 28;
+const QColor kToolbarGoalGreen(0x2E, 0x7D, 0x32);
+
+QColor toolbarTertiary(const ColorScheme& c) { return c.tertiary.isValid() ? c.tertiary : c.secondary; }
 
 }  // namespace
 
@@ -67,9 +74,14 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
     : QWidget(parent), theme_(theme), callbacks_(std::move(callbacks)) {
   setObjectName(QStringLiteral("editorToolbar"));
   setAccessibleName(QStringLiteral("Formatting toolbar"));
-  row_ = new QHBoxLayout(this);
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(0, 0, 8, 1);
+  outer->setSpacing(8);
+  auto* strip = new QWidget;
+  row_ = new QHBoxLayout(strip);
   row_->setContentsMargins(8, 2, 8, 2);
   row_->setSpacing(2);
+  outer->addWidget(new HorizontalScrollHint(strip, 24, false, std::nullopt, this), 1);
   const auto call = [this](std::function<void()> EditorToolbarCallbacks::*member) {
     return [this, member] {
       if (callbacks_.*member) (callbacks_.*member)();
@@ -156,20 +168,26 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
   soundButton_ = new TypewriterSoundButton(theme, std::move(soundCallbacks), this);
   row_->addWidget(soundButton_);
   addButton(QStringLiteral("Entity highlights"), QStringLiteral("highlight"), call(&EditorToolbarCallbacks::onEntityHighlight), true);
-  row_->addStretch(1);
-  counts_ = new QLabel(this);
-  counts_->setObjectName(QStringLiteral("editorCounts"));
-  row_->addWidget(counts_);
-  pageChip_ = new QLabel(this);
-  pageChip_->setObjectName(QStringLiteral("editorPageChip"));
-  pageChip_->setToolTip(QStringLiteral("Estimated screenplay pages (1 page ~ 1 minute)"));
-  row_->addWidget(pageChip_);
   addButton(QStringLiteral("Preview design font"), QStringLiteral("palette"), call(&EditorToolbarCallbacks::onToggleDesignPreview), true);
   trackedChanges_ = new QWidget(this);
   trackedChanges_->setObjectName(QStringLiteral("trackedChangesSlot"));
   auto* slot = new QHBoxLayout(trackedChanges_);
   slot->setContentsMargins(0, 0, 0, 0);
   row_->addWidget(trackedChanges_);
+  row_->addStretch(1);
+
+  stats_ = new QWidget(this);
+  stats_->setObjectName(QStringLiteral("editorStats"));
+  auto* statsRow = new QHBoxLayout(stats_);
+  statsRow->setContentsMargins(0, 0, 0, 0);
+  statsRow->setSpacing(6);
+  for (ToolbarStatChip** chip : {&wordsChip_, &charsChip_, &pageChip_, &sessionChip_, &targetChip_}) {
+    *chip = new ToolbarStatChip(stats_);
+    statsRow->addWidget(*chip);
+  }
+  pageChip_->setToolTip(QStringLiteral("Estimated screenplay pages (1 page ~ 1 minute)"));
+  targetChip_->setMinimumWidth(100);
+  outer->addWidget(stats_);
   QPalette palette = this->palette();
   palette.setColor(QPalette::WindowText, theme.colorScheme.onSurfaceVariant);
   setPalette(palette);
@@ -213,22 +231,53 @@ void EditorToolbar::setState(const EditorToolbarState& state) {
   refresh();
 }
 
-QString EditorToolbar::countsText() const {
-  const ToolbarCounts& c = state_.counts;
-  QString text;
-  if (c.swc > 0 || c.scc > 0) {
-    text = toolbarCount(c.swc) + QStringLiteral(" of ") + toolbarCount(c.wc) + QStringLiteral(" words · ") +
-           toolbarCount(c.scc) + QStringLiteral(" characters selected");
-  } else {
-    text = toolbarCount(c.wc) + (c.wc == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
-    if (state_.targetWordCount && *state_.targetWordCount > 0) {
-      text += QStringLiteral(" / ") + toolbarCount(*state_.targetWordCount);
-    }
-    text += QStringLiteral(" · ") + toolbarCount(c.cc) + QStringLiteral(" characters");
+void EditorToolbar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  stats_->setVisible(width() >= kStatsMinWidth);
+}
+
+ToolbarStatChip::ToolbarStatChip(QWidget* parent) : QWidget(parent) { setFixedHeight(kStatChipHeight); }
+
+void ToolbarStatChip::setContent(const QString& icon, const QString& text, const QColor& color,
+                                 std::optional<double> progress) {
+  if (icon == icon_ && text == text_ && color == color_ && progress == progress_) return;
+  icon_ = icon;
+  text_ = text;
+  color_ = color;
+  progress_ = progress;
+  setAccessibleName(text);
+  updateGeometry();
+  update();
+}
+
+QSize ToolbarStatChip::sizeHint() const {
+  const int textWidth = fontMetrics().horizontalAdvance(text_);
+  return {(progress_ ? 16 : 8 + 16 + 4 + 8) + textWidth, kStatChipHeight};
+}
+
+void ToolbarStatChip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor ground = color_;
+  ground.setAlphaF(0.1);
+  p.setPen(Qt::NoPen);
+  p.setBrush(ground);
+  p.drawRoundedRect(QRectF(rect()), 8, 8);
+  p.setPen(color_);
+  if (progress_) {
+    QFont small = font();
+    small.setPixelSize(11);
+    p.setFont(small);
+    p.drawText(QRectF(8, 2, width() - 16, height() - 10), Qt::AlignCenter, text_);
+    const QRectF track(8, height() - 7, width() - 16, 3);
+    QColor trackInk = color_;
+    trackInk.setAlphaF(0.2);
+    p.fillRect(track, trackInk);
+    p.fillRect(QRectF(track.left(), track.top(), track.width() * *progress_, track.height()), color_);
+    return;
   }
-  text += QStringLiteral(" · ") + (c.sess > 0 ? QStringLiteral("+") : QString()) + toolbarCount(c.sess) +
-          QStringLiteral(" this session");
-  return text;
+  fonts::paintIcon(p, QRectF(8, (height() - 16) / 2.0, 16, 16), icon_, false);
+  p.drawText(QRectF(28, 0, width() - 36, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
 void EditorToolbar::refresh() {
@@ -278,9 +327,35 @@ void EditorToolbar::refresh() {
   fontSize_->setAccessibleName(QStringLiteral("Text size %1").arg(shownSize));
   button(QStringLiteral("Smaller text"))->setEnabled(state_.fontSize > kMinFontSize);
   button(QStringLiteral("Larger text"))->setEnabled(state_.fontSize < kMaxFontSize);
-  counts_->setText(countsText());
-  pageChip_->setText(editing::PageCountEstimator::label(state_.counts.cc));
+
+  const ToolbarCounts& n = state_.counts;
+  const ColorScheme& c = theme_.colorScheme;
+  const bool selection = n.swc > 0;
+  wordsChip_->setContent(QStringLiteral("notes"), (selection ? QStringLiteral("%1 / %2 words").arg(n.swc).arg(n.wc)
+                                                             : QStringLiteral("%1 words").arg(n.wc)),
+                         c.primary);
+  // The selection's word count decides for characters too.
+  charsChip_->setContent(QStringLiteral("abc"), (selection ? QStringLiteral("%1 / %2 chars").arg(n.scc).arg(n.cc)
+                                                           : QStringLiteral("%1 chars").arg(n.cc)),
+                         c.primary);
+  pageChip_->setContent(QStringLiteral("description"), editing::PageCountEstimator::label(n.cc), toolbarTertiary(c));
   pageChip_->setVisible(script);
+  if (n.sess > 0) {
+    sessionChip_->setContent(QStringLiteral("trending_up"), QStringLiteral("+%1 session").arg(n.sess),
+                             toolbarTertiary(c));
+  } else if (n.sess < 0) {
+    sessionChip_->setContent(QStringLiteral("trending_down"), QStringLiteral("%1 session").arg(n.sess), c.error);
+  }
+  sessionChip_->setVisible(n.sess != 0);
+  const int target = state_.targetWordCount.value_or(0);
+  if (target > 0) {
+    const double progress = std::clamp(static_cast<double>(n.wc) / target, 0.0, 1.0);
+    targetChip_->setContent(QString(),
+                            QStringLiteral("%1% of %2").arg(std::lround(progress * 100)).arg(target),
+                            n.wc < target ? c.primary : kToolbarGoalGreen, progress);
+    targetChip_->setToolTip(QStringLiteral("%1 / %2 words").arg(n.wc).arg(target));
+  }
+  targetChip_->setVisible(target > 0);
 }
 
 }  // namespace tellwick::editor
