@@ -88,7 +88,7 @@ TEST(EditorToolbarTest, ShowsTheStateItIsGiven) {
   EXPECT_EQ(toolbar.wordsChip()->text(), "1234 words");
   EXPECT_TRUE(toolbar.button("Bold")->isChecked());
   EXPECT_FALSE(toolbar.button("Italic")->isChecked());
-  EXPECT_TRUE(toolbar.button("Heading 2")->isChecked());
+  EXPECT_FALSE(toolbar.button("Heading 2")->isChecked());  // headings never show a state
   EXPECT_TRUE(toolbar.button("Align center")->isChecked());
   EXPECT_FALSE(toolbar.button("Align left")->isChecked());
   // Prose: no element picker, no dual dialogue, no page estimate.
@@ -156,6 +156,8 @@ TEST(EditorToolbarTest, SizeLimitsStylePickerSoundButtonAndFocusMode) {
   state.typewriterSoundProfile = TypewriterSoundProfile::vintage;
   toolbar.setState(state);
   EXPECT_EQ(toolbar.soundButton()->toolTip(), "Typewriter Sound: Vintage");
+  EXPECT_EQ(toolbar.button("Bold")->toolTip(), "Bold (Ctrl+B)");
+  EXPECT_TRUE(toolbar.button("Typewriter mode")->toolTip().startsWith("Typewriter Mode: off"));
 
   toolbar.resize(1280, 48);
   toolbar.show();

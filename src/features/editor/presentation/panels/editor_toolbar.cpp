@@ -87,10 +87,22 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
       if (callbacks_.*member) (callbacks_.*member)();
     };
   };
-  // Text size.
+  const auto tip = [this](const char* name, const char* tooltip) { button(QLatin1String(name))->setToolTip(QLatin1String(tooltip)); };
+  addButton(QStringLiteral("Undo"), QStringLiteral("undo"), call(&EditorToolbarCallbacks::onUndo));
+  addButton(QStringLiteral("Redo"), QStringLiteral("redo"), call(&EditorToolbarCallbacks::onRedo));
+  tip("Undo", "Undo (Ctrl+Z)");
+  tip("Redo", "Redo (Ctrl+Y)");
+  addDivider();
+  switcher_ = new BlockTypeSwitcher(ExportBlockType::action, state_.layoutType, [this](ExportBlockType type) {
+    if (callbacks_.onExportBlockTypeChanged) callbacks_.onExportBlockTypeChanged(type);
+  }, theme, this);
+  row_->addWidget(switcher_);
+  addDivider();
+  switcherDivider_ = row_->itemAt(row_->count() - 1)->widget();
   addButton(QStringLiteral("Smaller text"), QStringLiteral("text_decrease"), [this] {
     if (callbacks_.onFontSizeChanged) callbacks_.onFontSizeChanged(state_.fontSize - 1);
   });
+  tip("Smaller text", "Decrease font size");
   fontSize_ = new QLabel(this);
   fontSize_->setMinimumWidth(24);
   fontSize_->setAlignment(Qt::AlignCenter);
@@ -98,29 +110,41 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
   addButton(QStringLiteral("Larger text"), QStringLiteral("text_increase"), [this] {
     if (callbacks_.onFontSizeChanged) callbacks_.onFontSizeChanged(state_.fontSize + 1);
   });
+  tip("Larger text", "Increase font size");
   addDivider();
-  addButton(QStringLiteral("Undo"), QStringLiteral("undo"), call(&EditorToolbarCallbacks::onUndo));
-  addButton(QStringLiteral("Redo"), QStringLiteral("redo"), call(&EditorToolbarCallbacks::onRedo));
-  switcher_ = new BlockTypeSwitcher(ExportBlockType::action, state_.layoutType, [this](ExportBlockType type) {
-    if (callbacks_.onExportBlockTypeChanged) callbacks_.onExportBlockTypeChanged(type);
-  }, theme, this);
-  row_->addWidget(switcher_);
+  stylePicker_ = new StylePicker(theme, {[this](const std::optional<QString>& id) {
+                                           if (callbacks_.onNamedStyleSelected) callbacks_.onNamedStyleSelected(id);
+                                         },
+                                         [this] {
+                                           if (callbacks_.onManageStyles) callbacks_.onManageStyles();
+                                         }},
+                                  this);
+  row_->addWidget(stylePicker_);
   addDivider();
-  switcherDivider_ = row_->itemAt(row_->count() - 1)->widget();
+  stylePickerDivider_ = row_->itemAt(row_->count() - 1)->widget();
   addButton(QStringLiteral("Bold"), QStringLiteral("format_bold"), call(&EditorToolbarCallbacks::onBold), true);
   addButton(QStringLiteral("Italic"), QStringLiteral("format_italic"), call(&EditorToolbarCallbacks::onItalic), true);
   addButton(QStringLiteral("Underline"), QStringLiteral("format_underlined"), call(&EditorToolbarCallbacks::onUnderline), true);
   addButton(QStringLiteral("Strikethrough"), QStringLiteral("strikethrough_s"),
             call(&EditorToolbarCallbacks::onStrikethrough), true);
+  tip("Bold", "Bold (Ctrl+B)");
+  tip("Italic", "Italic (Ctrl+I)");
+  tip("Underline", "Underline (Ctrl+U)");
+  tip("Strikethrough", "Strikethrough (Ctrl+Shift+S)");
   addDivider();
-  addButton(QStringLiteral("Heading 1"), QStringLiteral("looks_one"), call(&EditorToolbarCallbacks::onHeading1), true);
-  addButton(QStringLiteral("Heading 2"), QStringLiteral("looks_two"), call(&EditorToolbarCallbacks::onHeading2), true);
-  addButton(QStringLiteral("Heading 3"), QStringLiteral("looks_3"), call(&EditorToolbarCallbacks::onHeading3), true);
+  // The heading, list and quote buttons never show an active state.
+  addButton(QStringLiteral("Heading 1"), QStringLiteral("looks_one"), call(&EditorToolbarCallbacks::onHeading1));
+  addButton(QStringLiteral("Heading 2"), QStringLiteral("looks_two"), call(&EditorToolbarCallbacks::onHeading2));
+  addButton(QStringLiteral("Heading 3"), QStringLiteral("looks_3"), call(&EditorToolbarCallbacks::onHeading3));
+  addDivider();
   addButton(QStringLiteral("Bullet list"), QStringLiteral("format_list_bulleted"),
             call(&EditorToolbarCallbacks::onBulletList));
   addButton(QStringLiteral("Numbered list"), QStringLiteral("format_list_numbered"),
             call(&EditorToolbarCallbacks::onNumberedList));
   addButton(QStringLiteral("Block quote"), QStringLiteral("format_quote"), call(&EditorToolbarCallbacks::onBlockQuote));
+  tip("Bullet list", "Bullet List");
+  tip("Numbered list", "Numbered List");
+  tip("Block quote", "Block Quote");
   addDivider();
   for (const auto& [name, value, icon] :
        {std::tuple{"Align left", "left", "format_align_left"}, std::tuple{"Align center", "center", "format_align_center"},
@@ -129,9 +153,13 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
       if (callbacks_.onAlignment) callbacks_.onAlignment(value);
     }, true);
   }
+  tip("Align left", "Align Left");
+  tip("Align center", "Align Center");
+  tip("Align right", "Align Right");
   addDivider();
   addButton(QStringLiteral("Link"), QStringLiteral("link"), call(&EditorToolbarCallbacks::onLink));
-  addButton(QStringLiteral("Dual dialogue"), QStringLiteral("view_column"), call(&EditorToolbarCallbacks::onDualDialogue), true);
+  tip("Link", "Insert Link (Ctrl+K)");
+  addDivider();
   addButton(QStringLiteral("Annotate"), QStringLiteral("border_color"), [this] {
     if (callbacks_.onToggleAnnotation) callbacks_.onToggleAnnotation(state_.annotationColorKey);
   }, true);
@@ -145,15 +173,10 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
     });
   }
   colours->setMenu(colourMenu);
-  addButton(QStringLiteral("Preserve formatting"), QStringLiteral("lock"), call(&EditorToolbarCallbacks::onPreserveFormatting), true);
-  stylePicker_ = new StylePicker(theme, {[this](const std::optional<QString>& id) {
-                                           if (callbacks_.onNamedStyleSelected) callbacks_.onNamedStyleSelected(id);
-                                         },
-                                         [this] {
-                                           if (callbacks_.onManageStyles) callbacks_.onManageStyles();
-                                         }},
-                                  this);
-  row_->addWidget(stylePicker_);
+  addDivider();
+  dualDialogueDivider_ = row_->itemAt(row_->count() - 1)->widget();
+  addButton(QStringLiteral("Dual dialogue"), QStringLiteral("people"), call(&EditorToolbarCallbacks::onDualDialogue), true);
+  tip("Dual dialogue", "Dual Dialogue");
   addDivider();
   addButton(QStringLiteral("Typewriter mode"), QStringLiteral("keyboard"), call(&EditorToolbarCallbacks::onTypewriterMode), true);
   TypewriterSoundCallbacks soundCallbacks;
@@ -168,6 +191,11 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
   soundButton_ = new TypewriterSoundButton(theme, std::move(soundCallbacks), this);
   row_->addWidget(soundButton_);
   addButton(QStringLiteral("Entity highlights"), QStringLiteral("highlight"), call(&EditorToolbarCallbacks::onEntityHighlight), true);
+  tip("Entity highlights", "Entity Highlights");
+  addDivider();
+  addButton(QStringLiteral("Preserve formatting"), QStringLiteral("lock"), call(&EditorToolbarCallbacks::onPreserveFormatting), true);
+  tip("Preserve formatting", "Preserve Formatting");
+  // The trailing controls.
   addButton(QStringLiteral("Preview design font"), QStringLiteral("palette"), call(&EditorToolbarCallbacks::onToggleDesignPreview), true);
   trackedChanges_ = new QWidget(this);
   trackedChanges_->setObjectName(QStringLiteral("trackedChangesSlot"));
@@ -289,9 +317,6 @@ void EditorToolbar::refresh() {
   check("Italic", f.isItalic);
   check("Underline", f.isUnderline);
   check("Strikethrough", f.isStrikethrough);
-  check("Heading 1", f.blockType == QLatin1String("header1"));
-  check("Heading 2", f.blockType == QLatin1String("header2"));
-  check("Heading 3", f.blockType == QLatin1String("header3"));
   check("Align left", f.textAlign == QLatin1String("left"));
   check("Align center", f.textAlign == QLatin1String("center"));
   check("Align right", f.textAlign == QLatin1String("right"));
@@ -305,6 +330,14 @@ void EditorToolbar::refresh() {
   // Only paragraph styles are offered; with none the picker is left out.
   stylePicker_->setStyles(state_.namedStyles, f.namedStyleId);
   stylePicker_->setVisible(!stylePicker_->paragraphStyles().empty());
+  stylePickerDivider_->setVisible(!stylePicker_->isHidden());
+  if (QToolButton* typewriter = button(QStringLiteral("Typewriter mode"))) {
+    typewriter->setToolTip(state_.typewriterModeEnabled
+                               ? QStringLiteral("Typewriter Mode: on \u2014 keeps the cursor pinned near the top of "
+                                                "the page as you type")
+                               : QStringLiteral("Typewriter Mode: off \u2014 tap to pin the cursor near the top of the "
+                                                "page as you type"));
+  }
   // In focus mode the bar takes no height at all.
   setMaximumHeight(state_.focusModeEnabled ? 0 : QWIDGETSIZE_MAX);
   check("Entity highlights", state_.entityHighlightEnabled);
@@ -315,6 +348,7 @@ void EditorToolbar::refresh() {
   }
   const bool script = state_.layoutType != WritingLayoutType::prose;
   if (QToolButton* dual = button(QStringLiteral("Dual dialogue"))) dual->setVisible(script);
+  dualDialogueDivider_->setVisible(script);
   switcher_->setVisible(script);
   switcherDivider_->setVisible(script);
   if (script) {

@@ -153,6 +153,8 @@ class EditorToolbar : public QWidget {
   std::vector<QToolButton*> buttons_;
   BlockTypeSwitcher* switcher_ = nullptr;
   StylePicker* stylePicker_ = nullptr;
+  QWidget* stylePickerDivider_ = nullptr;
+  QWidget* dualDialogueDivider_ = nullptr;
   TypewriterSoundButton* soundButton_ = nullptr;
   QWidget* switcherDivider_ = nullptr;
   QLabel* fontSize_ = nullptr;
