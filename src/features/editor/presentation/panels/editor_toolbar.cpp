@@ -81,7 +81,11 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
   row_ = new QHBoxLayout(strip);
   row_->setContentsMargins(8, 2, 8, 2);
   row_->setSpacing(2);
-  outer->addWidget(new HorizontalScrollHint(strip, 24, false, std::nullopt, this), 1);
+  strip_ = strip;
+  auto* hint = new HorizontalScrollHint(strip, 24, false, std::nullopt, this);
+  hint->setFrameShape(QFrame::NoFrame);
+  hint->setFixedHeight(44);
+  outer->addWidget(hint, 1);
   const auto call = [this](std::function<void()> EditorToolbarCallbacks::*member) {
     return [this, member] {
       if (callbacks_.*member) (callbacks_.*member)();
@@ -338,6 +342,9 @@ void EditorToolbar::refresh() {
                                : QStringLiteral("Typewriter Mode: off \u2014 tap to pin the cursor near the top of the "
                                                 "page as you type"));
   }
+  // The strip's row is not resized by its scroll area: it keeps its own width,
+  // and with it the scroll position.
+  strip_->adjustSize();
   // In focus mode the bar takes no height at all.
   setMaximumHeight(state_.focusModeEnabled ? 0 : QWIDGETSIZE_MAX);
   check("Entity highlights", state_.entityHighlightEnabled);

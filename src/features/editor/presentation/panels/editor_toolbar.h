@@ -150,6 +150,7 @@ class EditorToolbar : public QWidget {
   EditorToolbarCallbacks callbacks_;
   EditorToolbarState state_;
   QHBoxLayout* row_ = nullptr;
+  QWidget* strip_ = nullptr;
   std::vector<QToolButton*> buttons_;
   BlockTypeSwitcher* switcher_ = nullptr;
   StylePicker* stylePicker_ = nullptr;

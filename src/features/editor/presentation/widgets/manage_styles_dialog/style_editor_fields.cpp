@@ -93,7 +93,9 @@ void FormatToggle::paintEvent(QPaintEvent*) {
   const ColorScheme& c = theme_.colorScheme;
   const QRectF tile = QRectF(rect()).adjusted(1, 1, -1, -1);
   p.setPen(QPen(hasFocus() ? c.primary : (active_ ? c.primary : c.outlineVariant), hasFocus() ? 2 : 1));
-  p.setBrush(active_ ? c.primaryContainer : (underMouse() ? c.surfaceContainerHighest : QColor(Qt::transparent)));
+  QColor lightPrimary = c.primary;
+  lightPrimary.setAlphaF(0.12);
+  p.setBrush(active_ ? lightPrimary : (underMouse() ? c.surfaceContainerHighest : QColor(Qt::transparent)));
   p.drawRoundedRect(tile, 8, 8);
   p.setPen(active_ ? c.primary : c.onSurfaceVariant);
   fonts::paintIcon(p, QRectF(10, 10, 20, 20), icon_, false);
