@@ -266,6 +266,8 @@ void EditorToolbar::setState(const EditorToolbarState& state) {
 void EditorToolbar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   stats_->setVisible(width() >= kStatsMinWidth);
+  // Polished controls may ask for more room than before the first show.
+  strip_->adjustSize();
 }
 
 ToolbarStatChip::ToolbarStatChip(QWidget* parent) : QWidget(parent) { setFixedHeight(kStatChipHeight); }
