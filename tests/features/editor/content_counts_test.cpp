@@ -35,5 +35,16 @@ TEST(TypewriterSoundProfileTest, StoredNamesRoundTrip) {
   EXPECT_FALSE(typewriterSoundProfileFromName("Classic"));
 }
 
+TEST(TypewriterSoundProfileTest, LabelsAndDescriptionsInMenuOrder) {
+  const std::vector<std::pair<QString, QString>> expected = {
+      {"Classic", "Sharp mechanical click"}, {"Mechanical", "Heavy resonant thunk"}, {"Soft", "Light quiet tap"},
+      {"Vintage", "Warm with character"},    {"Real", "Recorded Hermes Precisa 305"}};
+  ASSERT_EQ(kTypewriterSoundProfiles.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(typewriterSoundProfileLabel(kTypewriterSoundProfiles[i]), expected[i].first);
+    EXPECT_EQ(typewriterSoundProfileDescription(kTypewriterSoundProfiles[i]), expected[i].second);
+  }
+}
+
 }  // namespace
 }  // namespace tellwick

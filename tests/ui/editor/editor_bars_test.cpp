@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QShortcut>
@@ -15,6 +16,8 @@
 #include "features/editor/presentation/panels/editor_toolbar.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include "features/editor/presentation/panels/smart_type_overlay.h"
+#include "features/editor/presentation/toolbar/typewriter_sound_button.h"
+#include "features/editor/presentation/widgets/style_picker/style_picker.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "support/test_support.h"
 
@@ -51,7 +54,7 @@ TEST(EditorToolbarTest, EveryControlCallsItsCallback) {
   EditorToolbarState state;
   state.layoutType = WritingLayoutType::screenplay;
   state.annotationColorKey = QStringLiteral("blue");
-  state.fontSize = 40;
+  state.fontSize = 20;
   toolbar.setState(state);
 
   const std::vector<std::pair<const char*, const char*>> cases = {
@@ -61,8 +64,8 @@ TEST(EditorToolbarTest, EveryControlCallsItsCallback) {
       {"Align center", "align center"}, {"Align right", "align right"}, {"Justify", "align justify"},
       {"Link", "link"}, {"Undo", "undo"}, {"Redo", "redo"}, {"Preserve formatting", "preserve"},
       {"Typewriter mode", "typewriter"}, {"Entity highlights", "entities"}, {"Dual dialogue", "dual"},
-      {"Annotate", "annotate blue"}, {"Preview design font", "design"}, {"Larger text", "size 40"},
-      {"Smaller text", "size 39"},
+      {"Annotate", "annotate blue"}, {"Preview design font", "design"}, {"Larger text", "size 21"},
+      {"Smaller text", "size 19"},
   };
   for (const auto& [name, expected] : cases) {
     calls.clear();
@@ -82,10 +85,10 @@ TEST(EditorToolbarTest, ShowsTheStateItIsGiven) {
   state.formatting.blockType = QStringLiteral("header2");
   state.formatting.textAlign = QStringLiteral("center");
   toolbar.setState(state);
-  EXPECT_EQ(toolbar.countsText(), "1,234 words / 2,000 · 5,115 characters · +12 this session");
+  EXPECT_EQ(toolbar.wordsChip()->text(), "1234 words");
   EXPECT_TRUE(toolbar.button("Bold")->isChecked());
   EXPECT_FALSE(toolbar.button("Italic")->isChecked());
-  EXPECT_TRUE(toolbar.button("Heading 2")->isChecked());
+  EXPECT_FALSE(toolbar.button("Heading 2")->isChecked());  // headings never show a state
   EXPECT_TRUE(toolbar.button("Align center")->isChecked());
   EXPECT_FALSE(toolbar.button("Align left")->isChecked());
   // Prose: no element picker, no dual dialogue, no page estimate.
@@ -102,10 +105,133 @@ TEST(EditorToolbarTest, ShowsTheStateItIsGiven) {
   EXPECT_EQ(toolbar.blockTypeSwitcher()->currentType(), ExportBlockType::characterName);
   EXPECT_EQ(toolbar.pageChip()->text(), "~1.5 pg");
   EXPECT_EQ(toolbar.pageChip()->toolTip(), "Estimated screenplay pages (1 page ~ 1 minute)");
-  EXPECT_EQ(toolbar.countsText(), "3 of 1,234 words · 17 characters selected · +12 this session");
+  EXPECT_EQ(toolbar.wordsChip()->text(), "3 / 1234 words");
   // A click alone does not leave a button down: the next state says.
   toolbar.button("Italic")->click();
   EXPECT_FALSE(toolbar.button("Italic")->isChecked());
+}
+
+TEST(EditorToolbarTest, SizeLimitsStylePickerSoundButtonAndFocusMode) {
+  std::vector<double> sizes;
+  EditorToolbarCallbacks cb;
+  cb.onFontSizeChanged = [&sizes](double size) { sizes.push_back(size); };
+  EditorToolbar toolbar(AppTheme::lightTheme(), cb);
+  EditorToolbarState state;
+  struct SizeCase {
+    double size;
+    bool smaller, larger;
+    QString shown;
+  };
+  for (const SizeCase& c : {SizeCase{10, false, true, "10"}, SizeCase{32, true, false, "32"},
+                            SizeCase{12.7, true, true, "12"}}) {
+    SCOPED_TRACE(c.size);
+    state.fontSize = c.size;
+    toolbar.setState(state);
+    EXPECT_EQ(toolbar.button("Smaller text")->isEnabled(), c.smaller);
+    EXPECT_EQ(toolbar.button("Larger text")->isEnabled(), c.larger);
+    bool shown = false;
+    for (QLabel* label : toolbar.findChildren<QLabel*>()) shown |= label->accessibleName() == "Text size " + c.shown;
+    EXPECT_TRUE(shown);
+  }
+  toolbar.button("Larger text")->click();
+  EXPECT_EQ(sizes, std::vector<double>{13.7});
+
+  StyleDefinition character;
+  character.id = QStringLiteral("c");
+  character.name = QStringLiteral("Emphasis");
+  character.type = StyleType::character;
+  state.namedStyles = {character};
+  toolbar.setState(state);
+  EXPECT_TRUE(toolbar.stylePicker()->isHidden());
+  StyleDefinition paragraph = character;
+  paragraph.id = QStringLiteral("p");
+  paragraph.name = QStringLiteral("Body");
+  paragraph.type = StyleType::paragraph;
+  state.namedStyles = {character, paragraph};
+  state.formatting.namedStyleId = QStringLiteral("p");
+  toolbar.setState(state);
+  EXPECT_FALSE(toolbar.stylePicker()->isHidden());
+  EXPECT_EQ(toolbar.stylePicker()->label(), "Body");
+
+  state.typewriterSoundProfile = TypewriterSoundProfile::vintage;
+  toolbar.setState(state);
+  EXPECT_EQ(toolbar.soundButton()->toolTip(), "Typewriter Sound: Vintage");
+  EXPECT_EQ(toolbar.button("Bold")->toolTip(), "Bold (Ctrl+B)");
+  EXPECT_TRUE(toolbar.button("Typewriter mode")->toolTip().startsWith("Typewriter Mode: off"));
+
+  toolbar.resize(1280, 48);
+  toolbar.show();
+  state.focusModeEnabled = true;
+  toolbar.setState(state);
+  EXPECT_EQ(toolbar.maximumHeight(), 0);
+  EXPECT_EQ(toolbar.sizeHint().boundedTo(toolbar.maximumSize()).height(), 0);
+}
+
+TEST(EditorToolbarTest, StatisticsChips) {
+  const ThemeData theme = AppTheme::lightTheme();
+  EditorToolbar toolbar(theme, {});
+  EditorToolbarState state;
+  state.layoutType = WritingLayoutType::screenplay;
+  struct PageCase {
+    int chars;
+    const char* text;
+  };
+  for (const PageCase& c : {PageCase{0, "~0 pg"}, PageCase{1, "~0.1 pg"}, PageCase{3410, "~1 pg"},
+                            PageCase{5115, "~1.5 pg"}, PageCase{6990, "~2 pg"}}) {
+    state.counts.cc = c.chars;
+    toolbar.setState(state);
+    EXPECT_EQ(toolbar.pageChip()->text(), c.text) << c.chars;
+  }
+
+  struct Case {
+    const char* name;
+    ToolbarCounts counts;
+    std::optional<int> target;
+    QString words, chars;
+    std::optional<QString> session;  // none: no chip
+    std::optional<QColor> sessionColor;
+    std::optional<QString> progress;  // none: no chip
+    std::optional<QColor> progressColor;
+  };
+  const QColor green(0x2E, 0x7D, 0x32);
+  const ColorScheme& cs = theme.colorScheme;
+  const std::vector<Case> cases = {
+      {"a selection", {.wc = 120, .cc = 700, .swc = 3, .sess = 0, .scc = 15}, std::nullopt, "3 / 120 words",
+       "15 / 700 chars", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"inside one word", {.wc = 120, .cc = 700, .swc = 0, .sess = 250, .scc = 4}, 0, "120 words", "700 chars",
+       "+250 session", cs.tertiary, std::nullopt, std::nullopt},
+      {"net deletion", {.wc = 250, .cc = 700, .swc = 0, .sess = -12, .scc = 0}, 1000, "250 words", "700 chars",
+       "-12 session", cs.error, "25% of 1000", cs.primary},
+      {"one short of the target", {.wc = 999, .cc = 700, .swc = 0, .sess = 0, .scc = 0}, 1000, "999 words",
+       "700 chars", std::nullopt, std::nullopt, "100% of 1000", cs.primary},
+      {"past the target", {.wc = 1400, .cc = 700, .swc = 0, .sess = 0, .scc = 0}, 1000, "1400 words", "700 chars",
+       std::nullopt, std::nullopt, "100% of 1000", green},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.counts = c.counts;
+    state.targetWordCount = c.target;
+    toolbar.setState(state);
+    EXPECT_EQ(toolbar.wordsChip()->text(), c.words);
+    EXPECT_EQ(toolbar.charsChip()->text(), c.chars);
+    EXPECT_EQ(toolbar.sessionChip()->isHidden(), !c.session);
+    if (c.session) {
+      EXPECT_EQ(toolbar.sessionChip()->text(), *c.session);
+      EXPECT_EQ(toolbar.sessionChip()->color(), *c.sessionColor);
+    }
+    EXPECT_EQ(toolbar.targetChip()->isHidden(), !c.progress);
+    if (c.progress) {
+      EXPECT_EQ(toolbar.targetChip()->text(), *c.progress);
+      EXPECT_EQ(toolbar.targetChip()->color(), *c.progressColor);
+      EXPECT_EQ(toolbar.targetChip()->toolTip(), QStringLiteral("%1 / %2 words").arg(c.counts.wc).arg(*c.target));
+    }
+  }
+
+  toolbar.resize(599, 48);
+  toolbar.show();
+  EXPECT_TRUE(toolbar.statsGroup()->isHidden());
+  toolbar.resize(1280, 48);
+  EXPECT_FALSE(toolbar.statsGroup()->isHidden());
 }
 
 struct AppBarCalls {

@@ -13,7 +13,32 @@ constexpr std::array<std::pair<TypewriterSoundProfile, const char*>, 5> kTypewri
     {TypewriterSoundProfile::vintage, "vintage"},
     {TypewriterSoundProfile::real, "real"},
 }};
+
+struct TypewriterProfileText {
+  const char* label;
+  const char* description;
+};
+
+// Indexed by the profile's value.
+constexpr std::array<TypewriterProfileText, 5> kTypewriterProfileTexts = {{
+    {"Classic", "Sharp mechanical click"},
+    {"Mechanical", "Heavy resonant thunk"},
+    {"Soft", "Light quiet tap"},
+    {"Vintage", "Warm with character"},
+    {"Real", "Recorded Hermes Precisa 305"},
+}};
 }  // namespace
+
+QString typewriterSoundProfileLabel(TypewriterSoundProfile profile) {
+  const auto i = static_cast<std::size_t>(profile);
+  return i < kTypewriterProfileTexts.size() ? QString::fromLatin1(kTypewriterProfileTexts[i].label) : QString();
+}
+
+QString typewriterSoundProfileDescription(TypewriterSoundProfile profile) {
+  const auto i = static_cast<std::size_t>(profile);
+  return i < kTypewriterProfileTexts.size() ? QString::fromLatin1(kTypewriterProfileTexts[i].description)
+                                            : QString();
+}
 
 QString typewriterSoundProfileName(TypewriterSoundProfile profile) {
   for (const auto& [value, name] : kTypewriterProfiles) {

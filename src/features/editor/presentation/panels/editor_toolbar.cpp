@@ -8,8 +8,14 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/widgets/horizontal_scroll_hint.h"
 #include "features/editor/data/services/page_count_estimator.h"
 #include "features/editor/presentation/block_type_switcher.h"
+#include "features/editor/presentation/toolbar/typewriter_sound_button.h"
+#include "features/editor/presentation/widgets/style_picker/style_picker.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::editor {
@@ -57,7 +63,10 @@ class ToolbarIconButton : public QToolButton {
   ThemeData theme_;
 };
 
-QString toolbarCount(int n) { return QLocale(QLocale::English).toString(n); }
+constexpr int kStatChipHeight = 28;
+const QColor kToolbarGoalGreen(0x2E, 0x7D, 0x32);
+
+QColor toolbarTertiary(const ColorScheme& c) { return c.tertiary.isValid() ? c.tertiary : c.secondary; }
 
 }  // namespace
 
@@ -65,48 +74,81 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
     : QWidget(parent), theme_(theme), callbacks_(std::move(callbacks)) {
   setObjectName(QStringLiteral("editorToolbar"));
   setAccessibleName(QStringLiteral("Formatting toolbar"));
-  row_ = new QHBoxLayout(this);
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(0, 0, 8, 1);
+  outer->setSpacing(8);
+  auto* strip = new QWidget;
+  row_ = new QHBoxLayout(strip);
   row_->setContentsMargins(8, 2, 8, 2);
   row_->setSpacing(2);
+  strip_ = strip;
+  auto* hint = new HorizontalScrollHint(strip, 24, false, std::nullopt, this);
+  hint->setFrameShape(QFrame::NoFrame);
+  hint->setFixedHeight(44);
+  outer->addWidget(hint, 1);
   const auto call = [this](std::function<void()> EditorToolbarCallbacks::*member) {
     return [this, member] {
       if (callbacks_.*member) (callbacks_.*member)();
     };
   };
-  // Text size.
-  addButton(QStringLiteral("Smaller text"), QStringLiteral("text_decrease"), [this] {
-    if (callbacks_.onFontSizeChanged) callbacks_.onFontSizeChanged(std::max(kMinFontSize, state_.fontSize - 1));
-  });
-  fontSize_ = new QLabel(this);
-  fontSize_->setMinimumWidth(24);
-  fontSize_->setAlignment(Qt::AlignCenter);
-  row_->addWidget(fontSize_);
-  addButton(QStringLiteral("Larger text"), QStringLiteral("text_increase"), [this] {
-    if (callbacks_.onFontSizeChanged) callbacks_.onFontSizeChanged(std::min(kMaxFontSize, state_.fontSize + 1));
-  });
-  addDivider();
+  const auto tip = [this](const char* name, const char* tooltip) { button(QLatin1String(name))->setToolTip(QLatin1String(tooltip)); };
   addButton(QStringLiteral("Undo"), QStringLiteral("undo"), call(&EditorToolbarCallbacks::onUndo));
   addButton(QStringLiteral("Redo"), QStringLiteral("redo"), call(&EditorToolbarCallbacks::onRedo));
+  tip("Undo", "Undo (Ctrl+Z)");
+  tip("Redo", "Redo (Ctrl+Y)");
+  addDivider();
   switcher_ = new BlockTypeSwitcher(ExportBlockType::action, state_.layoutType, [this](ExportBlockType type) {
     if (callbacks_.onExportBlockTypeChanged) callbacks_.onExportBlockTypeChanged(type);
   }, theme, this);
   row_->addWidget(switcher_);
   addDivider();
   switcherDivider_ = row_->itemAt(row_->count() - 1)->widget();
+  addButton(QStringLiteral("Smaller text"), QStringLiteral("text_decrease"), [this] {
+    if (callbacks_.onFontSizeChanged) callbacks_.onFontSizeChanged(state_.fontSize - 1);
+  });
+  tip("Smaller text", "Decrease font size");
+  fontSize_ = new QLabel(this);
+  fontSize_->setMinimumWidth(24);
+  fontSize_->setAlignment(Qt::AlignCenter);
+  row_->addWidget(fontSize_);
+  addButton(QStringLiteral("Larger text"), QStringLiteral("text_increase"), [this] {
+    if (callbacks_.onFontSizeChanged) callbacks_.onFontSizeChanged(state_.fontSize + 1);
+  });
+  tip("Larger text", "Increase font size");
+  addDivider();
+  stylePicker_ = new StylePicker(theme, {[this](const std::optional<QString>& id) {
+                                           if (callbacks_.onNamedStyleSelected) callbacks_.onNamedStyleSelected(id);
+                                         },
+                                         [this] {
+                                           if (callbacks_.onManageStyles) callbacks_.onManageStyles();
+                                         }},
+                                  this);
+  row_->addWidget(stylePicker_);
+  addDivider();
+  stylePickerDivider_ = row_->itemAt(row_->count() - 1)->widget();
   addButton(QStringLiteral("Bold"), QStringLiteral("format_bold"), call(&EditorToolbarCallbacks::onBold), true);
   addButton(QStringLiteral("Italic"), QStringLiteral("format_italic"), call(&EditorToolbarCallbacks::onItalic), true);
   addButton(QStringLiteral("Underline"), QStringLiteral("format_underlined"), call(&EditorToolbarCallbacks::onUnderline), true);
   addButton(QStringLiteral("Strikethrough"), QStringLiteral("strikethrough_s"),
             call(&EditorToolbarCallbacks::onStrikethrough), true);
+  tip("Bold", "Bold (Ctrl+B)");
+  tip("Italic", "Italic (Ctrl+I)");
+  tip("Underline", "Underline (Ctrl+U)");
+  tip("Strikethrough", "Strikethrough (Ctrl+Shift+S)");
   addDivider();
-  addButton(QStringLiteral("Heading 1"), QStringLiteral("looks_one"), call(&EditorToolbarCallbacks::onHeading1), true);
-  addButton(QStringLiteral("Heading 2"), QStringLiteral("looks_two"), call(&EditorToolbarCallbacks::onHeading2), true);
-  addButton(QStringLiteral("Heading 3"), QStringLiteral("looks_3"), call(&EditorToolbarCallbacks::onHeading3), true);
+  // The heading, list and quote buttons never show an active state.
+  addButton(QStringLiteral("Heading 1"), QStringLiteral("looks_one"), call(&EditorToolbarCallbacks::onHeading1));
+  addButton(QStringLiteral("Heading 2"), QStringLiteral("looks_two"), call(&EditorToolbarCallbacks::onHeading2));
+  addButton(QStringLiteral("Heading 3"), QStringLiteral("looks_3"), call(&EditorToolbarCallbacks::onHeading3));
+  addDivider();
   addButton(QStringLiteral("Bullet list"), QStringLiteral("format_list_bulleted"),
             call(&EditorToolbarCallbacks::onBulletList));
   addButton(QStringLiteral("Numbered list"), QStringLiteral("format_list_numbered"),
             call(&EditorToolbarCallbacks::onNumberedList));
   addButton(QStringLiteral("Block quote"), QStringLiteral("format_quote"), call(&EditorToolbarCallbacks::onBlockQuote));
+  tip("Bullet list", "Bullet List");
+  tip("Numbered list", "Numbered List");
+  tip("Block quote", "Block Quote");
   addDivider();
   for (const auto& [name, value, icon] :
        {std::tuple{"Align left", "left", "format_align_left"}, std::tuple{"Align center", "center", "format_align_center"},
@@ -115,9 +157,13 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
       if (callbacks_.onAlignment) callbacks_.onAlignment(value);
     }, true);
   }
+  tip("Align left", "Align Left");
+  tip("Align center", "Align Center");
+  tip("Align right", "Align Right");
   addDivider();
   addButton(QStringLiteral("Link"), QStringLiteral("link"), call(&EditorToolbarCallbacks::onLink));
-  addButton(QStringLiteral("Dual dialogue"), QStringLiteral("view_column"), call(&EditorToolbarCallbacks::onDualDialogue), true);
+  tip("Link", "Insert Link (Ctrl+K)");
+  addDivider();
   addButton(QStringLiteral("Annotate"), QStringLiteral("border_color"), [this] {
     if (callbacks_.onToggleAnnotation) callbacks_.onToggleAnnotation(state_.annotationColorKey);
   }, true);
@@ -131,82 +177,49 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
     });
   }
   colours->setMenu(colourMenu);
-  addButton(QStringLiteral("Preserve formatting"), QStringLiteral("lock"), call(&EditorToolbarCallbacks::onPreserveFormatting), true);
-  QToolButton* styles = addButton(QStringLiteral("Named styles"), QStringLiteral("style"), {});
-  styles->setPopupMode(QToolButton::InstantPopup);
-  auto* stylesMenu = new QMenu(styles);
-  connect(stylesMenu, &QMenu::aboutToShow, this, [this, stylesMenu] {
-    stylesMenu->clear();
-    QAction* none = stylesMenu->addAction(QStringLiteral("No style"));
-    connect(none, &QAction::triggered, this, [this] {
-      if (callbacks_.onNamedStyleSelected) callbacks_.onNamedStyleSelected(std::nullopt);
-    });
-    for (const StyleDefinition& style : state_.namedStyles) {
-      QAction* action = stylesMenu->addAction(style.name);
-      action->setCheckable(true);
-      action->setChecked(state_.formatting.namedStyleId == style.id);
-      connect(action, &QAction::triggered, this, [this, id = style.id] {
-        if (callbacks_.onNamedStyleSelected) callbacks_.onNamedStyleSelected(id);
-      });
-    }
-    stylesMenu->addSeparator();
-    QAction* manage = stylesMenu->addAction(QStringLiteral("Manage Styles..."));
-    connect(manage, &QAction::triggered, this, [this] {
-      if (callbacks_.onManageStyles) callbacks_.onManageStyles();
-    });
-  });
-  styles->setMenu(stylesMenu);
+  addDivider();
+  dualDialogueDivider_ = row_->itemAt(row_->count() - 1)->widget();
+  addButton(QStringLiteral("Dual dialogue"), QStringLiteral("people"), call(&EditorToolbarCallbacks::onDualDialogue), true);
+  tip("Dual dialogue", "Dual Dialogue");
   addDivider();
   addButton(QStringLiteral("Typewriter mode"), QStringLiteral("keyboard"), call(&EditorToolbarCallbacks::onTypewriterMode), true);
-  QToolButton* sound = addButton(QStringLiteral("Typewriter sound"), QStringLiteral("volume_up"),
-                                 call(&EditorToolbarCallbacks::onTypewriterSound), true);
-  sound->setPopupMode(QToolButton::MenuButtonPopup);
-  auto* soundMenu = new QMenu(sound);
-  connect(soundMenu, &QMenu::aboutToShow, this, [this, soundMenu] {
-    soundMenu->clear();
-    for (TypewriterSoundProfile profile : {TypewriterSoundProfile::classic, TypewriterSoundProfile::mechanical,
-                                           TypewriterSoundProfile::soft, TypewriterSoundProfile::vintage,
-                                           TypewriterSoundProfile::real}) {
-      const QString name = typewriterSoundProfileName(profile);
-      QAction* action = soundMenu->addAction(name.left(1).toUpper() + name.mid(1));
-      action->setCheckable(true);
-      action->setChecked(state_.typewriterSoundProfile == profile);
-      connect(action, &QAction::triggered, this, [this, profile] {
-        if (callbacks_.onTypewriterSoundProfile) callbacks_.onTypewriterSoundProfile(profile);
-      });
-    }
-    soundMenu->addSeparator();
-    QAction* bell = soundMenu->addAction(QStringLiteral("Bell at line end"));
-    bell->setCheckable(true);
-    bell->setChecked(state_.typewriterBellEnabled);
-    connect(bell, &QAction::triggered, this, [this] {
-      if (callbacks_.onTypewriterBell) callbacks_.onTypewriterBell();
-    });
-    for (const int percent : {25, 50, 75, 100}) {
-      QAction* volume = soundMenu->addAction(QStringLiteral("Volume %1%").arg(percent));
-      volume->setCheckable(true);
-      volume->setChecked(std::abs(state_.typewriterSoundVolume * 100 - percent) < 0.5);
-      connect(volume, &QAction::triggered, this, [this, percent] {
-        if (callbacks_.onTypewriterSoundVolume) callbacks_.onTypewriterSoundVolume(percent / 100.0);
-      });
-    }
-  });
-  sound->setMenu(soundMenu);
+  TypewriterSoundCallbacks soundCallbacks;
+  soundCallbacks.onSoundToggled = call(&EditorToolbarCallbacks::onTypewriterSound);
+  soundCallbacks.onBellToggled = call(&EditorToolbarCallbacks::onTypewriterBell);
+  soundCallbacks.onProfileChosen = [this](TypewriterSoundProfile profile) {
+    if (callbacks_.onTypewriterSoundProfile) callbacks_.onTypewriterSoundProfile(profile);
+  };
+  soundCallbacks.onVolumeChanged = [this](double volume) {
+    if (callbacks_.onTypewriterSoundVolume) callbacks_.onTypewriterSoundVolume(volume);
+  };
+  soundButton_ = new TypewriterSoundButton(theme, std::move(soundCallbacks), this);
+  row_->addWidget(soundButton_);
   addButton(QStringLiteral("Entity highlights"), QStringLiteral("highlight"), call(&EditorToolbarCallbacks::onEntityHighlight), true);
-  row_->addStretch(1);
-  counts_ = new QLabel(this);
-  counts_->setObjectName(QStringLiteral("editorCounts"));
-  row_->addWidget(counts_);
-  pageChip_ = new QLabel(this);
-  pageChip_->setObjectName(QStringLiteral("editorPageChip"));
-  pageChip_->setToolTip(QStringLiteral("Estimated screenplay pages (1 page ~ 1 minute)"));
-  row_->addWidget(pageChip_);
+  tip("Entity highlights", "Entity Highlights");
+  addDivider();
+  addButton(QStringLiteral("Preserve formatting"), QStringLiteral("lock"), call(&EditorToolbarCallbacks::onPreserveFormatting), true);
+  tip("Preserve formatting", "Preserve Formatting");
+  // The trailing controls.
   addButton(QStringLiteral("Preview design font"), QStringLiteral("palette"), call(&EditorToolbarCallbacks::onToggleDesignPreview), true);
   trackedChanges_ = new QWidget(this);
   trackedChanges_->setObjectName(QStringLiteral("trackedChangesSlot"));
   auto* slot = new QHBoxLayout(trackedChanges_);
   slot->setContentsMargins(0, 0, 0, 0);
   row_->addWidget(trackedChanges_);
+  row_->addStretch(1);
+
+  stats_ = new QWidget(this);
+  stats_->setObjectName(QStringLiteral("editorStats"));
+  auto* statsRow = new QHBoxLayout(stats_);
+  statsRow->setContentsMargins(0, 0, 0, 0);
+  statsRow->setSpacing(6);
+  for (ToolbarStatChip** chip : {&wordsChip_, &charsChip_, &pageChip_, &sessionChip_, &targetChip_}) {
+    *chip = new ToolbarStatChip(stats_);
+    statsRow->addWidget(*chip);
+  }
+  pageChip_->setToolTip(QStringLiteral("Estimated screenplay pages (1 page ~ 1 minute)"));
+  targetChip_->setMinimumWidth(100);
+  outer->addWidget(stats_);
   QPalette palette = this->palette();
   palette.setColor(QPalette::WindowText, theme.colorScheme.onSurfaceVariant);
   setPalette(palette);
@@ -250,22 +263,55 @@ void EditorToolbar::setState(const EditorToolbarState& state) {
   refresh();
 }
 
-QString EditorToolbar::countsText() const {
-  const ToolbarCounts& c = state_.counts;
-  QString text;
-  if (c.swc > 0 || c.scc > 0) {
-    text = toolbarCount(c.swc) + QStringLiteral(" of ") + toolbarCount(c.wc) + QStringLiteral(" words · ") +
-           toolbarCount(c.scc) + QStringLiteral(" characters selected");
-  } else {
-    text = toolbarCount(c.wc) + (c.wc == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
-    if (state_.targetWordCount && *state_.targetWordCount > 0) {
-      text += QStringLiteral(" / ") + toolbarCount(*state_.targetWordCount);
-    }
-    text += QStringLiteral(" · ") + toolbarCount(c.cc) + QStringLiteral(" characters");
+void EditorToolbar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  stats_->setVisible(width() >= kStatsMinWidth);
+  // Polished controls may ask for more room than before the first show.
+  strip_->adjustSize();
+}
+
+ToolbarStatChip::ToolbarStatChip(QWidget* parent) : QWidget(parent) { setFixedHeight(kStatChipHeight); }
+
+void ToolbarStatChip::setContent(const QString& icon, const QString& text, const QColor& color,
+                                 std::optional<double> progress) {
+  if (icon == icon_ && text == text_ && color == color_ && progress == progress_) return;
+  icon_ = icon;
+  text_ = text;
+  color_ = color;
+  progress_ = progress;
+  setAccessibleName(text);
+  updateGeometry();
+  update();
+}
+
+QSize ToolbarStatChip::sizeHint() const {
+  const int textWidth = fontMetrics().horizontalAdvance(text_);
+  return {(progress_ ? 16 : 8 + 16 + 4 + 8) + textWidth, kStatChipHeight};
+}
+
+void ToolbarStatChip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor ground = color_;
+  ground.setAlphaF(0.1);
+  p.setPen(Qt::NoPen);
+  p.setBrush(ground);
+  p.drawRoundedRect(QRectF(rect()), 8, 8);
+  p.setPen(color_);
+  if (progress_) {
+    QFont small = font();
+    small.setPixelSize(11);
+    p.setFont(small);
+    p.drawText(QRectF(8, 2, width() - 16, height() - 10), Qt::AlignCenter, text_);
+    const QRectF track(8, height() - 7, width() - 16, 3);
+    QColor trackInk = color_;
+    trackInk.setAlphaF(0.2);
+    p.fillRect(track, trackInk);
+    p.fillRect(QRectF(track.left(), track.top(), track.width() * *progress_, track.height()), color_);
+    return;
   }
-  text += QStringLiteral(" · ") + (c.sess > 0 ? QStringLiteral("+") : QString()) + toolbarCount(c.sess) +
-          QStringLiteral(" this session");
-  return text;
+  fonts::paintIcon(p, QRectF(8, (height() - 16) / 2.0, 16, 16), icon_, false);
+  p.drawText(QRectF(28, 0, width() - 36, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
 void EditorToolbar::refresh() {
@@ -277,9 +323,6 @@ void EditorToolbar::refresh() {
   check("Italic", f.isItalic);
   check("Underline", f.isUnderline);
   check("Strikethrough", f.isStrikethrough);
-  check("Heading 1", f.blockType == QLatin1String("header1"));
-  check("Heading 2", f.blockType == QLatin1String("header2"));
-  check("Heading 3", f.blockType == QLatin1String("header3"));
   check("Align left", f.textAlign == QLatin1String("left"));
   check("Align center", f.textAlign == QLatin1String("center"));
   check("Align right", f.textAlign == QLatin1String("right"));
@@ -288,7 +331,24 @@ void EditorToolbar::refresh() {
   check("Annotate", f.hasAnnotation);
   check("Preserve formatting", f.preserveFormatting);
   check("Typewriter mode", state_.typewriterModeEnabled);
-  check("Typewriter sound", state_.typewriterSoundProfile.has_value());
+  soundButton_->setSettings(
+      {state_.typewriterSoundProfile, state_.typewriterBellEnabled, state_.typewriterSoundVolume});
+  // Only paragraph styles are offered; with none the picker is left out.
+  stylePicker_->setStyles(state_.namedStyles, f.namedStyleId);
+  stylePicker_->setVisible(!stylePicker_->paragraphStyles().empty());
+  stylePickerDivider_->setVisible(!stylePicker_->isHidden());
+  if (QToolButton* typewriter = button(QStringLiteral("Typewriter mode"))) {
+    typewriter->setToolTip(state_.typewriterModeEnabled
+                               ? QStringLiteral("Typewriter Mode: on \u2014 keeps the cursor pinned near the top of "
+                                                "the page as you type")
+                               : QStringLiteral("Typewriter Mode: off \u2014 tap to pin the cursor near the top of the "
+                                                "page as you type"));
+  }
+  // The strip's row is not resized by its scroll area: it keeps its own width,
+  // and with it the scroll position.
+  strip_->adjustSize();
+  // In focus mode the bar takes no height at all.
+  setMaximumHeight(state_.focusModeEnabled ? 0 : QWIDGETSIZE_MAX);
   check("Entity highlights", state_.entityHighlightEnabled);
   check("Preview design font", state_.designPreviewEnabled);
   if (QToolButton* preview = button(QStringLiteral("Preview design font"))) {
@@ -297,17 +357,48 @@ void EditorToolbar::refresh() {
   }
   const bool script = state_.layoutType != WritingLayoutType::prose;
   if (QToolButton* dual = button(QStringLiteral("Dual dialogue"))) dual->setVisible(script);
+  dualDialogueDivider_->setVisible(script);
   switcher_->setVisible(script);
   switcherDivider_->setVisible(script);
   if (script) {
     switcher_->setLayoutType(state_.layoutType);
     switcher_->setCurrentType(f.exportBlockType.value_or(ExportBlockType::action));
   }
-  fontSize_->setText(QString::number(qRound(state_.fontSize)));
-  fontSize_->setAccessibleName(QStringLiteral("Text size %1").arg(qRound(state_.fontSize)));
-  counts_->setText(countsText());
-  pageChip_->setText(editing::PageCountEstimator::label(state_.counts.cc));
+  // The editor state clamps what is reported; the size shows its whole part.
+  const int shownSize = static_cast<int>(state_.fontSize);
+  fontSize_->setText(QString::number(shownSize));
+  fontSize_->setAccessibleName(QStringLiteral("Text size %1").arg(shownSize));
+  button(QStringLiteral("Smaller text"))->setEnabled(state_.fontSize > kMinFontSize);
+  button(QStringLiteral("Larger text"))->setEnabled(state_.fontSize < kMaxFontSize);
+
+  const ToolbarCounts& n = state_.counts;
+  const ColorScheme& c = theme_.colorScheme;
+  const bool selection = n.swc > 0;
+  wordsChip_->setContent(QStringLiteral("notes"), (selection ? QStringLiteral("%1 / %2 words").arg(n.swc).arg(n.wc)
+                                                             : QStringLiteral("%1 words").arg(n.wc)),
+                         c.primary);
+  // The selection's word count decides for characters too.
+  charsChip_->setContent(QStringLiteral("abc"), (selection ? QStringLiteral("%1 / %2 chars").arg(n.scc).arg(n.cc)
+                                                           : QStringLiteral("%1 chars").arg(n.cc)),
+                         c.primary);
+  pageChip_->setContent(QStringLiteral("description"), editing::PageCountEstimator::label(n.cc), toolbarTertiary(c));
   pageChip_->setVisible(script);
+  if (n.sess > 0) {
+    sessionChip_->setContent(QStringLiteral("trending_up"), QStringLiteral("+%1 session").arg(n.sess),
+                             toolbarTertiary(c));
+  } else if (n.sess < 0) {
+    sessionChip_->setContent(QStringLiteral("trending_down"), QStringLiteral("%1 session").arg(n.sess), c.error);
+  }
+  sessionChip_->setVisible(n.sess != 0);
+  const int target = state_.targetWordCount.value_or(0);
+  if (target > 0) {
+    const double progress = std::clamp(static_cast<double>(n.wc) / target, 0.0, 1.0);
+    targetChip_->setContent(QString(),
+                            QStringLiteral("%1% of %2").arg(std::lround(progress * 100)).arg(target),
+                            n.wc < target ? c.primary : kToolbarGoalGreen, progress);
+    targetChip_->setToolTip(QStringLiteral("%1 / %2 words").arg(n.wc).arg(target));
+  }
+  targetChip_->setVisible(target > 0);
 }
 
 }  // namespace tellwick::editor

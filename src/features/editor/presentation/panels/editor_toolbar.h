@@ -26,6 +26,30 @@ namespace tellwick::editor {
 
 class BlockTypeSwitcher;
 
+// A count beside the strip: an icon and a text in one colour on a light
+// ground of it; with a progress it draws a thin bar under the text.
+class ToolbarStatChip : public QWidget {
+ public:
+  explicit ToolbarStatChip(QWidget* parent = nullptr);
+  void setContent(const QString& icon, const QString& text, const QColor& color,
+                  std::optional<double> progress = std::nullopt);
+  QString text() const { return text_; }
+  QColor color() const { return color_; }
+  std::optional<double> progress() const { return progress_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString icon_;
+  QString text_;
+  QColor color_;
+  std::optional<double> progress_;
+};
+class StylePicker;
+class TypewriterSoundButton;
+
 // The caret's formatting as the toolbar shows it.
 struct ToolbarFormatting {
   bool isBold = false;
@@ -92,7 +116,7 @@ class EditorToolbar : public QWidget {
 
  public:
   static constexpr double kMinFontSize = 10;
-  static constexpr double kMaxFontSize = 40;
+  static constexpr double kMaxFontSize = 32;
 
   EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks callbacks, QWidget* parent = nullptr);
 
@@ -101,11 +125,21 @@ class EditorToolbar : public QWidget {
 
   // The control of a callback by its accessible name ("Bold", "Heading 1", …); null when there is none.
   QToolButton* button(const QString& name) const;
-  QLabel* countsLabel() const { return counts_; }
-  QLabel* pageChip() const { return pageChip_; }
+  // The statistics group, left out below 600 pixels of width.
+  QWidget* statsGroup() const { return stats_; }
+  ToolbarStatChip* wordsChip() const { return wordsChip_; }
+  ToolbarStatChip* charsChip() const { return charsChip_; }
+  ToolbarStatChip* pageChip() const { return pageChip_; }
+  ToolbarStatChip* sessionChip() const { return sessionChip_; }
+  ToolbarStatChip* targetChip() const { return targetChip_; }
+  static constexpr int kStatsMinWidth = 600;
   BlockTypeSwitcher* blockTypeSwitcher() const { return switcher_; }
+  StylePicker* stylePicker() const { return stylePicker_; }
+  TypewriterSoundButton* soundButton() const { return soundButton_; }
   QWidget* trackedChangesSlot() const { return trackedChanges_; }
-  QString countsText() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QToolButton* addButton(const QString& name, const QString& icon, std::function<void()> action, bool checkable = false);
@@ -116,12 +150,21 @@ class EditorToolbar : public QWidget {
   EditorToolbarCallbacks callbacks_;
   EditorToolbarState state_;
   QHBoxLayout* row_ = nullptr;
+  QWidget* strip_ = nullptr;
   std::vector<QToolButton*> buttons_;
   BlockTypeSwitcher* switcher_ = nullptr;
+  StylePicker* stylePicker_ = nullptr;
+  QWidget* stylePickerDivider_ = nullptr;
+  QWidget* dualDialogueDivider_ = nullptr;
+  TypewriterSoundButton* soundButton_ = nullptr;
   QWidget* switcherDivider_ = nullptr;
   QLabel* fontSize_ = nullptr;
-  QLabel* counts_ = nullptr;
-  QLabel* pageChip_ = nullptr;
+  QWidget* stats_ = nullptr;
+  ToolbarStatChip* wordsChip_ = nullptr;
+  ToolbarStatChip* charsChip_ = nullptr;
+  ToolbarStatChip* pageChip_ = nullptr;
+  ToolbarStatChip* sessionChip_ = nullptr;
+  ToolbarStatChip* targetChip_ = nullptr;
   QWidget* trackedChanges_ = nullptr;
 };
 
