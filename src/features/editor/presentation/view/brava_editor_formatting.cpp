@@ -164,28 +164,28 @@ void formattingRemoveAll(Editor& editor, const TextNode& node, const TextAttribu
 
 }  // namespace
 
-void BravaEditorWidget::removeLink() {
+void BravaEditorWidget::removeAttributionsLikeCaret(
+    const std::function<AttributionPtr(const TextNode& node, int caretOffset)>& find) {
   const auto& selection = composer_->selection();
   if (!selection) return;
   const auto text = std::dynamic_pointer_cast<const TextNode>(document_->getNodeById(selection->extent().nodeId()));
   const auto* at = selection->extent().nodePositionAs<TextNodePosition>();
   if (!text || !at) return;
   TELLWICK_BEGIN_OPERATION();
-  if (const auto link = formattingAttributionAtCaret<LinkAttribution>(*text, at->offset()))
-    formattingRemoveAll(*editor_, *text, *link, link);
+  if (const AttributionPtr found = find(*text, at->offset())) formattingRemoveAll(*editor_, *text, *found, found);
   onDocumentChanged();
 }
 
+void BravaEditorWidget::removeLink() {
+  removeAttributionsLikeCaret([](const TextNode& node, int offset) -> AttributionPtr {
+    return formattingAttributionAtCaret<LinkAttribution>(node, offset);
+  });
+}
+
 void BravaEditorWidget::removeEntityRef() {
-  const auto& selection = composer_->selection();
-  if (!selection) return;
-  const auto text = std::dynamic_pointer_cast<const TextNode>(document_->getNodeById(selection->extent().nodeId()));
-  const auto* at = selection->extent().nodePositionAs<TextNodePosition>();
-  if (!text || !at) return;
-  TELLWICK_BEGIN_OPERATION();
-  if (const auto ref = formattingAttributionAtCaret<EntityRefAttribution>(*text, at->offset()))
-    formattingRemoveAll(*editor_, *text, *ref, ref);
-  onDocumentChanged();
+  removeAttributionsLikeCaret([](const TextNode& node, int offset) -> AttributionPtr {
+    return formattingAttributionAtCaret<EntityRefAttribution>(node, offset);
+  });
 }
 
 std::optional<QString> BravaEditorWidget::getEntityRefDisplayText() const {

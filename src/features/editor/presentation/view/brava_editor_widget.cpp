@@ -1,7 +1,10 @@
 #include "features/editor/presentation/view/brava_editor_widget.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -78,6 +81,25 @@ int viewEstimateNodeLines(const DocumentNode& node, int charsPerLine) {
 }
 
 }  // namespace
+
+bool linkOpensWithoutAsking(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+void openDocumentLink(const QUrl& url, QWidget* parent) {
+  if (!url.isValid()) return;
+  if (!linkOpensWithoutAsking(url)) {
+    QMessageBox question(QMessageBox::Question, QObject::tr("Open link?"), QString(), QMessageBox::NoButton, parent);
+    question.setTextFormat(Qt::PlainText);
+    question.setText(url.toString());
+    QPushButton* open = question.addButton(QObject::tr("Open"), QMessageBox::AcceptRole);
+    question.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+    question.exec();
+    if (question.clickedButton() != open) return;
+  }
+  QDesktopServices::openUrl(url);
+}
 
 DocumentReadViewFactory defaultDocumentReadViewFactory() {
   return [](BravaEditorSettings settings, QWidget* parent) -> std::unique_ptr<DocumentReadView> {
@@ -536,10 +558,19 @@ void BravaEditorWidget::checkEntityRefActivation() {
   if (!pointerPressInProgress_) return;
   const auto& selection = composer_->selection();
   if (!selection || !selection->isCollapsed()) return;
-  const auto ref = getEntityRefAtCursor();
-  if (!ref) return;
   const bool activate =
       inputs_.readOnly || (pointerModifiers_ & (Qt::ControlModifier | Qt::MetaModifier)) != Qt::NoModifier;
+  const FormattingState at = getFormattingState();
+  if (activate && at.linkUrl) {
+    const QUrl url = LinkAttribution(*at.linkUrl).launchableUri();
+    if (inputs_.openLink)
+      inputs_.openLink(url);
+    else
+      openDocumentLink(url, this);
+    return;
+  }
+  const auto ref = at.entityRef;
+  if (!ref) return;
   if (activate) {
     if (inputs_.onEntityRefActivated) inputs_.onEntityRefActivated(*ref);
   } else if (inputs_.onEntityRefClicked) {

@@ -13,6 +13,7 @@
 // differs from the view's own serialisation rebuilds the document.
 
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -49,6 +50,12 @@ using DocumentReadViewFactory =
 // Until the reader lands: the editor view with its keys off and a read-only focus.
 DocumentReadViewFactory defaultDocumentReadViewFactory();
 
+// Links open directly only for http, https and mailto.
+bool linkOpensWithoutAsking(const QUrl& url);
+// Opens a link: directly for those schemes, any other only after a question
+// showing the whole address ("Open", "Cancel"). Nothing is run as a program.
+void openDocumentLink(const QUrl& url, QWidget* parent);
+
 struct BravaEditorWidgetInputs {
   // Stored content: document JSON, an older JSON shape, Markdown or plain text, or empty.
   std::string content;
@@ -82,6 +89,8 @@ struct BravaEditorWidgetInputs {
   // The look; none: the application's current theme. Compared by identity.
   std::shared_ptr<const ThemeData> theme;
   DocumentReadViewFactory readViewFactory;  // none: the default one
+  // Opens a link under a Control/Meta press (a plain press read-only); none: openDocumentLink.
+  std::function<void(const QUrl& url)> openLink;
 };
 
 class BravaEditorWidget final : public QWidget {
@@ -168,6 +177,8 @@ class BravaEditorWidget final : public QWidget {
   void scheduleTypewriterScroll();
   void toggleAttribution(const QString& name);
   void toggleListType(ListItemType type);
+  // Every span in the caret's node of the attribution `find` picks at the caret loses it.
+  void removeAttributionsLikeCaret(const std::function<AttributionPtr(const TextNode& node, int caretOffset)>& find);
   void setCaretParagraphMetadata(const QString& key, MetadataValue value);
   const ThemeData& theme() const;
 

@@ -12,6 +12,7 @@
 #include "brava_editor/presentation/layout_single_column/stylesheet.h"
 #include "features/annotations/domain/annotation_attribution.h"
 #include "features/editor/data/services/scene_navigator_service.h"
+#include "features/editor/data/services/typewriter_sound_service.h"
 #include "features/editor/domain/entities/quest_node.h"
 #include "features/editor/domain/entities/stat_block_node.h"
 #include "features/editor/domain/usecases/block_node_requests.h"
@@ -386,6 +387,74 @@ TEST(BravaEditorWidgetTest, EntityReferencesActOnlyOnPointerPresses) {
   EXPECT_TRUE(f.text("p")->text().getAllAttributionsAt(6).isEmpty());
 }
 
+TEST(BravaEditorWidgetTest, ReadOnlyViewOpensReferencesOnAPlainClickAndTakesNoTyping) {
+  const std::string ref = R"({"type":"entity_ref","entityType":"location","entityId":"harbour"})";
+  ViewFixture f(
+      docJson(para("p", "At the harbour now", span(7, 13, ref))),
+      [](BravaEditorWidgetInputs& in) { in.readOnly = true; }, false);
+  f.view->show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->documentLayout() != nullptr; }));
+  ASSERT_EQ(f.view->editorView(), nullptr);
+  const auto rect = f.view->documentLayout()->getRectForPosition(DocumentPosition::text("p", 9));
+  ASSERT_TRUE(rect);
+  QWidget* shown = f.view->findChild<BravaEditor*>();
+  ASSERT_TRUE(shown);
+  auto& scroll = static_cast<BravaEditor*>(shown)->view();
+  QTest::mouseClick(scroll.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    scroll.viewportPointFromDocument(rect->center()).toPoint());
+  EXPECT_EQ(f.activated, std::vector<QString>{"harbour"});
+  QTest::keyClicks(shown, "xyz");
+  EXPECT_EQ(f.text("p")->text().plainText(), "At the harbour now");
+  EXPECT_TRUE(f.reports.empty());
+}
+
+TEST(BravaEditorWidgetTest, LinksOpenOnAControlPressAndOnlySafeSchemesWithoutAQuestion) {
+  std::vector<QUrl> opened;
+  const std::string link = R"({"type":"link","url":"https://a.example/page"})";
+  ViewFixture f(docJson(para("p", "See the page here", span(8, 11, link))),
+                [&](BravaEditorWidgetInputs& in) { in.openLink = [&](const QUrl& url) { opened.push_back(url); }; });
+  auto press = [&](Qt::KeyboardModifiers modifiers) {
+    const auto rect = f.view->documentLayout()->getRectForPosition(DocumentPosition::text("p", 10));
+    ASSERT_TRUE(rect);
+    auto& scroll = f.view->editorView()->view();
+    QTest::mouseClick(scroll.viewport(), Qt::LeftButton, modifiers,
+                      scroll.viewportPointFromDocument(rect->center()).toPoint());
+  };
+  press(Qt::NoModifier);
+  EXPECT_TRUE(opened.empty());
+  press(Qt::ControlModifier);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl("https://a.example/page"));
+
+  const struct {
+    const char* url;
+    bool direct;
+  } cases[] = {{"http://a.example", true},    {"HTTPS://a.example", true},    {"mailto:kara@a.example", true},
+               {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"tellwick://open", false}};
+  for (const auto& c : cases) EXPECT_EQ(linkOpensWithoutAsking(QUrl(c.url)), c.direct) << c.url;
+}
+
+TEST(BravaEditorWidgetTest, TypewriterSoundsFollowContentChanges) {
+  auto& sounds = editing::TypewriterSoundService::instance();
+  ViewFixture f(docJson(para("p", "Hello")), [](BravaEditorWidgetInputs& in) {
+    in.typewriterSoundProfile = TypewriterSoundProfile::classic;
+    in.typewriterSoundVolume = 1.5;
+  });
+  EXPECT_DOUBLE_EQ(sounds.volume(), 1.0);
+  f.caret("p", 5);
+  const int keys = sounds.keyRequests();
+  const int returns = sounds.returnRequests();
+  QTest::keyClicks(f.view->editorView(), "a");
+  EXPECT_EQ(sounds.keyRequests(), keys + 1);
+  QTest::keyClick(f.view->editorView(), Qt::Key_Return);
+  EXPECT_EQ(sounds.returnRequests(), returns + 1);
+  QTest::keyClick(f.view->editorView(), Qt::Key_Left);
+  EXPECT_EQ(sounds.keyRequests(), keys + 1);
+  // Deleting is a key sound too.
+  QTest::keyClick(f.view->editorView(), Qt::Key_Backspace);
+  EXPECT_EQ(sounds.keyRequests(), keys + 2);
+}
+
 TEST(BravaEditorWidgetTest, TypewriterModeKeepsTheCaretLineAtAThird) {
   std::string nodes;
   for (int i = 0; i < 120; ++i) nodes += (i ? "," : "") + para("p" + std::to_string(i), "Line " + std::to_string(i));
@@ -441,6 +510,22 @@ TEST(BravaEditorWidgetTest, SceneNumbersStandInTheLeftMargin) {
   EXPECT_GT(on[1], 0);
   data->update(editing::SceneNavigatorService::extractScreenplayEntries(f.view->document()), false);
   EXPECT_EQ(inkBesideHeadings(), (std::vector<int>{0, 0}));
+}
+
+TEST(BravaEditorWidgetTest, MovingTheViewToAnotherParentKeepsDocumentCaretAndHistory) {
+  ViewFixture f(docJson(para("p", "Hello")));
+  f.caret("p", 5);
+  QTest::keyClicks(f.view->editorView(), "!");
+  QWidget focusMode;
+  focusMode.resize(800, 600);
+  f.view->setParent(&focusMode);
+  focusMode.show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->isVisible(); }));
+  EXPECT_EQ(f.text("p")->text().plainText(), "Hello!");
+  EXPECT_EQ(f.view->getCursorCharacterOffset(), 6);
+  f.view->undo();
+  EXPECT_EQ(f.text("p")->text().plainText(), "Hello");
+  f.view->setParent(nullptr);
 }
 
 TEST(BravaEditorWidgetTest, ControllerWithoutAViewDoesNothing) {
