@@ -203,6 +203,7 @@ AppPages appPages() {
     // The Write destination's routes show the editor screen, the binder beside the page.
     for (const char* name : {routes::projectDetail, routes::projectEditor, routes::projectEditorDoc, routes::editor}) {
       result.pages.insert(QLatin1String(name), [shellServices](const router::RouterState& state) -> QWidget* {
+        if (!getIt.isRegistered<editing::EditorBloc>()) return new PlaceholderPage(QStringLiteral("Editor"));
         const projects::ShellServices shell = shellServices();
         editor::EditorScreenServices services;
         services.theme = shell.theme;

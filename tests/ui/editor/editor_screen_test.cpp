@@ -173,6 +173,9 @@ TEST_F(EditorScreenTest, AFailedSaveBeforeASwitchKeepsTheEditsPending) {
   screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
   settle();
   EXPECT_TRUE(pending->hasPending());
+  EXPECT_EQ(screen->lastNotice(), "Couldn't save \"Ch 1\". Your changes are kept and saved as soon as possible.");
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(loaded()->document.id, "d2") << "the switch goes ahead";
   screen->changeRoute("p1", QStringLiteral("d1"), std::nullopt);
   settle();
   ASSERT_TRUE(loaded());

@@ -16,6 +16,7 @@
 
 #include "core/router/app_router.h"
 #include "core/theme/current_theme.h"
+#include "core/utils/app_snack_bar.h"
 #include "core/utils/error_sanitizer.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/loading_spinner.h"
@@ -586,6 +587,12 @@ void EditorScreen::changeRoute(const QString& projectId, const std::optional<QSt
   log(QStringLiteral("route document %1 -> %2")
           .arg(before.value_or(QStringLiteral("none")), documentId.value_or(QStringLiteral("none"))));
   saveOnLifecycleChange();
+  // A failed write does not hold the switch back: the holder keeps the text pending.
+  if (const editing::EditorLoaded* left = editorBloc_->loaded(); left && left->saveError) {
+    lastNotice_ = QStringLiteral("Couldn't save \"%1\". Your changes are kept and saved as soon as possible.")
+                      .arg(QString::fromStdString(left->document.title));
+    showAppSnackBar(this, lastNotice_, SnackBarLevel::warning, std::chrono::seconds(8));
+  }
   if (binderTree_) binderTree_->setSelectedDocumentId(documentId ? std::optional(documentId->toStdString()) : std::nullopt);
   if (!documentId) {
     if (!editorBloc_->isClosed() && (editorBloc_->loaded() || std::holds_alternative<editing::EditorError>(editorBloc_->state()))) {

@@ -148,6 +148,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void acceptSmartTypeSuggestion(const QString& suggestion);
   void dismissSmartType();
   const QString& annotationColorKey() const { return annotationColorKey_; }
+  // The last warning the screen raised ("Couldn't save …").
+  const QString& lastNotice() const { return lastNotice_; }
 
   // The writing layout a document's "layoutPresetId" stands for.
   static exporting::WritingLayoutType layoutTypeForPreset(const std::optional<QString>& presetId);
@@ -206,6 +208,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   bool drawerOpen_ = false;
   exporting::WritingLayoutType writingLayoutType_ = exporting::WritingLayoutType::prose;
   QString annotationColorKey_ = QStringLiteral("yellow");
+  QString lastNotice_;
   FormattingState formattingState_;
   std::optional<QString> activeHeadingText_;
   std::optional<QString> pendingScrollToNodeId_;
