@@ -5,6 +5,7 @@
 
 #include "features/binder/data/snapshot_repository.h"
 #include "features/editor/domain/usecases/document_serialization.h"
+#include "features/editor/domain/whitespace_runs.h"
 
 namespace tellwick::editing {
 
@@ -142,17 +143,7 @@ QStringList SoloReviewCubit::contentToWords(const std::string& content) {
   return tokenize(text);
 }
 
-QStringList SoloReviewCubit::tokenize(const QString& text) {
-  QStringList runs;
-  qsizetype start = 0;
-  for (qsizetype i = 1; i <= text.size(); ++i) {
-    if (i == text.size() || text.at(i).isSpace() != text.at(start).isSpace()) {
-      runs.append(text.mid(start, i - start));
-      start = i;
-    }
-  }
-  return runs;
-}
+QStringList SoloReviewCubit::tokenize(const QString& text) { return splitWhitespaceRuns(text); }
 
 std::vector<DiffChange> SoloReviewCubit::hunksToChanges(const std::vector<binder::DiffHunk>& hunks) {
   std::vector<DiffChange> changes;
