@@ -1,4 +1,5 @@
 #include "features/editor/presentation/widgets/dm_note_component.h"
+#include "features/editor/presentation/widgets/block_card.h"
 
 #include "features/editor/domain/entities/dm_note_node.h"
 

@@ -1,4 +1,5 @@
 #include "features/editor/presentation/widgets/npc_dialogue_component.h"
+#include "features/editor/presentation/widgets/block_card.h"
 
 #include "features/editor/domain/entities/npc_dialogue_node.h"
 

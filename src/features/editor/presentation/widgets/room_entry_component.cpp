@@ -1,4 +1,5 @@
 #include "features/editor/presentation/widgets/room_entry_component.h"
+#include "features/editor/presentation/widgets/block_card.h"
 
 #include "features/editor/domain/entities/room_entry_node.h"
 
