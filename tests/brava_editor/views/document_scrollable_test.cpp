@@ -110,10 +110,15 @@ TEST(DocumentScrollableTest, AScrollPaintsTheExposedStripAndAnEditItsComponentsA
   // The strip; the overlay bar's own column, while it shows, is apart from it.
   QWidget* bar = window.view().viewport()->findChild<QWidget*>(QStringLiteral("overlayScrollbar"));
   ASSERT_TRUE(bar);
+  // Gathered over the passes since the scroll: the bar's fade can repaint its column alone in between.
   QRegion strip;
+  int seen = passes;
   ASSERT_TRUE(tellwick::testing::waitUntil([&] {
-    strip = window.view().lastExposedRegion() - bar->geometry();
-    return window.view().passes() > passes && !strip.isEmpty();
+    if (window.view().passes() != seen) {
+      seen = window.view().passes();
+      strip += window.view().lastExposedRegion() - bar->geometry();
+    }
+    return seen > passes && !strip.isEmpty();
   }));
   EXPECT_LE(strip.boundingRect().height(), 42);
   EXPECT_GE(strip.boundingRect().top(), window.view().viewport()->height() - 42);
