@@ -22,13 +22,6 @@ const Logger& mouseGesturesLog() {
   return log;
 }
 
-// The upstream and downstream ends of a selection inside one text node.
-std::pair<DocumentPosition, DocumentPosition> mouseTextEnds(const DocumentSelection& selection) {
-  const auto* base = selection.base().nodePositionAs<TextNodePosition>();
-  const auto* extent = selection.extent().nodePositionAs<TextNodePosition>();
-  if (base && extent && extent->offset() < base->offset()) return {selection.extent(), selection.base()};
-  return {selection.base(), selection.extent()};
-}
 
 }  // namespace
 
@@ -230,8 +223,8 @@ void DocumentMouseInteractor::selectRegion(DocumentLayout& layout, const QPointF
       clearSelection();
       return;
     }
-    const auto baseEnds = mouseTextEnds(*baseParagraph);
-    const auto extentEnds = mouseTextEnds(*extentParagraph);
+    const auto baseEnds = textSelectionEnds(*baseParagraph);
+    const auto extentEnds = textSelectionEnds(*extentParagraph);
     if (start.y() < end.y()) {
       base = baseEnds.first;
       extent = extentEnds.second;
@@ -248,7 +241,7 @@ void DocumentMouseInteractor::selectRegion(DocumentLayout& layout, const QPointF
       clearSelection();
       return;
     }
-    const auto wordEnds = mouseTextEnds(*word);
+    const auto wordEnds = textSelectionEnds(*word);
     extent = downstream ? wordEnds.second : wordEnds.first;
   }
   if (expandDuringDrag_) {

@@ -18,13 +18,6 @@ const Logger& readerGesturesLog() {
   return log;
 }
 
-// The start and end of a selection inside one text node.
-std::pair<DocumentPosition, DocumentPosition> readerTextEnds(const DocumentSelection& selection) {
-  const auto* base = selection.base().nodePositionAs<TextNodePosition>();
-  const auto* extent = selection.extent().nodePositionAs<TextNodePosition>();
-  if (base && extent && extent->offset() < base->offset()) return {selection.extent(), selection.base()};
-  return {selection.base(), selection.extent()};
-}
 
 }  // namespace
 
@@ -51,11 +44,11 @@ void selectRegion(DocumentLayout& layout, const QPointF& baseOffset, const QPoin
       base = baseUnit->base();
       extent = extentUnit->extent();
     } else if (baseOffset.y() < extentOffset.y()) {
-      base = readerTextEnds(*baseUnit).first;
-      extent = readerTextEnds(*extentUnit).second;
+      base = textSelectionEnds(*baseUnit).first;
+      extent = textSelectionEnds(*extentUnit).second;
     } else {
-      base = readerTextEnds(*baseUnit).second;
-      extent = readerTextEnds(*extentUnit).first;
+      base = textSelectionEnds(*baseUnit).second;
+      extent = textSelectionEnds(*extentUnit).first;
     }
   }
   if (expand) {

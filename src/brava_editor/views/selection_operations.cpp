@@ -219,4 +219,11 @@ bool moveSelectionToNearestSelectableNode(const std::optional<DocumentSelection>
 }
 
 }  // namespace SelectionOperations
+std::pair<DocumentPosition, DocumentPosition> textSelectionEnds(const DocumentSelection& selection) {
+  const auto* base = selection.base().nodePositionAs<TextNodePosition>();
+  const auto* extent = selection.extent().nodePositionAs<TextNodePosition>();
+  if (base && extent && extent->offset() < base->offset()) return {selection.extent(), selection.base()};
+  return {selection.base(), selection.extent()};
+}
+
 }  // namespace tellwick::editor

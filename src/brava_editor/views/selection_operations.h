@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 // Reading and moving the selection without touching content: the copied
 // text, select all, extent moves by character, word, line or visual line,
 // whole-block selections and the nearest node that shows a selection. The
@@ -27,6 +29,8 @@ using NodePtr = std::shared_ptr<const DocumentNode>;
 // a text position; none for other components and positions.
 std::optional<DocumentSelection> getWordSelection(const DocumentLayout& layout, const DocumentPosition& position);
 std::optional<DocumentSelection> getParagraphSelection(const DocumentLayout& layout, const DocumentPosition& position);
+// The upstream and downstream ends of a selection inside one text node.
+std::pair<DocumentPosition, DocumentPosition> textSelectionEnds(const DocumentSelection& selection);
 
 namespace SelectionOperations {
 
