@@ -24,6 +24,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
+#include "core/sync/sync_database.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/screens/editor_screen.h"
@@ -71,9 +72,8 @@ void BM_AutosaveChapter50KB(benchmark::State& state) {
     state.SkipWithError("could not open the database");
     return;
   }
-  // The journal settings the app's encrypted connection opens with (core/sync).
-  (void)(*connection)->execute("PRAGMA journal_mode = WAL");
-  (void)(*connection)->execute("PRAGMA synchronous = NORMAL");
+  // The settings the app's encrypted connection opens with.
+  (void)sync::applyConnectionSettings(**connection);
   database::AppDatabase db(**connection);
   (void)db.documentsTable().createTable();
   database::DocumentsTableCompanion c;
@@ -263,8 +263,7 @@ void BM_OpenChapter10kWords(benchmark::State& state) {
     state.SkipWithError("could not open the database");
     return;
   }
-  (void)(*connection)->execute("PRAGMA journal_mode = WAL");
-  (void)(*connection)->execute("PRAGMA synchronous = NORMAL");
+  (void)sync::applyConnectionSettings(**connection);
   database::AppDatabase db(**connection);
   (void)db.documentsTable().createTable();
   for (const char* id : {"a", "b"}) {

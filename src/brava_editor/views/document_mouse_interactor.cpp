@@ -260,24 +260,7 @@ void DocumentMouseInteractor::onSelectionChange(const DocumentSelectionChange& c
   if (!selection) return;
   const NodePtr node = document_->getNodeById(selection->extent().nodeId());
   if (dynamic_cast<const BlockNode*>(node.get())) return;
-  Frames::onNextFrame(this, [this] { ensureExtentVisible(); });
-}
-
-void DocumentMouseInteractor::ensureExtentVisible() {
-  log(Level::FINER, [] { return QStringLiteral("Ensuring selection extent is visible because the doc selection changed"); });
-  const std::optional<DocumentSelection> selection = currentSelection();
-  DocumentLayout* current = layout();
-  if (!selection || !current || !settings_.autoScroll) return;
-  const std::optional<QRectF> rect = current->getRectForPosition(selection->extent());
-  if (!rect) {
-    log(Level::WARNING, [&] {
-      return QStringLiteral("Tried to ensure that position ") + selection->extent().toString() +
-             QStringLiteral(" is visible on screen but no bounding box was returned for that position.");
-    });
-    return;
-  }
-  const QPointF globalTopLeft = current->getGlobalOffsetFromDocumentOffset(rect->topLeft());
-  settings_.autoScroll->ensureGlobalRectIsVisible(QRectF(globalTopLeft, rect->size()));
+  Frames::onNextFrame(this, [this] { ensureExtentVisible(currentSelection()); });
 }
 
 }  // namespace tellwick::editor

@@ -47,7 +47,6 @@ class DocumentMouseInteractor final : public DocumentPointerInteractor {
   void shiftClickTo(const DocumentPosition& position);
   void selectRegion(DocumentLayout& layout, const QPointF& start, const QPointF& end);
   void onSelectionChange(const DocumentSelectionChange& change);
-  void ensureExtentVisible();
 
   Editor* editor_;
   MutableDocument* document_;

@@ -233,4 +233,20 @@ void DocumentPointerInteractor::updateCursor(const std::optional<QPointF>& globa
   if (widget_) widget_->setCursor(cursor_);
 }
 
+void DocumentPointerInteractor::ensureExtentVisible(const std::optional<DocumentSelection>& selection) const {
+  log(Level::FINER, [] { return QStringLiteral("Ensuring selection extent is visible because the doc selection changed"); });
+  DocumentLayout* current = layout();
+  if (!selection || !current || !settings_.autoScroll) return;
+  const std::optional<QRectF> rect = current->getRectForPosition(selection->extent());
+  if (!rect) {
+    log(Level::WARNING, [&] {
+      return QStringLiteral("Tried to ensure that position ") + selection->extent().toString() +
+             QStringLiteral(" is visible on screen but no bounding box was returned for that position.");
+    });
+    return;
+  }
+  const QPointF globalTopLeft = current->getGlobalOffsetFromDocumentOffset(rect->topLeft());
+  settings_.autoScroll->ensureGlobalRectIsVisible(QRectF(globalTopLeft, rect->size()));
+}
+
 }  // namespace tellwick::editor

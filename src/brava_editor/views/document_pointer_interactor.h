@@ -6,6 +6,7 @@
 // and the hover cursor chosen by the content tap delegates. The two
 // interactors decide what each gesture selects.
 
+#include "brava_editor/core/document_selection.h"
 #include "brava_editor/views/content_tap_delegate.h"
 #include "brava_editor/views/tap_sequence_gesture_recognizer.h"
 #include "platform/log/logger.h"
@@ -81,6 +82,8 @@ class DocumentPointerInteractor : public QObject {
   // content while the view auto-scrolls. None outside a drag.
   std::optional<std::pair<QPointF, QPointF>> dragInLayout(const DocumentLayout& layout) const;
   void startDrag(const QPointF& global);
+  // Scrolls the extent of the selection into view, if it is a position the layout can place.
+  void ensureExtentVisible(const std::optional<DocumentSelection>& selection) const;
   void log(Level level, const std::function<QString()>& message) const;
   static QString pointText(const QPointF& point);
 

@@ -80,7 +80,7 @@ ReadOnlyDocumentMouseInteractor::ReadOnlyDocumentMouseInteractor(DocumentPointer
       context_(context),
       composer_(context.composer()) {
   selectionListener_ = composer_.selectionNotifier().addListener(
-      [this] { Frames::onNextFrame(this, [this] { ensureExtentVisible(); }); });
+      [this] { Frames::onNextFrame(this, [this] { ensureExtentVisible(context_.composer().selection()); }); });
 }
 
 ReadOnlyDocumentMouseInteractor::~ReadOnlyDocumentMouseInteractor() {
@@ -174,23 +174,6 @@ void ReadOnlyDocumentMouseInteractor::updateDragSelection() {
   if (const auto drag = dragInLayout(*current)) {
     selectRegion(*current, drag->first, drag->second, selectionType_, expandDuringDrag_, context_.editor);
   }
-}
-
-void ReadOnlyDocumentMouseInteractor::ensureExtentVisible() {
-  log(Level::FINER, [] { return QStringLiteral("Ensuring selection extent is visible"); });
-  const auto& selection = context_.composer().selection();
-  DocumentLayout* current = layout();
-  if (!selection || !current || !settings_.autoScroll) return;
-  const std::optional<QRectF> rect = current->getRectForPosition(selection->extent());
-  if (!rect) {
-    log(Level::WARNING, [&] {
-      return QStringLiteral("Tried to ensure that position ") + selection->extent().toString() +
-             QStringLiteral(" is visible on screen but no bounding box was returned for that position.");
-    });
-    return;
-  }
-  const QPointF globalTopLeft = current->getGlobalOffsetFromDocumentOffset(rect->topLeft());
-  settings_.autoScroll->ensureGlobalRectIsVisible(QRectF(globalTopLeft, rect->size()));
 }
 
 }  // namespace tellwick::editor

@@ -38,7 +38,6 @@ class ReadOnlyDocumentMouseInteractor final : public DocumentPointerInteractor {
   // Change type clearSelection for both, as the reader's requests are.
   void setSelection(const std::optional<DocumentSelection>& selection);
   bool multiTapDown(const QPointF& global, bool triple);
-  void ensureExtentVisible();
 
   const BravaReaderContext& context_;
   MutableDocumentComposer& composer_;

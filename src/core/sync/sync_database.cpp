@@ -107,6 +107,13 @@ Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, 
 
 }  // namespace
 
+Result<void, SyncError> applyConnectionSettings(sql::Database& db) {
+  for (const char* setting : kConnectionSettings) {
+    if (auto applied = run(db, setting); !applied) return applied;
+  }
+  return {};
+}
+
 Result<void, SyncError> installSyncSchema(sql::Database& db, const SyncSchema& schema) {
   if (schema.empty()) return {};
   SyncError failure;
@@ -181,9 +188,7 @@ Result<void, SyncError> SyncDatabase::open() {
   if (!opened) return fail(sqlError(opened.error()));
   connection_ = std::move(opened).value();
 
-  for (const char* setting : kConnectionSettings) {
-    if (auto applied = run(*connection_, setting); !applied) return applied;
-  }
+  if (auto applied = applyConnectionSettings(*connection_); !applied) return applied;
   if (keyed_) {
     auto version = connection_->cipherVersion();
     if (!version) return fail(sqlError(version.error()));

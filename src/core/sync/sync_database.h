@@ -34,6 +34,10 @@ inline constexpr char kCipherCheckFailure[] =
     "SQLCipher was not initialized correctly. 'PRAGMA cipher_version' returned no rows.";
 inline constexpr char kSchemaConflictErrorType[] = "SchemaConflictError";
 
+// The settings every connection of the app opens with (busy timeout, WAL with
+// synchronous NORMAL, ...), for tools and tests that open a file themselves.
+Result<void, SyncError> applyConnectionSettings(sql::Database& db);
+
 class SyncDatabase : public database::LocalOnlyWrites {
  public:
   // Without key material the file is opened as plain SQLite. With key

@@ -18,6 +18,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
+#include "core/sync/sync_database.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "platform/json/json.h"
@@ -49,8 +50,7 @@ TEST(EditorKillChild, DISABLED_TypeUntilKilled) {
   auto connection = sql::Database::open(dbPath, std::string(kKillKey));
   ASSERT_TRUE(connection.ok());
   // The app's journal settings: a process kill must not lose what was committed.
-  ASSERT_TRUE((*connection)->execute("PRAGMA journal_mode = WAL").ok());
-  ASSERT_TRUE((*connection)->execute("PRAGMA synchronous = NORMAL").ok());
+  ASSERT_TRUE(sync::applyConnectionSettings(**connection).ok());
   database::AppDatabase db(**connection);
   EditorBlocServices services;
   services.database = &db;
