@@ -3,10 +3,18 @@
 // encrypted database file, saved, until the watched row has come back and
 // been compared. The peer: Qt's text document saving the same chapter as
 // Markdown to a file after one edit.
+//
+// The app editor view: one character typed in the middle of a 10,000-word
+// chapter, from the key event until the document holder fed by the view's
+// report has handled it (counts included). The peer: a QTextEdit taking the
+// same key and writing its document as Markdown.
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTextEdit>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
@@ -18,6 +26,9 @@
 #include "core/database/operations/document_operations.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/domain/usecases/document_serialization.h"
+#include "features/editor/presentation/view/brava_editor_widget.h"
+#include "brava_editor/core/composer_commands.h"
+#include "platform/log/logger.h"
 #include "platform/sql/database.h"
 
 namespace {
@@ -59,6 +70,9 @@ void BM_AutosaveChapter50KB(benchmark::State& state) {
     state.SkipWithError("could not open the database");
     return;
   }
+  // The journal settings the app's encrypted connection opens with (core/sync).
+  (void)(*connection)->execute("PRAGMA journal_mode = WAL");
+  (void)(*connection)->execute("PRAGMA synchronous = NORMAL");
   database::AppDatabase db(**connection);
   (void)db.documentsTable().createTable();
   database::DocumentsTableCompanion c;
@@ -114,10 +128,132 @@ void BM_PeerQTextDocumentSaveChapter50KB(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerQTextDocumentSaveChapter50KB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The manuscript's first four chapters as one text.
+const QString& fourChapters() {
+  static const QString text = [] {
+    QFile file(qEnvironmentVariable("TELLWICK_BENCH_NOVEL", QStringLiteral("novel.md")));
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    QString out;
+    int chapters = 0;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+      if (line.startsWith(QLatin1String("# ")) && ++chapters > 4) break;
+      out += line + u'\n';
+    }
+    return out;
+  }();
+  return text;
+}
+
+void processUntil(const std::function<bool()>& done, int maxRounds = 200) {
+  for (int i = 0; i < maxRounds && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void BM_KeystrokeChapter10kWords(benchmark::State& state) {
+  using namespace tellwick;
+  if (fourChapters().isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
+    return;
+  }
+  const std::string content = DocumentSerializer::fromMarkdown(fourChapters());
+  auto connection = sql::Database::open(QStringLiteral(":memory:"), std::nullopt);
+  if (!connection.ok()) {
+    state.SkipWithError("could not open the database");
+    return;
+  }
+  database::AppDatabase db(**connection);
+  (void)db.documentsTable().createTable();
+  database::DocumentsTableCompanion row;
+  row.id = "ch";
+  row.projectId = "p";
+  row.title = "Chapters";
+  row.content = content;
+  (void)database::DocumentOperations(db).insertDocument(row);
+  editing::EditorBlocServices services;
+  services.database = &db;
+  services.timers = makeQtEditorTimerSource();
+  editing::EditorBloc bloc(std::move(services));
+  bloc.add(editing::LoadDocumentEvent("ch"));
+
+  int handled = 0;
+  editor::BravaEditorWidget* viewPtr = nullptr;
+  editor::BravaEditorWidgetInputs inputs;
+  inputs.content = content;
+  inputs.onContentChanged = [&](const std::string& text) {
+    bloc.add(editing::UpdateContentEvent(text, viewPtr->getPlainText()));
+    ++handled;
+  };
+  editor::BravaEditorWidget view(inputs);
+  viewPtr = &view;
+  view.resize(900, 700);
+  view.show();
+  view.requestFocus();
+  processUntil([&] { return view.editorView()->hasFocus() && view.editorView()->layout().hasLayout(); });
+
+  const auto& document = view.document();
+  const auto middle = std::dynamic_pointer_cast<const editor::TextNode>(document.getNodeAt(document.nodeCount() / 2));
+  if (!middle) {
+    state.SkipWithError("no text in the middle");
+    return;
+  }
+  view.editor().execute(std::make_shared<editor::ChangeSelectionRequest>(
+      editor::DocumentSelection::collapsed(editor::DocumentPosition::text(middle->id(), middle->text().length() / 2)),
+      editor::SelectionChangeType::placeCaret, QStringLiteral("bench")));
+  processUntil([] { return false; }, 20);
+
+  for (auto _ : state) {
+    const int before = handled;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(view.editorView(), &press);
+    if (handled != before + 1) state.SkipWithError("the keystroke was not reported");
+    state.PauseTiming();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(view.editorView(), &release);
+    QCoreApplication::processEvents();  // the repaint, outside the measured span
+    state.ResumeTiming();
+  }
+  const auto* loaded = bloc.loaded();
+  if (!loaded || !loaded->hasUnsavedChanges) state.SkipWithError("the holder did not take the edits");
+  state.counters["words"] = static_cast<double>(loaded ? loaded->wordCount : 0);
+}
+BENCHMARK(BM_KeystrokeChapter10kWords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PeerQTextEditKeystrokeChapter10kWords(benchmark::State& state) {
+  if (fourChapters().isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
+    return;
+  }
+  QTextEdit edit;
+  edit.setMarkdown(fourChapters());
+  edit.resize(900, 700);
+  edit.show();
+  edit.setFocus();
+  QTextCursor cursor(edit.document());
+  cursor.setPosition(edit.document()->characterCount() / 2);
+  edit.setTextCursor(cursor);
+  processUntil([] { return false; }, 20);
+  for (auto _ : state) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(&edit, &press);
+    benchmark::DoNotOptimize(edit.document()->toMarkdown());
+    state.PauseTiming();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PeerQTextEditKeystrokeChapter10kWords)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
+  // As the other editing benchmarks: the editor's per-transaction log lines off.
+  tellwick::enableHierarchicalLogging(true);
+  for (const char* name : {"editor", "infrastructure", "document", "reader"}) {
+    tellwick::Logger::get(QString::fromLatin1(name)).setLevel(tellwick::Level::WARNING);
+  }
   ::benchmark::Initialize(&argc, argv);
   ::benchmark::RunSpecifiedBenchmarks();
   ::benchmark::Shutdown();

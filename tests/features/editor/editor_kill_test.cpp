@@ -48,6 +48,9 @@ TEST(EditorKillChild, DISABLED_TypeUntilKilled) {
   ASSERT_FALSE(dbPath.isEmpty());
   auto connection = sql::Database::open(dbPath, std::string(kKillKey));
   ASSERT_TRUE(connection.ok());
+  // The app's journal settings: a process kill must not lose what was committed.
+  ASSERT_TRUE((*connection)->execute("PRAGMA journal_mode = WAL").ok());
+  ASSERT_TRUE((*connection)->execute("PRAGMA synchronous = NORMAL").ok());
   database::AppDatabase db(**connection);
   EditorBlocServices services;
   services.database = &db;

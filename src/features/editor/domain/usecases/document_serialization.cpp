@@ -984,6 +984,8 @@ std::string DocumentSerializer::toJson(const MutableDocument& document) {
   return dumpJson(out);
 }
 
+std::string DocumentSerializer::nodeToJson(const DocumentNode& node) { return dumpJson(serializerNode(node)); }
+
 const QRegularExpression& entityRefPattern() {
   // "\{@(\w+)\s+([\w.]+)(?:\|([^}]*))?\}" with ECMAScript's white space and
   // ASCII word characters; the display text may be empty.

@@ -48,6 +48,8 @@ class DocumentSerializer {
 
   // The document as compact document JSON, every key in the stored order.
   static std::string toJson(const MutableDocument& document);
+  // One node's entry of the "nodes" list, as toJson writes it.
+  static std::string nodeToJson(const DocumentNode& node);
 
   // True only for an object holding both "version" and "nodes".
   static bool isJsonFormat(std::string_view content);

@@ -1,0 +1,668 @@
+#include "features/editor/presentation/view/brava_editor_widget.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "brava_editor/core/composer_commands.h"
+#include "brava_editor/core/link_attribution.h"
+#include "brava_editor/core/list_item_node.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/presentation/component_builders.h"
+#include "core/theme/current_theme.h"
+#include "core/theme/theme_data.h"
+#include "features/annotations/domain/annotation_attribution.h"
+#include "features/editor/data/services/typewriter_sound_service.h"
+#include "features/editor/domain/entities/stat_block_node.h"
+#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/editor/domain/usecases/stored_document_content.h"
+#include "features/editor/presentation/widgets/custom_block_builders.h"
+#include "features/editor/presentation/widgets/editor_commands.h"
+
+namespace tellwick::editor {
+
+namespace {
+
+// The read-only view until the reader lands: the editor view without keys.
+class EditorAsReadView final : public DocumentReadView {
+ public:
+  EditorAsReadView(BravaEditorSettings settings, QWidget* parent) {
+    settings.keyboardActions = std::vector<KeyboardAction>{};
+    settings.autofocus = false;
+    view_ = new BravaEditor(std::move(settings), parent);
+    view_->setAttribute(Qt::WA_InputMethodEnabled, false);
+  }
+  ~EditorAsReadView() override { delete view_.data(); }
+  QWidget* widget() override { return view_; }
+  DocumentLayout* layout() override { return view_ ? &view_->layout() : nullptr; }
+  DocumentScrollable* scrollView() override { return view_ ? &view_->view() : nullptr; }
+
+ private:
+  QPointer<BravaEditor> view_;
+};
+
+// Content that parses as one of the JSON shapes the document reader knows.
+bool viewIsJsonDocumentShape(const std::string& content) {
+  std::size_t i = 0;
+  while (i < content.size() && std::isspace(static_cast<unsigned char>(content[i]))) ++i;
+  if (i == content.size() || (content[i] != '{' && content[i] != '[')) return false;
+  auto decoded = projects::decodeStoredContent(content);
+  if (!decoded || decoded.value().shape != projects::StoredContentShape::json) return false;
+  const Json& json = decoded.value().json;
+  if (json.is_array()) return true;
+  if (!json.is_object()) return false;
+  for (const char* key : {"nodes", "document"}) {
+    const auto it = json.find(key);
+    if (it != json.end() && it->is_array()) return true;
+  }
+  return false;
+}
+
+const QRegularExpression& viewSentenceEnd() {
+  static const QRegularExpression pattern(QStringLiteral("[.!?](?:\\s|$)"));
+  return pattern;
+}
+
+std::shared_ptr<const TextNode> viewTextNode(const NodePtr& node) {
+  return std::dynamic_pointer_cast<const TextNode>(node);
+}
+
+int viewEstimateNodeLines(const DocumentNode& node, int charsPerLine) {
+  const auto* text = dynamic_cast<const TextNode*>(&node);
+  if (!text || text->text().isEmpty()) return 1;
+  if (charsPerLine <= 0) return 1;
+  return static_cast<int>(std::ceil(static_cast<double>(text->text().length()) / charsPerLine));
+}
+
+}  // namespace
+
+bool linkOpensWithoutAsking(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+void openDocumentLink(const QUrl& url, QWidget* parent) {
+  if (!url.isValid()) return;
+  if (!linkOpensWithoutAsking(url)) {
+    QMessageBox question(QMessageBox::Question, QObject::tr("Open link?"), QString(), QMessageBox::NoButton, parent);
+    question.setTextFormat(Qt::PlainText);
+    question.setText(url.toString());
+    QPushButton* open = question.addButton(QObject::tr("Open"), QMessageBox::AcceptRole);
+    question.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+    question.exec();
+    if (question.clickedButton() != open) return;
+  }
+  QDesktopServices::openUrl(url);
+}
+
+DocumentReadViewFactory defaultDocumentReadViewFactory() {
+  return [](BravaEditorSettings settings, QWidget* parent) -> std::unique_ptr<DocumentReadView> {
+    return std::make_unique<EditorAsReadView>(std::move(settings), parent);
+  };
+}
+
+BravaEditorWidget::BravaEditorWidget(BravaEditorWidgetInputs inputs, QWidget* parent)
+    : QWidget(parent), inputs_(std::move(inputs)) {
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  setFocusPolicy(Qt::StrongFocus);
+  initializeEditor(inputs_.content);
+  if (inputs_.typewriterSoundProfile) {
+    auto& sounds = editing::TypewriterSoundService::instance();
+    sounds.init(*inputs_.typewriterSoundProfile);
+    sounds.setBellEnabled(inputs_.typewriterBellEnabled);
+    sounds.setVolume(inputs_.typewriterSoundVolume);
+  }
+  buildView();
+}
+
+BravaEditorWidget::~BravaEditorWidget() {
+  detachListeners();
+  // The views hold the editor; they go first.
+  delete editorView_.data();
+  readView_.reset();
+}
+
+const ThemeData& BravaEditorWidget::theme() const {
+  if (inputs_.theme) return *inputs_.theme;
+  if (!fallbackTheme_)
+    const_cast<BravaEditorWidget*>(this)->fallbackTheme_ = std::make_shared<ThemeData>(currentAppTheme());
+  return *fallbackTheme_;
+}
+
+std::shared_ptr<MutableDocument> BravaEditorWidget::createDocumentFromText(const std::string& content) const {
+  if (content.empty()) {
+    const bool script = inputs_.layoutType && *inputs_.layoutType != exporting::WritingLayoutType::prose;
+    MetadataMap metadata;
+    if (script) metadata.set(QStringLiteral("exportBlockType"), MetadataValue(QStringLiteral("sceneHeading")));
+    return std::make_shared<MutableDocument>(
+        std::vector<NodePtr>{ParagraphNode::make(Editor::createNodeId(), SpannedText(), 0, metadata)});
+  }
+  // Older JSON shapes go to the flexible reader too; only other text is Markdown.
+  const std::string json = viewIsJsonDocumentShape(content)
+                               ? DocumentSerializer::migrateEntityRefs(content)
+                               : DocumentSerializer::fromMarkdown(std::string_view(content));
+  if (auto read = DocumentSerializer::fromJsonFlexible(std::string_view(json))) return std::move(read).value();
+  // Refused (nested too deep): shown as its text, so nothing is hidden from the writer.
+  if (auto read = DocumentSerializer::fromJsonFlexible(
+          std::string_view(DocumentSerializer::fromMarkdown(QString::fromStdString(content).toHtmlEscaped()))))
+    return std::move(read).value();
+  return std::make_shared<MutableDocument>(
+      std::vector<NodePtr>{ParagraphNode::make(Editor::createNodeId(), SpannedText(QString::fromStdString(content)))});
+}
+
+void BravaEditorWidget::initializeEditor(const std::string& content) {
+  document_ = createDocumentFromText(content);
+  composer_ = std::make_shared<MutableDocumentComposer>();
+  editor_ = createTellwickDocumentEditor(document_, composer_);
+  jsonWriter_.clear();
+  lastContent_ = content;
+  lastNodeCount_ = document_->nodeCount();
+  contentDirty_ = false;
+  reportedSinceSelection_ = false;
+  nodeAddedSinceSelection_ = false;
+  documentListener_ = document_->addListener([this](const DocumentChangeLog&) { onDocumentContentChanged(); });
+  selectionListener_ = composer_->selectionNotifier().addListener([this] { onSelectionOrContentChanged(); });
+}
+
+void BravaEditorWidget::detachListeners() {
+  if (document_) document_->removeListener(documentListener_);
+  if (composer_) composer_->selectionNotifier().removeListener(selectionListener_);
+}
+
+std::shared_ptr<const Stylesheet> BravaEditorWidget::stylesheet() {
+  const ThemeData& current = theme();
+  if (cachedStylesheet_ && cachedTheme_ == &current) return cachedStylesheet_;
+  EditorStylesheetInputs in;
+  in.fontSize = inputs_.fontSize;
+  in.fontFamily = inputs_.fontFamily;
+  in.dyslexiaSettings = inputs_.dyslexiaSettings;
+  in.designTheme = inputs_.designTheme;
+  in.entityHighlightEnabled = inputs_.entityHighlightEnabled;
+  in.namedStyles = inputs_.namedStyles;
+  // Room below the last line, so the caret line can stay at a third of the view at the end too.
+  if (inputs_.typewriterModeEnabled) {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    in.bottomRoom = 0.67 * (screen ? screen->availableGeometry().height() : 1000);
+  }
+  cachedStylesheet_ = buildEditorStylesheet(in, current);
+  cachedTheme_ = &current;
+  return cachedStylesheet_;
+}
+
+void BravaEditorWidget::buildView() {
+  const bool hadFocus = editorView_ && editorView_->hasFocus();
+  delete editorView_.data();
+  readView_.reset();
+
+  BravaEditorSettings settings;
+  settings.editor = editor_.get();
+  settings.scrollController = &scrollController_;
+  settings.documentLayoutKey = documentLayoutKey_;
+  settings.stylesheet = stylesheet();
+  const QColor primary = theme().colorScheme.primary.isValid() ? theme().colorScheme.primary : QColor(Qt::blue);
+  std::shared_ptr<const workspace::DesignTheme> design;
+  if (inputs_.designTheme) design = std::make_shared<const workspace::DesignTheme>(*inputs_.designTheme);
+  std::weak_ptr<const int> alive = alive_;
+  if (inputs_.readOnly) {
+    settings.componentBuilders = customBlockComponentBuilders({}, {}, design);
+  } else {
+    settings.componentBuilders = customBlockComponentBuilders(
+        [this, alive](const QString& id) {
+          if (alive.expired()) return;
+          if (std::dynamic_pointer_cast<const StatBlockNode>(document_->getNodeById(id)))
+            handleStatBlockToggleCollapse(id);
+          else
+            handleBlockNodeToggleCollapse(id);
+        },
+        [this, alive](const QString& id, QWidget* context) {
+          if (alive.expired()) return;
+          auto& callback = std::dynamic_pointer_cast<const StatBlockNode>(document_->getNodeById(id))
+                               ? inputs_.onEditStatBlock
+                               : inputs_.onEditBlockNode;
+          if (callback) callback(id, context);
+        },
+        design);
+  }
+  for (const auto& builder : defaultComponentBuilders()) settings.componentBuilders.push_back(builder);
+  QColor selection = primary;
+  if (inputs_.readOnly) {
+    selection.setAlpha(51);
+  } else {
+    selection.setAlphaF(0.3F);
+  }
+  settings.selectionStyles = SelectionStyles{selection};
+  settings.overlayLayerBuilders.push_back(std::make_shared<CaretOverlayLayerBuilder>(
+      DefaultCaretOverlayBuilder{CaretStyle{primary, 2, 0}, BlinkTimingMode::ticker}));
+  for (const auto& layer : inputs_.extraLayers) settings.overlayLayerBuilders.push_back(layer);
+  settings.gestureMode = DocumentGestureMode::mouse;
+  settings.inputSource = TextInputSource::keyboard;
+  if (!inputs_.appKeyActions.empty()) {
+    std::vector<KeyboardAction> actions = inputs_.appKeyActions;
+    for (const auto& action : defaultKeyboardActions()) actions.push_back(action);
+    settings.keyboardActions = std::move(actions);
+  }
+
+  DocumentScrollable* scroll = nullptr;
+  QWidget* shown = nullptr;
+  if (inputs_.readOnly) {
+    auto factory = inputs_.readViewFactory ? inputs_.readViewFactory : defaultDocumentReadViewFactory();
+    readView_ = factory(std::move(settings), this);
+    shown = readView_->widget();
+    scroll = readView_->scrollView();
+  } else {
+    editorView_ = new BravaEditor(std::move(settings), this);
+    editorView_->setObjectName(QStringLiteral("editor_gen_%1").arg(editorGeneration_));
+    shown = editorView_;
+    scroll = &editorView_->view();
+    setFocusProxy(editorView_);
+  }
+  layout()->addWidget(shown);
+  if (scroll && scroll->viewport()) scroll->viewport()->installEventFilter(this);
+  // Reading settings with a tinted page put the view on that colour.
+  if (inputs_.dyslexiaSettings && inputs_.dyslexiaSettings->enabled) {
+    if (const auto tint = settings::tintColor(inputs_.dyslexiaSettings->tintedBackground)) {
+      QPalette palette = shown->palette();
+      palette.setColor(QPalette::Base, QColor::fromRgba(*tint));
+      shown->setPalette(palette);
+    }
+  }
+  if (hadFocus && editorView_) editorView_->requestFocus();
+}
+
+DocumentLayout* BravaEditorWidget::documentLayout() const {
+  if (editorView_) return &editorView_->layout();
+  if (readView_) return readView_->layout();
+  return nullptr;
+}
+
+void BravaEditorWidget::setInputs(BravaEditorWidgetInputs next) {
+  const BravaEditorWidgetInputs previous = std::move(inputs_);
+  inputs_ = std::move(next);
+  bool rebuildView = false;
+  if (previous.dyslexiaSettings != inputs_.dyslexiaSettings || previous.fontSize != inputs_.fontSize ||
+      previous.fontFamily != inputs_.fontFamily || previous.designTheme != inputs_.designTheme ||
+      previous.entityHighlightEnabled != inputs_.entityHighlightEnabled ||
+      previous.namedStyles != inputs_.namedStyles || previous.typewriterModeEnabled != inputs_.typewriterModeEnabled) {
+    cachedStylesheet_.reset();
+    cachedTheme_ = nullptr;
+    rebuildView = true;
+  }
+  if (previous.theme != inputs_.theme) rebuildView = true;
+  if (previous.readOnly != inputs_.readOnly) rebuildView = true;
+  if (inputs_.content != previous.content) {
+    // Content the view reported itself, handed back, rebuilds nothing.
+    if (extractTextFromDocument() != inputs_.content) {
+      detachListeners();
+      ++editorGeneration_;
+      delete editorView_.data();
+      readView_.reset();
+      initializeEditor(inputs_.content);
+      rebuildView = true;
+    }
+  }
+  if (rebuildView) buildView();
+  if (!previous.typewriterModeEnabled && inputs_.typewriterModeEnabled) scheduleTypewriterScroll();
+  if (inputs_.typewriterSoundProfile) {
+    auto& sounds = editing::TypewriterSoundService::instance();
+    if (previous.typewriterSoundProfile != inputs_.typewriterSoundProfile)
+      sounds.setProfile(*inputs_.typewriterSoundProfile);
+    sounds.setBellEnabled(inputs_.typewriterBellEnabled);
+    if (previous.typewriterSoundVolume != inputs_.typewriterSoundVolume)
+      sounds.setVolume(inputs_.typewriterSoundVolume);
+  }
+}
+
+std::string BravaEditorWidget::extractTextFromDocument() { return jsonWriter_.write(*document_); }
+
+void BravaEditorWidget::onDocumentContentChanged() {
+  // Reported from here, once per transaction, so an edit that moves no
+  // caret (a collapse, a block edit, a shortcut) is known before any save.
+  contentDirty_ = true;
+  report();
+}
+
+void BravaEditorWidget::report() {
+  if (!contentDirty_) return;
+  contentDirty_ = false;
+  std::string text = extractTextFromDocument();
+  if (text == lastContent_) return;
+  const int count = document_->nodeCount();
+  nodeAddedSinceSelection_ = nodeAddedSinceSelection_ || lastNodeCount_ < count;
+  lastNodeCount_ = count;
+  lastContent_ = std::move(text);
+  reportedSinceSelection_ = true;
+  ++reports_;
+  if (inputs_.onContentChanged) inputs_.onContentChanged(lastContent_);
+}
+
+void BravaEditorWidget::flushContent() {
+  if (document_) {
+    contentDirty_ = true;
+    report();
+  }
+}
+
+void BravaEditorWidget::onSelectionOrContentChanged() {
+  selectionNotified_ = true;
+  report();
+  const bool contentChanged = reportedSinceSelection_;
+  const bool nodeAdded = nodeAddedSinceSelection_;
+  reportedSinceSelection_ = false;
+  nodeAddedSinceSelection_ = false;
+  notifySelectionChanged();
+  notifyFormattingChanged();
+  notifyCursorLineChanged();
+  notifyActiveHeadingChanged();
+  checkEntityRefActivation();
+  if (inputs_.typewriterModeEnabled && contentChanged) scheduleTypewriterScroll();
+  if (inputs_.typewriterSoundProfile && contentChanged) {
+    auto& sounds = editing::TypewriterSoundService::instance();
+    if (nodeAdded)
+      sounds.playReturn();
+    else
+      sounds.play();
+  }
+}
+
+void BravaEditorWidget::onDocumentChanged() {
+  // The formatting operations report even when nothing changed, once.
+  if (reports_ == reportsBeforeOperation_) {
+    lastContent_ = extractTextFromDocument();
+    ++reports_;
+    if (inputs_.onContentChanged) inputs_.onContentChanged(lastContent_);
+  }
+  notifyFormattingChanged();
+}
+
+void BravaEditorWidget::notifySelectionChanged() {
+  if (!inputs_.onSelectionChanged) return;
+  const auto& selection = composer_->selection();
+  if (!selection || selection->isCollapsed()) {
+    inputs_.onSelectionChanged(QString());
+    return;
+  }
+  const DocumentRange range = selection->normalize(*document_);
+  const auto* start = range.start().nodePositionAs<TextNodePosition>();
+  const auto* end = range.end().nodePositionAs<TextNodePosition>();
+  QString out;
+  bool inside = false;
+  for (const NodePtr& node : *document_) {
+    const bool isStart = node->id() == range.start().nodeId();
+    const bool isEnd = node->id() == range.end().nodeId();
+    if (isStart) inside = true;
+    if (!inside) continue;
+    if (const auto* text = dynamic_cast<const TextNode*>(node.get())) {
+      const QString& all = text->text().textWithPlaceholders();
+      const int from = isStart && start ? start->offset() : 0;
+      const int to = isEnd && end ? end->offset() : static_cast<int>(all.size());
+      if (to > from) out += all.mid(from, to - from);
+    }
+    if (isEnd) break;
+  }
+  inputs_.onSelectionChanged(out);
+}
+
+std::shared_ptr<const EntityRefAttribution> BravaEditorWidget::getEntityRefAtCursor() const {
+  const auto& selection = composer_->selection();
+  if (!selection) return nullptr;
+  const auto text = viewTextNode(document_->getNodeById(selection->extent().nodeId()));
+  const auto* position = selection->extent().nodePositionAs<TextNodePosition>();
+  if (!text || !position || text->text().isEmpty()) return nullptr;
+  const int offset = std::min(std::max(position->offset() - 1, 0), text->text().length() - 1);
+  for (const AttributionPtr& a : text->text().getAllAttributionsAt(offset)) {
+    if (auto ref = std::dynamic_pointer_cast<const EntityRefAttribution>(a)) return ref;
+  }
+  return nullptr;
+}
+
+FormattingState BravaEditorWidget::getFormattingState() const {
+  const auto& selection = composer_->selection();
+  if (!selection) return FormattingState::defaults();
+  const NodePtr node = document_->getNodeById(selection->extent().nodeId());
+  const auto text = viewTextNode(node);
+  const auto* position = selection->extent().nodePositionAs<TextNodePosition>();
+  if (!text || !position) return FormattingState::defaults();
+  FormattingState state;
+  AttributionSet attributions;
+  if (!text->text().isEmpty()) {
+    const int offset = std::min(std::max(position->offset() - 1, 0), text->text().length() - 1);
+    attributions = text->text().getAllAttributionsAt(offset);
+  }
+  for (const AttributionPtr& a : attributions) {
+    if (const auto* named = dynamic_cast<const NamedTextAttribution*>(a.get())) {
+      const QString& n = named->name();
+      if (n == QLatin1String("bold")) state.isBold = true;
+      if (n == QLatin1String("italics")) state.isItalic = true;
+      if (n == QLatin1String("underline")) state.isUnderline = true;
+      if (n == QLatin1String("strikethrough")) state.isStrikethrough = true;
+    } else if (const auto* link = dynamic_cast<const LinkAttribution*>(a.get())) {
+      if (!state.linkUrl) state.linkUrl = link->url();
+    } else if (annotations::asAnnotation(*a)) {
+      state.hasAnnotation = true;
+    }
+  }
+  if (const auto* paragraph = dynamic_cast<const ParagraphNode*>(node.get())) {
+    const QString type = blockTypeOf(*paragraph);
+    state.blockType = (type == QLatin1String("header1") || type == QLatin1String("header2") ||
+                       type == QLatin1String("header3") || type == QLatin1String("blockquote"))
+                          ? type
+                          : QStringLiteral("paragraph");
+    const MetadataMap& m = paragraph->metadata();
+    auto flag = [&](const char* key) {
+      const MetadataValue* v = m.find(QString::fromLatin1(key));
+      return v && v->asBool() && *v->asBool();
+    };
+    auto text = [&](const char* key) -> std::optional<QString> {
+      const MetadataValue* v = m.find(QString::fromLatin1(key));
+      if (v && v->asString()) return *v->asString();
+      return std::nullopt;
+    };
+    state.isDualDialogue = flag("isDualDialogue");
+    state.exportBlockType = text("exportBlockType");
+    state.textAlign = text("textAlign").value_or(QStringLiteral("left"));
+    state.preserveFormatting = flag("preserveFormatting");
+    state.namedStyleId = text("namedStyleId");
+  } else if (const auto* item = dynamic_cast<const ListItemNode*>(node.get())) {
+    state.blockType =
+        item->type() == ListItemType::ordered ? QStringLiteral("orderedList") : QStringLiteral("unorderedList");
+  }
+  state.entityRef = getEntityRefAtCursor();
+  return state;
+}
+
+void BravaEditorWidget::notifyFormattingChanged() {
+  if (inputs_.onFormattingChanged) inputs_.onFormattingChanged(getFormattingState());
+}
+
+void BravaEditorWidget::notifyCursorLineChanged() {
+  if (!inputs_.onCursorLineChanged) return;
+  const auto& selection = composer_->selection();
+  if (!selection) return;
+  const QString& extentId = selection->extent().nodeId();
+  const bool reading = inputs_.dyslexiaSettings && inputs_.dyslexiaSettings->enabled;
+  const double f = reading ? inputs_.dyslexiaSettings->fontSize : inputs_.fontSize;
+  const double k = reading ? inputs_.dyslexiaSettings->lineHeight : 1.6;
+  const double lineHeight = k * f + 16;
+  const int c = f * 0.55 > 0 ? static_cast<int>(std::floor(600 / (f * 0.55))) : 60;
+  CursorLineInfo info;
+  info.nodeIndex = document_->getNodeIndexById(extentId);
+  info.estimatedTop = info.nodeIndex * lineHeight;
+  info.lineHeight = lineHeight;
+  double top = 0;
+  bool met = false;
+  for (const NodePtr& node : *document_) {
+    const int lines = viewEstimateNodeLines(*node, c);
+    if (node->id() != extentId) {
+      top += lines * lineHeight;
+      continue;
+    }
+    met = true;
+    info.paragraphTop = top;
+    info.paragraphHeight = lines * lineHeight;
+    if (const auto* text = dynamic_cast<const TextNode*>(node.get())) {
+      const QString& all = text->text().textWithPlaceholders();
+      const auto* position = selection->extent().nodePositionAs<TextNodePosition>();
+      const int o = std::clamp(position ? position->offset() : 0, 0, static_cast<int>(all.size()));
+      int s = 0;
+      auto before = viewSentenceEnd().globalMatch(QStringView(all).left(o));
+      while (before.hasNext()) s = static_cast<int>(before.next().capturedEnd());
+      const auto after = viewSentenceEnd().match(all, o);
+      const int e = after.hasMatch() ? static_cast<int>(after.capturedEnd()) : static_cast<int>(all.size());
+      int sentenceLines = 1;
+      if (c >= 1) sentenceLines = std::clamp(static_cast<int>(std::ceil(double(e - s) / c)), 1, std::max(1, lines));
+      info.sentenceTop = (c >= 1 ? double(s) / c : 0.0) * lineHeight + top;
+      info.sentenceHeight = sentenceLines * lineHeight;
+    }
+    break;
+  }
+  if (!met) {
+    info.paragraphTop = 0;
+    info.paragraphHeight = lineHeight;
+  }
+  inputs_.onCursorLineChanged(info);
+}
+
+void BravaEditorWidget::notifyActiveHeadingChanged() {
+  if (!inputs_.onActiveHeadingChanged) return;
+  std::optional<QString> heading;
+  if (const auto& selection = composer_->selection()) {
+    int index = document_->getNodeIndexById(selection->extent().nodeId());
+    for (; index >= 0; --index) {
+      const auto* paragraph = dynamic_cast<const ParagraphNode*>(document_->getNodeAt(index).get());
+      if (!paragraph) continue;
+      const QString type = blockTypeOf(*paragraph);
+      const MetadataValue* kind = paragraph->metadata().find(QStringLiteral("exportBlockType"));
+      const bool scene = kind && kind->asString() && *kind->asString() == QLatin1String("sceneHeading");
+      if (type == QLatin1String("header2") || type == QLatin1String("header3") || scene) {
+        const QString text = paragraph->text().textWithPlaceholders().trimmed();
+        heading = text.isEmpty() ? QStringLiteral("Untitled") : text;
+        break;
+      }
+    }
+  }
+  if (lastActiveHeading_ && *lastActiveHeading_ == heading) return;
+  lastActiveHeading_ = heading;
+  inputs_.onActiveHeadingChanged(heading);
+}
+
+void BravaEditorWidget::checkEntityRefActivation() {
+  // Only a pointer press acts on a reference: a caret moved by keys (a word
+  // jump among them) must not leave the editor mid-sentence.
+  if (!pointerPressInProgress_) return;
+  const auto& selection = composer_->selection();
+  if (!selection || !selection->isCollapsed()) return;
+  const bool activate =
+      inputs_.readOnly || (pointerModifiers_ & (Qt::ControlModifier | Qt::MetaModifier)) != Qt::NoModifier;
+  const FormattingState at = getFormattingState();
+  if (activate && at.linkUrl) {
+    const QUrl url = LinkAttribution(*at.linkUrl).launchableUri();
+    if (inputs_.openLink)
+      inputs_.openLink(url);
+    else
+      openDocumentLink(url, this);
+    return;
+  }
+  const auto ref = at.entityRef;
+  if (!ref) return;
+  if (activate) {
+    if (inputs_.onEntityRefActivated) inputs_.onEntityRefActivated(*ref);
+  } else if (inputs_.onEntityRefClicked) {
+    inputs_.onEntityRefClicked(*ref);
+  }
+}
+
+bool BravaEditorWidget::handlePointerPress(const QPointF& layoutPoint, Qt::KeyboardModifiers modifiers) {
+  DocumentLayout* layout = documentLayout();
+  if (!layout) return false;
+  const auto position = layout->getDocumentPositionNearestToOffset(layoutPoint);
+  if (!position) return false;
+  pointerPressInProgress_ = true;
+  pointerModifiers_ = modifiers;
+  selectionNotified_ = false;
+  editor_->execute(std::make_shared<ChangeSelectionRequest>(
+      DocumentSelection::collapsed(*position), SelectionChangeType::placeCaret, QStringLiteral("userInteraction")));
+  // A press on the caret's own place changes no selection; it still counts.
+  if (!selectionNotified_) checkEntityRefActivation();
+  pointerPressInProgress_ = false;
+  return true;
+}
+
+bool BravaEditorWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    DocumentScrollable* scroll = editorView_ ? &editorView_->view() : readView_ ? readView_->scrollView() : nullptr;
+    if (mouse->button() == Qt::LeftButton && scroll && watched == scroll->viewport()) {
+      const QPointF point = scroll->documentPointFromViewport(mouse->position());
+      if (event->type() == QEvent::MouseButtonDblClick && handleDoubleTap(point)) return true;
+      if (editorView_) editorView_->requestFocus();
+      if (handlePointerPress(point, mouse->modifiers())) return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void BravaEditorWidget::requestFocus() {
+  if (editorView_) editorView_->requestFocus();
+}
+
+QString BravaEditorWidget::getPlainText() const { return DocumentSerializer::documentToPlainText(*document_); }
+
+int BravaEditorWidget::getCursorCharacterOffset() const {
+  const auto& selection = composer_->selection();
+  if (!selection) return 0;
+  const QString& extentId = selection->extent().nodeId();
+  int count = 0;
+  const int last = document_->nodeCount() - 1;
+  for (int i = 0; i <= last; ++i) {
+    const NodePtr node = document_->getNodeAt(i);
+    const auto* paragraph = dynamic_cast<const ParagraphNode*>(node.get());
+    if (node->id() == extentId) {
+      const auto* position = selection->extent().nodePositionAs<TextNodePosition>();
+      return paragraph && position ? count + position->offset() : count;
+    }
+    if (paragraph) count += paragraph->text().length() + (i < last ? 1 : 0);
+  }
+  return count;
+}
+
+void BravaEditorWidget::scheduleTypewriterScroll() {
+  QPointer<BravaEditorWidget> self(this);
+  Frames::onNextFrame(this, [self] {
+    if (!self || !self->scrollController_.hasPosition()) return;
+    const auto& selection = self->composer_->selection();
+    DocumentLayout* layout = self->documentLayout();
+    if (!selection || !layout) return;
+    const auto rect = layout->getRectForPosition(selection->extent());
+    if (!rect) return;
+    ScrollController& scroll = self->scrollController_;
+    const double target =
+        std::clamp(rect->top() - 0.33 * scroll.viewportDimension(), 0.0, std::max(0.0, scroll.maxScrollExtent()));
+    if (std::abs(target - scroll.offset()) >= 4) scroll.animateTo(target, 100, QEasingCurve(QEasingCurve::OutCubic));
+  });
+}
+
+void BravaEditorWidget::scrollToNode(const QString& nodeId) {
+  QPointer<BravaEditorWidget> self(this);
+  Frames::onNextFrame(this, [self, nodeId] {
+    if (!self || !self->scrollController_.hasPosition()) return;
+    DocumentLayout* layout = self->documentLayout();
+    if (!layout || !layout->getComponentByNodeId(nodeId)) return;
+    const auto node = self->document_->getNodeById(nodeId);
+    if (!node) return;
+    const auto rect = layout->getRectForPosition(DocumentPosition(nodeId, node->beginningPosition()));
+    if (!rect) return;
+    ScrollController& scroll = self->scrollController_;
+    const double target =
+        std::clamp(rect->top() - 0.3 * scroll.viewportDimension(), 0.0, std::max(0.0, scroll.maxScrollExtent()));
+    scroll.animateTo(target, 200, QEasingCurve(QEasingCurve::OutCubic));
+  });
+}
+
+}  // namespace tellwick::editor

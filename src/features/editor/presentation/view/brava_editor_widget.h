@@ -1,0 +1,219 @@
+#pragma once
+
+// The application's editor view: one stored document's content opened in the
+// framework's editor view (or, read-only, its reader) with the app's
+// stylesheet, reporting back to its owner the content as document JSON after
+// every transaction that changed it, the selected text, the formatting at the
+// caret, the caret's estimated line, the heading above the caret and the
+// entity reference under a pointer press. It keeps the caret line at a third
+// of the viewport in typewriter mode.
+//
+// The one widget is re-parented by the screen between its columns and keeps
+// its document, selection and undo history; new content from the owner that
+// differs from the view's own serialisation rebuilds the document.
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "brava_editor/core/document.h"
+#include "brava_editor/core/document_composer.h"
+#include "brava_editor/core/editor.h"
+#include "brava_editor/presentation/scrolling.h"
+#include "brava_editor/views/brava_editor.h"
+#include "features/editor/domain/typewriter_sound_profile.h"
+#include "features/editor/domain/usecases/document_json_writer.h"
+#include "features/editor/presentation/view/editor_stylesheet.h"
+#include "features/editor/presentation/view/editor_view_values.h"
+#include "features/export/domain/entities/writing_layout_preset.h"
+
+namespace tellwick {
+struct ThemeData;
+}
+
+namespace tellwick::editor {
+
+class BravaEditorWidget;
+
+// Where a read-only document is shown; the reader view takes this place.
+class DocumentReadView {
+ public:
+  virtual ~DocumentReadView() = default;
+  virtual QWidget* widget() = 0;
+  virtual DocumentLayout* layout() = 0;
+  virtual DocumentScrollable* scrollView() = 0;
+};
+using DocumentReadViewFactory =
+    std::function<std::unique_ptr<DocumentReadView>(BravaEditorSettings settings, QWidget* parent)>;
+// Until the reader lands: the editor view with its keys off and a read-only focus.
+DocumentReadViewFactory defaultDocumentReadViewFactory();
+
+// Links open directly only for http, https and mailto.
+bool linkOpensWithoutAsking(const QUrl& url);
+// Opens a link: directly for those schemes, any other only after a question
+// showing the whole address ("Open", "Cancel"). Nothing is run as a program.
+void openDocumentLink(const QUrl& url, QWidget* parent);
+
+struct BravaEditorWidgetInputs {
+  // Stored content: document JSON, an older JSON shape, Markdown or plain text, or empty.
+  std::string content;
+  std::function<void(const std::string& content)> onContentChanged;
+  double fontSize = 16;
+  bool readOnly = false;
+  std::function<void(const QString& selectedText)> onSelectionChanged;
+  std::function<void(const FormattingState&)> onFormattingChanged;
+  std::optional<settings::DyslexiaSettings> dyslexiaSettings;
+  std::optional<QString> fontFamily;
+  // The bionic views come with the writing aids; until then the normal views show.
+  bool showBionicPreview = false;
+  std::function<void()> onBionicPreviewClosed;
+  std::function<void(const CursorLineInfo&)> onCursorLineChanged;
+  std::vector<BravaEditorLayerBuilderPtr> extraLayers;
+  std::function<void(const EntityRefAttribution&)> onEntityRefActivated;
+  std::function<void(const EntityRefAttribution&)> onEntityRefClicked;
+  std::function<void(const QString& nodeId, QWidget* context)> onEditStatBlock;
+  std::function<void(const QString& nodeId, QWidget* context)> onEditBlockNode;
+  bool typewriterModeEnabled = false;
+  std::optional<TypewriterSoundProfile> typewriterSoundProfile;
+  bool typewriterBellEnabled = true;
+  double typewriterSoundVolume = 0.5;
+  bool entityHighlightEnabled = true;
+  std::optional<exporting::WritingLayoutType> layoutType;
+  std::optional<workspace::DesignTheme> designTheme;
+  std::function<void(const std::optional<QString>& heading)> onActiveHeadingChanged;
+  NamedStyleList namedStyles;  // compared by identity
+  // App key actions, run before the framework's default keyboard actions.
+  std::vector<KeyboardAction> appKeyActions;
+  // The look; none: the application's current theme. Compared by identity.
+  std::shared_ptr<const ThemeData> theme;
+  DocumentReadViewFactory readViewFactory;  // none: the default one
+  // Opens a link under a Control/Meta press (a plain press read-only); none: openDocumentLink.
+  std::function<void(const QUrl& url)> openLink;
+};
+
+class BravaEditorWidget final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BravaEditorWidget(BravaEditorWidgetInputs inputs, QWidget* parent = nullptr);
+  ~BravaEditorWidget() override;
+
+  // A new set of inputs from the owner.
+  void setInputs(BravaEditorWidgetInputs inputs);
+  const BravaEditorWidgetInputs& inputs() const { return inputs_; }
+
+  MutableDocument& document() const { return *document_; }
+  MutableDocumentComposer& composer() const { return *composer_; }
+  Editor& editor() const { return *editor_; }
+  // The editable view, none while read-only.
+  BravaEditor* editorView() const { return editorView_; }
+  DocumentLayout* documentLayout() const;
+  ScrollController& scrollController() { return scrollController_; }
+  int editorGeneration() const { return editorGeneration_; }
+
+  void scrollToNode(const QString& nodeId);
+  int getCursorCharacterOffset() const;
+  void requestFocus();
+  QString getPlainText() const;
+  FormattingState getFormattingState() const;
+  std::shared_ptr<const EntityRefAttribution> getEntityRefAtCursor() const;
+  // Reports at once a change not yet reported.
+  void flushContent();
+  // The stylesheet for the current inputs and theme (built once per theme object).
+  std::shared_ptr<const Stylesheet> stylesheet();
+
+  // Formatting operations.
+  void toggleBold();
+  void toggleItalic();
+  void toggleUnderline();
+  void toggleStrikethrough();
+  void toggleAnnotation(const QString& colorKey);
+  void insertLink(const QString& url);
+  void removeLink();
+  std::optional<QString> getEntityRefDisplayText() const;
+  void removeEntityRef();
+  void setHeading(int level);
+  void toggleBulletList();
+  void toggleNumberedList();
+  void toggleBlockquote();
+  void setTextAlignment(const QString& alignment);
+  void setExportBlockType(const std::optional<QString>& exportBlockType);
+  void applyNamedParagraphStyle(const std::optional<QString>& styleId);
+  void togglePreserveFormatting();
+  void toggleDualDialogue();
+  void undo();
+  void redo();
+
+  // Handed to the block cards.
+  void handleStatBlockToggleCollapse(const QString& nodeId);
+  void handleBlockNodeToggleCollapse(const QString& nodeId);
+  // A pointer press at a layout point: places the caret there; a reference
+  // under it is activated with Control or Meta held (or read-only), else the
+  // pop-over is asked for. Answers whether the press was taken.
+  bool handlePointerPress(const QPointF& layoutPoint, Qt::KeyboardModifiers modifiers);
+  // A double press at a layout point: opens a block card's editor. Answers
+  // whether a card took it.
+  bool handleDoubleTap(const QPointF& layoutPoint);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void initializeEditor(const std::string& content);
+  std::shared_ptr<MutableDocument> createDocumentFromText(const std::string& content) const;
+  void buildView();
+  void detachListeners();
+  std::string extractTextFromDocument();
+  void onDocumentContentChanged();
+  void onSelectionOrContentChanged();
+  void onDocumentChanged();
+  void report();
+  void notifySelectionChanged();
+  void notifyFormattingChanged();
+  void notifyCursorLineChanged();
+  void notifyActiveHeadingChanged();
+  void checkEntityRefActivation();
+  void scheduleTypewriterScroll();
+  void toggleAttribution(const QString& name);
+  void toggleListType(ListItemType type);
+  // Every span in the caret's node of the attribution `find` picks at the caret loses it.
+  void removeAttributionsLikeCaret(const std::function<AttributionPtr(const TextNode& node, int caretOffset)>& find);
+  void setCaretParagraphMetadata(const QString& key, MetadataValue value);
+  const ThemeData& theme() const;
+
+  BravaEditorWidgetInputs inputs_;
+  std::shared_ptr<MutableDocument> document_;
+  std::shared_ptr<MutableDocumentComposer> composer_;
+  std::unique_ptr<Editor> editor_;
+  ScrollController scrollController_;
+  std::shared_ptr<DocumentLayoutKey> documentLayoutKey_ = std::make_shared<DocumentLayoutKey>();
+  QPointer<BravaEditor> editorView_;
+  std::unique_ptr<DocumentReadView> readView_;
+  DocumentJsonWriter jsonWriter_;
+  std::string lastContent_;
+  int lastNodeCount_ = 0;
+  bool contentDirty_ = false;
+  // Set by a report since the last selection notification: the sound and
+  // typewriter scroll follow it.
+  bool reportedSinceSelection_ = false;
+  bool nodeAddedSinceSelection_ = false;
+  int editorGeneration_ = 0;
+  std::shared_ptr<const Stylesheet> cachedStylesheet_;
+  const ThemeData* cachedTheme_ = nullptr;
+  std::shared_ptr<const ThemeData> fallbackTheme_;
+  std::optional<std::optional<QString>> lastActiveHeading_;  // outer none: nothing reported yet
+  int documentListener_ = 0;
+  int selectionListener_ = 0;
+  // The pointer press the current selection change comes from.
+  bool pointerPressInProgress_ = false;
+  bool selectionNotified_ = false;
+  // Reports made, so an operation that already reported through the
+  // document listener does not report twice.
+  int reports_ = 0;
+  int reportsBeforeOperation_ = 0;
+  Qt::KeyboardModifiers pointerModifiers_;
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+};
+
+}  // namespace tellwick::editor

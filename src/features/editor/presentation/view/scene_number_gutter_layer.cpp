@@ -1,0 +1,12 @@
+#include "features/editor/presentation/view/scene_number_gutter_layer.h"
+
+namespace tellwick::editor {
+
+ContentLayerPtr SceneNumberGutterEditorLayer::build(QWidget* context, const BravaEditorContext& editContext) {
+  (void)context;
+  auto layer = builder_.build(editContext);
+  if (auto* overlay = dynamic_cast<SceneNumberGutterOverlay*>(layer.get())) overlay->setBrightness(brightness_);
+  return layer;
+}
+
+}  // namespace tellwick::editor

@@ -1,0 +1,585 @@
+#include "features/editor/presentation/view/brava_editor_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "brava_editor/core/composer_commands.h"
+#include "brava_editor/core/link_attribution.h"
+#include "brava_editor/core/list_item_node.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/presentation/layout_single_column/stylesheet.h"
+#include "features/annotations/domain/annotation_attribution.h"
+#include "features/editor/data/services/scene_navigator_service.h"
+#include "features/editor/data/services/typewriter_sound_service.h"
+#include "features/editor/domain/entities/quest_node.h"
+#include "features/editor/domain/entities/stat_block_node.h"
+#include "features/editor/domain/usecases/block_node_requests.h"
+#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/editor/presentation/controllers/editor_controller.h"
+#include "features/editor/presentation/view/brava_editor_tap_delegates.h"
+#include "features/editor/presentation/view/scene_number_gutter_layer.h"
+#include "platform/json/json.h"
+#include "platform/log/logger.h"
+#include "support/test_support.h"
+
+namespace tellwick::editor {
+namespace {
+
+const bool kViewTestLogsQuiet = [] {
+  tellwick::Logger::root().setLevel(tellwick::Level::WARNING);
+  return true;
+}();
+
+struct ViewFixture {
+  explicit ViewFixture(std::string content, std::function<void(BravaEditorWidgetInputs&)> adjust = {},
+                       bool show = true) {
+    inputs.content = std::move(content);
+    inputs.onContentChanged = [this](const std::string& text) { reports.push_back(text); };
+    inputs.onEntityRefActivated = [this](const EntityRefAttribution& ref) { activated.push_back(ref.entityId()); };
+    inputs.onEntityRefClicked = [this](const EntityRefAttribution& ref) { clicked.push_back(ref.entityId()); };
+    if (adjust) adjust(inputs);
+    view = std::make_unique<BravaEditorWidget>(inputs);
+    view->resize(800, 600);
+    if (show) {
+      view->show();
+      QApplication::setActiveWindow(view.get());
+      view->requestFocus();
+      EXPECT_TRUE(tellwick::testing::waitUntil([&] {
+        return view->editorView() && view->editorView()->hasFocus() && view->editorView()->layout().hasLayout();
+      }));
+    }
+  }
+
+  void select(const QString& baseId, int base, const QString& extentId, int extent) {
+    view->editor().execute(std::make_shared<ChangeSelectionRequest>(
+        DocumentSelection(DocumentPosition::text(baseId, base), DocumentPosition::text(extentId, extent)),
+        SelectionChangeType::placeCaret, QStringLiteral("test")));
+  }
+  void caret(const QString& id, int offset) { select(id, offset, id, offset); }
+  std::shared_ptr<const TextNode> text(const QString& id) const {
+    return std::dynamic_pointer_cast<const TextNode>(view->document().getNodeById(id));
+  }
+  Json lastReport() const { return reports.empty() ? Json() : parseJson(std::string_view(reports.back())).value(); }
+
+  BravaEditorWidgetInputs inputs;
+  std::vector<std::string> reports;
+  std::vector<QString> activated;
+  std::vector<QString> clicked;
+  std::unique_ptr<BravaEditorWidget> view;
+};
+
+std::string docJson(const std::string& nodes) { return R"({"version":1,"nodes":[)" + nodes + "]}"; }
+
+std::string para(const std::string& id, const std::string& text, const std::string& spans = "",
+                 const std::string& extra = "") {
+  return R"({"type":"paragraph","id":")" + id + R"(","text":{"text":")" + text + R"(","spans":[)" + spans + "]}" +
+         extra + "}";
+}
+
+std::string span(int start, int end, const std::string& attribution) {
+  return R"({"start":)" + std::to_string(start) + R"(,"end":)" + std::to_string(end) + R"(,"attribution":)" +
+         attribution + "}";
+}
+
+TEST(BravaEditorWidgetTest, TypingReportsDocumentJsonAfterEachTransaction) {
+  ViewFixture prose("");
+  QTest::keyClicks(prose.view->editorView(), "Hello");
+  ASSERT_EQ(prose.reports.size(), 5u);
+  const Json last = prose.lastReport();
+  ASSERT_EQ(last["nodes"].size(), 1u);
+  EXPECT_EQ(last["nodes"][0]["type"], "paragraph");
+  EXPECT_EQ(last["nodes"][0]["text"]["text"], "Hello");
+  // Each keystroke serialises once; the text equals the serializer's own.
+  EXPECT_EQ(prose.reports.back(), DocumentSerializer::toJson(prose.view->document()));
+
+  ViewFixture script("", [](BravaEditorWidgetInputs& in) { in.layoutType = exporting::WritingLayoutType::screenplay; });
+  QTest::keyClicks(script.view->editorView(), "I");
+  ASSERT_FALSE(script.reports.empty());
+  EXPECT_EQ(script.lastReport()["nodes"][0]["exportBlockType"], "sceneHeading");
+}
+
+TEST(BravaEditorWidgetTest, StoredShapesOpenAsTheirNodes) {
+  const std::string nodes =
+      R"([{"type":"header1","id":"h","text":"Title"},{"type":"paragraph","id":"b","text":"Body"}])";
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"plain text with a heading mark", "# Title\n\nBody"},
+      {"nodes without version", R"({"nodes":)" + nodes + "}"},
+      {"document list", R"({"document":)" + nodes + "}"},
+      {"bare array", nodes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewFixture f(c.content, {}, false);
+    ASSERT_EQ(f.view->document().nodeCount(), 2);
+    const auto first = std::dynamic_pointer_cast<const ParagraphNode>(f.view->document().getNodeAt(0));
+    const auto second = std::dynamic_pointer_cast<const ParagraphNode>(f.view->document().getNodeAt(1));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(blockTypeOf(*first), "header1");
+    EXPECT_EQ(first->text().plainText(), "Title");
+    EXPECT_EQ(blockTypeOf(*second), "paragraph");
+    EXPECT_EQ(second->text().plainText(), "Body");
+    EXPECT_TRUE(f.reports.empty());
+  }
+}
+
+TEST(BravaEditorWidgetTest, EditsWithoutCaretMovesReportAtOnceAndOwnContentRebuildsNothing) {
+  const std::string content =
+      docJson(para("p", "Intro") + R"(,{"type":"quest","id":"q","fields":{"name":"Map"},"isCollapsed":false},)" +
+              R"({"type":"stat_block","id":"s","fields":{"name":"Wolf"},"isCollapsed":false})");
+  ViewFixture f(content);
+  f.caret("p", 2);
+  const auto before = f.reports.size();
+  f.view->handleBlockNodeToggleCollapse("q");
+  ASSERT_EQ(f.reports.size(), before + 1);
+  EXPECT_EQ(f.lastReport()["nodes"][1]["isCollapsed"], true);
+  f.view->editor().execute(
+      std::make_shared<ReplaceStatBlockNodeRequest>(QStringLiteral("s"), StatBlockNode::Changes{.isCollapsed = true}));
+  ASSERT_EQ(f.reports.size(), before + 2);
+  EXPECT_EQ(f.lastReport()["nodes"][2]["isCollapsed"], true);
+  // A footnote has no collapse toggle; a missing node does nothing.
+  f.view->handleBlockNodeToggleCollapse("p");
+  f.view->handleBlockNodeToggleCollapse("missing");
+  EXPECT_EQ(f.reports.size(), before + 2);
+
+  // The owner hands the report back: same document, caret and history.
+  const int generation = f.view->editorGeneration();
+  BravaEditorWidgetInputs back = f.inputs;
+  back.content = f.reports.back();
+  f.view->setInputs(back);
+  EXPECT_EQ(f.view->editorGeneration(), generation);
+  EXPECT_TRUE(f.view->composer().selection().has_value());
+  EXPECT_FALSE(f.view->editor().history().empty());
+
+  // Other content: a new document, no caret, no undo.
+  BravaEditorWidgetInputs other = f.inputs;
+  other.content = docJson(para("x", "Elsewhere"));
+  f.view->setInputs(other);
+  EXPECT_EQ(f.view->editorGeneration(), generation + 1);
+  EXPECT_EQ(f.text("x")->text().plainText(), "Elsewhere");
+  EXPECT_FALSE(f.view->composer().selection().has_value());
+  EXPECT_TRUE(f.view->editor().history().empty());
+}
+
+TEST(BravaEditorWidgetTest, FormattingOperations) {
+  const std::string bold = R"({"type":"bold"})";
+  const std::string link = R"({"type":"link","url":"https://a.example"})";
+  const std::string note = R"({"type":"annotation","colorKey":"yellow","annotationGroupId":"g1"})";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::function<void(ViewFixture&)> run;
+  };
+  const Case cases[] = {
+      {"bold on a range starting bold removes it; one undo restores",
+       docJson(para("p", "Hello world", span(0, 4, bold))),
+       [](ViewFixture& f) {
+         const NodePtr original = f.view->document().getNodeById("p");
+         f.select("p", 0, "p", 8);
+         f.view->toggleBold();
+         for (int i = 0; i < 8; ++i)
+           EXPECT_FALSE(f.text("p")->text().hasAttributionAt(i, NamedTextAttribution("bold")));
+         EXPECT_EQ(f.reports.size(), 1u);
+         f.view->undo();
+         EXPECT_TRUE(*f.view->document().getNodeById("p") == *original);
+       }},
+      {"bold on a range starting plain makes it all bold", docJson(para("p", "Hello world", span(6, 10, bold))),
+       [](ViewFixture& f) {
+         f.select("p", 4, "p", 8);
+         f.view->toggleBold();
+         for (int i = 4; i < 8; ++i) EXPECT_TRUE(f.text("p")->text().hasAttributionAt(i, NamedTextAttribution("bold")));
+       }},
+      {"bold at a collapsed caret changes only what is typed next", docJson(para("p", "Hello")),
+       [](ViewFixture& f) {
+         f.caret("p", 5);
+         const NodePtr original = f.view->document().getNodeById("p");
+         f.view->toggleBold();
+         EXPECT_TRUE(f.reports.empty());
+         EXPECT_EQ(f.view->document().getNodeById("p"), original);
+         EXPECT_TRUE(f.view->composer().preferences().currentStyles().contains(NamedTextAttribution("bold")));
+         EXPECT_FALSE(f.view->getFormattingState().isBold);
+       }},
+      {"annotating inside an annotation removes the range's annotations",
+       docJson(para("p", "Hello world", span(0, 4, note))),
+       [](ViewFixture& f) {
+         f.select("p", 2, "p", 8);
+         f.view->toggleAnnotation("red");
+         const auto& t = f.text("p")->text();
+         for (int i = 2; i < 8; ++i) {
+           for (const auto& a : t.getAllAttributionsAt(i)) EXPECT_EQ(annotations::asAnnotation(*a), nullptr) << i;
+         }
+         EXPECT_FALSE(t.getAllAttributionsAt(0).isEmpty());
+         EXPECT_EQ(f.reports.size(), 1u);
+       }},
+      {"annotating plain text adds one annotation", docJson(para("p", "Hello world")),
+       [](ViewFixture& f) {
+         f.select("p", 0, "p", 5);
+         f.view->toggleAnnotation("green");
+         const auto attributions = f.text("p")->text().getAllAttributionsAt(2);
+         ASSERT_EQ(attributions.size(), 1);
+         EXPECT_EQ(annotations::asAnnotation(*attributions.at(0))->colorKey(), "green");
+       }},
+      {"removeLink clears both occurrences", docJson(para("p", "ab cd ab", span(0, 1, link) + "," + span(6, 7, link))),
+       [](ViewFixture& f) {
+         f.caret("p", 1);
+         f.view->removeLink();
+         for (int i = 0; i < 8; ++i) EXPECT_TRUE(f.text("p")->text().getAllAttributionsAt(i).isEmpty()) << i;
+         EXPECT_EQ(f.reports.size(), 1u);
+         // On plain text it still hands the content over.
+         f.view->removeLink();
+         EXPECT_EQ(f.reports.size(), 2u);
+       }},
+      {"insertLink across two paragraphs does nothing", docJson(para("a", "One") + "," + para("b", "Two")),
+       [](ViewFixture& f) {
+         f.select("a", 1, "b", 2);
+         f.view->insertLink("https://a.example");
+         EXPECT_TRUE(f.reports.empty());
+         EXPECT_TRUE(f.text("a")->text().getAllAttributionsAt(1).isEmpty());
+         f.select("a", 0, "a", 3);
+         f.view->insertLink("https://a.example");
+         EXPECT_EQ(f.view->getFormattingState().linkUrl, "https://a.example");
+       }},
+      {"headings",
+       docJson(R"({"type":"unorderedListItem","id":"l","text":"Item"},{"type":"header2","id":"h","text":"Two"})"),
+       [](ViewFixture& f) {
+         f.caret("l", 1);
+         f.view->setHeading(2);
+         EXPECT_TRUE(f.reports.empty());
+         EXPECT_TRUE(std::dynamic_pointer_cast<const ListItemNode>(f.view->document().getNodeById("l")));
+         f.caret("h", 1);
+         f.view->setHeading(0);
+         EXPECT_EQ(blockTypeOf(*f.view->document().getNodeById("h")), "paragraph");
+         EXPECT_EQ(f.lastReport()["nodes"][1]["type"], "paragraph");
+       }},
+      {"alignment", docJson(para("p", "Text", "", R"(,"extraMetadata":{"textAlign":"center"})")),
+       [](ViewFixture& f) {
+         f.caret("p", 1);
+         EXPECT_EQ(f.view->getFormattingState().textAlign, "center");
+         f.view->setTextAlignment("left");
+         EXPECT_FALSE(f.view->document().getNodeById("p")->metadata().contains("textAlign"));
+         f.view->setTextAlignment("center");
+         EXPECT_EQ(*f.view->document().getNodeById("p")->metadata().find("textAlign")->asString(), "center");
+       }},
+      {"dual dialogue twice leaves false", docJson(para("p", "ANNA")),
+       [](ViewFixture& f) {
+         f.caret("p", 1);
+         f.view->toggleDualDialogue();
+         EXPECT_EQ(f.lastReport()["nodes"][0]["isDualDialogue"], true);
+         f.view->toggleDualDialogue();
+         const MetadataValue* dual = f.view->document().getNodeById("p")->metadata().find("isDualDialogue");
+         ASSERT_TRUE(dual && dual->asBool());
+         EXPECT_FALSE(*dual->asBool());
+         EXPECT_TRUE(f.lastReport().contains("version"));
+       }},
+      {"list toggles",
+       docJson(R"({"type":"orderedListItem","id":"l","text":"Item"})" + std::string(",") + para("p", "Para")),
+       [](ViewFixture& f) {
+         auto typeOf = [&](const char* id) {
+           const auto item = std::dynamic_pointer_cast<const ListItemNode>(f.view->document().getNodeById(id));
+           return !item                                   ? QStringLiteral("paragraph")
+                  : item->type() == ListItemType::ordered ? QStringLiteral("ordered")
+                                                          : QStringLiteral("unordered");
+         };
+         f.caret("l", 1);
+         f.view->toggleBulletList();
+         EXPECT_EQ(typeOf("l"), "unordered");
+         f.view->toggleBulletList();
+         EXPECT_EQ(typeOf("l"), "paragraph");
+         f.caret("p", 1);
+         f.view->toggleNumberedList();
+         EXPECT_EQ(typeOf("p"), "ordered");
+       }},
+      {"preserve formatting and named style", docJson(para("p", "Text")),
+       [](ViewFixture& f) {
+         f.caret("p", 1);
+         f.view->togglePreserveFormatting();
+         EXPECT_TRUE(f.view->getFormattingState().preserveFormatting);
+         f.view->togglePreserveFormatting();
+         EXPECT_FALSE(f.view->document().getNodeById("p")->metadata().contains("preserveFormatting"));
+         f.view->applyNamedParagraphStyle(QStringLiteral("s1"));
+         EXPECT_EQ(f.view->getFormattingState().namedStyleId, "s1");
+         f.view->applyNamedParagraphStyle(std::nullopt);
+         EXPECT_FALSE(f.view->getFormattingState().namedStyleId);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewFixture f(c.content);
+    f.reports.clear();
+    c.run(f);
+  }
+}
+
+TEST(BravaEditorWidgetTest, CaretLineEstimateAndSentence) {
+  const std::string long150(150, 'a');
+  ViewFixture f(docJson(para("a", long150) + "," + para("b", "One. Two three")),
+                [](BravaEditorWidgetInputs& in) { in.fontSize = 16; });
+  std::vector<CursorLineInfo> lines;
+  BravaEditorWidgetInputs in = f.inputs;
+  in.onCursorLineChanged = [&](const CursorLineInfo& info) { lines.push_back(info); };
+  f.view->setInputs(in);
+  f.caret("b", 8);
+  ASSERT_FALSE(lines.empty());
+  const CursorLineInfo& info = lines.back();
+  EXPECT_DOUBLE_EQ(info.lineHeight, 41.6);
+  EXPECT_EQ(info.nodeIndex, 1);
+  // 68 characters a line: the 150-character paragraph is 3 lines above.
+  EXPECT_DOUBLE_EQ(*info.paragraphTop, 3 * 41.6);
+  EXPECT_DOUBLE_EQ(*info.paragraphHeight, 41.6);
+  // The sentence runs from offset 5 to the end: 9 characters, one line.
+  EXPECT_DOUBLE_EQ(*info.sentenceTop, 5.0 / 68 * 41.6 + 3 * 41.6);
+  EXPECT_DOUBLE_EQ(*info.sentenceHeight, 41.6);
+}
+
+TEST(BravaEditorWidgetTest, ActiveHeading) {
+  const std::string content = docJson(R"({"type":"header1","id":"h1","text":"Book"},)" + para("a", "Text") +
+                                      R"(,{"type":"header2","id":"h2","text":"  Chapter  "},)" + para("b", "Body") +
+                                      R"(,{"type":"header2","id":"h3","text":""},)" + para("c", "More"));
+  std::vector<std::optional<QString>> headings;
+  ViewFixture f(content, [&](BravaEditorWidgetInputs& in) {
+    in.onActiveHeadingChanged = [&](const std::optional<QString>& h) { headings.push_back(h); };
+  });
+  f.caret("a", 1);
+  ASSERT_FALSE(headings.empty());
+  EXPECT_EQ(headings.back(), std::nullopt);
+  f.caret("b", 1);
+  EXPECT_EQ(headings.back(), "Chapter");
+  f.caret("c", 1);
+  EXPECT_EQ(headings.back(), "Untitled");
+  const auto count = headings.size();
+  f.caret("c", 2);
+  EXPECT_EQ(headings.size(), count);  // unchanged: not reported again
+}
+
+TEST(BravaEditorWidgetTest, EntityReferencesActOnlyOnPointerPresses) {
+  const std::string ref = R"({"type":"entity_ref","entityType":"character","entityId":"kara"})";
+  ViewFixture f(docJson(para("p", "Meet Kara today", span(5, 8, ref))));
+  auto click = [&](int offset, Qt::KeyboardModifiers modifiers) {
+    const auto rect = f.view->documentLayout()->getRectForPosition(DocumentPosition::text("p", offset));
+    ASSERT_TRUE(rect);
+    auto& scroll = f.view->editorView()->view();
+    const QPointF point = scroll.viewportPointFromDocument(rect->center());
+    QTest::mouseClick(scroll.viewport(), Qt::LeftButton, modifiers, point.toPoint());
+  };
+  click(7, Qt::ControlModifier);
+  EXPECT_EQ(f.activated, std::vector<QString>{"kara"});
+  EXPECT_TRUE(f.clicked.empty());
+  click(6, Qt::NoModifier);
+  EXPECT_EQ(f.clicked, std::vector<QString>{"kara"});
+  // Keys never act: a word jump past the reference, arrows onto it.
+  f.activated.clear();
+  f.clicked.clear();
+  f.caret("p", 4);
+  QTest::keyClick(f.view->editorView(), Qt::Key_Right, Qt::ControlModifier);
+  QTest::keyClick(f.view->editorView(), Qt::Key_Right, Qt::ControlModifier);
+  f.caret("p", 5);
+  QTest::keyClick(f.view->editorView(), Qt::Key_Right);
+  QTest::keyClick(f.view->editorView(), Qt::Key_Right);
+  EXPECT_TRUE(f.activated.empty());
+  EXPECT_TRUE(f.clicked.empty());
+  f.caret("p", 7);
+  EXPECT_EQ(f.view->getEntityRefDisplayText(), "Kara");
+  f.view->removeEntityRef();
+  EXPECT_TRUE(f.text("p")->text().getAllAttributionsAt(6).isEmpty());
+}
+
+TEST(BravaEditorWidgetTest, ReadOnlyViewOpensReferencesOnAPlainClickAndTakesNoTyping) {
+  const std::string ref = R"({"type":"entity_ref","entityType":"location","entityId":"harbour"})";
+  ViewFixture f(
+      docJson(para("p", "At the harbour now", span(7, 13, ref))),
+      [](BravaEditorWidgetInputs& in) { in.readOnly = true; }, false);
+  f.view->show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->documentLayout() != nullptr; }));
+  ASSERT_EQ(f.view->editorView(), nullptr);
+  const auto rect = f.view->documentLayout()->getRectForPosition(DocumentPosition::text("p", 9));
+  ASSERT_TRUE(rect);
+  QWidget* shown = f.view->findChild<BravaEditor*>();
+  ASSERT_TRUE(shown);
+  auto& scroll = static_cast<BravaEditor*>(shown)->view();
+  QTest::mouseClick(scroll.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    scroll.viewportPointFromDocument(rect->center()).toPoint());
+  EXPECT_EQ(f.activated, std::vector<QString>{"harbour"});
+  QTest::keyClicks(shown, "xyz");
+  EXPECT_EQ(f.text("p")->text().plainText(), "At the harbour now");
+  EXPECT_TRUE(f.reports.empty());
+}
+
+TEST(BravaEditorWidgetTest, LinksOpenOnAControlPressAndOnlySafeSchemesWithoutAQuestion) {
+  std::vector<QUrl> opened;
+  const std::string link = R"({"type":"link","url":"https://a.example/page"})";
+  ViewFixture f(docJson(para("p", "See the page here", span(8, 11, link))),
+                [&](BravaEditorWidgetInputs& in) { in.openLink = [&](const QUrl& url) { opened.push_back(url); }; });
+  auto press = [&](Qt::KeyboardModifiers modifiers) {
+    const auto rect = f.view->documentLayout()->getRectForPosition(DocumentPosition::text("p", 10));
+    ASSERT_TRUE(rect);
+    auto& scroll = f.view->editorView()->view();
+    QTest::mouseClick(scroll.viewport(), Qt::LeftButton, modifiers,
+                      scroll.viewportPointFromDocument(rect->center()).toPoint());
+  };
+  press(Qt::NoModifier);
+  EXPECT_TRUE(opened.empty());
+  press(Qt::ControlModifier);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl("https://a.example/page"));
+
+  const struct {
+    const char* url;
+    bool direct;
+  } cases[] = {{"http://a.example", true},    {"HTTPS://a.example", true},    {"mailto:kara@a.example", true},
+               {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"tellwick://open", false}};
+  for (const auto& c : cases) EXPECT_EQ(linkOpensWithoutAsking(QUrl(c.url)), c.direct) << c.url;
+}
+
+TEST(BravaEditorWidgetTest, TypewriterSoundsFollowContentChanges) {
+  auto& sounds = editing::TypewriterSoundService::instance();
+  ViewFixture f(docJson(para("p", "Hello")), [](BravaEditorWidgetInputs& in) {
+    in.typewriterSoundProfile = TypewriterSoundProfile::classic;
+    in.typewriterSoundVolume = 1.5;
+  });
+  EXPECT_DOUBLE_EQ(sounds.volume(), 1.0);
+  f.caret("p", 5);
+  const int keys = sounds.keyRequests();
+  const int returns = sounds.returnRequests();
+  QTest::keyClicks(f.view->editorView(), "a");
+  EXPECT_EQ(sounds.keyRequests(), keys + 1);
+  QTest::keyClick(f.view->editorView(), Qt::Key_Return);
+  EXPECT_EQ(sounds.returnRequests(), returns + 1);
+  QTest::keyClick(f.view->editorView(), Qt::Key_Left);
+  EXPECT_EQ(sounds.keyRequests(), keys + 1);
+  // Deleting is a key sound too.
+  QTest::keyClick(f.view->editorView(), Qt::Key_Backspace);
+  EXPECT_EQ(sounds.keyRequests(), keys + 2);
+}
+
+TEST(BravaEditorWidgetTest, TypewriterModeKeepsTheCaretLineAtAThird) {
+  std::string nodes;
+  for (int i = 0; i < 120; ++i) nodes += (i ? "," : "") + para("p" + std::to_string(i), "Line " + std::to_string(i));
+  ViewFixture f(docJson(nodes), [](BravaEditorWidgetInputs& in) { in.typewriterModeEnabled = true; });
+  f.caret("p119", 8);
+  QTest::keyClicks(f.view->editorView(), "x");
+  ScrollController& scroll = f.view->scrollController();
+  ASSERT_TRUE(scroll.hasPosition());
+  auto caretFromTop = [&] {
+    const auto rect = f.view->documentLayout()->getRectForPosition(f.view->composer().selection()->extent());
+    return rect ? rect->top() - scroll.offset() : -1.0;
+  };
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] {
+    return scroll.offset() > 0 && std::abs(caretFromTop() - 0.33 * scroll.viewportDimension()) < 4;
+  })) << caretFromTop()
+      << " of " << scroll.viewportDimension();
+}
+
+TEST(BravaEditorWidgetTest, SceneNumbersStandInTheLeftMargin) {
+  const std::string heading = R"(,"exportBlockType":"sceneHeading")";
+  const std::string action = R"(,"exportBlockType":"action")";
+  const std::string content =
+      docJson(para("s1", "INT. HOUSE - DAY", "", heading) + "," + para("a1", "Rain on the windows.", "", action) + "," +
+              para("s2", "EXT. ROAD - NIGHT", "", heading));
+  auto data = std::make_shared<SceneNumberGutterData>();
+  ViewFixture f(content, [&](BravaEditorWidgetInputs& in) {
+    in.layoutType = exporting::WritingLayoutType::screenplay;
+    in.extraLayers = {std::make_shared<SceneNumberGutterEditorLayer>(data, GutterBrightness::light)};
+  });
+  // Dark pixels in the band left of each heading's first line.
+  auto inkBesideHeadings = [&] {
+    f.view->editorView()->view().viewport()->repaint();
+    const QImage image = f.view->editorView()->view().viewport()->grab().toImage();
+    std::vector<int> counts;
+    for (const char* id : {"s1", "s2"}) {
+      const auto rect = f.view->documentLayout()->getRectForPosition(DocumentPosition::text(id, 0));
+      if (!rect) return std::vector<int>{-1};
+      const QPointF topLeft = f.view->editorView()->view().viewportPointFromDocument(rect->topLeft());
+      int ink = 0;
+      for (int x = std::max(0, int(topLeft.x()) - 48); x < int(topLeft.x()) - 4; ++x) {
+        for (int y = int(topLeft.y()); y < int(topLeft.y() + rect->height()); ++y) {
+          if (image.pixelColor(x, y).lightness() < 160) ++ink;
+        }
+      }
+      counts.push_back(ink);
+    }
+    return counts;
+  };
+  data->update(editing::SceneNavigatorService::extractScreenplayEntries(f.view->document()), true);
+  const auto on = inkBesideHeadings();
+  ASSERT_EQ(on.size(), 2u);
+  EXPECT_GT(on[0], 0);
+  EXPECT_GT(on[1], 0);
+  data->update(editing::SceneNavigatorService::extractScreenplayEntries(f.view->document()), false);
+  EXPECT_EQ(inkBesideHeadings(), (std::vector<int>{0, 0}));
+}
+
+TEST(BravaEditorWidgetTest, MovingTheViewToAnotherParentKeepsDocumentCaretAndHistory) {
+  ViewFixture f(docJson(para("p", "Hello")));
+  f.caret("p", 5);
+  QTest::keyClicks(f.view->editorView(), "!");
+  QWidget focusMode;
+  focusMode.resize(800, 600);
+  f.view->setParent(&focusMode);
+  focusMode.show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->isVisible(); }));
+  EXPECT_EQ(f.text("p")->text().plainText(), "Hello!");
+  EXPECT_EQ(f.view->getCursorCharacterOffset(), 6);
+  f.view->undo();
+  EXPECT_EQ(f.text("p")->text().plainText(), "Hello");
+  f.view->setParent(nullptr);
+}
+
+TEST(BravaEditorWidgetTest, ControllerWithoutAViewDoesNothing) {
+  EditorController controller;
+  EXPECT_EQ(controller.getCursorCharacterOffset(), 0);
+  EXPECT_EQ(controller.document(), nullptr);
+  EXPECT_FALSE(controller.getPlainText());
+  EXPECT_FALSE(controller.getEntityRefDisplayText());
+  controller.toggleBold();
+  controller.setHeading(2);
+  controller.undo();
+  {
+    ViewFixture f(docJson(para("a", "One") + "," + para("b", "Two")), {}, false);
+    controller.attach(f.view.get());
+    f.caret("b", 2);
+    EXPECT_EQ(controller.getCursorCharacterOffset(), 6);
+    EXPECT_EQ(controller.getPlainText(), f.view->getPlainText());
+  }
+  // The view is gone; the controller's handle follows it.
+  EXPECT_EQ(controller.editor(), nullptr);
+}
+
+class TapLayout final : public DocumentLayout {
+ public:
+  std::optional<DocumentPosition> at;
+  std::optional<DocumentPosition> getDocumentPositionNearestToOffset(const QPointF&) const override { return at; }
+
+ protected:
+  Registered registeredComponent(const QString&) const override { return {}; }
+};
+
+TEST(CardDoubleTapTest, EachCardKindOpensItsOwnEditor) {
+  auto read = DocumentSerializer::fromJsonFlexible(std::string_view(
+      docJson(R"({"type":"npc_dialogue","id":"d","dialogueText":"Hi"},{"type":"stat_block","id":"s","fields":{}},)"
+              R"({"type":"document_separator","id":"sep","sourceDocumentId":"x","documentTitle":"X"},)" +
+              para("p", "Text"))));
+  ASSERT_TRUE(read);
+  const auto& document = *read.value();
+  TapLayout layout;
+  const struct {
+    const char* id;
+    std::optional<CardTapKind> kind;
+  } cases[] = {
+      {"d", CardTapKind::blockNode}, {"s", CardTapKind::statBlock}, {"sep", std::nullopt}, {"p", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    layout.at = DocumentPosition(c.id, document.getNodeById(c.id)->beginningPosition());
+    const auto target = cardDoubleTapTarget(document, layout, QPointF(1, 1));
+    EXPECT_EQ(target.has_value(), c.kind.has_value());
+    if (target && c.kind) EXPECT_EQ(target->kind, *c.kind);
+  }
+  layout.at.reset();
+  EXPECT_FALSE(cardDoubleTapTarget(document, layout, QPointF(1, 1)));
+}
+
+}  // namespace
+}  // namespace tellwick::editor
