@@ -39,7 +39,13 @@
 // --- end project shell: includes ---
 
 // --- binder: includes ---
-#include "features/projects/presentation/shell/project_write_page.h"
+#include "core/database/app_database.h"
+#include "features/binder/data/auto_snapshot_service.h"
+#include "features/binder/data/binder_document_queries.h"
+#include "features/binder/presentation/binder_tree.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/research/data/research_repository.h"
 // --- end binder: includes ---
 // --- forced update: includes ---
 #include "core/versioning/version_check_repository.h"
@@ -194,15 +200,29 @@ AppPages appPages() {
                                                    -> QWidget* { return new PlaceholderPage(title); });
     }
     // --- binder ---
-    // The Write destination's routes show the binder beside the editor area.
+    // The Write destination's routes show the editor screen, the binder beside the page.
     for (const char* name : {routes::projectDetail, routes::projectEditor, routes::projectEditorDoc, routes::editor}) {
       result.pages.insert(QLatin1String(name), [shellServices](const router::RouterState& state) -> QWidget* {
-        const projects::ShellServices services = shellServices();
-        projects::WritePageServices write{.theme = services.theme, .projects = services.projects, .go = {}};
+        if (!getIt.isRegistered<editing::EditorBloc>()) return new PlaceholderPage(QStringLiteral("Editor"));
+        const projects::ShellServices shell = shellServices();
+        editor::EditorScreenServices services;
+        services.theme = shell.theme;
+        services.projects = shell.projects;
+        services.createEditorBloc = [] { return getIt.get<editing::EditorBloc>(); };
+        if (getIt.isRegistered<binder::AutoSnapshotService>()) services.autoSnapshots = getIt.get<binder::AutoSnapshotService>();
+        services.completeBinderInputs = [](binder::BinderTreeInputs& inputs) {
+          if (getIt.isRegistered<database::AppDatabase>()) {
+            // The trash section's own queries, keeping the database open while they live.
+            auto db = getIt.get<database::AppDatabase>();
+            inputs.trashQueries = std::shared_ptr<binder::BinderDocumentQueries>(
+                new binder::BinderDocumentQueries(*db), [db](binder::BinderDocumentQueries* q) { delete q; });
+          }
+          if (getIt.isRegistered<research::ResearchRepository>()) inputs.research = getIt.get<research::ResearchRepository>();
+        };
         const QString documentId = state.param(QStringLiteral("documentId"));
-        return new projects::ProjectWritePage(state.param(QStringLiteral("projectId")),
-                                              documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),
-                                              std::move(write));
+        return new editor::EditorScreen(state.param(QStringLiteral("projectId")),
+                                        documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),
+                                        state.query(QStringLiteral("scrollToNodeId")), std::move(services));
       });
     }
     // --- end binder ---

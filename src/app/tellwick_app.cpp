@@ -1,5 +1,8 @@
 #include "app/tellwick_app.h"
 
+#include "features/editor/data/pending_saves.h"
+#include "platform/di/service_locator.h"
+
 #include "app/app_pages.h"
 #include "app/auth_routing.h"
 #include "app/page_wrappers.h"
@@ -101,7 +104,11 @@ TellwickApp::TellwickApp(QMainWindow* window, TellwickAppOptions options, QObjec
   setAppSnackBarColorSchemeProvider([this] { return theme_.colorScheme; });
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-  if (window_) buildContent();
+  if (window_) {
+    buildContent();
+    // Closing the window writes unsaved edits first.
+    window_->installEventFilter(this);
+  }
 
   // The holder has read the stored mode already; that loaded state is the
   // first change from the starting one and recolours the frame.
@@ -113,6 +120,16 @@ TellwickApp::TellwickApp(QMainWindow* window, TellwickAppOptions options, QObjec
   connect(appearance_, &SystemAppearance::prefersDarkChanged, this, [this] {
     if (scope_->themeCubit().state().themeMode == AppThemeMode::system) refreshTheme(appearance_->hasAnswer());
   });
+}
+
+bool TellwickApp::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Close) {
+    editing::PendingSaves* pending =
+        getIt.isRegistered<editing::PendingSaves>() ? getIt.get<editing::PendingSaves>().get() : nullptr;
+    const auto ask = options_.askQuit ? options_.askQuit : [this] { return askQuitWithPendingSaves(window_); };
+    writeBeforeQuit(pending, ask);
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 TellwickApp::~TellwickApp() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/quit_guard.h"
+
 // The root view: fills the start-up window with the routed pages, applies the
 // chosen look and interface font, provides the application-wide state
 // holders (AppScope) and binds F11 to full screen.
@@ -66,6 +68,8 @@ struct TellwickAppOptions {
   // handed on, the desktop is not asked a second time before the first frame.
   std::optional<bool> systemPrefersDark;
   int themeAnimationMs = 200;
+  // Asked when the window closes while text is still waiting to be stored; unset, a dialog.
+  std::function<QuitAnswer()> askQuit;
 };
 
 class TellwickApp : public QObject {
@@ -83,6 +87,9 @@ class TellwickApp : public QObject {
   const ThemeData& currentTheme() const { return theme_; }
   QShortcut* fullScreenShortcut() const { return fullScreen_; }
   SafeReadingOrderTraversalPolicy* focusPolicy() const { return focusPolicy_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildScope();

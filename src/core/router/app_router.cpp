@@ -170,6 +170,16 @@ AppRouter::AppRouter(AppRouterOptions options, QObject* parent) : QObject(parent
   };
   config.refreshListenable = router::refreshOn(options_.auth.states);
   router_ = std::make_unique<router::Router>(std::move(config));
+  // The editor screen stays across its document routes, so its builder does
+  // not run again: each arrival at a document is remembered here.
+  connect(router_.get(), &router::Router::locationChanged, this, [this] {
+    const RouterState& state = router_->state();
+    if (state.name != QLatin1String(routes::projectEditorDoc) && state.name != QLatin1String(routes::editor)) return;
+    const QString documentId = state.param(QStringLiteral("documentId"));
+    if (!documentId.isEmpty()) {
+      NavigationMemory::save(state.param(QStringLiteral("projectId")), QLatin1String(NavigationMemory::editor), documentId);
+    }
+  });
   currentAppRouter() = this;
 }
 
@@ -278,6 +288,11 @@ std::vector<RouteNode> AppRouter::routeTable() {
   projectEditorDoc.builder = remembering(projectEditorDoc.builder, NavigationMemory::editor, "documentId");
   Route editor = projectRoute("/document/:documentId", r::editor, "Editor");
   editor.builder = remembering(editor.builder, NavigationMemory::editor, "documentId");
+  // The editor routes of one project share one screen, which follows the route.
+  const auto editorPageKey = [](const RouterState& state) {
+    return QStringLiteral("editor|") + state.param(QStringLiteral("projectId"));
+  };
+  for (Route* shared : {&projectDetail, &projectEditor, &projectEditorDoc, &editor}) shared->pageKey = editorPageKey;
 
   ShellRoute shell;
   shell.builder = options_.projectShell ? options_.projectShell : router::ShellBuilder(plainShell);

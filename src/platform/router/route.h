@@ -38,6 +38,18 @@ struct Route {
   Redirect redirect{};
   // A child's page is stacked over its parent's.
   std::vector<RouteNode> routes{};
+  // Routes whose pages give the same key share one page: going from one to
+  // the other keeps the widget and hands it the new state (RoutedPage).
+  // Unset, each location has its own page.
+  std::function<QString(const RouterState&)> pageKey{};
+};
+
+// A page that stays on screen across locations (Route::pageKey) is told of
+// each new one.
+class RoutedPage {
+ public:
+  virtual ~RoutedPage() = default;
+  virtual void routeStateChanged(const RouterState& state) = 0;
 };
 
 // Wraps the page of whichever child matched in a widget of its own. The shell

@@ -427,9 +427,14 @@ std::vector<detail::RouterPage> Router::pages() const {
       const bool top = &step == &entry.chain.back();
       if (!route.route->builder || (entry.pushed && !top)) continue;
       RouterPage page;
-      page.key = entry.pushed ? pushKey
-                              : QStringLiteral("page:") + route.id + QLatin1Char('|') + step.state.matchedLocation +
-                                    QLatin1Char('?') + step.state.uri.query(QUrl::FullyEncoded);
+      if (entry.pushed) {
+        page.key = pushKey;
+      } else if (route.route->pageKey) {
+        page.key = QStringLiteral("keyed:") + route.route->pageKey(step.state);
+      } else {
+        page.key = QStringLiteral("page:") + route.id + QLatin1Char('|') + step.state.matchedLocation +
+                   QLatin1Char('?') + step.state.uri.query(QUrl::FullyEncoded);
+      }
       page.state = step.state;
       page.builder = route.route->builder;
       pages->push_back(std::move(page));

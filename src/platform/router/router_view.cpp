@@ -86,6 +86,10 @@ void RouterView::reconcile(const std::vector<detail::RouterPage>& wanted, std::v
     if (kept != shown.end()) {
       entry = std::move(*kept);
       shown.erase(kept);
+      if (entry.location != page.state.location && page.kind == detail::RouterPage::Kind::Page) {
+        entry.location = page.state.location;
+        if (auto* routed = dynamic_cast<RoutedPage*>(entry.widget.data())) routed->routeStateChanged(page.state);
+      }
     } else {
       entry = build(page);
       host->addWidget(entry.widget);
@@ -111,6 +115,7 @@ void RouterView::reconcile(const std::vector<detail::RouterPage>& wanted, std::v
 RouterView::Shown RouterView::build(const detail::RouterPage& page) {
   Shown shown;
   shown.key = page.key;
+  shown.location = page.state.location;
   if (page.kind == detail::RouterPage::Kind::Shell) {
     auto* navigator = new QWidget;
     navigator->setObjectName(QStringLiteral("routerShellNavigator"));

@@ -38,6 +38,8 @@ class RouterView : public QWidget {
  private:
   struct Shown {
     QString key;
+    // The location the page last showed; a kept page told of a new one.
+    QString location;
     QPointer<QWidget> widget;
     // Set for a shell: the host of its own pages.
     QPointer<QWidget> navigator;

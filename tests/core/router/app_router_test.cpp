@@ -330,6 +330,16 @@ TEST_F(AppRouterTest, OpeningItemsRemembersThemPerProject) {
   nav.goToEditor("p1", "d 1", QStringLiteral("n1"));
   nav.goToProject("p1");
   EXPECT_EQ(router.location(), QStringLiteral("/app/project/p1/editor/document/d%201"));
+
+  // The four editor routes of a project keep one page, so a document reached
+  // while it stays is remembered too.
+  QWidget* const editorPage = view->currentPage();
+  nav.goToEditor("p1", "d2");
+  EXPECT_EQ(view->currentPage(), editorPage);
+  nav.goToProject("p1");
+  EXPECT_EQ(router.location(), QStringLiteral("/app/project/p1/editor/document/d2"));
+  nav.goToCharacters("p1");
+  EXPECT_NE(view->currentPage(), editorPage);
 }
 
 TEST_F(AppRouterTest, NavigationOperationsBuildTheirLocations) {

@@ -549,3 +549,55 @@ TEST_F(RouterTest, PagesAndRedirectsMayNavigateThemselves) {
 
 }  // namespace
 }  // namespace tellwick::router
+
+namespace tellwick::router {
+namespace {
+
+// A page that records the locations it is handed while it stays on screen.
+class RecordingRoutedPage : public QLabel, public RoutedPage {
+ public:
+  explicit RecordingRoutedPage(const RouterState& state) : QLabel(state.location) { seen << state.location; }
+  void routeStateChanged(const RouterState& state) override { seen << state.location; }
+  QStringList seen;
+};
+
+TEST(RouterPageKeyTest, RoutesWithOnePageKeyShareTheirPageAndHandItEachLocation) {
+  int builds = 0;
+  const PageBuilder routed = [&builds](const RouterState& state) -> QWidget* {
+    ++builds;
+    return new RecordingRoutedPage(state);
+  };
+  const auto byProject = [](const RouterState& s) { return QStringLiteral("editor|") + s.param("projectId"); };
+  Router router(RouterConfig{
+      .routes = {Route{.path = "/p/:projectId/editor", .name = "editor", .builder = routed, .pageKey = byProject},
+                 Route{.path = "/p/:projectId/editor/doc/:documentId",
+                       .name = "editorDoc",
+                       .builder = routed,
+                       .pageKey = byProject},
+                 Route{.path = "/p/:projectId/outline", .name = "outline", .builder = routed}},
+      .initialLocation = "/p/a/editor"});
+  RouterView view(router);
+  const QPointer<QWidget> first = view.currentPage();
+
+  router.go("/p/a/editor/doc/d1");
+  router.go("/p/a/editor/doc/d2?scrollToNodeId=Act%20Two");
+  router.go("/p/a/editor/doc/d2?scrollToNodeId=Act%20Two");  // the same location again: nothing new
+  flushDeletes();
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(view.currentPage(), first.data());
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(static_cast<RecordingRoutedPage*>(first.data())->seen,
+            QStringList({"/p/a/editor", "/p/a/editor/doc/d1", "/p/a/editor/doc/d2?scrollToNodeId=Act%20Two"}));
+
+  // Another key is another page; a route without a key keeps its own rule.
+  router.go("/p/b/editor/doc/d1");
+  flushDeletes();
+  EXPECT_TRUE(first.isNull());
+  EXPECT_EQ(builds, 2);
+  router.go("/p/b/outline");
+  router.go("/p/b/outline?x=1");
+  EXPECT_EQ(builds, 4);
+}
+
+}  // namespace
+}  // namespace tellwick::router

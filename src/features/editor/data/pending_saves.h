@@ -43,10 +43,11 @@ class PendingSaves {
   // Hands the pending content of a document back and forgets it.
   std::optional<PendingSave> take(const std::string& documentId);
   bool hasPending() const { return !pending_.empty(); }
+  // Writes what is pending now (the quit asks for this); the timer goes on for what is left.
+  void retry();
 
  private:
   void schedule();
-  void retry();
 
   Writer writer_;
   std::shared_ptr<EditorTimerSource> timers_;

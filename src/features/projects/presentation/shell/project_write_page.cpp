@@ -60,6 +60,12 @@ ProjectWritePage::ProjectWritePage(QString projectId, std::optional<QString> doc
 
 binder::BinderTree* ProjectWritePage::binderTree() const { return binderTree_; }
 
+void ProjectWritePage::routeStateChanged(const router::RouterState& state) {
+  const QString id = state.param(QStringLiteral("documentId"));
+  documentId_ = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+  if (binderTree_) binderTree_->setSelectedDocumentId(documentId_ ? std::optional(documentId_->toStdString()) : std::nullopt);
+}
+
 bool ProjectWritePage::event(QEvent* event) {
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) buildWhenInShell();
   return QWidget::event(event);

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/theme/theme_data.h"
+#include "platform/router/route.h"
 
 namespace tellwick::binder {
 class BinderTree;
@@ -29,7 +30,7 @@ struct WritePageServices {
   std::function<void(const QString&)> go;
 };
 
-class ProjectWritePage : public QWidget {
+class ProjectWritePage : public QWidget, public router::RoutedPage {
   Q_OBJECT
 
  public:
@@ -39,6 +40,8 @@ class ProjectWritePage : public QWidget {
                    QWidget* parent = nullptr);
 
   binder::BinderTree* binderTree() const;
+  // The project's editor routes share the page: a new document is marked open.
+  void routeStateChanged(const router::RouterState& state) override;
   QWidget* destinationArea() const { return destination_; }
 
  protected:

@@ -1,0 +1,128 @@
+#pragma once
+
+// The formatting toolbar over the page: inline styles, headings, lists,
+// quote, alignment, link, undo and redo, the script element picker in script
+// layouts, the typewriter and highlight options, the text size, the counts
+// and the page estimate. Each control calls the screen's callback; controls
+// whose feature is not here yet call nothing.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/theme/theme_data.h"
+#include "features/editor/data/script_block_types.h"
+#include "features/editor/domain/style_definition.h"
+#include "features/editor/domain/typewriter_sound_profile.h"
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+namespace tellwick::editor {
+
+class BlockTypeSwitcher;
+
+// The caret's formatting as the toolbar shows it.
+struct ToolbarFormatting {
+  bool isBold = false;
+  bool isItalic = false;
+  bool isUnderline = false;
+  bool isStrikethrough = false;
+  bool isDualDialogue = false;
+  bool hasAnnotation = false;
+  bool preserveFormatting = false;
+  QString textAlign = QStringLiteral("left");
+  std::optional<QString> blockType;
+  std::optional<ExportBlockType> exportBlockType;
+  std::optional<QString> namedStyleId;
+  friend bool operator==(const ToolbarFormatting&, const ToolbarFormatting&) = default;
+};
+
+struct ToolbarCounts {
+  int wc = 0;    // words
+  int cc = 0;    // characters
+  int swc = 0;   // selected words
+  int sess = 0;  // words this session
+  int scc = 0;   // selected characters
+  friend bool operator==(const ToolbarCounts&, const ToolbarCounts&) = default;
+};
+
+struct EditorToolbarState {
+  double fontSize = 16;
+  ToolbarCounts counts;
+  std::optional<int> targetWordCount;
+  bool focusModeEnabled = false;
+  bool typewriterModeEnabled = false;
+  std::optional<TypewriterSoundProfile> typewriterSoundProfile;
+  bool typewriterBellEnabled = true;
+  double typewriterSoundVolume = 0.5;
+  bool entityHighlightEnabled = true;
+  ToolbarFormatting formatting;
+  WritingLayoutType layoutType = WritingLayoutType::prose;
+  QString annotationColorKey = QStringLiteral("yellow");
+  std::vector<StyleDefinition> namedStyles;
+  bool designPreviewEnabled = false;
+};
+
+struct EditorToolbarCallbacks {
+  std::function<void(double)> onFontSizeChanged;
+  std::function<void()> onBold, onItalic, onUnderline, onStrikethrough;
+  std::function<void()> onHeading1, onHeading2, onHeading3;
+  std::function<void()> onBulletList, onNumberedList, onBlockQuote;
+  std::function<void(const QString&)> onAlignment;
+  std::function<void()> onLink, onDualDialogue, onUndo, onRedo, onPreserveFormatting;
+  std::function<void()> onTypewriterMode, onTypewriterSound, onTypewriterBell;
+  std::function<void(TypewriterSoundProfile)> onTypewriterSoundProfile;
+  std::function<void(double)> onTypewriterSoundVolume;
+  std::function<void()> onEntityHighlight;
+  std::function<void(ExportBlockType)> onExportBlockTypeChanged;
+  std::function<void(const QString&)> onToggleAnnotation;
+  std::function<void(const QString&)> onAnnotationColorChanged;
+  std::function<void(const std::optional<QString>&)> onNamedStyleSelected;
+  std::function<void()> onManageStyles;
+  std::function<void()> onToggleDesignPreview;
+};
+
+class EditorToolbar : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr double kMinFontSize = 10;
+  static constexpr double kMaxFontSize = 40;
+
+  EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks callbacks, QWidget* parent = nullptr);
+
+  void setState(const EditorToolbarState& state);
+  const EditorToolbarState& state() const { return state_; }
+
+  // The control of a callback by its accessible name ("Bold", "Heading 1", …); null when there is none.
+  QToolButton* button(const QString& name) const;
+  QLabel* countsLabel() const { return counts_; }
+  QLabel* pageChip() const { return pageChip_; }
+  BlockTypeSwitcher* blockTypeSwitcher() const { return switcher_; }
+  QWidget* trackedChangesSlot() const { return trackedChanges_; }
+  QString countsText() const;
+
+ private:
+  QToolButton* addButton(const QString& name, const QString& icon, std::function<void()> action, bool checkable = false);
+  void addDivider();
+  void refresh();
+
+  ThemeData theme_;
+  EditorToolbarCallbacks callbacks_;
+  EditorToolbarState state_;
+  QHBoxLayout* row_ = nullptr;
+  std::vector<QToolButton*> buttons_;
+  BlockTypeSwitcher* switcher_ = nullptr;
+  QWidget* switcherDivider_ = nullptr;
+  QLabel* fontSize_ = nullptr;
+  QLabel* counts_ = nullptr;
+  QLabel* pageChip_ = nullptr;
+  QWidget* trackedChanges_ = nullptr;
+};
+
+}  // namespace tellwick::editor

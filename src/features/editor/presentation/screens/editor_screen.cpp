@@ -1,0 +1,698 @@
+#include "features/editor/presentation/screens/editor_screen.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+#include "core/router/app_router.h"
+#include "core/theme/current_theme.h"
+#include "core/utils/app_snack_bar.h"
+#include "core/utils/error_sanitizer.h"
+#include "core/utils/responsive.h"
+#include "core/widgets/loading_spinner.h"
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/data/auto_snapshot_service.h"
+#include "features/binder/presentation/binder_tree.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/presentation/panels/editor_app_bar.h"
+#include "features/editor/presentation/panels/editor_page_container.h"
+#include "features/editor/presentation/panels/editor_panels_layout.h"
+#include "features/editor/presentation/panels/focus_mode_overlay.h"
+#include "features/editor/presentation/panels/smart_type_overlay.h"
+#include "features/projects/data/repositories/project_repository.h"
+#include "features/projects/presentation/shell/project_shell_scope.h"
+#include "platform/fonts/icon_font.h"
+#include "platform/log/debug_log.h"
+#include "platform/router/router.h"
+
+namespace tellwick::editor {
+
+namespace {
+
+std::vector<EditorScreen*>& editorScreenRegistry() {
+  static std::vector<EditorScreen*> screens;
+  return screens;
+}
+
+std::optional<QString> editorRouteValue(const QString& value) {
+  if (value.isEmpty()) return std::nullopt;
+  return value;
+}
+
+QWidget* editorCentredColumn(QWidget* parent, const QString& accessibleName) {
+  auto* view = new QWidget(parent);
+  view->setAccessibleName(accessibleName);
+  auto* column = new QVBoxLayout(view);
+  column->setAlignment(Qt::AlignCenter);
+  column->setSpacing(12);
+  return view;
+}
+
+QLabel* editorIconLabel(const QString& icon, int size, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setFont(fonts::iconFont(false, size));
+  label->setText(icon);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  label->setAlignment(Qt::AlignCenter);
+  label->setAccessibleName(QString());  // decoration only
+  return label;
+}
+
+}  // namespace
+
+EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId, std::optional<QString> scrollToNodeId,
+                           EditorScreenServices services, QWidget* parent)
+    : QWidget(parent), projectId_(std::move(projectId)), documentId_(std::move(documentId)),
+      scrollToNodeId_(std::move(scrollToNodeId)), services_(std::move(services)),
+      theme_(currentAppTheme(services_.theme)) {
+  setObjectName(QStringLiteral("editorScreen"));
+  editorScreenRegistry().push_back(this);
+  // Set-up: the pending scroll, the holders, the layout, the listeners, the first load.
+  pendingScrollToNodeId_ = scrollToNodeId_;
+  editorBloc_ = services_.createEditorBloc ? services_.createEditorBloc() : nullptr;
+  if (!editorBloc_) throw std::logic_error("EditorScreen needs an editor holder");
+  binderBloc_ = services_.binderBloc;
+  if (services_.projects) {
+    if (auto project = services_.projects->getProjectById(projectId_.toStdString()); project && project.value()) {
+      projectType_ = project.value()->projectType;
+      if (const auto& metadata = project.value()->metadata; metadata && metadata->is_object()) {
+        if (auto it = metadata->find("fontFamily"); it != metadata->end() && it->is_string()) {
+          projectFontFamily_ = QString::fromStdString(it->get<std::string>());
+        }
+      }
+    }
+  }
+  buildLayout();
+  buildBinderWhenInShell();
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationInactive || state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
+      saveOnLifecycleChange();
+    }
+  });
+  log(QStringLiteral("open project=%1 document=%2").arg(projectId_, documentId_.value_or(QStringLiteral("none"))));
+  editorSubscription_ = editorBloc_->stream().listen([this](const editing::EditorState& state) { onEditorState(state); });
+  if (documentId_) {
+    editorBloc_->add(editing::LoadDocumentEvent(documentId_->toStdString()));
+  } else if (!std::holds_alternative<editing::EditorInitial>(editorBloc_->state())) {
+    editorBloc_->add(editing::ClearEditorEvent());
+  }
+  onEditorState(editorBloc_->state());
+}
+
+EditorScreen::~EditorScreen() {
+  auto& screens = editorScreenRegistry();
+  screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
+  // Tear-down: the last edits are written before the holder closes (closing writes no content).
+  saveOnLifecycleChange();
+  if (services_.autoSnapshots) services_.autoSnapshots->stop();
+  editorSubscription_.cancel();
+  reorderSubscription_.cancel();
+  editorBloc_->close();
+}
+
+std::vector<EditorScreen*> EditorScreen::openScreens() { return editorScreenRegistry(); }
+
+binder::BinderTree* EditorScreen::binderTree() const { return binderTree_; }
+
+void EditorScreen::log(const QString& message) const { logDebug(QStringLiteral("[CompendiumNav] ") + message); }
+
+// ---- Layout ----
+
+void EditorScreen::buildLayout() {
+  modes_ = new QStackedLayout(this);
+  modes_->setContentsMargins(0, 0, 0, 0);
+  normal_ = new QWidget(this);
+  auto* page = new QVBoxLayout(normal_);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+
+  EditorAppBarInputs bar;
+  appBar_ = new EditorAppBar(theme_, bar, services_.timers, normal_);
+  page->addWidget(appBar_);
+
+  bodyRow_ = new QWidget(normal_);
+  auto* row = new QHBoxLayout(bodyRow_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  binderPane_ = new QWidget(bodyRow_);
+  binderPane_->setObjectName(QStringLiteral("editorBinderPane"));
+  auto* paneColumn = new QVBoxLayout(binderPane_);
+  paneColumn->setContentsMargins(0, 0, 1, 0);
+  row->addWidget(binderPane_);
+  resizeHandle_ = new BinderResizeHandle(*this, bodyRow_);
+  row->addWidget(resizeHandle_);
+  panels_ = new EditorPanelsLayout(bodyRow_);
+  row->addWidget(panels_, 1);
+  page->addWidget(bodyRow_, 1);
+
+  // The editor area: loading, error, no document, or the editor column.
+  area_ = new QStackedWidget;
+  area_->setObjectName(QStringLiteral("editorArea"));
+  loadingView_ = editorCentredColumn(area_, QStringLiteral("Loading document"));
+  loadingView_->layout()->addWidget(new LoadingSpinner(theme_.colorScheme.primary, loadingView_));
+  area_->addWidget(loadingView_);
+
+  errorView_ = editorCentredColumn(area_, QStringLiteral("Error loading document. Retry button available."));
+  errorView_->layout()->addWidget(editorIconLabel(QStringLiteral("error_outline"), 48, theme_.colorScheme.error, errorView_));
+  errorLabel_ = new QLabel(errorView_);
+  errorLabel_->setAlignment(Qt::AlignCenter);
+  errorLabel_->setWordWrap(true);
+  errorView_->layout()->addWidget(errorLabel_);
+  auto* retry = new QPushButton(QStringLiteral("Try Again"), errorView_);
+  retry->setObjectName(QStringLiteral("editorRetry"));
+  connect(retry, &QPushButton::clicked, this, [this] {
+    if (documentId_) editorBloc_->add(editing::LoadDocumentEvent(documentId_->toStdString()));
+  });
+  static_cast<QVBoxLayout*>(errorView_->layout())->addWidget(retry, 0, Qt::AlignHCenter);
+  area_->addWidget(errorView_);
+
+  noDocument_ = editorCentredColumn(
+      area_, QStringLiteral("No document selected. Select a document from the binder, or create a new document to get started."));
+  QColor faint = theme_.colorScheme.primary;
+  faint.setAlphaF(0.3);
+  noDocument_->layout()->addWidget(editorIconLabel(QStringLiteral("description"), 64, faint, noDocument_));
+  auto* title = new QLabel(QStringLiteral("Select a document from the binder"), noDocument_);
+  auto* line = new QLabel(QStringLiteral("Or create a new document to get started"), noDocument_);
+  for (QLabel* label : {title, line}) {
+    label->setAlignment(Qt::AlignCenter);
+    noDocument_->layout()->addWidget(label);
+  }
+  QFont titleFont = title->font();
+  titleFont.setPixelSize(16);
+  titleFont.setWeight(QFont::Medium);
+  title->setFont(titleFont);
+  auto* openBinder = new QPushButton(QStringLiteral("Open Binder"), noDocument_);
+  openBinder->setObjectName(QStringLiteral("editorOpenBinder"));
+  connect(openBinder, &QPushButton::clicked, this, [this] {
+    if (isBinderInDrawer()) {
+      openDrawer();
+      return;
+    }
+    // Wide: the pane is shown and takes the focus.
+    showBinder_ = true;
+    refreshLayout();
+    if (binderTree_) binderTree_->setFocus(Qt::OtherFocusReason);
+  });
+  static_cast<QVBoxLayout*>(noDocument_->layout())->addWidget(openBinder, 0, Qt::AlignHCenter);
+  area_->addWidget(noDocument_);
+
+  column_ = new QWidget(area_);
+  auto* columnLayout = new QVBoxLayout(column_);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->setSpacing(0);
+  toolbar_ = new EditorToolbar(theme_, toolbarCallbacks());
+  // A narrow window scrolls the toolbar rather than widening the screen.
+  auto* toolbarScroll = new QScrollArea(column_);
+  toolbarScroll->setObjectName(QStringLiteral("editorToolbarScroll"));
+  toolbarScroll->setFrameShape(QFrame::NoFrame);
+  toolbarScroll->setWidgetResizable(true);
+  toolbarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  toolbarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  toolbarScroll->setWidget(toolbar_);
+  toolbarScroll->setFixedHeight(toolbar_->sizeHint().height() + 12);
+  columnLayout->addWidget(toolbarScroll);
+  auto* revisionSlot = new QWidget(column_);
+  revisionSlot->setObjectName(QStringLiteral("revisionToolbarSlot"));
+  revisionSlot->setFixedHeight(0);
+  columnLayout->addWidget(revisionSlot);
+  editorStack_ = new QWidget(column_);
+  editorStack_->setObjectName(QStringLiteral("editorStack"));
+  auto* stackLayout = new QStackedLayout(editorStack_);
+  stackLayout->setStackingMode(QStackedLayout::StackAll);
+  page_ = new EditorPageContainer(theme_, editorStack_);
+  stackLayout->addWidget(page_);
+  editorStack_->installEventFilter(this);
+  columnLayout->addWidget(editorStack_, 1);
+  auto* goalSlot = new QWidget(column_);
+  goalSlot->setObjectName(QStringLiteral("dailyGoalSlot"));
+  goalSlot->setFixedHeight(0);
+  columnLayout->addWidget(goalSlot);
+  area_->addWidget(column_);
+  panels_->setContent(area_);
+  modes_->addWidget(normal_);
+
+  focusOverlay_ = new FocusModeOverlay(theme_, [this] { editorBloc_->add(editing::ToggleFocusModeEvent()); }, this);
+  modes_->addWidget(focusOverlay_);
+
+  // The compact layout's drawer, over the body, with a scrim that closes it.
+  scrim_ = new QWidget(this);
+  scrim_->setObjectName(QStringLiteral("editorDrawerScrim"));
+  scrim_->setAutoFillBackground(true);
+  QPalette scrimPalette = scrim_->palette();
+  scrimPalette.setColor(QPalette::Window, QColor(0, 0, 0, 80));
+  scrim_->setPalette(scrimPalette);
+  scrim_->installEventFilter(this);
+  scrim_->hide();
+  drawer_ = new QWidget(this);
+  drawer_->setObjectName(QStringLiteral("editorBinderDrawer"));
+  drawer_->setAutoFillBackground(true);
+  QPalette drawerPalette = drawer_->palette();
+  drawerPalette.setColor(QPalette::Window, theme_.colorScheme.surface);
+  drawer_->setPalette(drawerPalette);
+  auto* drawerLayout = new QVBoxLayout(drawer_);
+  drawerLayout->setContentsMargins(0, 0, 0, 0);
+  drawer_->hide();
+  refreshLayout();
+}
+
+bool EditorScreen::isCompactLayout() const {
+  return width() > 0 && int(breakpointForWidth(width())) < int(Breakpoint::desktop);
+}
+
+bool EditorScreen::isBinderInDrawer() const { return isCompactLayout(); }
+bool EditorScreen::isDrawerOpen() const { return drawerOpen_ && isBinderInDrawer(); }
+bool EditorScreen::isFocusModeShown() const { return modes_->currentWidget() == focusOverlay_; }
+QWidget* EditorScreen::editorArea() const { return area_; }
+
+QString EditorScreen::editorAreaView() const {
+  QWidget* shown = area_->currentWidget();
+  if (shown == loadingView_) return QStringLiteral("loading");
+  if (shown == errorView_) return QStringLiteral("error");
+  if (shown == noDocument_) return QStringLiteral("noDocument");
+  return QStringLiteral("editor");
+}
+
+void EditorScreen::openDrawer() {
+  if (!isBinderInDrawer()) return;
+  drawerOpen_ = true;
+  refreshLayout();
+}
+
+void EditorScreen::closeDrawer() {
+  drawerOpen_ = false;
+  refreshLayout();
+}
+
+void EditorScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  refreshLayout();
+}
+
+void EditorScreen::placeBinder() {
+  const bool drawer = isBinderInDrawer();
+  QWidget* home = drawer ? drawer_ : bodyRow_;
+  if (binderPane_->parentWidget() != home) {
+    binderPane_->setParent(home);
+    if (drawer) {
+      drawer_->layout()->addWidget(binderPane_);
+    } else {
+      static_cast<QHBoxLayout*>(bodyRow_->layout())->insertWidget(0, binderPane_);
+    }
+  }
+  binderPane_->setFixedWidth(drawer ? kDrawerWidth : int(std::lround(binderWidth_)));
+}
+
+void EditorScreen::refreshLayout() {
+  if (!binderPane_) return;
+  placeBinder();
+  const bool drawer = isBinderInDrawer();
+  if (!drawer) drawerOpen_ = false;
+  binderPane_->setVisible(drawer ? drawerOpen_ : showBinder_);
+  resizeHandle_->setVisible(!drawer && showBinder_);
+  const QRect body(0, appBar_->height(), width(), std::max(0, height() - appBar_->height()));
+  drawer_->setGeometry(0, body.top(), kDrawerWidth, body.height());
+  scrim_->setGeometry(body);
+  drawer_->setVisible(drawer && drawerOpen_ && !isFocusModeShown());
+  scrim_->setVisible(drawer_->isVisible());
+  if (drawer_->isVisible()) {
+    scrim_->raise();
+    drawer_->raise();
+  }
+  // Side panels are never beside the page in the compact layout; their flags stay.
+  EditorPanelsInputs panels = panels_->inputs();
+  if (drawer) panels.shown = {};
+  panels.projectId = projectId_.toStdString();
+  panels.documentId = documentId_ ? std::optional(documentId_->toStdString()) : std::nullopt;
+  panels_->setInputs(panels);
+  refreshAppBar();
+}
+
+void EditorScreen::refreshAppBar() {
+  EditorAppBarInputs in = appBar_->inputs();
+  in.isCompactLayout = isCompactLayout();
+  in.documentId = documentId_ ? std::optional(documentId_->toStdString()) : std::nullopt;
+  in.isBinderVisible = showBinder_;
+  in.writingLayoutType = writingLayoutType_;
+  in.isSmartTypeInProse = smartTypeInProse_;
+  in.projectType = projectType_;
+  in.onToggleBinder = [this] {
+    showBinder_ = !showBinder_;
+    refreshLayout();
+  };
+  in.onOpenBinderDrawer = [this] { openDrawer(); };
+  in.onSave = [this] { saveMain(); };
+  in.onMenuAction = [this](const QString& id) {
+    // The menu's actions arrive with the editor's navigation; focus mode and the layouts work now.
+    if (id == QLatin1String("focus_mode")) editorBloc_->add(editing::ToggleFocusModeEvent());
+    if (id == QLatin1String("writing_mode_prose")) setWritingLayoutType(exporting::WritingLayoutType::prose);
+    if (id == QLatin1String("writing_mode_screenplay")) setWritingLayoutType(exporting::WritingLayoutType::screenplay);
+    if (id == QLatin1String("writing_mode_stagePlay")) setWritingLayoutType(exporting::WritingLayoutType::stagePlay);
+    if (id == QLatin1String("smart_type_prose")) {
+      smartTypeInProse_ = !smartTypeInProse_;
+      refreshAppBar();
+    }
+  };
+  appBar_->setInputs(std::move(in));
+  const editing::EditorLoaded* loaded = editorBloc_->loaded();
+  if (!loaded) {
+    appBar_->setDocument(std::nullopt);
+    return;
+  }
+  EditorAppBarDocument doc;
+  doc.title = QString::fromStdString(loaded->document.title);
+  doc.hasUnsavedChanges = loaded->hasUnsavedChanges;
+  doc.focusModeEnabled = loaded->focusModeEnabled;
+  doc.saveStatus = loaded->saveError          ? SaveStatus::error
+                   : loaded->isSaving         ? SaveStatus::saving
+                   : loaded->hasUnsavedChanges ? SaveStatus::unsaved
+                                               : SaveStatus::saved;
+  doc.saveErrorMessage = loaded->saveErrorMessage;
+  appBar_->setDocument(doc);
+}
+
+// ---- The holder's states ----
+
+void EditorScreen::onEditorState(const editing::EditorState& state) {
+  if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state)) onLoaded(*loaded);
+  refreshEditorArea(state);
+  refreshAppBar();
+  refreshToolbar();
+}
+
+void EditorScreen::onLoaded(const editing::EditorLoaded& loaded) {
+  const bool newDocument = lastLoadedDocumentId_ != loaded.document.id;
+  if (pendingScrollToNodeId_) {
+    const QString target = *pendingScrollToNodeId_;
+    pendingScrollToNodeId_.reset();
+    std::weak_ptr<const int> alive = alive_;
+    QTimer::singleShot(0, this, [this, alive, target] {
+      if (!alive.expired()) scrollToHeading(target);
+    });
+  }
+  if (newDocument) {
+    lastLoadedDocumentId_ = loaded.document.id;
+    if (services_.autoSnapshots) {
+      std::weak_ptr<const int> alive = alive_;
+      services_.autoSnapshots->start(loaded.document.id, [this, alive]() -> std::string {
+        if (alive.expired()) return {};
+        const editing::EditorLoaded* now = editorBloc_->loaded();
+        return now ? now->currentContent : std::string();
+      }, loaded.currentContent);
+    }
+  }
+  updateLayoutType(loaded.document);
+  documentFontFamily_ = loaded.document.fontFamily();
+}
+
+void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
+  AreaKey key;
+  key.kind = int(state.index());
+  if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state)) {
+    key.documentId = loaded->document.id;
+    key.fontSize = loaded->fontSize;
+    key.focusMode = loaded->focusModeEnabled;
+    key.typewriter = loaded->typewriterModeEnabled;
+    key.sound = loaded->typewriterSoundProfile;
+    key.bell = loaded->typewriterBellEnabled;
+    key.volume = loaded->typewriterSoundVolume;
+    key.entities = loaded->entityHighlightEnabled;
+  }
+  if (key == areaKey_) {
+    // Typing: only the focus-mode counts follow.
+    if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state); loaded && loaded->focusModeEnabled) {
+      focusOverlay_->setCounts({.wordCount = loaded->wordCount, .sessionWordCount = loaded->sessionWordCount, .goal = {}});
+    }
+    return;
+  }
+  areaKey_ = key;
+  ++editorAreaBuilds_;
+  if (std::holds_alternative<editing::EditorError>(state)) {
+    const auto& error = std::get<editing::EditorError>(state);
+    errorLabel_->setText(sanitizeErrorForDisplay(ErrorInfo(error.message)));
+    area_->setCurrentWidget(errorView_);
+    applyFocusMode(false);
+    QAccessibleEvent announce(errorView_, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announce);
+  } else if (std::holds_alternative<editing::EditorLoading>(state)) {
+    area_->setCurrentWidget(loadingView_);
+    applyFocusMode(false);
+  } else if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state)) {
+    ensureEditorView(*loaded);
+    area_->setCurrentWidget(column_);
+    applyFocusMode(loaded->focusModeEnabled);
+    if (loaded->focusModeEnabled) {
+      focusOverlay_->setCounts({.wordCount = loaded->wordCount, .sessionWordCount = loaded->sessionWordCount, .goal = {}});
+    }
+  } else {
+    area_->setCurrentWidget(noDocument_);
+    applyFocusMode(false);
+  }
+}
+
+void EditorScreen::ensureEditorView(const editing::EditorLoaded& loaded) {
+  if (!editorView_) {
+    editorView_ = new BravaEditorWidget(editorInputs(loaded));
+    ++editorViewBuilds_;
+    controller_.attach(editorView_);
+    page_->setChild(editorView_);
+    return;
+  }
+  editorView_->setInputs(editorInputs(loaded));
+}
+
+BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& loaded) {
+  BravaEditorWidgetInputs in;
+  in.content = loaded.currentContent;
+  std::weak_ptr<const int> alive = alive_;
+  in.onContentChanged = [this, alive](const std::string& content) {
+    if (!alive.expired()) onContentChanged(content);
+  };
+  in.fontSize = loaded.fontSize;
+  in.onSelectionChanged = [this, alive](const QString& text) {
+    if (!alive.expired()) editorBloc_->add(editing::UpdateSelectionEvent(text));
+  };
+  in.onFormattingChanged = [this, alive](const FormattingState& state) {
+    if (!alive.expired()) onFormattingChanged(state);
+  };
+  // The writing font: the document's, else the project's, else the application's.
+  if (documentFontFamily_) {
+    in.fontFamily = QString::fromStdString(*documentFontFamily_);
+  } else if (projectFontFamily_) {
+    in.fontFamily = projectFontFamily_;
+  }
+  in.typewriterModeEnabled = loaded.typewriterModeEnabled;
+  in.typewriterSoundProfile = loaded.typewriterSoundProfile;
+  in.typewriterBellEnabled = loaded.typewriterBellEnabled;
+  in.typewriterSoundVolume = loaded.typewriterSoundVolume;
+  in.entityHighlightEnabled = loaded.entityHighlightEnabled;
+  in.layoutType = writingLayoutType_;
+  in.theme = std::make_shared<const ThemeData>(theme_);
+  if (!isFocusModeShown()) {
+    in.onActiveHeadingChanged = [this, alive](const std::optional<QString>& heading) {
+      if (!alive.expired()) activeHeadingText_ = heading;
+    };
+  }
+  return in;
+}
+
+void EditorScreen::applyFocusMode(bool on) {
+  if (on == isFocusModeShown()) return;
+  QWidget* view = editorView_;
+  if (on) {
+    if (view) {
+      page_->setChild(nullptr);
+      focusOverlay_->setContent(view);
+    }
+    modes_->setCurrentWidget(focusOverlay_);
+  } else {
+    if (view && focusOverlay_->content() == view) {
+      focusOverlay_->setContent(nullptr);
+      page_->setChild(view);
+    }
+    modes_->setCurrentWidget(normal_);
+  }
+  refreshLayout();
+  if (view) view->setFocus(Qt::OtherFocusReason);
+}
+
+void EditorScreen::refreshToolbar() {
+  const editing::EditorLoaded* loaded = editorBloc_->loaded();
+  EditorToolbarState state = toolbar_->state();
+  if (loaded) {
+    state.fontSize = loaded->fontSize;
+    state.counts = {.wc = loaded->wordCount, .cc = loaded->characterCount, .swc = loaded->selectionWordCount,
+                    .sess = loaded->sessionWordCount, .scc = loaded->selectionCharacterCount};
+    state.targetWordCount =
+        loaded->document.targetWordCount ? std::optional<int>(int(*loaded->document.targetWordCount)) : std::nullopt;
+    state.focusModeEnabled = loaded->focusModeEnabled;
+    state.typewriterModeEnabled = loaded->typewriterModeEnabled;
+    state.typewriterSoundProfile = loaded->typewriterSoundProfile;
+    state.typewriterBellEnabled = loaded->typewriterBellEnabled;
+    state.typewriterSoundVolume = loaded->typewriterSoundVolume;
+    state.entityHighlightEnabled = loaded->entityHighlightEnabled;
+  } else {
+    state.counts = {};
+  }
+  const FormattingState& f = formattingState_;
+  state.formatting = {.isBold = f.isBold, .isItalic = f.isItalic, .isUnderline = f.isUnderline,
+                      .isStrikethrough = f.isStrikethrough, .isDualDialogue = f.isDualDialogue,
+                      .hasAnnotation = f.hasAnnotation, .preserveFormatting = f.preserveFormatting,
+                      .textAlign = f.textAlign, .blockType = f.blockType,
+                      .exportBlockType = f.exportBlockType ? std::optional(exporting::exportBlockTypeFromString(*f.exportBlockType)) : std::nullopt,
+                      .namedStyleId = f.namedStyleId};
+  state.layoutType = writingLayoutType_;
+  state.annotationColorKey = annotationColorKey_;
+  if (state.counts == toolbar_->state().counts && state.formatting == toolbar_->state().formatting &&
+      state.layoutType == toolbar_->state().layoutType && state.fontSize == toolbar_->state().fontSize &&
+      state.annotationColorKey == toolbar_->state().annotationColorKey &&
+      state.typewriterModeEnabled == toolbar_->state().typewriterModeEnabled &&
+      state.typewriterSoundProfile == toolbar_->state().typewriterSoundProfile &&
+      state.entityHighlightEnabled == toolbar_->state().entityHighlightEnabled &&
+      state.targetWordCount == toolbar_->state().targetWordCount) {
+    return;
+  }
+  toolbar_->setState(state);
+}
+
+// ---- Route changes, lifecycle, navigation ----
+
+void EditorScreen::routeStateChanged(const router::RouterState& state) {
+  changeRoute(state.param(QStringLiteral("projectId")), editorRouteValue(state.param(QStringLiteral("documentId"))),
+              state.query(QStringLiteral("scrollToNodeId")));
+}
+
+void EditorScreen::changeRoute(const QString& projectId, const std::optional<QString>& documentId,
+                               const std::optional<QString>& scrollToNodeId) {
+  if (projectId != projectId_) {
+    // Another project has a shell and a screen of its own; nothing to do here.
+    return;
+  }
+  if (documentId == documentId_ && (!scrollToNodeId || scrollToNodeId == scrollToNodeId_)) return;
+  const std::optional<QString> before = documentId_;
+  documentId_ = documentId;
+  scrollToNodeId_ = scrollToNodeId;
+  pendingScrollToNodeId_ = scrollToNodeId;
+  log(QStringLiteral("route document %1 -> %2")
+          .arg(before.value_or(QStringLiteral("none")), documentId.value_or(QStringLiteral("none"))));
+  saveOnLifecycleChange();
+  // A failed write does not hold the switch back: the holder keeps the text pending.
+  if (const editing::EditorLoaded* left = editorBloc_->loaded(); left && left->saveError) {
+    lastNotice_ = QStringLiteral("Couldn't save \"%1\". Your changes are kept and saved as soon as possible.")
+                      .arg(QString::fromStdString(left->document.title));
+    showAppSnackBar(this, lastNotice_, SnackBarLevel::warning, std::chrono::seconds(8));
+  }
+  if (binderTree_) binderTree_->setSelectedDocumentId(documentId ? std::optional(documentId->toStdString()) : std::nullopt);
+  if (!documentId) {
+    if (!editorBloc_->isClosed() && (editorBloc_->loaded() || std::holds_alternative<editing::EditorError>(editorBloc_->state()))) {
+      editorBloc_->add(editing::ClearEditorEvent());
+    }
+    showBinder_ = true;
+    refreshLayout();
+    return;
+  }
+  openDocument(*documentId);
+}
+
+void EditorScreen::openDocument(const QString& documentId) {
+  editorBloc_->add(editing::LoadDocumentEvent(documentId.toStdString()));
+}
+
+void EditorScreen::saveMain() {
+  if (editorBloc_->isClosed()) return;
+  controller_.flushContent();
+  const editing::EditorLoaded* loaded = editorBloc_->loaded();
+  if (loaded && loaded->hasUnsavedChanges) editorBloc_->add(editing::SaveDocumentEvent());
+}
+
+void EditorScreen::saveOnLifecycleChange() {
+  if (editorBloc_->isClosed()) return;
+  // The view's last keystrokes reach the holder first.
+  controller_.flushContent();
+  const editing::EditorLoaded* loaded = editorBloc_->loaded();
+  if (loaded && loaded->hasUnsavedChanges) editorBloc_->add(editing::SaveDocumentEvent());
+  // The split view's secondary pane joins here once it exists.
+}
+
+void EditorScreen::goTo(const QString& location) {
+  if (services_.go) {
+    services_.go(location);
+  } else if (router::Router* r = appRouter()) {
+    r->go(location);
+  }
+}
+
+void EditorScreen::navigateToDocument(const std::string& documentId) {
+  goTo(QStringLiteral("/app/project/") + encodePathSegment(projectId_) + QStringLiteral("/editor/document/") +
+       encodePathSegment(QString::fromStdString(documentId)));
+}
+
+bool EditorScreen::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+    buildBinderWhenInShell();
+    // A minimised window saves like a hidden application.
+    if (QWidget* window = this->window(); window && window != watchedWindow_ && window != this) {
+      if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+      watchedWindow_ = window;
+      window->installEventFilter(this);
+    }
+  }
+  return QWidget::event(event);
+}
+
+bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange) {
+    if (watchedWindow_->windowState() & Qt::WindowMinimized) saveOnLifecycleChange();
+  }
+  if (watched == scrim_ && event->type() == QEvent::MouseButtonPress) {
+    closeDrawer();
+    return true;
+  }
+  if (watched == editorStack_ && event->type() == QEvent::Resize && smartTypeOverlay_) showSmartType();
+  return QWidget::eventFilter(watched, event);
+}
+
+void EditorScreen::buildBinderWhenInShell() {
+  if (binderTree_) return;
+  if (!binderBloc_) {
+    projects::ProjectShellScope* scope = projects::ProjectShellScope::of(this);
+    if (!scope || !projects::ProjectShellScope::binderAvailable()) return;
+    binderBloc_ = &scope->binderBloc();
+    if (!services_.statusLabels) services_.statusLabels = &scope->statusLabelCubit();
+  }
+  binder::BinderTreeInputs inputs;
+  inputs.projectId = projectId_.toStdString();
+  if (documentId_) inputs.selectedDocumentId = documentId_->toStdString();
+  inputs.projectType = projectType_;
+  inputs.layoutType = writingLayoutType_ == exporting::WritingLayoutType::screenplay ? projects::WritingLayoutType::screenplay
+                      : writingLayoutType_ == exporting::WritingLayoutType::stagePlay ? projects::WritingLayoutType::stagePlay
+                                                                                     : projects::WritingLayoutType::prose;
+  std::weak_ptr<const int> alive = alive_;
+  inputs.onDocumentSelected = [this, alive](const std::string& id) {
+    if (alive.expired()) return;
+    if (isDrawerOpen()) closeDrawer();
+    navigateToDocument(id);
+  };
+  inputs.onEscape = [this, alive] {
+    if (!alive.expired()) controller_.requestFocus();
+  };
+  if (services_.completeBinderInputs) services_.completeBinderInputs(inputs);
+  if (std::holds_alternative<binder::BinderInitial>(binderBloc_->state())) {
+    binderBloc_->add(binder::LoadBinderEvent(inputs.projectId));
+  }
+  binderTree_ = new binder::BinderTree(*binderBloc_, services_.statusLabels, theme_, std::move(inputs), binderPane_);
+  binderPane_->layout()->addWidget(binderTree_);
+}
+
+}  // namespace tellwick::editor

@@ -1,0 +1,46 @@
+#include "app/quit_guard.h"
+
+#include "features/editor/data/pending_saves.h"
+#include "features/editor/fake_editor_timers.h"
+#include "support/test_support.h"
+
+namespace tellwick {
+namespace {
+
+TEST(QuitGuardTest, AsksOnlyWhileTextIsWaitingAndTriesAgainUntilItIsStored) {
+  struct Case {
+    const char* name;
+    int failingWrites;  // writes that fail before one succeeds
+    std::vector<QuitAnswer> answers;
+    int questions;
+    bool storedAtTheEnd;
+  };
+  const std::vector<Case> cases = {
+      {"nothing waiting: no question", 0, {}, 0, true},
+      {"try again stores it and quits", 1, {QuitAnswer::tryAgain, QuitAnswer::tryAgain}, 1, true},
+      {"asked again while the retry fails", 2, {QuitAnswer::tryAgain, QuitAnswer::tryAgain}, 2, true},
+      {"quit anyway leaves it", 5, {QuitAnswer::quitAnyway}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int writes = 0;
+    auto timers = std::make_shared<editing::FakeEditorTimers>();
+    editing::PendingSaves pending([&](const editing::PendingSave&) { return ++writes > c.failingWrites; }, timers);
+    if (c.failingWrites > 0) {
+      pending.add({.documentId = "d1", .content = "text", .wordCount = 1, .characterCount = 4});
+      // The first write failed already: that is why the text is waiting.
+      ++writes;
+    }
+    int questions = 0;
+    writeBeforeQuit(&pending, [&] {
+      EXPECT_LT(questions, int(c.answers.size()));
+      return c.answers.at(std::min<std::size_t>(questions++, c.answers.size() - 1));
+    });
+    EXPECT_EQ(questions, c.questions);
+    EXPECT_EQ(!pending.hasPending(), c.storedAtTheEnd);
+  }
+  EXPECT_STREQ(kQuitPendingQuestion, "Some changes could not be saved yet.");
+}
+
+}  // namespace
+}  // namespace tellwick

@@ -1,0 +1,317 @@
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QShortcut>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/icon_button.h"
+#include "features/editor/presentation/panels/editor_app_bar.h"
+#include "features/editor/presentation/panels/editor_page_container.h"
+#include "features/editor/presentation/panels/editor_panels_layout.h"
+#include "features/editor/presentation/panels/editor_toolbar.h"
+#include "features/editor/presentation/panels/focus_mode_overlay.h"
+#include "features/editor/presentation/panels/smart_type_overlay.h"
+#include "features/workspace/domain/entities/design_theme.h"
+#include "support/test_support.h"
+
+namespace tellwick::editor {
+namespace {
+
+TEST(EditorToolbarTest, EveryControlCallsItsCallback) {
+  QStringList calls;
+  EditorToolbarCallbacks cb;
+  const auto note = [&calls](const char* name) { return [&calls, name] { calls << QLatin1String(name); }; };
+  cb.onBold = note("bold");
+  cb.onItalic = note("italic");
+  cb.onUnderline = note("underline");
+  cb.onStrikethrough = note("strike");
+  cb.onHeading1 = note("h1");
+  cb.onHeading2 = note("h2");
+  cb.onHeading3 = note("h3");
+  cb.onBulletList = note("bullets");
+  cb.onNumberedList = note("numbers");
+  cb.onBlockQuote = note("quote");
+  cb.onLink = note("link");
+  cb.onUndo = note("undo");
+  cb.onRedo = note("redo");
+  cb.onPreserveFormatting = note("preserve");
+  cb.onTypewriterMode = note("typewriter");
+  cb.onTypewriterSound = note("sound");
+  cb.onEntityHighlight = note("entities");
+  cb.onDualDialogue = note("dual");
+  cb.onToggleDesignPreview = note("design");
+  cb.onAlignment = [&calls](const QString& a) { calls << "align " + a; };
+  cb.onToggleAnnotation = [&calls](const QString& key) { calls << "annotate " + key; };
+  cb.onFontSizeChanged = [&calls](double size) { calls << QStringLiteral("size %1").arg(size); };
+  EditorToolbar toolbar(AppTheme::lightTheme(), cb);
+  EditorToolbarState state;
+  state.layoutType = WritingLayoutType::screenplay;
+  state.annotationColorKey = QStringLiteral("blue");
+  state.fontSize = 40;
+  toolbar.setState(state);
+
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"Bold", "bold"}, {"Italic", "italic"}, {"Underline", "underline"}, {"Strikethrough", "strike"},
+      {"Heading 1", "h1"}, {"Heading 2", "h2"}, {"Heading 3", "h3"}, {"Bullet list", "bullets"},
+      {"Numbered list", "numbers"}, {"Block quote", "quote"}, {"Align left", "align left"},
+      {"Align center", "align center"}, {"Align right", "align right"}, {"Justify", "align justify"},
+      {"Link", "link"}, {"Undo", "undo"}, {"Redo", "redo"}, {"Preserve formatting", "preserve"},
+      {"Typewriter mode", "typewriter"}, {"Entity highlights", "entities"}, {"Dual dialogue", "dual"},
+      {"Annotate", "annotate blue"}, {"Preview design font", "design"}, {"Larger text", "size 40"},
+      {"Smaller text", "size 39"},
+  };
+  for (const auto& [name, expected] : cases) {
+    calls.clear();
+    QToolButton* button = toolbar.button(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+    EXPECT_EQ(calls, QStringList{QLatin1String(expected)}) << name;
+  }
+}
+
+TEST(EditorToolbarTest, ShowsTheStateItIsGiven) {
+  EditorToolbar toolbar(AppTheme::lightTheme(), {});
+  EditorToolbarState state;
+  state.counts = {.wc = 1234, .cc = 5115, .swc = 0, .sess = 12, .scc = 0};
+  state.targetWordCount = 2000;
+  state.formatting.isBold = true;
+  state.formatting.blockType = QStringLiteral("header2");
+  state.formatting.textAlign = QStringLiteral("center");
+  toolbar.setState(state);
+  EXPECT_EQ(toolbar.countsText(), "1,234 words / 2,000 · 5,115 characters · +12 this session");
+  EXPECT_TRUE(toolbar.button("Bold")->isChecked());
+  EXPECT_FALSE(toolbar.button("Italic")->isChecked());
+  EXPECT_TRUE(toolbar.button("Heading 2")->isChecked());
+  EXPECT_TRUE(toolbar.button("Align center")->isChecked());
+  EXPECT_FALSE(toolbar.button("Align left")->isChecked());
+  // Prose: no element picker, no dual dialogue, no page estimate.
+  EXPECT_TRUE(toolbar.blockTypeSwitcher()->isHidden());
+  EXPECT_TRUE(toolbar.button("Dual dialogue")->isHidden());
+  EXPECT_TRUE(toolbar.pageChip()->isHidden());
+
+  state.layoutType = WritingLayoutType::screenplay;
+  state.formatting.exportBlockType = ExportBlockType::characterName;
+  state.counts.swc = 3;
+  state.counts.scc = 17;
+  toolbar.setState(state);
+  EXPECT_FALSE(toolbar.blockTypeSwitcher()->isHidden());
+  EXPECT_EQ(toolbar.blockTypeSwitcher()->currentType(), ExportBlockType::characterName);
+  EXPECT_EQ(toolbar.pageChip()->text(), "~1.5 pg");
+  EXPECT_EQ(toolbar.pageChip()->toolTip(), "Estimated screenplay pages (1 page ~ 1 minute)");
+  EXPECT_EQ(toolbar.countsText(), "3 of 1,234 words · 17 characters selected · +12 this session");
+  // A click alone does not leave a button down: the next state says.
+  toolbar.button("Italic")->click();
+  EXPECT_FALSE(toolbar.button("Italic")->isChecked());
+}
+
+struct AppBarCalls {
+  QStringList calls;
+  EditorAppBarInputs inputs() {
+    EditorAppBarInputs in;
+    in.onToggleBinder = [this] { calls << "toggle binder"; };
+    in.onOpenBinderDrawer = [this] { calls << "drawer"; };
+    in.onSave = [this] { calls << "save"; };
+    in.onToggleFindReplace = [this](bool open) { calls << (open ? "close find" : "open find"); };
+    in.onMenuAction = [this](const QString& id) { calls << "menu " + id; };
+    in.onEditProperties = [this] { calls << "properties"; };
+    in.onShowDocumentSwitcher = [this] { calls << "switcher"; };
+    return in;
+  }
+};
+
+TEST(EditorAppBarTest, ButtonsFollowTheLayoutAndTheDocument) {
+  AppBarCalls log;
+  auto timers = makeQtEditorTimerSource();
+  EditorAppBar bar(AppTheme::lightTheme(), log.inputs(), timers);
+  EXPECT_EQ(bar.titleLabel()->text(), "Editor");
+  EXPECT_FALSE(bar.saveButton()->isEnabled());
+  EXPECT_EQ(bar.binderButton()->toolTip(), "Hide Binder");
+  bar.binderButton()->click();
+
+  EditorAppBarInputs compact = log.inputs();
+  compact.isCompactLayout = true;
+  bar.setInputs(compact);
+  EXPECT_EQ(bar.binderButton()->toolTip(), "Open Binder");
+  bar.binderButton()->click();
+
+  bar.setDocument(EditorAppBarDocument{.title = "Ch 1", .hasUnsavedChanges = true, .saveStatus = SaveStatus::unsaved});
+  EXPECT_EQ(bar.titleLabel()->text(), "Ch 1");
+  EXPECT_EQ(bar.saveIndicator()->text(), "Unsaved");
+  ASSERT_TRUE(bar.saveButton()->isEnabled());
+  bar.saveButton()->click();
+  bar.findButton()->click();
+  bar.setFindBarOpen(true);
+  bar.findButton()->click();
+  bar.setDocument(EditorAppBarDocument{.title = "Ch 1", .saveStatus = SaveStatus::error});
+  bar.saveIndicator()->resize(bar.saveIndicator()->sizeHint());
+  QTest::mouseClick(bar.saveIndicator(), Qt::LeftButton);
+  QTest::mouseClick(bar.titleLabel(), Qt::RightButton);
+  EXPECT_EQ(log.calls, QStringList({"toggle binder", "drawer", "save", "open find", "close find", "save", "properties"}));
+}
+
+TEST(EditorAppBarTest, MenuEntriesFollowTheirConditionsAndReportTheirIds) {
+  AppBarCalls log;
+  EditorAppBar bar(AppTheme::lightTheme(), log.inputs());
+  struct Case {
+    const char* name;
+    bool loaded;
+    std::optional<std::string> documentId;
+    WritingLayoutType layout;
+    std::optional<projects::ProjectType> type;
+    QStringList present;
+    QStringList absent;
+  };
+  const std::vector<Case> cases = {
+      {"nothing open", false, std::nullopt, WritingLayoutType::prose, std::nullopt,
+       {"help", "split_view", "focus_mode", "comments", "export_nav"},
+       {"edit_properties", "cross_ref", "scene_nav", "scene_numbers", "writing_mode_prose", "export_ymra"}},
+      {"prose document", true, "d1", WritingLayoutType::prose, std::nullopt,
+       {"cross_ref", "scene_nav", "edit_properties", "snapshots", "writing_mode_screenplay", "smart_type_prose"},
+       {"scene_numbers", "dialogue_stats"}},
+      {"screenplay of a module", true, "d1", WritingLayoutType::screenplay, projects::ProjectType::ttrpgModule,
+       {"scene_numbers", "dialogue_stats", "export_ymra", "edit_stat_block"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorAppBarInputs in = log.inputs();
+    in.documentId = c.documentId;
+    in.writingLayoutType = c.layout;
+    in.projectType = c.type;
+    bar.setInputs(in);
+    bar.setDocument(c.loaded ? std::optional(EditorAppBarDocument{.title = "Ch 1"}) : std::nullopt);
+    const QStringList ids = bar.menuEntryIds();
+    for (const QString& id : c.present) EXPECT_TRUE(ids.contains(id)) << id.toStdString();
+    for (const QString& id : c.absent) EXPECT_FALSE(ids.contains(id)) << id.toStdString();
+  }
+  std::unique_ptr<QMenu> menu(bar.buildMenu(nullptr));
+  for (QAction* action : menu->actions()) {
+    if (action->data().toString() == "focus_mode") action->trigger();
+  }
+  EXPECT_EQ(log.calls, QStringList{"menu focus_mode"});
+}
+
+TEST(EditorPanelsLayoutTest, ContentFirstThenTheShownPanelsInTheirOrder) {
+  EditorPanelsLayout layout;
+  layout.resize(1600, 600);
+  auto* content = new QWidget;
+  layout.setContent(content);
+  auto* dialogue = new QWidget;
+  auto* comments = new QWidget;
+  auto* ai = new QWidget;
+  layout.setPanelView(EditorPanel::dialogueStats, dialogue);
+  layout.setPanelView(EditorPanel::comments, comments);
+  layout.setPanelView(EditorPanel::aiChat, ai);
+  EditorPanelsInputs in;
+  in.setShown(EditorPanel::comments, true);
+  in.setShown(EditorPanel::dialogueStats, true);
+  in.setShown(EditorPanel::bookmarks, true);  // no view yet: takes no room
+  layout.setInputs(in);
+  layout.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(ai->isHidden());
+  EXPECT_EQ(comments->width(), 320);
+  EXPECT_EQ(dialogue->width(), 320);
+  EXPECT_LT(content->geometry().right(), comments->geometry().left());
+  EXPECT_LT(comments->geometry().right(), dialogue->geometry().left());
+  EXPECT_EQ(content->width(), 1600 - 640);
+}
+
+TEST(EditorPageContainerTest, PageColourAndWhenADesignGivesAPageLook) {
+  const ThemeData theme = AppTheme::lightTheme();
+  EditorPageContainer page(theme);
+  EXPECT_EQ(page.pageColor(), theme.colorScheme.surface);
+  workspace::DesignTheme design;
+  EXPECT_FALSE(EditorPageContainer::givesPageLook(&design));
+  EXPECT_FALSE(EditorPageContainer::givesPageLook(nullptr));
+  design.pageBackgroundTexture = workspace::PageBackgroundTexture::linen;
+  EXPECT_TRUE(EditorPageContainer::givesPageLook(&design));
+  design.pageBackgroundTexture = workspace::PageBackgroundTexture::none;
+  design.pageBackgroundColorHex = QStringLiteral("#FFF5E0");
+  EXPECT_TRUE(EditorPageContainer::givesPageLook(&design));
+  page.setDesignTheme(&design);
+  EXPECT_EQ(page.pageColor(), QColor("#FFF5E0"));
+  page.setTint(QColor(0, 0, 255, 0));
+  EXPECT_EQ(page.pageColor(), QColor("#FFF5E0"));
+  page.setDesignTheme(nullptr);
+  page.setTint(QColor(0, 0, 0, 255));
+  EXPECT_EQ(page.pageColor(), QColor(Qt::black));
+}
+
+TEST(FocusModeOverlayTest, EscapeAndF11LeaveBeforeTheWindowsShortcut) {
+  QWidget window;
+  int fullScreenToggles = 0;
+  auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F11), &window);
+  QObject::connect(shortcut, &QShortcut::activated, [&] { ++fullScreenToggles; });
+  auto* column = new QVBoxLayout(&window);
+  int exits = 0;
+  auto* overlay = new FocusModeOverlay(AppTheme::lightTheme(), [&] { ++exits; });
+  column->addWidget(overlay);
+  auto* editor = new QWidget;
+  editor->setFocusPolicy(Qt::StrongFocus);
+  overlay->setContent(editor);
+  overlay->setCounts({.wordCount = 1200, .sessionWordCount = 35});
+  window.resize(1200, 800);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::setActiveWindow(&window);
+  editor->setFocus();
+  EXPECT_EQ(editor->width(), FocusModeOverlay::kMaxContentWidth);
+  EXPECT_NEAR(editor->geometry().center().x(), overlay->width() / 2, 1);
+  EXPECT_EQ(overlay->statusText(), "1,200 words · 35 this session");
+
+  QTest::keyClick(editor, Qt::Key_F11);
+  QTest::keyClick(editor, Qt::Key_Escape);
+  QTest::keyClick(editor, Qt::Key_A);
+  EXPECT_EQ(exits, 2);
+  EXPECT_EQ(fullScreenToggles, 0);
+
+  overlay->setCounts({.wordCount = 1, .sessionWordCount = -2, .goal = 500, .wordsToday = 120});
+  EXPECT_EQ(overlay->statusText(), "1 word · -2 this session · Today: 120 / 500");
+}
+
+TEST(SmartTypeOverlayTest, ArrowsEnterEscapeAndClicks) {
+  QWidget stack;
+  auto* editor = new QWidget(&stack);
+  editor->setFocusPolicy(Qt::StrongFocus);
+  QStringList chosen;
+  int dismissed = 0;
+  SmartTypeContext context{.type = SmartTypeContextType::characterName,
+                           .partial = "ka",
+                           .replaceFrom = 0,
+                           .replaceTo = 2,
+                           .suggestions = {"KARA VOSS", "KAI"}};
+  auto* popup = new SmartTypeOverlay(context, [&](const QString& s) { chosen << s; }, [&] { ++dismissed; },
+                                     AppTheme::lightTheme(), &stack, &stack);
+  stack.resize(600, 400);
+  stack.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+  QApplication::setActiveWindow(&stack);
+  editor->setFocus();
+  popup->show();
+  QTest::keyClick(editor, Qt::Key_Down);
+  EXPECT_EQ(popup->highlighted(), 1);
+  QTest::keyClick(editor, Qt::Key_Down);
+  EXPECT_EQ(popup->highlighted(), 0);
+  QTest::keyClick(editor, Qt::Key_Up);
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(chosen, QStringList{"KAI"});
+  EXPECT_EQ(dismissed, 1);
+  EXPECT_TRUE(editor->hasFocus());
+
+  QListWidget* list = popup->list();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+  EXPECT_EQ(chosen, QStringList({"KAI", "KARA VOSS"}));
+
+  // Hidden, it takes no keys.
+  popup->hide();
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(dismissed, 1);
+}
+
+}  // namespace
+}  // namespace tellwick::editor

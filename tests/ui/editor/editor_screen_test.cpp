@@ -1,0 +1,450 @@
+#include "features/editor/presentation/screens/editor_screen.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/text_commands.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/table_test_support.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/panels/editor_app_bar.h"
+#include "features/editor/presentation/panels/focus_mode_overlay.h"
+#include "features/editor/presentation/panels/save_indicator.h"
+#include "features/editor/presentation/panels/smart_type_overlay.h"
+#include "platform/json/json.h"
+#include "platform/prefs/in_memory_preference_store.h"
+
+namespace tellwick::editor {
+namespace {
+
+using editing::EditorLoaded;
+
+// A paragraph in the form the editor view writes, so a document that is only
+// opened reports no change.
+Json editorParagraph(const std::string& id, const std::string& text, const char* blockType = nullptr,
+                     const char* exportType = nullptr) {
+  Json node{{"type", "paragraph"}, {"id", id}, {"text", Json{{"text", text}, {"spans", Json::array()}}}};
+  node["customBlockType"] = blockType ? blockType : "paragraph";
+  if (exportType) node["exportBlockType"] = exportType;
+  return node;
+}
+
+std::string editorDocument(std::vector<Json> nodes) {
+  return dumpJson(Json{{"version", 1}, {"nodes", Json(std::move(nodes))}});
+}
+
+class EditorScreenTest : public testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    createTable(db().documentsTable());
+    createTable(db().documentSnapshotsTable());
+    addDocument("d1", "Ch 1", editorDocument({editorParagraph("p0", "one two three")}));
+    addDocument("d2", "Ch 2", editorDocument({editorParagraph("q0", "other")}));
+    timers = std::make_shared<editing::FakeEditorTimers>();
+    prefs = std::make_shared<InMemoryPreferenceStore>();
+    pending = std::make_shared<editing::PendingSaves>(editing::documentContentWriter(db()), timers);
+  }
+  void TearDown() override {
+    screen.reset();
+    DatabaseTest::TearDown();
+  }
+  void addDocument(const std::string& id, const std::string& title, const std::string& content,
+                   std::optional<std::string> metadata = std::nullopt) {
+    database::DocumentsTableCompanion c;
+    c.id = id;
+    c.projectId = "p1";
+    c.title = title;
+    c.content = content;
+    if (metadata) c.metadata = *metadata;
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  }
+  std::string storedContent(const std::string& id) {
+    auto row = database::DocumentOperations(db()).getDocumentById(id);
+    return row.ok() && row.value() ? row.value()->content : "";
+  }
+
+  EditorScreen& open(std::optional<QString> documentId, std::optional<QString> scrollTo = std::nullopt, int width = 1280) {
+    EditorScreenServices services;
+    services.createEditorBloc = [this] {
+      editing::EditorBlocServices s;
+      s.database = &db();
+      s.preferences = prefs;
+      s.timers = timers;
+      s.pendingSaves = pending;
+      return std::make_shared<editing::EditorBloc>(std::move(s));
+    };
+    services.go = [this](const QString& location) { visited << location; };
+    services.timers = timers;
+    screen = std::make_unique<EditorScreen>("p1", std::move(documentId), std::move(scrollTo), std::move(services));
+    screen->resize(width, 800);
+    screen->show();
+    settle();
+    return *screen;
+  }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  const EditorLoaded* loaded() const { return screen->editorBloc().loaded(); }
+  // Types at the end of the caret's paragraph (the first one when there is no caret).
+  void type(const QString& text) {
+    BravaEditorWidget* view = screen->editorView();
+    ASSERT_TRUE(view);
+    const NodePtr node = view->document().getNodeAt(0);
+    const auto* paragraph = dynamic_cast<const ParagraphNode*>(node.get());
+    ASSERT_TRUE(paragraph);
+    view->editor().execute(std::make_shared<InsertTextRequest>(
+        DocumentPosition::text(paragraph->id(), int(paragraph->text().plainText().size())), text));
+    view->flushContent();
+    settle();
+  }
+
+  std::shared_ptr<editing::FakeEditorTimers> timers;
+  std::shared_ptr<InMemoryPreferenceStore> prefs;
+  std::shared_ptr<editing::PendingSaves> pending;
+  std::unique_ptr<EditorScreen> screen;
+  QStringList visited;
+};
+
+TEST_F(EditorScreenTest, NoDocumentAndErrorViews) {
+  open(std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<editing::EditorInitial>(screen->editorBloc().state()));
+  EXPECT_EQ(screen->editorAreaView(), "noDocument");
+  QStringList texts;
+  for (QLabel* label : screen->noDocumentView()->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains("Select a document from the binder"));
+  EXPECT_TRUE(texts.contains("Or create a new document to get started"));
+  EXPECT_TRUE(screen->noDocumentView()->findChild<QPushButton*>("editorOpenBinder"));
+
+  screen->changeRoute("p1", QStringLiteral("missing"), std::nullopt);
+  settle();
+  ASSERT_TRUE(std::holds_alternative<editing::EditorError>(screen->editorBloc().state()));
+  EXPECT_EQ(std::get<editing::EditorError>(screen->editorBloc().state()).message, "Document not found");
+  EXPECT_EQ(screen->editorAreaView(), "error");
+  EXPECT_EQ(screen->errorLabel()->text(), "Something went wrong. Please try again.");
+  EXPECT_EQ(screen->errorView()->accessibleName(), "Error loading document. Retry button available.");
+  EXPECT_EQ(screen->errorView()->findChild<QPushButton*>("editorRetry")->text(), "Try Again");
+
+  // Back to no document: the holder is cleared.
+  screen->changeRoute("p1", std::nullopt, std::nullopt);
+  settle();
+  EXPECT_EQ(screen->editorAreaView(), "noDocument");
+}
+
+TEST_F(EditorScreenTest, SwitchingDocumentsWritesTheFirstBeforeTheSecondOpens) {
+  open(QStringLiteral("d1"));
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(screen->editorAreaView(), "editor");
+  BravaEditorWidget* view = screen->editorView();
+  type(" four");
+  ASSERT_TRUE(loaded()->hasUnsavedChanges);
+  EXPECT_EQ(screen->appBar()->saveIndicator()->text(), "Unsaved");
+  EXPECT_EQ(storedContent("d1").find("four"), std::string::npos);
+
+  screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
+  settle();
+  EXPECT_NE(storedContent("d1").find("one two three four"), std::string::npos);
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(loaded()->document.id, "d2");
+  EXPECT_EQ(screen->editorView(), view) << "the one view stays and takes the new document";
+  EXPECT_EQ(view->getPlainText(), "other");
+  EXPECT_EQ(screen->appBar()->titleLabel()->text(), "Ch 2");
+}
+
+TEST_F(EditorScreenTest, AFailedSaveBeforeASwitchKeepsTheEditsPending) {
+  open(QStringLiteral("d1"));
+  type(" four");
+  ASSERT_TRUE(connection()
+                  .execute("CREATE TRIGGER refuse BEFORE UPDATE ON documents BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                  .ok());
+  screen->saveOnLifecycleChange();
+  settle();
+  ASSERT_TRUE(loaded());
+  EXPECT_TRUE(loaded()->saveError);
+  EXPECT_EQ(screen->appBar()->saveIndicator()->text(), "Save failed");
+  EXPECT_EQ(screen->editorView()->getPlainText(), "one two three four");
+
+  screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
+  settle();
+  EXPECT_TRUE(pending->hasPending());
+  EXPECT_EQ(screen->lastNotice(), "Couldn't save \"Ch 1\". Your changes are kept and saved as soon as possible.");
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(loaded()->document.id, "d2") << "the switch goes ahead";
+  screen->changeRoute("p1", QStringLiteral("d1"), std::nullopt);
+  settle();
+  ASSERT_TRUE(loaded());
+  EXPECT_TRUE(loaded()->hasUnsavedChanges);
+  EXPECT_EQ(screen->editorView()->getPlainText(), "one two three four");
+  ASSERT_TRUE(connection().execute("DROP TRIGGER refuse").ok());
+  timers->advance(editing::kEditorLongestRetryMs);
+  settle();
+  EXPECT_NE(storedContent("d1").find("one two three four"), std::string::npos);
+}
+
+TEST_F(EditorScreenTest, LifecycleSavesOnlyUnsavedEditsAndTheScreenSavesWhenItGoes) {
+  open(QStringLiteral("d1"));
+  const std::string before = storedContent("d1");
+  screen->saveOnLifecycleChange();
+  settle();
+  EXPECT_EQ(storedContent("d1"), before) << "nothing to write";
+  type(" four");
+  screen->saveOnLifecycleChange();
+  settle();
+  EXPECT_NE(storedContent("d1").find("four"), std::string::npos);
+  type(" five");
+  screen.reset();
+  EXPECT_NE(storedContent("d1").find("four five"), std::string::npos);
+}
+
+TEST_F(EditorScreenTest, TypingRebuildsNeitherTheAreaNorTheViewButTheOptionsDo) {
+  open(QStringLiteral("d1"));
+  const int areaBuilds = screen->editorAreaBuilds();
+  type(" four");
+  type(" five");
+  EXPECT_EQ(screen->editorAreaBuilds(), areaBuilds);
+  EXPECT_EQ(screen->editorViewBuilds(), 1);
+  struct Case {
+    const char* name;
+    std::function<void(editing::EditorBloc&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"text size", [](editing::EditorBloc& b) { b.add(editing::ChangeFontSizeEvent(20)); }},
+      {"typewriter mode", [](editing::EditorBloc& b) { b.add(editing::ToggleTypewriterModeEvent()); }},
+      {"sound", [](editing::EditorBloc& b) { b.add(editing::ToggleTypewriterSoundEvent()); }},
+      {"entity highlights", [](editing::EditorBloc& b) { b.add(editing::ToggleEntityHighlightEvent()); }},
+  };
+  int builds = screen->editorAreaBuilds();
+  for (const Case& c : cases) {
+    c.change(screen->editorBloc());
+    settle();
+    EXPECT_EQ(screen->editorAreaBuilds(), builds + 1) << c.name;
+    builds = screen->editorAreaBuilds();
+  }
+  EXPECT_EQ(screen->editorViewBuilds(), 1);
+}
+
+TEST_F(EditorScreenTest, FocusModeMovesTheOneViewAndBack) {
+  open(QStringLiteral("d1"));
+  type(" four");
+  BravaEditorWidget* view = screen->editorView();
+  const int undoable = 1;
+  screen->editorBloc().add(editing::ToggleFocusModeEvent());
+  settle();
+  ASSERT_TRUE(screen->isFocusModeShown());
+  EXPECT_EQ(screen->focusModeOverlay()->content(), view);
+  EXPECT_FALSE(screen->appBar()->isVisible());
+  EXPECT_EQ(screen->focusModeOverlay()->statusText(), "4 words · 1 this session");
+  QTest::keyClick(view, Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(screen->isFocusModeShown());
+  EXPECT_TRUE(screen->appBar()->isVisible());
+  EXPECT_EQ(screen->editorView(), view);
+  EXPECT_EQ(view->getPlainText(), "one two three four");
+  view->undo();
+  EXPECT_EQ(view->getPlainText(), "one two three") << undoable;
+}
+
+TEST_F(EditorScreenTest, NarrowWindowsPutTheBinderInADrawer) {
+  open(std::nullopt, std::nullopt, 1280);
+  screen->setBinderWidth(320);
+  EXPECT_FALSE(screen->isBinderInDrawer());
+  screen->resize(899, 800);
+  settle();
+  EXPECT_TRUE(screen->isBinderInDrawer());
+  EXPECT_FALSE(screen->binderPane()->isVisible());
+  screen->noDocumentView()->findChild<QPushButton*>("editorOpenBinder")->click();
+  settle();
+  EXPECT_TRUE(screen->isDrawerOpen());
+  EXPECT_TRUE(screen->binderPane()->isVisible());
+  EXPECT_EQ(screen->binderPane()->width(), 280);
+  EXPECT_EQ(screen->appBar()->binderButton()->toolTip(), "Open Binder");
+  screen->resize(900, 800);
+  settle();
+  EXPECT_FALSE(screen->isBinderInDrawer());
+  EXPECT_TRUE(screen->binderPane()->isVisible());
+  EXPECT_EQ(screen->binderPane()->width(), 320);
+}
+
+TEST_F(EditorScreenTest, ResizeHandleKeysDragAndSlider) {
+  open(std::nullopt);
+  BinderResizeHandle* handle = screen->resizeHandle();
+  struct Case {
+    double from;
+    int key;
+    double to;
+  };
+  for (const Case& c : {Case{392, Qt::Key_Right, 400}, Case{280, Qt::Key_Left, 256}, Case{280, Qt::Key_Home, 200},
+                        Case{280, Qt::Key_End, 400}, Case{210, Qt::Key_Left, 200}, Case{280, Qt::Key_A, 280}}) {
+    screen->setBinderWidth(c.from);
+    QTest::keyClick(handle, Qt::Key(c.key));
+    EXPECT_EQ(screen->binderWidth(), c.to) << c.from << " key " << c.key;
+  }
+  screen->setBinderWidth(280);
+  QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(12, 100));
+  QTest::mouseMove(handle, QPoint(12 + 500, 100));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(12 + 500, 100));
+  EXPECT_EQ(screen->binderWidth(), 400);
+  QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(12, 100));
+  QTest::mouseMove(handle, QPoint(12 - 900, 100));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(12 - 900, 100));
+  EXPECT_EQ(screen->binderWidth(), 200);
+
+  screen->setBinderWidth(280);
+  QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(handle);
+  ASSERT_TRUE(slider);
+  EXPECT_EQ(slider->role(), QAccessible::Slider);
+  EXPECT_EQ(slider->text(QAccessible::Value), "280 pixels wide");
+  EXPECT_TRUE(slider->text(QAccessible::Description).contains("304 pixels wide"));
+  EXPECT_TRUE(slider->text(QAccessible::Description).contains("256 pixels wide"));
+  ASSERT_TRUE(slider->valueInterface());
+  EXPECT_EQ(slider->valueInterface()->currentValue().toDouble(), 280);
+  slider->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_EQ(screen->binderWidth(), 304);
+  EXPECT_EQ(BinderResizeHandle::widthText(280.5), "281 pixels wide");
+}
+
+TEST_F(EditorScreenTest, RouteScrollGoesToTheHeadingAheadOfAnOrdinaryParagraph) {
+  addDocument("d3", "Ch 3",
+              editorDocument({editorParagraph("a", "Act Two"), editorParagraph("b", "text"),
+                              editorParagraph("h", "Act Two", "header2"), editorParagraph("c", "more"),
+                              editorParagraph("h2", "Act Three", "header2")}));
+  open(QStringLiteral("d3"), QStringLiteral("Act Two"));
+  settle();
+  MutableDocumentComposer* composer = screen->controller().composer();
+  ASSERT_TRUE(composer && composer->selection());
+  EXPECT_EQ(composer->selection()->extent(), DocumentPosition::text("h", 0));
+
+  // The same route again does nothing; another heading scrolls there.
+  composer->setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("c", 2)), "test");
+  screen->changeRoute("p1", QStringLiteral("d3"), QStringLiteral("Act Two"));
+  settle();
+  EXPECT_EQ(composer->selection()->extent(), DocumentPosition::text("c", 2));
+  screen->changeRoute("p1", QStringLiteral("d3"), QStringLiteral("Act Three"));
+  settle();
+  ASSERT_TRUE(screen->controller().composer()->selection());
+  EXPECT_EQ(screen->controller().composer()->selection()->extent(), DocumentPosition::text("h2", 0));
+
+  // A heading of another document opens it at that heading.
+  screen->onHeadingTapped("d1", "Part One");
+  EXPECT_EQ(visited, QStringList{"/app/project/p1/editor/document/d1?scrollToNodeId=Part%20One"});
+  // Only an ordinary paragraph matches: the caret goes there.
+  screen->onHeadingTapped("d3", "text");
+  EXPECT_EQ(screen->controller().composer()->selection()->extent(), DocumentPosition::text("b", 0));
+}
+
+std::vector<QString> nodeTexts(const MutableDocument& document) {
+  std::vector<QString> out;
+  for (const NodePtr& node : document.nodes()) {
+    const auto* p = dynamic_cast<const ParagraphNode*>(node.get());
+    QString kind;
+    if (p) {
+      if (const auto* named = dynamic_cast<const NamedTextAttribution*>(p->getMetadataValue("blockType").asAttribution())) {
+        kind = named->name();
+      }
+    }
+    out.push_back(p ? (kind.startsWith("header") ? kind + ":" : QString()) + p->text().plainText() : QString("?"));
+  }
+  return out;
+}
+
+TEST_F(EditorScreenTest, HeadingSectionsMoveAsOneEdit) {
+  using V = std::vector<QString>;
+  const std::vector<Json> prose = {editorParagraph("t", "Title", "header1"), editorParagraph("a", "A", "header2"),
+                                   editorParagraph("a1", "a text"),          editorParagraph("s", "Sub", "header3"),
+                                   editorParagraph("s1", "s text"),          editorParagraph("b", "B", "header2"),
+                                   editorParagraph("b1", "b text"),          editorParagraph("c", "B", "header2"),
+                                   editorParagraph("c1", "second b")};
+  struct Case {
+    const char* name;
+    QString source;
+    int sourceOccurrence;
+    QString target;
+    int targetOccurrence;
+    bool after;
+    V expected;
+  };
+  const std::vector<Case> cases = {
+      {"a sub-heading dropped on a heading becomes one", "Sub", 0, "B", 0, true,
+       {"header1:Title", "header2:A", "a text", "header2:B", "b text", "header2:Sub", "s text", "header2:B", "second b"}},
+      {"a heading on its own sub-heading does nothing", "A", 0, "Sub", 0, true,
+       {"header1:Title", "header2:A", "a text", "header3:Sub", "s text", "header2:B", "b text", "header2:B", "second b"}},
+      {"the first section after the last ends the document", "A", 0, "B", 1, true,
+       {"header1:Title", "header2:B", "b text", "header2:B", "second b", "header2:A", "a text", "header3:Sub", "s text"}},
+      {"the last before the first takes its place", "B", 1, "A", 0, false,
+       {"header1:Title", "header2:B", "second b", "header2:A", "a text", "header3:Sub", "s text", "header2:B", "b text"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    addDocument("m", "Moves", editorDocument(prose));
+    open(QStringLiteral("m"));
+    MutableDocument& document = screen->editorView()->document();
+    const V before = nodeTexts(document);
+    screen->reorderHeadingSection(c.source, c.sourceOccurrence, c.target, c.targetOccurrence, c.after);
+    settle();
+    EXPECT_EQ(nodeTexts(document), c.expected);
+    if (c.expected != before) {
+      EXPECT_NE(document.getNodeById("a") == nullptr && document.getNodeById("s") == nullptr &&
+                    document.getNodeById("c") == nullptr,
+                true);
+      EXPECT_FALSE(loaded()->hasUnsavedChanges) << "saved after the move";
+      screen->editorView()->undo();
+      EXPECT_EQ(nodeTexts(document), before) << "one undo restores the order";
+    }
+    screen.reset();
+    ASSERT_TRUE(connection().execute("DELETE FROM documents WHERE id = 'm'").ok());
+  }
+}
+
+TEST_F(EditorScreenTest, ScreenplayScenesMoveWithEverythingUpToTheNextScene) {
+  addDocument("s", "Script",
+              editorDocument({editorParagraph("h1", "INT. ROOM", nullptr, "sceneHeading"),
+                              editorParagraph("x1", "Kara waits.", nullptr, "action"),
+                              editorParagraph("h2", "EXT. ROAD", nullptr, "sceneHeading"),
+                              editorParagraph("x2", "Rain.", nullptr, "action")}),
+              R"({"layoutPresetId":"screenplay"})");
+  open(QStringLiteral("s"));
+  ASSERT_EQ(screen->writingLayoutType(), exporting::WritingLayoutType::screenplay);
+  screen->reorderHeadingSection("INT. ROOM", 0, "EXT. ROAD", 0, true);
+  settle();
+  EXPECT_EQ(nodeTexts(screen->editorView()->document()),
+            (std::vector<QString>{"EXT. ROAD", "Rain.", "INT. ROOM", "Kara waits."}));
+}
+
+TEST_F(EditorScreenTest, LayoutTypeFromThePresetId) {
+  using L = exporting::WritingLayoutType;
+  EXPECT_EQ(EditorScreen::layoutTypeForPreset(std::nullopt), L::prose);
+  EXPECT_EQ(EditorScreen::layoutTypeForPreset(QStringLiteral("teleplay_multi_cam_us")), L::screenplay);
+  EXPECT_EQ(EditorScreen::layoutTypeForPreset(QStringLiteral("stage_play")), L::stagePlay);
+  EXPECT_EQ(EditorScreen::layoutTypeForPreset(QStringLiteral("screenplay")), L::screenplay);
+  EXPECT_EQ(EditorScreen::layoutTypeForPreset(QStringLiteral("something_else")), L::prose);
+}
+
+TEST_F(EditorScreenTest, ScreenplayNamesAreOfferedAndAcceptedAsPlainText) {
+  addDocument("s", "Script", editorDocument({editorParagraph("c", "ka", nullptr, "characterName")}),
+              R"({"layoutPresetId":"screenplay"})");
+  open(QStringLiteral("s"));
+  screen->smartTypeService().loadNames({"Kara Voss"}, {});
+  MutableDocumentComposer* composer = screen->controller().composer();
+  ASSERT_TRUE(composer);
+  composer->setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("c", 1)), "test");
+  settle();
+  composer->setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("c", 2)), "test");
+  settle();
+  ASSERT_TRUE(screen->smartTypeContext());
+  EXPECT_EQ(screen->smartTypeContext()->suggestions.value(0), "KARA VOSS");
+  ASSERT_TRUE(screen->smartTypeOverlay());
+  screen->acceptSmartTypeSuggestion("KARA VOSS");
+  settle();
+  EXPECT_EQ(screen->editorView()->getPlainText(), "KARA VOSS");
+  EXPECT_EQ(composer->selection()->extent(), DocumentPosition::text("c", 9));
+  EXPECT_FALSE(screen->smartTypeContext());
+}
+
+}  // namespace
+}  // namespace tellwick::editor
