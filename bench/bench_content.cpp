@@ -3,12 +3,13 @@
 // against a copy with one word in a hundred changed (the walk over shared
 // words). GNU diff on the same lines, started as a process, is the peer.
 // Then "Toggle heading outlines" over the manuscript kept as 43 chapter
-// documents: every outline read from its stored content and its rows built
-// (the list's painting of them is not part of the figure).
+// documents: every outline read from its stored content, laid out in a fresh
+// binder list, and the lines in its view painted.
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -17,7 +18,9 @@
 
 #include "brava_editor/core/document.h"
 #include "features/binder/domain/services/diff_engine.h"
+#include "core/theme/app_theme.h"
 #include "features/binder/presentation/binder_heading_rows.h"
+#include "features/binder/presentation/binder_tree_list.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "novel_document.h"
 
@@ -136,6 +139,8 @@ const std::vector<tellwick::binder::DocumentEntity>& chapterDocuments() {
       item.id = "c" + std::to_string(out.size());
       item.content = tellwick::editor::DocumentSerializer::toJson(
           tellwick::editor::MutableDocument(tellwick::bench::readNovel(chapter)));
+      item.title = "Chapter " + std::to_string(out.size() + 1);
+      item.sortOrder = static_cast<std::int64_t>(out.size());
       item.updatedAt = tellwick::DateTime::utc(2024, 1, 1);
       out.push_back(std::move(item));
       chapter.clear();
@@ -156,17 +161,22 @@ void BM_ToggleHeadingOutlines43Chapters(benchmark::State& state) {
     state.SkipWithError("the manuscript is missing: set TELLWICK_BENCH_NOVEL");
     return;
   }
+  const auto tree = tellwick::binder::buildDocumentTree(std::make_shared<tellwick::binder::DocumentList>(documents));
+  const tellwick::ThemeData theme = tellwick::AppTheme::lightTheme();
+  QImage canvas(280, 720, QImage::Format_ARGB32_Premultiplied);
+  std::size_t lines = 0;
   for (auto _ : state) {
     tellwick::binder::HeadingOutlineSet outlines;
     outlines.toggleAll(documents);
-    std::size_t rows = 0;
-    for (const auto& item : documents) {
-      tellwick::binder::HeadingOutline outline;  // a fresh item: nothing cached yet
-      const auto& headings = outline.headings(item, false);
-      rows += tellwick::binder::buildHeadingRows(headings, 0, false, false, false).rows.size();
-    }
-    benchmark::DoNotOptimize(rows);
+    tellwick::binder::BinderTreeList list(theme, {});  // a fresh list: nothing cached yet
+    list.resize(canvas.size());
+    list.show();
+    list.setContent({tree, std::nullopt, std::nullopt, {}, outlines.openIds(), false});
+    list.viewport()->render(&canvas);
+    lines = list.lines().size();
+    benchmark::DoNotOptimize(canvas.constBits());
   }
+  state.counters["lines"] = static_cast<double>(lines);
   state.counters["documents"] = static_cast<double>(documents.size());
 }
 BENCHMARK(BM_ToggleHeadingOutlines43Chapters)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -174,7 +184,8 @@ BENCHMARK(BM_ToggleHeadingOutlines43Chapters)->Unit(benchmark::kMillisecond)->Re
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   ::benchmark::Initialize(&argc, argv);
   ::benchmark::RunSpecifiedBenchmarks();
   ::benchmark::Shutdown();

@@ -7,6 +7,7 @@
 
 #include "binder_panel_fixture.h"
 #include "core/utils/app_snack_bar.h"
+#include "features/binder/presentation/binder_add_dialogs.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
 #include "features/binder/presentation/binder_selection_bar.h"
 #include "features/binder/presentation/binder_book_pages.h"
@@ -27,6 +28,10 @@
 #include <QComboBox>
 #include "features/binder/domain/document_text_counts.h"
 #include "core/widgets/modal_layer.h"
+#include "brava_editor/core/document.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "features/editor/domain/usecases/document_serialization.h"
+#include "platform/text/text_attribution.h"
 
 namespace tellwick::projects::testing {
 namespace {
@@ -624,6 +629,83 @@ TEST_F(BinderActionsTest, TheRowButtonOpensItsMenuAndOutsideFilesAreTakenAsADrop
   EXPECT_FALSE(onlyLinks.isAccepted());
 }
 
+TEST_F(BinderActionsTest, APhoneSizedWindowAddsFromASheet) {
+  host->resize(420, 700);
+  settle();
+  panel->addButton()->click();
+  settle();
+  ModalLayer* sheet = ModalLayer::openOver(panel);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->placement(), ModalLayer::Placement::bottom);
+  std::vector<std::string> rows;
+  QPushButton* folder = nullptr;
+  for (QPushButton* b : sheet->content()->findChildren<QPushButton*>()) {
+    rows.push_back(b->text().toStdString());
+    if (b->text() == "Folder") folder = b;
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Document", "Folder", "Special Page"}));
+  ASSERT_NE(folder, nullptr);
+  folder->click();
+  settle();
+  EXPECT_NE(host->findChild<binder::AddFolderDialog*>(), nullptr) << "the sheet closes and the folder dialog opens";
+}
+
+// A chapter whose content holds the given headings, second-level unless
+// written "h3:".
+std::string binderChapterWithHeadings(std::initializer_list<const char*> headings) {
+  std::vector<editor::NodePtr> nodes;
+  int n = 0;
+  for (const char* given : headings) {
+    QString text = QString::fromUtf8(given);
+    const bool third = text.startsWith(QLatin1String("h3:"));
+    if (third) text = text.mid(3);
+    nodes.push_back(editor::ParagraphNode::make(
+        QStringLiteral("n%1").arg(++n), SpannedText(text), 0,
+        {{QStringLiteral("blockType"), NamedTextAttribution::make(third ? "header3" : "header2")}}));
+    nodes.push_back(editor::ParagraphNode::make(QStringLiteral("n%1").arg(++n), SpannedText(QStringLiteral("Text.")), 0));
+  }
+  return editor::DocumentSerializer::toJson(editor::MutableDocument(std::move(nodes)));
+}
+
+TEST_F(BinderActionsTest, TheHeaderOpensEveryOutlineAndHeadingRowsNavigate) {
+  auto c = database::DocumentsTableCompanion::insert("ch", project, "Chapter 2");
+  c.sortOrder = 5;
+  c.content = binderChapterWithHeadings({"Arrival", "The Storm"});
+  ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded()->findDocument("ch") != nullptr; }));
+  settle();
+  binder::BinderTreeList* list = panel->list();
+  const std::size_t rowsOnly = list->lines().size();
+
+  QToolButton* toggle = panel->toggleHeadingsButton();
+  EXPECT_EQ(toggle->toolTip(), "Toggle heading outlines");
+  toggle->click();
+  EXPECT_TRUE(panel->headingOutlines().allOpen());
+  for (const char* id : {"d1", "d2", "g1", "ch"}) EXPECT_TRUE(panel->headingOutlines().isOpen(id)) << id;
+  const int arrival = list->rowLine(list->rowIndexOf("ch")) + 1;
+  ASSERT_EQ(list->lines()[static_cast<std::size_t>(arrival)].kind, binder::BinderTreeList::LineKind::heading);
+  EXPECT_EQ(list->lineAccessibleName(arrival), "Arrival, heading level 2, in Chapter 2");
+  EXPECT_EQ(list->lines()[static_cast<std::size_t>(list->rowLine(list->rowIndexOf("d1")) + 1)].kind,
+            binder::BinderTreeList::LineKind::noHeadings);
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->lineRect(arrival).center());
+  settle();
+  EXPECT_EQ(headingTaps, std::vector<std::string>{"ch/Arrival"});
+  activeHeading->setValue(QStringLiteral("Arrival"));
+  EXPECT_TRUE(list->isActiveHeadingLine(arrival));
+
+  // An edit of the content alone makes no new binder state; the open outline still reads it.
+  ASSERT_TRUE(database::DocumentOperations(db())
+                  .updateDocumentContent("ch", binderChapterWithHeadings({"The Storm", "Arrival", "Landfall"}))
+                  .ok());
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return list->lineAccessibleName(arrival).startsWith("The Storm"); }));
+  EXPECT_EQ(list->lines()[static_cast<std::size_t>(arrival + 2)].heading.heading.text, "Landfall");
+
+  toggle->click();
+  EXPECT_FALSE(panel->headingOutlines().allOpen());
+  EXPECT_EQ(list->lines().size(), rowsOnly) << "every outline closed";
+}
+
 // Run by hand to refresh the pictures in docs/screenshots.
 class BinderActionScreenshots : public BinderActionsTest {
  protected:
@@ -689,6 +771,27 @@ TEST_F(BinderActionScreenshots, DISABLED_Pictures) {
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return panel->trash()->items().size() == 2; }));
   panel->trash()->setExpanded(true);
   save("binder-trash.png");
+}
+
+TEST_F(BinderActionScreenshots, DISABLED_HeadingOutline) {
+  for (const auto& [id, title] : {std::pair{"f", "Part One"}, std::pair{"g", "Drafts"},
+                                  std::pair{"d1", "Chapter 1: The Harbour"}, std::pair{"d2", "Chapter 3: Low Tide"}}) {
+    database::DocumentsTableCompanion c;
+    c.title = std::string(title);
+    ASSERT_TRUE(database::DocumentOperations(db()).updateDocument(id, c).ok());
+  }
+  auto c = database::DocumentsTableCompanion::insert("ch", project, "Chapter 2: The Crossing");
+  c.sortOrder = 1;
+  c.wordCount = 4210;
+  c.content = binderChapterWithHeadings(
+      {"Leaving Port", "h3:The Quay at Dawn", "The Storm", "h3:Below Deck", "h3:The Mast Breaks", "Landfall"});
+  ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded()->findDocument("ch") != nullptr; }));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded()->findDocument("d2")->title == "Chapter 3: Low Tide"; }));
+  panel->setSelectedDocumentId("ch");
+  panel->toggleHeadingExpansion("ch");
+  activeHeading->setValue(QStringLiteral("Below Deck"));
+  save("binder-heading-outline.png");
 }
 
 binder::DocumentEntity typedItem(const std::string& title, const char* type) {

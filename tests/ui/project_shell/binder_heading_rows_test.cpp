@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/paragraph_node.h"
+#include "core/theme/app_theme.h"
+#include "features/binder/presentation/binder_tree_list.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "platform/text/text_attribution.h"
 
@@ -146,6 +153,202 @@ TEST(BinderHeadingRowsTest, ToggleAllOpensEveryOutlineThenClosesThem) {
   outlines.toggle("s");
   EXPECT_FALSE(outlines.allOpen());
   EXPECT_TRUE(outlines.isOpen("c"));
+}
+
+
+// The painted list with open outlines: c1 is the open chapter, c2 a chapter
+// of 31 headings, e a chapter without content, n a note, F a folder.
+class HeadingListTest : public ::testing::Test {
+ protected:
+  using Kind = BinderTreeList::LineKind;
+
+  void SetUp() override { build(true); }
+
+  void build(bool withSectionMoves) {
+    BinderTreeCallbacks callbacks;
+    callbacks.onMove = [this](const std::string& id, const std::optional<std::string>&, std::int64_t) {
+      moved.push_back(id);
+    };
+    callbacks.onOpen = [this](const std::string& id) { opened.push_back(id); };
+    callbacks.onToggleHeadings = [this](const std::string& id) { toggled.push_back(id); };
+    callbacks.onHeadingTap = [this](const std::string& doc, const QString& node, const QString& text) {
+      taps.push_back(doc + "/" + node.toStdString() + "/" + text.toStdString());
+    };
+    callbacks.onMoreActions = [this](const std::string& id, const QRect&, const QRect&) { moreActions.push_back(id); };
+    if (withSectionMoves) {
+      callbacks.onReorderHeadingSection = [this](const QString& dragged, int draggedOccurrence, const QString& target,
+                                                 int targetOccurrence, bool after) {
+        moves.push_back(QStringLiteral("%1#%2 %3 %4#%5")
+                            .arg(dragged)
+                            .arg(draggedOccurrence)
+                            .arg(after ? "after" : "before", target)
+                            .arg(targetOccurrence)
+                            .toStdString());
+      };
+    }
+    list = std::make_unique<BinderTreeList>(AppTheme::sepiaTheme(), std::move(callbacks));
+    list->resize(280, 2000);
+    list->show();
+    docs = std::make_shared<DocumentList>();
+    const auto add = [&](const char* id, std::int64_t order, DocumentType type, std::string content,
+                         bool folder = false) {
+      DocumentEntity d;
+      d.id = id;
+      d.title = id;
+      d.sortOrder = order;
+      d.documentType = type;
+      d.isFolder = folder;
+      d.content = std::move(content);
+      d.updatedAt = DateTime::utc(2024, 1, 1);
+      docs->push_back(d);
+    };
+    add("c1", 0, DocumentType::chapter,
+        contentOf({headingOf("header2", "Act One"), headingOf("header3", "Dock"), headingOf("header2", "Act One")}));
+    std::vector<NodePtr> many;
+    for (int i = 0; i < 31; ++i) many.push_back(headingOf("header2", QStringLiteral("H%1").arg(i)));
+    add("c2", 1, DocumentType::chapter, contentOf(std::move(many)));
+    add("e", 2, DocumentType::chapter, "");
+    add("n", 3, DocumentType::note, "");
+    add("F", 4, DocumentType::folder, "", true);
+  }
+
+  void show(std::set<std::string> open) {
+    list->setContent({buildDocumentTree(docs), std::string("c1"), std::nullopt, {}, std::move(open), false});
+  }
+  std::vector<Kind> kinds() const {
+    std::vector<Kind> out;
+    for (const auto& l : list->lines()) out.push_back(l.kind);
+    return out;
+  }
+  int headingLine(const char* doc, int nth) const {
+    int seen = 0;
+    for (int i = 0; i < static_cast<int>(list->lines().size()); ++i) {
+      const auto& l = list->lines()[static_cast<std::size_t>(i)];
+      if (l.kind == Kind::heading && list->rows()[static_cast<std::size_t>(l.row)].document().id == doc && seen++ == nth) {
+        return i;
+      }
+    }
+    return -1;
+  }
+  // Presses at the line's top edge and releases with the card's top at `toY`.
+  void drag(int line, int toY) {
+    QWidget* vp = list->viewport();
+    const QPoint press(60, list->lineRect(line).top());
+    QTest::mousePress(vp, Qt::LeftButton, {}, press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, toY), vp->mapToGlobal(QPointF(60, toY)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(60, toY));
+  }
+
+  std::unique_ptr<BinderTreeList> list;
+  std::shared_ptr<DocumentList> docs;
+  std::vector<std::string> moved, opened, toggled, taps, moves, moreActions;
+};
+
+TEST_F(HeadingListTest, OpenOutlinesDrawTheirRowsUnderTheirDocuments) {
+  show({});
+  EXPECT_EQ(kinds(), std::vector<Kind>(5, Kind::item));
+  show({"c1", "e", "n"});
+  EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::item, Kind::heading, Kind::heading, Kind::heading, Kind::item, Kind::item,
+                                        Kind::noHeadings, Kind::item, Kind::item}))
+      << "a note shows no outline even when asked";
+  const auto& lines = list->lines();
+  EXPECT_EQ(lines[2].heading.depth, 2) << "a third-level heading sits one step deeper";
+  EXPECT_EQ(lines[3].heading.occurrence, 1);
+  EXPECT_EQ(list->rowRect(1).top(), BinderTreeList::kRowHeight + 3 * BinderTreeList::kHeadingRowHeight);
+
+  show({"c2"});
+  ASSERT_EQ(kinds().size(), 5u + 30u + 1u);
+  const int showAll = 1 + 30 + 1;
+  EXPECT_EQ(lines[static_cast<std::size_t>(showAll)].kind, Kind::showAll);
+  EXPECT_EQ(list->lineAccessibleName(showAll), "Show all 31 headings");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->lineRect(showAll).center());
+  EXPECT_EQ(kinds().size(), 5u + 31u) << "every heading, and the link gone";
+  show({"c2"});
+  EXPECT_EQ(kinds().size(), 5u + 31u) << "shown all until the document changes";
+  (*docs)[1].updatedAt = DateTime::utc(2024, 1, 2);
+  show({"c2"});
+  EXPECT_EQ(kinds().size(), 5u + 30u + 1u);
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->expanderRect(1).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->expanderRect(3).center());
+  EXPECT_EQ(toggled, std::vector<std::string>{"c2"}) << "only chapters, scenes and beats have an outline arrow";
+  EXPECT_EQ(opened, std::vector<std::string>{"n"});
+}
+
+TEST_F(HeadingListTest, HeadingRowsNavigateAndFollowTheActiveHeading) {
+  show({"c1", "c2"});
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->lineRect(headingLine("c1", 1)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->lineRect(headingLine("c2", 0)).center());
+  ASSERT_EQ(taps.size(), 2u);
+  EXPECT_TRUE(taps[0].starts_with("c1/")) << taps[0];
+  EXPECT_TRUE(taps[0].ends_with("/Dock")) << taps[0];
+  EXPECT_TRUE(taps[1].ends_with("/H0")) << "headings of other documents are tapped too";
+  EXPECT_TRUE(opened.empty()) << "a heading tap opens no document by itself";
+
+  list->setActiveHeading(QStringLiteral("Act One"));
+  EXPECT_TRUE(list->isActiveHeadingLine(headingLine("c1", 0)));
+  EXPECT_TRUE(list->isActiveHeadingLine(headingLine("c1", 2)));
+  EXPECT_FALSE(list->isActiveHeadingLine(headingLine("c1", 1)));
+  list->setActiveHeading(std::nullopt);
+  EXPECT_FALSE(list->isActiveHeadingLine(headingLine("c1", 0)));
+}
+
+TEST_F(HeadingListTest, HeadingDragsMoveSectionsOfTheOpenDocumentOnly) {
+  show({"c1", "c2"});
+  constexpr int h = BinderTreeList::kHeadingRowHeight;
+  const auto top = [&](const char* doc, int nth) { return list->lineRect(headingLine(doc, nth)).top(); };
+  drag(headingLine("c1", 0), top("c1", 2) + h / 2 + 2);
+  drag(headingLine("c1", 2), top("c1", 1) + 2);
+  drag(headingLine("c1", 1), top("c1", 1) + h / 2 + 4);
+  EXPECT_EQ(moves, (std::vector<std::string>{"Act One#0 after Act One#1", "Act One#1 before Dock#0"}))
+      << "the same text twice is told apart by its occurrence; a heading is never dropped on itself";
+
+  moves.clear();
+  drag(headingLine("c2", 0), top("c2", 3));
+  drag(headingLine("c1", 0), top("c2", 3));
+  drag(headingLine("c1", 0), list->rowRect(4).top() + 4);
+  EXPECT_TRUE(moves.empty()) << "headings of other documents are neither dragged nor drop targets, nor are rows";
+  drag(list->rowLine(3), top("c1", 1) + 2);
+  EXPECT_TRUE(moved.empty()) << "an item is not dropped on a heading row";
+
+  build(false);
+  show({"c1"});
+  EXPECT_FALSE(list->lines()[1].heading.canReorder) << "without a section move nothing is dragged";
+}
+
+TEST_F(HeadingListTest, ScreenReadersGetEachRowsButtonAndTheHeadingRows) {
+  show({"c1"});
+  QAccessibleInterface* listInterface = QAccessible::queryAccessibleInterface(list.get());
+  ASSERT_NE(listInterface, nullptr);
+  ASSERT_EQ(listInterface->childCount(), static_cast<int>(list->lines().size()));
+  QAccessibleInterface* row = listInterface->child(0);
+  ASSERT_EQ(row->childCount(), 1);
+  QAccessibleInterface* more = row->child(0);
+  EXPECT_EQ(more->role(), QAccessible::Button);
+  EXPECT_EQ(more->text(QAccessible::Name), "More actions for c1");
+  EXPECT_EQ(more->text(QAccessible::Description), "Opens document actions menu");
+  EXPECT_EQ(more->parent(), row);
+  EXPECT_EQ(more->rect(), QRect(list->viewport()->mapToGlobal(list->moreButtonRect(0).topLeft()),
+                                list->moreButtonRect(0).size()));
+  ASSERT_NE(more->actionInterface(), nullptr);
+  more->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(moreActions, std::vector<std::string>{"c1"});
+  QAccessibleInterface* folderRow = listInterface->child(list->rowLine(4));
+  EXPECT_EQ(folderRow->child(0)->text(QAccessible::Description), "Opens folder actions menu");
+
+  QAccessibleInterface* heading = listInterface->child(2);
+  EXPECT_EQ(heading->text(QAccessible::Name), "Dock, heading level 3, in c1");
+  EXPECT_EQ(heading->text(QAccessible::Description), "Press Enter to navigate. Drag to reorder section.");
+  EXPECT_EQ(heading->childCount(), 0);
+  heading->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_EQ(taps.size(), 1u);
+  EXPECT_TRUE(taps[0].ends_with("/Dock"));
+
+  show({});
+  EXPECT_FALSE(heading->isValid()) << "a closed outline's rows are gone";
+  EXPECT_TRUE(more->isValid());
 }
 
 }  // namespace

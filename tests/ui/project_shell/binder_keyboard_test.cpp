@@ -31,9 +31,15 @@ TEST_F(BinderKeyboardTest, ArrowsWalkTheTreeAndItsFolders) {
   press(Qt::Key_Right);
   EXPECT_EQ(focused(), "g1") << "Right on an expanded folder moves to its first child";
   press(Qt::Key_Right);
-  EXPECT_EQ(focused(), "g1") << "Right on a document does nothing";
+  EXPECT_TRUE(panel->headingOutlines().isOpen("g1")) << "Right on a chapter opens its outline";
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(panel, &again);
+  EXPECT_FALSE(again.isAccepted()) << "Right on an open outline is ignored";
   press(Qt::Key_Left);
-  EXPECT_EQ(focused(), "g") << "Left on a document moves to its folder";
+  EXPECT_FALSE(panel->headingOutlines().isOpen("g1")) << "Left closes the outline";
+  EXPECT_EQ(focused(), "g1");
+  press(Qt::Key_Left);
+  EXPECT_EQ(focused(), "g") << "Left on a document with a closed outline moves to its folder";
   press(Qt::Key_Left);
   EXPECT_FALSE(expanded("g")) << "Left on an expanded folder collapses it";
   press(Qt::Key_Left);

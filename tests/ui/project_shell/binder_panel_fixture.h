@@ -45,6 +45,10 @@ class BinderPanelFixture : public ShellUiTest {
     inputs.projectId = project;
     inputs.onDocumentSelected = [this](const std::string& id) { opened.push_back(id); };
     inputs.onEscape = [this] { editor->setFocus(); };
+    inputs.onHeadingTap = [this](const std::string& doc, const QString&, const QString& text) {
+      headingTaps.push_back(doc + "/" + text.toStdString());
+    };
+    inputs.activeHeadingNotifier = activeHeading;
     if (withResearch) {
       auto storage = std::make_shared<research::ResearchFileStorage>([this] { return documents.path(); });
       inputs.research = std::make_shared<research::ResearchRepository>(
@@ -117,6 +121,9 @@ class BinderPanelFixture : public ShellUiTest {
   std::optional<research::ResearchImportResult> nextPick;  // what the file picker answers
   int picks = 0;
   std::vector<std::string> readThrough;
+  std::vector<std::string> headingTaps;
+  std::shared_ptr<editor::ValueNotifier<std::optional<QString>>> activeHeading =
+      std::make_shared<editor::ValueNotifier<std::optional<QString>>>();
   int windowUndos = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolButton>
@@ -81,7 +82,9 @@ class BinderPanelTest : public ShellUiTest {
         options.pages.insert(QLatin1String(name), [this](const router::RouterState& state) -> QWidget* {
           const QString doc = state.param(QStringLiteral("documentId"));
           WritePageServices write{.theme = {}, .projects = repository,
-                                  .go = [this](const QString& path) { appRouter->router().go(path); }};
+                                  .go = [this](const QString& path) { appRouter->router().go(path); },
+                                  .showTutorialIfNeeded = showTutorialIfNeeded, .onReadThrough = onReadThrough,
+                                  .onReadThroughSelection = {}};
           return new ProjectWritePage(state.param(QStringLiteral("projectId")),
                                       doc.isEmpty() ? std::nullopt : std::optional<QString>(doc), std::move(write));
         });
@@ -128,6 +131,9 @@ class BinderPanelTest : public ShellUiTest {
 
   std::shared_ptr<binder::BinderHistory> history;
   std::vector<std::weak_ptr<binder::BinderBloc>> blocs;
+  // What the write page hands on to the binder; unset unless a test sets them.
+  std::function<void(QWidget*, const QString&)> showTutorialIfNeeded;
+  std::function<void(const std::string&)> onReadThrough;
 };
 
 TEST_F(BinderPanelTest, OpensInTheWriteDestinationAndOpensDocumentsByClick) {
@@ -248,6 +254,34 @@ TEST_F(BinderPanelTest, AccessibleNamesOfThePanelTheListAndTheOpenRow) {
   EXPECT_TRUE(row->state().selected);
 }
 
+TEST_F(BinderPanelTest, TheWritePageHandsOnTheTutorialAndTheReadThrough) {
+  const std::string p = emptyProject();
+  add(p, {"f", std::nullopt, 0, true});
+  openWrite(QString::fromStdString("/app/project/" + p + "/editor"));
+  ASSERT_NE(tree(), nullptr);
+  QMenu* menu = tree()->showContextMenu("f", QPoint(10, 10));
+  ASSERT_NE(menu, nullptr);
+  for (const QAction* a : menu->actions()) EXPECT_NE(a->text(), "View in Read-through") << "no read-through view given";
+  menu->close();
+
+  std::vector<std::string> tutorials, readThrough;
+  showTutorialIfNeeded = [&](QWidget*, const QString& id) { tutorials.push_back(id.toStdString()); };
+  onReadThrough = [&](const std::string& id) { readThrough.push_back(id); };
+  openWrite(QString::fromStdString("/app/project/" + p + "/editor/document/f"));
+  ASSERT_NE(tree(), nullptr);
+  tree()->showFolderSettingsDialog("f");
+  settle();
+  EXPECT_EQ(tutorials, std::vector<std::string>{"folderAppearance"});
+  menu = tree()->showContextMenu("f", QPoint(10, 10));
+  QAction* entry = nullptr;
+  for (QAction* a : menu->actions()) {
+    if (a->text() == "View in Read-through") entry = a;
+  }
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  EXPECT_EQ(readThrough, std::vector<std::string>{"f"});
+}
+
 // The list alone, with a recorder for what its rows send.
 class BinderListDropTest : public ::testing::Test {
  protected:
@@ -282,7 +316,7 @@ class BinderListDropTest : public ::testing::Test {
       d.isExpanded = i.expanded;
       docs->push_back(d);
     }
-    list->setContent({binder::buildDocumentTree(docs), std::nullopt, std::nullopt, std::move(selected)});
+    list->setContent({binder::buildDocumentTree(docs), std::nullopt, std::nullopt, std::move(selected), {}, false});
   }
 
   // Presses on `from` at `offsetY` within its row and releases at `toY` in the viewport.

@@ -190,7 +190,10 @@ BinderBloc::BinderBloc(std::shared_ptr<BinderDocumentQueries> queries, std::shar
 
 BinderBloc::~BinderBloc() = default;
 
-void BinderBloc::onClose() { watch_.cancel(); }
+void BinderBloc::onClose() {
+  watch_.cancel();
+  contentChanges_.close();
+}
 
 DbResult<void> BinderBloc::runCommand(std::unique_ptr<BinderCommand> command) {
   return history_->execute(std::move(command), *queries_, *worldbuilding_);
@@ -269,7 +272,10 @@ void BinderBloc::onDocumentsUpdated(const BinderDocumentsUpdated& e, Emit& emitt
   if (currentProject_ != e.projectId) return;
   auto documents = binderDocumentsFrom(e.documents);
   if (const auto* loaded = std::get_if<BinderLoaded>(&state())) {
-    if (onlyContentFieldsChanged(loaded->documents(), *documents)) return;
+    if (onlyContentFieldsChanged(loaded->documents(), *documents)) {
+      contentChanges_.add(std::move(documents));
+      return;
+    }
   }
   emitter(loadedStateFor(state(), e.projectId, std::move(documents)));
 }

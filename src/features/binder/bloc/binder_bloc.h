@@ -15,6 +15,7 @@
 #include "features/binder/bloc/binder_state.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "platform/state/bloc.h"
+#include "platform/stream/stream.h"
 
 namespace tellwick {
 class WorldbuildingSyncService;
@@ -37,6 +38,9 @@ class BinderBloc : public Bloc<BinderEvent, BinderState> {
 
   BinderHistory& history() const { return *history_; }
   const std::optional<std::string>& currentProjectId() const { return currentProject_; }
+  // The newest documents when only their content fields changed, which
+  // makes no new state: what open heading outlines read again.
+  Stream<std::shared_ptr<const DocumentList>> contentChanges() const { return contentChanges_.stream(); }
 
  private:
   using Emit = Emitter<BinderState>;
@@ -78,6 +82,7 @@ class BinderBloc : public Bloc<BinderEvent, BinderState> {
   std::shared_ptr<BinderHistory> history_;
   std::shared_ptr<WorldbuildingSyncService> worldbuilding_;
   std::shared_ptr<BinderEditorMemory> editorMemory_;
+  StreamController<std::shared_ptr<const DocumentList>> contentChanges_;
   std::optional<std::string> currentProject_;
   Subscription watch_;
 };

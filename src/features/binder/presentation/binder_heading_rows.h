@@ -84,6 +84,10 @@ QString showAllHeadingsAccessibleLabel(int count);   // "Show all 31 headings"
 // The debug line of a tap; the heading's length stands for its text, which stays out of the log file.
 QString headingTapLogLine(const HeadingEntry& heading, const std::string& documentId);
 using HeadingTapHandler = std::function<void(const std::string& documentId, const QString& nodeId, const QString& text)>;
+// A heading row of the open document dropped on another: the dragged heading's
+// text and occurrence, the target's, and whether it goes after the target.
+using HeadingSectionMove = std::function<void(const QString& draggedText, int draggedOccurrence,
+                                              const QString& targetText, int targetOccurrence, bool insertAfter)>;
 // Logs the tap, then navigates when a handler is given.
 void tapHeading(const HeadingEntry& heading, const std::string& documentId, const HeadingTapHandler& onHeadingTap);
 
@@ -97,6 +101,7 @@ class HeadingOutlineSet {
  public:
   bool isOpen(const std::string& documentId) const { return open_.count(documentId) != 0; }
   bool allOpen() const { return allOpen_; }
+  const std::set<std::string>& openIds() const { return open_; }
   // Closing one by hand clears the all-outlines flag.
   void toggle(const std::string& documentId);
   // Opens every chapter, scene and beat outline, or closes all once they are.

@@ -42,6 +42,7 @@
 #include "features/research/presentation/research_import_dialog.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "core/widgets/modal_layer.h"
+#include "core/utils/responsive.h"
 #include "features/binder/presentation/binder_tree_list.h"
 #include "features/binder/presentation/section_type_picker.h"
 #include "features/projects/presentation/shell/dialog_parts.h"
@@ -153,11 +154,21 @@ BinderTree::BinderTree(BinderBloc& bloc, StatusLabelCubit* statusLabels, const T
     statusSubscription_ =
         statusLabels_->stream().listen([this](const StatusLabelState& state) { list_->setStatusLabels(state); });
   }
+  contentSubscription_ = bloc_.contentChanges().listen(
+      [this](const std::shared_ptr<const DocumentList>& latest) { list_->refreshOutlines(*latest); });
+  if (inputs_.activeHeadingNotifier) {
+    list_->setActiveHeading(inputs_.activeHeadingNotifier->value());
+    activeHeadingListener_ = inputs_.activeHeadingNotifier->addListener([this] {
+      list_->setActiveHeading(inputs_.activeHeadingNotifier->value());
+    });
+  }
   updateHistoryButtons();
   render(bloc_.state());
 }
 
-BinderTree::~BinderTree() = default;
+BinderTree::~BinderTree() {
+  if (inputs_.activeHeadingNotifier) inputs_.activeHeadingNotifier->removeListener(activeHeadingListener_);
+}
 
 QWidget* BinderTree::buildLoadingBody() {
   auto* page = new QWidget(body_);
@@ -212,10 +223,12 @@ QWidget* BinderTree::buildLoadedBody() {
   undo_ = binderHeaderButton(QStringLiteral("undo"), QStringLiteral("Undo"), scheme, header);
   redo_ = binderHeaderButton(QStringLiteral("redo"), QStringLiteral("Redo"), scheme, header);
   add_ = binderHeaderButton(QStringLiteral("add"), QStringLiteral("Add..."), scheme, header);
-  for (QToolButton* b : {undo_, redo_, add_}) firstRow->addWidget(b);
+  toggleHeadings_ = binderHeaderButton(QStringLiteral("toc"), QStringLiteral("Toggle heading outlines"), scheme, header);
+  for (QToolButton* b : {undo_, redo_, add_, toggleHeadings_}) firstRow->addWidget(b);
   connect(undo_, &QToolButton::clicked, this, [this] { bloc_.add(UndoBinderEvent{}); });
   connect(redo_, &QToolButton::clicked, this, [this] { bloc_.add(RedoBinderEvent{}); });
   connect(add_, &QToolButton::clicked, this, &BinderTree::showAddMenu);
+  connect(toggleHeadings_, &QToolButton::clicked, this, &BinderTree::toggleAllHeadings);
   headerColumn->addLayout(firstRow);
 
   search_ = new QLineEdit(header);
@@ -265,6 +278,9 @@ QWidget* BinderTree::buildLoadedBody() {
   };
   callbacks.onBatchMove = [this](const std::vector<std::string>& ids, const std::optional<std::string>& parent,
                                  std::int64_t order) { bloc_.add(BatchMoveDocumentsEvent(ids, parent, order)); };
+  callbacks.onToggleHeadings = [this](const std::string& id) { toggleHeadingExpansion(id); };
+  callbacks.onHeadingTap = inputs_.onHeadingTap;
+  callbacks.onReorderHeadingSection = inputs_.onReorderHeadingSection;
   list_ = new BinderTreeList(theme_, std::move(callbacks), treeArea_);
   list_->setObjectName(QStringLiteral("binderDocumentList"));
   list_->viewport()->installEventFilter(this);
@@ -445,13 +461,20 @@ std::function<void()> BinderTree::keyAction(const QKeyEvent& event) {
     case Qt::Key_Up: return [this] { bloc_.add(MoveFocusEvent(-1)); };
     case Qt::Key_Down: return [this] { bloc_.add(MoveFocusEvent(1)); };
     case Qt::Key_Right:
-      // A document's heading outline is not shown, so Right passes on documents.
-      if (!focused || !focused->isFolder) return {};
+      if (!focused) return {};
+      if (!focused->isFolder) {
+        // Opens a chapter's, scene's or beat's outline; an open one lets the key go on.
+        if (!canShowHeadings(*focused) || headingOutlines_.isOpen(focused->id)) return {};
+        return [this, id = focused->id] { toggleHeadingExpansion(id); };
+      }
       if (focused->isExpanded) return [this] { bloc_.add(MoveFocusEvent(1)); };
       return [this] { bloc_.add(ExpandCollapseFocusedEvent(true)); };
     case Qt::Key_Left:
       if (!focused) return {};
       if (focused->isFolder && focused->isExpanded) return [this] { bloc_.add(ExpandCollapseFocusedEvent(false)); };
+      if (!focused->isFolder && headingOutlines_.isOpen(focused->id)) {
+        return [this, id = focused->id] { toggleHeadingExpansion(id); };
+      }
       if (!focused->parentId) return {};
       return [this, parent = *focused->parentId] { bloc_.add(FocusDocumentEvent(parent)); };
     case Qt::Key_Return:  // the main Enter key only
@@ -519,11 +542,7 @@ void BinderTree::renderLoaded(const BinderLoaded& state) {
   }
   lastLoaded_ = state;
   selectionBar_->render(state);
-  const DocumentTree shown = state.displayTree();
-  list_->setContent(BinderTreeList::Content{shown, inputs_.selectedDocumentId, state.focusedDocumentId,
-                                            state.selectedDocumentIds});
-  if (!shown.empty()) treeArea_->setCurrentWidget(list_);
-  else treeArea_->setCurrentWidget(state.isSearching() ? noResultsView_ : emptyView_);
+  showInList(state);
   clearSearch_->setVisible(!state.searchQuery.empty());
 
   const auto n = static_cast<qsizetype>(state.documents().size());
@@ -537,6 +556,36 @@ void BinderTree::renderLoaded(const BinderLoaded& state) {
     bloc_.add(ClearSuggestionEvent{});
     showSectionTypeSuggestion(suggestion);
   }
+}
+
+void BinderTree::showInList(const BinderLoaded& state) {
+  const DocumentTree shown = state.displayTree();
+  const bool screenplay = inputs_.layoutType == projects::WritingLayoutType::screenplay ||
+                          inputs_.layoutType == projects::WritingLayoutType::stagePlay;
+  list_->setContent(BinderTreeList::Content{shown, inputs_.selectedDocumentId, state.focusedDocumentId,
+                                            state.selectedDocumentIds, headingOutlines_.openIds(), screenplay});
+  if (!shown.empty()) treeArea_->setCurrentWidget(list_);
+  else treeArea_->setCurrentWidget(state.isSearching() ? noResultsView_ : emptyView_);
+}
+
+void BinderTree::toggleHeadingExpansion(const std::string& documentId) {
+  headingOutlines_.toggle(documentId);
+  updateToggleHeadingsIcon();
+  if (const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state())) showInList(*loaded);
+}
+
+void BinderTree::toggleAllHeadings() {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  if (!loaded) return;
+  headingOutlines_.toggleAll(loaded->documents());
+  updateToggleHeadingsIcon();
+  showInList(*loaded);
+}
+
+void BinderTree::updateToggleHeadingsIcon() {
+  const ColorScheme scheme = theme_.colorScheme.resolved();
+  toggleHeadings_->setIcon(
+      binderGlyphIcon(QStringLiteral("toc"), headingOutlines_.allOpen() ? scheme.primary : scheme.onSurfaceVariant));
 }
 
 void BinderTree::scheduleReveal() {
@@ -574,7 +623,45 @@ std::optional<FolderType> BinderTree::folderTypeOf(const std::optional<std::stri
   return d ? d->folderType : std::nullopt;
 }
 
+void BinderTree::showAddMenuSheet() {
+  const ColorScheme scheme = theme_.colorScheme.resolved();
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("binderAddSheet"));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 12, 0, 12);
+  column->setSpacing(0);
+  auto* layer = new ModalLayer(this, nullptr, ModalLayer::Placement::bottom, theme_);
+  QPointer<BinderTree> self(this);
+  QPointer<ModalLayer> sheet(layer);
+  const auto row = [&](const char* glyph, const QString& text, std::function<void(BinderTree&)> run) {
+    auto* button = new QPushButton(binderGlyphIcon(QLatin1String(glyph), scheme.onSurfaceVariant), text, content);
+    button->setFlat(true);
+    button->setIconSize(QSize(20, 20));
+    button->setMinimumHeight(48);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 20px; border: none; color: %1; }")
+                              .arg(scheme.onSurface.name()));
+    connect(button, &QPushButton::clicked, this, [self, sheet, run] {
+      if (sheet) sheet->finish();
+      if (self) run(*self);
+    });
+    column->addWidget(button);
+  };
+  row("description", QStringLiteral("Document"), [](BinderTree& t) { t.showAddDocumentDialog(std::nullopt); });
+  row("create_new_folder", QStringLiteral("Folder"), [](BinderTree& t) { t.showAddFolderDialog(std::nullopt); });
+  auto* divider = new QFrame(content);
+  divider->setFrameShape(QFrame::HLine);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(scheme.outlineVariant.name()));
+  column->addWidget(divider);
+  row("auto_stories", QStringLiteral("Special Page"), [](BinderTree& t) { t.showAddSpecialPagePicker(); });
+  layer->setContent(content);
+  layer->open();
+}
+
 void BinderTree::showAddMenu() {
+  // Full-width rows at the bottom of a phone-sized window, a pop-up elsewhere.
+  if (breakpointOf(this) == Breakpoint::mobile) return showAddMenuSheet();
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QAction* document = menu->addAction(QStringLiteral("Document"));

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "brava_editor/core/change_notifier.h"
 #include "core/theme/theme_data.h"
 #include "features/binder/bloc/binder_state.h"
+#include "features/binder/presentation/binder_heading_rows.h"
 #include "features/binder/domain/section_type.h"
 #include "features/projects/data/templates/writing_layout_type.h"
 #include "features/projects/domain/project_type.h"
@@ -65,6 +67,13 @@ struct BinderTreeInputs {
   std::function<std::optional<research::ResearchImportResult>(QWidget*)> pickResearchFile;
   projects::WritingLayoutType layoutType = projects::WritingLayoutType::prose;
   std::optional<projects::ProjectType> projectType;
+  // Heading outlines, given by the editor screen (the sheet leaves them
+  // unset): a tapped heading row; the text of the heading holding the
+  // editor's caret, whose rows are highlighted; a heading row of the open
+  // document dropped on another (without it no heading row is dragged).
+  HeadingTapHandler onHeadingTap;
+  std::shared_ptr<editor::ValueNotifier<std::optional<QString>>> activeHeadingNotifier;
+  HeadingSectionMove onReorderHeadingSection;
 };
 
 class BinderTree : public QWidget {
@@ -84,10 +93,17 @@ class BinderTree : public QWidget {
   QToolButton* undoButton() const { return undo_; }
   QToolButton* redoButton() const { return redo_; }
   QToolButton* addButton() const { return add_; }
+  QToolButton* toggleHeadingsButton() const { return toggleHeadings_; }
+  // The open outlines: one document's by its arrow or the arrow keys, or
+  // every chapter's, scene's and beat's by "Toggle heading outlines".
+  const HeadingOutlineSet& headingOutlines() const { return headingOutlines_; }
+  void toggleHeadingExpansion(const std::string& documentId);
+  void toggleAllHeadings();
   BinderSelectionBar* selectionBar() const { return selectionBar_; }
   TrashFolder* trash() const { return trash_; }
 
-  // The add menu's entries, then the dialogs (also reached from the empty view).
+  // The add menu's entries, then the dialogs (also reached from the empty
+  // view). The menu is a sheet of full-width rows in a phone-sized window.
   void showAddMenu();
   void showAddDocumentDialog(const std::optional<std::string>& parentId);
   void showAddFolderDialog(const std::optional<std::string>& parentId);
@@ -136,6 +152,9 @@ class BinderTree : public QWidget {
   std::function<void()> keyAction(const QKeyEvent& event);
   void render(const BinderState& state);
   void renderLoaded(const BinderLoaded& state);
+  void showInList(const BinderLoaded& state);
+  void showAddMenuSheet();
+  void updateToggleHeadingsIcon();
   void updateHistoryButtons();
   void scheduleReveal();
   std::optional<FolderType> folderTypeOf(const std::optional<std::string>& id) const;
@@ -167,12 +186,16 @@ class BinderTree : public QWidget {
   QToolButton* undo_ = nullptr;
   QToolButton* redo_ = nullptr;
   QToolButton* add_ = nullptr;
+  QToolButton* toggleHeadings_ = nullptr;
+  HeadingOutlineSet headingOutlines_;
+  int activeHeadingListener_ = 0;
   QWidget* footer_ = nullptr;
   QLabel* documentCount_ = nullptr;
   QLabel* wordCount_ = nullptr;
   Subscription stateSubscription_;
   Subscription historySubscription_;
   Subscription statusSubscription_;
+  Subscription contentSubscription_;
 };
 
 }  // namespace tellwick::binder

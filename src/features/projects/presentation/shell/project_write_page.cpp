@@ -88,6 +88,9 @@ void ProjectWritePage::buildWhenInShell() {
     if (go) go(path);
     else if (router::Router* r = appRouter()) r->go(path);
   };
+  inputs.showTutorialIfNeeded = services_.showTutorialIfNeeded;
+  inputs.onReadThrough = services_.onReadThrough;
+  inputs.onReadThroughSelection = services_.onReadThroughSelection;
   QPointer<QWidget> area(destination_);
   inputs.onEscape = [area] {
     if (area) area->setFocus(Qt::OtherFocusReason);

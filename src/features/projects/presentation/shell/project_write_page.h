@@ -11,12 +11,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/theme/theme_data.h"
 #include "platform/router/route.h"
 
 namespace tellwick::binder {
 class BinderTree;
+struct DocumentEntity;
 }
 
 namespace tellwick::projects {
@@ -28,6 +31,12 @@ struct WritePageServices {
   std::shared_ptr<ProjectRepository> projects;
   // Goes to an application path; unset, the application's router.
   std::function<void(const QString&)> go;
+  // A tutorial's dialog, only the first time (the binder's folder settings ask for theirs).
+  std::function<void(QWidget* context, const QString& tutorialId)> showTutorialIfNeeded;
+  // The read-through view from a folder, or of a selection of two or more
+  // documents; unset, the binder offers no read-through.
+  std::function<void(const std::string& documentId)> onReadThrough;
+  std::function<void(const std::vector<const binder::DocumentEntity*>& documents)> onReadThroughSelection;
 };
 
 class ProjectWritePage : public QWidget, public router::RoutedPage {
