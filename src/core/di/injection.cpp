@@ -21,6 +21,8 @@
 #include "features/auth/data/auth_service.h"
 #include "features/backup/data/services/project_archive_service.h"
 #include "features/characters/data/repositories/character_repository.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/organizations/data/repositories/organization_repository.h"
 #include "core/utils/manuscript_order.h"
 #include "features/export/bloc/export_run_cubit.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
@@ -220,6 +222,14 @@ void registerOverDatabase() {
     return keepingAlive(db, std::make_unique<T>(*db));
   });
 }
+// The same for an interface and the implementation behind it.
+template <class Interface, class Impl>
+void registerOverDatabaseAs() {
+  getIt.registerLazySingleton<Interface>([]() -> std::shared_ptr<Interface> {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<Impl>(*db));
+  });
+}
 
 // Step 4, in this order. Types not built yet keep their place as a comment.
 void registerRepositories() {
@@ -236,9 +246,9 @@ void registerRepositories() {
   // TagRepository
   // CollectionRepository
   registerOverDatabase<WorldbuildingSyncService>();
-  registerOverDatabase<characters::CharacterRepository>();
-  // LocationRepository
-  // OrganizationRepository
+  registerOverDatabaseAs<characters::CharacterRepository, characters::CharacterRepositoryImpl>();
+  registerOverDatabaseAs<locations::LocationRepository, locations::LocationRepositoryImpl>();
+  registerOverDatabaseAs<organizations::OrganizationRepository, organizations::OrganizationRepositoryImpl>();
   // IdeaBoardRepository
   registerOverDatabase<assets::AssetRepository>();
   // The compile's writers (every format but EPUB so far) and what an export

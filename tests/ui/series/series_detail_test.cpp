@@ -81,7 +81,7 @@ class SeriesDetailTest : public tellwick::testing::DatabaseTest {
     services.makeContinuityBloc = [this] { return std::make_shared<ContinuityBloc>(continuity_); };
     services.projectsBloc = projectsBloc_.get();
     services.projects = projects_;
-    services.characters = std::make_shared<characters::CharacterRepository>(db());
+    services.characters = std::make_shared<characters::CharacterRepositoryImpl>(db());
     services.timeline = std::make_shared<timeline::TimelineRepository>(db());
     services.theme = [theme] { return theme; };
     services.goBack = [this] { ++backs_; };

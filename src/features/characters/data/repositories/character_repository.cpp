@@ -5,9 +5,9 @@
 
 namespace tellwick::characters {
 
-CharacterRepository::CharacterRepository(database::AppDatabase& db) : db_(&db) {}
+CharacterRepositoryImpl::CharacterRepositoryImpl(database::AppDatabase& db) : db_(&db) {}
 
-Result<std::vector<CharacterEntity>, CharacterRepository::DatabaseError> CharacterRepository::getCharacters(
+Result<std::vector<CharacterEntity>, CharacterRepository::DatabaseError> CharacterRepositoryImpl::getCharacters(
     const std::string& projectId) {
   auto rows = db_->characters().select(
       database::Query{.where = "project_id = ?", .args = {projectId}, .orderBy = "name ASC"});

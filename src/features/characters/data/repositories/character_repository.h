@@ -19,10 +19,17 @@ class CharacterRepository {
  public:
   using DatabaseError = database::DatabaseError;
 
-  explicit CharacterRepository(database::AppDatabase& db);
+  virtual ~CharacterRepository() = default;
 
   // By name.
-  Result<std::vector<CharacterEntity>, DatabaseError> getCharacters(const std::string& projectId);
+  virtual Result<std::vector<CharacterEntity>, DatabaseError> getCharacters(const std::string& projectId) = 0;
+};
+
+class CharacterRepositoryImpl : public CharacterRepository {
+ public:
+  explicit CharacterRepositoryImpl(database::AppDatabase& db);
+
+  Result<std::vector<CharacterEntity>, DatabaseError> getCharacters(const std::string& projectId) override;
 
  private:
   database::AppDatabase* db_;
