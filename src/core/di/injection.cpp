@@ -21,6 +21,7 @@
 #include "features/auth/data/auth_service.h"
 #include "features/backup/data/services/project_archive_service.h"
 #include "features/characters/data/repositories/character_repository.h"
+#include "features/editor/bloc/pinned_toolbar_cubit.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/organizations/data/repositories/organization_repository.h"
 #include "core/utils/manuscript_order.h"
@@ -444,7 +445,8 @@ void registerSettingsCubits() {
       [] { return std::make_shared<FontCubit>(getIt.get<PreferenceStore>()); });
   getIt.registerLazySingleton<settings::ReadingGuideSettingsCubit>(
       [] { return std::make_shared<settings::ReadingGuideSettingsCubit>(getIt.get<PreferenceStore>()); });
-  // PinnedToolbarCubit
+  getIt.registerLazySingleton<editing::PinnedToolbarCubit>(
+      [] { return std::make_shared<editing::PinnedToolbarCubit>(getIt.get<PreferenceStore>()); });
   getIt.registerLazySingleton<tutorials::TutorialCubit>([] {
     return std::make_shared<tutorials::TutorialCubit>(getIt.get<PreferenceStore>(), getIt.get<auth::AuthService>());
   });
