@@ -26,6 +26,7 @@
 #include "core/database/operations/document_operations.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/domain/usecases/document_serialization.h"
+#include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "brava_editor/core/composer_commands.h"
 #include "platform/log/logger.h"
@@ -244,6 +245,76 @@ BENCHMARK(BM_PeerQTextEditKeystrokeChapter10kWords)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// The editor screen: from the route change to another 10,000-word chapter
+// (encrypted database file) until its first frame is painted offscreen with
+// the document laid out. The peer: a QTextEdit given the same chapter as
+// Markdown and painted.
+void BM_OpenChapter10kWords(benchmark::State& state) {
+  using namespace tellwick;
+  if (fourChapters().isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
+    return;
+  }
+  const std::string content = DocumentSerializer::fromMarkdown(fourChapters());
+  QTemporaryDir dir;
+  auto connection = sql::Database::open(dir.filePath(QStringLiteral("open.db")), std::string("bench-passphrase-40"));
+  if (!connection.ok()) {
+    state.SkipWithError("could not open the database");
+    return;
+  }
+  (void)(*connection)->execute("PRAGMA journal_mode = WAL");
+  (void)(*connection)->execute("PRAGMA synchronous = NORMAL");
+  database::AppDatabase db(**connection);
+  (void)db.documentsTable().createTable();
+  for (const char* id : {"a", "b"}) {
+    database::DocumentsTableCompanion row;
+    row.id = id;
+    row.projectId = "p";
+    row.title = id;
+    row.content = content;
+    (void)database::DocumentOperations(db).insertDocument(row);
+  }
+  editor::EditorScreenServices services;
+  services.createEditorBloc = [&db] {
+    editing::EditorBlocServices s;
+    s.database = &db;
+    s.timers = makeQtEditorTimerSource();
+    return std::make_shared<editing::EditorBloc>(std::move(s));
+  };
+  services.go = [](const QString&) {};
+  editor::EditorScreen screen(QStringLiteral("p"), QStringLiteral("a"), std::nullopt, std::move(services));
+  screen.resize(1280, 800);
+  screen.show();
+  processUntil([] { return false; }, 20);
+  bool toB = true;
+  for (auto _ : state) {
+    screen.changeRoute(QStringLiteral("p"), QString::fromLatin1(toB ? "b" : "a"), std::nullopt);
+    benchmark::DoNotOptimize(screen.grab());
+    const auto* loaded = screen.editorBloc().loaded();
+    if (!loaded || loaded->document.id != (toB ? "b" : "a")) state.SkipWithError("the chapter did not open");
+    toB = !toB;
+    state.PauseTiming();
+    processUntil([] { return false; }, 5);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenChapter10kWords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PeerQTextEditOpenChapter10kWords(benchmark::State& state) {
+  if (fourChapters().isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
+    return;
+  }
+  QTextEdit edit;
+  edit.resize(900, 700);
+  edit.show();
+  for (auto _ : state) {
+    edit.setMarkdown(fourChapters());
+    benchmark::DoNotOptimize(edit.grab());
+  }
+}
+BENCHMARK(BM_PeerQTextEditOpenChapter10kWords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -45,6 +45,8 @@
 #include "features/binder/presentation/binder_tree.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/settings/bloc/dyslexia_settings_cubit.h"
+#include "features/settings/bloc/font_cubit.h"
 #include "features/research/data/research_repository.h"
 // --- end binder: includes ---
 // --- forced update: includes ---
@@ -210,6 +212,8 @@ AppPages appPages() {
         services.projects = shell.projects;
         services.createEditorBloc = [] { return getIt.get<editing::EditorBloc>(); };
         if (getIt.isRegistered<binder::AutoSnapshotService>()) services.autoSnapshots = getIt.get<binder::AutoSnapshotService>();
+        if (getIt.isRegistered<settings::DyslexiaSettingsCubit>()) services.dyslexia = getIt.get<settings::DyslexiaSettingsCubit>();
+        if (AppScope* scope = AppScope::currentOrNull()) services.fonts = scope->handOn<FontCubit>();
         services.completeBinderInputs = [](binder::BinderTreeInputs& inputs) {
           if (getIt.isRegistered<database::AppDatabase>()) {
             // The trash section's own queries, keeping the database open while they live.

@@ -12,7 +12,9 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/data/document_copies.h"
 #include "features/editor/fake_editor_timers.h"
+#include "core/widgets/icon_button.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include "features/editor/presentation/panels/save_indicator.h"
@@ -78,6 +80,9 @@ class EditorScreenTest : public testing::DatabaseTest {
       s.preferences = prefs;
       s.timers = timers;
       s.pendingSaves = pending;
+      s.keepSnapshot = [this](const binder::DocumentEntity& d, const QString& name, const std::string& content) {
+        return editing::keepDocumentCopy(db(), d, name, content);
+      };
       return std::make_shared<editing::EditorBloc>(std::move(s));
     };
     services.go = [this](const QString& location) { visited << location; };
@@ -202,6 +207,18 @@ TEST_F(EditorScreenTest, LifecycleSavesOnlyUnsavedEditsAndTheScreenSavesWhenItGo
   EXPECT_NE(storedContent("d1").find("four five"), std::string::npos);
 }
 
+TEST_F(EditorScreenTest, ANewerVersionOverUnsavedEditsIsAnnouncedOnce) {
+  open(QStringLiteral("d1"));
+  type(" four");
+  database::DocumentsTableCompanion c;
+  c.content = editorDocument({editorParagraph("p0", "from elsewhere")});
+  c.updatedAt = DateTime::nowUtc().addSeconds(3600);
+  ASSERT_TRUE(database::DocumentOperations(db()).updateDocument("d1", c).ok());
+  settle();
+  EXPECT_EQ(screen->lastNotice(), "Newer changes from another device replaced your unsaved edits in \"Ch 1\".");
+  EXPECT_EQ(screen->editorView()->getPlainText(), "from elsewhere");
+}
+
 TEST_F(EditorScreenTest, TypingRebuildsNeitherTheAreaNorTheViewButTheOptionsDo) {
   open(QStringLiteral("d1"));
   const int areaBuilds = screen->editorAreaBuilds();
@@ -269,6 +286,17 @@ TEST_F(EditorScreenTest, NarrowWindowsPutTheBinderInADrawer) {
   EXPECT_FALSE(screen->isBinderInDrawer());
   EXPECT_TRUE(screen->binderPane()->isVisible());
   EXPECT_EQ(screen->binderPane()->width(), 320);
+
+  // Wide: the app bar hides the pane; "Open Binder" shows it again.
+  screen->appBar()->binderButton()->click();
+  settle();
+  EXPECT_FALSE(screen->binderPane()->isVisible());
+  EXPECT_FALSE(screen->resizeHandle()->isVisible());
+  EXPECT_EQ(screen->appBar()->binderButton()->toolTip(), "Show Binder");
+  screen->noDocumentView()->findChild<QPushButton*>("editorOpenBinder")->click();
+  settle();
+  EXPECT_TRUE(screen->binderPane()->isVisible());
+  EXPECT_FALSE(screen->isDrawerOpen());
 }
 
 TEST_F(EditorScreenTest, ResizeHandleKeysDragAndSlider) {

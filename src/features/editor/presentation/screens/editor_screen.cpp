@@ -30,6 +30,8 @@
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "features/projects/data/repositories/project_repository.h"
+#include "features/settings/bloc/dyslexia_settings_cubit.h"
+#include "features/settings/bloc/font_cubit.h"
 #include "features/projects/presentation/shell/project_shell_scope.h"
 #include "platform/fonts/icon_font.h"
 #include "platform/log/debug_log.h"
@@ -103,6 +105,12 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   });
   log(QStringLiteral("open project=%1 document=%2").arg(projectId_, documentId_.value_or(QStringLiteral("none"))));
   editorSubscription_ = editorBloc_->stream().listen([this](const editing::EditorState& state) { onEditorState(state); });
+  if (services_.dyslexia) {
+    dyslexiaSubscription_ = services_.dyslexia->stream().listen([this](const auto&) { onReadingSettingsChanged(); });
+  }
+  if (services_.fonts) {
+    fontSubscription_ = services_.fonts->stream().listen([this](const auto&) { onReadingSettingsChanged(); });
+  }
   if (documentId_) {
     editorBloc_->add(editing::LoadDocumentEvent(documentId_->toStdString()));
   } else if (!std::holds_alternative<editing::EditorInitial>(editorBloc_->state())) {
@@ -118,6 +126,8 @@ EditorScreen::~EditorScreen() {
   saveOnLifecycleChange();
   if (services_.autoSnapshots) services_.autoSnapshots->stop();
   editorSubscription_.cancel();
+  dyslexiaSubscription_.cancel();
+  fontSubscription_.cancel();
   reorderSubscription_.cancel();
   editorBloc_->close();
 }
@@ -384,7 +394,27 @@ void EditorScreen::refreshAppBar() {
 
 // ---- The holder's states ----
 
+void EditorScreen::onReadingSettingsChanged() {
+  if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
+}
+
+void EditorScreen::onSyncConflict(const editing::EditorState& previous, const editing::EditorState& next) {
+  const auto* before = std::get_if<editing::EditorLoaded>(&previous);
+  const auto* now = std::get_if<editing::EditorLoaded>(&next);
+  if (!before || !now || !now->syncConflictMessage || now->syncConflictMessage == before->syncConflictMessage) return;
+  lastNotice_ = *now->syncConflictMessage;
+  std::weak_ptr<const int> alive = alive_;
+  showAppSnackBar(this, lastNotice_, SnackBarLevel::warning, std::chrono::seconds(8), true,
+                  SnackBarAction{QStringLiteral("Dismiss"), [this, alive] {
+                                   if (!alive.expired() && !editorBloc_->isClosed()) {
+                                     editorBloc_->add(editing::DismissSyncConflictEvent());
+                                   }
+                                 }});
+}
+
 void EditorScreen::onEditorState(const editing::EditorState& state) {
+  onSyncConflict(previousState_, state);
+  previousState_ = state;
   if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state)) onLoaded(*loaded);
   refreshEditorArea(state);
   refreshAppBar();
@@ -491,7 +521,18 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
     in.fontFamily = QString::fromStdString(*documentFontFamily_);
   } else if (projectFontFamily_) {
     in.fontFamily = projectFontFamily_;
+  } else if (services_.fonts) {
+    in.fontFamily = services_.fonts->state().writingFontFamily;
   }
+  std::optional<QColor> tint;
+  if (services_.dyslexia) {
+    const settings::DyslexiaSettings& reading = services_.dyslexia->state().settings;
+    in.dyslexiaSettings = reading;
+    if (reading.enabled) {
+      if (const auto argb = settings::tintColor(reading.tintedBackground)) tint = QColor::fromRgba(*argb);
+    }
+  }
+  page_->setTint(tint);
   in.typewriterModeEnabled = loaded.typewriterModeEnabled;
   in.typewriterSoundProfile = loaded.typewriterSoundProfile;
   in.typewriterBellEnabled = loaded.typewriterBellEnabled;

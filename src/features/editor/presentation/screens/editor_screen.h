@@ -48,6 +48,14 @@ namespace tellwick::projects {
 class ProjectRepository;
 }
 
+namespace tellwick::settings {
+class DyslexiaSettingsCubit;
+}
+
+namespace tellwick {
+class FontCubit;
+}
+
 namespace tellwick::editing {
 class EditorBloc;
 }
@@ -75,6 +83,9 @@ struct EditorScreenServices {
   // Fills in what the binder panel needs beyond the screen's own inputs (trash, research).
   std::function<void(binder::BinderTreeInputs&)> completeBinderInputs;
   std::shared_ptr<EditorTimerSource> timers;  // unset: Qt timers
+  // The application's reading and font settings (not closed by the screen); either may be unset.
+  std::shared_ptr<settings::DyslexiaSettingsCubit> dyslexia;
+  std::shared_ptr<FontCubit> fonts;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -177,6 +188,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void goTo(const QString& location);
   void log(const QString& message) const;
   void saveMain();
+  void onReadingSettingsChanged();
+  void onSyncConflict(const editing::EditorState& previous, const editing::EditorState& next);
 
   // Binder pane.
   void placeBinder();
@@ -201,6 +214,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   EditorController controller_;
   QPointer<BravaEditorWidget> editorView_;
   Subscription editorSubscription_;
+  Subscription dyslexiaSubscription_;
+  Subscription fontSubscription_;
   Subscription reorderSubscription_;
 
   bool showBinder_ = true;
@@ -220,6 +235,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<SmartTypeContext> smartTypeContext_;
   bool smartTypeInProse_ = false;
   std::optional<std::string> lastContentSeen_;
+  editing::EditorState previousState_;
   // What the editor area was last built for; a change of it rebuilds the area.
   struct AreaKey {
     int kind = -1;

@@ -201,11 +201,14 @@ std::optional<QString> BravaEditorWidget::getEntityRefDisplayText() const {
   return text->text().textWithPlaceholders().mid(spans.front().start, spans.front().end - spans.front().start + 1);
 }
 
-void BravaEditorWidget::setHeading(int level) {
+std::shared_ptr<const ParagraphNode> BravaEditorWidget::caretParagraph() const {
   const auto& selection = composer_->selection();
-  if (!selection) return;
-  const auto paragraph =
-      std::dynamic_pointer_cast<const ParagraphNode>(document_->getNodeById(selection->extent().nodeId()));
+  if (!selection) return nullptr;
+  return std::dynamic_pointer_cast<const ParagraphNode>(document_->getNodeById(selection->extent().nodeId()));
+}
+
+void BravaEditorWidget::setHeading(int level) {
+  const auto paragraph = caretParagraph();
   if (!paragraph) return;
   TELLWICK_BEGIN_OPERATION();
   const QString type = level == 1   ? QStringLiteral("header1")
@@ -218,10 +221,7 @@ void BravaEditorWidget::setHeading(int level) {
 }
 
 void BravaEditorWidget::toggleBlockquote() {
-  const auto& selection = composer_->selection();
-  if (!selection) return;
-  const auto paragraph =
-      std::dynamic_pointer_cast<const ParagraphNode>(document_->getNodeById(selection->extent().nodeId()));
+  const auto paragraph = caretParagraph();
   if (!paragraph) return;
   TELLWICK_BEGIN_OPERATION();
   const bool quoted = blockTypeOf(*paragraph) == QLatin1String("blockquote");
@@ -251,10 +251,7 @@ void BravaEditorWidget::toggleBulletList() { toggleListType(ListItemType::unorde
 void BravaEditorWidget::toggleNumberedList() { toggleListType(ListItemType::ordered); }
 
 void BravaEditorWidget::setCaretParagraphMetadata(const QString& key, MetadataValue value) {
-  const auto& selection = composer_->selection();
-  if (!selection) return;
-  const auto paragraph =
-      std::dynamic_pointer_cast<const ParagraphNode>(document_->getNodeById(selection->extent().nodeId()));
+  const auto paragraph = caretParagraph();
   if (!paragraph) return;
   TELLWICK_BEGIN_OPERATION();
   editor_->execute(std::make_shared<SetParagraphMetadataRequest>(paragraph->id(), key, std::move(value)));
@@ -263,14 +260,10 @@ void BravaEditorWidget::setCaretParagraphMetadata(const QString& key, MetadataVa
 
 namespace {
 
-const MetadataValue* formattingCaretMetadata(const MutableDocument& document,
-                                             const std::optional<DocumentSelection>& selection, const char* key) {
-  if (!selection) return nullptr;
-  const auto* paragraph = dynamic_cast<const ParagraphNode*>(document.getNodeById(selection->extent().nodeId()).get());
-  return paragraph ? paragraph->metadata().find(QString::fromLatin1(key)) : nullptr;
+bool formattingIsTrue(const std::shared_ptr<const ParagraphNode>& paragraph, const char* key) {
+  const MetadataValue* value = paragraph ? paragraph->metadata().find(QString::fromLatin1(key)) : nullptr;
+  return value && value->asBool() && *value->asBool();
 }
-
-bool formattingIsTrue(const MetadataValue* value) { return value && value->asBool() && *value->asBool(); }
 
 }  // namespace
 
@@ -289,13 +282,13 @@ void BravaEditorWidget::applyNamedParagraphStyle(const std::optional<QString>& s
 }
 
 void BravaEditorWidget::togglePreserveFormatting() {
-  const bool on = formattingIsTrue(formattingCaretMetadata(*document_, composer_->selection(), "preserveFormatting"));
+  const bool on = formattingIsTrue(caretParagraph(), "preserveFormatting");
   setCaretParagraphMetadata(QStringLiteral("preserveFormatting"), on ? MetadataValue() : MetadataValue(true));
 }
 
 void BravaEditorWidget::toggleDualDialogue() {
   // The entry stays, holding false, once it was set.
-  const bool on = formattingIsTrue(formattingCaretMetadata(*document_, composer_->selection(), "isDualDialogue"));
+  const bool on = formattingIsTrue(caretParagraph(), "isDualDialogue");
   setCaretParagraphMetadata(QStringLiteral("isDualDialogue"), MetadataValue(!on));
 }
 

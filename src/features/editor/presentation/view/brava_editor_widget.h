@@ -21,6 +21,7 @@
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/editor.h"
+#include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/presentation/scrolling.h"
 #include "brava_editor/views/brava_editor.h"
 #include "features/editor/domain/typewriter_sound_profile.h"
@@ -180,6 +181,8 @@ class BravaEditorWidget final : public QWidget {
   // Every span in the caret's node of the attribution `find` picks at the caret loses it.
   void removeAttributionsLikeCaret(const std::function<AttributionPtr(const TextNode& node, int caretOffset)>& find);
   void setCaretParagraphMetadata(const QString& key, MetadataValue value);
+  // The caret's node when it is a paragraph (a list item, task or block does not count).
+  std::shared_ptr<const ParagraphNode> caretParagraph() const;
   const ThemeData& theme() const;
 
   BravaEditorWidgetInputs inputs_;
