@@ -3,8 +3,7 @@
 namespace tellwick::editor {
 
 ContentLayerPtr SceneNumberGutterEditorLayer::build(QWidget* context, const BravaEditorContext& editContext) {
-  (void)context;
-  auto layer = builder_.build(editContext);
+  auto layer = builder_.build(context, editContext);
   if (auto* overlay = dynamic_cast<SceneNumberGutterOverlay*>(layer.get())) overlay->setBrightness(brightness_);
   return layer;
 }
