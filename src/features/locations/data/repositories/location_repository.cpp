@@ -1,6 +1,7 @@
 #include "features/locations/data/repositories/location_repository.h"
 
 #include "core/database/app_database.h"
+#include "core/database/operations/project_rows_by_name.h"
 #include "core/database/tables/locations_table.h"
 
 namespace tellwick::locations {
@@ -9,13 +10,7 @@ LocationRepositoryImpl::LocationRepositoryImpl(database::AppDatabase& db) : db_(
 
 Result<std::vector<LocationEntity>, LocationRepository::DatabaseError> LocationRepositoryImpl::getLocations(
     const std::string& projectId) {
-  auto rows = db_->locations().select(
-      database::Query{.where = "project_id = ?", .args = {projectId}, .orderBy = "name ASC"});
-  if (!rows) return fail(rows.error());
-  std::vector<LocationEntity> out;
-  out.reserve(rows.value().size());
-  for (const auto& row : rows.value()) out.push_back(LocationEntity::fromRow(row));
-  return out;
+  return database::projectRowsByName<LocationEntity>(db_->locations(), projectId);
 }
 
 }  // namespace tellwick::locations
