@@ -106,6 +106,7 @@
 #include "core/router/app_router_extension.h"
 #include "core/theme/app_theme.h"
 #include "features/characters/data/repositories/character_repository.h"
+#include "features/editor/bloc/pinned_toolbar_cubit.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/series/bloc/continuity_bloc.h"
@@ -223,6 +224,7 @@ AppPages appPages() {
         if (getIt.isRegistered<binder::AutoSnapshotService>()) services.autoSnapshots = getIt.get<binder::AutoSnapshotService>();
         if (getIt.isRegistered<settings::DyslexiaSettingsCubit>()) services.dyslexia = getIt.get<settings::DyslexiaSettingsCubit>();
         if (AppScope* scope = AppScope::currentOrNull()) services.fonts = scope->handOn<FontCubit>();
+        if (getIt.isRegistered<editing::PinnedToolbarCubit>()) services.pinnedToolbar = getIt.get<editing::PinnedToolbarCubit>();
         services.completeBinderInputs = [tutorials = shell.showTutorialIfNeeded](binder::BinderTreeInputs& inputs) {
           inputs.showTutorialIfNeeded = tutorials;
           if (getIt.isRegistered<database::AppDatabase>()) {

@@ -24,6 +24,7 @@
 #include "features/characters/data/repositories/world_place_repositories.h"
 #include "features/comments/bloc/comments_cubit.h"
 #include "features/comments/data/comment_repository.h"
+#include "features/editor/bloc/pinned_toolbar_cubit.h"
 #include "core/utils/manuscript_order.h"
 #include "features/export/bloc/export_run_cubit.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
@@ -222,6 +223,14 @@ void registerOverDatabase() {
   getIt.registerLazySingleton<T>([] {
     auto db = getIt.get<AppDatabase>();
     return keepingAlive(db, std::make_unique<T>(*db));
+  });
+}
+// The same for an interface and the implementation behind it.
+template <class Interface, class Impl>
+void registerOverDatabaseAs() {
+  getIt.registerLazySingleton<Interface>([]() -> std::shared_ptr<Interface> {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<Impl>(*db));
   });
 }
 
@@ -450,7 +459,8 @@ void registerSettingsCubits() {
       [] { return std::make_shared<FontCubit>(getIt.get<PreferenceStore>()); });
   getIt.registerLazySingleton<settings::ReadingGuideSettingsCubit>(
       [] { return std::make_shared<settings::ReadingGuideSettingsCubit>(getIt.get<PreferenceStore>()); });
-  // PinnedToolbarCubit
+  getIt.registerLazySingleton<editing::PinnedToolbarCubit>(
+      [] { return std::make_shared<editing::PinnedToolbarCubit>(getIt.get<PreferenceStore>()); });
   getIt.registerLazySingleton<tutorials::TutorialCubit>([] {
     return std::make_shared<tutorials::TutorialCubit>(getIt.get<PreferenceStore>(), getIt.get<auth::AuthService>());
   });

@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "core/widgets/icon_button.h"
+#include "features/editor/data/editor_action_registry.h"
+#include "features/editor/presentation/dialogs/toolbar_customization_dialog.h"
 
 namespace tellwick::editor {
 
@@ -138,6 +140,12 @@ EditorAppBar::EditorAppBar(const ThemeData& theme, EditorAppBarInputs inputs, st
   }, std::move(timers), this);
   row->addWidget(saveIndicator_);
   row->addStretch(1);
+  pinnedHost_ = new QWidget(this);
+  pinnedHost_->setObjectName(QStringLiteral("editorPinnedActions"));
+  auto* pinnedRow = new QHBoxLayout(pinnedHost_);
+  pinnedRow->setContentsMargins(0, 0, 0, 0);
+  pinnedRow->setSpacing(4);
+  row->addWidget(pinnedHost_);
   find_ = new IconButton(QStringLiteral("find_replace"), false, QStringLiteral("Find & Replace (Ctrl+F)"), theme, this);
   connect(find_, &QAbstractButton::clicked, this, [this] {
     if (inputs_.onToggleFindReplace) inputs_.onToggleFindReplace(findBarOpen_);
@@ -212,6 +220,40 @@ void EditorAppBar::refresh() {
   crossRef_->setVisible(inputs_.documentId.has_value());
   crossRef_->setIconName(QStringLiteral("hub"), !inputs_.showCrossReferences);
   crossRef_->setIconColor(inputs_.showCrossReferences ? c.primary : QColor());
+  refreshPinned();
+}
+
+void EditorAppBar::refreshPinned() {
+  if (pinnedIds_ != inputs_.pinnedActionIds) {
+    pinnedIds_ = inputs_.pinnedActionIds;
+    for (IconButton* button : pinned_) delete button;
+    pinned_.clear();
+    for (const QString& id : pinnedIds_) {
+      const editing::EditorActionMeta* meta = editing::EditorActionRegistry::find(id);
+      if (!meta) continue;
+      auto* button = new IconButton(meta->icon, true, meta->label, theme_, pinnedHost_);
+      button->setObjectName(QStringLiteral("pinned_") + id);
+      button->setProperty("actionId", id);
+      connect(button, &QAbstractButton::clicked, this, [this, id] {
+        if (inputs_.onMenuAction) inputs_.onMenuAction(id);
+      });
+      pinnedHost_->layout()->addWidget(button);
+      pinned_.push_back(button);
+    }
+  }
+  // A toggle that is on wears its active icon in the primary colour, read as the menu reads it.
+  for (IconButton* button : pinned_) {
+    const QString id = button->property("actionId").toString();
+    const editing::EditorActionMeta* meta = editing::EditorActionRegistry::find(id);
+    bool on = false;
+    if (meta->isToggle) {
+      for (const AppBarMenuRow& menuRow : appBarMenuRows()) {
+        if (menuRow.id && id == QLatin1String(menuRow.id)) on = appBarRowOn(menuRow, inputs_, document_);
+      }
+    }
+    button->setIconName(on && meta->activeIcon ? *meta->activeIcon : meta->icon, !on);
+    button->setIconColor(on ? theme_.colorScheme.primary : QColor());
+  }
 }
 
 QStringList EditorAppBar::menuEntryIds() const {
@@ -247,7 +289,16 @@ QMenu* EditorAppBar::buildMenu(QWidget* parent) const {
       action->setCheckable(true);
       action->setChecked(true);
     }
-    // "customize_toolbar" opens its dialog once the pinned toolbar exists; until then it reports like any entry.
+    if (id == QLatin1String("customize_toolbar") && inputs_.pinnedToolbar) {
+      QObject::connect(action, &QAction::triggered, menu,
+                       [pinned = inputs_.pinnedToolbar, type = inputs_.projectType, layout = inputs_.writingLayoutType,
+                        parent] {
+                         auto* dialog = new editing::ToolbarCustomizationDialog(pinned, type, layout, parent);
+                         dialog->setAttribute(Qt::WA_DeleteOnClose);
+                         dialog->open();
+                       });
+      continue;
+    }
     QObject::connect(action, &QAction::triggered, menu, [report, id] {
       if (report) report(id);
     });

@@ -28,6 +28,10 @@ namespace tellwick {
 class IconButton;
 }
 
+namespace tellwick::editing {
+class PinnedToolbarCubit;
+}
+
 namespace tellwick::editor {
 
 struct EditorAppBarInputs {
@@ -52,6 +56,8 @@ struct EditorAppBarInputs {
   bool isSmartTypeInProse = false;
   std::optional<projects::ProjectType> projectType;
   std::vector<QString> pinnedActionIds;
+  // "customize_toolbar" opens the bar's own dialog over it; unset, the entry is reported like others.
+  std::shared_ptr<editing::PinnedToolbarCubit> pinnedToolbar;
 
   std::function<void()> onToggleBinder;
   std::function<void()> onOpenBinderDrawer;
@@ -98,6 +104,8 @@ class EditorAppBar : public QWidget {
   IconButton* findButton() const { return find_; }
   IconButton* saveButton() const { return save_; }
   IconButton* moreButton() const { return more_; }
+  // The pinned actions' buttons, in the pinned order, unknown ids left out.
+  const std::vector<IconButton*>& pinnedButtons() const { return pinned_; }
 
   QSize sizeHint() const override;
 
@@ -106,6 +114,7 @@ class EditorAppBar : public QWidget {
 
  private:
   void refresh();
+  void refreshPinned();
 
   ThemeData theme_;
   EditorAppBarInputs inputs_;
@@ -119,6 +128,10 @@ class EditorAppBar : public QWidget {
   IconButton* ai_ = nullptr;
   IconButton* crossRef_ = nullptr;
   IconButton* more_ = nullptr;
+  // Pinned actions: rebuilt only when the ids change.
+  QWidget* pinnedHost_ = nullptr;
+  std::vector<QString> pinnedIds_;
+  std::vector<IconButton*> pinned_;
 };
 
 }  // namespace tellwick::editor

@@ -31,6 +31,7 @@
 #include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "features/editor/presentation/view/scene_number_gutter_layer.h"
 #include "features/projects/data/repositories/project_repository.h"
+#include "features/editor/bloc/pinned_toolbar_cubit.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/projects/presentation/shell/project_shell_scope.h"
@@ -112,6 +113,10 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   if (services_.fonts) {
     fontSubscription_ = services_.fonts->stream().listen([this](const auto&) { onReadingSettingsChanged(); });
   }
+  // Pinned actions: the bar follows the writer's choice.
+  if (services_.pinnedToolbar) {
+    pinnedSubscription_ = services_.pinnedToolbar->stream().listen([this](const auto&) { refreshAppBar(); });
+  }
   if (documentId_) {
     editorBloc_->add(editing::LoadDocumentEvent(documentId_->toStdString()));
   } else if (!std::holds_alternative<editing::EditorInitial>(editorBloc_->state())) {
@@ -129,6 +134,7 @@ EditorScreen::~EditorScreen() {
   editorSubscription_.cancel();
   dyslexiaSubscription_.cancel();
   fontSubscription_.cancel();
+  pinnedSubscription_.cancel();
   reorderSubscription_.cancel();
   editorBloc_->close();
 }
@@ -359,6 +365,11 @@ void EditorScreen::refreshAppBar() {
   in.isSmartTypeInProse = smartTypeInProse_;
   in.showSceneNumbers = showSceneNumbers_;
   in.projectType = projectType_;
+  // Pinned actions: none shown while the stored list is read.
+  in.pinnedToolbar = services_.pinnedToolbar;
+  in.pinnedActionIds = services_.pinnedToolbar && !services_.pinnedToolbar->state().isLoading
+                           ? services_.pinnedToolbar->state().pinnedActions
+                           : std::vector<QString>{};
   in.onToggleBinder = [this] {
     showBinder_ = !showBinder_;
     refreshLayout();

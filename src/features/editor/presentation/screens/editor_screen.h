@@ -59,6 +59,7 @@ class FontCubit;
 
 namespace tellwick::editing {
 class EditorBloc;
+class PinnedToolbarCubit;
 }
 
 namespace tellwick::editor {
@@ -87,6 +88,8 @@ struct EditorScreenServices {
   // The application's reading and font settings (not closed by the screen); either may be unset.
   std::shared_ptr<settings::DyslexiaSettingsCubit> dyslexia;
   std::shared_ptr<FontCubit> fonts;
+  // The writer's pinned app-bar actions (the run's one holder, not closed by the screen); may be unset.
+  std::shared_ptr<editing::PinnedToolbarCubit> pinnedToolbar;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -222,6 +225,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   Subscription editorSubscription_;
   Subscription dyslexiaSubscription_;
   Subscription fontSubscription_;
+  Subscription pinnedSubscription_;
   Subscription reorderSubscription_;
 
   bool showBinder_ = true;

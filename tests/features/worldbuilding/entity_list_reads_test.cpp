@@ -1,0 +1,55 @@
+#include <gmock/gmock.h>
+
+#include "core/database/table_test_support.h"
+#include "features/characters/data/repositories/character_repository.h"
+#include "features/characters/data/repositories/world_place_repositories.h"
+
+namespace tellwick {
+namespace {
+
+using ::testing::ElementsAre;
+
+class EntityListReadsTest : public testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    createTable(db().characters());
+    createTable(db().locations());
+    createTable(db().organizations());
+  }
+  void add(const std::string& table, const std::string& projectId, const std::string& name) {
+    auto done = connection().execute("INSERT INTO " + table +
+                                         " (id, project_id, name, created_at, updated_at) "
+                                         "VALUES (?, ?, ?, '2024-01-01T00:00:00.000Z', '2024-01-01T00:00:00.000Z')",
+                                     {table + name, projectId, name});
+    ASSERT_TRUE(done.ok()) << done.error().describe();
+  }
+  template <class Entity>
+  static std::vector<std::string> names(const Result<std::vector<Entity>, database::DatabaseError>& read) {
+    std::vector<std::string> out;
+    if (!read) return {"error: " + read.error().message()};
+    for (const auto& e : read.value()) out.push_back(e.name);
+    return out;
+  }
+};
+
+TEST_F(EntityListReadsTest, EachKindListsOneProjectsRowsByName) {
+  for (const std::string table : {"characters", "locations", "organizations"}) {
+    add(table, "p", "Marek");
+    add(table, "p", "Elena");
+    add(table, "other", "Anna");
+  }
+  EXPECT_THAT(names(characters::CharacterRepository(db()).getCharacters("p")), ElementsAre("Elena", "Marek"));
+  EXPECT_THAT(names(characters::LocationRepository(db()).getLocations("p")), ElementsAre("Elena", "Marek"));
+  EXPECT_THAT(names(characters::OrganizationRepository(db()).getOrganizations("p")),
+              ElementsAre("Elena", "Marek"));
+  EXPECT_TRUE(characters::LocationRepository(db()).getLocations("none").value().empty());
+}
+
+TEST_F(EntityListReadsTest, AFailedReadReachesTheCaller) {
+  ASSERT_TRUE(connection().execute("DROP TABLE locations", {}).ok());
+  EXPECT_FALSE(characters::LocationRepository(db()).getLocations("p"));
+}
+
+}  // namespace
+}  // namespace tellwick
