@@ -27,6 +27,7 @@
 #include "features/projects/presentation/shell/project_shell_screen.h"
 #include "features/projects/presentation/shell/recently_deleted_screen.h"
 #include "features/projects/presentation/shell/shell_services.h"
+#include "features/editor/data/repositories/editor_design_preferences.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/theme_cubit.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
@@ -225,6 +226,20 @@ AppPages appPages() {
         if (getIt.isRegistered<settings::DyslexiaSettingsCubit>()) services.dyslexia = getIt.get<settings::DyslexiaSettingsCubit>();
         if (AppScope* scope = AppScope::currentOrNull()) services.fonts = scope->handOn<FontCubit>();
         if (getIt.isRegistered<editing::PinnedToolbarCubit>()) services.pinnedToolbar = getIt.get<editing::PinnedToolbarCubit>();
+        // Navigation and project context.
+        if (getIt.isRegistered<database::AppDatabase>()) services.database = getIt.get<database::AppDatabase>().get();
+        if (getIt.isRegistered<PreferenceStore>()) {
+          services.designPreferences = std::make_shared<editing::EditorDesignPreferences>(getIt.get<PreferenceStore>());
+        }
+        if (getIt.isRegistered<workspace::DesignThemeRepository>()) {
+          services.designThemes = getIt.get<workspace::DesignThemeRepository>();
+        }
+        if (getIt.isRegistered<settings::ReadingGuideSettingsCubit>()) {
+          services.readingGuide = getIt.get<settings::ReadingGuideSettingsCubit>();
+        }
+        if (AppScope* scope = AppScope::currentOrNull()) services.tutorials = scope->handOn<tutorials::TutorialCubit>();
+        // The assistant's own configuration comes with it; until then a signed-in writer has the hosted one.
+        services.isAiConfigured = [user = shell.currentUserId] { return user && user().has_value(); };
         services.completeBinderInputs = [tutorials = shell.showTutorialIfNeeded](binder::BinderTreeInputs& inputs) {
           inputs.showTutorialIfNeeded = tutorials;
           if (getIt.isRegistered<database::AppDatabase>()) {

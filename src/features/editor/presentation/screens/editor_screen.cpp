@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -88,18 +89,10 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   editorBloc_ = services_.createEditorBloc ? services_.createEditorBloc() : nullptr;
   if (!editorBloc_) throw std::logic_error("EditorScreen needs an editor holder");
   binderBloc_ = services_.binderBloc;
-  if (services_.projects) {
-    if (auto project = services_.projects->getProjectById(projectId_.toStdString()); project && project.value()) {
-      projectType_ = project.value()->projectType;
-      if (const auto& metadata = project.value()->metadata; metadata && metadata->is_object()) {
-        if (auto it = metadata->find("fontFamily"); it != metadata->end() && it->is_string()) {
-          projectFontFamily_ = QString::fromStdString(it->get<std::string>());
-        }
-      }
-    }
-  }
+  loadProjectType();
   buildLayout();
   buildBinderWhenInShell();
+  setUpKeysAndContext();
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationInactive || state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
       saveOnLifecycleChange();
@@ -349,6 +342,7 @@ void EditorScreen::refreshLayout() {
   }
   // Side panels are never beside the page in the compact layout; their flags stay.
   EditorPanelsInputs panels = panels_->inputs();
+  applyPanelFlags(panels);
   if (drawer) panels.shown = {};
   panels.projectId = projectId_.toStdString();
   panels.documentId = documentId_ ? std::optional(documentId_->toStdString()) : std::nullopt;
@@ -376,18 +370,8 @@ void EditorScreen::refreshAppBar() {
   };
   in.onOpenBinderDrawer = [this] { openDrawer(); };
   in.onSave = [this] { saveMain(); };
-  in.onMenuAction = [this](const QString& id) {
-    // The menu's actions arrive with the editor's navigation; focus mode and the layouts work now.
-    if (id == QLatin1String("focus_mode")) editorBloc_->add(editing::ToggleFocusModeEvent());
-    if (id == QLatin1String("scene_numbers")) toggleSceneNumbers();
-    if (id == QLatin1String("writing_mode_prose")) setWritingLayoutType(exporting::WritingLayoutType::prose);
-    if (id == QLatin1String("writing_mode_screenplay")) setWritingLayoutType(exporting::WritingLayoutType::screenplay);
-    if (id == QLatin1String("writing_mode_stagePlay")) setWritingLayoutType(exporting::WritingLayoutType::stagePlay);
-    if (id == QLatin1String("smart_type_prose")) {
-      smartTypeInProse_ = !smartTypeInProse_;
-      refreshAppBar();
-    }
-  };
+  in.onMenuAction = [this](const QString& id) { handleMenuAction(id); };
+  applyAppBarFlags(in);
   appBar_->setInputs(std::move(in));
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (!loaded) {
@@ -447,6 +431,7 @@ void EditorScreen::onLoaded(const editing::EditorLoaded& loaded) {
   }
   if (newDocument) {
     lastLoadedDocumentId_ = loaded.document.id;
+    checkCompendiumRedirect(loaded.document);
     if (services_.autoSnapshots) {
       std::weak_ptr<const int> alive = alive_;
       services_.autoSnapshots->start(loaded.document.id, [this, alive]() -> std::string {
@@ -559,6 +544,9 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
         sceneNumberGutterData_, theme_.brightness() == Brightness::dark ? GutterBrightness::dark : GutterBrightness::light);
   }
   in.extraLayers = {sceneNumberGutterBuilder_};
+  if (keyboardHandler_) in.appKeyActions = keyboardHandler_->editorKeyActions();
+  if (designPreviewEnabled_ && designTheme_) in.designTheme = *designTheme_;
+  in.showBionicPreview = bionicPreview_;
   if (!isFocusModeShown()) {
     in.onActiveHeadingChanged = [this, alive](const std::optional<QString>& heading) {
       if (!alive.expired()) activeHeadingText_ = heading;
@@ -682,7 +670,7 @@ void EditorScreen::saveOnLifecycleChange() {
   controller_.flushContent();
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (loaded && loaded->hasUnsavedChanges) editorBloc_->add(editing::SaveDocumentEvent());
-  // The split view's secondary pane joins here once it exists.
+  if (hooks_.saveSecondaryPane) hooks_.saveSecondaryPane();
 }
 
 void EditorScreen::goTo(const QString& location) {
@@ -693,12 +681,12 @@ void EditorScreen::goTo(const QString& location) {
   }
 }
 
-void EditorScreen::navigateToDocument(const std::string& documentId) {
-  goTo(QStringLiteral("/app/project/") + encodePathSegment(projectId_) + QStringLiteral("/editor/document/") +
-       encodePathSegment(QString::fromStdString(documentId)));
-}
-
 bool EditorScreen::event(QEvent* event) {
+  // The screen's keys are claimed before any window shortcut; the focused view still sees them first.
+  if (event->type() == QEvent::ShortcutOverride && handleScreenKey(static_cast<QKeyEvent*>(event), true)) {
+    event->accept();
+    return true;
+  }
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
     buildBinderWhenInShell();
     // A minimised window saves like a hidden application.

@@ -8,10 +8,12 @@
 // and when the screen goes. The editor routes of one project share this
 // screen: a new route state runs the switch instead of a new screen.
 
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +25,10 @@
 #include "features/editor/domain/smart_type_service.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "features/editor/presentation/panels/editor_toolbar.h"
+#include "features/editor/presentation/screens/editor_screen_hooks.h"
+#include "features/editor/data/editor_action_registry.h"
+#include "features/editor/presentation/controllers/editor_keyboard_handler.h"
+#include "features/projects/presentation/shell/stat_block_system.h"
 #include "features/editor/presentation/widgets/scene_number_gutter_data.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "platform/router/route.h"
@@ -59,13 +65,37 @@ class FontCubit;
 
 namespace tellwick::editing {
 class EditorBloc;
+class EditorDesignPreferences;
 class PinnedToolbarCubit;
+}
+
+namespace tellwick::database {
+class AppDatabase;
+}
+
+namespace tellwick::workspace {
+class DesignThemeRepository;
+struct DesignTheme;
+}
+
+namespace tellwick::settings {
+class ReadingGuideSettingsCubit;
+}
+
+namespace tellwick::tutorials {
+class TutorialCubit;
+}
+
+namespace tellwick::characters {
+struct CharacterEntity;
+struct LocationEntity;
 }
 
 namespace tellwick::editor {
 
 class BinderResizeHandle;
 class EditorAppBar;
+struct EditorAppBarInputs;
 class EditorPageContainer;
 class EditorPanelsLayout;
 class FocusModeOverlay;
@@ -90,6 +120,16 @@ struct EditorScreenServices {
   std::shared_ptr<FontCubit> fonts;
   // The writer's pinned app-bar actions (the run's one holder, not closed by the screen); may be unset.
   std::shared_ptr<editing::PinnedToolbarCubit> pinnedToolbar;
+  // Navigation and project context (each may be unset): the look-ups of mirrored documents and the
+  // planning lists, named routes (unset: the application's router), the design preview, whether the
+  // assistant can be used (unset: not), the reading guide.
+  database::AppDatabase* database = nullptr;
+  std::function<void(const QString& routeName, const QMap<QString, QString>& parameters)> goNamed;
+  std::shared_ptr<editing::EditorDesignPreferences> designPreferences;
+  std::shared_ptr<workspace::DesignThemeRepository> designThemes;
+  std::function<bool()> isAiConfigured;
+  std::shared_ptr<settings::ReadingGuideSettingsCubit> readingGuide;
+  std::shared_ptr<tutorials::TutorialCubit> tutorials;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -192,7 +232,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void ensureEditorView(const editing::EditorLoaded& loaded);
   BravaEditorWidgetInputs editorInputs(const editing::EditorLoaded& loaded);
   void openDocument(const QString& documentId);
-  void navigateToDocument(const std::string& documentId);
   void goTo(const QString& location);
   void log(const QString& message) const;
   void saveMain();
@@ -287,7 +326,94 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   FocusModeOverlay* focusOverlay_ = nullptr;
   QPointer<QWidget> watchedWindow_;
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+  // ---- Keys, navigation, project context and menu actions (editor_screen_keyboard/_navigation/_menu.cpp) ----
+ public:
+  EditorScreenHooks& hooks() { return hooks_; }
+  EditorKeyboardHandler& keyboardHandler() { return *keyboardHandler_; }
+  // Opens a document where it belongs: read-through for a folder, the screen of its own for a
+  // character, location, organization, research document or compendium entry, else the editor.
+  void navigateToDocument(const std::string& documentId);
+  void checkCompendiumRedirect(const binder::DocumentEntity& document);
+  void loadProjectType();
+  void loadProjectEntities();
+  void loadSmartTypeNames();
+  void checkAiConfigured();
+  void loadDesignThemeIfEnabled();
+  void toggleDesignPreview();
+  void onAiChatToggle();
+  void onActivePaneChanged(editing::ActivePane pane);
+  void saveActivePane();
+  // Split view, screen side.
+  void toggleSplit();
+  void closeSplit();
+  void openInSecondaryPane(const std::string& documentId);
+  EditorController* activeSplitController();
+  // Read-through, screen side.
+  void toggleReadThroughMode();
+  void enterReadThroughMode(const std::string& folderId);
+  void enterReadThroughWithDocuments(std::vector<binder::DocumentEntity> documents);
+  void exitReadThroughMode();
+  // The menu's and pinned buttons' ids; unknown ids do nothing.
+  void handleMenuAction(const QString& id);
+  // A bottom sheet inside the window, 0.34 to 0.85 of its height, closed by its close action, a press
+  // outside or a downward swipe.
+  void showPanelSheet(const std::function<QWidget*(std::function<void()> close)>& builder);
+  QWidget* buildAiNotConfiguredContent(std::function<void()> close);
+
+  std::optional<projects::ProjectType> projectType() const { return projectType_; }
+  const std::optional<QString>& projectTitle() const { return projectTitle_; }
+  std::optional<projects::StatBlockSystem> statBlockSystem() const { return statBlockSystem_; }
+  const std::optional<QString>& projectFontFamily() const { return projectFontFamily_; }
+  const std::vector<characters::CharacterEntity>& projectCharacters() const;
+  const std::vector<characters::LocationEntity>& projectLocations() const;
+  bool isAiConfigured() const { return isAiConfigured_; }
+  bool showsAiChat() const { return showAiChat_; }
+  bool isDesignPreviewEnabled() const { return designPreviewEnabled_; }
+  const workspace::DesignTheme* designTheme() const;
+  editing::ActivePane activePane() const { return activePane_; }
+  bool isSplitView() const { return isSplitView_; }
+  bool isReadThroughMode() const { return isReadThroughMode_; }
+  const std::vector<binder::DocumentEntity>& readThroughDocuments() const { return readThroughDocuments_; }
+  const std::optional<QString>& readThroughTitle() const { return readThroughTitle_; }
+  bool isPanelShown(EditorPanel panel) const { return panelFlags_[std::size_t(panel)]; }
+  bool isBionicPreview() const { return bionicPreview_; }
+  bool isSmartTypeInProse() const { return smartTypeInProse_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void setUpKeysAndContext();
+  bool handleScreenKey(QKeyEvent* event, bool dryRun);
+  void goNamed(const char* routeName, const QMap<QString, QString>& parameters = {});
+  void goToMirror(binder::DocumentType type, const std::string& documentId);
+  void afterFrame(std::function<void()> action);
+  void flipPanel(EditorPanel panel);
+  void applyPanelFlags(EditorPanelsInputs& inputs) const;
+  void applyAppBarFlags(EditorAppBarInputs& inputs) const;
+  void enterReadThroughForCurrentDoc();
+  void refreshReadThrough();
+
+  EditorScreenHooks hooks_;
+  std::unique_ptr<EditorKeyboardHandler> keyboardHandler_;
+  std::optional<QString> projectTitle_;
+  std::optional<projects::StatBlockSystem> statBlockSystem_;
+  std::shared_ptr<const std::vector<characters::CharacterEntity>> projectCharacters_;
+  std::shared_ptr<const std::vector<characters::LocationEntity>> projectLocations_;
+  bool isAiConfigured_ = false;
+  bool showAiChat_ = false;
+  bool designPreviewEnabled_ = false;
+  std::shared_ptr<const workspace::DesignTheme> designTheme_;
+  editing::ActivePane activePane_ = editing::ActivePane::primary;
+  bool isSplitView_ = false;
+  bool isReadThroughMode_ = false;
+  std::vector<binder::DocumentEntity> readThroughDocuments_;
+  std::optional<QString> readThroughTitle_;
+  std::array<bool, kEditorPanelCount> panelFlags_{};
+  bool bionicPreview_ = false;
+  QPointer<QWidget> aiPlaceholder_;
 };
+
 
 // The strip between binder and page: drag it, or use Left and Right (24 at a
 // time), Home and End. Assistive technology sees a slider.

@@ -1,0 +1,311 @@
+// What each entry of the editor's menu (and its pinned buttons) does, the
+// bottom sheet that holds side panels on narrow windows, and the AI set-up
+// hint shown where the chat would be.
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/router/app_router.h"
+#include "core/router/route_names.h"
+#include "core/widgets/form_controls.h"
+#include "core/widgets/icon_button.h"
+#include "core/widgets/modal_layer.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/presentation/panels/editor_app_bar.h"
+#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/settings/bloc/reading_guide_settings_cubit.h"
+#include "features/tutorials/presentation/show_tutorial.h"
+#include "platform/router/router.h"
+
+namespace tellwick::editor {
+
+namespace {
+
+// The sheet's body: the content's own height kept between 0.34 and 0.85 of
+// the window's; a drag downwards closes it.
+class EditorPanelSheetBody : public QWidget {
+ public:
+  static constexpr double kMaxFraction = 0.85;
+  static constexpr double kMinOfMax = 0.4;
+  static constexpr int kSwipeDistance = 64;
+
+  EditorPanelSheetBody(QWidget* window, std::function<void()> close) : window_(window), close_(std::move(close)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+  }
+  QSize sizeHint() const override {
+    const int windowHeight = window_ ? window_->height() : 0;
+    const int maximum = int(windowHeight * kMaxFraction);
+    const int minimum = int(maximum * kMinOfMax);
+    const QSize own = QWidget::sizeHint();
+    return {own.width(), std::clamp(own.height(), minimum, std::max(minimum, maximum))};
+  }
+  bool hasHeightForWidth() const override { return false; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { pressY_ = event->position().y(); }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (pressY_ && event->position().y() - *pressY_ > kSwipeDistance) {
+      pressY_.reset();
+      close_();
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent*) override { pressY_.reset(); }
+
+ private:
+  QPointer<QWidget> window_;
+  std::function<void()> close_;
+  std::optional<double> pressY_;
+};
+
+QLabel* menuIconLabel(const QString& name, int size, const QColor& color, QWidget* parent) {
+  QLabel* label = formIconLabel(name, size, parent, true);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
+}
+
+}  // namespace
+
+void EditorScreen::flipPanel(EditorPanel panel) {
+  panelFlags_[std::size_t(panel)] = !panelFlags_[std::size_t(panel)];
+  refreshLayout();
+}
+
+void EditorScreen::applyPanelFlags(EditorPanelsInputs& inputs) const {
+  const bool document = documentId_.has_value();
+  for (int i = 0; i < kEditorPanelCount; ++i) {
+    const auto panel = EditorPanel(i);
+    bool shown = panelFlags_[std::size_t(i)];
+    if (panel == EditorPanel::aiChat) shown = showAiChat_;
+    // These follow the open document; without one their flags wait.
+    if (panel == EditorPanel::crossReferences || panel == EditorPanel::bookmarks ||
+        panel == EditorPanel::sceneNavigator || panel == EditorPanel::dialogueStats) {
+      shown = shown && document;
+    }
+    inputs.setShown(panel, shown);
+  }
+  inputs.aiConfigured = isAiConfigured_;
+}
+
+void EditorScreen::applyAppBarFlags(EditorAppBarInputs& in) const {
+  in.isSplitView = isSplitView_;
+  in.showAnnotationsPanel = isPanelShown(EditorPanel::annotations);
+  in.showComments = isPanelShown(EditorPanel::comments);
+  in.showScratchpad = isPanelShown(EditorPanel::scratchpad);
+  in.showCrossReferences = isPanelShown(EditorPanel::crossReferences);
+  in.showBookmarks = isPanelShown(EditorPanel::bookmarks);
+  in.showSceneNavigator = isPanelShown(EditorPanel::sceneNavigator);
+  in.showDialogueStats = isPanelShown(EditorPanel::dialogueStats);
+  in.showStyleAnalysis = isPanelShown(EditorPanel::styleAnalysis);
+  in.showAiChat = showAiChat_;
+  in.isAiConfigured = isAiConfigured_;
+  in.isReadThrough = isReadThroughMode_;
+  in.isBionicPreview = bionicPreview_;
+}
+
+void EditorScreen::handleMenuAction(const QString& id) {
+  const editing::EditorLoaded* loaded = editorBloc_->isClosed() ? nullptr : editorBloc_->loaded();
+  const bool compact = isCompactLayout();
+  const bool document = documentId_.has_value();
+  const auto run = [](const std::function<void()>& action) {
+    if (action) action();
+  };
+  // A side panel: beside the page on wide windows, in a sheet on narrow ones.
+  const auto panel = [&](EditorPanel kind, bool needsDocument, bool flipWithoutDocument) {
+    if (compact && (document || !needsDocument)) {
+      if (!hooks_.panelContent) return;
+      showPanelSheet([this, kind](std::function<void()> close) { return hooks_.panelContent(kind, std::move(close)); });
+      return;
+    }
+    if (document || flipWithoutDocument) flipPanel(kind);
+  };
+  if (id == QLatin1String("help")) {
+    tutorials::showTutorial(this, tutorials::TutorialId::editor);
+  } else if (id == QLatin1String("keyboard_shortcuts")) {
+    run(hooks_.showKeyboardShortcuts);
+  } else if (id == QLatin1String("read_through")) {
+    toggleReadThroughMode();
+  } else if (id == QLatin1String("split_view")) {
+    toggleSplit();
+  } else if (id == QLatin1String("bionic_preview")) {
+    bionicPreview_ = !bionicPreview_;
+    if (hooks_.bionicPreviewChanged) hooks_.bionicPreviewChanged(bionicPreview_);
+    refreshAppBar();
+  } else if (id == QLatin1String("quick_ref_panel")) {
+    run(hooks_.showQuickReferencePicker);
+  } else if (id == QLatin1String("annotations_panel")) {
+    panel(EditorPanel::annotations, false, true);
+  } else if (id == QLatin1String("add_comment")) {
+    run(hooks_.showAddCommentDialog);
+  } else if (id == QLatin1String("comments")) {
+    panel(EditorPanel::comments, false, true);
+  } else if (id == QLatin1String("grammar")) {
+    run(hooks_.toggleGrammarWithDisclosure);
+  } else if (id == QLatin1String("style_analysis")) {
+    if (loaded) run(hooks_.runStyleAnalysis);
+  } else if (id == QLatin1String("consistency")) {
+    run(hooks_.runConsistencyCheck);
+  } else if (id == QLatin1String("ai_chat")) {
+    onAiChatToggle();
+  } else if (id == QLatin1String("scratchpad")) {
+    panel(EditorPanel::scratchpad, false, true);
+  } else if (id == QLatin1String("cross_ref")) {
+    panel(EditorPanel::crossReferences, true, false);
+  } else if (id == QLatin1String("bookmarks")) {
+    panel(EditorPanel::bookmarks, true, true);
+  } else if (id == QLatin1String("scene_nav")) {
+    panel(EditorPanel::sceneNavigator, true, false);
+  } else if (id == QLatin1String("dialogue_stats")) {
+    panel(EditorPanel::dialogueStats, true, false);
+  } else if (id == QLatin1String("scene_numbers")) {
+    toggleSceneNumbers();
+  } else if (id == QLatin1String("reading_guide")) {
+    if (services_.readingGuide) {
+      const bool off = services_.readingGuide->state().settings.mode == settings::ReadingGuideMode::off;
+      services_.readingGuide->setMode(off ? settings::ReadingGuideMode::highlight : settings::ReadingGuideMode::off);
+    }
+  } else if (id == QLatin1String("tts")) {
+    if (loaded) run(hooks_.toggleReadAloud);
+  } else if (id == QLatin1String("focus_mode")) {
+    if (!editorBloc_->isClosed()) editorBloc_->add(editing::ToggleFocusModeEvent());
+  } else if (id == QLatin1String("export_nav") || id == QLatin1String("export")) {
+    goNamed(routes::compile);
+  } else if (id == QLatin1String("export_ymra")) {
+    run(hooks_.showYmraExport);
+  } else if (id == QLatin1String("co_editing")) {
+    if (loaded && !(hooks_.isCoEditingConnecting && hooks_.isCoEditingConnecting())) run(hooks_.toggleCoEditing);
+  } else if (id == QLatin1String("edit_properties")) {
+    if (loaded) run(hooks_.showEditPropertiesDialog);
+  } else if (id == QLatin1String("snapshots")) {
+    if (loaded) run(hooks_.showSnapshotDialog);
+  } else if (id == QLatin1String("solo_review")) {
+    if (loaded && hooks_.startSoloReview) hooks_.startSoloReview(loaded->currentContent, loaded->document.id);
+  } else if (id == QLatin1String("save_as_template")) {
+    if (loaded) run(hooks_.showSaveAsTemplateDialog);
+  } else if (id == QLatin1String("share")) {
+    run(hooks_.showShareDialog);
+  } else if (id == QLatin1String("revision_mode")) {
+    run(hooks_.toggleRevisionMode);
+  } else if (id == QLatin1String("writing_mode_prose")) {
+    setWritingLayoutType(exporting::WritingLayoutType::prose);
+  } else if (id == QLatin1String("writing_mode_screenplay")) {
+    setWritingLayoutType(exporting::WritingLayoutType::screenplay);
+  } else if (id == QLatin1String("writing_mode_stagePlay")) {
+    setWritingLayoutType(exporting::WritingLayoutType::stagePlay);
+  } else if (id == QLatin1String("smart_type_prose")) {
+    smartTypeInProse_ = !smartTypeInProse_;
+    updateSmartTypeContext();
+    refreshAppBar();
+  } else if (id == QLatin1String("edit_stat_block")) {
+    run(hooks_.editStatBlockAtCursor);
+  } else if (id == QLatin1String("document_font")) {
+    run(hooks_.showDocumentFontPicker);
+  } else if (id == QLatin1String("project_font")) {
+    run(hooks_.showProjectFontPicker);
+  } else if (id == QLatin1String("named_styles")) {
+    if (!loaded) return;
+    run(hooks_.collapseQuickInsertButton);
+    run(hooks_.showManageStylesDialog);
+  }
+}
+
+void EditorScreen::showPanelSheet(const std::function<QWidget*(std::function<void()> close)>& builder) {
+  QWidget* window = this->window();
+  auto* layer = new ModalLayer(this, nullptr, ModalLayer::Placement::bottom, theme_);
+  QPointer<ModalLayer> guard = layer;
+  const auto close = [guard] {
+    if (guard) guard->finish();
+  };
+  auto* body = new EditorPanelSheetBody(window, close);
+  body->setObjectName(QStringLiteral("editorPanelSheet"));
+  if (QWidget* content = builder(close)) {
+    // Panels with a side-panel width fill the sheet's.
+    content->setMinimumWidth(0);
+    content->setMaximumWidth(QWIDGETSIZE_MAX);
+    body->layout()->addWidget(content);
+  } else {
+    delete body;
+    delete layer;
+    return;
+  }
+  layer->setContent(body);
+  layer->setSheetSize(0, 0, EditorPanelSheetBody::kMaxFraction);
+  layer->open();
+}
+
+QWidget* EditorScreen::buildAiNotConfiguredContent(std::function<void()> close) {
+  auto* view = new QWidget;
+  view->setObjectName(QStringLiteral("aiNotConfigured"));
+  auto* column = new QVBoxLayout(view);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  const QColor outline = theme_.colorScheme.outline;
+
+  auto* header = new QWidget(view);
+  header->setFixedHeight(48);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(12, 0, 4, 0);
+  headerRow->addWidget(menuIconLabel(QStringLiteral("smart_toy"), 20, outline, header));
+  auto* title = new QLabel(QStringLiteral("AI Chat"), header);
+  headerRow->addWidget(title, 1);
+  auto* closeButton = new IconButton(QStringLiteral("close"), true, QStringLiteral("Close"), theme_, header);
+  closeButton->setObjectName(QStringLiteral("aiNotConfiguredClose"));
+  connect(closeButton, &QAbstractButton::clicked, view, [close] {
+    if (close) close();
+  });
+  headerRow->addWidget(closeButton);
+  column->addWidget(header);
+  auto* divider = new QFrame(view);
+  divider->setFrameShape(QFrame::HLine);
+  divider->setFixedHeight(1);
+  column->addWidget(divider);
+
+  auto* middle = new QWidget(view);
+  auto* centred = new QVBoxLayout(middle);
+  centred->setAlignment(Qt::AlignCenter);
+  centred->setSpacing(12);
+  centred->addWidget(menuIconLabel(QStringLiteral("smart_toy"), 48, outline, middle));
+  auto* heading = new QLabel(QStringLiteral("AI Not Configured"), middle);
+  heading->setAlignment(Qt::AlignCenter);
+  QFont headingFont = heading->font();
+  headingFont.setPixelSize(16);
+  headingFont.setWeight(QFont::Medium);
+  heading->setFont(headingFont);
+  centred->addWidget(heading);
+  auto* line = new QLabel(
+      QStringLiteral("Configure your AI provider to use brainstorming, consistency checking, and more."), middle);
+  line->setAlignment(Qt::AlignCenter);
+  line->setWordWrap(true);
+  QPalette linePalette = line->palette();
+  linePalette.setColor(QPalette::WindowText, outline);
+  line->setPalette(linePalette);
+  centred->addWidget(line);
+  auto* setUp = new QPushButton(QStringLiteral("Set Up AI Provider"), middle);
+  setUp->setObjectName(QStringLiteral("aiSetUpButton"));
+  centred->addWidget(setUp, 0, Qt::AlignHCenter);
+  column->addWidget(middle, 1);
+
+  std::weak_ptr<const int> alive = alive_;
+  connect(setUp, &QPushButton::clicked, view, [this, alive] {
+    router::Router* r = appRouter();
+    if (!r || alive.expired()) return;
+    // The readiness is read again once the settings page is closed.
+    const QString here = r->location();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(r, &router::Router::stackChanged, this, [this, r, here, connection] {
+      if (r->location() != here) return;
+      disconnect(*connection);
+      checkAiConfigured();
+    });
+    r->pushNamed(QLatin1String(routes::aiSettings));
+  });
+  return view;
+}
+
+}  // namespace tellwick::editor

@@ -1,0 +1,566 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/text_commands.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/table_test_support.h"
+#include "core/sync/worldbuilding_sync_service.h"
+#include "core/widgets/modal_layer.h"
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/data/binder_document_queries.h"
+#include "features/binder/domain/services/binder_history.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/data/document_copies.h"
+#include "features/editor/data/repositories/editor_design_preferences.h"
+#include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/projects/data/repositories/project_repository.h"
+#include "features/settings/bloc/reading_guide_settings_cubit.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "platform/json/json.h"
+#include "platform/prefs/in_memory_preference_store.h"
+#include "support/test_support.h"
+
+namespace tellwick::editor {
+namespace {
+
+using editing::EditorLoaded;
+
+std::string navParagraphDocument(const std::string& text) {
+  return dumpJson(Json{{"version", 1},
+                       {"nodes", Json::array({Json{{"type", "paragraph"},
+                                                   {"id", "n0"},
+                                                   {"customBlockType", "paragraph"},
+                                                   {"text", Json{{"text", text}, {"spans", Json::array()}}}}})}});
+}
+
+struct NavRoute {
+  QString name;
+  QMap<QString, QString> parameters;
+  friend bool operator==(const NavRoute&, const NavRoute&) = default;
+};
+
+// One project with a binder holding an item of each kind:
+//   F (folder) { f1 { f1c }, S (folder) { s1, s2 } }, d, c1 (a character row mirrors it), c2,
+//   l1 (a location row), o1, r1 (research), x1 (a legacy faction, an organization row mirrors it)
+class EditorNavigationTest : public testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    for (const database::TableBase* table : db().allTables()) createTable(*table);
+    projects = std::make_shared<projects::ProjectRepository>(db());
+    auto created = projects->createProject("Book", std::nullopt, projects::ProjectType::screenplay);
+    ASSERT_TRUE(created.ok());
+    project = created.value().id;
+    add("F", std::nullopt, 0, "folder", true);
+    add("f1", "F", 0);
+    add("f1c", "f1", 0);
+    add("S", "F", 1, "folder", true);
+    add("s1", "S", 0);
+    add("s2", "S", 1);
+    add("d", std::nullopt, 1);
+    add("c1", std::nullopt, 2, "character");
+    add("c2", std::nullopt, 3, "character");
+    add("l1", std::nullopt, 4, "location");
+    add("o1", std::nullopt, 5, "organization");
+    add("r1", std::nullopt, 6, "research");
+    add("x1", std::nullopt, 7, "chapter", false, R"({"ymraEntityType":"faction"})");
+    mirror("characters", "ch1", "c1", "Ann");
+    mirror("characters", "ch2", "", "Bob");
+    mirror("locations", "loc1", "l1", "Harbor");
+    mirror("organizations", "org1", "x1", "Guild");
+    timers = std::make_shared<editing::FakeEditorTimers>();
+    prefs = std::make_shared<InMemoryPreferenceStore>();
+    pending = std::make_shared<editing::PendingSaves>(editing::documentContentWriter(db()), timers);
+    binderBloc = std::make_shared<binder::BinderBloc>(std::make_shared<binder::BinderDocumentQueries>(db()),
+                                                      std::make_shared<binder::BinderHistory>(),
+                                                      std::make_shared<WorldbuildingSyncService>(db()));
+    binderBloc->add(binder::LoadBinderEvent(project));
+    ASSERT_TRUE(tellwick::testing::waitUntil(
+        [&] { return std::holds_alternative<binder::BinderLoaded>(binderBloc->state()); }));
+  }
+  void TearDown() override {
+    screen.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    binderBloc->close();
+    DatabaseTest::TearDown();
+  }
+
+  void add(const std::string& id, std::optional<std::string> parent, int sortOrder, const char* type = "chapter",
+           bool folder = false, std::optional<std::string> metadata = std::nullopt) {
+    database::DocumentsTableCompanion c;
+    c.id = id;
+    c.projectId = project;
+    if (parent) c.parentId = *parent;
+    c.title = id;
+    c.content = folder ? "" : navParagraphDocument("text of " + id);
+    c.documentType = type;
+    c.sortOrder = sortOrder;
+    c.isFolder = folder;
+    if (metadata) c.metadata = *metadata;
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  }
+  void mirror(const std::string& table, const std::string& id, const std::string& documentId, const std::string& name) {
+    auto done = connection().execute(
+        "INSERT INTO " + table +
+            " (id, project_id, document_id, name, created_at, updated_at) VALUES (?, ?, ?, ?, "
+            "'2024-01-01T00:00:00.000Z', '2024-01-01T00:00:00.000Z')",
+        {id, project, documentId.empty() ? sql::Value() : sql::Value(documentId), name});
+    ASSERT_TRUE(done.ok()) << done.error().describe();
+  }
+  std::string stored(const std::string& id) {
+    auto row = database::DocumentOperations(db()).getDocumentById(id);
+    return row.ok() && row.value() ? row.value()->content : "";
+  }
+
+  EditorScreen& open(std::optional<QString> documentId, int width = 1280, int height = 800) {
+    EditorScreenServices services;
+    services.createEditorBloc = [this] {
+      editing::EditorBlocServices s;
+      s.database = &db();
+      s.preferences = prefs;
+      s.timers = timers;
+      s.pendingSaves = pending;
+      s.keepSnapshot = [this](const binder::DocumentEntity& d, const QString& name, const std::string& content) {
+        return editing::keepDocumentCopy(db(), d, name, content);
+      };
+      return std::make_shared<editing::EditorBloc>(std::move(s));
+    };
+    services.timers = timers;
+    services.binderBloc = binderBloc.get();
+    services.projects = projects;
+    services.database = &db();
+    services.goNamed = [this](const QString& name, const QMap<QString, QString>& parameters) {
+      QMap<QString, QString> rest = parameters;
+      EXPECT_EQ(rest.take("projectId").toStdString(), project);
+      routes.push_back({name, rest});
+    };
+    services.designPreferences = std::make_shared<editing::EditorDesignPreferences>(prefs);
+    services.designThemes = designThemes;
+    services.readingGuide = readingGuide;
+    services.isAiConfigured = [this] { return aiConfigured; };
+    screen = std::make_unique<EditorScreen>(QString::fromStdString(project), std::move(documentId), std::nullopt,
+                                            std::move(services));
+    screen->resize(width, height);
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    settle();
+    return *screen;
+  }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  void type(const QString& text) {
+    BravaEditorWidget* view = screen->editorView();
+    ASSERT_TRUE(view);
+    const auto* paragraph = dynamic_cast<const ParagraphNode*>(view->document().getNodeAt(0).get());
+    ASSERT_TRUE(paragraph);
+    view->editor().execute(std::make_shared<InsertTextRequest>(
+        DocumentPosition::text(paragraph->id(), int(paragraph->text().plainText().size())), text));
+    view->flushContent();
+    settle();
+  }
+  void setProjectMetadata(const char* json) {
+    ASSERT_TRUE(projects->updateProjectMetadata(project, parseJson(std::string(json)).value()).ok());
+  }
+
+  std::shared_ptr<projects::ProjectRepository> projects;
+  std::string project;
+  std::shared_ptr<editing::FakeEditorTimers> timers;
+  std::shared_ptr<InMemoryPreferenceStore> prefs;
+  std::shared_ptr<editing::PendingSaves> pending;
+  std::shared_ptr<binder::BinderBloc> binderBloc;
+  std::shared_ptr<workspace::DesignThemeRepository> designThemes;
+  std::shared_ptr<settings::ReadingGuideSettingsCubit> readingGuide;
+  bool aiConfigured = false;
+  std::unique_ptr<EditorScreen> screen;
+  std::vector<NavRoute> routes;
+};
+
+TEST_F(EditorNavigationTest, DocumentsOpenWhereTheyBelong) {
+  struct Case {
+    const char* id;
+    std::optional<NavRoute> route;  // none: read-through, the route stays
+    bool savesFirst;
+  };
+  const auto p = [](const char* key, const char* value) { return QMap<QString, QString>{{key, value}}; };
+  const std::vector<Case> cases = {
+      {"F", std::nullopt, false},
+      {"c1", NavRoute{"characterProfile", p("characterId", "ch1")}, true},
+      {"c2", NavRoute{"characters", {}}, true},
+      {"l1", NavRoute{"locationProfile", p("locationId", "loc1")}, true},
+      {"o1", NavRoute{"organizations", {}}, true},
+      {"r1", NavRoute{"researchViewer", p("documentId", "r1")}, true},
+      // The binder keeps tabletop-tagged rows out of its list; the loaded document redirects instead.
+      {"x1", NavRoute{"projectEditorDoc", p("documentId", "x1")}, false},
+      {"s1", NavRoute{"projectEditorDoc", p("documentId", "s1")}, false},
+      {"not-in-binder", NavRoute{"projectEditorDoc", p("documentId", "not-in-binder")}, false},
+  };
+  open(QStringLiteral("d"));
+  ASSERT_TRUE(screen->editorBloc().loaded());
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    routes.clear();
+    const QString typed = QStringLiteral(" edit%1").arg(++n);
+    type(typed);
+    screen->navigateToDocument(c.id);
+    settle();
+    if (c.route) {
+      ASSERT_EQ(routes.size(), 1u);
+      EXPECT_EQ(routes[0], *c.route);
+      if (c.route->name == "projectEditorDoc") EXPECT_FALSE(screen->isReadThroughMode());
+    } else {
+      EXPECT_TRUE(routes.empty());
+      EXPECT_TRUE(screen->isReadThroughMode());
+    }
+    if (c.savesFirst) EXPECT_NE(stored("d").find(typed.toStdString()), std::string::npos);
+  }
+}
+
+TEST_F(EditorNavigationTest, ALoadedCompendiumOrFactionDocumentRedirects) {
+  add("item1", std::nullopt, 8, "chapter", false, R"({"ymraEntityType":"item"})");
+  open(QStringLiteral("item1"));
+  settle();
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_EQ(routes[0], (NavRoute{"compendiumProfile", {{"documentId", "item1"}}}));
+  routes.clear();
+  screen->changeRoute(QString::fromStdString(project), QStringLiteral("x1"), std::nullopt);
+  settle();
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_EQ(routes[0], (NavRoute{"organizationProfile", {{"organizationId", "org1"}}}));
+}
+
+TEST_F(EditorNavigationTest, ReadThroughReadsFoldersRootAndSelections) {
+  std::vector<std::vector<std::string>> shown;
+  open(QStringLiteral("d"));
+  screen->hooks().showReadThrough = [&](const EditorReadThroughRequest* request) {
+    std::vector<std::string> ids;
+    if (request) {
+      for (const auto& document : request->documents) ids.push_back(document.id);
+    }
+    shown.push_back(ids);
+  };
+  const auto ids = [&] {
+    std::vector<std::string> out;
+    for (const auto& document : screen->readThroughDocuments()) out.push_back(document.id);
+    return out;
+  };
+  // A document's own children are not read; a sub-folder's are.
+  screen->navigateToDocument("F");
+  EXPECT_EQ(ids(), (std::vector<std::string>{"f1", "s1", "s2"}));
+  EXPECT_EQ(screen->readThroughTitle(), "F");
+  EXPECT_EQ(shown.back(), ids());
+
+  screen->handleMenuAction("read_through");  // on: off again
+  EXPECT_FALSE(screen->isReadThroughMode());
+  EXPECT_TRUE(shown.back().empty());
+  screen->handleMenuAction("read_through");
+  EXPECT_EQ(screen->readThroughTitle(), "Root");
+  EXPECT_EQ(ids(), (std::vector<std::string>{"d", "c1", "c2", "l1", "o1", "r1"}));
+
+  screen->enterReadThroughWithDocuments({*std::get<binder::BinderLoaded>(binderBloc->state()).findDocument("s2")});
+  EXPECT_EQ(screen->readThroughTitle(), "Selection");
+
+  // An unknown folder leaves the mode as it was.
+  screen->enterReadThroughMode("gone");
+  EXPECT_EQ(screen->readThroughTitle(), "Selection");
+}
+
+TEST_F(EditorNavigationTest, ProjectContextReachesTheEditor) {
+  setProjectMetadata(R"({"ttrpgSystem":"nonsense","fontFamily":"Lora"})");
+  open(QStringLiteral("d"));
+  EXPECT_EQ(screen->projectType(), projects::ProjectType::screenplay);
+  EXPECT_EQ(screen->projectTitle(), "Book");
+  EXPECT_EQ(screen->statBlockSystem(), std::nullopt);
+  EXPECT_EQ(screen->projectFontFamily(), "Lora");
+  ASSERT_TRUE(screen->editorView());
+  EXPECT_EQ(screen->editorView()->inputs().fontFamily, "Lora");
+  ASSERT_EQ(screen->projectCharacters().size(), 2u);
+  EXPECT_EQ(screen->projectLocations().size(), 1u);
+
+  const auto cue = screen->smartTypeService().detectContext(0, QStringLiteral("characterName"), QString());
+  ASSERT_TRUE(cue);
+  EXPECT_EQ(cue->suggestions, QStringList({"ANN", "BOB"}));
+  const auto heading = screen->smartTypeService().detectContext(5, QStringLiteral("sceneHeading"), "INT. ");
+  ASSERT_TRUE(heading);
+  EXPECT_EQ(heading->suggestions, QStringList({"HARBOR"}));
+
+  screen.reset();
+  setProjectMetadata(R"({"ttrpgSystem":"pathfinder2e","fontFamily":3})");
+  open(QStringLiteral("d"));
+  EXPECT_EQ(screen->statBlockSystem(), projects::StatBlockSystem::pathfinder2e);
+  EXPECT_EQ(screen->projectFontFamily(), std::nullopt);
+  // A value of the wrong kind stops the reading there.
+  screen.reset();
+  setProjectMetadata(R"({"ttrpgSystem":7,"fontFamily":"Lora"})");
+  open(QStringLiteral("d"));
+  EXPECT_EQ(screen->projectFontFamily(), std::nullopt);
+}
+
+TEST_F(EditorNavigationTest, DesignPreviewNeedsATheme) {
+  designThemes = std::make_shared<workspace::DesignThemeRepository>(*prefs);
+  editing::EditorDesignPreferences preview(prefs);
+  open(QStringLiteral("d"));
+  screen->toggleDesignPreview();
+  EXPECT_EQ(screen->lastNotice(), "Visit the Design tab to set up a theme first");
+  EXPECT_FALSE(screen->isDesignPreviewEnabled());
+  EXPECT_FALSE(preview.isDesignPreviewEnabled(QString::fromStdString(project)));
+
+  ASSERT_TRUE(designThemes->saveActiveTheme(project, workspace::DesignTheme{}).ok());
+  screen->toggleDesignPreview();
+  EXPECT_TRUE(screen->isDesignPreviewEnabled());
+  EXPECT_TRUE(preview.isDesignPreviewEnabled(QString::fromStdString(project)));
+  EXPECT_TRUE(screen->editorView()->inputs().designTheme.has_value());
+  // Reopening restores it.
+  screen.reset();
+  open(QStringLiteral("d"));
+  EXPECT_TRUE(screen->isDesignPreviewEnabled());
+  screen->toggleDesignPreview();
+  EXPECT_FALSE(screen->editorView()->inputs().designTheme.has_value());
+  EXPECT_FALSE(preview.isDesignPreviewEnabled(QString::fromStdString(project)));
+}
+
+TEST_F(EditorNavigationTest, AiChatShowsTheSetUpHintUntilAProviderIsThere) {
+  open(QStringLiteral("d"));
+  EXPECT_FALSE(screen->isAiConfigured());
+  screen->handleMenuAction("ai_chat");
+  screen->handleMenuAction("ai_chat");  // not configured: stays shown
+  EXPECT_TRUE(screen->showsAiChat());
+  QWidget* hint = screen->findChild<QWidget*>("aiNotConfigured");
+  ASSERT_TRUE(hint);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_EQ(hint->width(), 350 + 4);
+
+  aiConfigured = true;
+  screen->checkAiConfigured();
+  screen->handleMenuAction("ai_chat");
+  EXPECT_FALSE(screen->showsAiChat());
+}
+
+TEST_F(EditorNavigationTest, OnANarrowWindowTheAiHintOpensInASheet) {
+  open(QStringLiteral("d"), 600, 1000);
+  ASSERT_TRUE(screen->isCompactLayout());
+  screen->handleMenuAction("ai_chat");
+  settle();
+  ModalLayer* layer = ModalLayer::openOver(screen.get());
+  ASSERT_TRUE(layer);
+  ASSERT_TRUE(layer->findChild<QWidget*>("aiNotConfigured"));
+  const int height = layer->panelGeometry().height();
+  EXPECT_GE(height, 340);
+  EXPECT_LE(height, 850);
+  EXPECT_FALSE(screen->showsAiChat());
+  QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+  settle();
+  EXPECT_FALSE(ModalLayer::openOver(screen.get()));
+}
+
+// What the menu can change, read at once.
+struct NavScreenFacts {
+  bool split, readThrough, bionic, smartProse, aiChat, sceneNumbers, gutter, focus, sheet;
+  std::array<bool, kEditorPanelCount> panels;
+  exporting::WritingLayoutType layout;
+  std::size_t routes;
+  friend bool operator==(const NavScreenFacts&, const NavScreenFacts&) = default;
+};
+
+TEST_F(EditorNavigationTest, InertAndUnknownMenuEntriesChangeNothing) {
+  const QStringList inert = {"keyboard_shortcuts", "quick_ref_panel", "add_comment", "grammar", "style_analysis",
+                             "consistency", "tts", "export_ymra", "co_editing", "edit_properties", "snapshots",
+                             "solo_review", "save_as_template", "share", "revision_mode", "edit_stat_block",
+                             "document_font", "project_font", "named_styles", "customize_toolbar", "no_such_id"};
+  for (const int width : {1280, 600}) {
+    open(QStringLiteral("d"), width, 1000);
+    const auto facts = [&] {
+      NavScreenFacts f{screen->isSplitView(), screen->isReadThroughMode(), screen->isBionicPreview(),
+                       screen->isSmartTypeInProse(), screen->showsAiChat(), screen->showsSceneNumbers(),
+                       screen->sceneNumberGutterData().enabled(), screen->editorBloc().loaded()->focusModeEnabled,
+                       ModalLayer::openOver(screen.get()) != nullptr, {}, screen->writingLayoutType(), routes.size()};
+      for (int i = 0; i < kEditorPanelCount; ++i) f.panels[std::size_t(i)] = screen->isPanelShown(EditorPanel(i));
+      return f;
+    };
+    const NavScreenFacts before = facts();
+    for (const QString& id : inert) {
+      SCOPED_TRACE(id.toStdString() + " at " + std::to_string(width));
+      screen->handleMenuAction(id);
+      settle();
+      EXPECT_EQ(facts(), before);
+    }
+  }
+}
+
+TEST_F(EditorNavigationTest, WorkingMenuEntriesHaveTheirEffect) {
+  readingGuide = std::make_shared<settings::ReadingGuideSettingsCubit>(prefs);
+  open(QStringLiteral("d"));
+  bool splitShown = false;
+  screen->hooks().splitViewChanged = [&](bool on) { splitShown = on; };
+
+  screen->handleMenuAction("split_view");
+  EXPECT_TRUE(screen->isSplitView());
+  EXPECT_TRUE(splitShown);
+  EXPECT_TRUE(screen->appBar()->inputs().isSplitView);
+
+  // Scene numbers fill the margin only in scripts and empty it when switched off.
+  screen->handleMenuAction("writing_mode_prose");
+  screen->handleMenuAction("scene_numbers");
+  EXPECT_FALSE(screen->sceneNumberGutterData().enabled());
+  EXPECT_TRUE(screen->showsSceneNumbers());
+  screen->handleMenuAction("writing_mode_screenplay");
+  EXPECT_TRUE(screen->sceneNumberGutterData().enabled());
+  screen->handleMenuAction("scene_numbers");
+  EXPECT_FALSE(screen->sceneNumberGutterData().enabled());
+  EXPECT_TRUE(screen->sceneNumberGutterData().entries()->empty());
+
+  const auto preset = [&]() -> std::optional<std::string> {
+    const auto& metadata = screen->editorBloc().loaded()->document.metadata;
+    const Json* id = metadata ? jsonFind(*metadata, "layoutPresetId") : nullptr;
+    return id && id->is_string() ? std::optional(id->get<std::string>()) : std::nullopt;
+  };
+  settle();
+  EXPECT_EQ(preset(), "screenplay");
+  screen->handleMenuAction("writing_mode_prose");
+  settle();
+  EXPECT_EQ(preset(), std::nullopt);
+
+  using settings::ReadingGuideMode;
+  screen->handleMenuAction("reading_guide");
+  EXPECT_EQ(readingGuide->state().settings.mode, ReadingGuideMode::highlight);
+  readingGuide->setMode(ReadingGuideMode::focusParagraph);
+  screen->handleMenuAction("reading_guide");
+  EXPECT_EQ(readingGuide->state().settings.mode, ReadingGuideMode::off);
+
+  screen->handleMenuAction("focus_mode");
+  settle();
+  EXPECT_TRUE(screen->editorBloc().loaded()->focusModeEnabled);
+  screen->handleMenuAction("focus_mode");
+  settle();
+
+  screen->handleMenuAction("smart_type_prose");
+  EXPECT_TRUE(screen->isSmartTypeInProse());
+  screen->handleMenuAction("bionic_preview");
+  EXPECT_TRUE(screen->isBionicPreview());
+  screen->handleMenuAction("comments");
+  EXPECT_TRUE(screen->isPanelShown(EditorPanel::comments));
+
+  for (const char* id : {"export_nav", "export"}) {
+    routes.clear();
+    screen->handleMenuAction(id);
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_EQ(routes[0].name, "compile");
+  }
+}
+
+TEST_F(EditorNavigationTest, DocumentPanelsWaitForADocument) {
+  for (const int width : {1280, 600}) {
+    SCOPED_TRACE(width);
+    open(std::nullopt, width, 1000);
+    int sheets = 0;
+    screen->hooks().panelContent = [&](EditorPanel, std::function<void()>) -> QWidget* {
+      ++sheets;
+      return new QWidget;
+    };
+    for (const char* id : {"cross_ref", "scene_nav", "dialogue_stats"}) screen->handleMenuAction(id);
+    EXPECT_EQ(sheets, 0);
+    EXPECT_FALSE(screen->isPanelShown(EditorPanel::crossReferences));
+    EXPECT_FALSE(screen->isPanelShown(EditorPanel::sceneNavigator));
+    EXPECT_FALSE(screen->isPanelShown(EditorPanel::dialogueStats));
+    // Bookmarks wait with their flag on a wide window.
+    screen->handleMenuAction("bookmarks");
+    EXPECT_TRUE(screen->isPanelShown(EditorPanel::bookmarks));
+    // Comments open in a sheet on a narrow window, also without a document.
+    screen->handleMenuAction("comments");
+    EXPECT_EQ(sheets, width < 900 ? 1 : 0);
+    if (QWidget* layer = ModalLayer::openOver(screen.get())) static_cast<ModalLayer*>(layer)->finish();
+  }
+}
+
+TEST_F(EditorNavigationTest, SplitViewPanesAndTheirSaves) {
+  open(QStringLiteral("d"));
+  screen->openInSecondaryPane("d");
+  EXPECT_EQ(screen->lastNotice(), "Document already open in the primary pane");
+  EXPECT_FALSE(screen->isSplitView());
+
+  std::vector<std::string> loaded;
+  int secondarySaves = 0;
+  bool editable = true;
+  BravaEditorWidgetInputs in;
+  in.content = "Second";
+  BravaEditorWidget second(in);
+  EditorController secondary;
+  secondary.attach(&second);
+  screen->hooks().loadSecondaryDocument = [&](const std::string& id) { loaded.push_back(id); };
+  screen->hooks().secondaryController = [&]() -> EditorController* { return editable ? &secondary : nullptr; };
+  screen->hooks().saveSecondaryPane = [&] {
+    if (!editable) return false;
+    ++secondarySaves;
+    return true;
+  };
+  screen->openInSecondaryPane("s1");
+  settle();
+  EXPECT_TRUE(screen->isSplitView());
+  EXPECT_EQ(loaded, std::vector<std::string>{"s1"});
+
+  screen->onActivePaneChanged(editing::ActivePane::secondary);
+  type(" main");
+  const QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(screen->keyboardHandler().handleKeyEvent(EditorKeyEvent::fromQt(save)), KeyEventResult::handled);
+  EXPECT_EQ(secondarySaves, 1);
+  EXPECT_EQ(stored("d").find(" main"), std::string::npos);
+  // A read-only secondary document: the keys act on the main editor.
+  editable = false;
+  EXPECT_EQ(screen->keyboardHandler().activeController(), &screen->controller());
+  screen->keyboardHandler().handleKeyEvent(EditorKeyEvent::fromQt(save));
+  EXPECT_NE(stored("d").find(" main"), std::string::npos);
+
+  // Switching off with the right pane active makes the left one active; closing gives the editor the focus.
+  screen->handleMenuAction("split_view");
+  EXPECT_EQ(screen->activePane(), editing::ActivePane::primary);
+  screen->handleMenuAction("split_view");
+  EXPECT_EQ(screen->activePane(), editing::ActivePane::primary);
+  auto* elsewhere = new QLineEdit(screen.get());
+  elsewhere->setFocus();
+  screen->closeSplit();
+  settle();
+  EXPECT_FALSE(screen->isSplitView());
+  EXPECT_TRUE(screen->editorView()->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST_F(EditorNavigationTest, KeysReachTheScreenThroughTheFocusedViews) {
+  open(QStringLiteral("d"));
+  screen->controller().requestFocus();
+  settle();
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_TRUE(editor && screen->editorView()->isAncestorOf(editor));
+
+  // In a screenplay Tab cycles the caret paragraph's type and leaves its indent alone.
+  screen->setWritingLayoutType(exporting::WritingLayoutType::screenplay);
+  QTest::keyClick(editor, Qt::Key_Tab);
+  const auto* paragraph = dynamic_cast<const ParagraphNode*>(screen->editorView()->document().getNodeAt(0).get());
+  ASSERT_TRUE(paragraph);
+  const QString* kind = paragraph->getMetadataValue(QStringLiteral("exportBlockType")).asString();
+  ASSERT_TRUE(kind);
+  EXPECT_EQ(*kind, "characterName");
+  EXPECT_EQ(paragraph->indent(), 0);
+
+  // Ctrl+S passes the editor and saves.
+  type(" typed");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  settle();
+  EXPECT_NE(stored("d").find(" typed"), std::string::npos);
+
+  // F11 from a text field outside the editor toggles focus mode.
+  auto* field = new QLineEdit(screen->appBar());
+  field->show();
+  field->setFocus();
+  settle();
+  QTest::keyClick(field, Qt::Key_F11);
+  settle();
+  EXPECT_TRUE(screen->editorBloc().loaded()->focusModeEnabled);
+}
+
+}  // namespace
+}  // namespace tellwick::editor
