@@ -237,10 +237,12 @@ TEST_F(EditorNavigationTest, ALoadedCompendiumOrFactionDocumentRedirects) {
 
 TEST_F(EditorNavigationTest, ReadThroughReadsFoldersRootAndSelections) {
   std::vector<std::vector<std::string>> shown;
+  std::function<void(const std::string&)> openFromView;
   open(QStringLiteral("d"));
   screen->hooks().showReadThrough = [&](const EditorReadThroughRequest* request) {
     std::vector<std::string> ids;
     if (request) {
+      openFromView = request->open;
       for (const auto& document : request->documents) ids.push_back(document.id);
     }
     shown.push_back(ids);
@@ -269,6 +271,14 @@ TEST_F(EditorNavigationTest, ReadThroughReadsFoldersRootAndSelections) {
   // An unknown folder leaves the mode as it was.
   screen->enterReadThroughMode("gone");
   EXPECT_EQ(screen->readThroughTitle(), "Selection");
+
+  // Opening a document from the view leaves the mode and opens it.
+  ASSERT_TRUE(openFromView);
+  routes.clear();
+  openFromView("s2");
+  EXPECT_FALSE(screen->isReadThroughMode());
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_EQ(routes[0], (NavRoute{"projectEditorDoc", {{"documentId", "s2"}}}));
 }
 
 TEST_F(EditorNavigationTest, ProjectContextReachesTheEditor) {
@@ -503,6 +513,15 @@ TEST_F(EditorNavigationTest, SplitViewPanesAndTheirSaves) {
   settle();
   EXPECT_TRUE(screen->isSplitView());
   EXPECT_EQ(loaded, std::vector<std::string>{"s1"});
+
+  // From the bookmarks sheet: the open document keeps the sheet, another closes it.
+  int closes = 0;
+  screen->openBookmarkFromSheet("d", [&] { ++closes; });
+  EXPECT_EQ(closes, 0);
+  screen->openBookmarkFromSheet("s2", [&] { ++closes; });
+  settle();
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(loaded, (std::vector<std::string>{"s1", "s2"}));
 
   screen->onActivePaneChanged(editing::ActivePane::secondary);
   type(" main");

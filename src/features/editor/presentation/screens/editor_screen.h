@@ -359,6 +359,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // outside or a downward swipe.
   void showPanelSheet(const std::function<QWidget*(std::function<void()> close)>& builder);
   QWidget* buildAiNotConfiguredContent(std::function<void()> close);
+  // A bookmark opened from the bookmarks sheet: the open document is refused and the sheet stays;
+  // another closes the sheet and opens in the split view's second pane.
+  void openBookmarkFromSheet(const std::string& documentId, const std::function<void()>& closeSheet);
 
   std::optional<projects::ProjectType> projectType() const { return projectType_; }
   const std::optional<QString>& projectTitle() const { return projectTitle_; }

@@ -239,6 +239,15 @@ void EditorScreen::showPanelSheet(const std::function<QWidget*(std::function<voi
   layer->open();
 }
 
+void EditorScreen::openBookmarkFromSheet(const std::string& documentId, const std::function<void()>& closeSheet) {
+  if (documentId_ && documentId_->toStdString() == documentId) {
+    openInSecondaryPane(documentId);  // refused with its notice
+    return;
+  }
+  if (closeSheet) closeSheet();
+  openInSecondaryPane(documentId);
+}
+
 QWidget* EditorScreen::buildAiNotConfiguredContent(std::function<void()> close) {
   auto* view = new QWidget;
   view->setObjectName(QStringLiteral("aiNotConfigured"));
