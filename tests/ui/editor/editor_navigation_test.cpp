@@ -13,7 +13,10 @@
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/domain/services/binder_history.h"
+#include "core/widgets/icon_button.h"
 #include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/bloc/pinned_toolbar_cubit.h"
+#include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/data/document_copies.h"
 #include "features/editor/data/repositories/editor_design_preferences.h"
 #include "features/editor/fake_editor_timers.h"
@@ -143,6 +146,7 @@ class EditorNavigationTest : public testing::DatabaseTest {
     services.designThemes = designThemes;
     services.readingGuide = readingGuide;
     services.isAiConfigured = [this] { return aiConfigured; };
+    services.pinnedToolbar = pinned;
     screen = std::make_unique<EditorScreen>(QString::fromStdString(project), std::move(documentId), std::nullopt,
                                             std::move(services));
     screen->resize(width, height);
@@ -177,6 +181,7 @@ class EditorNavigationTest : public testing::DatabaseTest {
   std::shared_ptr<workspace::DesignThemeRepository> designThemes;
   std::shared_ptr<settings::ReadingGuideSettingsCubit> readingGuide;
   bool aiConfigured = false;
+  std::shared_ptr<editing::PinnedToolbarCubit> pinned;
   std::unique_ptr<EditorScreen> screen;
   std::vector<NavRoute> routes;
 };
@@ -462,6 +467,20 @@ TEST_F(EditorNavigationTest, WorkingMenuEntriesHaveTheirEffect) {
     ASSERT_EQ(routes.size(), 1u);
     EXPECT_EQ(routes[0].name, "compile");
   }
+}
+
+TEST_F(EditorNavigationTest, PinnedButtonsRunTheirMenuEntries) {
+  ASSERT_TRUE(prefs->setStringList("editor_pinned_toolbar", {"split_view", "focus_mode"}).ok());
+  pinned = std::make_shared<editing::PinnedToolbarCubit>(prefs);
+  open(QStringLiteral("d"));
+  const auto& buttons = screen->appBar()->pinnedButtons();
+  ASSERT_EQ(buttons.size(), 2u);
+  buttons[0]->click();
+  EXPECT_TRUE(screen->isSplitView());
+  buttons[1]->click();
+  settle();
+  EXPECT_TRUE(screen->editorBloc().loaded()->focusModeEnabled);
+  pinned->close();
 }
 
 TEST_F(EditorNavigationTest, DocumentPanelsWaitForADocument) {

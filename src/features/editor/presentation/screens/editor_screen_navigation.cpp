@@ -205,7 +205,7 @@ void EditorScreen::loadProjectType() {
     const Json& metadata = *entity.metadata;
     bool readable = true;
     if (const Json* value = jsonFind(metadata, "ttrpgSystem")) {
-      readable = value->is_string() || value->is_null();
+      readable = value->is_string();
       if (value->is_string()) system = projects::systemFromName(QString::fromStdString(value->get<std::string>()));
     }
     if (readable) {
