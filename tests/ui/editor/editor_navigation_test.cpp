@@ -483,6 +483,23 @@ TEST_F(EditorNavigationTest, PinnedButtonsRunTheirMenuEntries) {
   pinned->close();
 }
 
+TEST_F(EditorNavigationTest, ScratchpadTextBecomesABinderDocument) {
+  open(QStringLiteral("d"));
+  EXPECT_TRUE(screen->convertScratchpadText("Idea", "Body text", "Short", binder::DocumentType::note));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] {
+    const auto* binder = std::get_if<binder::BinderLoaded>(&binderBloc->state());
+    return binder && std::any_of(binder->documents().begin(), binder->documents().end(),
+                                 [](const binder::DocumentEntity& d) { return d.title == "Idea"; });
+  }));
+  const auto& documents = std::get<binder::BinderLoaded>(binderBloc->state()).documents();
+  const auto made = std::find_if(documents.begin(), documents.end(), [](const auto& d) { return d.title == "Idea"; });
+  EXPECT_EQ(made->documentType, binder::DocumentType::note);
+  EXPECT_EQ(made->synopsis, "Short");
+  EXPECT_FALSE(made->isFolder);
+  binderBloc->close();
+  EXPECT_FALSE(screen->convertScratchpadText("Late", "", "", binder::DocumentType::note));
+}
+
 TEST_F(EditorNavigationTest, DocumentPanelsWaitForADocument) {
   for (const int width : {1280, 600}) {
     SCOPED_TRACE(width);

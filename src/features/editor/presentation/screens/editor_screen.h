@@ -362,6 +362,10 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // A bookmark opened from the bookmarks sheet: the open document is refused and the sheet stays;
   // another closes the sheet and opens in the split view's second pane.
   void openBookmarkFromSheet(const std::string& documentId, const std::function<void()>& closeSheet);
+  // Scratchpad text turned into a binder document (the binder picks the parent for the type);
+  // false when the binder is not there to take it.
+  bool convertScratchpadText(const std::string& title, const std::string& body, const std::string& synopsis,
+                             binder::DocumentType type);
 
   std::optional<projects::ProjectType> projectType() const { return projectType_; }
   const std::optional<QString>& projectTitle() const { return projectTitle_; }
@@ -393,7 +397,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void afterFrame(std::function<void()> action);
   void flipPanel(EditorPanel panel);
   void applyPanelFlags(EditorPanelsInputs& inputs) const;
-  void applyAppBarFlags(EditorAppBarInputs& inputs) const;
+  void applyAppBarFlags(EditorAppBarInputs& inputs);
   void enterReadThroughForCurrentDoc();
   void refreshReadThrough();
 

@@ -14,6 +14,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/modal_layer.h"
+#include "features/binder/bloc/binder_bloc.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/screens/editor_screen.h"
@@ -93,7 +94,14 @@ void EditorScreen::applyPanelFlags(EditorPanelsInputs& inputs) const {
   inputs.aiConfigured = isAiConfigured_;
 }
 
-void EditorScreen::applyAppBarFlags(EditorAppBarInputs& in) const {
+void EditorScreen::applyAppBarFlags(EditorAppBarInputs& in) {
+  in.onToggleFindReplace = [this](bool open) {
+    if (open) {
+      keyboardHandler_->closeFindBar();
+    } else {
+      keyboardHandler_->openFindBar();
+    }
+  };
   in.isSplitView = isSplitView_;
   in.showAnnotationsPanel = isPanelShown(EditorPanel::annotations);
   in.showComments = isPanelShown(EditorPanel::comments);
@@ -246,6 +254,19 @@ void EditorScreen::openBookmarkFromSheet(const std::string& documentId, const st
   }
   if (closeSheet) closeSheet();
   openInSecondaryPane(documentId);
+}
+
+bool EditorScreen::convertScratchpadText(const std::string& title, const std::string& body, const std::string& synopsis,
+                                         binder::DocumentType type) {
+  if (!binderBloc_ || binderBloc_->isClosed()) return false;
+  binder::CreateDocumentEvent event;
+  event.projectId = projectId_.toStdString();
+  event.title = title;
+  event.content = body;
+  event.synopsis = synopsis;
+  event.documentType = type;
+  binderBloc_->add(std::move(event));
+  return true;
 }
 
 QWidget* EditorScreen::buildAiNotConfiguredContent(std::function<void()> close) {
