@@ -467,6 +467,13 @@ TEST_F(EditorNavigationTest, WorkingMenuEntriesHaveTheirEffect) {
     ASSERT_EQ(routes.size(), 1u);
     EXPECT_EQ(routes[0].name, "compile");
   }
+
+  // Help shows the editor's tutorial, seen or not.
+  screen->handleMenuAction("help");
+  settle();
+  ModalLayer* help = ModalLayer::openOver(screen.get());
+  ASSERT_TRUE(help);
+  help->finish();
 }
 
 TEST_F(EditorNavigationTest, PinnedButtonsRunTheirMenuEntries) {
