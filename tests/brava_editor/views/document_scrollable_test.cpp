@@ -131,10 +131,18 @@ TEST(DocumentScrollableTest, AScrollPaintsTheExposedStripAndAnEditItsComponentsA
   passes = window.view().passes();
   document->replaceNodeById(id, ParagraphNode::make(id, SpannedText(node->text().plainText() + QStringLiteral("x"))));
   document->onTransactionEnd(EditEvents{DocumentEdit::of(std::make_shared<NodeChangeEvent>(id))});
-  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().passes() > passes; }));
+  QRegion edited;
+  seen = passes;
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] {
+    if (window.view().passes() != seen) {
+      seen = window.view().passes();
+      edited += window.view().lastExposedRegion() - bar->geometry();
+    }
+    return seen > passes && !edited.isEmpty();
+  }));
   const QRectF shown = bounds.translated(0, -window.view().scrollOffset()).adjusted(-2, -2, 2, 2);
-  EXPECT_TRUE(shown.contains(QRectF(window.view().lastExposed()))) << window.view().lastExposed().height();
-  EXPECT_LT(window.view().lastExposed().height(), bounds.height());
+  EXPECT_TRUE(shown.contains(QRectF(edited.boundingRect()))) << edited.boundingRect().height();
+  EXPECT_LT(edited.boundingRect().height(), bounds.height());
 }
 
 TEST(DocumentScrollableTest, TheGestureHandlerCoversTheViewportOnlyAtTheTopWithFillViewport) {
