@@ -99,6 +99,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
     }
   }
   buildLayout();
+  setUpDialogs();
   buildBinderWhenInShell();
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationInactive || state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
@@ -136,6 +137,7 @@ EditorScreen::~EditorScreen() {
   fontSubscription_.cancel();
   pinnedSubscription_.cancel();
   reorderSubscription_.cancel();
+  tearDownDialogs();
   editorBloc_->close();
 }
 
@@ -378,6 +380,7 @@ void EditorScreen::refreshAppBar() {
   in.onSave = [this] { saveMain(); };
   in.onMenuAction = [this](const QString& id) {
     // The menu's actions arrive with the editor's navigation; focus mode and the layouts work now.
+    if (handleDialogMenuAction(id)) return;
     if (id == QLatin1String("focus_mode")) editorBloc_->add(editing::ToggleFocusModeEvent());
     if (id == QLatin1String("scene_numbers")) toggleSceneNumbers();
     if (id == QLatin1String("writing_mode_prose")) setWritingLayoutType(exporting::WritingLayoutType::prose);
@@ -388,6 +391,7 @@ void EditorScreen::refreshAppBar() {
       refreshAppBar();
     }
   };
+  completeDialogAppBarInputs(in);
   appBar_->setInputs(std::move(in));
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (!loaded) {
@@ -457,7 +461,8 @@ void EditorScreen::onLoaded(const editing::EditorLoaded& loaded) {
     }
   }
   updateLayoutType(loaded.document);
-  documentFontFamily_ = loaded.document.fontFamily();
+  // Read once per document: a font chosen since is newer than the loaded metadata.
+  if (newDocument) documentFontFamily_ = loaded.document.fontFamily();
 }
 
 void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
@@ -559,6 +564,7 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
         sceneNumberGutterData_, theme_.brightness() == Brightness::dark ? GutterBrightness::dark : GutterBrightness::light);
   }
   in.extraLayers = {sceneNumberGutterBuilder_};
+  completeDialogInputs(in);
   if (!isFocusModeShown()) {
     in.onActiveHeadingChanged = [this, alive](const std::optional<QString>& heading) {
       if (!alive.expired()) activeHeadingText_ = heading;
@@ -731,13 +737,7 @@ void EditorScreen::buildBinderWhenInShell() {
     binderBloc_ = &scope->binderBloc();
     if (!services_.statusLabels) services_.statusLabels = &scope->statusLabelCubit();
   }
-  binder::BinderTreeInputs inputs;
-  inputs.projectId = projectId_.toStdString();
-  if (documentId_) inputs.selectedDocumentId = documentId_->toStdString();
-  inputs.projectType = projectType_;
-  inputs.layoutType = writingLayoutType_ == exporting::WritingLayoutType::screenplay ? projects::WritingLayoutType::screenplay
-                      : writingLayoutType_ == exporting::WritingLayoutType::stagePlay ? projects::WritingLayoutType::stagePlay
-                                                                                     : projects::WritingLayoutType::prose;
+  binder::BinderTreeInputs inputs = binderTreeBaseInputs();
   std::weak_ptr<const int> alive = alive_;
   inputs.onDocumentSelected = [this, alive](const std::string& id) {
     if (alive.expired()) return;
