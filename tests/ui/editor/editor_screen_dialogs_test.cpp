@@ -705,6 +705,7 @@ TEST_F(EditorScreenDialogsTest, HeadingButtonsShowTheirLevelAsText) {
 // Run by hand: --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_ToolbarOnAScreenplay*'.
 // Writes docs/screenshots/editor-screen-toolbar-light.png and -dark.png.
 TEST_F(EditorScreenDialogsTest, DISABLED_ToolbarOnAScreenplayParagraph) {
+  static fonts::FontRegistry registry(fonts::defaultFontsDir());
   const QString docs = QDir(fonts::sourceAssetsDir()).filePath(QStringLiteral("../docs/screenshots"));
   ASSERT_TRUE(QDir().mkpath(docs));
   const auto line = [](const char* id, const char* text, const char* type) {
@@ -725,6 +726,7 @@ TEST_F(EditorScreenDialogsTest, DISABLED_ToolbarOnAScreenplayParagraph) {
     setAppSnackBarColorSchemeProvider([theme] { return theme.colorScheme; });
     open("s1", theme);
     ASSERT_EQ(screen->writingLayoutType(), exporting::WritingLayoutType::screenplay);
+    screen->appBar()->inputs().onToggleBinder();  // the page and its toolbar across the window
     screen->editorView()->composer().setSelectionWithReason(
         DocumentSelection::collapsed(DocumentPosition::text("d", 10)), "test");
     screen->editorView()->requestFocus();
