@@ -394,6 +394,16 @@ TEST_F(EditorScreenDialogsTest, EntityReferencesOpenUnderThePointerAndGoToTheirP
   settle();
   EXPECT_FALSE(screen->editorView()->getFormattingState().entityRef);
   EXPECT_EQ(screen->controller().getPlainText()->left(15), "Meet Kara today");
+
+  // In focus mode the view sits on the focus page; a press there counts too.
+  screen->editorBloc().add(editing::ToggleFocusModeEvent());
+  settle();
+  ASSERT_TRUE(screen->isFocusModeShown());
+  clickAt("p1", 2);
+  const QPoint before = *screen->lastPointerDownPosition();
+  clickAt("p1", 6);
+  EXPECT_NE(*screen->lastPointerDownPosition(), before);
+  EXPECT_TRUE(screen->entityRefPopovers().current());
 }
 
 TEST_F(EditorScreenDialogsTest, NamedStylesFollowTheStoreIntoTheToolbar) {

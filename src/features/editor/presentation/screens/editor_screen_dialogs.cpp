@@ -32,6 +32,7 @@
 #include "features/editor/presentation/dialogs/link_dialog.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
+#include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/manage_styles_dialog/manage_styles_dialog.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -43,21 +44,25 @@ namespace tellwick::editor {
 
 namespace {
 
-// Remembers where the last press inside the editor area was, before the view
-// under it handles the press (the entity-reference pop-over opens there).
+// Remembers where the last press inside the editor area (or the focus-mode
+// page, which holds the view then) was, before the view under it handles the
+// press: the entity-reference pop-over opens there.
 class EditorAreaPressRecorder : public QObject {
  public:
-  EditorAreaPressRecorder(QWidget* area, std::function<void(QPoint)> record)
-      : area_(area), record_(std::move(record)) {
+  EditorAreaPressRecorder(QWidget* area, QWidget* focusPage, std::function<void(QPoint)> record)
+      : area_(area), focusPage_(focusPage), record_(std::move(record)) {
     qApp->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress && area_ && watched->isWidgetType()) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
       auto* widget = static_cast<QWidget*>(watched);
-      if (widget == area_ || area_->isAncestorOf(widget)) {
-        record_(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+      for (QWidget* root : {area_.data(), focusPage_.data()}) {
+        if (root && (widget == root || root->isAncestorOf(widget))) {
+          record_(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+          break;
+        }
       }
     }
     return false;
@@ -65,6 +70,7 @@ class EditorAreaPressRecorder : public QObject {
 
  private:
   QPointer<QWidget> area_;
+  QPointer<QWidget> focusPage_;
   std::function<void(QPoint)> record_;
 };
 
@@ -74,7 +80,8 @@ void EditorScreen::setUpDialogs() {
   entityRefPopovers_ = std::make_unique<EntityRefPopoverHost>();
   trackChangeActions_ = std::make_unique<TrackChangeActionsHost>();
   documentSwitcher_ = std::make_unique<DocumentSwitcherHost>();
-  pressRecorder_ = std::make_unique<EditorAreaPressRecorder>(area_, [this](QPoint at) { lastPointerDownPosition_ = at; });
+  pressRecorder_ = std::make_unique<EditorAreaPressRecorder>(area_, focusOverlay_,
+                                                             [this](QPoint at) { lastPointerDownPosition_ = at; });
   if (services_.namedStyles) {
     namedStylesCubit_ = std::make_shared<editing::NamedStylesCubit>(*services_.namedStyles);
     namedStylesSubscription_ = namedStylesCubit_->stream().listen([this](const auto&) { onNamedStylesChanged(); });
