@@ -491,6 +491,15 @@ TEST_F(EditorScreenDialogsTest, AddingACommentUsesTheLastSelectionAndOpensThePan
   EXPECT_FALSE(made.authorId || made.parentCommentId || made.resolvedAt || made.isExternal);
   EXPECT_EQ(made.id.size(), 36u);
   EXPECT_TRUE(screen->findChild<EditorPanelsLayout*>()->inputs().isShown(EditorPanel::comments));
+
+  // In another document the remembered selection anchors nothing.
+  screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
+  settle();
+  const auto bars = screen->window()->findChildren<AppSnackBar*>().size();
+  screen->handleDialogMenuAction("add_comment");
+  EXPECT_EQ(screen->window()->findChildren<AppSnackBar*>().size(), bars + 1);
+  EXPECT_EQ(lastSnack(), "Highlight the text you want to comment on, then try again");
+  EXPECT_FALSE(ModalLayer::openOver(screen.get()));
 }
 
 TEST_F(EditorScreenDialogsTest, GoingToACommentPutsTheCaretOnItsAnchor) {

@@ -384,6 +384,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   binder::BinderTreeInputs binderTreeBaseInputs() const;
   QString currentWritingFont() const;
   std::optional<DocumentSelection> lastSelection_;
+  std::optional<QString> lastSelectionDocumentId_;  // the document it was made in
   std::optional<QPoint> lastPointerDownPosition_;
   std::unique_ptr<QObject> pressRecorder_;
   std::shared_ptr<editing::NamedStylesCubit> namedStylesCubit_;

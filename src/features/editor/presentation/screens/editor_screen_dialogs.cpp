@@ -146,6 +146,7 @@ void EditorScreen::completeDialogInputs(BravaEditorWidgetInputs& in) {
     if (alive.expired() || text.isEmpty()) return;
     if (MutableDocumentComposer* composer = controller_.composer(); composer && composer->selection()) {
       lastSelection_ = composer->selection();
+      lastSelectionDocumentId_ = documentId_;
     }
   };
 }
@@ -262,7 +263,8 @@ void EditorScreen::showAddCommentDialog() {
   BravaEditorWidget* view = editorView_;
   if (!view) return;
   std::optional<DocumentSelection> selection = view->composer().selection();
-  if (!selection || selection->isCollapsed()) selection = lastSelection_;
+  // A selection remembered in another document is no anchor here.
+  if ((!selection || selection->isCollapsed()) && lastSelectionDocumentId_ == documentId_) selection = lastSelection_;
   if (!selection || selection->isCollapsed()) {
     lastNotice_ = QStringLiteral("Highlight the text you want to comment on, then try again");
     showAppSnackBar(this, lastNotice_, SnackBarLevel::info, std::chrono::seconds(3));
