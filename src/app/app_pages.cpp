@@ -49,6 +49,11 @@
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/research/data/research_repository.h"
+// The editor's dialogs and launchers.
+#include "core/database/operations/document_operations.h"
+#include "features/binder/data/snapshot_repository.h"
+#include "features/editor/data/named_styles_repository.h"
+#include "features/editor/data/services/entity_ref_resolver.h"
 // --- end binder: includes ---
 // --- forced update: includes ---
 #include "core/versioning/version_check_repository.h"
@@ -250,6 +255,19 @@ AppPages appPages() {
           }
           if (getIt.isRegistered<research::ResearchRepository>()) inputs.research = getIt.get<research::ResearchRepository>();
         };
+        // The editor's dialogs and launchers.
+        if (getIt.isRegistered<editing::NamedStylesRepository>()) services.namedStyles = getIt.get<editing::NamedStylesRepository>();
+        if (getIt.isRegistered<editing::EntityRefResolver>()) services.entityRefs = getIt.get<editing::EntityRefResolver>();
+        if (getIt.isRegistered<binder::SnapshotRepository>()) services.snapshots = getIt.get<binder::SnapshotRepository>();
+        if (getIt.isRegistered<database::AppDatabase>()) {
+          services.readDocument = [db = getIt.get<database::AppDatabase>()](const std::string& id) {
+            editor::EditorDocumentRead read;
+            auto row = database::DocumentOperations(*db).getDocumentById(id);
+            read.failed = !row.ok();
+            if (row.ok() && row.value() && !row.value()->isDeleted) read.document = binder::DocumentEntity::fromEntry(*row.value());
+            return read;
+          };
+        }
         const QString documentId = state.param(QStringLiteral("documentId"));
         return new editor::EditorScreen(state.param(QStringLiteral("projectId")),
                                         documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),

@@ -384,10 +384,9 @@ struct NavScreenFacts {
 };
 
 TEST_F(EditorNavigationTest, InertAndUnknownMenuEntriesChangeNothing) {
-  const QStringList inert = {"keyboard_shortcuts", "quick_ref_panel", "add_comment", "grammar", "style_analysis",
-                             "consistency", "tts", "export_ymra", "co_editing", "edit_properties", "snapshots",
-                             "solo_review", "save_as_template", "share", "revision_mode", "edit_stat_block",
-                             "document_font", "project_font", "named_styles", "customize_toolbar", "no_such_id"};
+  // The dialogs' entries are the dialogs' tests' own.
+  const QStringList inert = {"keyboard_shortcuts", "grammar", "style_analysis", "consistency", "tts", "export_ymra",
+                             "solo_review", "share", "revision_mode", "customize_toolbar", "no_such_id"};
   for (const int width : {1280, 600}) {
     open(QStringLiteral("d"), width, 1000);
     const auto facts = [&] {

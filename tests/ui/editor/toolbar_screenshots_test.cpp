@@ -30,6 +30,7 @@ StyleDefinition shotStyle(const char* id, const char* name, Json formatting) {
 // Run by hand: --gtest_also_run_disabled_tests --gtest_filter='*ToolbarScreenshots*'.
 // Writes docs/screenshots/editor-toolbar-*, editor-sound-menu-*, editor-style-picker-* and named-styles-*.
 TEST(ToolbarScreenshots, DISABLED_LightAndDark) {
+  static fonts::FontRegistry registry(fonts::defaultFontsDir());  // the icon fonts, when run alone
   const QString docs = QDir(fonts::sourceAssetsDir()).filePath(QStringLiteral("../docs/screenshots"));
   ASSERT_TRUE(QDir().mkpath(docs));
   const auto file = [&docs](const QString& name) { return QDir(docs).filePath(name + QStringLiteral(".png")); };

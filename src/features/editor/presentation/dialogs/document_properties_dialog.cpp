@@ -13,6 +13,7 @@
 #include "features/binder/presentation/section_type_picker.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/editor_event.h"
+#include "features/editor/presentation/dialogs/dialog_heading.h"
 
 namespace tellwick::editor {
 
@@ -78,11 +79,7 @@ DocumentPropertiesDialog::DocumentPropertiesDialog(
   setMinimumWidth(360);
   setMaximumWidth(560);
   auto* column = new QVBoxLayout(this);
-  auto* heading = new QLabel(tr("Document Properties"), this);
-  QFont headingFont = heading->font();
-  headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
-  heading->setFont(headingFont);
-  column->addWidget(heading);
+  column->addWidget(editorDialogHeading(tr("Document Properties"), this));
 
   auto* form = new QFormLayout;
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);

@@ -9,6 +9,7 @@
 
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/modal_layer.h"
+#include "features/editor/presentation/dialogs/dialog_heading.h"
 
 namespace tellwick::editor {
 
@@ -36,10 +37,7 @@ LinkDialog::LinkDialog(const std::optional<QString>& currentUrl, QWidget* parent
   setMinimumWidth(360);
   setMaximumWidth(560);
   auto* column = new QVBoxLayout(this);
-  heading_ = new QLabel(currentUrl ? tr("Edit Link") : tr("Insert Link"), this);
-  QFont headingFont = heading_->font();
-  headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
-  heading_->setFont(headingFont);
+  heading_ = editorDialogHeading(currentUrl ? tr("Edit Link") : tr("Insert Link"), this);
   column->addWidget(heading_);
   if (!currentUrl) {
     note_ = new QLabel(tr("Select text in the editor first, then enter a URL."), this);

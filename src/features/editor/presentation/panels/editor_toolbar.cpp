@@ -25,12 +25,14 @@ namespace {
 constexpr int kToolbarButtonSize = 32;
 constexpr int kToolbarIconSize = 18;
 
-// A square tool button drawing one icon of the icon font; checked buttons
-// take the primary colour on a light container.
+// A square tool button drawing one icon of the icon font, or a short text
+// label in bold in its place; checked buttons take the primary colour on a
+// light container.
 class ToolbarIconButton : public QToolButton {
  public:
-  ToolbarIconButton(const QString& icon, const ThemeData& theme, QWidget* parent)
+  ToolbarIconButton(const QString& icon, const QString& label, const ThemeData& theme, QWidget* parent)
       : QToolButton(parent), icon_(icon), theme_(theme) {
+    setText(label);
     setFixedSize(kToolbarButtonSize, kToolbarButtonSize);
     setFocusPolicy(Qt::TabFocus);
     setAutoRaise(true);
@@ -54,6 +56,14 @@ class ToolbarIconButton : public QToolButton {
     QColor ink = isChecked() ? c.onPrimaryContainer : c.onSurfaceVariant;
     if (!isEnabled()) ink.setAlphaF(0.38);
     p.setPen(ink);
+    if (!text().isEmpty()) {
+      QFont bold = font();
+      bold.setBold(true);
+      bold.setPixelSize(14);
+      p.setFont(bold);
+      p.drawText(rect(), Qt::AlignCenter, text());
+      return;
+    }
     const double inset = (kToolbarButtonSize - kToolbarIconSize) / 2.0;
     fonts::paintIcon(p, QRectF(inset, inset, kToolbarIconSize, kToolbarIconSize), icon_, false);
   }
@@ -137,9 +147,12 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
   tip("Strikethrough", "Strikethrough (Ctrl+Shift+S)");
   addDivider();
   // The heading, list and quote buttons never show an active state.
-  addButton(QStringLiteral("Heading 1"), QStringLiteral("looks_one"), call(&EditorToolbarCallbacks::onHeading1));
-  addButton(QStringLiteral("Heading 2"), QStringLiteral("looks_two"), call(&EditorToolbarCallbacks::onHeading2));
-  addButton(QStringLiteral("Heading 3"), QStringLiteral("looks_3"), call(&EditorToolbarCallbacks::onHeading3));
+  addButton(QStringLiteral("Heading 1"), QStringLiteral("looks_one"), call(&EditorToolbarCallbacks::onHeading1), false,
+            QStringLiteral("H1"));
+  addButton(QStringLiteral("Heading 2"), QStringLiteral("looks_two"), call(&EditorToolbarCallbacks::onHeading2), false,
+            QStringLiteral("H2"));
+  addButton(QStringLiteral("Heading 3"), QStringLiteral("looks_3"), call(&EditorToolbarCallbacks::onHeading3), false,
+            QStringLiteral("H3"));
   addDivider();
   addButton(QStringLiteral("Bullet list"), QStringLiteral("format_list_bulleted"),
             call(&EditorToolbarCallbacks::onBulletList));
@@ -227,8 +240,8 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
 }
 
 QToolButton* EditorToolbar::addButton(const QString& name, const QString& icon, std::function<void()> action,
-                                      bool checkable) {
-  auto* button = new ToolbarIconButton(icon, theme_, this);
+                                      bool checkable, const QString& label) {
+  auto* button = new ToolbarIconButton(icon, label, theme_, this);
   button->setAccessibleName(name);
   button->setToolTip(name);
   button->setCheckable(checkable);

@@ -142,7 +142,9 @@ class EditorToolbar : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QToolButton* addButton(const QString& name, const QString& icon, std::function<void()> action, bool checkable = false);
+  // A `label` is drawn in bold in place of the icon.
+  QToolButton* addButton(const QString& name, const QString& icon, std::function<void()> action, bool checkable = false,
+                         const QString& label = {});
   void addDivider();
   void refresh();
 

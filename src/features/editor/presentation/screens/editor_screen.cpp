@@ -91,6 +91,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   binderBloc_ = services_.binderBloc;
   loadProjectType();
   buildLayout();
+  setUpDialogs();
   buildBinderWhenInShell();
   setUpKeysAndContext();
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -129,6 +130,7 @@ EditorScreen::~EditorScreen() {
   fontSubscription_.cancel();
   pinnedSubscription_.cancel();
   reorderSubscription_.cancel();
+  tearDownDialogs();
   editorBloc_->close();
 }
 
@@ -372,6 +374,7 @@ void EditorScreen::refreshAppBar() {
   in.onSave = [this] { saveMain(); };
   in.onMenuAction = [this](const QString& id) { handleMenuAction(id); };
   applyAppBarFlags(in);
+  completeDialogAppBarInputs(in);
   appBar_->setInputs(std::move(in));
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (!loaded) {
@@ -442,7 +445,8 @@ void EditorScreen::onLoaded(const editing::EditorLoaded& loaded) {
     }
   }
   updateLayoutType(loaded.document);
-  documentFontFamily_ = loaded.document.fontFamily();
+  // Read once per document: a font chosen since is newer than the loaded metadata.
+  if (newDocument) documentFontFamily_ = loaded.document.fontFamily();
 }
 
 void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
@@ -547,6 +551,7 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   if (keyboardHandler_) in.appKeyActions = keyboardHandler_->editorKeyActions();
   if (designPreviewEnabled_ && designTheme_) in.designTheme = *designTheme_;
   in.showBionicPreview = bionicPreview_;
+  completeDialogInputs(in);
   if (!isFocusModeShown()) {
     in.onActiveHeadingChanged = [this, alive](const std::optional<QString>& heading) {
       if (!alive.expired()) activeHeadingText_ = heading;
@@ -719,13 +724,7 @@ void EditorScreen::buildBinderWhenInShell() {
     binderBloc_ = &scope->binderBloc();
     if (!services_.statusLabels) services_.statusLabels = &scope->statusLabelCubit();
   }
-  binder::BinderTreeInputs inputs;
-  inputs.projectId = projectId_.toStdString();
-  if (documentId_) inputs.selectedDocumentId = documentId_->toStdString();
-  inputs.projectType = projectType_;
-  inputs.layoutType = writingLayoutType_ == exporting::WritingLayoutType::screenplay ? projects::WritingLayoutType::screenplay
-                      : writingLayoutType_ == exporting::WritingLayoutType::stagePlay ? projects::WritingLayoutType::stagePlay
-                                                                                     : projects::WritingLayoutType::prose;
+  binder::BinderTreeInputs inputs = binderTreeBaseInputs();
   std::weak_ptr<const int> alive = alive_;
   inputs.onDocumentSelected = [this, alive](const std::string& id) {
     if (alive.expired()) return;

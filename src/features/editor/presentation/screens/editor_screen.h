@@ -29,6 +29,11 @@
 #include "features/editor/data/editor_action_registry.h"
 #include "features/editor/presentation/controllers/editor_keyboard_handler.h"
 #include "features/projects/presentation/shell/stat_block_system.h"
+#include "features/editor/presentation/dialogs/block_edit_dispatch.h"
+#include "features/editor/presentation/dialogs/editor_launchers.h"
+#include "features/editor/presentation/dialogs/track_change_actions.h"
+#include "features/editor/presentation/panels/document_switcher_popover.h"
+#include "features/editor/presentation/panels/entity_ref_popover.h"
 #include "features/editor/presentation/widgets/scene_number_gutter_data.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "platform/router/route.h"
@@ -66,7 +71,23 @@ class FontCubit;
 namespace tellwick::editing {
 class EditorBloc;
 class EditorDesignPreferences;
+class EntityRefResolver;
+class NamedStylesCubit;
+class NamedStylesRepository;
 class PinnedToolbarCubit;
+enum class EntityRefNavigationTarget;
+}
+
+namespace tellwick::comments {
+class CommentsCubit;
+}
+
+namespace tellwick::binder {
+class SnapshotRepository;
+}
+
+namespace tellwick {
+class ModalLayer;
 }
 
 namespace tellwick::database {
@@ -100,6 +121,7 @@ class EditorPageContainer;
 class EditorPanelsLayout;
 class FocusModeOverlay;
 class SmartTypeOverlay;
+struct EditorAppBarInputs;
 
 struct EditorScreenServices {
   std::function<ThemeData()> theme;
@@ -130,6 +152,33 @@ struct EditorScreenServices {
   std::function<bool()> isAiConfigured;
   std::shared_ptr<settings::ReadingGuideSettingsCubit> readingGuide;
   std::shared_ptr<tutorials::TutorialCubit> tutorials;
+  // Dialogs, references and launchers; an unset one leaves its entry doing nothing.
+  std::shared_ptr<editing::NamedStylesRepository> namedStyles;
+  std::shared_ptr<editing::EntityRefResolver> entityRefs;
+  // Opens an entity's page; unset, the application's router.
+  std::function<void(editing::EntityRefNavigationTarget, const QString& id)> openEntity;
+  std::shared_ptr<comments::CommentsCubit> comments;
+  std::shared_ptr<binder::SnapshotRepository> snapshots;
+  // A tracked change's decisions, by its id.
+  std::function<void(const std::string& changeId)> acceptChange, rejectChange;
+  // Tools that arrive later; unset, their entries do nothing.
+  std::function<void(const SaveAsTemplateArguments&)> showSaveAsTemplate;
+  std::function<std::optional<std::string>()> signedInUserId;
+  std::function<bool()> coEditingActive;  // active or connecting
+  std::function<void(MutableDocument&, const std::string& documentId, Editor&, const std::string& userId)> startCoEditing;
+  std::function<void()> endCoEditing;
+  std::function<EditorDocumentRead(const std::string& documentId)> readDocument;
+  std::function<void(const std::string& content, const std::string& documentId, const QString& title)> openQuickReference;
+  // Read-through of a folder, and of a chosen set of documents.
+  std::function<void(const std::string& folderId)> enterReadThrough;
+  std::function<void(const std::vector<binder::DocumentEntity>& documents)> enterReadThroughWithDocuments;
+  // Block cards' edit dialogs by block kind; a kind without one does nothing.
+  BlockEditDialogs blockEditDialogs;
+  // Copies a field-map block's new fields to its linked compendium entry.
+  std::function<void(const QString& entryId, const QMap<QString, QString>& fields)> syncToCompendium;
+  // The stat block dialog; answers whether the block was changed.
+  std::function<void(QWidget* context, Editor&, const QString& nodeId, std::function<void(bool changed)> done)>
+      editStatBlock;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -419,6 +468,59 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::array<bool, kEditorPanelCount> panelFlags_{};
   bool bionicPreview_ = false;
   QPointer<QWidget> aiPlaceholder_;
+
+  // Dialogs, references and launchers (editor_screen_dialogs.cpp).
+ public:
+  // The menu ids these answer; false for any other id.
+  bool handleDialogMenuAction(const QString& id);
+  void showEditPropertiesDialog();
+  void showLinkDialog();
+  void onEntityRefClicked(const EntityRefAttribution& attribution);
+  void onEntityRefActivated(const EntityRefAttribution& attribution);
+  void dismissEntityRefPopover();
+  EntityRefPopoverHost& entityRefPopovers() { return *entityRefPopovers_; }
+  const std::optional<QPoint>& lastPointerDownPosition() const { return lastPointerDownPosition_; }
+  void showManageStylesDialog();
+  editing::NamedStylesCubit* namedStylesCubit() const { return namedStylesCubit_.get(); }
+  void showAddCommentDialog();
+  void scrollToComment(const QString& commentId);
+  void showTrackChangeActions(const std::string& changeId);
+  void dismissTrackChangeActions();
+  TrackChangeActionsHost& trackChangeActions() { return *trackChangeActions_; }
+  void showDocumentSwitcher();
+  void dismissDocumentSwitcher();
+  DocumentSwitcherHost& documentSwitcher() { return *documentSwitcher_; }
+  void showBinderSheet();
+  void showProjectFontPicker();
+  void showDocumentFontPicker();
+  void showSnapshotDialog();
+  void showSaveAsTemplateDialog();
+  void toggleCoEditing();
+  void showQuickReferencePicker();
+  void editBlockNodeById(const QString& nodeId, QWidget* context);
+  void editStatBlockById(const QString& nodeId, QWidget* context);
+  void editStatBlockAtCursor();
+
+ private:
+  void setUpDialogs();
+  void tearDownDialogs();
+  void completeDialogInputs(BravaEditorWidgetInputs& in);
+  void completeDialogToolbarCallbacks(EditorToolbarCallbacks& cb);
+  void onNamedStylesChanged();
+  std::unique_ptr<EntityRefPopoverHost> entityRefPopovers_;
+  std::unique_ptr<TrackChangeActionsHost> trackChangeActions_;
+  std::unique_ptr<DocumentSwitcherHost> documentSwitcher_;
+  void completeDialogAppBarInputs(EditorAppBarInputs& in);
+  // The project, open document, project type and layout, shared by the binder pane and sheet.
+  binder::BinderTreeInputs binderTreeBaseInputs() const;
+  QString currentWritingFont() const;
+  std::optional<DocumentSelection> lastSelection_;
+  std::optional<QString> lastSelectionDocumentId_;  // the document it was made in
+  std::optional<QPoint> lastPointerDownPosition_;
+  std::unique_ptr<QObject> pressRecorder_;
+  std::shared_ptr<editing::NamedStylesCubit> namedStylesCubit_;
+  NamedStyleList namedStyleList_;
+  Subscription namedStylesSubscription_;
 };
 
 

@@ -58,6 +58,7 @@ EditorToolbarCallbacks EditorScreen::toolbarCallbacks() {
   cb.onTypewriterBell = [this] { editorBloc_->add(editing::ToggleTypewriterBellEvent()); };
   cb.onTypewriterSoundVolume = [this](double v) { editorBloc_->add(editing::ChangeTypewriterSoundVolumeEvent(v)); };
   cb.onEntityHighlight = [this] { editorBloc_->add(editing::ToggleEntityHighlightEvent()); };
+  completeDialogToolbarCallbacks(cb);
   return cb;
 }
 

@@ -118,6 +118,7 @@ void EditorScreen::applyAppBarFlags(EditorAppBarInputs& in) {
 }
 
 void EditorScreen::handleMenuAction(const QString& id) {
+  if (handleDialogMenuAction(id)) return;
   const editing::EditorLoaded* loaded = editorBloc_->isClosed() ? nullptr : editorBloc_->loaded();
   const bool compact = isCompactLayout();
   const bool document = documentId_.has_value();

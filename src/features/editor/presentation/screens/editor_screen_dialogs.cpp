@@ -1,0 +1,588 @@
+// The editor screen's dialogs and launchers: document properties, links,
+// comments, tracked-change decisions, entity references, the switchers and
+// the binder sheet, fonts, snapshots, named styles, templates, co-editing and
+// quick references. Each acts on the main editor and its document as they
+// are when the writer asks.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QUuid>
+
+#include <algorithm>
+
+#include "brava_editor/core/document.h"
+#include "brava_editor/core/document_composer.h"
+#include "brava_editor/core/document_node.h"
+#include "core/router/app_router_extension.h"
+#include "core/utils/app_error_snack_bar.h"
+#include "core/utils/app_snack_bar.h"
+#include "core/utils/error_sanitizer.h"
+#include "core/widgets/modal_layer.h"
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/presentation/binder_tree.h"
+#include "features/binder/presentation/snapshot_dialogs.h"
+#include "features/comments/bloc/comments_cubit.h"
+#include "features/editor/domain/entities/stat_block_node.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/bloc/named_styles_cubit.h"
+#include "features/editor/data/named_styles_repository.h"
+#include "features/editor/presentation/dialogs/add_comment_dialog.h"
+#include "features/editor/presentation/dialogs/document_properties_dialog.h"
+#include "features/editor/presentation/dialogs/link_dialog.h"
+#include "features/editor/presentation/panels/editor_app_bar.h"
+#include "features/editor/presentation/panels/editor_panels_layout.h"
+#include "features/editor/presentation/panels/focus_mode_overlay.h"
+#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/widgets/manage_styles_dialog/manage_styles_dialog.h"
+#include "features/projects/data/repositories/project_repository.h"
+#include "features/settings/bloc/font_cubit.h"
+#include "features/settings/presentation/font_picker_sheet.h"
+#include "platform/json/json.h"
+
+namespace tellwick::editor {
+
+namespace {
+
+// Remembers where the last press inside the editor area (or the focus-mode
+// page, which holds the view then) was, before the view under it handles the
+// press: the entity-reference pop-over opens there.
+class EditorAreaPressRecorder : public QObject {
+ public:
+  EditorAreaPressRecorder(QWidget* area, QWidget* focusPage, std::function<void(QPoint)> record)
+      : area_(area), focusPage_(focusPage), record_(std::move(record)) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+      auto* widget = static_cast<QWidget*>(watched);
+      for (QWidget* root : {area_.data(), focusPage_.data()}) {
+        if (root && (widget == root || root->isAncestorOf(widget))) {
+          record_(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+          break;
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> area_;
+  QPointer<QWidget> focusPage_;
+  std::function<void(QPoint)> record_;
+};
+
+}  // namespace
+
+void EditorScreen::setUpDialogs() {
+  entityRefPopovers_ = std::make_unique<EntityRefPopoverHost>();
+  trackChangeActions_ = std::make_unique<TrackChangeActionsHost>();
+  documentSwitcher_ = std::make_unique<DocumentSwitcherHost>();
+  pressRecorder_ = std::make_unique<EditorAreaPressRecorder>(area_, focusOverlay_,
+                                                             [this](QPoint at) { lastPointerDownPosition_ = at; });
+  if (services_.namedStyles) {
+    namedStylesCubit_ = std::make_shared<editing::NamedStylesCubit>(*services_.namedStyles);
+    namedStylesSubscription_ = namedStylesCubit_->stream().listen([this](const auto&) { onNamedStylesChanged(); });
+    namedStylesCubit_->load(projectId_);
+  }
+  // The same dialogs for the keys as for the menu.
+  hooks_.showLinkDialog = [this] { showLinkDialog(); };
+  hooks_.showAddCommentDialog = [this] { showAddCommentDialog(); };
+  hooks_.dismissTrackChangeActions = [this] { dismissTrackChangeActions(); };
+  hooks_.showEditPropertiesDialog = [this] { showEditPropertiesDialog(); };
+  hooks_.showSnapshotDialog = [this] { showSnapshotDialog(); };
+  hooks_.showSaveAsTemplateDialog = [this] { showSaveAsTemplateDialog(); };
+  hooks_.toggleCoEditing = [this] { toggleCoEditing(); };
+  hooks_.editStatBlockAtCursor = [this] { editStatBlockAtCursor(); };
+  hooks_.showDocumentFontPicker = [this] { showDocumentFontPicker(); };
+  hooks_.showProjectFontPicker = [this] { showProjectFontPicker(); };
+  hooks_.showManageStylesDialog = [this] { showManageStylesDialog(); };
+  hooks_.showQuickReferencePicker = [this] { showQuickReferencePicker(); };
+}
+
+void EditorScreen::tearDownDialogs() {
+  dismissEntityRefPopover();
+  dismissTrackChangeActions();
+  dismissDocumentSwitcher();
+  pressRecorder_.reset();
+  namedStylesSubscription_.cancel();
+  if (namedStylesCubit_) namedStylesCubit_->close();
+}
+
+bool EditorScreen::handleDialogMenuAction(const QString& id) {
+  if (id == QLatin1String("edit_properties")) {
+    showEditPropertiesDialog();
+  } else if (id == QLatin1String("add_comment")) {
+    showAddCommentDialog();
+  } else if (id == QLatin1String("named_styles")) {
+    showManageStylesDialog();
+  } else if (id == QLatin1String("project_font")) {
+    showProjectFontPicker();
+  } else if (id == QLatin1String("document_font")) {
+    showDocumentFontPicker();
+  } else if (id == QLatin1String("snapshots")) {
+    showSnapshotDialog();
+  } else if (id == QLatin1String("save_as_template")) {
+    showSaveAsTemplateDialog();
+  } else if (id == QLatin1String("co_editing")) {
+    toggleCoEditing();
+  } else if (id == QLatin1String("quick_ref_panel")) {
+    showQuickReferencePicker();
+  } else if (id == QLatin1String("edit_stat_block")) {
+    editStatBlockAtCursor();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void EditorScreen::completeDialogInputs(BravaEditorWidgetInputs& in) {
+  std::weak_ptr<const int> alive = alive_;
+  in.onEntityRefClicked = [this, alive](const EntityRefAttribution& attribution) {
+    if (!alive.expired()) onEntityRefClicked(attribution);
+  };
+  in.onEntityRefActivated = [this, alive](const EntityRefAttribution& attribution) {
+    if (!alive.expired()) onEntityRefActivated(attribution);
+  };
+  in.namedStyles = namedStyleList_;
+  in.onEditBlockNode = [this, alive](const QString& nodeId, QWidget* context) {
+    if (!alive.expired()) editBlockNodeById(nodeId, context);
+  };
+  in.onEditStatBlock = [this, alive](const QString& nodeId, QWidget* context) {
+    if (!alive.expired()) editStatBlockById(nodeId, context);
+  };
+  // The last real selection, for a comment asked for after a click elsewhere collapsed it.
+  in.onSelectionChanged = [this, alive, report = std::move(in.onSelectionChanged)](const QString& text) {
+    if (report) report(text);
+    if (alive.expired() || text.isEmpty()) return;
+    if (MutableDocumentComposer* composer = controller_.composer(); composer && composer->selection()) {
+      lastSelection_ = composer->selection();
+      lastSelectionDocumentId_ = documentId_;
+    }
+  };
+}
+
+void EditorScreen::completeDialogAppBarInputs(EditorAppBarInputs& in) {
+  in.onEditProperties = [this] { showEditPropertiesDialog(); };
+  in.onShowDocumentSwitcher = [this] { showDocumentSwitcher(); };
+  in.onShowBinderSheet = [this] { showBinderSheet(); };
+}
+
+void EditorScreen::completeDialogToolbarCallbacks(EditorToolbarCallbacks& cb) {
+  cb.onLink = [this] { showLinkDialog(); };
+  cb.onManageStyles = [this] { showManageStylesDialog(); };
+}
+
+// ---- Document properties and links ----
+
+void EditorScreen::showEditPropertiesDialog() {
+  const editing::EditorLoaded* loaded = editorBloc_->loaded();
+  if (!loaded) return;
+  std::weak_ptr<const int> alive = alive_;
+  showDocumentPropertiesDialog(
+      this, loaded->document, theme_,
+      [this, alive](const DocumentPropertiesChanges& changes) {
+        if (!alive.expired() && !editorBloc_->isClosed()) sendDocumentPropertiesChanges(*editorBloc_, changes);
+      },
+      [this, alive](const std::string& documentId, std::optional<std::string> sectionType) {
+        if (!alive.expired() && binderBloc_) binderBloc_->add(binder::UpdateSectionTypeEvent(documentId, std::move(sectionType)));
+      });
+}
+
+void EditorScreen::showLinkDialog() {
+  std::weak_ptr<const int> alive = alive_;
+  editor::showLinkDialog(
+      this, formattingState_.linkUrl, theme_,
+      [this, alive](const QString& url) {
+        if (!alive.expired()) controller_.insertLink(url);
+      },
+      [this, alive] {
+        if (!alive.expired()) controller_.removeLink();
+      });
+}
+
+// ---- Entity references ----
+
+void EditorScreen::onEntityRefClicked(const EntityRefAttribution& attribution) {
+  dismissEntityRefPopover();
+  const QString text = controller_.getEntityRefDisplayText().value_or(attribution.entityId());
+  std::weak_ptr<const int> alive = alive_;
+  entityRefPopovers_->show(
+      window(), lastPointerDownPosition_, attribution, text,
+      [this, alive, attribution] {
+        if (!alive.expired()) onEntityRefActivated(attribution);
+      },
+      [this, alive] {
+        if (!alive.expired()) controller_.removeEntityRef();
+      });
+}
+
+void EditorScreen::dismissEntityRefPopover() {
+  if (entityRefPopovers_) entityRefPopovers_->dismiss();
+}
+
+void EditorScreen::onEntityRefActivated(const EntityRefAttribution& attribution) {
+  if (!services_.entityRefs) return;
+  const auto open = [this](editing::EntityRefNavigationTarget target, const QString& id) {
+    if (services_.openEntity) {
+      services_.openEntity(target, id);
+    } else if (auto router = AppRouterExtension::current()) {
+      openEntityRefTarget(*router, projectId_, target, id);
+    }
+  };
+  if (const auto missing = activateEntityRef(*services_.entityRefs, projectId_, attribution, open)) {
+    lastNotice_ = *missing;
+    showAppSnackBar(this, *missing, SnackBarLevel::warning, std::chrono::seconds(2));
+  }
+}
+
+// ---- Named styles ----
+
+void EditorScreen::onNamedStylesChanged() {
+  namedStyleList_ = std::make_shared<const std::vector<StyleDefinition>>(namedStylesCubit_->state());
+  EditorToolbarState state = toolbar_->state();
+  state.namedStyles = *namedStyleList_;
+  toolbar_->setState(state);
+  if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
+}
+
+void EditorScreen::showManageStylesDialog() {
+  if (!services_.namedStyles) return;
+  // Only a list really read opens the dialog: saving an empty stand-in would remove every style.
+  auto styles = services_.namedStyles->getStyles(projectId_);
+  if (!styles) {
+    lastNotice_ = QStringLiteral("Failed to load styles");
+    showAppErrorSnackBar(this, lastNotice_);
+    return;
+  }
+  std::weak_ptr<const int> alive = alive_;
+  auto* dialog = new ManageStylesDialog(
+      theme_, projectId_, std::move(styles.value()),
+      [this, alive](const std::vector<StyleDefinition>& edited) {
+        if (alive.expired() || !services_.namedStyles->replaceAll(projectId_, edited)) return false;
+        if (namedStylesCubit_) namedStylesCubit_->load(projectId_);
+        return true;
+      },
+      this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+}
+
+// ---- Comments and tracked changes ----
+
+void EditorScreen::showAddCommentDialog() {
+  BravaEditorWidget* view = editorView_;
+  if (!view) return;
+  std::optional<DocumentSelection> selection = view->composer().selection();
+  // A selection remembered in another document is no anchor here.
+  if ((!selection || selection->isCollapsed()) && lastSelectionDocumentId_ == documentId_) selection = lastSelection_;
+  if (!selection || selection->isCollapsed()) {
+    lastNotice_ = QStringLiteral("Highlight the text you want to comment on, then try again");
+    showAppSnackBar(this, lastNotice_, SnackBarLevel::info, std::chrono::seconds(3));
+    return;
+  }
+  const std::optional<CommentAnchor> anchor = commentAnchorFor(view->document(), *selection);
+  if (!anchor || !documentId_) return;
+  std::weak_ptr<const int> alive = alive_;
+  editor::showAddCommentDialog(this, anchor->quote, theme_, [this, alive, anchor = *anchor](const QString& body) {
+    if (alive.expired() || !documentId_) return;
+    comments::CommentEntity comment;
+    comment.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    comment.documentId = documentId_->toStdString();
+    comment.anchorNodeId = anchor.nodeId.toStdString();
+    comment.anchorStartOffset = anchor.startOffset;
+    comment.anchorEndOffset = anchor.endOffset;
+    comment.body = body.toStdString();
+    comment.authorName = "Author";
+    comment.createdAt = DateTime::now();
+    if (services_.comments) services_.comments->addComment(comment);
+    // The panel shows the new comment.
+    EditorPanelsInputs panels = panels_->inputs();
+    if (!panels.isShown(EditorPanel::comments)) {
+      panels.setShown(EditorPanel::comments, true);
+      panels_->setInputs(panels);
+    }
+  });
+}
+
+void EditorScreen::scrollToComment(const QString& commentId) {
+  if (!services_.comments) return;
+  const std::string id = commentId.toStdString();
+  const auto& all = services_.comments->state().comments;
+  const auto found = std::find_if(all.begin(), all.end(), [&](const comments::CommentEntity& c) { return c.id == id; });
+  if (found == all.end()) return;
+  const comments::CommentEntity comment = *found;
+  services_.comments->setActiveComment(id);
+  MutableDocument* document = controller_.document();
+  MutableDocumentComposer* composer = controller_.composer();
+  if (!document || !composer) return;
+  const NodePtr node = document->getNodeById(QString::fromStdString(comment.anchorNodeId));
+  if (!node) return;
+  // An anchor beyond a text shortened since puts the caret at its end.
+  int offset = int(comment.anchorStartOffset);
+  if (const auto* text = dynamic_cast<const TextNode*>(node.get())) {
+    offset = std::clamp(offset, 0, int(text->text().plainText().size()));
+  }
+  composer->setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text(node->id(), offset)),
+                                   QStringLiteral("commentTap"));
+}
+
+void EditorScreen::showTrackChangeActions(const std::string& changeId) {
+  std::weak_ptr<const int> alive = alive_;
+  const auto decision = [this, alive](std::function<void(const std::string&)> EditorScreenServices::*member) {
+    return [this, alive, member](const std::string& id) {
+      if (!alive.expired() && services_.*member) (services_.*member)(id);
+    };
+  };
+  trackChangeActions_->show(window(), changeId, decision(&EditorScreenServices::acceptChange),
+                            decision(&EditorScreenServices::rejectChange));
+}
+
+void EditorScreen::dismissTrackChangeActions() {
+  if (trackChangeActions_) trackChangeActions_->dismiss();
+}
+
+// ---- Switchers ----
+
+void EditorScreen::showDocumentSwitcher() {
+  dismissDocumentSwitcher();
+  if (!binderBloc_) return;
+  const auto* binder = std::get_if<binder::BinderLoaded>(&binderBloc_->state());
+  if (!binder) return;
+  std::weak_ptr<const int> alive = alive_;
+  documentSwitcher_->show(window(), appBar_->titleLabel(), *binder, documentId_ ? documentId_->toStdString() : "", theme_,
+                          [this, alive](const std::string& id) {
+                            if (!alive.expired()) navigateToDocument(id);
+                          });
+}
+
+void EditorScreen::dismissDocumentSwitcher() {
+  if (documentSwitcher_) documentSwitcher_->dismiss();
+}
+
+binder::BinderTreeInputs EditorScreen::binderTreeBaseInputs() const {
+  binder::BinderTreeInputs inputs;
+  inputs.projectId = projectId_.toStdString();
+  if (documentId_) inputs.selectedDocumentId = documentId_->toStdString();
+  inputs.projectType = projectType_;
+  inputs.layoutType = writingLayoutType_ == exporting::WritingLayoutType::screenplay ? projects::WritingLayoutType::screenplay
+                      : writingLayoutType_ == exporting::WritingLayoutType::stagePlay ? projects::WritingLayoutType::stagePlay
+                                                                                     : projects::WritingLayoutType::prose;
+  return inputs;
+}
+
+void EditorScreen::showBinderSheet() {
+  if (!binderBloc_) return;
+  auto* sheet = new ModalLayer(this, nullptr, ModalLayer::Placement::bottom, theme_);
+  QPointer<ModalLayer> layer(sheet);
+  std::weak_ptr<const int> alive = alive_;
+  // Every answer closes the sheet first.
+  const auto closing = [layer, alive](auto action) {
+    return [layer, alive, action](const auto&... args) {
+      if (layer) layer->finish();
+      if (!alive.expired()) action(args...);
+    };
+  };
+  binder::BinderTreeInputs inputs = binderTreeBaseInputs();
+  inputs.onDocumentSelected = closing([this](const std::string& id) { navigateToDocument(id); });
+  inputs.onReadThrough = closing([this](const std::string& id) {
+    if (services_.enterReadThrough) services_.enterReadThrough(id);
+  });
+  inputs.onReadThroughSelection = closing([this](const std::vector<const binder::DocumentEntity*>& documents) {
+    // One document is no read-through: the sheet only closes.
+    if (documents.size() < 2 || !services_.enterReadThroughWithDocuments) return;
+    std::vector<binder::DocumentEntity> chosen;
+    for (const binder::DocumentEntity* document : documents) chosen.push_back(*document);
+    services_.enterReadThroughWithDocuments(chosen);
+  });
+  inputs.onEscape = closing([this] { controller_.requestFocus(); });
+  if (services_.completeBinderInputs) services_.completeBinderInputs(inputs);
+  sheet->setSheetSize(0, 0, 0.85);
+  sheet->setContent(new binder::BinderTree(*binderBloc_, services_.statusLabels, theme_, std::move(inputs)));
+  sheet->open();
+}
+
+// ---- Launchers ----
+
+QString EditorScreen::currentWritingFont() const {
+  if (projectFontFamily_) return *projectFontFamily_;
+  return services_.fonts ? services_.fonts->state().writingFontFamily : QString();
+}
+
+void EditorScreen::showProjectFontPicker() {
+  std::weak_ptr<const int> alive = alive_;
+  showFontPickerSheet(this, currentWritingFont(), [this, alive](const QString& family) {
+    if (alive.expired()) return;
+    projectFontFamily_ = family;
+    if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
+    if (!services_.projects) return;
+    // Stored in the background; a failed write leaves the choice for this session.
+    auto project = services_.projects->getProjectById(projectId_.toStdString());
+    if (!project || !project.value()) return;
+    Json metadata = project.value()->metadata && project.value()->metadata->is_object() ? *project.value()->metadata
+                                                                                         : Json::object();
+    metadata["fontFamily"] = family.toStdString();
+    (void)services_.projects->updateProjectMetadata(projectId_.toStdString(), metadata);
+  }, QStringLiteral("Project Font"));
+}
+
+void EditorScreen::showDocumentFontPicker() {
+  const editing::EditorLoaded* loaded = editorBloc_->loaded();
+  if (!loaded) return;
+  const binder::DocumentEntity opened = loaded->document;
+  const QString current = documentFontFamily_ ? QString::fromStdString(*documentFontFamily_) : currentWritingFont();
+  std::weak_ptr<const int> alive = alive_;
+  showFontPickerSheet(this, current, [this, alive, opened](const QString& family) {
+    if (alive.expired()) return;
+    documentFontFamily_ = family.toStdString();
+    if (const editing::EditorLoaded* now = editorBloc_->loaded(); now && editorView_) ensureEditorView(*now);
+    if (!services_.projects) return;
+    // The metadata as stored now: the binder's copy follows the store, the loaded one may be older.
+    std::optional<Json> stored = opened.metadata;
+    if (binderBloc_) {
+      if (const auto* binder = std::get_if<binder::BinderLoaded>(&binderBloc_->state())) {
+        for (const binder::DocumentEntity& document : binder->documents()) {
+          if (document.id == opened.id) stored = document.metadata;
+        }
+      }
+    }
+    Json metadata = stored && stored->is_object() ? *stored : Json::object();
+    metadata["fontFamily"] = family.toStdString();
+    (void)services_.projects->updateDocumentMetadata(opened.id, metadata);
+  }, QStringLiteral("Document Font"));
+}
+
+void EditorScreen::showSnapshotDialog() {
+  const editing::EditorLoaded* loaded = editorBloc_->loaded();
+  if (!loaded || !services_.snapshots) return;
+  std::weak_ptr<const int> alive = alive_;
+  binder::showSnapshotDialog(this, theme_, services_.snapshots, loaded->document.id,
+                             QString::fromStdString(loaded->document.title), loaded->currentContent,
+                             [this, alive](const std::string& content) {
+                               if (alive.expired() || editorBloc_->isClosed()) return;
+                               editorBloc_->add(editing::UpdateContentEvent(content));
+                               // The view takes the restored text too (its undo starts afresh), or its
+                               // next keystroke would write the old text back over the restore.
+                               if (const editing::EditorLoaded* now = editorBloc_->loaded(); now && editorView_) {
+                                 ensureEditorView(*now);
+                               }
+                             });
+}
+
+void EditorScreen::showSaveAsTemplateDialog() {
+  const editing::EditorLoaded* loaded = editorBloc_->loaded();
+  if (loaded && services_.showSaveAsTemplate) services_.showSaveAsTemplate(saveAsTemplateArguments(*loaded));
+}
+
+void EditorScreen::toggleCoEditing() {
+  const editing::EditorLoaded* loaded = editorBloc_->loaded();
+  if (!loaded) return;
+  if (services_.coEditingActive && services_.coEditingActive()) {
+    if (services_.endCoEditing) services_.endCoEditing();
+    return;
+  }
+  const std::optional<std::string> user = services_.signedInUserId ? services_.signedInUserId() : std::nullopt;
+  if (!user) {
+    lastNotice_ = QStringLiteral("Sign in to start a co-editing session.");
+    showAppSnackBar(this, lastNotice_);
+    return;
+  }
+  MutableDocument* document = controller_.document();
+  Editor* editor = controller_.editor();
+  if (document && editor && services_.startCoEditing) services_.startCoEditing(*document, loaded->document.id, *editor, *user);
+}
+
+void EditorScreen::showQuickReferencePicker() {
+  if (!binderBloc_) return;
+  const auto* binder = std::get_if<binder::BinderLoaded>(&binderBloc_->state());
+  if (!binder) return;
+  std::vector<binder::DocumentEntity> candidates =
+      quickReferenceCandidates(*binder, documentId_ ? std::optional(documentId_->toStdString()) : std::nullopt);
+  if (candidates.empty()) {
+    lastNotice_ = QStringLiteral("No other documents to reference");
+    showAppSnackBar(this, lastNotice_, SnackBarLevel::info);
+    return;
+  }
+  auto* picker = new QuickReferencePicker(std::move(candidates), theme_);
+  auto* layer = new ModalLayer(this, picker, ModalLayer::Placement::center, theme_);
+  layer->setSizedByContent(true);
+  picker->searchField()->setFocus(Qt::OtherFocusReason);
+  connect(picker, &QuickReferencePicker::cancelled, layer, [layer] { layer->finish(); });
+  std::weak_ptr<const int> alive = alive_;
+  connect(picker, &QuickReferencePicker::chosen, layer, [this, alive, layer](const QString& id) {
+    layer->finish();
+    if (alive.expired() || !services_.readDocument) return;
+    const EditorDocumentRead read = services_.readDocument(id.toStdString());
+    if (read.failed) {
+      lastNotice_ = QStringLiteral("Failed to open reference panel");
+      showAppErrorSnackBar(this, ErrorInfo("the document could not be read"), lastNotice_);
+      return;
+    }
+    if (!read.document) {
+      lastNotice_ = QStringLiteral("Document not found \u2014 it may have been deleted");
+      showAppSnackBar(this, lastNotice_, SnackBarLevel::warning);
+      return;
+    }
+    if (services_.openQuickReference) {
+      services_.openQuickReference(read.document->content, read.document->id, QString::fromStdString(read.document->title));
+    }
+  });
+}
+
+// ---- Block cards ----
+
+void EditorScreen::editBlockNodeById(const QString& nodeId, QWidget* context) {
+  MutableDocument* document = controller_.document();
+  if (!document || !controller_.editor()) return;
+  const NodePtr node = document->getNodeById(nodeId);
+  if (!node) return;
+  std::optional<BlockEditPlan> plan = blockEditPlan(*node, projectId_);
+  if (!plan) return;
+  const auto dialog = services_.blockEditDialogs.find(plan->kind);
+  if (dialog == services_.blockEditDialogs.end() || !dialog->second) return;
+  std::weak_ptr<const int> alive = alive_;
+  dialog->second(plan->given, context ? context : this, [this, alive, plan = *plan](std::optional<Json> answer) {
+    if (alive.expired() || !answer) return;
+    const EditRequestPtr request = plan.request(*answer);
+    Editor* editor = controller_.editor();
+    if (!request || !editor) return;
+    // One request: one step of undo.
+    editor->execute(request);
+    if (plan.copiesFields && plan.linkedCompendiumId && services_.syncToCompendium) {
+      if (const auto fields = blockEditAnswerFields(*answer)) services_.syncToCompendium(*plan.linkedCompendiumId, *fields);
+    }
+    lastNotice_ = plan.successText;
+    showAppSnackBar(this, plan.successText, SnackBarLevel::success);
+  });
+}
+
+void EditorScreen::editStatBlockById(const QString& nodeId, QWidget* context) {
+  MutableDocument* document = controller_.document();
+  Editor* editor = controller_.editor();
+  if (!document || !editor || !services_.editStatBlock) return;
+  if (!std::dynamic_pointer_cast<const StatBlockNode>(document->getNodeById(nodeId))) return;
+  std::weak_ptr<const int> alive = alive_;
+  services_.editStatBlock(context ? context : this, *editor, nodeId, [this, alive](bool changed) {
+    if (alive.expired() || !changed) return;
+    lastNotice_ = QStringLiteral("Stat block updated");
+    showAppSnackBar(this, lastNotice_, SnackBarLevel::success);
+  });
+}
+
+void EditorScreen::editStatBlockAtCursor() {
+  MutableDocument* document = controller_.document();
+  MutableDocumentComposer* composer = controller_.composer();
+  if (!document || !composer || !controller_.editor()) return;
+  const auto& selection = composer->selection();
+  const NodePtr node = selection ? document->getNodeById(selection->extent().nodeId()) : nullptr;
+  if (!std::dynamic_pointer_cast<const StatBlockNode>(node)) {
+    lastNotice_ = QStringLiteral("Place cursor on a stat block to edit it");
+    showAppSnackBar(this, lastNotice_);
+    return;
+  }
+  editStatBlockById(node->id(), this);
+}
+
+}  // namespace tellwick::editor

@@ -1,0 +1,762 @@
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/database/operations/document_operations.h"
+#include "brava_editor/default_editor/text_commands.h"
+#include "core/database/operations/project_operations.h"
+#include "core/sync/worldbuilding_sync_service.h"
+#include "features/binder/data/snapshot_repository.h"
+#include "features/binder/presentation/snapshot_dialogs.h"
+#include "features/projects/data/repositories/project_repository.h"
+#include "features/settings/bloc/font_cubit.h"
+#include "features/settings/domain/app_font.h"
+#include "features/settings/presentation/font_picker_sheet.h"
+#include "features/settings/presentation/font_preview_tile.h"
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/data/binder_document_queries.h"
+#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/presentation/binder_tree.h"
+#include "features/editor/domain/entities/item_node.h"
+#include "features/editor/domain/entities/random_table_node.h"
+#include "features/editor/domain/entities/room_entry_node.h"
+#include "core/database/table_test_support.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
+#include "platform/fonts/font_registry.h"
+#include "core/utils/app_snack_bar.h"
+#include "core/widgets/modal_layer.h"
+#include "features/characters/data/repositories/character_repository.h"
+#include "features/characters/data/repositories/world_place_repositories.h"
+#include "features/comments/bloc/comments_cubit.h"
+#include "features/comments/fake_comment_repository.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/bloc/named_styles_cubit.h"
+#include "features/editor/data/named_styles_repository.h"
+#include "features/editor/data/services/entity_ref_resolver.h"
+#include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/dialogs/add_comment_dialog.h"
+#include "features/editor/presentation/dialogs/document_properties_dialog.h"
+#include "features/editor/presentation/dialogs/link_dialog.h"
+#include "features/editor/presentation/panels/editor_panels_layout.h"
+#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/widgets/manage_styles_dialog/manage_styles_dialog.h"
+#include "features/editor/presentation/widgets/style_picker/style_picker.h"
+#include "platform/json/json.h"
+#include "platform/prefs/in_memory_preference_store.h"
+#include "support/test_support.h"
+
+namespace tellwick::editor {
+namespace {
+
+using editing::EntityRefNavigationTarget;
+
+// A store of named styles that keeps its list in memory and can be made to fail.
+class DialogsStylesStore : public editing::NamedStylesRepository {
+ public:
+  using NamedStylesRepository::NamedStylesRepository;
+  Result<std::vector<StyleDefinition>, database::DatabaseError> getStyles(const QString&) override {
+    ++reads;
+    if (readFails) return fail(database::DatabaseError(database::ArgumentError{"locked"}));
+    return stored;
+  }
+  Result<void, database::DatabaseError> replaceAll(const QString&, const std::vector<StyleDefinition>& styles) override {
+    if (writeFails) return fail(database::DatabaseError(database::ArgumentError{"locked"}));
+    stored = styles;
+    return {};
+  }
+  std::vector<StyleDefinition> stored;
+  bool readFails = false, writeFails = false;
+  int reads = 0;
+};
+
+StyleDefinition dialogsParagraphStyle(const char* id, const char* name) {
+  StyleDefinition style;
+  style.id = QString::fromLatin1(id);
+  style.projectId = QStringLiteral("p1");
+  style.name = QString::fromLatin1(name);
+  return style;
+}
+
+std::string dialogsParagraph(const std::string& id, const std::string& text, const std::string& spans = "") {
+  return R"({"type":"paragraph","id":")" + id + R"(","customBlockType":"paragraph","text":{"text":")" + text +
+         R"(","spans":[)" + spans + "]}}";
+}
+
+binder::DocumentEntity dialogsEntity(const std::string& id, const std::string& title, const std::string& content = "",
+                                     bool folder = false) {
+  binder::DocumentEntity document;
+  document.id = id;
+  document.title = title;
+  document.content = content;
+  document.isFolder = folder;
+  return document;
+}
+
+std::string dialogsDocument(const std::string& nodes) { return R"({"version":1,"nodes":[)" + nodes + "]}"; }
+
+class EditorScreenDialogsTest : public testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    const ThemeData theme = AppTheme::lightTheme();
+    setAppSnackBarColorSchemeProvider([theme] { return theme.colorScheme; });
+    createTable(db().documentsTable());
+    createTable(db().documentSnapshotsTable());
+    createTable(db().characters());
+    createTable(db().locations());
+    createTable(db().organizations());
+    const std::string ref = R"({"type":"entity_ref","entityType":"npc","entityId":"npc_kara_voss"})";
+    const std::string missing = R"({"type":"entity_ref","entityType":"npc","entityId":"npc_x"})";
+    addDocument("d1", "Storm",
+                dialogsDocument(dialogsParagraph("p0", "Meet Kara today",
+                                                 R"({"start":5,"end":8,"attribution":)" + ref + "}") +
+                                "," +
+                                dialogsParagraph("p1", "and Nobody else",
+                                                 R"({"start":4,"end":10,"attribution":)" + missing + "}") +
+                                R"(,{"type":"room_entry","id":"b3","roomName":"Hall","readAloud":"Dust.",)"
+                                R"("description":"Old.","monsters":"Rats","treasure":"None"})"
+                                R"(,{"type":"random_table","id":"b2","dieType":"d6","title":"Loot","rows":["gold"]})"
+                                R"(,{"type":"item","id":"b8","fields":{"name":"Lantern"}})"
+                                R"(,{"type":"item","id":"b9","fields":{"name":"Rope"},"linkedCompendiumId":"e1"})"),
+                R"({"keep":"me"})");
+    addDocument("d2", "Chase", dialogsDocument(dialogsParagraph("q0", "other")));
+    addDocument("d3", "Lunch", dialogsDocument(dialogsParagraph("r0", "end")));
+    createTable(db().projectsTable());
+    database::ProjectsTableCompanion project;
+    project.id = "p1";
+    project.title = "Book";
+    project.metadata = R"({"genre":"noir"})";
+    ASSERT_TRUE(database::ProjectOperations(db()).insertProject(project).ok());
+    timers = std::make_shared<editing::FakeEditorTimers>();
+    prefs = std::make_shared<InMemoryPreferenceStore>();
+    pending = std::make_shared<editing::PendingSaves>(editing::documentContentWriter(db()), timers);
+    styles = std::make_shared<DialogsStylesStore>(db());
+    commentStore = std::make_shared<comments::testing::FakeCommentRepository>();
+    comments = std::make_shared<comments::CommentsCubit>(commentStore);
+    comments->loadComments("d1");
+    commentStore->deliver();
+    fonts = std::make_shared<FontCubit>(prefs);
+    fonts->setWritingFont(builtInFonts()[3].family);
+    snapshots = std::make_shared<binder::SnapshotRepository>(db());
+    binderBloc = std::make_shared<binder::BinderBloc>(std::make_shared<binder::BinderDocumentQueries>(db()),
+                                                      std::make_shared<binder::BinderHistory>(),
+                                                      std::make_shared<WorldbuildingSyncService>(db()));
+    characters = std::make_unique<characters::CharacterRepository>(db());
+    locations = std::make_unique<characters::LocationRepository>(db());
+    organizations = std::make_unique<characters::OrganizationRepository>(db());
+    resolver = std::make_shared<editing::EntityRefResolver>(*characters, *locations, *organizations,
+                                                            database::DocumentOperations(db()));
+    auto done = connection().execute(
+        "INSERT INTO characters (id, project_id, name, custom_fields_json, created_at, updated_at) "
+        "VALUES ('c1', 'p1', 'Kara Voss', '{}', '2024-01-01T00:00:00.000Z', '2024-01-01T00:00:00.000Z')",
+        {});
+    ASSERT_TRUE(done.ok());
+  }
+  void TearDown() override {
+    screen.reset();
+    if (binderBloc) binderBloc->close();
+    DatabaseTest::TearDown();
+  }
+  void addDocument(const std::string& id, const std::string& title, const std::string& content,
+                   std::optional<std::string> metadata = std::nullopt) {
+    static std::int64_t order = 0;
+    database::DocumentsTableCompanion c;
+    c.id = id;
+    c.projectId = "p1";
+    c.title = title;
+    c.content = content;
+    c.sortOrder = order++;
+    if (metadata) c.metadata = *metadata;
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  }
+
+  EditorScreen& open(const char* documentId = "d1", std::optional<ThemeData> theme = std::nullopt) {
+    EditorScreenServices services;
+    services.createEditorBloc = [this] {
+      editing::EditorBlocServices s;
+      s.database = &db();
+      s.preferences = prefs;
+      s.timers = timers;
+      s.pendingSaves = pending;
+      return std::make_shared<editing::EditorBloc>(std::move(s));
+    };
+    services.go = [this](const QString& location) { visited << location; };
+    services.goNamed = [this](const QString& name, const QMap<QString, QString>& parameters) {
+      visited << name + QLatin1Char(':') + parameters.value(QStringLiteral("documentId"));
+    };
+    services.timers = timers;
+    if (theme) services.theme = [theme = *theme] { return theme; };
+    services.namedStyles = styles;
+    services.entityRefs = resolver;
+    services.openEntity = [this](EntityRefNavigationTarget target, const QString& id) {
+      opened.emplace_back(target, id);
+    };
+    services.comments = comments;
+    services.projects = std::make_shared<projects::ProjectRepository>(db());
+    services.fonts = fonts;
+    services.snapshots = snapshots;
+    services.showSaveAsTemplate = [this](const SaveAsTemplateArguments& a) { templateArguments = a; };
+    services.signedInUserId = [this] { return user; };
+    services.coEditingActive = [this] { return coEditing; };
+    services.startCoEditing = [this](MutableDocument&, const std::string& documentId, Editor&, const std::string& u) {
+      decisions << QString::fromStdString("start " + documentId + " " + u);
+    };
+    services.endCoEditing = [this] { decisions << "end"; };
+    services.readDocument = [this](const std::string& id) {
+      EditorDocumentRead read;
+      if (id != "gone") read.document = dialogsEntity(id, "Chase", "text");
+      return read;
+    };
+    services.openQuickReference = [this](const std::string& content, const std::string& id, const QString& title) {
+      decisions << QString::fromStdString("reference " + id + " " + content + " ") + title;
+    };
+    services.binderBloc = binderBloc.get();
+    services.blockEditDialogs = {{"RoomEntry", standIn("RoomEntry")}, {"RandomTable", standIn("RandomTable")},
+                                 {"Item", standIn("Item")}};
+    services.syncToCompendium = [this](const QString& entry, const QMap<QString, QString>& fields) {
+      synced << entry + "=" + fields.value("name");
+    };
+    services.acceptChange = [this](const std::string& id) { decisions << "accept " + QString::fromStdString(id); };
+    services.rejectChange = [this](const std::string& id) { decisions << "reject " + QString::fromStdString(id); };
+    screen = std::make_unique<EditorScreen>("p1", QString::fromLatin1(documentId), std::nullopt, std::move(services));
+    screen->resize(1280, 800);
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    settle();
+    return *screen;
+  }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  const editing::EditorLoaded& loaded() const { return *screen->editorBloc().loaded(); }
+  void select(const QString& fromNode, int from, const QString& toNode, int to) {
+    screen->editorView()->composer().setSelectionWithReason(
+        DocumentSelection(DocumentPosition::text(fromNode, from), DocumentPosition::text(toNode, to)), "test");
+    settle();
+  }
+  std::optional<std::pair<QString, int>> caret() const {
+    const auto& selection = screen->editorView()->composer().selection();
+    if (!selection || !selection->isCollapsed()) return std::nullopt;
+    return std::pair(selection->extent().nodeId(), selection->extent().nodePositionAs<TextNodePosition>()->offset());
+  }
+  template <class T>
+  T* openDialog() const {
+    ModalLayer* layer = ModalLayer::openOver(screen.get());
+    return layer ? qobject_cast<T*>(layer->content()) : nullptr;
+  }
+  QString lastSnack() const {
+    const auto bars = screen->window()->findChildren<AppSnackBar*>();
+    return bars.isEmpty() ? QString() : bars.last()->text();
+  }
+  // A click at that text offset of a paragraph in the main editor.
+  void clickAt(const QString& nodeId, int offset, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    BravaEditorWidget* view = screen->editorView();
+    ASSERT_TRUE(view && view->documentLayout());
+    const auto rect = view->documentLayout()->getRectForPosition(DocumentPosition::text(nodeId, offset));
+    ASSERT_TRUE(rect);
+    auto& scroll = view->editorView()->view();
+    QTest::mouseClick(scroll.viewport(), Qt::LeftButton, modifiers, scroll.viewportPointFromDocument(rect->center()).toPoint());
+    settle();
+  }
+
+  std::shared_ptr<editing::FakeEditorTimers> timers;
+  std::shared_ptr<InMemoryPreferenceStore> prefs;
+  std::shared_ptr<editing::PendingSaves> pending;
+  std::shared_ptr<DialogsStylesStore> styles;
+  std::unique_ptr<characters::CharacterRepository> characters;
+  std::unique_ptr<characters::LocationRepository> locations;
+  std::unique_ptr<characters::OrganizationRepository> organizations;
+  std::shared_ptr<editing::EntityRefResolver> resolver;
+  std::shared_ptr<comments::testing::FakeCommentRepository> commentStore;
+  std::shared_ptr<comments::CommentsCubit> comments;
+  std::unique_ptr<EditorScreen> screen;
+  std::vector<std::pair<EntityRefNavigationTarget, QString>> opened;
+  QStringList decisions;
+  std::shared_ptr<binder::BinderBloc> binderBloc;
+  std::shared_ptr<FontCubit> fonts;
+  std::shared_ptr<binder::SnapshotRepository> snapshots;
+  std::optional<SaveAsTemplateArguments> templateArguments;
+  std::optional<std::string> user;
+  bool coEditing = false;
+  Json storedMetadata(const std::string& documentId) {
+    auto row = database::DocumentOperations(db()).getDocumentById(documentId);
+    return row.ok() && row.value() && row.value()->metadata ? parseJson(*row.value()->metadata).value() : Json();
+  }
+  // The font sheet open now: the family it starts on, then a choice of `family`.
+  QString pickFont(const QString& family) {
+    auto* sheet = dynamic_cast<FontPickerSheet*>(ModalLayer::openOver(screen.get()));
+    if (!sheet) return "<no sheet>";
+    QString current;
+    for (FontPreviewTile* tile : sheet->rows()) {
+      if (tile->isCurrent()) current = tile->font().family;
+    }
+    for (FontPreviewTile* tile : sheet->rows()) {
+      if (tile->font().family == family) {
+        tile->click();
+        break;
+      }
+    }
+    settle();
+    return current;
+  }
+  // Stand-in edit dialogs: each remembers what it was given and answers `answers[kind]` (none: cancelled).
+  std::map<QString, std::optional<Json>> answers;
+  std::map<QString, Json> given;
+  QStringList synced;
+  BlockEditDialog standIn(const QString& kind) {
+    return [this, kind](const Json& in, QWidget*, BlockEditAnswer answer) {
+      given[kind] = in;
+      answer(answers[kind]);
+    };
+  }
+  template <class Node>
+  std::shared_ptr<const Node> block(const char* id) const {
+    return std::dynamic_pointer_cast<const Node>(screen->editorView()->document().getNodeById(id));
+  }
+  QStringList visited;
+};
+
+TEST_F(EditorScreenDialogsTest, PropertiesFromTheMenuReachTheDocument) {
+  open();
+  ASSERT_TRUE(screen->handleDialogMenuAction("edit_properties"));
+  auto* dialog = openDialog<DocumentPropertiesDialog>();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->titleField()->text(), "Storm");
+  dialog->titleField()->setText("Tempest");
+  dialog->targetField()->setText("0020");
+  dialog->saveButton()->click();
+  settle();
+  EXPECT_FALSE(ModalLayer::openOver(screen.get()));
+  EXPECT_EQ(loaded().document.title, "Tempest");
+  EXPECT_EQ(loaded().document.targetWordCount, 20);
+  EXPECT_FALSE(screen->handleDialogMenuAction("not_a_dialog"));
+}
+
+TEST_F(EditorScreenDialogsTest, TheToolbarLinkButtonLinksTheSelection) {
+  open();
+  BravaEditorWidget* view = screen->editorView();
+  view->composer().setSelectionWithReason(
+      DocumentSelection(DocumentPosition::text("p1", 0), DocumentPosition::text("p1", 3)), "test");
+  settle();
+  screen->toolbar()->button("Link")->click();
+  auto* dialog = openDialog<LinkDialog>();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->title(), "Insert Link");
+  dialog->urlField()->setText("example.com/a");
+  dialog->confirmButton()->click();
+  settle();
+  view->composer().setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("p1", 1)), "test");
+  settle();
+  EXPECT_EQ(view->getFormattingState().linkUrl, "https://example.com/a");
+
+  // Inside the link: edit it, or take it away.
+  screen->toolbar()->button("Link")->click();
+  dialog = openDialog<LinkDialog>();
+  ASSERT_TRUE(dialog && dialog->removeButton());
+  EXPECT_EQ(dialog->title(), "Edit Link");
+  EXPECT_EQ(dialog->urlField()->text(), "https://example.com/a");
+  dialog->removeButton()->click();
+  settle();
+  EXPECT_FALSE(view->getFormattingState().linkUrl);
+}
+
+TEST_F(EditorScreenDialogsTest, EntityReferencesOpenUnderThePointerAndGoToTheirPage) {
+  open();
+  // Reached by the keyboard before any press: no pop-over.
+  screen->onEntityRefClicked(EntityRefAttribution("npc", "npc_kara_voss"));
+  EXPECT_FALSE(screen->entityRefPopovers().current());
+
+  clickAt("p0", 6);
+  ASSERT_TRUE(screen->lastPointerDownPosition());
+  EntityRefPopover* popover = screen->entityRefPopovers().current();
+  ASSERT_TRUE(popover);
+  EXPECT_EQ(popover->displayText(), "Kara");
+  const QPoint press = screen->window()->mapFromGlobal(*screen->lastPointerDownPosition());
+  EXPECT_EQ(popover->pos(), entityRefPopoverOrigin(press, screen->window()->size()));
+  popover->openButton()->click();
+  settle();
+  EXPECT_FALSE(screen->entityRefPopovers().current());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], std::pair(EntityRefNavigationTarget::characterProfile, QStringLiteral("c1")));
+
+  // Control opens at once; an unknown one says so.
+  clickAt("p1", 6, Qt::ControlModifier);
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(lastSnack(), "Entity not found: npc npc_x");
+
+  clickAt("p0", 6);
+  ASSERT_TRUE(screen->entityRefPopovers().current());
+  screen->entityRefPopovers().current()->removeButton()->click();
+  settle();
+  EXPECT_FALSE(screen->editorView()->getFormattingState().entityRef);
+  EXPECT_EQ(screen->controller().getPlainText()->left(15), "Meet Kara today");
+
+  // In focus mode the view sits on the focus page; a press there counts too.
+  screen->editorBloc().add(editing::ToggleFocusModeEvent());
+  settle();
+  ASSERT_TRUE(screen->isFocusModeShown());
+  clickAt("p1", 2);
+  const QPoint before = *screen->lastPointerDownPosition();
+  clickAt("p1", 6);
+  EXPECT_NE(*screen->lastPointerDownPosition(), before);
+  EXPECT_TRUE(screen->entityRefPopovers().current());
+}
+
+TEST_F(EditorScreenDialogsTest, NamedStylesFollowTheStoreIntoTheToolbar) {
+  styles->stored = {dialogsParagraphStyle("s1", "Verse")};
+  open();
+  ASSERT_TRUE(screen->namedStylesCubit());
+  ASSERT_EQ(screen->toolbar()->stylePicker()->paragraphStyles().size(), 1u);
+  EXPECT_EQ(screen->editorView()->inputs().namedStyles->size(), 1u);
+
+  screen->handleDialogMenuAction("named_styles");
+  settle();
+  auto* dialog = screen->findChild<ManageStylesDialog*>();
+  ASSERT_TRUE(dialog);
+  ASSERT_EQ(dialog->styles().size(), 1u);
+  dialog->addStyle();
+  styles->writeFails = true;
+  dialog->save();
+  EXPECT_TRUE(dialog->isVisible());
+  styles->writeFails = false;
+  dialog->save();
+  settle();
+  EXPECT_EQ(styles->stored.size(), 2u);
+  EXPECT_EQ(screen->toolbar()->stylePicker()->paragraphStyles().size(), 2u);
+  EXPECT_EQ(screen->editorView()->inputs().namedStyles->size(), 2u);
+
+  // A failed read opens no dialog, whose Save would empty the project's styles.
+  styles->readFails = true;
+  screen->showManageStylesDialog();
+  settle();
+  EXPECT_TRUE(lastSnack().startsWith("Failed to load styles")) << lastSnack().toStdString();
+  EXPECT_EQ(styles->stored.size(), 2u);
+}
+
+TEST_F(EditorScreenDialogsTest, CommentAnchorsCoverPartOfOneParagraph) {
+  open();
+  const MutableDocument& document = screen->editorView()->document();
+  struct Case {
+    DocumentSelection selection;
+    std::optional<CommentAnchor> anchor;
+  };
+  const auto at = [](const char* node, int offset) { return DocumentPosition::text(node, offset); };
+  const std::vector<Case> cases{
+      {DocumentSelection(at("p0", 5), at("p0", 9)), CommentAnchor{"p0", 5, 9, "Kara"}},
+      // Backwards, and into the next paragraph: to the end of the first.
+      {DocumentSelection(at("p0", 9), at("p0", 5)), CommentAnchor{"p0", 5, 9, "Kara"}},
+      {DocumentSelection(at("p0", 5), at("p1", 3)), CommentAnchor{"p0", 5, 15, "Kara today"}},
+      {DocumentSelection(at("p1", 3), at("p0", 5)), CommentAnchor{"p0", 5, 15, "Kara today"}},
+      {DocumentSelection(at("gone", 0), at("gone", 2)), std::nullopt},
+      {DocumentSelection(at("p0", 2), at("gone", 2)), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(commentAnchorFor(document, c.selection), c.anchor) << c.selection.toString().toStdString();
+  EXPECT_EQ(commentQuoteShown(QString(80, 'a')), QString(80, 'a'));
+  EXPECT_EQ(commentQuoteShown(QString(81, 'a')), QString(77, 'a') + "...");
+}
+
+TEST_F(EditorScreenDialogsTest, AddingACommentUsesTheLastSelectionAndOpensThePanel) {
+  open();
+  screen->handleDialogMenuAction("add_comment");
+  EXPECT_EQ(lastSnack(), "Highlight the text you want to comment on, then try again");
+  EXPECT_FALSE(ModalLayer::openOver(screen.get()));
+
+  select("p0", 5, "p0", 9);
+  // Opening the menu collapses the selection; the comment still takes the text selected before.
+  screen->editorView()->composer().setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("p1", 0)),
+                                                          "test");
+  settle();
+  screen->handleDialogMenuAction("add_comment");
+  auto* dialog = openDialog<AddCommentDialog>();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->quoteLabel()->text(), "Kara");
+  dialog->saveButton()->click();  // empty: stays
+  EXPECT_TRUE(ModalLayer::openOver(screen.get()));
+  dialog->bodyField()->setPlainText("  Who is she?  ");
+  dialog->saveButton()->click();
+  settle();
+  EXPECT_FALSE(ModalLayer::openOver(screen.get()));
+  ASSERT_EQ(commentStore->comments.size(), 1u);
+  const comments::CommentEntity& made = commentStore->comments[0];
+  EXPECT_EQ(made.documentId, "d1");
+  EXPECT_EQ(made.anchorNodeId, "p0");
+  EXPECT_EQ(made.anchorStartOffset, 5);
+  EXPECT_EQ(made.anchorEndOffset, 9);
+  EXPECT_EQ(made.body, "Who is she?");
+  EXPECT_EQ(made.authorName, "Author");
+  EXPECT_FALSE(made.authorId || made.parentCommentId || made.resolvedAt || made.isExternal);
+  EXPECT_EQ(made.id.size(), 36u);
+  EXPECT_TRUE(screen->findChild<EditorPanelsLayout*>()->inputs().isShown(EditorPanel::comments));
+
+  // In another document the remembered selection anchors nothing.
+  screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
+  settle();
+  const auto bars = screen->window()->findChildren<AppSnackBar*>().size();
+  screen->handleDialogMenuAction("add_comment");
+  EXPECT_EQ(screen->window()->findChildren<AppSnackBar*>().size(), bars + 1);
+  EXPECT_EQ(lastSnack(), "Highlight the text you want to comment on, then try again");
+  EXPECT_FALSE(ModalLayer::openOver(screen.get()));
+}
+
+TEST_F(EditorScreenDialogsTest, GoingToACommentPutsTheCaretOnItsAnchor) {
+  const auto anchored = [](const char* id, const char* node, int offset) {
+    comments::CommentEntity c;
+    c.id = id;
+    c.documentId = "d1";
+    c.anchorNodeId = node;
+    c.anchorStartOffset = offset;
+    c.anchorEndOffset = offset + 1;
+    c.body = "b";
+    return c;
+  };
+  commentStore->comments = {anchored("c1", "p1", 4), anchored("c2", "deleted", 0), anchored("c3", "p0", 99)};
+  commentStore->deliver();
+  open();
+  screen->scrollToComment("c1");
+  EXPECT_EQ(comments->state().activeCommentId, "c1");
+  EXPECT_EQ(caret(), std::pair(QStringLiteral("p1"), 4));
+  // Its paragraph was deleted: marked, the caret stays.
+  screen->scrollToComment("c2");
+  EXPECT_EQ(comments->state().activeCommentId, "c2");
+  EXPECT_EQ(caret(), std::pair(QStringLiteral("p1"), 4));
+  // Beyond a text shortened since: its end.
+  screen->scrollToComment("c3");
+  EXPECT_EQ(caret(), std::pair(QStringLiteral("p0"), 15));
+  screen->scrollToComment("unknown");
+  EXPECT_EQ(comments->state().activeCommentId, "c3");
+}
+
+TEST_F(EditorScreenDialogsTest, TrackedChangeActionsDecideOnceOrCloseWithout) {
+  open();
+  screen->showTrackChangeActions("t1");
+  TrackChangeActionsPopup* popup = screen->trackChangeActions().current();
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(popup->accessibleName(), "Track change actions");
+  const QPoint corner = popup->mapTo(screen->window(), QPoint());
+  EXPECT_EQ(corner, QPoint(screen->window()->width() / 2 - 80, screen->window()->height() / 2 - 24));
+  popup->acceptButton()->click();
+  settle();
+  EXPECT_FALSE(screen->trackChangeActions().current());
+
+  screen->showTrackChangeActions("t2");
+  screen->showTrackChangeActions("t3");  // replaces
+  screen->trackChangeActions().current()->rejectButton()->click();
+  settle();
+  screen->showTrackChangeActions("t4");
+  QTest::keyClick(screen->trackChangeActions().current(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(screen->trackChangeActions().current());
+  EXPECT_EQ(decisions, QStringList({"accept t1", "reject t3"}));
+  screen->dismissTrackChangeActions();  // nothing shown: harmless
+}
+
+TEST_F(EditorScreenDialogsTest, BlockCardsChangeThroughTheirDialogInOneUndoableStep) {
+  open();
+  answers["RoomEntry"] = Json{{"roomName", "Hall"}, {"readAloud", "Dust."}, {"description", "Old."},
+                              {"monsters", "Rats"}, {"treasure", "A silver key"}};
+  screen->editorView()->inputs().onEditBlockNode("b3", screen->editorView());
+  settle();
+  EXPECT_EQ(given["RoomEntry"]["treasure"], "None");
+  EXPECT_EQ(block<RoomEntryNode>("b3")->treasure(), "A silver key");
+  EXPECT_EQ(lastSnack(), "Room entry updated");
+  screen->controller().undo();
+  EXPECT_EQ(block<RoomEntryNode>("b3")->treasure(), "None");
+
+  // No title in the answer removes it; a title replaces it.
+  answers["RandomTable"] = Json{{"dieType", "d8"}, {"rows", Json::array({"gold", "silver"})}};
+  screen->editBlockNodeById("b2", nullptr);
+  EXPECT_FALSE(block<RandomTableNode>("b2")->title());
+  EXPECT_EQ(block<RandomTableNode>("b2")->rows(), QStringList({"gold", "silver"}));
+  answers["RandomTable"] = Json{{"dieType", "d8"}, {"title", "Coins"}, {"rows", nullptr}};
+  screen->editBlockNodeById("b2", nullptr);
+  EXPECT_EQ(block<RandomTableNode>("b2")->title(), "Coins");
+  EXPECT_EQ(block<RandomTableNode>("b2")->rows(), QStringList({"gold", "silver"}));
+
+  // Field-map blocks copy their fields to a linked entry only.
+  answers["Item"] = Json{{"fields", {{"name", "Lamp"}}}};
+  screen->editBlockNodeById("b8", nullptr);
+  EXPECT_EQ(given["Item"]["projectId"], "p1");
+  EXPECT_EQ(block<ItemNode>("b8")->field("name"), "Lamp");
+  EXPECT_TRUE(synced.isEmpty());
+  screen->editBlockNodeById("b9", nullptr);
+  EXPECT_EQ(given["Item"]["linkedCompendiumId"], "e1");
+  EXPECT_EQ(synced, QStringList{"e1=Lamp"});
+}
+
+TEST_F(EditorScreenDialogsTest, CancelledOrUnknownBlockEditsShowNothing) {
+  open();
+  answers["RoomEntry"] = std::nullopt;
+  screen->editBlockNodeById("b3", nullptr);
+  screen->editBlockNodeById("p0", nullptr);      // a paragraph
+  screen->editBlockNodeById("missing", nullptr);
+  EXPECT_EQ(block<RoomEntryNode>("b3")->treasure(), "None");
+  EXPECT_EQ(lastSnack(), "");
+  screen->handleDialogMenuAction("edit_stat_block");
+  EXPECT_EQ(lastSnack(), "Place cursor on a stat block to edit it");
+}
+
+TEST_F(EditorScreenDialogsTest, DocumentSwitcherAndBinderSheet) {
+  open();
+  ASSERT_TRUE(testing::waitUntil([&] { return std::holds_alternative<binder::BinderLoaded>(binderBloc->state()); }));
+  screen->appBar()->inputs().onShowDocumentSwitcher();
+  DocumentSwitcherPopover* first = screen->documentSwitcher().current();
+  ASSERT_TRUE(first);
+  screen->showDocumentSwitcher();
+  settle();
+  ASSERT_TRUE(screen->documentSwitcher().current());
+  EXPECT_NE(screen->documentSwitcher().current(), first);
+
+  screen->appBar()->inputs().onShowBinderSheet();
+  auto* tree = openDialog<binder::BinderTree>();
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->inputs().selectedDocumentId, "d1");
+  const auto& documents = std::get<binder::BinderLoaded>(binderBloc->state()).documents();
+  tree->inputs().onReadThroughSelection({&documents[0]});
+  settle();
+  EXPECT_FALSE(ModalLayer::openOver(screen.get()));
+  EXPECT_TRUE(visited.isEmpty());
+
+  screen->showBinderSheet();
+  openDialog<binder::BinderTree>()->inputs().onDocumentSelected("d2");
+  settle();
+  EXPECT_FALSE(ModalLayer::openOver(screen.get()));
+  EXPECT_EQ(visited, QStringList{"projectEditorDoc:d2"});
+}
+
+TEST_F(EditorScreenDialogsTest, FontLaunchersStoreTheChoiceBesideTheMetadata) {
+  open();
+  const QString other = builtInFonts()[1].family, third = builtInFonts()[2].family;
+  // No project font: the sheet starts on the writing font.
+  screen->handleDialogMenuAction("project_font");
+  EXPECT_EQ(pickFont(other), builtInFonts()[3].family);
+  EXPECT_EQ(screen->projectFontFamily(), other);
+  EXPECT_EQ(screen->editorView()->inputs().fontFamily, other);
+  const auto project = projects::ProjectRepository(db()).getProjectById("p1");
+  ASSERT_TRUE(project.ok() && project.value());
+  EXPECT_EQ(*project.value()->metadata, Json({{"genre", "noir"}, {"fontFamily", other.toStdString()}}));
+
+  screen->handleDialogMenuAction("document_font");
+  EXPECT_EQ(pickFont(third), other);
+  EXPECT_EQ(storedMetadata("d1"), Json({{"keep", "me"}, {"fontFamily", third.toStdString()}}));
+  EXPECT_EQ(screen->editorView()->inputs().fontFamily, third);
+  // A later state of the holder keeps the choice.
+  screen->editorBloc().add(editing::UpdateContentEvent(screen->editorView()->inputs().content + " "));
+  settle();
+  EXPECT_EQ(screen->editorView()->inputs().fontFamily, third);
+}
+
+TEST_F(EditorScreenDialogsTest, RestoringASnapshotPutsItsTextInTheEditor) {
+  ASSERT_TRUE(snapshots->createSnapshot(dialogsDocument(dialogsParagraph("s0", "Restored text")), "d1", "Old").ok());
+  open();
+  screen->handleDialogMenuAction("snapshots");
+  settle();
+  auto* dialog = openDialog<binder::SnapshotDialog>();
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(testing::waitUntil([&] { return !dialog->state().snapshots().empty(); }));
+  dialog->restoreConfirmed(0);
+  settle();
+  EXPECT_TRUE(loaded().hasUnsavedChanges);
+  EXPECT_EQ(screen->controller().getPlainText(), "Restored text");
+  BravaEditorWidget* view = screen->editorView();
+  view->editor().execute(std::make_shared<InsertTextRequest>(DocumentPosition::text("s0", 13), "!"));
+  view->flushContent();
+  settle();
+  EXPECT_EQ(parseJson(loaded().currentContent).value()["nodes"][0]["text"]["text"], "Restored text!");
+  EXPECT_EQ(parseJson(loaded().currentContent).value()["nodes"].size(), 1u);
+}
+
+TEST_F(EditorScreenDialogsTest, TemplatesAndCoEditingGetTheOpenDocument) {
+  open();
+  screen->handleDialogMenuAction("save_as_template");
+  ASSERT_TRUE(templateArguments);
+  EXPECT_EQ(templateArguments->suggestedName, "Storm Template");
+  EXPECT_EQ(templateArguments->blockType, "chapter");
+  EXPECT_EQ(templateArguments->content, loaded().currentContent);
+
+  screen->handleDialogMenuAction("co_editing");
+  EXPECT_EQ(lastSnack(), "Sign in to start a co-editing session.");
+  user = "u1";
+  screen->handleDialogMenuAction("co_editing");
+  coEditing = true;
+  screen->handleDialogMenuAction("co_editing");
+  EXPECT_EQ(decisions, QStringList({"start d1 u1", "end"}));
+}
+
+TEST_F(EditorScreenDialogsTest, QuickReferencePickerListsTheOtherDocuments) {
+  binder::BinderLoaded alone;
+  alone.documentList = std::make_shared<const binder::DocumentList>(
+      binder::DocumentList{dialogsEntity("d1", "Storm"), dialogsEntity("f", "Folder", "", true)});
+  EXPECT_TRUE(quickReferenceCandidates(alone, std::string("d1")).empty());
+
+  open();
+  ASSERT_TRUE(testing::waitUntil([&] { return std::holds_alternative<binder::BinderLoaded>(binderBloc->state()); }));
+  screen->handleDialogMenuAction("quick_ref_panel");
+  auto* picker = openDialog<QuickReferencePicker>();
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->shownTitles(), QStringList({"Chase", "Lunch"}));
+  picker->searchField()->setText("CH");
+  EXPECT_EQ(picker->shownTitles(), QStringList({"Chase", "Lunch"}));
+  picker->searchField()->setText("cha");
+  EXPECT_EQ(picker->shownTitles(), QStringList({"Chase"}));
+  picker->searchField()->setText("zzz");
+  EXPECT_TRUE(picker->shownTitles().isEmpty());
+  EXPECT_FALSE(picker->emptyLabel()->isHidden());
+  picker->searchField()->clear();
+  picker->choose(0);
+  settle();
+  EXPECT_FALSE(ModalLayer::openOver(screen.get()));
+  EXPECT_EQ(decisions, QStringList({"reference d2 text Chase"}));
+}
+
+TEST_F(EditorScreenDialogsTest, HeadingButtonsShowTheirLevelAsText) {
+  open();
+  for (const auto& [name, label] : {std::pair{"Heading 1", "H1"}, {"Heading 2", "H2"}, {"Heading 3", "H3"}}) {
+    ASSERT_TRUE(screen->toolbar()->button(name));
+    EXPECT_EQ(screen->toolbar()->button(name)->text(), label);
+  }
+  EXPECT_TRUE(screen->toolbar()->button("Bold")->text().isEmpty());
+}
+
+// Run by hand: --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_ToolbarOnAScreenplay*'.
+// Writes docs/screenshots/editor-screen-toolbar-light.png and -dark.png.
+TEST_F(EditorScreenDialogsTest, DISABLED_ToolbarOnAScreenplayParagraph) {
+  static fonts::FontRegistry registry(fonts::defaultFontsDir());
+  const QString docs = QDir(fonts::sourceAssetsDir()).filePath(QStringLiteral("../docs/screenshots"));
+  ASSERT_TRUE(QDir().mkpath(docs));
+  const auto line = [](const char* id, const char* text, const char* type) {
+    return R"({"type":"paragraph","id":")" + std::string(id) + R"(","customBlockType":"paragraph","exportBlockType":")" +
+           type + R"(","text":{"text":")" + text + R"(","spans":[]}})";
+  };
+  addDocument("s1", "Cold Open",
+              dialogsDocument(line("h", "INT. LIGHTHOUSE - NIGHT", "sceneHeading") + "," +
+                              line("a", "Rain hammers the glass. KARA VOSS climbs the last steps.", "action") + "," +
+                              line("c", "KARA", "character") + "," + line("p", "(out of breath)", "parenthetical") + "," +
+                              line("d", "Whoever lit this lamp is still up here.", "dialogue")),
+              R"({"layoutPresetId":"screenplay"})");
+  styles->stored = {dialogsParagraphStyle("s1", "Body Text"), dialogsParagraphStyle("s2", "Chapter Opening")};
+  QCursor::setPos(3000, 3000);
+  for (const auto& [mode, theme] : {std::pair{"light", AppTheme::lightTheme()}, std::pair{"dark", AppTheme::darkTheme()}}) {
+    SCOPED_TRACE(mode);
+    applyTheme(*qApp, theme);
+    setAppSnackBarColorSchemeProvider([theme] { return theme.colorScheme; });
+    open("s1", theme);
+    ASSERT_EQ(screen->writingLayoutType(), exporting::WritingLayoutType::screenplay);
+    screen->appBar()->inputs().onToggleBinder();  // the page and its toolbar across the window
+    screen->editorView()->composer().setSelectionWithReason(
+        DocumentSelection::collapsed(DocumentPosition::text("d", 10)), "test");
+    screen->editorView()->requestFocus();
+    QTest::qWait(200);
+    EXPECT_TRUE(screen->grab().save(QDir(docs).filePath(QStringLiteral("editor-screen-toolbar-%1.png").arg(mode))));
+    screen.reset();
+  }
+}
+
+}  // namespace
+}  // namespace tellwick::editor
