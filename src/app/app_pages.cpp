@@ -225,6 +225,9 @@ AppPages appPages() {
         if (getIt.isRegistered<settings::DyslexiaSettingsCubit>()) services.dyslexia = getIt.get<settings::DyslexiaSettingsCubit>();
         if (AppScope* scope = AppScope::currentOrNull()) services.fonts = scope->handOn<FontCubit>();
         if (getIt.isRegistered<editing::PinnedToolbarCubit>()) services.pinnedToolbar = getIt.get<editing::PinnedToolbarCubit>();
+        if (getIt.isRegistered<settings::ReadingGuideSettingsCubit>()) {
+          services.readingGuide = getIt.get<settings::ReadingGuideSettingsCubit>();
+        }
         services.completeBinderInputs = [tutorials = shell.showTutorialIfNeeded](binder::BinderTreeInputs& inputs) {
           inputs.showTutorialIfNeeded = tutorials;
           if (getIt.isRegistered<database::AppDatabase>()) {

@@ -99,6 +99,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
     }
   }
   buildLayout();
+  initReading();
   buildBinderWhenInShell();
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationInactive || state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
@@ -137,6 +138,7 @@ EditorScreen::~EditorScreen() {
   pinnedSubscription_.cancel();
   reorderSubscription_.cancel();
   editorBloc_->close();
+  delete focusOverlay_;  // it may sit in the window, outside the screen
 }
 
 std::vector<EditorScreen*> EditorScreen::openScreens() { return editorScreenRegistry(); }
@@ -260,8 +262,11 @@ void EditorScreen::buildLayout() {
   panels_->setContent(area_);
   modes_->addWidget(normal_);
 
+  // Focus mode covers the whole window; the screen's body gives way to an empty slot.
+  focusSlot_ = new QWidget(this);
+  modes_->addWidget(focusSlot_);
   focusOverlay_ = new FocusModeOverlay(theme_, [this] { editorBloc_->add(editing::ToggleFocusModeEvent()); }, this);
-  modes_->addWidget(focusOverlay_);
+  focusOverlay_->hide();
 
   // The compact layout's drawer, over the body, with a scrim that closes it.
   scrim_ = new QWidget(this);
@@ -290,7 +295,7 @@ bool EditorScreen::isCompactLayout() const {
 
 bool EditorScreen::isBinderInDrawer() const { return isCompactLayout(); }
 bool EditorScreen::isDrawerOpen() const { return drawerOpen_ && isBinderInDrawer(); }
-bool EditorScreen::isFocusModeShown() const { return modes_->currentWidget() == focusOverlay_; }
+bool EditorScreen::isFocusModeShown() const { return modes_->currentWidget() == focusSlot_; }
 QWidget* EditorScreen::editorArea() const { return area_; }
 
 QString EditorScreen::editorAreaView() const {
@@ -364,6 +369,7 @@ void EditorScreen::refreshAppBar() {
   in.writingLayoutType = writingLayoutType_;
   in.isSmartTypeInProse = smartTypeInProse_;
   in.showSceneNumbers = showSceneNumbers_;
+  in.isReadThrough = readThroughOn_;
   in.projectType = projectType_;
   // Pinned actions: none shown while the stored list is read.
   in.pinnedToolbar = services_.pinnedToolbar;
@@ -379,6 +385,7 @@ void EditorScreen::refreshAppBar() {
   in.onMenuAction = [this](const QString& id) {
     // The menu's actions arrive with the editor's navigation; focus mode and the layouts work now.
     if (id == QLatin1String("focus_mode")) editorBloc_->add(editing::ToggleFocusModeEvent());
+    if (handleReadingMenuAction(id)) return;
     if (id == QLatin1String("scene_numbers")) toggleSceneNumbers();
     if (id == QLatin1String("writing_mode_prose")) setWritingLayoutType(exporting::WritingLayoutType::prose);
     if (id == QLatin1String("writing_mode_screenplay")) setWritingLayoutType(exporting::WritingLayoutType::screenplay);
@@ -431,6 +438,7 @@ void EditorScreen::onEditorState(const editing::EditorState& state) {
   previousState_ = state;
   if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state)) onLoaded(*loaded);
   refreshEditorArea(state);
+  if (readThroughOn_) showReadThrough();
   refreshAppBar();
   refreshToolbar();
 }
@@ -476,7 +484,7 @@ void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
   if (key == areaKey_) {
     // Typing: only the focus-mode counts follow.
     if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state); loaded && loaded->focusModeEnabled) {
-      focusOverlay_->setCounts({.wordCount = loaded->wordCount, .sessionWordCount = loaded->sessionWordCount, .goal = {}});
+      focusOverlay_->setCounts(focusModeCounts(*loaded));
     }
     return;
   }
@@ -497,7 +505,7 @@ void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
     area_->setCurrentWidget(column_);
     applyFocusMode(loaded->focusModeEnabled);
     if (loaded->focusModeEnabled) {
-      focusOverlay_->setCounts({.wordCount = loaded->wordCount, .sessionWordCount = loaded->sessionWordCount, .goal = {}});
+      focusOverlay_->setCounts(focusModeCounts(*loaded));
     }
   } else {
     area_->setCurrentWidget(noDocument_);
@@ -559,6 +567,11 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
         sceneNumberGutterData_, theme_.brightness() == Brightness::dark ? GutterBrightness::dark : GutterBrightness::light);
   }
   in.extraLayers = {sceneNumberGutterBuilder_};
+  if (cursorLineReports_) {
+    in.onCursorLineChanged = [this, alive](const CursorLineInfo& info) {
+      if (!alive.expired()) onCursorLine(info);
+    };
+  }
   if (!isFocusModeShown()) {
     in.onActiveHeadingChanged = [this, alive](const std::optional<QString>& heading) {
       if (!alive.expired()) activeHeadingText_ = heading;
@@ -575,8 +588,10 @@ void EditorScreen::applyFocusMode(bool on) {
       page_->setChild(nullptr);
       focusOverlay_->setContent(view);
     }
-    modes_->setCurrentWidget(focusOverlay_);
+    modes_->setCurrentWidget(focusSlot_);
+    focusOverlay_->setActive(true);
   } else {
+    focusOverlay_->setActive(false);
     if (view && focusOverlay_->content() == view) {
       focusOverlay_->setContent(nullptr);
       page_->setChild(view);
@@ -748,6 +763,7 @@ void EditorScreen::buildBinderWhenInShell() {
     if (!alive.expired()) controller_.requestFocus();
   };
   if (services_.completeBinderInputs) services_.completeBinderInputs(inputs);
+  completeReadingBinderInputs(inputs);
   if (std::holds_alternative<binder::BinderInitial>(binderBloc_->state())) {
     binderBloc_->add(binder::LoadBinderEvent(inputs.projectId));
   }

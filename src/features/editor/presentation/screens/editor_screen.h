@@ -19,10 +19,14 @@
 #include <vector>
 
 #include "core/theme/theme_data.h"
+#include "features/binder/domain/document_entity.h"
 #include "features/editor/bloc/editor_state.h"
 #include "features/editor/domain/smart_type_service.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "features/editor/presentation/panels/editor_toolbar.h"
+#include "features/editor/presentation/panels/focus_mode_overlay.h"
+#include "features/editor/presentation/panels/read_through_view.h"
+#include "features/editor/presentation/panels/reading_guide_overlay.h"
 #include "features/editor/presentation/widgets/scene_number_gutter_data.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "platform/router/route.h"
@@ -51,6 +55,7 @@ class ProjectRepository;
 
 namespace tellwick::settings {
 class DyslexiaSettingsCubit;
+class ReadingGuideSettingsCubit;
 }
 
 namespace tellwick {
@@ -90,6 +95,8 @@ struct EditorScreenServices {
   std::shared_ptr<FontCubit> fonts;
   // The writer's pinned app-bar actions (the run's one holder, not closed by the screen); may be unset.
   std::shared_ptr<editing::PinnedToolbarCubit> pinnedToolbar;
+  // The reading guide's settings (the run's one holder); unset, no guide.
+  std::shared_ptr<settings::ReadingGuideSettingsCubit> readingGuide;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -284,9 +291,45 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   QWidget* editorStack_ = nullptr;
   EditorPageContainer* page_ = nullptr;
   SmartTypeOverlay* smartTypeOverlay_ = nullptr;
-  FocusModeOverlay* focusOverlay_ = nullptr;
+  QPointer<FocusModeOverlay> focusOverlay_;
   QPointer<QWidget> watchedWindow_;
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+
+  // Reading: focus mode's window, the reading guide and read-through (editor_screen_reading.cpp).
+ public:
+  // "read_through" and "reading_guide"; false for any other id.
+  bool handleReadingMenuAction(const QString& id);
+  void setFocusMode(bool on);
+  // Read-through of these documents under this label, in place of the editor area.
+  void enterReadThrough(std::vector<binder::DocumentEntity> documents, std::optional<QString> label);
+  // The documents under a folder, depth first, folders replaced by their contents.
+  void enterReadThroughFolder(const std::string& folderId);
+  // The current document's folder, or every top-level document ("Root"); leaves when on.
+  void toggleReadThrough();
+  void leaveReadThrough();
+  bool isReadThrough() const { return readThroughOn_; }
+  ReadThroughView* readThroughView() const { return readThrough_; }
+  ReadingGuideOverlay* readingGuideOverlay() const { return readingGuide_; }
+  const settings::ReadingGuideSettings& readingGuideSettings() const;
+
+ private:
+  void initReading();
+  void completeReadingBinderInputs(binder::BinderTreeInputs& inputs);
+  FocusModeCounts focusModeCounts(const editing::EditorLoaded& loaded) const;
+  void onCursorLine(const CursorLineInfo& info);
+  std::optional<FocusRegion> buildFocusRegion() const;
+  void refreshReadingGuide();
+  void showReadThrough();
+  bool readThroughOn_ = false;
+  std::vector<binder::DocumentEntity> readThroughDocuments_;
+  std::optional<QString> readThroughLabel_;
+  QPointer<ReadThroughView> readThrough_;
+  QPointer<ReadingGuideOverlay> readingGuide_;
+  std::optional<CursorLineInfo> cursorLine_;
+  bool cursorLineReports_ = false;
+  std::function<void(QWidget*, const QString&)> readingTutorial_;
+  QWidget* focusSlot_ = nullptr;
+  Subscription readingGuideSubscription_;
 };
 
 // The strip between binder and page: drag it, or use Left and Right (24 at a
