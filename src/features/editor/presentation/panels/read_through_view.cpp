@@ -171,10 +171,11 @@ void ReadThroughView::buildStatusBar() {
     row->addWidget(scope_, 1);
     position_ = readText(QString(), s.onPrimaryContainer, statusBar_, true, 12);
     positionBadge_ = readBadge(statusBar_, s.primaryContainer, position_);
-    row->addWidget(positionBadge_);
+    row->addWidget(positionBadge_, 0, Qt::AlignVCenter);
     auto* readOnly = readText(QStringLiteral("Read-only"), s.onSecondaryContainer, statusBar_, false, 12);
     row->addWidget(readBadge(statusBar_, s.secondaryContainer, readOnly,
-                             readIcon(QStringLiteral("visibility"), 14, s.onSecondaryContainer, statusBar_)));
+                             readIcon(QStringLiteral("visibility"), 14, s.onSecondaryContainer, statusBar_)),
+                   0, Qt::AlignVCenter);
     docs_ = readText(QString(), readFaded(s.onSurface, 0.7), statusBar_, false, 12);
     row->addWidget(docs_);
     words_ = readText(QString(), readFaded(s.onSurface, 0.7), statusBar_, false, 12);
@@ -234,8 +235,11 @@ void ReadThroughView::buildColumn() {
     columnLayout->addWidget(buildSection(inputs_.documents[i], column));
   }
   columnLayout->addStretch(1);
-  centre->addWidget(column, 1, Qt::AlignHCenter);
+  // The column takes the width up to its maximum; the rest goes evenly to both sides.
   column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  centre->addStretch(1);
+  centre->addWidget(column, 1000);
+  centre->addStretch(1);
   delete scroll_->takeWidget();
   scroll_->setWidget(page);
   scroll_->verticalScrollBar()->setValue(0);
