@@ -307,7 +307,6 @@ void ReadingGuideOverlay::apply(bool bandMoved) {
 }
 
 std::vector<ReadingGuideShape> ReadingGuideOverlay::shapes() const {
-  if (!isVisible() && !covered_) return {};
   if (settings_.mode == ReadingGuideMode::off || isHidden()) return {};
   return dim_->isHidden() ? guide_->shapes() : dim_->shapes();
 }
