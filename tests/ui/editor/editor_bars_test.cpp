@@ -387,7 +387,7 @@ TEST(FocusModeOverlayTest, EscapeAndF11LeaveBeforeTheWindowsShortcut) {
   editor->setFocus();
   EXPECT_EQ(editor->width(), FocusModeOverlay::kMaxContentWidth);
   EXPECT_NEAR(editor->geometry().center().x(), overlay->width() / 2, 1);
-  EXPECT_EQ(overlay->statusText(), "1,200 words · 35 this session");
+  EXPECT_EQ(overlay->statusText(), "1200 words • +35 this session");
 
   QTest::keyClick(editor, Qt::Key_F11);
   QTest::keyClick(editor, Qt::Key_Escape);
@@ -395,8 +395,9 @@ TEST(FocusModeOverlayTest, EscapeAndF11LeaveBeforeTheWindowsShortcut) {
   EXPECT_EQ(exits, 2);
   EXPECT_EQ(fullScreenToggles, 0);
 
-  overlay->setCounts({.wordCount = 1, .sessionWordCount = -2, .goal = 500, .wordsToday = 120});
-  EXPECT_EQ(overlay->statusText(), "1 word · -2 this session · Today: 120 / 500");
+  overlay->setCounts({.wordCount = 1, .sessionWordCount = -2, .goalTarget = 500, .goalWordsWritten = 120});
+  EXPECT_EQ(overlay->statusText(), "1 words • -2 this session");
+  EXPECT_EQ(overlay->goalText(), "120/500 daily goal");
 }
 
 TEST(SmartTypeOverlayTest, ArrowsEnterEscapeAndClicks) {

@@ -256,7 +256,7 @@ TEST_F(EditorScreenTest, FocusModeMovesTheOneViewAndBack) {
   ASSERT_TRUE(screen->isFocusModeShown());
   EXPECT_EQ(screen->focusModeOverlay()->content(), view);
   EXPECT_FALSE(screen->appBar()->isVisible());
-  EXPECT_EQ(screen->focusModeOverlay()->statusText(), "4 words · 1 this session");
+  EXPECT_EQ(screen->focusModeOverlay()->statusText(), "4 words • +1 this session");
   QTest::keyClick(view, Qt::Key_Escape);
   settle();
   EXPECT_FALSE(screen->isFocusModeShown());

@@ -92,6 +92,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   loadProjectType();
   buildLayout();
   setUpDialogs();
+  initReading();
   buildBinderWhenInShell();
   setUpKeysAndContext();
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -132,6 +133,7 @@ EditorScreen::~EditorScreen() {
   reorderSubscription_.cancel();
   tearDownDialogs();
   editorBloc_->close();
+  delete focusOverlay_;  // it may sit in the window, outside the screen
 }
 
 std::vector<EditorScreen*> EditorScreen::openScreens() { return editorScreenRegistry(); }
@@ -255,8 +257,11 @@ void EditorScreen::buildLayout() {
   panels_->setContent(area_);
   modes_->addWidget(normal_);
 
+  // Focus mode covers the whole window; the screen's body gives way to an empty slot.
+  focusSlot_ = new QWidget(this);
+  modes_->addWidget(focusSlot_);
   focusOverlay_ = new FocusModeOverlay(theme_, [this] { editorBloc_->add(editing::ToggleFocusModeEvent()); }, this);
-  modes_->addWidget(focusOverlay_);
+  focusOverlay_->hide();
 
   // The compact layout's drawer, over the body, with a scrim that closes it.
   scrim_ = new QWidget(this);
@@ -285,7 +290,7 @@ bool EditorScreen::isCompactLayout() const {
 
 bool EditorScreen::isBinderInDrawer() const { return isCompactLayout(); }
 bool EditorScreen::isDrawerOpen() const { return drawerOpen_ && isBinderInDrawer(); }
-bool EditorScreen::isFocusModeShown() const { return modes_->currentWidget() == focusOverlay_; }
+bool EditorScreen::isFocusModeShown() const { return modes_->currentWidget() == focusSlot_; }
 QWidget* EditorScreen::editorArea() const { return area_; }
 
 QString EditorScreen::editorAreaView() const {
@@ -418,6 +423,7 @@ void EditorScreen::onEditorState(const editing::EditorState& state) {
   previousState_ = state;
   if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state)) onLoaded(*loaded);
   refreshEditorArea(state);
+  if (isReadThroughMode_) refreshReadThrough();
   refreshAppBar();
   refreshToolbar();
 }
@@ -465,7 +471,7 @@ void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
   if (key == areaKey_) {
     // Typing: only the focus-mode counts follow.
     if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state); loaded && loaded->focusModeEnabled) {
-      focusOverlay_->setCounts({.wordCount = loaded->wordCount, .sessionWordCount = loaded->sessionWordCount, .goal = {}});
+      focusOverlay_->setCounts(focusModeCounts(*loaded));
     }
     return;
   }
@@ -486,7 +492,7 @@ void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
     area_->setCurrentWidget(column_);
     applyFocusMode(loaded->focusModeEnabled);
     if (loaded->focusModeEnabled) {
-      focusOverlay_->setCounts({.wordCount = loaded->wordCount, .sessionWordCount = loaded->sessionWordCount, .goal = {}});
+      focusOverlay_->setCounts(focusModeCounts(*loaded));
     }
   } else {
     area_->setCurrentWidget(noDocument_);
@@ -552,6 +558,11 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   if (designPreviewEnabled_ && designTheme_) in.designTheme = *designTheme_;
   in.showBionicPreview = bionicPreview_;
   completeDialogInputs(in);
+  if (cursorLineReports_) {
+    in.onCursorLineChanged = [this, alive](const CursorLineInfo& info) {
+      if (!alive.expired()) onCursorLine(info);
+    };
+  }
   if (!isFocusModeShown()) {
     in.onActiveHeadingChanged = [this, alive](const std::optional<QString>& heading) {
       if (!alive.expired()) activeHeadingText_ = heading;
@@ -568,8 +579,10 @@ void EditorScreen::applyFocusMode(bool on) {
       page_->setChild(nullptr);
       focusOverlay_->setContent(view);
     }
-    modes_->setCurrentWidget(focusOverlay_);
+    modes_->setCurrentWidget(focusSlot_);
+    focusOverlay_->setActive(true);
   } else {
+    focusOverlay_->setActive(false);
     if (view && focusOverlay_->content() == view) {
       focusOverlay_->setContent(nullptr);
       page_->setChild(view);
@@ -735,6 +748,7 @@ void EditorScreen::buildBinderWhenInShell() {
     if (!alive.expired()) controller_.requestFocus();
   };
   if (services_.completeBinderInputs) services_.completeBinderInputs(inputs);
+  completeReadingBinderInputs(inputs);
   if (std::holds_alternative<binder::BinderInitial>(binderBloc_->state())) {
     binderBloc_->add(binder::LoadBinderEvent(inputs.projectId));
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/theme/theme_data.h"
+#include "features/binder/domain/document_entity.h"
 #include "features/editor/bloc/editor_state.h"
 #include "features/editor/domain/smart_type_service.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
@@ -34,6 +35,9 @@
 #include "features/editor/presentation/dialogs/track_change_actions.h"
 #include "features/editor/presentation/panels/document_switcher_popover.h"
 #include "features/editor/presentation/panels/entity_ref_popover.h"
+#include "features/editor/presentation/panels/focus_mode_overlay.h"
+#include "features/editor/presentation/panels/read_through_view.h"
+#include "features/editor/presentation/panels/reading_guide_overlay.h"
 #include "features/editor/presentation/widgets/scene_number_gutter_data.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "platform/router/route.h"
@@ -62,6 +66,7 @@ class ProjectRepository;
 
 namespace tellwick::settings {
 class DyslexiaSettingsCubit;
+class ReadingGuideSettingsCubit;
 }
 
 namespace tellwick {
@@ -372,7 +377,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   QWidget* editorStack_ = nullptr;
   EditorPageContainer* page_ = nullptr;
   SmartTypeOverlay* smartTypeOverlay_ = nullptr;
-  FocusModeOverlay* focusOverlay_ = nullptr;
+  QPointer<FocusModeOverlay> focusOverlay_;
   QPointer<QWidget> watchedWindow_;
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
   // ---- Keys, navigation, project context and menu actions (editor_screen_keyboard/_navigation/_menu.cpp) ----
@@ -521,6 +526,35 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::shared_ptr<editing::NamedStylesCubit> namedStylesCubit_;
   NamedStyleList namedStyleList_;
   Subscription namedStylesSubscription_;
+
+  // Reading: focus mode's window, the reading guide and read-through (editor_screen_reading.cpp).
+ public:
+  // "read_through" and "reading_guide"; false for any other id.
+  bool handleReadingMenuAction(const QString& id);
+  void setFocusMode(bool on);
+  // The documents under a folder, depth first, folders replaced by their contents.
+  void enterReadThroughFolder(const std::string& folderId);
+  // The current document's folder, or every top-level document ("Root"); leaves when on.
+  bool isReadThrough() const { return isReadThroughMode_; }
+  ReadThroughView* readThroughView() const { return readThrough_; }
+  ReadingGuideOverlay* readingGuideOverlay() const { return readingGuide_; }
+  const settings::ReadingGuideSettings& readingGuideSettings() const;
+
+ private:
+  void initReading();
+  void completeReadingBinderInputs(binder::BinderTreeInputs& inputs);
+  FocusModeCounts focusModeCounts(const editing::EditorLoaded& loaded) const;
+  void onCursorLine(const CursorLineInfo& info);
+  std::optional<FocusRegion> buildFocusRegion() const;
+  void refreshReadingGuide();
+  // The view for the request in place of the editor area, or none to give the area back.
+  void showReadThroughView(const EditorReadThroughRequest* request);
+  QPointer<ReadThroughView> readThrough_;
+  QPointer<ReadingGuideOverlay> readingGuide_;
+  std::optional<CursorLineInfo> cursorLine_;
+  bool cursorLineReports_ = false;
+  QWidget* focusSlot_ = nullptr;
+  Subscription readingGuideSubscription_;
 };
 
 

@@ -64,11 +64,6 @@ bool viewIsJsonDocumentShape(const std::string& content) {
   return false;
 }
 
-const QRegularExpression& viewSentenceEnd() {
-  static const QRegularExpression pattern(QStringLiteral("[.!?](?:\\s|$)"));
-  return pattern;
-}
-
 std::shared_ptr<const TextNode> viewTextNode(const NodePtr& node) {
   return std::dynamic_pointer_cast<const TextNode>(node);
 }
@@ -510,11 +505,7 @@ void BravaEditorWidget::notifyCursorLineChanged() {
       const QString& all = text->text().textWithPlaceholders();
       const auto* position = selection->extent().nodePositionAs<TextNodePosition>();
       const int o = std::clamp(position ? position->offset() : 0, 0, static_cast<int>(all.size()));
-      int s = 0;
-      auto before = viewSentenceEnd().globalMatch(QStringView(all).left(o));
-      while (before.hasNext()) s = static_cast<int>(before.next().capturedEnd());
-      const auto after = viewSentenceEnd().match(all, o);
-      const int e = after.hasMatch() ? static_cast<int>(after.capturedEnd()) : static_cast<int>(all.size());
+      const auto [s, e] = sentenceBoundsAt(all, o);
       int sentenceLines = 1;
       if (c >= 1) sentenceLines = std::clamp(static_cast<int>(std::ceil(double(e - s) / c)), 1, std::max(1, lines));
       info.sentenceTop = (c >= 1 ? double(s) / c : 0.0) * lineHeight + top;

@@ -1,6 +1,7 @@
 #include "features/editor/presentation/view/editor_view_values.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace tellwick::editor {
 
@@ -23,6 +24,17 @@ std::size_t FormattingState::hash() const {
   return qHashMulti(0, isBold, isItalic, isUnderline, isStrikethrough, optionalText(linkUrl), optionalText(blockType),
                     isDualDialogue, optionalText(exportBlockType), entityRef ? entityRef->hash() : 0u, hasAnnotation,
                     textAlign, preserveFormatting, optionalText(namedStyleId));
+}
+
+std::pair<int, int> sentenceBoundsAt(const QString& text, int offset) {
+  static const QRegularExpression sentenceEnd(QStringLiteral("[.!?](?:\\s|$)"));
+  const int o = std::clamp(offset, 0, int(text.size()));
+  int start = 0;
+  auto before = sentenceEnd.globalMatch(QStringView(text).left(o));
+  while (before.hasNext()) start = int(before.next().capturedEnd());
+  const auto after = sentenceEnd.match(text, o);
+  const int end = after.hasMatch() ? int(after.capturedEnd()) : int(text.size());
+  return {start, end};
 }
 
 }  // namespace tellwick::editor

@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "features/editor/domain/entities/entity_ref_attribution.h"
 
@@ -45,5 +46,10 @@ struct CursorLineInfo {
   std::optional<double> sentenceHeight;
   friend bool operator==(const CursorLineInfo&, const CursorLineInfo&) = default;
 };
+
+// The sentence around a text offset, as [start, end): from just after the
+// last ".", "!" or "?" and its white space before the offset (or the text's
+// start) to just after the next one (or the text's end).
+std::pair<int, int> sentenceBoundsAt(const QString& text, int offset);
 
 }  // namespace tellwick::editor

@@ -1,0 +1,140 @@
+// The editor screen's reading modes: focus mode's counts, the reading guide
+// over the pane's editor view, and read-through in place of the editor area.
+
+#include <QStackedWidget>
+#include <QTimer>
+
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/presentation/binder_tree.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/presentation/panels/read_through_view.h"
+#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/settings/bloc/reading_guide_settings_cubit.h"
+
+namespace tellwick::editor {
+
+namespace {
+
+using settings::ReadingGuideMode;
+
+}  // namespace
+
+void EditorScreen::initReading() {
+  hooks_.showReadThrough = [this](const EditorReadThroughRequest* request) { showReadThroughView(request); };
+  if (!services_.readingGuide) return;
+  readingGuideSubscription_ = services_.readingGuide->stream().listen([this](const auto&) { refreshReadingGuide(); });
+  refreshReadingGuide();
+}
+
+const settings::ReadingGuideSettings& EditorScreen::readingGuideSettings() const {
+  static const settings::ReadingGuideSettings off;
+  return services_.readingGuide ? services_.readingGuide->state().settings : off;
+}
+
+void EditorScreen::completeReadingBinderInputs(binder::BinderTreeInputs& inputs) {
+  std::weak_ptr<const int> alive = alive_;
+  inputs.onReadThrough = [this, alive](const std::string& folderId) {
+    if (!alive.expired()) enterReadThroughMode(folderId);
+  };
+  inputs.onReadThroughSelection = [this, alive](const std::vector<const binder::DocumentEntity*>& selected) {
+    if (alive.expired() || selected.size() < 2) return;
+    std::vector<binder::DocumentEntity> documents;
+    for (const binder::DocumentEntity* d : selected) documents.push_back(*d);
+    enterReadThroughWithDocuments(std::move(documents));
+  };
+}
+
+bool EditorScreen::handleReadingMenuAction(const QString& id) {
+  if (id == QLatin1String("read_through")) {
+    toggleReadThroughMode();
+    return true;
+  }
+  if (id == QLatin1String("reading_guide")) {
+    if (!services_.readingGuide) return true;
+    const bool off = readingGuideSettings().mode == ReadingGuideMode::off;
+    services_.readingGuide->setMode(off ? ReadingGuideMode::highlight : ReadingGuideMode::off);
+    return true;
+  }
+  return false;
+}
+
+// ---- Focus mode ----
+
+void EditorScreen::setFocusMode(bool on) {
+  const editing::EditorLoaded* loaded = editorBloc_->loaded();
+  if (loaded && loaded->focusModeEnabled != on) editorBloc_->add(editing::ToggleFocusModeEvent());
+}
+
+FocusModeCounts EditorScreen::focusModeCounts(const editing::EditorLoaded& loaded) const {
+  // The daily goal joins once the screen holds the writing goals' state.
+  return {.wordCount = loaded.wordCount, .sessionWordCount = loaded.sessionWordCount};
+}
+
+// ---- Reading guide ----
+
+std::optional<FocusRegion> EditorScreen::buildFocusRegion() const {
+  if (!cursorLine_) return std::nullopt;
+  const CursorLineInfo& c = *cursorLine_;
+  switch (readingGuideSettings().mode) {
+    case ReadingGuideMode::focusParagraph:
+      return FocusRegion{c.paragraphTop.value_or(0), c.paragraphHeight.value_or(c.lineHeight)};
+    case ReadingGuideMode::focusSentence:
+      if (c.sentenceTop && c.sentenceHeight) return FocusRegion{*c.sentenceTop, *c.sentenceHeight};
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+void EditorScreen::onCursorLine(const CursorLineInfo& info) {
+  cursorLine_ = info;
+  if (!readingGuide_) refreshReadingGuide();  // the last one went with its view
+  if (!readingGuide_) return;
+  readingGuide_->setFocusRegion(buildFocusRegion());
+  readingGuide_->setCursorLine(info);
+}
+
+void EditorScreen::refreshReadingGuide() {
+  const settings::ReadingGuideSettings& s = readingGuideSettings();
+  const bool on = s.mode != ReadingGuideMode::off;
+  if (on && !readingGuide_) readingGuide_ = new ReadingGuideOverlay(controller_, this);
+  // The view reports its caret line only while a guide wants it.
+  if (on != cursorLineReports_) {
+    cursorLineReports_ = on;
+    if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
+  }
+  if (!readingGuide_) return;
+  readingGuide_->setScrollOffset(0);
+  readingGuide_->setFocusRegion(buildFocusRegion());
+  readingGuide_->setSettings(s);
+}
+
+// ---- Read-through ----
+
+void EditorScreen::enterReadThroughFolder(const std::string& folderId) { enterReadThroughMode(folderId); }
+
+void EditorScreen::showReadThroughView(const EditorReadThroughRequest* request) {
+  if (!request) {
+    if (!readThrough_) return;
+    area_->removeWidget(readThrough_);
+    readThrough_->deleteLater();
+    readThrough_ = nullptr;
+    // The editor area shows again what the holder's state asks for.
+    areaKey_ = {};
+    refreshEditorArea(editorBloc_->state());
+    return;
+  }
+  ReadThroughInputs inputs;
+  inputs.documents = request->documents;
+  inputs.scopeLabel = request->label;
+  inputs.fontSize = request->fontSize;
+  inputs.onOpenDocument = request->open;
+  if (!readThrough_) {
+    readThrough_ = new ReadThroughView(theme_, std::move(inputs), area_);
+    area_->addWidget(readThrough_);
+  } else {
+    readThrough_->setInputs(std::move(inputs));
+  }
+  area_->setCurrentWidget(readThrough_);
+}
+
+}  // namespace tellwick::editor

@@ -1,0 +1,166 @@
+#include <QApplication>
+#include <QTest>
+
+#include "brava_editor/core/composer_commands.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/table_test_support.h"
+#include "core/sync/worldbuilding_sync_service.h"
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/data/binder_document_queries.h"
+#include "features/binder/domain/services/binder_history.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/panels/focus_mode_overlay.h"
+#include "features/editor/presentation/panels/read_through_view.h"
+#include "features/editor/presentation/panels/reading_guide_overlay.h"
+#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/settings/bloc/reading_guide_settings_cubit.h"
+#include "platform/prefs/in_memory_preference_store.h"
+#include "support/test_support.h"
+
+namespace tellwick::editor {
+namespace {
+
+using settings::ReadingGuideMode;
+
+std::string readingScreenDocument(const std::string& text) {
+  return R"({"version":1,"nodes":[{"type":"paragraph","id":"n1","text":{"text":")" + text +
+         R"(","spans":[]},"customBlockType":"paragraph"}]})";
+}
+
+// The binder:  f (folder: a, g (folder: g1), b)  then d1, d2 at the top level, d2 first by order.
+class EditorScreenReadingTest : public testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    for (const database::TableBase* table : db().allTables()) createTable(*table);
+    add("f", std::nullopt, 0, true);
+    add("a", "f", 0, false);
+    add("g", "f", 1, true);
+    add("g1", "g", 0, false);
+    add("b", "f", 2, false);
+    add("d1", std::nullopt, 2, false);
+    add("d2", std::nullopt, 1, false);
+    prefs = std::make_shared<InMemoryPreferenceStore>();
+    timers = std::make_shared<editing::FakeEditorTimers>();
+    guide = std::make_shared<settings::ReadingGuideSettingsCubit>(prefs);
+    binder = std::make_shared<binder::BinderBloc>(std::make_shared<binder::BinderDocumentQueries>(db()),
+                                                  std::make_shared<binder::BinderHistory>(),
+                                                  std::make_shared<WorldbuildingSyncService>(db()));
+    binder->add(binder::LoadBinderEvent("p1"));
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return std::holds_alternative<binder::BinderLoaded>(binder->state()); }));
+  }
+  void TearDown() override {
+    screen.reset();
+    binder->close();
+    DatabaseTest::TearDown();
+  }
+  void add(const std::string& id, std::optional<std::string> parent, std::int64_t order, bool folder) {
+    auto c = database::DocumentsTableCompanion::insert(id, "p1", "Title " + id);
+    c.parentId = parent;
+    c.sortOrder = order;
+    c.isFolder = folder;
+    if (!folder) c.content = readingScreenDocument("Text of " + id + ".");
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  }
+  EditorScreen& open(const QString& documentId) {
+    EditorScreenServices services;
+    services.createEditorBloc = [this] {
+      editing::EditorBlocServices s;
+      s.database = &db();
+      s.preferences = prefs;
+      s.timers = timers;
+      return std::make_shared<editing::EditorBloc>(std::move(s));
+    };
+    services.binderBloc = binder.get();
+    services.go = [this](const QString& location) { visited << location; };
+    services.goNamed = [this](const QString& name, const QMap<QString, QString>& parameters) {
+      visited << name + QLatin1Char(':') + parameters.value(QStringLiteral("documentId"));
+    };
+    services.timers = timers;
+    services.readingGuide = guide;
+    screen = std::make_unique<EditorScreen>("p1", documentId, std::nullopt, std::move(services));
+    screen->resize(1280, 800);
+    screen->show();
+    EXPECT_TRUE(tellwick::testing::waitUntil([&] { return screen->editorBloc().loaded() && screen->editorView(); }));
+    return *screen;
+  }
+  static std::vector<std::string> ids(const ReadThroughView& view) {
+    std::vector<std::string> out;
+    for (const auto& d : view.inputs().documents) out.push_back(d.id);
+    return out;
+  }
+
+  std::shared_ptr<InMemoryPreferenceStore> prefs;
+  std::shared_ptr<editing::FakeEditorTimers> timers;
+  std::shared_ptr<settings::ReadingGuideSettingsCubit> guide;
+  std::shared_ptr<binder::BinderBloc> binder;
+  std::unique_ptr<EditorScreen> screen;
+  QStringList visited;
+};
+
+TEST_F(EditorScreenReadingTest, ReadThroughTakesTheFolderOrTheTopLevelAndAHeadingLeavesForItsDocument) {
+  struct Case {
+    const char* name;
+    QString document;
+    std::vector<std::string> shown;
+    QString label;
+  };
+  const std::vector<Case> cases = {
+      {"a document in a folder: its leaves, depth first", "a", {"a", "g1", "b"}, "Title f"},
+      {"a top-level document: the top level by sort order, no folders", "d1", {"d2", "d1"}, "Root"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.document);
+    EXPECT_TRUE(screen->handleReadingMenuAction(QStringLiteral("read_through")));
+    ASSERT_TRUE(screen->isReadThrough());
+    ASSERT_TRUE(screen->readThroughView());
+    EXPECT_TRUE(screen->readThroughView()->isVisible());
+    EXPECT_TRUE(screen->appBar()->isVisible());
+    EXPECT_EQ(ids(*screen->readThroughView()), c.shown);
+    EXPECT_EQ(screen->readThroughView()->inputs().scopeLabel, c.label);
+    screen->handleReadingMenuAction(QStringLiteral("read_through"));
+    EXPECT_FALSE(screen->isReadThrough());
+    EXPECT_EQ(screen->editorAreaView(), "editor");
+  }
+
+  screen->enterReadThroughFolder("f");
+  QTest::mouseClick(screen->readThroughView()->heading(1), Qt::LeftButton, {}, QPoint(10, 8));
+  EXPECT_FALSE(screen->isReadThrough());
+  ASSERT_FALSE(visited.isEmpty());
+  EXPECT_EQ(visited.last(), "projectEditorDoc:g1");
+  EXPECT_FALSE(screen->handleReadingMenuAction(QStringLiteral("comments")));
+}
+
+TEST_F(EditorScreenReadingTest, TheReadingGuideCoversThePanesViewInBothModes) {
+  open("d1");
+  EXPECT_FALSE(screen->readingGuideOverlay() && screen->readingGuideOverlay()->isVisible());
+  screen->handleReadingMenuAction(QStringLiteral("reading_guide"));
+  EXPECT_EQ(guide->state().settings.mode, ReadingGuideMode::highlight);
+  QApplication::setActiveWindow(screen.get());
+  screen->editorView()->editor().execute(std::make_shared<ChangeSelectionRequest>(
+      DocumentSelection::collapsed(DocumentPosition::text("n1", 3)), SelectionChangeType::placeCaret,
+      QStringLiteral("test")));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] {
+    return screen->readingGuideOverlay() && screen->readingGuideOverlay()->isVisible() &&
+           screen->readingGuideOverlay()->placedFromLayout();
+  }));
+  EXPECT_EQ(screen->readingGuideOverlay()->parentWidget(), screen->editorView());
+
+  screen->setFocusMode(true);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return screen->isFocusModeShown(); }));
+  EXPECT_EQ(screen->focusModeOverlay()->content(), screen->editorView());
+  EXPECT_TRUE(screen->readingGuideOverlay()->isVisible());
+  EXPECT_TRUE(tellwick::testing::waitUntil(
+      [&] { return screen->readingGuideOverlay()->geometry() == screen->editorView()->rect(); }));
+  screen->setFocusMode(false);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !screen->isFocusModeShown(); }));
+
+  screen->handleReadingMenuAction(QStringLiteral("reading_guide"));
+  EXPECT_EQ(guide->state().settings.mode, ReadingGuideMode::off);
+  EXPECT_FALSE(screen->readingGuideOverlay()->isVisible());
+}
+
+}  // namespace
+}  // namespace tellwick::editor
