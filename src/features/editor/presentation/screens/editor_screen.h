@@ -22,6 +22,8 @@
 #include "features/editor/bloc/editor_state.h"
 #include "features/editor/domain/smart_type_service.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
+#include "features/editor/presentation/panels/editor_neighbours.h"
+#include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/panels/editor_toolbar.h"
 #include "features/editor/presentation/widgets/scene_number_gutter_data.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
@@ -65,9 +67,10 @@ class PinnedToolbarCubit;
 namespace tellwick::editor {
 
 class BinderResizeHandle;
+class DocumentSwitcherHost;
 class EditorAppBar;
+struct EditorAppBarInputs;
 class EditorPageContainer;
-class EditorPanelsLayout;
 class FocusModeOverlay;
 class SmartTypeOverlay;
 
@@ -90,6 +93,8 @@ struct EditorScreenServices {
   std::shared_ptr<FontCubit> fonts;
   // The writer's pinned app-bar actions (the run's one holder, not closed by the screen); may be unset.
   std::shared_ptr<editing::PinnedToolbarCubit> pinnedToolbar;
+  // The frame's neighbours (find bar, grammar, side panels of other features); any may be unset.
+  EditorNeighbours neighbours;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -287,6 +292,21 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   FocusModeOverlay* focusOverlay_ = nullptr;
   QPointer<QWidget> watchedWindow_;
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+
+  // The editor's frame (editor_screen_frame.cpp): the app bar's reads, the document switcher.
+ public:
+  DocumentSwitcherHost* documentSwitcher() const { return documentSwitcher_; }
+  void showDocumentSwitcher();
+  EditorPanelsLayout* panelsLayout() const { return panels_; }
+  // The side panels' flags; the bar and the layout follow them (none beside the page when compact).
+  bool isPanelOpen(EditorPanel panel) const { return panelOpen_[std::size_t(panel)]; }
+  void setPanelOpen(EditorPanel panel, bool open);
+
+ private:
+  void completeFrameInputs(EditorAppBarInputs& in);
+  void refreshPanels();
+  DocumentSwitcherHost* documentSwitcher_ = nullptr;
+  std::array<bool, kEditorPanelCount> panelOpen_{};
 };
 
 // The strip between binder and page: drag it, or use Left and Right (24 at a
