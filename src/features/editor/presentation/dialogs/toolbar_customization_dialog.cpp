@@ -76,9 +76,7 @@ ToolbarCustomizationDialog::ToolbarCustomizationDialog(std::shared_ptr<PinnedToo
     captionFont.setBold(true);
     captionFont.setPixelSize(12);
     caption->setFont(captionFont);
-    QPalette captionPalette = caption->palette();
-    captionPalette.setColor(QPalette::WindowText, c.primary);
-    caption->setPalette(captionPalette);
+    caption->setStyleSheet(QStringLiteral("color: %1").arg(c.primary.name()));
     caption->setContentsMargins(0, 12, 0, 4);
     rows->addWidget(caption);
     captions_ << caption->text();
@@ -197,10 +195,9 @@ void ToolbarCustomizationDialog::showSelection() {
     }
     row.box->setEnabled(!disabled);
     row.subtitle->setVisible(disabled);
+    // A style sheet, since the application's sheet would win over a palette.
     for (QLabel* label : {row.icon, row.label, row.subtitle}) {
-      QPalette palette = label->palette();
-      palette.setColor(QPalette::WindowText, disabled ? c.outline : c.onSurface);
-      label->setPalette(palette);
+      label->setStyleSheet(QStringLiteral("color: %1").arg((disabled ? c.outline : c.onSurface).name()));
     }
   }
 }

@@ -34,7 +34,7 @@ class SwitcherRowDelegate : public QStyledItemDelegate {
       : QStyledItemDelegate(parent), popover_(popover) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-    return {DocumentSwitcherPopover::kWidth, DocumentSwitcherPopover::kRowHeight};
+    return {0, DocumentSwitcherPopover::kRowHeight};
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -124,6 +124,7 @@ DocumentSwitcherPopover::DocumentSwitcherPopover(std::function<const binder::Bin
   list_ = new QListWidget(this);
   list_->setFrameShape(QFrame::NoFrame);
   list_->setUniformItemSizes(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setItemDelegate(new SwitcherRowDelegate(*this, list_));
   list_->setFocusPolicy(Qt::NoFocus);
   list_->installEventFilter(this);
@@ -133,9 +134,7 @@ DocumentSwitcherPopover::DocumentSwitcherPopover(std::function<const binder::Bin
   QFont small = empty_->font();
   small.setPixelSize(12);
   empty_->setFont(small);
-  QPalette faint = empty_->palette();
-  faint.setColor(QPalette::WindowText, theme.colorScheme.outline);
-  empty_->setPalette(faint);
+  empty_->setStyleSheet(QStringLiteral("color: %1").arg(theme.colorScheme.outline.name()));
   empty_->setContentsMargins(0, 16, 0, 16);
   column->addWidget(empty_);
   scroll_ = new QPropertyAnimation(list_->verticalScrollBar(), "value", this);

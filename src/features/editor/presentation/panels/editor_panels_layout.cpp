@@ -42,9 +42,7 @@ class PanelsSurface : public QWidget {
 QLabel* panelsIconLabel(const QString& name, bool outlined, int size, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(name, parent);
   label->setFont(fonts::iconFont(outlined, size));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
+  label->setStyleSheet(QStringLiteral("color: %1").arg(color.name()));
   return label;
 }
 
