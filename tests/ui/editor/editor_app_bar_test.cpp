@@ -252,6 +252,39 @@ TEST(EditorAppBarTest, TheMenuIsBuiltWhenItOpensAndCustomizeStaysWithTheBar) {
   EXPECT_EQ(log.calls, QStringList{"menu focus_mode"});
 }
 
+TEST(EditorAppBarTest, TheOpenMenuTakesArrowKeysEnterAndClicks) {
+  AppBarCalls log;
+  EditorAppBar bar(AppTheme::lightTheme(), log.inputs());
+  bar.resize(1000, EditorAppBar::kHeight);
+  bar.show();
+  const auto openMenu = [&] {
+    QMenu* menu = bar.buildMenu(&bar);
+    menu->popup(QPoint(0, 0));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+    return menu;
+  };
+  QMenu* menu = openMenu();
+  QTest::keyClick(menu, Qt::Key_Down);
+  QTest::keyClick(menu, Qt::Key_Down);
+  ASSERT_TRUE(menu->activeAction());
+  EXPECT_EQ(menu->activeAction()->data().toString(), "keyboard_shortcuts");
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_EQ(log.calls, QStringList{"menu keyboard_shortcuts"});
+  delete menu;
+
+  menu = openMenu();
+  QAction* split = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (action->data().toString() == "split_view") split = action;
+  }
+  ASSERT_TRUE(split);
+  const QPoint at = menu->actionGeometry(split).center();
+  QTest::mouseMove(menu, at);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+  EXPECT_EQ(log.calls, QStringList({"menu keyboard_shortcuts", "menu split_view"}));
+  delete menu;
+}
+
 TEST(EditorAppBarTest, TheSaveIndicatorKeepsItsStateAcrossRebuilds) {
   auto timers = std::make_shared<editing::FakeEditorTimers>();
   AppBarCalls log;
