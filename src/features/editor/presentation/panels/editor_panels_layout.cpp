@@ -354,6 +354,10 @@ void EditorPanelsLayout::apply() {
           } else {
             ensureAiNotConfigured();
             chosen = aiNotConfigured_;
+            // Without a way to the AI settings the button would do nothing, so it is left out.
+            if (QWidget* setUp = aiNotConfigured_->findChild<QWidget*>(QStringLiteral("aiSetUpButton"))) {
+              setUp->setVisible(bool(inputs_.openAiSettings));
+            }
           }
           break;
         case EditorPanel::styleAnalysis: {
