@@ -310,6 +310,12 @@ TEST(EditorAppBarTest, TheSaveIndicatorKeepsItsStateAcrossRebuilds) {
   EXPECT_EQ(indicator->text(), "Saved");
   timers->advance(SaveIndicator::kSavedMarkMs);
   EXPECT_EQ(indicator->text(), "");
+
+  // A save that ends while no document is shown marks nothing on the next one.
+  bar.setDocument(document(SaveStatus::saving));
+  bar.setDocument(std::nullopt);
+  bar.setDocument(document(SaveStatus::saved));
+  EXPECT_EQ(indicator->text(), "");
 }
 
 }  // namespace

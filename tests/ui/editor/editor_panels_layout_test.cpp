@@ -111,6 +111,9 @@ TEST(EditorPanelsLayoutTest, TheChatReplacesTheNotConfiguredPanelAfterTheSetting
   f.layout.setNeighbours(EditorNeighbours{.aiChat = chat});
   int settingsOpened = 0;
   EditorPanelsInputs in = f.inputs({EditorPanel::aiChat});
+  f.layout.setInputs(in);
+  EXPECT_TRUE(f.layout.aiNotConfiguredPanel()->findChild<QPushButton*>("aiSetUpButton")->isHidden())
+      << "no way to the settings, no button";
   in.openAiSettings = [&](std::function<void()> whenBack) {
     ++settingsOpened;
     whenBack();  // the writer set a provider and came back

@@ -282,8 +282,13 @@ void EditorAppBar::refresh() {
   titleChip_->setStyleSheet(chip ? QStringLiteral("#editorTitleChip { border: 1px solid %1; border-radius: 8px; }")
                                        .arg(c.outlineVariant.name())
                                  : QString());
+  // Without a document the indicator is gone, so the next document's first status is compared with nothing.
   saveIndicator_->setVisible(document_.has_value());
-  if (document_) saveIndicator_->setStatus(document_->saveStatus, document_->saveErrorMessage);
+  if (document_) {
+    saveIndicator_->setStatus(document_->saveStatus, document_->saveErrorMessage);
+  } else {
+    saveIndicator_->reset();
+  }
   find_->setIconColor(inputs_.neighbours.findBarOpen() ? c.primary : QColor());
   save_->setEnabled(document_ && document_->hasUnsavedChanges);
   ai_->setVisible(!inputs_.isCompactLayout);
