@@ -27,6 +27,8 @@
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
+#include "features/characters/domain/entities/character_entity.h"
+#include "features/characters/domain/entities/world_place_entities.h"
 
 namespace tellwick::editor {
 namespace {
@@ -346,10 +348,9 @@ TEST_F(EditorNavigationTest, AiChatShowsTheSetUpHintUntilAProviderIsThere) {
   screen->handleMenuAction("ai_chat");
   screen->handleMenuAction("ai_chat");  // not configured: stays shown
   EXPECT_TRUE(screen->showsAiChat());
-  QWidget* hint = screen->findChild<QWidget*>("aiNotConfigured");
+  QWidget* hint = screen->panelsLayout()->aiNotConfiguredPanel();
   ASSERT_TRUE(hint);
   EXPECT_TRUE(hint->isVisible());
-  EXPECT_EQ(hint->width(), 350 + 4);
 
   aiConfigured = true;
   screen->checkAiConfigured();

@@ -51,6 +51,7 @@
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
+#include "features/editor/presentation/panels/editor_app_bar.h"
 
 namespace tellwick::editor {
 namespace {

@@ -17,6 +17,7 @@
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
+#include "features/editor/presentation/panels/editor_app_bar.h"
 
 namespace tellwick::editor {
 namespace {

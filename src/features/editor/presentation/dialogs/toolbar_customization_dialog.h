@@ -2,7 +2,7 @@
 
 // Lets the writer choose the editor actions pinned to the app bar: the
 // actions that fit the project and layout, under their categories, at most
-// six ticked. "Done" stores the choice; closing otherwise changes nothing.
+// six chosen. "Done" stores the choice; closing otherwise changes nothing.
 
 #include <QDialog>
 #include <QString>
@@ -11,11 +11,17 @@
 #include <optional>
 #include <vector>
 
+#include "core/theme/theme_data.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "features/projects/domain/project_type.h"
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
+
+namespace tellwick {
+class IconButton;
+}
 
 namespace tellwick::editing {
 
@@ -26,24 +32,45 @@ class ToolbarCustomizationDialog : public QDialog {
 
  public:
   ToolbarCustomizationDialog(std::shared_ptr<PinnedToolbarCubit> pinned, std::optional<projects::ProjectType> projectType,
-                             exporting::WritingLayoutType layout, QWidget* parent = nullptr);
+                             exporting::WritingLayoutType layout, const ThemeData& theme, QWidget* parent = nullptr);
 
-  // In pinned order: the stored ones first, then each new tick.
+  // In pinned order: the stored ones first, then each new tick; ids not listed here count too.
   const std::vector<QString>& selection() const { return selection_; }
+  bool atLimit() const;
   // None for an action not listed here.
   QCheckBox* checkBoxFor(const QString& actionId) const;
+  // The row's second line ("Maximum reached"), empty when it has none.
+  QString subtitleFor(const QString& actionId) const;
+  // The category captions, in order, as shown.
+  QStringList captions() const;
   QPushButton* resetButton() const { return reset_; }
   QPushButton* doneButton() const { return done_; }
+  IconButton* closeButton() const { return close_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Row {
+    QString id;
+    QWidget* row = nullptr;
+    QLabel* icon = nullptr;
+    QLabel* label = nullptr;
+    QLabel* subtitle = nullptr;
+    QCheckBox* box = nullptr;
+  };
+
   void toggle(const QString& actionId, bool ticked);
   void showSelection();
 
   std::shared_ptr<PinnedToolbarCubit> pinned_;
+  ThemeData theme_;
   std::vector<QString> selection_;
-  std::vector<std::pair<QString, QCheckBox*>> boxes_;
+  std::vector<Row> rows_;
+  QStringList captions_;
   QPushButton* reset_ = nullptr;
   QPushButton* done_ = nullptr;
+  IconButton* close_ = nullptr;
 };
 
 }  // namespace tellwick::editing

@@ -1,52 +1,84 @@
 #pragma once
 
-// The list of the project's documents that drops from the document title in
-// the app bar: binder order, each with its type's icon, the open one marked.
-// Choosing one opens it; a press outside closes the list and still reaches
-// the page below.
+// The project's documents by title, dropping from the document title in the
+// app bar: type part of a title, move with the arrow keys, Enter or a click
+// opens the document, Escape or a press outside closes the list.
 
 #include <QFrame>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/theme/theme_data.h"
 #include "features/binder/bloc/binder_state.h"
 
+class QLabel;
+class QLineEdit;
 class QListWidget;
+class QPropertyAnimation;
 
 namespace tellwick::editor {
 
-class OutsidePressCloser;
-
-// The documents (no folders) depth first, each before its children,
-// collapsed folders included.
-std::vector<const binder::DocumentEntity*> documentSwitcherEntries(const binder::BinderLoaded& binder);
+// The binder's documents without folders, by sort order, whose lower-cased
+// title contains the trimmed, lower-cased query (every one for a blank
+// query); none unless the binder is loaded.
+std::vector<const binder::DocumentEntity*> documentSwitcherMatches(const binder::BinderState& binder,
+                                                                   const QString& query);
 
 class DocumentSwitcherPopover : public QFrame {
   Q_OBJECT
 
  public:
   static constexpr int kWidth = 320;
+  static constexpr int kMaxHeight = 400;
+  static constexpr int kRowHeight = 48;
 
-  DocumentSwitcherPopover(const binder::BinderLoaded& binder, const std::string& openDocumentId,
-                          const ThemeData& theme, std::function<void(const std::string&)> onSelected,
+  // `binder` is read each time the list is filtered; it may give null (not loaded).
+  DocumentSwitcherPopover(std::function<const binder::BinderState*()> binder,
+                          std::optional<std::string> currentDocumentId, const ThemeData& theme,
+                          std::function<void(const std::string&)> onSelect, std::function<void()> onDismiss,
                           QWidget* parent = nullptr);
 
+  QLineEdit* searchField() const { return search_; }
   QListWidget* list() const { return list_; }
-  // The row of the document, or -1.
-  int rowOf(const std::string& documentId) const;
+  QLabel* emptyLabel() const { return empty_; }
+  // -1 when no row is highlighted.
+  int highlightedIndex() const { return highlighted_; }
+  const std::optional<std::string>& currentDocumentId() const { return current_; }
+  const ThemeData& theme() const { return theme_; }
+  QStringList titles() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  bool handleKey(QKeyEvent* event);
+  void updateFilteredDocs(const QString& query);
+  void moveHighlight(int step);
+  void ensureVisible();
+  void select(int row);
+  void fitHeight();
+
+  std::function<const binder::BinderState*()> binder_;
+  std::optional<std::string> current_;
+  ThemeData theme_;
+  std::function<void(const std::string&)> onSelect_;
+  std::function<void()> onDismiss_;
+  QLineEdit* search_ = nullptr;
   QListWidget* list_ = nullptr;
+  QLabel* empty_ = nullptr;
+  QPropertyAnimation* scroll_ = nullptr;
+  int highlighted_ = -1;
   std::vector<std::string> ids_;
 };
 
-// Keeps at most one switcher, 40 below the title area's top-left, following
-// it and hidden while it is off screen.
+// Keeps at most one switcher, 40 below the title area's top-left, over a
+// transparent layer on the whole window that closes it when pressed.
 class DocumentSwitcherHost : public QObject {
   Q_OBJECT
 
@@ -54,12 +86,13 @@ class DocumentSwitcherHost : public QObject {
   explicit DocumentSwitcherHost(QObject* parent = nullptr);
   ~DocumentSwitcherHost() override;
 
-  // Replaces a switcher already shown. `onSelected` runs after it has closed.
-  void show(QWidget* window, QWidget* titleArea, const binder::BinderLoaded& binder,
-            const std::string& openDocumentId, const ThemeData& theme,
+  // Closes a switcher already shown first. `onSelected` runs after it has closed.
+  void show(QWidget* window, QWidget* titleArea, std::function<const binder::BinderState*()> binder,
+            std::optional<std::string> currentDocumentId, const ThemeData& theme,
             std::function<void(const std::string&)> onSelected);
   void dismiss();
   DocumentSwitcherPopover* current() const { return popover_; }
+  QWidget* layer() const { return layer_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,9 +101,9 @@ class DocumentSwitcherHost : public QObject {
   void follow();
 
   QPointer<DocumentSwitcherPopover> popover_;
+  QPointer<QWidget> layer_;
   QPointer<QWidget> window_;
   QPointer<QWidget> title_;
-  std::unique_ptr<OutsidePressCloser> closer_;
 };
 
 }  // namespace tellwick::editor

@@ -6,104 +6,148 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QWidgetAction>
 
 #include <algorithm>
 
+#include "core/utils/responsive.h"
 #include "core/widgets/icon_button.h"
+#include "core/widgets/in_window_dialog.h"
+#include "features/editor/bloc/revision_mode_cubit.h"
 #include "features/editor/data/editor_action_registry.h"
 #include "features/editor/presentation/dialogs/toolbar_customization_dialog.h"
+#include "features/settings/bloc/dyslexia_settings_cubit.h"
+#include "features/settings/bloc/reading_guide_settings_cubit.h"
+#include "platform/fonts/icon_font.h"
 
 namespace tellwick::editor {
 
 namespace {
 
-using AppBarFlag = bool EditorAppBarInputs::*;
+using exporting::WritingLayoutType;
+using Entry = EditorMenuEntry;
 
-// One row of the more-options menu. Rows without an id are dividers; rows
-// with a caption only are section captions.
-struct AppBarMenuRow {
-  const char* id = nullptr;
-  const char* label = nullptr;
-  const char* icon = nullptr;
-  enum class When { always, loaded, document, script, ttrpg } when = When::always;
-  AppBarFlag on = nullptr;
-  const char* caption = nullptr;
+constexpr int kAppBarMenuRowHeight = 40;
+constexpr int kAppBarMenuTwoLineHeight = 52;
+constexpr int kAppBarMenuIcon = 24;
+constexpr int kAppBarPinMark = 14;
+
+// "comment_outlined" is the outlined form of "comment"; other names are the filled form.
+std::pair<QString, bool> appBarIconForm(const QString& name) {
+  static const QString suffix = QStringLiteral("_outlined");
+  if (name.endsWith(suffix)) return {name.left(name.size() - suffix.size()), true};
+  return {name, false};
+}
+
+void appBarSetIcon(IconButton* button, const QString& name) {
+  const auto [glyph, outlined] = appBarIconForm(name);
+  button->setIconName(glyph, outlined);
+}
+
+// One menu row: the menu keeps the mouse and keys (the row lets them
+// through), so choosing and arrow-key travel stay the menu's own.
+class AppBarMenuRow : public QWidget {
+ public:
+  AppBarMenuRow(Entry entry, const ThemeData& theme, QMenu* menu, QAction* action)
+      : QWidget(menu), entry_(std::move(entry)), theme_(theme), menu_(menu), action_(action) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setMinimumHeight(entry_.secondLine.isEmpty() ? kAppBarMenuRowHeight : kAppBarMenuTwoLineHeight);
+    setAccessibleName(entry_.label);
+  }
+
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(font());
+    int width = 16 + kAppBarMenuIcon + 12 + std::max(metrics.horizontalAdvance(entry_.label),
+                                                      metrics.horizontalAdvance(entry_.secondLine)) + 16;
+    if (entry_.pinMark) width += kAppBarPinMark + 4;
+    if (entry_.checkMark) width += 8 + 20;
+    return {std::max(width, 220), minimumHeight()};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme& c = theme_.colorScheme;
+    if (entry_.kind == Entry::Kind::caption) {
+      QFont caption = font();
+      caption.setBold(true);
+      caption.setPixelSize(12);
+      p.setFont(caption);
+      p.setPen(c.outline);
+      p.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft, entry_.label);
+      return;
+    }
+    if (menu_ && menu_->activeAction() == action_ && entry_.enabled) p.fillRect(rect(), c.surfaceContainerHighest);
+    QColor text = c.onSurface;
+    if (!entry_.enabled) text.setAlphaF(0.38);
+    const QRectF icon(16, (height() - kAppBarMenuIcon) / 2.0, kAppBarMenuIcon, kAppBarMenuIcon);
+    if (entry_.spinner) {
+      QPen pen(c.primary, 2);
+      pen.setCapStyle(Qt::RoundCap);
+      p.setPen(pen);
+      p.drawArc(icon.adjusted(3, 3, -3, -3), 90 * 16, -270 * 16);
+    } else {
+      const auto [glyph, outlined] = appBarIconForm(entry_.icon);
+      p.setPen(entry_.iconColor.isValid() ? entry_.iconColor : c.onSurfaceVariant);
+      fonts::paintIcon(p, icon, glyph, outlined);
+    }
+    int right = width() - 16;
+    if (entry_.checkMark) {
+      p.setPen(c.primary);
+      fonts::paintIcon(p, QRectF(right - 20, (height() - 20) / 2.0, 20, 20), QStringLiteral("check"), false);
+      right -= 20 + 4;
+    }
+    if (entry_.pinMark) {
+      p.setPen(c.outline);
+      fonts::paintIcon(p, QRectF(right - kAppBarPinMark, (height() - kAppBarPinMark) / 2.0, kAppBarPinMark, kAppBarPinMark),
+                       QStringLiteral("push_pin"), false);
+      right -= kAppBarPinMark + 4;
+    }
+    const QRect label(int(icon.right()) + 12, 0, right - int(icon.right()) - 12, height());
+    p.setPen(text);
+    p.setFont(font());
+    if (entry_.secondLine.isEmpty()) {
+      p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, entry_.label);
+    } else {
+      const int mid = height() / 2;
+      p.drawText(label.adjusted(0, 0, 0, -(height() - mid)), Qt::AlignBottom | Qt::AlignLeft, entry_.label);
+      QFont small = font();
+      small.setPixelSize(std::max(10, font().pixelSize() > 0 ? font().pixelSize() - 2 : 11));
+      p.setFont(small);
+      p.setPen(c.onSurfaceVariant);
+      p.drawText(label.adjusted(0, mid + 2, 0, 0), Qt::AlignTop | Qt::AlignLeft, entry_.secondLine);
+    }
+  }
+
+ private:
+  Entry entry_;
+  ThemeData theme_;
+  QPointer<QMenu> menu_;
+  QAction* action_;
 };
 
-using When = AppBarMenuRow::When;
-
-// The entries whose state holders exist; the others join with their features.
-const std::vector<AppBarMenuRow>& appBarMenuRows() {
-  static const std::vector<AppBarMenuRow> rows = {
-      {"help", "Help", "help_outline"},
-      {"keyboard_shortcuts", "Keyboard Shortcuts", "keyboard"},
-      {"customize_toolbar", "Customize Toolbar...", "tune"},
-      {.caption = "Views & Modes"},
-      {"read_through", "Read-through Mode", "auto_stories", When::loaded, &EditorAppBarInputs::isReadThrough},
-      {"split_view", "Split View", "splitscreen", When::always, &EditorAppBarInputs::isSplitView},
-      {"focus_mode", "Focus Mode", "center_focus_weak"},
-      {.caption = "Panels"},
-      {"add_comment", "Add Comment", "add_comment", When::loaded},
-      {"comments", "Comments", "comment", When::always, &EditorAppBarInputs::showComments},
-      {"annotations_panel", "Annotations", "border_color", When::always, &EditorAppBarInputs::showAnnotationsPanel},
-      {"bookmarks", "Bookmarks", "bookmark_border", When::always, &EditorAppBarInputs::showBookmarks},
-      {"scratchpad", "Scratchpad", "sticky_note_2", When::always, &EditorAppBarInputs::showScratchpad},
-      {"cross_ref", "Cross-References", "hub", When::document, &EditorAppBarInputs::showCrossReferences},
-      {"scene_nav", "Scene Navigator", "segment", When::document, &EditorAppBarInputs::showSceneNavigator},
-      {"dialogue_stats", "Dialogue Statistics", "bar_chart", When::script, &EditorAppBarInputs::showDialogueStats},
-      {"scene_numbers", "Scene Numbers", "format_list_numbered", When::script, &EditorAppBarInputs::showSceneNumbers},
-      {"ai_chat", "AI Chat", "smart_toy", When::always, &EditorAppBarInputs::showAiChat},
-      {.caption = "Advanced"},
-      {"export_nav", "Export", "download"},
-      {"export_ymra", "Export YMRA", "castle", When::ttrpg},
-      {"edit_stat_block", "Edit Stat Block", "shield", When::ttrpg},
-      {"project_font", "Project Font", "font_download", When::loaded},
-      {"document_font", "Document Font", "text_fields", When::loaded},
-      {},
-      {"edit_properties", "Edit Properties", "edit_note", When::loaded},
-      {"snapshots", "Snapshots", "history", When::loaded},
-      {"save_as_template", "Save as Template", "save_as", When::loaded},
-      {"share", "Share", "share", When::loaded},
-      {.when = When::loaded},
-      {"writing_mode_prose", "Prose Mode", "article", When::loaded},
-      {"writing_mode_screenplay", "Screenplay Mode", "movie", When::loaded},
-      {"writing_mode_stagePlay", "Stage Play Mode", "theater_comedy", When::loaded},
-      {.when = When::loaded},
-      {"smart_type_prose", "SmartType in Prose", "auto_awesome", When::loaded, &EditorAppBarInputs::isSmartTypeInProse},
-  };
-  return rows;
-}
-
-bool appBarRowShown(const AppBarMenuRow& row, const EditorAppBarInputs& in, bool loaded) {
-  switch (row.when) {
-    case When::always: return true;
-    case When::loaded: return loaded || (row.on == &EditorAppBarInputs::isReadThrough && in.isReadThrough);
-    case When::document: return in.documentId.has_value();
-    case When::script: return in.documentId && in.writingLayoutType != exporting::WritingLayoutType::prose;
-    case When::ttrpg: return in.projectType == projects::ProjectType::ttrpgModule;
-  }
-  return true;
-}
-
-bool appBarRowOn(const AppBarMenuRow& row, const EditorAppBarInputs& in, const std::optional<EditorAppBarDocument>& doc) {
-  const QString id = QLatin1String(row.id);
-  if (id == QLatin1String("focus_mode")) return doc && doc->focusModeEnabled;
-  if (id == QLatin1String("writing_mode_prose")) return in.writingLayoutType == exporting::WritingLayoutType::prose;
-  if (id == QLatin1String("writing_mode_screenplay")) return in.writingLayoutType == exporting::WritingLayoutType::screenplay;
-  if (id == QLatin1String("writing_mode_stagePlay")) return in.writingLayoutType == exporting::WritingLayoutType::stagePlay;
-  return row.on && in.*(row.on);
-}
-
-QString appBarRowLabel(const AppBarMenuRow& row, const EditorAppBarInputs& in) {
-  const QString id = QLatin1String(row.id);
-  if (id == QLatin1String("scene_nav") && in.writingLayoutType == exporting::WritingLayoutType::prose) {
-    return QStringLiteral("Document Navigator");
-  }
-  if (id == QLatin1String("ai_chat") && !in.isAiConfigured) return QStringLiteral("AI Chat (not configured)");
-  return QLatin1String(row.label);
-}
+bool appBarIsScript(WritingLayoutType type) { return type != WritingLayoutType::prose; }
 
 }  // namespace
+
+QString editorDocumentTypeIcon(binder::DocumentType type) {
+  using binder::DocumentType;
+  switch (type) {
+    case DocumentType::chapter: return QStringLiteral("description");
+    case DocumentType::scene: return QStringLiteral("movie");
+    case DocumentType::beat: return QStringLiteral("flag");
+    case DocumentType::note: return QStringLiteral("note");
+    case DocumentType::character: return QStringLiteral("person");
+    case DocumentType::location: return QStringLiteral("place");
+    case DocumentType::folder: return QStringLiteral("folder");
+    case DocumentType::research: return QStringLiteral("science");
+    case DocumentType::organization: return QStringLiteral("account_balance");
+  }
+  return QStringLiteral("description");
+}
 
 EditorAppBar::EditorAppBar(const ThemeData& theme, EditorAppBarInputs inputs, std::shared_ptr<EditorTimerSource> timers,
                            QWidget* parent)
@@ -126,29 +170,41 @@ EditorAppBar::EditorAppBar(const ThemeData& theme, EditorAppBarInputs inputs, st
     }
   });
   row->addWidget(binder_);
-  title_ = new QLabel(QStringLiteral("Editor"), this);
+
+  titleChip_ = new QWidget(this);
+  titleChip_->setObjectName(QStringLiteral("editorTitleChip"));
+  titleChip_->installEventFilter(this);
+  auto* chipRow = new QHBoxLayout(titleChip_);
+  chipRow->setContentsMargins(8, 2, 4, 2);
+  chipRow->setSpacing(4);
+  titleIcon_ = new QLabel(titleChip_);
+  titleIcon_->setFont(fonts::iconFont(false, 18));
+  titleIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  chipRow->addWidget(titleIcon_);
+  title_ = new QLabel(QStringLiteral("Editor"), titleChip_);
   title_->setObjectName(QStringLiteral("editorTitle"));
   title_->setTextFormat(Qt::PlainText);
-  title_->installEventFilter(this);
+  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  title_->setMinimumWidth(40);
   QFont titleFont = title_->font();
   titleFont.setPixelSize(18);
   titleFont.setWeight(QFont::Medium);
   title_->setFont(titleFont);
-  row->addWidget(title_, 0);
+  chipRow->addWidget(title_, 1);
+  titleArrow_ = new QLabel(QStringLiteral("arrow_drop_down"), titleChip_);
+  titleArrow_->setFont(fonts::iconFont(false, 20));
+  titleArrow_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  chipRow->addWidget(titleArrow_);
+  row->addWidget(titleChip_, 0);
   saveIndicator_ = new SaveIndicator(theme, [this] {
     if (inputs_.onSave) inputs_.onSave();
   }, std::move(timers), this);
   row->addWidget(saveIndicator_);
   row->addStretch(1);
-  pinnedHost_ = new QWidget(this);
-  pinnedHost_->setObjectName(QStringLiteral("editorPinnedActions"));
-  auto* pinnedRow = new QHBoxLayout(pinnedHost_);
-  pinnedRow->setContentsMargins(0, 0, 0, 0);
-  pinnedRow->setSpacing(4);
-  row->addWidget(pinnedHost_);
+
   find_ = new IconButton(QStringLiteral("find_replace"), false, QStringLiteral("Find & Replace (Ctrl+F)"), theme, this);
   connect(find_, &QAbstractButton::clicked, this, [this] {
-    if (inputs_.onToggleFindReplace) inputs_.onToggleFindReplace(findBarOpen_);
+    if (inputs_.onToggleFindReplace) inputs_.onToggleFindReplace(inputs_.neighbours.findBarOpen());
   });
   row->addWidget(find_);
   save_ = new IconButton(QStringLiteral("save"), false, QStringLiteral("Save"), theme, this);
@@ -158,7 +214,7 @@ EditorAppBar::EditorAppBar(const ThemeData& theme, EditorAppBarInputs inputs, st
   row->addWidget(save_);
   ai_ = new IconButton(QStringLiteral("smart_toy"), true, QStringLiteral("AI Chat"), theme, this);
   connect(ai_, &QAbstractButton::clicked, this, [this] {
-    if (inputs_.onMenuAction) inputs_.onMenuAction(QStringLiteral("ai_chat"));
+    report(QStringLiteral("ai_chat"));
   });
   row->addWidget(ai_);
   crossRef_ = new IconButton(QStringLiteral("hub"), true, QStringLiteral("Cross-References"), theme, this);
@@ -170,6 +226,12 @@ EditorAppBar::EditorAppBar(const ThemeData& theme, EditorAppBarInputs inputs, st
     }
   });
   row->addWidget(crossRef_);
+  pinnedHost_ = new QWidget(this);
+  pinnedHost_->setObjectName(QStringLiteral("editorPinnedActions"));
+  auto* pinnedRow = new QHBoxLayout(pinnedHost_);
+  pinnedRow->setContentsMargins(0, 0, 0, 0);
+  pinnedRow->setSpacing(0);
+  row->addWidget(pinnedHost_);
   more_ = new IconButton(QStringLiteral("more_vert"), false, QStringLiteral("More options"), theme, this);
   connect(more_, &QAbstractButton::clicked, this, [this] {
     QMenu* menu = buildMenu(this);
@@ -190,12 +252,14 @@ void EditorAppBar::setDocument(const std::optional<EditorAppBarDocument>& docume
   refresh();
 }
 
-void EditorAppBar::setFindBarOpen(bool open) {
-  findBarOpen_ = open;
-  refresh();
-}
-
 QSize EditorAppBar::sizeHint() const { return {QWidget::sizeHint().width(), kHeight}; }
+
+QWidget* EditorAppBar::titleArea() const { return titleChip_; }
+
+void EditorAppBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  refreshPinned();
+}
 
 void EditorAppBar::refresh() {
   setFixedHeight(kHeight);
@@ -207,11 +271,25 @@ void EditorAppBar::refresh() {
     binder_->setIconName(QStringLiteral("menu_book"), !inputs_.isBinderVisible);
     binder_->setTooltipText(inputs_.isBinderVisible ? QStringLiteral("Hide Binder") : QStringLiteral("Show Binder"));
   }
+  // Title: "Editor" until loaded; a plain title in compact windows; a chip that opens the switcher otherwise.
+  const bool chip = document_ && !inputs_.isCompactLayout;
   title_->setText(document_ ? document_->title : QStringLiteral("Editor"));
-  title_->setCursor(document_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  titleIcon_->setVisible(chip);
+  if (document_) titleIcon_->setText(editorDocumentTypeIcon(document_->type));
+  titleArrow_->setVisible(document_.has_value());
+  titleArrow_->setFont(fonts::iconFont(false, inputs_.isCompactLayout ? 20 : 18));
+  titleChip_->setCursor(document_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  titleChip_->setStyleSheet(chip ? QStringLiteral("#editorTitleChip { border: 1px solid %1; border-radius: 8px; }")
+                                       .arg(c.outlineVariant.name())
+                                 : QString());
+  // Without a document the indicator is gone, so the next document's first status is compared with nothing.
   saveIndicator_->setVisible(document_.has_value());
-  if (document_) saveIndicator_->setStatus(document_->saveStatus, document_->saveErrorMessage);
-  find_->setIconColor(findBarOpen_ ? c.primary : QColor());
+  if (document_) {
+    saveIndicator_->setStatus(document_->saveStatus, document_->saveErrorMessage);
+  } else {
+    saveIndicator_->reset();
+  }
+  find_->setIconColor(inputs_.neighbours.findBarOpen() ? c.primary : QColor());
   save_->setEnabled(document_ && document_->hasUnsavedChanges);
   ai_->setVisible(!inputs_.isCompactLayout);
   ai_->setIconName(QStringLiteral("smart_toy"), !inputs_.showAiChat);
@@ -223,93 +301,289 @@ void EditorAppBar::refresh() {
   refreshPinned();
 }
 
+int EditorAppBar::pinnedLimit() const {
+  switch (breakpointOf(this)) {
+    case Breakpoint::mobile: return 2;
+    case Breakpoint::tablet: return 3;
+    case Breakpoint::desktop:
+    case Breakpoint::wide: break;
+  }
+  return 6;
+}
+
+bool EditorAppBar::actionOn(const QString& id) const {
+  const EditorAppBarInputs& in = inputs_;
+  if (id == QLatin1String("focus_mode")) return document_ && document_->focusModeEnabled;
+  if (id == QLatin1String("annotations_panel")) return in.showAnnotationsPanel;
+  if (id == QLatin1String("comments")) return in.showComments;
+  if (id == QLatin1String("scene_nav")) return in.showSceneNavigator;
+  if (id == QLatin1String("bookmarks")) return in.showBookmarks;
+  if (id == QLatin1String("scratchpad")) return in.showScratchpad;
+  if (id == QLatin1String("ai_chat")) return in.showAiChat;
+  if (id == QLatin1String("cross_ref")) return in.showCrossReferences;
+  if (id == QLatin1String("grammar")) return in.neighbours.grammarEnabled();
+  if (id == QLatin1String("reading_guide")) {
+    return in.readingGuide && in.readingGuide->state().settings.mode != settings::ReadingGuideMode::off;
+  }
+  if (id == QLatin1String("tts")) return in.neighbours.ttsStatus() != TtsStatus::idle;
+  if (id == QLatin1String("co_editing")) return in.neighbours.coEditingStatus() == CoEditingStatus::active;
+  if (id == QLatin1String("split_view")) return in.isSplitView;
+  if (id == QLatin1String("read_through")) return in.isReadThrough;
+  if (id == QLatin1String("dialogue_stats")) return in.showDialogueStats;
+  if (id == QLatin1String("scene_numbers")) return in.showSceneNumbers;
+  if (id == QLatin1String("style_analysis")) return in.showStyleAnalysis;
+  if (id == QLatin1String("revision_mode")) return in.revisionMode && in.revisionMode->state().isActive;
+  return false;
+}
+
 void EditorAppBar::refreshPinned() {
-  if (pinnedIds_ != inputs_.pinnedActionIds) {
-    pinnedIds_ = inputs_.pinnedActionIds;
-    for (IconButton* button : pinned_) delete button;
-    pinned_.clear();
-    for (const QString& id : pinnedIds_) {
-      const editing::EditorActionMeta* meta = editing::EditorActionRegistry::find(id);
-      if (!meta) continue;
-      auto* button = new IconButton(meta->icon, true, meta->label, theme_, pinnedHost_);
-      button->setObjectName(QStringLiteral("pinned_") + id);
-      button->setProperty("actionId", id);
-      connect(button, &QAbstractButton::clicked, this, [this, id] {
-        if (inputs_.onMenuAction) inputs_.onMenuAction(id);
-      });
-      pinnedHost_->layout()->addWidget(button);
-      pinned_.push_back(button);
-    }
-  }
-  // A toggle that is on wears its active icon in the primary colour, read as the menu reads it.
-  for (IconButton* button : pinned_) {
-    const QString id = button->property("actionId").toString();
+  // Only ids that apply here take a place; a project type that is not set fails a project restriction.
+  std::vector<QString> shown;
+  const int limit = pinnedLimit();
+  for (const QString& id : inputs_.pinnedActionIds) {
+    if (int(shown.size()) >= limit) break;
     const editing::EditorActionMeta* meta = editing::EditorActionRegistry::find(id);
-    bool on = false;
-    if (meta->isToggle) {
-      for (const AppBarMenuRow& menuRow : appBarMenuRows()) {
-        if (menuRow.id && id == QLatin1String(menuRow.id)) on = appBarRowOn(menuRow, inputs_, document_);
-      }
-    }
-    button->setIconName(on && meta->activeIcon ? *meta->activeIcon : meta->icon, !on);
-    button->setIconColor(on ? theme_.colorScheme.primary : QColor());
+    if (!meta) continue;
+    if (!meta->layouts.empty() && !meta->layouts.count(inputs_.writingLayoutType)) continue;
+    if (!meta->projectTypes.empty() && (!inputs_.projectType || !meta->projectTypes.count(*inputs_.projectType))) continue;
+    shown.push_back(id);
   }
+  while (pinnedPool_.size() < shown.size()) {
+    auto* button = new IconButton(QStringLiteral("push_pin"), false, QString(), theme_, pinnedHost_);
+    connect(button, &QAbstractButton::clicked, this, [this, button] {
+      report(button->property("actionId").toString());
+    });
+    pinnedHost_->layout()->addWidget(button);
+    pinnedPool_.push_back(button);
+  }
+  pinnedShown_ = shown;
+  for (std::size_t i = 0; i < pinnedPool_.size(); ++i) {
+    IconButton* button = pinnedPool_[i];
+    if (i >= shown.size()) {
+      button->hide();
+      continue;
+    }
+    const editing::EditorActionMeta* meta = editing::EditorActionRegistry::find(shown[i]);
+    const bool on = meta->isToggle && actionOn(shown[i]);
+    button->setObjectName(QStringLiteral("pinned_") + shown[i]);
+    button->setProperty("actionId", shown[i]);
+    button->setTooltipText(meta->label);
+    appBarSetIcon(button, on && meta->activeIcon ? *meta->activeIcon : meta->icon);
+    button->setIconColor(on ? theme_.colorScheme.primary : QColor());
+    button->show();
+  }
+}
+
+std::vector<IconButton*> EditorAppBar::pinnedButtons() const {
+  return {pinnedPool_.begin(), pinnedPool_.begin() + std::ptrdiff_t(pinnedShown_.size())};
+}
+
+std::vector<EditorMenuEntry> EditorAppBar::menuEntries() const {
+  const EditorAppBarInputs& in = inputs_;
+  const ColorScheme& c = theme_.colorScheme;
+  const bool loaded = document_.has_value();
+  const bool document = in.documentId.has_value();
+  const bool script = appBarIsScript(in.writingLayoutType);
+  const auto pinned = [&](const QString& id) {
+    return std::find(in.pinnedActionIds.begin(), in.pinnedActionIds.end(), id) != in.pinnedActionIds.end();
+  };
+  std::vector<Entry> out;
+  const auto divider = [&] {
+    Entry e;
+    e.kind = Entry::Kind::divider;
+    out.push_back(e);
+  };
+  const auto section = [&](const char* caption) {
+    divider();
+    Entry e;
+    e.kind = Entry::Kind::caption;
+    e.label = QString::fromUtf8(caption);
+    e.enabled = false;
+    out.push_back(e);
+  };
+  enum class Trail { none, pin, check };
+  // An entry with an on state wears its on icon in the primary colour while on.
+  const auto item = [&](const char* id, QString label, const char* icon, const char* onIcon = nullptr, bool on = false,
+                        Trail trail = Trail::none) -> Entry& {
+    Entry e;
+    e.id = QString::fromLatin1(id);
+    e.label = std::move(label);
+    e.icon = QString::fromLatin1(on && onIcon ? onIcon : icon);
+    if (on) e.iconColor = c.primary;
+    e.pinMark = trail == Trail::pin && pinned(e.id);
+    e.checkMark = trail != Trail::none && on;
+    out.push_back(std::move(e));
+    return out.back();
+  };
+  const auto t = [](const char* text) { return QString::fromUtf8(text); };
+
+  item("help", t("Help"), "help_outline");
+  item("keyboard_shortcuts", t("Keyboard Shortcuts"), "keyboard_outlined");
+  item("customize_toolbar", t("Customize Toolbar..."), "tune");
+  section("Views & Modes");
+  if (loaded || in.isReadThrough) {
+    item("read_through", t("Read-through Mode"), "auto_stories", nullptr, in.isReadThrough, Trail::pin);
+  }
+  item("split_view", t("Split View"), "splitscreen", nullptr, in.isSplitView, Trail::pin);
+  if (in.dyslexia) {
+    const auto& dyslexia = in.dyslexia->state().settings;
+    if (dyslexia.enabled && dyslexia.bionicReading != settings::BionicReadingMode::off) {
+      item("bionic_preview", t("Bionic Reading Preview"), "auto_fix_high", nullptr, in.isBionicPreview, Trail::check);
+    }
+  }
+  item("focus_mode", t("Focus Mode"), "center_focus_weak", "center_focus_strong", actionOn(QStringLiteral("focus_mode")),
+       Trail::pin);
+  if (loaded) {
+    item("revision_mode", t("Revision Mode"), "rate_review_outlined", "rate_review",
+         actionOn(QStringLiteral("revision_mode")), Trail::pin);
+  }
+  section("Panels");
+  if (loaded) item("add_comment", t("Add Comment"), "add_comment_outlined");
+  const int unresolved = in.unresolvedCommentCount ? in.unresolvedCommentCount() : 0;
+  item("comments", unresolved >= 1 ? QStringLiteral("Comments (%1)").arg(unresolved) : t("Comments"),
+       "comment_outlined", "comment", in.showComments, Trail::pin);
+  if (loaded) item("quick_ref_panel", t("Quick Reference"), "article_outlined", nullptr, false, Trail::pin);
+  item("annotations_panel", t("Annotations"), "border_color_outlined", "border_color", in.showAnnotationsPanel,
+       Trail::pin);
+  item("bookmarks", t("Bookmarks"), "bookmark_border", "bookmark", in.showBookmarks, Trail::pin);
+  item("scratchpad", t("Scratchpad"), "sticky_note_2_outlined", "sticky_note_2", in.showScratchpad, Trail::pin);
+  if (document) {
+    item("cross_ref", t("Cross-References"), "hub_outlined", "hub", in.showCrossReferences, Trail::pin);
+    item("scene_nav", script ? t("Scene Navigator") : t("Document Navigator"), "segment", nullptr,
+         in.showSceneNavigator, Trail::pin);
+    if (script) {
+      item("dialogue_stats", t("Dialogue Statistics"), "bar_chart", nullptr, in.showDialogueStats, Trail::pin);
+      item("scene_numbers", t("Scene Numbers"), "format_list_numbered", nullptr, in.showSceneNumbers, Trail::pin);
+    }
+  }
+  Entry& ai = item("ai_chat", in.isAiConfigured ? t("AI Chat") : t("AI Chat (not configured)"), "smart_toy_outlined",
+                   "smart_toy", in.showAiChat, Trail::pin);
+  if (!in.showAiChat && !in.isAiConfigured) ai.iconColor = c.outline;
+  section("Analysis");
+  item("grammar", t("Grammar Check"), "spellcheck_outlined", "spellcheck", in.neighbours.grammarEnabled(), Trail::pin);
+  if (loaded) {
+    const bool analysing = in.neighbours.styleAnalysisStatus() == StyleAnalysisStatus::loading;
+    Entry& style = item("style_analysis", t("Style Analysis"), "analytics_outlined", nullptr, false, Trail::pin);
+    if (in.showStyleAnalysis) style.iconColor = c.primary;
+    style.spinner = analysing;
+    style.enabled = !analysing;
+    item("consistency", t("Consistency Check"), "fact_check_outlined", nullptr, false, Trail::pin);
+  }
+  section("Writing Tools");
+  if (loaded) item("named_styles", t("Named Styles"), "style_outlined", nullptr, false, Trail::pin);
+  item("reading_guide", t("Reading Guide"), "visibility_outlined", "visibility", actionOn(QStringLiteral("reading_guide")),
+       Trail::pin);
+  if (loaded) {
+    const bool reading = actionOn(QStringLiteral("tts"));
+    item("tts", reading ? t("Stop Read Aloud") : t("Read Aloud"), "record_voice_over_outlined", "record_voice_over",
+         reading, Trail::pin);
+  }
+  section("Advanced");
+  if (loaded) {
+    const CoEditingStatus coEditing = in.neighbours.coEditingStatus();
+    const bool active = coEditing == CoEditingStatus::active;
+    Entry& co = item("co_editing", active ? t("Leave Co-Editing") : t("Co-Editing"), "people_outline", "people", active,
+                     Trail::pin);
+    co.spinner = coEditing == CoEditingStatus::connecting;
+    co.enabled = !co.spinner;
+  }
+  item("export_nav", t("Export"), "download", nullptr, false, Trail::pin);
+  if (in.projectType == projects::ProjectType::ttrpgModule) {
+    item("export_ymra", t("Export YMRA"), "castle", nullptr, false, Trail::pin);
+    item("edit_stat_block", t("Edit Stat Block"), "shield_outlined");
+  }
+  if (loaded) {
+    item("project_font", t("Project Font"), "font_download_outlined");
+    item("document_font", t("Document Font"), "text_fields");
+  }
+  divider();
+  if (loaded) {
+    item("edit_properties", t("Edit Properties"), "edit_note");
+    item("snapshots", t("Snapshots"), "history", nullptr, false, Trail::pin);
+    item("save_as_template", t("Save as Template"), "save_as_outlined");
+    item("share", t("Share"), "share", nullptr, false, Trail::pin);
+    divider();
+    // The current layout's icon is primary; the check marks it too.
+    const auto mode = [&](const char* id, const char* label, const char* icon, WritingLayoutType type) {
+      Entry& e = item(id, t(label), icon, nullptr, false, Trail::check);
+      if (in.writingLayoutType == type) {
+        e.iconColor = c.primary;
+        e.checkMark = true;
+      }
+    };
+    mode("writing_mode_prose", "Prose Mode", "article", WritingLayoutType::prose);
+    mode("writing_mode_screenplay", "Screenplay Mode", "movie_outlined", WritingLayoutType::screenplay);
+    mode("writing_mode_stagePlay", "Stage Play Mode", "theater_comedy_outlined", WritingLayoutType::stagePlay);
+    divider();
+    Entry& smart = item("smart_type_prose", t("SmartType in Prose"), "auto_awesome_outlined", nullptr,
+                        in.isSmartTypeInProse, Trail::check);
+    smart.secondLine = t("Auto-complete entity names");
+  }
+  return out;
 }
 
 QStringList EditorAppBar::menuEntryIds() const {
   QStringList ids;
-  const bool loaded = document_.has_value();
-  for (const AppBarMenuRow& row : appBarMenuRows()) {
-    if (!appBarRowShown(row, inputs_, loaded)) continue;
-    ids << (row.id ? QString::fromLatin1(row.id) : QString());
-  }
+  for (const Entry& entry : menuEntries()) ids << entry.id;
   return ids;
 }
 
-QMenu* EditorAppBar::buildMenu(QWidget* parent) const {
+QMenu* EditorAppBar::buildMenu(QWidget* parent) {
   auto* menu = new QMenu(parent);
   menu->setObjectName(QStringLiteral("editorMoreMenu"));
-  const bool loaded = document_.has_value();
-  const auto report = inputs_.onMenuAction;
-  for (const AppBarMenuRow& row : appBarMenuRows()) {
-    if (!appBarRowShown(row, inputs_, loaded)) continue;
-    if (row.caption) {
-      menu->addSection(QLatin1String(row.caption));
-      continue;
-    }
-    if (!row.id) {
+  QPointer<EditorAppBar> self(this);
+  for (const Entry& entry : menuEntries()) {
+    if (entry.kind == Entry::Kind::divider) {
       menu->addSeparator();
       continue;
     }
-    QAction* action = menu->addAction(appBarRowLabel(row, inputs_));
-    const QString id = QLatin1String(row.id);
-    action->setData(id);
-    const bool on = appBarRowOn(row, inputs_, document_);
-    if (on) {
-      action->setCheckable(true);
-      action->setChecked(true);
-    }
-    if (id == QLatin1String("customize_toolbar") && inputs_.pinnedToolbar) {
-      QObject::connect(action, &QAction::triggered, menu,
-                       [pinned = inputs_.pinnedToolbar, type = inputs_.projectType, layout = inputs_.writingLayoutType,
-                        parent] {
-                         auto* dialog = new editing::ToolbarCustomizationDialog(pinned, type, layout, parent);
-                         dialog->setAttribute(Qt::WA_DeleteOnClose);
-                         dialog->open();
-                       });
+    auto* action = new QWidgetAction(menu);
+    action->setText(entry.label);
+    action->setData(entry.id);
+    action->setEnabled(entry.enabled);
+    action->setDefaultWidget(new AppBarMenuRow(entry, theme_, menu, action));
+    menu->addAction(action);
+    if (entry.kind == Entry::Kind::caption) continue;
+    const QString id = entry.id;
+    if (id == QLatin1String("customize_toolbar")) {
+      QObject::connect(action, &QAction::triggered, menu, [self] {
+        if (self) self->openCustomization();
+      });
       continue;
     }
-    QObject::connect(action, &QAction::triggered, menu, [report, id] {
-      if (report) report(id);
+    QObject::connect(action, &QAction::triggered, menu, [self, id] {
+      if (self) self->report(id);
     });
   }
+  // Rows draw the menu's highlight themselves.
+  QObject::connect(menu, &QMenu::hovered, menu, [menu] {
+    for (QAction* action : menu->actions()) {
+      if (auto* widgetAction = qobject_cast<QWidgetAction*>(action); widgetAction && widgetAction->defaultWidget()) {
+        widgetAction->defaultWidget()->update();
+      }
+    }
+  });
   return menu;
 }
 
+void EditorAppBar::report(const QString& id) {
+  emit menuActionChosen(id);
+  if (inputs_.onMenuAction) inputs_.onMenuAction(id);
+}
+
+void EditorAppBar::openCustomization() {
+  if (!inputs_.pinnedToolbar) return;
+  // In the window's own modal layer, so a press outside the dialog closes it unsaved.
+  auto* dialog =
+      new editing::ToolbarCustomizationDialog(inputs_.pinnedToolbar, inputs_.projectType, inputs_.writingLayoutType,
+                                              theme_, this);
+  showInWindowDialog(this, dialog, theme_);
+}
+
 bool EditorAppBar::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == title_ && document_ && event->type() == QEvent::MouseButtonRelease) {
+  if (watched == titleChip_ && document_ && event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::RightButton) {
+    if (mouse->button() == Qt::RightButton && !inputs_.isCompactLayout) {
       if (inputs_.onEditProperties) inputs_.onEditProperties();
       return true;
     }

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/theme/theme_data.h"
+#include "features/binder/domain/document_type.h"
+#include "features/editor/presentation/panels/editor_neighbours.h"
 #include "features/editor/presentation/panels/save_indicator.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "features/projects/domain/project_type.h"
@@ -30,6 +32,12 @@ class IconButton;
 
 namespace tellwick::editing {
 class PinnedToolbarCubit;
+class RevisionModeCubit;
+}
+
+namespace tellwick::settings {
+class DyslexiaSettingsCubit;
+class ReadingGuideSettingsCubit;
 }
 
 namespace tellwick::editor {
@@ -56,8 +64,15 @@ struct EditorAppBarInputs {
   bool isSmartTypeInProse = false;
   std::optional<projects::ProjectType> projectType;
   std::vector<QString> pinnedActionIds;
-  // "customize_toolbar" opens the bar's own dialog over it; unset, the entry is reported like others.
+  // "customize_toolbar" opens the bar's own dialog over it; unset, the entry does nothing.
   std::shared_ptr<editing::PinnedToolbarCubit> pinnedToolbar;
+
+  // Read when the menu opens and when the pinned buttons are drawn; any may be unset (off).
+  std::shared_ptr<settings::ReadingGuideSettingsCubit> readingGuide;
+  std::shared_ptr<settings::DyslexiaSettingsCubit> dyslexia;
+  std::shared_ptr<editing::RevisionModeCubit> revisionMode;
+  std::function<int()> unresolvedCommentCount;
+  EditorNeighbours neighbours;
 
   std::function<void()> onToggleBinder;
   std::function<void()> onOpenBinderDrawer;
@@ -74,11 +89,30 @@ struct EditorAppBarInputs {
 // What the bar reads of the open document; none while nothing is loaded.
 struct EditorAppBarDocument {
   QString title;
+  binder::DocumentType type = binder::DocumentType::chapter;
   bool hasUnsavedChanges = false;
   bool focusModeEnabled = false;
   SaveStatus saveStatus = SaveStatus::saved;
   std::optional<QString> saveErrorMessage{};
 };
+
+// One row of the more-options menu as it is built when the menu opens.
+struct EditorMenuEntry {
+  enum class Kind { item, caption, divider };
+  Kind kind = Kind::item;
+  QString id;
+  QString label;  // the caption's text for a caption
+  QString secondLine;
+  QString icon;  // a Material icon name; "_outlined" asks for the outlined form
+  QColor iconColor;  // invalid: the default colour
+  bool spinner = false;  // a busy spinner in place of the icon
+  bool enabled = true;
+  bool pinMark = false;
+  bool checkMark = false;
+};
+
+// The icon a document type is shown with in the title chip and the switcher.
+QString editorDocumentTypeIcon(binder::DocumentType type);
 
 class EditorAppBar : public QWidget {
   Q_OBJECT
@@ -94,9 +128,13 @@ class EditorAppBar : public QWidget {
   void setDocument(const std::optional<EditorAppBarDocument>& document);
   void setFindBarOpen(bool open);
 
-  // The menu's entries as they would be built now: ids, with "" for dividers and captions.
+  // The menu as it would be built now, from the inputs and the state holders of this moment.
+  std::vector<EditorMenuEntry> menuEntries() const;
+  // The entries' ids, with "" for dividers and captions.
   QStringList menuEntryIds() const;
-  QMenu* buildMenu(QWidget* parent) const;
+  QMenu* buildMenu(QWidget* parent);
+  // How many pinned buttons the window's width allows: 2, 3 or 6.
+  int pinnedLimit() const;
 
   IconButton* binderButton() const { return binder_; }
   QLabel* titleLabel() const { return title_; }
@@ -104,34 +142,50 @@ class EditorAppBar : public QWidget {
   IconButton* findButton() const { return find_; }
   IconButton* saveButton() const { return save_; }
   IconButton* moreButton() const { return more_; }
-  // The pinned actions' buttons, in the pinned order, unknown ids left out.
-  const std::vector<IconButton*>& pinnedButtons() const { return pinned_; }
+  IconButton* aiButton() const { return ai_; }
+  IconButton* crossReferenceButton() const { return crossRef_; }
+  // The title chip of wide windows (the switcher's anchor); the plain title otherwise.
+  QWidget* titleArea() const;
+  // The pinned buttons shown now, in the pinned order: applicable ids only, up to the limit.
+  std::vector<IconButton*> pinnedButtons() const;
 
   QSize sizeHint() const override;
 
+ signals:
+  // Every id reported to onMenuAction, as it is reported.
+  void menuActionChosen(const QString& id);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void refresh();
   void refreshPinned();
+  void openCustomization();
+  void report(const QString& id);
+  // The pinned-button toggle map of the moment.
+  bool actionOn(const QString& id) const;
 
   ThemeData theme_;
   EditorAppBarInputs inputs_;
   std::optional<EditorAppBarDocument> document_;
   bool findBarOpen_ = false;
   IconButton* binder_ = nullptr;
+  QWidget* titleChip_ = nullptr;
+  QLabel* titleIcon_ = nullptr;
   QLabel* title_ = nullptr;
+  QLabel* titleArrow_ = nullptr;
   SaveIndicator* saveIndicator_ = nullptr;
   IconButton* find_ = nullptr;
   IconButton* save_ = nullptr;
   IconButton* ai_ = nullptr;
   IconButton* crossRef_ = nullptr;
   IconButton* more_ = nullptr;
-  // Pinned actions: rebuilt only when the ids change.
+  // Pinned buttons: a pool reused across rebuilds, one per place shown.
   QWidget* pinnedHost_ = nullptr;
-  std::vector<QString> pinnedIds_;
-  std::vector<IconButton*> pinned_;
+  std::vector<IconButton*> pinnedPool_;
+  std::vector<QString> pinnedShown_;
 };
 
 }  // namespace tellwick::editor

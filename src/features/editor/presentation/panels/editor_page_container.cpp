@@ -2,12 +2,17 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/utils/eink_helpers.h"
 #include "features/workspace/domain/entities/design_theme.h"
 
 namespace tellwick::editor {
 
 EditorPageContainer::EditorPageContainer(const ThemeData& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
   setObjectName(QStringLiteral("editorPageContainer"));
+  workspace::initPageTextures();
 }
 
 QWidget* EditorPageContainer::setChild(QWidget* child) {
@@ -26,22 +31,23 @@ QWidget* EditorPageContainer::setChild(QWidget* child) {
   return previous;
 }
 
-void EditorPageContainer::setTint(const std::optional<QColor>& tint) {
-  tint_ = tint;
-  update();
+void EditorPageContainer::setTint(const std::optional<QColor>& paperColor) {
+  paper_ = paperColor && paperColor->isValid() ? paperColor : std::nullopt;
+  refresh();
 }
 
 void EditorPageContainer::setDesignTheme(const workspace::DesignTheme* theme) {
   designPage_.reset();
-  if (theme && theme->pageBackgroundColorHex) {
-    const QColor color = QColor::fromString(*theme->pageBackgroundColorHex);
-    if (color.isValid()) designPage_ = color;
+  texturePath_.clear();
+  textureOpacity_ = 1;
+  if (theme) {
+    if (const auto argb = workspace::colorFromHex(theme->pageBackgroundColorHex)) {
+      designPage_ = QColor::fromRgba(*argb);
+    }
+    texturePath_ = workspace::textureResourcePath(theme->pageBackgroundTexture);
+    textureOpacity_ = std::clamp(theme->pageBackgroundOpacity, 0.0, 1.0);
   }
-  update();
-}
-
-bool EditorPageContainer::givesPageLook(const workspace::DesignTheme* theme) {
-  return theme && (theme->pageBackgroundColorHex || theme->pageBackgroundTexture != workspace::PageBackgroundTexture::none);
+  refresh();
 }
 
 void EditorPageContainer::setTheme(const ThemeData& theme) {
@@ -49,19 +55,66 @@ void EditorPageContainer::setTheme(const ThemeData& theme) {
   update();
 }
 
-QColor EditorPageContainer::pageColor() const {
-  QColor page = designPage_.value_or(theme_.colorScheme.surface);
-  if (tint_ && tint_->isValid()) {
-    // The tint lies over the page at its own opacity.
-    const double a = tint_->alphaF();
-    page = QColor::fromRgbF(page.redF() * (1 - a) + tint_->redF() * a, page.greenF() * (1 - a) + tint_->greenF() * a,
-                            page.blueF() * (1 - a) + tint_->blueF() * a);
+bool EditorPageContainer::givesPageLook(const workspace::DesignTheme* theme) {
+  return theme && (theme->pageBackgroundColorHex || theme->pageBackgroundTexture != workspace::PageBackgroundTexture::none);
+}
+
+double EditorPageContainer::relativeLuminance(const QColor& color) {
+  const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+void EditorPageContainer::refresh() {
+  // A reading tint is the whole paper: no design texture over it.
+  const bool textured = !paper_ && !texturePath_.isEmpty();
+  if (!textured) {
+    texture_ = QImage();
+  } else if (texture_.isNull() || texture_.text(QStringLiteral("path")) != texturePath_) {
+    texture_ = QImage(texturePath_);
+    if (!texture_.isNull()) texture_.setText(QStringLiteral("path"), texturePath_);
   }
-  return page;
+  update();
+}
+
+QColor EditorPageContainer::pageColor() const {
+  if (paper_) {
+    const QColor& tint = *paper_;
+    if (tint.alphaF() >= 1) return tint;
+    // A translucent tint lies over the surface.
+    const QColor base = theme_.colorScheme.surface;
+    const double a = tint.alphaF();
+    return QColor::fromRgbF(base.redF() * (1 - a) + tint.redF() * a, base.greenF() * (1 - a) + tint.greenF() * a,
+                            base.blueF() * (1 - a) + tint.blueF() * a);
+  }
+  return designPage_.value_or(theme_.colorScheme.surface);
+}
+
+QColor EditorPageContainer::backdropColor() const {
+  const QColor scaffold =
+      theme_.scaffoldBackgroundColor.isValid() ? theme_.scaffoldBackgroundColor : theme_.colorScheme.surface;
+  if (paper_ || !designPage_ || relativeLuminance(*designPage_) >= 0.5) return scaffold;
+  const QColor hsl = designPage_->toHsl();
+  return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), std::clamp(hsl.lightnessF() * 0.7, 0.0, 1.0),
+                          hsl.alphaF())
+      .toRgb();
+}
+
+BorderSide EditorPageContainer::border() const {
+  if (isEinkTheme(this)) {
+    const QColor divider =
+        theme_.dividerTheme.color.isValid() ? theme_.dividerTheme.color : theme_.colorScheme.outlineVariant;
+    return BorderSide{divider, theme_.dividerTheme.thickness > 0 ? theme_.dividerTheme.thickness : 1};
+  }
+  if (theme_.brightness() == Brightness::dark) {
+    QColor faint = theme_.colorScheme.outlineVariant;
+    faint.setAlpha(60);
+    return BorderSide{faint, 1};
+  }
+  return BorderSide::none();
 }
 
 QRect EditorPageContainer::pageRect() const {
-  const int width = std::min(kMaxPageWidth, std::max(0, this->width() - 2 * kPageMargin));
+  const int width = std::min(kMaxPageWidth, this->width());
   return {(this->width() - width) / 2, 0, width, height()};
 }
 
@@ -71,17 +124,32 @@ void EditorPageContainer::resizeEvent(QResizeEvent* event) {
 }
 
 void EditorPageContainer::place() {
-  if (child_) child_->setGeometry(pageRect());
+  if (!child_) return;
+  const BorderSide side = border();
+  const int inset = side.isNone() ? 0 : int(std::ceil(side.width));
+  child_->setGeometry(pageRect().adjusted(inset, inset, -inset, -inset));
 }
 
 void EditorPageContainer::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), theme_.colorScheme.surfaceContainerLow);
+  p.fillRect(rect(), backdropColor());
   const QRect page = pageRect();
   p.fillRect(page, pageColor());
-  p.setPen(theme_.colorScheme.outlineVariant);
-  p.drawLine(page.topLeft() - QPoint(1, 0), page.bottomLeft() - QPoint(1, 0));
-  p.drawLine(page.topRight() + QPoint(1, 0), page.bottomRight() + QPoint(1, 0));
+  if (!texture_.isNull()) {
+    p.save();
+    p.setOpacity(textureOpacity_);
+    p.drawTiledPixmap(page, QPixmap::fromImage(texture_));
+    p.restore();
+  }
+  const BorderSide side = border();
+  if (!side.isNone()) {
+    QPen pen(side.color, side.width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const double half = side.width / 2;
+    p.drawRect(QRectF(page).adjusted(half, half, -half, -half));
+  }
 }
 
 }  // namespace tellwick::editor

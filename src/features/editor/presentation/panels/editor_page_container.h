@@ -1,10 +1,12 @@
 #pragma once
 
-// The editor framed as a page: a sheet in the page colour (the design
-// preview's page colour when one is on, else the theme's surface), tinted
-// for reading comfort when a tint is given, centred on the editor's backdrop.
+// The editor framed as a page of paper on a backdrop: the paper colour (a
+// reading tint when given, else the design preview's page colour, else the
+// theme's surface), the design's texture tiled over it, a border by theme,
+// at most 800 wide and centred. A dark design page darkens the backdrop.
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,22 +24,32 @@ class EditorPageContainer : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kMaxPageWidth = 860;
-  static constexpr int kPageMargin = 24;
+  static constexpr int kMaxPageWidth = 800;
 
   EditorPageContainer(const ThemeData& theme, QWidget* parent = nullptr);
 
   // Takes the child in; the previous child is unparented and handed back.
   QWidget* setChild(QWidget* child);
   QWidget* child() const { return child_; }
-  void setTint(const std::optional<QColor>& tint);
+  // The paper colour the screen asks for (the reading tint); none leaves it to the design.
+  void setTint(const std::optional<QColor>& paperColor);
+  // The design preview's theme, or null; the values are copied.
   void setDesignTheme(const workspace::DesignTheme* theme);
   void setTheme(const ThemeData& theme);
+
   QColor pageColor() const;
+  QColor backdropColor() const;
+  // The tiled texture, null when none shows.
+  const QImage& texture() const { return texture_; }
+  double textureOpacity() const { return textureOpacity_; }
+  // The border's colour and width; width 0 for none.
+  BorderSide border() const;
   QRect pageRect() const;
 
   // Whether a design theme gives the page a look of its own (a colour or a texture).
   static bool givesPageLook(const workspace::DesignTheme* theme);
+  // W3C relative luminance, 0 for black to 1 for white.
+  static double relativeLuminance(const QColor& color);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -45,11 +57,15 @@ class EditorPageContainer : public QWidget {
 
  private:
   void place();
+  void refresh();
 
   ThemeData theme_;
   QPointer<QWidget> child_;
-  std::optional<QColor> tint_;
+  std::optional<QColor> paper_;
   std::optional<QColor> designPage_;
+  QImage texture_;
+  QString texturePath_;
+  double textureOpacity_ = 1;
 };
 
 }  // namespace tellwick::editor

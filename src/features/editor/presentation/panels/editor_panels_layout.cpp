@@ -1,10 +1,90 @@
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/widgets/icon_button.h"
+#include "core/widgets/loading_spinner.h"
+#include "platform/fonts/icon_font.h"
 
 namespace tellwick::editor {
 
-EditorPanelsLayout::EditorPanelsLayout(QWidget* parent) : QWidget(parent) {
+namespace {
+
+constexpr int kPanelsStrip = 4;
+constexpr int kPanelsHeader = 48;
+constexpr char kPanelsSlotProperty[] = "editorPanelSlot";
+
+// A side panel's ground: the surface colour, with a left edge in the divider
+// colour (`strip` wide).
+class PanelsSurface : public QWidget {
+ public:
+  PanelsSurface(const ThemeData& theme, int strip, QWidget* parent) : QWidget(parent), theme_(theme), strip_(strip) {
+    setContentsMargins(strip_, 0, 0, 0);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), theme_.colorScheme.surface);
+    const QColor divider = theme_.dividerTheme.color.isValid() ? theme_.dividerTheme.color : theme_.colorScheme.outlineVariant;
+    p.fillRect(QRect(0, 0, strip_, height()), divider);
+  }
+
+ private:
+  ThemeData theme_;
+  int strip_;
+};
+
+QLabel* panelsIconLabel(const QString& name, bool outlined, int size, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(name, parent);
+  label->setFont(fonts::iconFont(outlined, size));
+  label->setStyleSheet(QStringLiteral("color: %1").arg(color.name()));
+  return label;
+}
+
+QFrame* panelsDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFixedHeight(1);
+  return line;
+}
+
+// A header row: an optional icon, the title and a close button.
+QWidget* panelsHeader(const ThemeData& theme, const QString& icon, const QString& title, int closeSize,
+                      std::function<void()> onClose, QWidget* parent) {
+  auto* header = new QWidget(parent);
+  header->setFixedHeight(kPanelsHeader);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(12, 0, 4, 0);
+  if (!icon.isEmpty()) row->addWidget(panelsIconLabel(icon, false, 20, theme.colorScheme.primary, header));
+  auto* text = new QLabel(title, header);
+  text->setObjectName(QStringLiteral("panelTitle"));
+  QFont bold = text->font();
+  bold.setBold(true);
+  text->setFont(bold);
+  row->addWidget(text, 1);
+  auto* close = new IconButton(QStringLiteral("close"), false, QStringLiteral("Close"), theme, header);
+  close->setObjectName(QStringLiteral("panelClose"));
+  close->setIconSize(closeSize);
+  QObject::connect(close, &QAbstractButton::clicked, header, [onClose = std::move(onClose)] {
+    if (onClose) onClose();
+  });
+  row->addWidget(close);
+  return header;
+}
+
+bool panelsNeedsDocument(EditorPanel panel) {
+  return panel == EditorPanel::crossReferences || panel == EditorPanel::bookmarks;
+}
+
+}  // namespace
+
+EditorPanelsLayout::EditorPanelsLayout(const ThemeData& theme, EditorNeighbours neighbours, QWidget* parent)
+    : QWidget(parent), theme_(theme), neighbours_(std::move(neighbours)) {
   setObjectName(QStringLiteral("editorPanelsLayout"));
   row_ = new QHBoxLayout(this);
   row_->setContentsMargins(0, 0, 0, 0);
@@ -14,16 +94,31 @@ EditorPanelsLayout::EditorPanelsLayout(QWidget* parent) : QWidget(parent) {
 int EditorPanelsLayout::panelWidth(EditorPanel panel) {
   switch (panel) {
     case EditorPanel::annotations: return 300;
-    case EditorPanel::comments: return 320;
+    case EditorPanel::comments: return 0;
     case EditorPanel::scratchpad: return 300;
-    case EditorPanel::crossReferences: return 4 + 320;
-    case EditorPanel::aiChat: return 4 + 350;
-    case EditorPanel::styleAnalysis: return 320;
+    case EditorPanel::crossReferences: return kPanelsStrip + 320;
+    case EditorPanel::aiChat: return 0;
+    case EditorPanel::styleAnalysis: return kStyleAnalysisWidth;
     case EditorPanel::bookmarks: return 320;
     case EditorPanel::sceneNavigator: return 280;
     case EditorPanel::dialogueStats: return 320;
   }
-  return 300;
+  return 0;
+}
+
+QString EditorPanelsLayout::panelTitle(EditorPanel panel) {
+  switch (panel) {
+    case EditorPanel::annotations: return QStringLiteral("Annotations");
+    case EditorPanel::comments: return QStringLiteral("Comments");
+    case EditorPanel::scratchpad: return QStringLiteral("Scratchpad");
+    case EditorPanel::crossReferences: return QStringLiteral("Cross-References");
+    case EditorPanel::aiChat: return QStringLiteral("AI Chat");
+    case EditorPanel::styleAnalysis: return QStringLiteral("Style Analysis");
+    case EditorPanel::bookmarks: return QStringLiteral("Bookmarks");
+    case EditorPanel::sceneNavigator: return QStringLiteral("Scene Navigator");
+    case EditorPanel::dialogueStats: return QStringLiteral("Dialogue Statistics");
+  }
+  return {};
 }
 
 QWidget* EditorPanelsLayout::setContent(QWidget* content) {
@@ -42,32 +137,269 @@ QWidget* EditorPanelsLayout::setContent(QWidget* content) {
   return previous;
 }
 
+void EditorPanelsLayout::place(EditorPanel panel, QWidget* widget, int width) {
+  widget->setParent(this);
+  widget->setProperty(kPanelsSlotProperty, int(panel));
+  if (width > 0) widget->setFixedWidth(width);
+  widget->hide();
+  // After the content and every widget of an earlier slot.
+  int index = 0;
+  for (int i = 0; i < row_->count(); ++i) {
+    QWidget* other = row_->itemAt(i)->widget();
+    if (!other) continue;
+    const QVariant slot = other->property(kPanelsSlotProperty);
+    if (!slot.isValid() || slot.toInt() <= int(panel)) index = i + 1;
+  }
+  row_->insertWidget(index, widget);
+}
+
 void EditorPanelsLayout::setPanelView(EditorPanel panel, QWidget* view) {
-  QPointer<QWidget>& slot = panels_[std::size_t(panel)];
+  QPointer<QWidget>& slot = views_[std::size_t(panel)];
   if (slot == view) return;
   if (slot) slot->deleteLater();
   slot = view;
-  if (view) {
-    view->setParent(this);
-    view->setFixedWidth(panelWidth(panel));
-    // Panels follow the content, in the order of their kinds.
-    int index = content_ ? 1 : 0;
-    for (int i = 0; i < int(panel); ++i) {
-      if (panels_[std::size_t(i)]) ++index;
-    }
-    row_->insertWidget(index, view);
-  }
+  if (view) place(panel, view, panelWidth(panel));
   apply();
 }
 
-void EditorPanelsLayout::setInputs(const EditorPanelsInputs& inputs) {
-  inputs_ = inputs;
+void EditorPanelsLayout::setNeighbours(EditorNeighbours neighbours) {
+  neighbours_ = std::move(neighbours);
   apply();
+}
+
+void EditorPanelsLayout::setInputs(EditorPanelsInputs inputs) {
+  inputs_ = std::move(inputs);
+  apply();
+}
+
+void EditorPanelsLayout::refreshStyleAnalysis() { apply(); }
+
+void EditorPanelsLayout::close(EditorPanel panel) {
+  if (inputs_.onClose) inputs_.onClose(panel);
+}
+
+QWidget* EditorPanelsLayout::ensurePlaceholder(EditorPanel panel) {
+  QPointer<QWidget>& slot = placeholders_[std::size_t(panel)];
+  if (slot) return slot;
+  const int width = panelWidth(panel) > 0 ? panelWidth(panel) : kOwnWidthPlaceholder;
+  const int strip = panel == EditorPanel::crossReferences ? kPanelsStrip : 1;
+  auto* surface = new PanelsSurface(theme_, strip, this);
+  surface->setObjectName(QStringLiteral("panelPlaceholder"));
+  auto* column = new QVBoxLayout(surface);
+  column->setContentsMargins(strip, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(panelsHeader(theme_, QString(), panelTitle(panel), 20, [this, panel] { close(panel); }, surface));
+  column->addWidget(panelsDivider(surface));
+  column->addStretch(1);
+  place(panel, surface, width);
+  slot = surface;
+  return surface;
+}
+
+QWidget* EditorPanelsLayout::ensureSourcePanel(EditorPanel panel) {
+  QPointer<QWidget>& slot = sourced_[std::size_t(panel)];
+  if (slot) return slot;
+  const auto closer = [this, panel] { close(panel); };
+  if (panel == EditorPanel::crossReferences && inputs_.crossReferenceContent) {
+    auto* surface = new PanelsSurface(theme_, kPanelsStrip, this);
+    surface->setObjectName(QStringLiteral("crossReferencePanel"));
+    auto* column = new QVBoxLayout(surface);
+    column->setContentsMargins(kPanelsStrip, 0, 0, 0);
+    if (QWidget* inner = inputs_.crossReferenceContent(surface, closer)) column->addWidget(inner);
+    place(panel, surface, panelWidth(panel));
+    slot = surface;
+    return slot;
+  }
+  EditorSidePanelSource* source = nullptr;
+  switch (panel) {
+    case EditorPanel::scratchpad: source = neighbours_.scratchpad.get(); break;
+    case EditorPanel::bookmarks: source = neighbours_.bookmarks.get(); break;
+    case EditorPanel::crossReferences: source = neighbours_.crossReferences.get(); break;
+    case EditorPanel::aiChat: source = neighbours_.aiChat.get(); break;
+    default: break;
+  }
+  if (!source) return nullptr;
+  EditorSidePanelArgs args;
+  args.projectId = inputs_.projectId.value_or(std::string());
+  args.documentId = inputs_.documentId;
+  args.onClose = closer;
+  args.onScratchpadConvert = inputs_.onScratchpadConvert;
+  args.onOpenInSplitView = inputs_.onOpenInSplitView;
+  QWidget* view = source->createPanel(this, args);
+  if (!view) return nullptr;
+  place(panel, view, panelWidth(panel));
+  slot = view;
+  return slot;
+}
+
+void EditorPanelsLayout::ensureAiNotConfigured() {
+  if (aiNotConfigured_) return;
+  auto* surface = new PanelsSurface(theme_, kPanelsStrip, this);
+  surface->setObjectName(QStringLiteral("aiNotConfiguredPanel"));
+  auto* column = new QVBoxLayout(surface);
+  column->setContentsMargins(kPanelsStrip, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(panelsHeader(theme_, QStringLiteral("smart_toy"), QStringLiteral("AI Chat"), 20,
+                                 [this] { close(EditorPanel::aiChat); }, surface));
+  column->addWidget(panelsDivider(surface));
+  column->addStretch(1);
+  auto* body = new QWidget(surface);
+  auto* centre = new QVBoxLayout(body);
+  centre->setContentsMargins(24, 0, 24, 0);
+  centre->setSpacing(12);
+  auto* icon = panelsIconLabel(QStringLiteral("smart_toy"), true, 48, theme_.colorScheme.outline, body);
+  icon->setAlignment(Qt::AlignCenter);
+  centre->addWidget(icon);
+  auto* title = new QLabel(QStringLiteral("AI Not Configured"), body);
+  title->setAlignment(Qt::AlignCenter);
+  QFont bold = title->font();
+  bold.setBold(true);
+  bold.setPixelSize(16);
+  title->setFont(bold);
+  centre->addWidget(title);
+  auto* text = new QLabel(
+      QStringLiteral("Configure your AI provider to use brainstorming, consistency checking, and more."), body);
+  text->setAlignment(Qt::AlignCenter);
+  text->setWordWrap(true);
+  centre->addWidget(text);
+  auto* setUp = new QPushButton(QStringLiteral("Set Up AI Provider"), body);
+  setUp->setObjectName(QStringLiteral("aiSetUpButton"));
+  setUp->setIcon(QIcon());
+  connect(setUp, &QPushButton::clicked, this, [this] {
+    if (!inputs_.openAiSettings) return;
+    QPointer<EditorPanelsLayout> self(this);
+    inputs_.openAiSettings([self] {
+      if (self && self->inputs_.onAiConfigurationChanged) self->inputs_.onAiConfigurationChanged();
+    });
+  });
+  centre->addWidget(setUp, 0, Qt::AlignHCenter);
+  column->addWidget(body);
+  column->addStretch(1);
+  place(EditorPanel::aiChat, surface, kPanelsStrip + 350);
+  aiNotConfigured_ = surface;
+}
+
+void EditorPanelsLayout::ensureStylePanels() {
+  if (styleLoading_) return;
+  auto* loading = new PanelsSurface(theme_, 1, this);
+  loading->setObjectName(QStringLiteral("styleAnalysisLoading"));
+  auto* loadingColumn = new QVBoxLayout(loading);
+  loadingColumn->addStretch(1);
+  loadingColumn->addWidget(new LoadingSpinner(theme_.colorScheme.primary, loading, 32), 0, Qt::AlignHCenter);
+  auto* analysing = new QLabel(QStringLiteral("Analyzing style..."), loading);
+  analysing->setAlignment(Qt::AlignCenter);
+  loadingColumn->addWidget(analysing);
+  loadingColumn->addStretch(1);
+  place(EditorPanel::styleAnalysis, loading, kStyleAnalysisWidth);
+  styleLoading_ = loading;
+
+  auto* error = new PanelsSurface(theme_, 1, this);
+  error->setObjectName(QStringLiteral("styleAnalysisError"));
+  auto* errorColumn = new QVBoxLayout(error);
+  errorColumn->setContentsMargins(1, 0, 0, 0);
+  errorColumn->setSpacing(0);
+  QWidget* header = panelsHeader(theme_, QString(), QStringLiteral("Style Analysis"), 18,
+                                 [this] { close(EditorPanel::styleAnalysis); }, error);
+  header->setAutoFillBackground(true);
+  QPalette headerPalette = header->palette();
+  headerPalette.setColor(QPalette::Window, theme_.colorScheme.surfaceContainerHighest);
+  header->setPalette(headerPalette);
+  errorColumn->addWidget(header);
+  errorColumn->addWidget(panelsDivider(error));
+  errorColumn->addStretch(1);
+  styleErrorLabel_ = new QLabel(error);
+  styleErrorLabel_->setTextFormat(Qt::PlainText);
+  styleErrorLabel_->setAlignment(Qt::AlignCenter);
+  styleErrorLabel_->setWordWrap(true);
+  errorColumn->addWidget(styleErrorLabel_);
+  errorColumn->addStretch(1);
+  place(EditorPanel::styleAnalysis, error, kStyleAnalysisWidth);
+  styleError_ = error;
+}
+
+QWidget* EditorPanelsLayout::shownWidget(EditorPanel panel) const {
+  for (int i = 0; i < row_->count(); ++i) {
+    QWidget* widget = row_->itemAt(i)->widget();
+    if (!widget || widget->isHidden()) continue;
+    const QVariant slot = widget->property(kPanelsSlotProperty);
+    if (slot.isValid() && slot.toInt() == int(panel)) return widget;
+  }
+  return nullptr;
 }
 
 void EditorPanelsLayout::apply() {
   for (int i = 0; i < kEditorPanelCount; ++i) {
-    if (QWidget* view = panels_[std::size_t(i)]) view->setVisible(inputs_.shown[std::size_t(i)]);
+    const auto panel = EditorPanel(i);
+    bool open = inputs_.isShown(panel);
+    if (panelsNeedsDocument(panel) && !inputs_.documentId) open = false;
+    QWidget* chosen = nullptr;
+    if (open) {
+      switch (panel) {
+        case EditorPanel::annotations:
+        case EditorPanel::comments:
+        case EditorPanel::sceneNavigator:
+        case EditorPanel::dialogueStats:
+          chosen = views_[std::size_t(i)] ? views_[std::size_t(i)].data() : ensurePlaceholder(panel);
+          break;
+        case EditorPanel::scratchpad:
+        case EditorPanel::bookmarks:
+        case EditorPanel::crossReferences:
+          chosen = ensureSourcePanel(panel);
+          if (!chosen) chosen = ensurePlaceholder(panel);
+          break;
+        case EditorPanel::aiChat:
+          if (inputs_.aiConfigured) {
+            chosen = ensureSourcePanel(panel);
+            if (!chosen) chosen = ensurePlaceholder(panel);
+          } else {
+            ensureAiNotConfigured();
+            chosen = aiNotConfigured_;
+            // Without a way to the AI settings the button would do nothing, so it is left out.
+            if (QWidget* setUp = aiNotConfigured_->findChild<QWidget*>(QStringLiteral("aiSetUpButton"))) {
+              setUp->setVisible(bool(inputs_.openAiSettings));
+            }
+          }
+          break;
+        case EditorPanel::styleAnalysis: {
+          if (!neighbours_.styleAnalysis) {
+            chosen = ensurePlaceholder(panel);
+            break;
+          }
+          const StyleAnalysisStatus status = neighbours_.styleAnalysis->status();
+          // A new analysis brings a new report; the old one's panel goes.
+          if (status != StyleAnalysisStatus::loaded && styleReport_) {
+            styleReport_->hide();
+            styleReport_->deleteLater();
+            styleReport_ = nullptr;
+          }
+          if (status == StyleAnalysisStatus::loading) {
+            ensureStylePanels();
+            chosen = styleLoading_;
+          } else if (status == StyleAnalysisStatus::error || status == StyleAnalysisStatus::notConfigured) {
+            ensureStylePanels();
+            const std::optional<QString> message = neighbours_.styleAnalysis->errorMessage();
+            styleErrorLabel_->setText(message && !message->isEmpty() ? *message : QStringLiteral("Unknown error"));
+            chosen = styleError_;
+          } else {
+            if (!styleReport_) {
+              if (QWidget* report = neighbours_.styleAnalysis->createReportPanel(
+                      this, [this] { close(EditorPanel::styleAnalysis); })) {
+                place(panel, report, 0);
+                styleReport_ = report;
+              }
+            }
+            chosen = styleReport_;
+          }
+          break;
+        }
+      }
+    }
+    for (int j = 0; j < row_->count(); ++j) {
+      QWidget* widget = row_->itemAt(j)->widget();
+      if (!widget) continue;
+      const QVariant slot = widget->property(kPanelsSlotProperty);
+      if (slot.isValid() && slot.toInt() == i) widget->setVisible(widget == chosen);
+    }
   }
 }
 

@@ -1,21 +1,32 @@
 #pragma once
 
-// The editor area with its side panels: the content fills the width, then,
-// left to right, each panel that is shown. The panels arrive with their own
-// features: each registers its view here under its kind, and a kind without
-// a view takes no room even while its flag is on.
+// The editor area with its side panels: the content takes the remaining
+// width, then, left to right in one fixed order, each panel that is open.
+// No panel closes another. Panels of other features fill their slot through
+// setPanelView (comments, annotations, scene navigator, dialogue statistics)
+// or through the neighbours' panel sources (bookmarks, cross-references,
+// scratchpad, AI chat, style analysis); a slot whose panel is not built yet
+// shows a placeholder of the slot's width with the panel's title. Each slot's
+// view is made once and kept: a new set of inputs only shows and hides.
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "core/theme/theme_data.h"
+#include "features/editor/presentation/panels/editor_neighbours.h"
+
 class QHBoxLayout;
+class QLabel;
 
 namespace tellwick::editor {
 
+// In their left-to-right order.
 enum class EditorPanel {
   annotations,
   comments,
@@ -30,41 +41,83 @@ enum class EditorPanel {
 inline constexpr int kEditorPanelCount = 9;
 
 struct EditorPanelsInputs {
-  // Whether each panel is shown, already decided for the layout kind and the open document.
+  // Whether each panel is open, as the screen decided for the window and the document.
   std::array<bool, kEditorPanelCount> shown{};
   bool aiConfigured = false;
   std::optional<std::string> projectId;
   std::optional<std::string> documentId;
 
+  // Closes the named panel (the screen clears its flag).
+  std::function<void(EditorPanel)> onClose;
+  // Opens the AI settings screen and calls `whenBack` once the writer leaves it.
+  std::function<void(std::function<void()> whenBack)> openAiSettings;
+  // Reads again whether an AI provider is configured.
+  std::function<void()> onAiConfigurationChanged;
+  // The inside of the cross-reference panel, given its close action.
+  std::function<QWidget*(QWidget* parent, std::function<void()> close)> crossReferenceContent;
+  std::function<bool(const QString& conversion)> onScratchpadConvert;
+  std::function<void(const std::string& documentId)> onOpenInSplitView;
+
   bool isShown(EditorPanel panel) const { return shown[std::size_t(panel)]; }
   void setShown(EditorPanel panel, bool on) { shown[std::size_t(panel)] = on; }
-  friend bool operator==(const EditorPanelsInputs&, const EditorPanelsInputs&) = default;
 };
 
 class EditorPanelsLayout : public QWidget {
   Q_OBJECT
 
  public:
-  explicit EditorPanelsLayout(QWidget* parent = nullptr);
+  explicit EditorPanelsLayout(const ThemeData& theme, EditorNeighbours neighbours = {}, QWidget* parent = nullptr);
 
-  // The panel's width in the layout (a divider included where it has one).
+  // A slot's fixed width (a divider strip included where it has one); 0 where
+  // the panel brings its own width. Placeholders of those take kOwnWidthPlaceholder.
   static int panelWidth(EditorPanel panel);
+  static constexpr int kOwnWidthPlaceholder = 320;
+  static constexpr int kStyleAnalysisWidth = 360;
+  static QString panelTitle(EditorPanel panel);
 
   // Takes the content in; the previous content is unparented and handed back.
   QWidget* setContent(QWidget* content);
   QWidget* content() const { return content_; }
-  // A panel's view, owned by the layout; null removes it.
+  // A feature's view for its slot, owned by the layout; null gives the slot back to its placeholder.
   void setPanelView(EditorPanel panel, QWidget* view);
-  QWidget* panelView(EditorPanel panel) const { return panels_[std::size_t(panel)]; }
-  void setInputs(const EditorPanelsInputs& inputs);
+  QWidget* panelView(EditorPanel panel) const { return views_[std::size_t(panel)]; }
+  void setNeighbours(EditorNeighbours neighbours);
+  void setInputs(EditorPanelsInputs inputs);
   const EditorPanelsInputs& inputs() const { return inputs_; }
+  // Updates the style analysis slot from its state holder's state.
+  void refreshStyleAnalysis();
+
+  // What each slot shows now: the visible widget, or null.
+  QWidget* shownWidget(EditorPanel panel) const;
+  // The slot's placeholder, once made.
+  QWidget* placeholder(EditorPanel panel) const { return placeholders_[std::size_t(panel)]; }
+  QWidget* aiNotConfiguredPanel() const { return aiNotConfigured_; }
+  QWidget* styleLoadingPanel() const { return styleLoading_; }
+  QWidget* styleErrorPanel() const { return styleError_; }
+  QLabel* styleErrorLabel() const { return styleErrorLabel_; }
 
  private:
   void apply();
+  void place(EditorPanel panel, QWidget* widget, int width);
+  QWidget* ensurePlaceholder(EditorPanel panel);
+  QWidget* ensureSourcePanel(EditorPanel panel);
+  void ensureAiNotConfigured();
+  void ensureStylePanels();
+  void close(EditorPanel panel);
 
+  ThemeData theme_;
+  EditorNeighbours neighbours_;
   QHBoxLayout* row_ = nullptr;
   QPointer<QWidget> content_;
-  std::array<QPointer<QWidget>, kEditorPanelCount> panels_{};
+  // Per slot: the feature's view, the placeholder, and (for sources) the made panel.
+  std::array<QPointer<QWidget>, kEditorPanelCount> views_{};
+  std::array<QPointer<QWidget>, kEditorPanelCount> placeholders_{};
+  std::array<QPointer<QWidget>, kEditorPanelCount> sourced_{};
+  QPointer<QWidget> aiNotConfigured_;
+  QPointer<QWidget> styleLoading_;
+  QPointer<QWidget> styleError_;
+  QPointer<QLabel> styleErrorLabel_;
+  QPointer<QWidget> styleReport_;
   EditorPanelsInputs inputs_;
 };
 

@@ -74,6 +74,16 @@ void SaveIndicator::setStatus(SaveStatus status, const std::optional<QString>& e
   refresh(true);
 }
 
+void SaveIndicator::reset() {
+  hideTimer_.reset();
+  showSavedConfirmation_ = false;
+  previousStatus_.reset();
+  started_ = false;
+  status_ = SaveStatus::saved;
+  errorMessage_.reset();
+  refresh(false);
+}
+
 void SaveIndicator::setTheme(const ThemeData& theme) {
   theme_ = theme;
   update();

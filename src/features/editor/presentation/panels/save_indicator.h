@@ -42,6 +42,8 @@ class SaveIndicator : public QWidget {
   // The first status is taken as it is; later ones are compared with the one before.
   void setStatus(SaveStatus status, const std::optional<QString>& errorMessage = std::nullopt);
   void setTheme(const ThemeData& theme);
+  // As when newly made: the next status is compared with nothing and a running mark goes.
+  void reset();
 
   SaveStatus status() const { return status_; }
   View view() const;

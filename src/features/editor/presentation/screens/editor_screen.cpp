@@ -167,7 +167,7 @@ void EditorScreen::buildLayout() {
   row->addWidget(binderPane_);
   resizeHandle_ = new BinderResizeHandle(*this, bodyRow_);
   row->addWidget(resizeHandle_);
-  panels_ = new EditorPanelsLayout(bodyRow_);
+  panels_ = new EditorPanelsLayout(theme_, services_.neighbours, bodyRow_);
   row->addWidget(panels_, 1);
   page->addWidget(bodyRow_, 1);
 
@@ -347,13 +347,7 @@ void EditorScreen::refreshLayout() {
     scrim_->raise();
     drawer_->raise();
   }
-  // Side panels are never beside the page in the compact layout; their flags stay.
-  EditorPanelsInputs panels = panels_->inputs();
-  applyPanelFlags(panels);
-  if (drawer) panels.shown = {};
-  panels.projectId = projectId_.toStdString();
-  panels.documentId = documentId_ ? std::optional(documentId_->toStdString()) : std::nullopt;
-  panels_->setInputs(panels);
+  refreshPanels();
   refreshAppBar();
 }
 
@@ -380,6 +374,7 @@ void EditorScreen::refreshAppBar() {
   in.onMenuAction = [this](const QString& id) { handleMenuAction(id); };
   applyAppBarFlags(in);
   completeDialogAppBarInputs(in);
+  completeFrameInputs(in);
   appBar_->setInputs(std::move(in));
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (!loaded) {
@@ -388,6 +383,7 @@ void EditorScreen::refreshAppBar() {
   }
   EditorAppBarDocument doc;
   doc.title = QString::fromStdString(loaded->document.title);
+  doc.type = loaded->document.documentType;
   doc.hasUnsavedChanges = loaded->hasUnsavedChanges;
   doc.focusModeEnabled = loaded->focusModeEnabled;
   doc.saveStatus = loaded->saveError          ? SaveStatus::error

@@ -25,6 +25,8 @@
 #include "features/editor/bloc/editor_state.h"
 #include "features/editor/domain/smart_type_service.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
+#include "features/editor/presentation/panels/editor_neighbours.h"
+#include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/panels/editor_toolbar.h"
 #include "features/editor/presentation/screens/editor_screen_hooks.h"
 #include "features/editor/data/editor_action_registry.h"
@@ -120,10 +122,10 @@ struct LocationEntity;
 namespace tellwick::editor {
 
 class BinderResizeHandle;
+class DocumentSwitcherHost;
 class EditorAppBar;
 struct EditorAppBarInputs;
 class EditorPageContainer;
-class EditorPanelsLayout;
 class FocusModeOverlay;
 class SmartTypeOverlay;
 struct EditorAppBarInputs;
@@ -184,6 +186,8 @@ struct EditorScreenServices {
   // The stat block dialog; answers whether the block was changed.
   std::function<void(QWidget* context, Editor&, const QString& nodeId, std::function<void(bool changed)> done)>
       editStatBlock;
+  // The frame's neighbours (find bar, grammar, side panels of other features); any may be unset.
+  EditorNeighbours neighbours;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -472,7 +476,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<QString> readThroughTitle_;
   std::array<bool, kEditorPanelCount> panelFlags_{};
   bool bionicPreview_ = false;
-  QPointer<QWidget> aiPlaceholder_;
 
   // Dialogs, references and launchers (editor_screen_dialogs.cpp).
  public:
@@ -555,6 +558,17 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   bool cursorLineReports_ = false;
   QWidget* focusSlot_ = nullptr;
   Subscription readingGuideSubscription_;
+
+  // The editor's frame (editor_screen_frame.cpp): the app bar's reads, the document switcher.
+ public:
+  EditorPanelsLayout* panelsLayout() const { return panels_; }
+  // The side panels' flags; the bar and the layout follow them (none beside the page when compact).
+  bool isPanelOpen(EditorPanel panel) const { return panelFlags_[std::size_t(panel)]; }
+  void setPanelOpen(EditorPanel panel, bool open);
+
+ private:
+  void completeFrameInputs(EditorAppBarInputs& in);
+  void refreshPanels();
 };
 
 

@@ -347,15 +347,17 @@ void EditorScreen::dismissTrackChangeActions() {
 // ---- Switchers ----
 
 void EditorScreen::showDocumentSwitcher() {
-  dismissDocumentSwitcher();
-  if (!binderBloc_) return;
-  const auto* binder = std::get_if<binder::BinderLoaded>(&binderBloc_->state());
-  if (!binder) return;
+  if (!binderBloc_ || !appBar_) return;
+  binder::BinderBloc* bloc = binderBloc_;
+  std::optional<std::string> current;
+  if (documentId_) current = documentId_->toStdString();
   std::weak_ptr<const int> alive = alive_;
-  documentSwitcher_->show(window(), appBar_->titleLabel(), *binder, documentId_ ? documentId_->toStdString() : "", theme_,
-                          [this, alive](const std::string& id) {
-                            if (!alive.expired()) navigateToDocument(id);
-                          });
+  // A binder still loading shows an empty list; the host closes a switcher already open.
+  documentSwitcher_->show(
+      window(), appBar_->titleArea(), [bloc] { return &bloc->state(); }, current, theme_,
+      [this, alive](const std::string& id) {
+        if (!alive.expired()) navigateToDocument(id);
+      });
 }
 
 void EditorScreen::dismissDocumentSwitcher() {

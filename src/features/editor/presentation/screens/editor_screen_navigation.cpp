@@ -249,18 +249,9 @@ void EditorScreen::loadSmartTypeNames() {
 
 void EditorScreen::checkAiConfigured() {
   const bool configured = services_.isAiConfigured && services_.isAiConfigured();
-  if (configured == isAiConfigured_ && (configured || aiPlaceholder_)) return;
+  if (configured == isAiConfigured_) return;
   isAiConfigured_ = configured;
-  // The wide layout's AI slot: the set-up hint until a provider is there; the chat panel is the assistant's.
-  if (!configured && !panels_->panelView(EditorPanel::aiChat)) {
-    aiPlaceholder_ = buildAiNotConfiguredContent([this] {
-      showAiChat_ = false;
-      refreshLayout();
-    });
-    panels_->setPanelView(EditorPanel::aiChat, aiPlaceholder_);
-  } else if (configured && aiPlaceholder_ && panels_->panelView(EditorPanel::aiChat) == aiPlaceholder_) {
-    panels_->setPanelView(EditorPanel::aiChat, nullptr);
-  }
+  // The wide layout's AI slot shows the set-up hint itself until a provider is there.
   refreshLayout();
 }
 
