@@ -41,6 +41,7 @@
 // --- binder: includes ---
 #include "core/database/app_database.h"
 #include "features/binder/data/auto_snapshot_service.h"
+#include "features/binder/data/snapshot_repository.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -125,6 +126,7 @@
 // --- compile: includes ---
 #include "core/database/app_database.h"
 #include "features/binder/data/auto_snapshot_service.h"
+#include "features/binder/data/snapshot_repository.h"
 #include "features/editor/data/named_styles_repository.h"
 #include "features/export/data/repositories/compile_presets_repository.h"
 #include "features/export/presentation/compile_wrapper.h"
@@ -225,6 +227,8 @@ AppPages appPages() {
         if (getIt.isRegistered<settings::DyslexiaSettingsCubit>()) services.dyslexia = getIt.get<settings::DyslexiaSettingsCubit>();
         if (AppScope* scope = AppScope::currentOrNull()) services.fonts = scope->handOn<FontCubit>();
         if (getIt.isRegistered<editing::PinnedToolbarCubit>()) services.pinnedToolbar = getIt.get<editing::PinnedToolbarCubit>();
+        if (getIt.isRegistered<binder::SnapshotRepository>()) services.snapshots = getIt.get<binder::SnapshotRepository>();
+        services.showTutorialIfNeeded = shell.showTutorialIfNeeded;
         services.completeBinderInputs = [tutorials = shell.showTutorialIfNeeded](binder::BinderTreeInputs& inputs) {
           inputs.showTutorialIfNeeded = tutorials;
           if (getIt.isRegistered<database::AppDatabase>()) {

@@ -99,6 +99,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
     }
   }
   buildLayout();
+  buildReview();
   buildBinderWhenInShell();
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationInactive || state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
@@ -136,6 +137,7 @@ EditorScreen::~EditorScreen() {
   fontSubscription_.cancel();
   pinnedSubscription_.cancel();
   reorderSubscription_.cancel();
+  closeReview();
   editorBloc_->close();
 }
 
@@ -377,6 +379,7 @@ void EditorScreen::refreshAppBar() {
   in.onOpenBinderDrawer = [this] { openDrawer(); };
   in.onSave = [this] { saveMain(); };
   in.onMenuAction = [this](const QString& id) {
+    if (handleReviewMenuAction(id)) return;
     // The menu's actions arrive with the editor's navigation; focus mode and the layouts work now.
     if (id == QLatin1String("focus_mode")) editorBloc_->add(editing::ToggleFocusModeEvent());
     if (id == QLatin1String("scene_numbers")) toggleSceneNumbers();

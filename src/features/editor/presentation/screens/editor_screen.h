@@ -40,6 +40,7 @@ class EditorTimerSource;
 namespace tellwick::binder {
 class AutoSnapshotService;
 class BinderBloc;
+class SnapshotRepository;
 class BinderTree;
 class StatusLabelCubit;
 struct BinderTreeInputs;
@@ -60,6 +61,10 @@ class FontCubit;
 namespace tellwick::editing {
 class EditorBloc;
 class PinnedToolbarCubit;
+class RevisionModeCubit;
+class RevisionToolbar;
+class SoloReviewCubit;
+class SoloReviewOverlay;
 }
 
 namespace tellwick::editor {
@@ -90,6 +95,10 @@ struct EditorScreenServices {
   std::shared_ptr<FontCubit> fonts;
   // The writer's pinned app-bar actions (the run's one holder, not closed by the screen); may be unset.
   std::shared_ptr<editing::PinnedToolbarCubit> pinnedToolbar;
+  // Review and revisions: the snapshot store solo review reads and writes, and
+  // the first-visit tutorials by id ("revisionMode"); either may be unset.
+  std::shared_ptr<binder::SnapshotRepository> snapshots;
+  std::function<void(QWidget*, const QString&)> showTutorialIfNeeded;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -287,6 +296,34 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   FocusModeOverlay* focusOverlay_ = nullptr;
   QPointer<QWidget> watchedWindow_;
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+
+  // Review and revisions (editor_screen_review.cpp): solo review, revision mode and its stamp.
+ public:
+  // "solo_review", "revision_mode": true when the id was one of these.
+  bool handleReviewMenuAction(const QString& id);
+  editing::SoloReviewCubit& soloReviewCubit() const { return *soloReview_; }
+  editing::RevisionModeCubit& revisionModeCubit() const { return *revisionMode_; }
+  editing::SoloReviewOverlay* soloReviewOverlay() const { return soloReviewOverlay_; }
+  editing::RevisionToolbar* revisionToolbar() const { return revisionToolbar_; }
+  // Shown in place of the editor area by "bionic_preview" while bionic reading is on.
+  QWidget* bionicPreview() const { return bionicPreview_; }
+
+ private:
+  void buildReview();
+  void closeReview();
+  void startSoloReview();
+  void showBionicPreview();
+  void closeBionicPreview();
+  // Stamps the caret's paragraph with the active revision, once.
+  void applyRevisionMark();
+  std::shared_ptr<editing::SoloReviewCubit> soloReview_;
+  std::shared_ptr<editing::RevisionModeCubit> revisionMode_;
+  editing::SoloReviewOverlay* soloReviewOverlay_ = nullptr;
+  editing::RevisionToolbar* revisionToolbar_ = nullptr;
+  QPointer<QWidget> bionicPreview_;
+  Subscription soloReviewSubscription_;
+  Subscription revisionSubscription_;
+  bool revisionTutorialAsked_ = false;
 };
 
 // The strip between binder and page: drag it, or use Left and Right (24 at a
