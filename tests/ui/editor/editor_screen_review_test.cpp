@@ -1,5 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QPromise>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "features/editor/presentation/widgets/revision_toolbar.h"
 #include "features/editor/presentation/widgets/solo_review_overlay.h"
 #include "features/editor/presentation/view/bionic_views.h"
@@ -47,7 +50,7 @@ class EditorScreenReviewTest : public testing::DatabaseTest {
     c.content = content;
     ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
   }
-  void open() {
+  void open(std::optional<QString> documentId = QStringLiteral("d1")) {
     EditorScreenServices services;
     services.createEditorBloc = [this] {
       editing::EditorBlocServices s;
@@ -62,7 +65,9 @@ class EditorScreenReviewTest : public testing::DatabaseTest {
     services.timers = timers;
     services.snapshots = snapshots;
     services.dyslexia = dyslexia;
-    screen = std::make_unique<EditorScreen>("p1", QStringLiteral("d1"), std::nullopt, std::move(services));
+    services.writingChecks = checks;
+    services.preferences = prefs;
+    screen = std::make_unique<EditorScreen>("p1", std::move(documentId), std::nullopt, std::move(services));
     screen->resize(1280, 800);
     screen->show();
     settle();
@@ -84,6 +89,8 @@ class EditorScreenReviewTest : public testing::DatabaseTest {
   std::shared_ptr<binder::SnapshotRepository> snapshots;
   std::shared_ptr<settings::DyslexiaSettingsCubit> dyslexia =
       std::make_shared<settings::DyslexiaSettingsCubit>(std::make_shared<InMemoryPreferenceStore>());
+  std::shared_ptr<EditorWritingChecks> checks = std::make_shared<EditorWritingChecks>();
+  std::shared_ptr<InMemoryPreferenceStore> prefs = std::make_shared<InMemoryPreferenceStore>();
   std::unique_ptr<EditorScreen> screen;
 };
 
@@ -162,6 +169,124 @@ TEST_F(EditorScreenReviewTest, BionicPreviewOnlyWithBionicReadingOnAndItsCloseRe
   settle();
   EXPECT_EQ(area->currentWidget(), editor);
   EXPECT_FALSE(screen->bionicPreview());
+}
+
+// Answers with `findings`, or fails when there are none.
+class StandInChecker : public ConsistencyChecker {
+ public:
+  QFuture<std::vector<ConsistencyFinding>> check(const std::string&, const QString& title) override {
+    titles << title;
+    QPromise<std::vector<ConsistencyFinding>> promise;
+    promise.start();
+    if (findings.empty()) {
+      promise.setException(std::make_exception_ptr(std::runtime_error("provider down")));
+    } else {
+      promise.addResult(findings);
+    }
+    promise.finish();
+    return promise.future();
+  }
+  std::vector<ConsistencyFinding> findings;
+  QStringList titles;
+};
+
+TEST_F(EditorScreenReviewTest, ConsistencyCheckNeedsADocumentAndAProviderAndReportsFailure) {
+  QStringList calls;
+  checks->collapseQuickInsert = [&] { calls << "collapse"; };
+  checks->openAiSettings = [&](QWidget*, std::function<void()> closed) {
+    calls << "aiSettings";
+    closed();
+  };
+  checks->checkAiConfigured = [&] { calls << "readiness"; };
+  checks->showCheckRunning = [&](QWidget*) { calls << "running"; };
+  checks->closeCheckRunning = [&] { calls << "done"; };
+  checks->showFindings = [&](QWidget*, const std::vector<ConsistencyFinding>& f) { calls << f.front().title; };
+  auto provider = std::make_shared<StandInChecker>();
+  std::shared_ptr<ConsistencyChecker> chosen;
+  checks->chooseProvider = [&] { return chosen; };
+
+  addDocument(reviewDocument("Title", "The dog slept."));
+  open(std::nullopt);
+  screen->handleReviewMenuAction("consistency");
+  EXPECT_EQ(calls, QStringList{"collapse"});
+  screen.reset();
+
+  open();
+  calls.clear();
+  screen->handleReviewMenuAction("consistency");
+  EXPECT_EQ(calls, (QStringList{"collapse", "aiSettings", "readiness"}));
+
+  chosen = provider;
+  calls.clear();
+  screen->handleReviewMenuAction("consistency");
+  settle();
+  EXPECT_EQ(calls, (QStringList{"collapse", "running", "done"}));
+  EXPECT_EQ(screen->lastNotice(), "Consistency check failed. Please try again.");
+  EXPECT_EQ(provider->titles, QStringList{"Ch 1"});
+
+  provider->findings = {{"Eye colour", "Kara's eyes change colour."}};
+  calls.clear();
+  screen->handleReviewMenuAction("consistency");
+  settle();
+  EXPECT_EQ(calls, (QStringList{"collapse", "running", "done", "Eye colour"}));
+}
+
+TEST_F(EditorScreenReviewTest, StyleAnalysisSkipsAnEmptyPageAndKeepsItsPanel) {
+  QStringList analysed;
+  checks->analyzeStyle = [&](const std::string& content) { analysed << QString::fromStdString(content); };
+  addDocument(R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":"  "}]})");
+  open();
+  screen->handleReviewMenuAction("style_analysis");
+  EXPECT_EQ(screen->lastNotice(), "No content to analyze");
+  EXPECT_TRUE(analysed.isEmpty());
+  EXPECT_FALSE(screen->isStyleAnalysisShown());
+
+  typeAt("p", 0, "Words");
+  for (int i = 0; i < 2; ++i) screen->handleReviewMenuAction("style_analysis");
+  EXPECT_EQ(analysed.size(), 2);
+  EXPECT_TRUE(screen->isStyleAnalysisShown());
+}
+
+TEST_F(EditorScreenReviewTest, GrammarAsksOnceBeforeTheFirstSwitchOn) {
+  bool grammarOn = false;
+  int toggles = 0;
+  checks->grammarEnabled = [&] { return grammarOn; };
+  checks->toggleGrammar = [&] {
+    ++toggles;
+    grammarOn = !grammarOn;
+  };
+  addDocument(reviewDocument("Title", "The dog slept."));
+  open();
+  const auto answer = [this](const QString& button) {
+    QMessageBox* notice = nullptr;
+    for (auto* shown : screen->findChildren<QMessageBox*>("grammarPrivacyNotice")) {
+      if (shown->isVisible()) notice = shown;
+    }
+    if (!notice) return false;
+    EXPECT_EQ(notice->windowTitle(), "Grammar Check \u2014 Privacy Notice");
+    EXPECT_TRUE(notice->text().contains("api.languagetool.org"));
+    for (QAbstractButton* b : notice->buttons()) {
+      if (b->text() == button) b->click();
+    }
+    settle();
+    return true;
+  };
+
+  screen->handleReviewMenuAction("grammar");
+  ASSERT_TRUE(answer("Cancel"));
+  EXPECT_EQ(toggles, 0);
+  EXPECT_FALSE(prefs->getBool(kGrammarDisclosureShownKey).value().value_or(false));
+  screen->handleReviewMenuAction("grammar");
+  ASSERT_TRUE(answer("Enable"));
+  EXPECT_TRUE(grammarOn);
+  EXPECT_TRUE(prefs->getBool(kGrammarDisclosureShownKey).value().value_or(false));
+
+  // Off without asking; on again without asking.
+  for (bool expected : {false, true}) {
+    screen->handleReviewMenuAction("grammar");
+    EXPECT_FALSE(answer("Enable"));
+    EXPECT_EQ(grammarOn, expected);
+  }
 }
 
 }  // namespace

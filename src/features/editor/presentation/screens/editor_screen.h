@@ -35,6 +35,7 @@ class QStackedWidget;
 
 namespace tellwick {
 class EditorTimerSource;
+class PreferenceStore;
 }
 
 namespace tellwick::binder {
@@ -75,6 +76,7 @@ class EditorPageContainer;
 class EditorPanelsLayout;
 class FocusModeOverlay;
 class SmartTypeOverlay;
+struct EditorWritingChecks;
 
 struct EditorScreenServices {
   std::function<ThemeData()> theme;
@@ -99,6 +101,9 @@ struct EditorScreenServices {
   // the first-visit tutorials by id ("revisionMode"); either may be unset.
   std::shared_ptr<binder::SnapshotRepository> snapshots;
   std::function<void(QWidget*, const QString&)> showTutorialIfNeeded;
+  // The writing checks' parts and the preference of the grammar notice; either may be unset.
+  std::shared_ptr<EditorWritingChecks> writingChecks;
+  std::shared_ptr<PreferenceStore> preferences;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -297,14 +302,17 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   QPointer<QWidget> watchedWindow_;
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 
-  // Review and revisions (editor_screen_review.cpp): solo review, revision mode and its stamp.
+  // Review, revisions and writing checks (editor_screen_review.cpp, editor_screen_checks.cpp).
  public:
-  // "solo_review", "revision_mode": true when the id was one of these.
+  // "solo_review", "revision_mode", "bionic_preview" and the writing checks: true when the id was one of these.
   bool handleReviewMenuAction(const QString& id);
   editing::SoloReviewCubit& soloReviewCubit() const { return *soloReview_; }
   editing::RevisionModeCubit& revisionModeCubit() const { return *revisionMode_; }
   editing::SoloReviewOverlay* soloReviewOverlay() const { return soloReviewOverlay_; }
   editing::RevisionToolbar* revisionToolbar() const { return revisionToolbar_; }
+  // "consistency", "style_analysis", "grammar" (editor_screen_checks.cpp).
+  bool handleWritingCheckMenuAction(const QString& id);
+  bool isStyleAnalysisShown() const { return styleAnalysisShown_; }
   // Shown in place of the editor area by "bionic_preview" while bionic reading is on.
   QWidget* bionicPreview() const { return bionicPreview_; }
 
@@ -314,6 +322,10 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void startSoloReview();
   void showBionicPreview();
   void closeBionicPreview();
+  void runConsistencyCheck();
+  void runStyleAnalysis();
+  void openStylePanel();
+  void toggleGrammarWithDisclosure();
   // Stamps the caret's paragraph with the active revision, once.
   void applyRevisionMark();
   std::shared_ptr<editing::SoloReviewCubit> soloReview_;
@@ -324,6 +336,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   Subscription soloReviewSubscription_;
   Subscription revisionSubscription_;
   bool revisionTutorialAsked_ = false;
+  bool styleAnalysisShown_ = false;
 };
 
 // The strip between binder and page: drag it, or use Left and Right (24 at a

@@ -96,7 +96,7 @@ bool EditorScreen::handleReviewMenuAction(const QString& id) {
     showBionicPreview();
     return true;
   }
-  return false;
+  return handleWritingCheckMenuAction(id);
 }
 
 void EditorScreen::showBionicPreview() {
