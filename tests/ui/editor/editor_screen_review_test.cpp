@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPromise>
+#include <QTest>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "features/editor/presentation/widgets/revision_toolbar.h"
 #include "features/editor/presentation/widgets/solo_review_overlay.h"
@@ -28,6 +30,35 @@
 
 namespace tellwick::editor {
 namespace {
+
+// The catalogue's holder, recording what the screen asks of it.
+class StandInQuickInsert : public QuickInsertHolder {
+ public:
+  bool isMenuOpen() const override { return menuOpen; }
+  bool isFabExpanded() const override { return expanded; }
+  void openMenu(const QString& projectType, const QString& layoutType, const QString&) override {
+    calls << "open " + projectType + " " + layoutType;
+    set(menuOpen, true);
+  }
+  void closeMenu() override {
+    calls << "close";
+    set(menuOpen, false);
+  }
+  void toggleFab() override { set(expanded, !expanded); }
+  void collapseFab() override {
+    calls << "collapse";
+    set(expanded, false);
+  }
+  void setListener(std::function<void()> changed) override { listener = std::move(changed); }
+  void set(bool& flag, bool value) {
+    flag = value;
+    if (listener) listener();
+  }
+  bool menuOpen = false;
+  bool expanded = false;
+  QStringList calls;
+  std::function<void()> listener;
+};
 
 class EditorScreenReviewTest : public testing::DatabaseTest {
  protected:
@@ -67,6 +98,8 @@ class EditorScreenReviewTest : public testing::DatabaseTest {
     services.dyslexia = dyslexia;
     services.writingChecks = checks;
     services.preferences = prefs;
+    quick->holder = holder;
+    services.quickInsert = quick;
     screen = std::make_unique<EditorScreen>("p1", std::move(documentId), std::nullopt, std::move(services));
     screen->resize(1280, 800);
     screen->show();
@@ -91,6 +124,8 @@ class EditorScreenReviewTest : public testing::DatabaseTest {
       std::make_shared<settings::DyslexiaSettingsCubit>(std::make_shared<InMemoryPreferenceStore>());
   std::shared_ptr<EditorWritingChecks> checks = std::make_shared<EditorWritingChecks>();
   std::shared_ptr<InMemoryPreferenceStore> prefs = std::make_shared<InMemoryPreferenceStore>();
+  std::shared_ptr<StandInQuickInsert> holder = std::make_shared<StandInQuickInsert>();
+  std::shared_ptr<EditorQuickInsert> quick = std::make_shared<EditorQuickInsert>();
   std::unique_ptr<EditorScreen> screen;
 };
 
@@ -192,7 +227,6 @@ class StandInChecker : public ConsistencyChecker {
 
 TEST_F(EditorScreenReviewTest, ConsistencyCheckNeedsADocumentAndAProviderAndReportsFailure) {
   QStringList calls;
-  checks->collapseQuickInsert = [&] { calls << "collapse"; };
   checks->openAiSettings = [&](QWidget*, std::function<void()> closed) {
     calls << "aiSettings";
     closed();
@@ -208,19 +242,19 @@ TEST_F(EditorScreenReviewTest, ConsistencyCheckNeedsADocumentAndAProviderAndRepo
   addDocument(reviewDocument("Title", "The dog slept."));
   open(std::nullopt);
   screen->handleReviewMenuAction("consistency");
-  EXPECT_EQ(calls, QStringList{"collapse"});
+  EXPECT_EQ(holder->calls, QStringList{"collapse"});
+  EXPECT_TRUE(calls.isEmpty());
   screen.reset();
 
   open();
-  calls.clear();
   screen->handleReviewMenuAction("consistency");
-  EXPECT_EQ(calls, (QStringList{"collapse", "aiSettings", "readiness"}));
+  EXPECT_EQ(calls, (QStringList{"aiSettings", "readiness"}));
 
   chosen = provider;
   calls.clear();
   screen->handleReviewMenuAction("consistency");
   settle();
-  EXPECT_EQ(calls, (QStringList{"collapse", "running", "done"}));
+  EXPECT_EQ(calls, (QStringList{"running", "done"}));
   EXPECT_EQ(screen->lastNotice(), "Consistency check failed. Please try again.");
   EXPECT_EQ(provider->titles, QStringList{"Ch 1"});
 
@@ -228,7 +262,7 @@ TEST_F(EditorScreenReviewTest, ConsistencyCheckNeedsADocumentAndAProviderAndRepo
   calls.clear();
   screen->handleReviewMenuAction("consistency");
   settle();
-  EXPECT_EQ(calls, (QStringList{"collapse", "running", "done", "Eye colour"}));
+  EXPECT_EQ(calls, (QStringList{"running", "done", "Eye colour"}));
 }
 
 TEST_F(EditorScreenReviewTest, StyleAnalysisSkipsAnEmptyPageAndKeepsItsPanel) {
@@ -287,6 +321,60 @@ TEST_F(EditorScreenReviewTest, GrammarAsksOnceBeforeTheFirstSwitchOn) {
     EXPECT_FALSE(answer("Enable"));
     EXPECT_EQ(grammarOn, expected);
   }
+}
+
+TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTakesThePress) {
+  QStringList order;
+  std::function<void(const QuickInsertItem&)> chooseFromMenu;
+  quick->buildMenu = [&](std::function<void(const QuickInsertItem&)> choose, QWidget* parent) {
+    chooseFromMenu = choose;
+    auto* menu = new QWidget(parent);
+    menu->setFixedSize(200, 100);
+    return menu;
+  };
+  std::vector<QuickInsertItem> defaults;
+  quick->fabDefaults = [&](const QString&, const QString&) { return defaults; };
+  quick->buildFab = [](const std::vector<QuickInsertItem>&, std::function<void(const QuickInsertItem&)>, QWidget* p) {
+    auto* fab = new QWidget(p);
+    fab->setFixedSize(56, 56);
+    return fab;
+  };
+  addDocument(reviewDocument("Title", "The dog slept."));
+  open();
+  EXPECT_FALSE(screen->quickInsertFab());
+
+  // Closing a closed menu asks nothing.
+  screen->closeQuickInsertMenu();
+  EXPECT_TRUE(holder->calls.isEmpty());
+
+  screen->openQuickInsertMenu();
+  EXPECT_EQ(holder->calls, QStringList{"open general prose"});
+  ASSERT_TRUE(screen->quickInsertMenu());
+  EXPECT_EQ(screen->quickInsertMenu()->y(), 8);
+  QuickInsertItem item{"scene", "Scene", [&](const QuickInsertContext& context) {
+                         order << (holder->menuOpen ? "insert while open" : "insert");
+                         EXPECT_EQ(context.editor, &view().editor());
+                         return QFuture<void>();
+                       }};
+  chooseFromMenu(item);
+  EXPECT_EQ(order, QStringList{"insert"});
+  settle();
+  EXPECT_FALSE(screen->quickInsertMenu());
+
+  // A registered default shows the button; expanded, a press on the scrim
+  // collapses it and leaves the caret where it was.
+  screen.reset();
+  defaults = {item};
+  open();
+  ASSERT_TRUE(screen->quickInsertFab());
+  const auto caret = view().composer().selection();
+  holder->toggleFab();
+  ASSERT_TRUE(screen->quickInsertScrim());
+  QTest::mouseClick(screen->quickInsertScrim(), Qt::LeftButton, {}, QPoint(40, 40));
+  settle();
+  EXPECT_FALSE(holder->expanded);
+  EXPECT_FALSE(screen->quickInsertScrim());
+  EXPECT_EQ(view().composer().selection(), caret);
 }
 
 }  // namespace

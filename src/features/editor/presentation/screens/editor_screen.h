@@ -76,7 +76,10 @@ class EditorPageContainer;
 class EditorPanelsLayout;
 class FocusModeOverlay;
 class SmartTypeOverlay;
+struct EditorQuickInsert;
 struct EditorWritingChecks;
+struct QuickInsertContext;
+struct QuickInsertItem;
 
 struct EditorScreenServices {
   std::function<ThemeData()> theme;
@@ -104,6 +107,8 @@ struct EditorScreenServices {
   // The writing checks' parts and the preference of the grammar notice; either may be unset.
   std::shared_ptr<EditorWritingChecks> writingChecks;
   std::shared_ptr<PreferenceStore> preferences;
+  // The quick-insert catalogue's holder and views; unset, no menu and no button.
+  std::shared_ptr<EditorQuickInsert> quickInsert;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -313,6 +318,14 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // "consistency", "style_analysis", "grammar" (editor_screen_checks.cpp).
   bool handleWritingCheckMenuAction(const QString& id);
   bool isStyleAnalysisShown() const { return styleAnalysisShown_; }
+  // Quick insert (editor_screen_quick_insert.cpp): the keyboard opens and closes the menu.
+  void openQuickInsertMenu();
+  void closeQuickInsertMenu();
+  std::optional<QuickInsertContext> buildQuickInsertContext();
+  void onQuickInsertItemSelected(const QuickInsertItem& item);
+  QWidget* quickInsertMenu() const { return quickInsertMenu_; }
+  QWidget* quickInsertScrim() const { return quickInsertScrim_; }
+  QWidget* quickInsertFab() const { return quickInsertFab_; }
   // Shown in place of the editor area by "bionic_preview" while bionic reading is on.
   QWidget* bionicPreview() const { return bionicPreview_; }
 
@@ -326,6 +339,11 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void runStyleAnalysis();
   void openStylePanel();
   void toggleGrammarWithDisclosure();
+  void collapseQuickInsertFab();
+  void buildQuickInsert();
+  QString quickInsertProjectType() const;
+  void refreshQuickInsertLayers();
+  void placeQuickInsertLayers();
   // Stamps the caret's paragraph with the active revision, once.
   void applyRevisionMark();
   std::shared_ptr<editing::SoloReviewCubit> soloReview_;
@@ -337,6 +355,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   Subscription revisionSubscription_;
   bool revisionTutorialAsked_ = false;
   bool styleAnalysisShown_ = false;
+  QPointer<QWidget> quickInsertMenu_;
+  QPointer<QWidget> quickInsertScrim_;
+  QPointer<QWidget> quickInsertFab_;
 };
 
 // The strip between binder and page: drag it, or use Left and Right (24 at a

@@ -12,11 +12,16 @@
 #include "core/utils/error_sanitizer.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/domain/usecases/document_serialization.h"
+#include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "platform/prefs/preference_store.h"
 
 namespace tellwick::editor {
+
+void EditorScreen::collapseQuickInsertFab() {
+  if (services_.quickInsert && services_.quickInsert->holder) services_.quickInsert->holder->collapseFab();
+}
 
 bool EditorScreen::handleWritingCheckMenuAction(const QString& id) {
   if (id == QLatin1String("consistency")) {
@@ -36,7 +41,7 @@ bool EditorScreen::handleWritingCheckMenuAction(const QString& id) {
 
 void EditorScreen::runConsistencyCheck() {
   const std::shared_ptr<EditorWritingChecks> checks = services_.writingChecks;
-  if (checks && checks->collapseQuickInsert) checks->collapseQuickInsert();
+  collapseQuickInsertFab();
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (!loaded || !checks) return;
   const std::shared_ptr<ConsistencyChecker> provider = checks->chooseProvider ? checks->chooseProvider() : nullptr;
@@ -70,7 +75,7 @@ void EditorScreen::runConsistencyCheck() {
 
 void EditorScreen::runStyleAnalysis() {
   const std::shared_ptr<EditorWritingChecks> checks = services_.writingChecks;
-  if (checks && checks->collapseQuickInsert) checks->collapseQuickInsert();
+  collapseQuickInsertFab();
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (!loaded || !checks || !checks->analyzeStyle) return;
   // The content is document JSON even for an empty page: judge by its text.

@@ -74,6 +74,7 @@ void EditorScreen::buildReview() {
       self->services_.showTutorialIfNeeded(self, QStringLiteral("revisionMode"));
     }
   });
+  buildQuickInsert();
 }
 
 void EditorScreen::closeReview() {

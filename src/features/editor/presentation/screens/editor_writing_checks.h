@@ -48,9 +48,6 @@ struct EditorWritingChecks {
 
   std::function<bool()> grammarEnabled;
   std::function<void()> toggleGrammar;
-
-  // Collapses the quick-insert button.
-  std::function<void()> collapseQuickInsert;
 };
 
 inline constexpr char kGrammarDisclosureShownKey[] = "languagetool_disclosure_shown";
