@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPropertyAnimation>
@@ -137,6 +139,16 @@ SoloReviewOverlay::SoloReviewOverlay(std::shared_ptr<SoloReviewCubit> cubit, App
   diff_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
   column->addWidget(diff_, 1);
   pages_->addWidget(active_);
+  longPress_ = new QTimer(this);
+  longPress_->setSingleShot(true);
+  longPress_->setInterval(500);
+  diff_->viewport()->installEventFilter(this);
+  connect(longPress_, &QTimer::timeout, this, [this] {
+    const QString target = diff_->anchorAt(pressedAt_);
+    bool ok = false;
+    const int index = target.startsWith(QStringLiteral("chip:")) ? target.mid(5).toInt(&ok) : -1;
+    if (ok) openChipMenu(index);
+  });
 
   connect(close_, &QPushButton::clicked, this, [this] { cubit_->exitReview(); });
   connect(acceptAll_, &QPushButton::clicked, this, [this] { cubit_->acceptAll(); });
@@ -312,6 +324,55 @@ void SoloReviewOverlay::activateLink(const QUrl& link) {
   }
 }
 
+bool SoloReviewOverlay::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == diff_->viewport() && alwaysShowActions()) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      pressedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+      longPress_->start();
+    } else if (event->type() == QEvent::MouseButtonRelease ||
+               (event->type() == QEvent::MouseMove &&
+                (static_cast<QMouseEvent*>(event)->position().toPoint() - pressedAt_).manhattanLength() > 8)) {
+      longPress_->stop();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+QRect SoloReviewOverlay::chipRect(int index) const {
+  const QString href = QStringLiteral("chip:%1").arg(index);
+  for (QTextBlock block = diff_->document()->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid() || fragment.charFormat().anchorHref() != href) continue;
+      QTextCursor cursor(diff_->document());
+      cursor.setPosition(fragment.position());
+      return diff_->cursorRect(cursor);
+    }
+  }
+  return {};
+}
+
+QMenu* SoloReviewOverlay::openChipMenu(int index) {
+  const auto* review = std::get_if<SoloReviewActive>(&cubit_->state());
+  if (!review || index < 0 || index >= static_cast<int>(review->changes.size())) return nullptr;
+  const DiffChange& change = review->changes[static_cast<std::size_t>(index)];
+  if (change.type == DiffChangeType::unchanged || change.isResolved) return nullptr;
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addAction(tr("Accept"))->setData(QStringLiteral("accept"));
+  menu->addAction(tr("Reject"))->setData(QStringLiteral("reject"));
+  connect(menu, &QMenu::triggered, this, [this, index](QAction* action) {
+    if (action->data() == QStringLiteral("accept")) {
+      cubit_->acceptChange(index);
+    } else {
+      cubit_->rejectChange(index);
+    }
+  });
+  // At the chip, just under its line.
+  menu->popup(diff_->viewport()->mapToGlobal(chipRect(index).bottomLeft()));
+  return menu;
+}
+
 void SoloReviewOverlay::nextChange() {
   if (actionable_.empty()) return;
   position_ = (position_ + 1) % static_cast<int>(actionable_.size());
@@ -329,25 +390,17 @@ void SoloReviewOverlay::previousChange() {
 
 void SoloReviewOverlay::scrollToCurrent() {
   if (position_ < 0 || position_ >= static_cast<int>(actionable_.size())) return;
-  const QString href = QStringLiteral("chip:%1").arg(actionable_[static_cast<std::size_t>(position_)]);
-  for (QTextBlock block = diff_->document()->begin(); block.isValid(); block = block.next()) {
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextFragment fragment = it.fragment();
-      if (!fragment.isValid() || fragment.charFormat().anchorHref() != href) continue;
-      QTextCursor cursor(diff_->document());
-      cursor.setPosition(fragment.position());
-      QScrollBar* bar = diff_->verticalScrollBar();
-      const int top = diff_->cursorRect(cursor).top() + bar->value();
-      // The chip lands at 30 % of the viewport's height.
-      lastScrollTarget_ = std::clamp(top - static_cast<int>(diff_->viewport()->height() * 0.3), bar->minimum(),
-                                     bar->maximum());
-      auto* animation = new QPropertyAnimation(bar, "value", this);
-      animation->setDuration(300);
-      animation->setEndValue(lastScrollTarget_);
-      animation->start(QAbstractAnimation::DeleteWhenStopped);
-      return;
-    }
-  }
+  const QRect chip = chipRect(actionable_[static_cast<std::size_t>(position_)]);
+  if (chip.isNull()) return;
+  QScrollBar* bar = diff_->verticalScrollBar();
+  const int top = chip.top() + bar->value();
+  // The chip lands at 30 % of the viewport's height.
+  lastScrollTarget_ =
+      std::clamp(top - static_cast<int>(diff_->viewport()->height() * 0.3), bar->minimum(), bar->maximum());
+  auto* animation = new QPropertyAnimation(bar, "value", this);
+  animation->setDuration(300);
+  animation->setEndValue(lastScrollTarget_);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SoloReviewOverlay::applyAndExit() {

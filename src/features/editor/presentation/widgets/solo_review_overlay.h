@@ -18,6 +18,8 @@
 #include "platform/stream/stream.h"
 
 class QLabel;
+class QMenu;
+class QTimer;
 class QPushButton;
 class QStackedLayout;
 class QTextBrowser;
@@ -67,6 +69,12 @@ class SoloReviewOverlay : public QWidget {
   void activateLink(const QUrl& link);
   // Where the last navigation scrolled the diff text to.
   int lastScrollTarget() const { return lastScrollTarget_; }
+  // A long press on an unresolved chip of a mobile-sized window: Accept and
+  // Reject in a menu at the chip. None for a resolved or unknown chip.
+  QMenu* openChipMenu(int index);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void onState(const SoloReviewState& state);
@@ -74,6 +82,8 @@ class SoloReviewOverlay : public QWidget {
   void renderDiff(const SoloReviewActive& review);
   void scrollToCurrent();
   bool alwaysShowActions() const;
+  // The chip's place in the diff view's viewport, or an empty rectangle.
+  QRect chipRect(int index) const;
 
   std::shared_ptr<SoloReviewCubit> cubit_;
   ApplyAction applyAction_;
@@ -97,6 +107,8 @@ class SoloReviewOverlay : public QWidget {
   int position_ = 0;
   int hovered_ = -1;
   int lastScrollTarget_ = -1;
+  QTimer* longPress_;
+  QPoint pressedAt_;
   Subscription subscription_;
 };
 

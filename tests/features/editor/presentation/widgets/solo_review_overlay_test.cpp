@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -152,6 +153,26 @@ TEST_F(SoloReviewOverlayTest, NavigationScrollsTheChipToThirtyPercent) {
   QCoreApplication::processEvents();
   overlay->nextChange();
   EXPECT_GT(overlay->lastScrollTarget(), 0);
+  overlay->hide();
+}
+
+TEST_F(SoloReviewOverlayTest, AMobileWindowShowsActionsAlwaysAndALongPressMenuAtTheChip) {
+  overlay->resize(400, 700);
+  overlay->show();
+  review("keep old", "keep new");
+  QCoreApplication::processEvents();
+  for (int chip : overlay->actionable()) EXPECT_TRUE(overlay->chipShowsActions(chip));
+  EXPECT_EQ(overlay->openChipMenu(0), nullptr);  // unchanged text has no menu
+
+  QMenu* menu = overlay->openChipMenu(2);
+  ASSERT_TRUE(menu);
+  EXPECT_LT((menu->pos() - overlay->diffView()->viewport()->mapToGlobal(QPoint(0, 0))).manhattanLength(), 400);
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[1]->text(), "Reject");
+  menu->actions()[1]->trigger();
+  EXPECT_EQ(cubit->buildResolvedText(), "keep ");
+  EXPECT_EQ(overlay->openChipMenu(2), nullptr);
+  menu->close();
   overlay->hide();
 }
 
