@@ -303,7 +303,8 @@ void SoloReviewOverlay::renderDiff(const SoloReviewActive& review) {
 }
 
 void SoloReviewOverlay::hoverChip(int index) {
-  if (index == hovered_) return;
+  // Drawing the actions anew would drop a selection the writer is making.
+  if (index == hovered_ || diff_->textCursor().hasSelection()) return;
   hovered_ = index;
   if (const auto* review = std::get_if<SoloReviewActive>(&cubit_->state())) renderDiff(*review);
 }
