@@ -196,14 +196,14 @@ TEST_F(EditorScreenReviewTest, BionicPreviewOnlyWithBionicReadingOnAndItsCloseRe
   dyslexia->setBionicReading(settings::BionicReadingMode::strong);
   settle();
   screen->handleReviewMenuAction("bionic_preview");
-  auto* preview = dynamic_cast<editing::BionicPreviewOverlay*>(screen->bionicPreview());
+  auto* preview = dynamic_cast<editing::BionicPreviewOverlay*>(screen->bionicPreviewOverlay());
   ASSERT_TRUE(preview);
   EXPECT_EQ(area->currentWidget(), preview);
   EXPECT_EQ(preview->content()->entryCount(), 2);
   static_cast<QAbstractButton*>(preview->closeButton())->click();
   settle();
   EXPECT_EQ(area->currentWidget(), editor);
-  EXPECT_FALSE(screen->bionicPreview());
+  EXPECT_FALSE(screen->bionicPreviewOverlay());
 }
 
 // Answers with `findings`, or fails when there are none.

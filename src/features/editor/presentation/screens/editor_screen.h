@@ -327,7 +327,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   QWidget* quickInsertScrim() const { return quickInsertScrim_; }
   QWidget* quickInsertFab() const { return quickInsertFab_; }
   // Shown in place of the editor area by "bionic_preview" while bionic reading is on.
-  QWidget* bionicPreview() const { return bionicPreview_; }
+  QWidget* bionicPreviewOverlay() const { return bionicPreviewOverlay_; }
 
  private:
   void buildReview();
@@ -350,7 +350,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::shared_ptr<editing::RevisionModeCubit> revisionMode_;
   editing::SoloReviewOverlay* soloReviewOverlay_ = nullptr;
   editing::RevisionToolbar* revisionToolbar_ = nullptr;
-  QPointer<QWidget> bionicPreview_;
+  QPointer<QWidget> bionicPreviewOverlay_;
   Subscription soloReviewSubscription_;
   Subscription revisionSubscription_;
   bool revisionTutorialAsked_ = false;

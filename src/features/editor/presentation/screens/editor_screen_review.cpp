@@ -116,17 +116,17 @@ void EditorScreen::showBionicPreview() {
     inputs.highlightEntities = loaded->entityHighlightEnabled;
     inputs.editorFontSize = loaded->fontSize;
   }
-  bionicPreview_ = new editing::BionicPreviewOverlay(copy.value(), inputs, theme_, [this] { closeBionicPreview(); }, area_);
-  area_->addWidget(bionicPreview_);
-  area_->setCurrentWidget(bionicPreview_);
+  bionicPreviewOverlay_ = new editing::BionicPreviewOverlay(copy.value(), inputs, theme_, [this] { closeBionicPreview(); }, area_);
+  area_->addWidget(bionicPreviewOverlay_);
+  area_->setCurrentWidget(bionicPreviewOverlay_);
 }
 
 void EditorScreen::closeBionicPreview() {
-  if (!bionicPreview_) return;
-  if (area_->currentWidget() == bionicPreview_) area_->setCurrentWidget(column_);
-  area_->removeWidget(bionicPreview_);
-  bionicPreview_->deleteLater();
-  bionicPreview_ = nullptr;
+  if (!bionicPreviewOverlay_) return;
+  if (area_->currentWidget() == bionicPreviewOverlay_) area_->setCurrentWidget(column_);
+  area_->removeWidget(bionicPreviewOverlay_);
+  bionicPreviewOverlay_->deleteLater();
+  bionicPreviewOverlay_ = nullptr;
   if (editorView_) editorView_->requestFocus();
 }
 
