@@ -42,6 +42,7 @@
 // --- binder: includes ---
 #include "core/database/app_database.h"
 #include "features/binder/data/auto_snapshot_service.h"
+#include "features/binder/data/snapshot_repository.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -131,6 +132,7 @@
 // --- compile: includes ---
 #include "core/database/app_database.h"
 #include "features/binder/data/auto_snapshot_service.h"
+#include "features/binder/data/snapshot_repository.h"
 #include "features/editor/data/named_styles_repository.h"
 #include "features/export/data/repositories/compile_presets_repository.h"
 #include "features/export/presentation/compile_wrapper.h"
@@ -245,6 +247,7 @@ AppPages appPages() {
         if (AppScope* scope = AppScope::currentOrNull()) services.tutorials = scope->handOn<tutorials::TutorialCubit>();
         // The assistant's own configuration comes with it; until then a signed-in writer has the hosted one.
         services.isAiConfigured = [user = shell.currentUserId] { return user && user().has_value(); };
+        services.showTutorialIfNeeded = shell.showTutorialIfNeeded;
         services.completeBinderInputs = [tutorials = shell.showTutorialIfNeeded](binder::BinderTreeInputs& inputs) {
           inputs.showTutorialIfNeeded = tutorials;
           if (getIt.isRegistered<database::AppDatabase>()) {

@@ -385,9 +385,8 @@ struct NavScreenFacts {
 };
 
 TEST_F(EditorNavigationTest, InertAndUnknownMenuEntriesChangeNothing) {
-  // The dialogs' entries are the dialogs' tests' own.
-  const QStringList inert = {"keyboard_shortcuts", "grammar", "style_analysis", "consistency", "tts", "export_ymra",
-                             "solo_review", "share", "revision_mode", "customize_toolbar", "no_such_id"};
+  // The dialogs', the review's and the writing checks' entries are their own tests'.
+  const QStringList inert = {"keyboard_shortcuts", "tts", "export_ymra", "share", "customize_toolbar", "no_such_id"};
   for (const int width : {1280, 600}) {
     open(QStringLiteral("d"), width, 1000);
     const auto facts = [&] {

@@ -93,6 +93,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   buildLayout();
   setUpDialogs();
   initReading();
+  buildReview();
   buildBinderWhenInShell();
   setUpKeysAndContext();
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -132,6 +133,7 @@ EditorScreen::~EditorScreen() {
   pinnedSubscription_.cancel();
   reorderSubscription_.cancel();
   tearDownDialogs();
+  closeReview();
   editorBloc_->close();
   delete focusOverlay_;  // it may sit in the window, outside the screen
 }

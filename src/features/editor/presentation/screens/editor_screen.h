@@ -52,11 +52,13 @@ class QStackedWidget;
 
 namespace tellwick {
 class EditorTimerSource;
+class PreferenceStore;
 }
 
 namespace tellwick::binder {
 class AutoSnapshotService;
 class BinderBloc;
+class SnapshotRepository;
 class BinderTree;
 class StatusLabelCubit;
 struct BinderTreeInputs;
@@ -82,6 +84,10 @@ class EntityRefResolver;
 class NamedStylesCubit;
 class NamedStylesRepository;
 class PinnedToolbarCubit;
+class RevisionModeCubit;
+class RevisionToolbar;
+class SoloReviewCubit;
+class SoloReviewOverlay;
 enum class EntityRefNavigationTarget;
 }
 
@@ -129,6 +135,10 @@ class EditorPageContainer;
 class FocusModeOverlay;
 class SmartTypeOverlay;
 struct EditorAppBarInputs;
+struct EditorQuickInsert;
+struct EditorWritingChecks;
+struct QuickInsertContext;
+struct QuickInsertItem;
 
 struct EditorScreenServices {
   std::function<ThemeData()> theme;
@@ -188,6 +198,14 @@ struct EditorScreenServices {
       editStatBlock;
   // The frame's neighbours (find bar, grammar, side panels of other features); any may be unset.
   EditorNeighbours neighbours;
+  // Review and revisions: the snapshot store solo review reads and writes, and
+  // the first-visit tutorials by id ("revisionMode"); either may be unset.
+  std::function<void(QWidget*, const QString&)> showTutorialIfNeeded;
+  // The writing checks' parts and the preference of the grammar notice; either may be unset.
+  std::shared_ptr<EditorWritingChecks> writingChecks;
+  std::shared_ptr<PreferenceStore> preferences;
+  // The quick-insert catalogue's holder and views; unset, no menu and no button.
+  std::shared_ptr<EditorQuickInsert> quickInsert;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -569,6 +587,58 @@ class EditorScreen : public QWidget, public router::RoutedPage {
  private:
   void completeFrameInputs(EditorAppBarInputs& in);
   void refreshPanels();
+
+  // Review, revisions and writing checks (editor_screen_review.cpp, editor_screen_checks.cpp).
+ public:
+  // "solo_review", "revision_mode", "bionic_preview" and the writing checks: true when the id was one of these.
+  bool handleReviewMenuAction(const QString& id);
+  editing::SoloReviewCubit& soloReviewCubit() const { return *soloReview_; }
+  editing::RevisionModeCubit& revisionModeCubit() const { return *revisionMode_; }
+  editing::SoloReviewOverlay* soloReviewOverlay() const { return soloReviewOverlay_; }
+  editing::RevisionToolbar* revisionToolbar() const { return revisionToolbar_; }
+  // "consistency", "style_analysis", "grammar" (editor_screen_checks.cpp).
+  bool handleWritingCheckMenuAction(const QString& id);
+  bool isStyleAnalysisShown() const { return styleAnalysisShown_; }
+  // Quick insert (editor_screen_quick_insert.cpp): the keyboard opens and closes the menu.
+  void openQuickInsertMenu();
+  void closeQuickInsertMenu();
+  std::optional<QuickInsertContext> buildQuickInsertContext();
+  void onQuickInsertItemSelected(const QuickInsertItem& item);
+  QWidget* quickInsertMenu() const { return quickInsertMenu_; }
+  QWidget* quickInsertScrim() const { return quickInsertScrim_; }
+  QWidget* quickInsertFab() const { return quickInsertFab_; }
+  // Shown in place of the editor area by "bionic_preview" while bionic reading is on.
+  QWidget* bionicPreviewOverlay() const { return bionicPreviewOverlay_; }
+
+ private:
+  void buildReview();
+  void closeReview();
+  void startSoloReview();
+  void showBionicPreview();
+  void closeBionicPreview();
+  void runConsistencyCheck();
+  void runStyleAnalysis();
+  void openStylePanel();
+  void toggleGrammarWithDisclosure();
+  void collapseQuickInsertFab();
+  void buildQuickInsert();
+  QString quickInsertProjectType() const;
+  void refreshQuickInsertLayers();
+  void placeQuickInsertLayers();
+  // Stamps the caret's paragraph with the active revision, once.
+  void applyRevisionMark();
+  std::shared_ptr<editing::SoloReviewCubit> soloReview_;
+  std::shared_ptr<editing::RevisionModeCubit> revisionMode_;
+  editing::SoloReviewOverlay* soloReviewOverlay_ = nullptr;
+  editing::RevisionToolbar* revisionToolbar_ = nullptr;
+  QPointer<QWidget> bionicPreviewOverlay_;
+  Subscription soloReviewSubscription_;
+  Subscription revisionSubscription_;
+  bool revisionTutorialAsked_ = false;
+  bool styleAnalysisShown_ = false;
+  QPointer<QWidget> quickInsertMenu_;
+  QPointer<QWidget> quickInsertScrim_;
+  QPointer<QWidget> quickInsertFab_;
 };
 
 

@@ -65,6 +65,7 @@ EditorToolbarCallbacks EditorScreen::toolbarCallbacks() {
 void EditorScreen::onContentChanged(const std::string& content) {
   // The content reaches the autosave first; grammar, co-editing and revision marks join with their features.
   editorBloc_->add(editing::UpdateContentEvent(content, controller_.getPlainText()));
+  applyRevisionMark();
   refreshSceneNumbers();
 }
 

@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "core/database/table_test_support.h"
@@ -27,60 +30,150 @@ class SoloReviewOverlayTest : public testing::DatabaseTest {
     snapshots = std::make_shared<OverlaySnapshots>(db());
     cubit = std::make_shared<SoloReviewCubit>(snapshots);
     overlay = std::make_unique<SoloReviewOverlay>(
-        cubit, [this](const QString& text) { applied.push_back(text); },
-        [this](const QString& message) { notices.push_back(message); });
+        cubit,
+        [this](const SoloReviewActive&, const QString& text) {
+          applied.push_back(text);
+          return nextResult;
+        },
+        [this](const QString& message, bool warning) { notices.push_back((warning ? "!" : "") + message); });
+    overlay->resize(1000, 600);
   }
+  void review(const std::string& baseline, const std::string& now) {
+    snapshots->newestFirst = {binder::SnapshotEntity::create(baseline, "d1", "auto", true)};
+    cubit->startReview(now, "d1");
+  }
+  bool shown(QWidget* widget) const { return widget->isVisibleTo(overlay.get()); }
+
   std::shared_ptr<OverlaySnapshots> snapshots;
   std::shared_ptr<SoloReviewCubit> cubit;
   std::unique_ptr<SoloReviewOverlay> overlay;
+  SoloReviewApplyResult nextResult{true, false, {}};
   std::vector<QString> applied;
   std::vector<QString> notices;
 };
 
-TEST_F(SoloReviewOverlayTest, ErrorsShowTheirMessage) {
-  cubit->startReview("now", "d1");
-  EXPECT_EQ(overlay->messageLabel()->text(), kSoloReviewNoAutoSnapshots);
-  EXPECT_FALSE(overlay->applyButton()->isVisibleTo(overlay.get()));
+TEST_F(SoloReviewOverlayTest, ErrorViewShowsTheMessageAndCloseEndsTheReview) {
+  const std::vector<std::pair<std::string, QString>> cases = {
+      {"", kSoloReviewNoAutoSnapshots},
+      {"same", kSoloReviewNoChanges},
+  };
+  for (const auto& [baseline, message] : cases) {
+    snapshots->newestFirst.clear();
+    if (!baseline.empty()) snapshots->newestFirst = {binder::SnapshotEntity::create(baseline, "d1", "auto", true)};
+    cubit->startReview("same", "d1");
+    EXPECT_EQ(overlay->view(), "error");
+    EXPECT_EQ(overlay->messageLabel()->text(), message);
+    overlay->closeButton()->click();
+    EXPECT_EQ(overlay->view(), "idle");
+  }
 }
 
-TEST_F(SoloReviewOverlayTest, DecisionsSteppingApplyAndDiscard) {
-  snapshots->newestFirst = {binder::SnapshotEntity::create("one two three", "d1", "auto", true)};
-  cubit->startReview("one 2 three four", "d1");
-  QCoreApplication::processEvents();
+TEST_F(SoloReviewOverlayTest, ToolbarFollowsTheDecisions) {
+  review("one two three", "one 2 three four");
   // "one ", -"two", +"2", " three", +" four"
-  ASSERT_EQ(overlay->changeRows().size(), 5u);
-  EXPECT_EQ(overlay->acceptButton(0), nullptr);
-  EXPECT_EQ(overlay->summaryLabel()->text(), "2 insertions, 1 deletions pending");
+  EXPECT_EQ(overlay->view(), "active");
+  EXPECT_EQ(overlay->actionable(), (std::vector<int>{1, 2, 4}));
+  EXPECT_EQ(overlay->insertionsChip()->text(), "+2");
+  EXPECT_EQ(overlay->deletionsChip()->text(), "-1");
+  EXPECT_EQ(overlay->positionLabel()->text(), "1/3");
+  EXPECT_EQ(overlay->exitButton()->text(), "Exit Review");
+  EXPECT_TRUE(shown(overlay->acceptAllButton()));
 
-  overlay->nextPending();
-  EXPECT_EQ(overlay->currentIndex(), 1);
-  overlay->nextPending();
-  overlay->nextPending();
-  EXPECT_EQ(overlay->currentIndex(), 4);
-  overlay->nextPending();
-  EXPECT_EQ(overlay->currentIndex(), 4);
-  overlay->previousPending();
-  EXPECT_EQ(overlay->currentIndex(), 2);
+  // The position stands on change 2; deciding it moves on to change 4.
+  overlay->nextChange();
+  overlay->activateLink(QUrl("reject:2"));
+  EXPECT_EQ(overlay->actionable(), (std::vector<int>{1, 4}));
+  EXPECT_EQ(overlay->positionLabel()->text(), "2/2");
+  EXPECT_EQ(overlay->insertionsChip()->text(), "+1");
+  overlay->nextChange();
+  EXPECT_EQ(overlay->positionLabel()->text(), "1/2");
+  overlay->activateLink(QUrl("accept:1"));
+  EXPECT_FALSE(shown(overlay->deletionsChip()));
+  EXPECT_EQ(overlay->positionLabel()->text(), "1/1");
+  overlay->nextChange();
+  overlay->previousChange();
+  EXPECT_EQ(overlay->positionLabel()->text(), "1/1");
 
-  overlay->rejectButton(4)->click();
-  QCoreApplication::processEvents();
-  overlay->rejectButton(1)->click();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(cubit->buildResolvedText(), "one two2 three");
   overlay->acceptAllButton()->click();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(overlay->summaryLabel()->text(), "0 insertions, 0 deletions pending");
-
-  overlay->applyButton()->click();
-  EXPECT_EQ(applied, std::vector<QString>{"one two2 three"});
+  for (QWidget* gone : std::initializer_list<QWidget*>{overlay->insertionsChip(), overlay->deletionsChip(),
+                                                       overlay->previousButton(), overlay->nextButton(),
+                                                       overlay->positionLabel(), overlay->acceptAllButton(),
+                                                       overlay->rejectAllButton()}) {
+    EXPECT_FALSE(shown(gone));
+  }
+  EXPECT_EQ(overlay->exitButton()->text(), "Apply & Exit");
+  overlay->exitButton()->click();
+  EXPECT_EQ(applied, std::vector<QString>{"one  three four"});
   EXPECT_EQ(notices, std::vector<QString>{"Changes applied"});
-  EXPECT_TRUE(std::holds_alternative<SoloReviewIdle>(cubit->state()));
+  EXPECT_EQ(overlay->view(), "idle");
+}
 
-  cubit->startReview("one 2 three four", "d1");
-  overlay->discardButton()->click();
-  EXPECT_TRUE(std::holds_alternative<SoloReviewIdle>(cubit->state()));
-  EXPECT_EQ(applied.size(), 1u);
+TEST_F(SoloReviewOverlayTest, ChipsShowActionsOnHoverUntilResolved) {
+  review("keep old", "keep new");
+  const QString text = overlay->diffView()->toPlainText();
+  EXPECT_TRUE(text.startsWith("keep ")) << text.toStdString();
+  for (int chip : {1, 2}) EXPECT_FALSE(overlay->chipShowsActions(chip));
+  overlay->hoverChip(1);
+  EXPECT_TRUE(overlay->chipShowsActions(1));
+  EXPECT_FALSE(overlay->chipShowsActions(2));
+  overlay->activateLink(QUrl("accept:1"));
+  overlay->hoverChip(1);
+  EXPECT_FALSE(overlay->chipShowsActions(1));
+  // A white-space change is a chip of its own.
+  review("a b", "a  b");
+  EXPECT_EQ(overlay->actionable().size(), 2u);
+  overlay->hoverChip(overlay->actionable().front());
+  EXPECT_TRUE(overlay->chipShowsActions(overlay->actionable().front()));
+}
+
+TEST_F(SoloReviewOverlayTest, ExitReviewAppliesNothingAndAStaleReviewWarns) {
+  review("one two", "one three");
+  overlay->activateLink(QUrl("reject:1"));
+  overlay->exitButton()->click();
+  EXPECT_TRUE(applied.empty());
+  EXPECT_EQ(overlay->view(), "idle");
+
+  review("one two", "one three");
+  cubit->acceptAll();
+  nextResult = {false, true, kSoloReviewDocumentChanged};
+  overlay->applyAndExit();
+  EXPECT_EQ(notices, std::vector<QString>{"!" + kSoloReviewDocumentChanged});
+  EXPECT_EQ(overlay->view(), "idle");
+}
+
+TEST_F(SoloReviewOverlayTest, NavigationScrollsTheChipToThirtyPercent) {
+  QString baseline;
+  QString now;
+  for (int i = 0; i < 200; ++i) {
+    baseline += QStringLiteral("line %1\n").arg(i);
+    now += QStringLiteral("line %1\n").arg(i == 150 ? QStringLiteral("x") : QString::number(i));
+  }
+  review(baseline.toStdString(), now.toStdString());
+  overlay->show();
   QCoreApplication::processEvents();
+  overlay->nextChange();
+  EXPECT_GT(overlay->lastScrollTarget(), 0);
+  overlay->hide();
+}
+
+TEST_F(SoloReviewOverlayTest, AMobileWindowShowsActionsAlwaysAndALongPressMenuAtTheChip) {
+  overlay->resize(400, 700);
+  overlay->show();
+  review("keep old", "keep new");
+  QCoreApplication::processEvents();
+  for (int chip : overlay->actionable()) EXPECT_TRUE(overlay->chipShowsActions(chip));
+  EXPECT_EQ(overlay->openChipMenu(0), nullptr);  // unchanged text has no menu
+
+  QMenu* menu = overlay->openChipMenu(2);
+  ASSERT_TRUE(menu);
+  EXPECT_LT((menu->pos() - overlay->diffView()->viewport()->mapToGlobal(QPoint(0, 0))).manhattanLength(), 400);
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[1]->text(), "Reject");
+  menu->actions()[1]->trigger();
+  EXPECT_EQ(cubit->buildResolvedText(), "keep ");
+  EXPECT_EQ(overlay->openChipMenu(2), nullptr);
+  menu->close();
+  overlay->hide();
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+// The editor screen's side of quick insert: opening and closing the slash
+// menu, the context an insert works on, choosing an item, and the three
+// layers over the main editor (the menu, the scrim of the expanded button,
+// the button itself). The catalogue behind them is EditorQuickInsert's.
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include "features/editor/presentation/panels/outside_press_closer.h"
+#include "features/editor/presentation/screens/editor_quick_insert.h"
+#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/view/brava_editor_widget.h"
+#include "features/projects/domain/project_type.h"
+
+namespace tellwick::editor {
+
+namespace {
+
+// Takes every press over the editor while the button is expanded.
+class QuickInsertScrim : public QWidget {
+ public:
+  QuickInsertScrim(std::function<void()> collapse, QWidget* parent) : QWidget(parent), collapse_(std::move(collapse)) {
+    setObjectName(QStringLiteral("quickInsertScrim"));
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (collapse_) collapse_();
+  }
+
+ private:
+  std::function<void()> collapse_;
+};
+
+// Keeps the layers placed when the editor's stack changes size.
+class QuickInsertPlacer : public QObject {
+ public:
+  QuickInsertPlacer(std::function<void()> place, QObject* parent) : QObject(parent), place_(std::move(place)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && place_) place_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> place_;
+};
+
+}  // namespace
+
+void EditorScreen::buildQuickInsert() {
+  if (!services_.quickInsert || !services_.quickInsert->holder) return;
+  QPointer<EditorScreen> self(this);
+  services_.quickInsert->holder->setListener([self] {
+    if (self) self->refreshQuickInsertLayers();
+  });
+  editorStack_->installEventFilter(new QuickInsertPlacer([self] {
+    if (self) self->placeQuickInsertLayers();
+  }, this));
+  refreshQuickInsertLayers();
+}
+
+QString EditorScreen::quickInsertProjectType() const {
+  return QString::fromStdString(projects::projectTypeStoredName(projectType_.value_or(projects::ProjectType::general)));
+}
+
+void EditorScreen::openQuickInsertMenu() {
+  if (!services_.quickInsert || !services_.quickInsert->holder) return;
+  services_.quickInsert->holder->openMenu(quickInsertProjectType(), exporting::writingLayoutTypeName(writingLayoutType_),
+                                          {});
+}
+
+void EditorScreen::closeQuickInsertMenu() {
+  if (!services_.quickInsert || !services_.quickInsert->holder || !services_.quickInsert->holder->isMenuOpen()) return;
+  services_.quickInsert->holder->closeMenu();
+  // The caret is back in the editor after the frame.
+  QPointer<BravaEditorWidget> view(editorView_);
+  QTimer::singleShot(0, this, [view] {
+    if (view) view->requestFocus();
+  });
+}
+
+std::optional<QuickInsertContext> EditorScreen::buildQuickInsertContext() {
+  if (!editorView_) return std::nullopt;
+  QuickInsertContext context;
+  context.document = &editorView_->document();
+  context.composer = &editorView_->composer();
+  context.editor = &editorView_->editor();
+  context.projectId = projectId_;
+  context.context = this;
+  return context;
+}
+
+void EditorScreen::onQuickInsertItemSelected(const QuickInsertItem& item) {
+  if (!editorView_) return;
+  closeQuickInsertMenu();
+  const std::optional<QuickInsertContext> context = buildQuickInsertContext();
+  if (context && item.insert) item.insert(*context);
+}
+
+void EditorScreen::refreshQuickInsertLayers() {
+  const std::shared_ptr<EditorQuickInsert> quick = services_.quickInsert;
+  if (!quick || !quick->holder) return;
+  QPointer<EditorScreen> self(this);
+  const auto choose = [self](const QuickInsertItem& item) {
+    if (self) self->onQuickInsertItemSelected(item);
+  };
+
+  const bool menuOpen = quick->holder->isMenuOpen();
+  if (menuOpen && !quickInsertMenu_ && quick->buildMenu) {
+    quickInsertMenu_ = quick->buildMenu(choose, editorStack_);
+    // A press outside closes it and still reaches what lies below.
+    new OutsidePressCloser(quickInsertMenu_, [self] {
+      if (self) self->closeQuickInsertMenu();
+    }, quickInsertMenu_);
+    quickInsertMenu_->show();
+  } else if (!menuOpen && quickInsertMenu_) {
+    quickInsertMenu_->deleteLater();
+    quickInsertMenu_ = nullptr;
+  }
+
+  const bool expanded = quick->holder->isFabExpanded();
+  if (expanded && !quickInsertScrim_) {
+    quickInsertScrim_ = new QuickInsertScrim([quick] { quick->holder->collapseFab(); }, editorStack_);
+    quickInsertScrim_->show();
+  } else if (!expanded && quickInsertScrim_) {
+    quickInsertScrim_->deleteLater();
+    quickInsertScrim_ = nullptr;
+  }
+
+  if (!quickInsertFab_ && quick->fabDefaults && quick->buildFab) {
+    const std::vector<QuickInsertItem> items =
+        quick->fabDefaults(quickInsertProjectType(), exporting::writingLayoutTypeName(writingLayoutType_));
+    if (!items.empty()) {
+      quickInsertFab_ = quick->buildFab(items, choose, editorStack_);
+      quickInsertFab_->show();
+    }
+  }
+  placeQuickInsertLayers();
+}
+
+void EditorScreen::placeQuickInsertLayers() {
+  const QRect area = editorStack_->rect();
+  // Button topmost, its scrim below it, the menu below both.
+  if (quickInsertMenu_) {
+    const QSize size = quickInsertMenu_->sizeHint();
+    quickInsertMenu_->setGeometry((area.width() - size.width()) / 2, 8, size.width(), size.height());
+    quickInsertMenu_->raise();
+  }
+  if (quickInsertScrim_) {
+    quickInsertScrim_->setGeometry(area);
+    quickInsertScrim_->raise();
+  }
+  if (quickInsertFab_) {
+    const QSize size = quickInsertFab_->sizeHint();
+    quickInsertFab_->setGeometry(area.width() - size.width() - 16, area.height() - size.height() - 16, size.width(),
+                                 size.height());
+    quickInsertFab_->raise();
+  }
+}
+
+}  // namespace tellwick::editor

@@ -1,0 +1,381 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPromise>
+#include <QTest>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+#include "brava_editor/core/composer_commands.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/text_commands.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/table_test_support.h"
+#include "features/binder/data/snapshot_repository.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/bloc/revision_mode_cubit.h"
+#include "features/editor/bloc/solo_review_cubit.h"
+#include "features/editor/data/document_copies.h"
+#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/editor_quick_insert.h"
+#include "features/editor/presentation/screens/editor_writing_checks.h"
+#include "features/editor/presentation/widgets/revision_toolbar.h"
+#include "features/editor/presentation/widgets/solo_review_overlay.h"
+#include "features/editor/presentation/view/bionic_views.h"
+#include "features/settings/bloc/dyslexia_settings_cubit.h"
+#include "platform/prefs/in_memory_preference_store.h"
+
+namespace tellwick::editor {
+namespace {
+
+// The catalogue's holder, recording what the screen asks of it.
+class StandInQuickInsert : public QuickInsertHolder {
+ public:
+  bool isMenuOpen() const override { return menuOpen; }
+  bool isFabExpanded() const override { return expanded; }
+  void openMenu(const QString& projectType, const QString& layoutType, const QString&) override {
+    calls << "open " + projectType + " " + layoutType;
+    set(menuOpen, true);
+  }
+  void closeMenu() override {
+    calls << "close";
+    set(menuOpen, false);
+  }
+  void toggleFab() override { set(expanded, !expanded); }
+  void collapseFab() override {
+    calls << "collapse";
+    set(expanded, false);
+  }
+  void setListener(std::function<void()> changed) override { listener = std::move(changed); }
+  void set(bool& flag, bool value) {
+    flag = value;
+    if (listener) listener();
+  }
+  bool menuOpen = false;
+  bool expanded = false;
+  QStringList calls;
+  std::function<void()> listener;
+};
+
+class EditorScreenReviewTest : public testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    createTable(db().documentsTable());
+    createTable(db().documentSnapshotsTable());
+    timers = std::make_shared<editing::FakeEditorTimers>();
+    snapshots = std::make_shared<binder::SnapshotRepository>(db());
+  }
+  void TearDown() override {
+    screen.reset();
+    DatabaseTest::TearDown();
+  }
+  void addDocument(const std::string& content) {
+    database::DocumentsTableCompanion c;
+    c.id = "d1";
+    c.projectId = "p1";
+    c.title = "Ch 1";
+    c.content = content;
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  }
+  void open(std::optional<QString> documentId = QStringLiteral("d1")) {
+    EditorScreenServices services;
+    services.createEditorBloc = [this] {
+      editing::EditorBlocServices s;
+      s.database = &db();
+      s.preferences = std::make_shared<InMemoryPreferenceStore>();
+      s.timers = timers;
+      s.keepSnapshot = [this](const binder::DocumentEntity& d, const QString& name, const std::string& content) {
+        return editing::keepDocumentCopy(db(), d, name, content);
+      };
+      return std::make_shared<editing::EditorBloc>(std::move(s));
+    };
+    services.timers = timers;
+    services.snapshots = snapshots;
+    services.dyslexia = dyslexia;
+    services.writingChecks = checks;
+    services.preferences = prefs;
+    quick->holder = holder;
+    services.quickInsert = quick;
+    screen = std::make_unique<EditorScreen>("p1", std::move(documentId), std::nullopt, std::move(services));
+    screen->resize(1280, 800);
+    screen->show();
+    settle();
+  }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  BravaEditorWidget& view() { return *screen->editorView(); }
+  std::string json() { return DocumentSerializer::toJson(view().document()); }
+  void typeAt(const QString& nodeId, int offset, const QString& text) {
+    view().editor().execute({std::make_shared<ChangeSelectionRequest>(
+                                 DocumentSelection::collapsed(DocumentPosition::text(nodeId, offset)),
+                                 SelectionChangeType::placeCaret, QStringLiteral("test")),
+                             std::make_shared<InsertTextRequest>(DocumentPosition::text(nodeId, offset), text)});
+    settle();
+  }
+
+  std::shared_ptr<editing::FakeEditorTimers> timers;
+  std::shared_ptr<binder::SnapshotRepository> snapshots;
+  std::shared_ptr<settings::DyslexiaSettingsCubit> dyslexia =
+      std::make_shared<settings::DyslexiaSettingsCubit>(std::make_shared<InMemoryPreferenceStore>());
+  std::shared_ptr<EditorWritingChecks> checks = std::make_shared<EditorWritingChecks>();
+  std::shared_ptr<InMemoryPreferenceStore> prefs = std::make_shared<InMemoryPreferenceStore>();
+  std::shared_ptr<StandInQuickInsert> holder = std::make_shared<StandInQuickInsert>();
+  std::shared_ptr<EditorQuickInsert> quick = std::make_shared<EditorQuickInsert>();
+  std::unique_ptr<EditorScreen> screen;
+};
+
+std::string reviewDocument(const std::string& heading, const std::string& line) {
+  return R"({"version":1,"nodes":[{"type":"header1","id":"h","text":")" + heading +
+         R"("},{"type":"paragraph","id":"p","text":{"text":")" + line +
+         R"(","spans":[{"start":0,"end":2,"attribution":{"type":"bold"}}]},"extraMetadata":{"revisionIndex":1}}]})";
+}
+
+TEST_F(EditorScreenReviewTest, RevisionModeStampsTheCaretParagraphOnce) {
+  addDocument(reviewDocument("Title", "The dog slept."));
+  open();
+  EXPECT_TRUE(screen->revisionToolbar()->isHidden());
+  screen->handleReviewMenuAction("revision_mode");
+  screen->revisionModeCubit().createNewRevision();
+  EXPECT_FALSE(screen->revisionToolbar()->isHidden());
+  EXPECT_EQ(screen->revisionToolbar()->dotColor(), editing::revisionColor("#FDCFE8"));
+
+  typeAt("p", 3, " old");
+  typeAt("p", 7, " black");
+  EXPECT_NE(json().find(R"("extraMetadata":{"revisionIndex":2})"), std::string::npos) << json();
+  int stamps = 0;
+  for (const auto& entry : view().editor().history()) {
+    for (const auto& command : entry->commands) stamps += command->typeName() == "SetParagraphMetadataCommand";
+  }
+  EXPECT_EQ(stamps, 1);
+
+  // Off, nothing is stamped; the heading is no paragraph and never is.
+  screen->handleReviewMenuAction("revision_mode");
+  EXPECT_TRUE(screen->revisionToolbar()->isHidden());
+}
+
+TEST_F(EditorScreenReviewTest, SoloReviewReplacesTheAreaAndAppliesAsOneUndoableEdit) {
+  addDocument(reviewDocument("Title", "The young dog slept."));
+  ASSERT_TRUE(snapshots->createSnapshot(reviewDocument("Title", "The old dog slept."), "d1", "auto", true).ok());
+  open();
+  const std::string before = json();
+
+  EXPECT_TRUE(screen->handleReviewMenuAction("solo_review"));
+  EXPECT_EQ(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->soloReviewOverlay());
+  screen->soloReviewCubit().rejectAll();
+  screen->soloReviewOverlay()->applyAndExit();
+  settle();
+
+  EXPECT_EQ(screen->lastNotice(), "Changes applied");
+  EXPECT_NE(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->soloReviewOverlay());
+  EXPECT_EQ(DocumentSerializer::documentToPlainText(view().document()), "Title\nThe old dog slept.");
+  EXPECT_EQ(screen->editorBloc().loaded()->currentContent, json());
+  const auto stored = snapshots->getSnapshots("d1").value();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored.front().name, "Before review applied");
+
+  view().undo();
+  settle();
+  EXPECT_EQ(json(), before);
+  EXPECT_FALSE(screen->handleReviewMenuAction("focus_mode"));
+}
+
+TEST_F(EditorScreenReviewTest, BionicPreviewOnlyWithBionicReadingOnAndItsCloseReturns) {
+  addDocument(reviewDocument("Title", "The dog slept."));
+  open();
+  auto* area = static_cast<QStackedWidget*>(screen->editorArea());
+  QWidget* editor = area->currentWidget();
+  EXPECT_TRUE(screen->handleReviewMenuAction("bionic_preview"));
+  EXPECT_EQ(area->currentWidget(), editor);
+
+  dyslexia->toggleEnabled(true);
+  dyslexia->setBionicReading(settings::BionicReadingMode::strong);
+  settle();
+  screen->handleReviewMenuAction("bionic_preview");
+  auto* preview = dynamic_cast<editing::BionicPreviewOverlay*>(screen->bionicPreviewOverlay());
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(area->currentWidget(), preview);
+  EXPECT_EQ(preview->content()->entryCount(), 2);
+  static_cast<QAbstractButton*>(preview->closeButton())->click();
+  settle();
+  EXPECT_EQ(area->currentWidget(), editor);
+  EXPECT_FALSE(screen->bionicPreviewOverlay());
+}
+
+// Answers with `findings`, or fails when there are none.
+class StandInChecker : public ConsistencyChecker {
+ public:
+  QFuture<std::vector<ConsistencyFinding>> check(const std::string&, const QString& title) override {
+    titles << title;
+    QPromise<std::vector<ConsistencyFinding>> promise;
+    promise.start();
+    if (findings.empty()) {
+      promise.setException(std::make_exception_ptr(std::runtime_error("provider down")));
+    } else {
+      promise.addResult(findings);
+    }
+    promise.finish();
+    return promise.future();
+  }
+  std::vector<ConsistencyFinding> findings;
+  QStringList titles;
+};
+
+TEST_F(EditorScreenReviewTest, ConsistencyCheckNeedsADocumentAndAProviderAndReportsFailure) {
+  QStringList calls;
+  checks->openAiSettings = [&](QWidget*, std::function<void()> closed) {
+    calls << "aiSettings";
+    closed();
+  };
+  checks->checkAiConfigured = [&] { calls << "readiness"; };
+  checks->showCheckRunning = [&](QWidget*) { calls << "running"; };
+  checks->closeCheckRunning = [&] { calls << "done"; };
+  checks->showFindings = [&](QWidget*, const std::vector<ConsistencyFinding>& f) { calls << f.front().title; };
+  auto provider = std::make_shared<StandInChecker>();
+  std::shared_ptr<ConsistencyChecker> chosen;
+  checks->chooseProvider = [&] { return chosen; };
+
+  addDocument(reviewDocument("Title", "The dog slept."));
+  open(std::nullopt);
+  screen->handleReviewMenuAction("consistency");
+  EXPECT_EQ(holder->calls, QStringList{"collapse"});
+  EXPECT_TRUE(calls.isEmpty());
+  screen.reset();
+
+  open();
+  screen->handleReviewMenuAction("consistency");
+  EXPECT_EQ(calls, (QStringList{"aiSettings", "readiness"}));
+
+  chosen = provider;
+  calls.clear();
+  screen->handleReviewMenuAction("consistency");
+  settle();
+  EXPECT_EQ(calls, (QStringList{"running", "done"}));
+  EXPECT_EQ(screen->lastNotice(), "Consistency check failed. Please try again.");
+  EXPECT_EQ(provider->titles, QStringList{"Ch 1"});
+
+  provider->findings = {{"Eye colour", "Kara's eyes change colour."}};
+  calls.clear();
+  screen->handleReviewMenuAction("consistency");
+  settle();
+  EXPECT_EQ(calls, (QStringList{"running", "done", "Eye colour"}));
+}
+
+TEST_F(EditorScreenReviewTest, StyleAnalysisSkipsAnEmptyPageAndKeepsItsPanel) {
+  QStringList analysed;
+  checks->analyzeStyle = [&](const std::string& content) { analysed << QString::fromStdString(content); };
+  addDocument(R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":"  "}]})");
+  open();
+  screen->handleReviewMenuAction("style_analysis");
+  EXPECT_EQ(screen->lastNotice(), "No content to analyze");
+  EXPECT_TRUE(analysed.isEmpty());
+  EXPECT_FALSE(screen->isStyleAnalysisShown());
+
+  typeAt("p", 0, "Words");
+  for (int i = 0; i < 2; ++i) screen->handleReviewMenuAction("style_analysis");
+  EXPECT_EQ(analysed.size(), 2);
+  EXPECT_TRUE(screen->isStyleAnalysisShown());
+}
+
+TEST_F(EditorScreenReviewTest, GrammarAsksOnceBeforeTheFirstSwitchOn) {
+  bool grammarOn = false;
+  int toggles = 0;
+  checks->grammarEnabled = [&] { return grammarOn; };
+  checks->toggleGrammar = [&] {
+    ++toggles;
+    grammarOn = !grammarOn;
+  };
+  addDocument(reviewDocument("Title", "The dog slept."));
+  open();
+  const auto answer = [this](const QString& button) {
+    QMessageBox* notice = nullptr;
+    for (auto* shown : screen->findChildren<QMessageBox*>("grammarPrivacyNotice")) {
+      if (shown->isVisible()) notice = shown;
+    }
+    if (!notice) return false;
+    EXPECT_EQ(notice->windowTitle(), "Grammar Check \u2014 Privacy Notice");
+    EXPECT_TRUE(notice->text().contains("api.languagetool.org"));
+    for (QAbstractButton* b : notice->buttons()) {
+      if (b->text() == button) b->click();
+    }
+    settle();
+    return true;
+  };
+
+  screen->handleReviewMenuAction("grammar");
+  ASSERT_TRUE(answer("Cancel"));
+  EXPECT_EQ(toggles, 0);
+  EXPECT_FALSE(prefs->getBool(kGrammarDisclosureShownKey).value().value_or(false));
+  screen->handleReviewMenuAction("grammar");
+  ASSERT_TRUE(answer("Enable"));
+  EXPECT_TRUE(grammarOn);
+  EXPECT_TRUE(prefs->getBool(kGrammarDisclosureShownKey).value().value_or(false));
+
+  // Off without asking; on again without asking.
+  for (bool expected : {false, true}) {
+    screen->handleReviewMenuAction("grammar");
+    EXPECT_FALSE(answer("Enable"));
+    EXPECT_EQ(grammarOn, expected);
+  }
+}
+
+TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTakesThePress) {
+  QStringList order;
+  std::function<void(const QuickInsertItem&)> chooseFromMenu;
+  quick->buildMenu = [&](std::function<void(const QuickInsertItem&)> choose, QWidget* parent) {
+    chooseFromMenu = choose;
+    auto* menu = new QWidget(parent);
+    menu->setFixedSize(200, 100);
+    return menu;
+  };
+  std::vector<QuickInsertItem> defaults;
+  quick->fabDefaults = [&](const QString&, const QString&) { return defaults; };
+  quick->buildFab = [](const std::vector<QuickInsertItem>&, std::function<void(const QuickInsertItem&)>, QWidget* p) {
+    auto* fab = new QWidget(p);
+    fab->setFixedSize(56, 56);
+    return fab;
+  };
+  addDocument(reviewDocument("Title", "The dog slept."));
+  open();
+  EXPECT_FALSE(screen->quickInsertFab());
+
+  // Closing a closed menu asks nothing.
+  screen->closeQuickInsertMenu();
+  EXPECT_TRUE(holder->calls.isEmpty());
+
+  screen->openQuickInsertMenu();
+  EXPECT_EQ(holder->calls, QStringList{"open general prose"});
+  ASSERT_TRUE(screen->quickInsertMenu());
+  EXPECT_EQ(screen->quickInsertMenu()->y(), 8);
+  QuickInsertItem item{"scene", "Scene", [&](const QuickInsertContext& context) {
+                         order << (holder->menuOpen ? "insert while open" : "insert");
+                         EXPECT_EQ(context.editor, &view().editor());
+                         return QFuture<void>();
+                       }};
+  chooseFromMenu(item);
+  EXPECT_EQ(order, QStringList{"insert"});
+  settle();
+  EXPECT_FALSE(screen->quickInsertMenu());
+
+  // A registered default shows the button; expanded, a press on the scrim
+  // collapses it and leaves the caret where it was.
+  screen.reset();
+  defaults = {item};
+  open();
+  ASSERT_TRUE(screen->quickInsertFab());
+  const auto caret = view().composer().selection();
+  holder->toggleFab();
+  ASSERT_TRUE(screen->quickInsertScrim());
+  QTest::mouseClick(screen->quickInsertScrim(), Qt::LeftButton, {}, QPoint(40, 40));
+  settle();
+  EXPECT_FALSE(holder->expanded);
+  EXPECT_FALSE(screen->quickInsertScrim());
+  EXPECT_EQ(view().composer().selection(), caret);
+}
+
+}  // namespace
+}  // namespace tellwick::editor
