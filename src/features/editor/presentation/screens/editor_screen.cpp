@@ -682,7 +682,7 @@ void EditorScreen::saveOnLifecycleChange() {
   controller_.flushContent();
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (loaded && loaded->hasUnsavedChanges) editorBloc_->add(editing::SaveDocumentEvent());
-  // The split view's secondary pane joins here once it exists.
+  saveSplitSecondary();
 }
 
 void EditorScreen::goTo(const QString& location) {

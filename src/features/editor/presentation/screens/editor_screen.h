@@ -28,6 +28,7 @@
 #include "platform/router/route.h"
 #include "platform/stream/stream.h"
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -60,6 +61,20 @@ class FontCubit;
 namespace tellwick::editing {
 class EditorBloc;
 class PinnedToolbarCubit;
+class QuickReferenceCubit;
+class QuickReferenceOverlay;
+}
+
+namespace tellwick::ai {
+class AiEditCoordinator;
+}
+
+namespace tellwick::database {
+class AppDatabase;
+}
+
+namespace tellwick::research {
+class ResearchFileStorage;
 }
 
 namespace tellwick::editor {
@@ -70,6 +85,8 @@ class EditorPageContainer;
 class EditorPanelsLayout;
 class FocusModeOverlay;
 class SmartTypeOverlay;
+class SplitEditorManager;
+enum class ActivePane;
 
 struct EditorScreenServices {
   std::function<ThemeData()> theme;
@@ -287,6 +304,43 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   FocusModeOverlay* focusOverlay_ = nullptr;
   QPointer<QWidget> watchedWindow_;
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+
+  // Split view and quick reference panels (editor_screen_split.cpp).
+ public:
+  struct SplitScreenServices {
+    database::AppDatabase* database = nullptr;
+    std::shared_ptr<ai::AiEditCoordinator> aiEdits;
+    std::shared_ptr<research::ResearchFileStorage> researchFiles;
+  };
+  // Unset parts come from the service locator when it holds them.
+  void setSplitScreenServices(SplitScreenServices services);
+  // "split_view" and "quick_ref_panel"; false for every other id.
+  bool handleSplitMenuAction(const QString& actionId);
+  void toggleSplitView();
+  bool isSplitViewOn() const { return splitEditor_ != nullptr; }
+  // Beside the current document ("Document already open in the primary pane" for it).
+  void openInSplitView(const QString& documentId);
+  void closeSplitView();
+  SplitEditorManager* splitEditor() const { return splitEditor_; }
+  // The save command's turn for the secondary pane: true when it was the active, editable one.
+  bool saveSplitSecondaryIfActive();
+  void openQuickReference(const QString& documentId);
+  void showQuickReferencePicker();
+  editing::QuickReferenceOverlay* quickReferenceOverlay() const { return quickReferenceOverlay_; }
+  editing::QuickReferenceCubit& quickReferenceCubit();
+
+ private:
+  SplitScreenServices& splitScreenServices();
+  void saveSplitSecondary();
+  void refreshDocumentsInPanes();
+  void ensureQuickReferenceOverlay();
+  std::optional<SplitScreenServices> splitScreenServices_;
+  SplitEditorManager* splitEditor_ = nullptr;
+  std::optional<ActivePane> splitActivePane_;
+  Subscription splitPrimaryWatch_;
+  std::shared_ptr<editing::QuickReferenceCubit> quickReferenceCubit_;
+  editing::QuickReferenceOverlay* quickReferenceOverlay_ = nullptr;
+  QPointer<QDialog> quickReferencePicker_;
 };
 
 // The strip between binder and page: drag it, or use Left and Right (24 at a

@@ -141,6 +141,19 @@ void QuickReferenceOverlay::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (content_) content_->setGeometry(rect());
   clampPanels();
+  refreshPassThrough();
+}
+
+void QuickReferenceOverlay::refreshPassThrough() {
+  if (content_) return;
+  QRegion panels;
+  for (auto& [id, panel] : panels_) panels += panel->geometry();
+  // An empty mask would take the whole area: with no panel the layer is hidden instead.
+  setVisible(!panels.isEmpty());
+  if (!panels.isEmpty()) {
+    setMask(panels);
+    raise();
+  }
 }
 
 void QuickReferenceOverlay::clampPanels() {
@@ -181,6 +194,7 @@ void QuickReferenceOverlay::onState(const QuickReferenceState& state) {
   }
   std::stable_sort(byOrder.begin(), byOrder.end(), [](auto* a, auto* b) { return a->zOrder < b->zOrder; });
   for (const QuickReferenceDescriptor* descriptor : byOrder) panels_[descriptor->id]->raise();
+  refreshPassThrough();
 }
 
 // ---- Panel ----

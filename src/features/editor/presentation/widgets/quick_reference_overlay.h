@@ -81,7 +81,9 @@ class QuickReferenceOverlay : public QWidget {
                         QuickReferenceServices services = {}, QWidget* parent = nullptr);
   ~QuickReferenceOverlay() override;
 
-  // The editor area the panels float over; fills the overlay.
+  // The editor area the panels float over; fills the overlay. Without one
+  // the overlay is a layer over the editor that takes presses only on its
+  // panels and hides while none is open.
   void setContent(QWidget* content);
   QuickReferencePanel* panel(const std::string& id) const;
   int panelCount() const { return static_cast<int>(panels_.size()); }
@@ -102,6 +104,7 @@ class QuickReferenceOverlay : public QWidget {
  private:
   void onState(const QuickReferenceState& state);
   void clampPanels();
+  void refreshPassThrough();
 
   std::shared_ptr<QuickReferenceCubit> cubit_;
   ContentFactory contentFactory_;
