@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
+#include <QPdfView>
+#include <QPdfWriter>
 #include <QBuffer>
 #include <QImage>
 #include <QTextBrowser>
@@ -218,6 +221,16 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
     return bytes;
   }());
   const QString notes = researchFile("notes.txt", "tide tables");
+  const QString pdf = researchFile("chart.pdf", [] {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.drawText(100, 100, "Chart");
+    painter.end();
+    return bytes;
+  }());
   QFile outside(documents.filePath("secret.txt"));
   ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
   outside.write("not for the pane");
@@ -234,6 +247,8 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
   research("abs", R"({"mediaType":"text/plain","localFilePath":")" + documents.filePath("secret.txt").toStdString() +
                       R"("})");
   research("linked", R"({"mediaType":"text/plain","localFilePath":"projects/p1/research/link.txt"})");
+  research("pdf", R"({"mediaType":"application/pdf","localFilePath":")" + pdf.toStdString() + R"("})");
+  research("badpdf", R"({"mediaType":"application/pdf","localFilePath":")" + notes.toStdString() + R"("})");
   research("odd", R"({"mediaType":"audio/ogg","localFilePath":")" + notes.toStdString() + R"("})");
 
   struct Case {
@@ -244,6 +259,7 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
                         Case{"nopath", "readOnly", "Research", ""}, Case{"up", "research", "Research", "File not found"},
                         Case{"abs", "research", "Research", "File not found"},
                         Case{"linked", "research", "Research", "File not found"},
+                        Case{"pdf", "research", "Research", ""}, Case{"badpdf", "research", "Research", "File not found"},
                         Case{"odd", "research", "Research", "Unsupported media type: audio/ogg"}}) {
     ASSERT_TRUE(manager->loadSecondaryDocument(c.id));
     settle();
@@ -251,6 +267,8 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
     settle();
     EXPECT_EQ(manager->contentKind(), c.kind) << c.id.toStdString();
     EXPECT_EQ(manager->headerBadge()->text(), c.badge) << c.id.toStdString();
+    if (c.id == "img") EXPECT_TRUE(manager->contentView()->objectName() == "researchImageViewer");
+    if (c.id == "pdf") EXPECT_TRUE(manager->contentView()->findChild<QPdfView*>() || qobject_cast<QPdfView*>(manager->contentView()));
     if (c.shows.isEmpty()) continue;
     QStringList texts = shownTexts();
     for (QTextBrowser* text : manager->contentView()->findChildren<QTextBrowser*>()) texts << text->toPlainText();

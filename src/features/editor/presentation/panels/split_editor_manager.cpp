@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -589,9 +591,22 @@ QWidget* SplitEditorManager::buildResearchViewer() {
   const QString path = state_.filePath.value_or(QString());
   if (media.startsWith(QLatin1String("image/"))) return new SplitResearchImage(path, body_);
   if (media == QLatin1String("application/pdf")) {
-    // The research PDF viewer arrives with the writing aids; until then the file is named and offered outside.
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return splitCentredMessage(QStringLiteral("File not found"), body_);
-    return splitCentredMessage(QStringLiteral("PDF: %1").arg(QFileInfo(path).fileName()), body_);
+    // The document goes before the view that shows it: the view still hears the document close.
+    auto* box = new QWidget(body_);
+    auto* document = new QPdfDocument(box);
+    if (path.isEmpty() || document->load(path) != QPdfDocument::Error::None) {
+      delete box;
+      return splitCentredMessage(QStringLiteral("File not found"), body_);
+    }
+    auto* pdf = new QPdfView(box);
+    pdf->setObjectName(QStringLiteral("researchPdfViewer"));
+    pdf->setDocument(document);
+    pdf->setPageMode(QPdfView::PageMode::MultiPage);
+    pdf->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    auto* fill = new QVBoxLayout(box);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(pdf);
+    return box;
   }
   if (media.startsWith(QLatin1String("text/"))) {
     auto* stack = new QStackedWidget(body_);
