@@ -238,7 +238,7 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
   ASSERT_TRUE(QFile::link(documents.filePath("secret.txt"), documents.filePath("projects/p1/research/link.txt")));
 
   const auto research = [this](const std::string& id, const std::string& metadata) {
-    add(id, id, "research", "stored " + id, metadata);
+    add(id, id, "research", id == "img" ? "" : "stored " + id, metadata);
   };
   research("img", R"({"mediaType":"image/png","localFilePath":")" + image.toStdString() + R"("})");
   research("txt", R"({"mediaType":"text/plain","localFilePath":")" + notes.toStdString() + R"("})");

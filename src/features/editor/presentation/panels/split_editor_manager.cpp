@@ -231,8 +231,8 @@ SplitEditorManager::SplitEditorManager(SplitEditorInputs inputs, SplitEditorServ
   changeDocument_->setAccessibleName(QStringLiteral("Change document"));
   headerRow->addWidget(headerIcon_);
   headerRow->addWidget(headerTitle_, 1);
-  headerRow->addWidget(headerBadge_);
-  headerRow->addWidget(saveMark_);
+  headerRow->addWidget(headerBadge_, 0, Qt::AlignVCenter);
+  headerRow->addWidget(saveMark_, 0, Qt::AlignVCenter);
   headerRow->addWidget(changeDocument_);
   column->addWidget(header_);
   body_ = new QStackedWidget(secondaryScope_);
@@ -511,11 +511,12 @@ void SplitEditorManager::refreshContent() {
   const QString id = state_.secondaryDocumentId.value_or(QString());
   if (state_.loading) {
     kind = QStringLiteral("loading");
+  } else if (state_.isResearchFile && state_.filePath) {
+    // A research file shows in its viewer even when the item stores no text of its own.
+    kind = QStringLiteral("research");
+    key = *state_.filePath + QLatin1Char('|') + state_.mediaType.value_or(QString());
   } else if ((state_.content && !state_.content->empty()) || state_.editable) {
-    if (state_.isResearchFile && state_.filePath) {
-      kind = QStringLiteral("research");
-      key = *state_.filePath + QLatin1Char('|') + state_.mediaType.value_or(QString());
-    } else if (state_.editable && secondaryEditor_) {
+    if (state_.editable && secondaryEditor_) {
       kind = secondaryEditor_->loaded() ? QStringLiteral("editable") : QStringLiteral("loading");
     } else if (state_.content) {
       kind = QStringLiteral("readOnly");
