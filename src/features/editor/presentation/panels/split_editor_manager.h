@@ -141,6 +141,8 @@ class SplitEditorManager : public QWidget {
   void changeSplitOrientation(SplitOrientation orientation);
   // The screen's save command while the secondary pane is the active one.
   bool saveSecondary();
+  // The screen's pane moved to another document: that one is refused from now on.
+  void setPrimaryDocumentId(const QString& documentId) { inputs_.primaryDocumentId = documentId; }
   // Hands the primary view back to the screen (unparented).
   QWidget* releasePrimary();
 

@@ -127,6 +127,7 @@ void EditorScreen::toggleSplitView() {
   // A new document in the primary pane: the secondary pane refuses it from now on.
   splitPrimaryWatch_ = editorBloc_->stream().listen([this, alive](const editing::EditorState&) {
     if (alive.expired() || !splitEditor_) return;
+    splitEditor_->setPrimaryDocumentId(documentId_.value_or(QString()));
     refreshDocumentsInPanes();
   });
   if (quickReferenceOverlay_) quickReferenceOverlay_->raise();
