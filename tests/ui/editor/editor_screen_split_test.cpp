@@ -108,6 +108,13 @@ TEST_F(EditorScreenSplitTest, SplitViewOpensBesideAndSavesOnClose) {
   EXPECT_FALSE(aiEdits->editorFor("d2"));
   // The screen's own view is back where it was.
   EXPECT_TRUE(screen->editorView() == primaryView && primaryView->isVisibleTo(screen.get()));
+
+  // After a switch of the screen's document, that one is the refused one.
+  screen->toggleSplitView();
+  screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
+  settle();
+  EXPECT_FALSE(screen->splitEditor()->loadSecondaryDocument("d2"));
+  EXPECT_TRUE(screen->splitEditor()->loadSecondaryDocument("d1"));
 }
 
 TEST_F(EditorScreenSplitTest, QuickReferenceOverTheEditorWritesToTheRow) {
