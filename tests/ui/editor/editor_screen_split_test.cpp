@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "brava_editor/core/document_selection.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "core/database/operations/document_operations.h"
@@ -13,6 +14,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/quick_reference_cubit.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/quick_reference_overlay.h"
@@ -115,6 +117,42 @@ TEST_F(EditorScreenSplitTest, SplitViewOpensBesideAndSavesOnClose) {
   settle();
   EXPECT_FALSE(screen->splitEditor()->loadSecondaryDocument("d2"));
   EXPECT_TRUE(screen->splitEditor()->loadSecondaryDocument("d1"));
+}
+
+TEST_F(EditorScreenSplitTest, TheSuggestionCardTakesKeysOnlyFromTheScreensOwnEditor) {
+  database::DocumentsTableCompanion cue;
+  cue.id = "script";
+  cue.projectId = "p1";
+  cue.title = "Script";
+  cue.documentType = "scene";
+  cue.metadata = R"({"layoutPresetId":"screenplay"})";
+  cue.content = R"({"version":1,"nodes":[{"type":"paragraph","id":"c","text":{"text":"ka","spans":[]},)"
+                R"("customBlockType":"paragraph","exportBlockType":"characterName"}]})";
+  ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(cue).ok());
+  open();
+  screen->changeRoute("p1", QStringLiteral("script"), std::nullopt);
+  settle();
+  screen->smartTypeService().loadNames({"Kara Voss", "Kai"}, {});
+  screen->openInSplitView("d2");
+  settle();
+  QApplication::setActiveWindow(screen.get());
+  MutableDocumentComposer* composer = screen->controller().composer();
+  ASSERT_TRUE(composer);
+  composer->setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("c", 1)), "test");
+  settle();
+  composer->setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("c", 2)), "test");
+  settle();
+  ASSERT_TRUE(screen->smartTypeOverlay());
+  ASSERT_TRUE(screen->smartTypeOverlay()->isVisible());
+  // Down in the second editor is that editor's own.
+  BravaEditorWidget* secondary = screen->splitEditor()->secondaryController().state();
+  ASSERT_TRUE(secondary && secondary->editorView());
+  secondary->editorView()->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(screen->smartTypeOverlay()->highlighted(), 0);
+  screen->editorView()->editorView()->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(screen->smartTypeOverlay()->highlighted(), 1);
 }
 
 TEST_F(EditorScreenSplitTest, QuickReferenceOverTheEditorWritesToTheRow) {
