@@ -30,6 +30,7 @@
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/binder_editor_memory.h"
 #include "features/binder/bloc/custom_fields_cubit.h"
@@ -289,7 +290,7 @@ void registerRepositories() {
   // ChatHistoryRepository
   // AiContextService
   // AiToolRegistry
-  // AiEditCoordinator
+  getIt.registerLazySingleton<ai::AiEditCoordinator>([] { return std::make_shared<ai::AiEditCoordinator>(); });
   // AiAnchorResolver
   // RelationshipRepository
   // PlotlineRepository

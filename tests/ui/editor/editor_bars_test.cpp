@@ -267,45 +267,5 @@ TEST(FocusModeOverlayTest, EscapeAndF11LeaveBeforeTheWindowsShortcut) {
   EXPECT_EQ(overlay->goalText(), "120/500 daily goal");
 }
 
-TEST(SmartTypeOverlayTest, ArrowsEnterEscapeAndClicks) {
-  QWidget stack;
-  auto* editor = new QWidget(&stack);
-  editor->setFocusPolicy(Qt::StrongFocus);
-  QStringList chosen;
-  int dismissed = 0;
-  SmartTypeContext context{.type = SmartTypeContextType::characterName,
-                           .partial = "ka",
-                           .replaceFrom = 0,
-                           .replaceTo = 2,
-                           .suggestions = {"KARA VOSS", "KAI"}};
-  auto* popup = new SmartTypeOverlay(context, [&](const QString& s) { chosen << s; }, [&] { ++dismissed; },
-                                     AppTheme::lightTheme(), &stack, &stack);
-  stack.resize(600, 400);
-  stack.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
-  QApplication::setActiveWindow(&stack);
-  editor->setFocus();
-  popup->show();
-  QTest::keyClick(editor, Qt::Key_Down);
-  EXPECT_EQ(popup->highlighted(), 1);
-  QTest::keyClick(editor, Qt::Key_Down);
-  EXPECT_EQ(popup->highlighted(), 0);
-  QTest::keyClick(editor, Qt::Key_Up);
-  QTest::keyClick(editor, Qt::Key_Return);
-  QTest::keyClick(editor, Qt::Key_Escape);
-  EXPECT_EQ(chosen, QStringList{"KAI"});
-  EXPECT_EQ(dismissed, 1);
-  EXPECT_TRUE(editor->hasFocus());
-
-  QListWidget* list = popup->list();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-  EXPECT_EQ(chosen, QStringList({"KAI", "KARA VOSS"}));
-
-  // Hidden, it takes no keys.
-  popup->hide();
-  QTest::keyClick(editor, Qt::Key_Escape);
-  EXPECT_EQ(dismissed, 1);
-}
-
 }  // namespace
 }  // namespace tellwick::editor

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -24,12 +25,35 @@ TEST(EntityRefPopoverOrigin, OpensBelowThePointerInsideTheWindow) {
       {{1190, 100}, {1200, 800}, {904, 102}},
       {{4, 2}, {1200, 800}, {16, 16}},
       {{600, 790}, {1200, 800}, {584, 680}},
+      // A click at the right edge of a 1280-wide window.
+      {{1279, 300}, {1280, 800}, {984, 302}},
       // Too small for the range: the top-left margin.
       {{150, 100}, {300, 130}, {16, 16}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(entityRefPopoverOrigin(c.press, c.window), c.origin) << c.press.x() << "," << c.press.y();
   }
+}
+
+TEST(EntityRefPopover, NamesTheKindOfEveryType) {
+  struct Case {
+    QString type, icon, label;
+  };
+  const std::vector<Case> cases{
+      {"npc", "person", "NPC"},          {"creature", "person", "Creature"}, {"location", "place", "Location"},
+      {"item", "inventory_2", "Item"},   {"quest", "flag", "Quest"},         {"encounter", "shield", "Encounter"},
+      {"shop", "storefront", "Shop"},    {"faction", "link", "Faction"},     {"organization", "link", "Organization"},
+      {"handout", "link", "Handout"},    {"", "link", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EntityRefPopover::iconForType(c.type), c.icon) << c.type.toStdString();
+    EXPECT_EQ(EntityRefPopover::labelForType(c.type), c.label) << c.type.toStdString();
+  }
+  EntityRefPopover card(EntityRefAttribution(QStringLiteral("faction"), QStringLiteral("f1")),
+                        QStringLiteral("The Ashen Circle of the Long Night and the Endless Road"), {}, {});
+  EXPECT_EQ(card.typeChip()->text(), "Faction");
+  EXPECT_EQ(card.displayText(), "The Ashen Circle of the Long Night and the Endless Road");
+  EXPECT_LE(card.width(), EntityRefPopover::kWidth);
 }
 
 class EntityRefPopoverHostTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "features/editor/presentation/panels/entity_ref_popover.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -10,34 +11,79 @@
 #include <algorithm>
 
 #include "core/router/app_router_extension.h"
+#include "core/theme/current_theme.h"
+#include "core/widgets/form_controls.h"
 #include "features/editor/presentation/panels/outside_press_closer.h"
 
 namespace tellwick::editor {
 
+QString EntityRefPopover::iconForType(const QString& type) {
+  static const QHash<QString, QString> icons{
+      {QStringLiteral("npc"), QStringLiteral("person")},         {QStringLiteral("creature"), QStringLiteral("person")},
+      {QStringLiteral("location"), QStringLiteral("place")},     {QStringLiteral("item"), QStringLiteral("inventory_2")},
+      {QStringLiteral("quest"), QStringLiteral("flag")},         {QStringLiteral("encounter"), QStringLiteral("shield")},
+      {QStringLiteral("shop"), QStringLiteral("storefront")}};
+  return icons.value(type, QStringLiteral("link"));
+}
+
+QString EntityRefPopover::labelForType(const QString& type) {
+  static const QHash<QString, QString> labels{
+      {QStringLiteral("npc"), QStringLiteral("NPC")},           {QStringLiteral("creature"), QStringLiteral("Creature")},
+      {QStringLiteral("location"), QStringLiteral("Location")}, {QStringLiteral("item"), QStringLiteral("Item")},
+      {QStringLiteral("quest"), QStringLiteral("Quest")},       {QStringLiteral("encounter"), QStringLiteral("Encounter")},
+      {QStringLiteral("shop"), QStringLiteral("Shop")}};
+  if (auto found = labels.find(type); found != labels.end()) return *found;
+  if (type.isEmpty()) return {};
+  return type.left(1).toUpper() + type.mid(1);
+}
+
 EntityRefPopover::EntityRefPopover(const EntityRefAttribution& attribution, const QString& displayText,
                                    std::function<void()> onOpen, std::function<void()> onRemove, QWidget* parent)
-    : QFrame(parent) {
+    : QFrame(parent), fullText_(displayText) {
   setObjectName(QStringLiteral("entityRefPopover"));
   setFrameShape(QFrame::StyledPanel);
   setAutoFillBackground(true);
   setFixedWidth(kWidth);
+  const ThemeData theme = currentAppTheme();
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 10, 12, 8);
-  auto* kind = new QLabel(attribution.entityType().toUpper(), this);
-  QFont small = kind->font();
-  small.setPointSizeF(small.pointSizeF() * 0.8);
-  kind->setFont(small);
-  text_ = new QLabel(displayText, this);
-  text_->setWordWrap(true);
+  column->setContentsMargins(12, 10, 12, 10);
+  column->setSpacing(12);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(8);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(formIcon(iconForType(attribution.entityType()), theme.colorScheme.primary, 18).pixmap(18, 18));
+  text_ = new QLabel(this);
   QFont bold = text_->font();
   bold.setBold(true);
   text_->setFont(bold);
-  column->addWidget(kind);
-  column->addWidget(text_);
+  text_->setTextFormat(Qt::PlainText);
+  text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  chip_ = new QLabel(labelForType(attribution.entityType()), this);
+  chip_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 1px 8px; "
+                                      "font-size: 11px; }")
+                           .arg(theme.colorScheme.secondaryContainer.name(),
+                                theme.colorScheme.onSecondaryContainer.name()));
+  top->addWidget(icon);
+  top->addWidget(text_, 1);
+  top->addWidget(chip_);
+  column->addLayout(top);
+  // One line, cut with an ellipsis to the room beside the icon and the chip.
+  const int room = kWidth - 24 - 18 - 16 - chip_->sizeHint().width();
+  text_->setText(QFontMetrics(bold).elidedText(displayText, Qt::ElideRight, std::max(40, room)));
+  text_->setToolTip(displayText);
   auto* row = new QHBoxLayout;
   row->addStretch();
   remove_ = new QPushButton(tr("Unlink"), this);
+  remove_->setObjectName(QStringLiteral("entityRefUnlink"));
   open_ = new QPushButton(tr("Go to"), this);
+  open_->setObjectName(QStringLiteral("entityRefGoTo"));
+  open_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; "
+                                      "padding: 4px 14px; }")
+                           .arg(theme.colorScheme.secondaryContainer.name(),
+                                theme.colorScheme.onSecondaryContainer.name()));
+  remove_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "
+                                        "border-radius: 14px; padding: 4px 14px; }")
+                             .arg(theme.colorScheme.primary.name(), theme.colorScheme.outline.name()));
   row->addWidget(remove_);
   row->addWidget(open_);
   column->addLayout(row);
@@ -49,7 +95,7 @@ EntityRefPopover::EntityRefPopover(const EntityRefAttribution& attribution, cons
   });
 }
 
-QString EntityRefPopover::displayText() const { return text_->text(); }
+QString EntityRefPopover::displayText() const { return fullText_; }
 
 QPoint entityRefPopoverOrigin(QPoint press, QSize window) {
   // std::clamp needs low <= high; a window too small keeps the low bound.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The small card shown under the pointer when the caret comes to rest on an
-// entity reference: what it names, "Go to" and "Unlink". The host keeps at
+// entity reference: what it names and its kind, "Unlink" and "Go to". The host keeps at
 // most one, over the window, and closes it on any press outside it while
 // still letting that press reach the page below.
 
@@ -36,12 +36,20 @@ class EntityRefPopover : public QFrame {
   EntityRefPopover(const EntityRefAttribution& attribution, const QString& displayText, std::function<void()> onOpen,
                    std::function<void()> onRemove, QWidget* parent = nullptr);
 
+  // The icon name and label of an entity type: seven types by name, any
+  // other with a link and its own name, first letter upper-cased.
+  static QString iconForType(const QString& type);
+  static QString labelForType(const QString& type);
+
   QString displayText() const;
+  QLabel* typeChip() const { return chip_; }
   QPushButton* openButton() const { return open_; }
   QPushButton* removeButton() const { return remove_; }
 
  private:
   QLabel* text_ = nullptr;
+  QLabel* chip_ = nullptr;
+  QString fullText_;
   QPushButton* open_ = nullptr;
   QPushButton* remove_ = nullptr;
 };

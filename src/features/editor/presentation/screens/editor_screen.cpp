@@ -92,6 +92,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   loadProjectType();
   buildLayout();
   setUpDialogs();
+  initSplit();
   initReading();
   buildReview();
   buildBinderWhenInShell();

@@ -45,6 +45,7 @@
 #include "platform/router/route.h"
 #include "platform/stream/stream.h"
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -84,6 +85,8 @@ class EntityRefResolver;
 class NamedStylesCubit;
 class NamedStylesRepository;
 class PinnedToolbarCubit;
+class QuickReferenceCubit;
+class QuickReferenceOverlay;
 class RevisionModeCubit;
 class RevisionToolbar;
 class SoloReviewCubit;
@@ -101,6 +104,10 @@ class SnapshotRepository;
 
 namespace tellwick {
 class ModalLayer;
+}
+
+namespace tellwick::ai {
+class AiEditCoordinator;
 }
 
 namespace tellwick::database {
@@ -125,6 +132,10 @@ struct CharacterEntity;
 struct LocationEntity;
 }
 
+namespace tellwick::research {
+class ResearchFileStorage;
+}
+
 namespace tellwick::editor {
 
 class BinderResizeHandle;
@@ -139,6 +150,7 @@ struct EditorQuickInsert;
 struct EditorWritingChecks;
 struct QuickInsertContext;
 struct QuickInsertItem;
+class SplitEditorManager;
 
 struct EditorScreenServices {
   std::function<ThemeData()> theme;
@@ -639,6 +651,42 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   QPointer<QWidget> quickInsertMenu_;
   QPointer<QWidget> quickInsertScrim_;
   QPointer<QWidget> quickInsertFab_;
+
+  // Split view and quick reference panels (editor_screen_split.cpp).
+ public:
+  struct SplitScreenServices {
+    database::AppDatabase* database = nullptr;
+    std::shared_ptr<ai::AiEditCoordinator> aiEdits;
+    std::shared_ptr<research::ResearchFileStorage> researchFiles;
+  };
+  // Unset parts come from the service locator when it holds them.
+  void setSplitScreenServices(SplitScreenServices services);
+  // "split_view" and "quick_ref_panel"; false for every other id.
+  bool handleSplitMenuAction(const QString& actionId);
+  void toggleSplitView();
+  bool isSplitViewOn() const { return splitEditor_ != nullptr; }
+  // Beside the current document ("Document already open in the primary pane" for it).
+  void openInSplitView(const QString& documentId);
+  void closeSplitView();
+  SplitEditorManager* splitEditor() const { return splitEditor_; }
+  // The save command's turn for the secondary pane: true when it was the active, editable one.
+  bool saveSplitSecondaryIfActive();
+  void openQuickReference(const QString& documentId);
+  editing::QuickReferenceOverlay* quickReferenceOverlay() const { return quickReferenceOverlay_; }
+  editing::QuickReferenceCubit& quickReferenceCubit();
+
+ private:
+  SplitScreenServices& splitScreenServices();
+  void saveSplitSecondary();
+  void refreshDocumentsInPanes();
+  void ensureQuickReferenceOverlay();
+  // Fills the screen's split-view hooks with the manager's side.
+  void initSplit();
+  std::optional<SplitScreenServices> splitScreenServices_;
+  SplitEditorManager* splitEditor_ = nullptr;
+  Subscription splitPrimaryWatch_;
+  std::shared_ptr<editing::QuickReferenceCubit> quickReferenceCubit_;
+  editing::QuickReferenceOverlay* quickReferenceOverlay_ = nullptr;
 };
 
 

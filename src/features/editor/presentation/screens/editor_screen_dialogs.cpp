@@ -39,6 +39,7 @@
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/presentation/font_picker_sheet.h"
 #include "platform/json/json.h"
+#include "features/editor/bloc/quick_reference_cubit.h"
 
 namespace tellwick::editor {
 
@@ -529,7 +530,10 @@ void EditorScreen::showQuickReferencePicker() {
     }
     if (services_.openQuickReference) {
       services_.openQuickReference(read.document->content, read.document->id, QString::fromStdString(read.document->title));
+      return;
     }
+    ensureQuickReferenceOverlay();
+    quickReferenceCubit().openPanel(read.document->content, read.document->id, QString::fromStdString(read.document->title));
   });
 }
 

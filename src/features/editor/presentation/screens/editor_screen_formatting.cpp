@@ -11,6 +11,7 @@
 #include "brava_editor/default_editor/text_commands.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/data/services/scene_navigator_service.h"
+#include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "platform/json/json.h"
@@ -181,7 +182,8 @@ void EditorScreen::showSmartType() {
   if (!smartTypeOverlay_) {
     smartTypeOverlay_ = new SmartTypeOverlay(
         *smartTypeContext_, [this](const QString& s) { acceptSmartTypeSuggestion(s); }, [this] { dismissSmartType(); },
-        theme_, editorStack_, editorStack_);
+        // Keys from the screen's own page only: a split view's second editor keeps its own.
+        theme_, page_, editorStack_);
   } else {
     smartTypeOverlay_->setContext(*smartTypeContext_);
   }

@@ -22,6 +22,7 @@
 #include "features/editor/presentation/widgets/revision_toolbar.h"
 #include "features/editor/presentation/widgets/solo_review_overlay.h"
 #include "features/tutorials/presentation/show_tutorial.h"
+#include "features/editor/presentation/screens/editor_quick_insert.h"
 
 #include <QStackedWidget>
 
