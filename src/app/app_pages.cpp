@@ -48,6 +48,8 @@
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/research/data/research_repository.h"
+// The editor screen's comments panel.
+#include "features/comments/bloc/comments_cubit.h"
 // --- end binder: includes ---
 // --- forced update: includes ---
 #include "core/versioning/version_check_repository.h"
@@ -225,6 +227,8 @@ AppPages appPages() {
         if (getIt.isRegistered<settings::DyslexiaSettingsCubit>()) services.dyslexia = getIt.get<settings::DyslexiaSettingsCubit>();
         if (AppScope* scope = AppScope::currentOrNull()) services.fonts = scope->handOn<FontCubit>();
         if (getIt.isRegistered<editing::PinnedToolbarCubit>()) services.pinnedToolbar = getIt.get<editing::PinnedToolbarCubit>();
+        if (getIt.isRegistered<comments::CommentsCubit>())
+          services.createCommentsCubit = [] { return getIt.get<comments::CommentsCubit>(); };
         services.completeBinderInputs = [tutorials = shell.showTutorialIfNeeded](binder::BinderTreeInputs& inputs) {
           inputs.showTutorialIfNeeded = tutorials;
           if (getIt.isRegistered<database::AppDatabase>()) {

@@ -558,7 +558,7 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
     sceneNumberGutterBuilder_ = std::make_shared<SceneNumberGutterEditorLayer>(
         sceneNumberGutterData_, theme_.brightness() == Brightness::dark ? GutterBrightness::dark : GutterBrightness::light);
   }
-  in.extraLayers = {sceneNumberGutterBuilder_};
+  in.extraLayers = documentLayers();
   if (!isFocusModeShown()) {
     in.onActiveHeadingChanged = [this, alive](const std::optional<QString>& heading) {
       if (!alive.expired()) activeHeadingText_ = heading;

@@ -24,6 +24,7 @@
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "features/editor/presentation/panels/editor_toolbar.h"
 #include "features/editor/presentation/widgets/scene_number_gutter_data.h"
+#include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "platform/router/route.h"
 #include "platform/stream/stream.h"
@@ -62,6 +63,11 @@ class EditorBloc;
 class PinnedToolbarCubit;
 }
 
+namespace tellwick::comments {
+class CommentsCubit;
+class CommentHighlightData;
+}  // namespace tellwick::comments
+
 namespace tellwick::editor {
 
 class BinderResizeHandle;
@@ -90,6 +96,8 @@ struct EditorScreenServices {
   std::shared_ptr<FontCubit> fonts;
   // The writer's pinned app-bar actions (the run's one holder, not closed by the screen); may be unset.
   std::shared_ptr<editing::PinnedToolbarCubit> pinnedToolbar;
+  // A fresh comments holder for the screen; unset, the comments panel is not offered.
+  std::function<std::shared_ptr<comments::CommentsCubit>()> createCommentsCubit;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -287,6 +295,23 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   FocusModeOverlay* focusOverlay_ = nullptr;
   QPointer<QWidget> watchedWindow_;
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+
+  // Document panels (comments, annotations, scenes, dialogue statistics) and the highlight layers.
+  // Shows or hides one of them beside the page, its view made on first show.
+  void setDocumentPanelShown(EditorPanel panel, bool on);
+  void toggleDocumentPanel(EditorPanel panel) { setDocumentPanelShown(panel, !panels_->inputs().isShown(panel)); }
+  // The view of a document panel for a panel sheet or the layout, made when missing.
+  QWidget* documentPanelView(EditorPanel panel);
+  // The layers of every editor view of the screen, in paint order.
+  std::vector<BravaEditorLayerBuilderPtr> documentLayers();
+  // After a change of document or writing layout.
+  void refreshDocumentPanels();
+  std::shared_ptr<comments::CommentHighlightData> commentHighlightData_;
+  std::shared_ptr<comments::CommentsCubit> commentsCubit_;
+  Subscription commentsSubscription_;
+  std::optional<std::string> commentsDocumentId_;
+  BravaEditorLayerBuilderPtr commentHighlightBuilder_;
+  BravaEditorLayerBuilderPtr annotationHighlightBuilder_;
 };
 
 // The strip between binder and page: drag it, or use Left and Right (24 at a

@@ -101,9 +101,9 @@ AnnotationsPanel::AnnotationsPanel(EditorController* controller, std::function<v
   subscription_ = cubit_->stream().listen([this](const AnnotationsPanelState&) { rebuild(); });
   filterBar_ = new QWidget(this);
   filterBar_->setObjectName(QStringLiteral("filterBar"));
-  auto* filterRow = new QHBoxLayout(filterBar_);
-  filterRow->setContentsMargins(8, 6, 8, 6);
-  filterRow->setSpacing(4);
+  auto* filterRows = new QVBoxLayout(filterBar_);
+  filterRows->setContentsMargins(8, 6, 8, 6);
+  filterRows->setSpacing(4);
   content()->addWidget(filterBar_);
   body_ = new QWidget(this);
   auto* bodyColumn = new QVBoxLayout(body_);
@@ -139,6 +139,13 @@ void AnnotationsPanel::jumpTo(const AnnotationEntry& entry) {
 
 void AnnotationsPanel::rebuild() {
   const AnnotationsPanelState& state = cubit_->state();
+  // Typing outside the annotations changes no entry: the tiles stay.
+  if (shown_ && state.entries == shownEntries_ && state.colorFilter == shownFilter_ && jumpedGroupId_ == shownJump_)
+    return;
+  shown_ = true;
+  shownEntries_ = state.entries;
+  shownFilter_ = state.colorFilter;
+  shownJump_ = jumpedGroupId_;
   const std::vector<AnnotationEntry> shown = state.filteredEntries();
   const auto count = static_cast<int>(shown.size());
   title()->setText(QStringLiteral("%1 Annotation%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s")));
@@ -148,7 +155,9 @@ void AnnotationsPanel::rebuild() {
   const std::vector<QString> used = state.usedColors();
   filterBar_->setVisible(used.size() >= 2);
   if (used.size() >= 2) {
-    auto* row = static_cast<QHBoxLayout*>(filterBar_->layout());
+    auto* rows = static_cast<QVBoxLayout*>(filterBar_->layout());
+    QHBoxLayout* row = nullptr;
+    int inRow = 0;
     const auto chip = [&](const QString& label, const std::optional<QString>& key, bool selected) {
       auto* b = new QToolButton(filterBar_);
       b->setObjectName(QStringLiteral("filterChip"));
@@ -179,11 +188,20 @@ void AnnotationsPanel::rebuild() {
         // The selected colour's chip clears the filter, like "All".
         cubit_->filterByColor(key && !selected ? key : std::nullopt);
       });
+      // Four chips to a row keep every name whole in the panel's width.
+      if (!row || inRow == 4) {
+        if (row) row->addStretch(1);
+        row = new QHBoxLayout();
+        row->setSpacing(4);
+        rows->addLayout(row);
+        inRow = 0;
+      }
       row->addWidget(b);
+      ++inRow;
     };
     chip(QStringLiteral("All"), std::nullopt, !state.colorFilter);
     for (const QString& key : used) chip(annotations::annotationColorDisplayName(key), key, state.colorFilter == key);
-    row->addStretch(1);
+    if (row) row->addStretch(1);
   }
 
   clearSidePanelLayout(body_->layout());

@@ -46,8 +46,10 @@ class AnnotationsPanel : public SidePanelFrame {
   const std::optional<QString>& jumpedGroupId() const { return jumpedGroupId_; }
   void jumpTo(const AnnotationEntry& entry);
 
- private:
+ // Reads the live document again now (the panel does it after each turn with changes).
   void refresh();
+
+ private:
   void rebuild();
 
   std::shared_ptr<AnnotationsPanelCubit> cubit_ = std::make_shared<AnnotationsPanelCubit>();
@@ -56,6 +58,11 @@ class AnnotationsPanel : public SidePanelFrame {
   std::optional<QString> jumpedGroupId_;
   QWidget* filterBar_ = nullptr;
   QWidget* body_ = nullptr;
+  // What the tiles show now.
+  bool shown_ = false;
+  std::vector<AnnotationEntry> shownEntries_;
+  std::optional<QString> shownFilter_;
+  std::optional<QString> shownJump_;
 };
 
 }  // namespace tellwick::editor

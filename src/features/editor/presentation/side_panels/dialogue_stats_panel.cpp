@@ -156,9 +156,10 @@ QWidget* DialogueStatsPanel::makeTile(const editing::CharacterStats& stats, int 
   shareRow->addWidget(new DialogueShareBar(stats.share, scheme.primary, track, tile), 1);
   auto* share = new QLabel(QStringLiteral("%1%").arg(stats.share * 100, 0, 'f', 1), tile);
   share->setObjectName(QStringLiteral("share"));
+  share->setMinimumWidth(share->fontMetrics().horizontalAdvance(QStringLiteral("100.0%")) + 4);
+  share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   shareRow->addWidget(share);
   column->addLayout(shareRow);
-  // The four figures; two rows keep them inside the panel's width.
   const auto metric = [&](QHBoxLayout* row, const QString& icon, const QString& text, const QString& objectName) {
     auto* glyph = new IconGlyph(icon, scheme.onSurfaceVariant, 12, tile);
     row->addWidget(glyph);
@@ -170,15 +171,20 @@ QWidget* DialogueStatsPanel::makeTile(const editing::CharacterStats& stats, int 
     row->addWidget(label);
     row->addSpacing(8);
   };
-  auto* metrics = new QHBoxLayout();
-  metrics->setSpacing(3);
-  metric(metrics, QStringLiteral("format_quote"), QStringLiteral("%1 lines").arg(stats.lines), QStringLiteral("lines"));
-  metric(metrics, QStringLiteral("notes"), QStringLiteral("%1 words").arg(stats.words), QStringLiteral("words"));
-  metric(metrics, QStringLiteral("movie"), QStringLiteral("%1 scenes").arg(stats.scenes), QStringLiteral("scenes"));
-  metric(metrics, QStringLiteral("speed"), QStringLiteral("%1 avg").arg(stats.average, 0, 'f', 1),
+  // Two rows of two, so that the figures stay inside the panel's width.
+  auto* first = new QHBoxLayout();
+  first->setSpacing(3);
+  metric(first, QStringLiteral("format_quote"), QStringLiteral("%1 lines").arg(stats.lines), QStringLiteral("lines"));
+  metric(first, QStringLiteral("notes"), QStringLiteral("%1 words").arg(stats.words), QStringLiteral("words"));
+  first->addStretch(1);
+  column->addLayout(first);
+  auto* second = new QHBoxLayout();
+  second->setSpacing(3);
+  metric(second, QStringLiteral("movie"), QStringLiteral("%1 scenes").arg(stats.scenes), QStringLiteral("scenes"));
+  metric(second, QStringLiteral("speed"), QStringLiteral("%1 avg").arg(stats.average, 0, 'f', 1),
          QStringLiteral("average"));
-  metrics->addStretch(1);
-  column->addLayout(metrics);
+  second->addStretch(1);
+  column->addLayout(second);
   return tile;
 }
 

@@ -43,8 +43,10 @@ class DialogueStatsPanel : public SidePanelFrame {
   const std::vector<editing::CharacterStats>& stats() const { return stats_; }
   QWidget* sortBar() const { return sortBar_; }
 
- private:
+ // Reads the live document again now (the panel does it after each turn with changes).
   void refresh();
+
+ private:
   void rebuild();
   QWidget* makeTile(const editing::CharacterStats& stats, int rank, QWidget* parent);
 

@@ -35,8 +35,10 @@ class SceneNavigatorPanel : public SidePanelFrame {
   // What a tap on the entry's row does; nothing without an editor view.
   void selectEntry(const editing::SceneEntry& entry);
 
- private:
+ // Reads the live document again now (the panel does it after each turn with changes).
   void refresh();
+
+ private:
   void rebuild();
   QWidget* makeRow(const editing::SceneEntry& entry, QWidget* parent);
 

@@ -33,9 +33,11 @@ struct LiveEditor {
   EditorController controller;
   std::unique_ptr<BravaEditorWidget> view;
 
-  explicit LiveEditor(const std::vector<NodePtr>& nodes, bool attach = true) {
+  explicit LiveEditor(const std::vector<NodePtr>& nodes, bool attach = true,
+                      const std::function<void(BravaEditorWidgetInputs&)>& adjust = {}) {
     BravaEditorWidgetInputs inputs;
     inputs.content = DocumentSerializer::toJson(MutableDocument(nodes));
+    if (adjust) adjust(inputs);
     view = std::make_unique<BravaEditorWidget>(inputs);
     view->resize(700, 500);
     view->show();
