@@ -49,6 +49,19 @@ QString sceneTwoLines(const QString& text, const QFontMetrics& metrics, int widt
 
 }  // namespace
 
+namespace {
+// The same entries in the same order, estimates aside.
+bool sceneEntriesInSamePlaces(const std::vector<editing::SceneEntry>& a, const std::vector<editing::SceneEntry>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].nodeId != b[i].nodeId || a[i].text != b[i].text || a[i].type != b[i].type ||
+        a[i].nestingLevel != b[i].nestingLevel || a[i].sceneNumber != b[i].sceneNumber)
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::optional<QString> scenePageLabel(double page) {
   if (page < 1) return std::nullopt;
   return QStringLiteral("p%1").arg(static_cast<long long>(std::llround(page)));
@@ -87,6 +100,18 @@ void SceneNavigatorPanel::refresh() {
                        : std::vector<editing::SceneEntry>();
   // Typing inside a scene changes no entry: the rows stay as they are.
   if (shown_ && next == entries_) return;
+  // Typing before an entry moves only the page estimates: the rows keep, their page marks change.
+  if (shown_ && sceneEntriesInSamePlaces(next, entries_) && pageLabels_.size() == next.size()) {
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      if (QLabel* label = pageLabels_[i]) {
+        const auto page = scenePageLabel(next[i].page);
+        label->setText(page.value_or(QString()));
+        label->setVisible(page.has_value());
+      }
+    }
+    entries_ = std::move(next);
+    return;
+  }
   entries_ = std::move(next);
   rebuild();
 }
@@ -147,19 +172,21 @@ QWidget* SceneNavigatorPanel::makeRow(const editing::SceneEntry& entry, QWidget*
   text->setText(sceneTwoLines(entry.text, QFontMetrics(font), kWidth - 110 - 16 * entry.nestingLevel));
   row->setToolTip(entry.text);
   line->addWidget(text, 1);
-  if (const auto page = scenePageLabel(entry.page)) {
-    auto* pageLabel = new QLabel(*page, row);
-    pageLabel->setObjectName(QStringLiteral("entryPage"));
-    QPalette muted = pageLabel->palette();
-    muted.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
-    pageLabel->setPalette(muted);
-    line->addWidget(pageLabel, 0, Qt::AlignTop);
-  }
+  const auto page = scenePageLabel(entry.page);
+  auto* pageLabel = new QLabel(page.value_or(QString()), row);
+  pageLabel->setObjectName(QStringLiteral("entryPage"));
+  QPalette muted = pageLabel->palette();
+  muted.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
+  pageLabel->setPalette(muted);
+  pageLabel->setVisible(page.has_value());
+  line->addWidget(pageLabel, 0, Qt::AlignTop);
+  pageLabels_.push_back(pageLabel);
   return row;
 }
 
 void SceneNavigatorPanel::rebuild() {
   shown_ = true;
+  pageLabels_.clear();
   const auto count = static_cast<int>(entries_.size());
   title()->setText(QStringLiteral("%1 %2").arg(count).arg(isScreenplay_ ? QStringLiteral("Scenes")
                                                                         : QStringLiteral("Headings")));

@@ -5,6 +5,8 @@
 // of the entry and brings it into view.
 
 #include <QFrame>
+#include <QLabel>
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -48,6 +50,7 @@ class SceneNavigatorPanel : public SidePanelFrame {
   std::optional<QString> selectedNodeId_;
   QWidget* body_ = nullptr;
   bool shown_ = false;  // the rows show entries_
+  std::vector<QPointer<QLabel>> pageLabels_;  // one per row, in order
 };
 
 }  // namespace tellwick::editor

@@ -58,7 +58,7 @@ struct LiveEditor {
 inline QStringList labelTexts(const QWidget* root, const QString& objectName) {
   QStringList out;
   for (const QLabel* label : root->findChildren<QLabel*>(objectName)) {
-    if (!label->isHidden() || label->parentWidget()->isVisible()) out << label->text();
+    if (!label->isHidden()) out << label->text();
   }
   return out;
 }
