@@ -23,11 +23,19 @@ QString dialogueStatsBlockType(const ParagraphNode& node) {
   return QStringLiteral("paragraph");
 }
 
+// {"text": <text>}, built in place: the panel writes one per node after every change.
+Json dialogueStatsTextObject(const SpannedText& text) {
+  Json object = Json::object();
+  object.get_ref<Json::object_t&>().emplace("text", text.textWithPlaceholders().toStdString());
+  return object;
+}
+
 Json dialogueStatsNodeJson(const DocumentNode& node) {
   Json out = Json::object();
+  auto& fields = out.get_ref<Json::object_t&>();
   if (const auto* paragraph = dynamic_cast<const ParagraphNode*>(&node)) {
-    out["type"] = dialogueStatsBlockType(*paragraph).toStdString();
-    out["text"] = Json{{"text", paragraph->text().textWithPlaceholders().toStdString()}};
+    fields.emplace("type", dialogueStatsBlockType(*paragraph).toStdString());
+    fields.emplace("text", dialogueStatsTextObject(paragraph->text()));
     Json metadata = Json::object();
     for (const auto& [key, value] : paragraph->metadata()) {
       if (key == QLatin1String("blockType")) continue;
@@ -36,13 +44,13 @@ Json dialogueStatsNodeJson(const DocumentNode& node) {
       else if (const qint64* i = value.asInt()) metadata[key.toStdString()] = *i;
       else if (const double* d = value.asDouble()) metadata[key.toStdString()] = *d;
     }
-    if (!metadata.empty()) out["metadata"] = std::move(metadata);
+    if (!metadata.empty()) fields.emplace("metadata", std::move(metadata));
   } else if (const auto* text = dynamic_cast<const TextNode*>(&node)) {
-    out["type"] = "paragraph";
-    out["text"] = Json{{"text", text->text().textWithPlaceholders().toStdString()}};
+    fields.emplace("type", "paragraph");
+    fields.emplace("text", dialogueStatsTextObject(text->text()));
   } else {
-    out["type"] = "paragraph";
-    out["text"] = "";
+    fields.emplace("type", "paragraph");
+    fields.emplace("text", "");
   }
   return out;
 }
@@ -76,8 +84,13 @@ class DialogueShareBar final : public QWidget {
 
 Json dialogueStatsDocumentJson(const MutableDocument& document) {
   Json nodes = Json::array();
-  for (const NodePtr& node : document.nodes()) nodes.push_back(dialogueStatsNodeJson(*node));
-  return Json{{"version", 1}, {"nodes", std::move(nodes)}};
+  auto& list = nodes.get_ref<Json::array_t&>();
+  list.reserve(document.nodes().size());
+  for (const NodePtr& node : document.nodes()) list.push_back(dialogueStatsNodeJson(*node));
+  Json out = Json::object();
+  out.get_ref<Json::object_t&>().emplace("version", 1);
+  out.get_ref<Json::object_t&>().emplace("nodes", std::move(nodes));
+  return out;
 }
 
 std::vector<editing::CharacterStats> computeDialogueStats(const MutableDocument& document,
