@@ -57,6 +57,8 @@ const QRegularExpression& screenplayTrailingExtension() {
 
 bool screenplayIsCharacterName(const QString& t) {
   if (t.isEmpty()) return false;
+  // Only a closing caret or extension can shorten a long text below the limit.
+  if (t.size() > 40 && !t.endsWith('^') && !t.endsWith(')')) return false;
   QString name = t;
   if (name.endsWith('^')) {
     name.chop(1);
