@@ -55,6 +55,8 @@
 #include "features/binder/data/snapshot_repository.h"
 #include "features/editor/data/named_styles_repository.h"
 #include "features/editor/data/services/entity_ref_resolver.h"
+// The editor screen's comments panel.
+#include "features/comments/bloc/comments_cubit.h"
 // --- end binder: includes ---
 // --- forced update: includes ---
 #include "core/versioning/version_check_repository.h"
@@ -248,6 +250,8 @@ AppPages appPages() {
         // The assistant's own configuration comes with it; until then a signed-in writer has the hosted one.
         services.isAiConfigured = [user = shell.currentUserId] { return user && user().has_value(); };
         services.showTutorialIfNeeded = shell.showTutorialIfNeeded;
+        if (getIt.isRegistered<comments::CommentsCubit>())
+          services.createCommentsCubit = [] { return getIt.get<comments::CommentsCubit>(); };
         services.completeBinderInputs = [tutorials = shell.showTutorialIfNeeded](binder::BinderTreeInputs& inputs) {
           inputs.showTutorialIfNeeded = tutorials;
           if (getIt.isRegistered<database::AppDatabase>()) {

@@ -85,9 +85,9 @@ TEST(DialogueStatsTest, SortOrdersKeepFirstAppearanceOnTies) {
     for (const auto& s : DialogueStatsService::compute(blocks, order)) out.push_back(s.name);
     return out;
   };
-  EXPECT_THAT(names(DialogueStatsSortOrder::byWordCount), ElementsAre("Cy", "zed", "Amy", "bob"));
-  EXPECT_THAT(names(DialogueStatsSortOrder::byLineCount), ElementsAre("bob", "zed", "Amy", "Cy"));
-  EXPECT_THAT(names(DialogueStatsSortOrder::alphabetical), ElementsAre("Amy", "bob", "Cy", "zed"));
+  EXPECT_THAT(names(DialogueStatsSortOrder::byWordCount), ElementsAre("CY", "ZED", "AMY", "BOB"));
+  EXPECT_THAT(names(DialogueStatsSortOrder::byLineCount), ElementsAre("BOB", "ZED", "AMY", "CY"));
+  EXPECT_THAT(names(DialogueStatsSortOrder::alphabetical), ElementsAre("AMY", "BOB", "CY", "ZED"));
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ std::vector<CharacterStats> DialogueStatsService::compute(const std::vector<expo
         ++scene;
         break;
       case ExportBlockType::characterName: {
-        const QString name = displayName(block.text);
-        const auto [it, added] = byKey.emplace(name.toUpper(), accumulators.size());
+        // Bob, BOB (V.O.) and bob are one speaker, shown as BOB.
+        const QString name = displayName(block.text).toUpper();
+        const auto [it, added] = byKey.emplace(name, accumulators.size());
         if (added) accumulators.push_back(DialogueStatsAccumulator{name});
         current = it->second;
         break;

@@ -6,13 +6,22 @@
 
 #include <QPointer>
 
+#include "brava_editor/core/change_notifier.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 
 namespace tellwick::editor {
 
 class EditorController {
  public:
-  void attach(BravaEditorWidget* view) { view_ = view; }
+  void attach(BravaEditorWidget* view) {
+    if (view == view_.data()) return;
+    view_ = view;
+    viewChanged_.notifyListeners();
+  }
+  // Told when another view (or none) is attached; the live panels move to its document.
+  ChangeNotifier& viewChanged() { return viewChanged_; }
+  // Expires with the controller, so that listeners that outlive it do not call it.
+  std::weak_ptr<const int> lifetime() const { return lifetime_; }
   BravaEditorWidget* state() const { return view_.data(); }
 
   MutableDocument* document() const;
@@ -48,6 +57,8 @@ class EditorController {
 
  private:
   QPointer<BravaEditorWidget> view_;
+  SignalNotifier viewChanged_;
+  std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 }  // namespace tellwick::editor

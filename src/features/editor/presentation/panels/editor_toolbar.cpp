@@ -16,6 +16,7 @@
 #include "features/editor/presentation/block_type_switcher.h"
 #include "features/editor/presentation/toolbar/typewriter_sound_button.h"
 #include "features/editor/presentation/widgets/style_picker/style_picker.h"
+#include "features/editor/presentation/side_panels/annotation_toolbar_button.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::editor {
@@ -177,19 +178,18 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
   addButton(QStringLiteral("Link"), QStringLiteral("link"), call(&EditorToolbarCallbacks::onLink));
   tip("Link", "Insert Link (Ctrl+K)");
   addDivider();
-  addButton(QStringLiteral("Annotate"), QStringLiteral("border_color"), [this] {
-    if (callbacks_.onToggleAnnotation) callbacks_.onToggleAnnotation(state_.annotationColorKey);
-  }, true);
-  QToolButton* colours = addButton(QStringLiteral("Annotation colour"), QStringLiteral("palette"), {});
-  colours->setPopupMode(QToolButton::InstantPopup);
-  auto* colourMenu = new QMenu(colours);
-  for (const char* key : {"yellow", "red", "green", "blue", "purple"}) {
-    QAction* action = colourMenu->addAction(QString::fromLatin1(key).left(1).toUpper() + QString::fromLatin1(key).mid(1));
-    connect(action, &QAction::triggered, this, [this, key = QString::fromLatin1(key)] {
-      if (callbacks_.onAnnotationColorChanged) callbacks_.onAnnotationColorChanged(key);
-    });
-  }
-  colours->setMenu(colourMenu);
+  // Colour annotations: the split button toggles in the current colour and chooses it.
+  annotationButton_ = new AnnotationToolbarButton(
+      theme, {.onToggle = [this](const QString& key) {
+                if (callbacks_.onToggleAnnotation) callbacks_.onToggleAnnotation(key);
+              },
+              .onColorChosen = [this](const QString& key) {
+                if (callbacks_.onAnnotationColorChanged) callbacks_.onAnnotationColorChanged(key);
+              }},
+      this);
+  row_->addWidget(annotationButton_);
+  buttons_.push_back(annotationButton_->toggleButton());
+  buttons_.push_back(annotationButton_->menuButton());
   addDivider();
   dualDialogueDivider_ = row_->itemAt(row_->count() - 1)->widget();
   addButton(QStringLiteral("Dual dialogue"), QStringLiteral("people"), call(&EditorToolbarCallbacks::onDualDialogue), true);
@@ -341,7 +341,7 @@ void EditorToolbar::refresh() {
   check("Align right", f.textAlign == QLatin1String("right"));
   check("Justify", f.textAlign == QLatin1String("justify"));
   check("Dual dialogue", f.isDualDialogue);
-  check("Annotate", f.hasAnnotation);
+  annotationButton_->setState(f.hasAnnotation, state_.annotationColorKey);
   check("Preserve formatting", f.preserveFormatting);
   check("Typewriter mode", state_.typewriterModeEnabled);
   soundButton_->setSettings(

@@ -49,6 +49,7 @@ class ToolbarStatChip : public QWidget {
 };
 class StylePicker;
 class TypewriterSoundButton;
+class AnnotationToolbarButton;
 
 // The caret's formatting as the toolbar shows it.
 struct ToolbarFormatting {
@@ -137,6 +138,7 @@ class EditorToolbar : public QWidget {
   StylePicker* stylePicker() const { return stylePicker_; }
   TypewriterSoundButton* soundButton() const { return soundButton_; }
   QWidget* trackedChangesSlot() const { return trackedChanges_; }
+  AnnotationToolbarButton* annotationButton() const { return annotationButton_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -168,6 +170,7 @@ class EditorToolbar : public QWidget {
   ToolbarStatChip* sessionChip_ = nullptr;
   ToolbarStatChip* targetChip_ = nullptr;
   QWidget* trackedChanges_ = nullptr;
+  AnnotationToolbarButton* annotationButton_ = nullptr;
 };
 
 }  // namespace tellwick::editor

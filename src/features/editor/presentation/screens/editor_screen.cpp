@@ -93,6 +93,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   buildLayout();
   setUpDialogs();
   initSplit();
+  initDocumentPanels();
   initReading();
   buildReview();
   buildBinderWhenInShell();
@@ -552,7 +553,7 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
     sceneNumberGutterBuilder_ = std::make_shared<SceneNumberGutterEditorLayer>(
         sceneNumberGutterData_, theme_.brightness() == Brightness::dark ? GutterBrightness::dark : GutterBrightness::light);
   }
-  in.extraLayers = {sceneNumberGutterBuilder_};
+  in.extraLayers = documentLayers();
   if (keyboardHandler_) in.appKeyActions = keyboardHandler_->editorKeyActions();
   if (designPreviewEnabled_ && designTheme_) in.designTheme = *designTheme_;
   in.showBionicPreview = bionicPreview_;

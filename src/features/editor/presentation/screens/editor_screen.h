@@ -41,6 +41,7 @@
 #include "features/editor/presentation/panels/read_through_view.h"
 #include "features/editor/presentation/panels/reading_guide_overlay.h"
 #include "features/editor/presentation/widgets/scene_number_gutter_data.h"
+#include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "platform/router/route.h"
 #include "platform/stream/stream.h"
@@ -136,6 +137,11 @@ namespace tellwick::research {
 class ResearchFileStorage;
 }
 
+namespace tellwick::comments {
+class CommentsCubit;
+class CommentHighlightData;
+}  // namespace tellwick::comments
+
 namespace tellwick::editor {
 
 class BinderResizeHandle;
@@ -218,6 +224,8 @@ struct EditorScreenServices {
   std::shared_ptr<PreferenceStore> preferences;
   // The quick-insert catalogue's holder and views; unset, no menu and no button.
   std::shared_ptr<EditorQuickInsert> quickInsert;
+  // A fresh comments holder for the screen; unset, the comments panel is not offered.
+  std::function<std::shared_ptr<comments::CommentsCubit>()> createCommentsCubit;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -687,6 +695,26 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   Subscription splitPrimaryWatch_;
   std::shared_ptr<editing::QuickReferenceCubit> quickReferenceCubit_;
   editing::QuickReferenceOverlay* quickReferenceOverlay_ = nullptr;
+
+  // Document panels (comments, annotations, scenes, dialogue statistics) and the highlight layers.
+  // Shows or hides one of them beside the page, its view made on first show.
+  void setDocumentPanelShown(EditorPanel panel, bool on);
+  void toggleDocumentPanel(EditorPanel panel) { setDocumentPanelShown(panel, !isPanelOpen(panel)); }
+  // The view of a document panel for a panel sheet or the layout, made when missing.
+  QWidget* documentPanelView(EditorPanel panel);
+  void initDocumentPanels();
+  // The screen's comments holder: the one it was given, else the panel's.
+  comments::CommentsCubit* screenComments() const;
+  // The layers of every editor view of the screen, in paint order.
+  std::vector<BravaEditorLayerBuilderPtr> documentLayers();
+  // After a change of document or writing layout.
+  void refreshDocumentPanels();
+  std::shared_ptr<comments::CommentHighlightData> commentHighlightData_;
+  std::shared_ptr<comments::CommentsCubit> commentsCubit_;
+  Subscription commentsSubscription_;
+  std::optional<std::string> commentsDocumentId_;
+  BravaEditorLayerBuilderPtr commentHighlightBuilder_;
+  BravaEditorLayerBuilderPtr annotationHighlightBuilder_;
 };
 
 

@@ -33,6 +33,7 @@
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
+#include <QStackedWidget>
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/manage_styles_dialog/manage_styles_dialog.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -40,6 +41,8 @@
 #include "features/settings/presentation/font_picker_sheet.h"
 #include "platform/json/json.h"
 #include "features/editor/bloc/quick_reference_cubit.h"
+#include "features/editor/presentation/panels/focus_mode_overlay.h"
+#include <QStackedWidget>
 
 namespace tellwick::editor {
 
@@ -81,7 +84,7 @@ void EditorScreen::setUpDialogs() {
   entityRefPopovers_ = std::make_unique<EntityRefPopoverHost>();
   trackChangeActions_ = std::make_unique<TrackChangeActionsHost>();
   documentSwitcher_ = std::make_unique<DocumentSwitcherHost>();
-  pressRecorder_ = std::make_unique<EditorAreaPressRecorder>(area_, focusOverlay_,
+  pressRecorder_ = std::make_unique<EditorAreaPressRecorder>(area_, focusOverlay_.data(),
                                                              [this](QPoint at) { lastPointerDownPosition_ = at; });
   if (services_.namedStyles) {
     namedStylesCubit_ = std::make_shared<editing::NamedStylesCubit>(*services_.namedStyles);
@@ -298,24 +301,21 @@ void EditorScreen::showAddCommentDialog() {
     comment.body = body.toStdString();
     comment.authorName = "Author";
     comment.createdAt = DateTime::now();
-    if (services_.comments) services_.comments->addComment(comment);
+    if (comments::CommentsCubit* holder = screenComments()) holder->addComment(comment);
     // The panel shows the new comment.
-    EditorPanelsInputs panels = panels_->inputs();
-    if (!panels.isShown(EditorPanel::comments)) {
-      panels.setShown(EditorPanel::comments, true);
-      panels_->setInputs(panels);
-    }
+    setPanelOpen(EditorPanel::comments, true);
   });
 }
 
 void EditorScreen::scrollToComment(const QString& commentId) {
-  if (!services_.comments) return;
+  comments::CommentsCubit* holder = screenComments();
+  if (!holder) return;
   const std::string id = commentId.toStdString();
-  const auto& all = services_.comments->state().comments;
+  const auto& all = holder->state().comments;
   const auto found = std::find_if(all.begin(), all.end(), [&](const comments::CommentEntity& c) { return c.id == id; });
   if (found == all.end()) return;
   const comments::CommentEntity comment = *found;
-  services_.comments->setActiveComment(id);
+  holder->setActiveComment(id);
   MutableDocument* document = controller_.document();
   MutableDocumentComposer* composer = controller_.composer();
   if (!document || !composer) return;

@@ -26,6 +26,13 @@ void EditorScreen::setPanelOpen(EditorPanel panel, bool open) {
 
 void EditorScreen::refreshPanels() {
   if (!panels_) return;
+  // A document panel's view is made when its flag turns on, and dropped when it turns off.
+  for (EditorPanel panel : {EditorPanel::comments, EditorPanel::annotations, EditorPanel::sceneNavigator,
+                            EditorPanel::dialogueStats}) {
+    const bool open = isPanelOpen(panel);
+    if (open && !panels_->panelView(panel)) panels_->setPanelView(panel, documentPanelView(panel));
+    if (!open && panels_->panelView(panel)) panels_->setPanelView(panel, nullptr);
+  }
   EditorPanelsInputs panels = panels_->inputs();
   applyPanelFlags(panels);
   // Compact windows show panels in sheets, never beside the page; the flags stay for a wider window.

@@ -281,6 +281,7 @@ void BravaEditorWidget::setInputs(BravaEditorWidgetInputs next) {
   const BravaEditorWidgetInputs previous = std::move(inputs_);
   inputs_ = std::move(next);
   bool rebuildView = false;
+  bool replaced = false;
   if (previous.dyslexiaSettings != inputs_.dyslexiaSettings || previous.fontSize != inputs_.fontSize ||
       previous.fontFamily != inputs_.fontFamily || previous.designTheme != inputs_.designTheme ||
       previous.entityHighlightEnabled != inputs_.entityHighlightEnabled ||
@@ -300,9 +301,11 @@ void BravaEditorWidget::setInputs(BravaEditorWidgetInputs next) {
       readView_.reset();
       initializeEditor(inputs_.content);
       rebuildView = true;
+      replaced = true;
     }
   }
   if (rebuildView) buildView();
+  if (replaced) emit documentReplaced();
   if (!previous.typewriterModeEnabled && inputs_.typewriterModeEnabled) scheduleTypewriterScroll();
   if (inputs_.typewriterSoundProfile) {
     auto& sounds = editing::TypewriterSoundService::instance();
@@ -651,7 +654,12 @@ void BravaEditorWidget::scrollToNode(const QString& nodeId) {
     if (!layout || !layout->getComponentByNodeId(nodeId)) return;
     const auto node = self->document_->getNodeById(nodeId);
     if (!node) return;
-    const auto rect = layout->getRectForPosition(DocumentPosition(nodeId, node->beginningPosition()));
+    std::optional<QRectF> rect;
+    try {
+      rect = layout->getRectForPosition(DocumentPosition(nodeId, node->beginningPosition()));
+    } catch (const std::exception&) {
+      return;  // a view not laid out yet has nowhere to scroll to
+    }
     if (!rect) return;
     ScrollController& scroll = self->scrollController_;
     const double target =

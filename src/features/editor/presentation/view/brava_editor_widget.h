@@ -105,6 +105,8 @@ class BravaEditorWidget final : public QWidget {
   const BravaEditorWidgetInputs& inputs() const { return inputs_; }
 
   MutableDocument& document() const { return *document_; }
+  // The same, for holders that must not outlive it: new content replaces it.
+  std::weak_ptr<MutableDocument> sharedDocument() const { return document_; }
   MutableDocumentComposer& composer() const { return *composer_; }
   Editor& editor() const { return *editor_; }
   // The editable view, none while read-only.
@@ -156,6 +158,10 @@ class BravaEditorWidget final : public QWidget {
   // A double press at a layout point: opens a block card's editor. Answers
   // whether a card took it.
   bool handleDoubleTap(const QPointF& layoutPoint);
+
+ signals:
+  // New content from the owner replaced the document (and its composer).
+  void documentReplaced();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -14,7 +14,9 @@ namespace {
 using serializer::jsTrim;
 
 bool screenplayIsSceneHeading(const QString& t) {
-  const QString upper = t.toUpper();
+  // The longest prefix is nine characters; upper-casing maps each character
+  // on its own, so the first nine decide.
+  const QString upper = t.left(9).toUpper();
   for (const char* prefix : {"INT.", "EXT.", "INT./EXT.", "INT/EXT.", "I/E."}) {
     if (upper.startsWith(QLatin1String(prefix))) return true;
   }
@@ -22,8 +24,16 @@ bool screenplayIsSceneHeading(const QString& t) {
   return t.size() > 1 && t[0] == '.' && t[1].isLetterOrNumber();
 }
 
+// A character that upper-casing changes on its own: the text is not all capitals.
+bool screenplayHasLowerCase(const QString& t) {
+  for (const QChar c : t) {
+    if (c.toUpper() != c) return true;
+  }
+  return false;
+}
+
 bool screenplayIsTransition(const QString& t) {
-  if (t.isEmpty() || t != t.toUpper()) return false;
+  if (t.isEmpty() || screenplayHasLowerCase(t) || t != t.toUpper()) return false;
   // Centred text (">THE END<") is not a transition.
   if (t.startsWith('>') && t.endsWith('<')) return false;
   for (const char* suffix : {"TO:", "TO BLACK.", "TO WHITE."}) {
@@ -47,6 +57,8 @@ const QRegularExpression& screenplayTrailingExtension() {
 
 bool screenplayIsCharacterName(const QString& t) {
   if (t.isEmpty()) return false;
+  // Only a closing caret or extension can shorten a long text below the limit.
+  if (t.size() > 40 && !t.endsWith('^') && !t.endsWith(')')) return false;
   QString name = t;
   if (name.endsWith('^')) {
     name.chop(1);

@@ -31,7 +31,8 @@ QString stripEntityRefs(const QString& text) {
 }
 
 void stripEntityRefs(QString& text, std::vector<InlineSpan>& spans) {
-  if (!text.contains(QLatin1String("{@"))) return;
+  // A UTF-16 needle: a Latin-1 one is compared character by character, and this runs for every paragraph.
+  if (!QStringView(text).contains(u"{@")) return;
   QString out;
   out.reserve(text.size());
   qsizetype copied = 0;

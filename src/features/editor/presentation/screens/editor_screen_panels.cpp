@@ -1,0 +1,110 @@
+// The editor screen's document panels beside the page (comments,
+// annotations, the scene navigator, dialogue statistics) and the layers
+// every editor view of the screen paints over the text.
+
+#include "features/comments/bloc/comments_cubit.h"
+#include "features/comments/presentation/comment_display.h"
+#include "features/comments/widgets/comments_panel.h"
+#include "features/editor/presentation/panels/editor_panels_layout.h"
+#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/side_panels/annotations_panel.h"
+#include "features/editor/presentation/side_panels/dialogue_stats_panel.h"
+#include "features/editor/presentation/side_panels/scene_navigator_panel.h"
+#include "features/editor/presentation/widgets/annotation_highlight_overlay.h"
+#include "features/editor/presentation/widgets/comment_highlight_overlay.h"
+
+namespace tellwick::editor {
+
+void EditorScreen::initDocumentPanels() {
+  // Narrow windows show a document panel in the screen's sheet.
+  hooks_.panelContent = [this](EditorPanel panel, std::function<void()>) -> QWidget* {
+    switch (panel) {
+      case EditorPanel::comments:
+      case EditorPanel::annotations:
+      case EditorPanel::sceneNavigator:
+      case EditorPanel::dialogueStats:
+        return documentPanelView(panel);
+      default:
+        return nullptr;
+    }
+  };
+}
+
+std::vector<BravaEditorLayerBuilderPtr> EditorScreen::documentLayers() {
+  if (!commentHighlightData_) commentHighlightData_ = std::make_shared<comments::CommentHighlightData>();
+  if (!commentHighlightBuilder_) commentHighlightBuilder_ = std::make_shared<CommentHighlightLayerBuilder>(commentHighlightData_);
+  if (!annotationHighlightBuilder_) annotationHighlightBuilder_ = std::make_shared<AnnotationHighlightLayerBuilder>();
+  refreshDocumentPanels();
+  // Comment highlights, annotation highlights, then the margin.
+  std::vector<BravaEditorLayerBuilderPtr> layers{commentHighlightBuilder_, annotationHighlightBuilder_};
+  if (sceneNumberGutterBuilder_) layers.push_back(sceneNumberGutterBuilder_);
+  return layers;
+}
+
+void EditorScreen::refreshDocumentPanels() {
+  if (!commentsCubit_ && services_.createCommentsCubit) {
+    commentsCubit_ = services_.createCommentsCubit();
+    if (commentsCubit_) {
+      // Resolved comments are painted only while the panel shows them, open or not.
+      commentsSubscription_ = commentsCubit_->stream().listen([this](const comments::CommentsState& state) {
+        if (commentHighlightData_) commentHighlightData_->update(state.activeCommentId, state.visibleComments());
+      });
+    }
+  }
+  const std::optional<std::string> documentId =
+      documentId_ ? std::optional(documentId_->toStdString()) : std::nullopt;
+  if (commentsCubit_ && documentId && documentId != commentsDocumentId_) {
+    commentsDocumentId_ = documentId;
+    commentsCubit_->loadComments(*documentId);
+    // The panel names the document its replies belong to.
+    if (panels_ && panels_->panelView(EditorPanel::comments)) panels_->setPanelView(EditorPanel::comments, nullptr);
+    if (panels_ && panels_->inputs().isShown(EditorPanel::comments))
+      panels_->setPanelView(EditorPanel::comments, documentPanelView(EditorPanel::comments));
+  }
+  if (!panels_) return;
+  const bool script = writingLayoutType_ != exporting::WritingLayoutType::prose;
+  if (auto* scenes = qobject_cast<SceneNavigatorPanel*>(panels_->panelView(EditorPanel::sceneNavigator)))
+    scenes->setScreenplay(script);
+  if (auto* dialogue = qobject_cast<DialogueStatsPanel*>(panels_->panelView(EditorPanel::dialogueStats)))
+    dialogue->setLayoutType(writingLayoutType_);
+}
+
+QWidget* EditorScreen::documentPanelView(EditorPanel panel) {
+  std::weak_ptr<const int> alive = alive_;
+  auto close = [this, alive, panel] {
+    if (!alive.expired()) setDocumentPanelShown(panel, false);
+  };
+  switch (panel) {
+    case EditorPanel::comments: {
+      refreshDocumentPanels();
+      if (!commentsCubit_) return nullptr;
+      comments::CommentsPanel::Callbacks callbacks;
+      callbacks.close = close;
+      // Moving the caret to a comment's anchor and adding a comment belong to the screen's comment actions.
+      return new comments::CommentsPanel(commentsCubit_, commentsDocumentId_.value_or(std::string()), "Author",
+                                         std::move(callbacks));
+    }
+    case EditorPanel::annotations:
+      return new AnnotationsPanel(&controller_, close);
+    case EditorPanel::sceneNavigator:
+      return new SceneNavigatorPanel(&controller_, writingLayoutType_ != exporting::WritingLayoutType::prose, close);
+    case EditorPanel::dialogueStats:
+      return new DialogueStatsPanel(&controller_, writingLayoutType_, close);
+    default:
+      return nullptr;
+  }
+}
+
+void EditorScreen::setDocumentPanelShown(EditorPanel panel, bool on) {
+  if (!panels_) return;
+  if (on && !panels_->panelView(panel)) panels_->setPanelView(panel, documentPanelView(panel));
+  // A closed panel starts over when it opens again.
+  if (!on) panels_->setPanelView(panel, nullptr);
+  setPanelOpen(panel, on);
+}
+
+comments::CommentsCubit* EditorScreen::screenComments() const {
+  return services_.comments ? services_.comments.get() : commentsCubit_.get();
+}
+
+}  // namespace tellwick::editor

@@ -1,0 +1,46 @@
+#include "features/editor/presentation/widgets/annotation_highlight_overlay.h"
+
+#include <algorithm>
+
+#include "brava_editor/core/document_node.h"
+#include "features/annotations/domain/annotation_attribution.h"
+
+namespace tellwick::editor {
+
+std::vector<HighlightFill> annotationHighlightFills(const MutableDocument& document, const DocumentLayout& layout) {
+  std::vector<HighlightFill> fills;
+  const auto isAnnotation = [](const TextAttribution& a) { return annotations::asAnnotation(a) != nullptr; };
+  for (const NodePtr& node : document.nodes()) {
+    const auto text = std::dynamic_pointer_cast<const TextNode>(node);
+    if (!text) continue;
+    const int length = text->text().length();
+    if (length <= 0) continue;
+    const auto spans = text->text().getAttributionSpansInRange(isAnnotation, CharRange{0, length - 1});
+    if (spans.empty() || !layout.getComponentByNodeId(text->id())) continue;
+    for (const SpanRun& span : spans) {
+      const auto* annotation = annotations::asAnnotation(*span.attribution);
+      const int start = std::clamp(span.start, 0, length);
+      const int end = std::clamp(span.end, 0, length);
+      if (end < start) continue;
+      const int last = end + 1 > length ? end : end + 1;
+      const std::optional<QRectF> box = layout.getRectForSelection(DocumentPosition::text(text->id(), start),
+                                                                   DocumentPosition::text(text->id(), last));
+      if (!box || box->width() <= 0 || box->height() <= 0) continue;
+      QColor color = QColor::fromRgba(annotations::annotationColorArgb(annotation->colorKey()));
+      color.setAlphaF(0.25F);
+      fills.push_back({*box, color});
+    }
+  }
+  return fills;
+}
+
+void AnnotationHighlightOverlay::paintWithDocumentLayout(QPainter& painter, const QRectF& exposed,
+                                                         const DocumentLayout& layout) const {
+  paintHighlightFills(painter, exposed, annotationHighlightFills(document_, layout));
+}
+
+ContentLayerPtr AnnotationHighlightLayerBuilder::build(QWidget*, const BravaEditorContext& editContext) {
+  return std::make_shared<AnnotationHighlightOverlay>(editContext.document);
+}
+
+}  // namespace tellwick::editor
