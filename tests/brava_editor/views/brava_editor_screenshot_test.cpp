@@ -76,13 +76,14 @@ QImage editorScreenshotIn(const ThemeData& theme) {
 }
 
 // Run by hand: --gtest_also_run_disabled_tests --gtest_filter='*EditorScreenshot*'.
-// Writes docs/screenshots/editor-light.png and editor-dark.png.
+// Writes docs/screenshots/editor-framework-light.png and editor-framework-dark.png (the
+// app's own editor-*.png come from the real binary: tests/app/xvfb_editor_check.sh).
 TEST(EditorScreenshot, DISABLED_LightAndDark) {
   fonts::FontRegistry registry(fonts::defaultFontsDir());
   const QString docs = QDir(fonts::sourceAssetsDir()).filePath(QStringLiteral("../docs/screenshots"));
   ASSERT_TRUE(QDir().mkpath(docs));
-  for (const auto& [name, theme] : {std::pair{"editor-light.png", AppTheme::lightTheme()},
-                                    std::pair{"editor-dark.png", AppTheme::darkTheme()}}) {
+  for (const auto& [name, theme] : {std::pair{"editor-framework-light.png", AppTheme::lightTheme()},
+                                    std::pair{"editor-framework-dark.png", AppTheme::darkTheme()}}) {
     SCOPED_TRACE(name);
     const QImage image = editorScreenshotIn(theme);
     ASSERT_FALSE(image.isNull());
