@@ -23,7 +23,9 @@ OUT=${2:-$(mktemp -d)}
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
 
-for tool in xvfb-run xwd xwininfo xdotool convert dbus-run-session gnome-keyring-daemon; do
+NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-/work/shared/bench/make_novel.py}
+[ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
+for tool in python3 xvfb-run xwd xwininfo xdotool convert dbus-run-session gnome-keyring-daemon; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -35,8 +37,10 @@ fi
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 started=()
+made=()
 cleanup() {
   for pid in "${started[@]+"${started[@]}"}"; do kill "$pid" 2>/dev/null || true; done
+  for path in "${made[@]+"${made[@]}"}"; do rm -rf "$path"; done
 }
 trap cleanup EXIT
 
@@ -54,7 +58,8 @@ done
 export QT_QPA_PLATFORM=xcb
 
 manuscript=$(mktemp --suffix=.md)
-python3 "${TELLWICK_NOVEL_SCRIPT:-/work/shared/bench/make_novel.py}" "$manuscript" >/dev/null \
+made+=("$manuscript")
+python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null \
   || fail "could not write the manuscript"
 
 # A fresh library seeded by the tool, opening the document $2 in look $1.
@@ -128,6 +133,7 @@ open_more_menu() {
 for mode in light dark sepia; do
   echo "== the first chapter, $mode"
   data=$(seeded_data "$mode" chapter1)
+  made+=("$data")
   start_app "$data"
   [ -n "${XVFB_DEBUG:-}" ] && shot "$OUT/home-$mode.png"
   open_project
@@ -155,6 +161,7 @@ done
 
 echo "== the tabletop document's cards"
 data=$(seeded_data light tabletop)
+made+=("$data")
 start_app "$data"
 open_project
 shot "$OUT/editor-blocks-light.png"
@@ -163,6 +170,7 @@ echo "   $OUT/editor-blocks-light.png"
 
 echo "== the screenplay scene with scene numbers"
 data=$(seeded_data light screenplay)
+made+=("$data")
 start_app "$data"
 open_project
 open_more_menu

@@ -19,29 +19,41 @@
 namespace tellwick::editor {
 namespace {
 
+// The fixture document in an editor, and the stylesheet of a theme: every
+// node's text in on-surface, 16 above and below the document.
+struct ScreenshotDocument {
+  explicit ScreenshotDocument(const ThemeData& theme) {
+    QFile file(QStringLiteral(":/fixtures/every_node_type.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    auto read = DocumentSerializer::fromJsonFlexible(QString::fromUtf8(file.readAll()));
+    EXPECT_TRUE(read.ok());
+    if (read.ok()) document = read.value();
+    editor = std::make_unique<Editor>(std::vector<EditContext::Entry>{{"document", document}, {"composer", composer}},
+                                      defaultRequestHandlers(), defaultEditorReactions());
+    const QColor onSurface = theme.colorScheme.onSurface;
+    StyleRule textColour{BlockSelector::all(), [onSurface](const MutableDocument&, const DocumentNode&) {
+                           StyleMap styles;
+                           TextStyle style;
+                           style.color = onSurface;
+                           styles.textStyle = style;
+                           return styles;
+                         }};
+    EdgeInsets padding = defaultStylesheet()->documentPadding().value_or(EdgeInsets{});
+    padding.top = 16;
+    padding.bottom = 16;
+    stylesheet = std::make_shared<const Stylesheet>(defaultStylesheet()->copyWith(padding, {textColour}));
+  }
+  std::shared_ptr<MutableDocument> document = std::make_shared<MutableDocument>();
+  std::shared_ptr<MutableDocumentComposer> composer = std::make_shared<MutableDocumentComposer>();
+  std::unique_ptr<Editor> editor;
+  std::shared_ptr<const Stylesheet> stylesheet;
+};
+
 // The editor as the host shows it in a theme: the page in the
-// surface colour, every node's text in on-surface, 16 above and below the
-// document, the selection in primary at 30 % and a 2-wide primary caret.
+// surface colour, the selection in primary at 30 % and a 2-wide primary caret.
 QImage editorScreenshotIn(const ThemeData& theme) {
-  QFile file(QStringLiteral(":/fixtures/every_node_type.json"));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  auto read = DocumentSerializer::fromJsonFlexible(QString::fromUtf8(file.readAll()));
-  EXPECT_TRUE(read.ok());
-  if (!read.ok()) return {};
-  auto document = read.value();
-  auto composer = std::make_shared<MutableDocumentComposer>();
-  Editor editor({{"document", document}, {"composer", composer}}, defaultRequestHandlers(), defaultEditorReactions());
-  const QColor onSurface = theme.colorScheme.onSurface;
-  StyleRule textColour{BlockSelector::all(), [onSurface](const MutableDocument&, const DocumentNode&) {
-                         StyleMap styles;
-                         TextStyle style;
-                         style.color = onSurface;
-                         styles.textStyle = style;
-                         return styles;
-                       }};
-  EdgeInsets padding = defaultStylesheet()->documentPadding().value_or(EdgeInsets{});
-  padding.top = 16;
-  padding.bottom = 16;
+  ScreenshotDocument fixture(theme);
+  Editor& editor = *fixture.editor;
   QColor selection = theme.colorScheme.primary;
   selection.setAlphaF(0.3f);
   auto caret = std::make_shared<CaretOverlayLayerBuilder>(
@@ -51,7 +63,7 @@ QImage editorScreenshotIn(const ThemeData& theme) {
   settings.editor = &editor;
   settings.scrollController = &scrollController;
   settings.documentLayoutKey = std::make_shared<DocumentLayoutKey>();
-  settings.stylesheet = std::make_shared<const Stylesheet>(defaultStylesheet()->copyWith(padding, {textColour}));
+  settings.stylesheet = fixture.stylesheet;
   settings.selectionStyles = SelectionStyles{selection};
   settings.componentBuilders = defaultComponentBuilders();
   settings.overlayLayerBuilders = {caret};
@@ -96,30 +108,13 @@ TEST(EditorScreenshot, DISABLED_LightAndDark) {
 // The reader in a theme: the same page and text colours, the selection in
 // primary at 20 %, shown just after a scroll so that the thin bar is in.
 QImage readerScreenshotIn(const ThemeData& theme) {
-  QFile file(QStringLiteral(":/fixtures/every_node_type.json"));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  auto read = DocumentSerializer::fromJsonFlexible(QString::fromUtf8(file.readAll()));
-  EXPECT_TRUE(read.ok());
-  if (!read.ok()) return {};
-  auto document = read.value();
-  auto composer = std::make_shared<MutableDocumentComposer>();
-  Editor editor({{"document", document}, {"composer", composer}}, defaultRequestHandlers(), defaultEditorReactions());
-  const QColor onSurface = theme.colorScheme.onSurface;
-  StyleRule textColour{BlockSelector::all(), [onSurface](const MutableDocument&, const DocumentNode&) {
-                         StyleMap styles;
-                         TextStyle style;
-                         style.color = onSurface;
-                         styles.textStyle = style;
-                         return styles;
-                       }};
-  EdgeInsets padding = defaultStylesheet()->documentPadding().value_or(EdgeInsets{});
-  padding.top = 16;
-  padding.bottom = 16;
+  ScreenshotDocument fixture(theme);
+  Editor& editor = *fixture.editor;
   QColor selection = theme.colorScheme.primary;
   selection.setAlpha(51);
   BravaReaderSettings settings;
   settings.editor = &editor;
-  settings.stylesheet = std::make_shared<const Stylesheet>(defaultStylesheet()->copyWith(padding, {textColour}));
+  settings.stylesheet = fixture.stylesheet;
   settings.selectionStyles = SelectionStyles{selection};
   settings.componentBuilders = defaultComponentBuilders();
   BravaReader reader(std::move(settings));
