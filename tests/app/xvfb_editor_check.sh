@@ -137,6 +137,13 @@ for mode in light dark sepia; do
   start_app "$data"
   [ -n "${XVFB_DEBUG:-}" ] && shot "$OUT/home-$mode.png"
   open_project
+  # One wheel notch over the page, then the pointer over the thin scrollbar's
+  # strip at the page's right edge, so that the bar shows in its hover colour.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + 900)) $((y + 500)) click 5
+  sleep 0.3
+  xdotool mousemove --sync $((x + 1246)) $((y + 400))
+  sleep 0.6
   shot "$OUT/editor-$mode.png"
   if [ "$mode" = light ]; then
     echo "== a typed sentence is stored"
