@@ -17,6 +17,11 @@ TextStyle TextStyle::merge(const TextStyle& newer) const {
   take(out.color, newer.color);
   take(out.lineHeight, newer.lineHeight);
   take(out.verticalAlignment, newer.verticalAlignment);
+  take(out.backgroundColor, newer.backgroundColor);
+  take(out.letterSpacing, newer.letterSpacing);
+  take(out.wordSpacing, newer.wordSpacing);
+  take(out.decorationColor, newer.decorationColor);
+  take(out.decorationStyle, newer.decorationStyle);
   return out;
 }
 
@@ -30,6 +35,8 @@ QFont TextStyle::toFont() const {
     font.setUnderline(decoration->has(TextDecoration::underline));
     font.setStrikeOut(decoration->has(TextDecoration::lineThrough));
   }
+  if (letterSpacing) font.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
+  if (wordSpacing) font.setWordSpacing(*wordSpacing);
   return font;
 }
 
@@ -43,8 +50,25 @@ QTextCharFormat TextStyle::toCharFormat() const {
   if (decoration) {
     format.setFontUnderline(decoration->has(TextDecoration::underline));
     format.setFontStrikeOut(decoration->has(TextDecoration::lineThrough));
+    if (decoration->has(TextDecoration::underline) && decorationStyle) {
+      switch (*decorationStyle) {
+        case TextDecorationStyle::solid: format.setUnderlineStyle(QTextCharFormat::SingleUnderline); break;
+        case TextDecorationStyle::dashed: format.setUnderlineStyle(QTextCharFormat::DashUnderline); break;
+        case TextDecorationStyle::dotted: format.setUnderlineStyle(QTextCharFormat::DotLine); break;
+        case TextDecorationStyle::wavy: format.setUnderlineStyle(QTextCharFormat::WaveUnderline); break;
+      }
+    }
   }
+  // Qt strokes only the underline in its own colour; a line-through keeps the text's.
+  if (decorationColor) format.setUnderlineColor(*decorationColor);
   if (color) format.setForeground(*color);
+  // The layout fills a format's background behind its glyphs when it draws a line.
+  if (backgroundColor) format.setBackground(*backgroundColor);
+  if (letterSpacing) {
+    format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    format.setFontLetterSpacing(*letterSpacing);
+  }
+  if (wordSpacing) format.setFontWordSpacing(*wordSpacing);
   if (verticalAlignment) {
     switch (*verticalAlignment) {
       case TextVerticalAlignment::normal: format.setVerticalAlignment(QTextCharFormat::AlignNormal); break;
@@ -70,6 +94,12 @@ QString TextStyle::toString() const {
   if (color) parts << QStringLiteral("color: 0x%1").arg(color->rgba(), 8, 16, QLatin1Char('0'));
   if (lineHeight) parts << QStringLiteral("height: %1").arg(*lineHeight);
   if (verticalAlignment) parts << QStringLiteral("vertical: %1").arg(static_cast<int>(*verticalAlignment));
+  if (backgroundColor) parts << QStringLiteral("background: 0x%1").arg(backgroundColor->rgba(), 8, 16, QLatin1Char('0'));
+  if (letterSpacing) parts << QStringLiteral("letterSpacing: %1").arg(*letterSpacing);
+  if (wordSpacing) parts << QStringLiteral("wordSpacing: %1").arg(*wordSpacing);
+  if (decorationColor)
+    parts << QStringLiteral("decorationColor: 0x%1").arg(decorationColor->rgba(), 8, 16, QLatin1Char('0'));
+  if (decorationStyle) parts << QStringLiteral("decorationStyle: %1").arg(static_cast<int>(*decorationStyle));
   return QStringLiteral("TextStyle(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 

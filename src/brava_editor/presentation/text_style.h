@@ -36,6 +36,9 @@ class TextDecorations {
 // for the "sups" and "subs" features.
 enum class TextVerticalAlignment { normal, superscript, subscript };
 
+// How an underline is stroked.
+enum class TextDecorationStyle { solid, dashed, dotted, wavy };
+
 struct TextStyle {
   std::optional<QString> fontFamily;
   std::optional<double> fontSize;  // logical pixels
@@ -45,6 +48,14 @@ struct TextStyle {
   std::optional<QColor> color;
   std::optional<double> lineHeight;  // a multiple of the font size
   std::optional<TextVerticalAlignment> verticalAlignment;
+  // Behind the glyphs, over the height of the text's line.
+  std::optional<QColor> backgroundColor;
+  // Added after every character / every space, in logical pixels.
+  std::optional<double> letterSpacing;
+  std::optional<double> wordSpacing;
+  // The underline's colour (the text colour when none) and stroke.
+  std::optional<QColor> decorationColor;
+  std::optional<TextDecorationStyle> decorationStyle;
 
   bool isEmpty() const { return *this == TextStyle{}; }
   // This style with every property `newer` sets replaced by the newer value.

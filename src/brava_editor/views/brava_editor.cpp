@@ -1,4 +1,5 @@
 #include "brava_editor/views/brava_editor.h"
+#include "brava_editor/views/overlay_scrollbar.h"
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_composer.h"
@@ -193,6 +194,7 @@ void BravaEditor::buildView() {
   view->viewport()->setFocusPolicy(Qt::NoFocus);
   view->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
   view->installEventFilter(this);
+  view->overlayScrollbar()->setLook(scrollbarLookFor(settings_.platform.value_or(currentPlatform())));
   QWidget::layout()->addWidget(view);
   buildMouseInteractor();
   keyHandler_.setActions(keyboardActions());
@@ -231,6 +233,7 @@ void BravaEditor::setSettings(BravaEditorSettings next) {
   // The layers and the view follow a new presenter, context, key, builders or scroll controller.
   if (newEditor || newStylesheet || newLayers || newScrollController || newKey || !scaffold_) buildView();
   keyHandler_.setActions(keyboardActions());
+  if (scaffold_) scaffold_->scrollView()->overlayScrollbar()->setLook(scrollbarLookFor(settings_.platform.value_or(currentPlatform())));
   recomputeIfLayoutShouldShowCaret();
 }
 

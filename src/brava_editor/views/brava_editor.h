@@ -11,6 +11,7 @@
 #include "brava_editor/views/document_scaffold.h"
 #include "brava_editor/views/editor_selection_and_focus_policy.h"
 #include "brava_editor/views/hardware_key_handler.h"
+#include "platform/process/target_platform.h"
 
 #include <QWidget>
 
@@ -85,6 +86,8 @@ struct BravaEditorSettings {
   BravaEditorSelectionPolicies selectionPolicies;
   // Called with each new edit context; the link handler comes first in the app.
   std::vector<ContentTapDelegateFactory> contentTapDelegateFactories;
+  // Whose looks the view takes (the scrollbar's); none: this build's.
+  std::optional<TargetPlatform> platform;
 };
 
 class BravaEditor final : public QWidget {

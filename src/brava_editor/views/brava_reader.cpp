@@ -1,4 +1,5 @@
 #include "brava_editor/views/brava_reader.h"
+#include "brava_editor/views/overlay_scrollbar.h"
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_composer.h"
@@ -118,6 +119,7 @@ void BravaReader::buildView() {
   view->setFocusPolicy(Qt::NoFocus);
   view->viewport()->setFocusPolicy(Qt::NoFocus);
   view->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+  view->overlayScrollbar()->setLook(scrollbarLookFor(settings_.platform.value_or(currentPlatform())));
   QWidget::layout()->addWidget(view);
   ContentLayers* layers = &scaffold_->layers();
   DocumentPointerSettings s;
@@ -141,6 +143,7 @@ void BravaReader::setSettings(BravaReaderSettings next) {
   if (newEditor || newStylesheet) createLayoutPresenter();
   if (newEditor || newStylesheet || !scaffold_) buildView();
   keys_.setActions(settings_.keyboardActions ? *settings_.keyboardActions : bravaReaderDefaultKeyboardActions());
+  if (scaffold_) scaffold_->scrollView()->overlayScrollbar()->setLook(scrollbarLookFor(settings_.platform.value_or(currentPlatform())));
 }
 
 void BravaReader::recomputeIfLayoutShouldShowCaret() {

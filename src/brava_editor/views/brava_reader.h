@@ -29,6 +29,8 @@ struct BravaReaderSettings {
   std::shared_ptr<const Stylesheet> stylesheet;
   // None: `bravaReaderDefaultKeyboardActions`.
   std::optional<std::vector<ReaderKeyboardAction>> keyboardActions;
+  // Whose looks the view takes (the scrollbar's); none: this build's.
+  std::optional<TargetPlatform> platform;
 };
 
 class BravaReader final : public QWidget {

@@ -8,6 +8,7 @@
 #include "brava_editor/core/editor.h"
 #include "brava_editor/keyboard/keyboard_actions.h"
 #include "brava_editor/views/hardware_key_handler.h"
+#include "platform/process/target_platform.h"
 
 #include <functional>
 #include <optional>
@@ -34,17 +35,8 @@ struct BravaReaderContext : DocumentContext {
   DocumentScroller* scroller = nullptr;
 };
 
-// "linux" is a compiler macro, hence linuxOS.
-enum class TargetPlatform { android, fuchsia, iOS, linuxOS, macOS, windows };
-
-// The platform of this build.
-constexpr TargetPlatform currentPlatform() {
-#ifdef Q_OS_WIN
-  return TargetPlatform::windows;
-#else
-  return TargetPlatform::linuxOS;
-#endif
-}
+using tellwick::currentPlatform;
+using tellwick::TargetPlatform;
 
 struct DocumentShortcut {
   std::optional<bool> isCmdPressed;

@@ -3,7 +3,8 @@
 // A small window that shows one document in the scroll view with a
 // stylesheet, at 900 x 700, with the caret and the selection leaders over
 // it: the host the view tests, screenshots and benchmarks use (the app has
-// its own editor screen).
+// its own editor screen). Given an editor factory, it also owns an editor
+// over its document, composer and layout (the app passes its own factory).
 
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/presentation/caret_overlay.h"
@@ -11,8 +12,15 @@
 #include "brava_editor/views/document_scaffold.h"
 
 #include <QWidget>
+#include <functional>
 
 namespace tellwick::editor {
+
+class DocumentLayoutEditable;
+class Editor;
+
+using DocumentEditorFactory = std::function<std::unique_ptr<Editor>(std::shared_ptr<MutableDocument>,
+                                                                    std::shared_ptr<MutableDocumentComposer>)>;
 
 class DocumentHostWindow final : public QWidget {
  public:
@@ -21,11 +29,14 @@ class DocumentHostWindow final : public QWidget {
   explicit DocumentHostWindow(std::shared_ptr<MutableDocument> document,
                               std::shared_ptr<const Stylesheet> stylesheet = defaultStylesheet(),
                               std::vector<ContentLayerPtr> underlays = {},
-                              std::vector<ComponentBuilderPtr> leadingBuilders = {}, QWidget* parent = nullptr);
+                              std::vector<ComponentBuilderPtr> leadingBuilders = {}, QWidget* parent = nullptr,
+                              const DocumentEditorFactory& editorFactory = {});
   ~DocumentHostWindow() override;
 
   MutableDocument& document() const { return *document_; }
-  MutableDocumentComposer& composer() { return composer_; }
+  MutableDocumentComposer& composer() { return *composer_; }
+  // None without a factory.
+  Editor* editor() const { return editor_.get(); }
   SingleColumnLayoutPresenter& presenter() const { return *presenter_; }
   SingleColumnDocumentLayout& layout() const { return scaffold_->layout(); }
   ContentLayers& layers() const { return scaffold_->layers(); }
@@ -42,7 +53,7 @@ class DocumentHostWindow final : public QWidget {
 
  private:
   std::shared_ptr<MutableDocument> document_;
-  MutableDocumentComposer composer_;
+  std::shared_ptr<MutableDocumentComposer> composer_;
   std::unique_ptr<SingleColumnLayoutPresenter> presenter_;
   std::shared_ptr<CaretDocumentOverlay> caret_;
   std::shared_ptr<SelectionLeadersDocumentLayer> leaders_;
@@ -50,6 +61,8 @@ class DocumentHostWindow final : public QWidget {
   AutoScrollController autoScroll_;
   DocumentScroller scroller_;
   std::unique_ptr<DocumentScaffold> scaffold_;
+  std::unique_ptr<Editor> editor_;
+  std::shared_ptr<DocumentLayoutEditable> layoutEditable_;
 };
 
 }  // namespace tellwick::editor

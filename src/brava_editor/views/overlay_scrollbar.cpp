@@ -28,6 +28,10 @@ QColor overlayBlend(const QColor& a, const QColor& b, double t) {
                           a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
+ScrollbarFade::Timing overlayFadeTiming(ScrollbarLook look) {
+  return look == ScrollbarLook::ios ? ScrollbarFade::Timing{250, 1200, 200} : ScrollbarFade::Timing{};
+}
+
 }  // namespace
 
 ScrollbarLook scrollbarLookFor(TargetPlatform platform) {
@@ -41,8 +45,7 @@ OverlayScrollbar::OverlayScrollbar(QWidget* viewport, std::function<ScrollPositi
       position_(std::move(position)),
       look_(look),
       clock_(clock ? clock : &GestureClock::system()),
-      fade_(look == ScrollbarLook::ios ? ScrollbarFade::Timing{250, 1200, 200} : ScrollbarFade::Timing{},
-            clock_, [this] {
+      fade_(overlayFadeTiming(look), clock_, [this] {
               if (!frames_.isActive()) frames_.start();
               update();
             }) {
@@ -106,6 +109,13 @@ void OverlayScrollbar::onScrolled() {
 double OverlayScrollbar::pressGrowth() const {
   const double t = std::clamp(static_cast<double>(clock_->nowMs() - pressChangedAt_) / kIosPressMs, 0.0, 1.0);
   return pressed_ ? t : 1 - t;
+}
+
+void OverlayScrollbar::setLook(ScrollbarLook look) {
+  if (look == look_) return;
+  look_ = look;
+  fade_.setTiming(overlayFadeTiming(look));
+  update();
 }
 
 void OverlayScrollbar::applyLook() {

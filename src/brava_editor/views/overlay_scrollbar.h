@@ -43,6 +43,8 @@ class OverlayScrollbar final : public QWidget {
   ~OverlayScrollbar() override;
 
   ScrollbarLook look() const { return look_; }
+  // Another look, with its own fade timing.
+  void setLook(ScrollbarLook look);
   ScrollbarPhysics physics;
   // Lines of a wheel notch, in pixels each.
   int wheelLineStep = 40;

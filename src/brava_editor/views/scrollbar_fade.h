@@ -25,6 +25,9 @@ class ScrollbarFade {
   explicit ScrollbarFade(Timing timing = {}, GestureClock* clock = nullptr, std::function<void()> changed = {});
   ~ScrollbarFade();
 
+  // Timings for the next fades; one under way keeps its own.
+  void setTiming(Timing timing) { timing_ = timing; }
+
   void onScrollUpdate(bool scrollable);
   void onScrollEnd();
   void onHover(bool overScrollbar);

@@ -8,6 +8,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/theme/tellwick_theme_extension.h"
 #include "core/theme/text_theme.h"
+#include "platform/process/target_platform.h"
 
 #include <QColor>
 #include <QString>
@@ -147,6 +148,9 @@ struct ThemeData {
   TextTheme primaryTextTheme;  // on the primary colour
 
   TellwickThemeExtension extension;
+
+  // The platform whose looks the views take (the scrollbar's, for one).
+  TargetPlatform platform = currentPlatform();
 
   Brightness brightness() const { return colorScheme.brightness; }
 

@@ -118,6 +118,93 @@ TEST(TextComponentTest, EmptyTextHighlightIsTwentyWide) {
   EXPECT_GT(reddish, 10);
 }
 
+// The text painted on white with `extra` over the base style, 300 x 60.
+QImage paintedWith(TextComponent& component, const QString& text, const TextStyle& extra) {
+  TextComponentValues values = valuesFor(text);
+  values.textStyleBuilder = [extra](const AttributionSet&) { return noStyleBuilder({}).merge(extra); };
+  component.update(values, 300);
+  QImage image(300, 60, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  component.paint(painter, QPointF(0, 0), QRectF(0, 0, 300, 60));
+  return image;
+}
+
+bool nearColour(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+}
+
+TEST(TextComponentTest, BackgroundSpacingAndUnderlineStrokeAreDrawn) {
+  const QColor tint(0, 200, 0);
+  TextStyle background;
+  background.backgroundColor = tint;
+  TextComponent component;
+  const QImage filled = paintedWith(component, QStringLiteral("a  b"), background);
+  // The gap between the words is the background colour over the text's height.
+  const QRectF gap = component.getBoxesForRange(1, 3).front();
+  EXPECT_TRUE(nearColour(filled.pixelColor(gap.center().toPoint()), tint));
+  const QImage plain = paintedWith(component, QStringLiteral("a  b"), TextStyle{});
+  EXPECT_EQ(plain.pixelColor(gap.center().toPoint()), QColor(Qt::white));
+
+  // Spacing widens the run: each character, or each space.
+  const struct {
+    const char* name;
+    QString text;
+    std::optional<double> letter;
+    std::optional<double> word;
+    double added;
+  } spacing[] = {
+      {"letters", QStringLiteral("abcd"), 5.0, std::nullopt, 20},
+      {"words", QStringLiteral("a b c"), std::nullopt, 10.0, 20},
+      {"negative letters", QStringLiteral("abcd"), -1.0, std::nullopt, -4},
+  };
+  for (const auto& c : spacing) {
+    SCOPED_TRACE(c.name);
+    TextStyle style;
+    style.letterSpacing = c.letter;
+    style.wordSpacing = c.word;
+    paintedWith(component, c.text, TextStyle{});
+    const double before = component.getBoxesForRange(0, c.text.size()).front().width();
+    paintedWith(component, c.text, style);
+    const double after = component.getBoxesForRange(0, c.text.size()).front().width();
+    EXPECT_NEAR(after - before, c.added, 1.0);
+  }
+
+  // A coloured underline: dashed leaves gaps in its row, solid none; the
+  // stroke has its own colour while the glyphs keep theirs.
+  const QColor stroke(0, 0, 255);
+  auto underlineRow = [&](std::optional<TextDecorationStyle> kind, int* gaps) {
+    TextStyle style;
+    style.decoration = TextDecorations(TextDecoration::underline);
+    style.decorationStyle = kind;
+    style.decorationColor = stroke;
+    const QImage image = paintedWith(component, QStringLiteral("MMMMMMMM"), style);
+    const QRectF box = component.getBoxesForRange(0, 8).front();
+    int bestRow = -1;
+    int bestCount = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      int count = 0;
+      for (int x = qRound(box.left()); x < qRound(box.right()); ++x) count += nearColour(image.pixelColor(x, y), stroke);
+      if (count > bestCount) bestCount = count, bestRow = y;
+    }
+    *gaps = 0;
+    if (bestRow < 0) return bestCount;
+    bool inStroke = false;
+    for (int x = qRound(box.left()) + 2; x < qRound(box.right()) - 2; ++x) {
+      const bool on = nearColour(image.pixelColor(x, bestRow), stroke);
+      if (inStroke && !on) ++*gaps;
+      inStroke = on;
+    }
+    return bestCount;
+  };
+  int dashedGaps = 0;
+  int solidGaps = 0;
+  EXPECT_GT(underlineRow(TextDecorationStyle::dashed, &dashedGaps), 20);
+  EXPECT_GE(dashedGaps, 3);
+  EXPECT_GT(underlineRow(TextDecorationStyle::solid, &solidGaps), 40);
+  EXPECT_EQ(solidGaps, 0);
+}
+
 class MarkerPlaceholder final : public InlinePlaceholder {
  public:
   bool equals(const InlinePlaceholder& other) const override { return dynamic_cast<const MarkerPlaceholder*>(&other); }

@@ -1,5 +1,7 @@
 #include "features/editor/presentation/view/brava_editor_widget.h"
 
+#include "brava_editor/views/brava_reader.h"
+
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -29,22 +31,27 @@ namespace tellwick::editor {
 
 namespace {
 
-// The read-only view until the reader lands: the editor view without keys.
-class EditorAsReadView final : public DocumentReadView {
+// The read-only view: the reader over the same editor, builders, styles and look.
+class ReaderAsReadView final : public DocumentReadView {
  public:
-  EditorAsReadView(BravaEditorSettings settings, QWidget* parent) {
-    settings.keyboardActions = std::vector<KeyboardAction>{};
-    settings.autofocus = false;
-    view_ = new BravaEditor(std::move(settings), parent);
+  ReaderAsReadView(BravaEditorSettings settings, QWidget* parent) {
+    BravaReaderSettings reader;
+    reader.editor = settings.editor;
+    reader.componentBuilders = std::move(settings.componentBuilders);
+    reader.gestureMode = settings.gestureMode;
+    reader.selectionStyles = settings.selectionStyles;
+    reader.stylesheet = std::move(settings.stylesheet);
+    reader.platform = settings.platform;
+    view_ = new BravaReader(std::move(reader), parent);
     view_->setAttribute(Qt::WA_InputMethodEnabled, false);
   }
-  ~EditorAsReadView() override { delete view_.data(); }
+  ~ReaderAsReadView() override { delete view_.data(); }
   QWidget* widget() override { return view_; }
   DocumentLayout* layout() override { return view_ ? &view_->layout() : nullptr; }
   DocumentScrollable* scrollView() override { return view_ ? &view_->view() : nullptr; }
 
  private:
-  QPointer<BravaEditor> view_;
+  QPointer<BravaReader> view_;
 };
 
 // Content that parses as one of the JSON shapes the document reader knows.
@@ -98,7 +105,7 @@ void openDocumentLink(const QUrl& url, QWidget* parent) {
 
 DocumentReadViewFactory defaultDocumentReadViewFactory() {
   return [](BravaEditorSettings settings, QWidget* parent) -> std::unique_ptr<DocumentReadView> {
-    return std::make_unique<EditorAsReadView>(std::move(settings), parent);
+    return std::make_unique<ReaderAsReadView>(std::move(settings), parent);
   };
 }
 
@@ -238,6 +245,7 @@ void BravaEditorWidget::buildView() {
   for (const auto& layer : inputs_.extraLayers) settings.overlayLayerBuilders.push_back(layer);
   settings.gestureMode = DocumentGestureMode::mouse;
   settings.inputSource = TextInputSource::keyboard;
+  settings.platform = theme().platform;
   if (!inputs_.appKeyActions.empty()) {
     std::vector<KeyboardAction> actions = inputs_.appKeyActions;
     for (const auto& action : defaultKeyboardActions()) actions.push_back(action);
@@ -588,10 +596,55 @@ bool BravaEditorWidget::handlePointerPress(const QPointF& layoutPoint, Qt::Keybo
   return true;
 }
 
+bool BravaEditorWidget::handleReaderPress(const QPointF& layoutPoint) {
+  DocumentLayout* layout = documentLayout();
+  if (!layout) return false;
+  const auto position = layout->getDocumentPositionNearestToOffset(layoutPoint);
+  if (!position) return false;
+  const auto text = viewTextNode(document_->getNodeById(position->nodeId()));
+  const auto* at = position->nodePositionAs<TextNodePosition>();
+  if (!text || !at || text->text().isEmpty()) return false;
+  // The character under the press: the one before or after the nearest
+  // caret place whose box holds the point (none past a line's end).
+  for (const int offset : {at->offset() - 1, at->offset()}) {
+    if (offset < 0 || offset >= text->text().length()) continue;
+    const auto box = layout->getRectForSelection(DocumentPosition::text(text->id(), offset),
+                                                 DocumentPosition::text(text->id(), offset + 1));
+    if (!box || !box->adjusted(-1, 0, 1, 0).contains(layoutPoint)) continue;
+    for (const AttributionPtr& a : text->text().getAllAttributionsAt(offset)) {
+      if (const auto* link = dynamic_cast<const LinkAttribution*>(a.get())) {
+        const QUrl url = link->launchableUri();
+        if (inputs_.openLink)
+          inputs_.openLink(url);
+        else
+          openDocumentLink(url, this);
+        return true;
+      }
+    }
+    for (const AttributionPtr& a : text->text().getAllAttributionsAt(offset)) {
+      if (const auto* ref = dynamic_cast<const EntityRefAttribution*>(a.get())) {
+        if (inputs_.onEntityRefActivated) inputs_.onEntityRefActivated(*ref);
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
 bool BravaEditorWidget::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     DocumentScrollable* scroll = editorView_ ? &editorView_->view() : readView_ ? readView_->scrollView() : nullptr;
+    if (mouse->button() == Qt::LeftButton && scroll && watched == scroll->viewport() && !editorView_) {
+      // The reader selects and copies on its own; only a plain press on a
+      // link or a reference acts here, and it places no caret.
+      const bool plain = !(mouse->modifiers() & Qt::ShiftModifier);
+      if (event->type() == QEvent::MouseButtonPress && plain &&
+          handleReaderPress(scroll->documentPointFromViewport(mouse->position())))
+        return true;
+      return QWidget::eventFilter(watched, event);
+    }
     if (mouse->button() == Qt::LeftButton && scroll && watched == scroll->viewport()) {
       const QPointF point = scroll->documentPointFromViewport(mouse->position());
       if (event->type() == QEvent::MouseButtonDblClick && handleDoubleTap(point)) return true;

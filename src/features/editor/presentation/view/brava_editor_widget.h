@@ -48,7 +48,7 @@ class DocumentReadView {
 };
 using DocumentReadViewFactory =
     std::function<std::unique_ptr<DocumentReadView>(BravaEditorSettings settings, QWidget* parent)>;
-// Until the reader lands: the editor view with its keys off and a read-only focus.
+// The reader view over the widget's editor.
 DocumentReadViewFactory defaultDocumentReadViewFactory();
 
 // Links open directly only for http, https and mailto.
@@ -158,6 +158,8 @@ class BravaEditorWidget final : public QWidget {
   // A double press at a layout point: opens a block card's editor. Answers
   // whether a card took it.
   bool handleDoubleTap(const QPointF& layoutPoint);
+  // A plain press in the reader on a link or a reference; true when it acted.
+  bool handleReaderPress(const QPointF& layoutPoint);
 
  signals:
   // New content from the owner replaced the document (and its composer).

@@ -182,6 +182,8 @@ StyleMap exportBlockTypeStyles(const QString& type, const ThemeData& theme, cons
       if (dualDialogue) {
         style.color = theme.colorScheme.primary;
         style.decoration = TextDecorations(TextDecoration::underline);
+        style.decorationStyle = TextDecorationStyle::dashed;
+        style.decorationColor = stylesheetWithOpacity(theme.colorScheme.primary, 0.5);
       } else {
         style.decoration = TextDecorations();
       }
@@ -253,15 +255,23 @@ QColor entityRefHighlightBackground(const std::optional<QColor>& accentColor, co
 InlineTextStyler editorInlineTextStyler(bool entityHighlightEnabled, const std::optional<QColor>& accentColor,
                                         const ThemeData& theme) {
   const QColor refColour = accentColor.value_or(theme.colorScheme.primary);
-  return [entityHighlightEnabled, refColour](const AttributionSet& attributions, const TextStyle& base) {
+  const QColor refBackground = entityRefHighlightBackground(accentColor, theme);
+  return [entityHighlightEnabled, refColour, refBackground](const AttributionSet& attributions, const TextStyle& base) {
     TextStyle style = defaultInlineTextStyler(attributions, base);
-    if (!entityHighlightEnabled) return style;
+    if (entityHighlightEnabled) {
+      for (const AttributionPtr& a : attributions) {
+        if (dynamic_cast<const EntityRefAttribution*>(a.get())) {
+          style.color = refColour;
+          style.backgroundColor = refBackground;
+          style.fontWeight = 500;
+          break;
+        }
+      }
+    }
+    // The first annotation decides the background, over a reference's.
     for (const AttributionPtr& a : attributions) {
-      if (dynamic_cast<const EntityRefAttribution*>(a.get())) {
-        // The background (the accent at alpha 77) needs a text background,
-        // which the framework's text style does not carry yet.
-        style.color = refColour;
-        style.fontWeight = 500;
+      if (const auto* annotation = annotations::asAnnotation(*a)) {
+        style.backgroundColor = annotationHighlightColor(annotation->colorKey());
         break;
       }
     }
@@ -285,6 +295,8 @@ std::shared_ptr<const Stylesheet> buildEditorStylesheet(const EditorStylesheetIn
     base.color = body;
     base.fontSize = f;
     base.lineHeight = h;
+    base.letterSpacing = v.letterSpacing;
+    base.wordSpacing = v.wordSpacing;
     if (v.bodyFontFamily) base.fontFamily = *v.bodyFontFamily;
     StyleMap map;
     map.textStyle = base;
@@ -362,6 +374,8 @@ std::shared_ptr<const Stylesheet> buildEditorStylesheet(const EditorStylesheetIn
     style.fontSize = level.scale * f;
     style.fontWeight = 700;
     style.lineHeight = v.readingSettingsOn ? h * 0.875 : 1.4;
+    style.letterSpacing = v.letterSpacing;
+    style.wordSpacing = v.wordSpacing;
     if (v.headingFontFamily) style.fontFamily = *v.headingFontFamily;
     StyleMap map;
     map.textStyle = style;

@@ -10,6 +10,8 @@
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/presentation/layout_single_column/stylesheet.h"
+#include "brava_editor/views/brava_reader.h"
+#include "brava_editor/views/overlay_scrollbar.h"
 #include "features/annotations/domain/annotation_attribution.h"
 #include "features/editor/data/services/scene_navigator_service.h"
 #include "features/editor/data/services/typewriter_sound_service.h"
@@ -19,7 +21,9 @@
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "features/editor/presentation/view/brava_editor_tap_delegates.h"
+#include "features/editor/presentation/view/editor_stylesheet.h"
 #include "features/editor/presentation/view/scene_number_gutter_layer.h"
+#include "core/theme/theme_data.h"
 #include "platform/json/json.h"
 #include "platform/log/logger.h"
 #include "support/test_support.h"
@@ -397,15 +401,49 @@ TEST(BravaEditorWidgetTest, ReadOnlyViewOpensReferencesOnAPlainClickAndTakesNoTy
   ASSERT_EQ(f.view->editorView(), nullptr);
   const auto rect = f.view->documentLayout()->getRectForPosition(DocumentPosition::text("p", 9));
   ASSERT_TRUE(rect);
-  QWidget* shown = f.view->findChild<BravaEditor*>();
+  auto* shown = f.view->findChild<BravaReader*>();
   ASSERT_TRUE(shown);
-  auto& scroll = static_cast<BravaEditor*>(shown)->view();
-  QTest::mouseClick(scroll.viewport(), Qt::LeftButton, Qt::NoModifier,
-                    scroll.viewportPointFromDocument(rect->center()).toPoint());
+  ASSERT_EQ(f.view->findChild<BravaEditor*>(), nullptr);
+  auto& scroll = shown->view();
+  auto at = [&](int offset) {
+    const auto r = f.view->documentLayout()->getRectForPosition(DocumentPosition::text("p", offset));
+    return scroll.viewportPointFromDocument(r->center()).toPoint();
+  };
+  QTest::mouseClick(scroll.viewport(), Qt::LeftButton, Qt::NoModifier, at(9));
+  EXPECT_EQ(f.activated, std::vector<QString>{"harbour"});
+  EXPECT_FALSE(f.view->composer().selection());
+  // Elsewhere the reader's own clicks: a double click selects the word, a
+  // plain click clears it and places no caret.
+  // Two clicks 60 ms apart (closer ones are one press to the reader).
+  QTest::mouseClick(scroll.viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
+  QTest::qWait(60);
+  QTest::mouseClick(scroll.viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
+  EXPECT_TRUE(tellwick::testing::waitUntil(
+      [&] { return f.view->composer().selection() && !f.view->composer().selection()->isCollapsed(); }));
+  QTest::qWait(600);
+  QTest::mouseClick(scroll.viewport(), Qt::LeftButton, Qt::NoModifier, at(4));
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return !f.view->composer().selection(); }));
   EXPECT_EQ(f.activated, std::vector<QString>{"harbour"});
   QTest::keyClicks(shown, "xyz");
   EXPECT_EQ(f.text("p")->text().plainText(), "At the harbour now");
   EXPECT_TRUE(f.reports.empty());
+}
+
+TEST(BravaEditorWidgetTest, BothViewsTakeTheScrollbarLookOfTheThemesPlatform) {
+  for (const bool readOnly : {false, true}) {
+    for (const TargetPlatform platform : {TargetPlatform::iOS, TargetPlatform::linuxOS}) {
+      SCOPED_TRACE(readOnly ? "reader" : "editor");
+      auto theme = std::make_shared<ThemeData>();
+      theme->platform = platform;
+      ViewFixture f(docJson(para("p", "Hello")), [&](BravaEditorWidgetInputs& in) {
+        in.readOnly = readOnly;
+        in.theme = theme;
+      }, false);
+      DocumentScrollable* scroll = readOnly ? &f.view->findChild<BravaReader*>()->view() : &f.view->editorView()->view();
+      EXPECT_EQ(scroll->overlayScrollbar()->look(),
+                platform == TargetPlatform::iOS ? ScrollbarLook::ios : ScrollbarLook::desktop);
+    }
+  }
 }
 
 TEST(BravaEditorWidgetTest, LinksOpenOnAControlPressAndOnlySafeSchemesWithoutAQuestion) {
@@ -510,6 +548,86 @@ TEST(BravaEditorWidgetTest, SceneNumbersStandInTheLeftMargin) {
   EXPECT_GT(on[1], 0);
   data->update(editing::SceneNavigatorService::extractScreenplayEntries(f.view->document()), false);
   EXPECT_EQ(inkBesideHeadings(), (std::vector<int>{0, 0}));
+}
+
+// `colour` drawn at `alpha` over `page`.
+QColor viewTestBlend(const QColor& colour, double alpha, const QColor& page) {
+  auto mix = [&](int c, int p) { return qRound(c * alpha + p * (1 - alpha)); };
+  return QColor(mix(colour.red(), page.red()), mix(colour.green(), page.green()), mix(colour.blue(), page.blue()));
+}
+
+bool viewTestNear(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;
+}
+
+TEST(BravaEditorWidgetTest, TextBackgroundsAndTheDualCueUnderlineAreDrawn) {
+  const std::string ref = R"({"type":"entity_ref","entityType":"character","entityId":"kara"})";
+  const std::string note = R"({"type":"annotation","colorKey":"green","annotationGroupId":"g1"})";
+  const std::string cue = R"(,"exportBlockType":"characterName","isDualDialogue":true)";
+  const std::string content = docJson(para("r", "Meet Kara today", span(5, 8, ref)) + "," +
+                                      para("n", "Note this well", span(5, 8, note)) + "," + para("c", "KARA", "", cue));
+  for (const bool highlight : {true, false}) {
+    SCOPED_TRACE(highlight ? "highlighting on" : "highlighting off");
+    auto themed = std::make_shared<ThemeData>();
+    themed->colorScheme.primary = QColor(0xFF1E4FC2);
+    themed->colorScheme.primaryContainer = QColor(0xFFB8C8F0);
+    themed->colorScheme.onSurface = QColor(0xFF202020);
+    const ThemeData& theme = *themed;
+    ViewFixture f(content, [&](BravaEditorWidgetInputs& in) {
+      in.entityHighlightEnabled = highlight;
+      in.theme = themed;
+    });
+    auto& scroll = f.view->editorView()->view();
+    scroll.viewport()->repaint();
+    const QImage image = scroll.viewport()->grab().toImage();
+    auto rangeRect = [&](const char* id, int start, int end) {
+      const auto a = f.view->documentLayout()->getRectForPosition(DocumentPosition::text(id, start));
+      const auto b = f.view->documentLayout()->getRectForPosition(DocumentPosition::text(id, end));
+      EXPECT_TRUE(a && b);
+      if (!a || !b) return QRect();
+      return QRectF(scroll.viewportPointFromDocument(a->topLeft()), scroll.viewportPointFromDocument(b->bottomLeft()))
+          .toAlignedRect();
+    };
+    const QColor page = image.pixelColor(image.width() - 60, rangeRect("r", 0, 1).center().y());
+    // The share of the range's box in `colour`: a background covers most of it.
+    auto share = [&](const QRect& box, const QColor& colour) {
+      int hits = 0;
+      for (int x = box.left(); x <= box.right(); ++x) {
+        for (int y = box.top(); y <= box.bottom(); ++y) hits += viewTestNear(image.pixelColor(x, y), colour);
+      }
+      return double(hits) / std::max(1, box.width() * box.height());
+    };
+    const QColor refBackground = entityRefHighlightBackground(std::nullopt, theme);
+    const double refShare = share(rangeRect("r", 5, 8), viewTestBlend(refBackground, refBackground.alphaF(), page));
+    if (highlight) {
+      EXPECT_GT(refShare, 0.3);
+    } else {
+      EXPECT_EQ(refShare, 0);
+    }
+    const QColor noteBackground = annotationHighlightColor(QStringLiteral("green"));
+    EXPECT_GT(share(rangeRect("n", 5, 8), viewTestBlend(noteBackground, noteBackground.alphaF(), page)), 0.3);
+    EXPECT_EQ(share(rangeRect("n", 0, 4), viewTestBlend(noteBackground, noteBackground.alphaF(), page)), 0);
+
+    // The cue's underline: the primary colour at half strength, in dashes.
+    const QColor stroke = viewTestBlend(theme.colorScheme.primary, 0.5, page);
+    const QRect cueBox = rangeRect("c", 0, 4).adjusted(0, 0, 0, 4);
+    int bestRow = -1;
+    int bestCount = 0;
+    for (int y = cueBox.top(); y <= cueBox.bottom(); ++y) {
+      int count = 0;
+      for (int x = cueBox.left(); x <= cueBox.right(); ++x) count += viewTestNear(image.pixelColor(x, y), stroke);
+      if (count > bestCount) bestCount = count, bestRow = y;
+    }
+    ASSERT_GT(bestCount, cueBox.width() / 4);
+    int gaps = 0;
+    bool on = false;
+    for (int x = cueBox.left() + 2; x < cueBox.right() - 2; ++x) {
+      const bool hit = viewTestNear(image.pixelColor(x, bestRow), stroke);
+      if (on && !hit) ++gaps;
+      on = hit;
+    }
+    EXPECT_GE(gaps, 2);
+  }
 }
 
 TEST(BravaEditorWidgetTest, MovingTheViewToAnotherParentKeepsDocumentCaretAndHistory) {

@@ -5,6 +5,7 @@
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "core/theme/theme_data.h"
+#include "features/annotations/domain/annotation_attribution.h"
 #include "features/editor/domain/entities/entity_ref_attribution.h"
 
 namespace tellwick::editor {
@@ -134,6 +135,9 @@ TEST(EditorStylesheetTest, ScriptKindsAlignmentAndInlineStyles) {
   const StyleMap cue = stylesOf(in, script("characterName", true), theme);
   EXPECT_EQ(cue.textStyle->color, theme.colorScheme.primary);
   EXPECT_TRUE(cue.textStyle->decoration->has(TextDecoration::underline));
+  EXPECT_EQ(cue.textStyle->decorationStyle, TextDecorationStyle::dashed);
+  EXPECT_EQ(cue.textStyle->decorationColor->rgb(), theme.colorScheme.primary.rgb());
+  EXPECT_NEAR(cue.textStyle->decorationColor->alphaF(), 0.5, 0.01);
   EXPECT_EQ(cue.textStyle->fontFamily, "CourierPrime");
   EXPECT_EQ(*cue.padding, (CascadingPadding{48 + 140, 48, 12, 0}));
   const StyleMap plainCue = stylesOf(in, script("characterName", false), theme);
@@ -156,6 +160,55 @@ TEST(EditorStylesheetTest, ScriptKindsAlignmentAndInlineStyles) {
   EXPECT_EQ(on.fontWeight, 500);
   EXPECT_EQ(editorInlineTextStyler(false, std::nullopt, theme)(ref, base), defaultInlineTextStyler(ref, base));
   EXPECT_EQ(entityRefHighlightBackground(std::nullopt, theme).alpha(), 77);
+}
+
+TEST(EditorStylesheetTest, InlineBackgrounds) {
+  const ThemeData theme = stylesheetTestTheme();
+  const QColor accent(0xFF884400);
+  const AttributionPtr ref = EntityRefAttribution::make(QStringLiteral("character"), QStringLiteral("kara"));
+  const AttributionPtr blue = annotations::AnnotationAttribution::make(QStringLiteral("blue"), QStringLiteral("g1"));
+  QColor accentAt77 = accent;
+  accentAt77.setAlpha(77);
+  QColor containerAt77 = theme.colorScheme.primaryContainer;
+  containerAt77.setAlpha(77);
+  const struct {
+    const char* name;
+    bool highlight;
+    std::optional<QColor> accent;
+    AttributionSet attributions;
+    std::optional<QColor> background;
+  } cases[] = {
+      {"reference without accent", true, std::nullopt, {ref}, containerAt77},
+      {"reference with accent", true, accent, {ref}, accentAt77},
+      {"annotation wins over reference", true, std::nullopt, {ref, blue}, annotationHighlightColor("blue")},
+      {"highlighting off keeps annotations", false, std::nullopt, {ref, blue}, annotationHighlightColor("blue")},
+      {"highlighting off, reference alone", false, std::nullopt, {ref}, std::nullopt},
+      {"plain text", true, std::nullopt, {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(editorInlineTextStyler(c.highlight, c.accent, theme)(c.attributions, TextStyle{}).backgroundColor,
+              c.background);
+  }
+}
+
+TEST(EditorStylesheetTest, ReadingSpacingReachesBodyAndHeadingsOnly) {
+  const ThemeData theme = stylesheetTestTheme();
+  EditorStylesheetInputs reading;
+  reading.dyslexiaSettings = settings::DyslexiaSettings{};
+  reading.dyslexiaSettings->enabled = true;
+  reading.dyslexiaSettings->letterSpacing = 1.5;
+  reading.dyslexiaSettings->wordSpacing = 4;
+  for (const char* type : {"paragraph", "header1", "header3"}) {
+    SCOPED_TRACE(type);
+    const StyleMap map = stylesOf(reading, styledPara(QString::fromLatin1(type)), theme);
+    EXPECT_EQ(map.textStyle->letterSpacing, 1.5);
+    EXPECT_EQ(map.textStyle->wordSpacing, 4);
+  }
+  reading.dyslexiaSettings->letterSpacing = 0;
+  reading.dyslexiaSettings->wordSpacing = 0;
+  EXPECT_FALSE(stylesOf(reading, styledPara("paragraph"), theme).textStyle->letterSpacing);
+  EXPECT_FALSE(stylesOf(EditorStylesheetInputs{}, styledPara("header2"), theme).textStyle->wordSpacing);
 }
 
 }  // namespace

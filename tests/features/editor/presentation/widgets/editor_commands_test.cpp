@@ -5,6 +5,7 @@
 #include "brava_editor/default_editor/default_reactions.h"
 #include "brava_editor/default_editor/default_request_handlers.h"
 #include "brava_editor/default_editor/text_commands.h"
+#include "brava_editor/views/document_host_window.h"
 #include "features/editor/data/script_block_types.h"
 #include "features/editor/domain/usecases/block_node_requests.h"
 #include "features/editor/presentation/widgets/editor_commands.h"
@@ -49,6 +50,25 @@ TEST(DocumentEditor, ReplaceRequestKeepsTheIdAndOneUndoRestoresTheNode) {
   f.editor->undo();
   EXPECT_TRUE(f.document->getNodeAt(1)->equals(*before));
   EXPECT_EQ(f.document->nodeCount(), 2);
+}
+
+TEST(DocumentEditor, TheHostWindowBuildsItsEditorWithTheAppFactory) {
+  const auto before = std::make_shared<StatBlockNode>("n", "dnd5e", BlockFields{{"name", "Wolf"}}, "c1");
+  auto document = std::make_shared<MutableDocument>(std::vector<NodePtr>{ParagraphNode::make("p", SpannedText("x")), before});
+  DocumentHostWindow window(document, defaultStylesheet(), {}, {}, nullptr, createTellwickDocumentEditor);
+  ASSERT_TRUE(window.editor());
+  EXPECT_EQ(&window.editor()->document(), document.get());
+  EXPECT_EQ(&window.editor()->composer(), &window.composer());
+  const auto* layout = window.editor()->context().findMaybe<DocumentLayoutEditable>(QStringLiteral("layout"));
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->documentLayout(), &window.layout());
+  // The app's own requests reach its handlers through the window's editor.
+  window.editor()->execute(std::make_shared<ReplaceStatBlockNodeRequest>(
+      "n", StatBlockNode::Changes{.fields = BlockFields{{"name", "Bear"}}}));
+  EXPECT_FALSE(document->getNodeAt(1)->equals(*before));
+  window.editor()->undo();
+  EXPECT_TRUE(document->getNodeAt(1)->equals(*before));
+  EXPECT_EQ(DocumentHostWindow(document).editor(), nullptr);
 }
 
 // The app's handlers come first, in this order, each answering only its own
