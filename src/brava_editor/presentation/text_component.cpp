@@ -177,7 +177,7 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
   const bool relayout = !sameText || !sameShape || runs != runs_ || lines_.empty() ||
                         values.inlineWidgetBuilders != values_.inlineWidgetBuilders;
 
-  const QRectF oldDecorations = lines_.empty() ? QRectF() : decorationsRect();
+  const QRectF oldDecorations = decorations_;
   const QSizeF oldSize = size_;
   const std::vector<Line> oldLines = lines_;
   const QString oldText = layoutText_;
@@ -189,8 +189,9 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
   runs_ = std::move(runs);
   width_ = width;
   QRectF dirty;
+  if (relayout) layoutText(runs_, width);
+  if (relayout || decorationsChanged) refreshDecorations();
   if (relayout) {
-    layoutText(runs_, width);
     if (!sameShape || oldLines.empty()) {
       dirty = QRectF(QPointF(0, 0), oldSize).united(QRectF(QPointF(0, 0), size_));
     } else {
@@ -216,20 +217,24 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
   return dirty;
 }
 
-QRectF TextComponent::decorationsRect() const {
-  QRectF area;
+void TextComponent::refreshDecorations() {
+  selectionBoxes_.clear();
+  decorations_ = QRectF();
+  if (lines_.empty()) return;
   const int length = values_.text.length();
   if (length == 0) {
-    if (values_.highlightWhenEmpty && !lines_.empty()) area = QRectF(0, 0, kEmptyHighlightWidth, lines_.front().height);
+    if (values_.highlightWhenEmpty) decorations_ = QRectF(0, 0, kEmptyHighlightWidth, lines_.front().height);
   } else if (values_.selection && !values_.selection->isCollapsed()) {
-    for (const QRectF& box : getBoxesForRange(values_.selection->start(), values_.selection->end())) area = area.united(box);
+    selectionBoxes_ = getBoxesForRange(values_.selection->start(), values_.selection->end());
+    for (const QRectF& box : selectionBoxes_) decorations_ = decorations_.united(box);
   }
   for (const Underlines& entry : values_.underlines) {
     for (const TextRange& range : entry.ranges) {
-      for (const QRectF& box : getBoxesForRange(range.start, range.end)) area = area.united(box.adjusted(0, 0, 2, 4));
+      for (const QRectF& box : getBoxesForRange(range.start, range.end)) {
+        decorations_ = decorations_.united(box.adjusted(0, 0, 2, 4));
+      }
     }
   }
-  return area;
 }
 
 void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const {
@@ -238,7 +243,7 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
   painter.save();
   const int length = values_.text.length();
   if (length > 0 && values_.selection && !values_.selection->isCollapsed()) {
-    for (const QRectF& box : getBoxesForRange(values_.selection->start(), values_.selection->end())) {
+    for (const QRectF& box : selectionBoxes_) {
       if (box.intersects(exposed)) painter.fillRect(box.translated(origin), values_.selectionColor);
     }
   } else if (length == 0 && values_.highlightWhenEmpty) {

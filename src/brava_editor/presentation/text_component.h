@@ -85,7 +85,7 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   std::vector<QRectF> getBoxesForRange(int start, int end) const;
   int lineCount() const { return static_cast<int>(lines_.size()); }
   // Where the highlight, the empty-text highlight and the underlines are drawn.
-  QRectF decorationsRect() const;
+  QRectF decorationsRect() const { return decorations_; }
   // Where the inline view of the placeholder at `offset` is drawn; empty
   // when no builder drew that placeholder.
   QRectF inlineViewRect(int offset) const;
@@ -115,6 +115,7 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   double caretX(int offset, int line) const;
   double lineHeightAt(int offset) const;
   const TextNodePosition& textPosition(const NodePositionPtr& position) const;
+  void refreshDecorations();
 
   TextComponentValues values_;
   std::vector<Run> runs_;
@@ -125,6 +126,9 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   std::vector<QTextCharFormat> formats_;
   std::vector<TextStyle> formatStyles_;
   std::vector<Line> lines_;
+  // Kept from the last update: a drag step asks for them several times.
+  std::vector<QRectF> selectionBoxes_;
+  QRectF decorations_;
   struct PlacedView {
     int offset;
     InlineViewPtr view;
