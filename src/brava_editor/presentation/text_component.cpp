@@ -137,6 +137,7 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
   layout_.setTextOption(option);
 
   lines_.clear();
+  wholeLineBoxes_.clear();
   double y = 0;
   std::size_t runIndex = 0;
   layout_.beginLayout();
@@ -381,19 +382,36 @@ std::vector<QRectF> TextComponent::getBoxesForRange(int start, int end) const {
     const int from = std::max(start, line.start);
     const int to = std::min(end, line.start + line.length);
     if (from >= to) continue;
-    const QTextLine l = layout_.lineAt(static_cast<int>(i));
-    // Per direction run: glyph runs of the range give exact boxes in mixed text.
-    const QList<QGlyphRun> runs = l.glyphRuns(from, to - from);
-    if (runs.isEmpty()) {
-      const double a = l.cursorToX(from);
-      const double b = l.cursorToX(to);
-      boxes.emplace_back(std::min(a, b), line.top, std::abs(b - a), line.height);
+    if (from == line.start && to == line.start + line.length) {
+      // A whole line is measured once per layout: a drag over a paragraph
+      // asks for the same lines on every step.
+      if (wholeLineBoxes_.size() != lines_.size()) wholeLineBoxes_.assign(lines_.size(), std::nullopt);
+      auto& cached = wholeLineBoxes_[i];
+      if (!cached) cached = lineBoxes(i, from, to);
+      boxes.insert(boxes.end(), cached->begin(), cached->end());
       continue;
     }
-    for (const QGlyphRun& run : runs) {
-      const QRectF bounds = run.boundingRect();
-      boxes.emplace_back(bounds.left(), line.top, bounds.width(), line.height);
-    }
+    const std::vector<QRectF> part = lineBoxes(i, from, to);
+    boxes.insert(boxes.end(), part.begin(), part.end());
+  }
+  return boxes;
+}
+
+std::vector<QRectF> TextComponent::lineBoxes(std::size_t index, int from, int to) const {
+  const Line& line = lines_[index];
+  const QTextLine l = layout_.lineAt(static_cast<int>(index));
+  // Per direction run: glyph runs of the range give exact boxes in mixed text.
+  const QList<QGlyphRun> runs = l.glyphRuns(from, to - from);
+  if (runs.isEmpty()) {
+    const double a = l.cursorToX(from);
+    const double b = l.cursorToX(to);
+    return {QRectF(std::min(a, b), line.top, std::abs(b - a), line.height)};
+  }
+  std::vector<QRectF> boxes;
+  boxes.reserve(static_cast<std::size_t>(runs.size()));
+  for (const QGlyphRun& run : runs) {
+    const QRectF bounds = run.boundingRect();
+    boxes.emplace_back(bounds.left(), line.top, bounds.width(), line.height);
   }
   return boxes;
 }

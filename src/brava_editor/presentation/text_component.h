@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QTextLayout>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -116,6 +117,7 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   double lineHeightAt(int offset) const;
   const TextNodePosition& textPosition(const NodePositionPtr& position) const;
   void refreshDecorations();
+  std::vector<QRectF> lineBoxes(std::size_t index, int from, int to) const;
 
   TextComponentValues values_;
   std::vector<Run> runs_;
@@ -126,6 +128,8 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   std::vector<QTextCharFormat> formats_;
   std::vector<TextStyle> formatStyles_;
   std::vector<Line> lines_;
+  // The boxes of each whole line, measured on first use after a layout.
+  mutable std::vector<std::optional<std::vector<QRectF>>> wholeLineBoxes_;
   // Kept from the last update: a drag step asks for them several times.
   std::vector<QRectF> selectionBoxes_;
   QRectF decorations_;

@@ -199,6 +199,41 @@ TEST(TextComponentTest, AKeystrokeRepaintsOneLineAndASelectionOnlyRepaints) {
   EXPECT_TRUE(component.update(selected, 300).isEmpty());
 }
 
+// Whole-line boxes are kept between calls: after a new layout they must be
+// the new lines' boxes, as a component laid out afresh gives them.
+TEST(TextComponentTest, SelectionBoxesFollowARelayout) {
+  QString text;
+  for (int i = 0; i < 30; ++i) text += QStringLiteral("word%1 ").arg(i);
+  auto selectedAll = [](TextComponentValues values) {
+    values.selection = TextNodeSelection(0, values.text.length());
+    return values;
+  };
+  TextComponentValues centred = valuesFor(text);
+  centred.textAlign = TextAlignment::center;
+  TextComponentValues edited = valuesFor(QStringLiteral("a much longer first word ") + text);
+  struct Case {
+    const char* name;
+    TextComponentValues after;
+    double width;
+  };
+  const std::vector<Case> cases = {
+      {"narrower", valuesFor(text), 180},
+      {"centred", centred, 300},
+      {"edited", edited, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextComponent component;
+    component.update(selectedAll(valuesFor(text)), 300);
+    component.getBoxesForRange(0, text.length());
+    component.update(selectedAll(c.after), c.width);
+    TextComponent fresh;
+    fresh.update(selectedAll(c.after), c.width);
+    EXPECT_EQ(component.getBoxesForRange(0, c.after.text.length()), fresh.getBoxesForRange(0, c.after.text.length()));
+    EXPECT_EQ(component.decorationsRect(), fresh.decorationsRect());
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::editor
 
