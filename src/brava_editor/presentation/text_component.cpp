@@ -268,6 +268,10 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
     if (line.top + line.height <= exposed.top() || line.top >= exposed.bottom()) continue;
+    // Nor beside it: the overlay bar's strip asks for a repaint on every
+    // scroll frame. A line height of slack covers glyphs that overhang.
+    const double right = values_.textAlign == TextAlignment::justify ? width_ : line.x + line.naturalWidth;
+    if (right + line.height <= exposed.left() || line.x - line.height >= exposed.right()) continue;
     layout_.lineAt(static_cast<int>(i)).draw(&painter, origin);
     for (const PlacedView& placed : inlineViews_) {
       if (placed.offset >= line.start && placed.offset < line.start + line.length) {
