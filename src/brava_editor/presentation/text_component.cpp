@@ -138,6 +138,7 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
 
   lines_.clear();
   wholeLineBoxes_.clear();
+  wholeSelectionRect_.reset();
   double y = 0;
   std::size_t runIndex = 0;
   layout_.beginLayout();
@@ -439,6 +440,9 @@ QRectF TextComponent::getRectForSelection(const NodePositionPtr& base, const Nod
   // runs cost much, and a drag across a chapter covers hundreds of lines.
   const int start = std::min(b.offset(), e.offset());
   const int end = std::max(b.offset(), e.offset());
+  // The whole text: each paragraph inside a dragged selection asks on every step.
+  const bool whole = start <= 0 && end >= values_.text.length();
+  if (whole && wholeSelectionRect_) return *wholeSelectionRect_;
   QRectF all;
   auto unite = [&all](const QRectF& box) { all = all.isNull() ? box : all.united(box); };
   for (const Line& line : lines_) {
@@ -450,6 +454,7 @@ QRectF TextComponent::getRectForSelection(const NodePositionPtr& base, const Nod
       for (const QRectF& box : getBoxesForRange(std::max(start, line.start), std::min(end, lineEnd))) unite(box);
     }
   }
+  if (whole) wholeSelectionRect_ = all;
   return all;
 }
 

@@ -130,6 +130,7 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   std::vector<Line> lines_;
   // The boxes of each whole line, measured on first use after a layout.
   mutable std::vector<std::optional<std::vector<QRectF>>> wholeLineBoxes_;
+  mutable std::optional<QRectF> wholeSelectionRect_;
   // Kept from the last update: a drag step asks for them several times.
   std::vector<QRectF> selectionBoxes_;
   QRectF decorations_;

@@ -234,8 +234,8 @@ TEST(TextComponentTest, AKeystrokeRepaintsOneLineAndASelectionOnlyRepaints) {
   EXPECT_TRUE(component.update(selected, 300).isEmpty());
 }
 
-// Whole-line boxes are kept between calls: after a new layout they must be
-// the new lines' boxes, as a component laid out afresh gives them.
+// Whole-line boxes and the whole text's rect are kept between calls: after a
+// new layout they must be the new lines', as a component laid out afresh gives them.
 TEST(TextComponentTest, SelectionBoxesFollowARelayout) {
   QString text;
   for (int i = 0; i < 30; ++i) text += QStringLiteral("word%1 ").arg(i);
@@ -261,11 +261,15 @@ TEST(TextComponentTest, SelectionBoxesFollowARelayout) {
     TextComponent component;
     component.update(selectedAll(valuesFor(text)), 300);
     component.getBoxesForRange(0, text.length());
+    component.getRectForSelection(TextNodePosition::at(0), TextNodePosition::at(text.length()));
     component.update(selectedAll(c.after), c.width);
     TextComponent fresh;
     fresh.update(selectedAll(c.after), c.width);
-    EXPECT_EQ(component.getBoxesForRange(0, c.after.text.length()), fresh.getBoxesForRange(0, c.after.text.length()));
+    const int length = c.after.text.length();
+    EXPECT_EQ(component.getBoxesForRange(0, length), fresh.getBoxesForRange(0, length));
     EXPECT_EQ(component.decorationsRect(), fresh.decorationsRect());
+    EXPECT_EQ(component.getRectForSelection(TextNodePosition::at(0), TextNodePosition::at(length)),
+              fresh.getRectForSelection(TextNodePosition::at(0), TextNodePosition::at(length)));
   }
 }
 
