@@ -137,6 +137,8 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
   layout_.setTextOption(option);
 
   lines_.clear();
+  wholeLineBoxes_.clear();
+  wholeSelectionRect_.reset();
   double y = 0;
   std::size_t runIndex = 0;
   layout_.beginLayout();
@@ -177,7 +179,7 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
   const bool relayout = !sameText || !sameShape || runs != runs_ || lines_.empty() ||
                         values.inlineWidgetBuilders != values_.inlineWidgetBuilders;
 
-  const QRectF oldDecorations = lines_.empty() ? QRectF() : decorationsRect();
+  const QRectF oldDecorations = decorations_;
   const QSizeF oldSize = size_;
   const std::vector<Line> oldLines = lines_;
   const QString oldText = layoutText_;
@@ -189,8 +191,9 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
   runs_ = std::move(runs);
   width_ = width;
   QRectF dirty;
+  if (relayout) layoutText(runs_, width);
+  if (relayout || decorationsChanged) refreshDecorations();
   if (relayout) {
-    layoutText(runs_, width);
     if (!sameShape || oldLines.empty()) {
       dirty = QRectF(QPointF(0, 0), oldSize).united(QRectF(QPointF(0, 0), size_));
     } else {
@@ -216,20 +219,24 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
   return dirty;
 }
 
-QRectF TextComponent::decorationsRect() const {
-  QRectF area;
+void TextComponent::refreshDecorations() {
+  selectionBoxes_.clear();
+  decorations_ = QRectF();
+  if (lines_.empty()) return;
   const int length = values_.text.length();
   if (length == 0) {
-    if (values_.highlightWhenEmpty && !lines_.empty()) area = QRectF(0, 0, kEmptyHighlightWidth, lines_.front().height);
+    if (values_.highlightWhenEmpty) decorations_ = QRectF(0, 0, kEmptyHighlightWidth, lines_.front().height);
   } else if (values_.selection && !values_.selection->isCollapsed()) {
-    for (const QRectF& box : getBoxesForRange(values_.selection->start(), values_.selection->end())) area = area.united(box);
+    selectionBoxes_ = getBoxesForRange(values_.selection->start(), values_.selection->end());
+    for (const QRectF& box : selectionBoxes_) decorations_ = decorations_.united(box);
   }
   for (const Underlines& entry : values_.underlines) {
     for (const TextRange& range : entry.ranges) {
-      for (const QRectF& box : getBoxesForRange(range.start, range.end)) area = area.united(box.adjusted(0, 0, 2, 4));
+      for (const QRectF& box : getBoxesForRange(range.start, range.end)) {
+        decorations_ = decorations_.united(box.adjusted(0, 0, 2, 4));
+      }
     }
   }
-  return area;
 }
 
 void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const {
@@ -238,7 +245,7 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
   painter.save();
   const int length = values_.text.length();
   if (length > 0 && values_.selection && !values_.selection->isCollapsed()) {
-    for (const QRectF& box : getBoxesForRange(values_.selection->start(), values_.selection->end())) {
+    for (const QRectF& box : selectionBoxes_) {
       if (box.intersects(exposed)) painter.fillRect(box.translated(origin), values_.selectionColor);
     }
   } else if (length == 0 && values_.highlightWhenEmpty) {
@@ -262,6 +269,10 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
     if (line.top + line.height <= exposed.top() || line.top >= exposed.bottom()) continue;
+    // Nor beside it: the overlay bar's strip asks for a repaint on every
+    // scroll frame. A line height of slack covers glyphs that overhang.
+    const double right = values_.textAlign == TextAlignment::justify ? width_ : line.x + line.naturalWidth;
+    if (right + line.height <= exposed.left() || line.x - line.height >= exposed.right()) continue;
     layout_.lineAt(static_cast<int>(i)).draw(&painter, origin);
     for (const PlacedView& placed : inlineViews_) {
       if (placed.offset >= line.start && placed.offset < line.start + line.length) {
@@ -376,19 +387,36 @@ std::vector<QRectF> TextComponent::getBoxesForRange(int start, int end) const {
     const int from = std::max(start, line.start);
     const int to = std::min(end, line.start + line.length);
     if (from >= to) continue;
-    const QTextLine l = layout_.lineAt(static_cast<int>(i));
-    // Per direction run: glyph runs of the range give exact boxes in mixed text.
-    const QList<QGlyphRun> runs = l.glyphRuns(from, to - from);
-    if (runs.isEmpty()) {
-      const double a = l.cursorToX(from);
-      const double b = l.cursorToX(to);
-      boxes.emplace_back(std::min(a, b), line.top, std::abs(b - a), line.height);
+    if (from == line.start && to == line.start + line.length) {
+      // A whole line is measured once per layout: a drag over a paragraph
+      // asks for the same lines on every step.
+      if (wholeLineBoxes_.size() != lines_.size()) wholeLineBoxes_.assign(lines_.size(), std::nullopt);
+      auto& cached = wholeLineBoxes_[i];
+      if (!cached) cached = lineBoxes(i, from, to);
+      boxes.insert(boxes.end(), cached->begin(), cached->end());
       continue;
     }
-    for (const QGlyphRun& run : runs) {
-      const QRectF bounds = run.boundingRect();
-      boxes.emplace_back(bounds.left(), line.top, bounds.width(), line.height);
-    }
+    const std::vector<QRectF> part = lineBoxes(i, from, to);
+    boxes.insert(boxes.end(), part.begin(), part.end());
+  }
+  return boxes;
+}
+
+std::vector<QRectF> TextComponent::lineBoxes(std::size_t index, int from, int to) const {
+  const Line& line = lines_[index];
+  const QTextLine l = layout_.lineAt(static_cast<int>(index));
+  // Per direction run: glyph runs of the range give exact boxes in mixed text.
+  const QList<QGlyphRun> runs = l.glyphRuns(from, to - from);
+  if (runs.isEmpty()) {
+    const double a = l.cursorToX(from);
+    const double b = l.cursorToX(to);
+    return {QRectF(std::min(a, b), line.top, std::abs(b - a), line.height)};
+  }
+  std::vector<QRectF> boxes;
+  boxes.reserve(static_cast<std::size_t>(runs.size()));
+  for (const QGlyphRun& run : runs) {
+    const QRectF bounds = run.boundingRect();
+    boxes.emplace_back(bounds.left(), line.top, bounds.width(), line.height);
   }
   return boxes;
 }
@@ -412,6 +440,9 @@ QRectF TextComponent::getRectForSelection(const NodePositionPtr& base, const Nod
   // runs cost much, and a drag across a chapter covers hundreds of lines.
   const int start = std::min(b.offset(), e.offset());
   const int end = std::max(b.offset(), e.offset());
+  // The whole text: each paragraph inside a dragged selection asks on every step.
+  const bool whole = start <= 0 && end >= values_.text.length();
+  if (whole && wholeSelectionRect_) return *wholeSelectionRect_;
   QRectF all;
   auto unite = [&all](const QRectF& box) { all = all.isNull() ? box : all.united(box); };
   for (const Line& line : lines_) {
@@ -423,6 +454,7 @@ QRectF TextComponent::getRectForSelection(const NodePositionPtr& base, const Nod
       for (const QRectF& box : getBoxesForRange(std::max(start, line.start), std::min(end, lineEnd))) unite(box);
     }
   }
+  if (whole) wholeSelectionRect_ = all;
   return all;
 }
 

@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QTextLayout>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -85,7 +86,7 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   std::vector<QRectF> getBoxesForRange(int start, int end) const;
   int lineCount() const { return static_cast<int>(lines_.size()); }
   // Where the highlight, the empty-text highlight and the underlines are drawn.
-  QRectF decorationsRect() const;
+  QRectF decorationsRect() const { return decorations_; }
   // Where the inline view of the placeholder at `offset` is drawn; empty
   // when no builder drew that placeholder.
   QRectF inlineViewRect(int offset) const;
@@ -115,6 +116,8 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   double caretX(int offset, int line) const;
   double lineHeightAt(int offset) const;
   const TextNodePosition& textPosition(const NodePositionPtr& position) const;
+  void refreshDecorations();
+  std::vector<QRectF> lineBoxes(std::size_t index, int from, int to) const;
 
   TextComponentValues values_;
   std::vector<Run> runs_;
@@ -125,6 +128,12 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   std::vector<QTextCharFormat> formats_;
   std::vector<TextStyle> formatStyles_;
   std::vector<Line> lines_;
+  // The boxes of each whole line, measured on first use after a layout.
+  mutable std::vector<std::optional<std::vector<QRectF>>> wholeLineBoxes_;
+  mutable std::optional<QRectF> wholeSelectionRect_;
+  // Kept from the last update: a drag step asks for them several times.
+  std::vector<QRectF> selectionBoxes_;
+  QRectF decorations_;
   struct PlacedView {
     int offset;
     InlineViewPtr view;

@@ -436,5 +436,24 @@ TEST(IncrementalPresenterTest, RandomEditsGiveTheFullRunsViewModelAndChanges) {
   }
 }
 
+// A drag restyles only the ends of its selection: each step, down and back
+// up across its base, must still give every node the share a fresh run gives.
+TEST(SelectionStylerTest, ADragStepByStepGivesWhatAFreshRunGives) {
+  EditorSetup setup({paragraph("a", "alpha"), paragraph("b", "beta"), image("i", "https://example.org/a.png"),
+                     paragraph("c", "gamma"), paragraph("d", "delta"), paragraph("e", "epsilon")});
+  const DocumentPosition base = DocumentPosition::text("b", 2);
+  const std::vector<DocumentPosition> extents = {
+      DocumentPosition::text("b", 4), DocumentPosition::text("c", 1), DocumentPosition::text("d", 3),
+      DocumentPosition::text("e", 7), DocumentPosition::text("d", 0), DocumentPosition::text("c", 5),
+      DocumentPosition::text("b", 0), DocumentPosition::text("a", 1), DocumentPosition::text("e", 2)};
+  for (const DocumentPosition& extent : extents) {
+    SCOPED_TRACE(extent.toString().toStdString());
+    setup.moveSelection(DocumentSelection(base, extent));
+    setup.presenter->updateViewModel();
+    const auto fresh = PresenterSetup::makePresenter(setup.document, *setup.composer);
+    expectSameViewModels(setup.viewModel(), fresh->viewModel());
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::editor

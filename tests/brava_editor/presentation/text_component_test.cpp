@@ -205,6 +205,41 @@ TEST(TextComponentTest, BackgroundSpacingAndUnderlineStrokeAreDrawn) {
   EXPECT_EQ(solidGaps, 0);
 }
 
+// A pass paints only what was exposed, and may skip lines that lie beside
+// it: inside the exposed strip the pixels are those of a whole paint.
+TEST(TextComponentTest, APaintOfAStripDrawsWhatAWholePaintDrawsThere) {
+  QString text;
+  for (int i = 0; i < 24; ++i) text += QStringLiteral("Wide%1 fjord ").arg(i);
+  const double width = 300;
+  for (const TextAlignment align : {TextAlignment::left, TextAlignment::center, TextAlignment::right, TextAlignment::justify}) {
+    TextComponentValues values = valuesFor(text);
+    values.textAlign = align;
+    TextComponent component;
+    component.update(values, width);
+    ASSERT_GE(component.lineCount(), 3);
+    auto painted = [&](const QRectF& exposed) {
+      QImage image(static_cast<int>(width) + 40, static_cast<int>(component.size().height()) + 1,
+                   QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      painter.setClipRect(exposed.translated(20, 0));
+      component.paint(painter, QPointF(20, 0), exposed);
+      return image;
+    };
+    const QImage whole = painted(QRectF(QPointF(-20, 0), QSizeF(width + 40, component.size().height())));
+    for (const double left : {-6.0, 0.0, 3.0, 150.0, 290.0, 297.0, 302.0}) {
+      SCOPED_TRACE(QStringLiteral("align %1 strip at %2").arg(static_cast<int>(align)).arg(left).toStdString());
+      const QRectF strip(left, 0, 4, component.size().height());
+      const QImage part = painted(strip);
+      int differing = 0;
+      for (int x = static_cast<int>(left) + 20; x < static_cast<int>(left) + 24; ++x) {
+        for (int y = 0; y < part.height(); ++y) differing += part.pixel(x, y) != whole.pixel(x, y);
+      }
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
 class MarkerPlaceholder final : public InlinePlaceholder {
  public:
   bool equals(const InlinePlaceholder& other) const override { return dynamic_cast<const MarkerPlaceholder*>(&other); }
@@ -284,6 +319,45 @@ TEST(TextComponentTest, AKeystrokeRepaintsOneLineAndASelectionOnlyRepaints) {
   EXPECT_FALSE(highlight.isEmpty());
   // Same values again: nothing to repaint.
   EXPECT_TRUE(component.update(selected, 300).isEmpty());
+}
+
+// Whole-line boxes and the whole text's rect are kept between calls: after a
+// new layout they must be the new lines', as a component laid out afresh gives them.
+TEST(TextComponentTest, SelectionBoxesFollowARelayout) {
+  QString text;
+  for (int i = 0; i < 30; ++i) text += QStringLiteral("word%1 ").arg(i);
+  auto selectedAll = [](TextComponentValues values) {
+    values.selection = TextNodeSelection(0, values.text.length());
+    return values;
+  };
+  TextComponentValues centred = valuesFor(text);
+  centred.textAlign = TextAlignment::center;
+  TextComponentValues edited = valuesFor(QStringLiteral("a much longer first word ") + text);
+  struct Case {
+    const char* name;
+    TextComponentValues after;
+    double width;
+  };
+  const std::vector<Case> cases = {
+      {"narrower", valuesFor(text), 180},
+      {"centred", centred, 300},
+      {"edited", edited, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextComponent component;
+    component.update(selectedAll(valuesFor(text)), 300);
+    component.getBoxesForRange(0, text.length());
+    component.getRectForSelection(TextNodePosition::at(0), TextNodePosition::at(text.length()));
+    component.update(selectedAll(c.after), c.width);
+    TextComponent fresh;
+    fresh.update(selectedAll(c.after), c.width);
+    const int length = c.after.text.length();
+    EXPECT_EQ(component.getBoxesForRange(0, length), fresh.getBoxesForRange(0, length));
+    EXPECT_EQ(component.decorationsRect(), fresh.decorationsRect());
+    EXPECT_EQ(component.getRectForSelection(TextNodePosition::at(0), TextNodePosition::at(length)),
+              fresh.getRectForSelection(TextNodePosition::at(0), TextNodePosition::at(length)));
+  }
 }
 
 }  // namespace

@@ -575,18 +575,16 @@ std::optional<DocumentSelection> SingleColumnDocumentLayout::getDocumentSelectio
       if (topIndex >= 0) break;
       continue;
     }
-    NodePositionPtr b = positionInComponent(i, baseOffset);
-    NodePositionPtr e = positionInComponent(i, extentOffset);
-    if (topIndex < 0) {
-      topIndex = i;
-      topBase = b;
-      topExtent = e;
-    }
+    if (topIndex < 0) topIndex = i;
     bottomIndex = i;
-    bottomBase = b;
-    bottomExtent = e;
   }
   if (topIndex < 0 || bottomIndex < 0) return std::nullopt;
+  // Only the two ends give positions: a drag over a chapter would otherwise
+  // hit-test every paragraph in between on each step.
+  topBase = positionInComponent(topIndex, baseOffset);
+  topExtent = positionInComponent(topIndex, extentOffset);
+  bottomBase = topIndex == bottomIndex ? topBase : positionInComponent(bottomIndex, baseOffset);
+  bottomExtent = topIndex == bottomIndex ? topExtent : positionInComponent(bottomIndex, extentOffset);
   const QString& topId = entries_[static_cast<std::size_t>(topIndex)].nodeId;
   const QString& bottomId = entries_[static_cast<std::size_t>(bottomIndex)].nodeId;
   if (topIndex == bottomIndex) return DocumentSelection(DocumentPosition(topId, topBase), DocumentPosition(topId, topExtent));

@@ -137,20 +137,34 @@ RestyleSet SingleColumnLayoutSelectionStyler::affectedByOwnChange(const MutableD
     out.all = true;
     return out;
   }
+  // A node strictly inside both the last run's range and this one's is
+  // wholly selected in both: a drag across a chapter restyles only its ends.
+  int innerFirst = 0;
+  int innerLast = -1;
   auto addRange = [&](int first, int last) {
-    for (int i = first; i <= last; ++i) out.add(i);
+    for (int i = first; i <= last; ++i) {
+      if (i <= innerFirst || i >= innerLast) out.add(i);
+    }
   };
-  if (!range_.isEmpty()) addRange(range_.first, range_.last);
+  int first = -1;
+  int last = -1;
   if (!previousRange_.isEmpty()) {
-    const int first = document.getNodeIndexById(previousRange_.firstId);
-    const int last = document.getNodeIndexById(previousRange_.lastId);
+    first = document.getNodeIndexById(previousRange_.firstId);
+    last = document.getNodeIndexById(previousRange_.lastId);
     if (first < 0 || last < 0) {
       out.all = true;
       out.indexes.clear();
       return out;
     }
-    addRange(std::min(first, last), std::max(first, last));
+    // Only while no node moved in between: then the last run styled the
+    // same nodes at the same places.
+    if (!range_.isEmpty() && first == previousRange_.first && last == previousRange_.last) {
+      innerFirst = std::max(first, range_.first);
+      innerLast = std::min(last, range_.last);
+    }
   }
+  if (!range_.isEmpty()) addRange(range_.first, range_.last);
+  if (!previousRange_.isEmpty()) addRange(std::min(first, last), std::max(first, last));
   return out;
 }
 
