@@ -9,6 +9,7 @@
 // shows a placeholder of the slot's width with the panel's title. Each slot's
 // view is made once and kept: a new set of inputs only shows and hides.
 
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
