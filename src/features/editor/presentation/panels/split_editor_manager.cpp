@@ -1,5 +1,7 @@
 #include "features/editor/presentation/panels/split_editor_manager.h"
 
+#include "features/editor/presentation/panels/read_through_view.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -171,19 +173,8 @@ std::vector<binder::DocumentEntity> SplitEditorManager::pickerCandidates(const b
 }
 
 QString SplitEditorManager::typeIcon(binder::DocumentType type) {
-  using T = binder::DocumentType;
-  switch (type) {
-    case T::chapter: return QStringLiteral("article");
-    case T::scene: return QStringLiteral("movie");
-    case T::beat: return QStringLiteral("flag");
-    case T::note: return QStringLiteral("note");
-    case T::character: return QStringLiteral("person");
-    case T::location: return QStringLiteral("place");
-    case T::folder: return QStringLiteral("folder");
-    case T::research: return QStringLiteral("science");
-    case T::organization: return QStringLiteral("account_balance");
-  }
-  return QStringLiteral("description");
+  // The same icons as read-through's section headings.
+  return ReadThroughView::typeIcon(type);
 }
 
 SplitEditorManager::SplitEditorManager(SplitEditorInputs inputs, SplitEditorServices services, QWidget* parent)

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QToolButton>
 
 #include "features/annotations/domain/annotation_attribution.h"
@@ -212,21 +211,13 @@ void AnnotationsPanel::rebuild() {
         QStringLiteral("No annotations found.\nSelect text and use the annotation tool\nto add inline annotations.")));
     return;
   }
-  auto* scroll = new QScrollArea(body_);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* list = new QWidget(scroll);
-  auto* column = new QVBoxLayout(list);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = addSidePanelScrollingList(bodyColumn, body_);
+  QWidget* list = column->parentWidget();
   for (const AnnotationEntry& entry : shown) {
     column->addWidget(new AnnotationTile(entry, jumpedGroupId_ == entry.groupId, theme(),
                                          [this, entry] { jumpTo(entry); }, list));
   }
   column->addStretch(1);
-  scroll->setWidget(list);
-  bodyColumn->addWidget(scroll);
 }
 
 }  // namespace tellwick::editor

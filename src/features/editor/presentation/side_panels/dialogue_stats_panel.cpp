@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QToolButton>
 #include <algorithm>
 
@@ -252,21 +251,13 @@ void DialogueStatsPanel::rebuild() {
         QStringLiteral("No dialogue found.\nAdd character names and dialogue blocks to see statistics here.")));
     return;
   }
-  auto* scroll = new QScrollArea(body_);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* list = new QWidget(scroll);
-  auto* tiles = new QVBoxLayout(list);
-  tiles->setContentsMargins(0, 0, 0, 0);
-  tiles->setSpacing(0);
+  QVBoxLayout* tiles = addSidePanelScrollingList(column, body_);
+  QWidget* list = tiles->parentWidget();
   for (std::size_t i = 0; i < stats_.size(); ++i) {
     if (i > 0) tiles->addWidget(makeDivider(12));
     tiles->addWidget(makeTile(stats_[i], static_cast<int>(i) + 1, list));
   }
   tiles->addStretch(1);
-  scroll->setWidget(list);
-  column->addWidget(scroll);
 }
 
 }  // namespace tellwick::editor

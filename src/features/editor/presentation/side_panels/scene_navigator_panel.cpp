@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <cmath>
 
 namespace tellwick::editor {
@@ -201,18 +200,10 @@ void SceneNavigatorPanel::rebuild() {
                              QStringLiteral("No headings found.\nAdd H1, H2, or H3 headings to see them here.")));
     return;
   }
-  auto* scroll = new QScrollArea(body_);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* list = new QWidget(scroll);
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 4, 0, 4);
-  rows->setSpacing(0);
+  QVBoxLayout* rows = addSidePanelScrollingList(column, body_, 4);
+  QWidget* list = rows->parentWidget();
   for (const editing::SceneEntry& entry : entries_) rows->addWidget(makeRow(entry, list));
   rows->addStretch(1);
-  scroll->setWidget(list);
-  column->addWidget(scroll);
 }
 
 }  // namespace tellwick::editor

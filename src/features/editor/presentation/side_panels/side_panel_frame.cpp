@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 
 #include "core/theme/current_theme.h"
 #include "platform/fonts/icon_font.h"
@@ -119,6 +120,20 @@ void clearSidePanelLayout(QLayout* layout) {
     if (QLayout* l = item->layout()) clearSidePanelLayout(l);
     delete item;
   }
+}
+
+QVBoxLayout* addSidePanelScrollingList(QVBoxLayout* column, QWidget* body, int verticalMargin) {
+  auto* scroll = new QScrollArea(body);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* list = new QWidget(scroll);
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, verticalMargin, 0, verticalMargin);
+  rows->setSpacing(0);
+  scroll->setWidget(list);
+  column->addWidget(scroll);
+  return rows;
 }
 
 }  // namespace tellwick::editor

@@ -58,4 +58,9 @@ class SidePanelFrame : public QWidget {
 // Removes and deletes every item of a layout.
 void clearSidePanelLayout(QLayout* layout);
 
+// A frameless vertical scroll area added to `column`, holding a list whose
+// column (no spacing, `verticalMargin` above and below) is returned; the
+// list's rows take its parent widget.
+QVBoxLayout* addSidePanelScrollingList(QVBoxLayout* column, QWidget* body, int verticalMargin = 0);
+
 }  // namespace tellwick::editor
