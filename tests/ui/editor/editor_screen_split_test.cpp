@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "brava_editor/core/document_selection.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "core/sync/worldbuilding_sync_service.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/data/binder_document_queries.h"
+#include "features/binder/domain/services/binder_history.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/quick_reference_cubit.h"
 #include "features/editor/fake_editor_timers.h"
@@ -19,6 +28,7 @@
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/quick_reference_overlay.h"
 #include "platform/prefs/in_memory_preference_store.h"
+#include "support/test_support.h"
 
 namespace tellwick::editor {
 namespace {
@@ -32,33 +42,38 @@ class EditorScreenSplitTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    createTable(db().documentsTable());
-    createTable(db().documentSnapshotsTable());
-    add("d1", "Ch 1", "chapter", splitScreenDocument("one two"));
-    add("d2", "Ch 2", "scene", splitScreenDocument("other"));
-    add("sheet", "Kara", "character", splitScreenDocument("sheet"));
+    for (const database::TableBase* table : db().allTables()) createTable(*table);
+    add("d1", "Ch 1", "chapter", splitScreenDocument("one two"), 0);
+    add("d2", "Ch 2", "scene", splitScreenDocument("other"), 1);
+    add("sheet", "Kara", "character", splitScreenDocument("sheet"), 2);
+    add("notes", "Harbour notes", "research", splitScreenDocument("tides"), 3);
     timers = std::make_shared<editing::FakeEditorTimers>();
     prefs = std::make_shared<InMemoryPreferenceStore>();
     aiEdits = std::make_shared<ai::AiEditCoordinator>();
   }
   void TearDown() override {
     screen.reset();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (binderBloc) binderBloc->close();
     DatabaseTest::TearDown();
   }
-  void add(const std::string& id, const std::string& title, const std::string& type, const std::string& content) {
+  void add(const std::string& id, const std::string& title, const std::string& type, const std::string& content,
+           int sortOrder = 0) {
     database::DocumentsTableCompanion c;
     c.id = id;
     c.projectId = "p1";
     c.title = title;
     c.content = content;
     c.documentType = type;
+    c.sortOrder = sortOrder;
     ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
   }
   std::string stored(const std::string& id) {
     auto row = database::DocumentOperations(db()).getDocumentById(id);
     return row.ok() && row.value() ? row.value()->content : "";
   }
-  void open() {
+  void open(QWidget* parent = nullptr) {
     EditorScreenServices services;
     services.createEditorBloc = [this] {
       editing::EditorBlocServices s;
@@ -69,11 +84,93 @@ class EditorScreenSplitTest : public testing::DatabaseTest {
     };
     services.go = [](const QString&) {};
     services.timers = timers;
-    screen = std::make_unique<EditorScreen>("p1", QStringLiteral("d1"), std::nullopt, std::move(services));
+    services.binderBloc = binderBloc.get();
+    screen = std::make_unique<EditorScreen>("p1", QStringLiteral("d1"), std::nullopt, std::move(services), parent);
     screen->setSplitScreenServices({.database = &db(), .aiEdits = aiEdits, .researchFiles = nullptr});
     screen->resize(1400, 800);
     screen->show();
     settle();
+  }
+  // The screen inside a window of its own, with the project's binder, as the application shows it.
+  void openInWindow() {
+    binderBloc = std::make_shared<binder::BinderBloc>(std::make_shared<binder::BinderDocumentQueries>(db()),
+                                                      std::make_shared<binder::BinderHistory>(),
+                                                      std::make_shared<WorldbuildingSyncService>(db()));
+    binderBloc->add(binder::LoadBinderEvent("p1"));
+    ASSERT_TRUE(tellwick::testing::waitUntil(
+        [&] { return std::holds_alternative<binder::BinderLoaded>(binderBloc->state()); }));
+    window = std::make_unique<QWidget>();
+    window->resize(1400, 800);
+    auto* fill = new QVBoxLayout(window.get());
+    fill->setContentsMargins(0, 0, 0, 0);
+    open(window.get());
+    fill->addWidget(screen.get());
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    settle();
+  }
+  // Switches the split view on from the menu and picks the document in the right pane's picker.
+  void pickInRightPane(const QString& documentId) {
+    screen->handleMenuAction("split_view");
+    settle();
+    SplitEditorManager* split = screen->splitEditor();
+    ASSERT_TRUE(split);
+    ASSERT_EQ(split->contentKind(), "empty");
+    auto* choose = split->contentView()->findChild<QPushButton*>("chooseSecondaryDocument");
+    ASSERT_TRUE(choose);
+    choose->click();
+    ASSERT_TRUE(split->picker());
+    auto* list = split->picker()->findChild<QListWidget*>("secondaryDocumentList");
+    ASSERT_TRUE(list);
+    QListWidgetItem* row = nullptr;
+    for (int i = 0; i < list->count(); ++i) {
+      const QString id = list->item(i)->data(Qt::UserRole).toString();
+      EXPECT_NE(id, "d1") << "the screen's own document is not offered";
+      if (id == documentId) row = list->item(i);
+    }
+    ASSERT_TRUE(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] {
+      const QString kind = split->contentKind();
+      return kind == "editable" || kind == "readOnly" || kind == "research";
+    }));
+    settle();
+  }
+  BravaEditorWidget* rightEditor() const { return screen->splitEditor()->secondaryController().state(); }
+  // The keyboard focus into an editor view, as a click would put it there.
+  QWidget* focusInto(BravaEditorWidget* view) {
+    if (window) QApplication::setActiveWindow(window.get());
+    QWidget* target = view->editorView() ? static_cast<QWidget*>(view->editorView()) : view;
+    target->setFocus(Qt::MouseFocusReason);
+    settle();
+    return QApplication::focusWidget();
+  }
+  static void caretAtEnd(BravaEditorWidget* view) {
+    const auto* paragraph = dynamic_cast<const ParagraphNode*>(view->document().getNodeAt(0).get());
+    ASSERT_TRUE(paragraph);
+    view->composer().setSelectionWithReason(
+        DocumentSelection::collapsed(
+            DocumentPosition::text(paragraph->id(), int(paragraph->text().plainText().size()))),
+        QStringLiteral("test"));
+  }
+  static void selectFirstParagraph(BravaEditorWidget* view) {
+    const auto* paragraph = dynamic_cast<const ParagraphNode*>(view->document().getNodeAt(0).get());
+    ASSERT_TRUE(paragraph);
+    view->composer().setSelectionWithReason(
+        DocumentSelection(DocumentPosition::text(paragraph->id(), 0),
+                          DocumentPosition::text(paragraph->id(), int(paragraph->text().plainText().size()))),
+        QStringLiteral("test"));
+  }
+  // Types into the view through real key events, the keyboard focus in it.
+  void typeInto(BravaEditorWidget* view, const QString& text) {
+    caretAtEnd(view);
+    QWidget* focused = focusInto(view);
+    ASSERT_TRUE(focused && view->isAncestorOf(focused));
+    QTest::keyClicks(focused, text);
+    settle();
+  }
+  bool storedHas(const std::string& id, const std::string& text) {
+    return tellwick::testing::waitUntil([&] { return stored(id).find(text) != std::string::npos; });
   }
   static void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -82,6 +179,8 @@ class EditorScreenSplitTest : public testing::DatabaseTest {
   std::shared_ptr<editing::FakeEditorTimers> timers;
   std::shared_ptr<InMemoryPreferenceStore> prefs;
   std::shared_ptr<ai::AiEditCoordinator> aiEdits;
+  std::shared_ptr<binder::BinderBloc> binderBloc;
+  std::unique_ptr<QWidget> window;
   std::unique_ptr<EditorScreen> screen;
 };
 
@@ -117,6 +216,125 @@ TEST_F(EditorScreenSplitTest, SplitViewOpensBesideAndSavesOnClose) {
   settle();
   EXPECT_FALSE(screen->splitEditor()->loadSecondaryDocument("d2"));
   EXPECT_TRUE(screen->splitEditor()->loadSecondaryDocument("d1"));
+}
+
+TEST_F(EditorScreenSplitTest, BothPanesTypedInAreSavedByTheirOwnKeysAndOnMinimising) {
+  openInWindow();
+  pickInRightPane("d2");
+  SplitEditorManager* split = screen->splitEditor();
+  ASSERT_EQ(split->contentKind(), "editable");
+  BravaEditorWidget* right = rightEditor();
+  BravaEditorWidget* left = screen->editorView();
+  ASSERT_TRUE(right && left && right != left);
+
+  // The screen's own document is refused and the right pane keeps its document.
+  screen->openInSecondaryPane("d1");
+  settle();
+  EXPECT_EQ(screen->lastNotice(), "Document already open in the primary pane");
+  EXPECT_EQ(split->state().secondaryDocumentId, "d2");
+
+  // Both panes typed in: the autosave writes both rows.
+  typeInto(right, " alpha");
+  EXPECT_EQ(screen->activePane(), editing::ActivePane::secondary);
+  typeInto(left, " beta");
+  EXPECT_EQ(screen->activePane(), editing::ActivePane::primary);
+  timers->advance(1500);
+  EXPECT_TRUE(storedHas("d2", "other alpha"));
+  EXPECT_TRUE(storedHas("d1", "one two beta"));
+
+  // Ctrl+S saves the pane that has the focus, and only that one.
+  typeInto(left, " gamma");
+  typeInto(right, " delta");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(storedHas("d2", "delta"));
+  settle();
+  EXPECT_EQ(stored("d1").find("gamma"), std::string::npos);
+  focusInto(left);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(storedHas("d1", "gamma"));
+
+  // Minimising the window writes both panes' last keystrokes.
+  typeInto(left, " east");
+  typeInto(right, " west");
+  window->setWindowState(Qt::WindowMinimized);
+  EXPECT_TRUE(storedHas("d1", "east"));
+  EXPECT_TRUE(storedHas("d2", "west"));
+}
+
+TEST_F(EditorScreenSplitTest, CtrlBFormatsTheFocusedPaneAndTheToolbarTheScreensOwn) {
+  openInWindow();
+  pickInRightPane("d2");
+  BravaEditorWidget* right = rightEditor();
+  BravaEditorWidget* left = screen->editorView();
+  ASSERT_TRUE(right && left);
+  selectFirstParagraph(right);
+  selectFirstParagraph(left);
+  QWidget* focused = focusInto(right);
+  ASSERT_TRUE(focused && right->isAncestorOf(focused));
+  QTest::keyClick(focused, Qt::Key_B, Qt::ControlModifier);
+  settle();
+  EXPECT_TRUE(right->getFormattingState().isBold);
+  EXPECT_FALSE(left->getFormattingState().isBold);
+
+  // The right pane stays the active one; the toolbar still formats the left.
+  ASSERT_EQ(screen->activePane(), editing::ActivePane::secondary);
+  QToolButton* bold = screen->toolbar()->button(QStringLiteral("Bold"));
+  ASSERT_TRUE(bold);
+  QTest::mouseClick(bold, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(left->getFormattingState().isBold);
+  EXPECT_TRUE(right->getFormattingState().isBold);
+}
+
+TEST_F(EditorScreenSplitTest, AResearchDocumentIsOnlyReadAndTheKeysActOnTheScreensOwn) {
+  openInWindow();
+  pickInRightPane("notes");
+  SplitEditorManager* split = screen->splitEditor();
+  ASSERT_EQ(split->contentKind(), "readOnly");
+  EXPECT_EQ(split->headerBadge()->text(), "Read-only");
+  auto* reader = split->contentView()->findChild<BravaEditorWidget*>();
+  ASSERT_TRUE(reader);
+  EXPECT_TRUE(reader->inputs().readOnly);
+
+  BravaEditorWidget* left = screen->editorView();
+  typeInto(left, " main");
+  // The focus in the research pane: Ctrl+S saves the screen's document, Ctrl+B formats it.
+  QWidget* focused = focusInto(reader);
+  ASSERT_TRUE(focused && reader->isAncestorOf(focused));
+  EXPECT_EQ(screen->activePane(), editing::ActivePane::secondary);
+  EXPECT_EQ(screen->keyboardHandler().activeController(), &screen->controller());
+  QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(storedHas("d1", "one two main"));
+  EXPECT_EQ(stored("notes"), splitScreenDocument("tides"));
+  selectFirstParagraph(left);
+  focused = focusInto(reader);
+  QTest::keyClick(focused, Qt::Key_B, Qt::ControlModifier);
+  settle();
+  EXPECT_TRUE(left->getFormattingState().isBold);
+  EXPECT_FALSE(reader->getFormattingState().isBold);
+
+  // Switching off with the right pane active makes the left one active, also when switched on again.
+  screen->handleMenuAction("split_view");
+  settle();
+  EXPECT_FALSE(screen->isSplitView());
+  EXPECT_EQ(screen->activePane(), editing::ActivePane::primary);
+  screen->handleMenuAction("split_view");
+  settle();
+  ASSERT_TRUE(screen->isSplitView() && screen->splitEditor());
+  EXPECT_EQ(screen->activePane(), editing::ActivePane::primary);
+
+  // Closing gives the keyboard focus back to the screen's editor.
+  auto* elsewhere = new QLineEdit(screen->appBar());
+  elsewhere->show();
+  elsewhere->setFocus();
+  settle();
+  ASSERT_TRUE(elsewhere->hasFocus());
+  screen->splitEditor()->view()->closeButton()->click();
+  settle();
+  EXPECT_FALSE(screen->isSplitView());
+  EXPECT_FALSE(screen->splitEditor());
+  ASSERT_TRUE(QApplication::focusWidget());
+  EXPECT_TRUE(screen->editorView()->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(EditorScreenSplitTest, TheSuggestionCardTakesKeysOnlyFromTheScreensOwnEditor) {

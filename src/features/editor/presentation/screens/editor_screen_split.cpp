@@ -62,8 +62,11 @@ void EditorScreen::initSplit() {
     if (on && !splitEditor_) toggleSplitView();
     if (!on) closeSplitView();
   };
+  // A read-only or research document has no controller: the keys then act on the screen's own editor.
   hooks_.secondaryController = [this]() -> EditorController* {
-    return splitEditor_ ? &splitEditor_->secondaryController() : nullptr;
+    return splitEditor_ && splitEditor_->isSecondaryEditable() && splitEditor_->secondaryEditor()
+               ? &splitEditor_->secondaryController()
+               : nullptr;
   };
   hooks_.saveSecondaryPane = [this] { return splitEditor_ && splitEditor_->saveSecondary(); };
   hooks_.loadSecondaryDocument = [this](const std::string& documentId) {
