@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <map>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 
@@ -12,10 +14,16 @@
 #include "core/widgets/modal_layer.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
+#include "features/binder/data/snapshot_repository.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "core/widgets/icon_button.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/pinned_toolbar_cubit.h"
+#include "features/editor/bloc/revision_mode_cubit.h"
+#include "features/editor/bloc/solo_review_cubit.h"
+#include "features/editor/presentation/screens/editor_writing_checks.h"
+#include "features/comments/bloc/comments_cubit.h"
+#include "features/comments/fake_comment_repository.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/data/document_copies.h"
 #include "features/editor/data/repositories/editor_design_preferences.h"
@@ -149,6 +157,14 @@ class EditorNavigationTest : public testing::DatabaseTest {
     services.readingGuide = readingGuide;
     services.isAiConfigured = [this] { return aiConfigured; };
     services.pinnedToolbar = pinned;
+    services.snapshots = std::make_shared<binder::SnapshotRepository>(db());
+    services.writingChecks = writingChecks;
+    services.preferences = prefs;
+    if (withComments) {
+      services.createCommentsCubit = [] {
+        return std::make_shared<comments::CommentsCubit>(std::make_shared<comments::testing::FakeCommentRepository>());
+      };
+    }
     screen = std::make_unique<EditorScreen>(QString::fromStdString(project), std::move(documentId), std::nullopt,
                                             std::move(services));
     screen->resize(width, height);
@@ -170,6 +186,9 @@ class EditorNavigationTest : public testing::DatabaseTest {
     view->flushContent();
     settle();
   }
+  void setDocumentMetadata(const char* id, const char* json) {
+    ASSERT_TRUE(database::DocumentOperations(db()).updateDocumentMetadata(id, parseJson(std::string(json)).value()).ok());
+  }
   void setProjectMetadata(const char* json) {
     ASSERT_TRUE(projects->updateProjectMetadata(project, parseJson(std::string(json)).value()).ok());
   }
@@ -184,6 +203,8 @@ class EditorNavigationTest : public testing::DatabaseTest {
   std::shared_ptr<settings::ReadingGuideSettingsCubit> readingGuide;
   bool aiConfigured = false;
   std::shared_ptr<editing::PinnedToolbarCubit> pinned;
+  std::shared_ptr<EditorWritingChecks> writingChecks;
+  bool withComments = false;
   std::unique_ptr<EditorScreen> screen;
   std::vector<NavRoute> routes;
 };
@@ -403,6 +424,163 @@ TEST_F(EditorNavigationTest, InertAndUnknownMenuEntriesChangeNothing) {
       screen->handleMenuAction(id);
       settle();
       EXPECT_EQ(facts(), before);
+    }
+  }
+}
+
+// Everything the menu can change on the screen, by name, so a row can say what it changed.
+std::map<std::string, std::string> navMenuFacts(EditorScreen& s, const std::vector<NavRoute>& routes,
+                                                const settings::ReadingGuideSettingsCubit& guide,
+                                                const std::string& checks) {
+  static const char* const panelNames[kEditorPanelCount] = {"annotations", "comments", "scratchpad",
+                                                            "crossRef",    "aiChat",   "styleAnalysis",
+                                                            "bookmarks",   "sceneNav", "dialogueStats"};
+  std::map<std::string, std::string> f;
+  const auto flag = [](bool on) { return std::string(on ? "on" : "off"); };
+  f["split"] = flag(s.isSplitView());
+  f["readThrough"] = flag(s.isReadThroughMode());
+  f["bionic"] = flag(s.isBionicPreview());
+  f["smartProse"] = flag(s.isSmartTypeInProse());
+  f["aiChat"] = flag(s.showsAiChat());
+  f["sceneNumbers"] = flag(s.showsSceneNumbers());
+  f["gutter"] = flag(s.sceneNumberGutterData().enabled());
+  const EditorLoaded* loaded = s.editorBloc().loaded();
+  f["focus"] = flag(loaded && loaded->focusModeEnabled);
+  static const char* const layouts[] = {"prose", "screenplay", "stagePlay"};
+  f["layout"] = layouts[int(s.writingLayoutType())];
+  const std::optional<Json>& metadata = loaded ? loaded->document.metadata : std::nullopt;
+  const Json* preset = metadata ? jsonFind(*metadata, "layoutPresetId") : nullptr;
+  f["preset"] = preset && preset->is_string() ? preset->get<std::string>() : "";
+  f["route"] = routes.empty() ? "" : routes.back().name.toStdString();
+  for (int i = 0; i < kEditorPanelCount; ++i) {
+    const auto panel = EditorPanel(i);
+    f[std::string("flag:") + panelNames[i]] = flag(s.isPanelShown(panel));
+    QWidget* view = s.panelsLayout() ? s.panelsLayout()->panelView(panel) : nullptr;
+    f[std::string("shown:") + panelNames[i]] = flag(view && view->isVisible());
+  }
+  f["sheet"] = ModalLayer::openOver(&s) ? "open" : "";
+  std::string dialogs;
+  for (const QDialog* dialog : s.findChildren<QDialog*>()) {
+    if (dialog->isVisible()) dialogs += dialog->objectName().toStdString();
+  }
+  f["dialog"] = dialogs;
+  f["guide"] = std::to_string(int(guide.state().settings.mode));
+  f["revision"] = flag(s.revisionModeCubit().state().isActive);
+  f["soloReview"] = s.soloReviewCubit().state().index() == 0 ? "idle" : "started";
+  f["styleAnalysis"] = flag(s.isStyleAnalysisShown());
+  f["notice"] = s.lastNotice().toStdString();
+  f["checks"] = checks;
+  return f;
+}
+
+// What the menu row changed, as "name=value" in name order.
+std::string navMenuChanges(const std::map<std::string, std::string>& before,
+                           const std::map<std::string, std::string>& after) {
+  std::string changed;
+  for (const auto& [key, value] : after) {
+    if (before.at(key) == value) continue;
+    if (!changed.empty()) changed += ' ';
+    changed += key + "=" + value;
+  }
+  return changed;
+}
+
+TEST_F(EditorNavigationTest, EveryMenuIdOnAWideAndACompactWindow) {
+  struct Case {
+    const char* id;
+    const char* wide;     // what changes on a wide window
+    const char* compact;  // and on a compact one
+    bool script = false;  // the document is a screenplay
+  };
+  // Sheets open on compact windows only for the panels that exist; scratchpad, cross-references and
+  // bookmarks have no view yet, so their flags change and nothing is shown.
+  const std::vector<Case> cases = {
+      {"help", "dialog=tutorialDialog sheet=open", "dialog=tutorialDialog sheet=open"},
+      {"keyboard_shortcuts", "", ""},
+      {"read_through", "readThrough=on", "readThrough=on"},
+      {"split_view", "split=on", "split=on"},
+      {"bionic_preview", "bionic=on", "bionic=on"},
+      {"quick_ref_panel", "sheet=open", "sheet=open"},
+      {"annotations_panel", "flag:annotations=on shown:annotations=on", "sheet=open"},
+      {"add_comment", "notice=Highlight the text you want to comment on, then try again",
+       "notice=Highlight the text you want to comment on, then try again"},
+      {"comments", "flag:comments=on shown:comments=on", "sheet=open"},
+      {"grammar", "dialog=grammarPrivacyNotice", "dialog=grammarPrivacyNotice"},
+      {"style_analysis", "checks=style styleAnalysis=on", "checks=style styleAnalysis=on"},
+      {"consistency", "checks=aiSettings", "checks=aiSettings"},
+      {"ai_chat", "aiChat=on", "sheet=open"},
+      {"scratchpad", "flag:scratchpad=on", ""},
+      {"cross_ref", "flag:crossRef=on", ""},
+      {"bookmarks", "flag:bookmarks=on", ""},
+      {"scene_nav", "flag:sceneNav=on shown:sceneNav=on", "sheet=open"},
+      {"dialogue_stats", "flag:dialogueStats=on shown:dialogueStats=on", "sheet=open"},
+      {"scene_numbers", "sceneNumbers=on", "sceneNumbers=on"},
+      {"scene_numbers", "gutter=on sceneNumbers=on", "gutter=on sceneNumbers=on", true},
+      {"reading_guide", "guide=2", "guide=2"},
+      {"tts", "", ""},
+      {"focus_mode", "focus=on", "focus=on"},
+      {"export_nav", "route=compile", "route=compile"},
+      {"export_ymra", "", ""},
+      {"co_editing", "notice=Sign in to start a co-editing session.", "notice=Sign in to start a co-editing session."},
+      {"edit_properties", "sheet=open", "sheet=open"},
+      {"snapshots", "sheet=open", "sheet=open"},
+      {"solo_review", "soloReview=started", "soloReview=started"},
+      {"save_as_template", "", ""},
+      {"export", "route=compile", "route=compile"},
+      {"share", "", ""},
+      {"revision_mode", "revision=on", "revision=on"},
+      {"writing_mode_prose", "", ""},
+      {"writing_mode_prose", "layout=prose preset=", "layout=prose preset=", true},
+      {"writing_mode_screenplay", "layout=screenplay preset=screenplay", "layout=screenplay preset=screenplay"},
+      {"writing_mode_stagePlay", "layout=stagePlay preset=stage_play", "layout=stagePlay preset=stage_play"},
+      {"smart_type_prose", "smartProse=on", "smartProse=on"},
+      {"edit_stat_block", "notice=Place cursor on a stat block to edit it",
+       "notice=Place cursor on a stat block to edit it"},
+      {"document_font", "sheet=open", "sheet=open"},
+      {"project_font", "sheet=open", "sheet=open"},
+      {"named_styles", "", ""},
+      {"customize_toolbar", "", ""},
+      {"no_such_id", "", ""},
+  };
+  std::string checks;
+  auto writing = std::make_shared<EditorWritingChecks>();
+  writing->analyzeStyle = [&](const std::string&) { checks += "style"; };
+  writing->grammarEnabled = [] { return false; };
+  writing->toggleGrammar = [&] { checks += "grammar"; };
+  writing->chooseProvider = [] { return std::shared_ptr<ConsistencyChecker>(); };
+  writing->openAiSettings = [&](QWidget*, std::function<void()>) { checks += "aiSettings"; };
+  writingChecks = writing;
+  withComments = true;
+  const auto run = [&](const QString& id, std::optional<QString> document, int width) {
+    // Each row starts from the same stored state.
+    prefs = std::make_shared<InMemoryPreferenceStore>();
+    readingGuide = std::make_shared<settings::ReadingGuideSettingsCubit>(prefs);
+    checks.clear();
+    routes.clear();
+    open(std::move(document), width, 1000);
+    const auto before = navMenuFacts(*screen, routes, *readingGuide, checks);
+    screen->handleMenuAction(id);
+    settle();
+    const std::string changed = navMenuChanges(before, navMenuFacts(*screen, routes, *readingGuide, checks));
+    if (ModalLayer* layer = ModalLayer::openOver(screen.get())) layer->finish();
+    screen.reset();
+    readingGuide->close();
+    settle();
+    return changed;
+  };
+  for (const Case& c : cases) {
+    for (const int width : {1280, 600}) {
+      SCOPED_TRACE(std::string(c.id) + " at " + std::to_string(width) + (c.script ? " in a screenplay" : ""));
+      setDocumentMetadata("d", c.script ? R"({"layoutPresetId":"screenplay"})" : "{}");
+      EXPECT_EQ(run(c.id, QStringLiteral("d"), width), width > 900 ? c.wide : c.compact);
+    }
+  }
+  // The entries that need a loaded document do nothing without one.
+  for (const char* id : {"style_analysis", "tts", "co_editing", "edit_properties", "snapshots", "solo_review",
+                         "save_as_template", "named_styles"}) {
+    for (const int width : {1280, 600}) {
+      SCOPED_TRACE(std::string(id) + " without a document at " + std::to_string(width));
+      EXPECT_EQ(run(id, std::nullopt, width), "");
     }
   }
 }
