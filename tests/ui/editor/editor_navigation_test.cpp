@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <map>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,7 +61,8 @@ struct NavRoute {
 
 // One project with a binder holding an item of each kind:
 //   F (folder) { f1 { f1c }, S (folder) { s1, s2 } }, d, c1 (a character row mirrors it), c2,
-//   l1 (a location row), o1, r1 (research), x1 (a legacy faction, an organization row mirrors it)
+//   l1 (a location row), o1, r1 (research), x1 (a legacy faction, an organization row mirrors it),
+//   l2, o2 (an organization row), x2 (a legacy faction without a row), E (an empty folder)
 class EditorNavigationTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
@@ -82,10 +85,15 @@ class EditorNavigationTest : public testing::DatabaseTest {
     add("o1", std::nullopt, 5, "organization");
     add("r1", std::nullopt, 6, "research");
     add("x1", std::nullopt, 7, "chapter", false, R"({"ymraEntityType":"faction"})");
+    add("l2", std::nullopt, 8, "location");
+    add("o2", std::nullopt, 9, "organization");
+    add("x2", std::nullopt, 10, "chapter", false, R"({"ymraEntityType":"faction"})");
+    add("E", std::nullopt, 11, "folder", true);
     mirror("characters", "ch1", "c1", "Ann");
     mirror("characters", "ch2", "", "Bob");
     mirror("locations", "loc1", "l1", "Harbor");
     mirror("organizations", "org1", "x1", "Guild");
+    mirror("organizations", "org2", "o2", "Order");
     timers = std::make_shared<editing::FakeEditorTimers>();
     prefs = std::make_shared<InMemoryPreferenceStore>();
     pending = std::make_shared<editing::PendingSaves>(editing::documentContentWriter(db()), timers);
@@ -221,7 +229,9 @@ TEST_F(EditorNavigationTest, DocumentsOpenWhereTheyBelong) {
       {"c1", NavRoute{"characterProfile", p("characterId", "ch1")}, true},
       {"c2", NavRoute{"characters", {}}, true},
       {"l1", NavRoute{"locationProfile", p("locationId", "loc1")}, true},
+      {"l2", NavRoute{"locations", {}}, true},
       {"o1", NavRoute{"organizations", {}}, true},
+      {"o2", NavRoute{"organizationProfile", p("organizationId", "org2")}, true},
       {"r1", NavRoute{"researchViewer", p("documentId", "r1")}, true},
       // The binder keeps tabletop-tagged rows out of its list; the loaded document redirects instead.
       {"x1", NavRoute{"projectEditorDoc", p("documentId", "x1")}, false},
@@ -261,6 +271,11 @@ TEST_F(EditorNavigationTest, ALoadedCompendiumOrFactionDocumentRedirects) {
   settle();
   ASSERT_EQ(routes.size(), 1u);
   EXPECT_EQ(routes[0], (NavRoute{"organizationProfile", {{"organizationId", "org1"}}}));
+  routes.clear();
+  screen->changeRoute(QString::fromStdString(project), QStringLiteral("x2"), std::nullopt);
+  settle();
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_EQ(routes[0], (NavRoute{"organizations", {}}));
 }
 
 TEST_F(EditorNavigationTest, ReadThroughReadsFoldersRootAndSelections) {
@@ -291,7 +306,7 @@ TEST_F(EditorNavigationTest, ReadThroughReadsFoldersRootAndSelections) {
   EXPECT_TRUE(shown.back().empty());
   screen->handleMenuAction("read_through");
   EXPECT_EQ(screen->readThroughTitle(), "Root");
-  EXPECT_EQ(ids(), (std::vector<std::string>{"d", "c1", "c2", "l1", "o1", "r1"}));
+  EXPECT_EQ(ids(), (std::vector<std::string>{"d", "c1", "c2", "l1", "o1", "r1", "l2", "o2"}));
 
   screen->enterReadThroughWithDocuments({*std::get<binder::BinderLoaded>(binderBloc->state()).findDocument("s2")});
   EXPECT_EQ(screen->readThroughTitle(), "Selection");
@@ -307,6 +322,21 @@ TEST_F(EditorNavigationTest, ReadThroughReadsFoldersRootAndSelections) {
   EXPECT_FALSE(screen->isReadThroughMode());
   ASSERT_EQ(routes.size(), 1u);
   EXPECT_EQ(routes[0], (NavRoute{"projectEditorDoc", {{"documentId", "s2"}}}));
+}
+
+TEST_F(EditorNavigationTest, AnEmptyFolderReadsAsEmptyOnTheScreen) {
+  open(QStringLiteral("d"));
+  screen->navigateToDocument("E");
+  settle();
+  ASSERT_TRUE(screen->isReadThroughMode());
+  ReadThroughView* view = screen->readThroughView();
+  ASSERT_TRUE(view && view->isVisible());
+  QStringList texts;
+  for (QLabel* label : view->findChildren<QLabel*>()) {
+    if (label->isVisible()) texts << label->text();
+  }
+  EXPECT_TRUE(texts.contains("No documents in this folder"));
+  EXPECT_TRUE(texts.contains("Add documents to see them here"));
 }
 
 TEST_F(EditorNavigationTest, ProjectContextReachesTheEditor) {
@@ -653,6 +683,31 @@ TEST_F(EditorNavigationTest, WorkingMenuEntriesHaveTheirEffect) {
   help->finish();
 }
 
+TEST_F(EditorNavigationTest, ThePinnedButtonsFollowTheStoredChoice) {
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> stored;
+    QStringList tooltips;
+  };
+  const std::vector<Case> cases = {
+      {"nothing stored", std::nullopt, {"Focus Mode", "Comments", "Scene Navigator", "Bookmarks"}},
+      {"an unknown id is dropped", std::vector<std::string>{"no_such_action", "split_view"}, {"Split View"}},
+      {"an empty list", std::vector<std::string>{}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs = std::make_shared<InMemoryPreferenceStore>();
+    if (c.stored) ASSERT_TRUE(prefs->setStringList("editor_pinned_toolbar", *c.stored).ok());
+    pinned = std::make_shared<editing::PinnedToolbarCubit>(prefs);
+    open(QStringLiteral("d"));
+    QStringList tooltips;
+    for (IconButton* button : screen->appBar()->pinnedButtons()) tooltips << button->toolTip();
+    EXPECT_EQ(tooltips, c.tooltips);
+    screen.reset();
+    pinned->close();
+  }
+}
+
 TEST_F(EditorNavigationTest, PinnedButtonsRunTheirMenuEntries) {
   ASSERT_TRUE(prefs->setStringList("editor_pinned_toolbar", {"split_view", "focus_mode"}).ok());
   pinned = std::make_shared<editing::PinnedToolbarCubit>(prefs);
@@ -799,6 +854,131 @@ TEST_F(EditorNavigationTest, KeysReachTheScreenThroughTheFocusedViews) {
   QTest::keyClick(field, Qt::Key_F11);
   settle();
   EXPECT_TRUE(screen->editorBloc().loaded()->focusModeEnabled);
+}
+
+TEST_F(EditorNavigationTest, KeysOnTheScreenAsATable) {
+  using Layout = exporting::WritingLayoutType;
+  enum class Where { editor, fieldOutside, fieldInside };
+  const auto ctrl = Qt::ControlModifier;
+  const auto shift = Qt::ShiftModifier;
+  struct Case {
+    const char* name;
+    Layout layout;
+    Where where;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool repeat;
+    bool passedOn;  // reaches the window's own shortcut
+    std::function<bool(EditorScreen&)> effect;  // what the key did; unset: nothing to check
+    bool selectAll = false;
+    bool inFocusMode = false;
+  };
+  const auto paragraph = [](EditorScreen& s) {
+    return dynamic_cast<const ParagraphNode*>(s.editorView()->document().getNodeAt(0).get());
+  };
+  const auto blockType = [paragraph](const char* type) {
+    return [paragraph, type](EditorScreen& s) {
+      const ParagraphNode* p = paragraph(s);
+      const QString* kind = p ? p->getMetadataValue(QStringLiteral("exportBlockType")).asString() : nullptr;
+      return kind && *kind == QLatin1String(type) && p->indent() == 0;
+    };
+  };
+  const auto untyped = [paragraph](EditorScreen& s) {
+    const ParagraphNode* p = paragraph(s);
+    return p && !p->getMetadataValue(QStringLiteral("exportBlockType")).asString();
+  };
+  const auto focusMode = [](bool on) {
+    return [on](EditorScreen& s) { return s.editorBloc().loaded()->focusModeEnabled == on; };
+  };
+  const auto bold = [](bool on) {
+    return [on](EditorScreen& s) { return s.editorView()->getFormattingState().isBold == on; };
+  };
+  const auto redone = [](EditorScreen& s) { return s.controller().getPlainText().value_or(QString()).endsWith(QLatin1String("!")); };
+  const std::vector<Case> cases = {
+      {"F11 toggles focus mode", Layout::prose, Where::editor, Qt::Key_F11, {}, false, false, focusMode(true)},
+      {"a held F11 is never handled", Layout::prose, Where::editor, Qt::Key_F11, {}, true, true, focusMode(false)},
+      {"F11 from a text field outside the editor", Layout::prose, Where::fieldOutside, Qt::Key_F11, {}, false, false,
+       focusMode(true)},
+      {"Escape with nothing open and focus mode off", Layout::prose, Where::editor, Qt::Key_Escape, {}, false, true,
+       {}},
+      {"Escape leaves focus mode", Layout::prose, Where::editor, Qt::Key_Escape, {}, false, false, focusMode(false),
+       false, true},
+      {"Ctrl+P is not the editor's", Layout::prose, Where::editor, Qt::Key_P, ctrl, false, true, {}},
+      {"Ctrl+B in a text field outside the editor", Layout::prose, Where::fieldOutside, Qt::Key_B, ctrl, false, true,
+       bold(false), true},
+      {"Ctrl+B in a text field inside the editor", Layout::prose, Where::fieldInside, Qt::Key_B, ctrl, false, false,
+       bold(true), true},
+      {"Ctrl+3 in a screenplay", Layout::screenplay, Where::editor, Qt::Key_3, ctrl, false, false,
+       blockType("characterName")},
+      {"Ctrl+3 in prose", Layout::prose, Where::editor, Qt::Key_3, ctrl, false, true, untyped},
+      {"keypad 3 in a screenplay", Layout::screenplay, Where::editor, Qt::Key_3, ctrl | Qt::KeypadModifier, false,
+       true, untyped},
+      {"Tab in a stage play from no type", Layout::stagePlay, Where::editor, Qt::Key_Tab, {}, false, false,
+       blockType("sceneHeading")},
+      {"Shift+Tab in a stage play from no type", Layout::stagePlay, Where::editor, Qt::Key_Backtab, shift, false,
+       false, blockType("atRise")},
+      {"Tab in a screenplay leaves the indent", Layout::screenplay, Where::editor, Qt::Key_Tab, {}, false, false,
+       blockType("characterName")},
+      {"Ctrl+Shift+Z redoes", Layout::prose, Where::editor, Qt::Key_Z, ctrl | shift, false, false, redone},
+      {"Ctrl+Y redoes", Layout::prose, Where::editor, Qt::Key_Y, ctrl, false, false, redone},
+      {"Ctrl+Shift+Y redoes", Layout::prose, Where::editor, Qt::Key_Y, ctrl | shift, false, false, redone},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A document of its own per row: the screen writes its edits when it goes.
+    const std::string id = "keys" + std::to_string(++row);
+    add(id, std::nullopt, 20 + row);
+    open(QString::fromStdString(id));
+    int passed = 0;
+    auto* windowKey = new QShortcut(QKeySequence(QKeyCombination(c.modifiers & ~Qt::KeypadModifier, Qt::Key(c.key))),
+                                    screen.get());
+    QObject::connect(windowKey, &QShortcut::activated, [&passed] { ++passed; });
+    screen->setWritingLayoutType(c.layout);
+    if (c.inFocusMode) {
+      screen->handleMenuAction("focus_mode");
+      settle();
+      ASSERT_TRUE(focusMode(true)(*screen));
+    }
+    BravaEditorWidget* view = screen->editorView();
+    if (c.selectAll) {
+      const ParagraphNode* p = paragraph(*screen);
+      view->composer().setSelectionWithReason(
+          DocumentSelection(DocumentPosition::text(p->id(), 0),
+                            DocumentPosition::text(p->id(), int(p->text().plainText().size()))),
+          QStringLiteral("test"));
+    } else {
+      view->composer().setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text(paragraph(*screen)->id(), 0)),
+                                              QStringLiteral("test"));
+    }
+    QWidget* target = nullptr;
+    if (c.where == Where::editor) {
+      screen->controller().requestFocus();
+    } else {
+      auto* field = new QLineEdit(c.where == Where::fieldInside ? static_cast<QWidget*>(view) : screen->appBar());
+      field->show();
+      field->setFocus();
+    }
+    settle();
+    target = QApplication::focusWidget();
+    ASSERT_TRUE(target);
+    if (c.where == Where::editor) ASSERT_TRUE(view->isAncestorOf(target));
+    if (std::string(c.name).find("redoes") != std::string::npos) {
+      // Typed and undone by the writer's own keys.
+      QTest::keyClick(target, Qt::Key_End);
+      QTest::keyClicks(target, QStringLiteral("!"));
+      settle();
+      ASSERT_TRUE(redone(*screen));
+      QTest::keyClick(target, Qt::Key_Z, ctrl);
+      settle();
+      ASSERT_FALSE(redone(*screen));
+    }
+    QTest::simulateEvent(target, true, c.key, c.modifiers, QString(), c.repeat);
+    QTest::simulateEvent(target, false, c.key, c.modifiers, QString(), false);
+    settle();
+    EXPECT_EQ(passed, c.passedOn ? 1 : 0);
+    if (c.effect) EXPECT_TRUE(c.effect(*screen));
+  }
 }
 
 }  // namespace
