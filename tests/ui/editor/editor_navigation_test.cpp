@@ -30,6 +30,7 @@
 #include "features/editor/data/document_copies.h"
 #include "features/editor/data/repositories/editor_design_preferences.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/panels/split_editor_manager.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
@@ -821,6 +822,27 @@ TEST_F(EditorNavigationTest, SplitViewPanesAndTheirSaves) {
   settle();
   EXPECT_FALSE(screen->isSplitView());
   EXPECT_TRUE(screen->editorView()->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST_F(EditorNavigationTest, TheSecondPaneTakesTheProjectFontAndTheDesignPreview) {
+  setProjectMetadata(R"({"fontFamily":"Lora"})");
+  ASSERT_TRUE(database::DocumentOperations(db())
+                  .updateDocumentMetadata("d", parseJson(std::string(R"({"fontFamily":"Courier Prime"})")).value())
+                  .ok());
+  designThemes = std::make_shared<workspace::DesignThemeRepository>(*prefs);
+  ASSERT_TRUE(designThemes->saveActiveTheme(project, workspace::DesignTheme{}).ok());
+  open(QStringLiteral("d"));
+  screen->setSplitScreenServices({.database = &db(), .aiEdits = nullptr, .researchFiles = nullptr});
+  screen->toggleDesignPreview();
+  ASSERT_TRUE(screen->isDesignPreviewEnabled());
+  ASSERT_EQ(screen->editorView()->inputs().fontFamily, "Courier Prime");
+  screen->openInSecondaryPane("s1");
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] {
+    return screen->splitEditor() && screen->splitEditor()->secondaryController().state();
+  }));
+  const BravaEditorWidgetInputs& second = screen->splitEditor()->secondaryController().state()->inputs();
+  EXPECT_EQ(second.fontFamily, "Lora");
+  EXPECT_TRUE(second.designTheme.has_value());
 }
 
 TEST_F(EditorNavigationTest, KeysReachTheScreenThroughTheFocusedViews) {

@@ -133,7 +133,9 @@ void EditorScreen::toggleSplitView() {
   inputs.onActivePane = [this, alive](ActivePane pane) {
     if (!alive.expired()) onActivePaneChanged(pane);
   };
-  if (editorView_) inputs.fontFamily = editorView_->inputs().fontFamily;
+  // The project's font and the design preview; the primary document's own font is not the second one's.
+  inputs.fontFamily = projectFontFamily_;
+  if (designPreviewEnabled_ && designTheme_) inputs.designTheme = *designTheme_;
   if (const editing::EditorLoaded* loaded = editorBloc_->loaded()) {
     inputs.primaryEntityHighlight = loaded->entityHighlightEnabled;
   }
