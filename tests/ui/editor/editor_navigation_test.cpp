@@ -28,6 +28,7 @@
 #include "features/comments/fake_comment_repository.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/data/document_copies.h"
+#include "features/editor/data/named_styles_repository.h"
 #include "features/editor/data/repositories/editor_design_preferences.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
@@ -168,6 +169,7 @@ class EditorNavigationTest : public testing::DatabaseTest {
     services.pinnedToolbar = pinned;
     services.snapshots = std::make_shared<binder::SnapshotRepository>(db());
     services.writingChecks = writingChecks;
+    services.namedStyles = std::make_shared<editing::NamedStylesRepository>(db());
     services.preferences = prefs;
     if (withComments) {
       services.createCommentsCubit = [] {
@@ -492,7 +494,8 @@ std::map<std::string, std::string> navMenuFacts(EditorScreen& s, const std::vect
   f["sheet"] = ModalLayer::openOver(&s) ? "open" : "";
   std::string dialogs;
   for (const QDialog* dialog : s.findChildren<QDialog*>()) {
-    if (dialog->isVisible()) dialogs += dialog->objectName().toStdString();
+    if (!dialog->isVisible()) continue;
+    dialogs += dialog->objectName().isEmpty() ? dialog->metaObject()->className() : dialog->objectName().toStdString();
   }
   f["dialog"] = dialogs;
   f["guide"] = std::to_string(int(guide.state().settings.mode));
@@ -569,7 +572,7 @@ TEST_F(EditorNavigationTest, EveryMenuIdOnAWideAndACompactWindow) {
        "notice=Place cursor on a stat block to edit it"},
       {"document_font", "sheet=open", "sheet=open"},
       {"project_font", "sheet=open", "sheet=open"},
-      {"named_styles", "", ""},
+      {"named_styles", "dialog=tellwick::editor::ManageStylesDialog", "dialog=tellwick::editor::ManageStylesDialog"},
       {"customize_toolbar", "", ""},
       {"no_such_id", "", ""},
   };

@@ -118,7 +118,7 @@ void EditorScreen::applyAppBarFlags(EditorAppBarInputs& in) {
 }
 
 void EditorScreen::handleMenuAction(const QString& id) {
-  if (handleDialogMenuAction(id)) return;
+  // The dialogs are reached through their hooks, so the needs-loaded rule and the table's order hold for them too.
   const editing::EditorLoaded* loaded = editorBloc_->isClosed() ? nullptr : editorBloc_->loaded();
   const bool compact = isCompactLayout();
   const bool document = documentId_.has_value();
