@@ -186,7 +186,6 @@ class EditorScreenSplitTest : public testing::DatabaseTest {
 
 TEST_F(EditorScreenSplitTest, SplitViewOpensBesideAndSavesOnClose) {
   open();
-  EXPECT_FALSE(screen->handleSplitMenuAction("focus_mode"));
   QWidget* primaryView = screen->editorView();
   ASSERT_TRUE(primaryView);
   screen->openInSplitView("d2");

@@ -669,23 +669,18 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   };
   // Unset parts come from the service locator when it holds them.
   void setSplitScreenServices(SplitScreenServices services);
-  // "split_view" and "quick_ref_panel"; false for every other id.
-  bool handleSplitMenuAction(const QString& actionId);
   void toggleSplitView();
   bool isSplitViewOn() const { return splitEditor_ != nullptr; }
   // Beside the current document ("Document already open in the primary pane" for it).
   void openInSplitView(const QString& documentId);
   void closeSplitView();
   SplitEditorManager* splitEditor() const { return splitEditor_; }
-  // The save command's turn for the secondary pane: true when it was the active, editable one.
-  bool saveSplitSecondaryIfActive();
   void openQuickReference(const QString& documentId);
   editing::QuickReferenceOverlay* quickReferenceOverlay() const { return quickReferenceOverlay_; }
   editing::QuickReferenceCubit& quickReferenceCubit();
 
  private:
   SplitScreenServices& splitScreenServices();
-  void saveSplitSecondary();
   void refreshDocumentsInPanes();
   void ensureQuickReferenceOverlay();
   // Fills the screen's split-view hooks with the manager's side.

@@ -88,18 +88,6 @@ EditorScreen::SplitScreenServices& EditorScreen::splitScreenServices() {
   return s;
 }
 
-bool EditorScreen::handleSplitMenuAction(const QString& actionId) {
-  if (actionId == QLatin1String("split_view")) {
-    toggleSplit();
-    return true;
-  }
-  if (actionId == QLatin1String("quick_ref_panel")) {
-    showQuickReferencePicker();
-    return true;
-  }
-  return false;
-}
-
 void EditorScreen::toggleSplitView() {
   if (splitEditor_) {
     closeSplitView();
@@ -180,15 +168,6 @@ void EditorScreen::closeSplitView() {
   });
   refreshDocumentsInPanes();
   if (editorView_) editorView_->setFocus(Qt::OtherFocusReason);
-}
-
-bool EditorScreen::saveSplitSecondaryIfActive() {
-  if (!splitEditor_ || activePane_ != ActivePane::secondary) return false;
-  return splitEditor_->saveSecondary();
-}
-
-void EditorScreen::saveSplitSecondary() {
-  if (splitEditor_) splitEditor_->saveSecondary();
 }
 
 void EditorScreen::refreshDocumentsInPanes() {
