@@ -843,9 +843,16 @@ TEST_F(EditorNavigationTest, TheSecondPaneTakesTheProjectFontAndTheDesignPreview
   ASSERT_TRUE(tellwick::testing::waitUntil([&] {
     return screen->splitEditor() && screen->splitEditor()->secondaryController().state();
   }));
-  const BravaEditorWidgetInputs& second = screen->splitEditor()->secondaryController().state()->inputs();
-  EXPECT_EQ(second.fontFamily, "Lora");
-  EXPECT_TRUE(second.designTheme.has_value());
+  const auto second = [&]() -> const BravaEditorWidgetInputs& {
+    return screen->splitEditor()->secondaryController().state()->inputs();
+  };
+  EXPECT_EQ(second().fontFamily, "Lora");
+  EXPECT_TRUE(second().designTheme.has_value());
+  // Switching the preview off and on again reaches the open second pane.
+  screen->toggleDesignPreview();
+  EXPECT_FALSE(second().designTheme.has_value());
+  screen->toggleDesignPreview();
+  EXPECT_TRUE(second().designTheme.has_value());
 }
 
 TEST_F(EditorNavigationTest, KeysReachTheScreenThroughTheFocusedViews) {

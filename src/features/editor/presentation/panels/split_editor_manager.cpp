@@ -411,6 +411,18 @@ void SplitEditorManager::changeSplitOrientation(SplitOrientation orientation) {
   view_->setOrientation(orientation);
 }
 
+void SplitEditorManager::setDesignTheme(std::optional<workspace::DesignTheme> theme) {
+  inputs_.designTheme = std::move(theme);
+  auto* page = qobject_cast<EditorPageContainer*>(contentView_.data());
+  if (!page) return;
+  page->setDesignTheme(inputs_.designTheme ? &*inputs_.designTheme : nullptr);
+  if (auto* view = qobject_cast<BravaEditorWidget*>(page->child())) {
+    BravaEditorWidgetInputs in = view->inputs();
+    in.designTheme = inputs_.designTheme;
+    view->setInputs(std::move(in));
+  }
+}
+
 bool SplitEditorManager::saveSecondary() {
   if (!state_.editable || !secondaryEditor_) return false;
   secondaryController_.flushContent();

@@ -144,6 +144,8 @@ class SplitEditorManager : public QWidget {
   bool saveSecondary();
   // The screen's pane moved to another document: that one is refused from now on.
   void setPrimaryDocumentId(const QString& documentId) { inputs_.primaryDocumentId = documentId; }
+  // The screen's design preview changed: the second pane's page and view follow (none: no theme).
+  void setDesignTheme(std::optional<workspace::DesignTheme> theme);
   // Hands the primary view back to the screen (unparented).
   QWidget* releasePrimary();
 

@@ -17,6 +17,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/data/repositories/editor_design_preferences.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
+#include "features/editor/presentation/panels/split_editor_manager.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/ttrpg/domain/compendium_document_metadata.h"
@@ -287,6 +288,7 @@ void EditorScreen::toggleDesignPreview() {
     designPreviewEnabled_ = true;
   }
   if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
+  if (splitEditor_) splitEditor_->setDesignTheme(designTheme_ ? std::optional(*designTheme_) : std::nullopt);
 }
 
 void EditorScreen::onAiChatToggle() {
