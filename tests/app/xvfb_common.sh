@@ -1,11 +1,21 @@
 # Shared by the checks that run the real binary on an X display
 # (xvfb_window_check.sh, xvfb_editor_check.sh); sourced, never run.
 #
-# The caller sets ROOT, BUILD and OUT, sources this file, then calls
-# `xvfb_enter "$0" "$BUILD" "$OUT"` first: outside Xvfb it starts the
-# script again inside Xvfb and its own D-Bus session with an unlocked
-# throw-away key store (tests/support/with_keyring.sh), so the database key
-# is found without a keyring prompt.
+# The caller sources this file, calls `xvfb_paths "$@"` for ROOT, BUILD
+# (argument 1, default ./build) and OUT (argument 2, default a temporary
+# folder), then `xvfb_enter "$0" "$BUILD" "$OUT"` before anything else on
+# the display: outside Xvfb it starts the script again inside Xvfb and its
+# own D-Bus session with an unlocked throw-away key store
+# (tests/support/with_keyring.sh), so the database key is found without a
+# keyring prompt.
+
+xvfb_paths() {
+  ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+  BUILD=$(cd "${1:-$ROOT/build}" && pwd)
+  OUT=${2:-$(mktemp -d)}
+  mkdir -p "$OUT"
+  OUT=$(cd "$OUT" && pwd)
+}
 
 xvfb_enter() {
   if [ -z "${TELLWICK_XVFB_INSIDE:-}" ]; then

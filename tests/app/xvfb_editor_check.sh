@@ -25,11 +25,9 @@
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=$(cd "${1:-$ROOT/build}" && pwd)
-OUT=${2:-$(mktemp -d)}
-mkdir -p "$OUT"
-OUT=$(cd "$OUT" && pwd)
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
 
 NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-/work/shared/bench/make_novel.py}
 [ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
@@ -37,8 +35,6 @@ for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
-# shellcheck source=tests/app/xvfb_common.sh
-. "$ROOT/tests/app/xvfb_common.sh"
 xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
 

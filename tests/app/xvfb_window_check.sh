@@ -23,14 +23,10 @@
 # What it shares with xvfb_editor_check.sh is in xvfb_common.sh.
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=$(cd "${1:-$ROOT/build}" && pwd)
-OUT=${2:-$(mktemp -d)}
-mkdir -p "$OUT"
-OUT=$(cd "$OUT" && pwd)
-
 # shellcheck source=tests/app/xvfb_common.sh
-. "$ROOT/tests/app/xvfb_common.sh"
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
+
 xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || fail "no window manager installed (openbox, xfwm4, fluxbox or twm)"
 
