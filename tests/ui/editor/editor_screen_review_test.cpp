@@ -19,6 +19,7 @@
 #include "features/editor/data/document_copies.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
@@ -187,23 +188,31 @@ TEST_F(EditorScreenReviewTest, SoloReviewReplacesTheAreaAndAppliesAsOneUndoableE
 TEST_F(EditorScreenReviewTest, BionicPreviewOnlyWithBionicReadingOnAndItsCloseReturns) {
   addDocument(reviewDocument("Title", "The dog slept."));
   open();
-  auto* area = static_cast<QStackedWidget*>(screen->editorArea());
-  QWidget* editor = area->currentWidget();
-  EXPECT_TRUE(screen->handleReviewMenuAction("bionic_preview"));
-  EXPECT_EQ(area->currentWidget(), editor);
+  // Bionic reading off: the flag flips, the editor stays.
+  screen->handleMenuAction("bionic_preview");
+  EXPECT_TRUE(screen->isBionicPreview());
+  EXPECT_FALSE(screen->bionicPreviewOverlay());
+  EXPECT_TRUE(view().editorView());
+  screen->handleMenuAction("bionic_preview");
+  EXPECT_FALSE(screen->isBionicPreview());
 
   dyslexia->toggleEnabled(true);
   dyslexia->setBionicReading(settings::BionicReadingMode::strong);
   settle();
-  screen->handleReviewMenuAction("bionic_preview");
+  screen->handleMenuAction("bionic_preview");
+  settle();
   auto* preview = dynamic_cast<editing::BionicPreviewOverlay*>(screen->bionicPreviewOverlay());
   ASSERT_TRUE(preview);
-  EXPECT_EQ(area->currentWidget(), preview);
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_TRUE(screen->appBar()->inputs().isBionicPreview);
   EXPECT_EQ(preview->content()->entryCount(), 2);
   static_cast<QAbstractButton*>(preview->closeButton())->click();
   settle();
-  EXPECT_EQ(area->currentWidget(), editor);
+  EXPECT_FALSE(screen->isBionicPreview());
+  EXPECT_FALSE(screen->appBar()->inputs().isBionicPreview);
   EXPECT_FALSE(screen->bionicPreviewOverlay());
+  ASSERT_TRUE(view().editorView());
+  EXPECT_TRUE(view().editorView()->isVisible());
 }
 
 // Answers with `findings`, or fails when there are none.

@@ -556,7 +556,7 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   in.extraLayers = documentLayers();
   if (keyboardHandler_) in.appKeyActions = keyboardHandler_->editorKeyActions();
   if (designPreviewEnabled_ && designTheme_) in.designTheme = *designTheme_;
-  in.showBionicPreview = bionicPreview_;
+  completeReviewInputs(in);
   completeDialogInputs(in);
   if (cursorLineReports_) {
     in.onCursorLineChanged = [this, alive](const CursorLineInfo& info) {

@@ -610,7 +610,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   // Review, revisions and writing checks (editor_screen_review.cpp, editor_screen_checks.cpp).
  public:
-  // "solo_review", "revision_mode", "bionic_preview" and the writing checks: true when the id was one of these.
+  // "solo_review", "revision_mode" and the writing checks: true when the id was one of these.
   bool handleReviewMenuAction(const QString& id);
   editing::SoloReviewCubit& soloReviewCubit() const { return *soloReview_; }
   editing::RevisionModeCubit& revisionModeCubit() const { return *revisionMode_; }
@@ -627,15 +627,15 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   QWidget* quickInsertMenu() const { return quickInsertMenu_; }
   QWidget* quickInsertScrim() const { return quickInsertScrim_; }
   QWidget* quickInsertFab() const { return quickInsertFab_; }
-  // Shown in place of the editor area by "bionic_preview" while bionic reading is on.
-  QWidget* bionicPreviewOverlay() const { return bionicPreviewOverlay_; }
+  // The editor view's bionic preview ("bionic_preview" while bionic reading is on), or null.
+  QWidget* bionicPreviewOverlay() const;
 
  private:
   void buildReview();
   void closeReview();
   void startSoloReview();
-  void showBionicPreview();
-  void closeBionicPreview();
+  void completeReviewInputs(BravaEditorWidgetInputs& in);
+  void setBionicPreview(bool on);
   void runConsistencyCheck();
   void runStyleAnalysis();
   void openStylePanel();
@@ -651,7 +651,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::shared_ptr<editing::RevisionModeCubit> revisionMode_;
   editing::SoloReviewOverlay* soloReviewOverlay_ = nullptr;
   editing::RevisionToolbar* revisionToolbar_ = nullptr;
-  QPointer<QWidget> bionicPreviewOverlay_;
   Subscription soloReviewSubscription_;
   Subscription revisionSubscription_;
   bool revisionTutorialAsked_ = false;
