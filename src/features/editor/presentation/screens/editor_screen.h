@@ -579,12 +579,21 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   bool isReadThrough() const { return isReadThroughMode_; }
   ReadThroughView* readThroughView() const { return readThrough_; }
   ReadingGuideOverlay* readingGuideOverlay() const { return readingGuide_; }
+  // The page focus mode frames the editor with, or null.
+  EditorPageContainer* focusModePage() const { return focusPage_; }
   const settings::ReadingGuideSettings& readingGuideSettings() const;
 
  private:
   void initReading();
   void completeReadingBinderInputs(binder::BinderTreeInputs& inputs);
   FocusModeCounts focusModeCounts(const editing::EditorLoaded& loaded) const;
+  // The reading settings' paper colour while they are on, else none.
+  std::optional<QColor> readingTint() const;
+  // The editor view into focus mode: on a page of its own while the design preview gives the
+  // page a colour or texture, else bare on the backdrop.
+  void placeEditorInFocusMode();
+  // Takes the view out of focus mode; true when it was there.
+  bool takeEditorFromFocusMode();
   void onCursorLine(const CursorLineInfo& info);
   std::optional<FocusRegion> buildFocusRegion() const;
   void refreshReadingGuide();
@@ -595,6 +604,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<CursorLineInfo> cursorLine_;
   bool cursorLineReports_ = false;
   QWidget* focusSlot_ = nullptr;
+  QPointer<EditorPageContainer> focusPage_;  // only while focus mode frames the editor
   Subscription readingGuideSubscription_;
 
   // The editor's frame (editor_screen_frame.cpp): the app bar's reads, the document switcher.
