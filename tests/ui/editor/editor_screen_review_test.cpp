@@ -11,6 +11,7 @@
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "core/database/operations/document_operations.h"
+#include "core/utils/app_snack_bar.h"
 #include "core/database/table_test_support.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -265,6 +266,12 @@ TEST_F(EditorScreenReviewTest, ConsistencyCheckNeedsADocumentAndAProviderAndRepo
   settle();
   EXPECT_EQ(calls, (QStringList{"running", "done"}));
   EXPECT_EQ(screen->lastNotice(), "Consistency check failed. Please try again.");
+  const auto bars = screen->window()->findChildren<AppSnackBar*>();
+  const bool reportable = std::any_of(bars.begin(), bars.end(), [](AppSnackBar* bar) {
+    return bar->text() == "Consistency check failed. Please try again." && bar->actionButton() &&
+           bar->actionButton()->text() == "Report";
+  });
+  EXPECT_TRUE(reportable);
   EXPECT_EQ(provider->titles, QStringList{"Ch 1"});
 
   provider->findings = {{"Eye colour", "Kara's eyes change colour."}};
@@ -384,6 +391,26 @@ TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTa
   EXPECT_FALSE(holder->expanded);
   EXPECT_FALSE(screen->quickInsertScrim());
   EXPECT_EQ(view().composer().selection(), caret);
+
+  // Ctrl+/ in the editor opens the menu.
+  holder->calls.clear();
+  QTest::keyClick(view().editorView(), Qt::Key_Slash, Qt::ControlModifier);
+  EXPECT_EQ(holder->calls, QStringList{"open general prose"});
+  settle();
+  ASSERT_TRUE(screen->quickInsertMenu());
+  EXPECT_TRUE(screen->quickInsertMenu()->isVisible());
+
+  // With the split view open neither the button nor the menu is drawn; closed, they are back.
+  screen->handleMenuAction("split_view");
+  settle();
+  ASSERT_TRUE(screen->isSplitViewOn());
+  EXPECT_FALSE(screen->quickInsertFab()->isVisible());
+  EXPECT_FALSE(screen->quickInsertMenu()->isVisible());
+  screen->handleMenuAction("split_view");
+  settle();
+  ASSERT_FALSE(screen->isSplitViewOn());
+  EXPECT_TRUE(screen->quickInsertFab()->isVisible());
+  EXPECT_TRUE(screen->quickInsertMenu()->isVisible());
 }
 
 }  // namespace
