@@ -186,6 +186,43 @@ TEST_F(EditorScreenReviewTest, SoloReviewReplacesTheAreaAndAppliesAsOneUndoableE
   EXPECT_FALSE(screen->handleReviewMenuAction("focus_mode"));
 }
 
+TEST_F(EditorScreenReviewTest, SoloReviewAcceptedOrExitedKeepsTheTextAndAChangeMeanwhileIsRefused) {
+  addDocument(reviewDocument("Title", "The young dog slept."));
+  ASSERT_TRUE(snapshots->createSnapshot(reviewDocument("Title", "The old dog slept."), "d1", "auto", true).ok());
+  open();
+  const std::string before = json();
+  auto* area = static_cast<QStackedWidget*>(screen->editorArea());
+  struct Case {
+    const char* name;
+    std::function<void()> decide;
+    bool apply;
+  };
+  const std::vector<Case> cases = {
+      {"accept all, then apply", [&] { screen->soloReviewCubit().acceptAll(); }, true},
+      {"exit without deciding", [] {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(screen->handleReviewMenuAction("solo_review"));
+    ASSERT_EQ(area->currentWidget(), screen->soloReviewOverlay());
+    c.decide();
+    c.apply ? screen->soloReviewOverlay()->applyAndExit() : screen->soloReviewOverlay()->discardAndExit();
+    settle();
+    EXPECT_NE(area->currentWidget(), screen->soloReviewOverlay());
+    EXPECT_EQ(json(), before);
+  }
+
+  // Typing after the review started: applying changes nothing and says why.
+  screen->handleReviewMenuAction("solo_review");
+  screen->soloReviewCubit().rejectAll();
+  typeAt("p", 0, "A");
+  const std::string typed = json();
+  screen->soloReviewOverlay()->applyAndExit();
+  settle();
+  EXPECT_EQ(screen->lastNotice(), "The document changed during the review. Start it again.");
+  EXPECT_EQ(json(), typed);
+}
+
 TEST_F(EditorScreenReviewTest, BionicPreviewOnlyWithBionicReadingOnAndItsCloseReturns) {
   addDocument(reviewDocument("Title", "The dog slept."));
   open();
