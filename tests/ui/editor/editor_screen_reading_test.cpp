@@ -197,6 +197,9 @@ TEST_F(EditorScreenReadingTest, FocusModeFramesTheEditorWhenTheDesignGivesThePag
     BravaEditorWidget* view = screen->editorView();
     auto* normalPage = qobject_cast<EditorPageContainer*>(view->parentWidget());
     ASSERT_TRUE(normalPage);
+    // The normal page takes the design preview's look as well.
+    if (c.design && c.design->pageBackgroundColorHex) EXPECT_EQ(normalPage->pageColor(), QColor(0xF4, 0xEC, 0xD8));
+    if (!c.framed) EXPECT_TRUE(normalPage->texture().isNull());
     screen->setFocusMode(true);
     ASSERT_TRUE(tellwick::testing::waitUntil([&] { return screen->isFocusModeShown(); }));
     FocusModeOverlay* overlay = screen->focusModeOverlay();
@@ -209,6 +212,7 @@ TEST_F(EditorScreenReadingTest, FocusModeFramesTheEditorWhenTheDesignGivesThePag
       if (c.design->pageBackgroundColorHex) EXPECT_EQ(page->pageColor(), QColor(0xF4, 0xEC, 0xD8));
       if (c.design->pageBackgroundTexture != workspace::PageBackgroundTexture::none) {
         EXPECT_FALSE(page->texture().isNull());
+        EXPECT_FALSE(normalPage->texture().isNull());
       }
     } else {
       EXPECT_FALSE(screen->focusModePage());

@@ -536,6 +536,7 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   }
   if (services_.dyslexia) in.dyslexiaSettings = services_.dyslexia->state().settings;
   page_->setTint(readingTint());
+  page_->setDesignTheme(designPreviewEnabled_ ? designTheme_.get() : nullptr);
   in.typewriterModeEnabled = loaded.typewriterModeEnabled;
   in.typewriterSoundProfile = loaded.typewriterSoundProfile;
   in.typewriterBellEnabled = loaded.typewriterBellEnabled;

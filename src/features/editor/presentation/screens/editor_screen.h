@@ -580,7 +580,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   ReadThroughView* readThroughView() const { return readThrough_; }
   ReadingGuideOverlay* readingGuideOverlay() const { return readingGuide_; }
   // The page focus mode frames the editor with, or null.
-  EditorPageContainer* focusModePage() const { return focusPage_; }
+  EditorPageContainer* focusModePage() const;
   const settings::ReadingGuideSettings& readingGuideSettings() const;
 
  private:

@@ -77,6 +77,8 @@ std::optional<QColor> EditorScreen::readingTint() const {
   return services_.dyslexia ? readingPaperColor(services_.dyslexia->state().settings) : std::nullopt;
 }
 
+EditorPageContainer* EditorScreen::focusModePage() const { return focusPage_; }
+
 void EditorScreen::placeEditorInFocusMode() {
   QWidget* view = editorView_;
   if (!view) return;
