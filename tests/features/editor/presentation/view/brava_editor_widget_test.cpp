@@ -709,6 +709,17 @@ TEST(BravaEditorWidgetTest, BionicReadingShowsItsViewsOnlyWhereItApplies) {
       EXPECT_EQ(shown->entryNodeId(1), "b");
     }
   }
+
+  // A tinted page: the bionic column lies on the tint, as the reader does.
+  settings::DyslexiaSettings tinted = bionicReading(settings::BionicReadingMode::normal);
+  tinted.tintedBackground = settings::TintedBackground::lightBlue;
+  ViewFixture f(docJson(para("a", "Reading aloud")), [&](BravaEditorWidgetInputs& in) {
+    in.readOnly = true;
+    in.dyslexiaSettings = tinted;
+  }, false);
+  QWidget* column = static_cast<editing::BionicReadOnlyView*>(f.view->shownView())->widget();
+  EXPECT_EQ(column->palette().color(column->backgroundRole()),
+            QColor::fromRgba(*settings::tintColor(tinted.tintedBackground)));
 }
 
 TEST(BravaEditorWidgetTest, BionicViewsComeAndGoWithTheSettingsAndKeepTheDocument) {
