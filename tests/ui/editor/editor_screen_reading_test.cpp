@@ -219,8 +219,9 @@ TEST_F(EditorScreenReadingTest, FocusModeFramesTheEditorWhenTheDesignGivesThePag
       EXPECT_EQ(overlay->content(), view);
     }
     EXPECT_TRUE(view->isVisible());
-    // Leaving gives the one view back to the normal page.
-    screen->setFocusMode(false);
+    // Escape from the editor still leaves (the page lies between it and the overlay), and
+    // leaving gives the one view back to the normal page.
+    QTest::keyClick(view, Qt::Key_Escape);
     ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !screen->isFocusModeShown(); }));
     EXPECT_EQ(view->parentWidget(), normalPage);
     EXPECT_FALSE(screen->focusModePage());
