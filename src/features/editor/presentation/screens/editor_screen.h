@@ -579,12 +579,21 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   bool isReadThrough() const { return isReadThroughMode_; }
   ReadThroughView* readThroughView() const { return readThrough_; }
   ReadingGuideOverlay* readingGuideOverlay() const { return readingGuide_; }
+  // The page focus mode frames the editor with, or null.
+  EditorPageContainer* focusModePage() const;
   const settings::ReadingGuideSettings& readingGuideSettings() const;
 
  private:
   void initReading();
   void completeReadingBinderInputs(binder::BinderTreeInputs& inputs);
   FocusModeCounts focusModeCounts(const editing::EditorLoaded& loaded) const;
+  // The reading settings' paper colour while they are on, else none.
+  std::optional<QColor> readingTint() const;
+  // The editor view into focus mode: on a page of its own while the design preview gives the
+  // page a colour or texture, else bare on the backdrop.
+  void placeEditorInFocusMode();
+  // Takes the view out of focus mode; true when it was there.
+  bool takeEditorFromFocusMode();
   void onCursorLine(const CursorLineInfo& info);
   std::optional<FocusRegion> buildFocusRegion() const;
   void refreshReadingGuide();
@@ -595,6 +604,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<CursorLineInfo> cursorLine_;
   bool cursorLineReports_ = false;
   QWidget* focusSlot_ = nullptr;
+  QPointer<EditorPageContainer> focusPage_;  // only while focus mode frames the editor
   Subscription readingGuideSubscription_;
 
   // The editor's frame (editor_screen_frame.cpp): the app bar's reads, the document switcher.
@@ -610,7 +620,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   // Review, revisions and writing checks (editor_screen_review.cpp, editor_screen_checks.cpp).
  public:
-  // "solo_review", "revision_mode", "bionic_preview" and the writing checks: true when the id was one of these.
+  // "solo_review", "revision_mode" and the writing checks: true when the id was one of these.
   bool handleReviewMenuAction(const QString& id);
   editing::SoloReviewCubit& soloReviewCubit() const { return *soloReview_; }
   editing::RevisionModeCubit& revisionModeCubit() const { return *revisionMode_; }
@@ -627,15 +637,15 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   QWidget* quickInsertMenu() const { return quickInsertMenu_; }
   QWidget* quickInsertScrim() const { return quickInsertScrim_; }
   QWidget* quickInsertFab() const { return quickInsertFab_; }
-  // Shown in place of the editor area by "bionic_preview" while bionic reading is on.
-  QWidget* bionicPreviewOverlay() const { return bionicPreviewOverlay_; }
+  // The editor view's bionic preview ("bionic_preview" while bionic reading is on), or null.
+  QWidget* bionicPreviewOverlay() const;
 
  private:
   void buildReview();
   void closeReview();
   void startSoloReview();
-  void showBionicPreview();
-  void closeBionicPreview();
+  void completeReviewInputs(BravaEditorWidgetInputs& in);
+  void setBionicPreview(bool on);
   void runConsistencyCheck();
   void runStyleAnalysis();
   void openStylePanel();
@@ -651,7 +661,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::shared_ptr<editing::RevisionModeCubit> revisionMode_;
   editing::SoloReviewOverlay* soloReviewOverlay_ = nullptr;
   editing::RevisionToolbar* revisionToolbar_ = nullptr;
-  QPointer<QWidget> bionicPreviewOverlay_;
   Subscription soloReviewSubscription_;
   Subscription revisionSubscription_;
   bool revisionTutorialAsked_ = false;
