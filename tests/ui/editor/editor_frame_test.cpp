@@ -9,12 +9,20 @@
 
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/text_commands.h"
 #include "core/widgets/icon_button.h"
+#include "core/widgets/modal_layer.h"
+#include "features/comments/bloc/comments_cubit.h"
+#include "features/comments/fake_comment_repository.h"
+#include "features/editor/bloc/revision_mode_cubit.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/pinned_toolbar_cubit.h"
 #include "features/editor/data/document_copies.h"
+#include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/presentation/dialogs/toolbar_customization_dialog.h"
 #include "features/editor/presentation/panels/document_switcher_popover.h"
@@ -22,13 +30,57 @@
 #include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/side_panels/dialogue_stats_panel.h"
+#include "features/editor/presentation/side_panels/scene_navigator_panel.h"
+#include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
+#include "platform/router/router.h"
 
 namespace tellwick::editor {
 namespace {
+
+NodePtr frameParagraph(const std::string& id, const QString& text, MetadataMap metadata = {}) {
+  return ParagraphNode::make(QString::fromStdString(id), SpannedText(text), 0, std::move(metadata));
+}
+
+NodePtr frameHeading(const std::string& id, const QString& text) {
+  MetadataMap metadata;
+  metadata.set(QStringLiteral("blockType"), MetadataValue(std::make_shared<NamedTextAttribution>(QStringLiteral("header1"))));
+  return frameParagraph(id, text, std::move(metadata));
+}
+
+NodePtr frameScript(const std::string& id, const char* kind, const QString& text) {
+  MetadataMap metadata;
+  metadata.set(QStringLiteral("exportBlockType"), MetadataValue(QString::fromLatin1(kind)));
+  return frameParagraph(id, text, std::move(metadata));
+}
+
+struct FrameFakeChat : EditorSidePanelSource {
+  QWidget* createPanel(QWidget* parent, const EditorSidePanelArgs&) override {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("frameFakeChat"));
+    return panel;
+  }
+};
+
+comments::CommentEntity frameComment(const char* id, const char* node, int offset, bool resolved = false,
+                                     const char* parent = nullptr) {
+  comments::CommentEntity c;
+  c.id = id;
+  c.documentId = "d1";
+  c.anchorNodeId = node;
+  c.anchorStartOffset = offset;
+  c.anchorEndOffset = offset + 2;
+  c.body = id;
+  c.authorName = "Author";
+  c.createdAt = DateTime::nowUtc();
+  if (resolved) c.resolvedAt = DateTime::nowUtc();
+  if (parent) c.parentCommentId = parent;
+  return c;
+}
 
 // The editor screen with its frame over a small database.
 class EditorFrameTest : public testing::DatabaseTest {
@@ -37,28 +89,39 @@ class EditorFrameTest : public testing::DatabaseTest {
     DatabaseTest::SetUp();
     createTable(db().documentsTable());
     createTable(db().documentSnapshotsTable());
-    const Json paragraph{{"type", "paragraph"},
-                         {"id", "p0"},
-                         {"customBlockType", "paragraph"},
-                         {"text", Json{{"text", "The lamps were lit along the quay when the ship came in."},
-                                       {"spans", Json::array()}}}};
-    database::DocumentsTableCompanion c;
-    c.id = "d1";
-    c.projectId = "p1";
-    c.title = "Chapter 1";
-    c.content = dumpJson(Json{{"version", 1}, {"nodes", Json::array({paragraph})}});
-    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+    addDocument("d1", "Chapter 1",
+                {frameParagraph("p0", "The lamps were lit along the quay when the ship came in.")});
+    // A long one, so that an anchor near its end lies far below the first screen.
+    std::vector<NodePtr> lines;
+    for (int i = 0; i < 80; ++i) lines.push_back(frameParagraph("q" + std::to_string(i), "A line of the harbour."));
+    addDocument("d2", "Chapter 2", lines);
+    // A heading, a scene and a speaker: prose lists the heading, a script the scene.
+    addDocument("d3", "Chapter 3",
+                {frameHeading("h0", "The Harbour"), frameScript("s0", "sceneHeading", "EXT. QUAY - NIGHT"),
+                 frameScript("c0", "characterName", "ANN"), frameScript("l0", "dialogue", "The ship is late."),
+                 frameParagraph("c1", "BOB"), frameParagraph("l1", "It always is.")});
+    commentStore = std::make_shared<comments::testing::FakeCommentRepository>();
+    comments = std::make_shared<comments::CommentsCubit>(commentStore);
     timers = std::make_shared<editing::FakeEditorTimers>();
     prefs = std::make_shared<InMemoryPreferenceStore>();
     (void)prefs->setStringList(editing::PinnedToolbarCubit::kPreferenceKey, {"focus_mode", "comments"});
     pinned = std::make_shared<editing::PinnedToolbarCubit>(prefs);
+    readingGuide = std::make_shared<settings::ReadingGuideSettingsCubit>(prefs);
     pending = std::make_shared<editing::PendingSaves>(editing::documentContentWriter(db()), timers);
   }
   void TearDown() override {
     screen.reset();
     DatabaseTest::TearDown();
   }
-  EditorScreen& open(const ThemeData& theme, int width = 1280) {
+  void addDocument(const std::string& id, const std::string& title, const std::vector<NodePtr>& nodes) {
+    database::DocumentsTableCompanion c;
+    c.id = id;
+    c.projectId = "p1";
+    c.title = title;
+    c.content = DocumentSerializer::toJson(MutableDocument(nodes));
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  }
+  EditorScreen& open(const ThemeData& theme, int width = 1280, const char* documentId = "d1") {
     EditorScreenServices services;
     services.theme = [theme] { return theme; };
     services.createEditorBloc = [this] {
@@ -74,7 +137,11 @@ class EditorFrameTest : public testing::DatabaseTest {
     };
     services.timers = timers;
     services.pinnedToolbar = pinned;
-    screen = std::make_unique<EditorScreen>("p1", QStringLiteral("d1"), std::nullopt, std::move(services));
+    services.comments = comments;
+    services.readingGuide = readingGuide;
+    services.isAiConfigured = [this] { return aiConfigured; };
+    services.neighbours.aiChat = std::make_shared<FrameFakeChat>();
+    screen = std::make_unique<EditorScreen>("p1", QString::fromLatin1(documentId), std::nullopt, std::move(services));
     screen->resize(width, 800);
     screen->show();
     settle();
@@ -88,6 +155,10 @@ class EditorFrameTest : public testing::DatabaseTest {
   std::shared_ptr<InMemoryPreferenceStore> prefs;
   std::shared_ptr<editing::PinnedToolbarCubit> pinned;
   std::shared_ptr<editing::PendingSaves> pending;
+  std::shared_ptr<comments::testing::FakeCommentRepository> commentStore;
+  std::shared_ptr<comments::CommentsCubit> comments;
+  std::shared_ptr<settings::ReadingGuideSettingsCubit> readingGuide;
+  bool aiConfigured = false;
   std::unique_ptr<EditorScreen> screen;
 };
 
@@ -118,6 +189,99 @@ TEST_F(EditorFrameTest, PanelFlagsReachTheBarAndTheLayoutAndClosingClearsThem) {
   EXPECT_FALSE(s.isPanelOpen(EditorPanel::scratchpad));
   EXPECT_FALSE(s.appBar()->inputs().showScratchpad);
   EXPECT_EQ(s.panelsLayout()->shownWidget(EditorPanel::scratchpad), nullptr);
+}
+
+const EditorMenuEntry* frameMenuEntry(const EditorAppBar& bar, const char* id) {
+  static std::vector<EditorMenuEntry> entries;
+  entries = bar.menuEntries();
+  for (const EditorMenuEntry& entry : entries) {
+    if (entry.id == QLatin1String(id)) return &entry;
+  }
+  return nullptr;
+}
+
+TEST_F(EditorFrameTest, TheBarReadsTheScreensHoldersWhenTheMenuOpensAndThePinsAtOnce) {
+  commentStore->comments = {frameComment("a", "p0", 0), frameComment("b", "p0", 4), frameComment("c", "p0", 8),
+                            frameComment("d", "p0", 12, true), frameComment("e", "p0", 0, false, "a")};
+  EditorScreen& s = open(AppTheme::lightTheme());
+  commentStore->deliver();
+  settle();
+  // Three open threads: the resolved one and the reply do not count.
+  EXPECT_EQ(frameMenuEntry(*s.appBar(), "comments")->label, "Comments (3)");
+  EXPECT_EQ(frameMenuEntry(*s.appBar(), "ai_chat")->label, "AI Chat (not configured)");
+  aiConfigured = true;
+  s.checkAiConfigured();
+  EXPECT_EQ(frameMenuEntry(*s.appBar(), "ai_chat")->label, "AI Chat");
+  EXPECT_EQ(s.appBar()->aiButton()->toolTip(), "AI Chat");
+
+  // A pinned toggle shows its holder's state as soon as the holder changes, with no other rebuild.
+  struct Case {
+    const char* id;
+    std::function<void()> turnOn;
+  };
+  const Case cases[] = {
+      {"reading_guide", [this] { readingGuide->setMode(settings::ReadingGuideMode::highlight); }},
+      {"revision_mode", [&s] { s.revisionModeCubit().toggleRevisionMode(); }},
+  };
+  pinned->setPinnedActions({"reading_guide", "revision_mode"});
+  settle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto pinnedButton = [&]() -> IconButton* {
+      for (IconButton* button : s.appBar()->pinnedButtons()) {
+        if (button->property("actionId").toString() == QLatin1String(c.id)) return button;
+      }
+      return nullptr;
+    };
+    ASSERT_TRUE(pinnedButton());
+    EXPECT_TRUE(pinnedButton()->isOutlined());
+    EXPECT_FALSE(frameMenuEntry(*s.appBar(), c.id)->checkMark);
+    c.turnOn();
+    EXPECT_FALSE(pinnedButton()->isOutlined());
+    EXPECT_FALSE(pinnedButton()->iconName().endsWith("_outlined"));
+    const EditorMenuEntry* entry = frameMenuEntry(*s.appBar(), c.id);
+    EXPECT_TRUE(entry->pinMark);
+    EXPECT_TRUE(entry->checkMark);
+  }
+}
+
+TEST_F(EditorFrameTest, SettingUpAProviderBringsTheChatInPlaceOfTheHint) {
+  AppRouterOptions options;
+  options.initialLocation = QStringLiteral("/app/projects");
+  options.auth.isSignedIn = [] { return true; };
+  std::unique_ptr<AppRouter> app = createAppRouter(std::move(options));
+  router::Router& r = app->router();
+  const QString start = r.location();
+  EditorScreen& s = open(AppTheme::lightTheme());
+  s.handleMenuAction("ai_chat");
+  settle();
+  EditorPanelsLayout& layout = *s.panelsLayout();
+  QWidget* hint = layout.shownWidget(EditorPanel::aiChat);
+  ASSERT_TRUE(hint);
+  ASSERT_EQ(hint, layout.aiNotConfiguredPanel());
+  auto* setUp = hint->findChild<QPushButton*>("aiSetUpButton");
+  ASSERT_TRUE(setUp);
+  EXPECT_FALSE(setUp->isHidden());
+
+  // Back without a provider: the hint stays.
+  setUp->click();
+  EXPECT_EQ(r.location(), "/app/settings/ai");
+  ASSERT_TRUE(r.pop());
+  settle();
+  EXPECT_EQ(layout.shownWidget(EditorPanel::aiChat), hint);
+
+  setUp->click();
+  aiConfigured = true;
+  settle();
+  EXPECT_EQ(layout.shownWidget(EditorPanel::aiChat), hint) << "read again only once the writer is back";
+  ASSERT_TRUE(r.pop());
+  settle();
+  EXPECT_EQ(r.location(), start);
+  QWidget* chat = layout.shownWidget(EditorPanel::aiChat);
+  ASSERT_TRUE(chat);
+  EXPECT_EQ(chat->objectName(), "frameFakeChat");
+  EXPECT_TRUE(s.appBar()->inputs().isAiConfigured);
+  EXPECT_EQ(frameMenuEntry(*s.appBar(), "ai_chat")->label, "AI Chat");
 }
 
 binder::BinderState frameShotBinder() {

@@ -607,6 +607,11 @@ class EditorScreen : public QWidget, public router::RoutedPage {
  private:
   void completeFrameInputs(EditorAppBarInputs& in);
   void refreshPanels();
+  // Pushes the AI settings page; `whenBack` runs once the writer is back on this page.
+  void openAiSettings(std::function<void()> whenBack);
+  // The pinned toggles of the reading guide and revision mode follow their holders.
+  Subscription frameReadingGuideSubscription_;
+  Subscription frameRevisionSubscription_;
 
   // Review, revisions and writing checks (editor_screen_review.cpp, editor_screen_checks.cpp).
  public:

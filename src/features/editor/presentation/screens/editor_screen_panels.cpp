@@ -42,8 +42,11 @@ std::vector<BravaEditorLayerBuilderPtr> EditorScreen::documentLayers() {
 }
 
 void EditorScreen::refreshDocumentPanels() {
-  if (!commentsCubit_ && services_.createCommentsCubit) {
-    commentsCubit_ = services_.createCommentsCubit();
+  if (!commentsCubit_) {
+    // The holder given from above, else one of the screen's own; the dialogs use the same one.
+    commentsCubit_ = services_.comments             ? services_.comments
+                     : services_.createCommentsCubit ? services_.createCommentsCubit()
+                                                     : nullptr;
     if (commentsCubit_) {
       // Resolved comments are painted only while the panel shows them, open or not.
       commentsSubscription_ = commentsCubit_->stream().listen([this](const comments::CommentsState& state) {
