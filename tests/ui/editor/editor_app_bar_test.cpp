@@ -318,5 +318,57 @@ TEST(EditorAppBarTest, TheSaveIndicatorKeepsItsStateAcrossRebuilds) {
   EXPECT_EQ(indicator->text(), "");
 }
 
+TEST(EditorAppBarTest, TitleAreaAndSaveButtonUpdateOnlyWhenWhatTheyShowChanges) {
+  AppBarCalls log;
+  EditorAppBar bar(AppTheme::lightTheme(), log.inputs());
+  const EditorAppBarDocument base{.title = "Ch 1", .hasUnsavedChanges = true, .saveStatus = SaveStatus::unsaved};
+  struct Case {
+    const char* name;
+    std::function<void(EditorAppBarDocument&)> change;  // unset: no document
+    bool compact;
+    int titleBuilds, saveBuilds;
+  };
+  const Case cases[] = {
+      {"the same document again", [](EditorAppBarDocument&) {}, false, 0, 0},
+      {"focus mode, shown by neither", [](EditorAppBarDocument& d) { d.focusModeEnabled = true; }, false, 0, 0},
+      {"another title", [](EditorAppBarDocument& d) { d.title = "Ch 2"; }, false, 1, 0},
+      {"another type", [](EditorAppBarDocument& d) { d.type = binder::DocumentType::scene; }, false, 1, 0},
+      {"saving", [](EditorAppBarDocument& d) { d.saveStatus = SaveStatus::saving; }, false, 1, 1},
+      {"saved", [](EditorAppBarDocument& d) {
+         d.hasUnsavedChanges = false;
+         d.saveStatus = SaveStatus::saved;
+       }, false, 1, 1},
+      {"an error message", [](EditorAppBarDocument& d) {
+         d.saveStatus = SaveStatus::error;
+         d.saveErrorMessage = QStringLiteral("Disk full");
+       }, false, 1, 0},
+      {"a compact window", [](EditorAppBarDocument&) {}, true, 1, 0},
+      {"no document", nullptr, false, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bar.setInputs(log.inputs());
+    bar.setDocument(base);
+    const int title = bar.titleAreaBuilds();
+    const int save = bar.saveButtonBuilds();
+    EditorAppBarInputs in = log.inputs();
+    in.isCompactLayout = c.compact;
+    std::optional<EditorAppBarDocument> next;
+    if (c.change) {
+      next = base;
+      c.change(*next);
+    }
+    // Every rebuild of the screen hands both again.
+    for (int i = 0; i < 3; ++i) {
+      bar.setInputs(in);
+      bar.setDocument(next);
+    }
+    EXPECT_EQ(bar.titleAreaBuilds() - title, c.titleBuilds);
+    EXPECT_EQ(bar.saveButtonBuilds() - save, c.saveBuilds);
+    EXPECT_EQ(bar.titleLabel()->text(), next ? next->title : QStringLiteral("Editor"));
+    EXPECT_EQ(bar.saveButton()->isEnabled(), next && next->hasUnsavedChanges);
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::editor

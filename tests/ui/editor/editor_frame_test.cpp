@@ -284,6 +284,36 @@ TEST_F(EditorFrameTest, SettingUpAProviderBringsTheChatInPlaceOfTheHint) {
   EXPECT_EQ(frameMenuEntry(*s.appBar(), "ai_chat")->label, "AI Chat");
 }
 
+TEST_F(EditorFrameTest, TypingUpdatesTheTitleAreaAndSaveButtonOnceNotOnEveryRebuild) {
+  EditorScreen& s = open(AppTheme::lightTheme());
+  EditorAppBar& bar = *s.appBar();
+  const int title = bar.titleAreaBuilds();
+  const int save = bar.saveButtonBuilds();
+  // Rebuilds of the screen that change neither.
+  s.setPanelOpen(EditorPanel::annotations, true);
+  s.setPanelOpen(EditorPanel::annotations, false);
+  s.handleMenuAction("smart_type_prose");
+  pinned->setPinnedActions({"focus_mode"});
+  settle();
+  EXPECT_EQ(bar.titleAreaBuilds(), title);
+  EXPECT_EQ(bar.saveButtonBuilds(), save);
+
+  const auto type = [&s](const QString& text) {
+    BravaEditorWidget* view = s.editorView();
+    view->editor().execute(std::make_shared<InsertTextRequest>(DocumentPosition::text("p0", 0), text));
+    view->flushContent();
+    settle();
+  };
+  type(QStringLiteral("Then "));
+  EXPECT_EQ(bar.titleAreaBuilds(), title + 1);
+  EXPECT_EQ(bar.saveButtonBuilds(), save + 1);
+  EXPECT_EQ(bar.saveIndicator()->text(), "Unsaved");
+  EXPECT_TRUE(bar.saveButton()->isEnabled());
+  type(QStringLiteral("at last "));
+  EXPECT_EQ(bar.titleAreaBuilds(), title + 1) << "still unsaved: nothing they show changed";
+  EXPECT_EQ(bar.saveButtonBuilds(), save + 1);
+}
+
 binder::BinderState frameShotBinder() {
   auto documents = std::make_shared<binder::DocumentList>();
   const std::pair<const char*, const char*> titles[] = {
