@@ -284,6 +284,39 @@ TEST_F(EditorFrameTest, SettingUpAProviderBringsTheChatInPlaceOfTheHint) {
   EXPECT_EQ(frameMenuEntry(*s.appBar(), "ai_chat")->label, "AI Chat");
 }
 
+TEST_F(EditorFrameTest, TheCompactSheetShowsThePanelsOwnSetUpHint) {
+  AppRouterOptions options;
+  options.initialLocation = QStringLiteral("/app/projects");
+  options.auth.isSignedIn = [] { return true; };
+  std::unique_ptr<AppRouter> app = createAppRouter(std::move(options));
+  EditorScreen& s = open(AppTheme::lightTheme(), 600);
+  ASSERT_TRUE(s.isCompactLayout());
+  s.handleMenuAction("ai_chat");
+  settle();
+  ModalLayer* sheet = ModalLayer::openOver(&s);
+  ASSERT_TRUE(sheet);
+  QWidget* hint = sheet->findChild<QWidget*>("aiNotConfigured");
+  ASSERT_TRUE(hint);
+  QStringList texts;
+  for (QLabel* label : hint->findChildren<QLabel*>()) {
+    if (!label->text().isEmpty()) texts << label->text();
+  }
+  EXPECT_EQ(texts, (QStringList{"smart_toy", "AI Chat", "smart_toy", "AI Not Configured",
+                                "Configure your AI provider to use brainstorming, consistency checking, and more."}));
+  EXPECT_TRUE(hint->findChild<QAbstractButton*>("panelClose"));
+
+  // The sheet goes on the way to the settings; the return reads the provider again.
+  hint->findChild<QPushButton*>("aiSetUpButton")->click();
+  settle();
+  EXPECT_FALSE(ModalLayer::openOver(&s));
+  EXPECT_EQ(app->router().location(), "/app/settings/ai");
+  aiConfigured = true;
+  ASSERT_TRUE(app->router().pop());
+  settle();
+  EXPECT_TRUE(s.isAiConfigured());
+  EXPECT_TRUE(s.appBar()->inputs().isAiConfigured);
+}
+
 TEST_F(EditorFrameTest, TypingUpdatesTheTitleAreaAndSaveButtonOnceNotOnEveryRebuild) {
   EditorScreen& s = open(AppTheme::lightTheme());
   EditorAppBar& bar = *s.appBar();
