@@ -347,6 +347,57 @@ TEST_F(EditorFrameTest, TypingUpdatesTheTitleAreaAndSaveButtonOnceNotOnEveryRebu
   EXPECT_EQ(bar.saveButtonBuilds(), save + 1);
 }
 
+TEST_F(EditorFrameTest, CommentCardsAndTheAddButtonReachTheScreensCommentActions) {
+  commentStore->comments = {frameComment("near", "q0", 2), frameComment("far", "q78", 3)};
+  EditorScreen& s = open(AppTheme::lightTheme(), 1280, "d2");
+  commentStore->deliver();
+  s.setPanelOpen(EditorPanel::comments, true);
+  settle();
+  QWidget* panel = s.panelsLayout()->shownWidget(EditorPanel::comments);
+  ASSERT_TRUE(panel);
+  QWidget* farCard = nullptr;
+  for (QWidget* card : panel->findChildren<QWidget*>("commentCard")) {
+    if (auto* body = card->findChild<QLabel*>("commentBody"); body && body->text() == "far") farCard = card;
+  }
+  ASSERT_TRUE(farCard);
+  QTest::mouseClick(farCard, Qt::LeftButton, {}, QPoint(4, 4));
+  settle();
+  EXPECT_EQ(comments->state().activeCommentId, "far");
+  const auto& selection = s.editorView()->composer().selection();
+  ASSERT_TRUE(selection && selection->isCollapsed());
+  EXPECT_EQ(selection->extent().nodeId(), "q78");
+  EXPECT_EQ(selection->extent().nodePositionAs<TextNodePosition>()->offset(), 3);
+  // Scrolled so that the anchor's paragraph sits at 30 % of the viewport.
+  ScrollController& scroll = s.editorView()->scrollController();
+  const auto rect = s.editorView()->documentLayout()->getRectForPosition(DocumentPosition::text("q78", 0));
+  ASSERT_TRUE(rect);
+  const double expected =
+      std::clamp(rect->top() - 0.3 * scroll.viewportDimension(), 0.0, scroll.maxScrollExtent());
+  EXPECT_GT(expected, 0);
+  EXPECT_NEAR(scroll.position().destinationPixels(), expected, 1.0);
+
+  // The add button: without a selection, the hint; with one, the dialog.
+  auto* add = [&]() -> QAbstractButton* {
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
+      if (button->toolTip() == "Add comment (Ctrl+Alt+M)") return button;
+    }
+    return nullptr;
+  }();
+  ASSERT_TRUE(add);
+  add->click();
+  settle();
+  EXPECT_EQ(s.lastNotice(), "Highlight the text you want to comment on, then try again");
+  EXPECT_FALSE(ModalLayer::openOver(&s));
+  s.editorView()->composer().setSelectionWithReason(
+      DocumentSelection(DocumentPosition::text("q1", 0), DocumentPosition::text("q1", 6)), "test");
+  settle();
+  add->click();
+  settle();
+  ModalLayer* dialog = ModalLayer::openOver(&s);
+  ASSERT_TRUE(dialog);
+  dialog->finish();
+}
+
 binder::BinderState frameShotBinder() {
   auto documents = std::make_shared<binder::DocumentList>();
   const std::pair<const char*, const char*> titles[] = {

@@ -607,6 +607,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
  private:
   void completeFrameInputs(EditorAppBarInputs& in);
   void refreshPanels();
+  // A comments panel card's tap: the caret to the comment's anchor, scrolled into view.
+  void revealComment(const std::string& commentId);
   // Pushes the AI settings page; `whenBack` runs once the writer is back on this page.
   void openAiSettings(std::function<void()> whenBack);
   // The pinned toggles of the reading guide and revision mode follow their holders.

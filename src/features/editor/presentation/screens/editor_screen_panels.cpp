@@ -83,7 +83,12 @@ QWidget* EditorScreen::documentPanelView(EditorPanel panel) {
       if (!commentsCubit_) return nullptr;
       comments::CommentsPanel::Callbacks callbacks;
       callbacks.close = close;
-      // Moving the caret to a comment's anchor and adding a comment belong to the screen's comment actions.
+      callbacks.commentTapped = [this, alive](const std::string& id) {
+        if (!alive.expired()) revealComment(id);
+      };
+      callbacks.addComment = [this, alive] {
+        if (!alive.expired()) showAddCommentDialog();
+      };
       return new comments::CommentsPanel(commentsCubit_, commentsDocumentId_.value_or(std::string()), "Author",
                                          std::move(callbacks));
     }
@@ -108,6 +113,19 @@ void EditorScreen::setDocumentPanelShown(EditorPanel panel, bool on) {
 
 comments::CommentsCubit* EditorScreen::screenComments() const {
   return services_.comments ? services_.comments.get() : commentsCubit_.get();
+}
+
+void EditorScreen::revealComment(const std::string& commentId) {
+  scrollToComment(QString::fromStdString(commentId));
+  const comments::CommentsCubit* holder = screenComments();
+  if (!holder) return;
+  // The caret alone does not bring a far anchor into view.
+  for (const comments::CommentEntity& comment : holder->state().comments) {
+    if (comment.id == commentId && !comment.anchorNodeId.empty()) {
+      controller_.scrollToNode(QString::fromStdString(comment.anchorNodeId));
+      return;
+    }
+  }
 }
 
 }  // namespace tellwick::editor
