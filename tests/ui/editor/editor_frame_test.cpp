@@ -398,6 +398,34 @@ TEST_F(EditorFrameTest, CommentCardsAndTheAddButtonReachTheScreensCommentActions
   dialog->finish();
 }
 
+TEST_F(EditorFrameTest, OpenDocumentPanelsFollowAWritingLayoutChangeAtOnce) {
+  EditorScreen& s = open(AppTheme::lightTheme(), 1280, "d3");
+  s.setPanelOpen(EditorPanel::sceneNavigator, true);
+  s.setPanelOpen(EditorPanel::dialogueStats, true);
+  settle();
+  auto* scenes = qobject_cast<SceneNavigatorPanel*>(s.panelsLayout()->panelView(EditorPanel::sceneNavigator));
+  auto* dialogue = qobject_cast<DialogueStatsPanel*>(s.panelsLayout()->panelView(EditorPanel::dialogueStats));
+  ASSERT_TRUE(scenes && dialogue);
+  struct Case {
+    exporting::WritingLayoutType layout;
+    QString firstEntry;
+    std::size_t speakers;
+  };
+  // The unmarked "BOB" is a speaker only by the script layouts' rules.
+  const Case cases[] = {{exporting::WritingLayoutType::screenplay, "EXT. QUAY - NIGHT", 2},
+                        {exporting::WritingLayoutType::prose, "The Harbour", 1},
+                        {exporting::WritingLayoutType::stagePlay, "EXT. QUAY - NIGHT", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstEntry.toStdString());
+    s.setWritingLayoutType(c.layout);
+    // No rebuild of the screen and no turn of the event loop in between.
+    EXPECT_EQ(scenes->isScreenplay(), c.layout != exporting::WritingLayoutType::prose);
+    ASSERT_FALSE(scenes->entries().empty());
+    EXPECT_EQ(scenes->entries()[0].text, c.firstEntry);
+    EXPECT_EQ(dialogue->stats().size(), c.speakers);
+  }
+}
+
 binder::BinderState frameShotBinder() {
   auto documents = std::make_shared<binder::DocumentList>();
   const std::pair<const char*, const char*> titles[] = {
