@@ -18,6 +18,7 @@
 #include "core/widgets/modal_layer.h"
 #include "features/comments/bloc/comments_cubit.h"
 #include "features/comments/fake_comment_repository.h"
+#include "features/annotations/domain/annotation_attribution.h"
 #include "features/editor/bloc/revision_mode_cubit.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/pinned_toolbar_cubit.h"
@@ -30,6 +31,7 @@
 #include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/side_panels/annotations_panel.h"
 #include "features/editor/presentation/side_panels/dialogue_stats_panel.h"
 #include "features/editor/presentation/side_panels/scene_navigator_panel.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
@@ -94,6 +96,10 @@ class EditorFrameTest : public testing::DatabaseTest {
     // A long one, so that an anchor near its end lies far below the first screen.
     std::vector<NodePtr> lines;
     for (int i = 0; i < 80; ++i) lines.push_back(frameParagraph("q" + std::to_string(i), "A line of the harbour."));
+    lines.push_back(frameHeading("h80", "The End"));
+    SpannedText annotated(QStringLiteral("Keep the lamps lit."));
+    annotated.addAttribution(annotations::AnnotationAttribution::make("yellow", "g1"), CharRange{0, 3});
+    lines.push_back(ParagraphNode::make(QStringLiteral("a81"), annotated));
     addDocument("d2", "Chapter 2", lines);
     // A heading, a scene and a speaker: prose lists the heading, a script the scene.
     addDocument("d3", "Chapter 3",
@@ -426,6 +432,80 @@ TEST_F(EditorFrameTest, OpenDocumentPanelsFollowAWritingLayoutChangeAtOnce) {
   }
 }
 
+TEST_F(EditorFrameTest, TheSaveIndicatorFollowsEveryStateOfTheHolderAcrossRebuilds) {
+  EditorScreen& s = open(AppTheme::lightTheme());
+  SaveIndicator* indicator = s.appBar()->saveIndicator();
+  BravaEditorWidget* view = s.editorView();
+  view->editor().execute(std::make_shared<InsertTextRequest>(DocumentPosition::text("p0", 0), QStringLiteral("So ")));
+  view->flushContent();
+  settle();
+  EXPECT_EQ(indicator->text(), "Unsaved");
+  // Unsaved straight to saved would show nothing: "Saved" shows only if the saving state reached the bar.
+  s.appBar()->saveButton()->click();
+  settle();
+  ASSERT_FALSE(s.editorBloc().loaded()->hasUnsavedChanges);
+  EXPECT_EQ(indicator->text(), "Saved");
+  for (int i = 0; i < 10; ++i) {
+    s.setPanelOpen(EditorPanel::annotations, i % 2 == 0);
+    timers->advance(150);
+  }
+  settle();
+  EXPECT_EQ(s.appBar()->saveIndicator(), indicator);
+  EXPECT_EQ(indicator->text(), "Saved");
+  timers->advance(SaveIndicator::kSavedMarkMs - 1500);
+  EXPECT_EQ(indicator->text(), "");
+}
+
+TEST_F(EditorFrameTest, OpenPanelsLieBesideThePageInTheirOrder) {
+  EditorScreen& s = open(AppTheme::lightTheme(), 1800, "d3");
+  for (EditorPanel panel : {EditorPanel::dialogueStats, EditorPanel::scratchpad, EditorPanel::comments}) {
+    s.setPanelOpen(panel, true);
+  }
+  settle();
+  EditorPanelsLayout& layout = *s.panelsLayout();
+  QWidget* comments = layout.shownWidget(EditorPanel::comments);
+  QWidget* scratchpad = layout.shownWidget(EditorPanel::scratchpad);
+  QWidget* dialogue = layout.shownWidget(EditorPanel::dialogueStats);
+  ASSERT_TRUE(comments && scratchpad && dialogue);
+  EXPECT_TRUE(qobject_cast<DialogueStatsPanel*>(dialogue)) << "the real panel, not a placeholder";
+  EXPECT_EQ(scratchpad->width(), 300);
+  EXPECT_EQ(dialogue->width(), 320);
+  EXPECT_LT(layout.content()->geometry().right(), comments->geometry().left());
+  EXPECT_LT(comments->geometry().right(), scratchpad->geometry().left());
+  EXPECT_LT(scratchpad->geometry().right(), dialogue->geometry().left());
+}
+
+TEST_F(EditorFrameTest, ATappedPanelEntryIsScrolledIntoView) {
+  struct Case {
+    EditorPanel panel;
+    const char* rowName;
+    const char* nodeId;
+  };
+  const Case cases[] = {{EditorPanel::sceneNavigator, "sceneRow", "h80"},
+                        {EditorPanel::annotations, "annotationTile", "a81"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rowName);
+    EditorScreen& s = open(AppTheme::lightTheme(), 1280, "d2");
+    s.setPanelOpen(c.panel, true);
+    settle();
+    QWidget* panel = s.panelsLayout()->shownWidget(c.panel);
+    ASSERT_TRUE(panel);
+    const auto rows = panel->findChildren<QWidget*>(QString::fromLatin1(c.rowName));
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    ScrollController& scroll = s.editorView()->scrollController();
+    const auto rect =
+        s.editorView()->documentLayout()->getRectForPosition(DocumentPosition::text(QString::fromLatin1(c.nodeId), 0));
+    ASSERT_TRUE(rect);
+    const double expected =
+        std::clamp(rect->top() - 0.3 * scroll.viewportDimension(), 0.0, scroll.maxScrollExtent());
+    EXPECT_GT(expected, 0);
+    EXPECT_NEAR(scroll.position().destinationPixels(), expected, 1.0);
+    screen.reset();
+  }
+}
+
 binder::BinderState frameShotBinder() {
   auto documents = std::make_shared<binder::DocumentList>();
   const std::pair<const char*, const char*> titles[] = {
@@ -460,7 +540,13 @@ TEST_F(EditorFrameTest, DISABLED_Screenshots) {
     SCOPED_TRACE(mode);
     applyTheme(*qApp, theme);
     const QString m = QLatin1String(mode);
+    comments::CommentEntity question = frameComment("c1", "p0", 4);
+    question.body = "Which lamps? The harbour's or the ship's?";
+    comments::CommentEntity answer = frameComment("c2", "p0", 4, false, "c1");
+    answer.body = "The harbour's.";
+    commentStore->comments = {question, answer};
     EditorScreen& s = open(theme);
+    commentStore->deliver();
     s.setPanelOpen(EditorPanel::comments, true);
     s.setPanelOpen(EditorPanel::sceneNavigator, true);
     QTest::qWait(150);
@@ -475,6 +561,8 @@ TEST_F(EditorFrameTest, DISABLED_Screenshots) {
     QTest::qWait(150);
     EXPECT_TRUE(menu->grab().save(file(QStringLiteral("editor-menu-") + m)));
     menu->close();
+    // The layout is stored with the document; the next theme's picture starts in prose again.
+    s.setWritingLayoutType(exporting::WritingLayoutType::prose);
 
     // Six pinned, two of them script-only: fewer ticked rows, the rest at the limit.
     pinned->setPinnedActions({"focus_mode", "comments", "dialogue_stats", "scene_numbers", "grammar", "tts"});
