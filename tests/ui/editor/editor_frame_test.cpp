@@ -506,6 +506,26 @@ TEST_F(EditorFrameTest, ATappedPanelEntryIsScrolledIntoView) {
   }
 }
 
+TEST_F(EditorFrameTest, OnACompactWindowADocumentPanelsCloseButtonClosesItsSheet) {
+  EditorScreen& s = open(AppTheme::lightTheme(), 600, "d3");
+  ASSERT_TRUE(s.isCompactLayout());
+  for (const char* id : {"comments", "annotations_panel", "scene_nav", "dialogue_stats"}) {
+    SCOPED_TRACE(id);
+    s.handleMenuAction(QString::fromLatin1(id));
+    settle();
+    ModalLayer* sheet = ModalLayer::openOver(&s);
+    ASSERT_TRUE(sheet);
+    QAbstractButton* close = nullptr;
+    for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>()) {
+      if (button->toolTip().startsWith(QLatin1String("Close"))) close = button;
+    }
+    ASSERT_TRUE(close);
+    close->click();
+    settle();
+    EXPECT_FALSE(ModalLayer::openOver(&s));
+  }
+}
+
 binder::BinderState frameShotBinder() {
   auto documents = std::make_shared<binder::DocumentList>();
   const std::pair<const char*, const char*> titles[] = {

@@ -707,8 +707,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // Shows or hides one of them beside the page, its view made on first show.
   void setDocumentPanelShown(EditorPanel panel, bool on);
   void toggleDocumentPanel(EditorPanel panel) { setDocumentPanelShown(panel, !isPanelOpen(panel)); }
-  // The view of a document panel for a panel sheet or the layout, made when missing.
-  QWidget* documentPanelView(EditorPanel panel);
+  // A new view of a document panel for the layout or, given the sheet's close, for a panel sheet.
+  QWidget* documentPanelView(EditorPanel panel, std::function<void()> closeSheet = {});
   void initDocumentPanels();
   // The screen's comments holder: the one it was given, else the panel's.
   comments::CommentsCubit* screenComments() const;

@@ -17,13 +17,14 @@ namespace tellwick::editor {
 
 void EditorScreen::initDocumentPanels() {
   // Narrow windows show a document panel in the screen's sheet.
-  hooks_.panelContent = [this](EditorPanel panel, std::function<void()>) -> QWidget* {
+  hooks_.panelContent = [this](EditorPanel panel, std::function<void()> closeSheet) -> QWidget* {
     switch (panel) {
       case EditorPanel::comments:
       case EditorPanel::annotations:
       case EditorPanel::sceneNavigator:
       case EditorPanel::dialogueStats:
-        return documentPanelView(panel);
+        // The panel's close button closes the sheet it sits in.
+        return documentPanelView(panel, std::move(closeSheet));
       default:
         return nullptr;
     }
@@ -72,11 +73,12 @@ void EditorScreen::refreshDocumentPanels() {
     dialogue->setLayoutType(writingLayoutType_);
 }
 
-QWidget* EditorScreen::documentPanelView(EditorPanel panel) {
+QWidget* EditorScreen::documentPanelView(EditorPanel panel, std::function<void()> closeSheet) {
   std::weak_ptr<const int> alive = alive_;
-  auto close = [this, alive, panel] {
+  std::function<void()> close = [this, alive, panel] {
     if (!alive.expired()) setDocumentPanelShown(panel, false);
   };
+  if (closeSheet) close = std::move(closeSheet);
   switch (panel) {
     case EditorPanel::comments: {
       refreshDocumentPanels();
