@@ -318,7 +318,7 @@ TEST(EditorAppBarTest, TheSaveIndicatorKeepsItsStateAcrossRebuilds) {
   EXPECT_EQ(indicator->text(), "");
 }
 
-TEST(EditorAppBarTest, TitleAreaAndSaveButtonUpdateOnlyWhenWhatTheyShowChanges) {
+TEST(EditorAppBarTest, TitleAreaSaveAndFindButtonsUpdateOnlyWhenWhatTheyShowChanges) {
   AppBarCalls log;
   EditorAppBar bar(AppTheme::lightTheme(), log.inputs());
   const EditorAppBarDocument base{.title = "Ch 1", .hasUnsavedChanges = true, .saveStatus = SaveStatus::unsaved};
@@ -327,6 +327,8 @@ TEST(EditorAppBarTest, TitleAreaAndSaveButtonUpdateOnlyWhenWhatTheyShowChanges) 
     std::function<void(EditorAppBarDocument&)> change;  // unset: no document
     bool compact;
     int titleBuilds, saveBuilds;
+    bool findOpen = false;
+    int findBuilds = 0;
   };
   const Case cases[] = {
       {"the same document again", [](EditorAppBarDocument&) {}, false, 0, 0},
@@ -344,13 +346,17 @@ TEST(EditorAppBarTest, TitleAreaAndSaveButtonUpdateOnlyWhenWhatTheyShowChanges) 
        }, false, 1, 0},
       {"a compact window", [](EditorAppBarDocument&) {}, true, 1, 0},
       {"no document", nullptr, false, 1, 1},
+      {"the find bar opens", [](EditorAppBarDocument&) {}, false, 0, 0, true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    log.find->open = false;
     bar.setInputs(log.inputs());
     bar.setDocument(base);
     const int title = bar.titleAreaBuilds();
     const int save = bar.saveButtonBuilds();
+    const int find = bar.findButtonBuilds();
+    log.find->open = c.findOpen;
     EditorAppBarInputs in = log.inputs();
     in.isCompactLayout = c.compact;
     std::optional<EditorAppBarDocument> next;
@@ -365,6 +371,7 @@ TEST(EditorAppBarTest, TitleAreaAndSaveButtonUpdateOnlyWhenWhatTheyShowChanges) 
     }
     EXPECT_EQ(bar.titleAreaBuilds() - title, c.titleBuilds);
     EXPECT_EQ(bar.saveButtonBuilds() - save, c.saveBuilds);
+    EXPECT_EQ(bar.findButtonBuilds() - find, c.findBuilds);
     EXPECT_EQ(bar.titleLabel()->text(), next ? next->title : QStringLiteral("Editor"));
     EXPECT_EQ(bar.saveButton()->isEnabled(), next && next->hasUnsavedChanges);
   }

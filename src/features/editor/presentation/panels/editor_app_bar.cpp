@@ -272,7 +272,12 @@ void EditorAppBar::refresh() {
     binder_->setTooltipText(inputs_.isBinderVisible ? QStringLiteral("Hide Binder") : QStringLiteral("Show Binder"));
   }
   refreshTitleArea();
-  find_->setIconColor(inputs_.neighbours.findBarOpen() ? c.primary : QColor());
+  // The find button changes only with the find bar's open flag.
+  if (const bool findOpen = inputs_.neighbours.findBarOpen(); findOpen != findButtonOpen_ || findButtonBuilds_ == 0) {
+    findButtonOpen_ = findOpen;
+    ++findButtonBuilds_;
+    find_->setIconColor(findOpen ? c.primary : QColor());
+  }
   // The save button changes only with the unsaved and saving flags.
   SaveButtonKey saveKey;
   if (document_) saveKey = {true, document_->hasUnsavedChanges, document_->saveStatus == SaveStatus::saving};

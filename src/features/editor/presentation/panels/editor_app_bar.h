@@ -149,10 +149,11 @@ class EditorAppBar : public QWidget {
   // The pinned buttons shown now, in the pinned order: applicable ids only, up to the limit.
   std::vector<IconButton*> pinnedButtons() const;
 
-  // How often the title area (title, chip, save indicator) and the save button were updated: only
-  // when what they show changes, not on every rebuild of the screen.
+  // How often the title area (title, chip, save indicator), the save button and the find button were
+  // updated: only when what they show changes, not on every rebuild of the screen.
   int titleAreaBuilds() const { return titleAreaBuilds_; }
   int saveButtonBuilds() const { return saveButtonBuilds_; }
+  int findButtonBuilds() const { return findButtonBuilds_; }
 
   QSize sizeHint() const override;
 
@@ -209,6 +210,8 @@ class EditorAppBar : public QWidget {
   SaveButtonKey saveButtonKey_;
   int titleAreaBuilds_ = 0;
   int saveButtonBuilds_ = 0;
+  bool findButtonOpen_ = false;
+  int findButtonBuilds_ = 0;
 };
 
 }  // namespace tellwick::editor
