@@ -197,13 +197,23 @@ TEST_F(EditorFrameTest, PanelFlagsReachTheBarAndTheLayoutAndClosingClearsThem) {
   EXPECT_EQ(s.panelsLayout()->shownWidget(EditorPanel::scratchpad), nullptr);
 }
 
-const EditorMenuEntry* frameMenuEntry(const EditorAppBar& bar, const char* id) {
-  static std::vector<EditorMenuEntry> entries;
-  entries = bar.menuEntries();
-  for (const EditorMenuEntry& entry : entries) {
-    if (entry.id == QLatin1String(id)) return &entry;
+// The entry as the menu would show it if it opened now.
+std::optional<EditorMenuEntry> frameMenuEntry(const EditorAppBar& bar, const char* id) {
+  for (const EditorMenuEntry& entry : bar.menuEntries()) {
+    if (entry.id == QLatin1String(id)) return entry;
   }
-  return nullptr;
+  return std::nullopt;
+}
+
+// The editor is headed to the node's paragraph at 30 % of the viewport, away from the top.
+void expectScrolledTo(EditorScreen& s, const char* nodeId) {
+  ScrollController& scroll = s.editorView()->scrollController();
+  const auto rect =
+      s.editorView()->documentLayout()->getRectForPosition(DocumentPosition::text(QString::fromLatin1(nodeId), 0));
+  ASSERT_TRUE(rect);
+  const double expected = std::clamp(rect->top() - 0.3 * scroll.viewportDimension(), 0.0, scroll.maxScrollExtent());
+  EXPECT_GT(expected, 0);
+  EXPECT_NEAR(scroll.position().destinationPixels(), expected, 1.0);
 }
 
 TEST_F(EditorFrameTest, TheBarReadsTheScreensHoldersWhenTheMenuOpensAndThePinsAtOnce) {
@@ -245,7 +255,8 @@ TEST_F(EditorFrameTest, TheBarReadsTheScreensHoldersWhenTheMenuOpensAndThePinsAt
     c.turnOn();
     EXPECT_FALSE(pinnedButton()->isOutlined());
     EXPECT_FALSE(pinnedButton()->iconName().endsWith("_outlined"));
-    const EditorMenuEntry* entry = frameMenuEntry(*s.appBar(), c.id);
+    const std::optional<EditorMenuEntry> entry = frameMenuEntry(*s.appBar(), c.id);
+    ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->pinMark);
     EXPECT_TRUE(entry->checkMark);
   }
@@ -373,14 +384,7 @@ TEST_F(EditorFrameTest, CommentCardsAndTheAddButtonReachTheScreensCommentActions
   ASSERT_TRUE(selection && selection->isCollapsed());
   EXPECT_EQ(selection->extent().nodeId(), "q78");
   EXPECT_EQ(selection->extent().nodePositionAs<TextNodePosition>()->offset(), 3);
-  // Scrolled so that the anchor's paragraph sits at 30 % of the viewport.
-  ScrollController& scroll = s.editorView()->scrollController();
-  const auto rect = s.editorView()->documentLayout()->getRectForPosition(DocumentPosition::text("q78", 0));
-  ASSERT_TRUE(rect);
-  const double expected =
-      std::clamp(rect->top() - 0.3 * scroll.viewportDimension(), 0.0, scroll.maxScrollExtent());
-  EXPECT_GT(expected, 0);
-  EXPECT_NEAR(scroll.position().destinationPixels(), expected, 1.0);
+  expectScrolledTo(s, "q78");
 
   // The add button: without a selection, the hint; with one, the dialog.
   auto* add = [&]() -> QAbstractButton* {
@@ -494,14 +498,7 @@ TEST_F(EditorFrameTest, ATappedPanelEntryIsScrolledIntoView) {
     ASSERT_EQ(rows.size(), 1);
     QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(4, 4));
     settle();
-    ScrollController& scroll = s.editorView()->scrollController();
-    const auto rect =
-        s.editorView()->documentLayout()->getRectForPosition(DocumentPosition::text(QString::fromLatin1(c.nodeId), 0));
-    ASSERT_TRUE(rect);
-    const double expected =
-        std::clamp(rect->top() - 0.3 * scroll.viewportDimension(), 0.0, scroll.maxScrollExtent());
-    EXPECT_GT(expected, 0);
-    EXPECT_NEAR(scroll.position().destinationPixels(), expected, 1.0);
+    expectScrolledTo(s, c.nodeId);
     screen.reset();
   }
 }
