@@ -617,6 +617,13 @@ class EditorScreen : public QWidget, public router::RoutedPage {
  private:
   void completeFrameInputs(EditorAppBarInputs& in);
   void refreshPanels();
+  // A comments panel card's tap: the caret to the comment's anchor, scrolled into view.
+  void revealComment(const std::string& commentId);
+  // Pushes the AI settings page; `whenBack` runs once the writer is back on this page.
+  void openAiSettings(std::function<void()> whenBack);
+  // The pinned toggles of the reading guide and revision mode follow their holders.
+  Subscription frameReadingGuideSubscription_;
+  Subscription frameRevisionSubscription_;
 
   // Review, revisions and writing checks (editor_screen_review.cpp, editor_screen_checks.cpp).
  public:
@@ -709,8 +716,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // Shows or hides one of them beside the page, its view made on first show.
   void setDocumentPanelShown(EditorPanel panel, bool on);
   void toggleDocumentPanel(EditorPanel panel) { setDocumentPanelShown(panel, !isPanelOpen(panel)); }
-  // The view of a document panel for a panel sheet or the layout, made when missing.
-  QWidget* documentPanelView(EditorPanel panel);
+  // A new view of a document panel for the layout or, given the sheet's close, for a panel sheet.
+  QWidget* documentPanelView(EditorPanel panel, std::function<void()> closeSheet = {});
   void initDocumentPanels();
   // The screen's comments holder: the one it was given, else the panel's.
   comments::CommentsCubit* screenComments() const;
