@@ -5,137 +5,129 @@
 #   1. in the light, dark and sepia looks, the project opens on its first
 #      chapter with the binder pane, the toolbar and the save status:
 #      editor-light.png, editor-dark.png, editor-sepia.png;
-#   2. the tabletop document's cards (editor-blocks-light.png) and the
-#      screenplay scene with its scene numbers (screenplay-gutter-light.png);
-#   3. a sentence typed into the chapter is stored within 2 s as content
-#      version 1, read back by the tool.
+#   2. the tabletop document's cards in the three looks: editor-blocks-light.png,
+#      editor-blocks-dark.png, editor-blocks-sepia.png; in the light run a click
+#      on the first chapter in the binder pane, a typed sentence, 2 s, and the
+#      tool reads the sentence back with content version 1;
+#   3. the screenplay scene with its scene numbers (screenplay-gutter-light.png);
+#   4. the split view with the second chapter in the right pane, chosen in its
+#      picker (editor-split.png).
+# The clicks go to fixed places of the 1280 x 800 window, each once the window
+# has settled, and again while nothing changes; menu entries are reached with
+# the arrow keys, so their pixel rows do not matter (see menu_entry).
 #
 # Usage: tests/app/xvfb_editor_check.sh [build-dir] [screenshot-dir]
 #   build-dir       default: ./build
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
+#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split")
+#   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=$(cd "${1:-$ROOT/build}" && pwd)
-OUT=${2:-$(mktemp -d)}
-mkdir -p "$OUT"
-OUT=$(cd "$OUT" && pwd)
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
 
 NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-/work/shared/bench/make_novel.py}
 [ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
-for tool in python3 xvfb-run xwd xwininfo xdotool convert dbus-run-session gnome-keyring-daemon; do
+for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
-if [ -z "${TELLWICK_XVFB_INSIDE:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1400x900x24" env TELLWICK_XVFB_INSIDE=1 \
-    "$ROOT/tests/support/with_keyring.sh" "$0" "$BUILD" "$OUT"
-fi
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-started=()
-made=()
-cleanup() {
-  for pid in "${started[@]+"${started[@]}"}"; do kill "$pid" 2>/dev/null || true; done
-  for path in "${made[@]+"${made[@]}"}"; do rm -rf "$path"; done
-}
-trap cleanup EXIT
-
-wm=""
-for candidate in openbox xfwm4 fluxbox twm; do
-  if command -v "$candidate" >/dev/null 2>&1; then wm=$candidate; break; fi
-done
-[ -n "$wm" ] || { echo "skipped: no window manager"; exit 77; }
-"$wm" >/dev/null 2>&1 &
-started+=("$!")
-for _ in $(seq 1 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
-export QT_QPA_PLATFORM=xcb
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
 
 manuscript=$(mktemp --suffix=.md)
 made+=("$manuscript")
 python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null \
   || fail "could not write the manuscript"
 
-# A fresh library seeded by the tool, opening the document $2 in look $1.
+# A fresh library in `data` seeded by the tool, opening the document $2 in look $1.
 seeded_data() {
-  local mode=$1 open=$2 data
-  data=$(mktemp -d)
-  mkdir -p "$data/config"
-  printf '{"onboarding_completed": {"type": "bool", "value": true}, "tutorials_globally_enabled": {"type": "bool", "value": false}, "app_theme_mode": {"type": "string", "value": "%s"}}\n' \
-    "$mode" >"$data/config/preferences.json"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" "$open" >"$data/seed.txt" \
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" "$2" >"$data/seed.txt" \
     || fail "the seed tool failed"
-  echo "$data"
 }
 
-# The window's client area as "x y w h".
-window_geometry() {
-  local info
-  info=$(xwininfo -name tellwick 2>/dev/null) || return 1
-  echo "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info") $(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")" \
-    "$(awk '/Width:/ {print $2}' <<<"$info") $(awk '/Height:/ {print $2}' <<<"$info")"
-}
-
-shot() {
-  local png=$1 x y w h
-  read -r x y w h < <(window_geometry)
-  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage "$png"
-}
-
-start_app() {
-  TELLWICK_DATA_ROOT=$1 "$BUILD/src/tellwick" >>"$1/run.log" 2>&1 &
-  app_pid=$!
-  started+=("$app_pid")
-  local win=""
-  for _ in $(seq 1 150); do
-    win=$(xdotool search --onlyvisible --pid "$app_pid" --name '^tellwick$' 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  [ -n "$win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
-  app_win=$win
+launch() {
+  start_app "$1"
+  app_win=$(wait_window "$app_pid")
+  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
   # The issue's size: 1280 x 800.
   xdotool windowsize --sync "$app_win" 1280 800 || true
   xdotool windowmove --sync "$app_win" 0 0 || true
-  sleep 2
+  wait_settled "$scratch/launched.png"
 }
 
-stop_app() {
-  kill "$app_pid" 2>/dev/null || true
-  wait "$app_pid" 2>/dev/null || true
+scratch=$(mktemp -d)
+made+=("$scratch")
+
+# Points at ($1, $2) in the window, waits until the hover has settled, clicks,
+# and clicks again (three tries) while fewer than $3 pixels change.
+click_until_changed() {
+  local px=$1 py=$2 least=$3 x y w h
+  for _ in 1 2 3; do
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + px)) $((y + py))
+    wait_settled "$scratch/before.png"
+    xdotool click 1
+    wait_settled "$scratch/after.png"
+    [ "$(pixels_differ "$scratch/before.png" "$scratch/after.png")" -gt "$least" ] && return 0
+  done
+  return 1
 }
 
-# The home shows the seeded project as its first card: open it.
-open_project() {
+# The pointer off every control (the window's bottom right corner), then a settled picture.
+park_pointer() {
   local x y w h
   read -r x y w h < <(window_geometry)
-  xdotool mousemove --sync $((x + ${CARD_X:-160})) $((y + ${CARD_Y:-220})) click 1
-  sleep 3
   xdotool mousemove --sync $((x + w - 4)) $((y + h - 4))
-  sleep 1
+  wait_settled "$scratch/parked.png"
 }
 
-# The more-options button at the app bar's right end; then a shot of its menu.
-open_more_menu() {
-  local x y w h
-  read -r x y w h < <(window_geometry)
-  xdotool mousemove --sync $((x + w - 28)) $((y + 115)) click 1
-  sleep 1
+# The home shows the seeded project as its first (only) card: open it. The
+# editor reopens the document the tool named.
+open_project() {
+  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  park_pointer
 }
+
+# The editor menu's entries, in the order the more-options menu lists them
+# for a loaded document; the arrow keys step over captions and dividers, so
+# an entry's place is its number here.
+menu_entry() {
+  local entries=(help keyboard_shortcuts customize_toolbar read_through split_view focus_mode revision_mode
+    add_comment comments quick_ref_panel annotations_panel bookmarks scratchpad cross_ref scene_nav
+    dialogue_stats scene_numbers)
+  local i
+  for i in "${!entries[@]}"; do
+    if [ "${entries[$i]}" = "$1" ]; then echo $((i + 1)); return 0; fi
+  done
+  fail "no menu entry $1"
+}
+
+# Opens the more-options menu (the app bar's last button) and chooses entry $1.
+choose_menu_entry() {
+  local steps x y w h
+  steps=$(menu_entry "$1")
+  read -r x y w h < <(window_geometry)
+  click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
+  for _ in $(seq 1 "$steps"); do xdotool key Down; done
+  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/menu-$1.png"
+  xdotool key Return
+  park_pointer
+}
+
+parts=" ${XVFB_PARTS:-chapters cards screenplay split} "
+wanted() { [[ "$parts" == *" $1 "* ]]; }
 
 for mode in light dark sepia; do
+  wanted chapters || break
   echo "== the first chapter, $mode"
-  data=$(seeded_data "$mode" chapter1)
-  made+=("$data")
-  start_app "$data"
-  [ -n "${XVFB_DEBUG:-}" ] && shot "$OUT/home-$mode.png"
+  seeded_data "$mode" chapter1
+  launch "$data"
+  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/home-$mode.png"
   open_project
   # One wheel notch over the page, then the pointer over the thin scrollbar's
   # strip at the page's right edge, so that the bar shows in its hover colour.
@@ -144,16 +136,31 @@ for mode in light dark sepia; do
   sleep 0.3
   xdotool mousemove --sync $((x + 1246)) $((y + 400))
   sleep 0.6
-  shot "$OUT/editor-$mode.png"
+  grab_window "$OUT/editor-$mode.png"
+  stop_app
+  echo "   $OUT/editor-$mode.png"
+  [ -n "${OPEN_ONLY:-}" ] && exit 0
+done
+
+for mode in light dark sepia; do
+  wanted cards || break
+  echo "== the tabletop document's cards, $mode"
+  seeded_data "$mode" tabletop
+  launch "$data"
+  open_project
+  grab_window "$OUT/editor-blocks-$mode.png"
+  echo "   $OUT/editor-blocks-$mode.png"
   if [ "$mode" = light ]; then
-    echo "== a typed sentence is stored"
+    echo "== a chapter chosen in the binder pane, a typed sentence is stored"
+    # The Manuscript folder's first row is the first chapter (the tool stores it first).
+    click_until_changed "${CHAPTER_ROW_X:-340}" "${CHAPTER_ROW_Y:-316}" 20000 || fail "the chapter did not open"
+    # Into a paragraph of the chapter, to its line's end, then a sentence of its own.
     read -r x y w h < <(window_geometry)
-    # Into the first paragraph, to its end, then a sentence of its own.
     xdotool mousemove --sync $((x + 900)) $((y + 385)) click 1
     sleep 0.5
     xdotool key End
     xdotool type --delay 60 " The lantern went out."
-    sleep 2.5
+    sleep 2
     stop_app
     read_back=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1) || fail "the tool could not read the chapter"
     grep -q '^content_version=1$' <<<"$read_back" || fail "content version is not 1: $(head -1 <<<"$read_back")"
@@ -162,31 +169,56 @@ for mode in light dark sepia; do
   else
     stop_app
   fi
-  echo "   $OUT/editor-$mode.png"
-  [ -n "${OPEN_ONLY:-}" ] && exit 0
 done
 
-echo "== the tabletop document's cards"
-data=$(seeded_data light tabletop)
-made+=("$data")
-start_app "$data"
-open_project
-shot "$OUT/editor-blocks-light.png"
-stop_app
-echo "   $OUT/editor-blocks-light.png"
+if wanted screenplay; then
+  echo "== the screenplay scene with scene numbers"
+  seeded_data light screenplay
+  launch "$data"
+  open_project
+  cp "$scratch/parked.png" "$scratch/numbers-off.png"
+  choose_menu_entry scene_numbers
+  # The numbers sit in the strip left of the script's scene headings.
+  strip="100x40+540+220"
+  convert "$scratch/numbers-off.png" -crop "$strip" +repage "$scratch/strip-off.png"
+  convert "$scratch/parked.png" -crop "$strip" +repage "$scratch/strip-on.png"
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/numbers-on.png"
+  [ "$(pixels_differ "$scratch/strip-off.png" "$scratch/strip-on.png")" -gt 20 ] || fail "no scene number showed"
+  cp "$scratch/parked.png" "$OUT/screenplay-gutter-light.png"
+  stop_app
+  echo "   $OUT/screenplay-gutter-light.png"
+fi
 
-echo "== the screenplay scene with scene numbers"
-data=$(seeded_data light screenplay)
-made+=("$data")
-start_app "$data"
-open_project
-open_more_menu
-[ -n "${XVFB_DEBUG:-}" ] && shot "$OUT/menu-light.png"
-read -r x y w h < <(window_geometry)
-xdotool mousemove --sync $((x + ${SCENE_ITEM_X:-1027})) $((y + ${SCENE_ITEM_Y:-495})) click 1
-sleep 1
-xdotool mousemove --sync $((x + w - 4)) $((y + h - 4))
-sleep 0.5
-shot "$OUT/screenplay-gutter-light.png"
-stop_app
-echo "   $OUT/screenplay-gutter-light.png"
+if wanted split; then
+  echo "== the split view with a second chapter"
+  seeded_data light chapter1
+  launch "$data"
+  open_project
+  choose_menu_entry split_view
+  # The empty right pane offers "Choose Document" in its middle; the picker is a dialog of its own.
+  read -r x y w h < <(window_geometry)
+  picker=""
+  for _ in 1 2 3; do
+    xdotool mousemove --sync $((x + ${CHOOSE_X:-1107})) $((y + ${CHOOSE_Y:-586})) click 1
+    for _ in $(seq 1 20); do
+      picker=$(xdotool search --onlyvisible --name '^Select Document$' 2>/dev/null | head -1 || true)
+      [ -n "$picker" ] && break 2
+      sleep 0.2
+    done
+  done
+  [ -n "$picker" ] || fail "the right pane's picker did not open"
+  sleep 0.5
+  # The dialog's own grab: a root grab shows it black.
+  [ -n "${XVFB_DEBUG:-}" ] && xwd -id "$picker" -silent | convert xwd:- "$OUT/picker.png"
+  # Its first row is the first document besides the open one: the second chapter.
+  read -r px py pw ph < <(window_geometry 'Select Document')
+  xdotool mousemove --sync $((px + 120)) $((py + ${PICKER_ROW_Y:-52})) click 1
+  for _ in $(seq 1 20); do
+    xdotool search --onlyvisible --name '^Select Document$' >/dev/null 2>&1 || break
+    sleep 0.2
+  done
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/editor-split.png"
+  stop_app
+  echo "   $OUT/editor-split.png"
+fi

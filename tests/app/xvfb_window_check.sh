@@ -20,73 +20,28 @@
 # Needs xvfb-run, openbox (or another window manager on PATH: xfwm4, fluxbox,
 # twm), xwd, xwininfo, xprop, xdotool, xclock, ImageMagick's convert, and what
 # tests/support/with_keyring.sh needs (dbus-run-session, gnome-keyring).
+# What it shares with xvfb_editor_check.sh is in xvfb_common.sh.
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=$(cd "${1:-$ROOT/build}" && pwd)
-OUT=${2:-$(mktemp -d)}
-mkdir -p "$OUT"
-OUT=$(cd "$OUT" && pwd)
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
 
-if [ -z "${TELLWICK_XVFB_INSIDE:-}" ]; then
-  # Inside its own D-Bus session with an unlocked throw-away key store, so
-  # the database key is found without a keyring prompt.
-  exec xvfb-run -a -s "-screen 0 1400x900x24" env TELLWICK_XVFB_INSIDE=1 \
-    "$ROOT/tests/support/with_keyring.sh" "$0" "$BUILD" "$OUT"
-fi
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-started=()
-cleanup() {
-  for pid in "${started[@]+"${started[@]}"}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
-wm=""
-for candidate in openbox xfwm4 fluxbox twm; do
-  if command -v "$candidate" >/dev/null 2>&1; then wm=$candidate; break; fi
-done
-[ -n "$wm" ] || fail "no window manager installed (openbox, xfwm4, fluxbox or twm)"
-"$wm" >/dev/null 2>&1 &
-started+=("$!")
-for _ in $(seq 1 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
-
-export QT_QPA_PLATFORM=xcb
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || fail "no window manager installed (openbox, xfwm4, fluxbox or twm)"
 
 echo "== root tests on X11 ($wm)"
 TELLWICK_SCREENSHOT_DIR="$OUT/tests" && mkdir -p "$TELLWICK_SCREENSHOT_DIR"
 TELLWICK_SCREENSHOT_DIR=$TELLWICK_SCREENSHOT_DIR "$BUILD/tests/test_app" --gtest_filter='RootWindowX11.*' \
   || fail "root tests"
 
-# The colour most pixels of the tellwick window show, as RRGGBB.
-window_colour() {
-  local shot=$1 info x y w h
-  info=$(xwininfo -name tellwick 2>/dev/null) || return 1
-  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-  w=$(awk '/Width:/ {print $2}' <<<"$info")
-  h=$(awk '/Height:/ {print $2}' <<<"$info")
-  xwd -root -silent | convert xwd:- "$shot"
-  convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage -format %c histogram:info:- \
-    | sort -rn | head -1 | grep -o '#[0-9A-Fa-f]\{6\}' | tr -d '#' | tr 'a-f' 'A-F'
-}
-
 check_app() {
-  local mode=$1 expected=$2 png=$3 data pid colour=""
-  data=$(mktemp -d)
-  mkdir -p "$data/config"
-  # Onboarding done and tutorials off, so the first page is the projects home
-  # on the page colour with nothing over it.
+  local mode=$1 expected=$2 png=$3 data pid colour="" extra=""
   # "fresh" stores nothing at all: a first start, which opens onboarding.
-  local prefs='"onboarding_completed": {"type": "bool", "value": true}, "tutorials_globally_enabled": {"type": "bool", "value": false}'
-  if [ "$mode" != fresh ]; then
-    if [ -n "$mode" ]; then prefs="$prefs, \"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"; fi
-    printf '{%s}\n' "$prefs" >"$data/config/preferences.json"
+  if [ "$mode" = fresh ]; then extra=fresh; elif [ -n "$mode" ]; then
+    extra="\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
   fi
+  xvfb_data_folder "$extra"
   echo "== tellwick with app_theme_mode=${mode:-<none>}: expecting page $expected"
   TELLWICK_DATA_ROOT=$data "$BUILD/src/tellwick" >"$data/run.log" 2>&1 &
   pid=$!
@@ -109,14 +64,6 @@ check_app() {
   echo "   page $colour, screenshot $OUT/$png"
 }
 
-# The window's client area as "x y w h".
-window_geometry() {
-  local info
-  info=$(xwininfo -name tellwick 2>/dev/null) || return 1
-  echo "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info") $(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")" \
-    "$(awk '/Width:/ {print $2}' <<<"$info") $(awk '/Height:/ {print $2}' <<<"$info")"
-}
-
 # Waits until the window shows `expected` as its page colour; fails after ~20 s.
 wait_for_colour() {
   local expected=$1 png=$2 pid=$3 colour=""
@@ -130,23 +77,9 @@ wait_for_colour() {
   return 1
 }
 
-start_app() {
-  TELLWICK_DATA_ROOT=$1 "$BUILD/src/tellwick" >>"$1/run.log" 2>&1 &
-  app_pid=$!
-  started+=("$app_pid")
-}
-
-stop_app() {
-  kill "$app_pid" 2>/dev/null || true
-  wait "$app_pid" 2>/dev/null || true
-}
-
 check_dark_from_settings() {
   local data x y w h
-  data=$(mktemp -d)
-  mkdir -p "$data/config"
-  printf '{%s}\n' '"onboarding_completed": {"type": "bool", "value": true}, "tutorials_globally_enabled": {"type": "bool", "value": false}' \
-    >"$data/config/preferences.json"
+  xvfb_data_folder
   echo "== tellwick: Dark chosen on the settings screen, then a restart"
   start_app "$data"
   wait_for_colour E4D9BF settings-before.png "$app_pid" || { cat "$data/run.log" >&2; fail "home did not show"; }
@@ -187,10 +120,7 @@ check_dark_from_settings
 # The settings gear opens a pushed page and Escape brings the home back.
 check_escape_back() {
   local data x y w h changed
-  data=$(mktemp -d)
-  mkdir -p "$data/config"
-  printf '{%s}\n' '"onboarding_completed": {"type": "bool", "value": true}, "tutorials_globally_enabled": {"type": "bool", "value": false}' \
-    >"$data/config/preferences.json"
+  xvfb_data_folder
   echo "== tellwick: the settings gear, then Escape back to the home"
   start_app "$data"
   wait_for_colour E4D9BF escape-home-before.png "$app_pid" || { cat "$data/run.log" >&2; fail "home did not show"; }
@@ -215,30 +145,8 @@ check_escape_back() {
 }
 check_escape_back
 
-# A data folder with onboarding done, for the checks below.
-prepared_data() {
-  local data
-  data=$(mktemp -d)
-  mkdir -p "$data/config"
-  printf '{"onboarding_completed": {"type": "bool", "value": true}, "tutorials_globally_enabled": {"type": "bool", "value": false}}\n' \
-    >"$data/config/preferences.json"
-  echo "$data"
-}
-
-# The id of the visible tellwick window of process $1, once it is up.
-wait_window() {
-  local pid=$1 win=""
-  for _ in $(seq 1 150); do
-    win=$(xdotool search --onlyvisible --pid "$pid" --name '^tellwick$' 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  echo "$win"
-}
-
 echo "== two starts on one data folder, then SIGTERM"
-data=$(prepared_data)
+xvfb_data_folder
 TELLWICK_DATA_ROOT=$data "$BUILD/src/tellwick" >"$data/first.log" 2>&1 &
 first=$!
 started+=("$first")

@@ -27,6 +27,7 @@
 #include "core/router/navigation_memory.h"
 #include "core/security/local_database_encryption_bootstrapper.h"
 #include "core/sync/sync_service.h"
+#include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "platform/json/json.h"
@@ -181,6 +182,10 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
     row.title = title.toStdString();
     row.content = content;
     row.documentType = std::string("chapter");
+    // The counts the editor would store, so the binder and the picker show them.
+    const ContentCounts counts = editing::calculateContentCounts(content, std::nullopt);
+    row.wordCount = std::int64_t{counts.words};
+    row.characterCount = std::int64_t{counts.characters};
     row.sortOrder = order;
     row.depth = std::int64_t{1};
     if (metadata) row.metadata = dumpJson(*metadata);

@@ -5,15 +5,8 @@
 #include <gmock/gmock.h>
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QEventLoop>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
 
-#include <cstdio>
 #include <random>
 
 #include "core/database/app_database.h"
@@ -23,6 +16,7 @@
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "platform/json/json.h"
 #include "platform/sql/database.h"
+#include "support/kill_run.h"
 
 namespace tellwick::editing {
 namespace {
@@ -59,23 +53,12 @@ TEST(EditorKillChild, DISABLED_TypeUntilKilled) {
   bloc.add(LoadDocumentEvent("d1"));
   ASSERT_TRUE(bloc.loaded());
 
-  FILE* log = std::fopen(logPath.constData(), "w");
-  ASSERT_NE(log, nullptr);
   QStringList words;
-  QTimer typing;
-  typing.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&typing, &QTimer::timeout, [&] {
+  testing::typeWordsUntilKilled(logPath, kWordEveryMs, [&] {
     words << QStringLiteral("w%1").arg(words.size(), 4, 10, QLatin1Char('0'));
     bloc.add(UpdateContentEvent(killTestContent(words), words.join(u' ')));
-    // Unbuffered as far as the process goes: a kill cannot drop a logged line.
-    std::fprintf(log, "%s %lld\n", qPrintable(words.last()), static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
-    std::fflush(log);
+    return words.last();
   });
-  typing.start(kWordEveryMs);
-  QEventLoop loop;
-  QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // a child nobody kills ends by itself
-  loop.exec();
-  std::fclose(log);
 }
 
 TEST(EditorKillTest, EveryWordTypedBeforeTheLastIntervalSurvivesAKill) {
@@ -98,29 +81,12 @@ TEST(EditorKillTest, EveryWordTypedBeforeTheLastIntervalSurvivesAKill) {
       ASSERT_TRUE(database::DocumentOperations(db).insertDocument(c).ok());
     }
 
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kKillDbVar, dbPath);
     env.insert(kKillLogVar, logPath);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=EditorKillChild.DISABLED_TypeUntilKilled"});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QFile log(logPath);
-    for (int waited = 0; waited < 10000 && (!log.exists() || log.size() == 0); waited += 20) QThread::msleep(20);
-    ASSERT_GT(log.size(), 0) << "the child never typed";
-    QThread::msleep(killAfterMs(random));
-    const qint64 killedAt = QDateTime::currentMSecsSinceEpoch();
-    child.kill();  // SIGKILL
-    ASSERT_TRUE(child.waitForFinished(10000));
-
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     QStringList due;
-    for (const QByteArray& line : log.readAll().split('\n')) {
-      const QList<QByteArray> parts = line.split(' ');
-      if (parts.size() == 2 && parts[1].toLongLong() <= killedAt - 1600) due << QString::fromLatin1(parts[0]);
-    }
+    ASSERT_NO_FATAL_FAILURE(testing::runChildUntilKilled(QStringLiteral("EditorKillChild.DISABLED_TypeUntilKilled"), env,
+                                                         logPath, killAfterMs(random), 1600, &due));
     auto connection = sql::Database::open(dbPath, std::string(kKillKey));
     ASSERT_TRUE(connection.ok());
     database::AppDatabase db(**connection);

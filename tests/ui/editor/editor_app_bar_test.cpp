@@ -318,5 +318,64 @@ TEST(EditorAppBarTest, TheSaveIndicatorKeepsItsStateAcrossRebuilds) {
   EXPECT_EQ(indicator->text(), "");
 }
 
+TEST(EditorAppBarTest, TitleAreaSaveAndFindButtonsUpdateOnlyWhenWhatTheyShowChanges) {
+  AppBarCalls log;
+  EditorAppBar bar(AppTheme::lightTheme(), log.inputs());
+  const EditorAppBarDocument base{.title = "Ch 1", .hasUnsavedChanges = true, .saveStatus = SaveStatus::unsaved};
+  struct Case {
+    const char* name;
+    std::function<void(EditorAppBarDocument&)> change;  // unset: no document
+    bool compact;
+    int titleBuilds, saveBuilds;
+    bool findOpen = false;
+    int findBuilds = 0;
+  };
+  const Case cases[] = {
+      {"the same document again", [](EditorAppBarDocument&) {}, false, 0, 0},
+      {"focus mode, shown by neither", [](EditorAppBarDocument& d) { d.focusModeEnabled = true; }, false, 0, 0},
+      {"another title", [](EditorAppBarDocument& d) { d.title = "Ch 2"; }, false, 1, 0},
+      {"another type", [](EditorAppBarDocument& d) { d.type = binder::DocumentType::scene; }, false, 1, 0},
+      {"saving", [](EditorAppBarDocument& d) { d.saveStatus = SaveStatus::saving; }, false, 1, 1},
+      {"saved", [](EditorAppBarDocument& d) {
+         d.hasUnsavedChanges = false;
+         d.saveStatus = SaveStatus::saved;
+       }, false, 1, 1},
+      {"an error message", [](EditorAppBarDocument& d) {
+         d.saveStatus = SaveStatus::error;
+         d.saveErrorMessage = QStringLiteral("Disk full");
+       }, false, 1, 0},
+      {"a compact window", [](EditorAppBarDocument&) {}, true, 1, 0},
+      {"no document", nullptr, false, 1, 1},
+      {"the find bar opens", [](EditorAppBarDocument&) {}, false, 0, 0, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.find->open = false;
+    bar.setInputs(log.inputs());
+    bar.setDocument(base);
+    const int title = bar.titleAreaBuilds();
+    const int save = bar.saveButtonBuilds();
+    const int find = bar.findButtonBuilds();
+    log.find->open = c.findOpen;
+    EditorAppBarInputs in = log.inputs();
+    in.isCompactLayout = c.compact;
+    std::optional<EditorAppBarDocument> next;
+    if (c.change) {
+      next = base;
+      c.change(*next);
+    }
+    // Every rebuild of the screen hands both again.
+    for (int i = 0; i < 3; ++i) {
+      bar.setInputs(in);
+      bar.setDocument(next);
+    }
+    EXPECT_EQ(bar.titleAreaBuilds() - title, c.titleBuilds);
+    EXPECT_EQ(bar.saveButtonBuilds() - save, c.saveBuilds);
+    EXPECT_EQ(bar.findButtonBuilds() - find, c.findBuilds);
+    EXPECT_EQ(bar.titleLabel()->text(), next ? next->title : QStringLiteral("Editor"));
+    EXPECT_EQ(bar.saveButton()->isEnabled(), next && next->hasUnsavedChanges);
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::editor

@@ -9,6 +9,10 @@
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/data/repositories/editor_design_preferences.h"
+#include "features/editor/presentation/panels/editor_page_container.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/workspace/domain/entities/design_theme.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include "features/editor/presentation/panels/read_through_view.h"
@@ -45,6 +49,7 @@ class EditorScreenReadingTest : public testing::DatabaseTest {
     prefs = std::make_shared<InMemoryPreferenceStore>();
     timers = std::make_shared<editing::FakeEditorTimers>();
     guide = std::make_shared<settings::ReadingGuideSettingsCubit>(prefs);
+    designThemes = std::make_shared<workspace::DesignThemeRepository>(*prefs);
     binder = std::make_shared<binder::BinderBloc>(std::make_shared<binder::BinderDocumentQueries>(db()),
                                                   std::make_shared<binder::BinderHistory>(),
                                                   std::make_shared<WorldbuildingSyncService>(db()));
@@ -80,6 +85,8 @@ class EditorScreenReadingTest : public testing::DatabaseTest {
     };
     services.timers = timers;
     services.readingGuide = guide;
+    services.designPreferences = std::make_shared<editing::EditorDesignPreferences>(prefs);
+    services.designThemes = designThemes;
     screen = std::make_unique<EditorScreen>("p1", documentId, std::nullopt, std::move(services));
     screen->resize(1280, 800);
     screen->show();
@@ -96,6 +103,7 @@ class EditorScreenReadingTest : public testing::DatabaseTest {
   std::shared_ptr<editing::FakeEditorTimers> timers;
   std::shared_ptr<settings::ReadingGuideSettingsCubit> guide;
   std::shared_ptr<binder::BinderBloc> binder;
+  std::shared_ptr<workspace::DesignThemeRepository> designThemes;
   std::unique_ptr<EditorScreen> screen;
   QStringList visited;
 };
@@ -161,6 +169,78 @@ TEST_F(EditorScreenReadingTest, TheReadingGuideCoversThePanesViewInBothModes) {
   screen->handleReadingMenuAction(QStringLiteral("reading_guide"));
   EXPECT_EQ(guide->state().settings.mode, ReadingGuideMode::off);
   EXPECT_FALSE(screen->readingGuideOverlay()->isVisible());
+}
+
+TEST_F(EditorScreenReadingTest, FocusModeFramesTheEditorWhenTheDesignGivesThePageALook) {
+  workspace::DesignTheme plain;
+  workspace::DesignTheme coloured;
+  coloured.pageBackgroundColorHex = QStringLiteral("#F4ECD8");
+  workspace::DesignTheme textured;
+  textured.pageBackgroundTexture = workspace::PageBackgroundTexture::linen;
+  struct Case {
+    const char* name;
+    std::optional<workspace::DesignTheme> design;  // none: design preview off
+    bool framed;
+  };
+  const std::vector<Case> cases = {
+      {"design preview off", std::nullopt, false},
+      {"a design without page colour or texture", plain, false},
+      {"a design page colour", coloured, true},
+      {"a design texture", textured, true},
+  };
+  editing::EditorDesignPreferences preview(prefs);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.design) ASSERT_TRUE(designThemes->saveActiveTheme("p1", *c.design).ok());
+    ASSERT_TRUE(preview.setDesignPreviewEnabled(QStringLiteral("p1"), c.design.has_value()).ok());
+    open("a");
+    BravaEditorWidget* view = screen->editorView();
+    auto* normalPage = qobject_cast<EditorPageContainer*>(view->parentWidget());
+    ASSERT_TRUE(normalPage);
+    // The normal page takes the design preview's look as well.
+    if (c.design && c.design->pageBackgroundColorHex) EXPECT_EQ(normalPage->pageColor(), QColor(0xF4, 0xEC, 0xD8));
+    if (!c.framed) EXPECT_TRUE(normalPage->texture().isNull());
+    screen->setFocusMode(true);
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return screen->isFocusModeShown(); }));
+    FocusModeOverlay* overlay = screen->focusModeOverlay();
+    if (c.framed) {
+      EditorPageContainer* page = screen->focusModePage();
+      ASSERT_TRUE(page);
+      EXPECT_NE(page, normalPage);
+      EXPECT_EQ(overlay->content(), page);
+      EXPECT_EQ(page->child(), view);
+      if (c.design->pageBackgroundColorHex) EXPECT_EQ(page->pageColor(), QColor(0xF4, 0xEC, 0xD8));
+      if (c.design->pageBackgroundTexture != workspace::PageBackgroundTexture::none) {
+        EXPECT_FALSE(page->texture().isNull());
+        EXPECT_FALSE(normalPage->texture().isNull());
+      }
+    } else {
+      EXPECT_FALSE(screen->focusModePage());
+      EXPECT_EQ(overlay->content(), view);
+    }
+    EXPECT_TRUE(view->isVisible());
+    // Escape from the editor still leaves (the page lies between it and the overlay), and
+    // leaving gives the one view back to the normal page.
+    QTest::keyClick(view, Qt::Key_Escape);
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !screen->isFocusModeShown(); }));
+    EXPECT_EQ(view->parentWidget(), normalPage);
+    EXPECT_FALSE(screen->focusModePage());
+    EXPECT_EQ(overlay->content(), nullptr);
+  }
+
+  // The design preview switched on and off while focus mode shows.
+  ASSERT_TRUE(designThemes->saveActiveTheme("p1", coloured).ok());
+  ASSERT_TRUE(preview.setDesignPreviewEnabled(QStringLiteral("p1"), false).ok());
+  open("a");
+  screen->setFocusMode(true);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return screen->isFocusModeShown(); }));
+  screen->toggleDesignPreview();
+  ASSERT_TRUE(screen->focusModePage());
+  EXPECT_EQ(screen->focusModePage()->child(), screen->editorView());
+  screen->toggleDesignPreview();
+  EXPECT_FALSE(screen->focusModePage());
+  EXPECT_EQ(screen->focusModeOverlay()->content(), screen->editorView());
+  EXPECT_TRUE(screen->editorView()->isVisible());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "core/database/operations/document_operations.h"
+#include "core/utils/app_snack_bar.h"
 #include "core/database/table_test_support.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -19,6 +20,7 @@
 #include "features/editor/data/document_copies.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
@@ -184,26 +186,71 @@ TEST_F(EditorScreenReviewTest, SoloReviewReplacesTheAreaAndAppliesAsOneUndoableE
   EXPECT_FALSE(screen->handleReviewMenuAction("focus_mode"));
 }
 
+TEST_F(EditorScreenReviewTest, SoloReviewAcceptedOrExitedKeepsTheTextAndAChangeMeanwhileIsRefused) {
+  addDocument(reviewDocument("Title", "The young dog slept."));
+  ASSERT_TRUE(snapshots->createSnapshot(reviewDocument("Title", "The old dog slept."), "d1", "auto", true).ok());
+  open();
+  const std::string before = json();
+  auto* area = static_cast<QStackedWidget*>(screen->editorArea());
+  struct Case {
+    const char* name;
+    std::function<void()> decide;
+    bool apply;
+  };
+  const std::vector<Case> cases = {
+      {"accept all, then apply", [&] { screen->soloReviewCubit().acceptAll(); }, true},
+      {"exit without deciding", [] {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(screen->handleReviewMenuAction("solo_review"));
+    ASSERT_EQ(area->currentWidget(), screen->soloReviewOverlay());
+    c.decide();
+    c.apply ? screen->soloReviewOverlay()->applyAndExit() : screen->soloReviewOverlay()->discardAndExit();
+    settle();
+    EXPECT_NE(area->currentWidget(), screen->soloReviewOverlay());
+    EXPECT_EQ(json(), before);
+  }
+
+  // Typing after the review started: applying changes nothing and says why.
+  screen->handleReviewMenuAction("solo_review");
+  screen->soloReviewCubit().rejectAll();
+  typeAt("p", 0, "A");
+  const std::string typed = json();
+  screen->soloReviewOverlay()->applyAndExit();
+  settle();
+  EXPECT_EQ(screen->lastNotice(), "The document changed during the review. Start it again.");
+  EXPECT_EQ(json(), typed);
+}
+
 TEST_F(EditorScreenReviewTest, BionicPreviewOnlyWithBionicReadingOnAndItsCloseReturns) {
   addDocument(reviewDocument("Title", "The dog slept."));
   open();
-  auto* area = static_cast<QStackedWidget*>(screen->editorArea());
-  QWidget* editor = area->currentWidget();
-  EXPECT_TRUE(screen->handleReviewMenuAction("bionic_preview"));
-  EXPECT_EQ(area->currentWidget(), editor);
+  // Bionic reading off: the flag flips, the editor stays.
+  screen->handleMenuAction("bionic_preview");
+  EXPECT_TRUE(screen->isBionicPreview());
+  EXPECT_FALSE(screen->bionicPreviewOverlay());
+  EXPECT_TRUE(view().editorView());
+  screen->handleMenuAction("bionic_preview");
+  EXPECT_FALSE(screen->isBionicPreview());
 
   dyslexia->toggleEnabled(true);
   dyslexia->setBionicReading(settings::BionicReadingMode::strong);
   settle();
-  screen->handleReviewMenuAction("bionic_preview");
+  screen->handleMenuAction("bionic_preview");
+  settle();
   auto* preview = dynamic_cast<editing::BionicPreviewOverlay*>(screen->bionicPreviewOverlay());
   ASSERT_TRUE(preview);
-  EXPECT_EQ(area->currentWidget(), preview);
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_TRUE(screen->appBar()->inputs().isBionicPreview);
   EXPECT_EQ(preview->content()->entryCount(), 2);
   static_cast<QAbstractButton*>(preview->closeButton())->click();
   settle();
-  EXPECT_EQ(area->currentWidget(), editor);
+  EXPECT_FALSE(screen->isBionicPreview());
+  EXPECT_FALSE(screen->appBar()->inputs().isBionicPreview);
   EXPECT_FALSE(screen->bionicPreviewOverlay());
+  ASSERT_TRUE(view().editorView());
+  EXPECT_TRUE(view().editorView()->isVisible());
 }
 
 // Answers with `findings`, or fails when there are none.
@@ -256,6 +303,12 @@ TEST_F(EditorScreenReviewTest, ConsistencyCheckNeedsADocumentAndAProviderAndRepo
   settle();
   EXPECT_EQ(calls, (QStringList{"running", "done"}));
   EXPECT_EQ(screen->lastNotice(), "Consistency check failed. Please try again.");
+  const auto bars = screen->window()->findChildren<AppSnackBar*>();
+  const bool reportable = std::any_of(bars.begin(), bars.end(), [](AppSnackBar* bar) {
+    return bar->text() == "Consistency check failed. Please try again." && bar->actionButton() &&
+           bar->actionButton()->text() == "Report";
+  });
+  EXPECT_TRUE(reportable);
   EXPECT_EQ(provider->titles, QStringList{"Ch 1"});
 
   provider->findings = {{"Eye colour", "Kara's eyes change colour."}};
@@ -375,6 +428,26 @@ TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTa
   EXPECT_FALSE(holder->expanded);
   EXPECT_FALSE(screen->quickInsertScrim());
   EXPECT_EQ(view().composer().selection(), caret);
+
+  // Ctrl+/ in the editor opens the menu.
+  holder->calls.clear();
+  QTest::keyClick(view().editorView(), Qt::Key_Slash, Qt::ControlModifier);
+  EXPECT_EQ(holder->calls, QStringList{"open general prose"});
+  settle();
+  ASSERT_TRUE(screen->quickInsertMenu());
+  EXPECT_TRUE(screen->quickInsertMenu()->isVisible());
+
+  // With the split view open neither the button nor the menu is drawn; closed, they are back.
+  screen->handleMenuAction("split_view");
+  settle();
+  ASSERT_TRUE(screen->isSplitViewOn());
+  EXPECT_FALSE(screen->quickInsertFab()->isVisible());
+  EXPECT_FALSE(screen->quickInsertMenu()->isVisible());
+  screen->handleMenuAction("split_view");
+  settle();
+  ASSERT_FALSE(screen->isSplitViewOn());
+  EXPECT_TRUE(screen->quickInsertFab()->isVisible());
+  EXPECT_TRUE(screen->quickInsertMenu()->isVisible());
 }
 
 }  // namespace

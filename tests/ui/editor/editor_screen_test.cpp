@@ -162,6 +162,29 @@ TEST_F(EditorScreenTest, SwitchingDocumentsWritesTheFirstBeforeTheSecondOpens) {
   EXPECT_EQ(screen->appBar()->titleLabel()->text(), "Ch 2");
 }
 
+TEST_F(EditorScreenTest, TheAppBarGoesThroughUnsavedSavingAndSavedAsTheAutosaveRuns) {
+  open(QStringLiteral("d1"));
+  SaveIndicator* indicator = screen->appBar()->saveIndicator();
+  ASSERT_TRUE(indicator);
+  // Listening after the screen: each state is seen once the bar shows it.
+  QStringList shown;
+  const auto watch = screen->editorBloc().stream().listen([&](const editing::EditorState&) {
+    if (shown.isEmpty() || shown.last() != indicator->text()) shown << indicator->text();
+  });
+  type(" four");
+  timers->advance(editing::kEditorAutosaveMs - 1);
+  EXPECT_EQ(indicator->text(), "Unsaved");
+  EXPECT_EQ(storedContent("d1").find("four"), std::string::npos);
+  timers->advance(1);
+  EXPECT_EQ(shown, QStringList({"Unsaved", "Saving...", "Saved"}));
+  EXPECT_NE(storedContent("d1").find("one two three four"), std::string::npos);
+  auto row = database::DocumentOperations(db()).getDocumentById("d1");
+  ASSERT_TRUE(row.ok() && row.value());
+  EXPECT_EQ(row.value()->contentVersion, 1);
+  timers->advance(SaveIndicator::kSavedMarkMs);
+  EXPECT_EQ(indicator->text(), "");
+}
+
 TEST_F(EditorScreenTest, AFailedSaveBeforeASwitchKeepsTheEditsPending) {
   open(QStringLiteral("d1"));
   type(" four");

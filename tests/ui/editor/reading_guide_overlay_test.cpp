@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/views/brava_editor.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/eink_helpers.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "support/test_support.h"
@@ -90,6 +93,50 @@ TEST(ReadingGuideShapesTest, TheDimmingSlidesToANewBandOnlyWhenAskedAndAllowed) 
   EXPECT_EQ(dim.shapes().front().rect, QRectF(0, 0, 400, 90));
 }
 
+TEST(ReadingGuideShapesTest, LineShapesFadeInWhenTheyAppearUnlessMotionIsOff) {
+  struct Case {
+    const char* name;
+    bool eink;
+    bool transitions;
+    bool fades;
+  };
+  const std::vector<Case> cases = {
+      {"transitions on", false, true, true},
+      {"transitions off", false, false, false},
+      {"an e-ink look", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget host;
+    setThemeExtension(&host, c.eink ? AppTheme::einkLightTheme().extension : TellwickThemeExtension{});
+    auto* guide = new ReadingGuide(&host);
+    guide->resize(400, 300);
+    ReadingGuideSettings s = guideIn(ReadingGuideMode::underline);
+    s.animateTransitions = c.transitions;
+    guide->set(s, 100, 40);
+    // The shapes are the full-strength ones; only their painting fades.
+    ASSERT_EQ(guide->shapes().size(), 1u);
+    EXPECT_NEAR(guide->shapes()[0].color.alphaF(), 0.3, 0.005);
+    EXPECT_EQ(guide->fade()->state() == QAbstractAnimation::Running, c.fades);
+    if (!c.fades) {
+      EXPECT_EQ(guide->opacity(), 1.0);
+      continue;
+    }
+    EXPECT_EQ(guide->fade()->duration(), 150);
+    EXPECT_EQ(guide->fade()->endValue().toDouble(), 1.0);
+    EXPECT_LT(guide->opacity(), 1.0);
+    guide->fade()->setCurrentTime(guide->fade()->duration());
+    EXPECT_EQ(guide->opacity(), 1.0);
+    // A new caret line moves the shape without fading it again; a new mode fades in again.
+    guide->set(s, 140, 40);
+    EXPECT_NE(guide->fade()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(guide->opacity(), 1.0);
+    s.mode = ReadingGuideMode::focus;
+    guide->set(s, 140, 40);
+    EXPECT_EQ(guide->fade()->state(), QAbstractAnimation::Running);
+  }
+}
+
 std::string guideParagraph(const std::string& id, const std::string& text) {
   return R"({"type":"paragraph","id":")" + id + R"(","text":{"text":")" + text + R"(","spans":[]}})";
 }
@@ -147,6 +194,8 @@ TEST(ReadingGuideOverlayTest, TheUnderlineMarksTheCaretsLineUnderAWrappedParagra
   s.guideThickness = 4;
   f.overlay->setSettings(s);
   f.caretAt(DocumentPosition::text("p2", 0));
+  // The drawn end state, once the shape has faded in.
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.overlay->guide()->opacity() == 1.0; }));
 
   const QRectF first = f.nodeRect("p1");
   const QRectF second = f.nodeRect("p2");

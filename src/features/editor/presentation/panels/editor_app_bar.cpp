@@ -271,7 +271,47 @@ void EditorAppBar::refresh() {
     binder_->setIconName(QStringLiteral("menu_book"), !inputs_.isBinderVisible);
     binder_->setTooltipText(inputs_.isBinderVisible ? QStringLiteral("Hide Binder") : QStringLiteral("Show Binder"));
   }
+  refreshTitleArea();
+  // The find button changes only with the find bar's open flag.
+  if (const bool findOpen = inputs_.neighbours.findBarOpen(); findOpen != findButtonOpen_ || findButtonBuilds_ == 0) {
+    findButtonOpen_ = findOpen;
+    ++findButtonBuilds_;
+    find_->setIconColor(findOpen ? c.primary : QColor());
+  }
+  // The save button changes only with the unsaved and saving flags.
+  SaveButtonKey saveKey;
+  if (document_) saveKey = {true, document_->hasUnsavedChanges, document_->saveStatus == SaveStatus::saving};
+  if (saveKey != saveButtonKey_ || saveButtonBuilds_ == 0) {
+    saveButtonKey_ = saveKey;
+    ++saveButtonBuilds_;
+    save_->setEnabled(saveKey.unsaved);
+  }
+  ai_->setVisible(!inputs_.isCompactLayout);
+  ai_->setIconName(QStringLiteral("smart_toy"), !inputs_.showAiChat);
+  ai_->setIconColor(inputs_.showAiChat ? c.primary : inputs_.isAiConfigured ? QColor() : c.outline);
+  ai_->setTooltipText(inputs_.isAiConfigured ? QStringLiteral("AI Chat") : QStringLiteral("AI Chat (not configured)"));
+  crossRef_->setVisible(inputs_.documentId.has_value());
+  crossRef_->setIconName(QStringLiteral("hub"), !inputs_.showCrossReferences);
+  crossRef_->setIconColor(inputs_.showCrossReferences ? c.primary : QColor());
+  refreshPinned();
+}
+
+void EditorAppBar::refreshTitleArea() {
+  // Rebuilt only when what it shows changes: the layout's form, the title and type, and the save status.
+  TitleAreaKey key;
+  key.compact = inputs_.isCompactLayout;
+  if (document_) {
+    key.loaded = true;
+    key.title = document_->title;
+    key.type = document_->type;
+    key.saveStatus = document_->saveStatus;
+    key.saveErrorMessage = document_->saveErrorMessage;
+  }
+  if (titleAreaBuilds_ > 0 && key == titleAreaKey_) return;
+  titleAreaKey_ = key;
+  ++titleAreaBuilds_;
   // Title: "Editor" until loaded; a plain title in compact windows; a chip that opens the switcher otherwise.
+  const ColorScheme& c = theme_.colorScheme;
   const bool chip = document_ && !inputs_.isCompactLayout;
   title_->setText(document_ ? document_->title : QStringLiteral("Editor"));
   titleIcon_->setVisible(chip);
@@ -289,16 +329,6 @@ void EditorAppBar::refresh() {
   } else {
     saveIndicator_->reset();
   }
-  find_->setIconColor(inputs_.neighbours.findBarOpen() ? c.primary : QColor());
-  save_->setEnabled(document_ && document_->hasUnsavedChanges);
-  ai_->setVisible(!inputs_.isCompactLayout);
-  ai_->setIconName(QStringLiteral("smart_toy"), !inputs_.showAiChat);
-  ai_->setIconColor(inputs_.showAiChat ? c.primary : inputs_.isAiConfigured ? QColor() : c.outline);
-  ai_->setTooltipText(inputs_.isAiConfigured ? QStringLiteral("AI Chat") : QStringLiteral("AI Chat (not configured)"));
-  crossRef_->setVisible(inputs_.documentId.has_value());
-  crossRef_->setIconName(QStringLiteral("hub"), !inputs_.showCrossReferences);
-  crossRef_->setIconColor(inputs_.showCrossReferences ? c.primary : QColor());
-  refreshPinned();
 }
 
 int EditorAppBar::pinnedLimit() const {

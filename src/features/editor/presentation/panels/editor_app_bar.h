@@ -149,6 +149,12 @@ class EditorAppBar : public QWidget {
   // The pinned buttons shown now, in the pinned order: applicable ids only, up to the limit.
   std::vector<IconButton*> pinnedButtons() const;
 
+  // How often the title area (title, chip, save indicator), the save button and the find button were
+  // updated: only when what they show changes, not on every rebuild of the screen.
+  int titleAreaBuilds() const { return titleAreaBuilds_; }
+  int saveButtonBuilds() const { return saveButtonBuilds_; }
+  int findButtonBuilds() const { return findButtonBuilds_; }
+
   QSize sizeHint() const override;
 
  signals:
@@ -161,6 +167,7 @@ class EditorAppBar : public QWidget {
 
  private:
   void refresh();
+  void refreshTitleArea();
   void refreshPinned();
   void openCustomization();
   void report(const QString& id);
@@ -186,6 +193,25 @@ class EditorAppBar : public QWidget {
   QWidget* pinnedHost_ = nullptr;
   std::vector<IconButton*> pinnedPool_;
   std::vector<QString> pinnedShown_;
+  // What the title area and the save button were last updated for.
+  struct TitleAreaKey {
+    bool loaded = false, compact = false;
+    QString title;
+    binder::DocumentType type = binder::DocumentType::chapter;
+    SaveStatus saveStatus = SaveStatus::saved;
+    std::optional<QString> saveErrorMessage;
+    friend bool operator==(const TitleAreaKey&, const TitleAreaKey&) = default;
+  };
+  struct SaveButtonKey {
+    bool loaded = false, unsaved = false, saving = false;
+    friend bool operator==(const SaveButtonKey&, const SaveButtonKey&) = default;
+  };
+  TitleAreaKey titleAreaKey_;
+  SaveButtonKey saveButtonKey_;
+  int titleAreaBuilds_ = 0;
+  int saveButtonBuilds_ = 0;
+  bool findButtonOpen_ = false;
+  int findButtonBuilds_ = 0;
 };
 
 }  // namespace tellwick::editor

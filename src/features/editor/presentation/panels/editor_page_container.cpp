@@ -6,9 +6,16 @@
 #include <cmath>
 
 #include "core/utils/eink_helpers.h"
+#include "features/settings/domain/dyslexia_settings.h"
 #include "features/workspace/domain/entities/design_theme.h"
 
 namespace tellwick::editor {
+
+std::optional<QColor> readingPaperColor(const settings::DyslexiaSettings& reading) {
+  if (!reading.enabled) return std::nullopt;
+  if (const auto argb = settings::tintColor(reading.tintedBackground)) return QColor::fromRgba(*argb);
+  return std::nullopt;
+}
 
 EditorPageContainer::EditorPageContainer(const ThemeData& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
   setObjectName(QStringLiteral("editorPageContainer"));

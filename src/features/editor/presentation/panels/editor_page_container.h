@@ -18,7 +18,14 @@ namespace tellwick::workspace {
 struct DesignTheme;
 }
 
+namespace tellwick::settings {
+struct DyslexiaSettings;
+}
+
 namespace tellwick::editor {
+
+// The paper colour the reading settings ask for while they are on, else none.
+std::optional<QColor> readingPaperColor(const settings::DyslexiaSettings& reading);
 
 class EditorPageContainer : public QWidget {
   Q_OBJECT

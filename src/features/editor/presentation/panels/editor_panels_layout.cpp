@@ -232,22 +232,22 @@ QWidget* EditorPanelsLayout::ensureSourcePanel(EditorPanel panel) {
   return slot;
 }
 
-void EditorPanelsLayout::ensureAiNotConfigured() {
-  if (aiNotConfigured_) return;
-  auto* surface = new PanelsSurface(theme_, kPanelsStrip, this);
-  surface->setObjectName(QStringLiteral("aiNotConfiguredPanel"));
-  auto* column = new QVBoxLayout(surface);
-  column->setContentsMargins(kPanelsStrip, 0, 0, 0);
+QWidget* EditorPanelsLayout::buildAiNotConfiguredContent(const ThemeData& theme, std::function<void()> close,
+                                                         std::function<void()> setUp, QWidget* parent) {
+  auto* content = new QWidget(parent);
+  content->setObjectName(QStringLiteral("aiNotConfigured"));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(panelsHeader(theme_, QStringLiteral("smart_toy"), QStringLiteral("AI Chat"), 20,
-                                 [this] { close(EditorPanel::aiChat); }, surface));
-  column->addWidget(panelsDivider(surface));
+  column->addWidget(panelsHeader(theme, QStringLiteral("smart_toy"), QStringLiteral("AI Chat"), 20, std::move(close),
+                                 content));
+  column->addWidget(panelsDivider(content));
   column->addStretch(1);
-  auto* body = new QWidget(surface);
+  auto* body = new QWidget(content);
   auto* centre = new QVBoxLayout(body);
   centre->setContentsMargins(24, 0, 24, 0);
   centre->setSpacing(12);
-  auto* icon = panelsIconLabel(QStringLiteral("smart_toy"), true, 48, theme_.colorScheme.outline, body);
+  auto* icon = panelsIconLabel(QStringLiteral("smart_toy"), true, 48, theme.colorScheme.outline, body);
   icon->setAlignment(Qt::AlignCenter);
   centre->addWidget(icon);
   auto* title = new QLabel(QStringLiteral("AI Not Configured"), body);
@@ -262,19 +262,33 @@ void EditorPanelsLayout::ensureAiNotConfigured() {
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
   centre->addWidget(text);
-  auto* setUp = new QPushButton(QStringLiteral("Set Up AI Provider"), body);
-  setUp->setObjectName(QStringLiteral("aiSetUpButton"));
-  setUp->setIcon(QIcon());
-  connect(setUp, &QPushButton::clicked, this, [this] {
-    if (!inputs_.openAiSettings) return;
-    QPointer<EditorPanelsLayout> self(this);
-    inputs_.openAiSettings([self] {
-      if (self && self->inputs_.onAiConfigurationChanged) self->inputs_.onAiConfigurationChanged();
-    });
+  auto* button = new QPushButton(QStringLiteral("Set Up AI Provider"), body);
+  button->setObjectName(QStringLiteral("aiSetUpButton"));
+  button->setVisible(bool(setUp));
+  QObject::connect(button, &QPushButton::clicked, content, [setUp = std::move(setUp)] {
+    if (setUp) setUp();
   });
-  centre->addWidget(setUp, 0, Qt::AlignHCenter);
+  centre->addWidget(button, 0, Qt::AlignHCenter);
   column->addWidget(body);
   column->addStretch(1);
+  return content;
+}
+
+void EditorPanelsLayout::ensureAiNotConfigured() {
+  if (aiNotConfigured_) return;
+  auto* surface = new PanelsSurface(theme_, kPanelsStrip, this);
+  surface->setObjectName(QStringLiteral("aiNotConfiguredPanel"));
+  auto* column = new QVBoxLayout(surface);
+  column->setContentsMargins(kPanelsStrip, 0, 0, 0);
+  column->setSpacing(0);
+  QPointer<EditorPanelsLayout> self(this);
+  const auto setUp = [self] {
+    if (!self || !self->inputs_.openAiSettings) return;
+    self->inputs_.openAiSettings([self] {
+      if (self && self->inputs_.onAiConfigurationChanged) self->inputs_.onAiConfigurationChanged();
+    });
+  };
+  column->addWidget(buildAiNotConfiguredContent(theme_, [this] { close(EditorPanel::aiChat); }, setUp, surface));
   place(EditorPanel::aiChat, surface, kPanelsStrip + 350);
   aiNotConfigured_ = surface;
 }

@@ -75,6 +75,10 @@ class EditorPanelsLayout : public QWidget {
   static constexpr int kOwnWidthPlaceholder = 320;
   static constexpr int kStyleAnalysisWidth = 360;
   static QString panelTitle(EditorPanel panel);
+  // The AI-not-configured panel's inside (header with close, divider, the message and "Set Up AI
+  // Provider"), for the slot and for a compact window's sheet; without `setUp` the button is hidden.
+  static QWidget* buildAiNotConfiguredContent(const ThemeData& theme, std::function<void()> close,
+                                              std::function<void()> setUp, QWidget* parent = nullptr);
 
   // Takes the content in; the previous content is unparented and handed back.
   QWidget* setContent(QWidget* content);

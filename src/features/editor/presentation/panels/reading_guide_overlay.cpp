@@ -29,8 +29,9 @@ bool readingGuideBandMode(ReadingGuideMode mode) {
   return mode == ReadingGuideMode::focusParagraph || mode == ReadingGuideMode::focusSentence;
 }
 
-void readingGuidePaint(QWidget* widget, const std::vector<ReadingGuideShape>& shapes) {
+void readingGuidePaint(QWidget* widget, const std::vector<ReadingGuideShape>& shapes, double opacity = 1) {
   QPainter p(widget);
+  p.setOpacity(opacity);
   for (const ReadingGuideShape& shape : shapes) p.fillRect(shape.rect, shape.color);
 }
 
@@ -74,20 +75,48 @@ ReadingGuide::ReadingGuide(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("readingGuide"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
+  fade_ = new QVariantAnimation(this);
+  fade_->setStartValue(0.0);
+  fade_->setEndValue(1.0);
+  connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    opacity_ = value.toDouble();
+    update();
+  });
 }
 
 void ReadingGuide::set(const ReadingGuideSettings& settings, double top, double lineHeight) {
+  const bool appears = !drawn_ || settings.mode != settings_.mode;
   settings_ = settings;
   top_ = top;
   lineHeight_ = lineHeight;
+  drawn_ = true;
+  if (appears) {
+    fade_->stop();
+    const auto duration = einkSafeDuration(this, kFade);
+    if (settings.animateTransitions && duration.count() > 0) {
+      opacity_ = 0;
+      fade_->setDuration(int(duration.count()));
+      fade_->start();
+    } else {
+      opacity_ = 1;
+    }
+  }
   update();
+}
+
+void ReadingGuide::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Shown again later, it fades in again.
+  drawn_ = false;
+  fade_->stop();
+  opacity_ = 1;
 }
 
 std::vector<ReadingGuideShape> ReadingGuide::shapes() const {
   return readingGuideLineShapes(settings_, top_, lineHeight_, width(), height());
 }
 
-void ReadingGuide::paintEvent(QPaintEvent*) { readingGuidePaint(this, shapes()); }
+void ReadingGuide::paintEvent(QPaintEvent*) { readingGuidePaint(this, shapes(), opacity_); }
 
 // ---- FocusRegionDimOverlay ----
 

@@ -49,22 +49,33 @@ std::vector<ReadingGuideShape> readingGuideLineShapes(const settings::ReadingGui
 std::vector<ReadingGuideShape> readingGuideBandShapes(const settings::ReadingGuideSettings& settings, double bandTop,
                                                       double bandHeight, double width, double height);
 
-// Draws the line shapes.
+// Draws the line shapes. They fade in over kFade when they appear or their
+// mode changes (when transitions are on and motion is allowed); a new caret
+// line moves them without a fade.
 class ReadingGuide : public QWidget {
   Q_OBJECT
 
  public:
+  static constexpr std::chrono::milliseconds kFade{150};
+
   explicit ReadingGuide(QWidget* parent = nullptr);
   void set(const settings::ReadingGuideSettings& settings, double top, double lineHeight);
+  // The shapes at full strength; they are painted at opacity().
   std::vector<ReadingGuideShape> shapes() const;
+  double opacity() const { return opacity_; }
+  QVariantAnimation* fade() const { return fade_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   settings::ReadingGuideSettings settings_;
   double top_ = 0;
   double lineHeight_ = 0;
+  double opacity_ = 1;
+  bool drawn_ = false;  // shown since it last went
+  QVariantAnimation* fade_ = nullptr;
 };
 
 // Dims above and below a paragraph's or sentence's band; the edges slide to

@@ -655,11 +655,7 @@ QWidget* SplitEditorManager::buildResearchViewer() {
 }
 
 std::optional<QColor> SplitEditorManager::readingTint() const {
-  if (!services_.dyslexia) return std::nullopt;
-  const settings::DyslexiaSettings& reading = services_.dyslexia->state().settings;
-  if (!reading.enabled) return std::nullopt;
-  if (const auto argb = settings::tintColor(reading.tintedBackground)) return QColor::fromRgba(*argb);
-  return std::nullopt;
+  return services_.dyslexia ? readingPaperColor(services_.dyslexia->state().settings) : std::nullopt;
 }
 
 EditorPageContainer* SplitEditorManager::pageFor(QWidget* editorView) {

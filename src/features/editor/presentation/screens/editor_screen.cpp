@@ -509,6 +509,7 @@ void EditorScreen::ensureEditorView(const editing::EditorLoaded& loaded) {
     return;
   }
   editorView_->setInputs(editorInputs(loaded));
+  if (isFocusModeShown()) placeEditorInFocusMode();
 }
 
 BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& loaded) {
@@ -533,15 +534,9 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   } else if (services_.fonts) {
     in.fontFamily = services_.fonts->state().writingFontFamily;
   }
-  std::optional<QColor> tint;
-  if (services_.dyslexia) {
-    const settings::DyslexiaSettings& reading = services_.dyslexia->state().settings;
-    in.dyslexiaSettings = reading;
-    if (reading.enabled) {
-      if (const auto argb = settings::tintColor(reading.tintedBackground)) tint = QColor::fromRgba(*argb);
-    }
-  }
-  page_->setTint(tint);
+  if (services_.dyslexia) in.dyslexiaSettings = services_.dyslexia->state().settings;
+  page_->setTint(readingTint());
+  page_->setDesignTheme(designPreviewEnabled_ ? designTheme_.get() : nullptr);
   in.typewriterModeEnabled = loaded.typewriterModeEnabled;
   in.typewriterSoundProfile = loaded.typewriterSoundProfile;
   in.typewriterBellEnabled = loaded.typewriterBellEnabled;
@@ -556,7 +551,7 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   in.extraLayers = documentLayers();
   if (keyboardHandler_) in.appKeyActions = keyboardHandler_->editorKeyActions();
   if (designPreviewEnabled_ && designTheme_) in.designTheme = *designTheme_;
-  in.showBionicPreview = bionicPreview_;
+  completeReviewInputs(in);
   completeDialogInputs(in);
   if (cursorLineReports_) {
     in.onCursorLineChanged = [this, alive](const CursorLineInfo& info) {
@@ -575,18 +570,13 @@ void EditorScreen::applyFocusMode(bool on) {
   if (on == isFocusModeShown()) return;
   QWidget* view = editorView_;
   if (on) {
-    if (view) {
-      page_->setChild(nullptr);
-      focusOverlay_->setContent(view);
-    }
+    if (view) page_->setChild(nullptr);
+    placeEditorInFocusMode();
     modes_->setCurrentWidget(focusSlot_);
     focusOverlay_->setActive(true);
   } else {
     focusOverlay_->setActive(false);
-    if (view && focusOverlay_->content() == view) {
-      focusOverlay_->setContent(nullptr);
-      page_->setChild(view);
-    }
+    if (takeEditorFromFocusMode()) page_->setChild(view);
     modes_->setCurrentWidget(normal_);
   }
   refreshLayout();

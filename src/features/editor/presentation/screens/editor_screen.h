@@ -579,12 +579,21 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   bool isReadThrough() const { return isReadThroughMode_; }
   ReadThroughView* readThroughView() const { return readThrough_; }
   ReadingGuideOverlay* readingGuideOverlay() const { return readingGuide_; }
+  // The page focus mode frames the editor with, or null.
+  EditorPageContainer* focusModePage() const;
   const settings::ReadingGuideSettings& readingGuideSettings() const;
 
  private:
   void initReading();
   void completeReadingBinderInputs(binder::BinderTreeInputs& inputs);
   FocusModeCounts focusModeCounts(const editing::EditorLoaded& loaded) const;
+  // The reading settings' paper colour while they are on, else none.
+  std::optional<QColor> readingTint() const;
+  // The editor view into focus mode: on a page of its own while the design preview gives the
+  // page a colour or texture, else bare on the backdrop.
+  void placeEditorInFocusMode();
+  // Takes the view out of focus mode; true when it was there.
+  bool takeEditorFromFocusMode();
   void onCursorLine(const CursorLineInfo& info);
   std::optional<FocusRegion> buildFocusRegion() const;
   void refreshReadingGuide();
@@ -595,6 +604,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<CursorLineInfo> cursorLine_;
   bool cursorLineReports_ = false;
   QWidget* focusSlot_ = nullptr;
+  QPointer<EditorPageContainer> focusPage_;  // only while focus mode frames the editor
   Subscription readingGuideSubscription_;
 
   // The editor's frame (editor_screen_frame.cpp): the app bar's reads, the document switcher.
@@ -607,10 +617,17 @@ class EditorScreen : public QWidget, public router::RoutedPage {
  private:
   void completeFrameInputs(EditorAppBarInputs& in);
   void refreshPanels();
+  // A comments panel card's tap: the caret to the comment's anchor, scrolled into view.
+  void revealComment(const std::string& commentId);
+  // Pushes the AI settings page; `whenBack` runs once the writer is back on this page.
+  void openAiSettings(std::function<void()> whenBack);
+  // The pinned toggles of the reading guide and revision mode follow their holders.
+  Subscription frameReadingGuideSubscription_;
+  Subscription frameRevisionSubscription_;
 
   // Review, revisions and writing checks (editor_screen_review.cpp, editor_screen_checks.cpp).
  public:
-  // "solo_review", "revision_mode", "bionic_preview" and the writing checks: true when the id was one of these.
+  // "solo_review", "revision_mode" and the writing checks: true when the id was one of these.
   bool handleReviewMenuAction(const QString& id);
   editing::SoloReviewCubit& soloReviewCubit() const { return *soloReview_; }
   editing::RevisionModeCubit& revisionModeCubit() const { return *revisionMode_; }
@@ -627,15 +644,15 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   QWidget* quickInsertMenu() const { return quickInsertMenu_; }
   QWidget* quickInsertScrim() const { return quickInsertScrim_; }
   QWidget* quickInsertFab() const { return quickInsertFab_; }
-  // Shown in place of the editor area by "bionic_preview" while bionic reading is on.
-  QWidget* bionicPreviewOverlay() const { return bionicPreviewOverlay_; }
+  // The editor view's bionic preview ("bionic_preview" while bionic reading is on), or null.
+  QWidget* bionicPreviewOverlay() const;
 
  private:
   void buildReview();
   void closeReview();
   void startSoloReview();
-  void showBionicPreview();
-  void closeBionicPreview();
+  void completeReviewInputs(BravaEditorWidgetInputs& in);
+  void setBionicPreview(bool on);
   void runConsistencyCheck();
   void runStyleAnalysis();
   void openStylePanel();
@@ -651,7 +668,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::shared_ptr<editing::RevisionModeCubit> revisionMode_;
   editing::SoloReviewOverlay* soloReviewOverlay_ = nullptr;
   editing::RevisionToolbar* revisionToolbar_ = nullptr;
-  QPointer<QWidget> bionicPreviewOverlay_;
   Subscription soloReviewSubscription_;
   Subscription revisionSubscription_;
   bool revisionTutorialAsked_ = false;
@@ -695,8 +711,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // Shows or hides one of them beside the page, its view made on first show.
   void setDocumentPanelShown(EditorPanel panel, bool on);
   void toggleDocumentPanel(EditorPanel panel) { setDocumentPanelShown(panel, !isPanelOpen(panel)); }
-  // The view of a document panel for a panel sheet or the layout, made when missing.
-  QWidget* documentPanelView(EditorPanel panel);
+  // A new view of a document panel for the layout or, given the sheet's close, for a panel sheet.
+  QWidget* documentPanelView(EditorPanel panel, std::function<void()> closeSheet = {});
   void initDocumentPanels();
   // The screen's comments holder: the one it was given, else the panel's.
   comments::CommentsCubit* screenComments() const;

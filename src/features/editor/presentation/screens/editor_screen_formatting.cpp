@@ -117,6 +117,7 @@ void EditorScreen::updateLayoutType(const binder::DocumentEntity& document) {
   const exporting::WritingLayoutType type = layoutTypeForPreset(presetId);
   if (type == writingLayoutType_) return;
   writingLayoutType_ = type;
+  refreshDocumentPanels();
   refreshToolbar();
   refreshAppBar();
 }
@@ -129,6 +130,7 @@ void EditorScreen::setWritingLayoutType(exporting::WritingLayoutType type) {
     sceneNumberGutterData_->update({}, false);
   }
   refreshSceneNumbers();
+  refreshDocumentPanels();
   refreshToolbar();
   refreshAppBar();
   const editing::EditorLoaded* loaded = editorBloc_->loaded();

@@ -1,20 +1,56 @@
 // The editor screen's frame: what the app bar reads beyond the screen's own
 // flags, and the document switcher under the title chip.
 
+#include "core/router/app_router.h"
 #include "features/binder/bloc/binder_bloc.h"
+#include "features/comments/bloc/comments_cubit.h"
+#include "features/editor/bloc/revision_mode_cubit.h"
 #include "features/editor/presentation/panels/document_switcher_popover.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
+#include "features/settings/bloc/reading_guide_settings_cubit.h"
+#include "platform/router/router.h"
 
 namespace tellwick::editor {
 
 void EditorScreen::completeFrameInputs(EditorAppBarInputs& in) {
   in.dyslexia = services_.dyslexia;
   in.neighbours = services_.neighbours;
+  in.readingGuide = services_.readingGuide;
+  in.revisionMode = revisionMode_;
+  // Read when the menu opens, from the holder the comments panel shows.
+  in.unresolvedCommentCount = [this] {
+    const comments::CommentsCubit* holder = screenComments();
+    return holder ? holder->state().unresolvedCount() : 0;
+  };
   in.onToggleCrossReferences = [this] {
     setPanelOpen(EditorPanel::crossReferences, !isPanelOpen(EditorPanel::crossReferences));
   };
+  if (services_.readingGuide && !frameReadingGuideSubscription_.active()) {
+    frameReadingGuideSubscription_ = services_.readingGuide->stream().listen([this](const auto&) { refreshAppBar(); });
+  }
+  if (revisionMode_ && !frameRevisionSubscription_.active()) {
+    frameRevisionSubscription_ = revisionMode_->stream().listen([this](const auto&) { refreshAppBar(); });
+  }
+}
+
+void EditorScreen::openAiSettings(std::function<void()> whenBack) {
+  const QString settings = QStringLiteral("/app/settings/ai");
+  router::Router* r = appRouter();
+  if (!r) {
+    goTo(settings);
+    return;
+  }
+  // Back means this page's location on top again, by the settings' back button or any other way.
+  const QString here = r->location();
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = connect(r, &router::Router::stackChanged, this, [r, here, connection, whenBack = std::move(whenBack)] {
+    if (r->location() != here) return;
+    disconnect(*connection);
+    if (whenBack) whenBack();
+  });
+  r->push(settings);
 }
 
 void EditorScreen::setPanelOpen(EditorPanel panel, bool open) {
@@ -40,6 +76,8 @@ void EditorScreen::refreshPanels() {
   panels.projectId = projectId_.toStdString();
   panels.documentId = documentId_ ? std::optional(documentId_->toStdString()) : std::nullopt;
   panels.onClose = [this](EditorPanel panel) { setPanelOpen(panel, false); };
+  panels.openAiSettings = [this](std::function<void()> whenBack) { openAiSettings(std::move(whenBack)); };
+  panels.onAiConfigurationChanged = [this] { checkAiConfigured(); };
   panels_->setInputs(std::move(panels));
 }
 

@@ -63,14 +63,6 @@ class EditorPanelSheetBody : public QWidget {
   std::optional<double> pressY_;
 };
 
-QLabel* menuIconLabel(const QString& name, int size, const QColor& color, QWidget* parent) {
-  QLabel* label = formIconLabel(name, size, parent, true);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
 }  // namespace
 
 void EditorScreen::flipPanel(EditorPanel panel) {
@@ -271,72 +263,15 @@ bool EditorScreen::convertScratchpadText(const std::string& title, const std::st
 }
 
 QWidget* EditorScreen::buildAiNotConfiguredContent(std::function<void()> close) {
-  auto* view = new QWidget;
-  view->setObjectName(QStringLiteral("aiNotConfigured"));
-  auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  const QColor outline = theme_.colorScheme.outline;
-
-  auto* header = new QWidget(view);
-  header->setFixedHeight(48);
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(12, 0, 4, 0);
-  headerRow->addWidget(menuIconLabel(QStringLiteral("smart_toy"), 20, outline, header));
-  auto* title = new QLabel(QStringLiteral("AI Chat"), header);
-  headerRow->addWidget(title, 1);
-  auto* closeButton = new IconButton(QStringLiteral("close"), true, QStringLiteral("Close"), theme_, header);
-  closeButton->setObjectName(QStringLiteral("aiNotConfiguredClose"));
-  connect(closeButton, &QAbstractButton::clicked, view, [close] {
-    if (close) close();
-  });
-  headerRow->addWidget(closeButton);
-  column->addWidget(header);
-  auto* divider = new QFrame(view);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFixedHeight(1);
-  column->addWidget(divider);
-
-  auto* middle = new QWidget(view);
-  auto* centred = new QVBoxLayout(middle);
-  centred->setAlignment(Qt::AlignCenter);
-  centred->setSpacing(12);
-  centred->addWidget(menuIconLabel(QStringLiteral("smart_toy"), 48, outline, middle));
-  auto* heading = new QLabel(QStringLiteral("AI Not Configured"), middle);
-  heading->setAlignment(Qt::AlignCenter);
-  QFont headingFont = heading->font();
-  headingFont.setPixelSize(16);
-  headingFont.setWeight(QFont::Medium);
-  heading->setFont(headingFont);
-  centred->addWidget(heading);
-  auto* line = new QLabel(
-      QStringLiteral("Configure your AI provider to use brainstorming, consistency checking, and more."), middle);
-  line->setAlignment(Qt::AlignCenter);
-  line->setWordWrap(true);
-  QPalette linePalette = line->palette();
-  linePalette.setColor(QPalette::WindowText, outline);
-  line->setPalette(linePalette);
-  centred->addWidget(line);
-  auto* setUp = new QPushButton(QStringLiteral("Set Up AI Provider"), middle);
-  setUp->setObjectName(QStringLiteral("aiSetUpButton"));
-  centred->addWidget(setUp, 0, Qt::AlignHCenter);
-  column->addWidget(middle, 1);
-
+  // The panels layout's own content; the sheet closes on the way to the settings, which it would outlive.
   std::weak_ptr<const int> alive = alive_;
-  connect(setUp, &QPushButton::clicked, view, [this, alive] {
-    router::Router* r = appRouter();
-    if (!r || alive.expired()) return;
-    // The readiness is read again once the settings page is closed.
-    const QString here = r->location();
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(r, &router::Router::stackChanged, this, [this, r, here, connection] {
-      if (r->location() != here) return;
-      disconnect(*connection);
-      checkAiConfigured();
+  return EditorPanelsLayout::buildAiNotConfiguredContent(theme_, close, [this, alive, close] {
+    if (alive.expired()) return;
+    if (close) close();
+    openAiSettings([this, alive] {
+      if (!alive.expired()) checkAiConfigured();
     });
-    r->pushNamed(QLatin1String(routes::aiSettings));
   });
-  return view;
 }
 
 }  // namespace tellwick::editor

@@ -17,13 +17,14 @@ namespace tellwick::editor {
 
 void EditorScreen::initDocumentPanels() {
   // Narrow windows show a document panel in the screen's sheet.
-  hooks_.panelContent = [this](EditorPanel panel, std::function<void()>) -> QWidget* {
+  hooks_.panelContent = [this](EditorPanel panel, std::function<void()> closeSheet) -> QWidget* {
     switch (panel) {
       case EditorPanel::comments:
       case EditorPanel::annotations:
       case EditorPanel::sceneNavigator:
       case EditorPanel::dialogueStats:
-        return documentPanelView(panel);
+        // The panel's close button closes the sheet it sits in.
+        return documentPanelView(panel, std::move(closeSheet));
       default:
         return nullptr;
     }
@@ -42,8 +43,11 @@ std::vector<BravaEditorLayerBuilderPtr> EditorScreen::documentLayers() {
 }
 
 void EditorScreen::refreshDocumentPanels() {
-  if (!commentsCubit_ && services_.createCommentsCubit) {
-    commentsCubit_ = services_.createCommentsCubit();
+  if (!commentsCubit_) {
+    // The holder given from above, else one of the screen's own; the dialogs use the same one.
+    commentsCubit_ = services_.comments             ? services_.comments
+                     : services_.createCommentsCubit ? services_.createCommentsCubit()
+                                                     : nullptr;
     if (commentsCubit_) {
       // Resolved comments are painted only while the panel shows them, open or not.
       commentsSubscription_ = commentsCubit_->stream().listen([this](const comments::CommentsState& state) {
@@ -69,18 +73,24 @@ void EditorScreen::refreshDocumentPanels() {
     dialogue->setLayoutType(writingLayoutType_);
 }
 
-QWidget* EditorScreen::documentPanelView(EditorPanel panel) {
+QWidget* EditorScreen::documentPanelView(EditorPanel panel, std::function<void()> closeSheet) {
   std::weak_ptr<const int> alive = alive_;
-  auto close = [this, alive, panel] {
+  std::function<void()> close = [this, alive, panel] {
     if (!alive.expired()) setDocumentPanelShown(panel, false);
   };
+  if (closeSheet) close = std::move(closeSheet);
   switch (panel) {
     case EditorPanel::comments: {
       refreshDocumentPanels();
       if (!commentsCubit_) return nullptr;
       comments::CommentsPanel::Callbacks callbacks;
       callbacks.close = close;
-      // Moving the caret to a comment's anchor and adding a comment belong to the screen's comment actions.
+      callbacks.commentTapped = [this, alive](const std::string& id) {
+        if (!alive.expired()) revealComment(id);
+      };
+      callbacks.addComment = [this, alive] {
+        if (!alive.expired()) showAddCommentDialog();
+      };
       return new comments::CommentsPanel(commentsCubit_, commentsDocumentId_.value_or(std::string()), "Author",
                                          std::move(callbacks));
     }
@@ -105,6 +115,19 @@ void EditorScreen::setDocumentPanelShown(EditorPanel panel, bool on) {
 
 comments::CommentsCubit* EditorScreen::screenComments() const {
   return services_.comments ? services_.comments.get() : commentsCubit_.get();
+}
+
+void EditorScreen::revealComment(const std::string& commentId) {
+  scrollToComment(QString::fromStdString(commentId));
+  const comments::CommentsCubit* holder = screenComments();
+  if (!holder) return;
+  // The caret alone does not bring a far anchor into view.
+  for (const comments::CommentEntity& comment : holder->state().comments) {
+    if (comment.id == commentId && !comment.anchorNodeId.empty()) {
+      controller_.scrollToNode(QString::fromStdString(comment.anchorNodeId));
+      return;
+    }
+  }
 }
 
 }  // namespace tellwick::editor

@@ -35,7 +35,9 @@ class QuickInsertScrim : public QWidget {
   std::function<void()> collapse_;
 };
 
-// Keeps the layers placed when the editor's stack changes size.
+// Keeps the layers placed when the editor's stack changes size, and shown
+// only while the stack holds no split view (placed again once a view came or
+// went, when the split's own state has settled).
 class QuickInsertPlacer : public QObject {
  public:
   QuickInsertPlacer(std::function<void()> place, QObject* parent) : QObject(parent), place_(std::move(place)) {}
@@ -43,6 +45,12 @@ class QuickInsertPlacer : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Resize && place_) place_();
+    if ((event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) && place_) {
+      QPointer<QObject> self(this);
+      QTimer::singleShot(0, this, [self] {
+        if (self) static_cast<QuickInsertPlacer*>(self.data())->place_();
+      });
+    }
     return QObject::eventFilter(watched, event);
   }
 
@@ -145,6 +153,11 @@ void EditorScreen::refreshQuickInsertLayers() {
 
 void EditorScreen::placeQuickInsertLayers() {
   const QRect area = editorStack_->rect();
+  // The layers belong to the main editor alone: none shows over the split view.
+  const bool drawn = !isSplitView_ && !splitEditor_;
+  for (QWidget* layer : {quickInsertMenu_.data(), quickInsertScrim_.data(), quickInsertFab_.data()}) {
+    if (layer) layer->setVisible(drawn);
+  }
   // Button topmost, its scrim below it, the menu below both.
   if (quickInsertMenu_) {
     const QSize size = quickInsertMenu_->sizeHint();

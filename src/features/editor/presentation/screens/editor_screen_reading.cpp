@@ -1,4 +1,4 @@
-// The editor screen's reading modes: focus mode's counts, the reading guide
+// The editor screen's reading modes: focus mode's page and counts, the reading guide
 // over the pane's editor view, and read-through in place of the editor area.
 
 #include <QStackedWidget>
@@ -7,9 +7,12 @@
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/read_through_view.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
+#include "features/workspace/domain/entities/design_theme.h"
 
 namespace tellwick::editor {
 
@@ -68,6 +71,52 @@ void EditorScreen::setFocusMode(bool on) {
 FocusModeCounts EditorScreen::focusModeCounts(const editing::EditorLoaded& loaded) const {
   // The daily goal joins once the screen holds the writing goals' state.
   return {.wordCount = loaded.wordCount, .sessionWordCount = loaded.sessionWordCount};
+}
+
+std::optional<QColor> EditorScreen::readingTint() const {
+  return services_.dyslexia ? readingPaperColor(services_.dyslexia->state().settings) : std::nullopt;
+}
+
+EditorPageContainer* EditorScreen::focusModePage() const { return focusPage_; }
+
+void EditorScreen::placeEditorInFocusMode() {
+  QWidget* view = editorView_;
+  if (!view) return;
+  const workspace::DesignTheme* design = designPreviewEnabled_ ? designTheme_.get() : nullptr;
+  if (!EditorPageContainer::givesPageLook(design)) {
+    // A design without page colour or texture, or none: the editor alone on the backdrop.
+    if (focusPage_) {
+      focusPage_->setChild(nullptr);
+      delete focusPage_.data();
+    }
+    focusOverlay_->setContent(view);
+    return;
+  }
+  if (!focusPage_) {
+    if (focusOverlay_->content() == view) focusOverlay_->setContent(nullptr);
+    focusPage_ = new EditorPageContainer(theme_);
+    focusOverlay_->setContent(focusPage_);
+  }
+  focusPage_->setTint(readingTint());
+  focusPage_->setDesignTheme(design);
+  focusPage_->setChild(view);
+  focusPage_->setFocusProxy(view);
+}
+
+bool EditorScreen::takeEditorFromFocusMode() {
+  QWidget* view = editorView_;
+  bool held = false;
+  if (focusPage_) {
+    held = view && focusPage_->child() == view;
+    focusPage_->setChild(nullptr);
+    if (focusOverlay_->content() == focusPage_) focusOverlay_->setContent(nullptr);
+    delete focusPage_.data();
+  }
+  if (view && focusOverlay_->content() == view) {
+    focusOverlay_->setContent(nullptr);
+    held = true;
+  }
+  return held;
 }
 
 // ---- Reading guide ----

@@ -89,7 +89,8 @@ void EditorScreen::buildReview() {
   hooks_.openQuickInsertMenu = [this] { openQuickInsertMenu(); };
   hooks_.closeQuickInsertMenu = [this] { closeQuickInsertMenu(); };
   hooks_.collapseQuickInsertButton = [this] { collapseQuickInsertFab(); };
-  hooks_.bionicPreviewChanged = [this](bool on) { on ? showBionicPreview() : closeBionicPreview(); };
+  // The menu flips the flag; the view follows it.
+  hooks_.bionicPreviewChanged = [this](bool on) { setBionicPreview(on); };
 }
 
 void EditorScreen::closeReview() {
@@ -108,42 +109,27 @@ bool EditorScreen::handleReviewMenuAction(const QString& id) {
     revisionMode_->toggleRevisionMode();
     return true;
   }
-  if (id == QLatin1String("bionic_preview")) {
-    showBionicPreview();
-    return true;
-  }
   return handleWritingCheckMenuAction(id);
 }
 
-void EditorScreen::showBionicPreview() {
-  // Only with bionic reading on in the reading settings.
-  if (!editorView_ || !services_.dyslexia) return;
-  const settings::DyslexiaSettings reading = services_.dyslexia->state().settings;
-  if (!reading.enabled || reading.bionicReading == settings::BionicReadingMode::off) return;
-  closeBionicPreview();
-  // A copy of the document as it stands: the preview does not follow later typing.
-  auto copy = DocumentSerializer::fromJsonFlexible(DocumentSerializer::toJson(editorView_->document()));
-  if (!copy) return;
-  editing::BionicViewInputs inputs;
-  inputs.mode = reading.bionicReading;
-  inputs.dyslexia = reading;
-  if (const auto* loaded = editorBloc_->loaded()) {
-    inputs.highlightEntities = loaded->entityHighlightEnabled;
-    inputs.editorFontSize = loaded->fontSize;
-  }
-  bionicPreviewOverlay_ = new editing::BionicPreviewOverlay(copy.value(), inputs, theme_, [this] { closeBionicPreview(); }, area_);
-  area_->addWidget(bionicPreviewOverlay_);
-  area_->setCurrentWidget(bionicPreviewOverlay_);
+void EditorScreen::completeReviewInputs(BravaEditorWidgetInputs& in) {
+  // The view shows the preview itself while bionic reading is on; its close clears the flag.
+  in.showBionicPreview = bionicPreview_;
+  std::weak_ptr<const int> alive = alive_;
+  in.onBionicPreviewClosed = [this, alive] {
+    if (!alive.expired()) setBionicPreview(false);
+  };
 }
 
-void EditorScreen::closeBionicPreview() {
-  if (!bionicPreviewOverlay_) return;
-  if (area_->currentWidget() == bionicPreviewOverlay_) area_->setCurrentWidget(column_);
-  area_->removeWidget(bionicPreviewOverlay_);
-  bionicPreviewOverlay_->deleteLater();
-  bionicPreviewOverlay_ = nullptr;
-  bionicPreview_ = false;
-  if (editorView_) editorView_->requestFocus();
+void EditorScreen::setBionicPreview(bool on) {
+  bionicPreview_ = on;
+  if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
+  refreshAppBar();
+  if (!on && editorView_) editorView_->requestFocus();
+}
+
+QWidget* EditorScreen::bionicPreviewOverlay() const {
+  return editorView_ ? dynamic_cast<editing::BionicPreviewOverlay*>(editorView_->shownView()) : nullptr;
 }
 
 void EditorScreen::startSoloReview() {

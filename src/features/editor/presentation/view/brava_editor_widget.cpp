@@ -24,6 +24,7 @@
 #include "features/editor/domain/entities/stat_block_node.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/domain/usecases/stored_document_content.h"
+#include "features/editor/presentation/view/bionic_views.h"
 #include "features/editor/presentation/widgets/custom_block_builders.h"
 #include "features/editor/presentation/widgets/editor_commands.h"
 
@@ -53,6 +54,37 @@ class ReaderAsReadView final : public DocumentReadView {
  private:
   QPointer<BravaReader> view_;
 };
+
+// A bionic view in the read view's place: it draws its own column, so there
+// is no layout to ask and no caret to place.
+class BionicAsReadView final : public DocumentReadView {
+ public:
+  // `closing`: set while the preview's own close button runs; the view then goes later.
+  BionicAsReadView(QWidget* view, std::shared_ptr<const bool> closing) : view_(view), closing_(std::move(closing)) {}
+  ~BionicAsReadView() override {
+    if (!view_) return;
+    if (*closing_) {
+      view_->hide();
+      view_->deleteLater();
+    } else {
+      delete view_.data();
+    }
+  }
+  QWidget* widget() override { return view_; }
+  DocumentLayout* layout() override { return nullptr; }
+  DocumentScrollable* scrollView() override { return nullptr; }
+
+ private:
+  QPointer<QWidget> view_;
+  std::shared_ptr<const bool> closing_;
+};
+
+// The strength of bionic reading, none while it is off (settings absent or
+// disabled, or the mode off).
+std::optional<settings::BionicReadingMode> viewBionicMode(const std::optional<settings::DyslexiaSettings>& reading) {
+  if (!reading || !reading->enabled || reading->bionicReading == settings::BionicReadingMode::off) return std::nullopt;
+  return reading->bionicReading;
+}
 
 // Content that parses as one of the JSON shapes the document reader knows.
 bool viewIsJsonDocumentShape(const std::string& content) {
@@ -254,7 +286,34 @@ void BravaEditorWidget::buildView() {
 
   DocumentScrollable* scroll = nullptr;
   QWidget* shown = nullptr;
-  if (inputs_.readOnly) {
+  const std::optional<settings::BionicReadingMode> bionic = viewBionicMode(inputs_.dyslexiaSettings);
+  const bool preview = bionic && inputs_.showBionicPreview;
+  if (preview || (bionic && inputs_.readOnly)) {
+    // The bionic views only show the document; it stays the widget's, with its history.
+    editing::BionicViewInputs in;
+    in.mode = *bionic;
+    in.highlightEntities = inputs_.entityHighlightEnabled;
+    in.dyslexia = inputs_.dyslexiaSettings;
+    in.editorFontSize = inputs_.fontSize;
+    QWidget* view = nullptr;
+    if (preview) {
+      std::weak_ptr<const int> alive = alive_;
+      auto closing = std::make_shared<bool>(false);
+      view = new editing::BionicPreviewOverlay(document_, in, theme(), [this, alive, closing] {
+        if (alive.expired()) return;
+        // A copy: the owner may hand over new inputs, and so drop the preview, from inside it.
+        const auto closed = inputs_.onBionicPreviewClosed;
+        *closing = true;
+        if (closed) closed();
+        *closing = false;
+      }, this);
+      readView_ = std::make_unique<BionicAsReadView>(view, closing);
+    } else {
+      view = new editing::BionicReadOnlyView(document_, in, theme(), this);
+      readView_ = std::make_unique<BionicAsReadView>(view, std::make_shared<const bool>(false));
+    }
+    shown = view;
+  } else if (inputs_.readOnly) {
     auto factory = inputs_.readViewFactory ? inputs_.readViewFactory : defaultDocumentReadViewFactory();
     readView_ = factory(std::move(settings), this);
     shown = readView_->widget();
@@ -267,12 +326,16 @@ void BravaEditorWidget::buildView() {
     setFocusProxy(editorView_);
   }
   layout()->addWidget(shown);
+  shownView_ = shown;
   if (scroll && scroll->viewport()) scroll->viewport()->installEventFilter(this);
-  // Reading settings with a tinted page put the view on that colour.
-  if (inputs_.dyslexiaSettings && inputs_.dyslexiaSettings->enabled) {
+  // Reading settings with a tinted page put the view on that colour; the
+  // preview keeps its own background.
+  if (inputs_.dyslexiaSettings && inputs_.dyslexiaSettings->enabled && !preview) {
     if (const auto tint = settings::tintColor(inputs_.dyslexiaSettings->tintedBackground)) {
       QPalette palette = shown->palette();
       palette.setColor(QPalette::Base, QColor::fromRgba(*tint));
+      // The bionic column fills its background from the window role.
+      if (bionic) palette.setColor(QPalette::Window, QColor::fromRgba(*tint));
       shown->setPalette(palette);
     }
   }
@@ -299,7 +362,8 @@ void BravaEditorWidget::setInputs(BravaEditorWidgetInputs next) {
     rebuildView = true;
   }
   if (previous.theme != inputs_.theme) rebuildView = true;
-  if (previous.readOnly != inputs_.readOnly) rebuildView = true;
+  if (previous.readOnly != inputs_.readOnly || previous.showBionicPreview != inputs_.showBionicPreview)
+    rebuildView = true;
   if (inputs_.content != previous.content) {
     // Content the view reported itself, handed back, rebuilds nothing.
     if (extractTextFromDocument() != inputs_.content) {

@@ -67,7 +67,8 @@ struct BravaEditorWidgetInputs {
   std::function<void(const FormattingState&)> onFormattingChanged;
   std::optional<settings::DyslexiaSettings> dyslexiaSettings;
   std::optional<QString> fontFamily;
-  // The bionic views come with the writing aids; until then the normal views show.
+  // With bionic reading on in `dyslexiaSettings`: the bionic preview in place of
+  // the editor (read-only documents show the bionic reading view instead of the reader).
   bool showBionicPreview = false;
   std::function<void()> onBionicPreviewClosed;
   std::function<void(const CursorLineInfo&)> onCursorLineChanged;
@@ -109,8 +110,10 @@ class BravaEditorWidget final : public QWidget {
   std::weak_ptr<MutableDocument> sharedDocument() const { return document_; }
   MutableDocumentComposer& composer() const { return *composer_; }
   Editor& editor() const { return *editor_; }
-  // The editable view, none while read-only.
+  // The editable view, none while read-only or while a bionic view shows.
   BravaEditor* editorView() const { return editorView_; }
+  // What shows now: the editor, the reader or a bionic view.
+  QWidget* shownView() const { return shownView_; }
   DocumentLayout* documentLayout() const;
   ScrollController& scrollController() { return scrollController_; }
   int editorGeneration() const { return editorGeneration_; }
@@ -202,6 +205,7 @@ class BravaEditorWidget final : public QWidget {
   std::shared_ptr<DocumentLayoutKey> documentLayoutKey_ = std::make_shared<DocumentLayoutKey>();
   QPointer<BravaEditor> editorView_;
   std::unique_ptr<DocumentReadView> readView_;
+  QPointer<QWidget> shownView_;
   DocumentJsonWriter jsonWriter_;
   std::string lastContent_;
   int lastNodeCount_ = 0;

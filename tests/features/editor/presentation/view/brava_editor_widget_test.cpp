@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 
@@ -20,6 +21,7 @@
 #include "features/editor/domain/usecases/block_node_requests.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
+#include "features/editor/presentation/view/bionic_views.h"
 #include "features/editor/presentation/view/brava_editor_tap_delegates.h"
 #include "features/editor/presentation/view/editor_stylesheet.h"
 #include "features/editor/presentation/view/scene_number_gutter_layer.h"
@@ -644,6 +646,119 @@ TEST(BravaEditorWidgetTest, MovingTheViewToAnotherParentKeepsDocumentCaretAndHis
   f.view->undo();
   EXPECT_EQ(f.text("p")->text().plainText(), "Hello");
   f.view->setParent(nullptr);
+}
+
+// Reading settings with bionic reading at `mode` (off: the settings on, bionic off).
+settings::DyslexiaSettings bionicReading(settings::BionicReadingMode mode) {
+  settings::DyslexiaSettings s;
+  s.enabled = true;
+  s.bionicReading = mode;
+  return s;
+}
+
+enum class ShownView { editor, reader, bionicReadOnly, bionicPreview };
+
+ShownView shownViewOf(const BravaEditorWidget& view) {
+  QWidget* shown = view.shownView();
+  if (dynamic_cast<editing::BionicPreviewOverlay*>(shown)) return ShownView::bionicPreview;
+  if (dynamic_cast<editing::BionicReadOnlyView*>(shown)) return ShownView::bionicReadOnly;
+  if (dynamic_cast<BravaReader*>(shown)) return ShownView::reader;
+  EXPECT_TRUE(dynamic_cast<BravaEditor*>(shown));
+  return ShownView::editor;
+}
+
+TEST(BravaEditorWidgetTest, BionicReadingShowsItsViewsOnlyWhereItApplies) {
+  using settings::BionicReadingMode;
+  struct Case {
+    const char* name;
+    bool readOnly;
+    std::optional<settings::DyslexiaSettings> reading;
+    bool preview;
+    ShownView shown;
+  };
+  settings::DyslexiaSettings disabled = bionicReading(BionicReadingMode::strong);
+  disabled.enabled = false;
+  const std::vector<Case> cases = {
+      {"read-only with bionic reading", true, bionicReading(BionicReadingMode::normal), false,
+       ShownView::bionicReadOnly},
+      {"read-only, bionic mode off", true, bionicReading(BionicReadingMode::off), false, ShownView::reader},
+      {"read-only, reading settings disabled", true, disabled, false, ShownView::reader},
+      {"read-only, no reading settings", true, std::nullopt, false, ShownView::reader},
+      {"editable ignores bionic reading", false, bionicReading(BionicReadingMode::strong), false, ShownView::editor},
+      {"the preview asked for, with bionic reading", false, bionicReading(BionicReadingMode::subtle), true,
+       ShownView::bionicPreview},
+      {"the preview in a read-only view too", true, bionicReading(BionicReadingMode::normal), true,
+       ShownView::bionicPreview},
+      {"the preview asked for, bionic reading off", false, bionicReading(BionicReadingMode::off), true,
+       ShownView::editor},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewFixture f(docJson(para("a", "Reading aloud") + "," + para("b", "Second line")), [&](BravaEditorWidgetInputs& in) {
+      in.readOnly = c.readOnly;
+      in.dyslexiaSettings = c.reading;
+      in.showBionicPreview = c.preview;
+    }, false);
+    EXPECT_EQ(shownViewOf(*f.view), c.shown);
+    const bool bionic = c.shown == ShownView::bionicReadOnly || c.shown == ShownView::bionicPreview;
+    // A bionic view has no layout to place a caret in; the document stays the widget's.
+    EXPECT_EQ(f.view->documentLayout() == nullptr, bionic);
+    if (c.shown == ShownView::bionicReadOnly) {
+      auto* shown = static_cast<editing::BionicReadOnlyView*>(f.view->shownView());
+      EXPECT_EQ(shown->entryCount(), 2);
+      EXPECT_EQ(shown->entryNodeId(1), "b");
+    }
+  }
+
+  // A tinted page: the bionic column lies on the tint, as the reader does.
+  settings::DyslexiaSettings tinted = bionicReading(settings::BionicReadingMode::normal);
+  tinted.tintedBackground = settings::TintedBackground::lightBlue;
+  ViewFixture f(docJson(para("a", "Reading aloud")), [&](BravaEditorWidgetInputs& in) {
+    in.readOnly = true;
+    in.dyslexiaSettings = tinted;
+  }, false);
+  QWidget* column = static_cast<editing::BionicReadOnlyView*>(f.view->shownView())->widget();
+  EXPECT_EQ(column->palette().color(column->backgroundRole()),
+            QColor::fromRgba(*settings::tintColor(tinted.tintedBackground)));
+}
+
+TEST(BravaEditorWidgetTest, BionicViewsComeAndGoWithTheSettingsAndKeepTheDocument) {
+  ViewFixture f(docJson(para("p", "Hello")));
+  f.caret("p", 5);
+  QTest::keyClicks(f.view->editorView(), "!");
+  const int generation = f.view->editorGeneration();
+  int closed = 0;
+  auto adjust = [&](auto change) {
+    BravaEditorWidgetInputs in = f.view->inputs();
+    change(in);
+    in.onBionicPreviewClosed = [&] { ++closed; };
+    f.view->setInputs(std::move(in));
+  };
+  adjust([](BravaEditorWidgetInputs& in) {
+    in.dyslexiaSettings = bionicReading(settings::BionicReadingMode::normal);
+    in.showBionicPreview = true;
+  });
+  ASSERT_EQ(shownViewOf(*f.view), ShownView::bionicPreview);
+  auto* preview = static_cast<editing::BionicPreviewOverlay*>(f.view->shownView());
+  QPointer<QWidget> previewAlive(preview);
+  EXPECT_EQ(preview->content()->entryCount(), 1);
+  static_cast<QAbstractButton*>(preview->closeButton())->click();
+  EXPECT_EQ(closed, 1);
+  // The owner clears the flag from inside the close; the editor comes back.
+  adjust([](BravaEditorWidgetInputs& in) { in.showBionicPreview = false; });
+  EXPECT_EQ(shownViewOf(*f.view), ShownView::editor);
+  EXPECT_TRUE(previewAlive.isNull());
+  adjust([](BravaEditorWidgetInputs& in) { in.readOnly = true; });
+  EXPECT_EQ(shownViewOf(*f.view), ShownView::bionicReadOnly);
+  adjust([](BravaEditorWidgetInputs& in) { in.dyslexiaSettings = bionicReading(settings::BionicReadingMode::off); });
+  EXPECT_EQ(shownViewOf(*f.view), ShownView::reader);
+  adjust([](BravaEditorWidgetInputs& in) { in.readOnly = false; });
+  ASSERT_EQ(shownViewOf(*f.view), ShownView::editor);
+  // Nothing of this rebuilt the document: its text and history are there.
+  EXPECT_EQ(f.view->editorGeneration(), generation);
+  EXPECT_EQ(f.text("p")->text().plainText(), "Hello!");
+  f.view->undo();
+  EXPECT_EQ(f.text("p")->text().plainText(), "Hello");
 }
 
 TEST(BravaEditorWidgetTest, ControllerWithoutAViewDoesNothing) {

@@ -1,0 +1,138 @@
+# Shared by the checks that run the real binary on an X display
+# (xvfb_window_check.sh, xvfb_editor_check.sh); sourced, never run.
+#
+# The caller sources this file, calls `xvfb_paths "$@"` for ROOT, BUILD
+# (argument 1, default ./build) and OUT (argument 2, default a temporary
+# folder), then `xvfb_enter "$0" "$BUILD" "$OUT"` before anything else on
+# the display: outside Xvfb it starts the script again inside Xvfb and its
+# own D-Bus session with an unlocked throw-away key store
+# (tests/support/with_keyring.sh), so the database key is found without a
+# keyring prompt.
+
+xvfb_paths() {
+  ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+  BUILD=$(cd "${1:-$ROOT/build}" && pwd)
+  OUT=${2:-$(mktemp -d)}
+  mkdir -p "$OUT"
+  OUT=$(cd "$OUT" && pwd)
+}
+
+xvfb_enter() {
+  if [ -z "${TELLWICK_XVFB_INSIDE:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1400x900x24" env TELLWICK_XVFB_INSIDE=1 \
+      "$ROOT/tests/support/with_keyring.sh" "$@"
+  fi
+  export QT_QPA_PLATFORM=xcb
+}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Processes to stop and folders to remove when the script ends.
+started=()
+made=()
+xvfb_cleanup() {
+  for pid in "${started[@]+"${started[@]}"}"; do kill "$pid" 2>/dev/null || true; done
+  for path in "${made[@]+"${made[@]}"}"; do rm -rf "$path"; done
+}
+trap xvfb_cleanup EXIT
+
+# Starts the first window manager found (openbox, xfwm4, fluxbox, twm) and
+# waits until it has taken the screen; returns 1 when none is installed.
+xvfb_start_wm() {
+  wm=""
+  local candidate
+  for candidate in openbox xfwm4 fluxbox twm; do
+    if command -v "$candidate" >/dev/null 2>&1; then wm=$candidate; break; fi
+  done
+  [ -n "$wm" ] || return 1
+  "$wm" >/dev/null 2>&1 &
+  started+=("$!")
+  for _ in $(seq 1 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+}
+
+# A fresh data folder in `data` (removed at the end), with onboarding done and
+# tutorials off, so the first page is the projects home with nothing over it;
+# `$1` adds preference entries (JSON members), "fresh" stores nothing at all
+# (a first start).
+xvfb_data_folder() {
+  local extra=${1:-}
+  data=$(mktemp -d)
+  made+=("$data")
+  mkdir -p "$data/config"
+  if [ "$extra" != fresh ]; then
+    local prefs='"onboarding_completed": {"type": "bool", "value": true}, "tutorials_globally_enabled": {"type": "bool", "value": false}'
+    [ -n "$extra" ] && prefs="$prefs, $extra"
+    printf '{%s}\n' "$prefs" >"$data/config/preferences.json"
+  fi
+}
+
+# The window's client area as "x y w h"; the window's name is `$1` (default tellwick).
+window_geometry() {
+  local info
+  info=$(xwininfo -name "${1:-tellwick}" 2>/dev/null) || return 1
+  echo "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info") $(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")" \
+    "$(awk '/Width:/ {print $2}' <<<"$info") $(awk '/Height:/ {print $2}' <<<"$info")"
+}
+
+# The tellwick window as it is on screen (menus and dialogs over it included), into `$1`.
+grab_window() {
+  local png=$1 x y w h
+  read -r x y w h < <(window_geometry) || return 1
+  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage "$png"
+}
+
+# The colour most pixels of the tellwick window show, as RRGGBB; the grab goes to `$1`.
+window_colour() {
+  grab_window "$1" || return 1
+  convert "$1" -format %c histogram:info:- \
+    | sort -rn | head -1 | grep -o '#[0-9A-Fa-f]\{6\}' | tr -d '#' | tr 'a-f' 'A-F'
+}
+
+# How many pixels differ between two pictures of one size (0 when alike).
+pixels_differ() {
+  compare -metric AE -fuzz 2% "$1" "$2" null: 2>&1 | awk '{printf "%d", $1; exit}'
+}
+
+# Waits (up to ~8 s) until two grabs 0.3 s apart differ in fewer than 300
+# pixels (a blinking caret is less): fades, spinners and layout passes have
+# ended. The last grab stays in `$1`.
+wait_settled() {
+  local png=$1 previous
+  previous=$(mktemp --suffix=.png)
+  grab_window "$previous" || { rm -f "$previous"; return 1; }
+  for _ in $(seq 1 25); do
+    sleep 0.3
+    grab_window "$png" || break
+    if [ "$(pixels_differ "$previous" "$png")" -lt 300 ]; then rm -f "$previous"; return 0; fi
+    cp "$png" "$previous"
+  done
+  rm -f "$previous"
+  return 0
+}
+
+# Starts tellwick on data folder `$1` (its output into $1/run.log): app_pid.
+start_app() {
+  TELLWICK_DATA_ROOT=$1 "$BUILD/src/tellwick" >>"$1/run.log" 2>&1 &
+  app_pid=$!
+  started+=("$app_pid")
+}
+
+stop_app() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+}
+
+# The id of the visible tellwick window of process `$1`, once it is up (~30 s at most).
+wait_window() {
+  local pid=$1 win=""
+  for _ in $(seq 1 150); do
+    win=$(xdotool search --onlyvisible --pid "$pid" --name '^tellwick$' 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  echo "$win"
+}

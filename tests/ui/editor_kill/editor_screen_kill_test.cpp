@@ -1,0 +1,165 @@
+// The editor screen against a process killed without warning: a child shows
+// the screen over an encrypted database file and types words into its editor
+// with real key events, eight a second, logging each with its time; the
+// parent stops it with SIGKILL at random moments. Every word logged 1.6 s
+// before the kill must be in the stored content.
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <random>
+
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/core/composer_commands.h"
+#include "core/database/app_database.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/tables/all_tables.h"
+#include "core/sync/sync_database.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/data/document_copies.h"
+#include "features/editor/data/pending_saves.h"
+#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/view/brava_editor_widget.h"
+#include "platform/json/json.h"
+#include "platform/log/logger.h"
+#include "platform/prefs/in_memory_preference_store.h"
+#include "platform/sql/database.h"
+#include "support/kill_run.h"
+
+namespace tellwick::editor {
+namespace {
+
+constexpr const char* kScreenKillDbVar = "TELLWICK_SCREEN_KILL_DB";
+constexpr const char* kScreenKillLogVar = "TELLWICK_SCREEN_KILL_LOG";
+constexpr const char* kScreenKillKey = "screen-kill-passphrase-7d21";
+constexpr int kScreenKillWordMs = 125;  // eight words a second
+constexpr int kScreenKillDueMs = 1600;
+
+std::unique_ptr<sql::Database> screenKillOpen(const QString& path) {
+  auto connection = sql::Database::open(path, std::string(kScreenKillKey));
+  if (!connection.ok()) return nullptr;
+  // The app's journal settings: what was committed must outlive the process.
+  if (!sync::applyConnectionSettings(**connection).ok()) return nullptr;
+  return std::move(connection).value();
+}
+
+// Runs in the child only (the test below starts it with the variables set).
+TEST(EditorScreenKillChild, DISABLED_TypeUntilKilled) {
+  Logger::root().setLevel(Level::WARNING);  // the editor's key lines would flood the parent's output
+  const QString dbPath = qEnvironmentVariable(kScreenKillDbVar);
+  const QByteArray logPath = qgetenv(kScreenKillLogVar);
+  ASSERT_FALSE(dbPath.isEmpty());
+  auto connection = screenKillOpen(dbPath);
+  ASSERT_TRUE(connection);
+  database::AppDatabase db(*connection);
+  auto timers = makeQtEditorTimerSource();
+  auto pending = std::make_shared<editing::PendingSaves>(editing::documentContentWriter(db), timers);
+
+  // The screen as the app builds it: a fresh holder over the database, Qt's timers.
+  EditorScreenServices services;
+  services.createEditorBloc = [&] {
+    editing::EditorBlocServices s;
+    s.database = &db;
+    s.preferences = std::make_shared<InMemoryPreferenceStore>();
+    s.timers = timers;
+    s.pendingSaves = pending;
+    s.keepSnapshot = [&db](const binder::DocumentEntity& d, const QString& name, const std::string& content) {
+      return editing::keepDocumentCopy(db, d, name, content);
+    };
+    return std::make_shared<editing::EditorBloc>(std::move(s));
+  };
+  services.go = [](const QString&) {};
+  services.timers = timers;
+  EditorScreen screen("p1", QStringLiteral("d1"), std::nullopt, std::move(services));
+  screen.resize(1280, 800);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+  ASSERT_TRUE(screen.editorBloc().loaded());
+  BravaEditorWidget* view = screen.editorView();
+  ASSERT_TRUE(view && view->editorView());
+  QWidget* keys = view->editorView();
+
+  // The caret at the end of the stored paragraph, as after a click there.
+  const auto* paragraph = dynamic_cast<const ParagraphNode*>(view->document().getNodeAt(0).get());
+  ASSERT_TRUE(paragraph);
+  view->editor().execute(std::make_shared<ChangeSelectionRequest>(
+      DocumentSelection::collapsed(
+          DocumentPosition::text(paragraph->id(), int(paragraph->text().plainText().size()))),
+      SelectionChangeType::placeCaret, QStringLiteral("test")));
+  view->requestFocus();
+
+  int typed = 0;
+  testing::typeWordsUntilKilled(logPath, kScreenKillWordMs, [&] {
+    const QString word = QStringLiteral("w%1").arg(++typed, 4, 10, QLatin1Char('0'));
+    QTest::keyClick(keys, Qt::Key_Space);
+    QTest::keyClicks(keys, word);
+    // A new paragraph now and then, as a writer makes them.
+    if (typed % 10 == 0) QTest::keyClick(keys, Qt::Key_Return);
+    return word;
+  });
+}
+
+TEST(EditorScreenKillTest, EveryWordTypedBeforeTheLastIntervalSurvivesAKill) {
+  std::mt19937 random(40);
+  std::uniform_int_distribution<int> killAfterMs(1800, 4500);
+  int checkedWords = 0;
+  for (int run = 0; run < 8; ++run) {
+    SCOPED_TRACE(run);
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("kill.db"));
+    const QString logPath = dir.filePath(QStringLiteral("typed.log"));
+    {
+      auto connection = screenKillOpen(dbPath);
+      ASSERT_TRUE(connection);
+      database::AppDatabase db(*connection);
+      ASSERT_TRUE(db.documentsTable().createTable().ok());
+      ASSERT_TRUE(db.documentSnapshotsTable().createTable().ok());
+      database::DocumentsTableCompanion c;
+      c.id = "d1";
+      c.projectId = "p1";
+      c.title = "Ch 1";
+      // In the editor's own shape, so opening it reports no change.
+      c.content = dumpJson(Json{
+          {"version", 1},
+          {"nodes", Json::array({Json{{"type", "paragraph"},
+                                      {"id", "p0"},
+                                      {"customBlockType", "paragraph"},
+                                      {"text", Json{{"text", "The lantern"}, {"spans", Json::array()}}}}})}});
+      ASSERT_TRUE(database::DocumentOperations(db).insertDocument(c).ok());
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kScreenKillDbVar, dbPath);
+    env.insert(kScreenKillLogVar, logPath);
+    QStringList due;
+    ASSERT_NO_FATAL_FAILURE(testing::runChildUntilKilled(QStringLiteral("EditorScreenKillChild.DISABLED_TypeUntilKilled"),
+                                                         env, logPath, killAfterMs(random), kScreenKillDueMs, &due));
+    auto connection = screenKillOpen(dbPath);
+    ASSERT_TRUE(connection);
+    database::AppDatabase db(*connection);
+    auto row = database::DocumentOperations(db).getDocumentById("d1");
+    ASSERT_TRUE(row.ok() && row.value());
+    if (due.isEmpty()) continue;
+    EXPECT_EQ(row.value()->contentVersion, 1);
+    const std::string& stored = row.value()->content;
+    ASSERT_TRUE(editor::DocumentSerializer::isJsonFormat(stored)) << stored;
+    const QStringList storedWords =
+        editor::DocumentSerializer::extractPlainText(stored).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    QStringList lost;
+    for (const QString& word : due) {
+      if (!storedWords.contains(word)) lost << word;
+    }
+    EXPECT_TRUE(lost.isEmpty()) << "lost " << lost.join(u' ').toStdString() << " of " << due.size()
+                                << " words typed at least 1.6 s before the kill";
+    checkedWords += int(due.size());
+  }
+  EXPECT_GT(checkedWords, 0) << "no run typed long enough to check a word";
+}
+
+}  // namespace
+}  // namespace tellwick::editor
