@@ -215,6 +215,16 @@ TEST_F(EditorScreenSplitTest, SplitViewOpensBesideAndSavesOnClose) {
   settle();
   EXPECT_FALSE(screen->splitEditor()->loadSecondaryDocument("d2"));
   EXPECT_TRUE(screen->splitEditor()->loadSecondaryDocument("d1"));
+  settle();
+
+  // The second pane's document opened in the first: its words are kept and the second pane lets it go.
+  BravaEditorWidget* right = screen->splitEditor()->secondaryController().state();
+  ASSERT_TRUE(right);
+  right->editor().execute(std::make_shared<InsertTextRequest>(DocumentPosition::text("p0", 0), "Kept "));
+  screen->changeRoute("p1", QStringLiteral("d1"), std::nullopt);
+  settle();
+  EXPECT_FALSE(screen->splitEditor()->state().secondaryDocumentId);
+  EXPECT_NE(stored("d1").find("Kept "), std::string::npos);
 }
 
 TEST_F(EditorScreenSplitTest, BothPanesTypedInAreSavedByTheirOwnKeysAndOnMinimising) {

@@ -53,6 +53,11 @@ SoloReviewCubit::SoloReviewCubit(std::shared_ptr<binder::SnapshotRepository> sna
 
 void SoloReviewCubit::startReview(const std::string& content, const std::string& documentId) {
   emitState(SoloReviewLoading{});
+  // A screen without a snapshot store has nothing to compare against.
+  if (!snapshots_) {
+    emitState(SoloReviewError{kSoloReviewFailed});
+    return;
+  }
   try {
     auto listed = snapshots_->getSnapshots(documentId);
     if (!listed) {

@@ -103,6 +103,12 @@ TEST_F(SoloReviewCubitTest, StartingEndsInTheRightErrorOrReview) {
 
   cubit->exitReview();
   EXPECT_TRUE(std::holds_alternative<SoloReviewIdle>(cubit->state()));
+
+  SoloReviewCubit withoutStore(nullptr);
+  withoutStore.startReview("now", "d1");
+  const auto* error = std::get_if<SoloReviewError>(&withoutStore.state());
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message, kSoloReviewFailed);
 }
 
 TEST_F(SoloReviewCubitTest, ReplacingTheLastWordGivesOneDeletionAndOneInsertion) {

@@ -133,10 +133,15 @@ void EditorScreen::toggleSplitView() {
   stack->setCurrentWidget(splitEditor_);
   page_->show();
   connect(splitEditor_, &SplitEditorManager::secondaryDocumentChanged, this, [this] { refreshDocumentsInPanes(); });
-  // A new document in the primary pane: the secondary pane refuses it from now on.
+  // A new document in the primary pane: the secondary pane refuses it from now on, and lets it go
+  // if it shows it already (two editors on one row would overwrite each other's words).
   splitPrimaryWatch_ = editorBloc_->stream().listen([this, alive](const editing::EditorState&) {
     if (alive.expired() || !splitEditor_) return;
-    splitEditor_->setPrimaryDocumentId(documentId_.value_or(QString()));
+    const QString primary = documentId_.value_or(QString());
+    splitEditor_->setPrimaryDocumentId(primary);
+    if (!primary.isEmpty() && splitEditor_->state().secondaryDocumentId == primary) {
+      splitEditor_->clearSecondaryDocument();
+    }
     refreshDocumentsInPanes();
   });
   if (quickReferenceOverlay_) quickReferenceOverlay_->raise();
