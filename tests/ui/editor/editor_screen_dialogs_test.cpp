@@ -326,7 +326,7 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
 
 TEST_F(EditorScreenDialogsTest, PropertiesFromTheMenuReachTheDocument) {
   open();
-  ASSERT_TRUE(screen->handleDialogMenuAction("edit_properties"));
+  screen->handleMenuAction("edit_properties");
   auto* dialog = openDialog<DocumentPropertiesDialog>();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->titleField()->text(), "Storm");
@@ -337,7 +337,6 @@ TEST_F(EditorScreenDialogsTest, PropertiesFromTheMenuReachTheDocument) {
   EXPECT_FALSE(ModalLayer::openOver(screen.get()));
   EXPECT_EQ(loaded().document.title, "Tempest");
   EXPECT_EQ(loaded().document.targetWordCount, 20);
-  EXPECT_FALSE(screen->handleDialogMenuAction("not_a_dialog"));
 }
 
 TEST_F(EditorScreenDialogsTest, TheToolbarLinkButtonLinksTheSelection) {
@@ -417,7 +416,7 @@ TEST_F(EditorScreenDialogsTest, NamedStylesFollowTheStoreIntoTheToolbar) {
   ASSERT_EQ(screen->toolbar()->stylePicker()->paragraphStyles().size(), 1u);
   EXPECT_EQ(screen->editorView()->inputs().namedStyles->size(), 1u);
 
-  screen->handleDialogMenuAction("named_styles");
+  screen->handleMenuAction("named_styles");
   settle();
   auto* dialog = screen->findChild<ManageStylesDialog*>();
   ASSERT_TRUE(dialog);
@@ -465,7 +464,7 @@ TEST_F(EditorScreenDialogsTest, CommentAnchorsCoverPartOfOneParagraph) {
 
 TEST_F(EditorScreenDialogsTest, AddingACommentUsesTheLastSelectionAndOpensThePanel) {
   open();
-  screen->handleDialogMenuAction("add_comment");
+  screen->handleMenuAction("add_comment");
   EXPECT_EQ(lastSnack(), "Highlight the text you want to comment on, then try again");
   EXPECT_FALSE(ModalLayer::openOver(screen.get()));
 
@@ -474,7 +473,7 @@ TEST_F(EditorScreenDialogsTest, AddingACommentUsesTheLastSelectionAndOpensThePan
   screen->editorView()->composer().setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("p1", 0)),
                                                           "test");
   settle();
-  screen->handleDialogMenuAction("add_comment");
+  screen->handleMenuAction("add_comment");
   auto* dialog = openDialog<AddCommentDialog>();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->quoteLabel()->text(), "Kara");
@@ -500,7 +499,7 @@ TEST_F(EditorScreenDialogsTest, AddingACommentUsesTheLastSelectionAndOpensThePan
   screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
   settle();
   const auto bars = screen->window()->findChildren<AppSnackBar*>().size();
-  screen->handleDialogMenuAction("add_comment");
+  screen->handleMenuAction("add_comment");
   EXPECT_EQ(screen->window()->findChildren<AppSnackBar*>().size(), bars + 1);
   EXPECT_EQ(lastSnack(), "Highlight the text you want to comment on, then try again");
   EXPECT_FALSE(ModalLayer::openOver(screen.get()));
@@ -599,7 +598,7 @@ TEST_F(EditorScreenDialogsTest, CancelledOrUnknownBlockEditsShowNothing) {
   screen->editBlockNodeById("missing", nullptr);
   EXPECT_EQ(block<RoomEntryNode>("b3")->treasure(), "None");
   EXPECT_EQ(lastSnack(), "");
-  screen->handleDialogMenuAction("edit_stat_block");
+  screen->handleMenuAction("edit_stat_block");
   EXPECT_EQ(lastSnack(), "Place cursor on a stat block to edit it");
 }
 
@@ -635,7 +634,7 @@ TEST_F(EditorScreenDialogsTest, FontLaunchersStoreTheChoiceBesideTheMetadata) {
   open();
   const QString other = builtInFonts()[1].family, third = builtInFonts()[2].family;
   // No project font: the sheet starts on the writing font.
-  screen->handleDialogMenuAction("project_font");
+  screen->handleMenuAction("project_font");
   EXPECT_EQ(pickFont(other), builtInFonts()[3].family);
   EXPECT_EQ(screen->projectFontFamily(), other);
   EXPECT_EQ(screen->editorView()->inputs().fontFamily, other);
@@ -643,7 +642,7 @@ TEST_F(EditorScreenDialogsTest, FontLaunchersStoreTheChoiceBesideTheMetadata) {
   ASSERT_TRUE(project.ok() && project.value());
   EXPECT_EQ(*project.value()->metadata, Json({{"genre", "noir"}, {"fontFamily", other.toStdString()}}));
 
-  screen->handleDialogMenuAction("document_font");
+  screen->handleMenuAction("document_font");
   EXPECT_EQ(pickFont(third), other);
   EXPECT_EQ(storedMetadata("d1"), Json({{"keep", "me"}, {"fontFamily", third.toStdString()}}));
   EXPECT_EQ(screen->editorView()->inputs().fontFamily, third);
@@ -656,7 +655,7 @@ TEST_F(EditorScreenDialogsTest, FontLaunchersStoreTheChoiceBesideTheMetadata) {
 TEST_F(EditorScreenDialogsTest, RestoringASnapshotPutsItsTextInTheEditor) {
   ASSERT_TRUE(snapshots->createSnapshot(dialogsDocument(dialogsParagraph("s0", "Restored text")), "d1", "Old").ok());
   open();
-  screen->handleDialogMenuAction("snapshots");
+  screen->handleMenuAction("snapshots");
   settle();
   auto* dialog = openDialog<binder::SnapshotDialog>();
   ASSERT_TRUE(dialog);
@@ -675,18 +674,18 @@ TEST_F(EditorScreenDialogsTest, RestoringASnapshotPutsItsTextInTheEditor) {
 
 TEST_F(EditorScreenDialogsTest, TemplatesAndCoEditingGetTheOpenDocument) {
   open();
-  screen->handleDialogMenuAction("save_as_template");
+  screen->handleMenuAction("save_as_template");
   ASSERT_TRUE(templateArguments);
   EXPECT_EQ(templateArguments->suggestedName, "Storm Template");
   EXPECT_EQ(templateArguments->blockType, "chapter");
   EXPECT_EQ(templateArguments->content, loaded().currentContent);
 
-  screen->handleDialogMenuAction("co_editing");
+  screen->handleMenuAction("co_editing");
   EXPECT_EQ(lastSnack(), "Sign in to start a co-editing session.");
   user = "u1";
-  screen->handleDialogMenuAction("co_editing");
+  screen->handleMenuAction("co_editing");
   coEditing = true;
-  screen->handleDialogMenuAction("co_editing");
+  screen->handleMenuAction("co_editing");
   EXPECT_EQ(decisions, QStringList({"start d1 u1", "end"}));
 }
 
@@ -698,7 +697,7 @@ TEST_F(EditorScreenDialogsTest, QuickReferencePickerListsTheOtherDocuments) {
 
   open();
   ASSERT_TRUE(testing::waitUntil([&] { return std::holds_alternative<binder::BinderLoaded>(binderBloc->state()); }));
-  screen->handleDialogMenuAction("quick_ref_panel");
+  screen->handleMenuAction("quick_ref_panel");
   auto* picker = openDialog<QuickReferencePicker>();
   ASSERT_TRUE(picker);
   EXPECT_EQ(picker->shownTitles(), QStringList({"Chase", "Lunch"}));

@@ -122,14 +122,14 @@ TEST_F(EditorScreenReadingTest, ReadThroughTakesTheFolderOrTheTopLevelAndAHeadin
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     open(c.document);
-    EXPECT_TRUE(screen->handleReadingMenuAction(QStringLiteral("read_through")));
+    screen->handleMenuAction(QStringLiteral("read_through"));
     ASSERT_TRUE(screen->isReadThrough());
     ASSERT_TRUE(screen->readThroughView());
     EXPECT_TRUE(screen->readThroughView()->isVisible());
     EXPECT_TRUE(screen->appBar()->isVisible());
     EXPECT_EQ(ids(*screen->readThroughView()), c.shown);
     EXPECT_EQ(screen->readThroughView()->inputs().scopeLabel, c.label);
-    screen->handleReadingMenuAction(QStringLiteral("read_through"));
+    screen->handleMenuAction(QStringLiteral("read_through"));
     EXPECT_FALSE(screen->isReadThrough());
     EXPECT_EQ(screen->editorAreaView(), "editor");
   }
@@ -139,13 +139,12 @@ TEST_F(EditorScreenReadingTest, ReadThroughTakesTheFolderOrTheTopLevelAndAHeadin
   EXPECT_FALSE(screen->isReadThrough());
   ASSERT_FALSE(visited.isEmpty());
   EXPECT_EQ(visited.last(), "projectEditorDoc:g1");
-  EXPECT_FALSE(screen->handleReadingMenuAction(QStringLiteral("comments")));
 }
 
 TEST_F(EditorScreenReadingTest, TheReadingGuideCoversThePanesViewInBothModes) {
   open("d1");
   EXPECT_FALSE(screen->readingGuideOverlay() && screen->readingGuideOverlay()->isVisible());
-  screen->handleReadingMenuAction(QStringLiteral("reading_guide"));
+  screen->handleMenuAction(QStringLiteral("reading_guide"));
   EXPECT_EQ(guide->state().settings.mode, ReadingGuideMode::highlight);
   QApplication::setActiveWindow(screen.get());
   screen->editorView()->editor().execute(std::make_shared<ChangeSelectionRequest>(
@@ -166,7 +165,7 @@ TEST_F(EditorScreenReadingTest, TheReadingGuideCoversThePanesViewInBothModes) {
   screen->setFocusMode(false);
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !screen->isFocusModeShown(); }));
 
-  screen->handleReadingMenuAction(QStringLiteral("reading_guide"));
+  screen->handleMenuAction(QStringLiteral("reading_guide"));
   EXPECT_EQ(guide->state().settings.mode, ReadingGuideMode::off);
   EXPECT_FALSE(screen->readingGuideOverlay()->isVisible());
 }

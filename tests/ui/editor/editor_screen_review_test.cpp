@@ -141,7 +141,7 @@ TEST_F(EditorScreenReviewTest, RevisionModeStampsTheCaretParagraphOnce) {
   addDocument(reviewDocument("Title", "The dog slept."));
   open();
   EXPECT_TRUE(screen->revisionToolbar()->isHidden());
-  screen->handleReviewMenuAction("revision_mode");
+  screen->handleMenuAction("revision_mode");
   screen->revisionModeCubit().createNewRevision();
   EXPECT_FALSE(screen->revisionToolbar()->isHidden());
   EXPECT_EQ(screen->revisionToolbar()->dotColor(), editing::revisionColor("#FDCFE8"));
@@ -156,7 +156,7 @@ TEST_F(EditorScreenReviewTest, RevisionModeStampsTheCaretParagraphOnce) {
   EXPECT_EQ(stamps, 1);
 
   // Off, nothing is stamped; the heading is no paragraph and never is.
-  screen->handleReviewMenuAction("revision_mode");
+  screen->handleMenuAction("revision_mode");
   EXPECT_TRUE(screen->revisionToolbar()->isHidden());
 }
 
@@ -166,7 +166,7 @@ TEST_F(EditorScreenReviewTest, SoloReviewReplacesTheAreaAndAppliesAsOneUndoableE
   open();
   const std::string before = json();
 
-  EXPECT_TRUE(screen->handleReviewMenuAction("solo_review"));
+  screen->handleMenuAction("solo_review");
   EXPECT_EQ(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->soloReviewOverlay());
   screen->soloReviewCubit().rejectAll();
   screen->soloReviewOverlay()->applyAndExit();
@@ -183,7 +183,6 @@ TEST_F(EditorScreenReviewTest, SoloReviewReplacesTheAreaAndAppliesAsOneUndoableE
   view().undo();
   settle();
   EXPECT_EQ(json(), before);
-  EXPECT_FALSE(screen->handleReviewMenuAction("focus_mode"));
 }
 
 TEST_F(EditorScreenReviewTest, SoloReviewAcceptedOrExitedKeepsTheTextAndAChangeMeanwhileIsRefused) {
@@ -203,7 +202,7 @@ TEST_F(EditorScreenReviewTest, SoloReviewAcceptedOrExitedKeepsTheTextAndAChangeM
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(screen->handleReviewMenuAction("solo_review"));
+    screen->handleMenuAction("solo_review");
     ASSERT_EQ(area->currentWidget(), screen->soloReviewOverlay());
     c.decide();
     c.apply ? screen->soloReviewOverlay()->applyAndExit() : screen->soloReviewOverlay()->discardAndExit();
@@ -213,7 +212,7 @@ TEST_F(EditorScreenReviewTest, SoloReviewAcceptedOrExitedKeepsTheTextAndAChangeM
   }
 
   // Typing after the review started: applying changes nothing and says why.
-  screen->handleReviewMenuAction("solo_review");
+  screen->handleMenuAction("solo_review");
   screen->soloReviewCubit().rejectAll();
   typeAt("p", 0, "A");
   const std::string typed = json();
@@ -288,18 +287,18 @@ TEST_F(EditorScreenReviewTest, ConsistencyCheckNeedsADocumentAndAProviderAndRepo
 
   addDocument(reviewDocument("Title", "The dog slept."));
   open(std::nullopt);
-  screen->handleReviewMenuAction("consistency");
+  screen->handleMenuAction("consistency");
   EXPECT_EQ(holder->calls, QStringList{"collapse"});
   EXPECT_TRUE(calls.isEmpty());
   screen.reset();
 
   open();
-  screen->handleReviewMenuAction("consistency");
+  screen->handleMenuAction("consistency");
   EXPECT_EQ(calls, (QStringList{"aiSettings", "readiness"}));
 
   chosen = provider;
   calls.clear();
-  screen->handleReviewMenuAction("consistency");
+  screen->handleMenuAction("consistency");
   settle();
   EXPECT_EQ(calls, (QStringList{"running", "done"}));
   EXPECT_EQ(screen->lastNotice(), "Consistency check failed. Please try again.");
@@ -313,7 +312,7 @@ TEST_F(EditorScreenReviewTest, ConsistencyCheckNeedsADocumentAndAProviderAndRepo
 
   provider->findings = {{"Eye colour", "Kara's eyes change colour."}};
   calls.clear();
-  screen->handleReviewMenuAction("consistency");
+  screen->handleMenuAction("consistency");
   settle();
   EXPECT_EQ(calls, (QStringList{"running", "done", "Eye colour"}));
 }
@@ -323,13 +322,13 @@ TEST_F(EditorScreenReviewTest, StyleAnalysisSkipsAnEmptyPageAndKeepsItsPanel) {
   checks->analyzeStyle = [&](const std::string& content) { analysed << QString::fromStdString(content); };
   addDocument(R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":"  "}]})");
   open();
-  screen->handleReviewMenuAction("style_analysis");
+  screen->handleMenuAction("style_analysis");
   EXPECT_EQ(screen->lastNotice(), "No content to analyze");
   EXPECT_TRUE(analysed.isEmpty());
   EXPECT_FALSE(screen->isStyleAnalysisShown());
 
   typeAt("p", 0, "Words");
-  for (int i = 0; i < 2; ++i) screen->handleReviewMenuAction("style_analysis");
+  for (int i = 0; i < 2; ++i) screen->handleMenuAction("style_analysis");
   EXPECT_EQ(analysed.size(), 2);
   EXPECT_TRUE(screen->isStyleAnalysisShown());
 }
@@ -359,18 +358,18 @@ TEST_F(EditorScreenReviewTest, GrammarAsksOnceBeforeTheFirstSwitchOn) {
     return true;
   };
 
-  screen->handleReviewMenuAction("grammar");
+  screen->handleMenuAction("grammar");
   ASSERT_TRUE(answer("Cancel"));
   EXPECT_EQ(toggles, 0);
   EXPECT_FALSE(prefs->getBool(kGrammarDisclosureShownKey).value().value_or(false));
-  screen->handleReviewMenuAction("grammar");
+  screen->handleMenuAction("grammar");
   ASSERT_TRUE(answer("Enable"));
   EXPECT_TRUE(grammarOn);
   EXPECT_TRUE(prefs->getBool(kGrammarDisclosureShownKey).value().value_or(false));
 
   // Off without asking; on again without asking.
   for (bool expected : {false, true}) {
-    screen->handleReviewMenuAction("grammar");
+    screen->handleMenuAction("grammar");
     EXPECT_FALSE(answer("Enable"));
     EXPECT_EQ(grammarOn, expected);
   }

@@ -517,8 +517,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   // Dialogs, references and launchers (editor_screen_dialogs.cpp).
  public:
-  // The menu ids these answer; false for any other id.
-  bool handleDialogMenuAction(const QString& id);
   void showEditPropertiesDialog();
   void showLinkDialog();
   void onEntityRefClicked(const EntityRefAttribution& attribution);
@@ -570,8 +568,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   // Reading: focus mode's window, the reading guide and read-through (editor_screen_reading.cpp).
  public:
-  // "read_through" and "reading_guide"; false for any other id.
-  bool handleReadingMenuAction(const QString& id);
   void setFocusMode(bool on);
   // The documents under a folder, depth first, folders replaced by their contents.
   void enterReadThroughFolder(const std::string& folderId);
@@ -627,14 +623,10 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   // Review, revisions and writing checks (editor_screen_review.cpp, editor_screen_checks.cpp).
  public:
-  // "solo_review", "revision_mode" and the writing checks: true when the id was one of these.
-  bool handleReviewMenuAction(const QString& id);
   editing::SoloReviewCubit& soloReviewCubit() const { return *soloReview_; }
   editing::RevisionModeCubit& revisionModeCubit() const { return *revisionMode_; }
   editing::SoloReviewOverlay* soloReviewOverlay() const { return soloReviewOverlay_; }
   editing::RevisionToolbar* revisionToolbar() const { return revisionToolbar_; }
-  // "consistency", "style_analysis", "grammar" (editor_screen_checks.cpp).
-  bool handleWritingCheckMenuAction(const QString& id);
   bool isStyleAnalysisShown() const { return styleAnalysisShown_; }
   // Quick insert (editor_screen_quick_insert.cpp): the keyboard opens and closes the menu.
   void openQuickInsertMenu();

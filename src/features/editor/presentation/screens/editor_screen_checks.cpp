@@ -23,22 +23,6 @@ void EditorScreen::collapseQuickInsertFab() {
   if (services_.quickInsert && services_.quickInsert->holder) services_.quickInsert->holder->collapseFab();
 }
 
-bool EditorScreen::handleWritingCheckMenuAction(const QString& id) {
-  if (id == QLatin1String("consistency")) {
-    runConsistencyCheck();
-    return true;
-  }
-  if (id == QLatin1String("style_analysis")) {
-    runStyleAnalysis();
-    return true;
-  }
-  if (id == QLatin1String("grammar")) {
-    toggleGrammarWithDisclosure();
-    return true;
-  }
-  return false;
-}
-
 void EditorScreen::runConsistencyCheck() {
   const std::shared_ptr<EditorWritingChecks> checks = services_.writingChecks;
   collapseQuickInsertFab();

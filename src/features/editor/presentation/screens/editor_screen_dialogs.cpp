@@ -115,33 +115,6 @@ void EditorScreen::tearDownDialogs() {
   if (namedStylesCubit_) namedStylesCubit_->close();
 }
 
-bool EditorScreen::handleDialogMenuAction(const QString& id) {
-  if (id == QLatin1String("edit_properties")) {
-    showEditPropertiesDialog();
-  } else if (id == QLatin1String("add_comment")) {
-    showAddCommentDialog();
-  } else if (id == QLatin1String("named_styles")) {
-    showManageStylesDialog();
-  } else if (id == QLatin1String("project_font")) {
-    showProjectFontPicker();
-  } else if (id == QLatin1String("document_font")) {
-    showDocumentFontPicker();
-  } else if (id == QLatin1String("snapshots")) {
-    showSnapshotDialog();
-  } else if (id == QLatin1String("save_as_template")) {
-    showSaveAsTemplateDialog();
-  } else if (id == QLatin1String("co_editing")) {
-    toggleCoEditing();
-  } else if (id == QLatin1String("quick_ref_panel")) {
-    showQuickReferencePicker();
-  } else if (id == QLatin1String("edit_stat_block")) {
-    editStatBlockAtCursor();
-  } else {
-    return false;
-  }
-  return true;
-}
-
 void EditorScreen::completeDialogInputs(BravaEditorWidgetInputs& in) {
   std::weak_ptr<const int> alive = alive_;
   in.onEntityRefClicked = [this, alive](const EntityRefAttribution& attribution) {

@@ -47,20 +47,6 @@ void EditorScreen::completeReadingBinderInputs(binder::BinderTreeInputs& inputs)
   };
 }
 
-bool EditorScreen::handleReadingMenuAction(const QString& id) {
-  if (id == QLatin1String("read_through")) {
-    toggleReadThroughMode();
-    return true;
-  }
-  if (id == QLatin1String("reading_guide")) {
-    if (!services_.readingGuide) return true;
-    const bool off = readingGuideSettings().mode == ReadingGuideMode::off;
-    services_.readingGuide->setMode(off ? ReadingGuideMode::highlight : ReadingGuideMode::off);
-    return true;
-  }
-  return false;
-}
-
 // ---- Focus mode ----
 
 void EditorScreen::setFocusMode(bool on) {

@@ -100,18 +100,6 @@ void EditorScreen::closeReview() {
   if (revisionMode_) revisionMode_->close();
 }
 
-bool EditorScreen::handleReviewMenuAction(const QString& id) {
-  if (id == QLatin1String("solo_review")) {
-    startSoloReview();
-    return true;
-  }
-  if (id == QLatin1String("revision_mode")) {
-    revisionMode_->toggleRevisionMode();
-    return true;
-  }
-  return handleWritingCheckMenuAction(id);
-}
-
 void EditorScreen::completeReviewInputs(BravaEditorWidgetInputs& in) {
   // The view shows the preview itself while bionic reading is on; its close clears the flag.
   in.showBionicPreview = bionicPreview_;
