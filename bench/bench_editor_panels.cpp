@@ -3,9 +3,9 @@
 // chapter and scene headings) carrying 300 annotation groups: one refresh of
 // the annotations panel, of the scene navigator, and of the dialogue
 // statistics in the screenplay layout. Each refresh follows one typed
-// character, as after a keystroke. The peer: Qt's text document reading the
-// same Markdown, walking its blocks for the headings and the character
-// formats of every fragment.
+// character, as after a keystroke, deleted again outside the timing. The
+// peer: Qt's text document reading the same Markdown, walking its blocks for
+// the headings and the character formats of every fragment.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include <QTextDocument>
 
 #include "brava_editor/default_editor/attribution_commands.h"
+#include "brava_editor/default_editor/deletion_commands.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "features/annotations/domain/annotation_attribution.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
@@ -64,6 +65,14 @@ struct PanelsNovel {
     const QString& id = paragraphs[paragraphs.size() / 2];
     view->editor().execute(std::make_shared<InsertTextRequest>(DocumentPosition::text(id, 0), QStringLiteral("a")));
   }
+  // The typed letter goes again, so that every case refreshes over the same
+  // manuscript: kept, a case's thousands of letters made one paragraph of the
+  // next case's manuscript tens of thousands of characters long.
+  void deleteTyped() {
+    const QString& id = paragraphs[paragraphs.size() / 2];
+    view->editor().execute(
+        std::make_shared<DeleteContentRequest>(DocumentRange(DocumentPosition::text(id, 0), DocumentPosition::text(id, 1))));
+  }
 };
 
 PanelsNovel& panelsNovel() {
@@ -79,6 +88,9 @@ void runPanelRefresh(benchmark::State& state, Panel& panel) {
     novel.typeOne();
     state.ResumeTiming();
     panel.refresh();
+    state.PauseTiming();
+    novel.deleteTyped();
+    state.ResumeTiming();
   }
 }
 

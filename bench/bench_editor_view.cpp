@@ -16,6 +16,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/default_editor/default_reactions.h"
@@ -232,7 +233,8 @@ void BM_caret_page_qtextedit(benchmark::State& state) {
 
 // A drag from a chapter heading down to the next one, one line height per
 // step, each step with its paint; the iteration is the whole drag and the
-// counters give the median step.
+// counters give the median step. The twin lays its plain text out in our
+// paragraphs' font, line box and text width.
 struct DragFigures {
   std::vector<double> steps;
   void add(double seconds) { steps.push_back(seconds); }
@@ -288,10 +290,45 @@ void BM_drag_chapter(benchmark::State& state) {
   figures.report(state);
 }
 
+// Our paragraphs' font, line box and text width, which the drag's twin
+// takes so that both cross the same lines of the chapter.
+struct ParagraphLook {
+  QFont font;
+  double lineHeight = 0;
+  double textWidth = 0;
+};
+
+std::optional<ParagraphLook> paragraphLook() {
+  auto* s = viewSession();
+  if (!s) return std::nullopt;
+  const QString id = middleId(*s);
+  const StyleMap styles = defaultStylesheet()->stylesFor(*s->document, *s->document->getNodeById(id));
+  const auto bounds = s->view->layout().componentBounds(id);
+  if (!styles.textStyle || !bounds) return std::nullopt;
+  ParagraphLook look;
+  look.font = styles.textStyle->toFont();
+  look.lineHeight = s->view->layout().getRectForPosition(DocumentPosition::text(id, 0))->height();
+  look.textWidth = bounds->width();
+  return look;
+}
+
 void BM_drag_chapter_qtextedit(benchmark::State& state) {
   const auto lines = bench::novelLines();
+  const auto look = paragraphLook();
+  if (!look) return state.SkipWithError("no manuscript: run ./dev bench");
   QTextEdit edit;
+  edit.setFont(look->font);
+  edit.setLineWrapMode(QTextEdit::FixedPixelWidth);
+  edit.setLineWrapColumnOrWidth(qRound(look->textWidth));
+  edit.document()->setDocumentMargin(0);
   edit.setPlainText(lines.join(QLatin1Char('\n')));
+  {
+    QTextCursor all(edit.document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat lineBox;
+    lineBox.setLineHeight(look->lineHeight, QTextBlockFormat::FixedHeight);
+    all.mergeBlockFormat(lineBox);
+  }
   edit.resize(900, 700);
   edit.show();
   QApplication::processEvents();
@@ -300,7 +337,7 @@ void BM_drag_chapter_qtextedit(benchmark::State& state) {
     if (block.text().startsWith(QLatin1String("# "))) chapters.push_back(block.position());
   }
   if (chapters.size() < 3) return state.SkipWithError("the manuscript has too few chapters");
-  const double line = QFontMetricsF(edit.font()).lineSpacing();
+  const double line = look->lineHeight;
   QWidget* viewport = edit.viewport();
   auto rectAt = [&](int position) {
     QTextCursor cursor(edit.document());
@@ -355,21 +392,32 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
       QString name = QString::fromStdString(run.run_name.function_name).mid(3);
       const bool cpu = name.startsWith(QLatin1String("caret_page"));
       medians_[name] = cpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+      const auto step = run.counters.find("step_median_ms");
+      if (step != run.counters.end()) {
+        const QString stepName = QString(name).replace(QLatin1String("drag_chapter"), QLatin1String("drag_step"));
+        medians_[stepName] = step->second.value;
+        steps_[name] = run.counters.at("steps").value;
+      }
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const char* name : {"keystroke", "open_first_paint", "caret_line", "caret_page", "drag_chapter"}) {
+    for (const char* name : {"keystroke", "open_first_paint", "caret_line", "caret_page", "drag_step", "drag_chapter"}) {
       const QString ours = QString::fromLatin1(name);
       if (!medians_.count(ours) || !medians_.count(ours + "_qtextedit")) continue;
       const double a = medians_[ours];
       const double b = medians_[ours + "_qtextedit"];
       std::printf("%-18s ours %9.3f ms   qtextedit %9.3f ms   ratio %.2f\n", name, a, b, b > 0 ? a / b : 0.0);
     }
+    if (steps_.count("drag_chapter") && steps_.count("drag_chapter_qtextedit")) {
+      std::printf("drag steps         ours %5.0f   qtextedit %5.0f\n", steps_["drag_chapter"],
+                  steps_["drag_chapter_qtextedit"]);
+    }
   }
 
  private:
   std::map<QString, double> medians_;
+  std::map<QString, double> steps_;
 };
 
 }  // namespace

@@ -262,11 +262,31 @@ void DocumentScrollable::scrollContentsBy(int dx, int dy) {
   if (correcting_) return;
   // The painted pixels move, the handlers with them; only the exposed strip
   // is painted. The handlers' cover changes only at the top.
-  viewport()->scroll(0, dy);
+  if (overlay_ && viewport()->isVisible() && onlyOverlayShown()) {
+    // The bar stays where it is and repaints only its thumb; moved with the
+    // pixels and back, it would repaint its whole strip and what lies under
+    // it at every frame. The hidden children move as a scroll moves them.
+    viewport()->scroll(0, dy, viewport()->rect());
+    for (QObject* child : viewport()->children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (widget && widget != overlay_) widget->move(widget->x(), widget->y() + dy);
+    }
+    overlay_->contentScrolled(dy);
+  } else {
+    viewport()->scroll(0, dy);
+  }
   // The overlay bar stays at the viewport's edge.
   if (overlay_) overlay_->sync();
   const int offset = verticalScrollBar()->value();
   if (offset == 0 || offset + dy == 0) updateRange();
+}
+
+bool DocumentScrollable::onlyOverlayShown() const {
+  for (QObject* child : viewport()->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget && widget != overlay_ && widget->isVisible()) return false;
+  }
+  return true;
 }
 
 void DocumentScrollable::onDocumentRepaint(const QRectF& area) {

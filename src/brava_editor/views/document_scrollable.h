@@ -102,6 +102,8 @@ class DocumentScrollable final : public QAbstractScrollArea {
  private:
   void findScrollParent();
   void paintViewport(const QRegion& exposed);
+  // No child but the overlay bar shows over the viewport.
+  bool onlyOverlayShown() const;
   void updateRange();
   void onDocumentRepaint(const QRectF& area);
   void attachAids();

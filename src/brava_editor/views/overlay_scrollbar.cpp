@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
@@ -27,6 +28,9 @@ QColor overlayBlend(const QColor& a, const QColor& b, double t) {
   return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
                           a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
+
+// The pixels a thumb's antialiased edges can touch.
+QRect overlayThumbArea(const QRectF& thumb) { return thumb.toAlignedRect().adjusted(-1, -1, 1, 1); }
 
 ScrollbarFade::Timing overlayFadeTiming(ScrollbarLook look) {
   return look == ScrollbarLook::ios ? ScrollbarFade::Timing{250, 1200, 200} : ScrollbarFade::Timing{};
@@ -94,7 +98,30 @@ void OverlayScrollbar::sync() {
   const double viewport = listened_->viewportDimension();
   if (painter_.update(ScrollbarMetrics{listened_->minScrollExtent(), listened_->maxScrollExtent(), listened_->pixels(),
                                        viewport, viewport})) {
-    update();
+    if (!painter_.hasClearTrack()) {
+      update();
+      return;
+    }
+    // Only the thumb shows: the old one goes and the new one comes.
+    QRegion stale = thumbPixels_;
+    if (painter_.layout(QSizeF(size()))) stale += overlayThumbArea(*painter_.thumbRect());
+    repaintUnder(stale);
+  }
+}
+
+void OverlayScrollbar::contentScrolled(int dy) {
+  // Repainted by the `sync` that follows the scroll.
+  thumbPixels_.translate(0, dy);
+  thumbPixels_ &= rect();
+}
+
+void OverlayScrollbar::repaintUnder(const QRegion& area) {
+  if (area.isEmpty()) return;
+  // Through the viewport: a scroll's strip and the thumb are one paint.
+  if (viewport_ && parentWidget() == viewport_) {
+    viewport_->update(area.translated(pos()));
+  } else {
+    update(area);
   }
 }
 
@@ -153,17 +180,19 @@ void OverlayScrollbar::applyLook() {
 const ScrollbarPainter& OverlayScrollbar::painter() {
   applyLook();
   // The geometry of the current metrics, without drawing.
-  QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
-  QPainter none(&scratch);
-  const double opacity = painter_.opacity;
-  painter_.opacity = 0;
-  painter_.paint(none, QSizeF(size()));
-  painter_.opacity = opacity;
+  painter_.layout(QSizeF(size()));
   return painter_;
 }
 
-void OverlayScrollbar::paintEvent(QPaintEvent*) {
+void OverlayScrollbar::paintEvent(QPaintEvent* event) {
   applyLook();
+  const bool drawn = painter_.layout(QSizeF(size())) && painter_.opacity > 0;
+  const QRect thumb = drawn ? overlayThumbArea(*painter_.thumbRect()) : QRect();
+  // What this paint covers now holds the current thumb or none.
+  thumbPixels_ -= event->region();
+  if (drawn) thumbPixels_ += event->region().intersected(thumb);
+  // A scroll's strip beside the thumb: nothing of the bar shows there.
+  if (painter_.hasClearTrack() && !event->region().intersects(thumb)) return;
   QPainter p(this);
   painter_.paint(p, QSizeF(size()));
 }

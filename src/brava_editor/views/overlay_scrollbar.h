@@ -16,6 +16,7 @@
 #include "brava_editor/views/scrollbar_painter.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -58,6 +59,9 @@ class OverlayScrollbar final : public QWidget {
   void sync();
   // Before the position in charge goes; `sync` takes the next one.
   void detachPosition();
+  // The viewport's pixels, this bar's among them, moved by `dy` without the
+  // bar: the next `sync` repaints the thumb drawn there, not the whole strip.
+  void contentScrolled(int dy);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +78,8 @@ class OverlayScrollbar final : public QWidget {
   void attachPosition();
   void dragTo(double y);
   void endDrag();
+  // Repaints `area` of the bar with what lies under it.
+  void repaintUnder(const QRegion& area);
 
   QPointer<QWidget> viewport_;
   std::function<ScrollPosition*()> position_;
@@ -89,6 +95,8 @@ class OverlayScrollbar final : public QWidget {
   double thumbOffsetAtStart_ = 0;
   qint64 pressChangedAt_ = -1000000;
   bool pressed_ = false;
+  // Where the thumb's pixels are in the backing store, from the paints so far.
+  QRegion thumbPixels_;
 };
 
 }  // namespace tellwick::editor

@@ -50,24 +50,34 @@ void ScrollbarPainter::computeThumb() {
   thumbOffset_ = past * (traversable - thumbExtent_) + padding.top() + mainAxisMargin;
 }
 
-void ScrollbarPainter::paint(QPainter& painter, const QSizeF& size) {
+bool ScrollbarPainter::layout(const QSizeF& size) {
   if (!metrics_ || !metrics_->isScrollable() || traversableTrackExtent() <= 0 || std::isinf(metrics_->maxScrollExtent)) {
-    return;
+    return false;
   }
   computeThumb();
   const double t = thickness;
   const double c = crossAxisMargin;
-  const double leading = padding.top();
-  const double extent = trackExtent();
   const double x = rightToLeft ? padding.left() + c : size.width() - t - c - padding.right();
   thumbRect_ = QRectF(x, thumbOffset_, t, thumbExtent_);
-  trackRect_ = QRectF(x - c, leading, t + 2 * c, extent);
-  if (opacity == 0) return;
+  trackRect_ = QRectF(x - c, padding.top(), t + 2 * c, trackExtent());
+  return true;
+}
+
+void ScrollbarPainter::paint(QPainter& painter, const QSizeF& size) {
+  if (!layout(size) || opacity == 0) return;
+  const double t = thickness;
+  const double c = crossAxisMargin;
+  const double leading = padding.top();
+  const double extent = trackExtent();
+  const double x = thumbRect_->x();
   painter.save();
-  painter.fillRect(*trackRect_, scrollbarFaded(trackColor, opacity));
-  const double borderX = rightToLeft ? x - c + t + 2 * c : x - c;
-  painter.setPen(QPen(scrollbarFaded(trackBorderColor, opacity), 1.0));
-  painter.drawLine(QPointF(borderX, leading), QPointF(borderX, leading + extent));
+  // A clear track (the desktop look's) costs no fill of its whole length.
+  if (trackColor.alpha() > 0) painter.fillRect(*trackRect_, scrollbarFaded(trackColor, opacity));
+  if (trackBorderColor.alpha() > 0) {
+    const double borderX = rightToLeft ? x - c + t + 2 * c : x - c;
+    painter.setPen(QPen(scrollbarFaded(trackBorderColor, opacity), 1.0));
+    painter.drawLine(QPointF(borderX, leading), QPointF(borderX, leading + extent));
+  }
   const QColor thumb = scrollbarFaded(color, opacity);
   if (radius) {
     painter.setRenderHint(QPainter::Antialiasing);

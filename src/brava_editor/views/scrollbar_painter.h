@@ -52,6 +52,11 @@ class ScrollbarPainter {
   // Nothing without metrics, without a scroll range (or an infinite one),
   // or without room for the thumb; the rectangles stay for hit tests.
   void paint(QPainter& painter, const QSizeF& size);
+  // The thumb's and the track's rectangles for `size`, as `paint` places
+  // them; false where `paint` draws nothing.
+  bool layout(const QSizeF& size);
+  // Only the thumb shows: the track and its border are clear.
+  bool hasClearTrack() const { return trackColor.alpha() == 0 && trackBorderColor.alpha() == 0; }
 
   // None before the first paint.
   std::optional<bool> hitTest(const QPointF& position) const;

@@ -1,5 +1,6 @@
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/views/document_host_window.h"
+#include "brava_editor/views/overlay_scrollbar.h"
 #include "platform/log/logger.h"
 #include "support/test_support.h"
 
@@ -185,6 +186,38 @@ TEST(DocumentScrollableTest, AScrolledViewLooksLikeOnePaintedWhole) {
     return QGuiApplication::primaryScreen()->grabWindow(window.winId(), column.x(), column.y(), column.width(),
                                                         column.height()).toImage();
   };
+  const QImage scrolled = onScreen();
+  ASSERT_FALSE(scrolled.isNull());
+  viewport->repaint();
+  EXPECT_TRUE(scrolled == onScreen());
+}
+
+TEST(DocumentScrollableTest, AScrollLeavesNoThumbOfTheOverlayBarBehind) {
+  DocumentHostWindow window(viewsManuscript(60));
+  window.show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
+  OverlayScrollbar* bar = window.view().overlayScrollbar();
+  ASSERT_TRUE(bar);
+  // Held as while pressed, the bar stays at full strength, so only its place changes.
+  bar->fade().onThumbPressStart();
+  window.scroller().jumpBy(1);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return bar->fade().opacity() == 1 && !bar->fade().isAnimating(); }));
+  bar->update();
+  QApplication::processEvents();
+  QWidget* viewport = window.view().viewport();
+  const QRect area(viewport->mapTo(&window, QPoint(0, 0)), viewport->size());
+  auto onScreen = [&] {
+    return QGuiApplication::primaryScreen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage();
+  };
+  // Down and back up, by more and by less than the thumb's length, each
+  // frame painted before the next.
+  for (const int delta : {37, 37, 160, -50, 3, -120}) {
+    const int passes = window.view().passes();
+    window.scroller().jumpBy(delta);
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().passes() > passes; }));
+  }
+  QApplication::processEvents();
   const QImage scrolled = onScreen();
   ASSERT_FALSE(scrolled.isNull());
   viewport->repaint();
