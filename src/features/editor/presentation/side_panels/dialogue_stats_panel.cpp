@@ -29,30 +29,6 @@ Json dialogueStatsTextObject(const SpannedText& text) {
   return object;
 }
 
-Json dialogueStatsNodeJson(const DocumentNode& node) {
-  Json out = Json::object();
-  auto& fields = out.get_ref<Json::object_t&>();
-  if (const auto* paragraph = dynamic_cast<const ParagraphNode*>(&node)) {
-    fields.emplace("type", dialogueStatsBlockType(*paragraph).toStdString());
-    fields.emplace("text", dialogueStatsTextObject(paragraph->text()));
-    Json metadata = Json::object();
-    for (const auto& [key, value] : paragraph->metadata()) {
-      if (key == QLatin1String("blockType")) continue;
-      if (const QString* s = value.asString()) metadata[key.toStdString()] = s->toStdString();
-      else if (const bool* b = value.asBool()) metadata[key.toStdString()] = *b;
-      else if (const qint64* i = value.asInt()) metadata[key.toStdString()] = *i;
-      else if (const double* d = value.asDouble()) metadata[key.toStdString()] = *d;
-    }
-    if (!metadata.empty()) fields.emplace("metadata", std::move(metadata));
-  } else if (const auto* text = dynamic_cast<const TextNode*>(&node)) {
-    fields.emplace("type", "paragraph");
-    fields.emplace("text", dialogueStatsTextObject(text->text()));
-  } else {
-    fields.emplace("type", "paragraph");
-    fields.emplace("text", "");
-  }
-  return out;
-}
 
 // A bar filled to a share.
 class DialogueShareBar final : public QWidget {
@@ -81,23 +57,64 @@ class DialogueShareBar final : public QWidget {
 
 }  // namespace
 
-Json dialogueStatsDocumentJson(const MutableDocument& document) {
-  Json nodes = Json::array();
-  auto& list = nodes.get_ref<Json::array_t&>();
-  list.reserve(document.nodes().size());
-  for (const NodePtr& node : document.nodes()) list.push_back(dialogueStatsNodeJson(*node));
+Json dialogueStatsNodeJson(const DocumentNode& node) {
   Json out = Json::object();
-  out.get_ref<Json::object_t&>().emplace("version", 1);
-  out.get_ref<Json::object_t&>().emplace("nodes", std::move(nodes));
+  auto& fields = out.get_ref<Json::object_t&>();
+  if (const auto* paragraph = dynamic_cast<const ParagraphNode*>(&node)) {
+    fields.emplace("type", dialogueStatsBlockType(*paragraph).toStdString());
+    fields.emplace("text", dialogueStatsTextObject(paragraph->text()));
+    Json metadata = Json::object();
+    for (const auto& [key, value] : paragraph->metadata()) {
+      if (key == QLatin1String("blockType")) continue;
+      if (const QString* s = value.asString()) metadata[key.toStdString()] = s->toStdString();
+      else if (const bool* b = value.asBool()) metadata[key.toStdString()] = *b;
+      else if (const qint64* i = value.asInt()) metadata[key.toStdString()] = *i;
+      else if (const double* d = value.asDouble()) metadata[key.toStdString()] = *d;
+    }
+    if (!metadata.empty()) fields.emplace("metadata", std::move(metadata));
+  } else if (const auto* text = dynamic_cast<const TextNode*>(&node)) {
+    fields.emplace("type", "paragraph");
+    fields.emplace("text", dialogueStatsTextObject(text->text()));
+  } else {
+    fields.emplace("type", "paragraph");
+    fields.emplace("text", "");
+  }
   return out;
+}
+
+std::vector<exporting::ExportBlock> DialogueStatsNodeBlocks::blocks(const MutableDocument& document,
+                                                                    exporting::WritingLayoutType layout) {
+  // A node's own blocks do not depend on the layout; only the passes over the joined list do.
+  const exporting::DocumentToBlocksSerializer serializer(layout, false);
+  std::unordered_map<const DocumentNode*, Entry> next;
+  next.reserve(document.nodes().size());
+  std::vector<exporting::ExportBlock> joined;
+  joined.reserve(document.nodes().size());
+  std::int64_t index = 0;
+  for (const NodePtr& node : document.nodes()) {
+    auto kept = byNode_.find(node.get());
+    auto [at, added] = next.try_emplace(node.get());
+    if (!added) {
+      // The same node twice: its blocks are already known.
+    } else if (kept != byNode_.end()) {
+      at->second = std::move(kept->second);
+    } else {
+      at->second.node = node;
+      serializer.appendNodeBlocks(dialogueStatsNodeJson(*node), index, at->second.blocks);
+    }
+    joined.insert(joined.end(), at->second.blocks.begin(), at->second.blocks.end());
+    ++index;
+  }
+  byNode_ = std::move(next);
+  return serializer.finishBlocks(std::move(joined));
 }
 
 std::vector<editing::CharacterStats> computeDialogueStats(const MutableDocument& document,
                                                           exporting::WritingLayoutType layout,
-                                                          editing::DialogueStatsSortOrder order) {
-  const exporting::DocumentToBlocksSerializer serializer(layout, false);
-  return editing::DialogueStatsService::compute(serializer.serializeDecoded(dialogueStatsDocumentJson(document)),
-                                                order);
+                                                          editing::DialogueStatsSortOrder order,
+                                                          DialogueStatsNodeBlocks* kept) {
+  DialogueStatsNodeBlocks once;
+  return editing::DialogueStatsService::compute((kept ? kept : &once)->blocks(document, layout), order);
 }
 
 DialogueStatsPanel::DialogueStatsPanel(EditorController* controller, exporting::WritingLayoutType layout,
@@ -132,7 +149,8 @@ void DialogueStatsPanel::setSortOrder(editing::DialogueStatsSortOrder order) {
 
 void DialogueStatsPanel::refresh() {
   MutableDocument* document = follower_.document();
-  auto next = document ? computeDialogueStats(*document, layout_, order_) : std::vector<editing::CharacterStats>();
+  auto next = document ? computeDialogueStats(*document, layout_, order_, &nodeBlocks_)
+                       : std::vector<editing::CharacterStats>();
   // Typing outside the dialogue changes no figure: the tiles stay.
   if (shown_ && next == stats_) return;
   stats_ = std::move(next);

@@ -5,11 +5,13 @@
 // scenes and average words per line, sortable by words, lines or name.
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "features/editor/data/services/dialogue_stats_service.h"
 #include "features/editor/presentation/side_panels/live_document_follower.h"
 #include "features/editor/presentation/side_panels/side_panel_frame.h"
+#include "features/export/domain/entities/export_block.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "platform/json/json.h"
 
@@ -17,14 +19,29 @@ class QToolButton;
 
 namespace tellwick::editor {
 
-// The live document as the statistics read it: each paragraph's type
+// A node of the live document as the statistics read it: a paragraph's type
 // (headings 1-3, else "paragraph"), its plain text and its scalar metadata;
 // other text nodes as paragraphs, every other node as an empty one.
-Json dialogueStatsDocumentJson(const MutableDocument& document);
-// The document's statistics in a layout, sorted.
+Json dialogueStatsNodeJson(const DocumentNode& node);
+// Each node's export blocks, kept by node: nodes are never changed in place, so an edit replaces
+// only the nodes it touched and the next count converts those alone.
+class DialogueStatsNodeBlocks {
+ public:
+  std::vector<exporting::ExportBlock> blocks(const MutableDocument& document, exporting::WritingLayoutType layout);
+
+ private:
+  struct Entry {
+    NodePtr node;  // keeps the address from being reused by another node
+    std::vector<exporting::ExportBlock> blocks;
+  };
+  std::unordered_map<const DocumentNode*, Entry> byNode_;
+};
+
+// The document's statistics in a layout, sorted; `kept` carries the node blocks from one count to the next.
 std::vector<editing::CharacterStats> computeDialogueStats(const MutableDocument& document,
                                                           exporting::WritingLayoutType layout,
-                                                          editing::DialogueStatsSortOrder order);
+                                                          editing::DialogueStatsSortOrder order,
+                                                          DialogueStatsNodeBlocks* kept = nullptr);
 
 class DialogueStatsPanel : public SidePanelFrame {
   Q_OBJECT
@@ -54,6 +71,7 @@ class DialogueStatsPanel : public SidePanelFrame {
   exporting::WritingLayoutType layout_;
   editing::DialogueStatsSortOrder order_ = editing::DialogueStatsSortOrder::byWordCount;
   std::vector<editing::CharacterStats> stats_;
+  DialogueStatsNodeBlocks nodeBlocks_;
   bool shown_ = false;
   QWidget* sortBar_ = nullptr;
   QWidget* body_ = nullptr;

@@ -181,11 +181,16 @@ std::vector<ExportBlock> DocumentToBlocksSerializer::serializeDecoded(const Json
   std::vector<ExportBlock> blocks;
   if (!nodes) return blocks;
   blocks.reserve(nodes->size());
-  for (std::size_t i = 0; i < nodes->size(); ++i) {
-    const Json& node = (*nodes)[i];
-    if (!node.is_object()) continue;
-    convertNode(StoredNodeFields(node, static_cast<std::int64_t>(i), kSerializerName), blocks);
-  }
+  for (std::size_t i = 0; i < nodes->size(); ++i) appendNodeBlocks((*nodes)[i], static_cast<std::int64_t>(i), blocks);
+  return finishBlocks(std::move(blocks));
+}
+
+void DocumentToBlocksSerializer::appendNodeBlocks(const Json& node, std::int64_t index,
+                                                  std::vector<ExportBlock>& out) const {
+  if (node.is_object()) convertNode(StoredNodeFields(node, index, kSerializerName), out);
+}
+
+std::vector<ExportBlock> DocumentToBlocksSerializer::finishBlocks(std::vector<ExportBlock> blocks) const {
   if (layoutType_ == WritingLayoutType::prose) return blocks;
   blocks = applyScreenplayHeuristics(blocks);
   if (autoContd_) blocks = applyAutoContd(blocks);

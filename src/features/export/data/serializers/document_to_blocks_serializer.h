@@ -7,6 +7,7 @@
 // thread, no state between calls.
 
 #include <QString>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,11 @@ class DocumentToBlocksSerializer {
   // The same for content already decoded: a document object, or a node list
   // (the dialogue statistics hand over their nodes this way).
   std::vector<ExportBlock> serializeDecoded(const Json& decoded) const;
+  // The two halves of serializeDecoded, for a caller that keeps each node's
+  // blocks between runs: one node object's blocks (`index` names it in
+  // warnings), then the layout's passes over the whole joined list.
+  void appendNodeBlocks(const Json& node, std::int64_t index, std::vector<ExportBlock>& out) const;
+  std::vector<ExportBlock> finishBlocks(std::vector<ExportBlock> blocks) const;
 
   // Appends " (CONT'D)" to a cue whose speaker spoke last, with no scene
   // heading or transition in between.

@@ -105,14 +105,36 @@ TEST(DialogueStatsTest, CuesOfOneSpeakerCountTogetherAcrossScenesAndImages) {
   EXPECT_EQ(stats[1].name, "ANN");
   EXPECT_NEAR(stats[0].share + stats[1].share, 1.0, 1e-9);
 
-  // The document the serializer reads: headings by level, scalar metadata, other nodes empty.
-  const Json json = dialogueStatsDocumentJson(MutableDocument(
-      {headingNode("h", 1, "Act One"), scriptNode("c", "characterName", "BOB"),
-       std::make_shared<ImageNode>("img", "https://example.com/a.png")}));
-  EXPECT_EQ(json["nodes"][0], (Json{{"type", "header1"}, {"text", {{"text", "Act One"}}}}));
-  EXPECT_EQ(json["nodes"][1],
+  // The nodes as the serializer reads them: headings by level, scalar metadata, other nodes empty.
+  EXPECT_EQ(dialogueStatsNodeJson(*headingNode("h", 1, "Act One")),
+            (Json{{"type", "header1"}, {"text", {{"text", "Act One"}}}}));
+  EXPECT_EQ(dialogueStatsNodeJson(*scriptNode("c", "characterName", "BOB")),
             (Json{{"type", "paragraph"}, {"text", {{"text", "BOB"}}}, {"metadata", {{"exportBlockType", "characterName"}}}}));
-  EXPECT_EQ(json["nodes"][2], (Json{{"type", "paragraph"}, {"text", ""}}));
+  EXPECT_EQ(dialogueStatsNodeJson(ImageNode("img", "https://example.com/a.png")),
+            (Json{{"type", "paragraph"}, {"text", ""}}));
+}
+
+TEST(DialogueStatsTest, BlocksKeptFromTheLastCountFollowReplacedMovedAndRemovedNodes) {
+  const auto fresh = [](const std::vector<NodePtr>& nodes, WritingLayoutType layout) {
+    return computeDialogueStats(MutableDocument(nodes), layout, editing::DialogueStatsSortOrder::alphabetical);
+  };
+  DialogueStatsNodeBlocks kept;
+  const auto counted = [&](const std::vector<NodePtr>& nodes, WritingLayoutType layout) {
+    return computeDialogueStats(MutableDocument(nodes), layout, editing::DialogueStatsSortOrder::alphabetical, &kept);
+  };
+  std::vector<NodePtr> nodes = dialogueScript();
+  ASSERT_EQ(counted(nodes, WritingLayoutType::screenplay), fresh(nodes, WritingLayoutType::screenplay));
+
+  std::vector<NodePtr> edited = nodes;
+  edited[2] = scriptNode("d1", "dialogue", "Now the line is much longer than it was.");  // replaced
+  std::swap(edited[3], edited[4]);                                                   // moved
+  edited.pop_back();                                                                 // removed
+  edited.push_back(scriptNode("c9", "characterName", "CLEO"));                       // added
+  edited.push_back(scriptNode("d9", "dialogue", "Hello."));
+  for (WritingLayoutType layout : {WritingLayoutType::screenplay, WritingLayoutType::stagePlay, WritingLayoutType::prose}) {
+    EXPECT_EQ(counted(edited, layout), fresh(edited, layout)) << int(layout);
+  }
+  EXPECT_EQ(counted(nodes, WritingLayoutType::screenplay), fresh(nodes, WritingLayoutType::screenplay));
 }
 
 TEST(DialogueStatsPanelTest, TilesSortBarAndEmptyState) {
