@@ -343,9 +343,7 @@ binder::BinderTreeInputs EditorScreen::binderTreeBaseInputs() const {
   inputs.projectId = projectId_.toStdString();
   if (documentId_) inputs.selectedDocumentId = documentId_->toStdString();
   inputs.projectType = projectType_;
-  inputs.layoutType = writingLayoutType_ == exporting::WritingLayoutType::screenplay ? projects::WritingLayoutType::screenplay
-                      : writingLayoutType_ == exporting::WritingLayoutType::stagePlay ? projects::WritingLayoutType::stagePlay
-                                                                                     : projects::WritingLayoutType::prose;
+  inputs.layoutType = writingLayoutType_;
   return inputs;
 }
 

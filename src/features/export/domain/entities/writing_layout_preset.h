@@ -12,11 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "features/projects/data/templates/writing_layout_type.h"
 #include "platform/json/json_fwd.h"
 
 namespace tellwick::exporting {
 
-enum class WritingLayoutType { prose, screenplay, stagePlay };
+// The project's layout kind, one type for the editor, the binder and the compile.
+using WritingLayoutType = projects::WritingLayoutType;
 enum class PresetTextAlignment { left, center, right, justify };
 
 QString writingLayoutTypeName(WritingLayoutType type);
