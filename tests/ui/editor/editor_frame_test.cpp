@@ -22,9 +22,9 @@
 #include "features/editor/bloc/revision_mode_cubit.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/pinned_toolbar_cubit.h"
-#include "features/editor/data/document_copies.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/editor_test_support.h"
 #include "features/editor/presentation/dialogs/toolbar_customization_dialog.h"
 #include "features/editor/presentation/panels/document_switcher_popover.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
@@ -131,15 +131,7 @@ class EditorFrameTest : public testing::DatabaseTest {
     EditorScreenServices services;
     services.theme = [theme] { return theme; };
     services.createEditorBloc = [this] {
-      editing::EditorBlocServices s;
-      s.database = &db();
-      s.preferences = prefs;
-      s.timers = timers;
-      s.pendingSaves = pending;
-      s.keepSnapshot = [this](const binder::DocumentEntity& d, const QString& name, const std::string& content) {
-        return editing::keepDocumentCopy(db(), d, name, content);
-      };
-      return std::make_shared<editing::EditorBloc>(std::move(s));
+      return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(db(), prefs, timers, pending, true));
     };
     services.timers = timers;
     services.pinnedToolbar = pinned;

@@ -27,10 +27,10 @@
 #include "features/comments/bloc/comments_cubit.h"
 #include "features/comments/fake_comment_repository.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
-#include "features/editor/data/document_copies.h"
 #include "features/editor/data/named_styles_repository.h"
 #include "features/editor/data/repositories/editor_design_preferences.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/editor_test_support.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -135,23 +135,12 @@ class EditorNavigationTest : public testing::DatabaseTest {
         {id, project, documentId.empty() ? sql::Value() : sql::Value(documentId), name});
     ASSERT_TRUE(done.ok()) << done.error().describe();
   }
-  std::string stored(const std::string& id) {
-    auto row = database::DocumentOperations(db()).getDocumentById(id);
-    return row.ok() && row.value() ? row.value()->content : "";
-  }
+  std::string stored(const std::string& id) { return editing::storedDocumentContent(db(), id); }
 
   EditorScreen& open(std::optional<QString> documentId, int width = 1280, int height = 800) {
     EditorScreenServices services;
     services.createEditorBloc = [this] {
-      editing::EditorBlocServices s;
-      s.database = &db();
-      s.preferences = prefs;
-      s.timers = timers;
-      s.pendingSaves = pending;
-      s.keepSnapshot = [this](const binder::DocumentEntity& d, const QString& name, const std::string& content) {
-        return editing::keepDocumentCopy(db(), d, name, content);
-      };
-      return std::make_shared<editing::EditorBloc>(std::move(s));
+      return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(db(), prefs, timers, pending, true));
     };
     services.timers = timers;
     services.binderBloc = binderBloc.get();

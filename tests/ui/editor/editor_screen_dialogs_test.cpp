@@ -41,6 +41,7 @@
 #include "features/editor/data/named_styles_repository.h"
 #include "features/editor/data/services/entity_ref_resolver.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/editor_test_support.h"
 #include "features/editor/presentation/dialogs/add_comment_dialog.h"
 #include "features/editor/presentation/dialogs/document_properties_dialog.h"
 #include "features/editor/presentation/dialogs/link_dialog.h"
@@ -181,12 +182,7 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
   EditorScreen& open(const char* documentId = "d1", std::optional<ThemeData> theme = std::nullopt) {
     EditorScreenServices services;
     services.createEditorBloc = [this] {
-      editing::EditorBlocServices s;
-      s.database = &db();
-      s.preferences = prefs;
-      s.timers = timers;
-      s.pendingSaves = pending;
-      return std::make_shared<editing::EditorBloc>(std::move(s));
+      return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(db(), prefs, timers, pending));
     };
     services.go = [this](const QString& location) { visited << location; };
     services.goNamed = [this](const QString& name, const QMap<QString, QString>& parameters) {

@@ -14,6 +14,7 @@
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/editor_test_support.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include "features/editor/presentation/panels/read_through_view.h"
 #include "features/editor/presentation/panels/reading_guide_overlay.h"
@@ -27,11 +28,6 @@ namespace tellwick::editor {
 namespace {
 
 using settings::ReadingGuideMode;
-
-std::string readingScreenDocument(const std::string& text) {
-  return R"({"version":1,"nodes":[{"type":"paragraph","id":"n1","text":{"text":")" + text +
-         R"(","spans":[]},"customBlockType":"paragraph"}]})";
-}
 
 // The binder:  f (folder: a, g (folder: g1), b)  then d1, d2 at the top level, d2 first by order.
 class EditorScreenReadingTest : public testing::DatabaseTest {
@@ -66,17 +62,13 @@ class EditorScreenReadingTest : public testing::DatabaseTest {
     c.parentId = parent;
     c.sortOrder = order;
     c.isFolder = folder;
-    if (!folder) c.content = readingScreenDocument("Text of " + id + ".");
+    if (!folder) c.content = editing::storedParagraphDocument("Text of " + id + ".", "n1");
     ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
   }
   EditorScreen& open(const QString& documentId) {
     EditorScreenServices services;
     services.createEditorBloc = [this] {
-      editing::EditorBlocServices s;
-      s.database = &db();
-      s.preferences = prefs;
-      s.timers = timers;
-      return std::make_shared<editing::EditorBloc>(std::move(s));
+      return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(db(), prefs, timers));
     };
     services.binderBloc = binder.get();
     services.go = [this](const QString& location) { visited << location; };

@@ -17,9 +17,9 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/revision_mode_cubit.h"
 #include "features/editor/bloc/solo_review_cubit.h"
-#include "features/editor/data/document_copies.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/editor_test_support.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/editor_quick_insert.h"
@@ -86,14 +86,8 @@ class EditorScreenReviewTest : public testing::DatabaseTest {
   void open(std::optional<QString> documentId = QStringLiteral("d1")) {
     EditorScreenServices services;
     services.createEditorBloc = [this] {
-      editing::EditorBlocServices s;
-      s.database = &db();
-      s.preferences = std::make_shared<InMemoryPreferenceStore>();
-      s.timers = timers;
-      s.keepSnapshot = [this](const binder::DocumentEntity& d, const QString& name, const std::string& content) {
-        return editing::keepDocumentCopy(db(), d, name, content);
-      };
-      return std::make_shared<editing::EditorBloc>(std::move(s));
+      return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(
+          db(), std::make_shared<InMemoryPreferenceStore>(), timers, nullptr, true));
     };
     services.timers = timers;
     services.snapshots = snapshots;

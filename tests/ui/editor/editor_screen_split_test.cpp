@@ -23,6 +23,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/quick_reference_cubit.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/editor_test_support.h"
 #include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
 #include "features/editor/presentation/screens/editor_screen.h"
@@ -33,20 +34,15 @@
 namespace tellwick::editor {
 namespace {
 
-std::string splitScreenDocument(const std::string& text) {
-  return R"({"version":1,"nodes":[{"type":"paragraph","id":"p0","text":{"text":")" + text +
-         R"(","spans":[]},"customBlockType":"paragraph"}]})";
-}
-
 class EditorScreenSplitTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
     for (const database::TableBase* table : db().allTables()) createTable(*table);
-    add("d1", "Ch 1", "chapter", splitScreenDocument("one two"), 0);
-    add("d2", "Ch 2", "scene", splitScreenDocument("other"), 1);
-    add("sheet", "Kara", "character", splitScreenDocument("sheet"), 2);
-    add("notes", "Harbour notes", "research", splitScreenDocument("tides"), 3);
+    add("d1", "Ch 1", "chapter", editing::storedParagraphDocument("one two"), 0);
+    add("d2", "Ch 2", "scene", editing::storedParagraphDocument("other"), 1);
+    add("sheet", "Kara", "character", editing::storedParagraphDocument("sheet"), 2);
+    add("notes", "Harbour notes", "research", editing::storedParagraphDocument("tides"), 3);
     timers = std::make_shared<editing::FakeEditorTimers>();
     prefs = std::make_shared<InMemoryPreferenceStore>();
     aiEdits = std::make_shared<ai::AiEditCoordinator>();
@@ -69,18 +65,11 @@ class EditorScreenSplitTest : public testing::DatabaseTest {
     c.sortOrder = sortOrder;
     ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
   }
-  std::string stored(const std::string& id) {
-    auto row = database::DocumentOperations(db()).getDocumentById(id);
-    return row.ok() && row.value() ? row.value()->content : "";
-  }
+  std::string stored(const std::string& id) { return editing::storedDocumentContent(db(), id); }
   void open(QWidget* parent = nullptr) {
     EditorScreenServices services;
     services.createEditorBloc = [this] {
-      editing::EditorBlocServices s;
-      s.database = &db();
-      s.preferences = prefs;
-      s.timers = timers;
-      return std::make_shared<editing::EditorBloc>(std::move(s));
+      return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(db(), prefs, timers));
     };
     services.go = [](const QString&) {};
     services.timers = timers;
@@ -314,7 +303,7 @@ TEST_F(EditorScreenSplitTest, AResearchDocumentIsOnlyReadAndTheKeysActOnTheScree
   EXPECT_EQ(screen->keyboardHandler().activeController(), &screen->controller());
   QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(storedHas("d1", "one two main"));
-  EXPECT_EQ(stored("notes"), splitScreenDocument("tides"));
+  EXPECT_EQ(stored("notes"), editing::storedParagraphDocument("tides"));
   selectFirstParagraph(left);
   focused = focusInto(reader);
   QTest::keyClick(focused, Qt::Key_B, Qt::ControlModifier);

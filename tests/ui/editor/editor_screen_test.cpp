@@ -12,8 +12,8 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/editor/bloc/editor_bloc.h"
-#include "features/editor/data/document_copies.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/editor_test_support.h"
 #include "core/widgets/icon_button.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
@@ -67,23 +67,12 @@ class EditorScreenTest : public testing::DatabaseTest {
     if (metadata) c.metadata = *metadata;
     ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
   }
-  std::string storedContent(const std::string& id) {
-    auto row = database::DocumentOperations(db()).getDocumentById(id);
-    return row.ok() && row.value() ? row.value()->content : "";
-  }
+  std::string storedContent(const std::string& id) { return editing::storedDocumentContent(db(), id); }
 
   EditorScreen& open(std::optional<QString> documentId, std::optional<QString> scrollTo = std::nullopt, int width = 1280) {
     EditorScreenServices services;
     services.createEditorBloc = [this] {
-      editing::EditorBlocServices s;
-      s.database = &db();
-      s.preferences = prefs;
-      s.timers = timers;
-      s.pendingSaves = pending;
-      s.keepSnapshot = [this](const binder::DocumentEntity& d, const QString& name, const std::string& content) {
-        return editing::keepDocumentCopy(db(), d, name, content);
-      };
-      return std::make_shared<editing::EditorBloc>(std::move(s));
+      return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(db(), prefs, timers, pending, true));
     };
     services.go = [this](const QString& location) { visited << location; };
     services.timers = timers;

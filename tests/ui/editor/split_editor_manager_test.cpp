@@ -29,6 +29,7 @@
 #include "features/binder/domain/services/binder_history.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/editor_test_support.h"
 #include "features/research/data/research_file_storage.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/state/cubit.h"
@@ -36,21 +37,16 @@
 namespace tellwick::editor {
 namespace {
 
-std::string splitParagraphs(const std::string& text) {
-  return R"({"version":1,"nodes":[{"type":"paragraph","id":"p0","text":{"text":")" + text +
-         R"(","spans":[]},"customBlockType":"paragraph"}]})";
-}
-
 class SplitEditorManagerTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
     for (const database::TableBase* table : db().allTables()) createTable(*table);
     ASSERT_TRUE(documents.isValid());
-    add("primary", "Opening", "scene", splitParagraphs("first"));
-    add("s2", "The Docks", "scene", splitParagraphs("harbour"));
-    add("beat", "Turn", "beat", splitParagraphs("a beat"));
-    add("kara", "Kara Voss", "character", splitParagraphs("sheet"));
+    add("primary", "Opening", "scene", editing::storedParagraphDocument("first"));
+    add("s2", "The Docks", "scene", editing::storedParagraphDocument("harbour"));
+    add("beat", "Turn", "beat", editing::storedParagraphDocument("a beat"));
+    add("kara", "Kara Voss", "character", editing::storedParagraphDocument("sheet"));
     timers = std::make_shared<editing::FakeEditorTimers>();
     prefs = std::make_shared<InMemoryPreferenceStore>();
     storage = std::make_shared<research::ResearchFileStorage>([this] { return documents.path(); });
@@ -73,19 +69,12 @@ class SplitEditorManagerTest : public testing::DatabaseTest {
     if (metadata) c.metadata = *metadata;
     ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
   }
-  std::string stored(const std::string& id) {
-    auto row = database::DocumentOperations(db()).getDocumentById(id);
-    return row.ok() && row.value() ? row.value()->content : "";
-  }
+  std::string stored(const std::string& id) { return editing::storedDocumentContent(db(), id); }
   SplitEditorManager& open() {
     SplitEditorServices services;
     services.database = &db();
     services.createEditorBloc = [this] {
-      editing::EditorBlocServices s;
-      s.database = &db();
-      s.preferences = prefs;
-      s.timers = timers;
-      auto bloc = std::make_shared<editing::EditorBloc>(std::move(s));
+      auto bloc = std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(db(), prefs, timers));
       blocs.push_back(bloc);
       return bloc;
     };
@@ -196,9 +185,9 @@ TEST_F(SplitEditorManagerTest, TheSecondaryPaneFollowsItsRow) {
   open();
   ASSERT_TRUE(manager->loadSecondaryDocument("kara"));
   settle();
-  ASSERT_TRUE(database::DocumentOperations(db()).updateDocumentContent("kara", splitParagraphs("rewritten")).ok());
+  ASSERT_TRUE(database::DocumentOperations(db()).updateDocumentContent("kara", editing::storedParagraphDocument("rewritten")).ok());
   settle();
-  EXPECT_EQ(manager->state().content, splitParagraphs("rewritten"));
+  EXPECT_EQ(manager->state().content, editing::storedParagraphDocument("rewritten"));
   // Deleted: the last content stays, read-only.
   ASSERT_TRUE(database::DocumentOperations(db()).deleteDocument("kara").ok());
   settle();

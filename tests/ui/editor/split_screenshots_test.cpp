@@ -18,6 +18,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/quick_reference_cubit.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/editor_test_support.h"
 #include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/entity_ref_popover.h"
 #include "features/editor/presentation/panels/smart_type_overlay.h"
@@ -113,11 +114,7 @@ class SplitScreenshots : public testing::DatabaseTest {
     SplitEditorServices services;
     services.database = &db();
     services.createEditorBloc = [this] {
-      editing::EditorBlocServices s;
-      s.database = &db();
-      s.preferences = prefs;
-      s.timers = timers;
-      return std::make_shared<editing::EditorBloc>(std::move(s));
+      return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(db(), prefs, timers));
     };
     services.researchFiles = storage;
     SplitEditorInputs inputs;

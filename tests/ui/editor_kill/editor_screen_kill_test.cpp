@@ -20,11 +20,11 @@
 #include "core/database/tables/all_tables.h"
 #include "core/sync/sync_database.h"
 #include "features/editor/bloc/editor_bloc.h"
-#include "features/editor/data/document_copies.h"
 #include "features/editor/data/pending_saves.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
+#include "features/editor/editor_test_support.h"
 #include "platform/json/json.h"
 #include "platform/log/logger.h"
 #include "platform/prefs/in_memory_preference_store.h"
@@ -63,15 +63,8 @@ TEST(EditorScreenKillChild, DISABLED_TypeUntilKilled) {
   // The screen as the app builds it: a fresh holder over the database, Qt's timers.
   EditorScreenServices services;
   services.createEditorBloc = [&] {
-    editing::EditorBlocServices s;
-    s.database = &db;
-    s.preferences = std::make_shared<InMemoryPreferenceStore>();
-    s.timers = timers;
-    s.pendingSaves = pending;
-    s.keepSnapshot = [&db](const binder::DocumentEntity& d, const QString& name, const std::string& content) {
-      return editing::keepDocumentCopy(db, d, name, content);
-    };
-    return std::make_shared<editing::EditorBloc>(std::move(s));
+    return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(
+        db, std::make_shared<InMemoryPreferenceStore>(), timers, pending, true));
   };
   services.go = [](const QString&) {};
   services.timers = timers;
