@@ -12,8 +12,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -199,21 +201,42 @@ void BM_caret_line_qtextedit(benchmark::State& state) {
   });
 }
 
+// What the animation's frames cost with nothing drawn: as many 16 ms
+// waits in the event loop as the page's frames.
+double idleFramesMs(int frames) {
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(16);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  const std::clock_t began = std::clock();
+  timer.start();
+  while (ticks < frames) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return 1000.0 * static_cast<double>(std::clock() - began) / CLOCKS_PER_SEC;
+}
+
 // Page Down to the animation's final frame; the figure is the processor
-// time of the whole run (the 150 ms of waiting cost nothing).
+// time of the whole run (the 150 ms of waiting cost nothing). The counters
+// give the frames painted per page and what that many empty frames cost.
 void BM_caret_page(benchmark::State& state) {
   auto* s = viewSession();
   if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
   auto& scroller = s->view->scroller();
   scroller.jumpTo(0);
   QApplication::processEvents();
+  int frames = 0;
   for (auto _ : state) {
     if (scroller.offset() + 2 * scroller.viewportDimension() > scroller.maxScrollExtent()) scroller.jumpTo(0);
+    const int before = s->view->view().passes();
     QTest::keyClick(s->view.get(), Qt::Key_PageDown);
     while (scroller.position().isAnimating()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();
+    frames += s->view->view().passes() - before;
   }
-  state.counters["offset"] = scroller.offset();
+  const int perPage = qRound(static_cast<double>(frames) / state.iterations());
+  state.counters["frames"] = perPage;
+  double idle = 0;
+  for (int i = 0; i < 10; ++i) idle += idleFramesMs(perPage);
+  state.counters["idle_frames_ms"] = idle / 10;
 }
 
 void BM_caret_page_qtextedit(benchmark::State& state) {
@@ -233,16 +256,23 @@ void BM_caret_page_qtextedit(benchmark::State& state) {
 
 // A drag from a chapter heading down to the next one, one line height per
 // step, each step with its paint; the iteration is the whole drag and the
-// counters give the median step. The twin lays its plain text out in our
-// paragraphs' font, line box and text width.
+// counters give the median step and how far each view followed. The twin
+// lays its plain text out in our paragraphs' font, line box and text width.
+// Past the viewport's edge, ours follows the drag by its auto-scroll and by
+// keeping the extent in view; the twin follows only from its auto-scroll
+// timer, which steps sent back to back never let fire, so each of its steps
+// there takes that timer's one tick (a single step of its scroll bar).
 struct DragFigures {
   std::vector<double> steps;
+  double pixels = 0;
   void add(double seconds) { steps.push_back(seconds); }
+  void scrolled(double by) { pixels += by; }
   void report(benchmark::State& state) {
     if (steps.empty()) return;
     std::sort(steps.begin(), steps.end());
     state.counters["step_median_ms"] = steps[steps.size() / 2] * 1000;
     state.counters["steps"] = static_cast<double>(steps.size()) / state.iterations();
+    state.counters["scrolled_px"] = pixels / state.iterations();
   }
 };
 
@@ -282,6 +312,7 @@ void BM_drag_chapter(benchmark::State& state) {
       s->untilPainted(before);
       figures.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count());
     }
+    figures.scrolled(s->view->scroller().offset() - (from.top() - 10));
     dragMouse(viewport, QEvent::MouseButtonRelease, QPointF(start.x() + 200, start.y()), Qt::NoButton);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     // Apart from the next drag's first press.
@@ -351,6 +382,7 @@ void BM_drag_chapter_qtextedit(benchmark::State& state) {
     QApplication::processEvents();
     edit.verticalScrollBar()->setValue(static_cast<int>(rectAt(chapters[1]).top()) - 10);
     QApplication::processEvents();
+    const int scrolledFrom = edit.verticalScrollBar()->value();
     const QRectF from = rectAt(chapters[1]);
     const double distance = rectAt(chapters[2]).center().y() - from.center().y();
     const QPointF start(from.left() + 4, from.center().y());
@@ -359,9 +391,11 @@ void BM_drag_chapter_qtextedit(benchmark::State& state) {
     for (double y = start.y() + line; y <= start.y() + distance; y += line) {
       const auto stepStart = std::chrono::steady_clock::now();
       dragMouse(viewport, QEvent::MouseMove, QPointF(start.x() + 200, y), Qt::LeftButton);
+      if (y > viewport->height()) edit.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
       QApplication::processEvents();
       figures.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count());
     }
+    figures.scrolled(edit.verticalScrollBar()->value() - scrolledFrom);
     dragMouse(viewport, QEvent::MouseButtonRelease, QPointF(start.x() + 200, start.y()), Qt::NoButton);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     QTest::qWait(350);
@@ -396,8 +430,8 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
       if (step != run.counters.end()) {
         const QString stepName = QString(name).replace(QLatin1String("drag_chapter"), QLatin1String("drag_step"));
         medians_[stepName] = step->second.value;
-        steps_[name] = run.counters.at("steps").value;
       }
+      for (const auto& [counter, value] : run.counters) counters_[name + QLatin1Char('.') + QString::fromStdString(counter)] = value.value;
     }
   }
   void Finalize() override {
@@ -409,15 +443,21 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
       const double b = medians_[ours + "_qtextedit"];
       std::printf("%-18s ours %9.3f ms   qtextedit %9.3f ms   ratio %.2f\n", name, a, b, b > 0 ? a / b : 0.0);
     }
-    if (steps_.count("drag_chapter") && steps_.count("drag_chapter_qtextedit")) {
-      std::printf("drag steps         ours %5.0f   qtextedit %5.0f\n", steps_["drag_chapter"],
-                  steps_["drag_chapter_qtextedit"]);
+    if (counters_.count("caret_page.frames")) {
+      std::printf("caret_page         %.0f frames a page; that many empty frames cost %.3f ms\n",
+                  counters_["caret_page.frames"], counters_["caret_page.idle_frames_ms"]);
+    }
+    for (const char* counter : {"steps", "scrolled_px"}) {
+      const QString ours = QStringLiteral("drag_chapter.") + QLatin1String(counter);
+      const QString twin = QStringLiteral("drag_chapter_qtextedit.") + QLatin1String(counter);
+      if (!counters_.count(ours) || !counters_.count(twin)) continue;
+      std::printf("drag %-13s ours %6.0f   qtextedit %6.0f\n", counter, counters_[ours], counters_[twin]);
     }
   }
 
  private:
   std::map<QString, double> medians_;
-  std::map<QString, double> steps_;
+  std::map<QString, double> counters_;
 };
 
 }  // namespace

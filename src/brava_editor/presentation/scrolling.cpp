@@ -124,9 +124,14 @@ void AutoScrollController::attachScrollable(std::function<ViewportBox()> viewpor
   listenedPosition_ = position_ ? position_() : nullptr;
   if (listenedPosition_) {
     // Listeners hear of a scroll after the pass that applied it.
+    // One notice however many changes come before it.
     positionListener_ = listenedPosition_->addListener([this, alive = alive_] {
+      if (notifyQueued_) return;
+      notifyQueued_ = true;
       QTimer::singleShot(0, [this, alive] {
-        if (*alive && isAttached()) notifyListeners();
+        if (!*alive) return;
+        notifyQueued_ = false;
+        if (isAttached()) notifyListeners();
       });
     });
   }

@@ -141,6 +141,7 @@ class AutoScrollController final : public ChangeNotifier {
   std::function<ScrollPosition*()> position_;
   ScrollPosition* listenedPosition_ = nullptr;
   int positionListener_ = 0;
+  bool notifyQueued_ = false;
   bool autoScrolling_ = false;
   double startOffset_ = 0;
   std::optional<QRectF> region_;

@@ -332,7 +332,7 @@ void DocumentScrollable::paintViewport(const QRegion& exposed) {
   painter.end();
   Scheduler::instance().endPass();
   // Components laid out by this pass get their widgets after it.
-  queueHostedPlacement();
+  if (layout_.hasHostedComponents()) queueHostedPlacement();
 }
 
 void DocumentScrollable::mousePressEvent(QMouseEvent* event) {

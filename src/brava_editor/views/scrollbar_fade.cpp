@@ -15,7 +15,9 @@ ScrollbarFade::ScrollbarFade(Timing timing, GestureClock* clock, std::function<v
   curve_.addCubicBezierSegment(QPointF(0.4, 0.0), QPointF(0.2, 1.0), QPointF(1, 1));
 }
 
-ScrollbarFade::~ScrollbarFade() { cancelFadeOutTimer(); }
+ScrollbarFade::~ScrollbarFade() {
+  if (timer_) clock_->cancelTimer(timer_);
+}
 
 double ScrollbarFade::opacity() const { return curve_.valueForProgress(fade_.at(clock_->nowMs())); }
 
@@ -34,18 +36,28 @@ void ScrollbarFade::fadeTo(double target) {
   if (changed_) changed_();
 }
 
+// A scroll ends at every frame: the pending timer stays and only its
+// deadline moves, rather than a timer made and dropped per frame.
 void ScrollbarFade::startFadeOutTimer() {
-  cancelFadeOutTimer();
-  timer_ = clock_->startTimer(timing_.timeToFadeMs, [this] {
+  fadeOutAt_ = clock_->nowMs() + timing_.timeToFadeMs;
+  if (!timer_) armFadeOutTimer(timing_.timeToFadeMs);
+}
+
+void ScrollbarFade::armFadeOutTimer(int ms) {
+  timer_ = clock_->startTimer(ms, [this] {
     timer_ = 0;
+    if (!fadeOutAt_) return;
+    const qint64 left = *fadeOutAt_ - clock_->nowMs();
+    if (left > 0) {
+      armFadeOutTimer(static_cast<int>(left));
+      return;
+    }
+    fadeOutAt_.reset();
     fadeTo(0);
   });
 }
 
-void ScrollbarFade::cancelFadeOutTimer() {
-  if (timer_) clock_->cancelTimer(timer_);
-  timer_ = 0;
-}
+void ScrollbarFade::cancelFadeOutTimer() { fadeOutAt_.reset(); }
 
 void ScrollbarFade::onScrollUpdate(bool scrollable) {
   if (!scrollable) {

@@ -9,6 +9,7 @@
 #include "brava_editor/views/tap_sequence_gesture_recognizer.h"
 
 #include <QEasingCurve>
+#include <optional>
 
 namespace tellwick::editor {
 
@@ -52,6 +53,7 @@ class ScrollbarFade {
   };
   void fadeTo(double target);
   void startFadeOutTimer();
+  void armFadeOutTimer(int ms);
   void cancelFadeOutTimer();
 
   Timing timing_;
@@ -63,6 +65,8 @@ class ScrollbarFade {
   bool hovering_ = false;
   bool dragging_ = false;
   int timer_ = 0;
+  // When the pending timer fades out; none: cancelled.
+  std::optional<qint64> fadeOutAt_;
 };
 
 }  // namespace tellwick::editor

@@ -139,6 +139,17 @@ TEST(OverlayScrollbarTest, FadesOutAfterTheScrollEnds) {
   f.clock.advance(150);
   EXPECT_DOUBLE_EQ(f.bar->fade().opacity(), 0);
 
+  // Every frame of a scroll ends it again: the wait counts from the last.
+  for (int frame = 1; frame <= 40; ++frame) {
+    f.position.jumpTo(100 + 10 * frame);
+    f.clock.advance(16);
+  }
+  EXPECT_DOUBLE_EQ(f.bar->fade().opacity(), 1);
+  f.clock.advance(583);  // 599 ms after the last frame
+  EXPECT_DOUBLE_EQ(f.bar->fade().opacity(), 1);
+  f.clock.advance(451);
+  EXPECT_DOUBLE_EQ(f.bar->fade().opacity(), 0);
+
   // Content that stops scrolling fades out at once.
   f.position.jumpTo(200);
   f.clock.advance(300);

@@ -88,6 +88,7 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   // Every hosted component made so far (see `LayoutComponent::isHosted`)
   // with its bounds in layout coordinates; lays nothing out.
   void forEachHostedComponent(const std::function<void(LayoutComponent&, const QRectF&)>& visit) const;
+  bool hasHostedComponents() const { return !hosted_.isEmpty(); }
   bool isLaidOut(const QString& nodeId) const;
   int layoutsDone() const { return layoutsDone_; }
 
