@@ -214,9 +214,15 @@ TEST_F(EditorScreenTest, LifecycleSavesOnlyUnsavedEditsAndTheScreenSavesWhenItGo
   screen->saveOnLifecycleChange();
   settle();
   EXPECT_NE(storedContent("d1").find("four"), std::string::npos);
+  // The screen is its own window here: minimising it saves too.
   type(" five");
-  screen.reset();
+  screen->setWindowState(Qt::WindowMinimized);
+  settle();
   EXPECT_NE(storedContent("d1").find("four five"), std::string::npos);
+  screen->setWindowState(Qt::WindowNoState);
+  type(" six");
+  screen.reset();
+  EXPECT_NE(storedContent("d1").find("four five six"), std::string::npos);
 }
 
 TEST_F(EditorScreenTest, ANewerVersionOverUnsavedEditsIsAnnouncedOnce) {

@@ -704,6 +704,10 @@ bool EditorScreen::event(QEvent* event) {
       window->installEventFilter(this);
     }
   }
+  // Shown as a window of its own, the screen hears its minimising itself.
+  if (event->type() == QEvent::WindowStateChange && isWindow() && (windowState() & Qt::WindowMinimized)) {
+    saveOnLifecycleChange();
+  }
   return QWidget::event(event);
 }
 
