@@ -134,6 +134,10 @@ std::optional<std::uint32_t> tintColor(TintedBackground tint) { return info(tint
 
 double highlightRatio(BionicReadingMode mode) { return info(mode).ratio; }
 
+std::optional<std::uint32_t> activeTintColor(const DyslexiaSettings& settings) {
+  return settings.enabled ? tintColor(settings.tintedBackground) : std::nullopt;
+}
+
 DyslexiaSettings DyslexiaSettings::defaults() { return DyslexiaSettings{}; }
 
 DyslexiaSettings DyslexiaSettings::recommended() {

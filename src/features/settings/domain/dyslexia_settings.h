@@ -96,4 +96,7 @@ struct DyslexiaSettings {
   friend bool operator==(const DyslexiaSettings&, const DyslexiaSettings&) = default;
 };
 
+// The page colour the settings ask for while they are on, as 32-bit ARGB; none otherwise.
+std::optional<std::uint32_t> activeTintColor(const DyslexiaSettings& settings);
+
 }  // namespace tellwick::settings

@@ -12,8 +12,7 @@
 namespace tellwick::editor {
 
 std::optional<QColor> readingPaperColor(const settings::DyslexiaSettings& reading) {
-  if (!reading.enabled) return std::nullopt;
-  if (const auto argb = settings::tintColor(reading.tintedBackground)) return QColor::fromRgba(*argb);
+  if (const auto argb = settings::activeTintColor(reading)) return QColor::fromRgba(*argb);
   return std::nullopt;
 }
 

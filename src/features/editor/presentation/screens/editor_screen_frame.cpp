@@ -2,6 +2,7 @@
 // flags, and the document switcher under the title chip.
 
 #include "core/router/app_router.h"
+#include "core/router/route_names.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/comments/bloc/comments_cubit.h"
 #include "features/editor/bloc/revision_mode_cubit.h"
@@ -36,10 +37,9 @@ void EditorScreen::completeFrameInputs(EditorAppBarInputs& in) {
 }
 
 void EditorScreen::openAiSettings(std::function<void()> whenBack) {
-  const QString settings = QStringLiteral("/app/settings/ai");
   router::Router* r = appRouter();
   if (!r) {
-    goTo(settings);
+    goNamed(routes::aiSettings);
     return;
   }
   // Back means this page's location on top again, by the settings' back button or any other way.
@@ -50,7 +50,7 @@ void EditorScreen::openAiSettings(std::function<void()> whenBack) {
     disconnect(*connection);
     if (whenBack) whenBack();
   });
-  r->push(settings);
+  r->pushNamed(QLatin1String(routes::aiSettings));
 }
 
 void EditorScreen::setPanelOpen(EditorPanel panel, bool open) {

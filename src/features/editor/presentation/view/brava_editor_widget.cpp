@@ -330,8 +330,8 @@ void BravaEditorWidget::buildView() {
   if (scroll && scroll->viewport()) scroll->viewport()->installEventFilter(this);
   // Reading settings with a tinted page put the view on that colour; the
   // preview keeps its own background.
-  if (inputs_.dyslexiaSettings && inputs_.dyslexiaSettings->enabled && !preview) {
-    if (const auto tint = settings::tintColor(inputs_.dyslexiaSettings->tintedBackground)) {
+  if (inputs_.dyslexiaSettings && !preview) {
+    if (const auto tint = settings::activeTintColor(*inputs_.dyslexiaSettings)) {
       QPalette palette = shown->palette();
       palette.setColor(QPalette::Base, QColor::fromRgba(*tint));
       // The bionic column fills its background from the window role.
