@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace tellwick::editor {
 
@@ -31,6 +32,12 @@ QColor overlayBlend(const QColor& a, const QColor& b, double t) {
 
 // The pixels a thumb's antialiased edges can touch.
 QRect overlayThumbArea(const QRectF& thumb) { return thumb.toAlignedRect().adjusted(-1, -1, 1, 1); }
+
+bool overlayNearlySame(const QRectF& a, const QRectF& b) {
+  constexpr double kUnseen = 1.0 / 64;
+  return std::abs(a.x() - b.x()) < kUnseen && std::abs(a.y() - b.y()) < kUnseen &&
+         std::abs(a.width() - b.width()) < kUnseen && std::abs(a.height() - b.height()) < kUnseen;
+}
 
 ScrollbarFade::Timing overlayFadeTiming(ScrollbarLook look) {
   return look == ScrollbarLook::ios ? ScrollbarFade::Timing{250, 1200, 200} : ScrollbarFade::Timing{};
@@ -104,7 +111,15 @@ void OverlayScrollbar::sync() {
     }
     // Only the thumb shows: the old one goes and the new one comes.
     QRegion stale = thumbPixels_;
-    if (painter_.layout(QSizeF(size()))) stale += overlayThumbArea(*painter_.thumbRect());
+    if (painter_.layout(QSizeF(size()))) {
+      const QRectF thumb = *painter_.thumbRect();
+      // A scroll's last fraction of a pixel moves the thumb by less than
+      // anything its edges show: what is on screen is already this thumb.
+      if (shownThumb_ && overlayNearlySame(*shownThumb_, thumb) && thumbPixels_ == QRegion(overlayThumbArea(thumb))) {
+        return;
+      }
+      stale += overlayThumbArea(thumb);
+    }
     repaintUnder(stale);
   }
 }
@@ -113,6 +128,7 @@ void OverlayScrollbar::contentScrolled(int dy) {
   // Repainted by the `sync` that follows the scroll.
   thumbPixels_.translate(0, dy);
   thumbPixels_ &= rect();
+  if (shownThumb_) shownThumb_->translate(0, dy);
 }
 
 void OverlayScrollbar::repaintUnder(const QRegion& area) {
@@ -191,6 +207,7 @@ void OverlayScrollbar::paintEvent(QPaintEvent* event) {
   // What this paint covers now holds the current thumb or none.
   thumbPixels_ -= event->region();
   if (drawn) thumbPixels_ += event->region().intersected(thumb);
+  shownThumb_ = drawn ? painter_.thumbRect() : std::nullopt;
   // A scroll's strip beside the thumb: nothing of the bar shows there.
   if (painter_.hasClearTrack() && !event->region().intersects(thumb)) return;
   QPainter p(this);

@@ -95,8 +95,10 @@ class OverlayScrollbar final : public QWidget {
   double thumbOffsetAtStart_ = 0;
   qint64 pressChangedAt_ = -1000000;
   bool pressed_ = false;
-  // Where the thumb's pixels are in the backing store, from the paints so far.
+  // Where the thumb's pixels are in the backing store, from the paints so far,
+  // and the thumb they show.
   QRegion thumbPixels_;
+  std::optional<QRectF> shownThumb_;
 };
 
 }  // namespace tellwick::editor

@@ -79,7 +79,13 @@ void ScrollbarPainter::paint(QPainter& painter, const QSizeF& size) {
     painter.drawLine(QPointF(borderX, leading), QPointF(borderX, leading + extent));
   }
   const QColor thumb = scrollbarFaded(color, opacity);
-  if (radius) {
+  if (radius && painter.transform().type() <= QTransform::TxTranslate) {
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QPointF shift = painter.transform().map(QPointF());
+    const QRectF onDevice = thumbRect_->translated(shift);
+    const QPointF whole(std::floor(onDevice.x() * ratio) / ratio, std::floor(onDevice.y() * ratio) / ratio);
+    painter.drawImage(whole - shift, roundedThumb(onDevice, *radius, thumb, ratio));
+  } else if (radius) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(*thumbRect_, *radius, *radius);
@@ -88,6 +94,30 @@ void ScrollbarPainter::paint(QPainter& painter, const QSizeF& size) {
     painter.fillRect(*thumbRect_, thumb);
   }
   painter.restore();
+}
+
+const QImage& ScrollbarPainter::roundedThumb(const QRectF& thumb, double radius, const QColor& color, qreal ratio) {
+  // A quarter of a pixel: finer offsets change no edge that shows.
+  const auto quarter = [ratio](double v) { return std::round((v * ratio - std::floor(v * ratio)) * 4) / 4 / ratio; };
+  const RoundedThumbKey key{thumb.size(), QPointF(quarter(thumb.x()), quarter(thumb.y())), radius, color.rgba(), ratio};
+  for (const auto& [shown, image] : rounded_) {
+    if (shown == key) return image;
+  }
+  constexpr std::size_t kKept = 8;
+  if (rounded_.size() == kKept) rounded_.erase(rounded_.begin());
+  const QSize pixels(static_cast<int>(std::ceil((key.phase.x() + thumb.width()) * ratio)) + 1,
+                     static_cast<int>(std::ceil((key.phase.y() + thumb.height()) * ratio)) + 1);
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  {
+    QPainter canvas(&image);
+    canvas.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(key.phase, thumb.size()), radius, radius);
+    canvas.fillPath(path, color);
+  }
+  return rounded_.emplace_back(key, std::move(image)).second;
 }
 
 QRectF ScrollbarPainter::withTouchTarget(const QRectF& area, const QRectF& thumb) {

@@ -6,9 +6,12 @@
 // multiplied by the opacity the fade gives.
 
 #include <QColor>
+#include <QImage>
 #include <QMarginsF>
 #include <QRectF>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -77,12 +80,26 @@ class ScrollbarPainter {
   double traversableTrackExtent() const { return trackExtent() - 2 * mainAxisMargin; }
   void computeThumb();
   static QRectF withTouchTarget(const QRectF& area, const QRectF& thumb);
+  // The rounded thumb drawn at its offset within a pixel, kept while its
+  // shape, colour and that offset stay: a scroll repaints it at every frame.
+  const QImage& roundedThumb(const QRectF& thumb, double radius, const QColor& color, qreal ratio);
+
+  struct RoundedThumbKey {
+    QSizeF size;
+    QPointF phase;
+    double radius = 0;
+    QRgb color = 0;
+    qreal ratio = 1;
+    bool operator==(const RoundedThumbKey&) const = default;
+  };
 
   std::optional<ScrollbarMetrics> metrics_;
   std::optional<QRectF> thumbRect_;
   std::optional<QRectF> trackRect_;
   double thumbOffset_ = 0;
   double thumbExtent_ = 0;
+  // One per quarter-pixel offset, and a few over for a change of look.
+  std::vector<std::pair<RoundedThumbKey, QImage>> rounded_;
 };
 
 }  // namespace tellwick::editor

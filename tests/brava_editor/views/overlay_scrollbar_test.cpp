@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -94,6 +95,45 @@ TEST(ScrollbarPainterTest, ThumbGeometry) {
   }
 }
 
+// The rounded thumb comes from a kept image; it must look as the shape drawn
+// afresh would, at any offset within a pixel and after its colour changes.
+TEST(ScrollbarPainterTest, KeptThumbLooksAsDrawnAfresh) {
+  ScrollbarPainter painter;
+  painter.radius = 4;
+  for (const QColor& color : {QColor(0, 0, 0, 120), QColor(200, 0, 0)}) {
+    painter.color = color;
+    for (double y : {0.0, 0.3, 0.55, 0.8}) {
+      SCOPED_TRACE(y);
+      painter.update(ScrollbarMetrics{0, 100000, 3000 + y * 100, 600, 600});
+      QImage kept(40, 600, QImage::Format_ARGB32_Premultiplied);
+      kept.fill(Qt::white);
+      QImage fresh = kept;
+      {
+        QPainter canvas(&kept);
+        canvas.translate(0, y);
+        painter.paint(canvas, QSizeF(40, 600));
+      }
+      {
+        QPainter canvas(&fresh);
+        canvas.translate(0, y);
+        canvas.scale(1.0000001, 1.0000001);  // not a plain move: the shape is drawn
+        painter.paint(canvas, QSizeF(40, 600));
+      }
+      int worst = 0;
+      for (int j = 0; j < 600; ++j) {
+        for (int i = 0; i < 40; ++i) {
+          const QRgb a = kept.pixel(i, j);
+          const QRgb b = fresh.pixel(i, j);
+          worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b))});
+        }
+      }
+      // Placed to a quarter of a pixel: an edge's cover differs by an eighth at most.
+      EXPECT_LE(worst, 255 / 8);
+      EXPECT_NE(kept.pixel(35, qRound(painter.thumbRect()->center().y() + y)), qRgb(255, 255, 255));
+    }
+  }
+}
+
 TEST(OverlayScrollbarTest, DesktopLookAndFade) {
   for (bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
@@ -158,6 +198,37 @@ TEST(OverlayScrollbarTest, FadesOutAfterTheScrollEnds) {
   fits.clock.advance(10);
   EXPECT_DOUBLE_EQ(fits.bar->fade().opacity(), 0);
   EXPECT_FALSE(fits.bar->painter().thumbRect());
+}
+
+// Counts the paints a widget gets.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(OverlayScrollbarTest, RepaintsOnlyAThumbThatMovesVisibly) {
+  ScrollbarFixture f(100000);
+  f.position.jumpTo(5000);
+  f.clock.advance(300);
+  QApplication::processEvents();
+  PaintCounter counter;
+  f.bar->installEventFilter(&counter);
+  // A scroll's last fraction of a pixel: the thumb moves by far less than
+  // its antialiased edges show.
+  f.position.jumpTo(5000.04);
+  QApplication::processEvents();
+  EXPECT_EQ(counter.paints, 0);
+  f.position.jumpTo(6000);
+  QApplication::processEvents();
+  EXPECT_EQ(counter.paints, 1);
+  // Pixels moved by a scroll of the content are painted again where the thumb is.
+  f.bar->contentScrolled(-40);
+  f.position.jumpTo(6000.04);
+  QApplication::processEvents();
+  EXPECT_EQ(counter.paints, 2);
 }
 
 TEST(OverlayScrollbarTest, TrackPagesAndThumbDrags) {
