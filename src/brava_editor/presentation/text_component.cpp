@@ -37,6 +37,13 @@ bool textComponentSameUnderlines(const std::vector<Underlines>& a, const std::ve
   return true;
 }
 
+// A line feed is a soft line break inside the node.
+QString textComponentLayoutText(const SpannedText& text) {
+  QString laid = text.textWithPlaceholders();
+  laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  return laid;
+}
+
 }  // namespace
 
 TextComponentValues TextComponentValues::fromViewModel(const TextComponentViewModel& viewModel, AttributionPtr blockType) {
@@ -54,7 +61,7 @@ TextComponentValues TextComponentValues::fromViewModel(const TextComponentViewMo
   return values;
 }
 
-TextComponent::TextComponent() { layout_.setCacheEnabled(true); }
+TextComponent::TextComponent() = default;
 TextComponent::~TextComponent() = default;
 
 std::vector<TextComponent::Run> TextComponent::runsFor(const TextComponentValues& values) const {
@@ -82,9 +89,7 @@ std::vector<TextComponent::Run> TextComponent::runsFor(const TextComponentValues
 
 void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
   ++layoutCount_;
-  layoutText_ = values_.text.textWithPlaceholders();
-  // A line feed is a soft line break inside the node.
-  layoutText_.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  layoutText_ = textComponentLayoutText(values_.text);
   // A placeholder with a view is a no-break space widened to the view; one
   // that nothing draws takes no space: a word joiner keeps its offset.
   inlineViews_.clear();
@@ -103,7 +108,6 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
     layoutText_[offset] = view ? QChar(0x00A0) : QChar(0x2060);
     if (view) inlineViews_.push_back({offset, std::move(view)});
   }
-  layout_.setText(layoutText_);
   bool sameStyles = formatStyles_.size() == runs.size();
   for (std::size_t i = 0; sameStyles && i < runs.size(); ++i) sameStyles = formatStyles_[i] == runs[i].style;
   if (!sameStyles) {
@@ -114,59 +118,148 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
       formatStyles_.push_back(run.style);
       formats_.push_back(run.style.toCharFormat());
     }
-    layout_.setFont(runs.front().style.toFont());
+    font_ = runs.front().style.toFont();
   }
+  option_ = QTextOption(textComponentAlignment(values_.textAlign));
+  option_.setTextDirection(values_.textDirection == TextDirection::rtl ? Qt::RightToLeft : Qt::LeftToRight);
+  option_.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  pieces_.clear();
+  lines_.clear();
+  layoutPiece(0, 0, runs, width);
+}
+
+void TextComponent::layoutFromLine(std::size_t line, const std::vector<Run>& runs, double width) {
+  ++layoutCount_;
+  layoutText_ = textComponentLayoutText(values_.text);
+  const int start = lines_[line].start;
+  const double top = lines_[line].top;
+  lines_.resize(line);
+  pieces_.resize(static_cast<std::size_t>(lines_.back().piece) + 1);
+  layoutPiece(start, top, runs, width);
+}
+
+void TextComponent::layoutPiece(int start, double top, const std::vector<Run>& runs, double width) {
+  wholeLineBoxes_.clear();
+  wholeSelectionRect_.reset();
+  auto layout = std::make_unique<QTextLayout>(start == 0 ? layoutText_ : layoutText_.mid(start), font_);
+  layout->setCacheEnabled(true);
   QList<QTextLayout::FormatRange> formats;
   formats.reserve(static_cast<qsizetype>(runs.size()));
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (runs[i].length > 0) formats.append({runs[i].start, runs[i].length, formats_[i]});
+    const int from = std::max(runs[i].start, start);
+    const int to = runs[i].start + runs[i].length;
+    if (to > from) formats.append({from - start, to - from, formats_[i]});
   }
   for (const PlacedView& placed : inlineViews_) {
+    if (placed.offset < start) continue;
     std::size_t r = 0;
     while (r + 1 < runs.size() && runs[r + 1].start <= placed.offset) ++r;
     QTextCharFormat format = formats_[r];
     const double advance = QFontMetricsF(format.font()).horizontalAdvance(QChar(0x00A0));
     format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
     format.setFontLetterSpacing(placed.view->size().width() - advance);
-    formats.append({placed.offset, 1, format});
+    formats.append({placed.offset - start, 1, format});
   }
-  layout_.setFormats(formats);
-  QTextOption option(textComponentAlignment(values_.textAlign));
-  option.setTextDirection(values_.textDirection == TextDirection::rtl ? Qt::RightToLeft : Qt::LeftToRight);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout_.setTextOption(option);
+  layout->setFormats(formats);
+  layout->setTextOption(option_);
 
-  lines_.clear();
-  wholeLineBoxes_.clear();
-  wholeSelectionRect_.reset();
-  double y = 0;
+  const int piece = static_cast<int>(pieces_.size());
+  double y = top;
   std::size_t runIndex = 0;
-  layout_.beginLayout();
-  for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+  int pieceLine = 0;
+  layout->beginLayout();
+  for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
     line.setLineWidth(width);
-    const int start = line.textStart();
-    const int end = start + line.textLength();
+    const int lineStart = start + line.textStart();
+    const int lineEnd = lineStart + line.textLength();
     // The line box is h times the largest size on the line; the extra
     // leading is shared above and below the glyphs.
     double wanted = 0;
-    while (runIndex + 1 < runs.size() && runs[runIndex].start + runs[runIndex].length <= start) ++runIndex;
-    for (std::size_t r = runIndex; r < runs.size() && (runs[r].start < end || r == runIndex); ++r) {
+    while (runIndex + 1 < runs.size() && runs[runIndex].start + runs[runIndex].length <= lineStart) ++runIndex;
+    for (std::size_t r = runIndex; r < runs.size() && (runs[r].start < lineEnd || r == runIndex); ++r) {
       const TextStyle& style = runs[r].style;
       wanted = std::max(wanted, style.lineHeight.value_or(1.0) * style.fontSize.value_or(16.0));
     }
     // An inline view stands on the baseline: the line grows above it.
     double raise = 0;
     for (const PlacedView& placed : inlineViews_) {
-      if (placed.offset >= start && placed.offset < end) raise = std::max(raise, placed.view->size().height() - line.ascent());
+      if (placed.offset >= lineStart && placed.offset < lineEnd) {
+        raise = std::max(raise, placed.view->size().height() - line.ascent());
+      }
     }
     const double natural = line.height() + raise;
     const double box = std::max(natural, wanted);
     line.setPosition(QPointF(0, y + raise + (box - natural) / 2));
-    lines_.push_back({start, line.textLength(), y, box, line.naturalTextRect().x(), line.naturalTextWidth()});
+    lines_.push_back({lineStart, line.textLength(), y, box, line.naturalTextRect().x(), line.naturalTextWidth(), piece,
+                      pieceLine++});
     y += box;
   }
-  layout_.endLayout();
+  layout->endLayout();
+  pieces_.push_back({std::move(layout), start});
   size_ = QSizeF(width, y);
+}
+
+std::optional<std::size_t> TextComponent::firstChangedLine(const QString& oldText, const std::vector<Run>& oldRuns) const {
+  // Pieces stay few: past these the whole text is laid out again as one.
+  constexpr std::size_t kMostPieces = 8;
+  if (lines_.size() < 2 || pieces_.size() >= kMostPieces || !inlineViews_.empty() || !values_.text.placeholders().empty()) {
+    return std::nullopt;
+  }
+  const QString text = textComponentLayoutText(values_.text);
+  // Right-to-left text is ordered over the whole paragraph.
+  for (const QChar c : text) {
+    if (c.unicode() < 0x0590) continue;
+    switch (c.direction()) {
+      case QChar::DirR:
+      case QChar::DirAL:
+      case QChar::DirAN:
+      case QChar::DirRLE:
+      case QChar::DirRLO:
+      case QChar::DirRLI:
+        return std::nullopt;
+      default:
+        break;
+    }
+  }
+  // The first offset whose character or run differs.
+  const qsizetype common = std::min(oldText.size(), text.size());
+  qsizetype changed = 0;
+  while (changed < common && oldText.at(changed) == text.at(changed)) ++changed;
+  for (std::size_t i = 0; i < runs_.size() && i < oldRuns.size(); ++i) {
+    if (runs_[i].start != oldRuns[i].start || runs_[i].length != oldRuns[i].length) {
+      changed = std::min<qsizetype>(changed, std::min(runs_[i].start, oldRuns[i].start) +
+                                                 std::min(runs_[i].length, oldRuns[i].length));
+      break;
+    }
+  }
+  std::size_t line = static_cast<std::size_t>(lineIndexAt(static_cast<int>(changed), TextAffinity::downstream));
+  // The line before breaks where it does because the changed line's first
+  // word did not fit: unless the change comes after that word, it may now.
+  const int lineStart = lines_[line].start;
+  bool afterFirstWord = false;
+  for (int i = lineStart; i < changed && !afterFirstWord; ++i) {
+    afterFirstWord = oldText.at(i).isSpace() || oldText.at(i) == QChar::LineSeparator;
+  }
+  if (!afterFirstWord) {
+    if (line == 0) return std::nullopt;
+    --line;
+  }
+  // A piece starts after a word, or inside a long word of Latin letters,
+  // whose shapes do not depend on what comes before them: its shaping
+  // matches the whole text's.
+  const int start = lines_[line].start;
+  if (line == 0 || start <= 0) return std::nullopt;
+  const QChar before = oldText.at(start - 1);
+  const auto latin = [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x0250; };
+  if (!(before.isSpace() || before == QChar::LineSeparator || (latin(before) && latin(oldText.at(start))))) {
+    return std::nullopt;
+  }
+  return line;
+}
+
+QTextLine TextComponent::textLine(std::size_t line) const {
+  const Line& info = lines_[line];
+  return pieces_[static_cast<std::size_t>(info.piece)].layout->lineAt(info.pieceLine);
 }
 
 QRectF TextComponent::update(const TextComponentValues& values, double width) {
@@ -187,11 +280,20 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
                                   values.selectionColor != values_.selectionColor ||
                                   values.highlightWhenEmpty != values_.highlightWhenEmpty ||
                                   !textComponentSameUnderlines(values.underlines, values_.underlines);
+  const bool sameBuilders = values.inlineWidgetBuilders == values_.inlineWidgetBuilders;
   values_ = values;
-  runs_ = std::move(runs);
+  const std::vector<Run> oldRuns = std::exchange(runs_, std::move(runs));
   width_ = width;
   QRectF dirty;
-  if (relayout) layoutText(runs_, width);
+  if (relayout) {
+    const std::optional<std::size_t> from =
+        sameShape && sameBuilders && !sameText ? firstChangedLine(oldText, oldRuns) : std::nullopt;
+    if (from) {
+      layoutFromLine(*from, runs_, width);
+    } else {
+      layoutText(runs_, width);
+    }
+  }
   if (relayout || decorationsChanged) refreshDecorations();
   if (relayout) {
     if (!sameShape || oldLines.empty()) {
@@ -273,7 +375,7 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
     // scroll frame. A line height of slack covers glyphs that overhang.
     const double right = values_.textAlign == TextAlignment::justify ? width_ : line.x + line.naturalWidth;
     if (right + line.height <= exposed.left() || line.x - line.height >= exposed.right()) continue;
-    layout_.lineAt(static_cast<int>(i)).draw(&painter, origin);
+    textLine(i).draw(&painter, origin);
     for (const PlacedView& placed : inlineViews_) {
       if (placed.offset >= line.start && placed.offset < line.start + line.length) {
         placed.view->paint(painter, origin + inlineViewRect(placed.offset).topLeft());
@@ -286,10 +388,12 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
 QRectF TextComponent::inlineViewRect(int offset) const {
   for (const PlacedView& placed : inlineViews_) {
     if (placed.offset != offset) continue;
-    const QTextLine line = layout_.lineForTextPosition(offset);
-    if (!line.isValid()) return {};
-    const double a = line.cursorToX(offset);
-    const double b = line.cursorToX(offset + 1);
+    const int index = lineIndexAt(offset, TextAffinity::downstream);
+    if (index < 0) return {};
+    const QTextLine line = textLine(static_cast<std::size_t>(index));
+    const int start = pieces_[static_cast<std::size_t>(lines_[static_cast<std::size_t>(index)].piece)].start;
+    const double a = line.cursorToX(offset - start);
+    const double b = line.cursorToX(offset + 1 - start);
     const QSizeF size = placed.view->size();
     return QRectF(std::min(a, b), line.y() + line.ascent() - size.height(), size.width(), size.height());
   }
@@ -325,13 +429,15 @@ int TextComponent::lineIndexAtY(double y) const {
 }
 
 double TextComponent::caretX(int offset, int line) const {
-  return layout_.lineAt(line).cursorToX(std::clamp(offset, 0, static_cast<int>(layoutText_.size())));
+  const auto index = static_cast<std::size_t>(line);
+  const int start = pieces_[static_cast<std::size_t>(lines_[index].piece)].start;
+  return textLine(index).cursorToX(std::clamp(offset, 0, static_cast<int>(layoutText_.size())) - start);
 }
 
 TextNodePosition TextComponent::positionInLine(int line, double x) const {
-  const QTextLine l = layout_.lineAt(line);
-  const int offset = l.xToCursor(x, QTextLine::CursorBetweenCharacters);
   const Line& info = lines_[static_cast<std::size_t>(line)];
+  const int offset = textLine(static_cast<std::size_t>(line)).xToCursor(x, QTextLine::CursorBetweenCharacters) +
+                     pieces_[static_cast<std::size_t>(info.piece)].start;
   const bool wrapEnd = offset == info.start + info.length && line + 1 < static_cast<int>(lines_.size());
   return TextNodePosition(offset, wrapEnd ? TextAffinity::upstream : TextAffinity::downstream);
 }
@@ -404,12 +510,13 @@ std::vector<QRectF> TextComponent::getBoxesForRange(int start, int end) const {
 
 std::vector<QRectF> TextComponent::lineBoxes(std::size_t index, int from, int to) const {
   const Line& line = lines_[index];
-  const QTextLine l = layout_.lineAt(static_cast<int>(index));
+  const QTextLine l = textLine(index);
+  const int start = pieces_[static_cast<std::size_t>(line.piece)].start;
   // Per direction run: glyph runs of the range give exact boxes in mixed text.
-  const QList<QGlyphRun> runs = l.glyphRuns(from, to - from);
+  const QList<QGlyphRun> runs = l.glyphRuns(from - start, to - from);
   if (runs.isEmpty()) {
-    const double a = l.cursorToX(from);
-    const double b = l.cursorToX(to);
+    const double a = l.cursorToX(from - start);
+    const double b = l.cursorToX(to - start);
     return {QRectF(std::min(a, b), line.top, std::abs(b - a), line.height)};
   }
   std::vector<QRectF> boxes;

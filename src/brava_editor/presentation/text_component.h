@@ -8,7 +8,10 @@
 // a repaint. After a re-layout it compares each new line with the old one
 // at the same place and reports as dirty only the lines whose text or
 // position changed, so a keystroke that keeps the line breaks repaints one
-// line. It paints at its own origin; the caret is drawn by an overlay.
+// line. A change of the text alone lays out again only from the line it
+// touches: the lines before it keep their layout, and the rest of the text
+// is laid out as a piece of its own. It paints at its own origin; the caret
+// is drawn by an overlay.
 
 #include "brava_editor/core/document_layout.h"
 #include "brava_editor/presentation/view_models.h"
@@ -53,6 +56,8 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   QRectF update(const TextComponentValues& values, double width);
   QSizeF size() const { return size_; }
   int layoutCount() const { return layoutCount_; }
+  // How many layouts the lines come from: one after a whole layout.
+  int pieceCount() const { return static_cast<int>(pieces_.size()); }
   // Paints the part of the component inside `exposed` (its own coordinates)
   // with its top-left corner at `origin`: highlight, underlines, then glyphs.
   void paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const;
@@ -99,7 +104,16 @@ class TextComponent final : public DocumentComponent, public TextComposable {
     double height = 0;  // of the line box
     double x = 0;
     double naturalWidth = 0;
+    // The layout piece the line is in, and its index there.
+    int piece = 0;
+    int pieceLine = 0;
     QRectF rect() const { return QRectF(x, top, naturalWidth, height); }
+  };
+  // The text from `start` on, laid out; a piece's lines count up to the
+  // next piece's start.
+  struct Piece {
+    std::unique_ptr<QTextLayout> layout;
+    int start = 0;
   };
   struct Run {
     int start;
@@ -110,6 +124,13 @@ class TextComponent final : public DocumentComponent, public TextComposable {
 
   std::vector<Run> runsFor(const TextComponentValues& values) const;
   void layoutText(const std::vector<Run>& runs, double width);
+  // The line to lay out again from after a change of the text alone, and
+  // what comes before it kept; none when the whole text must be.
+  std::optional<std::size_t> firstChangedLine(const QString& oldText, const std::vector<Run>& oldRuns) const;
+  void layoutFromLine(std::size_t line, const std::vector<Run>& runs, double width);
+  // Lays out the text from `start` on as a new piece, its first line at `top`.
+  void layoutPiece(int start, double top, const std::vector<Run>& runs, double width);
+  QTextLine textLine(std::size_t line) const;
   int lineIndexAt(int offset, TextAffinity affinity) const;
   int lineIndexAtY(double y) const;
   TextNodePosition positionInLine(int line, double x) const;
@@ -122,7 +143,9 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   TextComponentValues values_;
   std::vector<Run> runs_;
   double width_ = -1;
-  QTextLayout layout_;
+  std::vector<Piece> pieces_;
+  QFont font_;
+  QTextOption option_;
   QString layoutText_;
   // The formats of the last layout's run styles, in run order, reused while the styles stay.
   std::vector<QTextCharFormat> formats_;

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tellwick::editor {
 namespace {
 
@@ -290,6 +292,76 @@ TEST(TextComponentTest, RightToLeftTextRunsFromTheRight) {
   for (const QRectF& box : component.getBoxesForRange(2, 7)) covered = covered.united(box);
   EXPECT_NEAR(covered.left(), end, 1.0);
   EXPECT_NEAR(covered.right(), start, 1.0);
+}
+
+QImage paintedComponent(const TextComponent& component) {
+  QImage image(component.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  component.paint(painter, QPointF(0, 0), QRectF(QPointF(0, 0), component.size()));
+  return image;
+}
+
+// Each edit is laid out from the line it touches; the result must be what a
+// fresh layout of the whole text gives, line by line, caret by caret and pixel by pixel.
+TEST(TextComponentTest, AnEditLaidOutFromItsLineIsTheWholeLayout) {
+  QString text;
+  for (int i = 0; i < 30; ++i) text += (i % 4 == 0 ? QStringLiteral("longerword%1 ") : QStringLiteral("w%1 ")).arg(i);
+  text.chop(1);
+  struct Edit {
+    const char* name;
+    std::function<void(QString&)> apply;
+  };
+  const std::vector<Edit> edits = {
+      {"type at the end", [](QString& t) { t += QLatin1Char('x'); }},
+      {"type more at the end", [](QString& t) { t += QStringLiteral("yz"); }},
+      {"a word at the end", [](QString& t) { t += QStringLiteral(" appended"); }},
+      {"a space inside a later word", [](QString& t) { t.insert(t.indexOf(QStringLiteral("longerword20")) + 3, QLatin1Char(' ')); }},
+      {"a later word goes", [](QString& t) { t.remove(t.indexOf(QStringLiteral("w21 ")), 4); }},
+      {"a long word in the middle", [](QString& t) { t.insert(t.indexOf(QStringLiteral("w13")), QStringLiteral("extraordinarilylongword ")); }},
+      {"a soft break", [](QString& t) { t.insert(t.indexOf(QStringLiteral("w25")), QLatin1Char('\n')); }},
+      {"a word longer than a line", [](QString& t) { t += QStringLiteral(" ") + QString(90, QLatin1Char('a')); }},
+      {"typed onto it", [](QString& t) { t += QLatin1Char('b'); }},
+      {"the end goes", [](QString& t) { t.chop(60); }},
+  };
+  for (TextAlignment align : {TextAlignment::left, TextAlignment::justify}) {
+    SCOPED_TRACE(align == TextAlignment::left ? "left" : "justify");
+    TextComponent component;
+    TextComponentValues values = valuesFor(text);
+    values.textAlign = align;
+    component.update(values, 300);
+    ASSERT_GE(component.lineCount(), 6);
+    QString edited = text;
+    int pieces = 1;
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(edit.name);
+      edit.apply(edited);
+      values.text = SpannedText(edited);
+      component.update(values, 300);
+      pieces = std::max(pieces, component.pieceCount());
+      TextComponent fresh;
+      fresh.update(values, 300);
+      ASSERT_EQ(component.lineCount(), fresh.lineCount());
+      EXPECT_EQ(component.size(), fresh.size());
+      for (int offset = 0; offset <= edited.size(); ++offset) {
+        for (TextAffinity affinity : {TextAffinity::downstream, TextAffinity::upstream}) {
+          const auto at = std::make_shared<TextNodePosition>(offset, affinity);
+          ASSERT_EQ(component.getRectForPosition(at), fresh.getRectForPosition(at)) << offset;
+          ASSERT_EQ(offsetOf(component.movePositionDown(at)), offsetOf(fresh.movePositionDown(at))) << offset;
+        }
+      }
+      EXPECT_EQ(component.getBoxesForRange(3, static_cast<int>(edited.size()) - 3),
+                fresh.getBoxesForRange(3, static_cast<int>(edited.size()) - 3));
+      for (double y = 1; y < fresh.size().height(); y += 7) {
+        for (double x = 0; x < 300; x += 23) {
+          ASSERT_EQ(offsetOf(component.getPositionAtOffset(QPointF(x, y))), offsetOf(fresh.getPositionAtOffset(QPointF(x, y))));
+        }
+      }
+      EXPECT_EQ(paintedComponent(component), paintedComponent(fresh));
+    }
+    // The edits at the end were laid out as pieces, not the whole text again.
+    EXPECT_GT(pieces, 1);
+  }
 }
 
 TEST(TextComponentTest, AKeystrokeRepaintsOneLineAndASelectionOnlyRepaints) {
