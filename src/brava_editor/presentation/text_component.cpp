@@ -205,8 +205,10 @@ std::optional<std::size_t> TextComponent::firstChangedLine(const QString& oldTex
   if (lines_.size() < 2 || pieces_.size() >= kMostPieces || !inlineViews_.empty() || !values_.text.placeholders().empty()) {
     return std::nullopt;
   }
+  // Right-to-left text, and neutrals in a right-to-left paragraph, are
+  // ordered over the whole paragraph.
+  if (values_.textDirection != TextDirection::ltr) return std::nullopt;
   const QString text = textComponentLayoutText(values_.text);
-  // Right-to-left text is ordered over the whole paragraph.
   for (const QChar c : text) {
     if (c.unicode() < 0x0590) continue;
     switch (c.direction()) {

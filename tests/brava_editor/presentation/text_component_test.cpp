@@ -306,7 +306,7 @@ QImage paintedComponent(const TextComponent& component) {
 // fresh layout of the whole text gives, line by line, caret by caret and pixel by pixel.
 TEST(TextComponentTest, AnEditLaidOutFromItsLineIsTheWholeLayout) {
   QString text;
-  for (int i = 0; i < 30; ++i) text += (i % 4 == 0 ? QStringLiteral("longerword%1 ") : QStringLiteral("w%1 ")).arg(i);
+  for (int i = 0; i < 30; ++i) text += (i % 4 == 0 ? QStringLiteral("longerword%1 ") : QStringLiteral("(w%1) ")).arg(i);
   text.chop(1);
   struct Edit {
     const char* name;
@@ -317,18 +317,23 @@ TEST(TextComponentTest, AnEditLaidOutFromItsLineIsTheWholeLayout) {
       {"type more at the end", [](QString& t) { t += QStringLiteral("yz"); }},
       {"a word at the end", [](QString& t) { t += QStringLiteral(" appended"); }},
       {"a space inside a later word", [](QString& t) { t.insert(t.indexOf(QStringLiteral("longerword20")) + 3, QLatin1Char(' ')); }},
-      {"a later word goes", [](QString& t) { t.remove(t.indexOf(QStringLiteral("w21 ")), 4); }},
+      {"a later word goes", [](QString& t) { t.remove(t.indexOf(QStringLiteral("(w21) ")), 6); }},
       {"a long word in the middle", [](QString& t) { t.insert(t.indexOf(QStringLiteral("w13")), QStringLiteral("extraordinarilylongword ")); }},
       {"a soft break", [](QString& t) { t.insert(t.indexOf(QStringLiteral("w25")), QLatin1Char('\n')); }},
       {"a word longer than a line", [](QString& t) { t += QStringLiteral(" ") + QString(90, QLatin1Char('a')); }},
       {"typed onto it", [](QString& t) { t += QLatin1Char('b'); }},
       {"the end goes", [](QString& t) { t.chop(60); }},
+      {"a Hebrew phrase", [](QString& t) { t.insert(t.indexOf(QStringLiteral("(w26)")), QStringLiteral("\u05E9\u05DC\u05D5\u05DD (w) \u05E2\u05D5\u05DC\u05DD ")); }},
+      {"typed after it", [](QString& t) { t += QStringLiteral(" (x)"); }},
   };
-  for (TextAlignment align : {TextAlignment::left, TextAlignment::justify}) {
-    SCOPED_TRACE(align == TextAlignment::left ? "left" : "justify");
+  for (auto [align, direction] : {std::pair{TextAlignment::left, TextDirection::ltr},
+                                  std::pair{TextAlignment::justify, TextDirection::ltr},
+                                  std::pair{TextAlignment::right, TextDirection::rtl}}) {
+    SCOPED_TRACE(static_cast<int>(align));
     TextComponent component;
     TextComponentValues values = valuesFor(text);
     values.textAlign = align;
+    values.textDirection = direction;
     component.update(values, 300);
     ASSERT_GE(component.lineCount(), 6);
     QString edited = text;
@@ -359,8 +364,9 @@ TEST(TextComponentTest, AnEditLaidOutFromItsLineIsTheWholeLayout) {
       }
       EXPECT_EQ(paintedComponent(component), paintedComponent(fresh));
     }
-    // The edits at the end were laid out as pieces, not the whole text again.
-    EXPECT_GT(pieces, 1);
+    // The edits at the end were laid out as pieces, not the whole text again;
+    // a right-to-left paragraph orders its neutrals over the whole of it.
+    EXPECT_EQ(pieces > 1, direction == TextDirection::ltr);
   }
 }
 
