@@ -264,6 +264,8 @@ QTextLine TextComponent::textLine(std::size_t line) const {
   return pieces_[static_cast<std::size_t>(info.piece)].layout->lineAt(info.pieceLine);
 }
 
+int TextComponent::pieceStart(std::size_t line) const { return pieces_[static_cast<std::size_t>(lines_[line].piece)].start; }
+
 QRectF TextComponent::update(const TextComponentValues& values, double width) {
   std::vector<Run> runs = runsFor(values);
   const bool sameText = values.text == values_.text;
@@ -393,7 +395,7 @@ QRectF TextComponent::inlineViewRect(int offset) const {
     const int index = lineIndexAt(offset, TextAffinity::downstream);
     if (index < 0) return {};
     const QTextLine line = textLine(static_cast<std::size_t>(index));
-    const int start = pieces_[static_cast<std::size_t>(lines_[static_cast<std::size_t>(index)].piece)].start;
+    const int start = pieceStart(static_cast<std::size_t>(index));
     const double a = line.cursorToX(offset - start);
     const double b = line.cursorToX(offset + 1 - start);
     const QSizeF size = placed.view->size();
@@ -432,14 +434,13 @@ int TextComponent::lineIndexAtY(double y) const {
 
 double TextComponent::caretX(int offset, int line) const {
   const auto index = static_cast<std::size_t>(line);
-  const int start = pieces_[static_cast<std::size_t>(lines_[index].piece)].start;
-  return textLine(index).cursorToX(std::clamp(offset, 0, static_cast<int>(layoutText_.size())) - start);
+  return textLine(index).cursorToX(std::clamp(offset, 0, static_cast<int>(layoutText_.size())) - pieceStart(index));
 }
 
 TextNodePosition TextComponent::positionInLine(int line, double x) const {
   const Line& info = lines_[static_cast<std::size_t>(line)];
-  const int offset = textLine(static_cast<std::size_t>(line)).xToCursor(x, QTextLine::CursorBetweenCharacters) +
-                     pieces_[static_cast<std::size_t>(info.piece)].start;
+  const auto index = static_cast<std::size_t>(line);
+  const int offset = textLine(index).xToCursor(x, QTextLine::CursorBetweenCharacters) + pieceStart(index);
   const bool wrapEnd = offset == info.start + info.length && line + 1 < static_cast<int>(lines_.size());
   return TextNodePosition(offset, wrapEnd ? TextAffinity::upstream : TextAffinity::downstream);
 }
@@ -513,7 +514,7 @@ std::vector<QRectF> TextComponent::getBoxesForRange(int start, int end) const {
 std::vector<QRectF> TextComponent::lineBoxes(std::size_t index, int from, int to) const {
   const Line& line = lines_[index];
   const QTextLine l = textLine(index);
-  const int start = pieces_[static_cast<std::size_t>(line.piece)].start;
+  const int start = pieceStart(index);
   // Per direction run: glyph runs of the range give exact boxes in mixed text.
   const QList<QGlyphRun> runs = l.glyphRuns(from - start, to - from);
   if (runs.isEmpty()) {

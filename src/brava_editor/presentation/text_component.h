@@ -130,7 +130,9 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   void layoutFromLine(std::size_t line, const std::vector<Run>& runs, double width);
   // Lays out the text from `start` on as a new piece, its first line at `top`.
   void layoutPiece(int start, double top, const std::vector<Run>& runs, double width);
+  // A line's QTextLine, and the text offset its piece's offsets count from.
   QTextLine textLine(std::size_t line) const;
+  int pieceStart(std::size_t line) const;
   int lineIndexAt(int offset, TextAffinity affinity) const;
   int lineIndexAtY(double y) const;
   TextNodePosition positionInLine(int line, double x) const;
