@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace tellwick::editor {
 namespace {
@@ -302,6 +303,30 @@ QImage paintedComponent(const TextComponent& component) {
   return image;
 }
 
+// What an edit laid out from its line gives against a fresh layout of the
+// whole text: lines, carets, line moves, boxes, hit tests and pixels.
+void expectSameAsAWholeLayout(const TextComponent& component, const TextComponentValues& values, double width) {
+  TextComponent fresh;
+  fresh.update(values, width);
+  const int length = values.text.length();
+  ASSERT_EQ(component.lineCount(), fresh.lineCount());
+  EXPECT_EQ(component.size(), fresh.size());
+  for (int offset = 0; offset <= length; ++offset) {
+    for (TextAffinity affinity : {TextAffinity::downstream, TextAffinity::upstream}) {
+      const auto at = std::make_shared<TextNodePosition>(offset, affinity);
+      ASSERT_EQ(component.getRectForPosition(at), fresh.getRectForPosition(at)) << offset;
+      ASSERT_EQ(offsetOf(component.movePositionDown(at)), offsetOf(fresh.movePositionDown(at))) << offset;
+    }
+  }
+  EXPECT_EQ(component.getBoxesForRange(3, length - 3), fresh.getBoxesForRange(3, length - 3));
+  for (double y = 1; y < fresh.size().height(); y += 7) {
+    for (double x = 0; x < width; x += 23) {
+      ASSERT_EQ(offsetOf(component.getPositionAtOffset(QPointF(x, y))), offsetOf(fresh.getPositionAtOffset(QPointF(x, y))));
+    }
+  }
+  EXPECT_EQ(paintedComponent(component), paintedComponent(fresh));
+}
+
 // Each edit is laid out from the line it touches; the result must be what a
 // fresh layout of the whole text gives, line by line, caret by caret and pixel by pixel.
 TEST(TextComponentTest, AnEditLaidOutFromItsLineIsTheWholeLayout) {
@@ -344,29 +369,39 @@ TEST(TextComponentTest, AnEditLaidOutFromItsLineIsTheWholeLayout) {
       values.text = SpannedText(edited);
       component.update(values, 300);
       pieces = std::max(pieces, component.pieceCount());
-      TextComponent fresh;
-      fresh.update(values, 300);
-      ASSERT_EQ(component.lineCount(), fresh.lineCount());
-      EXPECT_EQ(component.size(), fresh.size());
-      for (int offset = 0; offset <= edited.size(); ++offset) {
-        for (TextAffinity affinity : {TextAffinity::downstream, TextAffinity::upstream}) {
-          const auto at = std::make_shared<TextNodePosition>(offset, affinity);
-          ASSERT_EQ(component.getRectForPosition(at), fresh.getRectForPosition(at)) << offset;
-          ASSERT_EQ(offsetOf(component.movePositionDown(at)), offsetOf(fresh.movePositionDown(at))) << offset;
-        }
-      }
-      EXPECT_EQ(component.getBoxesForRange(3, static_cast<int>(edited.size()) - 3),
-                fresh.getBoxesForRange(3, static_cast<int>(edited.size()) - 3));
-      for (double y = 1; y < fresh.size().height(); y += 7) {
-        for (double x = 0; x < 300; x += 23) {
-          ASSERT_EQ(offsetOf(component.getPositionAtOffset(QPointF(x, y))), offsetOf(fresh.getPositionAtOffset(QPointF(x, y))));
-        }
-      }
-      EXPECT_EQ(paintedComponent(component), paintedComponent(fresh));
+      expectSameAsAWholeLayout(component, values, 300);
     }
     // The edits at the end were laid out as pieces, not the whole text again;
     // a right-to-left paragraph orders its neutrals over the whole of it.
     EXPECT_EQ(pieces > 1, direction == TextDirection::ltr);
+  }
+}
+
+// Typing, deleting and breaking at random places, one edit after another.
+TEST(TextComponentTest, RandomEditsLaidOutFromTheirLinesAreTheWholeLayout) {
+  const QString letters = QStringLiteral("abcdefghij      ,.\n");
+  for (TextAlignment align : {TextAlignment::left, TextAlignment::justify}) {
+    SCOPED_TRACE(static_cast<int>(align));
+    std::mt19937 random(7);
+    QString text;
+    for (int i = 0; i < 40; ++i) text += QStringLiteral("word%1 ").arg(i * 7 % 100);
+    TextComponent component;
+    TextComponentValues values = valuesFor(text);
+    values.textAlign = align;
+    component.update(values, 260);
+    for (int step = 0; step < 150; ++step) {
+      SCOPED_TRACE(step);
+      const int at = std::uniform_int_distribution<int>(0, static_cast<int>(text.size()))(random);
+      if (random() % 3 == 0 && !text.isEmpty()) {
+        text.remove(std::min(at, static_cast<int>(text.size()) - 1), 1 + static_cast<int>(random() % 3));
+      } else {
+        text.insert(at, letters.at(static_cast<int>(random() % letters.size())));
+      }
+      values.text = SpannedText(text);
+      component.update(values, 260);
+      expectSameAsAWholeLayout(component, values, 260);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
