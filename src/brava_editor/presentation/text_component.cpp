@@ -128,9 +128,9 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
   layoutPiece(0, 0, runs, width);
 }
 
-void TextComponent::layoutFromLine(std::size_t line, const std::vector<Run>& runs, double width) {
+void TextComponent::layoutFromLine(std::size_t line, QString text, const std::vector<Run>& runs, double width) {
   ++layoutCount_;
-  layoutText_ = textComponentLayoutText(values_.text);
+  layoutText_ = std::move(text);
   const int start = lines_[line].start;
   const double top = lines_[line].top;
   lines_.resize(line);
@@ -199,7 +199,8 @@ void TextComponent::layoutPiece(int start, double top, const std::vector<Run>& r
   size_ = QSizeF(width, y);
 }
 
-std::optional<std::size_t> TextComponent::firstChangedLine(const QString& oldText, const std::vector<Run>& oldRuns) const {
+std::optional<std::size_t> TextComponent::firstChangedLine(const QString& oldText, const QString& text,
+                                                           const std::vector<Run>& oldRuns) const {
   // Pieces stay few: past these the whole text is laid out again as one.
   constexpr std::size_t kMostPieces = 8;
   if (lines_.size() < 2 || pieces_.size() >= kMostPieces || !inlineViews_.empty() || !values_.text.placeholders().empty()) {
@@ -208,7 +209,6 @@ std::optional<std::size_t> TextComponent::firstChangedLine(const QString& oldTex
   // Right-to-left text, and neutrals in a right-to-left paragraph, are
   // ordered over the whole paragraph.
   if (values_.textDirection != TextDirection::ltr) return std::nullopt;
-  const QString text = textComponentLayoutText(values_.text);
   for (const QChar c : text) {
     if (c.unicode() < 0x0590) continue;
     switch (c.direction()) {
@@ -290,10 +290,14 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
   width_ = width;
   QRectF dirty;
   if (relayout) {
-    const std::optional<std::size_t> from =
-        sameShape && sameBuilders && !sameText ? firstChangedLine(oldText, oldRuns) : std::nullopt;
+    std::optional<std::size_t> from;
+    QString text;
+    if (sameShape && sameBuilders && !sameText) {
+      text = textComponentLayoutText(values_.text);
+      from = firstChangedLine(oldText, text, oldRuns);
+    }
     if (from) {
-      layoutFromLine(*from, runs_, width);
+      layoutFromLine(*from, std::move(text), runs_, width);
     } else {
       layoutText(runs_, width);
     }

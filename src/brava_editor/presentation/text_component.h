@@ -124,10 +124,12 @@ class TextComponent final : public DocumentComponent, public TextComposable {
 
   std::vector<Run> runsFor(const TextComponentValues& values) const;
   void layoutText(const std::vector<Run>& runs, double width);
-  // The line to lay out again from after a change of the text alone, and
-  // what comes before it kept; none when the whole text must be.
-  std::optional<std::size_t> firstChangedLine(const QString& oldText, const std::vector<Run>& oldRuns) const;
-  void layoutFromLine(std::size_t line, const std::vector<Run>& runs, double width);
+  // The line to lay out again from after a change of the text alone to
+  // `text` (its layout form), what comes before it kept; none when the
+  // whole text must be.
+  std::optional<std::size_t> firstChangedLine(const QString& oldText, const QString& text,
+                                              const std::vector<Run>& oldRuns) const;
+  void layoutFromLine(std::size_t line, QString text, const std::vector<Run>& runs, double width);
   // Lays out the text from `start` on as a new piece, its first line at `top`.
   void layoutPiece(int start, double top, const std::vector<Run>& runs, double width);
   // A line's QTextLine, and the text offset its piece's offsets count from.
