@@ -25,22 +25,11 @@
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "core/utils/manuscript_order.h"
 #include "platform/json/json.h"
+#include "novel_script.h"
 
 namespace {
 
 using namespace tellwick;
-
-QString findNovelScript() {
-  // The manuscript generator sits in shared/bench beside the checkout (or
-  // beside the folder of worktrees).
-  QDir dir(QStringLiteral(TELLWICK_SOURCE_DIR));
-  for (int up = 0; up < 4; ++up) {
-    const QString candidate = dir.filePath("../shared/bench/make_novel.py");
-    if (QFileInfo::exists(candidate)) return QFileInfo(candidate).absoluteFilePath();
-    if (!dir.cdUp()) break;
-  }
-  return {};
-}
 
 // Inline Markdown of the manuscript: "*word*" is the only emphasis it uses.
 Json compileBenchText(const QString& markdown) {
@@ -70,9 +59,9 @@ struct Manuscript {
   QString error;
 
   Manuscript() {
-    const QString script = findNovelScript();
+    const QString script = bench::novelScript();
     if (script.isEmpty()) {
-      error = "shared/bench/make_novel.py was not found beside the checkout";
+      error = "make_novel.py was not found: set TELLWICK_NOVEL_SCRIPT or put shared/bench beside the checkout";
       return;
     }
     markdownPath = dir.filePath("novel.md");

@@ -21,6 +21,7 @@
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_layout_elements.h"
 #include "platform/pdf/pdf_rich_text.h"
+#include "novel_script.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ using namespace tellwick::pdf;
 const QStringList& novelParagraphs() {
   static const QStringList paragraphs = [] {
     QStringList out;
-    const QDir source(QStringLiteral(TELLWICK_BENCH_SOURCE_DIR));
-    QString script = qEnvironmentVariable("TELLWICK_NOVEL_SCRIPT");
-    for (const char* candidate : {"../shared/bench/make_novel.py", "../../shared/bench/make_novel.py"}) {
-      if (!script.isEmpty()) break;
-      if (QFile::exists(source.filePath(QLatin1String(candidate)))) script = source.filePath(QLatin1String(candidate));
-    }
+    const QString script = tellwick::bench::novelScript();
     if (script.isEmpty()) return out;
     QTemporaryDir dir;
     const QString novel = dir.filePath(QStringLiteral("novel.md"));

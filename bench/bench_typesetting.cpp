@@ -19,6 +19,7 @@
 #include "core/typesetting/pdf_knuth_plass_text.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_rich_text.h"
+#include "novel_script.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ QString novelText() {
   QString path = qEnvironmentVariable("TELLWICK_BENCH_NOVEL");
   QTemporaryDir dir;
   if (path.isEmpty() || !QFile::exists(path)) {
-    QString script = qEnvironmentVariable("TELLWICK_NOVEL_SCRIPT");
-    if (script.isEmpty()) script = QStringLiteral("/work/shared/bench/make_novel.py");
+    const QString script = tellwick::bench::novelScript();
+    if (script.isEmpty()) return {};
     path = dir.filePath(QStringLiteral("novel.md"));
     if (QProcess::execute(QStringLiteral("python3"), {script, path}) != 0) return {};
   }

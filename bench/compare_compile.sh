@@ -10,11 +10,8 @@ BUILD_DIR=${TELLWICK_BUILD_DIR:-$ROOT/build}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tellwick-compare.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-novel_script=${TELLWICK_NOVEL_SCRIPT:-}
-for candidate in "$ROOT/../shared/bench/make_novel.py" "$ROOT/../../shared/bench/make_novel.py" /work/shared/bench/make_novel.py; do
-  if [ -z "$novel_script" ] && [ -f "$candidate" ]; then novel_script=$candidate; fi
-done
-[ -n "$novel_script" ] || { echo "compare: make_novel.py was not found beside the checkout" >&2; exit 1; }
+novel_script=${TELLWICK_NOVEL_SCRIPT:-$ROOT/../shared/bench/make_novel.py}
+[ -f "$novel_script" ] || { echo "compare: $novel_script is missing: set TELLWICK_NOVEL_SCRIPT or put shared/bench beside the checkout" >&2; exit 1; }
 python3 "$novel_script" "$WORK/novel.md"
 
 ./dev build >/dev/null

@@ -29,7 +29,7 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-/work/shared/bench/make_novel.py}
+NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$(cd "$(dirname "$0")/../.." && pwd)/../shared/bench/make_novel.py}
 [ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
 for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
