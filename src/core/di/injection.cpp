@@ -180,6 +180,8 @@ QFuture<Outcome> registerSupabase(const DependencyOptions& options) {
   syncService.bindEncryptionBootstrapper(getIt.get<security::LocalDatabaseEncryptionBootstrapper>());
   syncService.configureEncryptedDatabaseFactory();
   syncService.backendAvailable = [] { return SupabaseService::isAvailable(); };
+  if (options.keyStoreTimer) syncService.keyStoreTimer = options.keyStoreTimer;
+  syncService.keyStoreWaiting = options.keyStoreWaiting;
 
   return syncService.initializeLocalOnly()
       .then(startupContext(),

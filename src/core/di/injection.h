@@ -28,6 +28,10 @@ struct DependencyOptions {
   std::shared_ptr<PreferenceStore> preferences;
   // The key store behind the database key; by default the system's.
   std::function<std::shared_ptr<SecureStore>()> secureStore;
+  // Unset: QTimer. The bound on a key-store request (security::kKeyStoreAnswerTimeout).
+  std::function<void(std::chrono::milliseconds, std::function<void()>)> keyStoreTimer;
+  // Told true when the database open starts waiting for the key store, false once it stops.
+  std::function<void(bool waiting)> keyStoreWaiting;
   // How long start-up waits for the backend client before going offline.
   std::chrono::milliseconds backendInitTimeout = kBackendInitTimeout;
 };

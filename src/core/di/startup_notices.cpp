@@ -13,6 +13,13 @@ StartupNotice databaseFailureNotice(const sync::SyncError& error, const QString&
                    logPath)};
 }
 
+StartupNotice folderWriteNotice(const QString& folder, FolderWriteProblem problem) {
+  return {QStringLiteral("Tellwick cannot write to its folder"),
+          QStringLiteral("Tellwick cannot start: it cannot save anything in\n\n%1\n\nbecause %2. No file was "
+                         "changed. Make room, or let the folder be written, and start Tellwick again.")
+              .arg(folder, folderWriteProblemText(problem))};
+}
+
 StartupNotice setAsideNotice(const sync::DatabaseSetAside& setAside) {
   if (setAside.cause == sync::SetAsideCause::otherApplication) {
     return {QStringLiteral("A file of another program was moved"),

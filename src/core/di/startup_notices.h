@@ -8,6 +8,7 @@
 
 #include "core/sync/database_set_aside.h"
 #include "core/sync/sync_error.h"
+#include "platform/paths/app_paths.h"
 
 class QWidget;
 
@@ -23,6 +24,9 @@ StartupNotice databaseFailureNotice(const sync::SyncError& error, const QString&
 // The file at the library's path was moved aside: why, where it is now, and
 // what came over into the new file.
 StartupNotice setAsideNotice(const sync::DatabaseSetAside& setAside);
+
+// A folder start-up must write takes no file: which folder, and why.
+StartupNotice folderWriteNotice(const QString& folder, FolderWriteProblem problem);
 
 // A window-modal message box over `parent`; `onClosed` runs once it is closed.
 void showStartupNotice(QWidget* parent, const StartupNotice& notice, bool critical, std::function<void()> onClosed);

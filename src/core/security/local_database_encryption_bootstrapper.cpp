@@ -33,6 +33,27 @@ std::string_view name(LocalDatabaseEncryptionBootstrapStatus status) {
   return "keyStoreUnavailable";
 }
 
+std::string keyStoreFailureCause(SecureStoreErrorKind kind) {
+  switch (kind) {
+    case SecureStoreErrorKind::noSession:
+      return "the system key store could not be reached: no D-Bus session is running (start Tellwick from your "
+             "desktop session)";
+    case SecureStoreErrorKind::noService:
+      return "the system key store could not be reached: no key-store service is running in your session";
+    case SecureStoreErrorKind::noAnswer:
+      return "the system key store did not answer within " +
+             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kKeyStoreAnswerTimeout).count()) +
+             " seconds (it may be waiting to ask for its password where it cannot)";
+    case SecureStoreErrorKind::accessDenied:
+      return "the system key store refused to give out its key";
+    case SecureStoreErrorKind::unavailable:
+      return "the system key store could not be reached";
+    case SecureStoreErrorKind::other:
+      return "the system key store reported an error";
+  }
+  return "the system key store could not be reached";
+}
+
 std::string toString(LocalDatabaseEncryptionBootstrapStatus status) {
   return "LocalDatabaseEncryptionBootstrapStatus." + std::string(name(status));
 }
@@ -61,7 +82,8 @@ QFuture<LocalDatabaseEncryptionBootstrapResult> LocalDatabaseEncryptionBootstrap
           const bool missing = key.error().message == kMissingKeyForEncryptedFile;
           return LocalDatabaseEncryptionBootstrapResult{
               Status::keyStoreUnavailable, std::nullopt,
-              std::string(missing ? kMissingKeyForEncryptedFile : kSecureStoreErrorTypeName)};
+              std::string(missing ? kMissingKeyForEncryptedFile : kSecureStoreErrorTypeName),
+              missing ? std::nullopt : std::optional<SecureStoreErrorKind>(key.error().kind)};
         }
         return LocalDatabaseEncryptionBootstrapResult{Status::keyReady, key.value(), std::nullopt};
       })

@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ struct LocalDatabaseEncryptionBootstrapResult {
   LocalDatabaseEncryptionBootstrapStatus status = LocalDatabaseEncryptionBootstrapStatus::keyStoreUnavailable;
   std::optional<LocalDatabaseEncryptionKeyMetadata> keyMetadata;  // with keyReady
   std::optional<std::string> failureReason;                       // with keyStoreUnavailable: the error's type name
+  std::optional<SecureStoreErrorKind> storeError = std::nullopt;   // with keyStoreUnavailable: what the store said
 
   friend bool operator==(const LocalDatabaseEncryptionBootstrapResult&,
                          const LocalDatabaseEncryptionBootstrapResult&) = default;
@@ -31,6 +33,14 @@ struct LocalDatabaseEncryptionBootstrapResult {
 
 // The type name a secure-store failure is reported under.
 inline constexpr char kSecureStoreErrorTypeName[] = "SecureStoreError";
+// How long the database open waits for the key store before it goes on
+// without it: a key store that cannot ask for its password never answers.
+inline constexpr std::chrono::milliseconds kKeyStoreAnswerTimeout{10000};
+// The reason given when the key store did not answer in time.
+inline constexpr char kKeyStoreNoAnswer[] = "KeyStoreNoAnswer";
+
+// Why the key could not be had, in the writer's words, to follow "because".
+std::string keyStoreFailureCause(SecureStoreErrorKind kind);
 
 class LocalDatabaseEncryptionBootstrapper {
  public:

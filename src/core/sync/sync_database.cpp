@@ -25,7 +25,7 @@ constexpr const char* kConnectionSettings[] = {
     "PRAGMA synchronous = NORMAL", "PRAGMA recursive_triggers = TRUE",
 };
 
-SyncError sqlError(const sql::SqlError& error) { return SyncError{"SqlError", error.describe()}; }
+SyncError sqlError(const sql::SqlError& error) { return SyncError{"SqlError", error.describe(), error.code & 0xff}; }
 
 // Joins statement parts; our own constants only.
 std::string cat(std::initializer_list<std::string_view> parts) {
@@ -196,7 +196,7 @@ Result<void, SyncError> SyncDatabase::open() {
   }
   if (sqlite3_create_function_v2(connection_->handle(), database::kLocalOnlyWriteFunction, 0, SQLITE_UTF8,
                                  &localOnlyDepth_, &localOnlyWriteFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return fail(SyncError{"SqlError", sqlite3_errmsg(connection_->handle())});
+    return fail(SyncError{"SqlError", sqlite3_errmsg(connection_->handle()), sqlite3_errcode(connection_->handle())});
   }
   return installSyncSchema(*connection_, schema_);
 }

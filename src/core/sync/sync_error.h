@@ -13,6 +13,7 @@ namespace tellwick::sync {
 struct SyncError {
   std::string type;
   std::string message;
+  int sqliteCode = 0;  // the primary SQLite result code, when SQLite gave the error
 
   static SyncError state(std::string message) { return {"StateError", std::move(message)}; }
 

@@ -23,6 +23,8 @@ class IoSyncFileOps final : public SyncFileOps {
 
 SyncFileOps::~SyncFileOps() = default;
 
+FolderWriteProblem SyncFileOps::folderWriteProblem(const QString& folder) { return checkFolderWritable(folder); }
+
 std::unique_ptr<SyncFileOps> createSyncFileOps() { return createSyncFileOpsImpl(); }
 
 std::unique_ptr<SyncFileOps> createSyncFileOpsImpl() { return std::make_unique<IoSyncFileOps>(); }

@@ -5,8 +5,11 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
+#include <QTimer>
 #include <exception>
 #include <typeinfo>
+
+#include <sqlcipher/sqlite3.h>
 
 #include "core/sync/database_file_set.h"
 #include "core/sync/sync_schema.h"
@@ -118,6 +121,19 @@ std::string keyUnavailableCause(LocalDatabaseOpenStatus status) {
 
 }  // namespace
 
+bool isFileAccessFailure(int sqliteCode) {
+  switch (sqliteCode & 0xff) {
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+      return true;
+    default:
+      return false;
+  }
+}
+
 QString defaultDbPath() { return QDir(documentsDir()).filePath(QString::fromLatin1(kDatabaseFileName)); }
 
 SyncService& SyncService::instance() {
@@ -137,10 +153,14 @@ SyncService::SyncService()
     return tryMigratePlaintextDatabase(path, key);
   };
   schemaConflictResolver = [this](const SyncDatabaseOpener& opener) { return tryResolveSchemaConflicts(opener); };
+  keyStoreTimer = [this](std::chrono::milliseconds bound, std::function<void()> fire) {
+    QTimer::singleShot(bound, context_.get(), std::move(fire));
+  };
   bindEncryptionBootstrapper(std::make_shared<security::LocalDatabaseEncryptionBootstrapper>());
 }
 
 SyncService::~SyncService() {
+  stopPendingOpen();
   context_.reset();  // pending continuations are dropped before the members they use
   closeQuietly(database_.get());
 }
@@ -183,6 +203,13 @@ QFuture<Result<void, SyncError>> SyncService::initializeLocalOnly() {
   return opened;
 }
 
+void SyncService::stopPendingOpen() {
+  auto promise = openPromise_.lock();
+  if (!promise || promise->future().isFinished()) return;
+  promise->addResult(OpenOutcome(fail(SyncError::state("the open was stopped: the application is quitting"))));
+  promise->finish();
+}
+
 void SyncService::closeQuietly(SyncDatabase* handle) {
   if (handle) handle->close();
 }
@@ -192,6 +219,7 @@ void SyncService::prepareLocalDatabaseEncryption(std::function<void()> next) {
   auto store = [this, next](std::optional<LocalDatabaseEncryptionBootstrapResult> result, std::string errorType) {
     encryptionBootstrapResult_ =
         result ? *result : LocalDatabaseEncryptionBootstrapResult{Status::keyStoreUnavailable, std::nullopt, errorType};
+    keyStoreFailure_ = encryptionBootstrapResult_->storeError;
     if (encryptionBootstrapResult_->status == Status::keyStoreUnavailable) {
       syncLog("Local DB encryption bootstrap unavailable; continuing with plaintext open path.");
     }
@@ -204,7 +232,16 @@ void SyncService::prepareLocalDatabaseEncryption(std::function<void()> next) {
     store(std::nullopt, exceptionTypeName(std::current_exception()));
     return;
   }
-  whenSettled(std::move(pending), context_.get(), std::move(store));
+  auto answer = boundKeyStoreWait<LocalDatabaseEncryptionBootstrapResult>([store](auto result, std::string errorType) {
+    if (!result && errorType == security::kKeyStoreNoAnswer) {
+      return store(LocalDatabaseEncryptionBootstrapResult{Status::keyStoreUnavailable, std::nullopt,
+                                                          std::string(security::kKeyStoreNoAnswer),
+                                                          SecureStoreErrorKind::noAnswer},
+                   {});
+    }
+    store(std::move(result), std::move(errorType));
+  });
+  whenSettled(std::move(pending), context_.get(), std::move(answer));
 }
 
 void SyncService::readKeyMaterial(
@@ -217,26 +254,65 @@ void SyncService::readKeyMaterial(
     next(std::nullopt, exceptionTypeName(std::current_exception()));
     return;
   }
-  whenSettled(std::move(pending), context_.get(), [next](std::optional<Read> read, std::string errorType) {
-    if (!read) return next(std::nullopt, errorType);
-    if (!*read) return next(std::nullopt, std::string(security::kSecureStoreErrorTypeName));
-    next(read->value(), std::nullopt);
-  });
+  whenSettled(std::move(pending), context_.get(),
+              boundKeyStoreWait<Read>([this, next](std::optional<Read> read, std::string errorType) {
+                if (!read) {
+                  if (errorType == security::kKeyStoreNoAnswer) keyStoreFailure_ = SecureStoreErrorKind::noAnswer;
+                  return next(std::nullopt, errorType);
+                }
+                if (!*read) {
+                  keyStoreFailure_ = read->error().kind;
+                  return next(std::nullopt, std::string(security::kSecureStoreErrorTypeName));
+                }
+                next(read->value(), std::nullopt);
+              }));
+}
+
+template <class T>
+std::function<void(std::optional<T>, std::string)> SyncService::boundKeyStoreWait(
+    std::function<void(std::optional<T>, std::string)> answer) {
+  // Whichever comes first, the answer or the bound, is taken; the other is dropped.
+  auto pending = std::make_shared<std::function<void(std::optional<T>, std::string)>>(std::move(answer));
+  auto settle = [this, pending](std::optional<T> result, std::string errorType) {
+    if (!*pending) return;
+    auto take = std::move(*pending);
+    *pending = nullptr;
+    if (keyStoreWaiting) keyStoreWaiting(false);
+    take(std::move(result), std::move(errorType));
+  };
+  if (keyStoreWaiting) keyStoreWaiting(true);
+  if (keyStoreTimer) {
+    keyStoreTimer(security::kKeyStoreAnswerTimeout, [settle] {
+      syncLog("The key store did not answer in time; going on without it");
+      settle(std::nullopt, std::string(security::kKeyStoreNoAnswer));
+    });
+  }
+  return settle;
 }
 
 QFuture<SyncService::OpenOutcome> SyncService::initializeDatabaseWithEncryptionStrategy(const QString& path) {
   using Status = LocalDatabaseEncryptionBootstrapStatus;
   localDatabaseOpenResult_.reset();
   databaseSetAside_.reset();
+  keyStoreFailure_.reset();
   startedEncryptedAfterReset_ = false;
   openingPath_ = path;
   auto promise = std::make_shared<QPromise<OpenOutcome>>();
   promise->start();
   auto future = promise->future();
+  openPromise_ = promise;
   auto finish = [promise](OpenOutcome outcome) {
+    if (promise->future().isFinished()) return;  // stopped while it waited
     promise->addResult(std::move(outcome));
     promise->finish();
   };
+
+  // A folder that takes no file is no damaged library: stop before any file
+  // is touched, and say where and why.
+  if (fileOps->folderWriteProblem(QFileInfo(path).absolutePath()) != FolderWriteProblem::none) {
+    finish(fail(fileAccessError(path, 0)));
+    return future;
+  }
 
   prepareLocalDatabaseEncryption([this, path, finish] {
     const LocalDatabaseEncryptionBootstrapResult bootstrap = encryptionBootstrapResult_.value_or(
@@ -291,6 +367,7 @@ SyncService::OpenOutcome SyncService::openWithKey(const QString& path, const std
     localDatabaseOpenResult_ = LocalDatabaseOpenResult::of(LocalDatabaseOpenStatus::encryptedOpened);
     return std::shared_ptr<SyncDatabase>(std::move(first.database));
   }
+  if (isFileAccessFailure(first.sqliteCode)) return fail(fileAccessError(path, first.sqliteCode));
   if (!existed) {
     return openPlaintextDatabaseWithDiagnostics(path, LocalDatabaseOpenStatus::plaintextFallbackEncryptedOpenFailed,
                                                 first.failureReason, key);
@@ -336,7 +413,26 @@ DatabaseOpenAttempt SyncService::tryOpenEncryptedDatabase(const std::string& key
         [factory, path, &keyMaterial](const SyncSchema& schema) { return factory(schema, path, keyMaterial); });
     if (recovered) return {std::move(recovered), {}};
   }
-  return {nullptr, opened.error().type};
+  return {nullptr, opened.error().type, opened.error().sqliteCode};
+}
+
+SyncError SyncService::fileAccessError(const QString& path, int sqliteCode) {
+  const QString folder = QFileInfo(path).absolutePath();
+  FolderWriteProblem problem = fileOps->folderWriteProblem(folder);
+  if (problem == FolderWriteProblem::none) {
+    problem = (sqliteCode & 0xff) == SQLITE_FULL ? FolderWriteProblem::diskFull : FolderWriteProblem::notWritable;
+  }
+  const std::string cause = (sqliteCode & 0xff) == SQLITE_IOERR && problem == FolderWriteProblem::notWritable
+                                ? std::string("the disk could not read or write the library file")
+                                : folderWriteProblemText(problem).toStdString();
+  syncLog("Local DB: the library folder cannot be used (" + std::string(problem == FolderWriteProblem::diskFull
+                                                                             ? "disk full"
+                                                                             : "not writable") +
+          "); no file was changed");
+  return SyncError{kFileAccessErrorType,
+                   "Tellwick cannot use its library folder\n\n" + folder.toStdString() + "\n\nbecause " + cause +
+                       ". No file was changed: your library is kept as it is.",
+                   sqliteCode};
 }
 
 std::optional<SyncError> SyncService::refuseWithoutKey(const QString& path, LocalDatabaseOpenStatus status) const {
@@ -344,7 +440,12 @@ std::optional<SyncError> SyncService::refuseWithoutKey(const QString& path, Loca
   if (QFileInfo(path).size() == 0 || startsWithPlaintextHeader(path)) return std::nullopt;
   const bool keyLost = encryptionBootstrapResult_ && encryptionBootstrapResult_->failureReason ==
                                                          std::string(security::kMissingKeyForEncryptedFile);
+  // What the key store said, when it said more than "unavailable", comes
+  // before what the status tells.
+  const bool told = keyStoreFailure_ && *keyStoreFailure_ != SecureStoreErrorKind::unavailable &&
+                    *keyStoreFailure_ != SecureStoreErrorKind::other;
   const std::string cause = keyLost ? "no key for it is stored in the system key store (it may have been reset)"
+                            : told  ? security::keyStoreFailureCause(*keyStoreFailure_)
                                     : keyUnavailableCause(status);
   return SyncError{kDatabaseKeyUnavailableErrorType,
                    "The local database file is encrypted, but it could not be opened because " + cause +
@@ -376,6 +477,9 @@ SyncService::OpenOutcome SyncService::openPlaintextDatabaseWithDiagnostics(
     auto opened = makeInitialized([&] { return factory(powerSyncSchema(), path); });
     if (opened) {
       handle = std::move(opened).value();
+    } else if (isFileAccessFailure(opened.error().sqliteCode)) {
+      syncLog("PowerSync plaintext init failed on the disk: " + opened.error().describe() + " — nothing was changed");
+      return fail(fileAccessError(path, opened.error().sqliteCode));
     } else {
       syncLog("PowerSync plaintext init failed: " + opened.error().describe() + " — attempting recovery");
       if (schemaConflictResolver) {
@@ -407,6 +511,10 @@ SyncService::OpenOutcome SyncService::openPlaintextDatabaseWithDiagnostics(
 Result<std::unique_ptr<SyncDatabase>, SyncError> SyncService::resetDatabase(
     const QString& path, LocalDatabaseOpenStatus status, const std::optional<std::string>& keyMaterial) {
   if (auto refused = refuseWithoutKey(path, status)) return fail(*refused);
+  // The last check before a file is moved: a disk that fails now is no reason to.
+  if (fileOps->folderWriteProblem(QFileInfo(path).absolutePath()) != FolderWriteProblem::none) {
+    return fail(fileAccessError(path, 0));
+  }
   syncLog("Conflict resolution failed — resetting database");
   return setAsideAndStartFresh(path, SetAsideCause::unreadable, keyMaterial);
 }

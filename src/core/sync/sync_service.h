@@ -12,7 +12,9 @@
 // in an error.
 
 #include <QFuture>
+#include <QPromise>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,7 +63,12 @@ using SchemaConflictResolver = std::function<std::unique_ptr<SyncDatabase>(const
 struct DatabaseOpenAttempt {
   std::unique_ptr<SyncDatabase> database;  // set on success
   std::string failureReason;               // set on failure: an error's type name or a fixed text
+  int sqliteCode = 0;                      // set on failure when SQLite gave the error
 };
+
+// Whether an SQLite result code speaks of the disk or its permissions (it
+// cannot be read, written, or is full) rather than of the file's content.
+bool isFileAccessFailure(int sqliteCode);
 
 class SyncService {
  public:
@@ -76,6 +83,10 @@ class SyncService {
   // Opens the local database at dbPathProvider() unless one is open; a call
   // while an open runs shares it. The error ends start-up.
   QFuture<Result<void, SyncError>> initializeLocalOnly();
+  // Ends an open that still waits (on the key store) with a "StateError"
+  // at once, so that what waits on it settles while the application still
+  // runs; a later answer is dropped. Start-up calls it when it quits.
+  void stopPendingOpen();
   // The open handle, or a "StateError" with kDatabaseNotInitialized.
   Result<SyncDatabase*, SyncError> database() const;
   // Set when an open ends with a database; none before and after a failed open.
@@ -118,6 +129,10 @@ class SyncService {
   PlaintextMigrator plaintextMigrator;            // the conversion, by default
   SchemaConflictResolver schemaConflictResolver;  // the conflict recovery, by default
   std::function<bool()> backendAvailable;
+  // Starts the bound on one key-store request (QTimer by default).
+  std::function<void(std::chrono::milliseconds, std::function<void()>)> keyStoreTimer;
+  // Told true while a key-store request is out, false once it answered or was given up.
+  std::function<void(bool waiting)> keyStoreWaiting;
 
   // The whole strategy for one path; gives the open handle or the error
   // that ended it.
@@ -134,6 +149,11 @@ class SyncService {
 
   using OpenOutcome = Result<std::shared_ptr<SyncDatabase>, SyncError>;
 
+  // Wraps the answer to a key-store request so that it runs once: with the
+  // answer, or with kKeyStoreNoAnswer once security::kKeyStoreAnswerTimeout has passed.
+  template <class T>
+  std::function<void(std::optional<T>, std::string)> boundKeyStoreWait(
+      std::function<void(std::optional<T>, std::string)> answer);
   // Runs the key preparation and stores its result, then calls `next`.
   void prepareLocalDatabaseEncryption(std::function<void()> next);
   void readKeyMaterial(std::function<void(std::optional<std::string> key, std::optional<std::string> reason)> next);
@@ -145,6 +165,9 @@ class SyncService {
       const std::optional<std::string>& keyMaterial = std::nullopt);
   Result<std::unique_ptr<SyncDatabase>, SyncError> resetDatabase(const QString& path, LocalDatabaseOpenStatus status,
                                                                  const std::optional<std::string>& keyMaterial);
+  // The error that ends an open the disk or its permissions stopped: the
+  // folder and the cause. Nothing is set aside or started new after it.
+  SyncError fileAccessError(const QString& path, int sqliteCode);
   // A failure when the key was never tried and the file (or a copy waiting
   // to take its place) is encrypted: such files are kept as they are.
   std::optional<SyncError> refuseWithoutKey(const QString& path, LocalDatabaseOpenStatus status) const;
@@ -166,12 +189,14 @@ class SyncService {
   EncryptionBootstrapHook encryptionBootstrapper_;
   KeyMaterialReaderHook encryptionKeyMaterialReader_;
   std::optional<security::LocalDatabaseEncryptionBootstrapResult> encryptionBootstrapResult_;
+  std::optional<SecureStoreErrorKind> keyStoreFailure_;  // what the key store said when it gave no key
   std::optional<LocalDatabaseOpenResult> localDatabaseOpenResult_;
   std::optional<DatabaseSetAside> databaseSetAside_;
   QString openingPath_;               // what the key preparation checks before it makes a new key
   bool startedEncryptedAfterReset_ = false;
   std::shared_ptr<SyncDatabase> database_;
   std::optional<QFuture<Result<void, SyncError>>> pendingOpen_;
+  std::weak_ptr<QPromise<Result<std::shared_ptr<SyncDatabase>, SyncError>>> openPromise_;
 
   void setConnectionState(SyncConnectionState state);
 

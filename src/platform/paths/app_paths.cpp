@@ -6,6 +6,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace tellwick {
 namespace app_paths_detail {
 
@@ -84,6 +88,52 @@ bool staysInsideOnDisk(const QString& base, const QString& path) {
   const QString realRoot = QFileInfo(root).canonicalFilePath();
   const QString realPath = target.canonicalFilePath();
   return !realRoot.isEmpty() && realPath.startsWith(realRoot + u'/');
+}
+
+}  // namespace tellwick
+
+namespace tellwick {
+
+QString folderWriteProblemText(FolderWriteProblem problem) {
+  switch (problem) {
+    case FolderWriteProblem::none:
+      return {};
+    case FolderWriteProblem::diskFull:
+      return QStringLiteral("the disk is full");
+    case FolderWriteProblem::notWritable:
+      return QStringLiteral("the folder cannot be written");
+  }
+  return QStringLiteral("the folder cannot be written");
+}
+
+FolderWriteProblem folderWriteProblemOf(int errorNumber) {
+  switch (errorNumber) {
+    case 0:
+      return FolderWriteProblem::none;
+    case ENOSPC:
+    case EDQUOT:
+      return FolderWriteProblem::diskFull;
+    default:
+      return FolderWriteProblem::notWritable;
+  }
+}
+
+FolderWriteProblem checkFolderWritable(const QString& folder) {
+  if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+    return folderWriteProblemOf(QFileInfo::exists(folder) ? ENOTDIR : EACCES);
+  }
+  // A name of this process alone, so two starts never share the probe.
+  const QByteArray probe =
+      QFile::encodeName(QDir(folder).filePath(QStringLiteral(".tellwick-write-check-%1").arg(::getpid())));
+  const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return folderWriteProblemOf(errno);
+  // More than one block's worth, so a full disk fails here and not only at a later flush.
+  const QByteArray bytes(8192, 'x');
+  int failure = 0;
+  if (::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size()) failure = errno ? errno : ENOSPC;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  ::unlink(probe.constData());
+  return folderWriteProblemOf(failure);
 }
 
 }  // namespace tellwick

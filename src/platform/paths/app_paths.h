@@ -45,4 +45,19 @@ bool isUuidText(const QString& text);
 // text is inside.
 bool staysInsideOnDisk(const QString& base, const QString& path);
 
+// Why a folder takes no new file, as the writer can act on it.
+enum class FolderWriteProblem {
+  none,
+  diskFull,     // no space (or quota) left
+  notWritable,  // no permission, a read-only disk, or the folder cannot be made
+};
+
+// In the writer's words: "the disk is full", "the folder cannot be written".
+QString folderWriteProblemText(FolderWriteProblem problem);
+// The problem an errno value of a failed create or write stands for.
+FolderWriteProblem folderWriteProblemOf(int errorNumber);
+// Makes the folder when it is missing, then creates, writes and removes a
+// small file in it. Files already there are never touched.
+FolderWriteProblem checkFolderWritable(const QString& folder);
+
 }  // namespace tellwick

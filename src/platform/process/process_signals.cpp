@@ -20,19 +20,26 @@ void processSignalsHandler(int number) {
 
 }  // namespace
 
-ProcessSignals::ProcessSignals(QObject* parent) : QObject(parent) {
+void ProcessSignals::installHandlers() {
+  if (processSignalsPipe[0] >= 0) return;
   if (::pipe(processSignalsPipe) != 0) return;
   for (int fd : processSignalsPipe) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
-  notifier_ = std::make_unique<QSocketNotifier>(processSignalsPipe[0], QSocketNotifier::Read);
-  connect(notifier_.get(), &QSocketNotifier::activated, this, &ProcessSignals::drain);
   struct sigaction action = {};
   action.sa_handler = &processSignalsHandler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int number : {SIGTERM, SIGINT, SIGUSR1}) ::sigaction(number, &action, nullptr);
+}
+
+ProcessSignals::ProcessSignals(QObject* parent) : QObject(parent) {
+  installHandlers();
+  if (processSignalsPipe[0] < 0) return;
+  // A byte already waiting makes the notifier fire once the event loop runs.
+  notifier_ = std::make_unique<QSocketNotifier>(processSignalsPipe[0], QSocketNotifier::Read);
+  connect(notifier_.get(), &QSocketNotifier::activated, this, &ProcessSignals::drain);
 }
 
 ProcessSignals::~ProcessSignals() {

@@ -17,7 +17,11 @@ class ProcessSignals : public QObject {
   Q_OBJECT
 
  public:
-  // One per process; installs the handlers.
+  // The handlers alone, before the toolkit is up: a signal that comes while
+  // it starts waits in the pipe for the object below. Safe to call twice.
+  static void installHandlers();
+  // One per process; installs the handlers unless they are, and hands on
+  // what came in since.
   explicit ProcessSignals(QObject* parent = nullptr);
   ~ProcessSignals() override;
 

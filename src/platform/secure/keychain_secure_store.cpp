@@ -3,8 +3,13 @@
 #include <qt6keychain/keychain.h>
 
 #include <QByteArrayView>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFileInfo>
 #include <QPromise>
 #include <memory>
+#include <optional>
 
 namespace tellwick {
 
@@ -29,6 +34,30 @@ SecureStoreError toError(const QKeychain::Job& job) {
   return SecureStoreError{kind, job.errorString().toStdString()};
 }
 
+// Why no key store can be reached, before a request is made: on Linux the
+// store lives behind the D-Bus session. Without a session address the key
+// store library would start a private bus of its own, and a key store on it
+// that is not the desktop's: an empty one, which reads as a lost key.
+std::optional<SecureStoreError> unreachableKeyStore() {
+#ifdef Q_OS_LINUX
+  const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  const bool sessionAddress = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+                              (!runtimeDir.isEmpty() && QFileInfo::exists(QDir(runtimeDir).filePath("bus")));
+  if (!sessionAddress || !QDBusConnection::sessionBus().isConnected()) {
+    return SecureStoreError{SecureStoreErrorKind::noSession, "no D-Bus session bus"};
+  }
+  if (QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface()) {
+    const QStringList activatable = bus->activatableServiceNames().value();
+    for (const QString& service : {QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+                                   QStringLiteral("org.kde.kwalletd5")}) {
+      if (bus->isServiceRegistered(service).value() || activatable.contains(service)) return std::nullopt;
+    }
+    return SecureStoreError{SecureStoreErrorKind::noService, "no key-store service on the session bus"};
+  }
+#endif
+  return std::nullopt;
+}
+
 template <class T>
 using SharedPromise = std::shared_ptr<QPromise<T>>;
 
@@ -49,6 +78,11 @@ void finish(const SharedPromise<T>& promise, T result) {
 template <class T, class JobType, class OnFinished>
 QFuture<T> runJob(JobType* job, const std::string& key, OnFinished onFinished) {
   auto promise = startedPromise<T>();
+  if (auto unreachable = unreachableKeyStore()) {
+    delete job;
+    finish<T>(promise, fail(*unreachable));
+    return promise->future();
+  }
   job->setAutoDelete(true);
   job->setInsecureFallback(false);
   job->setKey(QString::fromStdString(key));

@@ -10,6 +10,12 @@ std::string_view secureStoreErrorKindName(SecureStoreErrorKind kind) {
       return "accessDenied";
     case SecureStoreErrorKind::other:
       return "other";
+    case SecureStoreErrorKind::noSession:
+      return "noSession";
+    case SecureStoreErrorKind::noService:
+      return "noService";
+    case SecureStoreErrorKind::noAnswer:
+      return "noAnswer";
   }
   return "other";
 }

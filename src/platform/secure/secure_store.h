@@ -21,6 +21,9 @@ enum class SecureStoreErrorKind {
   unavailable,   // the system offers no key store (e.g. no Secret Service on D-Bus)
   accessDenied,  // the key store refused, or the user declined
   other,
+  noSession,     // no D-Bus session to reach a key store through
+  noService,     // a session, but no key-store service on it
+  noAnswer,      // asked, and no answer came within the caller's bound
 };
 
 // The kind's name as it stands in code, e.g. "unavailable".

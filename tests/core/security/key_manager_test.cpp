@@ -237,5 +237,24 @@ TEST(LocalDatabaseEncryptionBootstrapperTest, MakesANewKeyOnlyForAFileThatNeedsN
   }
 }
 
+// What the writer is told for each way the key store can fail: what
+// happened, never a guess that the key was reset.
+TEST(KeyStoreFailureCause, SaysWhatHappened) {
+  const std::pair<SecureStoreErrorKind, const char*> cases[] = {
+      {SecureStoreErrorKind::noSession, "could not be reached: no D-Bus session is running"},
+      {SecureStoreErrorKind::noService, "could not be reached: no key-store service is running"},
+      {SecureStoreErrorKind::noAnswer, "did not answer within 10 seconds"},
+      {SecureStoreErrorKind::accessDenied, "refused"},
+      {SecureStoreErrorKind::unavailable, "could not be reached"},
+      {SecureStoreErrorKind::other, "reported an error"},
+  };
+  for (const auto& [kind, text] : cases) {
+    SCOPED_TRACE(std::string(secureStoreErrorKindName(kind)));
+    const std::string cause = keyStoreFailureCause(kind);
+    EXPECT_THAT(cause, ::testing::HasSubstr(text));
+    EXPECT_THAT(cause, ::testing::Not(::testing::HasSubstr("reset")));
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::security

@@ -4,6 +4,10 @@
 
 #include <stdexcept>
 
+#include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/sync/database_file_set.h"
 #include "core/sync/sync_schema.h"
 #include "platform/log/debug_log.h"
@@ -332,7 +336,11 @@ TEST_F(OpenStrategyTest, AnEncryptedFileIsKeptWhenItsKeyCannotBeRead) {
   };
   const Case cases[] = {
       {"key store locked", [](OpenStrategyTest& t) { t.store().failAll(SecureStoreErrorKind::accessDenied); },
-       "the system key store could not be reached"},
+       "the system key store refused to give out its key"},
+      {"no D-Bus session", [](OpenStrategyTest& t) { t.store().failAll(SecureStoreErrorKind::noSession); },
+       "no D-Bus session is running"},
+      {"no key-store service", [](OpenStrategyTest& t) { t.store().failAll(SecureStoreErrorKind::noService); },
+       "no key-store service is running"},
       {"key unreadable",
        [](OpenStrategyTest& t) {
          t.service().setEncryptionHooks(
@@ -368,6 +376,81 @@ TEST_F(OpenStrategyTest, AnEncryptedFileIsKeptWhenItsKeyCannotBeRead) {
   auto row = service().database().value()->connection().selectOne("SELECT title FROM projects WHERE id = 'p1'");
   ASSERT_TRUE(row && row.value());
   EXPECT_EQ((*row.value())["title"].asText(), "Kept");
+}
+
+// The file operations of the disk, with the folder check answering as told.
+class FolderProblemFileOps final : public SyncFileOps {
+ public:
+  explicit FolderProblemFileOps(FolderWriteProblem problem) : disk_(createSyncFileOpsImpl()), problem_(problem) {}
+  bool exists(const QString& path) override { return disk_->exists(path); }
+  Result<void, SyncError> rename(const QString& from, const QString& to) override { return disk_->rename(from, to); }
+  FolderWriteProblem folderWriteProblem(const QString&) override { return problem_; }
+
+ private:
+  std::unique_ptr<SyncFileOps> disk_;
+  FolderWriteProblem problem_;
+};
+
+// A full disk, a folder that cannot be written or a disk that fails under the
+// open are no damaged library: the open stops with the folder and the cause,
+// and no file is moved aside or made.
+TEST_F(OpenStrategyTest, ADiskOrPermissionFailureNeverSetsTheLibraryAside) {
+  const std::string key = prepareKey();
+  makeEncryptedFile(dbPath(), key);
+  const QByteArray before = readAll(dbPath());
+  const QStringList filesBefore = QDir(path()).entryList(QDir::Files | QDir::Hidden);
+  const auto failingOpen = [](int code) {
+    return [code](OpenStrategyTest& t) {
+      t.service().encryptedDatabaseFactory = [code](const SyncSchema&, const QString&, const std::string&) {
+        return std::make_unique<FailingSyncDatabase>(SyncError{"SqlError", "disk trouble", code});
+      };
+      t.service().plaintextDatabaseFactory = [code](const SyncSchema&, const QString&) {
+        return std::make_unique<FailingSyncDatabase>(SyncError{"SqlError", "disk trouble", code});
+      };
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(OpenStrategyTest&)> arrange;
+    const char* cause;
+  };
+  std::vector<Case> cases = {
+      {"the disk is full before the open",
+       [](OpenStrategyTest& t) { t.service().fileOps = std::make_unique<FolderProblemFileOps>(FolderWriteProblem::diskFull); },
+       "because the disk is full"},
+      {"the folder is read-only",
+       [](OpenStrategyTest& t) {
+         t.service().fileOps = std::make_unique<FolderProblemFileOps>(FolderWriteProblem::notWritable);
+       },
+       "because the folder cannot be written"},
+      {"the disk fills up under the open", failingOpen(SQLITE_FULL), "because the disk is full"},
+      {"the file cannot be written under the open", failingOpen(SQLITE_READONLY),
+       "because the folder cannot be written"},
+      {"the disk fails under the open", failingOpen(SQLITE_IOERR), "could not read or write the library file"},
+  };
+  // A real folder without write permission, for an ordinary user (root writes anyway).
+  if (::geteuid() != 0) {
+    const QByteArray folder = QFile::encodeName(path());
+    cases.push_back({"a real folder without write permission",
+                     [folder](OpenStrategyTest&) { ASSERT_EQ(::chmod(folder.constData(), 0500), 0); },
+                     "because the folder cannot be written"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetService();
+    c.arrange(*this);
+    const auto opened = open();
+    ::chmod(QFile::encodeName(path()).constData(), 0700);
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(opened->ok());
+    EXPECT_EQ(opened->error().type, kFileAccessErrorType);
+    EXPECT_THAT(opened->error().message, ::testing::HasSubstr(path().toStdString()));
+    EXPECT_THAT(opened->error().message, ::testing::HasSubstr(c.cause));
+    EXPECT_FALSE(service().databaseSetAside());
+    EXPECT_FALSE(service().database());
+    EXPECT_EQ(readAll(dbPath()), before);
+    EXPECT_EQ(QDir(path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+  }
 }
 
 TEST_F(OpenStrategyTest, AResetThatFailsTooEndsTheOpen) {

@@ -98,8 +98,8 @@ TEST(InMemorySecureStoreTest, ComposesWithContinuations) {
 
 // ---- The system key store ----------------------------------------------
 
-// Without a key store on the session bus, every call must fail as
-// `unavailable` and nothing may land in a plain file instead. D-Bus
+// Without a session bus to reach a key store through, every call must fail
+// as `noSession` and nothing may land in a plain file instead. D-Bus
 // connections are made once per process, so this runs in a fresh child
 // that starts with a bus address pointing nowhere and a home of its own.
 TEST(KeychainSecureStoreDeathTest, WithoutAKeyStoreEveryCallIsUnavailable) {
@@ -127,7 +127,7 @@ TEST(KeychainSecureStoreDeathTest, WithoutAKeyStoreEveryCallIsUnavailable) {
         QDir(QString::fromLocal8Bit(qgetenv("TELLWICK_DATA_ROOT"))).removeRecursively();
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0), "outcome: unavailable unavailable unavailable;");
+      ::testing::ExitedWithCode(0), "outcome: noSession noSession noSession;");
 
   auto restore = [](const char* name, const QByteArray& value) {
     if (value.isNull()) {

@@ -1,7 +1,12 @@
 #include <QFile>
+#include <QTemporaryDir>
 #include <QSysInfo>
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include <cerrno>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +47,45 @@ TEST_F(SingleInstanceTest, ALockLeftByACrashedRunIsTakenOver) {
   }
   SingleInstance instance(path());
   EXPECT_TRUE(instance.isFirst());
+}
+
+// A folder that takes no file is told apart from a copy holding the lock:
+// with its cause, no lock file, and nobody to signal.
+void expectCannotWrite(const SingleInstance& instance, FolderWriteProblem expected) {
+  EXPECT_EQ(instance.state(), SingleInstance::State::cannotWrite);
+  EXPECT_EQ(instance.writeProblem(), expected);
+  EXPECT_FALSE(instance.askRunningCopyToShow());
+  EXPECT_FALSE(QFile::exists(instance.lockPath()));
+}
+
+TEST_F(SingleInstanceTest, AFullDiskIsNoOtherCopy) {
+  SingleInstance instance(path(), [](const QString&) { return FolderWriteProblem::diskFull; });
+  expectCannotWrite(instance, FolderWriteProblem::diskFull);
+}
+
+TEST_F(SingleInstanceTest, AFolderWithoutWritePermissionIsNoOtherCopy) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root: a folder without write permission is still written";
+  ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0500), 0);
+  SingleInstance instance(path());
+  ::chmod(QFile::encodeName(path()).constData(), 0700);
+  expectCannotWrite(instance, FolderWriteProblem::notWritable);
+}
+
+TEST(FolderWriteCheck, NamesTheCauseAndLeavesNothingBehind) {
+  const std::pair<int, FolderWriteProblem> causes[] = {
+      {0, FolderWriteProblem::none},           {ENOSPC, FolderWriteProblem::diskFull},
+      {EDQUOT, FolderWriteProblem::diskFull},  {EACCES, FolderWriteProblem::notWritable},
+      {EROFS, FolderWriteProblem::notWritable}, {EIO, FolderWriteProblem::notWritable},
+  };
+  for (const auto& [number, problem] : causes) EXPECT_EQ(folderWriteProblemOf(number), problem) << number;
+  EXPECT_EQ(folderWriteProblemText(FolderWriteProblem::diskFull), QStringLiteral("the disk is full"));
+  EXPECT_EQ(folderWriteProblemText(FolderWriteProblem::notWritable), QStringLiteral("the folder cannot be written"));
+
+  QTemporaryDir dir;
+  const QString folder = QDir(dir.path()).filePath(QStringLiteral("made/here"));
+  EXPECT_EQ(checkFolderWritable(folder), FolderWriteProblem::none);
+  EXPECT_TRUE(QDir(folder).exists());
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,321 @@
+#include "app/startup_sequence.h"
+
+#include <gmock/gmock.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPromise>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <cstdio>
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include "app/tellwick_app.h"
+#include "core/backend/supabase_service.h"
+#include "core/security/local_database_encryption_bootstrapper.h"
+#include "core/sync/sync_service.h"
+#include "platform/di/service_locator.h"
+#include "platform/log/debug_log.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/process/single_instance.h"
+#include "platform/secure/in_memory_secure_store.h"
+#include "support/test_support.h"
+
+namespace tellwick::app {
+namespace {
+
+using ::testing::HasSubstr;
+using tellwick::testing::waitUntil;
+
+// A key store that never answers: its requests stay open for the whole test.
+class SilentSecureStore final : public SecureStore {
+ public:
+  QFuture<ReadResult> read(const std::string&) override { return hold(reads_); }
+  QFuture<WriteResult> write(const std::string&, const std::string&) override { return hold(writes_); }
+  QFuture<WriteResult> remove(const std::string&) override { return hold(writes_); }
+  int requests() const { return static_cast<int>(reads_.size() + writes_.size()); }
+
+ private:
+  template <class T>
+  static QFuture<T> hold(std::vector<std::unique_ptr<QPromise<T>>>& open) {
+    open.push_back(std::make_unique<QPromise<T>>());
+    open.back()->start();
+    return open.back()->future();
+  }
+  std::vector<std::unique_ptr<QPromise<ReadResult>>> reads_;
+  std::vector<std::unique_ptr<QPromise<WriteResult>>> writes_;
+};
+
+// Timers started by hand.
+struct ManualTimers {
+  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> started;
+  std::function<void(std::chrono::milliseconds, std::function<void()>)> source() {
+    return [this](std::chrono::milliseconds bound, std::function<void()> fire) {
+      started.emplace_back(bound, std::move(fire));
+    };
+  }
+};
+
+class StartupSequenceTest : public tellwick::testing::TempDirTest {
+ protected:
+  void SetUp() override { forgetProcess(); }
+  void TearDown() override { forgetProcess(); }
+
+  static void forgetProcess() {
+    getIt.reset();
+    sync::SyncService::resetForTesting();
+    SupabaseService::resetForTesting();
+  }
+
+  // Options over this test's folders and an in-memory key store.
+  StartupOptions options() {
+    const QString db = path(QStringLiteral("Documents/tellwick_powersync.db"));
+    QDir().mkpath(path(QStringLiteral("Documents")));
+    sync::SyncService::instance().dbPathProvider = [db] { return db; };
+    StartupOptions made;
+    made.lockFolder = path(QStringLiteral("ApplicationSupport"));
+    QDir().mkpath(*made.lockFolder);
+    made.secureStore = [store = store_] { return store; };
+    return made;
+  }
+  QString lockFolder() const { return path(QStringLiteral("ApplicationSupport")); }
+  void expectFolderFailureShown(StartupOptions made, const char* cause);
+
+  static QMessageBox* notice(const StartupSequence& startup) {
+    return startup.window() ? startup.window()->findChild<QMessageBox*>(QStringLiteral("startupNotice")) : nullptr;
+  }
+
+  std::shared_ptr<InMemorySecureStore> store_ = std::make_shared<InMemorySecureStore>();
+};
+
+// A quit at every step, the database open and the version check still out
+// included: no later step begins, the window closes, the lock is let go and
+// the run ends with 0.
+TEST_F(StartupSequenceTest, AQuitAtEveryStepClosesWhatIsOpenAndEndsWithZero) {
+  for (int index = 0; index < kStartupStepCount; ++index) {
+    const auto at = static_cast<StartupStep>(index);
+    SCOPED_TRACE(std::string(name(at)));
+    forgetProcess();
+    std::vector<StartupStep> begun;
+    StartupOptions made = options();
+    StartupSequence* running = nullptr;
+    made.stepBegun = [&](StartupStep step) {
+      begun.push_back(step);
+      if (step == at) running->quit();
+    };
+    {
+      StartupSequence startup(made);
+      running = &startup;
+      std::optional<int> finished;
+      QObject::connect(&startup, &StartupSequence::finished, [&](int code) { finished = code; });
+      startup.start();
+      ASSERT_TRUE(waitUntil([&] { return finished.has_value(); }, 30000));
+      EXPECT_EQ(*finished, 0);
+      if (startup.window()) EXPECT_FALSE(startup.window()->isVisible());
+      EXPECT_EQ(startup.rootView() != nullptr, at == StartupStep::rootView);
+      // As main does once the event loop has ended: at once, with the
+      // database open (or the version check) possibly still out.
+      startup.close();
+      // The process's exit drops the sync service; what was still out must
+      // have settled by then and start nothing more.
+      sync::SyncService::resetForTesting();
+      for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+      EXPECT_FALSE(getIt.isRegistered<PreferenceStore>());
+      ASSERT_FALSE(begun.empty());
+      EXPECT_EQ(begun.back(), at);
+      EXPECT_EQ(begun.size(), static_cast<std::size_t>(index + 1));
+    }
+    EXPECT_TRUE(SingleInstance(lockFolder()).isFirst()) << "the lock was kept";
+  }
+}
+
+// The writer's way to quit: the window's close button while the database opens.
+TEST_F(StartupSequenceTest, ClosingTheWindowWhileTheDatabaseOpensEndsWithZero) {
+  StartupOptions made = options();
+  StartupSequence* running = nullptr;
+  made.stepBegun = [&](StartupStep step) {
+    if (step == StartupStep::dependencies) running->window()->close();
+  };
+  StartupSequence startup(made);
+  running = &startup;
+  std::optional<int> finished;
+  QObject::connect(&startup, &StartupSequence::finished, [&](int code) { finished = code; });
+  startup.start();
+  ASSERT_TRUE(waitUntil([&] { return finished.has_value(); }, 30000));
+  EXPECT_EQ(*finished, 0);
+  EXPECT_FALSE(startup.rootView());
+}
+
+// A folder that takes no file: the window says which and why, nothing is
+// locked or opened, and the run ends with 1 once the modal is closed.
+void StartupSequenceTest::expectFolderFailureShown(StartupOptions made, const char* cause) {
+  std::vector<StartupStep> begun;
+  made.stepBegun = [&](StartupStep step) { begun.push_back(step); };
+  StartupSequence startup(made);
+  std::optional<int> finished;
+  QObject::connect(&startup, &StartupSequence::finished, [&](int code) { finished = code; });
+  startup.start();
+  ::chmod(QFile::encodeName(lockFolder()).constData(), 0700);
+  ASSERT_TRUE(startup.window());
+  EXPECT_TRUE(startup.window()->isVisible());
+  QMessageBox* box = notice(startup);
+  ASSERT_TRUE(box);
+  EXPECT_THAT(box->text().toStdString(), HasSubstr(lockFolder().toStdString()));
+  EXPECT_THAT(box->text().toStdString(), HasSubstr(cause));
+  EXPECT_THAT(box->text().toStdString(), ::testing::Not(HasSubstr("already running")));
+  EXPECT_EQ(begun, std::vector<StartupStep>{StartupStep::lock});
+  EXPECT_FALSE(QFile::exists(QDir(lockFolder()).filePath(QStringLiteral("tellwick.lock"))));
+  EXPECT_FALSE(finished);
+  box->accept();
+  ASSERT_TRUE(waitUntil([&] { return finished.has_value(); }));
+  EXPECT_EQ(*finished, 1);
+}
+
+TEST_F(StartupSequenceTest, AFullDiskIsShownInTheWindowAndEndsWithOne) {
+  StartupOptions made = options();
+  made.folderCheck = [](const QString&) { return FolderWriteProblem::diskFull; };
+  expectFolderFailureShown(made, "the disk is full");
+}
+
+TEST_F(StartupSequenceTest, AFolderWithoutWritePermissionIsShownInTheWindowAndEndsWithOne) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root: a folder without write permission is still written";
+  StartupOptions made = options();
+  ASSERT_EQ(::chmod(QFile::encodeName(lockFolder()).constData(), 0500), 0);
+  expectFolderFailureShown(made, "the folder cannot be written");
+}
+
+// A key store that never answers: the window says what start-up waits for
+// at once, and after the bound the writer is told why the library stays shut.
+TEST_F(StartupSequenceTest, AKeyStoreThatNeverAnswersIsWaitedForInTheWindowThenGivenUp) {
+  auto silent = std::make_shared<SilentSecureStore>();
+  ManualTimers timers;
+  StartupOptions made = options();
+  made.secureStore = [silent] { return silent; };
+  made.keyStoreTimer = timers.source();
+  // An encrypted library from an earlier run: no key, so nothing may be opened in its place.
+  {
+    QFile library(path(QStringLiteral("Documents/tellwick_powersync.db")));
+    ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+    library.write(QByteArray(4096, '\x5a'));
+  }
+  StartupSequence startup(made);
+  std::optional<int> finished;
+  QObject::connect(&startup, &StartupSequence::finished, [&](int code) { finished = code; });
+  startup.start();
+
+  ASSERT_TRUE(waitUntil([&] { return silent->requests() > 0; }));
+  auto* waiting = qobject_cast<QLabel*>(startup.window()->centralWidget());
+  ASSERT_TRUE(waiting) << "the window is blank while the key store is asked";
+  EXPECT_EQ(waiting->text(), QString::fromUtf8(kWaitingForKeyStoreText));
+  ASSERT_EQ(timers.started.size(), 1u);
+  EXPECT_EQ(timers.started.front().first, security::kKeyStoreAnswerTimeout);
+  EXPECT_FALSE(notice(startup));
+
+  timers.started.front().second();
+  ASSERT_TRUE(waitUntil([&] { return notice(startup) != nullptr; }));
+  EXPECT_THAT(notice(startup)->text().toStdString(), HasSubstr("did not answer within 10 seconds"));
+  EXPECT_THAT(notice(startup)->text().toStdString(), ::testing::Not(HasSubstr("reset")));
+  EXPECT_NE(startup.window()->centralWidget()->objectName(), QStringLiteral("keyStoreWait"));
+  notice(startup)->accept();
+  ASSERT_TRUE(waitUntil([&] { return finished.has_value(); }));
+  EXPECT_EQ(*finished, 1);
+}
+
+// ---- Two copies started at once ------------------------------------------
+
+// In the child: a whole start over TELLWICK_DATA_ROOT that says on its
+// output which steps began and when it was asked to show its window, until
+// it is told to quit.
+TEST(DISABLED_StartupChild, StartsAndSaysWhatItDid) {
+  // The pair's shared folder, in place of this process's own throw-away root.
+  qputenv("TELLWICK_DATA_ROOT", qgetenv("TELLWICK_STARTUP_CHILD_ROOT"));
+  LogCapture log;
+  StartupOptions made;
+  auto store = std::make_shared<InMemorySecureStore>();
+  made.secureStore = [store] { return store; };
+  made.stepBegun = [](StartupStep step) {
+    std::printf("step %s\n", std::string(name(step)).c_str());
+    std::fflush(stdout);
+  };
+  StartupSequence startup(made);
+  std::optional<int> finished;
+  QObject::connect(&startup, &StartupSequence::finished, [&](int code) { finished = code; });
+  startup.start();
+  bool told = false;
+  waitUntil(
+      [&] {
+        if (!told && log.contains(QStringLiteral("Brought the window forward"))) {
+          told = true;
+          std::printf("shown again\n");
+          std::fflush(stdout);
+        }
+        return finished.has_value();
+      },
+      120000);
+  std::printf("exit %d\n", finished.value_or(-1));
+  std::fflush(stdout);
+  startup.close();
+}
+
+TEST(TwoCopiesAtOnce, OneAlwaysEndsWithItsWindowShown) {
+  constexpr int kPairs = 10;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    SCOPED_TRACE(pair);
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TELLWICK_STARTUP_CHILD_ROOT"), root.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess copies[2];
+    for (QProcess& copy : copies) {
+      copy.setProcessEnvironment(environment);
+      copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    const QStringList arguments{QStringLiteral("--gtest_also_run_disabled_tests"),
+                                QStringLiteral("--gtest_filter=DISABLED_StartupChild.*")};
+    copies[0].start(QCoreApplication::applicationFilePath(), arguments);
+    copies[1].start(QCoreApplication::applicationFilePath(), arguments);
+    ASSERT_TRUE(copies[0].waitForStarted(10000) && copies[1].waitForStarted(10000));
+
+    // Read both until one has left and the other was asked to show its window.
+    QByteArray said[2];
+    int left = -1;
+    QDeadlineTimer deadline(60000);
+    auto settled = [&] {
+      if (left < 0) return false;
+      return said[1 - left].contains("shown again");
+    };
+    while (!settled() && !deadline.hasExpired()) {
+      for (int i = 0; i < 2; ++i) {
+        copies[i].waitForReadyRead(20);
+        said[i] += copies[i].readAllStandardOutput();
+        if (left < 0 && copies[i].state() == QProcess::NotRunning) left = i;
+      }
+      if (copies[0].state() == QProcess::NotRunning && copies[1].state() == QProcess::NotRunning) break;
+    }
+    ASSERT_GE(left, 0) << "both copies kept running";
+    const int stayed = 1 - left;
+    EXPECT_EQ(copies[left].exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copies[left].exitCode(), 0) << said[left].toStdString();
+    EXPECT_FALSE(said[left].contains("step window")) << "the second copy opened a window too";
+    ASSERT_EQ(copies[stayed].state(), QProcess::Running) << said[stayed].toStdString();
+    EXPECT_TRUE(said[stayed].contains("step window")) << said[stayed].toStdString();
+    EXPECT_TRUE(said[stayed].contains("shown again")) << said[stayed].toStdString();
+
+    copies[stayed].terminate();  // SIGTERM: the way logout ends it
+    ASSERT_TRUE(copies[stayed].waitForFinished(30000));
+    said[stayed] += copies[stayed].readAllStandardOutput();
+    EXPECT_EQ(copies[stayed].exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(said[stayed].contains("exit 0")) << said[stayed].toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace tellwick::app
