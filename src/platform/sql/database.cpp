@@ -31,7 +31,7 @@ bool isInternalTable(const char* name) { return name == nullptr || sqlite3_strni
 SqlError errorOf(sqlite3* db, int code) {
   const int extended = db ? sqlite3_extended_errcode(db) : SQLITE_OK;
   if (extended == SQLITE_OK) return SqlError{code & 0xff, code, sqlite3_errstr(code)};
-  return SqlError{extended & 0xff, extended, sqlite3_errmsg(db)};
+  return SqlError{extended & 0xff, extended, sqlite3_errmsg(db), sqlite3_system_errno(db)};
 }
 
 SqlError misuse(std::string message) { return SqlError{SQLITE_MISUSE, SQLITE_MISUSE, std::move(message)}; }

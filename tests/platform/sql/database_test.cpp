@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <gmock/gmock.h>
 #include <stdexcept>
 
@@ -201,6 +202,36 @@ TEST_F(DatabaseTest, ErrorsCarrySqliteCodeAndMessage) {
   ASSERT_THAT(rows, IsOk());
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_FALSE(db->inTransaction());
+}
+
+TEST_F(DatabaseTest, AWriteWithNoRoomLeftSaysTheDiskIsFull) {
+  auto db = openOk(path("full.db"));
+  ASSERT_TRUE(db);
+  ASSERT_THAT(db->executeScript("CREATE TABLE t(body TEXT);"), IsOk());
+  // A database held to the pages it has is full the way a full disk is.
+  auto pages = db->select("PRAGMA page_count");
+  ASSERT_THAT(pages, IsOk());
+  ASSERT_THAT(db->execute("PRAGMA max_page_count = " + std::to_string(pages->front().at(0).asInt())), IsOk());
+  auto written = db->execute("INSERT INTO t VALUES (?)", {std::string(64 * 1024, 'x')});
+  ASSERT_THAT(written, FailsWithCode(SQLITE_FULL));
+  EXPECT_TRUE(written.error().isDiskFull());
+
+  struct Case {
+    const char* name;
+    SqlError error;
+    bool diskFull;
+  };
+  const Case cases[] = {
+      {"full", {SQLITE_FULL, SQLITE_FULL, "database or disk is full"}, true},
+      {"no space behind an I/O error", {SQLITE_IOERR, SQLITE_IOERR_FSYNC, "disk I/O error", ENOSPC}, true},
+      {"another I/O error", {SQLITE_IOERR, SQLITE_IOERR_WRITE, "disk I/O error", EIO}, false},
+      {"no space named by another error", {SQLITE_CONSTRAINT, SQLITE_CONSTRAINT, "refused", ENOSPC}, false},
+      {"read only", {SQLITE_READONLY, SQLITE_READONLY, "attempt to write a readonly database"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.error.isDiskFull(), c.diskFull);
+  }
 }
 
 TEST_F(DatabaseTest, TransactionsRollBackOnlyTheirOwnLevel) {

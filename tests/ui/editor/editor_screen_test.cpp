@@ -204,6 +204,62 @@ TEST_F(EditorScreenTest, AFailedSaveBeforeASwitchKeepsTheEditsPending) {
   EXPECT_NE(storedContent("d1").find("one two three four"), std::string::npos);
 }
 
+// The write of the first document fails as the writer opens the second: the
+// warning names the first, and says when the disk is full.
+TEST_F(EditorScreenTest, AWriteThatFailsAtASwitchIsNamedByItsOwnDocument) {
+  struct Case {
+    const char* name;
+    bool diskFull;
+    const char* notice;
+    QString tooltip;
+  };
+  const Case cases[] = {
+      {"refused", false, "Couldn't save \"Ch 1\". Your changes are kept and saved as soon as possible.",
+       editing::kEditorSaveFailedMessage},
+      {"disk full", true,
+       "Couldn't save \"Ch 1\": the disk is full. Free some space on it; your changes are kept and saved as soon as "
+       "there is room.",
+       editing::kEditorDiskFullMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(QStringLiteral("d1"));
+    // Long enough that the full database has no page for it.
+    type(QStringLiteral(" ") + QString(16 * 1024, QLatin1Char('x')));
+    ASSERT_TRUE(loaded()->hasUnsavedChanges);
+    if (c.diskFull) {
+      auto pages = connection().selectOne("PRAGMA page_count");
+      ASSERT_TRUE(pages.ok() && pages.value());
+      ASSERT_TRUE(connection().execute("PRAGMA max_page_count = " + std::to_string(pages.value()->at(0).asInt())).ok());
+    } else {
+      ASSERT_TRUE(connection()
+                      .execute("CREATE TRIGGER refuse BEFORE UPDATE ON documents WHEN OLD.id = 'd1' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                      .ok());
+    }
+    screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
+    settle();
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(loaded()->document.id, "d2");
+    EXPECT_EQ(screen->appBar()->titleLabel()->text(), "Ch 2");
+    EXPECT_EQ(screen->lastNotice(), c.notice);
+    EXPECT_TRUE(pending->hasPending());
+
+    // Back at the first, its autosave fails in the same words.
+    screen->changeRoute("p1", QStringLiteral("d1"), std::nullopt);
+    settle();
+    ASSERT_TRUE(loaded() && loaded()->hasUnsavedChanges);
+    timers->advance(editing::kEditorAutosaveMs);
+    settle();
+    EXPECT_EQ(screen->appBar()->saveIndicator()->text(), "Save failed");
+    EXPECT_EQ(screen->appBar()->saveIndicator()->toolTip(), c.tooltip);
+
+    screen.reset();
+    (void)pending->take("d1");
+    ASSERT_TRUE(connection().execute(c.diskFull ? "PRAGMA max_page_count = 1073741823" : "DROP TRIGGER refuse").ok());
+  }
+}
+
 TEST_F(EditorScreenTest, LifecycleSavesOnlyUnsavedEditsAndTheScreenSavesWhenItGoes) {
   open(QStringLiteral("d1"));
   const std::string before = storedContent("d1");

@@ -63,6 +63,35 @@ TEST_F(HomeTest, CreatingANovelShowsItsTileAndStarterBinder) {
   EXPECT_EQ(files, QStringList{"Chapter 1"});
 }
 
+TEST_F(HomeTest, ATileCountsTheWordsItsManuscriptSavesAndDropsWhatGoesToTheTrash) {
+  const ProjectEntity book = addProject("Moonlit Harbour", 1000);
+  database::DocumentOperations documents(db());
+  for (const char* id : {"ch1", "ch2"}) {
+    database::DocumentsTableCompanion c;
+    c.id = std::string(id);
+    c.projectId = book.id;
+    c.title = std::string("Chapter");
+    ASSERT_TRUE(documents.insertDocument(c).ok());
+  }
+  ProjectsScreen& screen = openScreen();
+  ProjectCard* card = screen.grid()->projectCard(qs(book.id));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->wordsLabel()->text(), "0 words");
+
+  // The editor's autosave writes content with its count.
+  ASSERT_TRUE(documents.updateDocumentContent("ch1", "{}", 1, 1200, 6000).ok());
+  ASSERT_TRUE(documents.updateDocumentContent("ch2", "{}", 1, 34, 170).ok());
+  ASSERT_TRUE(waitUntil([&] {
+    card = screen.grid()->projectCard(qs(book.id));
+    return card && card->wordsLabel()->text() == "1.2k words";
+  }));
+  ASSERT_TRUE(documents.softDeleteDocument("ch1").ok());
+  ASSERT_TRUE(waitUntil([&] {
+    card = screen.grid()->projectCard(qs(book.id));
+    return card && card->wordsLabel()->text() == "34 words";
+  }));
+}
+
 TEST_F(HomeTest, SearchWithoutMatchesShowsNoResultsUntilCleared) {
   addProject("Moonlit Harbour", 1000);
   ProjectsScreen& screen = openScreen();

@@ -7,10 +7,12 @@
 
 #include "core/database/app_database.h"
 #include "core/database/migrations/row_default_repair.h"
+#include "core/database/operations/project_operations.h"
 #include "core/database/operations/stream_transform.h"
 #include "core/database/tables/bookmarks_table.h"
 #include "core/database/tables/row_support.h"
 #include "platform/json/json.h"
+#include "platform/log/debug_log.h"
 #include "platform/sql/database.h"
 
 namespace tellwick::database {
@@ -39,6 +41,27 @@ void defaultIfAbsent(Value<T>& v, T fallback) {
 }
 
 bool isNullRead(const DatabaseError& error) { return error.is<NullValueError>(); }
+
+std::optional<std::string> givenText(const Value<std::string>& v) {
+  return v.present() ? v.valueOrNull() : std::nullopt;
+}
+
+std::optional<std::string> projectIdOf(AppDatabase& db, const std::string& documentId) {
+  auto row = db.connection().selectOne("SELECT project_id FROM documents WHERE id = ? LIMIT 1", {documentId});
+  if (!row || !row.value() || row.value()->at(0).isNull()) return std::nullopt;
+  return row.value()->at(0).asText();
+}
+
+// The project's word count follows each write that can change its
+// manuscript's sum. Its failure leaves that write as it is: the next one, or
+// opening the project, counts again.
+void recountProject(AppDatabase& db, const std::optional<std::string>& projectId) {
+  if (!projectId) return;
+  if (auto counted = ProjectOperations(db).refreshManuscriptWordCount(*projectId); !counted) {
+    logDebug(QStringLiteral("DocumentOperations: project word count not refreshed: %1")
+                 .arg(QString::fromStdString(counted.error().logText())));
+  }
+}
 
 // Runs the read; when it met a row lacking a value, repairs the table once and
 // gives the second run's outcome.
@@ -392,20 +415,34 @@ Result<void, DatabaseError> DocumentOperations::insertDocument(const DocumentsTa
   if (!c) return fail(c.error());
   auto inserted = db_->documentsTable().insert(c.value(), InsertMode::insert);
   if (!inserted) return fail(inserted.error());
+  recountProject(*db_, givenText(c.value().projectId));
   return {};
 }
 
 Result<void, DatabaseError> DocumentOperations::upsertDocument(const DocumentsTableCompanion& companion) const {
   auto c = withDeletionTime(*db_, normalizedDocumentCompanion(companion), companion);
   if (!c) return fail(c.error());
+  const std::optional<std::string> id = givenText(c.value().id);
+  const std::optional<std::string> before = id ? projectIdOf(*db_, *id) : std::nullopt;
   auto written = db_->documentsTable().insert(c.value(), InsertMode::insertOrReplace);
   if (!written) return fail(written.error());
+  const std::optional<std::string> after = givenText(c.value().projectId);
+  recountProject(*db_, after);
+  if (before != after) recountProject(*db_, before);
   return {};
 }
 
 Result<int, DatabaseError> DocumentOperations::updateDocument(const std::string& id,
                                                               const DocumentsTableCompanion& companion) const {
-  return db_->documentsTable().update(companion, Where{"id = ?", {id}});
+  const bool counts = companion.wordCount.present() || companion.includeInCompile.present() ||
+                      companion.isDeleted.present() || companion.projectId.present();
+  const std::optional<std::string> before = counts ? projectIdOf(*db_, id) : std::nullopt;
+  auto updated = db_->documentsTable().update(companion, Where{"id = ?", {id}});
+  if (!updated || updated.value() == 0 || !counts) return updated;
+  const std::optional<std::string> after = projectIdOf(*db_, id);
+  recountProject(*db_, after);
+  if (before != after) recountProject(*db_, before);
+  return updated;
 }
 
 Result<int, DatabaseError> DocumentOperations::updateDocumentContent(const std::string& id, const std::string& content,
@@ -418,7 +455,9 @@ Result<int, DatabaseError> DocumentOperations::updateDocumentContent(const std::
   if (wordCount) c.wordCount = *wordCount;
   if (characterCount) c.characterCount = *characterCount;
   c.updatedAt = now();
-  return db_->documentsTable().update(c, Where{"id = ?", {id}});
+  auto updated = db_->documentsTable().update(c, Where{"id = ?", {id}});
+  if (updated && updated.value() > 0 && wordCount) recountProject(*db_, projectIdOf(*db_, id));
+  return updated;
 }
 
 Result<int, DatabaseError> DocumentOperations::updateDocumentMetadata(const std::string& id,
@@ -442,14 +481,16 @@ Result<void, DatabaseError> DocumentOperations::reorderDocuments(const std::vect
 
 Result<void, DatabaseError> DocumentOperations::softDeleteDocument(const std::string& id) const {
   const DateTime at = now();
-  return inTransaction(*db_, [&] {
+  auto trashed = inTransaction(*db_, [&] {
     std::set<std::string> visited;
     return softDeleteTree(*db_, id, at, visited);
   });
+  if (trashed) recountProject(*db_, projectIdOf(*db_, id));
+  return trashed;
 }
 
 Result<void, DatabaseError> DocumentOperations::restoreDocument(const std::string& id) const {
-  return inTransaction(*db_, [&]() -> Result<void, DatabaseError> {
+  auto restored = inTransaction(*db_, [&]() -> Result<void, DatabaseError> {
     auto state = trashState(*db_, id);
     if (!state) return fail(state.error());
     if (!state.value().exists) return {};
@@ -467,25 +508,32 @@ Result<void, DatabaseError> DocumentOperations::restoreDocument(const std::strin
     std::set<std::string> visited;
     return restoreTree(*db_, id, state.value().deletedAt, depthShift, visited);
   });
+  if (restored) recountProject(*db_, projectIdOf(*db_, id));
+  return restored;
 }
 
 Result<void, DatabaseError> DocumentOperations::deleteDocument(const std::string& id) const {
-  return inTransaction(*db_, [&] {
+  const std::optional<std::string> projectId = projectIdOf(*db_, id);
+  auto deleted = inTransaction(*db_, [&] {
     std::set<std::string> visited;
     return deleteTree(*db_, id, visited);
   });
+  if (deleted) recountProject(*db_, projectId);
+  return deleted;
 }
 
 Result<void, DatabaseError> DocumentOperations::emptyTrash(const std::string& projectId) const {
   auto trashed = getDeletedDocuments(projectId);
   if (!trashed) return fail(trashed.error());
-  return inTransaction(*db_, [&]() -> Result<void, DatabaseError> {
+  auto emptied = inTransaction(*db_, [&]() -> Result<void, DatabaseError> {
     std::set<std::string> visited;
     for (const auto& row : trashed.value()) {
       if (auto done = deleteTree(*db_, row.id, visited); !done) return done;
     }
     return {};
   });
+  if (emptied) recountProject(*db_, projectId);
+  return emptied;
 }
 
 Result<std::optional<DocumentEntry>, DatabaseError> DocumentOperations::getDocumentById(const std::string& id) const {

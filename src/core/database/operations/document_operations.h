@@ -7,6 +7,11 @@
 //
 // Cascades over parent links remember the ids they visited and stop at a
 // repeated one: synced rows can form parent cycles.
+//
+// Each write that can change a project's manuscript word count (a content
+// write with its count, a new, moved, excluded, trashed, restored or deleted
+// row) brings the project's stored count up to date right after it.
+// A failure of that recount is logged and leaves the write itself as it is.
 
 #include <cstdint>
 #include <optional>

@@ -148,7 +148,30 @@ Result<int, DatabaseError> ProjectOperations::updateProjectMetadata(const std::s
 Result<int, DatabaseError> ProjectOperations::updateProjectLastOpened(const std::string& id) const {
   ProjectsTableCompanion c;
   c.lastOpenedAt = projectStamp();
-  return db_->projectsTable().update(c, Where{"id = ?", {id}});
+  auto opened = db_->projectsTable().update(c, Where{"id = ?", {id}});
+  // A library from before the count was kept shows its words once opened.
+  if (opened && opened.value() > 0) {
+    if (auto counted = refreshManuscriptWordCount(id); !counted) {
+      logDebug(QStringLiteral("ProjectOperations: word count not refreshed: %1")
+                   .arg(QString::fromStdString(counted.error().logText())));
+    }
+  }
+  return opened;
+}
+
+Result<void, DatabaseError> ProjectOperations::refreshManuscriptWordCount(const std::string& id) const {
+  auto sum = db_->connection().selectOne(
+      "SELECT COALESCE(SUM(word_count), 0) FROM documents "
+      "WHERE project_id = ? AND is_deleted = 0 AND include_in_compile = 1",
+      {id});
+  if (!sum) return fail(DatabaseError(sum.error()));
+  const std::int64_t words = sum.value() ? sum.value()->at(0).asInt() : 0;
+  ProjectsTableCompanion c;
+  c.currentWordCount = words;
+  auto written = db_->projectsTable().update(
+      c, Where{"id = ? AND current_word_count IS NOT ?", {id, words}});
+  if (!written) return fail(written.error());
+  return {};
 }
 
 Result<int, DatabaseError> ProjectOperations::softDeleteProject(const std::string& id) const {

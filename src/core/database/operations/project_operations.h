@@ -29,8 +29,13 @@ class ProjectOperations {
   // with updatedAt = now. The companion must give id.
   Result<int, DatabaseError> updateProject(const ProjectsTableCompanion& companion) const;
   Result<int, DatabaseError> updateProjectMetadata(const std::string& id, const Json& metadata) const;
-  // lastOpenedAt = now; updatedAt stays.
+  // lastOpenedAt = now, and the word count brought up to date; updatedAt stays.
   Result<int, DatabaseError> updateProjectLastOpened(const std::string& id) const;
+  // currentWordCount = the sum of the stored word counts of the project's
+  // manuscript: its documents out of the trash that the compile takes (notes
+  // and worldbuilding entries are left out). Written only when it differs;
+  // updatedAt stays, so counting is no edit of the project.
+  Result<void, DatabaseError> refreshManuscriptWordCount(const std::string& id) const;
   // deletedAt = now; updatedAt stays.
   Result<int, DatabaseError> softDeleteProject(const std::string& id) const;
   // deletedAt cleared and updatedAt = now; no row, nothing happens.

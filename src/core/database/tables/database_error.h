@@ -65,6 +65,8 @@ class DatabaseError {
 
   // The error's own text (SQLite's message for an SQL error).
   std::string message() const;
+  // An SQL error that says the disk (or the database's room on it) is full.
+  bool isDiskFull() const;
   // For the log: never a record's values (invalid data names its fields
   // only), and cut to a short prefix.
   std::string logText() const;

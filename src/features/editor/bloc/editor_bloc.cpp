@@ -58,6 +58,18 @@ QString replacedEditsMessage(const std::string& title) {
       .arg(QString::fromStdString(title));
 }
 
+QString saveFailedMessage(bool diskFull) { return diskFull ? kEditorDiskFullMessage : kEditorSaveFailedMessage; }
+
+QString leftUnsavedNotice(const SaveFailure& failure) {
+  const QString title = QString::fromStdString(failure.title);
+  if (failure.diskFull) {
+    return QStringLiteral("Couldn't save \"%1\": the disk is full. Free some space on it; your changes are kept and "
+                          "saved as soon as there is room.")
+        .arg(title);
+  }
+  return QStringLiteral("Couldn't save \"%1\". Your changes are kept and saved as soon as possible.").arg(title);
+}
+
 EditorBloc::EditorBloc(EditorBlocServices services) : Bloc(EditorInitial{}), services_(std::move(services)) {
   on<LoadDocumentEvent>([this](const LoadDocumentEvent& e, Out& out) { load(e, out); });
   on<UpdateContentEvent>([this](const UpdateContentEvent& e, Out& out) { updateContent(e, out); });
@@ -322,7 +334,7 @@ void EditorBloc::cancelSaveTimers() {
   retryDelayMs_ = kEditorAutosaveMs;
 }
 
-bool EditorBloc::writeContent(const EditorLoaded& state) {
+std::optional<bool> EditorBloc::writeContent(const EditorLoaded& state) {
   if (unreadableOriginal_) {
     // The stored text could not be read; a copy of it is kept before it is written over.
     if (!services_.keepSnapshot ||
@@ -338,21 +350,22 @@ bool EditorBloc::writeContent(const EditorLoaded& state) {
   if (!written) {
     logDebug(kEditorLogTag, redactSecrets(QStringLiteral("save failed: %1")
                                               .arg(QString::fromStdString(written.error().message()))));
-    return false;
+    return written.error().isDiskFull();
   }
   if (*written == 0) {
     logDebug(kEditorLogTag, QStringLiteral("save failed: the document row is gone"));
     return false;
   }
   storedContent_ = state.currentContent;
-  return true;
+  return std::nullopt;
 }
 
 void EditorBloc::save(Out& out) {
   if (!loaded() || !loaded()->hasUnsavedChanges) return;
   const EditorLoaded saving = loaded()->copyWith({.isSaving = true, .clearSaveError = true});
   out(saving);
-  if (writeContent(saving)) {
+  const std::optional<bool> failed = writeContent(saving);
+  if (!failed) {
     lastSaveUtc_ = DateTime::nowUtc();
     cancelSaveTimers();
     const binder::DocumentEntity document = saving.document.copyWith({.content = saving.currentContent,
@@ -362,7 +375,7 @@ void EditorBloc::save(Out& out) {
     out(saving.copyWith({.document = document, .hasUnsavedChanges = false, .isSaving = false, .clearSaveError = true}));
     return;
   }
-  out(saving.copyWith({.isSaving = false, .saveError = true, .saveErrorMessage = kEditorSaveFailedMessage}));
+  out(saving.copyWith({.isSaving = false, .saveError = true, .saveErrorMessage = saveFailedMessage(*failed)}));
   // Tried again by itself, later each time; typing meanwhile writes within 1500 ms.
   scheduleAutosave(retryDelayMs_);
   retryDelayMs_ = std::min(retryDelayMs_ * 2, kEditorLongestRetryMs);
@@ -370,9 +383,12 @@ void EditorBloc::save(Out& out) {
 }
 
 void EditorBloc::storeUnsavedBeforeLeaving() {
+  leftUnsaved_.reset();
   if (!loaded() || !loaded()->hasUnsavedChanges) return;
   const EditorLoaded s = *loaded();
-  if (writeContent(s)) return;
+  const std::optional<bool> failed = writeContent(s);
+  if (!failed) return;
+  leftUnsaved_ = SaveFailure{.documentId = s.document.id, .title = s.document.title, .diskFull = *failed};
   if (services_.pendingSaves) {
     services_.pendingSaves->add({.documentId = s.document.id,
                                  .content = QString::fromStdString(s.currentContent),

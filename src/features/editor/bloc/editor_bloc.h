@@ -57,6 +57,8 @@ inline constexpr int kEditorSelectionResetMs = 150;
 inline constexpr int kEditorLongestRetryMs = 30000;
 
 inline const QString kEditorSaveFailedMessage = QStringLiteral("Failed to save");
+inline const QString kEditorDiskFullMessage =
+    QStringLiteral("The disk is full. Free some space on it; your changes are kept and saved as soon as there is room.");
 inline const QString kReplacedEditsSnapshotName = QStringLiteral("Unsaved edits replaced by a newer version");
 inline const QString kUnreadableOriginalSnapshotName = QStringLiteral("Original content (could not be read)");
 
@@ -77,12 +79,29 @@ OutsideChangeAction outsideChangeAction(const EditorLoaded& state, const std::st
 
 QString replacedEditsMessage(const std::string& title);
 
+// A content write that failed: which document, and whether the disk was full.
+struct SaveFailure {
+  std::string documentId;
+  std::string title;
+  bool diskFull = false;
+  friend bool operator==(const SaveFailure&, const SaveFailure&) = default;
+};
+
+// The pane's words for a failed save: the disk-full text or the plain one.
+QString saveFailedMessage(bool diskFull);
+// The warning when the pane lets go of a document whose edits could not be
+// written; it names that document, whatever the pane shows by then.
+QString leftUnsavedNotice(const SaveFailure& failure);
+
 class EditorBloc : public Bloc<EditorEvent, EditorState> {
  public:
   explicit EditorBloc(EditorBlocServices services);
   ~EditorBloc() override;
 
   const EditorLoaded* loaded() const { return std::get_if<EditorLoaded>(&state()); }
+  // The failed write of the edits of the document the holder last let go of
+  // (they went to PendingSaves); handed out once.
+  std::optional<SaveFailure> takeLeftUnsavedFailure() { return std::exchange(leftUnsaved_, std::nullopt); }
 
  protected:
   void onClose() override;
@@ -105,7 +124,8 @@ class EditorBloc : public Bloc<EditorEvent, EditorState> {
   // The whole-write of unsaved content when the holder lets go of a document;
   // a failure hands the content to PendingSaves.
   void storeUnsavedBeforeLeaving();
-  bool writeContent(const EditorLoaded& state);
+  // Nothing when the content was stored, else whether the disk was full.
+  std::optional<bool> writeContent(const EditorLoaded& state);
   void scheduleAutosave(int ms);
   void cancelSaveTimers();
   void flushPendingMetadataSaves();
@@ -136,6 +156,7 @@ class EditorBloc : public Bloc<EditorEvent, EditorState> {
   int retryDelayMs_ = kEditorAutosaveMs;
   bool unreadableOriginal_ = false;
   std::set<std::string> reportedConflicts_;
+  std::optional<SaveFailure> leftUnsaved_;
 };
 
 }  // namespace tellwick::editing

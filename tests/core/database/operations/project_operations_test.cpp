@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/database/migrations/migration_handler.h"
+#include "core/database/operations/document_operations.h"
 #include "core/database/operations/project_operations.h"
 #include "core/database/table_test_support.h"
 #include "platform/paths/app_paths.h"
@@ -269,6 +270,96 @@ TEST_F(ProjectDeletionTest, AnIdNeverLeadsOutOfItsAssetFolder) {
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
   }
   QFile::remove(linked);
+}
+
+// The project's word count is the sum of its manuscript's stored counts, kept
+// by the document writes themselves.
+class ProjectWordCountTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    createTable(db().projectsTable());
+    createTable(db().documentsTable());
+    createTable(db().bookmarksTable());
+    for (const char* id : {"p", "other"}) {
+      ProjectsTableCompanion c;
+      c.id = std::string(id);
+      c.title = std::string("Book");
+      ASSERT_TRUE(ProjectOperations(db()).insertProject(c).ok());
+    }
+  }
+  DocumentOperations docs() { return DocumentOperations(db()); }
+  void add(const std::string& id, const std::string& project, std::int64_t words, bool manuscript = true,
+           std::optional<std::string> parent = std::nullopt) {
+    DocumentsTableCompanion c;
+    c.id = id;
+    c.projectId = project;
+    c.title = std::string("Doc");
+    c.content = std::string("{}");
+    c.wordCount = words;
+    c.includeInCompile = manuscript;
+    c.documentType = std::string(manuscript ? "chapter" : "note");
+    if (parent) c.parentId = *parent;
+    ASSERT_TRUE(docs().insertDocument(c).ok()) << id;
+  }
+  void save(const std::string& id, std::int64_t words) {
+    auto written = docs().updateDocumentContent(id, "{\"v\":" + std::to_string(words) + "}", 1, words, words * 5);
+    ASSERT_TRUE(written.ok() && written.value() == 1) << id;
+  }
+  std::int64_t words(const std::string& project = "p") {
+    auto row = ProjectOperations(db()).getProjectById(project);
+    EXPECT_TRUE(row.ok() && row.value());
+    return row.ok() && row.value() ? row.value()->currentWordCount : -1;
+  }
+};
+
+TEST_F(ProjectWordCountTest, SavesKeepTheSumOfTheManuscriptOutOfTheTrash) {
+  const DateTime edited = ProjectOperations(db()).getProjectById("p").value()->updatedAt;
+  add("ch1", "p", 0);
+  add("ch2", "p", 0);
+  add("notes", "p", 0, false);
+  add("elsewhere", "other", 40);
+  save("ch1", 1200);
+  save("ch2", 300);
+  save("notes", 999);
+  EXPECT_EQ(words(), 1500) << "notes are no manuscript";
+  EXPECT_EQ(words("other"), 40);
+  save("ch1", 1000);
+  EXPECT_EQ(words(), 1300);
+  EXPECT_EQ(ProjectOperations(db()).getProjectById("p").value()->updatedAt, edited) << "counting is no edit";
+
+  // Left out of the compile, a chapter stops counting too.
+  DocumentsTableCompanion excluded;
+  excluded.includeInCompile = false;
+  ASSERT_TRUE(docs().updateDocument("ch2", excluded).ok());
+  EXPECT_EQ(words(), 1000);
+  excluded.includeInCompile = true;
+  ASSERT_TRUE(docs().updateDocument("ch2", excluded).ok());
+  EXPECT_EQ(words(), 1300);
+}
+
+TEST_F(ProjectWordCountTest, TrashedDocumentsStopCountingAndRestoredOnesCountAgain) {
+  add("part", "p", 0);
+  add("ch1", "p", 500, true, "part");
+  add("ch2", "p", 70);
+  EXPECT_EQ(words(), 570);
+  ASSERT_TRUE(docs().softDeleteDocument("part").ok());
+  EXPECT_EQ(words(), 70) << "the trashed folder takes its chapter along";
+  ASSERT_TRUE(docs().restoreDocument("part").ok());
+  EXPECT_EQ(words(), 570);
+  ASSERT_TRUE(docs().deleteDocument("ch2").ok());
+  EXPECT_EQ(words(), 500);
+  ASSERT_TRUE(docs().softDeleteDocument("part").ok());
+  ASSERT_TRUE(docs().emptyTrash("p").ok());
+  EXPECT_EQ(words(), 0);
+}
+
+TEST_F(ProjectWordCountTest, OpeningAProjectCountsWhatAnOlderLibraryNeverCounted) {
+  add("ch1", "p", 800);
+  ASSERT_TRUE(connection().execute("UPDATE projects SET current_word_count = 0 WHERE id = 'p'"));
+  ASSERT_EQ(words(), 0);
+  ASSERT_EQ(ProjectOperations(db()).updateProjectLastOpened("p").value(), 1);
+  EXPECT_EQ(words(), 800);
 }
 
 }  // namespace

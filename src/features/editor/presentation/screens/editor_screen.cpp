@@ -643,22 +643,28 @@ void EditorScreen::changeRoute(const QString& projectId, const std::optional<QSt
   log(QStringLiteral("route document %1 -> %2")
           .arg(before.value_or(QStringLiteral("none")), documentId.value_or(QStringLiteral("none"))));
   saveOnLifecycleChange();
-  // A failed write does not hold the switch back: the holder keeps the text pending.
-  if (const editing::EditorLoaded* left = editorBloc_->loaded(); left && left->saveError) {
-    lastNotice_ = QStringLiteral("Couldn't save \"%1\". Your changes are kept and saved as soon as possible.")
-                      .arg(QString::fromStdString(left->document.title));
-    showAppSnackBar(this, lastNotice_, SnackBarLevel::warning, std::chrono::seconds(8));
-  }
   if (binderTree_) binderTree_->setSelectedDocumentId(documentId ? std::optional(documentId->toStdString()) : std::nullopt);
   if (!documentId) {
     if (!editorBloc_->isClosed() && (editorBloc_->loaded() || std::holds_alternative<editing::EditorError>(editorBloc_->state()))) {
       editorBloc_->add(editing::ClearEditorEvent());
     }
+    warnOfLeftUnsavedEdits();
     showBinder_ = true;
     refreshLayout();
     return;
   }
   openDocument(*documentId);
+  warnOfLeftUnsavedEdits();
+}
+
+void EditorScreen::warnOfLeftUnsavedEdits() {
+  // A failed write does not hold the switch back: the holder keeps the text
+  // pending, and the warning names the document it came from, not the one now open.
+  if (editorBloc_->isClosed()) return;
+  const std::optional<editing::SaveFailure> failure = editorBloc_->takeLeftUnsavedFailure();
+  if (!failure) return;
+  lastNotice_ = editing::leftUnsavedNotice(*failure);
+  showAppSnackBar(this, lastNotice_, SnackBarLevel::warning, std::chrono::seconds(8));
 }
 
 void EditorScreen::openDocument(const QString& documentId) {

@@ -328,6 +328,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void ensureEditorView(const editing::EditorLoaded& loaded);
   BravaEditorWidgetInputs editorInputs(const editing::EditorLoaded& loaded);
   void openDocument(const QString& documentId);
+  // The warning for edits the holder could not write when it let go of their document.
+  void warnOfLeftUnsavedEdits();
   void goTo(const QString& location);
   void log(const QString& message) const;
   void saveMain();
