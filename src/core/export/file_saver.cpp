@@ -78,8 +78,10 @@ class LiveExportTemporaries {
   bool sweepAndOpen(const QDir& folder, QTemporaryFile& temporary, QString& held) {
     const std::lock_guard lock(mutex_);
     const QFileInfoList leftovers = folder.entryInfoList({QString::fromLatin1(kFileSaverTemporaryPattern)},
-                                                         QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+                                                         QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& leftover : leftovers) {
+      // Only the plain files the saver makes; a link of that name is not ours.
+      if (leftover.isSymLink() || !leftover.isFile()) continue;
       if (!paths_.contains(leftover.canonicalFilePath())) QFile::remove(leftover.absoluteFilePath());
     }
     if (!temporary.open()) return false;
