@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <unistd.h>
 
 #include "platform/paths/app_paths.h"
@@ -16,6 +18,10 @@
 namespace tellwick::exporting {
 
 namespace {
+
+// The bytes go here first; the Xs become six letters.
+constexpr char kFileSaverTemporaryTemplate[] = ".tellwick-export-XXXXXX";
+constexpr char kFileSaverTemporaryPattern[] = ".tellwick-export-??????";
 
 // Beyond this many taken names something else is wrong.
 constexpr int kFileSaverMaxAttempts = 100000;
@@ -56,6 +62,56 @@ int fileSaverRenameNoReplace(const QByteArray& from, const QByteArray& to) {
   ::unlink(from.constData());
   return 0;
 }
+
+// The temporary files of the exports of this process being written now. A
+// kill between write and rename leaves a temporary behind; the next export
+// into its folder removes every one that is not in this set.
+class LiveExportTemporaries {
+ public:
+  static LiveExportTemporaries& instance() {
+    static LiveExportTemporaries live;
+    return live;
+  }
+
+  // Sweeps the folder and opens a new temporary in it under one lock, so
+  // that another export's sweep never sees a temporary not yet held.
+  bool sweepAndOpen(const QDir& folder, QTemporaryFile& temporary, QString& held) {
+    const std::lock_guard lock(mutex_);
+    const QFileInfoList leftovers = folder.entryInfoList({QString::fromLatin1(kFileSaverTemporaryPattern)},
+                                                         QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& leftover : leftovers) {
+      // Only the plain files the saver makes; a link of that name is not ours.
+      if (leftover.isSymLink() || !leftover.isFile()) continue;
+      if (!paths_.contains(leftover.canonicalFilePath())) QFile::remove(leftover.absoluteFilePath());
+    }
+    if (!temporary.open()) return false;
+    held = QFileInfo(temporary.fileName()).canonicalFilePath();
+    paths_.insert(held);
+    return true;
+  }
+
+  void release(const QString& path) {
+    const std::lock_guard lock(mutex_);
+    paths_.erase(path);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<QString> paths_;
+};
+
+// Lets go of the temporary once the export is over, however it ends. Made
+// before the temporary, so a failed export's file is gone when it lets go.
+class HeldExportTemporary {
+ public:
+  HeldExportTemporary() = default;
+  HeldExportTemporary(const HeldExportTemporary&) = delete;
+  HeldExportTemporary& operator=(const HeldExportTemporary&) = delete;
+  ~HeldExportTemporary() {
+    if (!path.isEmpty()) LiveExportTemporaries::instance().release(path);
+  }
+  QString path;
+};
 
 }  // namespace
 
@@ -139,13 +195,17 @@ FileSaveResult IOFileSaver::saveFile(const QByteArray& bytes, const QString& fil
   if (!QDir().mkpath(folder.absolutePath())) {
     return FileSaveResult::failed(QStringLiteral("could not create the folder %1").arg(folder.absolutePath()));
   }
-  QTemporaryFile temporary(folder.filePath(QStringLiteral(".tellwick-export-XXXXXX")));
-  if (!temporary.open()) return FileSaveResult::failed(temporary.errorString());
+  HeldExportTemporary held;
+  QTemporaryFile temporary(folder.filePath(QString::fromLatin1(kFileSaverTemporaryTemplate)));
+  if (!LiveExportTemporaries::instance().sweepAndOpen(folder, temporary, held.path)) {
+    return FileSaveResult::failed(temporary.errorString());
+  }
   if (temporary.write(bytes) != bytes.size() || !temporary.flush() || ::fsync(temporary.handle()) != 0) {
     return FileSaveResult::failed(temporary.errorString());
   }
   temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                            QFileDevice::ReadOther);
+  if (beforeRename_) beforeRename_();
   const QByteArray from = QFile::encodeName(temporary.fileName());
   for (int n = 0; n < kFileSaverMaxAttempts; ++n) {
     const QString target = folder.filePath(candidateName(fileName, n));

@@ -4,11 +4,15 @@
 // the export's title, and a write that never replaces an earlier export and
 // never leaves a half-written file under the final name (the bytes go to a
 // temporary file in the same folder, which then takes the first free name).
+// A temporary left by a kill between write and rename is removed by the next
+// export into that folder.
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tellwick::exporting {
 
@@ -54,8 +58,12 @@ class IOFileSaver final : public FileSaver {
   // last extension ("Quest.ymra (1).zip"; a name whose only dot leads gets it at its end).
   static QString candidateName(const QString& fileName, int n);
 
+  // Runs between the write and the rename, where a kill leaves the temporary.
+  void setBeforeRenameForTesting(std::function<void()> hook) { beforeRename_ = std::move(hook); }
+
  private:
   QString folder_;
+  std::function<void()> beforeRename_;
 };
 
 // A new desktop saver on each call.

@@ -123,6 +123,48 @@ TEST_F(IOFileSaverTest, FailuresAreReportedAndLeaveNoFile) {
   EXPECT_FALSE(QFile::exists(path("Book.pdf")));
 }
 
+// A kill between write and rename leaves a hidden temporary; the next export
+// into that folder removes it, and only files of that pattern.
+TEST_F(IOFileSaverTest, TheNextExportRemovesAKilledExportsTemporary) {
+  ASSERT_TRUE(QDir().mkpath(folder()));
+  const QDir dir(folder());
+  auto plant = [&](const QString& name) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("half an export");
+  };
+  plant(".tellwick-export-aB3xYz");
+  plant(".tellwick-export-notes.txt");  // not a name the saver makes
+  plant("tellwick-export-aB3xYz");
+  ASSERT_TRUE(dir.mkdir(".tellwick-export-Dir123"));
+  ASSERT_TRUE(QFile::link(path("outside.pdf"), dir.filePath(".tellwick-export-Link12")));
+
+  IOFileSaver saver(folder());
+  ASSERT_TRUE(saver.saveFile("whole", "Book.pdf").success);
+  QStringList left = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  left.sort();
+  EXPECT_EQ(left, QStringList({".tellwick-export-Dir123", ".tellwick-export-Link12", ".tellwick-export-notes.txt",
+                               "Book.pdf", "tellwick-export-aB3xYz"}));
+}
+
+TEST_F(IOFileSaverTest, AnExportBeingWrittenKeepsItsTemporary) {
+  IOFileSaver first(folder());
+  IOFileSaver second(folder());
+  QStringList seenMidway;
+  first.setBeforeRenameForTesting([&] {
+    // The first export is between write and rename when the second one runs.
+    ASSERT_TRUE(second.saveFile("second", "Other.pdf").success);
+    seenMidway = QDir(folder()).entryList({".tellwick-export-*"}, QDir::Files | QDir::Hidden | QDir::System);
+  });
+  const FileSaveResult saved = first.saveFile("first", "Book.pdf");
+  ASSERT_TRUE(saved.success) << saved.error.value_or("").toStdString();
+  EXPECT_EQ(seenMidway.size(), 1);
+  QFile file(*saved.filePath);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("first"));
+  EXPECT_EQ(names(), QStringList({"Book.pdf", "Other.pdf"}));
+}
+
 TEST_F(IOFileSaverTest, DefaultFolderIsTheDocumentsFolder) {
   const FileSaveResult saved = getFileSaver()->saveFile("x", "Default Folder Check.txt");
   ASSERT_TRUE(saved.success);

@@ -175,6 +175,8 @@ TEST_F(AppRouterTest, PlaceholderPagesOutsideTheShellLeadBack) {
   const Case cases[] = {
       {"pushed settings", "/app/settings", true, "Settings"},
       {"pushed series", "/app/series/s1", true, "Series"},
+      // Where the settings' "AI Integration" tile leads until the AI settings are built.
+      {"pushed AI settings", "/app/settings/ai", true, "AI Settings"},
       {"settings reached directly", "/app/settings", false, "Settings"},
       {"get the app reached directly", "/app/get-the-app", false, "Get the App"},
   };

@@ -297,6 +297,21 @@ TEST_F(OnboardingScreenTest, TheImportStepOffersTheKnownProjects) {
   }
 }
 
+// The tour names only what the app does; the screens not built yet (the plot
+// grid, character profiles, goals) have no card.
+TEST_F(OnboardingScreenTest, TheTourNamesOnlyBuiltFeatures) {
+  open();
+  QStringList texts;
+  for (const QLabel* label : screen->findChildren<QLabel*>()) texts << label->text();
+  ASSERT_TRUE(texts.contains("Your Toolkit"));
+  for (const char* built : {"Rich Text Editor", "Binder Sidebar", "Compile & Export"}) {
+    EXPECT_TRUE(texts.contains(QLatin1String(built))) << built;
+  }
+  for (const char* absent : {"Plotting Tools", "Character Profiles", "Writing Goals"}) {
+    EXPECT_FALSE(texts.contains(QLatin1String(absent))) << absent;
+  }
+}
+
 TEST(OnboardingImportTargetsTest, OneEntryPerIdNewestFirstAndTheSelectedOneResolved) {
   const ProjectEntity created = onboardingProject("c", "Created", 50);
   const ProjectEntity renamed = onboardingProject("c", "Created (renamed)", 60);

@@ -127,7 +127,8 @@ class EditorFrameTest : public testing::DatabaseTest {
     c.content = DocumentSerializer::toJson(MutableDocument(nodes));
     ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
   }
-  EditorScreen& open(const ThemeData& theme, int width = 1280, const char* documentId = "d1") {
+  EditorScreen& open(const ThemeData& theme, int width = 1280, const char* documentId = "d1",
+                     const std::function<void(EditorScreenServices&)>& adjust = {}) {
     EditorScreenServices services;
     services.theme = [theme] { return theme; };
     services.createEditorBloc = [this] {
@@ -139,6 +140,7 @@ class EditorFrameTest : public testing::DatabaseTest {
     services.readingGuide = readingGuide;
     services.isAiConfigured = [this] { return aiConfigured; };
     services.neighbours.aiChat = std::make_shared<FrameFakeChat>();
+    if (adjust) adjust(services);
     screen = std::make_unique<EditorScreen>("p1", QString::fromLatin1(documentId), std::nullopt, std::move(services));
     screen->resize(width, 800);
     screen->show();
@@ -252,6 +254,66 @@ TEST_F(EditorFrameTest, TheBarReadsTheScreensHoldersWhenTheMenuOpensAndThePinsAt
     EXPECT_TRUE(entry->pinMark);
     EXPECT_TRUE(entry->checkMark);
   }
+}
+
+// The editor as the app builds it today: the controls of features it is not
+// given are absent (button, menu entry, pinned place), the customization
+// lists them disabled in the catalogue's fixed order, and a section left
+// empty loses its caption. Giving a feature's part brings its control back.
+TEST_F(EditorFrameTest, ControlsOfFeaturesNotGivenAreAbsentUntilGiven) {
+  EditorScreen& s = open(AppTheme::lightTheme(), 1280, "d1",
+                         [](EditorScreenServices& services) { services.neighbours = EditorNeighbours(); });
+  pinned->setPinnedActions({"focus_mode", "bookmarks", "share", "grammar", "ai_chat"});
+  settle();
+  EditorAppBar& bar = *s.appBar();
+  const char* const absent[] = {"keyboard_shortcuts", "bookmarks", "scratchpad", "cross_ref",
+                                "ai_chat", "grammar", "style_analysis", "consistency",
+                                "tts", "co_editing", "save_as_template", "share"};
+  const QStringList ids = bar.menuEntryIds();
+  ASSERT_TRUE(ids.contains("focus_mode"));
+  for (const char* id : absent) {
+    EXPECT_FALSE(ids.contains(QLatin1String(id))) << id;
+    EXPECT_TRUE(bar.inputs().absentActions.contains(QLatin1String(id))) << id;
+  }
+  QStringList captions;
+  for (const EditorMenuEntry& entry : bar.menuEntries()) {
+    if (entry.kind == EditorMenuEntry::Kind::caption) captions << entry.label;
+  }
+  EXPECT_EQ(captions, QStringList({"Views & Modes", "Panels", "Writing Tools", "Advanced"}));
+  // The bar's own buttons: find and AI chat are absent, cross-references too though a document is open.
+  EXPECT_FALSE(bar.findButton()->isVisibleTo(&bar));
+  EXPECT_FALSE(bar.aiButton()->isVisibleTo(&bar));
+  EXPECT_FALSE(bar.crossReferenceButton()->isVisibleTo(&bar));
+  EXPECT_TRUE(bar.saveButton()->isVisibleTo(&bar));
+  std::vector<QString> shownPins;
+  for (IconButton* button : bar.pinnedButtons()) shownPins.push_back(button->property("actionId").toString());
+  EXPECT_EQ(shownPins, std::vector<QString>({"focus_mode"}));
+
+  QMenu* menu = bar.buildMenu(&bar);
+  for (QAction* action : menu->actions()) {
+    if (action->data().toString() == QLatin1String("customize_toolbar")) action->trigger();
+  }
+  auto* dialog = s.window()->findChild<editing::ToolbarCustomizationDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  for (const char* id : {"bookmarks", "grammar", "share", "scratchpad"}) {
+    ASSERT_NE(dialog->checkBoxFor(QLatin1String(id)), nullptr) << id;
+    EXPECT_FALSE(dialog->checkBoxFor(QLatin1String(id))->isEnabled()) << id;
+    EXPECT_EQ(dialog->subtitleFor(QLatin1String(id)), QString()) << id;
+  }
+  EXPECT_TRUE(dialog->checkBoxFor("focus_mode")->isEnabled());
+  EXPECT_TRUE(dialog->checkBoxFor("comments")->isEnabled());
+  delete dialog;
+  delete menu;
+
+  // The part that carries an action out brings its controls back.
+  int shares = 0;
+  s.hooks().showShareDialog = [&shares] { ++shares; };
+  pinned->setPinnedActions({"focus_mode", "share"});
+  settle();
+  EXPECT_TRUE(bar.menuEntryIds().contains("share"));
+  ASSERT_EQ(bar.pinnedButtons().size(), 2u);
+  bar.pinnedButtons()[1]->click();
+  EXPECT_EQ(shares, 1);
 }
 
 TEST_F(EditorFrameTest, SettingUpAProviderBringsTheChatInPlaceOfTheHint) {

@@ -683,7 +683,8 @@ TEST_F(EditorNavigationTest, ThePinnedButtonsFollowTheStoredChoice) {
     QStringList tooltips;
   };
   const std::vector<Case> cases = {
-      {"nothing stored", std::nullopt, {"Focus Mode", "Comments", "Scene Navigator", "Bookmarks"}},
+      // Bookmarks, pinned by default, has no place until the bookmarks panel is given.
+      {"nothing stored", std::nullopt, {"Focus Mode", "Comments", "Scene Navigator"}},
       {"an unknown id is dropped", std::vector<std::string>{"no_such_action", "split_view"}, {"Split View"}},
       {"an empty list", std::vector<std::string>{}, {}},
   };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/database/app_database.h"
+#include "core/database/operations/first_synced_row.h"
 #include "core/database/operations/stream_transform.h"
 #include "platform/sql/database.h"
 
@@ -76,17 +77,17 @@ Result<int, DatabaseError> CommentOperations::unresolveComment(const std::string
 
 Result<std::optional<CharacterRow>, DatabaseError> CommentOperations::getCharacterByDocumentId(
     const std::string& documentId) const {
-  return db_->characters().selectOne(Query{.where = "document_id = ?", .args = {documentId}});
+  return firstSyncedRow(db_->characters(), "document_id", documentId);
 }
 
 Result<std::optional<LocationRow>, DatabaseError> CommentOperations::getLocationByDocumentId(
     const std::string& documentId) const {
-  return db_->locations().selectOne(Query{.where = "document_id = ?", .args = {documentId}});
+  return firstSyncedRow(db_->locations(), "document_id", documentId);
 }
 
 Result<std::optional<OrganizationRow>, DatabaseError> CommentOperations::getOrganizationByDocumentId(
     const std::string& documentId) const {
-  return db_->organizations().selectOne(Query{.where = "document_id = ?", .args = {documentId}});
+  return firstSyncedRow(db_->organizations(), "document_id", documentId);
 }
 
 }  // namespace tellwick::database

@@ -38,7 +38,8 @@ class CommentOperations {
   virtual Result<int, DatabaseError> resolveComment(const std::string& id) const;
   virtual Result<int, DatabaseError> unresolveComment(const std::string& id) const;
 
-  // A second matching row is an error rather than a guess.
+  // Sync can leave two mirrors of one document: the first by (createdAt, id)
+  // is taken and the duplicate logged.
   Result<std::optional<CharacterRow>, DatabaseError> getCharacterByDocumentId(const std::string& documentId) const;
   Result<std::optional<LocationRow>, DatabaseError> getLocationByDocumentId(const std::string& documentId) const;
   Result<std::optional<OrganizationRow>, DatabaseError> getOrganizationByDocumentId(

@@ -67,20 +67,23 @@ constexpr IconText kImportFormats[] = {
     {"code", "Markdown (.md)", "Splits by headings into chapters."},
 };
 
-// One card of the tour step.
+// One card of the tour step. The tour shows only what the app does: a
+// feature whose screens are not built yet keeps its card here, unshown,
+// until the work that builds it sets `built`.
 struct TourFeature {
   const char* icon;
   const char* title;
   const char* description;
+  bool built;
 };
 
 constexpr TourFeature kTourFeatures[] = {
-    {"edit_note", "Rich Text Editor", "Auto-save, focus mode, and split view."},
-    {"account_tree", "Binder Sidebar", "Organize chapters, scenes, and notes."},
-    {"grid_on", "Plotting Tools", "Beat sheets, document status, and outlines."},
-    {"people", "Character Profiles", "Traits, arcs, and relationship maps."},
-    {"flag", "Writing Goals", "Daily targets and streak tracking."},
-    {"publish", "Compile & Export", "PDF, DOCX, EPUB with custom formatting."},
+    {"edit_note", "Rich Text Editor", "Auto-save, focus mode, and split view.", true},
+    {"account_tree", "Binder Sidebar", "Organize chapters, scenes, and notes.", true},
+    {"grid_on", "Plotting Tools", "Beat sheets, document status, and outlines.", false},
+    {"people", "Character Profiles", "Traits, arcs, and relationship maps.", false},
+    {"flag", "Writing Goals", "Daily targets and streak tracking.", false},
+    {"publish", "Compile & Export", "PDF, DOCX, EPUB with custom formatting.", true},
 };
 
 // The grid's icon for a template's icon name.
@@ -558,6 +561,7 @@ QWidget* OnboardingScreen::buildTourPage() {
   grid->setSpacing(10);
   int index = 0;
   for (const TourFeature& feature : kTourFeatures) {
+    if (!feature.built) continue;
     auto* card = new QFrame(page);
     card->setProperty(kCardProperty, true);
     auto* cardLayout = new QHBoxLayout(card);

@@ -1,9 +1,13 @@
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include <gmock/gmock.h>
 
 #include "core/database/operations/comment_operations.h"
 #include "core/database/table_test_support.h"
+#include "platform/log/debug_log.h"
 
 namespace tellwick::database {
 namespace {
@@ -112,31 +116,59 @@ TEST_F(CommentOperationsTest, WatchEmitsAtOnceAndAfterEachChange) {
   EXPECT_THAT(seen.back(), ElementsAre("a", "b"));
 }
 
-TEST_F(CommentOperationsTest, MirrorLookUpsFindOneRowAndFailOnTwo) {
+// Sync can leave two mirror rows for one document; each look-up takes the
+// first by (createdAt, id) and logs the ids once. The later-made row has the
+// lower id, so an order by id alone would pick the wrong one.
+TEST_F(CommentOperationsTest, MirrorLookUpsTakeTheFirstOfTwoByCreationThenId) {
   createTable(db().characters());
   createTable(db().locations());
   createTable(db().organizations());
-  auto character = [&](const std::string& id, const std::string& doc) {
-    CharactersCompanion c;
-    c.id = id;
-    c.projectId = "project";
-    c.documentId = doc;
-    c.name = "Name " + id;
-    c.createdAt = DateTime::utc(2024, 5, 1);
-    c.updatedAt = DateTime::utc(2024, 5, 1);
-    auto inserted = db().characters().insert(c);
-    ASSERT_TRUE(inserted.ok()) << inserted.error().message();
+  for (const char* table : {"characters", "locations", "organizations"}) {
+    ASSERT_TRUE(connection()
+                    .execute(std::string("INSERT INTO ") + table +
+                             " (id, project_id, document_id, name, created_at, updated_at) VALUES "
+                             "('m1', 'p', 'mirror', 'One', '2024-05-01T00:00:00.000Z', '2024-05-01T00:00:00.000Z'), "
+                             "('a-later', 'p', 'twice', 'Later', '2024-06-01T00:00:00.000Z', "
+                             "'2024-06-01T00:00:00.000Z'), "
+                             "('z-first', 'p', 'twice', 'First', '2024-05-01T00:00:00.000Z', "
+                             "'2024-05-01T00:00:00.000Z'), "
+                             "('t-b', 'p', 'tie', 'B', '2024-05-01T00:00:00.000Z', '2024-05-01T00:00:00.000Z'), "
+                             "('t-a', 'p', 'tie', 'A', '2024-05-01T00:00:00.000Z', '2024-05-01T00:00:00.000Z')")
+                    .ok());
+  }
+  using Lookup = std::function<Result<std::optional<std::string>, DatabaseError>(const std::string&)>;
+  auto idOf = [](const auto& found) -> Result<std::optional<std::string>, DatabaseError> {
+    if (!found) return fail(found.error());
+    if (!found.value()) return std::optional<std::string>();
+    return std::optional<std::string>(found.value()->id);
   };
-  character("c1", "mirror");
-  character("c2", "twice");
-  character("c3", "twice");
-  auto found = ops().getCharacterByDocumentId("mirror");
-  ASSERT_TRUE(found.ok() && found.value());
-  EXPECT_EQ(found.value()->id, "c1");
-  EXPECT_FALSE(ops().getCharacterByDocumentId("twice").ok());
-  EXPECT_FALSE(ops().getCharacterByDocumentId("none").value());
-  EXPECT_FALSE(ops().getLocationByDocumentId("mirror").value());
-  EXPECT_FALSE(ops().getOrganizationByDocumentId("mirror").value());
+  const std::vector<std::pair<const char*, Lookup>> lookups = {
+      {"characters", [&](const std::string& doc) { return idOf(ops().getCharacterByDocumentId(doc)); }},
+      {"locations", [&](const std::string& doc) { return idOf(ops().getLocationByDocumentId(doc)); }},
+      {"organizations", [&](const std::string& doc) { return idOf(ops().getOrganizationByDocumentId(doc)); }},
+  };
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"mirror", "m1"}, {"twice", "z-first"}, {"tie", "t-a"}, {"none", std::nullopt}};
+  for (const auto& [table, lookup] : lookups) {
+    for (const auto& [doc, expected] : cases) {
+      LogCapture log;
+      auto found = lookup(doc);
+      ASSERT_TRUE(found.ok()) << table << " " << doc << ": " << found.error().message();
+      EXPECT_EQ(found.value(), expected) << table << " " << doc;
+      const bool duplicated = doc == "twice" || doc == "tie";
+      ASSERT_EQ(log.lines().size(), duplicated ? 1 : 0) << table << " " << doc;
+      if (duplicated) {
+        const QString line = log.lines().front();
+        EXPECT_TRUE(line.contains(QString::fromUtf8(table)) && line.contains(QString::fromStdString(doc)) &&
+                    line.contains(QString::fromStdString(*expected)))
+            << line.toStdString();
+        // Ids only: the mirrors' names stay out of the log.
+        EXPECT_FALSE(line.contains(QStringLiteral("First")) || line.contains(QStringLiteral("Later")) ||
+                     line.contains(QStringLiteral("One")))
+            << line.toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -142,6 +142,11 @@ ToolbarCustomizationDialog::ToolbarCustomizationDialog(std::shared_ptr<PinnedToo
   resize(std::max(minimumWidth(), 400), 560);
 }
 
+void ToolbarCustomizationDialog::setAbsentActions(QSet<QString> absent) {
+  absent_ = std::move(absent);
+  showSelection();
+}
+
 bool ToolbarCustomizationDialog::atLimit() const { return selection_.size() >= PinnedToolbarCubit::kMaxPinned; }
 
 QCheckBox* ToolbarCustomizationDialog::checkBoxFor(const QString& actionId) const {
@@ -188,13 +193,15 @@ void ToolbarCustomizationDialog::showSelection() {
   const bool limit = atLimit();
   for (const Row& row : rows_) {
     const bool ticked = std::find(selection_.begin(), selection_.end(), row.id) != selection_.end();
-    const bool disabled = limit && !ticked;
+    const bool absent = absent_.contains(row.id);
+    const bool full = limit && !ticked;
+    const bool disabled = absent || full;
     {
       const QSignalBlocker quiet(row.box);
       row.box->setChecked(ticked);
     }
     row.box->setEnabled(!disabled);
-    row.subtitle->setVisible(disabled);
+    row.subtitle->setVisible(full && !absent);
     // A style sheet, since the application's sheet would win over a palette.
     for (QLabel* label : {row.icon, row.label, row.subtitle}) {
       label->setStyleSheet(QStringLiteral("color: %1").arg((disabled ? c.outline : c.onSurface).name()));

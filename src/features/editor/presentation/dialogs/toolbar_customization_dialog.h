@@ -5,6 +5,7 @@
 // six chosen. "Done" stores the choice; closing otherwise changes nothing.
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -33,6 +34,9 @@ class ToolbarCustomizationDialog : public QDialog {
  public:
   ToolbarCustomizationDialog(std::shared_ptr<PinnedToolbarCubit> pinned, std::optional<projects::ProjectType> projectType,
                              exporting::WritingLayoutType layout, const ThemeData& theme, QWidget* parent = nullptr);
+
+  // Actions this editor does not have: their rows stay in the catalogue's fixed order, disabled.
+  void setAbsentActions(QSet<QString> absent);
 
   // In pinned order: the stored ones first, then each new tick; ids not listed here count too.
   const std::vector<QString>& selection() const { return selection_; }
@@ -66,6 +70,7 @@ class ToolbarCustomizationDialog : public QDialog {
   std::shared_ptr<PinnedToolbarCubit> pinned_;
   ThemeData theme_;
   std::vector<QString> selection_;
+  QSet<QString> absent_;
   std::vector<Row> rows_;
   QStringList captions_;
   QPushButton* reset_ = nullptr;

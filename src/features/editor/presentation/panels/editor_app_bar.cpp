@@ -131,6 +131,26 @@ class AppBarMenuRow : public QWidget {
 
 bool appBarIsScript(WritingLayoutType type) { return type != WritingLayoutType::prose; }
 
+// The menu without the absent actions' entries, and without a section left
+// with no entry (its caption and the divider before it).
+std::vector<Entry> withoutAbsentEntries(std::vector<Entry> entries, const QSet<QString>& absent) {
+  if (absent.isEmpty()) return entries;
+  std::vector<Entry> kept;
+  for (Entry& entry : entries) {
+    if (entry.kind == Entry::Kind::item && absent.contains(entry.id)) continue;
+    kept.push_back(std::move(entry));
+  }
+  std::vector<Entry> out;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i].kind == Entry::Kind::caption && (i + 1 == kept.size() || kept[i + 1].kind != Entry::Kind::item)) {
+      if (!out.empty() && out.back().kind == Entry::Kind::divider) out.pop_back();
+      continue;
+    }
+    out.push_back(std::move(kept[i]));
+  }
+  return out;
+}
+
 }  // namespace
 
 QString editorDocumentTypeIcon(binder::DocumentType type) {
@@ -286,11 +306,12 @@ void EditorAppBar::refresh() {
     ++saveButtonBuilds_;
     save_->setEnabled(saveKey.unsaved);
   }
-  ai_->setVisible(!inputs_.isCompactLayout);
+  find_->setVisible(!inputs_.absentActions.contains(QStringLiteral("find")));
+  ai_->setVisible(!inputs_.isCompactLayout && !inputs_.absentActions.contains(QStringLiteral("ai_chat")));
   ai_->setIconName(QStringLiteral("smart_toy"), !inputs_.showAiChat);
   ai_->setIconColor(inputs_.showAiChat ? c.primary : inputs_.isAiConfigured ? QColor() : c.outline);
   ai_->setTooltipText(inputs_.isAiConfigured ? QStringLiteral("AI Chat") : QStringLiteral("AI Chat (not configured)"));
-  crossRef_->setVisible(inputs_.documentId.has_value());
+  crossRef_->setVisible(inputs_.documentId.has_value() && !inputs_.absentActions.contains(QStringLiteral("cross_ref")));
   crossRef_->setIconName(QStringLiteral("hub"), !inputs_.showCrossReferences);
   crossRef_->setIconColor(inputs_.showCrossReferences ? c.primary : QColor());
   refreshPinned();
@@ -373,7 +394,7 @@ void EditorAppBar::refreshPinned() {
   for (const QString& id : inputs_.pinnedActionIds) {
     if (int(shown.size()) >= limit) break;
     const editing::EditorActionMeta* meta = editing::EditorActionRegistry::find(id);
-    if (!meta) continue;
+    if (!meta || inputs_.absentActions.contains(id)) continue;
     if (!meta->layouts.empty() && !meta->layouts.count(inputs_.writingLayoutType)) continue;
     if (!meta->projectTypes.empty() && (!inputs_.projectType || !meta->projectTypes.count(*inputs_.projectType))) continue;
     shown.push_back(id);
@@ -549,7 +570,7 @@ std::vector<EditorMenuEntry> EditorAppBar::menuEntries() const {
                         in.isSmartTypeInProse, Trail::check);
     smart.secondLine = t("Auto-complete entity names");
   }
-  return out;
+  return withoutAbsentEntries(std::move(out), in.absentActions);
 }
 
 QStringList EditorAppBar::menuEntryIds() const {
@@ -607,6 +628,7 @@ void EditorAppBar::openCustomization() {
   auto* dialog =
       new editing::ToolbarCustomizationDialog(inputs_.pinnedToolbar, inputs_.projectType, inputs_.writingLayoutType,
                                               theme_, this);
+  dialog->setAbsentActions(inputs_.absentActions);
   showInWindowDialog(this, dialog, theme_);
 }
 

@@ -6,6 +6,7 @@
 // state of its own: the screen hands it its flags on each change, and every
 // menu entry reports its id to one callback.
 
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -64,6 +65,9 @@ struct EditorAppBarInputs {
   bool isSmartTypeInProse = false;
   std::optional<projects::ProjectType> projectType;
   std::vector<QString> pinnedActionIds;
+  // The actions whose features this screen does not have (menu ids, and "find" for the find button):
+  // their buttons, menu entries and pinned places are absent, and the customization lists them disabled.
+  QSet<QString> absentActions;
   // "customize_toolbar" opens the bar's own dialog over it; unset, the entry does nothing.
   std::shared_ptr<editing::PinnedToolbarCubit> pinnedToolbar;
 

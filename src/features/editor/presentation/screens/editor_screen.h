@@ -10,6 +10,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -496,6 +497,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void flipPanel(EditorPanel panel);
   void applyPanelFlags(EditorPanelsInputs& inputs) const;
   void applyAppBarFlags(EditorAppBarInputs& inputs);
+  // The actions whose features this screen is not given (see EditorAppBarInputs::absentActions).
+  QSet<QString> absentActions() const;
   void enterReadThroughForCurrentDoc();
   void refreshReadThrough();
 

@@ -18,6 +18,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "platform/router/router.h"
@@ -86,7 +87,37 @@ void EditorScreen::applyPanelFlags(EditorPanelsInputs& inputs) const {
   inputs.aiConfigured = isAiConfigured_;
 }
 
+QSet<QString> EditorScreen::absentActions() const {
+  // Each action with what carries it out here; one whose part is not given
+  // (a feature not built yet) has no button, entry or pinned place. Giving
+  // the part puts the control back.
+  const EditorNeighbours& next = services_.neighbours;
+  const EditorWritingChecks* checks = services_.writingChecks.get();
+  const std::pair<const char*, bool> actions[] = {
+      {"find", hooks_.findBar != nullptr},
+      {"keyboard_shortcuts", bool(hooks_.showKeyboardShortcuts)},
+      {"bookmarks", bool(next.bookmarks)},
+      {"scratchpad", bool(next.scratchpad)},
+      {"cross_ref", bool(next.crossReferences)},
+      {"ai_chat", bool(next.aiChat)},
+      {"grammar", checks && checks->toggleGrammar && checks->grammarEnabled},
+      {"style_analysis", checks && checks->analyzeStyle},
+      {"consistency", checks && checks->chooseProvider},
+      {"tts", bool(hooks_.toggleReadAloud)},
+      {"co_editing", bool(services_.startCoEditing)},
+      {"save_as_template", bool(services_.showSaveAsTemplate)},
+      {"share", bool(hooks_.showShareDialog)},
+      {"export_ymra", bool(hooks_.showYmraExport)},
+  };
+  QSet<QString> absent;
+  for (const auto& [id, built] : actions) {
+    if (!built) absent.insert(QString::fromLatin1(id));
+  }
+  return absent;
+}
+
 void EditorScreen::applyAppBarFlags(EditorAppBarInputs& in) {
+  in.absentActions = absentActions();
   in.onToggleFindReplace = [this](bool open) {
     if (open) {
       keyboardHandler_->closeFindBar();
