@@ -232,6 +232,7 @@ void ModalLayer::dismiss() {
 }
 
 void ModalLayer::focusFirst() {
+  if (!content_) return;
   const auto children = content_->findChildren<QWidget*>();
   // An explicitly focused child (a dialog's "Cancel") wins; otherwise the first that takes focus.
   for (QWidget* child : children) {

@@ -81,7 +81,7 @@ class ModalLayer : public QWidget {
   ThemeData theme_;
   QPointer<QWidget> window_;
   Panel* panel_ = nullptr;
-  QWidget* content_ = nullptr;
+  QPointer<QWidget> content_;  // a dialog may delete its own content before the layer goes
   QPointer<QWidget> previousFocus_;
   std::function<bool()> mayDismiss_;
   bool sizedByContent_ = false;
