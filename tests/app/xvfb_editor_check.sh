@@ -97,9 +97,9 @@ open_project() {
 # for a loaded document; the arrow keys step over captions and dividers, so
 # an entry's place is its number here.
 menu_entry() {
-  local entries=(help keyboard_shortcuts customize_toolbar read_through split_view focus_mode revision_mode
-    add_comment comments quick_ref_panel annotations_panel bookmarks scratchpad cross_ref scene_nav
-    dialogue_stats scene_numbers)
+  # The more-options menu as the app shows it: entries of features not built yet are absent.
+  local entries=(help customize_toolbar read_through split_view focus_mode revision_mode
+    add_comment comments quick_ref_panel annotations_panel scene_nav dialogue_stats scene_numbers)
   local i
   for i in "${!entries[@]}"; do
     if [ "${entries[$i]}" = "$1" ]; then echo $((i + 1)); return 0; fi
