@@ -28,10 +28,41 @@ endfunction()
 # project folder (found through an include path, which ccache rewrites under
 # its base folder), never by absolute path: a clone in another folder then
 # produces byte-identical sources and hits the same compiler cache.
+#
+# Each header set is built once, by a small host library of its own, and every
+# target of that kind reuses it: a header build per target cost a quarter of a
+# clean build. The hosts link what their headers need and nothing that defines
+# a macro the headers test, so the one build is valid for every user (GCC's
+# -Winvalid-pch, which CMake turns on, says so when it is not).
+function(_tellwick_pch_host kind)
+  set(host tellwick_pch_${kind})
+  set(source ${CMAKE_BINARY_DIR}/pch_hosts/${kind}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Builds the ${kind} header set that other targets reuse.\n")
+  endif()
+  add_library(${host} STATIC ${source})
+  target_link_libraries(${host} PRIVATE ${ARGN})
+  target_include_directories(${host} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_precompile_headers(${host} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:cmake/pch/${kind}.h>")
+endfunction()
+
 function(_tellwick_pch target kind)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   if(kind MATCHES "^(tests|widgets|core)$")
-    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:cmake/pch/${kind}.h>")
+    if(NOT TARGET tellwick_pch_${kind})
+      if(kind STREQUAL "core")
+        _tellwick_pch_host(core Qt6::Core)
+      elseif(kind STREQUAL "widgets")
+        _tellwick_pch_host(widgets Qt6::Widgets)
+      else()
+        _tellwick_pch_host(tests Qt6::Widgets GTest::gtest GTest::gmock)
+        # Built as the tests are (see tellwick_test), so the header set stays valid for them.
+        if(CMAKE_BUILD_TYPE STREQUAL "Release")
+          target_compile_options(tellwick_pch_tests PRIVATE -O1)
+        endif()
+      endif()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM tellwick_pch_${kind})
   endif()
 endfunction()
 
@@ -103,6 +134,11 @@ function(tellwick_test)
   add_executable(${ARG_NAME} ${sources})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} tellwick_test_support)
+  # Test code is compiled for its build time, not its speed: -O1 takes about a
+  # quarter less than -O2 on the heavy table tests; the code under test keeps -O2.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${ARG_NAME} PRIVATE -O1)
+  endif()
   # Every test executable uses the test header set: GoogleTest is the
   # heaviest header any test includes.
   _tellwick_pch(${ARG_NAME} tests)
