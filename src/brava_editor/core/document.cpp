@@ -13,19 +13,46 @@ MutableDocument::MutableDocument(std::vector<NodePtr> nodes)
 
 MutableDocument::~MutableDocument() = default;
 
+namespace {
+// Shifts a lookup may have to apply before the cache is rebuilt.
+constexpr std::size_t kMaxIndexShifts = 128;
+}  // namespace
+
 void MutableDocument::ensureCaches() const {
   if (!cachesStale_) return;
-  idToIndex_.clear();
-  idToNode_.clear();
-  idToIndex_.reserve(static_cast<qsizetype>(nodes_.size()));
-  idToNode_.reserve(static_cast<qsizetype>(nodes_.size()));
+  cache_.clear();
+  shifts_.clear();
+  duplicateIds_ = false;
+  cache_.reserve(static_cast<qsizetype>(nodes_.size()));
   // In order, so a later node sharing an id wins.
   for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
-    const QString id = nodes_[static_cast<std::size_t>(i)]->id();
-    idToIndex_.insert(id, i);
-    idToNode_.insert(id, nodes_[static_cast<std::size_t>(i)]);
+    const NodePtr& node = nodes_[static_cast<std::size_t>(i)];
+    auto it = cache_.find(node->id());
+    if (it == cache_.end()) {
+      cache_.insert(node->id(), CacheEntry{node, i, 0});
+    } else {
+      duplicateIds_ = true;
+      *it = CacheEntry{node, i, 0};
+    }
   }
   cachesStale_ = false;
+}
+
+void MutableDocument::noteShift(int at, int delta) {
+  if (cachesStale_) return;
+  shifts_.push_back({at, delta});
+  if (shifts_.size() > kMaxIndexShifts) cachesStale_ = true;
+}
+
+void MutableDocument::cacheInserted(int index, const NodePtr& node, bool appending) {
+  if (cachesStale_) return;
+  if (duplicateIds_ || cache_.contains(node->id())) {
+    cachesStale_ = true;
+    return;
+  }
+  if (!appending) noteShift(index, 1);
+  if (cachesStale_) return;
+  cache_.insert(node->id(), CacheEntry{node, index, static_cast<int>(shifts_.size())});
 }
 
 NodePtr MutableDocument::firstNode() const { return nodes_.empty() ? nullptr : nodes_.front(); }
@@ -34,12 +61,29 @@ NodePtr MutableDocument::lastNode() const { return nodes_.empty() ? nullptr : no
 
 NodePtr MutableDocument::getNodeById(const QString& id) const {
   ensureCaches();
-  return idToNode_.value(id);
+  const auto it = cache_.constFind(id);
+  return it == cache_.constEnd() ? nullptr : it->node;
 }
 
 int MutableDocument::getNodeIndexById(const QString& id) const {
   ensureCaches();
-  return idToIndex_.value(id, -1);
+  auto it = cache_.find(id);
+  if (it == cache_.end()) return -1;
+  int index = it->index;
+  for (std::size_t k = static_cast<std::size_t>(it->shifts); k < shifts_.size(); ++k) {
+    const IndexShift& shift = shifts_[k];
+    if (shift.delta > 0 ? index >= shift.at : index > shift.at) index += shift.delta;
+  }
+  if (index < 0 || index >= nodeCount() || nodes_[static_cast<std::size_t>(index)] != it->node) {
+    // Never expected; the list is the truth.
+    cachesStale_ = true;
+    ensureCaches();
+    it = cache_.find(id);
+    return it == cache_.end() ? -1 : it->index;
+  }
+  it->index = index;
+  it->shifts = static_cast<int>(shifts_.size());
+  return index;
 }
 
 NodePtr MutableDocument::getNodeAt(int index) const {
@@ -75,19 +119,21 @@ void MutableDocument::record(NodeListChange change) {
 void MutableDocument::insertAt(int index, NodePtr node) {
   const bool appending = index == nodeCount();
   nodes_.insert(nodes_.begin() + index, node);
-  if (appending && !cachesStale_) {
-    idToIndex_.insert(node->id(), index);
-    idToNode_.insert(node->id(), node);
-  } else {
-    cachesStale_ = true;
-  }
+  cacheInserted(index, node, appending);
   record({NodeListChange::Kind::inserted, index, nullptr, std::move(node)});
 }
 
 void MutableDocument::removeAt(int index) {
   NodePtr removed = std::move(nodes_[static_cast<std::size_t>(index)]);
   nodes_.erase(nodes_.begin() + index);
-  cachesStale_ = true;
+  if (!cachesStale_) {
+    if (duplicateIds_) {
+      cachesStale_ = true;
+    } else {
+      cache_.remove(removed->id());
+      if (index < nodeCount()) noteShift(index, -1);
+    }
+  }
   record({NodeListChange::Kind::removed, index, std::move(removed), nullptr});
 }
 
@@ -97,10 +143,18 @@ void MutableDocument::replaceAt(int index, NodePtr node) {
   slot = node;
   if (!cachesStale_) {
     const QString id = node->id();
-    if (id != old->id()) {
+    if (duplicateIds_) {
       cachesStale_ = true;
-    } else if (idToIndex_.value(id, -1) == index) {
-      idToNode_.insert(id, node);
+    } else if (id == old->id()) {
+      auto it = cache_.find(id);
+      if (it != cache_.end()) it->node = node;
+    } else {
+      cache_.remove(old->id());
+      if (cache_.contains(id)) {
+        cachesStale_ = true;
+      } else {
+        cache_.insert(id, CacheEntry{node, index, static_cast<int>(shifts_.size())});
+      }
     }
   }
   record({NodeListChange::Kind::replaced, index, std::move(old), std::move(node)});
@@ -148,8 +202,8 @@ void MutableDocument::replaceNodeById(const QString& nodeId, NodePtr newNode) {
   replaceAt(index, std::move(newNode));
 }
 
-void MutableDocument::revertChanges(const std::vector<NodeListChange>& changes) {
-  auto* recorder = std::exchange(recorder_, nullptr);
+void MutableDocument::revertChanges(const std::vector<NodeListChange>& changes, bool record) {
+  auto* recorder = record ? recorder_ : std::exchange(recorder_, nullptr);
   for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
     switch (it->kind) {
       case NodeListChange::Kind::inserted: removeAt(it->index); break;
@@ -160,8 +214,8 @@ void MutableDocument::revertChanges(const std::vector<NodeListChange>& changes) 
   recorder_ = recorder;
 }
 
-void MutableDocument::reapplyChanges(const std::vector<NodeListChange>& changes) {
-  auto* recorder = std::exchange(recorder_, nullptr);
+void MutableDocument::reapplyChanges(const std::vector<NodeListChange>& changes, bool record) {
+  auto* recorder = record ? recorder_ : std::exchange(recorder_, nullptr);
   for (const auto& change : changes) {
     switch (change.kind) {
       case NodeListChange::Kind::inserted: insertAt(change.index, change.after); break;

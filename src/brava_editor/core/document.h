@@ -4,10 +4,11 @@
 // mutations commands perform, a restore point and listeners told once per
 // transaction that changed it.
 //
-// The id caches always answer for the current list. Replacing a node in its
-// place updates only its own entry and appending adds one; other insertions
-// and removals mark the caches for a rebuild at the next lookup. So a
-// keystroke never costs in proportion to the document's length.
+// The id cache always answers for the current list. Replacing a node in its
+// place updates only its own entry; an insertion or removal adds or drops one
+// entry and notes the shift of the indices behind it, which a lookup applies
+// to the entry it reads. The cache is rebuilt only after many shifts, so
+// neither a keystroke nor Enter costs in proportion to the document's length.
 
 #include "brava_editor/core/document_node.h"
 #include "brava_editor/core/editable.h"
@@ -85,9 +86,10 @@ class MutableDocument : public Editable {
   // Every change of the node list is appended to `recorder` while one is set.
   void setChangeRecorder(std::vector<NodeListChange>* recorder) { recorder_ = recorder; }
   std::vector<NodeListChange>* changeRecorder() const { return recorder_; }
-  // Puts recorded changes back (undo) or applies them again (redo); not recorded.
-  void revertChanges(const std::vector<NodeListChange>& changes);
-  void reapplyChanges(const std::vector<NodeListChange>& changes);
+  // Puts recorded changes back (undo) or applies them again (redo); recorded
+  // only with `record` (an undo inside a larger unit that may roll back).
+  void revertChanges(const std::vector<NodeListChange>& changes, bool record = false);
+  void reapplyChanges(const std::vector<NodeListChange>& changes, bool record = false);
   // The next transaction end tells the listeners even without edits, as after a reset.
   void markForNotification() { didReset_ = true; }
 
@@ -100,12 +102,27 @@ class MutableDocument : public Editable {
   void replaceAt(int index, NodePtr node);
   void ensureCaches() const;
   void record(NodeListChange change);
+  void cacheInserted(int index, const NodePtr& node, bool appending);
+  void noteShift(int at, int delta);
 
+  // A node's entry: its index as of `shifts` of the shifts noted since the last rebuild.
+  struct CacheEntry {
+    NodePtr node;
+    int index = 0;
+    int shifts = 0;
+  };
+  // Insertion (+1, indices from `at` on) or removal (-1, indices after `at`).
+  struct IndexShift {
+    int at;
+    int delta;
+  };
   std::vector<NodePtr> nodes_;
   std::vector<NodePtr> latestNodesSnapshot_;
-  mutable QHash<QString, int> idToIndex_;
-  mutable QHash<QString, NodePtr> idToNode_;
+  mutable QHash<QString, CacheEntry> cache_;
+  mutable std::vector<IndexShift> shifts_;
   mutable bool cachesStale_ = true;
+  // Two nodes share an id: every insertion and removal rebuilds, so the later one wins.
+  mutable bool duplicateIds_ = false;
   struct ListenerEntry {
     int handle;
     Listener listener;

@@ -18,6 +18,8 @@ class DocumentComponent {
   virtual ~DocumentComponent() = default;
   // Whether the component can show its node as selected and hold the caret on its edges.
   virtual bool isVisualSelectionSupported() const = 0;
+  // Whether its text runs right to left, so that the Left key moves downstream.
+  virtual bool isRightToLeft() const { return false; }
   // One step inside the node, or none at its first or last position.
   virtual NodePositionPtr movePositionLeft(const NodePositionPtr& position,
                                            const std::optional<MovementModifier>& modifier = std::nullopt) const = 0;

@@ -4,8 +4,10 @@
 #include "brava_editor/core/editor_loggers.h"
 
 #include <QUuid>
+#include <atomic>
 #include <chrono>
 #include <deque>
+#include <new>
 
 namespace tellwick::editor {
 
@@ -20,6 +22,20 @@ qint64 editorSteadyMicros() {
 QString editorLoggedCommand(const EditCommand& command) {
   return command.typeName() + QStringLiteral(": (%1 characters)").arg(command.describe().size());
 }
+
+// A failure's messages may quote nodes and so the writer's text: the log
+// gets its kind only.
+QString editorFailureKind(const std::exception& e) {
+  if (dynamic_cast<const EditorException*>(&e)) return QStringLiteral("EditorException");
+  if (dynamic_cast<const std::out_of_range*>(&e)) return QStringLiteral("std::out_of_range");
+  if (dynamic_cast<const std::invalid_argument*>(&e)) return QStringLiteral("std::invalid_argument");
+  if (dynamic_cast<const std::logic_error*>(&e)) return QStringLiteral("std::logic_error");
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return QStringLiteral("std::bad_alloc");
+  if (dynamic_cast<const std::runtime_error*>(&e)) return QStringLiteral("std::runtime_error");
+  return QStringLiteral("std::exception");
+}
+
+std::atomic<bool> gAssertOnGuardedFailure{true};
 
 }  // namespace
 
@@ -145,7 +161,7 @@ void Editor::guarded(const std::function<void()>& body, const std::function<void
   try {
     body();
   } catch (const std::exception& e) {
-    failCall(undoOwnSteps, QString::fromUtf8(e.what()));
+    failCall(undoOwnSteps, editorFailureKind(e));
     throw;
   } catch (...) {
     failCall(undoOwnSteps, QStringLiteral("unknown failure"));
@@ -155,17 +171,125 @@ void Editor::guarded(const std::function<void()>& body, const std::function<void
 }
 
 void Editor::failCall(const std::function<void()>& undoOwnSteps, const QString& why) {
-  // Undo and redo move entries and nodes without the call's log: they put
-  // their own steps back, and the rollback leaves the history alone.
-  if (undoOwnSteps && callDepth_ == 1) {
+  // Undo and redo move entries (and, outside a guard, nodes) without the
+  // call's log: they put their own steps back, and the outermost rollback
+  // leaves the history alone.
+  if (undoOwnSteps) {
     undoOwnSteps();
-    callHistorySize_ = history_.size();
-    callNewestEntry_.reset();
+    if (callDepth_ == 1) {
+      callHistorySize_ = history_.size();
+      callNewestEntry_.reset();
+    }
   }
   endCall(true, why);
 }
 
+void Editor::setAssertOnGuardedFailure(bool on) { gAssertOnGuardedFailure = on; }
+
+bool Editor::runGuarded(const QString& origin, const std::function<void()>& body) {
+  if (callDepth_ > 0) {
+    body();
+    return true;
+  }
+  guardActive_ = true;
+  guardSaved_ = false;
+  beginCall();
+  QString kind;
+  try {
+    body();
+  } catch (const std::exception& e) {
+    kind = editorFailureKind(e);
+  } catch (...) {
+    kind = QStringLiteral("unknown failure");
+  }
+  if (kind.isEmpty()) {
+    endCall(false);
+    guardActive_ = false;
+    guardHistory_.clear();
+    guardFuture_.clear();
+    return true;
+  }
+  rollBackGuarded(origin, kind);
+  return false;
+}
+
+void Editor::rollBackGuarded(const QString& origin, const QString& kind) {
+  // The failed call inside has closed its own depth; this is the unit's.
+  callDepth_ = 0;
+  rollBack(kind);
+  if (guardSaved_) {
+    history_ = std::move(guardHistory_);
+    future_ = std::move(guardFuture_);
+  }
+  guardActive_ = false;
+  guardHistory_.clear();
+  guardFuture_.clear();
+  callChanges_.clear();
+  callComposerState_.reset();
+  callNewestEntry_.reset();
+  callFuture_.reset();
+  ++containedFailures_;
+  QString types;
+  if (auto* composer = maybeComposer(); composer && composer->selection()) {
+    const auto nodeType = [this](const DocumentPosition& at) {
+      const NodePtr node = maybeDocument() ? maybeDocument()->getNode(at) : nullptr;
+      return node ? node->typeName() : QStringLiteral("none");
+    };
+    types = nodeType(composer->selection()->base()) + QStringLiteral(" to ") + nodeType(composer->selection()->extent());
+  } else {
+    types = QStringLiteral("no selection");
+  }
+  editorLog().shout(QStringLiteral("A %1 failed with %2 (selection: %3); the document, selection and history are as "
+                                   "they were before it")
+                        .arg(origin, kind, types));
+  // The listeners may have heard of edits this unit made before it failed.
+  if (auto* document = maybeDocument()) {
+    document->markForNotification();
+    try {
+      document->onTransactionEnd({});
+    } catch (const std::exception& e) {
+      editorLog().shout(QStringLiteral("A document listener failed after a rollback with ") + editorFailureKind(e));
+    } catch (...) {
+      editorLog().shout(QStringLiteral("A document listener failed after a rollback"));
+    }
+  }
+  Q_ASSERT_X(!gAssertOnGuardedFailure, "Editor::runGuarded", "an edit failed a precondition");
+}
+
+void Editor::saveGuardHistoryOnce() {
+  // Undo and redo move entries between the lists: a guarded unit keeps the
+  // lists as they were before its first such move.
+  if (!guardActive_ || guardSaved_) return;
+  guardHistory_ = history_;
+  guardFuture_ = future_;
+  guardSaved_ = true;
+}
+
 void Editor::execute(const EditRequests& requests) {
+  if (containFailures_ && callDepth_ == 0) {
+    runGuarded(QStringLiteral("request"), [&] { executeUnguarded(requests); });
+    return;
+  }
+  executeUnguarded(requests);
+}
+
+void Editor::undo() {
+  if (containFailures_ && callDepth_ == 0) {
+    runGuarded(QStringLiteral("undo"), [&] { undoUnguarded(); });
+    return;
+  }
+  undoUnguarded();
+}
+
+void Editor::redo() {
+  if (containFailures_ && callDepth_ == 0) {
+    runGuarded(QStringLiteral("redo"), [&] { redoUnguarded(); });
+    return;
+  }
+  redoUnguarded();
+}
+
+void Editor::executeUnguarded(const EditRequests& requests) {
   const Logger& log = editorEditsLog();
   if (requests.empty()) {
     log.warning(QStringLiteral("Tried to execute requests without providing any requests"));
@@ -339,10 +463,11 @@ EditEvents Editor::changeEventsFor(const std::vector<NodeListChange>& changes, b
   return events;
 }
 
-void Editor::undo() {
+void Editor::undoUnguarded() {
   const Logger& log = editorEditsLog();
   log.info(QStringLiteral("Running undo"));
   if (history_.empty()) return;
+  saveGuardHistoryOnce();
   if (log.isLoggable(Level::FINER)) {
     log.finer(QStringLiteral("History before undo:"));
     for (const auto& entry : history_) {
@@ -353,6 +478,8 @@ void Editor::undo() {
   }
   CommandTransactionPtr entry = history_.back();
   bool reverted = false;
+  // Inside a larger unit the nodes go in the unit's log, which rolls them back.
+  const bool recorded = callDepth_ > 0;
   guarded([&] {
     history_.pop_back();
     future_.push_back(entry);
@@ -363,8 +490,8 @@ void Editor::undo() {
     editablesInTransaction_ = true;
     for (const auto& [key, editable] : context_.entries()) editable->onTransactionStart();
     if (auto* document = maybeDocument()) {
-      document->revertChanges(entry->nodeChanges);
-      reverted = true;
+      document->revertChanges(entry->nodeChanges, recorded);
+      reverted = !recorded;
       document->markForNotification();
     }
     if (auto* composer = maybeComposer()) {
@@ -384,23 +511,25 @@ void Editor::undo() {
   });
 }
 
-void Editor::redo() {
+void Editor::redoUnguarded() {
   const Logger& log = editorEditsLog();
   log.info(QStringLiteral("Running redo"));
   if (future_.empty()) return;
+  saveGuardHistoryOnce();
   CommandTransactionPtr entry = future_.back();
   if (log.isLoggable(Level::FINER)) {
     log.finer(QStringLiteral("Future transaction:"));
     for (const auto& command : entry->commands) log.finer(QStringLiteral(" - ") + command->typeName());
   }
   bool reapplied = false;
+  const bool recorded = callDepth_ > 0;
   guarded([&] {
     editablesInTransaction_ = true;
     for (const auto& [key, editable] : context_.entries()) editable->onTransactionStart();
     future_.pop_back();
     if (auto* document = maybeDocument()) {
-      document->reapplyChanges(entry->nodeChanges);
-      reapplied = true;
+      document->reapplyChanges(entry->nodeChanges, recorded);
+      reapplied = !recorded;
       document->markForNotification();
     }
     if (auto* composer = maybeComposer()) {

@@ -9,7 +9,8 @@
 // entry recorded, which is what a reset and replay of the remaining history
 // would give, at the cost of the entry alone. A failure inside execute, undo
 // or redo returns document, composer and history to their state before the
-// outermost call, closes the transaction and is passed on.
+// outermost call, closes the transaction and is passed on, unless a guard
+// (runGuarded, setContainFailures) takes it.
 
 #include "brava_editor/core/command_transaction.h"
 #include "brava_editor/core/edit_request.h"
@@ -41,6 +42,20 @@ class Editor : public RequestDispatcher {
   MutableDocument* maybeDocument() const { return context_.maybeDocument(); }
   MutableDocumentComposer* maybeComposer() const { return context_.maybeComposer(); }
 
+  // One user event (a key, a press, a screen's request) as one unit: when
+  // anything in `body` fails, document, composer and history go back to
+  // where they were before it, the document's listeners hear of it, the
+  // failure's kind and the selected nodes' types are logged (never text)
+  // and false is answered, so the writer can go on. Inside another guard or
+  // call it only runs `body`, and a failure goes on to the outer one.
+  // Debug builds assert as well, unless switched off (tests that inject faults).
+  bool runGuarded(const QString& origin, const std::function<void()>& body);
+  static void setAssertOnGuardedFailure(bool on);
+  // Every outermost execute, undo and redo is a guarded unit of its own:
+  // the failure is contained there, not passed on. The app's views turn it on.
+  void setContainFailures(bool on) { containFailures_ = on; }
+  int containedFailures() const { return containedFailures_; }
+
   void execute(const EditRequests& requests) override;
   void execute(EditRequestPtr request) { execute(EditRequests{std::move(request)}); }
   void startTransaction();
@@ -60,6 +75,11 @@ class Editor : public RequestDispatcher {
   class Executor;
 
   EditCommandPtr commandFor(const EditRequest& request);
+  void executeUnguarded(const EditRequests& requests);
+  void undoUnguarded();
+  void redoUnguarded();
+  void rollBackGuarded(const QString& origin, const QString& kind);
+  void saveGuardHistoryOnce();
   void enterIntoHistory(const CommandTransactionPtr& transaction);
   void appendToHistory(CommandTransactionPtr transaction);
   void runReactions();
@@ -106,6 +126,14 @@ class Editor : public RequestDispatcher {
   NewestSizes callNewestSizes_;
   bool editablesInTransaction_ = false;
   std::optional<std::vector<CommandTransactionPtr>> callFuture_;
+
+  bool containFailures_ = false;
+  int containedFailures_ = 0;
+  // A guarded unit's history lists, kept once it undoes or redoes.
+  bool guardActive_ = false;
+  bool guardSaved_ = false;
+  std::vector<CommandTransactionPtr> guardHistory_;
+  std::vector<CommandTransactionPtr> guardFuture_;
 };
 
 }  // namespace tellwick::editor

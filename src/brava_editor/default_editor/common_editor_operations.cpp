@@ -59,21 +59,55 @@ NodePtr CommonEditorOperations::extentNode() const {
   return selection ? document_.getNode(selection->extent()) : nullptr;
 }
 
-NodePtr CommonEditorOperations::downstreamSelectableNodeAfter(const DocumentNode& node) const {
-  for (NodePtr next = document_.getNodeAfterById(node.id()); next; next = document_.getNodeAfterById(next->id())) {
-    const DocumentComponent* component = componentOf(next->id());
+namespace {
+
+NodePtr opsSelectableNeighbour(const MutableDocument& document, const DocumentLayout& layout, const DocumentNode& node,
+                               bool downstream) {
+  for (NodePtr next = downstream ? document.getNodeAfterById(node.id()) : document.getNodeBeforeById(node.id()); next;
+       next = downstream ? document.getNodeAfterById(next->id()) : document.getNodeBeforeById(next->id())) {
+    const DocumentComponent* component = layout.getComponentByNodeId(next->id());
     if (component && component->isVisualSelectionSupported()) return next;
   }
   return nullptr;
 }
 
-NodePtr CommonEditorOperations::upstreamSelectableNodeBefore(const DocumentNode& node) const {
-  for (NodePtr previous = document_.getNodeBeforeById(node.id()); previous;
-       previous = document_.getNodeBeforeById(previous->id())) {
-    const DocumentComponent* component = componentOf(previous->id());
-    if (component && component->isVisualSelectionSupported()) return previous;
+}  // namespace
+
+std::optional<DocumentPosition> CommonEditorOperations::movedExtent(const MutableDocument& document,
+                                                                    const DocumentLayout& layout,
+                                                                    const DocumentSelection& selection, CaretMove move,
+                                                                    const std::optional<MovementModifier>& modifier,
+                                                                    bool lineStaysInNode) {
+  // A selection naming a deleted node moves nowhere: the caller places a new one.
+  if (!document.getNode(selection.base())) return std::nullopt;
+  const DocumentPosition& extent = selection.extent();
+  const NodePtr node = document.getNode(extent);
+  DocumentComponent* component = node ? layout.getComponentByNodeId(node->id()) : nullptr;
+  if (!component) return std::nullopt;
+  const bool forward = move == CaretMove::downstream || move == CaretMove::down;
+  const bool vertical = move == CaretMove::up || move == CaretMove::down;
+  NodePositionPtr moved;
+  switch (move) {
+    case CaretMove::upstream: moved = component->movePositionLeft(extent.nodePosition(), modifier); break;
+    case CaretMove::downstream: moved = component->movePositionRight(extent.nodePosition(), modifier); break;
+    case CaretMove::up: moved = component->movePositionUp(extent.nodePosition()); break;
+    case CaretMove::down: moved = component->movePositionDown(extent.nodePosition()); break;
   }
-  return nullptr;
+  if (moved) return DocumentPosition(node->id(), moved);
+  if (!vertical && lineStaysInNode && modifier && *modifier == MovementModifier::line()) return std::nullopt;
+  const NodePtr neighbour = opsSelectableNeighbour(document, layout, *node, forward);
+  if (!neighbour) {
+    if (!vertical) return std::nullopt;
+    return DocumentPosition(node->id(), forward ? component->getEndPosition() : component->getBeginningPosition());
+  }
+  DocumentComponent* next = layout.getComponentByNodeId(neighbour->id());
+  if (!next) {
+    editorOpsLog().shout(QStringLiteral("Tried to obtain non-existent component by node id: ") + neighbour->id());
+    return std::nullopt;
+  }
+  if (!vertical) return DocumentPosition(neighbour->id(), forward ? next->getBeginningPosition() : next->getEndPosition());
+  const double x = component->getOffsetForPosition(extent.nodePosition()).x();
+  return DocumentPosition(neighbour->id(), forward ? next->getBeginningPositionNearX(x) : next->getEndPositionNearX(x));
 }
 
 void CommonEditorOperations::changeSelection(const DocumentSelection& selection, int changeType, bool clearComposingRegion) {
@@ -92,26 +126,15 @@ bool CommonEditorOperations::moveCaretHorizontally(bool downstream, bool expand,
                     static_cast<int>(SelectionChangeType::collapseSelection), true);
     return true;
   }
-  const DocumentPosition& extent = selection->extent();
-  const NodePtr node = document_.getNode(extent);
-  DocumentComponent* component = node ? componentOf(node->id()) : nullptr;
-  if (!component) return false;
-  NodePositionPtr moved = downstream ? component->movePositionRight(extent.nodePosition(), modifier)
-                                     : component->movePositionLeft(extent.nodePosition(), modifier);
-  QString nodeId = node->id();
-  if (!moved) {
-    if (modifier && *modifier == MovementModifier::line()) return false;  // a line move never leaves its node
-    const NodePtr neighbour = downstream ? downstreamSelectableNodeAfter(*node) : upstreamSelectableNodeBefore(*node);
-    if (!neighbour) return false;
-    DocumentComponent* next = componentOf(neighbour->id());
-    moved = downstream ? next->getBeginningPosition() : next->getEndPosition();
-    nodeId = neighbour->id();
-  }
-  const DocumentPosition position(nodeId, moved);
+  DocumentLayout* current = layout();
+  if (!current) return false;
+  const std::optional<DocumentPosition> position =
+      movedExtent(document_, *current, *selection, downstream ? CaretMove::downstream : CaretMove::upstream, modifier, true);
+  if (!position) return false;
   if (expand) {
-    changeSelection(DocumentSelection(selection->base(), position), static_cast<int>(SelectionChangeType::pushExtent), true);
+    changeSelection(DocumentSelection(selection->base(), *position), static_cast<int>(SelectionChangeType::pushExtent), true);
   } else {
-    changeSelection(DocumentSelection::collapsed(position), static_cast<int>(SelectionChangeType::pushCaret), true);
+    changeSelection(DocumentSelection::collapsed(*position), static_cast<int>(SelectionChangeType::pushCaret), true);
   }
   return true;
 }
@@ -126,25 +149,12 @@ bool CommonEditorOperations::moveCaretDownstream(bool expand, const std::optiona
 
 bool CommonEditorOperations::moveCaretVertically(bool down, bool expand) {
   const std::optional<DocumentSelection> selection = currentSelection();
-  if (!selection) return false;
-  const DocumentPosition& extent = selection->extent();
-  const NodePtr node = document_.getNode(extent);
-  DocumentComponent* component = node ? componentOf(node->id()) : nullptr;
-  if (!component) return false;
-  NodePositionPtr moved = down ? component->movePositionDown(extent.nodePosition()) : component->movePositionUp(extent.nodePosition());
-  QString nodeId = node->id();
-  if (!moved) {
-    const NodePtr neighbour = down ? downstreamSelectableNodeAfter(*node) : upstreamSelectableNodeBefore(*node);
-    if (!neighbour) {
-      moved = down ? component->getEndPosition() : component->getBeginningPosition();
-    } else {
-      const double x = component->getOffsetForPosition(extent.nodePosition()).x();
-      DocumentComponent* next = componentOf(neighbour->id());
-      moved = down ? next->getBeginningPositionNearX(x) : next->getEndPositionNearX(x);
-      nodeId = neighbour->id();
-    }
-  }
-  updateSelectionExtent(expand, DocumentPosition(nodeId, moved));
+  DocumentLayout* current = layout();
+  if (!selection || !current) return false;
+  const std::optional<DocumentPosition> position =
+      movedExtent(document_, *current, *selection, down ? CaretMove::down : CaretMove::up, std::nullopt, true);
+  if (!position) return false;
+  updateSelectionExtent(expand, *position);
   return true;
 }
 

@@ -64,6 +64,19 @@ class CommonEditorOperations {
   void copy();
   void paste();
 
+  // The one caret-move logic of the editor and the reader: where a move
+  // takes the selection's extent. The extent's component moves it (by the
+  // modifier left and right); at the node's edge it goes into the nearest
+  // selectable node beside it, and up and down with none there go to the
+  // node's own beginning or end. None when nothing moves, when an end of the
+  // selection names a node that is gone, or when a component is missing; a
+  // line move stays in its node when `lineStaysInNode`.
+  enum class CaretMove { upstream, downstream, up, down };
+  static std::optional<DocumentPosition> movedExtent(const MutableDocument& document, const DocumentLayout& layout,
+                                                     const DocumentSelection& selection, CaretMove move,
+                                                     const std::optional<MovementModifier>& modifier,
+                                                     bool lineStaysInNode);
+
   // Where the caret goes after an expanded selection is deleted; none for a
   // collapsed selection. Fails when an end names a node that is gone.
   static std::optional<DocumentPosition> getDocumentPositionAfterExpandedDeletion(const MutableDocument& document,
@@ -74,8 +87,6 @@ class CommonEditorOperations {
  private:
   DocumentLayout* layout() const;
   DocumentComponent* componentOf(const QString& nodeId) const;
-  NodePtr downstreamSelectableNodeAfter(const DocumentNode& node) const;
-  NodePtr upstreamSelectableNodeBefore(const DocumentNode& node) const;
   bool moveCaretHorizontally(bool downstream, bool expand, const std::optional<MovementModifier>& modifier);
   bool moveCaretVertically(bool down, bool expand);
   bool moveSelectionToDocumentEdge(bool end, bool expand);

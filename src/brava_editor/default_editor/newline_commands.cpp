@@ -27,6 +27,16 @@ NodePtr newlineBaseNode(Editor& editor) {
   return selection ? editor.document().getNode(selection->base()) : nullptr;
 }
 
+// The command for the node the caret stands in, as the handlers choose it.
+std::unique_ptr<BaseInsertNewlineAtCaretCommand> newlineCommandFor(const DocumentNode* node, const QString& newNodeId) {
+  if (dynamic_cast<const ListItemNode*>(node)) return std::make_unique<InsertNewlineInListItemAtCaretCommand>(newNodeId);
+  if (dynamic_cast<const ParagraphNode*>(node) && hasBlockType(*node, QStringLiteral("code"))) {
+    return std::make_unique<InsertNewlineInCodeBlockAtCaretCommand>(newNodeId);
+  }
+  if (dynamic_cast<const TaskNode*>(node)) return std::make_unique<InsertNewlineInTaskAtCaretCommand>(newNodeId);
+  return std::make_unique<DefaultInsertNewlineAtCaretCommand>(newNodeId);
+}
+
 }  // namespace
 
 void BaseInsertNewlineAtCaretCommand::execute(EditContext& context, CommandExecutor& executor) {
@@ -37,10 +47,24 @@ void BaseInsertNewlineAtCaretCommand::execute(EditContext& context, CommandExecu
   for (const auto& node : document.getNodesInside(selection->base(), selection->extent())) {
     if (!node->isDeletable()) return;  // Enter never removes or splits a protected node
   }
-  if (!selection->isCollapsed()) executor.executeCommand(std::make_shared<DeleteSelectionCommand>(TextAffinity::downstream));
+  if (selection->isCollapsed()) {
+    doInsertNewline(context, executor, selection->extent());
+    return;
+  }
+  executor.executeCommand(std::make_shared<DeleteSelectionCommand>(TextAffinity::downstream));
   const std::optional<DocumentSelection> after = composer.selection();
   if (!after) return;
-  doInsertNewline(context, executor, after->extent());
+  // This command was chosen by the selection's base; after the deletion the
+  // caret may stand in another kind of node (a selection dragged upwards
+  // into a list item), and the split must be that node's.
+  const NodePtr landed = document.getNode(after->extent());
+  if (!landed) return;
+  const auto own = newlineCommandFor(landed.get(), newNodeId_);
+  if (own->typeName() == typeName()) {
+    doInsertNewline(context, executor, after->extent());
+  } else {
+    own->doInsertNewline(context, executor, after->extent());
+  }
 }
 
 void DefaultInsertNewlineAtCaretCommand::doInsertNewline(EditContext& context, CommandExecutor& executor,
@@ -63,7 +87,8 @@ void DefaultInsertNewlineAtCaretCommand::doInsertNewline(EditContext& context, C
   executor.executeCommand(std::make_shared<SplitParagraphCommand>(node->id(), at->offset(), newNodeId_,
                                                                   at->offset() != node->text().length(),
                                                                   defaultAttributionsToExtendToNewParagraph));
-  newlineCaretAt(executor, newNodeId_);
+  // A split that was refused made no node: the caret stays where it is.
+  if (document.getNodeById(newNodeId_)) newlineCaretAt(executor, newNodeId_);
 }
 
 void InsertNewlineInListItemAtCaretCommand::doInsertNewline(EditContext& context, CommandExecutor& executor,

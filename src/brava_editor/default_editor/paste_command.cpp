@@ -52,6 +52,10 @@ void PasteEditorCommand::execute(EditContext& context, CommandExecutor& executor
   if (!paragraphs_) paragraphs_ = parseContent(content_);
   if (paragraphs_->empty()) return;
   const NodePtr node = document.getNode(position_);
+  if (const auto* edge = position_.nodePositionAs<UpstreamDownstreamNodePosition>(); edge && node) {
+    pasteBesideBlock(document, executor, *node, edge->affinity());
+    return;
+  }
   const auto textNode = std::dynamic_pointer_cast<const TextNode>(node);
   const auto* at = position_.nodePositionAs<TextNodePosition>();
   if (!textNode || !at) {
@@ -99,6 +103,27 @@ void PasteEditorCommand::execute(EditContext& context, CommandExecutor& executor
     log.fine(QStringLiteral("New selection after paste operation: ") + DocumentSelection::collapsed(caret).toString());
     log.fine(QStringLiteral("Done with paste command."));
   }
+}
+
+void PasteEditorCommand::pasteBesideBlock(MutableDocument& document, CommandExecutor& executor, const DocumentNode& block,
+                                          TextAffinity edge) {
+  const auto& paragraphs = *paragraphs_;
+  if (paragraphs.size() == 1 && paragraphs.front()->text().isEmpty()) return;
+  editorOpsLog().info(QStringLiteral("Pasting clipboard content beside a block."));
+  // Before the block on its upstream edge, after it on the downstream edge:
+  // every line becomes a paragraph and the block stays as it is.
+  int index = document.getNodeIndexById(block.id()) + (edge == TextAffinity::upstream ? 0 : 1);
+  EditEvents inserted;
+  for (const auto& paragraph : paragraphs) {
+    document.insertNodeAt(index, paragraph);
+    inserted.push_back(nodeInsertedEdit(paragraph->id(), index));
+    ++index;
+  }
+  executor.logChanges(inserted);
+  const auto& last = paragraphs.back();
+  ChangeSelectionCommand::run(executor,
+                              DocumentSelection::collapsed(DocumentPosition::text(last->id(), last->text().length())),
+                              SelectionChangeType::insertContent, QStringLiteral("userInteraction"));
 }
 
 EditCommandPtr handlePasteEditorRequest(Editor&, const EditRequest& request) {

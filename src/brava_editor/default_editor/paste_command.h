@@ -2,7 +2,8 @@
 
 // Plain text from the clipboard: one line into the node at the paste
 // position, every further line a paragraph below it, addresses linked, the
-// caret right after the pasted text.
+// caret right after the pasted text. On a block's edge every line becomes a
+// paragraph beside the block, which stays.
 
 #include "brava_editor/core/editor.h"
 
@@ -10,6 +11,8 @@
 
 namespace tellwick::editor {
 
+class DocumentNode;
+class MutableDocument;
 class ParagraphNode;
 
 class PasteEditorRequest final : public EditRequest {
@@ -35,6 +38,9 @@ class PasteEditorCommand final : public EditCommand {
   static std::vector<std::shared_ptr<const ParagraphNode>> parseContent(const QString& content);
 
  private:
+  void pasteBesideBlock(MutableDocument& document, CommandExecutor& executor, const DocumentNode& block,
+                        TextAffinity edge);
+
   QString content_;
   DocumentPosition position_;
   std::optional<std::vector<std::shared_ptr<const ParagraphNode>>> paragraphs_;

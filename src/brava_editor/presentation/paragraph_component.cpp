@@ -46,8 +46,8 @@ void ParagraphComponent::paint(QPainter& painter, const QPointF& origin, const Q
 
 QRectF BlockquoteComponent::update(const BlockquoteComponentViewModel& viewModel, double width) {
   TextComponentValues values = TextComponentValues::fromViewModel(viewModel);
-  values.textAlign = TextAlignment::left;
-  values.textDirection = TextDirection::ltr;
+  // A quote follows its paragraph's direction (right-to-left quotes start at the right).
+  values.textAlign = values.textDirection == TextDirection::rtl ? TextAlignment::right : TextAlignment::left;
   const double indent = defaultParagraphIndentCalculator(values.textStyleBuilder({}), viewModel.indent);
   const bool decorationChanged = viewModel.backgroundColor != background_ || !(viewModel.borderRadius == radius_);
   background_ = viewModel.backgroundColor;

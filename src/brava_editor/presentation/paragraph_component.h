@@ -19,6 +19,7 @@ class ProxyTextComponent : public DocumentComponent, public TextComposable {
   QSizeF size() const { return size_; }
 
   bool isVisualSelectionSupported() const override { return text_.isVisualSelectionSupported(); }
+  bool isRightToLeft() const override { return text_.isRightToLeft(); }
   NodePositionPtr movePositionLeft(const NodePositionPtr& position,
                                    const std::optional<MovementModifier>& modifier = std::nullopt) const override {
     return text_.movePositionLeft(position, modifier);

@@ -64,6 +64,7 @@ class TextComponent final : public DocumentComponent, public TextComposable {
 
   // DocumentComponent.
   bool isVisualSelectionSupported() const override { return true; }
+  bool isRightToLeft() const override { return values_.textDirection == TextDirection::rtl; }
   NodePositionPtr movePositionLeft(const NodePositionPtr& position,
                                    const std::optional<MovementModifier>& modifier = std::nullopt) const override;
   NodePositionPtr movePositionRight(const NodePositionPtr& position,

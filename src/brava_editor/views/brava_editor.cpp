@@ -90,6 +90,9 @@ BravaEditor::BravaEditor(BravaEditorSettings settings, QWidget* parent) : QWidge
   editorCheckSettings(settings_);
   document_ = editorDocumentOf(*settings_.editor);
   composer_ = &editorComposerOf(*settings_.editor);
+  // What the writer does here never takes the document down: a failed edit
+  // is rolled back and the writer goes on (runGuarded).
+  settings_.editor->setContainFailures(true);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   auto* box = new QVBoxLayout(this);
@@ -221,6 +224,7 @@ void BravaEditor::setSettings(BravaEditorSettings next) {
     unregisterLayoutEditable();
     document_ = editorDocumentOf(*settings_.editor);
     composer_ = &editorComposerOf(*settings_.editor);
+    settings_.editor->setContainFailures(true);
     registerLayoutEditable();
     createEditContext();
     createLayoutPresenter();
@@ -378,7 +382,11 @@ void BravaEditor::handleKey(QKeyEvent* event) {
     event->ignore();
     return;
   }
-  const auto result = keyHandler_.onKeyPressed(hasPrimaryFocus(), EditorKeyEvent::fromQt(*event));
+  // A key that fails is taken: it changed nothing, and nothing else should act on it.
+  auto result = KeyEventResult::handled;
+  settings_.editor->runGuarded(QStringLiteral("key event"), [&] {
+    result = keyHandler_.onKeyPressed(hasPrimaryFocus(), EditorKeyEvent::fromQt(*event));
+  });
   event->setAccepted(result == KeyEventResult::handled);
 }
 
@@ -388,7 +396,10 @@ void BravaEditor::keyReleaseEvent(QKeyEvent* event) { handleKey(event); }
 
 void BravaEditor::inputMethodEvent(QInputMethodEvent* event) {
   // Dead keys, compose and some layouts arrive as a commit; no pre-edit is shown.
-  if (!event->commitString().isEmpty() && composer_->selection()) commonOps_->insertCharacter(event->commitString());
+  if (!event->commitString().isEmpty() && composer_->selection()) {
+    settings_.editor->runGuarded(QStringLiteral("input method event"),
+                                 [&] { commonOps_->insertCharacter(event->commitString()); });
+  }
   event->accept();
 }
 

@@ -1,4 +1,6 @@
 #include "brava_editor/core/composer_commands.h"
+#include "brava_editor/core/document_composer.h"
+#include "brava_editor/core/document_layout.h"
 #include "brava_editor/core/editor.h"
 #include "brava_editor/core/editor_loggers.h"
 #include "brava_editor/core/list_item_node.h"
@@ -161,11 +163,20 @@ Instruction keysSelectAll(const BravaEditorContext& c, const EditorKeyEvent& e) 
   return keysHaltIf(c.commonOps.selectAll());
 }
 
+bool keysExtentIsRightToLeft(const BravaEditorContext& c) {
+  const std::optional<DocumentSelection>& selection = c.composer.selection();
+  DocumentLayout* layout = c.documentLayout();
+  const DocumentComponent* component = selection && layout ? layout->getComponentByNodeId(selection->extent().nodeId()) : nullptr;
+  return component && component->isRightToLeft();
+}
+
 Instruction keysLeftRight(const BravaEditorContext& c, const EditorKeyEvent& e) {
   if (!e.isDown() || (e.key != Qt::Key_Left && e.key != Qt::Key_Right) || keysAlt()) return kKeysGoOn;
   const auto modifier = keysCtrl() ? std::optional(MovementModifier::word()) : std::nullopt;
-  return keysHaltIf(e.key == Qt::Key_Left ? c.commonOps.moveCaretUpstream(keysShift(), modifier)
-                                          : c.commonOps.moveCaretDownstream(keysShift(), modifier));
+  // Left is left on screen: in a right-to-left paragraph it moves downstream.
+  const bool downstream = (e.key == Qt::Key_Right) != keysExtentIsRightToLeft(c);
+  return keysHaltIf(downstream ? c.commonOps.moveCaretDownstream(keysShift(), modifier)
+                               : c.commonOps.moveCaretUpstream(keysShift(), modifier));
 }
 
 Instruction keysUpDown(const BravaEditorContext& c, const EditorKeyEvent& e) {

@@ -191,6 +191,14 @@ void DocumentMouseInteractor::onPanEnd() {
   DocumentPointerInteractor::onPanEnd();
 }
 
+void DocumentMouseInteractor::runPointerEvent(const std::function<void()>& handle) {
+  if (editor_) {
+    editor_->runGuarded(QStringLiteral("mouse event"), handle);
+  } else {
+    handle();
+  }
+}
+
 void DocumentMouseInteractor::updateDragSelection() {
   DocumentLayout* current = layout();
   if (!current) return;

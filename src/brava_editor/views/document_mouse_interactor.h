@@ -35,6 +35,7 @@ class DocumentMouseInteractor final : public DocumentPointerInteractor {
 
  protected:
   void updateDragSelection() override;
+  void runPointerEvent(const std::function<void()>& handle) override;
 
  private:
   std::optional<DocumentSelection> currentSelection() const;

@@ -62,6 +62,24 @@ bool DocumentPointerInteractor::eventFilter(QObject* watched, QEvent* event) {
   if (watched != widget_) return QObject::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Leave:
+    case QEvent::Hide:
+    case QEvent::UngrabMouse: {
+      bool taken = false;
+      runPointerEvent([&] { taken = filterPointerEvent(event); });
+      return taken;
+    }
+    default:
+      return false;
+  }
+}
+
+bool DocumentPointerInteractor::filterPointerEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       // Qt's own double click follows the system's time: it is one more press here.
       auto* mouse = static_cast<QMouseEvent*>(event);

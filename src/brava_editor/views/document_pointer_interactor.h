@@ -72,6 +72,8 @@ class DocumentPointerInteractor : public QObject {
  protected:
   DocumentPointerInteractor(DocumentPointerSettings settings, const Logger& log, QObject* parent);
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Runs one pointer event's handling; the editor's interactor runs it as one guarded unit.
+  virtual void runPointerEvent(const std::function<void()>& handle) { handle(); }
 
   // Runs on every drag step and whenever the auto-scroll controller notifies.
   virtual void updateDragSelection() = 0;
@@ -93,6 +95,7 @@ class DocumentPointerInteractor : public QObject {
   bool expandDuringDrag_ = false;
 
  private:
+  bool filterPointerEvent(QEvent* event);
   void updateCursor(const std::optional<QPointF>& global);
 
   TapSequenceGestureRecognizer recognizer_;

@@ -9,7 +9,6 @@
 #include "brava_editor/default_editor/common_editor_operations.h"
 #include "brava_editor/default_editor/editor_clipboard.h"
 
-#include <stdexcept>
 
 namespace tellwick::editor {
 
@@ -43,79 +42,14 @@ void selectionOpsApply(Editor& editor, const DocumentSelection& current, const D
                                                           kSelectionOpsUserInteraction));
 }
 
-// The selection with its extent's node and component; none when one is missing.
-struct SelectionOpsExtent {
-  DocumentSelection selection;
-  NodePtr node;
-  DocumentComponent* component;
-};
-
-std::optional<SelectionOpsExtent> selectionOpsExtentOf(DocumentLayout& layout, Editor& editor) {
+bool selectionOpsMove(DocumentLayout& layout, Editor& editor, const std::optional<MovementModifier>& modifier,
+                      bool keepCollapsed, CommonEditorOperations::CaretMove move) {
   const std::optional<DocumentSelection> selection = editor.composer().selection();
-  if (!selection) return std::nullopt;
-  NodePtr node = editor.document().getNode(selection->extent());
-  DocumentComponent* component = node ? layout.getComponentByNodeId(node->id()) : nullptr;
-  if (!component) return std::nullopt;
-  return SelectionOpsExtent{*selection, std::move(node), component};
-}
-
-bool selectionOpsMoveHorizontally(DocumentLayout& layout, Editor& editor, const std::optional<MovementModifier>& modifier,
-                                  bool keepCollapsed, bool downstream) {
-  const std::optional<SelectionOpsExtent> found = selectionOpsExtentOf(layout, editor);
-  if (!found) return false;
-  const DocumentSelection* selection = &found->selection;
-  const NodePtr& node = found->node;
-  DocumentComponent* component = found->component;
-  const MutableDocument& document = editor.document();
-  const NodePositionPtr& at = selection->extent().nodePosition();
-  NodePositionPtr moved = downstream ? component->movePositionRight(at, modifier) : component->movePositionLeft(at, modifier);
-  QString nodeId = node->id();
-  if (!moved) {
-    SelectionOperations::LayoutResolver resolver = [&layout] { return &layout; };
-    const NodePtr next = downstream ? SelectionOperations::getDownstreamSelectableNodeAfter(document, resolver, *node)
-                                    : SelectionOperations::getUpstreamSelectableNodeBefore(document, resolver, *node);
-    if (!next) return false;
-    DocumentComponent* nextComponent = layout.getComponentByNodeId(next->id());
-    if (!nextComponent) {
-      throw std::logic_error(QStringLiteral("Could not find component in document layout for the %1 node with ID: %2")
-                                 .arg(downstream ? QStringLiteral("downstream") : QStringLiteral("upstream"), next->id())
-                                 .toStdString());
-    }
-    moved = downstream ? nextComponent->getBeginningPosition() : nextComponent->getEndPosition();
-    nodeId = next->id();
-  }
-  selectionOpsApply(editor, *selection, DocumentPosition(nodeId, moved), keepCollapsed);
-  return true;
-}
-
-bool selectionOpsMoveVertically(DocumentLayout& layout, Editor& editor, bool keepCollapsed, bool down) {
-  const std::optional<SelectionOpsExtent> found = selectionOpsExtentOf(layout, editor);
-  if (!found) return false;
-  const DocumentSelection* selection = &found->selection;
-  const NodePtr& node = found->node;
-  DocumentComponent* component = found->component;
-  const MutableDocument& document = editor.document();
-  const NodePositionPtr& at = selection->extent().nodePosition();
-  NodePositionPtr moved = down ? component->movePositionDown(at) : component->movePositionUp(at);
-  QString nodeId = node->id();
-  if (!moved) {
-    SelectionOperations::LayoutResolver resolver = [&layout] { return &layout; };
-    const NodePtr next = down ? SelectionOperations::getDownstreamSelectableNodeAfter(document, resolver, *node)
-                              : SelectionOperations::getUpstreamSelectableNodeBefore(document, resolver, *node);
-    if (!next) {
-      moved = down ? component->getEndPosition() : component->getBeginningPosition();
-    } else {
-      DocumentComponent* nextComponent = layout.getComponentByNodeId(next->id());
-      if (!nextComponent) {
-        editorOpsLog().shout(QStringLiteral("Tried to obtain non-existent component by node id: ") + next->id());
-        return false;
-      }
-      const double x = component->getOffsetForPosition(at).x();
-      moved = down ? nextComponent->getBeginningPositionNearX(x) : nextComponent->getEndPositionNearX(x);
-      nodeId = next->id();
-    }
-  }
-  selectionOpsApply(editor, *selection, DocumentPosition(nodeId, moved), keepCollapsed);
+  if (!selection) return false;
+  const std::optional<DocumentPosition> moved =
+      CommonEditorOperations::movedExtent(editor.document(), layout, *selection, move, modifier, false);
+  if (!moved) return false;
+  selectionOpsApply(editor, *selection, *moved, keepCollapsed);
   return true;
 }
 
@@ -164,20 +98,20 @@ bool selectAll(Editor& editor) {
 
 bool moveCaretUpstream(DocumentLayout& layout, Editor& editor, const std::optional<MovementModifier>& modifier,
                        bool keepCollapsed) {
-  return selectionOpsMoveHorizontally(layout, editor, modifier, keepCollapsed, false);
+  return selectionOpsMove(layout, editor, modifier, keepCollapsed, CommonEditorOperations::CaretMove::upstream);
 }
 
 bool moveCaretDownstream(DocumentLayout& layout, Editor& editor, const std::optional<MovementModifier>& modifier,
                          bool keepCollapsed) {
-  return selectionOpsMoveHorizontally(layout, editor, modifier, keepCollapsed, true);
+  return selectionOpsMove(layout, editor, modifier, keepCollapsed, CommonEditorOperations::CaretMove::downstream);
 }
 
 bool moveCaretUp(DocumentLayout& layout, Editor& editor, bool keepCollapsed) {
-  return selectionOpsMoveVertically(layout, editor, keepCollapsed, false);
+  return selectionOpsMove(layout, editor, std::nullopt, keepCollapsed, CommonEditorOperations::CaretMove::up);
 }
 
 bool moveCaretDown(DocumentLayout& layout, Editor& editor, bool keepCollapsed) {
-  return selectionOpsMoveVertically(layout, editor, keepCollapsed, true);
+  return selectionOpsMove(layout, editor, std::nullopt, keepCollapsed, CommonEditorOperations::CaretMove::down);
 }
 
 std::optional<DocumentSelection> getBlockSelection(const DocumentPosition& position) {

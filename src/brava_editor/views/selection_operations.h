@@ -44,10 +44,10 @@ void copy(const MutableDocument& document, const DocumentSelection& selection, E
 // False for a document without nodes.
 bool selectAll(Editor& editor);
 
-// Each moves the extent (base kept); a result that collapses onto the base
-// removes the selection unless `keepCollapsed`. False when nothing moved.
-// An inconsistent layout (a selectable neighbour without a component) is a
-// programming error and throws std::logic_error.
+// Each moves the extent (base kept) by CommonEditorOperations::movedExtent;
+// a result that collapses onto the base removes the selection unless
+// `keepCollapsed`. False when nothing moved, and for a selection naming a
+// node that is gone or an inconsistent layout (logged).
 bool moveCaretUpstream(DocumentLayout& layout, Editor& editor, const std::optional<MovementModifier>& modifier,
                        bool keepCollapsed);
 bool moveCaretDownstream(DocumentLayout& layout, Editor& editor, const std::optional<MovementModifier>& modifier,

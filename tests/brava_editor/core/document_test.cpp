@@ -171,14 +171,28 @@ TEST(MutableDocumentTest, IdCachesAgreeWithTheListAfterARandomRun) {
   for (int step = 0; step < 3000; ++step) {
     const int count = doc.nodeCount();
     const int index = count ? static_cast<int>(rng() % static_cast<unsigned>(count)) : 0;
-    switch (rng() % 4) {
+    QString gone;
+    switch (rng() % 5) {
       case 0: doc.insertNodeAt(index, para(QStringLiteral("n%1").arg(next++))); break;
-      case 1: doc.deleteNode(doc.getNodeAt(index)->id()); break;
+      case 1:
+        gone = doc.getNodeAt(index)->id();
+        doc.deleteNode(gone);
+        break;
       case 2: doc.replaceNodeById(doc.getNodeAt(index)->id(), para(doc.getNodeAt(index)->id(), "x")); break;
       case 3: doc.insertNodeAfter(doc.getNodeAt(index)->id(), para(QStringLiteral("n%1").arg(next++))); break;
+      case 4:
+        gone = doc.getNodeAt(index)->id();
+        doc.replaceNodeById(gone, para(QStringLiteral("n%1").arg(next++)));
+        break;
     }
     // Removed ids answer nothing.
     ASSERT_EQ(doc.getNodeIndexById("never"), -1);
+    if (!gone.isEmpty()) ASSERT_EQ(doc.getNodeIndexById(gone), -1);
+    // Lookups between rebuilds, of entries last read before many shifts.
+    for (int k = 0; k < 3; ++k) {
+      const int i = static_cast<int>(rng() % static_cast<unsigned>(doc.nodeCount()));
+      ASSERT_EQ(doc.getNodeIndexById(doc.getNodeAt(i)->id()), i) << "step " << step;
+    }
     if (step % 500 == 0) check();
   }
   check();

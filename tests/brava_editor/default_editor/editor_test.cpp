@@ -155,7 +155,9 @@ TEST(EditorPipeline, AThrowingCommandRollsEverythingBack) {
                EditorException);
   EXPECT_EQ(f.textOf("a"), before);
   EXPECT_EQ(f.ids(), QStringList({"a", "b"}));
-  EXPECT_TRUE(capture.contains("[editor] SHOUT: An edit failed and was rolled back: broken"));
+  // The failure's kind only: messages may quote the writer's text.
+  EXPECT_TRUE(capture.contains("[editor] SHOUT: An edit failed and was rolled back: EditorException"));
+  EXPECT_FALSE(capture.contains("broken"));
   EXPECT_EQ(f.composer->selection(), selectionBefore);
   EXPECT_EQ(selectionCalls, 0);
   EXPECT_FALSE(f.editor->isInTransaction());

@@ -473,15 +473,28 @@ TEST(PasteCommand, LinesSplitsCaretAndLinks) {
   EXPECT_EQ(bracketed.substring(bracketLinks[0].start, bracketLinks[0].end + 1), "https://a.org/x");
   EXPECT_EQ(bracketed.substring(bracketLinks[1].start, bracketLinks[1].end + 1), "example.com");
 
-  // Into an image: the error, nothing changed.
-  EditorFixture i({std::make_shared<ImageNode>("i", "x.png")});
-  try {
-    i.run(std::make_shared<PasteEditorRequest>("x", DocumentPosition("i", UpstreamDownstreamNodePosition::upstream())));
-    ADD_FAILURE() << "no error";
-  } catch (const EditorException& e) {
-    EXPECT_TRUE(e.message().startsWith("Can't handle pasting text within node of type: [ImageNode]"));
+  // On a block's edge (the caret on a rule or an image): the lines become
+  // paragraphs beside the block, which stays; the caret ends the last line.
+  for (const TextAffinity edge : {TextAffinity::upstream, TextAffinity::downstream}) {
+    SCOPED_TRACE(edge == TextAffinity::upstream ? "upstream edge" : "downstream edge");
+    EditorFixture i({para("a", "A"), std::make_shared<ImageNode>("i", "x.png"), para("b", "B")});
+    i.run(std::make_shared<PasteEditorRequest>("x\ny", DocumentPosition("i", UpstreamDownstreamNodePosition::of(edge))));
+    ASSERT_EQ(i.document->nodeCount(), 5);
+    const int first = edge == TextAffinity::upstream ? 1 : 2;
+    EXPECT_TRUE(std::dynamic_pointer_cast<const ImageNode>(i.document->getNodeAt(edge == TextAffinity::upstream ? 3 : 1)));
+    const auto x = std::dynamic_pointer_cast<const ParagraphNode>(i.document->getNodeAt(first));
+    const auto y = std::dynamic_pointer_cast<const ParagraphNode>(i.document->getNodeAt(first + 1));
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(x->text().plainText(), "x");
+    EXPECT_EQ(y->text().plainText(), "y");
+    EXPECT_EQ(i.composer->selection(), DocumentSelection::collapsed(DocumentPosition::text(y->id(), 1)));
+    i.editor->undo();
+    EXPECT_EQ(i.document->nodeCount(), 3);
   }
-  EXPECT_TRUE(nodeAs<ImageNode>(i, "i"));
+  // An empty clipboard on a block pastes nothing.
+  EditorFixture lone({std::make_shared<ImageNode>("i", "x.png")});
+  lone.run(std::make_shared<PasteEditorRequest>("", DocumentPosition("i", UpstreamDownstreamNodePosition::downstream())));
+  EXPECT_EQ(lone.document->nodeCount(), 1);
 
   // A megabyte on one line and a megabyte of lines.
   EditorFixture big({para("p", "ab")});

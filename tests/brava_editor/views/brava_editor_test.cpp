@@ -1,4 +1,8 @@
 #include "brava_editor/core/composer_commands.h"
+#include "brava_editor/core/editor_exception.h"
+#include "brava_editor/core/image_node.h"
+#include "brava_editor/core/task_node.h"
+#include "brava_editor/default_editor/text_commands.h"
 #include "brava_editor/core/horizontal_rule_node.h"
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
@@ -9,6 +13,7 @@
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
 #include "brava_editor/views/editor_selection_and_focus_policy.h"
+#include "platform/log/debug_log.h"
 #include "platform/log/logger.h"
 #include "support/test_support.h"
 
@@ -31,12 +36,18 @@ NodePtr viewPara(const QString& id, const QString& text, int indent = 0) {
   return ParagraphNode::make(id, SpannedText(text), indent);
 }
 
+std::vector<Editor::RequestHandler> viewHandlers(std::vector<Editor::RequestHandler> first) {
+  const auto& defaults = defaultRequestHandlers();
+  first.insert(first.end(), defaults.begin(), defaults.end());
+  return first;
+}
+
 struct EditorViewFixture {
-  explicit EditorViewFixture(std::vector<NodePtr> nodes, bool show = true)
+  explicit EditorViewFixture(std::vector<NodePtr> nodes, bool show = true, std::vector<Editor::RequestHandler> first = {})
       : document(std::make_shared<MutableDocument>(std::move(nodes))),
         composer(std::make_shared<MutableDocumentComposer>()),
         editor(std::make_unique<Editor>(std::vector<EditContext::Entry>{{"document", document}, {"composer", composer}},
-                                        defaultRequestHandlers(), defaultEditorReactions(), [this] { return now; })),
+                                        viewHandlers(std::move(first)), defaultEditorReactions(), [this] { return now; })),
         caretBuilder(std::make_shared<CaretOverlayLayerBuilder>(
             DefaultCaretOverlayBuilder{CaretStyle{QColor(Qt::blue), 2, 0}, BlinkTimingMode::ticker})) {
     for (const auto& node : *document) start.push_back(node);
@@ -466,6 +477,163 @@ TEST(BravaEditorTest, ANewEditorMovesTheLayoutEntry) {
   EXPECT_NE(&f.view->scroller(), oldScroller);
   f.view.reset();
   EXPECT_FALSE(second.context().findMaybe<DocumentLayoutEditable>("layout"));
+}
+
+}  // namespace
+}  // namespace tellwick::editor
+
+namespace tellwick::editor {
+namespace {
+
+QStringList viewTexts(const MutableDocument& document) {
+  QStringList out;
+  for (const auto& node : document) {
+    const auto* text = dynamic_cast<const TextNode*>(node.get());
+    out << (text ? text->text().plainText() : node->typeName());
+  }
+  return out;
+}
+
+// Ctrl+V with the caret on a block's edge, reached by the arrow keys.
+TEST(BravaEditorTest, PasteWithTheCaretOnABlockGoesBesideIt) {
+  struct Case {
+    const char* name;
+    NodePtr block;
+    int arrow;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"Down onto a rule", std::make_shared<HorizontalRuleNode>("b"), Qt::Key_Down,
+       {"Intro", "one", "two", "HorizontalRuleNode", "End"}},
+      {"Right onto an image", std::make_shared<ImageNode>("b", "x.png"), Qt::Key_Right,
+       {"Intro", "one", "two", "ImageNode", "End"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorViewFixture f({viewPara("a", "Intro"), c.block, viewPara("z", "End")});
+    QGuiApplication::clipboard()->setText("one\ntwo");
+    f.caret("a", 5);
+    f.key(c.arrow);
+    ASSERT_EQ(f.selection().extent().nodeId(), "b");
+    f.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(viewTexts(*f.document), c.expected);
+    EXPECT_EQ(f.editor->containedFailures(), 0);
+    const QString last = f.node(2)->id();
+    EXPECT_EQ(f.selection(), DocumentSelection::collapsed(DocumentPosition::text(last, 3)));
+    QTest::keyClicks(f.view.get(), "!");
+    EXPECT_EQ(f.textOf(last), "two!");
+    f.expectUndoRestoresStart();
+  }
+
+  // A selected block is replaced by what is pasted.
+  EditorViewFixture f({viewPara("a", "Intro"), std::make_shared<HorizontalRuleNode>("b"), viewPara("z", "End")});
+  QGuiApplication::clipboard()->setText("one");
+  f.editor->execute(std::make_shared<ChangeSelectionRequest>(
+      DocumentSelection(DocumentPosition("b", UpstreamDownstreamNodePosition::upstream()),
+                        DocumentPosition("b", UpstreamDownstreamNodePosition::downstream())),
+      SelectionChangeType::expandSelection, QStringLiteral("userInteraction")));
+  f.key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(viewTexts(*f.document), QStringList({"Intro", "one", "End"}));
+  EXPECT_EQ(f.editor->containedFailures(), 0);
+  f.expectUndoRestoresStart();
+}
+
+// Enter over a selection deletes it and splits where the caret lands, in
+// whichever direction the selection was dragged.
+TEST(BravaEditorTest, EnterOverASelectionSplitsWhereTheCaretLands) {
+  struct Case {
+    const char* name;
+    NodePtr item;
+    bool upwards;
+  };
+  const Case cases[] = {
+      {"upwards into a list item", std::make_shared<ListItemNode>("u", ListItemType::unordered, SpannedText("Milk")), true},
+      {"downwards from a list item", std::make_shared<ListItemNode>("u", ListItemType::unordered, SpannedText("Milk")), false},
+      {"upwards into a task", std::make_shared<TaskNode>("u", false, SpannedText("Milk")), true},
+      {"downwards from a task", std::make_shared<TaskNode>("u", false, SpannedText("Milk")), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorViewFixture f({c.item, viewPara("p", "Buy bread")});
+    if (c.upwards) {
+      f.select("p", 3, "u", 2);
+    } else {
+      f.select("u", 2, "p", 3);
+    }
+    f.key(Qt::Key_Return);
+    ASSERT_EQ(f.document->nodeCount(), 2);
+    EXPECT_EQ(f.textOf("u"), "Mi");
+    const NodePtr second = f.node(1);
+    EXPECT_EQ(second->typeName(), c.item->typeName());
+    EXPECT_EQ(f.selection(), DocumentSelection::collapsed(DocumentPosition::text(second->id(), 0)));
+    QTest::keyClicks(f.view.get(), "x");
+    EXPECT_EQ(f.textOf(second->id()), "x bread");
+    f.key(Qt::Key_Return);
+    EXPECT_EQ(f.document->nodeCount(), 3);
+    EXPECT_EQ(f.editor->containedFailures(), 0);
+    f.expectUndoRestoresStart();
+  }
+}
+
+// A command whose precondition fails halfway through.
+class FailsHalfway final : public EditCommand {
+ public:
+  explicit FailsHalfway(DocumentPosition at) : at_(std::move(at)) {}
+  void execute(EditContext&, CommandExecutor& executor) override {
+    executor.executeCommand(std::make_shared<InsertTextCommand>(at_, QStringLiteral("?"), AttributionSet()));
+    throw EditorException(QStringLiteral("injected failure over \"secret words\""));
+  }
+  QString typeName() const override { return QStringLiteral("FailsHalfway"); }
+
+ private:
+  DocumentPosition at_;
+};
+
+TEST(BravaEditorTest, AFailedEditLeavesDocumentSelectionAndHistoryAsBeforeTheKey) {
+  Editor::setAssertOnGuardedFailure(false);
+  const Editor::RequestHandler failing = [](Editor&, const EditRequest& r) -> EditCommandPtr {
+    const auto* insert = dynamic_cast<const InsertTextRequest*>(&r);
+    return insert && insert->textToInsert == QLatin1String("!") ? std::make_shared<FailsHalfway>(insert->documentPosition)
+                                                               : nullptr;
+  };
+  EditorViewFixture f({viewPara("p", "")}, true, {failing});
+  f.caret("p", 0);
+  QTest::keyClicks(f.view.get(), "ab");
+  struct Case {
+    const char* name;
+    int base;
+    int extent;
+  };
+  // A caret, and a selection that the key deletes (its own transaction) before the insertion fails.
+  for (const Case c : {Case{"caret", 2, 2}, Case{"selection", 0, 2}}) {
+    SCOPED_TRACE(c.name);
+    f.select("p", c.base, "p", c.extent);
+    const DocumentSelection before = f.selection();
+    const std::size_t entries = f.editor->history().size();
+    const std::size_t commands = f.editor->history().back()->commands.size();
+    const int failures = f.editor->containedFailures();
+    LogCapture capture;
+    EXPECT_TRUE(f.key(Qt::Key_Exclam, Qt::ShiftModifier, "!"));
+    EXPECT_EQ(f.editor->containedFailures(), failures + 1);
+    EXPECT_EQ(f.textOf("p"), "ab");
+    EXPECT_EQ(f.selection(), before);
+    EXPECT_EQ(f.editor->history().size(), entries);
+    EXPECT_EQ(f.editor->history().back()->commands.size(), commands);
+    EXPECT_FALSE(f.editor->isInTransaction());
+    // The kind and the node types are logged, never the text.
+    EXPECT_TRUE(capture.contains("key event failed with EditorException (selection: ParagraphNode to ParagraphNode)"));
+    EXPECT_FALSE(capture.contains("secret"));
+    // The view shows the document as it is.
+    const auto* shown = dynamic_cast<const TextComposable*>(f.view->layout().getComponentByNodeId("p"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->getAllText(), "ab");
+  }
+  // The writer goes on typing.
+  f.caret("p", 2);
+  QTest::keyClicks(f.view.get(), "c");
+  EXPECT_EQ(f.textOf("p"), "abc");
+  f.expectUndoRestoresStart();
+  Editor::setAssertOnGuardedFailure(true);
 }
 
 }  // namespace
