@@ -575,6 +575,40 @@ TEST(BravaEditorTest, EnterOverASelectionSplitsWhereTheCaretLands) {
   }
 }
 
+// Left is left on screen: in a right-to-left paragraph it moves downstream,
+// and a quote lays its right-to-left text out from the right.
+TEST(BravaEditorTest, ArrowsMoveVisuallyInRightToLeftText) {
+  MetadataMap quote;
+  quote.set(QStringLiteral("blockType"), NamedTextAttribution::make(QStringLiteral("blockquote")));
+  const QString hebrew = QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d");  // four letters
+  struct Case {
+    const char* name;
+    NodePtr node;
+    int left;
+    int right;
+  };
+  const Case cases[] = {
+      {"right-to-left paragraph", viewPara("p", hebrew), 3, 1},
+      {"right-to-left quote", ParagraphNode::make("p", SpannedText(hebrew), 0, quote), 3, 1},
+      {"left-to-right paragraph", viewPara("p", "abcd"), 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorViewFixture f({c.node});
+    f.caret("p", 2);
+    f.key(Qt::Key_Left);
+    EXPECT_EQ(f.selection(), DocumentSelection::collapsed(DocumentPosition::text("p", c.left)));
+    f.caret("p", 2);
+    f.key(Qt::Key_Right);
+    EXPECT_EQ(f.selection(), DocumentSelection::collapsed(DocumentPosition::text("p", c.right)));
+    // The text's start stands at the right edge in right-to-left text.
+    const auto start = f.view->layout().getRectForPosition(DocumentPosition::text("p", 0));
+    const auto end = f.view->layout().getRectForPosition(DocumentPosition::text("p", 4));
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(start->x() > end->x(), c.left == 3);
+  }
+}
+
 // A command whose precondition fails halfway through.
 class FailsHalfway final : public EditCommand {
  public:
