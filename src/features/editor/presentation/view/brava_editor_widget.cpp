@@ -195,6 +195,9 @@ void BravaEditorWidget::initializeEditor(const std::string& content) {
   document_ = createDocumentFromText(content);
   composer_ = std::make_shared<MutableDocumentComposer>();
   editor_ = createTellwickDocumentEditor(document_, composer_);
+  // The screens' requests never take the writer's text down, even before the
+  // editor view exists or while only the reader shows it.
+  editor_->setContainFailures(true);
   jsonWriter_.clear();
   lastContent_ = content;
   lastNodeCount_ = document_->nodeCount();
