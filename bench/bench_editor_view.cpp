@@ -1,7 +1,9 @@
 // The editor widget against a QTextEdit twin on the shared manuscript, both
 // 900 x 700 offscreen: a typed letter at the end of the middle paragraph,
 // the open to the first painted frame, the caret by line and by page, each
-// with its paint. The end prints our median, the twin's and their ratio.
+// with its paint. The end prints our median, the twin's and their ratio, and
+// Enter in the middle of the book beside a typed letter, both in the editing
+// model alone (goal: at most 3 times the letter).
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,7 @@
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/default_editor/default_reactions.h"
 #include "brava_editor/default_editor/default_request_handlers.h"
+#include "brava_editor/default_editor/newline_commands.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
 #include "novel_document.h"
@@ -145,6 +148,51 @@ void BM_keystroke_qtextedit(benchmark::State& state) {
     QApplication::processEvents();
   });
 }
+
+// The editing model over the manuscript, without a view: what Enter and a
+// letter cost before anything is laid out or painted.
+struct ModelSession {
+  explicit ModelSession(std::vector<NodePtr> nodes)
+      : document(std::make_shared<MutableDocument>(std::move(nodes))),
+        composer(std::make_shared<MutableDocumentComposer>()),
+        editor({{"document", document}, {"composer", composer}}, defaultRequestHandlers(), defaultEditorReactions()),
+        ops(*document, editor, *composer, [] { return nullptr; }) {}
+  std::shared_ptr<MutableDocument> document;
+  std::shared_ptr<MutableDocumentComposer> composer;
+  Editor editor;
+  CommonEditorOperations ops;
+};
+
+std::unique_ptr<ModelSession> modelSessionHeld;
+
+// Caret in the middle of the middle paragraph; the step is undone after each
+// timed run, so every run meets the same book.
+void modelCase(benchmark::State& state, bool enter) {
+  if (!modelSessionHeld) {
+    auto nodes = bench::novelDocumentNodes();
+    if (nodes.empty()) return state.SkipWithError("no manuscript: run ./dev bench");
+    modelSessionHeld = std::make_unique<ModelSession>(std::move(nodes));
+  }
+  ModelSession& m = *modelSessionHeld;
+  const QString id = m.document->getNodeAt(m.document->nodeCount() / 2)->id();
+  const int middle = std::dynamic_pointer_cast<const TextNode>(m.document->getNodeById(id))->text().length() / 2;
+  for (auto _ : state) {
+    m.editor.execute(std::make_shared<ChangeSelectionRequest>(
+        DocumentSelection::collapsed(DocumentPosition::text(id, middle)), SelectionChangeType::placeCaret,
+        QStringLiteral("userInteraction")));
+    const auto start = std::chrono::steady_clock::now();
+    if (enter) {
+      m.editor.execute(std::make_shared<InsertNewlineAtCaretRequest>(Editor::createNodeId()));
+    } else {
+      m.ops.insertCharacter(QStringLiteral("a"));
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    while (!m.editor.history().empty()) m.editor.undo();
+  }
+}
+
+void BM_enter_model(benchmark::State& state) { modelCase(state, true); }
+void BM_letter_model(benchmark::State& state) { modelCase(state, false); }
 
 void BM_open_first_paint(benchmark::State& state) {
   const auto lines = bench::novelLines();
@@ -414,6 +462,8 @@ TELLWICK_VIEW_CASE(BM_caret_line_qtextedit)->Iterations(200);
 BENCHMARK(BM_caret_page)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_caret_page_qtextedit)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
 TELLWICK_VIEW_CASE(BM_drag_chapter)->Iterations(5);
+BENCHMARK(BM_enter_model)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_letter_model)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5)->ReportAggregatesOnly(true);
 TELLWICK_VIEW_CASE(BM_drag_chapter_qtextedit)->Iterations(5);
 
 // Keeps each case's median and prints ours beside the twin's at the end.
@@ -443,9 +493,24 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
       const double b = medians_[ours + "_qtextedit"];
       std::printf("%-18s ours %9.3f ms   qtextedit %9.3f ms   ratio %.2f\n", name, a, b, b > 0 ? a / b : 0.0);
     }
+    if (medians_.count("enter_model") && medians_.count("letter_model")) {
+      // Both in microseconds, the unit of their cases.
+      const double enter = medians_["enter_model"];
+      const double letter = medians_["letter_model"];
+      std::printf("enter_model        ours %9.3f us   a typed letter %9.3f us   ratio %.2f (goal <= 3)\n", enter,
+                  letter, letter > 0 ? enter / letter : 0.0);
+    }
     if (counters_.count("caret_page.frames")) {
       std::printf("caret_page         %.0f frames a page; that many empty frames cost %.3f ms\n",
                   counters_["caret_page.frames"], counters_["caret_page.idle_frames_ms"]);
+      // The animation's frames cost timer wake-ups of their own: our figure
+      // is what the frames cost beyond a bare window's, against the twin's one frame.
+      if (medians_.count("caret_page") && medians_.count("caret_page_qtextedit")) {
+        const double beyond = medians_["caret_page"] - counters_["caret_page.idle_frames_ms"];
+        const double twin = medians_["caret_page_qtextedit"];
+        std::printf("caret_page frames  ours beyond empty frames %9.3f ms   qtextedit %9.3f ms   %s\n", beyond, twin,
+                    beyond <= twin ? "within its one frame" : "above its one frame");
+      }
     }
     for (const char* counter : {"steps", "scrolled_px"}) {
       const QString ours = QStringLiteral("drag_chapter.") + QLatin1String(counter);
@@ -473,5 +538,6 @@ int main(int argc, char** argv) {
   ::benchmark::RunSpecifiedBenchmarks(&reporter);
   ::benchmark::Shutdown();
   viewSessionHeld.reset();
+  modelSessionHeld.reset();
   return 0;
 }
