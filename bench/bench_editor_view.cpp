@@ -28,6 +28,7 @@
 #include "brava_editor/default_editor/newline_commands.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
+#include "features/editor/domain/usecases/document_serialization.h"
 #include "novel_document.h"
 #include "platform/log/logger.h"
 
@@ -194,11 +195,16 @@ void modelCase(benchmark::State& state, bool enter) {
 void BM_enter_model(benchmark::State& state) { modelCase(state, true); }
 void BM_letter_model(benchmark::State& state) { modelCase(state, false); }
 
+// From the stored document JSON, as the editor screen opens a document: the
+// read, the view and its first painted frame.
 void BM_open_first_paint(benchmark::State& state) {
   const auto lines = bench::novelLines();
   if (lines.isEmpty()) return state.SkipWithError("no manuscript: run ./dev bench");
+  static const std::string stored = DocumentSerializer::fromMarkdown(lines.join(QLatin1Char('\n')));
   timed(state, [&] {
-    ViewSession session(bench::readNovel(lines));
+    auto read = DocumentSerializer::fromJsonFlexible(stored);
+    if (!read.ok()) return state.SkipWithError("the stored manuscript does not read");
+    ViewSession session(read.value()->nodes());
     session.view->show();
     session.untilPainted(0);
   });
