@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTextBlock>
 #include <QScrollBar>
 #include <QTest>
@@ -220,6 +221,48 @@ void BM_open_first_paint_qtextedit(benchmark::State& state) {
     QApplication::processEvents();
   });
 }
+
+// The same open in a fresh process, whose fonts and caches are cold: this
+// program started again with "--open-once" (ours) or "--open-once-qtextedit",
+// which prints its milliseconds from before the read to the first paint.
+double openOnce(bool twin) {
+  const auto lines = bench::novelLines();
+  if (twin) {
+    const QString text = lines.join(QLatin1Char('\n'));
+    const auto start = std::chrono::steady_clock::now();
+    QTextEdit edit;
+    edit.resize(900, 700);
+    edit.setPlainText(text);
+    edit.show();
+    QApplication::processEvents();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  const std::string stored = DocumentSerializer::fromMarkdown(lines.join(QLatin1Char('\n')));
+  const auto start = std::chrono::steady_clock::now();
+  auto read = DocumentSerializer::fromJsonFlexible(stored);
+  if (!read.ok()) return -1;
+  ViewSession session(read.value()->nodes());
+  session.view->show();
+  session.untilPainted(0);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void openInFreshProcess(benchmark::State& state, bool twin) {
+  if (bench::novelLines().isEmpty()) return state.SkipWithError("no manuscript: run ./dev bench");
+  for (auto _ : state) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {twin ? QStringLiteral("--open-once-qtextedit") : QStringLiteral("--open-once")});
+    if (!child.waitForFinished(60000)) return state.SkipWithError("the child did not finish");
+    bool ok = false;
+    const double ms = QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+    if (!ok || ms < 0) return state.SkipWithError("the child printed no figure");
+    state.SetIterationTime(ms / 1000);
+  }
+}
+
+void BM_open_fresh_process(benchmark::State& state) { openInFreshProcess(state, false); }
+void BM_open_fresh_process_qtextedit(benchmark::State& state) { openInFreshProcess(state, true); }
 
 template <class Press>
 void alternate(benchmark::State& state, Press press) {
@@ -463,6 +506,8 @@ TELLWICK_VIEW_CASE(BM_keystroke)->Iterations(200);
 TELLWICK_VIEW_CASE(BM_keystroke_qtextedit)->Iterations(200);
 TELLWICK_VIEW_CASE(BM_open_first_paint)->Iterations(3);
 TELLWICK_VIEW_CASE(BM_open_first_paint_qtextedit)->Iterations(3);
+TELLWICK_VIEW_CASE(BM_open_fresh_process)->Iterations(1);
+TELLWICK_VIEW_CASE(BM_open_fresh_process_qtextedit)->Iterations(1);
 TELLWICK_VIEW_CASE(BM_caret_line)->Iterations(200);
 TELLWICK_VIEW_CASE(BM_caret_line_qtextedit)->Iterations(200);
 BENCHMARK(BM_caret_page)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -492,7 +537,7 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const char* name : {"keystroke", "open_first_paint", "caret_line", "caret_page", "drag_step", "drag_chapter"}) {
+    for (const char* name : {"keystroke", "open_first_paint", "open_fresh_process", "caret_line", "caret_page", "drag_step", "drag_chapter"}) {
       const QString ours = QString::fromLatin1(name);
       if (!medians_.count(ours) || !medians_.count(ours + "_qtextedit")) continue;
       const double a = medians_[ours];
@@ -535,6 +580,16 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray arg(argv[i]);
+    if (arg == "--open-once" || arg == "--open-once-qtextedit") {
+      for (const char* name : {"editor", "infrastructure", "document", "reader"}) {
+        tellwick::Logger::get(QString::fromLatin1(name)).setLevel(tellwick::Level::WARNING);
+      }
+      std::printf("%.3f\n", openOnce(arg == "--open-once-qtextedit"));
+      return 0;
+    }
+  }
   tellwick::enableHierarchicalLogging(true);
   for (const char* name : {"editor", "infrastructure", "document", "reader"}) {
     tellwick::Logger::get(QString::fromLatin1(name)).setLevel(tellwick::Level::WARNING);
