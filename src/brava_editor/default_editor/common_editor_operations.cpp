@@ -1,5 +1,7 @@
 #include "brava_editor/default_editor/common_editor_operations.h"
 
+#include <algorithm>
+
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_composer.h"
@@ -494,10 +496,18 @@ void CommonEditorOperations::paste() {
         editor_.endTransaction();
         return;
       }
-      position = *after;
-      editor_.execute({std::make_shared<DeleteContentRequest>(*selection),
-                       std::make_shared<ChangeSelectionRequest>(DocumentSelection::collapsed(position),
-                                                                SelectionChangeType::deleteContent, kOpsUserInteraction)});
+      const int firstIndex = std::min(document_.getNodeIndexById(selection->base().nodeId()),
+                                      document_.getNodeIndexById(selection->extent().nodeId()));
+      editor_.execute(std::make_shared<DeleteContentRequest>(*selection));
+      // Deleting every node leaves an empty paragraph of a new id in their place.
+      const std::optional<DocumentPosition> caret = caretAfterDeletion(document_, after, firstIndex);
+      if (!caret) {
+        editor_.endTransaction();
+        return;
+      }
+      position = *caret;
+      editor_.execute(std::make_shared<ChangeSelectionRequest>(DocumentSelection::collapsed(position),
+                                                               SelectionChangeType::deleteContent, kOpsUserInteraction));
     }
   } catch (...) {
     if (editor_.isInTransaction()) editor_.endTransaction();
@@ -507,6 +517,15 @@ void CommonEditorOperations::paste() {
   const QString text = clipboard_ ? clipboard_->readPlainText() : QString();
   editor_.endTransaction();
   editor_.execute(std::make_shared<PasteEditorRequest>(text, position));
+}
+
+std::optional<DocumentPosition> CommonEditorOperations::caretAfterDeletion(const MutableDocument& document,
+                                                                           const std::optional<DocumentPosition>& predicted,
+                                                                           int firstIndex) {
+  if (predicted && document.getNode(*predicted)) return predicted;
+  if (document.isEmpty()) return std::nullopt;
+  const NodePtr node = document.getNodeAt(std::clamp(firstIndex, 0, document.nodeCount() - 1));
+  return DocumentPosition(node->id(), node->beginningPosition());
 }
 
 std::optional<DocumentPosition> CommonEditorOperations::getDocumentPositionAfterExpandedDeletion(

@@ -81,6 +81,12 @@ class CommonEditorOperations {
   // collapsed selection. Fails when an end names a node that is gone.
   static std::optional<DocumentPosition> getDocumentPositionAfterExpandedDeletion(const MutableDocument& document,
                                                                                  const DocumentSelection& selection);
+  // The predicted caret when its node survived the deletion; otherwise (the
+  // whole run went, an empty paragraph in its place) the beginning of the
+  // node now at the run's first index. None for an empty document.
+  static std::optional<DocumentPosition> caretAfterDeletion(const MutableDocument& document,
+                                                            const std::optional<DocumentPosition>& predicted,
+                                                            int firstIndex);
   // The plain text a selection covers, nodes joined by "\n".
   static QString textInSelection(const MutableDocument& document, const DocumentSelection& selection);
 

@@ -8,6 +8,8 @@
 #include "brava_editor/core/text_tools.h"
 #include "brava_editor/default_editor/common_editor_operations.h"
 
+#include <algorithm>
+
 namespace tellwick::editor {
 
 namespace {
@@ -207,9 +209,13 @@ void DeleteSelectionCommand::execute(EditContext& context, CommandExecutor& exec
       return;
     }
   }
-  const std::optional<DocumentPosition> caret =
+  const std::optional<DocumentPosition> predicted =
       CommonEditorOperations::getDocumentPositionAfterExpandedDeletion(document, *selection);
+  const int firstIndex = std::min(document.getNodeIndexById(selection->base().nodeId()),
+                                  document.getNodeIndexById(selection->extent().nodeId()));
   executor.executeCommand(std::make_shared<DeleteContentCommand>(*selection));
+  // Deleting every node leaves an empty paragraph of a new id in their place.
+  const std::optional<DocumentPosition> caret = CommonEditorOperations::caretAfterDeletion(document, predicted, firstIndex);
   if (caret) {
     ChangeSelectionCommand::run(executor, DocumentSelection::collapsed(*caret), SelectionChangeType::deleteContent,
                                 QStringLiteral("userInteraction"));

@@ -243,6 +243,25 @@ TEST(EditorOperations, TypingCopyAndPaste) {
   EXPECT_EQ(s.ids(), QStringList({"a"}));
   EXPECT_EQ(s.textOf("a"), "aZf");
 
+  // Over everything (select all, then a letter or a paste): the empty
+  // paragraph left in place of the deleted nodes takes the text.
+  for (const bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "typed" : "pasted");
+    OpsFixture all({para("a", "abc"), para("b", "def")});
+    all.select(DocumentPosition::text("a", 0), DocumentPosition::text("b", 3, TextAffinity::upstream));
+    all.clipboard->text = "Z";
+    if (typed) {
+      EXPECT_TRUE(all.ops->insertCharacter("Z"));
+    } else {
+      all.ops->paste();
+    }
+    ASSERT_EQ(all.document->nodeCount(), 1);
+    const QString id = all.document->getNodeAt(0)->id();
+    EXPECT_EQ(all.textOf(id), "Z");
+    ASSERT_TRUE(all.composer->selection());
+    EXPECT_EQ(all.composer->selection()->extent(), DocumentPosition::text(id, 1));
+  }
+
   OpsFixture c({para("a", "abc"), std::make_shared<HorizontalRuleNode>("h"), para("b", "def")});
   c.select(DocumentPosition::text("a", 1), DocumentPosition::text("b", 2));
   c.ops->copy();

@@ -75,9 +75,13 @@ class RandomEventRun {
 
   // Runs `events` events; stops at the first broken check.
   void run(int events) {
+    QStringList recent;
     for (int i = 0; i < events; ++i) {
+      const QString before = describeSelection();
       const QString what = step();
-      SCOPED_TRACE(QStringLiteral("event %1: %2").arg(i).arg(what).toStdString());
+      recent << QStringLiteral("%1 (selection before: %2)").arg(what, before);
+      if (recent.size() > 6) recent.removeFirst();
+      SCOPED_TRACE(QStringLiteral("event %1, the last ones: %2").arg(i).arg(recent.join(QStringLiteral("; "))).toStdString());
       check(i % 25 == 0);
       if (::testing::Test::HasFailure()) return;
     }
@@ -140,6 +144,20 @@ class RandomEventRun {
         return QStringLiteral("enter");
       }
     }
+  }
+
+  // Node kinds and offsets only, no text.
+  QString describeSelection() const {
+    const auto& selection = editorView().editContext().composer.selection();
+    if (!selection) return QStringLiteral("none");
+    const auto describe = [this](const DocumentPosition& at) {
+      const NodePtr node = document().getNode(at);
+      return QStringLiteral("%1#%2 %3")
+          .arg(node ? node->typeName() : QStringLiteral("gone"))
+          .arg(document().getNodeIndexById(at.nodeId()))
+          .arg(at.nodePosition()->toString());
+    };
+    return describe(selection->base()) + QStringLiteral(" -> ") + describe(selection->extent());
   }
 
   DocumentPosition randomPosition() {
