@@ -66,7 +66,7 @@ TEST_F(PlottingRepositoriesTest, WritingACellKeepsWhatOtherWritersStoredAndTouch
   EXPECT_EQ(stored["beat_template_id"].asText(), "beat-7");
   EXPECT_EQ(stored["sort_order"].asInt(), 3);
   EXPECT_EQ(stored["metadata_json"].asText(), R"({"act":2})");
-  EXPECT_EQ(stored["created_at"].asText(), "2024-01-01T00:00:00Z");
+  EXPECT_EQ(DateTime::fromSqlText(stored["created_at"].asText()), DateTime::utc(2024, 1, 1));
   EXPECT_EQ(row("late"), twinBefore);
   EXPECT_EQ(rawRow("SELECT COUNT(*) AS n FROM plot_points")["n"].asInt(), 2);
 }
