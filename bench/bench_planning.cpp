@@ -242,6 +242,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
                 {"getPlotPointsForProject", "BM_GetPlotPointsForProject", "BM_GetPlotPointsForProject_Raw", 20}};
     for (const auto& row : rows) {
       const double ours = median(row.ours) * 1e3;
+      if (ours <= 0) continue;  // filtered out of this run
       std::printf("%-28s %10.3fms %12.3fms %8.0fms %s\n", row.label, ours, median(row.floor) * 1e3, row.boundMs,
                   ours <= row.boundMs ? "within" : "OVER");
     }
