@@ -14,6 +14,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <map>
 #include <memory>
 #include <string>
@@ -51,7 +54,9 @@ struct Library {
   std::unique_ptr<database::AppDatabase> db;
   std::string error;
 
-  Library() {
+  enum class Part { boards, plotPoints };
+
+  explicit Library(Part part) {
     handle = sync::sqlCipherDatabaseFactory(sync::powerSyncSchema(), dir.filePath("library.db"), kBenchKey);
     if (auto opened = handle->initialize(); !opened) {
       error = opened.error().describe();
@@ -62,7 +67,7 @@ struct Library {
       error = ready.error().message();
       return;
     }
-    if (!fill()) error = "filling the library failed: " + std::string(sqlite3_errmsg(raw()));
+    if (!(part == Part::boards ? fillBoards() : fillPlotPoints())) error = "filling the library failed: " + std::string(sqlite3_errmsg(raw()));
     (void)handle->connection().execute("DELETE FROM ps_crud");  // the fill is not what is measured
   }
 
@@ -80,7 +85,7 @@ struct Library {
     return ok;
   }
 
-  bool fill() {
+  bool fillBoards() {
     const std::string image(kImageBytes, 'Q');
     bool ok = sqlite3_exec(raw(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (int b = 0; ok && b < kBoards; ++b) {
@@ -95,6 +100,11 @@ struct Library {
             {boardId(b) + "-pin-" + std::to_string(p), boardId(b), kProject, image, std::to_string(p), kStamp, kStamp});
       }
     }
+    return sqlite3_exec(raw(), ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+  }
+
+  bool fillPlotPoints() {
+    bool ok = sqlite3_exec(raw(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (int l = 0; ok && l < kPlotlines; ++l) {
       for (int s = 0; ok && s < kScenes; ++s) {
         ok =
@@ -108,20 +118,26 @@ struct Library {
   }
 };
 
-Library& library() {
-  static Library shared;
+// Each filled once for the whole run, on first use: 500 MB of pins are not
+// written for a run that only reads plot points.
+Library& boardsLibrary() {
+  static Library shared(Library::Part::boards);
+  return shared;
+}
+Library& plotLibrary() {
+  static Library shared(Library::Part::plotPoints);
   return shared;
 }
 
-bool ready(benchmark::State& state) {
-  if (library().error.empty()) return true;
-  state.SkipWithError(library().error.c_str());
+bool ready(benchmark::State& state, Library& library) {
+  if (library.error.empty()) return true;
+  state.SkipWithError(library.error.c_str());
   return false;
 }
 
 void BM_GetBoards(benchmark::State& state) {
-  if (!ready(state)) return;
-  tellwick::idea_boards::IdeaBoardRepository repository(*library().db);
+  if (!ready(state, boardsLibrary())) return;
+  tellwick::idea_boards::IdeaBoardRepository repository(*boardsLibrary().db);
   for (auto _ : state) {
     auto boards = repository.getBoards(kProject);
     if (!boards || boards.value().size() != kBoards || boards.value()[0].pinCount != kPinsPerBoard) {
@@ -134,8 +150,8 @@ void BM_GetBoards(benchmark::State& state) {
 
 // Counting each board's pins by reading them, images and all.
 void BM_GetBoards_CountByReadingPins(benchmark::State& state) {
-  if (!ready(state)) return;
-  database::IdeaBoardOperations ops(*library().db);
+  if (!ready(state, boardsLibrary())) return;
+  database::IdeaBoardOperations ops(*boardsLibrary().db);
   for (auto _ : state) {
     auto boards = ops.getBoardsForProject(kProject);
     std::size_t pins = 0;
@@ -149,8 +165,8 @@ void BM_GetBoards_CountByReadingPins(benchmark::State& state) {
 
 // The board select and one COUNT(*) per board through the C API.
 void BM_GetBoards_Raw(benchmark::State& state) {
-  if (!ready(state)) return;
-  sqlite3* db = library().raw();
+  if (!ready(state, boardsLibrary())) return;
+  sqlite3* db = boardsLibrary().raw();
   for (auto _ : state) {
     sqlite3_stmt* boards = nullptr;
     sqlite3_stmt* count = nullptr;
@@ -174,8 +190,8 @@ void BM_GetBoards_Raw(benchmark::State& state) {
 }
 
 void BM_GetPlotPointsForProject(benchmark::State& state) {
-  if (!ready(state)) return;
-  tellwick::plotting::PlotPointRepositoryImpl repository(*library().db);
+  if (!ready(state, plotLibrary())) return;
+  tellwick::plotting::PlotPointRepositoryImpl repository(*plotLibrary().db);
   for (auto _ : state) {
     auto points = repository.getPlotPointsForProject(kProject);
     if (!points || points.value().size() != static_cast<std::size_t>(kScenes * kPlotlines)) {
@@ -186,9 +202,22 @@ void BM_GetPlotPointsForProject(benchmark::State& state) {
   }
 }
 
+// The rows as the SQL layer reads them, before the table maps them.
+void BM_GetPlotPointsForProject_SqlLayer(benchmark::State& state) {
+  if (!ready(state, plotLibrary())) return;
+  auto& connection = plotLibrary().handle->connection();
+  for (auto _ : state) {
+    auto rows = connection.select(
+        "SELECT id, project_id, document_id, plotline_id, synopsis, notes, color_override, beat_template_id, "
+        "sort_order, is_key_moment, metadata_json, created_at, updated_at FROM plot_points WHERE project_id = ?",
+        {std::string(kProject)});
+    benchmark::DoNotOptimize(rows);
+  }
+}
+
 void BM_GetPlotPointsForProject_Raw(benchmark::State& state) {
-  if (!ready(state)) return;
-  sqlite3* db = library().raw();
+  if (!ready(state, plotLibrary())) return;
+  sqlite3* db = plotLibrary().raw();
   for (auto _ : state) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
@@ -211,6 +240,10 @@ BENCHMARK(BM_GetBoards)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions
 BENCHMARK(BM_GetBoards_CountByReadingPins)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetBoards_Raw)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetPlotPointsForProject)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetPlotPointsForProject_SqlLayer)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
@@ -260,6 +293,13 @@ class MedianReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // As in bench_database: a long-running application keeps its heap, where a
+  // fresh process hands each large result back to the kernel and faults it in
+  // again on the next read.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+#endif
   QCoreApplication app(argc, argv);  // change notifications go through an event loop
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,5 +1,7 @@
 #include "features/plotting/data/models/plot_point_model.h"
 
+#include <utility>
+
 namespace tellwick::plotting {
 
 PlotPointEntity toEntity(const database::PlotPointEntry& row) {
@@ -10,6 +12,19 @@ PlotPointEntity toEntity(const database::PlotPointEntry& row) {
                          .synopsis = row.synopsis,
                          .notes = row.notes,
                          .colorOverride = row.colorOverride,
+                         .isKeyMoment = row.isKeyMoment,
+                         .createdAt = row.createdAt,
+                         .updatedAt = row.updatedAt};
+}
+
+PlotPointEntity toEntity(database::PlotPointEntry&& row) {
+  return PlotPointEntity{.id = std::move(row.id),
+                         .projectId = std::move(row.projectId),
+                         .sceneId = std::move(row.sceneId),
+                         .plotlineId = std::move(row.plotlineId),
+                         .synopsis = std::move(row.synopsis),
+                         .notes = std::move(row.notes),
+                         .colorOverride = std::move(row.colorOverride),
                          .isKeyMoment = row.isKeyMoment,
                          .createdAt = row.createdAt,
                          .updatedAt = row.updatedAt};

@@ -9,6 +9,8 @@ namespace tellwick::plotting {
 
 // The row's beat template, sort order and metadata stay in the row.
 PlotPointEntity toEntity(const database::PlotPointEntry& row);
+// The same, taking the row's texts over.
+PlotPointEntity toEntity(database::PlotPointEntry&& row);
 // The record's fields; beat template, sort order and metadata are left
 // absent, so a write keeps what other writers stored there.
 database::PlotPointsTableCompanion toCompanion(const PlotPointEntity& point);

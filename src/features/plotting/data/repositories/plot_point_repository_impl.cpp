@@ -3,6 +3,8 @@
 #include "core/database/operations/plotline_operations.h"
 #include "features/plotting/data/models/plot_point_model.h"
 
+#include <utility>
+
 namespace tellwick::plotting {
 
 Result<std::vector<PlotPointEntity>, PlotPointRepository::DatabaseError>
@@ -11,7 +13,7 @@ PlotPointRepositoryImpl::getPlotPointsForProject(const std::string& projectId) {
   if (!rows) return fail(rows.error());
   std::vector<PlotPointEntity> out;
   out.reserve(rows.value().size());
-  for (const auto& row : rows.value()) out.push_back(toEntity(row));
+  for (auto& row : rows.value()) out.push_back(toEntity(std::move(row)));
   return out;
 }
 
