@@ -45,6 +45,9 @@
 #include "features/editor/data/document_copies.h"
 #include "features/editor/data/pending_saves.h"
 #include "features/editor/domain/usecases/document_serialization.h"
+#include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/plotting/data/repositories/plot_point_repository_impl.h"
+#include "features/plotting/data/repositories/plotline_repository_impl.h"
 #include "features/plotting/domain/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/bloc/sync_service_initial_sync.h"
@@ -258,7 +261,7 @@ void registerRepositories() {
   registerOverDatabase<characters::CharacterRepository>();
   registerOverDatabase<characters::LocationRepository>();
   registerOverDatabase<characters::OrganizationRepository>();
-  // IdeaBoardRepository
+  registerOverDatabase<idea_boards::IdeaBoardRepository>();
   registerOverDatabase<assets::AssetRepository>();
   // The compile's writers (every format but EPUB so far) and what an export
   // run needs besides its input; the dialog makes the run from these.
@@ -295,8 +298,8 @@ void registerRepositories() {
   getIt.registerLazySingleton<ai::AiEditCoordinator>([] { return std::make_shared<ai::AiEditCoordinator>(); });
   // AiAnchorResolver
   // RelationshipRepository
-  // PlotlineRepository
-  // PlotPointRepository
+  registerOverDatabaseAs<plotting::PlotlineRepository, plotting::PlotlineRepositoryImpl>();
+  registerOverDatabaseAs<plotting::PlotPointRepository, plotting::PlotPointRepositoryImpl>();
   // DocumentSearchRepository
   // AiToolExecutor
   // AiSessionService

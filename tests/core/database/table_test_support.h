@@ -67,6 +67,18 @@ class DatabaseTest : public TempDirTest {
     ASSERT_TRUE(created.ok()) << created.error().message();
   }
 
+  // The table as the sync layer makes it: "id" TEXT PRIMARY KEY and the
+  // other columns with no rule, so rows from other devices and older
+  // versions can hold NULLs and blanks.
+  void createSyncedShape(const database::TableBase& table) {
+    std::string statement = "CREATE TABLE " + std::string(table.entityName()) + " (id TEXT PRIMARY KEY";
+    for (const auto* column : table.columns()) {
+      if (column->name() == "id") continue;
+      statement += ", " + std::string(column->name()) + " " + std::string(database::sqlTypeOf(column->kind()));
+    }
+    ASSERT_TRUE(connection_->execute(statement + ")")) << statement;
+  }
+
   // One raw row, for looking at stored forms.
   sql::Row rawRow(const std::string& sql, const std::vector<sql::Value>& args = {}) {
     auto row = connection_->selectOne(sql, args);

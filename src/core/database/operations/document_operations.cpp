@@ -7,6 +7,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/migrations/row_default_repair.h"
+#include "core/database/operations/database_transaction.h"
 #include "core/database/operations/project_operations.h"
 #include "core/database/operations/stream_transform.h"
 #include "core/database/tables/bookmarks_table.h"
@@ -71,21 +72,6 @@ Result<T, DatabaseError> readWithRepair(AppDatabase& db, const Read& read) {
   if (first.ok() || !isNullRead(first.error())) return first;
   if (auto repaired = repairDocumentsTableDefaults(db); !repaired) return fail(repaired.error());
   return read();
-}
-
-// A transaction whose body reports DatabaseError; the first error rolls back
-// and is what the caller gets.
-Result<void, DatabaseError> inTransaction(AppDatabase& db, const std::function<Result<void, DatabaseError>()>& body) {
-  std::optional<DatabaseError> failure;
-  auto done = db.connection().transaction([&]() -> Result<void, sql::SqlError> {
-    auto ran = body();
-    if (ran) return {};
-    failure = ran.error();
-    return fail(sql::SqlError{.code = 0, .extendedCode = 0, .message = ran.error().message()});
-  });
-  if (failure) return fail(*failure);
-  if (!done) return fail(DatabaseError(done.error()));
-  return {};
 }
 
 Result<std::vector<std::string>, DatabaseError> childIds(AppDatabase& db, const std::string& parentId,
@@ -469,7 +455,7 @@ Result<int, DatabaseError> DocumentOperations::updateDocumentMetadata(const std:
 }
 
 Result<void, DatabaseError> DocumentOperations::reorderDocuments(const std::vector<std::string>& ids) const {
-  return inTransaction(*db_, [&]() -> Result<void, DatabaseError> {
+  return runInTransaction(*db_, [&]() -> Result<void, DatabaseError> {
     for (std::size_t i = 0; i < ids.size(); ++i) {
       DocumentsTableCompanion c;
       c.sortOrder = static_cast<std::int64_t>(i);
@@ -481,7 +467,7 @@ Result<void, DatabaseError> DocumentOperations::reorderDocuments(const std::vect
 
 Result<void, DatabaseError> DocumentOperations::softDeleteDocument(const std::string& id) const {
   const DateTime at = now();
-  auto trashed = inTransaction(*db_, [&] {
+  auto trashed = runInTransaction(*db_, [&] {
     std::set<std::string> visited;
     return softDeleteTree(*db_, id, at, visited);
   });
@@ -490,7 +476,7 @@ Result<void, DatabaseError> DocumentOperations::softDeleteDocument(const std::st
 }
 
 Result<void, DatabaseError> DocumentOperations::restoreDocument(const std::string& id) const {
-  auto restored = inTransaction(*db_, [&]() -> Result<void, DatabaseError> {
+  auto restored = runInTransaction(*db_, [&]() -> Result<void, DatabaseError> {
     auto state = trashState(*db_, id);
     if (!state) return fail(state.error());
     if (!state.value().exists) return {};
@@ -514,7 +500,7 @@ Result<void, DatabaseError> DocumentOperations::restoreDocument(const std::strin
 
 Result<void, DatabaseError> DocumentOperations::deleteDocument(const std::string& id) const {
   const std::optional<std::string> projectId = projectIdOf(*db_, id);
-  auto deleted = inTransaction(*db_, [&] {
+  auto deleted = runInTransaction(*db_, [&] {
     std::set<std::string> visited;
     return deleteTree(*db_, id, visited);
   });
@@ -525,7 +511,7 @@ Result<void, DatabaseError> DocumentOperations::deleteDocument(const std::string
 Result<void, DatabaseError> DocumentOperations::emptyTrash(const std::string& projectId) const {
   auto trashed = getDeletedDocuments(projectId);
   if (!trashed) return fail(trashed.error());
-  auto emptied = inTransaction(*db_, [&]() -> Result<void, DatabaseError> {
+  auto emptied = runInTransaction(*db_, [&]() -> Result<void, DatabaseError> {
     std::set<std::string> visited;
     for (const auto& row : trashed.value()) {
       if (auto done = deleteTree(*db_, row.id, visited); !done) return done;

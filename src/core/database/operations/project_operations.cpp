@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/database/app_database.h"
+#include "core/database/operations/idea_board_operations.h"
 #include "core/database/operations/stream_transform.h"
 #include "core/database/tables/documents_table.h"
 #include "core/database/tables/table_base.h"
@@ -62,7 +63,21 @@ constexpr struct {
      "target_doc_id IN (SELECT id FROM documents WHERE project_id = ?1)"},
 };
 
+// Each board goes whole, by board id, so its pins, links and drawings go
+// even where they carry no project id.
+Result<void, DatabaseError> deleteProjectBoards(AppDatabase& db, const std::string& id) {
+  if (auto open = db.ensureOpen(); !open) return fail(open.error());
+  auto boards = db.connection().select("SELECT id FROM idea_boards WHERE project_id = ?", {id});
+  if (!boards) return fail(DatabaseError(boards.error()));
+  for (const auto& board : boards.value()) {
+    if (board.at(0).isNull()) continue;
+    if (auto done = IdeaBoardOperations(db).deleteBoard(board.at(0).asText()); !done) return done;
+  }
+  return {};
+}
+
 Result<void, DatabaseError> deleteRows(AppDatabase& db, const std::string& id) {
+  if (auto done = deleteProjectBoards(db, id); !done) return done;
   for (const auto& rows : kDocumentRows) {
     const TableBase* table = db.tableNamed(rows.table);
     if (!table) return fail(DatabaseError(ArgumentError{std::string("No table ") + rows.table}));

@@ -157,7 +157,7 @@ class ProjectDeletionTest : public DatabaseTest {
       names_.push_back(name);
       ASSERT_TRUE(connection().execute("CREATE TABLE " + name +
                                        " (id TEXT, project_id TEXT, document_id TEXT, source_doc_id TEXT, "
-                                       "target_doc_id TEXT)"));
+                                       "target_doc_id TEXT, board_id TEXT)"));
     }
     ASSERT_TRUE(connection().execute("CREATE TABLE notifications (id TEXT, document_id TEXT, body TEXT)"));
     ASSERT_TRUE(createAiUsageLogTable(db()).ok());
@@ -167,7 +167,9 @@ class ProjectDeletionTest : public DatabaseTest {
       c.title = project;
       ASSERT_TRUE(ProjectOperations(db()).insertProject(c).ok());
       for (const auto& name : names_) {
-        ASSERT_TRUE(connection().execute("INSERT INTO " + name + " (id, project_id) VALUES ('x', ?)", {project}));
+        // Ids are unique across projects, as the synced tables' keys make them.
+        ASSERT_TRUE(
+            connection().execute("INSERT INTO " + name + " (id, project_id) VALUES ('x-' || ?1, ?1)", {project}));
       }
       ASSERT_TRUE(connection().execute(
           "INSERT INTO ai_usage_log (feature, provider, project_id, timestamp) VALUES ('f', 'v', ?, 't')", {project}));
@@ -238,6 +240,23 @@ TEST_F(ProjectDeletionTest, RowsOfItsDocumentsGoWhateverTheirProjectIdSays) {
   }
   EXPECT_EQ(rawRow("SELECT group_concat(id) AS ids FROM bookmarks WHERE source_doc_id IS NOT NULL")["ids"].asText(),
             "kept");
+}
+
+TEST_F(ProjectDeletionTest, ItsBoardsGoWholeWhateverTheirRowsSayOfTheProject) {
+  // Pins, links and drawings as older writers stored them: by board only.
+  ASSERT_TRUE(connection().executeScript(
+      "INSERT INTO idea_boards (id, project_id) VALUES ('board', '" + kProject + "');"
+      "INSERT INTO idea_board_pins (id, board_id) VALUES ('pin', 'board'), ('other pin', 'elsewhere');"
+      "INSERT INTO idea_board_links (id, board_id) VALUES ('link', 'board');"
+      "INSERT INTO canvas_drawings (id, board_id) VALUES ('drawing', 'board')"));
+  ASSERT_TRUE(ProjectOperations(db()).deleteProject(kProject).ok());
+  for (const char* table : {"idea_boards", "idea_board_pins", "idea_board_links", "canvas_drawings"}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(rawRow(std::string("SELECT COUNT(*) AS n FROM ") + table + " WHERE id = 'board' OR board_id = 'board'")["n"]
+                  .asInt(),
+              0);
+  }
+  EXPECT_EQ(rawRow("SELECT COUNT(*) AS n FROM idea_board_pins WHERE board_id = 'elsewhere'")["n"].asInt(), 1);
 }
 
 TEST_F(ProjectDeletionTest, AnIdNeverLeadsOutOfItsAssetFolder) {

@@ -1,0 +1,311 @@
+// Speed of the planning reads on an encrypted library (synced schema, upload
+// queue and all), median of repeated runs:
+//   1. getBoards for a project of 20 boards with 50 pins each, every pin
+//      holding 500 KB of base64 image text (bound: 5 ms). Beside it the same
+//      list counted by reading every board's pins, which is what a count by
+//      list would cost, and the bare COUNT(*) statements through the C API;
+//   2. getPlotPointsForProject over 1,000 scenes by 12 plotlines, 12,000 rows
+//      (bound: 20 ms), beside the same select read through the C API.
+// The run ends with the medians side by side and the bounds.
+
+#include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/database/app_database.h"
+#include "core/database/operations/idea_board_operations.h"
+#include "core/sync/sync_database.h"
+#include "core/sync/sync_schema.h"
+#include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/plotting/data/repositories/plot_point_repository_impl.h"
+#include "platform/sql/database.h"
+
+namespace {
+
+namespace database = tellwick::database;
+namespace sync = tellwick::sync;
+
+constexpr const char* kBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
+constexpr const char* kProject = "bench-project";
+constexpr const char* kStamp = "2024-03-01T08:30:00.000Z";
+constexpr int kBoards = 20;
+constexpr int kPinsPerBoard = 50;
+constexpr int kImageBytes = 500 * 1024;
+constexpr int kScenes = 1000;
+constexpr int kPlotlines = 12;
+constexpr int kRepetitions = 7;
+
+std::string boardId(int board) { return "board-" + std::to_string(board); }
+
+// One library for the whole run: filling 500 MB of pins once is enough.
+struct Library {
+  QTemporaryDir dir;
+  std::unique_ptr<sync::SyncDatabase> handle;
+  std::unique_ptr<database::AppDatabase> db;
+  std::string error;
+
+  enum class Part { boards, plotPoints };
+
+  explicit Library(Part part) {
+    handle = sync::sqlCipherDatabaseFactory(sync::powerSyncSchema(), dir.filePath("library.db"), kBenchKey);
+    if (auto opened = handle->initialize(); !opened) {
+      error = opened.error().describe();
+      return;
+    }
+    db = database::AppDatabase::powersync(handle->connection(), handle.get());
+    if (auto ready = db->ensureOpen(); !ready) {
+      error = ready.error().message();
+      return;
+    }
+    if (!(part == Part::boards ? fillBoards() : fillPlotPoints())) error = "filling the library failed: " + std::string(sqlite3_errmsg(raw()));
+    (void)handle->connection().execute("DELETE FROM ps_crud");  // the fill is not what is measured
+  }
+
+  sqlite3* raw() { return handle->connection().handle(); }
+
+  bool run(const char* sql, const std::vector<std::string>& args) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(raw(), sql, -1, &stmt, nullptr) != SQLITE_OK) return false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      sqlite3_bind_text(stmt, static_cast<int>(i + 1), args[i].c_str(), static_cast<int>(args[i].size()),
+                        SQLITE_TRANSIENT);
+    }
+    const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    return ok;
+  }
+
+  bool fillBoards() {
+    const std::string image(kImageBytes, 'Q');
+    bool ok = sqlite3_exec(raw(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (int b = 0; ok && b < kBoards; ++b) {
+      ok =
+          run("INSERT INTO idea_boards (id, project_id, title, description, sort_order, created_at, updated_at, "
+              "view_mode) VALUES (?, ?, ?, '', ?, ?, ?, 'canvas')",
+              {boardId(b), kProject, "Board " + std::to_string(b), std::to_string(b), kStamp, kStamp});
+      for (int p = 0; ok && p < kPinsPerBoard; ++p) {
+        ok = run(
+            "INSERT INTO idea_board_pins (id, board_id, project_id, caption, notes, image_base64, sort_order, "
+            "z_index, rotation, created_at, updated_at) VALUES (?, ?, ?, 'Pin', '', ?, ?, 0, 0.0, ?, ?)",
+            {boardId(b) + "-pin-" + std::to_string(p), boardId(b), kProject, image, std::to_string(p), kStamp, kStamp});
+      }
+    }
+    return sqlite3_exec(raw(), ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+  }
+
+  bool fillPlotPoints() {
+    bool ok = sqlite3_exec(raw(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (int l = 0; ok && l < kPlotlines; ++l) {
+      for (int s = 0; ok && s < kScenes; ++s) {
+        ok =
+            run("INSERT INTO plot_points (id, project_id, document_id, plotline_id, synopsis, notes, sort_order, "
+                "is_key_moment, metadata_json, created_at, updated_at) VALUES (?, ?, ?, ?, ?, '', 0, 0, '{}', ?, ?)",
+                {"point-" + std::to_string(l) + "-" + std::to_string(s), kProject, "scene-" + std::to_string(s),
+                 "plotline-" + std::to_string(l), "What happens in scene " + std::to_string(s), kStamp, kStamp});
+      }
+    }
+    return sqlite3_exec(raw(), ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+  }
+};
+
+// Each filled once for the whole run, on first use: 500 MB of pins are not
+// written for a run that only reads plot points.
+Library& boardsLibrary() {
+  static Library shared(Library::Part::boards);
+  return shared;
+}
+Library& plotLibrary() {
+  static Library shared(Library::Part::plotPoints);
+  return shared;
+}
+
+bool ready(benchmark::State& state, Library& library) {
+  if (library.error.empty()) return true;
+  state.SkipWithError(library.error.c_str());
+  return false;
+}
+
+void BM_GetBoards(benchmark::State& state) {
+  if (!ready(state, boardsLibrary())) return;
+  tellwick::idea_boards::IdeaBoardRepository repository(*boardsLibrary().db);
+  for (auto _ : state) {
+    auto boards = repository.getBoards(kProject);
+    if (!boards || boards.value().size() != kBoards || boards.value()[0].pinCount != kPinsPerBoard) {
+      state.SkipWithError("getBoards gave the wrong result");
+      return;
+    }
+    benchmark::DoNotOptimize(boards);
+  }
+}
+
+// Counting each board's pins by reading them, images and all.
+void BM_GetBoards_CountByReadingPins(benchmark::State& state) {
+  if (!ready(state, boardsLibrary())) return;
+  database::IdeaBoardOperations ops(*boardsLibrary().db);
+  for (auto _ : state) {
+    auto boards = ops.getBoardsForProject(kProject);
+    std::size_t pins = 0;
+    for (const auto& board : boards.value()) pins += ops.getPinsForBoard(board.id).value().size();
+    if (pins != static_cast<std::size_t>(kBoards * kPinsPerBoard)) {
+      state.SkipWithError("wrong pin count");
+      return;
+    }
+  }
+}
+
+// The board select and one COUNT(*) per board through the C API.
+void BM_GetBoards_Raw(benchmark::State& state) {
+  if (!ready(state, boardsLibrary())) return;
+  sqlite3* db = boardsLibrary().raw();
+  for (auto _ : state) {
+    sqlite3_stmt* boards = nullptr;
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT id, project_id, title, description, cover_pin_id, sort_order, created_at, updated_at, "
+                       "view_mode, viewport_x, viewport_y, viewport_scale FROM idea_boards WHERE project_id = ? "
+                       "ORDER BY sort_order, created_at, id",
+                       -1, &boards, nullptr);
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM idea_board_pins WHERE board_id = ?", -1, &count, nullptr);
+    sqlite3_bind_text(boards, 1, kProject, -1, SQLITE_STATIC);
+    std::int64_t total = 0;
+    while (sqlite3_step(boards) == SQLITE_ROW) {
+      sqlite3_bind_text(count, 1, reinterpret_cast<const char*>(sqlite3_column_text(boards, 0)), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(count) == SQLITE_ROW) total += sqlite3_column_int64(count, 0);
+      sqlite3_reset(count);
+    }
+    sqlite3_finalize(boards);
+    sqlite3_finalize(count);
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+void BM_GetPlotPointsForProject(benchmark::State& state) {
+  if (!ready(state, plotLibrary())) return;
+  tellwick::plotting::PlotPointRepositoryImpl repository(*plotLibrary().db);
+  for (auto _ : state) {
+    auto points = repository.getPlotPointsForProject(kProject);
+    if (!points || points.value().size() != static_cast<std::size_t>(kScenes * kPlotlines)) {
+      state.SkipWithError("getPlotPointsForProject gave the wrong result");
+      return;
+    }
+    benchmark::DoNotOptimize(points);
+  }
+}
+
+// The rows as the SQL layer reads them, before the table maps them.
+void BM_GetPlotPointsForProject_SqlLayer(benchmark::State& state) {
+  if (!ready(state, plotLibrary())) return;
+  auto& connection = plotLibrary().handle->connection();
+  for (auto _ : state) {
+    auto rows = connection.select(
+        "SELECT id, project_id, document_id, plotline_id, synopsis, notes, color_override, beat_template_id, "
+        "sort_order, is_key_moment, metadata_json, created_at, updated_at FROM plot_points WHERE project_id = ?",
+        {std::string(kProject)});
+    benchmark::DoNotOptimize(rows);
+  }
+}
+
+void BM_GetPlotPointsForProject_Raw(benchmark::State& state) {
+  if (!ready(state, plotLibrary())) return;
+  sqlite3* db = plotLibrary().raw();
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT id, project_id, document_id, plotline_id, synopsis, notes, color_override, "
+                       "beat_template_id, sort_order, is_key_moment, metadata_json, created_at, updated_at FROM "
+                       "plot_points WHERE project_id = ?",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, kProject, -1, SQLITE_STATIC);
+    std::vector<std::string> ids;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+      for (int c = 1; c < 13; ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(ids);
+  }
+}
+
+BENCHMARK(BM_GetBoards)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetBoards_CountByReadingPins)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetBoards_Raw)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetPlotPointsForProject)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetPlotPointsForProject_SqlLayer)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetPlotPointsForProject_Raw)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
+// Keeps each benchmark's median and prints them beside the bounds.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.aggregate_name != "median") continue;
+      medians_[run.run_name.function_name] =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void printSummary() const {
+    std::printf("\nMedian wall time per call\n%-28s %12s %14s %10s\n", "read", "ours", "C API floor", "bound");
+    const struct {
+      const char* label;
+      const char* ours;
+      const char* floor;
+      double boundMs;
+    } rows[] = {{"getBoards (20 x 50 pins)", "BM_GetBoards", "BM_GetBoards_Raw", 5},
+                {"getPlotPointsForProject", "BM_GetPlotPointsForProject", "BM_GetPlotPointsForProject_Raw", 20}};
+    for (const auto& row : rows) {
+      const double ours = median(row.ours) * 1e3;
+      if (ours <= 0) continue;  // filtered out of this run
+      std::printf("%-28s %10.3fms %12.3fms %8.0fms %s\n", row.label, ours, median(row.floor) * 1e3, row.boundMs,
+                  ours <= row.boundMs ? "within" : "OVER");
+    }
+    std::printf("getBoards counting by reading every pin: %.1fms\n", median("BM_GetBoards_CountByReadingPins") * 1e3);
+  }
+
+ private:
+  double median(const std::string& name) const {
+    const auto found = medians_.find(name);
+    return found == medians_.end() ? 0 : found->second;
+  }
+  std::map<std::string, double> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // As in bench_database: a long-running application keeps its heap, where a
+  // fresh process hands each large result back to the kernel and faults it in
+  // again on the next read.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+#endif
+  QCoreApplication app(argc, argv);  // change notifications go through an event loop
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printSummary();
+  benchmark::Shutdown();
+  return 0;
+}
