@@ -194,8 +194,13 @@ void BM_CompileToFile(benchmark::State& state) {
   QTemporaryDir folder;
   exporting::IOFileSaver saver(folder.path());
   qint64 bytes = 0;
+  int pages = 0;
+  double compileMs = 0;
   for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
     const exporting::CompileOutcome outcome = exporting::runCompile(job, writers, saver, [](const QString&, double) {});
+    compileMs += double(clock.nsecsElapsed()) / 1e6;
     if (!outcome.saved || !outcome.saved->success) {
       state.SkipWithError(outcome.error.value_or(QStringLiteral("not saved")).toStdString().c_str());
       return;
@@ -203,6 +208,12 @@ void BM_CompileToFile(benchmark::State& state) {
     state.PauseTiming();
     QFile file(*outcome.saved->filePath);
     bytes = file.size();
+    if (format == exporting::ExportFormat::pdf && file.open(QIODevice::ReadOnly)) {
+      // Page objects, not the page tree ("/Type /Pages").
+      static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+      pages = int(QString::fromLatin1(file.readAll()).count(page));
+      file.close();
+    }
     // compare_compile.sh converts our DOCX when pandoc's is missing.
     const QString keep = qEnvironmentVariable("TELLWICK_BENCH_KEEP_DIR");
     if (!keep.isEmpty()) {
@@ -219,6 +230,10 @@ void BM_CompileToFile(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["words"] = static_cast<double>(words);
+  if (pages > 0 && state.iterations() > 0) {
+    state.counters["pages"] = pages;
+    state.counters["ms_per_page"] = compileMs / double(state.iterations()) / pages;
+  }
 }
 BENCHMARK(BM_CompileToFile)
     ->ArgName("format")

@@ -19,12 +19,12 @@ python3 "$novel_script" "$WORK/novel.md"
 # Our figures: bench_compile's medians in milliseconds, by benchmark name.
 TELLWICK_BENCH_KEEP_DIR="$WORK" QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/bench_compile" --benchmark_filter='CompileToFile' \
   --benchmark_format=json 2>/dev/null >"$WORK/ours.json" || true
-ours_ms() {  # benchmark name prefix -> median real time in ms, or empty
-  python3 - "$WORK/ours.json" "$1" <<'PYEOF' 2>/dev/null || true
+ours_ms() {  # benchmark name prefix [counter] -> the median's real time in ms (or that counter), or empty
+  python3 - "$WORK/ours.json" "$1" "${2:-real_time}" <<'PYEOF' 2>/dev/null || true
 import json, sys
 for b in json.load(open(sys.argv[1])).get("benchmarks", []):
-    if b["name"].startswith(sys.argv[2]) and b.get("aggregate_name") == "median":
-        print("%.1f" % b["real_time"])
+    if b["name"].startswith(sys.argv[2]) and b.get("aggregate_name") == "median" and sys.argv[3] in b:
+        print("%.1f" % b[sys.argv[3]])
         break
 PYEOF
 }
@@ -47,7 +47,13 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.1f", b / a; else
 docx_ours=$(ours_ms 'BM_CompileToFile/format:2/')
 if command -v pandoc >/dev/null 2>&1; then
   docx_theirs=$(median3 pandoc "$WORK/novel.md" -o "$WORK/pandoc.docx")
-  echo "DOCX: ours ${docx_ours:-n/a} ms, pandoc ${docx_theirs:-failed} ms, ratio $(ratio "${docx_ours:-0}" "${docx_theirs:-0}"), goal >= 4"
+  # pandoc's whole process holds its start-up, which our in-process figure
+  # does not: an empty document shows that cost apart.
+  : >"$WORK/empty.md"
+  docx_startup=$(median3 pandoc "$WORK/empty.md" -o "$WORK/empty.docx")
+  docx_work=$(awk -v t="${docx_theirs:-0}" -v s="${docx_startup:-0}" 'BEGIN { d = t - s; print (d > 0 ? d : 0) }')
+  echo "DOCX: ours ${docx_ours:-n/a} ms, pandoc ${docx_theirs:-failed} ms whole process (start-up ${docx_startup:-?} ms, work ${docx_work} ms);" \
+    "ratio $(ratio "${docx_ours:-0}" "${docx_theirs:-0}") whole process, $(ratio "${docx_ours:-0}" "${docx_work}") without start-up, goal >= 4"
 else
   echo "DOCX: ours ${docx_ours:-n/a} ms; pandoc is not installed (apt-get install pandoc)"
 fi
@@ -63,8 +69,10 @@ fi
 
 # PDF: LibreOffice converting pandoc's DOCX, or ours when pandoc is missing.
 pdf_ours=$(ours_ms 'BM_CompileToFile/format:0/')
-pdf_ours_text=${pdf_ours:+$pdf_ours ms}
-pdf_ours_text=${pdf_ours_text:-not measured (bench_compile has no PDF case yet)}
+pdf_pages=$(ours_ms 'BM_CompileToFile/format:0/' pages)
+pdf_ours_per_page=$(ours_ms 'BM_CompileToFile/format:0/' ms_per_page)
+pdf_ours_text=${pdf_ours:+$pdf_ours ms (${pdf_pages%.*} pages, ${pdf_ours_per_page} ms a page)}
+pdf_ours_text=${pdf_ours_text:-not measured}
 if command -v soffice >/dev/null 2>&1; then
   source_docx="$WORK/pandoc.docx"
   source_name="pandoc's DOCX"
@@ -79,7 +87,8 @@ if command -v soffice >/dev/null 2>&1; then
     pdf_theirs=$(median3 soffice "-env:UserInstallation=file://$profile" --headless --convert-to pdf --outdir "$WORK" "$source_docx")
     pages=$(pdfinfo "${source_docx%.docx}.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
     per_page=$(awk -v t="${pdf_theirs:-0}" -v p="${pages:-0}" 'BEGIN { if (p > 0) printf "%.1f", t / p; else print "n/a" }')
-    echo "PDF: ours ${pdf_ours_text}, LibreOffice ${pdf_theirs:-failed} ms converting ${source_name} (${pages:-?} pages, ${per_page} ms a page), ratio $(ratio "${pdf_ours:-0}" "${pdf_theirs:-0}"), goal >= 5 per page"
+    echo "PDF: ours ${pdf_ours_text}, LibreOffice ${pdf_theirs:-failed} ms converting ${source_name} (${pages:-?} pages, ${per_page} ms a page);" \
+      "per-page ratio $(ratio "${pdf_ours_per_page:-0}" "${per_page}") (LibreOffice's ms a page over ours), goal >= 5"
   fi
 else
   echo "PDF: ours ${pdf_ours_text}; LibreOffice is not installed (apt-get install libreoffice-writer-nogui)"

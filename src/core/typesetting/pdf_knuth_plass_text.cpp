@@ -292,7 +292,11 @@ const QList<QGlyphRun>& KnuthPlassRichText::shapedWord(const MeasuredWord& word,
   if (it != cache.end()) return *it;
   // Shaped once per distinct word (glyph fallback included), with the
   // baseline at the run's origin.
-  QTextLayout layout(word.text, font, pdf::pdfMeasureDevice());
+  QFont wordFont = font;
+  if (pdf::pdfTextReadsUnshaped(word.text)) {
+    wordFont.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+  }
+  QTextLayout layout(word.text, wordFont, pdf::pdfMeasureDevice());
   QTextOption option;
   option.setUseDesignMetrics(true);
   option.setWrapMode(QTextOption::NoWrap);

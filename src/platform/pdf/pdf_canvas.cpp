@@ -64,7 +64,7 @@ void PdfCanvas::drawImage(const PdfImage& image, const QRectF& target) {
 void PdfCanvas::drawString(const PdfFont& font, double size, const QString& text, QPointF baseline, double charSpace) {
   if (text.isEmpty() || clampSize(size) <= 0) return;
   painter_.setOpacity(state_.fillOpacity);
-  const QFont qfont = font.qfont(size);
+  const QFont qfont = font.qfontFor(size, text);
   painter_.setFont(qfont);
   painter_.setPen(state_.fill);
   if (charSpace == 0 || !std::isfinite(charSpace)) {

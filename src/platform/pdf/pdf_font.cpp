@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QRawFont>
 #include <QStringList>
+#include <QGlyphRun>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <cmath>
 #include <array>
 #include <mutex>
@@ -123,8 +125,14 @@ QFont PdfFont::qfont(double size) const {
   return font;
 }
 
-QFont PdfFont::qfontSpaced(double size, double letterSpacing, const QString& text) const {
+QFont PdfFont::qfontFor(double size, const QString& text) const {
   QFont font = qfont(size);
+  if (pdfTextReadsUnshaped(text)) font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
+  return font;
+}
+
+QFont PdfFont::qfontSpaced(double size, double letterSpacing, const QString& text) const {
+  QFont font = qfontFor(size, text);
   const int count = pdfFontCharacterCount(text);
   if (letterSpacing == 0 || !std::isfinite(letterSpacing) || count == 0) return font;
   const double natural = QFontMetricsF(font, pdfMeasureDevice()).horizontalAdvance(text);
@@ -134,7 +142,7 @@ QFont PdfFont::qfontSpaced(double size, double letterSpacing, const QString& tex
 }
 
 PdfFontMetrics PdfFont::stringMetrics(const QString& text, double letterSpacing) const {
-  const QFont font = qfont(kPdfFontMeasureSize);
+  const QFont font = qfontFor(kPdfFontMeasureSize, text);
   const QFontMetricsF fm(font, pdfMeasureDevice());
   PdfFontMetrics m;
   m.ascent = fm.ascent();
@@ -157,6 +165,83 @@ PdfFontMetrics PdfFont::stringMetrics(const QString& text, double letterSpacing)
     }
   }
   return m * (1.0 / kPdfFontMeasureSize);
+}
+
+std::vector<char32_t> pdfMissingCharacters(const PdfFont& font, const QString& text) {
+  std::vector<char32_t> distinct;
+  for (const char32_t c : text.toUcs4()) {
+    if (c < 0x250 || QChar::isSpace(c) || QChar::category(c) == QChar::Other_Format) continue;
+    if (std::find(distinct.begin(), distinct.end(), c) == distinct.end()) distinct.push_back(c);
+  }
+  std::vector<char32_t> missing;
+  if (distinct.empty()) return missing;
+  // Each character laid out alone, as the page would with glyph fallback; a
+  // glyph 0 is the empty box.
+  for (const char32_t c : distinct) {
+    const QString one = QString::fromUcs4(&c, 1);
+    QTextLayout layout(one, font.qfont(12), pdfMeasureDevice());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool drawn = false;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      for (const quint32 glyph : run.glyphIndexes()) drawn = drawn || glyph != 0;
+    }
+    if (!drawn) missing.push_back(c);
+  }
+  return missing;
+}
+
+QString pdfScriptName(char32_t c) {
+  switch (QChar::script(c)) {
+    case QChar::Script_Arabic: return QStringLiteral("Arabic");
+    case QChar::Script_Hebrew: return QStringLiteral("Hebrew");
+    case QChar::Script_Devanagari: return QStringLiteral("Devanagari");
+    case QChar::Script_Bengali: return QStringLiteral("Bengali");
+    case QChar::Script_Gurmukhi: return QStringLiteral("Gurmukhi");
+    case QChar::Script_Gujarati: return QStringLiteral("Gujarati");
+    case QChar::Script_Tamil: return QStringLiteral("Tamil");
+    case QChar::Script_Telugu: return QStringLiteral("Telugu");
+    case QChar::Script_Kannada: return QStringLiteral("Kannada");
+    case QChar::Script_Malayalam: return QStringLiteral("Malayalam");
+    case QChar::Script_Sinhala: return QStringLiteral("Sinhala");
+    case QChar::Script_Thai: return QStringLiteral("Thai");
+    case QChar::Script_Lao: return QStringLiteral("Lao");
+    case QChar::Script_Tibetan: return QStringLiteral("Tibetan");
+    case QChar::Script_Myanmar: return QStringLiteral("Myanmar");
+    case QChar::Script_Khmer: return QStringLiteral("Khmer");
+    case QChar::Script_Georgian: return QStringLiteral("Georgian");
+    case QChar::Script_Armenian: return QStringLiteral("Armenian");
+    case QChar::Script_Ethiopic: return QStringLiteral("Ethiopic");
+    case QChar::Script_Greek: return QStringLiteral("Greek");
+    case QChar::Script_Cyrillic: return QStringLiteral("Cyrillic");
+    case QChar::Script_Han: return QStringLiteral("Chinese characters (Han)");
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana: return QStringLiteral("Japanese kana");
+    case QChar::Script_Hangul: return QStringLiteral("Korean (Hangul)");
+    case QChar::Script_Common: return c >= 0x1F000 ? QStringLiteral("emoji") : QStringLiteral("symbols");
+    default: return QStringLiteral("an uncommon script");
+  }
+}
+
+bool pdfTextReadsUnshaped(const QString& text) {
+  for (const char32_t c : text.toUcs4()) {
+    switch (QChar::script(c)) {
+      case QChar::Script_Common:
+      case QChar::Script_Latin:
+      case QChar::Script_Greek:
+      case QChar::Script_Cyrillic:
+      case QChar::Script_Armenian:
+      case QChar::Script_Georgian:
+      case QChar::Script_Han:
+      case QChar::Script_Hiragana:
+      case QChar::Script_Katakana:
+      case QChar::Script_Hangul:
+      case QChar::Script_Bopomofo: continue;
+      default: return false;
+    }
+  }
+  return true;
 }
 
 std::vector<QString> pdfFontGraphemes(const QString& text) {

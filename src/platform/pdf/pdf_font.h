@@ -57,6 +57,11 @@ class PdfFont {
   // A toolkit font of this face at `size` points, with glyph fallback, for a
   // 72-dpi device.
   QFont qfont(double size) const;
+  // The font for drawing `text`: text of scripts that read right without
+  // shaping is set without the font's ligatures and contextual alternates,
+  // whose glyphs the PDF's text layer cannot map back to letters ("fi",
+  // "Qu"), so copying, searching and screen readers get the words as written.
+  QFont qfontFor(double size, const QString& text) const;
   // The same with about `letterSpacing` points between the characters of
   // `text`, as a proportional spacing (the toolkit drops absolute letter
   // spacing on 72-dpi devices): the text's width grows by exactly
@@ -80,6 +85,15 @@ class PdfFont {
 // measuring text outside a page. Usable from any thread.
 QPaintDevice* pdfMeasureDevice();
 
+// The characters of `text` that neither `font` nor any installed font can
+// draw (they would come out as empty boxes), each once, in order.
+std::vector<char32_t> pdfMissingCharacters(const PdfFont& font, const QString& text);
+// The English name of the script of `c` ("Devanagari", "Han"), for messages.
+QString pdfScriptName(char32_t c);
+
+// True when no character of `text` needs shaping to be read (Latin, Greek,
+// Cyrillic, CJK and the like; no combining marks, no joining scripts).
+bool pdfTextReadsUnshaped(const QString& text);
 // The user-perceived characters of `text`, in order.
 std::vector<QString> pdfFontGraphemes(const QString& text);
 int pdfFontCharacterCount(const QString& text);

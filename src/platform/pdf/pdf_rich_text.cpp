@@ -148,7 +148,6 @@ void PdfRichText::breakLines(double lineWidth, bool wrap) {
     }
     para.layout->endLayout();
   }
-  if (!lines_.empty()) lines_.back().spacingAfter = 0;
 }
 
 void PdfRichText::layout(const PdfLayoutContext& context, const PdfBoxConstraints& raw) {
@@ -190,6 +189,9 @@ void PdfRichText::layout(const PdfLayoutContext& context, const PdfBoxConstraint
     end = i + 1;
   }
   end_ = end;
+  // The last line keeps its spacing, so paragraphs set one after another keep
+  // the pitch of the lines inside them; at a page's end the gap may be cut.
+  if (end_ == n && end_ > start_) y += lines_[n - 1].spacingAfter;
 
   double boxWidth = 0;
   if (options_.align == PdfTextAlign::left || !constraints.hasBoundedWidth()) {

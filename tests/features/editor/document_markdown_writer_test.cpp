@@ -59,12 +59,23 @@ TEST(DocumentMarkdownWriter, NodesAndInlineMarkersAsTheyStand) {
         Json{{"type", "taskListItem"}, {"checked", true}, {"text", {{"text", "Done"}}}},
         Json{{"type", "taskListItem"}, {"checked", "yes"}, {"text", "Open"}}},
        false, "- Milk\n1. One\n1. Two\n\n> Said\n\n---\n\n- [x] Done\n- [ ] Open"},
-      // Markdown punctuation in the text is written as it stands.
-      {"punctuation not escaped", {markdownPara("paragraph", "a*b_c # | [d]")}, false, "a*b_c # | [d]"},
-      {"blocks give empty lines, trimmed at the ends",
+      // Emphasis and markup characters the writer typed stay text for a reader.
+      {"emphasis characters escaped", {markdownPara("paragraph", "a*b_c `d` ~e~ <f> \\ # | [g]")}, false,
+       "a\\*b\\_c \\`d\\` \\~e\\~ <f> \\\\ # | [g]"},
+      {"legacy markers in stored text become their names",
+       {markdownPara("paragraph", "Meet {@npc kara_voss|Kara} at {@location harbor}.")}, true, "Meet Kara at harbor."},
+      {"empty blocks give empty lines, trimmed at the ends",
        {Json{{"type", "stat_block"}, {"id", "s"}}, markdownPara("paragraph", "Mid"),
         Json{{"type", "callout_box"}, {"text", "Note *this*"}}, Json{{"type", "stat_block"}}},
-       false, "Mid\n\nNote *this*"},
+       false, "Mid\n\nNote \\*this\\*"},
+      {"custom blocks as readable lines in stored order",
+       {Json{{"type", "dual_dialogue"}, {"id", "d"}, {"character1", "ANNA"}, {"dialogue1", "Left."},
+             {"character2", "BEN"}, {"dialogue2", "Right."}},
+        Json{{"type", "stat_block"}, {"fields", {{"name", "Goblin"}, {"hitPoints", 7}, {"notes", ""}}}},
+        Json{{"type", "random_table"}, {"title", "Loot"}, {"rows", {{{"roll", "1"}, {"result", "A {@item gem|Gem}"}}}}}},
+       true,
+       "- **Character 1:** ANNA\n- **Dialogue 1:** Left.\n- **Character 2:** BEN\n- **Dialogue 2:** Right.\n\n"
+       "- **Name:** Goblin\n- **Hit points:** 7\n\n- **Title:** Loot\n- 1 | A Gem"},
       {"footnotes at the end with their references",
        {markdownPara("paragraph", "One two",
                      {markdownSpan(0, 2, {{"type", "footnote"}, {"footnoteId", "f1"}, {"footnoteNumber", 1}}),
@@ -138,7 +149,7 @@ TEST(DocumentMarkdownWriter, RoundTripThroughTheReader) {
   const std::vector<QString> texts = {
       "## Intro\n\nHello **bold** and *it* with [a link](https://x.org)",
       "# Title\n\n- Milk\n- Eggs\n1. One\n1. Two\n\n> Quoted ~~gone~~",
-      "Text with <u>under</u> and ***both***",
+      "Text with <u>under</u> and **both**",
       "First paragraph.\n\nSecond paragraph.\n\n> One quote\n\n> Another",
   };
   for (const QString& text : texts) {

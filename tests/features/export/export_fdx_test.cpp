@@ -91,6 +91,7 @@ TEST(ExportFdx, DocumentStructure) {
   QStringList titleTypes;
   QStringList topLevel;
   QString notePath;
+  QString dualPath;
   while (!reader.atEnd()) {
     const auto token = reader.readNext();
     if (token == QXmlStreamReader::StartElement) {
@@ -104,6 +105,7 @@ TEST(ExportFdx, DocumentStructure) {
       }
       if (name == "Paragraph" && path.contains("TitlePage")) titleTypes << reader.attributes().value("Type").toString();
       if (name == "ScriptNote") notePath = path.join('/');
+      if (name == "DualDialogue") dualPath = path.join('/');
       path << name;
     } else if (token == QXmlStreamReader::EndElement) {
       path.removeLast();
@@ -114,6 +116,7 @@ TEST(ExportFdx, DocumentStructure) {
   EXPECT_EQ(numbers, (QStringList{"1", "2", "3"}));
   EXPECT_EQ(dualChildren, (QStringList{"Character", "Dialogue", "Character", "Scene Heading", "Dialogue"}));
   EXPECT_EQ(notePath, "FinalDraft/Content/Paragraph");
+  EXPECT_EQ(dualPath, "FinalDraft/Content/Paragraph");  // a dual dialogue is a paragraph of its own
   EXPECT_EQ(titleTypes, (QStringList{"Author"}));
   EXPECT_TRUE(xml.contains("Type=\"Lyrics\"") && xml.contains("Type=\"End of Act\"") &&
               xml.contains("<Paragraph Type=\"Action\" Alignment=\"Right\">"));

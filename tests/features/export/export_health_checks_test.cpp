@@ -85,6 +85,17 @@ TEST(ExportHealthChecksTest, WarningsBySelectionAndSettings) {
          s.authorName = "";
        },
        {"Metadata for front matter and title page is incomplete: title and author are blank."}},
+      {"the title page's own author and title count, as the page prints them", {"c1"},
+       [](CompileSettings& s) {
+         s.includeTitlePage = true;
+         s.customTitle.reset();
+         s.authorName.reset();
+         TitlePageData page;
+         page.title = "The Tide";
+         page.authors = "Ann Writer";
+         s.titlePageData = page;
+       },
+       {}},
       {"no user of the metadata, no warning", {"c1"},
        [](CompileSettings& s) {
          s.customTitle.reset();

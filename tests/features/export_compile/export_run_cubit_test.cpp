@@ -243,6 +243,8 @@ TEST_F(ExportRunTest, FileNamesOfSuccessiveExports) {
   EXPECT_EQ(exportFileNameFor("Draft.TXT", ExportFormat::plainText), "Draft.TXT");
   EXPECT_EQ(exportFileNameFor("Draft.TXT", ExportFormat::rtf), "Draft.TXT.rtf");
   EXPECT_EQ(exportFileNameFor("Draft", ExportFormat::fountain), "Draft.fountain");
+  EXPECT_EQ(exportFileNameFor("Draft", ExportFormat::markdown, MarkdownFlavor::quarto), "Draft.qmd");
+  EXPECT_EQ(exportFileNameFor("Draft", ExportFormat::markdown), "Draft.md");
 }
 
 TEST_F(ExportRunTest, UnreadableDocumentsAndRetry) {

@@ -119,7 +119,7 @@ TEST(SectionBoundaryProcessor, TitleFormats) {
 
 TEST(SectionBoundaryProcessor, RuleMetadataLandsOnTitleSeparatorAndBodyBlocks) {
   SectionFormatRule rule;
-  rule.pageBreakBefore = true;
+  rule.pageBreakBefore = false;  // a separator is never drawn at the top of a page
   rule.numberingScheme = NumberingScheme::numeric;
   rule.separatorText = "~";
   rule.separatorSpaceBefore = 6;
@@ -133,21 +133,59 @@ TEST(SectionBoundaryProcessor, RuleMetadataLandsOnTitleSeparatorAndBodyBlocks) {
                                         ExportBlock(ExportBlockType::blankLine, ""),
                                         ExportBlock(ExportBlockType::action, "act"), para("p2")};
   const auto result = kProcessor.process(blocks, {1, 5}, {sectionDoc("A"), sectionDoc("B")}, {{"chapter", rule}});
-  ASSERT_EQ(result.blocks.size(), 10u);
+  ASSERT_EQ(result.blocks.size(), 9u);
   EXPECT_EQ(result.blocks[0].metadata,
             (Json{{"sectionType", "chapter"}, {"chapterIndex", 1}, {"sectionTitleFontSize", 20.0},
                   {"sectionTitleCase", "uppercase"}}));
   EXPECT_EQ(result.blocks[1].metadata, Json::object());  // the heading is not body text
-  EXPECT_EQ(texts(result.blocks)[2], "pageBreak:");
-  EXPECT_EQ(texts(result.blocks)[4], "sceneBreak:~");  // the separator follows the title
-  EXPECT_EQ(result.blocks[4].metadata, (Json{{"sectionSeparatorSpaceBefore", 6.0}}));
-  EXPECT_EQ(result.blocks[5].metadata, (Json{{"sectionBodyFontSize", 11.0}, {"sectionBodyFirstParaNoIndent", true}}));
-  EXPECT_EQ(result.blocks[6].metadata, (Json{{"own", 1}, {"sectionBodyFontSize", 11.0}}));
-  EXPECT_EQ(result.blocks[6].characterName, QString("ANN"));
-  EXPECT_EQ(result.blocks[6].spans, dialogue.spans);
-  EXPECT_EQ(result.blocks[7].metadata, Json::object());
+  EXPECT_EQ(texts(result.blocks)[2], "heading1:Chapter 2: B");
+  EXPECT_EQ(texts(result.blocks)[3], "sceneBreak:~");  // the separator follows the title
+  EXPECT_EQ(result.blocks[3].metadata, (Json{{"sectionSeparatorSpaceBefore", 6.0}}));
+  EXPECT_EQ(result.blocks[4].metadata, (Json{{"sectionBodyFontSize", 11.0}, {"sectionBodyFirstParaNoIndent", true}}));
+  EXPECT_EQ(result.blocks[5].metadata, (Json{{"own", 1}, {"sectionBodyFontSize", 11.0}}));
+  EXPECT_EQ(result.blocks[5].characterName, QString("ANN"));
+  EXPECT_EQ(result.blocks[5].spans, dialogue.spans);
+  EXPECT_EQ(result.blocks[6].metadata, Json::object());
+  EXPECT_EQ(result.blocks[7].metadata, (Json{{"sectionBodyFontSize", 11.0}}));
   EXPECT_EQ(result.blocks[8].metadata, (Json{{"sectionBodyFontSize", 11.0}}));
-  EXPECT_EQ(result.blocks[9].metadata, (Json{{"sectionBodyFontSize", 11.0}}));
+}
+
+TEST(SectionBoundaryProcessor, ChapterTopsStartPagesWithoutSeparators) {
+  struct Case {
+    const char* name;
+    std::vector<DocumentEntity> documents;
+    std::vector<int> counts;
+    std::map<QString, SectionFormatRule> rules;
+    std::vector<QString> expected;
+  };
+  SectionFormatRule breakingScene = defaultSectionRule(binder::SectionType::scene);
+  breakingScene.pageBreakBefore = true;
+  const std::vector<Case> cases{
+      {"first scene of a chapter folder",
+       {sectionDoc("Storm", "chapter", true), sectionDoc("S1", "scene"), sectionDoc("S2", "scene")},
+       {0, 1, 1},
+       {},
+       {"heading1:Chapter 1: Storm", "paragraph:a", "sceneBreak:* * *", "paragraph:b"}},
+      {"a scene rule that breaks the page",
+       {sectionDoc("S1", "scene"), sectionDoc("S2", "scene")},
+       {1, 1},
+       {{"scene", breakingScene}},
+       {"paragraph:a", "pageBreak:", "paragraph:b"}},
+      {"front matter has its own page",
+       {sectionDoc("For M.", "dedication"), sectionDoc("S1", "scene"), sectionDoc("S2", "scene")},
+       {1, 1, 0},
+       {},
+       {"paragraph:a", "pageBreak:", "paragraph:b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = kProcessor.process({para("a"), para("b")}, c.counts, c.documents, c.rules);
+    EXPECT_EQ(texts(result.blocks), c.expected);
+    for (const ExportBlock& b : result.blocks) {
+      if (b.type == ExportBlockType::pageBreak) EXPECT_TRUE(isSectionPageBreak(b));
+    }
+  }
+  EXPECT_FALSE(isSectionPageBreak(ExportBlock(ExportBlockType::pageBreak, QString())));
 }
 
 TEST(SectionBoundaryProcessor, MismatchedCountsAndLeftoverBlocks) {

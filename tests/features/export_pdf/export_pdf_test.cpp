@@ -82,6 +82,26 @@ TEST(ExportPdf, TitlePageAndPageNumbers) {
   EXPECT_FALSE(off.contains(QStringLiteral("2")));
 }
 
+TEST(ExportPdf, TextNoFontCanDrawIsNamedByScriptAndDocument) {
+  PdfExportInput in = proseInput();
+  PdfFontLoader loader = exportLoader();
+  ExportPdf plain(loader);
+  ASSERT_TRUE(plain.exportFromBlocks(in).ok());
+  EXPECT_FALSE(plain.glyphWarning());
+
+  // Egyptian hieroglyphs: no shipped or installed face draws them.
+  in.blocks.emplace_back(exporting::ExportBlockType::paragraph, QString::fromUcs4(U"\U00013000\U00013001"));
+  in.documentBoundaries = {{3, "Chapter One"}, {int(in.blocks.size()) - 3, "The Tomb"}};
+  LogCapture log;
+  PdfFontLoader second = exportLoader();
+  ExportPdf writer(second);
+  ASSERT_TRUE(writer.exportFromBlocks(in).ok());
+  ASSERT_TRUE(writer.glyphWarning());
+  EXPECT_TRUE(writer.glyphWarning()->contains(QStringLiteral("\u201CThe Tomb\u201D"))) << writer.glyphWarning()->toStdString();
+  EXPECT_TRUE(writer.glyphWarning()->contains(QStringLiteral("an uncommon script")));
+  EXPECT_FALSE(log.contains(QStringLiteral("Tomb")));  // titles stay out of the log
+}
+
 TEST(ExportPdf, ChapterFlowsWithADesignTheme) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
   PdfExportInput in = proseInput();

@@ -248,6 +248,28 @@ TEST(PdfLayoutTest, TextMeasuresItsLinesAndAligns) {
   EXPECT_NEAR(l.height(), 20 * 1.15, 20 * 0.3);
 }
 
+// Double spacing is one pitch everywhere: from line to line inside a
+// paragraph and from a paragraph to the next, one-line paragraphs included.
+TEST(PdfLayoutTest, LineSpacingKeepsOnePitchAcrossParagraphs) {
+  PdfTextStyle style;
+  style.fontSize = 12;
+  style.lineSpacing = 12;
+  const QString longText = QStringLiteral("word ").repeated(200).trimmed();
+  Laid laid = layOut({tagged(std::make_shared<PdfText>(QStringLiteral("One line."), style), "a"),
+                      tagged(std::make_shared<PdfText>(QStringLiteral("Another."), style), "b"),
+                      tagged(std::make_shared<PdfText>(longText, style), "c"),
+                      tagged(std::make_shared<PdfText>(QStringLiteral("Last."), style), "d")});
+  const QRectF a = laid.of("a")[0].rect;
+  const QRectF b = laid.of("b")[0].rect;
+  const QRectF c = laid.of("c")[0].rect;
+  const QRectF d = laid.of("d")[0].rect;
+  const double pitch = b.top() - a.top();
+  EXPECT_NEAR(pitch, 12 * 1.15 + 12, 12 * 0.3);
+  const double lines = std::round(c.height() / pitch);
+  ASSERT_GT(lines, 2);
+  EXPECT_NEAR(c.height(), lines * pitch, 0.01);  // each of its lines, the last one too
+  EXPECT_NEAR(d.top() - c.top(), lines * pitch, 0.01);
+}
 
 // A spanning element of someone else's making that never moves on.
 class StuckElement : public PdfSpanningElement {

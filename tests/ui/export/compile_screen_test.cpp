@@ -98,19 +98,20 @@ TEST(CompileScreenTest, QuartoSubtitleAndOutputName) {
   ScreenHarness h;
   CompileScreen& s = *h.screen;
   s.openStep(3);
-  EXPECT_EQ(s.outputName()->text(), "Night Train.pdf");
-  EXPECT_EQ(s.outputBox()->accessibleName(), "Output file: Night Train.pdf");
+  // The name the file is saved under.
+  EXPECT_EQ(s.outputName()->text(), "Night_Train.pdf");
+  EXPECT_EQ(s.outputBox()->accessibleName(), "Output file: Night_Train.pdf");
   h.update({.format = ExportFormat::markdown, .markdownFlavor = MarkdownFlavor::quarto});
   EXPECT_EQ(s.summaryValue("Format"), "Quarto (.qmd)");
   EXPECT_EQ(s.stepper()->header(2)->accessibleName(), "Format, Quarto (.qmd)");
-  EXPECT_TRUE(s.outputName()->text().endsWith(".qmd"));
+  EXPECT_EQ(s.outputName()->text(), "Night_Train.qmd");
   EXPECT_EQ(s.summaryValue("Flavor"), "Quarto (.qmd)");
 
   h.update({.format = ExportFormat::pdf});
   s.titleField()->selectAll();
   s.titleField()->setFocus();
   QTest::keyClick(s.titleField(), Qt::Key_Delete);
-  EXPECT_EQ(s.outputName()->text(), ".pdf");
+  EXPECT_EQ(s.outputName()->text(), "export.pdf");
   EXPECT_EQ(s.settings().customTitle, QString(""));
   QTest::keyClicks(s.authorField(), "Al");
   EXPECT_EQ(s.settings().authorName, QString("Al"));

@@ -58,10 +58,10 @@ std::vector<QuickStartPreset> quickStartPresets(bool tabletop) {
 }
 
 CompileSettings applyQuickStart(const CompileSettings& settings, const QuickStartPreset& chip) {
-  CompileSettings::Changes changes{.format = chip.format, .markdownFlavor = chip.markdownFlavor,
-                                   .layoutPresetId = chip.layoutPresetId};
+  CompileSettings::Changes changes{.format = chip.format, .markdownFlavor = chip.markdownFlavor};
   if (chip.fontFamily) changes.fontFamily = chip.fontFamily;
-  return settings.copyWith(changes);
+  CompileSettings out = withLayoutPreset(settings, chip.layoutPresetId);
+  return out.copyWith(changes);
 }
 
 bool isQuickStartSelected(const CompileSettings& settings, const std::optional<QString>& selectedPresetName,

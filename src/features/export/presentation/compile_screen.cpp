@@ -26,6 +26,7 @@
 #include "core/widgets/synced_line_edit.h"
 #include "core/widgets/vertical_stepper.h"
 #include "features/export/bloc/compile_studio_loading.h"
+#include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/presentation/compile_documents_step.h"
 #include "features/export/presentation/compile_editors.h"
 #include "features/export/presentation/compile_preset_step.h"
@@ -295,7 +296,7 @@ QWidget* CompileScreen::buildFormatStep() {
   column->setAlignment(Qt::AlignTop);
   auto update = [this](const CompileSettings& s) { updateSettings(s); };
   layouts_ = new LayoutPresetSelector(settings_.layoutPresetId,
-                                      [this](const QString& id) { updateSettings(settings_.copyWith({.layoutPresetId = id})); },
+                                      [this](const QString& id) { updateSettings(withLayoutPreset(settings_, id)); },
                                       step);
   formats_ = new FormatSelector(settings_.format,
                                 [this](ExportFormat f) { updateSettings(settings_.copyWith({.format = f})); }, step);
@@ -511,7 +512,9 @@ void CompileScreen::rebuild() {
   documentsStep_->setSettings(s);
   health_->setWarnings(exportHealthWarnings(facts_, s));
 
-  const QString output = s.customTitle.value_or(args_.projectTitle) + s.resolvedFileExtension();
+  // The name the saved file will have (before a number that keeps it from
+  // replacing an earlier one).
+  const QString output = exportFileNameFor(s.customTitle.value_or(args_.projectTitle), s.format, s.markdownFlavor);
   outputName_->setText(output);
   outputBox_->setAccessibleName("Output file: " + output);
   outputIcon_->setText(exportFormatIcon(s.format));

@@ -63,6 +63,25 @@ QString markdownClosing(const TextAttribution& attribution, bool strip) {
   return {};
 }
 
+// Characters a Markdown reader would take for emphasis or code when they
+// stand in the writer's text. Inline HTML ("<u>") is left as Markdown allows it.
+QString markdownEscaped(QStringView text) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case u'\\':
+      case u'*':
+      case u'_':
+      case u'`':
+      case u'~': out += QLatin1Char('\\'); break;
+      default: break;
+    }
+    out += c;
+  }
+  return out;
+}
+
 QString markdownStripLegacyMarkers(const QString& content) {
   QString out;
   qsizetype last = 0;
@@ -76,6 +95,75 @@ QString markdownStripLegacyMarkers(const QString& content) {
   }
   out += QStringView(content).mid(last);
   return out;
+}
+
+// The writer's own text: legacy reference markers as their names when asked,
+// then escaped.
+QString markdownLiteral(QStringView text, bool strip) {
+  return strip ? markdownEscaped(markdownStripLegacyMarkers(text.toString())) : markdownEscaped(text);
+}
+
+// "hitPoints", "hit_points" and "character1" as "Hit points" and "Character 1".
+QString markdownFieldLabel(const std::string& key) {
+  QString out;
+  const QString name = toQString(key);
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const QChar c = name[i];
+    if (c == u'_' || c == u'-') {
+      out += QLatin1Char(' ');
+      continue;
+    }
+    const bool wordStart = i > 0 && ((c.isUpper() && !name[i - 1].isUpper()) || (c.isDigit() && !name[i - 1].isDigit()));
+    if (wordStart && !out.endsWith(QLatin1Char(' '))) out += QLatin1Char(' ');
+    out += out.isEmpty() ? c.toUpper() : c.toLower();
+  }
+  return out.simplified();
+}
+
+void markdownAppendLine(QStringList& lines, const QString& label, const QString& value, bool strip) {
+  if (value.trimmed().isEmpty()) return;
+  lines.push_back(QStringLiteral("- **") + label + QStringLiteral(":** ") + markdownLiteral(value, strip));
+}
+
+// The values of a custom block (a card, a dual dialogue, a table of rolls) in
+// their stored order as readable lines, so a Markdown or text export loses
+// none of what the writer typed.
+void markdownCustomFields(const Json& object, QStringList& lines, bool strip) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "type" || key == "id" || key == "metadata" || key == "extraMetadata" || key == "colonCount") continue;
+    const Json& value = it.value();
+    if (value.is_object()) {
+      if (value.contains("text") && !value.contains("type")) {
+        markdownAppendLine(lines, markdownFieldLabel(key), markdownTextForm(jsonFind(value, "text")), strip);
+      } else {
+        markdownCustomFields(value, lines, strip);
+      }
+    } else if (value.is_array()) {
+      for (const Json& item : value) {
+        if (item.is_object()) {
+          QStringList cells;
+          for (auto cell = item.begin(); cell != item.end(); ++cell) {
+            if (cell.key() == "id") continue;
+            const QString text = markdownTextForm(&cell.value());
+            if (!text.isEmpty()) cells.push_back(markdownLiteral(text, strip));
+          }
+          if (!cells.isEmpty()) lines.push_back(QStringLiteral("- ") + cells.join(QStringLiteral(" | ")));
+        } else if (!item.is_null()) {
+          const QString text = markdownTextForm(&item);
+          if (!text.isEmpty()) lines.push_back(QStringLiteral("- ") + markdownLiteral(text, strip));
+        }
+      }
+    } else if (value.is_string() || value.is_number()) {
+      markdownAppendLine(lines, markdownFieldLabel(key), markdownTextForm(&value), strip);
+    }
+  }
+}
+
+QString markdownCustomBlock(const Json& node, bool strip) {
+  QStringList lines;
+  markdownCustomFields(node, lines, strip);
+  return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -123,12 +211,12 @@ QString DocumentSerializer::spannedTextToMarkdown(const SpannedText& text, bool 
         c = closing.erase(c);
       }
     }
-    out += QStringView(chars).mid(written, boundary - written);
+    out += markdownLiteral(QStringView(chars).mid(written, boundary - written), strip);
     written = boundary;
     for (auto c = closing.rbegin(); c != closing.rend(); ++c) out += markdownClosing(**c, strip);
     for (const TextAttribution* o : opening) out += markdownOpening(*o, strip);
   }
-  out += QStringView(chars).mid(written);
+  out += markdownLiteral(QStringView(chars).mid(written), strip);
   return out;
 }
 
@@ -245,6 +333,7 @@ QString DocumentSerializer::nodeJsonToMarkdown(const Json& node, bool strip) {
   }
   if (type == u"quarto_fenced_div") return fencedDivJsonToMarkdown(node);
   if (type == u"quarto_code_block") return quartoCodeBlockJsonToMarkdown(node);
+  if (!text && type != u"paragraph") return markdownCustomBlock(node, strip);
   return textJsonToMarkdown(text, strip);
 }
 

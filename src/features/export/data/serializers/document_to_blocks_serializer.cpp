@@ -208,7 +208,15 @@ void DocumentToBlocksSerializer::convertNode(const StoredNodeFields& node, std::
     serializerDualDialogue(node, out);
     return;
   }
-  out.push_back(serializerBlockByType(node, type));
+  ExportBlock block = serializerBlockByType(node, type);
+  // A paragraph of nothing but a typed break mark is the scene break it stands for.
+  if (layoutType_ == WritingLayoutType::prose && block.type == ExportBlockType::paragraph) {
+    const QString mark = block.text.trimmed();
+    if (mark == QLatin1String("* * *") || mark == QLatin1String("***") || mark == QLatin1String("#")) {
+      block = ExportBlock(ExportBlockType::sceneBreak, mark);
+    }
+  }
+  out.push_back(std::move(block));
 }
 
 namespace {
@@ -262,7 +270,16 @@ ExportBlock serializerBlockByType(const StoredNodeFields& node, const std::optio
   }
   if (t == QLatin1String("footnote_def")) {
     Json metadata = Json::object();
-    if (auto number = node.integer("footnoteNumber")) metadata["id"] = *number;
+    if (auto number = node.integer("footnoteNumber")) {
+      metadata["id"] = *number;
+      return ExportBlock(ExportBlockType::footnote, serializerNodeText(node, "bodyText"), std::move(metadata));
+    }
+    // The older shape (written by the Markdown import): a text id that the
+    // paragraphs reference as "[^id]"; the compile numbers it.
+    if (auto key = node.text("footnoteId")) {
+      metadata["noteKey"] = key->toStdString();
+      return ExportBlock(ExportBlockType::footnote, serializerNodeText(node, "content"), std::move(metadata));
+    }
     return ExportBlock(ExportBlockType::footnote, serializerNodeText(node, "bodyText"), std::move(metadata));
   }
   if (t == QLatin1String("quarto_code_block")) {

@@ -490,6 +490,15 @@ const WritingLayoutPreset& CompileSettings::resolvedPreset() const {
   return preset ? *preset : defaultLayoutPreset();
 }
 
+CompileSettings withLayoutPreset(const CompileSettings& settings, const QString& id) {
+  CompileSettings out = settings.copyWith({.layoutPresetId = id});
+  const WritingLayoutType type = out.resolvedPreset().type;
+  if (type == WritingLayoutType::screenplay || type == WritingLayoutType::stagePlay) {
+    out.fontFamily = QStringLiteral("Courier Prime");
+  }
+  return out;
+}
+
 #undef TELLWICK_READ_INTO
 #undef TELLWICK_READ_OPTIONAL
 

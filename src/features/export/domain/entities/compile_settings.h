@@ -293,4 +293,8 @@ struct CompileSettings {
   friend bool operator==(const CompileSettings&, const CompileSettings&) = default;
 };
 
+// The settings with layout preset `id`; a screenplay or stage-play layout also
+// brings the scripts' Courier face to every writer.
+CompileSettings withLayoutPreset(const CompileSettings& settings, const QString& id);
+
 }  // namespace tellwick::exporting

@@ -67,6 +67,18 @@ bool isTabletopBlock(ExportBlockType type) {
   return type >= ExportBlockType::readAloudBox && type <= ExportBlockType::featBlock;
 }
 
+ExportBlock sectionPageBreakBlock() {
+  Json metadata = Json::object();
+  metadata["sectionPageBreak"] = true;
+  return ExportBlock(ExportBlockType::pageBreak, QString(), std::move(metadata));
+}
+
+bool isSectionPageBreak(const ExportBlock& block) {
+  if (block.type != ExportBlockType::pageBreak || !block.metadata.is_object()) return false;
+  const auto it = block.metadata.find("sectionPageBreak");
+  return it != block.metadata.end() && it->is_boolean() && it->get<bool>();
+}
+
 QString inlineStyleName(InlineStyle style) {
   return QString::fromLatin1(kInlineStyleNames[static_cast<std::size_t>(style)]);
 }

@@ -103,6 +103,13 @@ QString exportBlockTypeName(ExportBlockType type);
 ExportBlockType exportBlockTypeFromString(QStringView text);
 bool isTabletopBlock(ExportBlockType type);
 
+struct ExportBlock;
+// The page break a compile puts before a section (a chapter, a front-matter
+// page) always starts a new page; a break typed in the text keeps its own
+// meaning (a scene break in prose).
+ExportBlock sectionPageBreakBlock();
+bool isSectionPageBreak(const ExportBlock& block);
+
 enum class InlineStyle : std::uint8_t { bold, italic, underline, strikethrough, annotation, namedStyle };
 
 QString inlineStyleName(InlineStyle style);

@@ -100,8 +100,9 @@ QStringList exportHealthWarnings(const std::vector<CompileDocumentFacts>& docume
     out << QStringLiteral("No chapter markers found. Export will be one continuous document.");
   }
   QStringList missing;
-  if (healthBlank(settings.customTitle)) missing << QStringLiteral("title");
-  if (healthBlank(settings.authorName)) missing << QStringLiteral("author");
+  // The same fields the title page prints.
+  if (healthBlank(settings.resolvedTitle())) missing << QStringLiteral("title");
+  if (healthBlank(settings.resolvedAuthor())) missing << QStringLiteral("author");
   QStringList users;
   if (settings.includeFrontMatter) users << QStringLiteral("front matter");
   if (settings.includeTitlePage) users << QStringLiteral("title page");

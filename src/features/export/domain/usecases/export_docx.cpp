@@ -181,7 +181,7 @@ QString docxDocumentXml(const std::vector<DocxBodyItem>& items, const WritingLay
 
 }  // namespace
 
-QString ExportDocx::contentTypesXml(bool hasNotes) {
+QString ExportDocx::contentTypesXml(bool hasNotes, bool hasLists) {
   QString out = kDocxDeclaration;
   out += QLatin1String(
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
@@ -198,6 +198,11 @@ QString ExportDocx::contentTypesXml(bool hasNotes) {
         "<Override PartName=\"/word/footnotes.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml\"/>\n");
   }
+  if (hasLists) {
+    out += QLatin1String(
+        "<Override PartName=\"/word/numbering.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml\"/>\n");
+  }
   out += QLatin1String("</Types>\n");
   return out;
 }
@@ -213,7 +218,7 @@ QString ExportDocx::packageRelsXml() {
   return out;
 }
 
-QString ExportDocx::documentRelsXml(bool hasNotes) {
+QString ExportDocx::documentRelsXml(bool hasNotes, bool hasLists) {
   QString out = kDocxDeclaration;
   out += QLatin1String(
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
@@ -227,7 +232,36 @@ QString ExportDocx::documentRelsXml(bool hasNotes) {
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes\" "
         "Target=\"footnotes.xml\"/>\n");
   }
+  if (hasLists) {
+    out += QLatin1String(
+        "<Relationship Id=\"rId4\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
+        "Target=\"numbering.xml\"/>\n");
+  }
   out += QLatin1String("</Relationships>\n");
+  return out;
+}
+
+QString ExportDocx::numberingXml(int numberedLists) {
+  QString out;
+  docxRootOpen(out, QLatin1String("w:numbering"), false);
+  const auto level = [&](int abstractId, const char* format, const QString& text) {
+    out += QStringLiteral("<w:abstractNum w:abstractNumId=\"%1\"><w:multiLevelType w:val=\"singleLevel\"/>"
+                          "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"%2\"/>"
+                          "<w:lvlText w:val=\"%3\"/><w:lvlJc w:val=\"left\"/>"
+                          "<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl></w:abstractNum>\n")
+               .arg(abstractId)
+               .arg(QLatin1String(format), text);
+  };
+  level(0, "bullet", QStringLiteral("\u2022"));
+  level(1, "decimal", QStringLiteral("%1."));
+  out += QLatin1String("<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>\n");
+  for (int i = 0; i < numberedLists; ++i) {
+    out += QStringLiteral("<w:num w:numId=\"%1\"><w:abstractNumId w:val=\"1\"/>"
+                          "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>\n")
+               .arg(i + 2);
+  }
+  out += QLatin1String("</w:numbering>\n");
   return out;
 }
 
@@ -385,29 +419,61 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
 
   qsizetype estimate = 4096;
   int sceneCounter = 0;
+  // A section's page break goes onto the paragraph that opens the section, so
+  // no empty line stands at the top of its page.
+  bool breakPending = false;
+  const std::size_t firstBodyItem = items.size();
+  // Items in a row of one kind are one list; each numbered list counts anew.
+  bool hasLists = false;
+  int numberedLists = 0;
+  std::optional<int> lastList;
+  const auto place = [&](DocxParagraph p, const ExportBlock* source = nullptr) {
+    if (breakPending && items.size() > firstBodyItem) p.pageBreakBefore = true;
+    breakPending = false;
+    const std::optional<QString> kind = source && source->metadata.is_object() && source->metadata.contains("_listItemType") &&
+                                                source->metadata["_listItemType"].is_string()
+                                            ? std::optional(QString::fromStdString(
+                                                  source->metadata["_listItemType"].get<std::string>()))
+                                            : std::nullopt;
+    if (kind == QLatin1String("unordered")) {
+      p.numId = 1;
+    } else if (kind == QLatin1String("ordered")) {
+      p.numId = lastList && *lastList >= 2 ? *lastList : ++numberedLists + 1;
+    }
+    hasLists = hasLists || p.numId.has_value();
+    lastList = p.numId;
+    items.emplace_back(std::move(p));
+  };
   for (const RenderItem& item : groupDualDialogue(blocks)) {
     if (item.isDual()) {
+      if (breakPending && items.size() > firstBodyItem) items.emplace_back(docxPageBreakParagraph());
+      breakPending = false;
       items.emplace_back(docx::buildDualDialogueTableXml(*item.leftColumn, *item.rightColumn, preset));
       continue;
     }
     const ExportBlock& block = *item.block;
     estimate += block.text.size() + 220;
     if (block.type == T::footnote) continue;
+    if (isSectionPageBreak(block)) {
+      breakPending = true;
+      continue;
+    }
     if (options.includeSceneNumbers && block.type == T::sceneHeading) {
-      items.emplace_back(docx::blockToDocxParagraphWithSceneNumber(block, preset, ++sceneCounter));
+      place(docx::blockToDocxParagraphWithSceneNumber(block, preset, ++sceneCounter));
       continue;
     }
     if (auto tabletop = docx::ttrpgBlockToDocxParagraphs(block)) {
-      for (DocxParagraph& p : *tabletop) items.emplace_back(std::move(p));
+      for (DocxParagraph& p : *tabletop) place(std::move(p));
       continue;
     }
-    if (auto p = docx::blockToDocxParagraph(block, preset, noteIds)) items.emplace_back(std::move(*p));
+    if (auto p = docx::blockToDocxParagraph(block, preset, noteIds)) place(std::move(*p), &block);
   }
 
   zip::ZipWriter archive;
-  archive.addEntry(QStringLiteral("[Content_Types].xml"), contentTypesXml(hasNotes).toUtf8());
+  archive.addEntry(QStringLiteral("[Content_Types].xml"), contentTypesXml(hasNotes, hasLists).toUtf8());
   archive.addEntry(QStringLiteral("_rels/.rels"), packageRelsXml().toUtf8());
-  archive.addEntry(QStringLiteral("word/_rels/document.xml.rels"), documentRelsXml(hasNotes).toUtf8());
+  archive.addEntry(QStringLiteral("word/_rels/document.xml.rels"), documentRelsXml(hasNotes, hasLists).toUtf8());
+  if (hasLists) archive.addEntry(QStringLiteral("word/numbering.xml"), numberingXml(numberedLists).toUtf8());
   archive.addEntry(QStringLiteral("word/styles.xml"), stylesXml(preset, options.namedStyles).toUtf8());
   archive.addEntry(QStringLiteral("word/document.xml"), docxDocumentXml(items, preset, hasNotes, estimate).toUtf8());
   archive.addEntry(QStringLiteral("word/header1.xml"), headerXml(options.author, options.title, preset).toUtf8());

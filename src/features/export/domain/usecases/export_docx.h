@@ -40,9 +40,12 @@ class ExportDocx {
                                                         const DocxExportOptions& options) const;
 
   // The package parts, for tests and golden files.
-  static QString contentTypesXml(bool hasNotes);
+  static QString contentTypesXml(bool hasNotes, bool hasLists = false);
   static QString packageRelsXml();
-  static QString documentRelsXml(bool hasNotes);
+  static QString documentRelsXml(bool hasNotes, bool hasLists = false);
+  // Bullets as list 1; each numbered list its own list from 2 on, so each
+  // starts again at 1.
+  static QString numberingXml(int numberedLists);
   static QString stylesXml(const WritingLayoutPreset& preset, const std::vector<StyleDefinition>& namedStyles);
   static QString headerXml(const std::optional<QString>& author, const QString& title, const WritingLayoutPreset& preset);
   static QString footnotesXml(const std::vector<FootnoteEntry>& notes, const WritingLayoutPreset& preset);

@@ -94,9 +94,16 @@ void docxAppendParagraphProperties(QString& out, const DocxParagraph& p, const W
         appendEscapedXml(out, sanitizeNamedStyleId(*p.namedStyleId));
         out += QLatin1String("\"/>");
       }
-      if (p.rule && p.rule->pageBreakBefore) out += QLatin1String("<w:pageBreakBefore/>");
       break;
     default: break;
+  }
+  if (p.pageBreakBefore || (p.style == DocxStyle::paragraph && p.rule && p.rule->pageBreakBefore)) {
+    out += QLatin1String("<w:pageBreakBefore/>");
+  }
+  if (p.numId) {
+    out += QLatin1String("<w:numPr><w:ilvl w:val=\"0\"/><w:numId");
+    docxAttr(out, QLatin1String("w:val"), *p.numId);
+    out += QLatin1String("/></w:numPr>");
   }
   if (p.sceneNumberTabs) {
     out += QLatin1String("<w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/><w:tab w:val=\"right\"");
@@ -114,7 +121,8 @@ void docxAppendParagraphProperties(QString& out, const DocxParagraph& p, const W
     docxAttr(out, QLatin1String("w:after"), pointTwips(r.spaceAfter));
     docxAttr(out, QLatin1String("w:line"), autoLine(preset.lineHeight));
     out += QLatin1String(" w:lineRule=\"auto\"/>");
-    if (r.firstLineIndent || r.leftMargin || r.rightMargin) {
+    // A list item takes its indent from its list.
+    if (!p.numId && (r.firstLineIndent || r.leftMargin || r.rightMargin)) {
       out += QLatin1String("<w:ind");
       docxAttr(out, QLatin1String("w:left"), twips(r.leftMargin.value_or(0)));
       docxAttr(out, QLatin1String("w:right"), twips(r.rightMargin.value_or(0)));
@@ -132,7 +140,7 @@ void docxAppendParagraphProperties(QString& out, const DocxParagraph& p, const W
     docxAttr(out, QLatin1String("w:line"), autoLine(preset.lineHeight));
     out += QLatin1String(" w:lineRule=\"auto\"/>");
     const ElementFormatRule* body = preset.ruleFor(u"paragraph");
-    if (body && body->firstLineIndent) {
+    if (!p.numId && body && body->firstLineIndent) {
       out += QLatin1String("<w:ind");
       docxAttr(out, QLatin1String("w:firstLine"), twips(*body->firstLineIndent));
       out += QLatin1String("/>");
@@ -301,7 +309,7 @@ std::optional<DocxParagraph> blockToDocxParagraph(const ExportBlock& block, cons
     case T::blankLine:
       return p;
     case T::pageBreak:
-      if (preset.type == WritingLayoutType::prose) {
+      if (preset.type == WritingLayoutType::prose && !isSectionPageBreak(block)) {
         p.style = DocxStyle::sceneBreak;
         p.text = QStringLiteral("#");
       } else {
@@ -346,7 +354,7 @@ std::optional<DocxParagraph> blockToDocxParagraph(const ExportBlock& block, cons
 }
 
 void appendBlockRunXml(QString& out, const DocxRun& run, const WritingLayoutPreset& preset,
-                       const std::optional<QString>& paragraphNamedStyleId) {
+                       const std::optional<QString>& paragraphNamedStyleId, bool styleSetsSize) {
   if (const auto note = noteReferenceId(run)) {
     out += QLatin1String("<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteReference");
     docxAttr(out, QLatin1String("w:id"), *note);
@@ -370,7 +378,7 @@ void appendBlockRunXml(QString& out, const DocxRun& run, const WritingLayoutPres
   if (run.bold) out += QLatin1String("<w:b/>");
   if (run.italic) out += QLatin1String("<w:i/>");
   if (run.strike) out += QLatin1String("<w:strike/>");
-  if (direct) {
+  if (direct && !styleSetsSize) {
     out += QLatin1String("<w:sz");
     docxAttr(out, QLatin1String("w:val"), halfPoints(preset.fontSize));
     out += QLatin1String("/>");
@@ -394,16 +402,18 @@ void appendBlockParagraphXml(QString& out, const DocxParagraph& p, const Writing
   out += QLatin1String("<w:p>");
   docxAppendParagraphProperties(out, p, preset);
   const std::optional<QString>& named = p.namedStyleId;
+  const bool sized = p.style == DocxStyle::title || p.style == DocxStyle::heading1 || p.style == DocxStyle::heading2 ||
+                     p.style == DocxStyle::heading3 || p.style == DocxStyle::tocHeading;
   if (p.sceneNumberTabs && p.runs && p.runs->size() == 3) {
-    appendBlockRunXml(out, (*p.runs)[0], preset, named);
+    appendBlockRunXml(out, (*p.runs)[0], preset, named, sized);
     out += QLatin1String("<w:r><w:tab/></w:r>");
-    appendBlockRunXml(out, (*p.runs)[1], preset, named);
+    appendBlockRunXml(out, (*p.runs)[1], preset, named, sized);
     out += QLatin1String("<w:r><w:tab/></w:r>");
-    appendBlockRunXml(out, (*p.runs)[2], preset, named);
+    appendBlockRunXml(out, (*p.runs)[2], preset, named, sized);
   } else if (p.runs && !p.runs->empty()) {
-    for (const DocxRun& run : *p.runs) appendBlockRunXml(out, run, preset, named);
+    for (const DocxRun& run : *p.runs) appendBlockRunXml(out, run, preset, named, sized);
   } else {
-    appendBlockRunXml(out, DocxRun{p.text}, preset, named);
+    appendBlockRunXml(out, DocxRun{p.text}, preset, named, sized);
   }
   if (p.pageBreakAfter) out += QLatin1String("<w:r><w:br w:type=\"page\"/></w:r>");
   out += QLatin1String("</w:p>");

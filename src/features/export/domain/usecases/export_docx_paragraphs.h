@@ -31,6 +31,8 @@ struct DocxParagraph {
   DocxStyle style = DocxStyle::paragraph;
   std::optional<std::vector<DocxRun>> runs{};
   bool pageBreakAfter = false;
+  bool pageBreakBefore = false;
+  std::optional<int> numId{};  // a list item: the list in the numbering part
   bool sceneNumberTabs = false;
   std::optional<ElementFormatRule> rule{};
   std::optional<QString> namedStyleId{};
@@ -68,8 +70,9 @@ DocxParagraph blockToDocxParagraphWithSceneNumber(const ExportBlock& block, cons
 QString buildDualDialogueTableXml(const std::vector<ExportBlock>& left, const std::vector<ExportBlock>& right,
                                   const WritingLayoutPreset& preset);
 void appendBlockParagraphXml(QString& out, const DocxParagraph& paragraph, const WritingLayoutPreset& preset);
+// `styleSetsSize`: the paragraph's style (a heading, the title) gives the size.
 void appendBlockRunXml(QString& out, const DocxRun& run, const WritingLayoutPreset& preset,
-                       const std::optional<QString>& paragraphNamedStyleId);
+                       const std::optional<QString>& paragraphNamedStyleId, bool styleSetsSize = false);
 
 }  // namespace docx
 }  // namespace tellwick::exporting

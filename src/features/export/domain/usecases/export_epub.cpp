@@ -3,9 +3,11 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QUuid>
 #include <algorithm>
+#include <set>
 
 #include "features/export/domain/usecases/export_epub_css.h"
 #include "features/export/domain/usecases/export_epub_xhtml.h"
@@ -101,27 +103,51 @@ void epubPageEnd(QString& out) { out += QLatin1String("</body>\n</html>\n"); }
 
 bool epubIsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
-// One entry per chapter with two or more titles, else one for the book.
-std::vector<QString> epubTocTitles(const std::vector<EpubChapter>& chapters, const QString& title) {
-  if (chapters.size() < 2) return {title};
-  std::vector<QString> titles;
-  for (const EpubChapter& c : chapters) titles.push_back(epubIsBlank(c.title) ? title : c.title);
+struct EpubTocEntry {
+  int file = 1;  // chapter<file>.xhtml
+  QString title;
+};
+
+// The section title a compile put at the top of a file, if any.
+std::optional<QString> epubSectionTitle(const EpubChapter& chapter) {
+  for (const ExportBlock& b : chapter.blocks) {
+    if (b.type == ExportBlockType::heading1 && b.metadata.is_object() && b.metadata.contains("sectionType")) return b.text;
+  }
+  return std::nullopt;
+}
+
+// One entry per titled section (a chapter, a part), so the scenes filed one
+// per document under a chapter are not listed each; without section titles
+// one entry per file with two or more files, else one for the book.
+std::vector<EpubTocEntry> epubTocTitles(const std::vector<EpubChapter>& chapters, const QString& title) {
+  if (chapters.size() < 2) return {{1, title}};
+  std::vector<EpubTocEntry> sections;
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    if (auto heading = epubSectionTitle(chapters[i]); heading && !epubIsBlank(*heading)) {
+      sections.push_back({static_cast<int>(i) + 1, *heading});
+    }
+  }
+  if (!sections.empty()) return sections;
+  std::vector<EpubTocEntry> titles;
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    titles.push_back({static_cast<int>(i) + 1, epubIsBlank(chapters[i].title) ? title : chapters[i].title});
+  }
   return titles;
 }
 
-QString epubTocXhtml(const std::vector<QString>& titles) {
+QString epubTocXhtml(const std::vector<EpubTocEntry>& titles) {
   QString out;
   out.reserve(1024 + titles.size() * 80);
   epubPageStart(out, QStringLiteral("Table of Contents"), true);
   out += QLatin1String("  <nav epub:type=\"toc\" id=\"toc\">\n    <h1>Table of Contents</h1>\n    <ol>\n");
-  for (std::size_t i = 0; i < titles.size(); ++i)
-    out += QStringLiteral("      <li><a href=\"chapter%1.xhtml\">%2</a></li>\n").arg(i + 1).arg(escapeXml(titles[i]));
+  for (const EpubTocEntry& entry : titles)
+    out += QStringLiteral("      <li><a href=\"chapter%1.xhtml\">%2</a></li>\n").arg(entry.file).arg(escapeXml(entry.title));
   out += QLatin1String("    </ol>\n  </nav>\n");
   epubPageEnd(out);
   return out;
 }
 
-QString epubTocNcx(const QString& bookId, const std::vector<QString>& titles, const QString& title) {
+QString epubTocNcx(const QString& bookId, const std::vector<EpubTocEntry>& titles, const QString& title) {
   QString out;
   out.reserve(1024 + titles.size() * 200);
   out += kEpubXmlDeclaration;
@@ -141,9 +167,9 @@ QString epubTocNcx(const QString& bookId, const std::vector<QString>& titles, co
   for (std::size_t i = 0; i < titles.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
     out += QStringLiteral("    <navPoint id=\"chapter%1\" playOrder=\"%2\">\n").arg(n).arg(n + 1);
-    out += QLatin1String("      <navLabel>\n        <text>") + escapeXml(titles[i]) +
+    out += QLatin1String("      <navLabel>\n        <text>") + escapeXml(titles[i].title) +
            QLatin1String("</text>\n      </navLabel>\n");
-    out += QStringLiteral("      <content src=\"chapter%1.xhtml\"/>\n    </navPoint>\n").arg(n);
+    out += QStringLiteral("      <content src=\"chapter%1.xhtml\"/>\n    </navPoint>\n").arg(titles[i].file);
   }
   out += QLatin1String("  </navMap>\n</ncx>\n");
   return out;
@@ -160,16 +186,99 @@ QString epubTitlePage(const QString& title, const std::optional<QString>& author
   return out;
 }
 
-QString epubChapterPage(const EpubChapter& chapter, const workspace::DesignTheme* theme) {
+std::optional<int> epubNoteNumber(const ExportBlock& block) {
+  if (block.type != ExportBlockType::footnote || !block.metadata.is_object()) return std::nullopt;
+  const auto it = block.metadata.find("id");
+  if (it == block.metadata.end() || !it->is_number_integer()) return std::nullopt;
+  return static_cast<int>(it->get<long long>());
+}
+
+// "ul" or "ol" for a list item, empty otherwise.
+QLatin1String epubListTag(const ExportBlock& block) {
+  if (block.type != ExportBlockType::paragraph || !block.metadata.is_object()) return {};
+  const auto it = block.metadata.find("_listItemType");
+  if (it == block.metadata.end() || !it->is_string()) return {};
+  if (it->get_ref<const std::string&>() == "ordered") return QLatin1String("ol");
+  if (it->get_ref<const std::string&>() == "unordered") return QLatin1String("ul");
+  return {};
+}
+
+// Each "[n]" in the chapter's text that names one of its notes becomes a
+// note reference; the first of each number carries the id the note links back to.
+QString epubLinkNoteReferences(const QString& body, const std::set<int>& notes, std::set<int>& linked) {
+  static const QRegularExpression reference(QStringLiteral("\\[(\\d+)\\]"));
   QString out;
-  out.reserve(1024 + static_cast<qsizetype>(chapter.blocks.size()) * 120);
-  epubPageStart(out, escapeXml(chapter.title), false);
-  for (const RenderItem& item : groupDualDialogue(chapter.blocks)) {
-    if (item.isDual())
-      epub::renderDualDialogueXhtml(out, *item.leftColumn, item.rightColumn.value_or(std::vector<ExportBlock>{}));
-    else if (item.block)
-      epub::renderBlockXhtml(out, *item.block, theme);
+  out.reserve(body.size() + 64);
+  qsizetype cut = 0;
+  auto it = reference.globalMatch(body);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch match = it.next();
+    const int n = match.captured(1).toInt();
+    if (!notes.count(n)) continue;
+    out += QStringView(body).mid(cut, match.capturedStart() - cut);
+    out += QStringLiteral("<a epub:type=\"noteref\" class=\"noteref\" href=\"#fn-%1\"").arg(n);
+    if (linked.insert(n).second) out += QStringLiteral(" id=\"fnref-%1\"").arg(n);
+    out += QStringLiteral("><sup>%1</sup></a>").arg(n);
+    cut = match.capturedEnd();
   }
+  out += QStringView(body).mid(cut);
+  return out;
+}
+
+void epubNoteXhtml(QString& out, int n, const ExportBlock& note, bool referenced) {
+  out += QStringLiteral("  <aside epub:type=\"footnote\" class=\"footnote\" id=\"fn-%1\"><p>").arg(n);
+  if (referenced) out += QStringLiteral("<a href=\"#fnref-%1\">%1.</a> ").arg(n);
+  else out += QStringLiteral("%1. ").arg(n);
+  out += epub::renderTextWithSpans(note);
+  out += QLatin1String("</p></aside>\n");
+}
+
+QString epubChapterPage(const EpubChapter& chapter, const workspace::DesignTheme* theme) {
+  std::set<int> notes;
+  for (const ExportBlock& block : chapter.blocks) {
+    if (auto n = epubNoteNumber(block)) notes.insert(*n);
+  }
+  QString body;
+  body.reserve(1024 + static_cast<qsizetype>(chapter.blocks.size()) * 120);
+  std::vector<ExportBlock> noteBlocks;
+  // List items in a row make one list.
+  QLatin1String openList;
+  const auto setList = [&](QLatin1String tag) {
+    if (openList == tag) return;
+    if (!openList.isEmpty()) body += QLatin1String("  </") + openList + QLatin1String(">\n");
+    if (!tag.isEmpty()) body += QLatin1String("  <") + tag + QLatin1String(">\n");
+    openList = tag;
+  };
+  for (const RenderItem& item : groupDualDialogue(chapter.blocks)) {
+    if (item.isDual()) {
+      setList({});
+      epub::renderDualDialogueXhtml(body, *item.leftColumn, item.rightColumn.value_or(std::vector<ExportBlock>{}));
+    } else if (item.block) {
+      if (epubNoteNumber(*item.block)) {
+        noteBlocks.push_back(*item.block);
+        continue;
+      }
+      const QLatin1String list = epubListTag(*item.block);
+      setList(list);
+      if (list.isEmpty()) epub::renderBlockXhtml(body, *item.block, theme);
+      else epub::renderListItemXhtml(body, *item.block);
+    }
+  }
+  setList({});
+  std::set<int> linked;
+  if (!notes.empty()) {
+    body = epubLinkNoteReferences(body, notes, linked);
+    // The notes close the chapter, each once.
+    std::set<int> written;
+    for (const ExportBlock& note : noteBlocks) {
+      const int n = *epubNoteNumber(note);
+      if (written.insert(n).second) epubNoteXhtml(body, n, note, linked.count(n) > 0);
+    }
+  }
+  QString out;
+  out.reserve(body.size() + 512);
+  epubPageStart(out, escapeXml(chapter.title), !notes.empty());
+  out += body;
   epubPageEnd(out);
   return out;
 }

@@ -231,6 +231,10 @@ void renderBlockXhtml(QString& out, const ExportBlock& block, const workspace::D
   }
 }
 
+void renderListItemXhtml(QString& out, const ExportBlock& block) {
+  epubElementLine(out, 4, QLatin1String("li"), epubClassWithStyle(block), renderTextWithSpans(block));
+}
+
 void renderDualDialogueXhtml(QString& out, const std::vector<ExportBlock>& left,
                              const std::vector<ExportBlock>& right) {
   out += QLatin1String("  <div class=\"dual-dialogue\">\n");

@@ -27,6 +27,8 @@ QString renderTextWithSpans(const ExportBlock& block);
 // Appends the block's line (or a tabletop block's lines).
 void renderBlockXhtml(QString& out, const ExportBlock& block, const workspace::DesignTheme* theme);
 // Appends the two-column structure of a dual-dialogue pair.
+// One item of a list the caller opened ("ul" or "ol").
+void renderListItemXhtml(QString& out, const ExportBlock& block);
 void renderDualDialogueXhtml(QString& out, const std::vector<ExportBlock>& left,
                              const std::vector<ExportBlock>& right);
 QString applyTitleCaseTransform(const QString& text, workspace::ChapterTitleCase titleCase);

@@ -230,10 +230,15 @@ Result<QString, ExportWriteError> ExportFdx::generate(const std::vector<ExportBl
       fdxWriteScriptBlock(out, *item.block, 4, includeSceneNumbers, counter);
       continue;
     }
-    out += QLatin1String("    <DualDialogue>\n");
-    for (const ExportBlock& b : *item.leftColumn) fdxWriteScriptBlock(out, b, 6, includeSceneNumbers, counter);
-    for (const ExportBlock& b : *item.rightColumn) fdxWriteScriptBlock(out, b, 6, includeSceneNumbers, counter);
-    out += QLatin1String("    </DualDialogue>\n");
+    // A dual dialogue sits in a paragraph of its own, cues in capitals.
+    const auto speech = [&](const ExportBlock& b) {
+      if (b.type != T::characterName) return fdxWriteScriptBlock(out, b, 8, includeSceneNumbers, counter);
+      fdxWriteScriptBlock(out, b.copyWith({.text = b.text.toUpper()}), 8, includeSceneNumbers, counter);
+    };
+    out += QLatin1String("    <Paragraph>\n      <DualDialogue>\n");
+    for (const ExportBlock& b : *item.leftColumn) speech(b);
+    for (const ExportBlock& b : *item.rightColumn) speech(b);
+    out += QLatin1String("      </DualDialogue>\n    </Paragraph>\n");
   }
   out += QLatin1String("  </Content>\n");
 

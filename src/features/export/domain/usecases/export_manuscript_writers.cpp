@@ -48,9 +48,12 @@ Result<PdfExportOutput, ManuscriptWriterError> TextManuscriptWriters::exportPdf(
   // A fresh loader per export: nothing of one export's fonts is kept for the next.
   export_pdf::PdfFontLoader loader([](const QString& family) { return resolvePdfFontFamily(family); });
   try {
-    auto bytes = export_pdf::ExportPdf(loader).exportFromBlocks(manuscriptWritersPdfInput(request));
+    export_pdf::ExportPdf writer(loader);
+    auto bytes = writer.exportFromBlocks(manuscriptWritersPdfInput(request));
     if (!bytes.ok()) return fail(ManuscriptWriterError{bytes.error().toString()});
-    return PdfExportOutput{std::move(bytes).value(), loader.fontWarning()};
+    std::optional<QString> warning = loader.fontWarning();
+    if (writer.glyphWarning()) warning = warning ? *warning + QLatin1Char(' ') + *writer.glyphWarning() : writer.glyphWarning();
+    return PdfExportOutput{std::move(bytes).value(), warning};
   } catch (const export_pdf::PdfFontLoaderStateError& error) {
     return fail(ManuscriptWriterError{QString::fromUtf8(error.what())});
   }

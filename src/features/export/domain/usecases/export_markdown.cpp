@@ -1,21 +1,50 @@
 #include "features/export/domain/usecases/export_markdown.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
 
-
 namespace tellwick::exporting {
+
+namespace {
+
+// A document's note ids are its own: each becomes the next manuscript number,
+// in its references and its definition alike.
+QString markdownRenumberNotes(const QString& markdown, int& nextNote) {
+  static const QRegularExpression reference(QStringLiteral("\\[\\^([^\\]\\s]+)\\]"));
+  if (!markdown.contains(QLatin1String("[^"))) return markdown;
+  QHash<QString, int> numbers;
+  QString out;
+  out.reserve(markdown.size());
+  qsizetype cut = 0;
+  auto it = reference.globalMatch(markdown);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch match = it.next();
+    // The text around a reference is escaped, its definition's id is not.
+    const QString key = match.captured(1).remove(QLatin1Char('\\'));
+    auto number = numbers.find(key);
+    if (number == numbers.end()) number = numbers.insert(key, nextNote++);
+    out += QStringView(markdown).mid(cut, match.capturedStart() - cut);
+    out += QStringLiteral("[^") + QString::number(*number) + QLatin1Char(']');
+    cut = match.capturedEnd();
+  }
+  out += QStringView(markdown).mid(cut);
+  return out;
+}
+
+}  // namespace
 
 ExportMarkdown::ExportMarkdown(CompileOrder order, ContentToMarkdown toMarkdown)
     : order_(std::move(order)), toMarkdown_(std::move(toMarkdown)) {}
 
-void ExportMarkdown::appendDocument(QString& out, const binder::DocumentEntity& document) const {
+void ExportMarkdown::appendDocument(QString& out, const binder::DocumentEntity& document, int& nextNote) const {
   const int level = static_cast<int>(std::clamp<std::int64_t>(document.depth + 2, 2, 4));
   out += QString(level, QLatin1Char('#'));
   out += ' ';
   out += QString::fromStdString(document.title);
   out += QLatin1String("\n\n");
   if (!document.content.empty()) {
-    out += toMarkdown_(document.content);
+    out += markdownRenumberNotes(toMarkdown_(document.content), nextNote);
     out += QLatin1String("\n\n");
   }
 }
@@ -35,8 +64,9 @@ QString ExportMarkdown::exportManuscript(const std::vector<binder::DocumentEntit
   out += QLatin1String("# ");
   out += title;
   out += QLatin1String("\n\n");
+  int nextNote = 1;
   for (std::size_t i = 0; i < ordered.size(); ++i) {
-    appendDocument(out, ordered[i]);
+    appendDocument(out, ordered[i], nextNote);
     if (i + 1 < ordered.size()) out += QLatin1String("\n---\n\n");
   }
   return out;

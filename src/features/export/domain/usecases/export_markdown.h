@@ -29,7 +29,9 @@ class ExportMarkdown {
   QString exportManuscript(const std::vector<binder::DocumentEntity>& documents, const QString& title) const;
 
  private:
-  void appendDocument(QString& out, const binder::DocumentEntity& document) const;
+  // `nextNote` numbers the footnotes across the manuscript, so no two
+  // documents' notes share an id.
+  void appendDocument(QString& out, const binder::DocumentEntity& document, int& nextNote) const;
 
   CompileOrder order_;
   ContentToMarkdown toMarkdown_;

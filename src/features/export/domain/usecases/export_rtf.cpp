@@ -70,10 +70,29 @@ void rtfUpperLine(QString& out, QLatin1String open, const ExportBlock& block) {
   out += QLatin1String("\\par\n");
 }
 
-void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes, const QString& marker) {
+// "ordered" or "unordered" for a list item, empty otherwise.
+QString rtfListKind(const ExportBlock& block) {
+  if (block.type != T::paragraph || !block.metadata.is_object()) return {};
+  const auto it = block.metadata.find("_listItemType");
+  if (it == block.metadata.end() || !it->is_string()) return {};
+  const QString kind = QString::fromStdString(it->get<std::string>());
+  return kind == QLatin1String("ordered") || kind == QLatin1String("unordered") ? kind : QString();
+}
+
+// `listNumber` is the item's number in its numbered list (0 for a bullet).
+void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes, const QString& marker,
+                   const QString& listKind = {}, int listNumber = 0) {
   const QString size = QString::number(sizes.body);
   switch (block.type) {
     case T::paragraph:
+      if (!listKind.isEmpty()) {
+        out += QLatin1String("\\pard\\fi-360\\li720\\sl") + QString::number(sizes.spacing) + QLatin1String("\\slmult1 ");
+        out += listKind == QLatin1String("ordered") ? QString::number(listNumber) + QLatin1String(".\\tab ")
+                                                    : QStringLiteral("\\bullet\\tab ");
+        rtfAppendSpans(out, block);
+        out += QLatin1String("\\par\n");
+        return;
+      }
       out += QLatin1String("\\pard\\fi720\\sl") + QString::number(sizes.spacing) + QLatin1String("\\slmult1 ");
       rtfAppendSpans(out, block);
       out += QLatin1String("\\par\n");
@@ -207,7 +226,14 @@ QByteArray ExportRtf::exportFromBlocks(const std::vector<ExportBlock>& blocks, c
   out += QLatin1String("}\n\\f0\\fs") + QString::number(sizes.body) + QLatin1String("\\sl") +
          QString::number(sizes.spacing) + QLatin1String("\\slmult1\n");
   if (options.includeTitlePage) rtfWriteTitlePage(out, options.author, sizes, options.title);
-  for (const ExportBlock& block : blocks) rtfWriteBlock(out, block, sizes, options.sceneBreakMarker);
+  QString lastKind;
+  int listNumber = 0;
+  for (const ExportBlock& block : blocks) {
+    const QString kind = rtfListKind(block);
+    if (kind == QLatin1String("ordered")) listNumber = lastKind == kind ? listNumber + 1 : 1;
+    lastKind = kind;
+    rtfWriteBlock(out, block, sizes, options.sceneBreakMarker, kind, listNumber);
+  }
   out += QLatin1String("}\n");
   return out.toUtf8();
 }

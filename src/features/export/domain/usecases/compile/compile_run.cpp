@@ -9,6 +9,7 @@
 
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "features/export/domain/usecases/compile/dialogue_page_break_handler.h"
+#include "features/export/domain/usecases/compile/footnote_numbering.h"
 #include "features/export/domain/usecases/compile/section_boundary_processor.h"
 #include "features/export/domain/usecases/compile/strip_annotation_spans.h"
 #include "platform/log/debug_log.h"
@@ -83,6 +84,33 @@ CompileRunOutput compileRunFromWriter(Result<T, ManuscriptWriterError> result) {
   return {WriterOutput(std::move(*result)), std::nullopt, std::nullopt};
 }
 
+// A prose book under a design theme takes the theme's body size, line
+// height, face and alignment (handed over in the settings) in every writer,
+// as the EPUB's stylesheet does.
+WritingLayoutPreset compileRunThemedPreset(WritingLayoutPreset preset, const CompileJob& job) {
+  if (!job.designTheme || preset.type != WritingLayoutType::prose) return preset;
+  const CompileSettings& s = job.settings;
+  if (s.fontSize > 0) preset.fontSize = s.fontSize;
+  if (s.lineHeight > 0) preset.lineHeight = s.lineHeight;
+  if (!s.fontFamily.isEmpty()) preset.fontFamily = s.fontFamily;
+  const PresetTextAlignment alignment = job.designTheme->textAlignment == workspace::BodyTextAlignment::justified
+                                            ? PresetTextAlignment::justify
+                                            : PresetTextAlignment::left;
+  bool found = false;
+  for (auto& [key, rule] : preset.elementRules) {
+    if (key != QLatin1String("paragraph")) continue;
+    rule.alignment = alignment;
+    found = true;
+  }
+  if (!found) {
+    ElementFormatRule rule;
+    rule.alignment = alignment;
+    rule.firstLineIndent = 0.5;
+    preset.elementRules.emplace_back(QStringLiteral("paragraph"), rule);
+  }
+  return preset;
+}
+
 CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& writers) {
   const CompileSettings& s = job.settings;
   const WritingLayoutPreset& preset = s.resolvedPreset();
@@ -111,7 +139,7 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
       request.includePageNumbers = s.includePageNumbers;
       request.includeTitlePage = s.includeTitlePage;
       request.namedStyles = job.namedStyles;
-      request.preset = pdfPresetFor(s);
+      request.preset = compileRunThemedPreset(pdfPresetFor(s), job);
       request.title = title;
       if (script) {
         COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, false, false);
@@ -161,7 +189,8 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
       COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, tabletop, false);
       return compileRunFromWriter(writers.exportDocx({s.authorName, std::move(serialized->blocks),
                                                       s.includeSceneNumbers, s.includeTableOfContents,
-                                                      job.namedStyles, preset, plainTitle}));
+                                                      job.namedStyles, compileRunThemedPreset(preset, job),
+                                                      plainTitle}));
     }
     case ExportFormat::rtf: {
       COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, tabletop, false);
@@ -211,15 +240,20 @@ struct MarkdownStripRule {
 };
 
 const std::vector<MarkdownStripRule>& markdownStripRules() {
+  // An escaped mark ("\\*") is the writer's own character: it neither opens
+  // nor closes emphasis, and loses only its backslash.
   static const std::vector<MarkdownStripRule> rules{
       {QRegularExpression(QStringLiteral("^#{1,6}[ \\t]+"), QRegularExpression::MultilineOption), QString()},
-      {QRegularExpression(QStringLiteral("\\*\\*(?=\\S)(.+?)(?<=\\S)\\*\\*")), QStringLiteral("\\1")},
-      {QRegularExpression(QStringLiteral("\\*(?=\\S)(.+?)(?<=\\S)\\*")), QStringLiteral("\\1")},
-      {QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{N}_])__(?=\\S)(.+?)(?<=\\S)__(?![\\p{L}\\p{N}_])")),
+      {QRegularExpression(QStringLiteral("(?<!\\\\)\\*\\*(?=\\S)(.+?)(?<=[^\\s\\\\])\\*\\*")), QStringLiteral("\\1")},
+      {QRegularExpression(QStringLiteral("(?<!\\\\)\\*(?=\\S)(.+?)(?<=[^\\s\\\\])\\*")), QStringLiteral("\\1")},
+      {QRegularExpression(
+           QStringLiteral("(?<![\\p{L}\\p{N}_\\\\])__(?=\\S)(.+?)(?<=[^\\s\\\\])__(?![\\p{L}\\p{N}_])")),
        QStringLiteral("\\1")},
-      {QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{N}_])_(?=\\S)(.+?)(?<=\\S)_(?![\\p{L}\\p{N}_])")),
+      {QRegularExpression(
+           QStringLiteral("(?<![\\p{L}\\p{N}_\\\\])_(?=\\S)(.+?)(?<=[^\\s\\\\])_(?![\\p{L}\\p{N}_])")),
        QStringLiteral("\\1")},
       {QRegularExpression(QStringLiteral("\\[(.+?)\\]\\(.+?\\)")), QStringLiteral("\\1")},
+      {QRegularExpression(QStringLiteral("\\\\([\\\\*_`~])")), QStringLiteral("\\1")},
   };
   return rules;
 }
@@ -250,8 +284,12 @@ ExportFileType exportFileTypeFor(ExportFormat format) {
   }
 }
 
-QString exportFileNameFor(const QString& title, ExportFormat format) {
+QString exportFileNameFor(const QString& title, ExportFormat format, MarkdownFlavor flavor) {
   QString name = FileSaver::generateFileName(title, exportFileTypeFor(format));
+  if (format == ExportFormat::markdown && flavor == MarkdownFlavor::quarto && name.endsWith(QLatin1String(".md"))) {
+    name.chop(3);
+    return name + QLatin1String(".qmd");
+  }
   const char* extension = format == ExportFormat::rtf        ? ".rtf"
                           : format == ExportFormat::fountain ? ".fountain"
                           : format == ExportFormat::fdx      ? ".fdx"
@@ -317,6 +355,7 @@ Result<SerializedDocuments, CompileReadError> serializeWithSectionBoundaries(
   std::vector<int> counts;
   counts.reserve(documents.size());
   bool anySectionType = false;
+  FootnoteNumbering notes;
   for (const DocumentEntity& d : documents) {
     anySectionType = anySectionType || d.sectionType().has_value();
     if (d.content.empty()) {
@@ -325,6 +364,7 @@ Result<SerializedDocuments, CompileReadError> serializeWithSectionBoundaries(
     }
     auto blocks = serializer.serialize(d.content);
     if (!blocks) return fail(CompileReadError{compileRunTitle(d)});
+    notes.numberDocument(*blocks);
     counts.push_back(static_cast<int>(blocks->size()));
     out.blocks.insert(out.blocks.end(), std::make_move_iterator(blocks->begin()),
                       std::make_move_iterator(blocks->end()));
@@ -340,6 +380,7 @@ Result<SerializedDocuments, CompileReadError> serializeWithSectionBoundaries(
 Result<std::vector<ExportBlock>, CompileReadError> serializeProseWithHeadings(
     const std::vector<DocumentEntity>& documents, const DocumentToBlocksSerializer& serializer) {
   std::vector<ExportBlock> out;
+  FootnoteNumbering notes;
   for (std::size_t i = 0; i < documents.size(); ++i) {
     const DocumentEntity& d = documents[i];
     const QString title = compileRunTitle(d);
@@ -350,6 +391,7 @@ Result<std::vector<ExportBlock>, CompileReadError> serializeProseWithHeadings(
     if (!d.content.empty()) {
       auto blocks = serializer.serialize(d.content);
       if (!blocks) return fail(CompileReadError{title});
+      notes.numberDocument(*blocks);
       bool checking = true;
       std::vector<ExportBlock> held;
       for (ExportBlock& block : *blocks) {
@@ -386,7 +428,8 @@ CompileOutcome runCompile(const CompileJob& job, ManuscriptWriters& writers, Fil
       return outcome;
     }
     progress(QStringLiteral("Saving file..."), 0.7);
-    const QString name = exportFileNameFor(job.settings.customTitle.value_or(job.projectTitle), job.settings.format);
+    const QString name = exportFileNameFor(job.settings.customTitle.value_or(job.projectTitle), job.settings.format,
+                                           job.settings.markdownFlavor);
     if (!produced.output) {
       outcome.error = QStringLiteral("No content generated for export");
       return outcome;

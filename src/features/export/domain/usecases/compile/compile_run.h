@@ -53,8 +53,9 @@ struct CompileOutcome {
 QString exportFormatLabel(ExportFormat format);
 ExportFileType exportFileTypeFor(ExportFormat format);
 // The file name of an export: RTF, Fountain and Final Draft files are named as
-// plain text and then get their own extension.
-QString exportFileNameFor(const QString& title, ExportFormat format);
+// plain text and then get their own extension; Quarto Markdown is ".qmd".
+QString exportFileNameFor(const QString& title, ExportFormat format,
+                          MarkdownFlavor flavor = MarkdownFlavor::standard);
 
 // The included documents in the order of the manuscript: `order` is the
 // project's one ordering rule (binder tree, front matter first, back matter

@@ -51,6 +51,16 @@ void sectionPutNumber(Json& json, const char* key, const std::optional<double>& 
   if (value) json[key] = *value;
 }
 
+// Pages a book gives a page of their own: what follows them starts a new one.
+bool sectionStandsAlone(SectionType type) {
+  return type == SectionType::halfTitle || type == SectionType::titlePage || type == SectionType::copyrightPage ||
+         type == SectionType::dedication || type == SectionType::epigraph;
+}
+
+bool sectionIsTitleBlock(const ExportBlock& block) {
+  return block.type == ExportBlockType::heading1 && block.metadata.is_object() && block.metadata.contains("sectionType");
+}
+
 }  // namespace
 
 QString SectionBoundaryProcessor::formatTitle(const QString& title, SectionType type, int number,
@@ -107,6 +117,7 @@ SectionedBlocks SectionBoundaryProcessor::process(const std::vector<ExportBlock>
   out.blocks.reserve(blocks.size() + documents.size() * 2);
   std::size_t position = 0;
   bool firstSection = true;
+  bool ownPageEnded = false;
   std::map<SectionType, int> numbers;
 
   for (std::size_t d = 0; d < documents.size(); ++d) {
@@ -123,7 +134,8 @@ SectionedBlocks SectionBoundaryProcessor::process(const std::vector<ExportBlock>
     const int number = ++numbers[type];
     const std::size_t startSize = out.blocks.size();
 
-    if (rule.pageBreakBefore && !firstSection) out.blocks.emplace_back(ExportBlockType::pageBreak, QString());
+    const bool breaksPage = !firstSection && (rule.pageBreakBefore || ownPageEnded);
+    if (breaksPage) out.blocks.push_back(sectionPageBreakBlock());
     const bool titled = rule.includeTitle && !title.isEmpty();
     if (titled) {
       Json metadata = Json::object();
@@ -133,7 +145,10 @@ SectionedBlocks SectionBoundaryProcessor::process(const std::vector<ExportBlock>
       out.blocks.emplace_back(ExportBlockType::heading1, formatTitle(title, type, number, rule.numberingScheme, rule),
                               std::move(metadata));
     }
-    if (!rule.separatorText.isEmpty() && !firstSection) {
+    // A separator never opens a page or sits right under a chapter's title
+    // (the first scene of a chapter folder).
+    const bool atSectionTop = breaksPage || (!titled && !out.blocks.empty() && sectionIsTitleBlock(out.blocks.back()));
+    if (!rule.separatorText.isEmpty() && !firstSection && !atSectionTop) {
       Json metadata = Json::object();
       sectionPutNumber(metadata, "sectionSeparatorSpaceBefore", rule.separatorSpaceBefore);
       sectionPutNumber(metadata, "sectionSeparatorSpaceAfter", rule.separatorSpaceAfter);
@@ -178,6 +193,7 @@ SectionedBlocks SectionBoundaryProcessor::process(const std::vector<ExportBlock>
     out.boundaries.push_back({static_cast<int>(out.blocks.size() - startSize), title});
     position += count;
     firstSection = false;
+    ownPageEnded = sectionStandsAlone(type);
   }
   for (std::size_t i = position; i < blocks.size(); ++i) out.blocks.push_back(blocks[i]);
   return out;

@@ -62,6 +62,34 @@ std::shared_ptr<const PdfNamedStyles> exportPdfNamedStyles(const std::vector<Sty
   return named;
 }
 
+// The first document whose text holds characters no font can draw, with
+// their scripts; the log line gives counts only.
+std::optional<QString> exportPdfGlyphWarning(const PdfExportInput& in, const pdf::PdfFont& font) {
+  std::size_t next = 0;
+  const auto check = [&](std::size_t count, const QString& title) -> std::optional<QString> {
+    QString text;
+    for (std::size_t i = next; i < std::min(in.blocks.size(), next + count); ++i) text += in.blocks[i].text;
+    next += count;
+    const std::vector<char32_t> missing = pdf::pdfMissingCharacters(font, text);
+    if (missing.empty()) return std::nullopt;
+    QStringList scripts;
+    for (const char32_t c : missing) {
+      const QString name = pdf::pdfScriptName(c);
+      if (!scripts.contains(name)) scripts << name;
+    }
+    logDebug(kExportPdfLog, QStringLiteral("%1 characters in %2 scripts have no font").arg(missing.size()).arg(scripts.size()));
+    const QString where = title.isEmpty() ? QStringLiteral("the manuscript") : QStringLiteral("\u201C%1\u201D").arg(title);
+    return QStringLiteral("Some text in %1 is written in %2, which no font on this computer can show; "
+                          "it appears as empty boxes in the PDF.")
+        .arg(where, scripts.join(QStringLiteral(", ")));
+  };
+  if (in.documentBoundaries.empty()) return check(in.blocks.size(), QString());
+  for (const PdfChunkBoundary& boundary : in.documentBoundaries) {
+    if (auto warning = check(std::size_t(std::max(0, boundary.blockCount)), boundary.title)) return warning;
+  }
+  return check(in.blocks.size(), QString());
+}
+
 }  // namespace
 
 Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInput& in) {
@@ -69,6 +97,7 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
   const std::optional<pdf::PdfTextTheme> fontTheme =
       in.preloadedFontTheme ? in.preloadedFontTheme : fontLoader_.loadFontTheme(in.fontFamily);
   const bool ttf = fontLoader_.hasTtfFonts();
+  glyphWarning_ = exportPdfGlyphWarning(in, fontTheme ? fontTheme->base : pdf::PdfFont::basic(false, false));
   const PdfSharedWidgets shared(ttf);
   const PdfBlockPipeline pipeline(ttf);
 
@@ -109,9 +138,25 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
   base.ornamentImageBytes = in.ornamentImageBytes;
   base.namedStyles = exportPdfNamedStyles(in.namedStyles, fontLoader_);
 
-  const std::vector<PdfChapterChunk> chunks = in.documentBoundaries.size() >= 2
-                                                  ? pdfChunksByBoundaries(in.blocks, in.documentBoundaries)
-                                                  : pdfChunksBySectionHeadings(in.blocks);
+  std::vector<PdfChapterChunk> chunks;
+  if (in.documentBoundaries.size() >= 2) {
+    // A document that opens no section of its own (a scene) runs on in the
+    // flow before it instead of starting a page.
+    for (PdfChapterChunk& chunk : pdfChunksByBoundaries(in.blocks, in.documentBoundaries)) {
+      const ExportBlock& first = chunk.blocks.front();
+      const bool opens = exporting::isSectionPageBreak(first) ||
+                         (first.type == ExportBlockType::heading1 && first.metadata.is_object() &&
+                          first.metadata.contains("sectionType"));
+      if (chunks.empty() || opens) {
+        chunks.push_back(std::move(chunk));
+        continue;
+      }
+      auto& into = chunks.back().blocks;
+      into.insert(into.end(), std::make_move_iterator(chunk.blocks.begin()), std::make_move_iterator(chunk.blocks.end()));
+    }
+  } else {
+    chunks = pdfChunksBySectionHeadings(in.blocks);
+  }
   const QString title = in.title;
   const std::optional<QString> author = in.author;
 

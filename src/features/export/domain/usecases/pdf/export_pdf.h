@@ -56,9 +56,13 @@ class ExportPdf {
   explicit ExportPdf(PdfFontLoader& fontLoader) : fontLoader_(fontLoader) {}
   // The PDF's bytes; the loader's fontWarning() tells what was substituted.
   Result<QByteArray, pdf::PdfError> exportFromBlocks(const PdfExportInput& input);
+  // After an export: text no font here can draw, naming its script and its
+  // document, in the writer's words.
+  const std::optional<QString>& glyphWarning() const { return glyphWarning_; }
 
  private:
   PdfFontLoader& fontLoader_;
+  std::optional<QString> glyphWarning_;
 };
 
 }  // namespace tellwick::export_pdf

@@ -66,7 +66,8 @@ PdfElementPtr blockNothing() { return std::make_shared<pdf::PdfSpace>(0.0, 0.0);
 bool blockIsProse(const WritingLayoutPreset& preset) { return preset.type == WritingLayoutType::prose; }
 
 bool blockIsSceneBreakLike(const ExportBlock& b, const WritingLayoutPreset& preset) {
-  return b.type == ExportBlockType::sceneBreak || (b.type == ExportBlockType::pageBreak && blockIsProse(preset));
+  return b.type == ExportBlockType::sceneBreak ||
+         (b.type == ExportBlockType::pageBreak && blockIsProse(preset) && !exporting::isSectionPageBreak(b));
 }
 
 std::optional<double> blockStyleNumber(const StyleDefinition* style, const char* key) {
@@ -120,7 +121,7 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
   const double lineHeight = blockStyleNumber(def, "lineHeight").value_or(pass.preset.lineHeight);
   const double extra = (lineHeight - 1) * size;
   const double before = rule ? rule->spaceBefore : 0;
-  const double after = rule ? rule->spaceAfter : extra / 2;
+  const double after = rule ? rule->spaceAfter : 0;
   pdf::PdfTextAlign align = resolveAlignment(rule ? std::optional(rule->alignment) : std::nullopt);
   if (auto a = blockStyleText(def, "alignment")) align = blockAlignFromText(*a);
   else if (auto t = blockText(block.metadata, "textAlign")) align = blockAlignFromText(*t);
@@ -150,7 +151,7 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
   pdf::PdfTextSpan body;
   if (!block.spans.empty()) {
     body.style = style;
-    for (const PdfSpanRun& run : pdfSpanRuns(upper, block.spans, blockIsProse(pass.preset))) {
+    for (const PdfSpanRun& run : pdfSpanRuns(upper, block.spans, blockIsProse(pass.preset) && !pass.theme)) {
       pdf::PdfTextStyle runStyle;
       if (!run.fromSpan) {
         runStyle = faced;
@@ -251,7 +252,9 @@ PdfElementPtr blockRenderSingle(BlockPass& pass, const ExportBlock& block, const
     case ExportBlockType::blankLine:
       return pdf::PdfSpace::vertical(pass.preset.fontSize * pass.preset.lineHeight);
     case ExportBlockType::pageBreak:
-      if (!blockIsProse(pass.preset)) return std::make_shared<pdf::PdfPageBreak>();
+      if (!blockIsProse(pass.preset) || exporting::isSectionPageBreak(block)) {
+        return std::make_shared<pdf::PdfPageBreak>();
+      }
       return blockRenderSceneBreak(pass, block.text);
     case ExportBlockType::sceneBreak: return blockRenderSceneBreak(pass, block.text);
     case ExportBlockType::dualDialogueStart:
@@ -269,6 +272,16 @@ PdfElementPtr blockRenderSingle(BlockPass& pass, const ExportBlock& block, const
     case ExportBlockType::flashbackMarker:
       return blockRenderTextBlock(pass, block, rule, body, false, pdf::PdfTextAlign::center);
     case ExportBlockType::letterBlock: return blockRenderTextBlock(pass, block, rule, body, true, std::nullopt, 1, 36);
+    case ExportBlockType::footnote: {
+      // The note opens with the number its marker in the text shows.
+      ExportBlock note = block;
+      if (auto n = blockNumber(block.metadata, "id")) {
+        const QString label = QLatin1Char('[') + QString::number(static_cast<long long>(*n)) + QStringLiteral("] ");
+        note.text = label + block.text;
+        note.spans = exporting::adjustInlineSpans(block.spans, 0, 0, static_cast<int>(label.size()));
+      }
+      return blockRenderTextBlock(pass, note, rule, body, false, std::nullopt, 0.85);
+    }
     default: break;
   }
   if (exporting::isTabletopBlock(block.type)) return pass.cards.renderTtrpgBlock(block, pass.preset);
@@ -394,7 +407,14 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
       auto column = [&](const std::vector<ExportBlock>& list) {
         std::vector<pdf::PdfFlexChild> children;
         for (const ExportBlock& b : list) {
-          PdfElementPtr e = blockRenderSingle(pass, b, preset.ruleFor(exporting::exportBlockTypeName(b.type)), false);
+          // The page-wide cue and dialogue indents would squeeze a half-width
+          // column to a word or a letter a line.
+          std::optional<ElementFormatRule> narrow;
+          if (const ElementFormatRule* rule = preset.ruleFor(exporting::exportBlockTypeName(b.type))) {
+            narrow = *rule;
+            narrow->leftMargin = narrow->rightMargin = narrow->firstLineIndent = std::nullopt;
+          }
+          PdfElementPtr e = blockRenderSingle(pass, b, narrow ? &*narrow : nullptr, false);
           children.emplace_back(e ? e : blockNothing());
         }
         return std::make_shared<pdf::PdfColumn>(std::move(children));

@@ -105,10 +105,14 @@ PdfElementPtr PdfSharedWidgets::buildTitlePage(const QString& title, const std::
   }
   const auto given = [](const std::optional<QString>& v) { return v && !v->isEmpty(); };
   column.emplace_back(centred(given(data->title) ? *data->title : title, 2 * fs, true));
-  column.emplace_back(pdf::PdfSpace::vertical(24));
-  column.emplace_back(centred(given(data->creditLine) ? *data->creditLine : QStringLiteral("Written by"), fs));
-  column.emplace_back(pdf::PdfSpace::vertical(8));
-  column.emplace_back(centred(given(data->authors) ? *data->authors : sharedNonEmpty(author), fs));
+  // A credit with no name under it is left out.
+  const QString byline = given(data->authors) ? *data->authors : sharedNonEmpty(author);
+  if (!byline.trimmed().isEmpty()) {
+    column.emplace_back(pdf::PdfSpace::vertical(24));
+    column.emplace_back(centred(given(data->creditLine) ? *data->creditLine : QStringLiteral("Written by"), fs));
+    column.emplace_back(pdf::PdfSpace::vertical(8));
+    column.emplace_back(centred(byline, fs));
+  }
   if (given(data->sourceMaterial)) {
     column.emplace_back(pdf::PdfSpace::vertical(16));
     column.emplace_back(centred(*data->sourceMaterial, fs));

@@ -1,0 +1,359 @@
+// A small novel of our own (front matter, chapters with scenes, notes, lists,
+// Greek text, words the fonts set with ligatures) compiled through the whole
+// export road into each format, and read back with programs that are not ours.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "core/utils/manuscript_order.h"
+#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/export/domain/usecases/compile/compile_run.h"
+#include "features/export/domain/usecases/export_manuscript_writers.h"
+#include "features/export/outside_programs.h"
+#include "support/test_support.h"
+
+namespace tellwick::exporting {
+namespace {
+
+using binder::DocumentEntity;
+
+Json bookText(const QString& text, Json spans = Json::array()) {
+  return Json{{"text", text.toStdString()}, {"spans", std::move(spans)}};
+}
+
+Json bookNode(const char* type, const QString& text, Json spans = Json::array()) {
+  return Json{{"type", type}, {"text", bookText(text, std::move(spans))}};
+}
+
+DocumentEntity bookDocument(const std::string& id, const std::string& title, const char* sectionType, Json nodes,
+                            std::int64_t order, std::optional<std::string> parent = std::nullopt,
+                            bool folder = false) {
+  DocumentEntity d;
+  d.id = id;
+  d.projectId = "book";
+  d.parentId = std::move(parent);
+  d.title = title;
+  d.isFolder = folder;
+  d.sortOrder = order;
+  d.depth = d.parentId ? 1 : 0;
+  d.metadata = Json{{"sectionType", sectionType}};
+  if (!nodes.empty()) d.content = Json{{"version", 1}, {"nodes", std::move(nodes)}}.dump();
+  d.wordCount = 10;
+  return d;
+}
+
+const Json kItalic = Json{{"type", "italic"}};
+
+std::vector<DocumentEntity> novelDocuments() {
+  std::vector<DocumentEntity> docs;
+  docs.push_back(bookDocument("half", "Half Title", "halfTitle", {bookNode("paragraph", "Harbour Light")}, 0));
+  docs.push_back(bookDocument("copy", "Copyright", "copyrightPage",
+                              {bookNode("paragraph", "Copyright 2026 Ada Writer. All rights reserved.")}, 1));
+  docs.push_back(bookDocument("ded", "Dedication", "dedication", {bookNode("paragraph", "For Mara, who waited.")}, 2));
+  docs.push_back(bookDocument("epi", "Epigraph", "epigraph", {bookNode("paragraph", "The sea keeps every name.")}, 3));
+  Json keeper = Json::array();
+  keeper.push_back(bookNode("paragraph", "The office light flickered[^lamp] over the fluffy gulls.",
+                            Json::array({{{"start", 4}, {"end", 9}, {"attribution", kItalic}}})));
+  keeper.push_back(bookNode("unorderedListItem", "Rope"));
+  keeper.push_back(bookNode("unorderedListItem", "Lantern"));
+  keeper.push_back(bookNode("orderedListItem", "Climb the stair"));
+  keeper.push_back(bookNode("orderedListItem", "Trim the wick"));
+  keeper.push_back(bookNode("paragraph", "* * *"));
+  keeper.push_back(bookNode("paragraph", "Quite afflicted, she read the first line: Καλημέρα θάλασσα."));
+  keeper.push_back(Json{{"type", "footnote_def"}, {"footnoteId", "lamp"}, {"content", "An oil lamp of the old kind."}});
+  docs.push_back(bookDocument("ch1", "The Keeper", "chapter", keeper, 4));
+  docs.push_back(bookDocument("ch2", "The Storm", "part", {}, 5, std::nullopt, true));
+  Json night = Json::array();
+  night.push_back(bookNode("paragraph", "Night came early[^lamp] to the harbour."));
+  night.push_back(Json{{"type", "footnote_def"}, {"footnoteId", "lamp"}, {"content", "Another lamp, on the ferry."}});
+  docs.push_back(bookDocument("s1", "Night", "scene", night, 0, "ch2"));
+  docs.push_back(bookDocument("s2", "Dawn", "scene", {bookNode("paragraph", "Dawn found the boats safe.")}, 1, "ch2"));
+  return docs;
+}
+
+// Every word of the fixture's body text, in reading order.
+const QStringList kNovelWords = QStringLiteral(
+                                    "Harbour Light Copyright 2026 Ada Writer. All rights reserved. For Mara, who "
+                                    "waited. The sea keeps every name. The office light flickered over the fluffy "
+                                    "gulls. Rope Lantern Climb the stair Trim the wick Quite afflicted, she read the "
+                                    "first line: Καλημέρα θάλασσα. An oil lamp of the old kind. Night came early to "
+                                    "the harbour. Another lamp, on the ferry. Dawn found the boats safe.")
+                                    .split(QLatin1Char(' '));
+
+class CompiledBookTest : public testing::TempDirTest {
+ protected:
+  std::optional<workspace::DesignTheme> theme_;
+
+  QString compile(const std::vector<DocumentEntity>& documents, CompileSettings settings,
+                  const QString& projectType = QStringLiteral("novel")) {
+    for (const DocumentEntity& d : documents) settings.includedDocumentIds.insert(QString::fromStdString(d.id));
+    const auto order = [](const std::vector<DocumentEntity>& items) { return canonicalCompileOrder(items); };
+    CompileJob job;
+    job.settings = settings;
+    job.documents = orderIncludedDocuments(documents, settings.includedDocumentIds, order);
+    job.projectTitle = QStringLiteral("Harbour Light");
+    job.projectType = projectType;
+    job.designTheme = theme_;
+    job.tokens = buildTokenContext(settings, job.projectTitle, job.documents, QDateTime(QDate(2026, 3, 5), QTime(9, 5)));
+    TextManuscriptWriters writers(order, [](const std::string& c) { return editor::DocumentSerializer::toMarkdown(c, true); });
+    IOFileSaver saver(path(QStringLiteral("out")));
+    const CompileOutcome outcome = runCompile(job, writers, saver, [](const QString&, double) {});
+    EXPECT_FALSE(outcome.error) << outcome.error.value_or(QString()).toStdString();
+    if (!outcome.saved || !outcome.saved->filePath) return {};
+    return *outcome.saved->filePath;
+  }
+
+  // With TELLWICK_COMPILE_SHOTS set, the file is kept there under `name` for
+  // the page pictures (tools/compile_page_shots.sh).
+  static void keepForShots(const QString& file, const QString& name) {
+    const QString folder = qEnvironmentVariable("TELLWICK_COMPILE_SHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    const QString target = QDir(folder).filePath(name);
+    QFile::remove(target);
+    QFile::copy(file, target);
+  }
+
+  QString compileThemed(const std::vector<DocumentEntity>& documents, const CompileSettings& settings) {
+    theme_ = workspace::DesignTheme{};
+    const QString out = compile(documents, settings);
+    theme_.reset();
+    return out;
+  }
+
+  static QString unzipped(const QString& archive, const QString& entry) {
+    const auto run = tellwick::testing::runOutsideProgram(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, entry},
+                                                         QStringLiteral("unzip"));
+    return run ? QString::fromUtf8(run->output) : QString();
+  }
+};
+
+// The words appear in this order in `text` (white space and line ends aside).
+void expectWordsInOrder(const QString& text, const QStringList& words) {
+  const QString flat = text.simplified();
+  qsizetype at = 0;
+  for (const QString& word : words) {
+    const qsizetype found = flat.indexOf(word, at);
+    ASSERT_GE(found, 0) << "missing or out of order: " << word.toStdString() << "\n" << flat.toStdString();
+    at = found + word.size();
+  }
+}
+
+int pageOf(const QString& pdf, const QString& text, int pages) {
+  for (int p = 1; p <= pages; ++p) {
+    const auto run = tellwick::testing::runOutsideProgram(
+        QStringLiteral("pdftotext"),
+        {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"), QString::number(p), pdf, QStringLiteral("-")},
+        QStringLiteral("poppler-utils"));
+    if (run && QString::fromUtf8(run->output).simplified().contains(text)) return p;
+  }
+  return -1;
+}
+
+TEST_F(CompiledBookTest, PdfKeepsEveryWordAndStartsChaptersAndFrontMatterOnNewPages) {
+  struct Case {
+    const char* font;
+  };
+  for (const Case& c : {Case{"Merriweather"}, Case{"EB Garamond"}}) {
+    SCOPED_TRACE(c.font);
+    CompileSettings settings;
+    settings.format = ExportFormat::pdf;
+    settings.fontFamily = QString::fromLatin1(c.font);
+    settings.customTitle = QString::fromLatin1(c.font);
+    const QString pdf = compile(novelDocuments(), settings);
+    ASSERT_FALSE(pdf.isEmpty());
+    if (QLatin1String(c.font) == QLatin1String("Merriweather")) keepForShots(pdf, QStringLiteral("manuscript.pdf"));
+    const QString text = tellwick::testing::pdfText(pdf);
+    // Ligatures and italics included: "office", "fluffy", "Quite", "first".
+    expectWordsInOrder(text, kNovelWords);
+    EXPECT_FALSE(text.contains(QLatin1String("[^"))) << "a note marker was left unnumbered";
+    EXPECT_TRUE(text.contains(QLatin1String("flickered[1]"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("early[2]"))) << text.toStdString();
+
+    const int pages = tellwick::testing::pdfPageCount(pdf);
+    const std::vector<QString> tops{"Harbour Light", "Copyright 2026", "For Mara", "The sea keeps",
+                                    "Chapter 1: The Keeper", "The Storm Night"};
+    int previous = 0;
+    for (const QString& top : tops) {
+      const int page = pageOf(pdf, top, pages);
+      EXPECT_GT(page, previous) << top.toStdString() << " does not start a page of its own";
+      previous = std::max(previous, page);
+    }
+    // The first scene of a chapter opens under its title with no break mark;
+    // the typed one inside the chapter is drawn as a scene break.
+    const auto storm = tellwick::testing::runOutsideProgram(
+        QStringLiteral("pdftotext"),
+        {QStringLiteral("-f"), QString::number(previous), QStringLiteral("-l"), QString::number(previous), pdf,
+         QStringLiteral("-")},
+        QStringLiteral("poppler-utils"));
+    ASSERT_TRUE(storm);
+    const QString stormText = QString::fromUtf8(storm->output).simplified();
+    EXPECT_TRUE(stormText.contains(QLatin1String("The Storm Night came early"))) << stormText.toStdString();
+    EXPECT_TRUE(stormText.contains(QRegularExpression(QStringLiteral("on the ferry\\. \\*[* ]*\\* Dawn"))))
+        << stormText.toStdString();
+  }
+}
+
+TEST_F(CompiledBookTest, ThemedBookIsItalicAndKeepsItsWords) {
+  CompileSettings settings;
+  settings.format = ExportFormat::pdf;
+  settings.fontSize = 11;
+  settings.lineHeight = 1.4;
+  // Italic "office" under the theme: the italic faces' ligatures too.
+  settings.fontFamily = QStringLiteral("Merriweather");
+  expectWordsInOrder(tellwick::testing::pdfText(compileThemed(novelDocuments(), settings)), kNovelWords);
+  settings.fontFamily = QStringLiteral("EB Garamond");
+  std::vector<DocumentEntity> docs = novelDocuments();
+  // A paragraph long enough to be set on several justified lines.
+  Json nodes = Json::array();
+  nodes.push_back(bookNode("paragraph", "Morning."));  // the chapter's opening paragraph has a look of its own
+  nodes.push_back(bookNode("paragraph", QStringLiteral("The tide turned and the office windows filled with the "
+                                                       "fluffy light of a first morning. ")
+                                            .repeated(6)
+                                            .trimmed()));
+  docs.push_back(bookDocument("ch3", "The Tide", "chapter", nodes, 6));
+  const QString pdf = compileThemed(docs, settings);
+  ASSERT_FALSE(pdf.isEmpty());
+  keepForShots(pdf, QStringLiteral("themed.pdf"));
+  expectWordsInOrder(tellwick::testing::pdfText(pdf), kNovelWords);
+  // Italics are set in the italic face, not underlined.
+  const auto fonts = tellwick::testing::runOutsideProgram(QStringLiteral("pdffonts"), {pdf}, QStringLiteral("poppler-utils"));
+  ASSERT_TRUE(fonts);
+  EXPECT_TRUE(QString::fromUtf8(fonts->output).contains(QLatin1String("Italic"))) << fonts->output.toStdString();
+}
+
+TEST_F(CompiledBookTest, ScreenplayInCourierWithDualDialogueThatReads) {
+  const auto marked = [](const char* kind, const QString& text) {
+    Json node = bookNode("paragraph", text);
+    node["metadata"] = Json{{"exportBlockType", kind}};
+    return node;
+  };
+  Json nodes = Json::array();
+  nodes.push_back(marked("sceneHeading", "INT. LIGHTHOUSE - NIGHT"));
+  nodes.push_back(marked("action", "Rain beats on the lantern glass."));
+  nodes.push_back(Json{{"type", "dual_dialogue"}, {"character1", "MARA"},
+                       {"dialogue1", "Somebody has to keep the light burning tonight."}, {"character2", "TOBIAS"},
+                       {"dialogue2", "Then let it be somebody with dry boots."}});
+  nodes.push_back(marked("characterName", "MARA"));
+  nodes.push_back(marked("dialogue", QStringLiteral("Every night my father climbed these stairs. ").repeated(40).trimmed()));
+  DocumentEntity script = bookDocument("sc", "Night Watch", "chapter", nodes, 0);
+  CompileSettings settings = withLayoutPreset(CompileSettings{}, QStringLiteral("screenplay"));
+  EXPECT_EQ(settings.fontFamily, QStringLiteral("Courier Prime"));
+  settings.format = ExportFormat::pdf;
+  const QString pdf = compile({script}, settings, QStringLiteral("screenplay"));
+  ASSERT_FALSE(pdf.isEmpty());
+  keepForShots(pdf, QStringLiteral("screenplay.pdf"));
+  const auto fonts = tellwick::testing::runOutsideProgram(QStringLiteral("pdffonts"), {pdf}, QStringLiteral("poppler-utils"));
+  ASSERT_TRUE(fonts);
+  EXPECT_TRUE(QString::fromUtf8(fonts->output).contains(QLatin1String("CourierPrime"))) << fonts->output.toStdString();
+  // Each word of the two columns comes out whole (no word broken inside itself).
+  const QStringList words = tellwick::testing::pdfText(pdf).simplified().split(QLatin1Char(' '));
+  for (const char* word : {"Somebody", "burning", "tonight.", "somebody", "boots.", "TOBIAS"}) {
+    EXPECT_TRUE(words.contains(QString::fromLatin1(word))) << word;
+  }
+}
+
+TEST_F(CompiledBookTest, DocxBreaksBeforeChaptersNumbersListsAndKeepsNotes) {
+  CompileSettings settings;
+  settings.format = ExportFormat::docx;
+  const QString docx = compile(novelDocuments(), settings);
+  ASSERT_FALSE(docx.isEmpty());
+  const QString body = unzipped(docx, QStringLiteral("word/document.xml"));
+  for (const char* heading : {"Chapter 1: The Keeper", "The Storm"}) {
+    const QRegularExpression broken(QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:pageBreakBefore/>"
+                                                   "[^\\n]*") +
+                                    QRegularExpression::escape(QString::fromLatin1(heading)));
+    EXPECT_TRUE(broken.match(body).hasMatch()) << heading;
+  }
+  EXPECT_FALSE(body.contains(QLatin1String(">#<"))) << "a section break drawn as a scene mark";
+  EXPECT_EQ(body.count(QLatin1String("<w:numId w:val=\"1\"/>")), 2);  // the bullets
+  EXPECT_EQ(body.count(QLatin1String("<w:numId w:val=\"2\"/>")), 2);  // the numbered list
+  const QString numbering = unzipped(docx, QStringLiteral("word/numbering.xml"));
+  EXPECT_TRUE(numbering.contains(QLatin1String("w:numFmt w:val=\"bullet\"")));
+  EXPECT_TRUE(numbering.contains(QLatin1String("w:numFmt w:val=\"decimal\"")));
+  EXPECT_TRUE(unzipped(docx, QStringLiteral("word/_rels/document.xml.rels")).contains(QLatin1String("numbering.xml")));
+  const QString notes = unzipped(docx, QStringLiteral("word/footnotes.xml"));
+  EXPECT_TRUE(notes.contains(QLatin1String("An oil lamp of the old kind.")));
+  EXPECT_TRUE(notes.contains(QLatin1String("Another lamp, the ferry&apos;s.")) ||
+              notes.contains(QLatin1String("Another lamp, on the ferry.")));
+  EXPECT_EQ(body.count(QLatin1String("<w:footnoteReference")), 2);
+
+  // LibreOffice reads the lists and notes back as a writer would see them.
+  const QString converted = path(QStringLiteral("lo"));
+  ASSERT_TRUE(tellwick::testing::convertWithLibreOffice({docx}, QStringLiteral("pdf"), converted));
+  const QString text = tellwick::testing::pdfText(QDir(converted).filePath(QFileInfo(docx).completeBaseName() + ".pdf"));
+  expectWordsInOrder(text, {"Rope", "Lantern", "1.", "Climb the stair", "2.", "Trim the wick"});
+}
+
+TEST_F(CompiledBookTest, EpubPassesTheCheckerWithNumberedNotesAndLists) {
+  CompileSettings settings;
+  settings.format = ExportFormat::epub;
+  settings.includeTableOfContents = true;
+  const QString epub = compile(novelDocuments(), settings);
+  ASSERT_FALSE(epub.isEmpty());
+  const auto check = tellwick::testing::runOutsideProgram(
+      QStringLiteral("java"), {QStringLiteral("-jar"), QStringLiteral("/usr/share/java/epubcheck.jar"), epub},
+      QStringLiteral("epubcheck"), 120000);
+  ASSERT_TRUE(check);
+  const QString report = QString::fromUtf8(check->output + check->errors);
+  EXPECT_EQ(check->exitCode, 0) << report.toStdString();
+  EXPECT_TRUE(report.contains(QLatin1String("No errors or warnings detected"))) << report.toStdString();
+
+  QString chapters;
+  for (int n = 1; n <= 8; ++n) chapters += unzipped(epub, QStringLiteral("OEBPS/chapter%1.xhtml").arg(n));
+  EXPECT_TRUE(chapters.contains(QLatin1String("<a epub:type=\"noteref\" class=\"noteref\" href=\"#fn-1\" id=\"fnref-1\"><sup>1</sup></a>")));
+  EXPECT_TRUE(chapters.contains(QLatin1String("<aside epub:type=\"footnote\" class=\"footnote\" id=\"fn-2\"><p><a href=\"#fnref-2\">2.</a> Another lamp")));
+  EXPECT_TRUE(chapters.contains(QLatin1String("<ul>\n    <li class=\"paragraph\">Rope</li>")));
+  EXPECT_TRUE(chapters.contains(QLatin1String("<ol>\n    <li class=\"paragraph\">Climb the stair</li>")));
+  // The contents list the chapters, not the scene files filed under one.
+  const QString nav = unzipped(epub, QStringLiteral("OEBPS/toc.xhtml"));
+  EXPECT_TRUE(nav.contains(QLatin1String(">Chapter 1: The Keeper<")));
+  EXPECT_TRUE(nav.contains(QLatin1String(">The Storm<")));
+  EXPECT_FALSE(nav.contains(QLatin1String(">Night<")));
+  EXPECT_FALSE(nav.contains(QLatin1String(">Dawn<")));
+}
+
+TEST_F(CompiledBookTest, MarkdownAndTextHoldEveryCardAndNumberNotesAcrossTheBook) {
+  Json module = Json::array();
+  module.push_back(Json{{"type", "stat_block"}, {"fields", {{"name", "Reef Goblin"}, {"armorClass", "13"}, {"hitPoints", 7}}}});
+  module.push_back(Json{{"type", "dual_dialogue"}, {"character1", "ANNA"}, {"dialogue1", "Left first."},
+                        {"character2", "BEN"}, {"dialogue2", "Right after."}});
+  module.push_back(Json{{"type", "random_table"}, {"title", "Tide Loot"}, {"dieType", "d4"},
+                        {"rows", Json::array({{{"roll", "1"}, {"result", "A {@item pearl|Black Pearl}"}}})}});
+  module.push_back(Json{{"type", "paragraph"},
+                        {"text", bookText("Read this aloud: 5 * 3 and snake_case stay.")},
+                        {"extraMetadata", {{"ttrpgBlockType", "readAloudBox"}}}});
+  std::vector<DocumentEntity> docs = novelDocuments();
+  docs.push_back(bookDocument("mod", "The Reef", "chapter", module, 6));
+  const QStringList cards{"Reef Goblin", "13", "7", "ANNA", "Left first.", "BEN", "Right after.", "Tide Loot", "d4",
+                          "Black Pearl", "Read this aloud"};
+
+  CompileSettings settings;
+  settings.format = ExportFormat::markdown;
+  const QString md = compile(docs, settings);
+  QFile mdFile(md);
+  ASSERT_TRUE(mdFile.open(QIODevice::ReadOnly));
+  const QString markdown = QString::fromUtf8(mdFile.readAll());
+  for (const QString& card : cards) EXPECT_TRUE(markdown.contains(card)) << card.toStdString();
+  EXPECT_FALSE(markdown.contains(QLatin1String("{@"))) << markdown.toStdString();
+  EXPECT_TRUE(markdown.contains(QLatin1String("5 \\* 3 and snake\\_case")));
+  // Both documents call their note "lamp"; the book numbers them apart.
+  EXPECT_TRUE(markdown.contains(QLatin1String("flickered[^1]")));
+  EXPECT_TRUE(markdown.contains(QLatin1String("early[^2]")));
+  EXPECT_TRUE(markdown.contains(QLatin1String("[^2]: Another lamp")));
+
+  settings.format = ExportFormat::plainText;
+  const QString txt = compile(docs, settings);
+  QFile txtFile(txt);
+  ASSERT_TRUE(txtFile.open(QIODevice::ReadOnly));
+  const QString plain = QString::fromUtf8(txtFile.readAll());
+  for (const QString& card : cards) EXPECT_TRUE(plain.contains(card)) << card.toStdString();
+  EXPECT_TRUE(plain.contains(QLatin1String("5 * 3 and snake_case stay."))) << plain.toStdString();
+  EXPECT_FALSE(plain.contains(QLatin1Char('\\')));
+}
+
+}  // namespace
+}  // namespace tellwick::exporting
