@@ -41,6 +41,8 @@ function(_tellwick_pch_host kind)
     file(WRITE ${source} "// Builds the ${kind} header set that other targets reuse.\n")
   endif()
   add_library(${host} STATIC ${source})
+  # Nothing here needs moc.
+  set_target_properties(${host} PROPERTIES AUTOMOC OFF)
   target_link_libraries(${host} PRIVATE ${ARGN})
   target_include_directories(${host} PRIVATE ${PROJECT_SOURCE_DIR})
   target_precompile_headers(${host} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:cmake/pch/${kind}.h>")
@@ -63,6 +65,11 @@ function(_tellwick_pch target kind)
       endif()
     endif()
     target_precompile_headers(${target} REUSE_FROM tellwick_pch_${kind})
+    # The moc unit goes without the header set: in most targets it is empty,
+    # and loading the set costs it about 5 CPU seconds, where the headers that
+    # a full moc unit includes cost about as much as the set.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
