@@ -11,7 +11,7 @@
 #      tool reads the sentence back with content version 1;
 #   3. the screenplay scene with its scene numbers (screenplay-gutter-light.png);
 #   4. the split view with the second chapter in the right pane, chosen in its
-#      picker (editor-split.png).
+#      picker over the window (editor-split.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes; menu entries are reached with
 # the arrow keys, so their pixel rows do not matter (see menu_entry).
@@ -195,28 +195,12 @@ if wanted split; then
   launch "$data"
   open_project
   choose_menu_entry split_view
-  # The empty right pane offers "Choose Document" in its middle; the picker is a dialog of its own.
-  read -r x y w h < <(window_geometry)
-  picker=""
-  for _ in 1 2 3; do
-    xdotool mousemove --sync $((x + ${CHOOSE_X:-1107})) $((y + ${CHOOSE_Y:-586})) click 1
-    for _ in $(seq 1 20); do
-      picker=$(xdotool search --onlyvisible --name '^Select Document$' 2>/dev/null | head -1 || true)
-      [ -n "$picker" ] && break 2
-      sleep 0.2
-    done
-  done
-  [ -n "$picker" ] || fail "the right pane's picker did not open"
-  sleep 0.5
-  # The dialog's own grab: a root grab shows it black.
-  [ -n "${XVFB_DEBUG:-}" ] && xwd -id "$picker" -silent | convert xwd:- "$OUT/picker.png"
+  # The empty right pane offers "Choose Document" in its middle; the picker opens
+  # in the window's own modal layer, centred on the window.
+  click_until_changed "${CHOOSE_X:-1107}" "${CHOOSE_Y:-586}" 20000 || fail "the right pane's picker did not open"
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/after.png" "$OUT/picker.png"
   # Its first row is the first document besides the open one: the second chapter.
-  read -r px py pw ph < <(window_geometry 'Select Document')
-  xdotool mousemove --sync $((px + 120)) $((py + ${PICKER_ROW_Y:-52})) click 1
-  for _ in $(seq 1 20); do
-    xdotool search --onlyvisible --name '^Select Document$' >/dev/null 2>&1 || break
-    sleep 0.2
-  done
+  click_until_changed "${PICKER_ROW_X:-640}" "${PICKER_ROW_Y:-200}" 20000 || fail "the picker's row opened nothing"
   park_pointer
   cp "$scratch/parked.png" "$OUT/editor-split.png"
   stop_app
