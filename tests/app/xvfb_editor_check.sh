@@ -11,7 +11,11 @@
 #      tool reads the sentence back with content version 1;
 #   3. the screenplay scene with its scene numbers (screenplay-gutter-light.png);
 #   4. the split view with the second chapter in the right pane, chosen in its
-#      picker (editor-split.png).
+#      picker over the window (editor-split.png);
+#   5. on the first chapter, in each look of XVFB_LOOKS (default light): a
+#      mouse drag selecting text (editor-selection-<look>.png), the annotations
+#      and comments panels open beside the binder (editor-two-panels-<look>.png)
+#      and the toolbar customization dialog (editor-customize-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes; menu entries are reached with
 # the arrow keys, so their pixel rows do not matter (see menu_entry).
@@ -20,7 +24,8 @@
 #   build-dir       default: ./build
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
-#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split")
+#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen")
+#   XVFB_LOOKS      the looks of part 5 (default "light"; "light dark" refreshes its pictures)
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
 set -euo pipefail
@@ -119,7 +124,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen} "
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
 for mode in light dark sepia; do
@@ -195,30 +200,45 @@ if wanted split; then
   launch "$data"
   open_project
   choose_menu_entry split_view
-  # The empty right pane offers "Choose Document" in its middle; the picker is a dialog of its own.
-  read -r x y w h < <(window_geometry)
-  picker=""
-  for _ in 1 2 3; do
-    xdotool mousemove --sync $((x + ${CHOOSE_X:-1107})) $((y + ${CHOOSE_Y:-586})) click 1
-    for _ in $(seq 1 20); do
-      picker=$(xdotool search --onlyvisible --name '^Select Document$' 2>/dev/null | head -1 || true)
-      [ -n "$picker" ] && break 2
-      sleep 0.2
-    done
-  done
-  [ -n "$picker" ] || fail "the right pane's picker did not open"
-  sleep 0.5
-  # The dialog's own grab: a root grab shows it black.
-  [ -n "${XVFB_DEBUG:-}" ] && xwd -id "$picker" -silent | convert xwd:- "$OUT/picker.png"
+  # The empty right pane offers "Choose Document" in its middle; the picker opens
+  # in the window's own modal layer, centred on the window.
+  click_until_changed "${CHOOSE_X:-1107}" "${CHOOSE_Y:-586}" 20000 || fail "the right pane's picker did not open"
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/after.png" "$OUT/picker.png"
   # Its first row is the first document besides the open one: the second chapter.
-  read -r px py pw ph < <(window_geometry 'Select Document')
-  xdotool mousemove --sync $((px + 120)) $((py + ${PICKER_ROW_Y:-52})) click 1
-  for _ in $(seq 1 20); do
-    xdotool search --onlyvisible --name '^Select Document$' >/dev/null 2>&1 || break
-    sleep 0.2
-  done
+  click_until_changed "${PICKER_ROW_X:-640}" "${PICKER_ROW_Y:-200}" 20000 || fail "the picker's row opened nothing"
   park_pointer
   cp "$scratch/parked.png" "$OUT/editor-split.png"
   stop_app
   echo "   $OUT/editor-split.png"
+fi
+
+if wanted screen; then
+  for mode in ${XVFB_LOOKS:-light}; do
+    echo "== a drag selection, two side panels and the toolbar dialog, $mode"
+    seeded_data "$mode" chapter1
+    launch "$data"
+    open_project
+    cp "$scratch/parked.png" "$scratch/undragged.png"
+    # A drag over the page's first lines, then a picture while the selection shows.
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + ${DRAG_FROM_X:-560})) $((y + ${DRAG_FROM_Y:-300}))
+    xdotool mousedown 1
+    for step in 1 2 3 4 5 6; do
+      xdotool mousemove --sync $((x + 560 + step * 60)) $((y + 300 + step * 12))
+      sleep 0.05
+    done
+    xdotool mouseup 1
+    park_pointer
+    [ "$(pixels_differ "$scratch/undragged.png" "$scratch/parked.png")" -gt 500 ] || fail "the drag selected nothing"
+    cp "$scratch/parked.png" "$OUT/editor-selection-$mode.png"
+    echo "   $OUT/editor-selection-$mode.png"
+    choose_menu_entry annotations_panel
+    choose_menu_entry comments
+    cp "$scratch/parked.png" "$OUT/editor-two-panels-$mode.png"
+    echo "   $OUT/editor-two-panels-$mode.png"
+    choose_menu_entry customize_toolbar
+    cp "$scratch/parked.png" "$OUT/editor-customize-$mode.png"
+    echo "   $OUT/editor-customize-$mode.png"
+    stop_app
+  done
 fi

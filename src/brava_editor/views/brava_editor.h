@@ -19,6 +19,7 @@ namespace tellwick::editor {
 
 class DocumentMouseInteractor;
 class Editor;
+class GestureClock;
 
 enum class DocumentGestureMode { mouse, android, iOS };
 QString toString(DocumentGestureMode mode);
@@ -88,6 +89,8 @@ struct BravaEditorSettings {
   std::vector<ContentTapDelegateFactory> contentTapDelegateFactories;
   // Whose looks the view takes (the scrollbar's); none: this build's.
   std::optional<TargetPlatform> platform;
+  // What double and triple clicks are timed by; none: the system clock. It outlives the view.
+  GestureClock* gestureClock = nullptr;
 };
 
 class BravaEditor final : public QWidget {

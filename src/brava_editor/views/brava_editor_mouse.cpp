@@ -29,6 +29,7 @@ void BravaEditor::buildMouseInteractor() {
   s.composer = composer_;
   s.contentTapDelegates = contentTapDelegates_;
   s.autoScroll = &autoScroll_;
+  s.clock = settings_.gestureClock;
   s.contentPress = [view, layers](const QPointF& point) { return layers->press(view->documentPointFromViewport(point)); };
   mouseInteractor_ = std::make_unique<DocumentMouseInteractor>(std::move(s));
   mouseInteractor_->attachTo(view->viewport());

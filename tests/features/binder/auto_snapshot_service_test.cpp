@@ -150,5 +150,25 @@ TEST_F(AutoSnapshotServiceTest, ASecondStartReplacesTheFirstWatch) {
   EXPECT_TRUE(repository->getSnapshots("d1").value().empty());
 }
 
+TEST_F(AutoSnapshotServiceTest, OpeningADocumentTakesItsSessionBaseOnce) {
+  service->start("d1", [this] { return content; }, content);
+  service->takeSessionBase("d1", content);
+  service->takeSessionBase("d1", content);
+  ASSERT_EQ(repository->names, std::vector<std::string>{"Auto-save Jan 5, 2024 at 3:07 PM"});
+  EXPECT_TRUE(repository->getSnapshots("d1").value().front().isAuto);
+  // The periodic check starts from the base: unchanged content stores nothing more.
+  ASSERT_TRUE(timers->fire());
+  EXPECT_EQ(repository->names.size(), 1u);
+
+  // A document whose newest automatic snapshot already holds the content needs none.
+  ASSERT_TRUE(repository->SnapshotRepository::createSnapshot("kept", "d2", "earlier", true).ok());
+  service->takeSessionBase("d2", "kept");
+  EXPECT_EQ(repository->getSnapshots("d2").value().size(), 1u);
+
+  ASSERT_TRUE(preferences->setBool(kAutoSnapshotEnabledKey, false).ok());
+  service->takeSessionBase("d3", "text");
+  EXPECT_TRUE(repository->getSnapshots("d3").value().empty());
+}
+
 }  // namespace
 }  // namespace tellwick::binder

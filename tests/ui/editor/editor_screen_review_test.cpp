@@ -13,6 +13,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/database/table_test_support.h"
+#include "features/binder/data/auto_snapshot_service.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/revision_mode_cubit.h"
@@ -177,6 +178,49 @@ TEST_F(EditorScreenReviewTest, SoloReviewReplacesTheAreaAndAppliesAsOneUndoableE
   view().undo();
   settle();
   EXPECT_EQ(json(), before);
+}
+
+TEST_F(EditorScreenReviewTest, ADocumentJustOpenedHasItsBaseSoTheFirstChangeCanBeReviewed) {
+  addDocument(reviewDocument("Title", "The dog slept."));
+  auto autoSnapshots = std::make_shared<binder::AutoSnapshotService>(
+      snapshots, binder::AutoSnapshotSettings(std::make_shared<InMemoryPreferenceStore>()), timers);
+  const auto openWithSnapshots = [&] {
+    EditorScreenServices services;
+    services.createEditorBloc = [this] {
+      return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(
+          db(), std::make_shared<InMemoryPreferenceStore>(), timers, nullptr, true));
+    };
+    services.timers = timers;
+    services.snapshots = snapshots;
+    services.autoSnapshots = autoSnapshots;
+    screen = std::make_unique<EditorScreen>("p1", QStringLiteral("d1"), std::nullopt, std::move(services));
+    screen->resize(1280, 800);
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    settle();
+  };
+  openWithSnapshots();
+  ASSERT_EQ(snapshots->getSnapshots("d1").value().size(), 1u);
+
+  // The writer's own keys: the caret to the end of the line, a word typed.
+  screen->controller().requestFocus();
+  settle();
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_TRUE(focused && view().isAncestorOf(focused));
+  QTest::keyClick(focused, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(focused, QStringLiteral(" Soundly."));
+  settle();
+  screen->handleMenuAction("solo_review");
+  settle();
+  EXPECT_EQ(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->soloReviewOverlay());
+  EXPECT_TRUE(std::holds_alternative<editing::SoloReviewActive>(screen->soloReviewCubit().state()));
+  screen->soloReviewOverlay()->discardAndExit();
+  settle();
+
+  // Opened again in the same session: no second base.
+  screen.reset();
+  openWithSnapshots();
+  EXPECT_EQ(snapshots->getSnapshots("d1").value().size(), 1u);
 }
 
 TEST_F(EditorScreenReviewTest, SoloReviewAcceptedOrExitedKeepsTheTextAndAChangeMeanwhileIsRefused) {

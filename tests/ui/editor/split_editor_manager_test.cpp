@@ -21,6 +21,7 @@
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "core/database/operations/document_operations.h"
+#include "features/editor/presentation/panels/save_indicator.h"
 #include "core/database/table_test_support.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
@@ -173,6 +174,10 @@ TEST_F(SplitEditorManagerTest, TypedTextIsSavedBeforeAnotherDocumentOpens) {
   typeInSecondary(" ahoy");
   manager->secondaryController().flushContent();
   EXPECT_EQ(manager->saveMarkState(), "unsaved");
+  // The pane's mark is the main pane's indicator, with its words.
+  auto* mark = manager->findChild<SaveIndicator*>();
+  ASSERT_TRUE(mark);
+  EXPECT_EQ(mark->text(), "Unsaved");
   // No autosave has run: the fake timers never fire by themselves.
   EXPECT_EQ(stored("s2").find("ahoy"), std::string::npos);
   ASSERT_TRUE(manager->loadSecondaryDocument("beat"));

@@ -96,6 +96,23 @@ void AutoSnapshotService::createAutoSnapshot(const std::string& content, const s
   storeAndPrune(content, documentId, QStringLiteral("Pre-compile ") + formatSnapshotTime(clock_()));
 }
 
+void AutoSnapshotService::takeSessionBase(const std::string& documentId, const std::string& content) {
+  if (!settings_.enabled() || !sessionBases_.insert(documentId).second) return;
+  // The periodic check then starts from this content too.
+  if (documentId_ && *documentId_ == documentId) lastHash_ = snapshotContentHash(QString::fromStdString(content));
+  auto snapshots = repository_->getSnapshots(documentId);
+  if (!snapshots) {
+    logDebug(QStringLiteral("Auto-snapshot failed: ") + QString::fromStdString(snapshots.error().logText()));
+    return;
+  }
+  for (const SnapshotEntity& snapshot : snapshots.value()) {
+    if (!snapshot.isAuto) continue;
+    if (snapshot.content == content) return;
+    break;
+  }
+  storeAndPrune(content, documentId, QStringLiteral("Auto-save ") + formatSnapshotTime(clock_()));
+}
+
 void AutoSnapshotService::storeAndPrune(const std::string& content, const std::string& documentId,
                                         const QString& name) {
   auto created = repository_->createSnapshot(content, documentId, name.toStdString(), true);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/time/date_time.h"
@@ -60,6 +61,10 @@ class AutoSnapshotService {
   void stop();
   // A "Pre-compile" snapshot, whatever the settings or the last content.
   void createAutoSnapshot(const std::string& content, const std::string& documentId);
+  // The base a review compares with, taken when a document opens: once per
+  // document while this service lives (one session), unless snapshots are
+  // off or the newest automatic one already holds this content.
+  void takeSessionBase(const std::string& documentId, const std::string& content);
 
   bool isTimerRunning() const { return timer_ != nullptr; }
   const std::optional<std::string>& watchedDocumentId() const { return documentId_; }
@@ -79,6 +84,7 @@ class AutoSnapshotService {
   ContentGetter contentGetter_;
   std::optional<std::string> lastHash_;
   bool busy_ = false;
+  std::set<std::string> sessionBases_;
 };
 
 }  // namespace tellwick::binder

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "features/comments/presentation/comment_display.h"
+#include "platform/fonts/icon_font.h"
 
 namespace tellwick::comments {
 
@@ -36,12 +37,22 @@ QPushButton* commentsTextButton(const QString& text, QWidget* parent, const std:
   return b;
 }
 
-QToolButton* commentsToolButton(const QString& text, const QString& tooltip, QWidget* parent) {
+// An icon of the icon font, drawn by its name; the tooltip is what assistive technology reads.
+QToolButton* commentsToolButton(const QString& icon, const QString& tooltip, QWidget* parent) {
   auto* b = new QToolButton(parent);
-  b->setText(text);
+  b->setFont(fonts::iconFont(false, 18));
+  b->setText(icon);
   b->setToolTip(tooltip);
+  b->setAccessibleName(tooltip);
   b->setAutoRaise(true);
   return b;
+}
+
+QLabel* commentsIconLabel(const QString& icon, int size, QWidget* parent) {
+  auto* label = new QLabel(icon, parent);
+  label->setFont(fonts::iconFont(true, size));
+  label->setAccessibleName(QString());  // decoration only
+  return label;
 }
 
 void commentsClearLayout(QLayout* layout) {
@@ -132,7 +143,7 @@ CommentCard::CommentCard(const CommentEntity& comment, bool active, int depth, C
     actions->addWidget(commentsTextButton(depth == 0 ? QStringLiteral("Resolve Thread") : QStringLiteral("Resolve"),
                                           this, callbacks_.resolve));
   }
-  auto* remove = commentsToolButton(QStringLiteral("⌫"), QStringLiteral("Delete comment"), this);
+  auto* remove = commentsToolButton(QStringLiteral("delete"), QStringLiteral("Delete comment"), this);
   remove->setObjectName(QStringLiteral("deleteComment"));
   Confirm ask = confirm ? std::move(confirm) : Confirm(&CommentCard::confirmDelete);
   connect(remove, &QToolButton::clicked, this, [this, ask] {
@@ -180,6 +191,7 @@ CommentsPanel::CommentsPanel(std::shared_ptr<CommentsCubit> cubit, std::string d
   auto* header = new QWidget(this);
   header->setFixedHeight(kHeaderHeight);
   auto* row = new QHBoxLayout(header);
+  row->addWidget(commentsIconLabel(QStringLiteral("comment"), 20, header));
   title_ = new QLabel(header);
   title_->setObjectName(QStringLiteral("commentsTitle"));
   row->addWidget(title_);
@@ -188,7 +200,7 @@ CommentsPanel::CommentsPanel(std::shared_ptr<CommentsCubit> cubit, std::string d
   mutedTotal_->setEnabled(false);
   row->addWidget(mutedTotal_);
   row->addStretch(1);
-  auto* add = commentsToolButton(QStringLiteral("+"), QStringLiteral("Add comment (Ctrl+Alt+M)"), header);
+  auto* add = commentsToolButton(QStringLiteral("add"), QStringLiteral("Add comment (Ctrl+Alt+M)"), header);
   connect(add, &QToolButton::clicked, this, [this] {
     if (callbacks_.addComment) callbacks_.addComment();
   });
@@ -197,7 +209,7 @@ CommentsPanel::CommentsPanel(std::shared_ptr<CommentsCubit> cubit, std::string d
   visibility_->setObjectName(QStringLiteral("resolvedToggle"));
   connect(visibility_, &QToolButton::clicked, this, [this] { cubit_->toggleShowResolved(); });
   row->addWidget(visibility_);
-  auto* close = commentsToolButton(QStringLiteral("✕"), QStringLiteral("Close comments"), header);
+  auto* close = commentsToolButton(QStringLiteral("close"), QStringLiteral("Close comments"), header);
   connect(close, &QToolButton::clicked, this, [this] {
     if (callbacks_.close) callbacks_.close();
   });
@@ -229,8 +241,9 @@ void CommentsPanel::rebuild() {
   title_->setText(heading.title);
   mutedTotal_->setText(heading.mutedTotal.value_or(QString()));
   mutedTotal_->setVisible(heading.mutedTotal.has_value());
-  visibility_->setText(state.showResolved ? QStringLiteral("◉") : QStringLiteral("○"));
+  visibility_->setText(state.showResolved ? QStringLiteral("visibility") : QStringLiteral("visibility_off"));
   visibility_->setToolTip(state.showResolved ? QStringLiteral("Hide resolved") : QStringLiteral("Show resolved"));
+  visibility_->setAccessibleName(visibility_->toolTip());
 
   // A rebuild keeps what is being typed into an open reply field.
   const QString typing = replyField_ ? replyField_->toPlainText() : QString();
@@ -252,6 +265,10 @@ void CommentsPanel::rebuild() {
     error->setWordWrap(true);
     list->addWidget(error);
   } else if (auto top = state.topLevelComments(); top.empty()) {
+    auto* icon = commentsIconLabel(QStringLiteral("chat_bubble_outline"), 48, body_);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setEnabled(false);
+    list->addWidget(icon);
     auto* empty = new QLabel(body_);
     empty->setObjectName(QStringLiteral("commentsEmpty"));
     empty->setAlignment(Qt::AlignCenter);

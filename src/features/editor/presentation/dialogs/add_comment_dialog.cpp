@@ -13,6 +13,7 @@
 #include "brava_editor/core/document_node.h"
 #include "brava_editor/core/document_selection.h"
 #include "brava_editor/core/node_position.h"
+#include "core/theme/apply_theme.h"
 #include "core/widgets/modal_layer.h"
 #include "features/editor/presentation/dialogs/dialog_heading.h"
 
@@ -106,6 +107,7 @@ AddCommentDialog::AddCommentDialog(const QString& quote, const ThemeData& theme,
   cancel_ = new QPushButton(tr("Cancel"), this);
   cancel_->setFlat(true);
   save_ = new QPushButton(tr("Save"), this);
+  save_->setProperty(kButtonVariantProperty, QStringLiteral("filled"));
   save_->setDefault(true);
   actions->addWidget(cancel_);
   actions->addWidget(save_);

@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "core/theme/apply_theme.h"
 #include "core/widgets/modal_layer.h"
 #include "features/binder/presentation/section_type_picker.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -130,6 +131,7 @@ DocumentPropertiesDialog::DocumentPropertiesDialog(
   cancel_ = new QPushButton(tr("Cancel"), this);
   cancel_->setFlat(true);
   save_ = new QPushButton(tr("Save"), this);
+  save_->setProperty(kButtonVariantProperty, QStringLiteral("filled"));
   save_->setDefault(true);
   actions->addWidget(cancel_);
   actions->addWidget(save_);

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/modal_layer.h"
 #include "features/editor/presentation/dialogs/dialog_heading.h"
@@ -65,6 +66,7 @@ LinkDialog::LinkDialog(const std::optional<QString>& currentUrl, QWidget* parent
   cancel_ = new QPushButton(tr("Cancel"), this);
   cancel_->setFlat(true);
   confirm_ = new QPushButton(currentUrl ? tr("Update") : tr("Insert"), this);
+  confirm_->setProperty(kButtonVariantProperty, QStringLiteral("filled"));
   confirm_->setDefault(true);
   actions->addWidget(cancel_);
   actions->addWidget(confirm_);

@@ -629,7 +629,8 @@ void EditorAppBar::openCustomization() {
       new editing::ToolbarCustomizationDialog(inputs_.pinnedToolbar, inputs_.projectType, inputs_.writingLayoutType,
                                               theme_, this);
   dialog->setAbsentActions(inputs_.absentActions);
-  showInWindowDialog(this, dialog, theme_);
+  // The dialog paints no ground of its own: the layer draws its card.
+  showInWindowDialog(this, dialog, theme_, true);
 }
 
 bool EditorAppBar::eventFilter(QObject* watched, QEvent* event) {

@@ -5,8 +5,9 @@
 
 namespace tellwick::editor {
 
-EditorKeyClaim::EditorKeyClaim(QWidget* scope, Handler handler)
-    : QObject(scope), scope_(scope), handler_(std::move(handler)) {
+EditorKeyClaim::EditorKeyClaim(QObject* owner, QWidget* scope, Handler handler)
+    : QObject(owner), scope_(scope ? scope : qobject_cast<QWidget*>(owner)), handler_(std::move(handler)) {
+  setObjectName(QStringLiteral("editorKeyClaim"));
   qApp->installEventFilter(this);
 }
 

@@ -4,7 +4,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSize>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 #include "core/widgets/icon_button.h"
 #include "core/widgets/loading_spinner.h"
@@ -17,6 +21,10 @@ namespace {
 constexpr int kPanelsStrip = 4;
 constexpr int kPanelsHeader = 48;
 constexpr char kPanelsSlotProperty[] = "editorPanelSlot";
+// A slot's own width when it was placed (0: the widget's size hint decides).
+constexpr char kPanelsWidthProperty[] = "editorPanelWidth";
+// A panel of its own width narrowed for want of room: its own minimum and maximum width.
+constexpr char kPanelsOwnLimitsProperty[] = "editorPanelOwnLimits";
 
 // A side panel's ground: the surface colour, with a left edge in the divider
 // colour (`strip` wide).
@@ -128,9 +136,13 @@ QWidget* EditorPanelsLayout::setContent(QWidget* content) {
     row_->removeWidget(previous);
     previous->hide();
     previous->setParent(nullptr);
+    previous->setMinimumWidth(0);
   }
   content_ = content;
   if (content_) {
+    // What its children need never widens the window: the panels narrow and
+    // the binder folds to keep the text readable instead.
+    content_->setMinimumWidth(1);
     row_->insertWidget(0, content_, 1);
     content_->show();
   }
@@ -140,6 +152,7 @@ QWidget* EditorPanelsLayout::setContent(QWidget* content) {
 void EditorPanelsLayout::place(EditorPanel panel, QWidget* widget, int width) {
   widget->setParent(this);
   widget->setProperty(kPanelsSlotProperty, int(panel));
+  widget->setProperty(kPanelsWidthProperty, std::max(0, width));
   if (width > 0) widget->setFixedWidth(width);
   widget->hide();
   // After the content and every widget of an earlier slot.
@@ -341,6 +354,56 @@ QWidget* EditorPanelsLayout::shownWidget(EditorPanel panel) const {
   return nullptr;
 }
 
+int EditorPanelsLayout::neededWidth() const {
+  int panels = 0;
+  for (int i = 0; i < row_->count(); ++i) {
+    QWidget* widget = row_->itemAt(i)->widget();
+    if (widget && !widget->isHidden() && widget->property(kPanelsSlotProperty).isValid()) panels += kMinPanelWidth;
+  }
+  return panels == 0 ? 0 : kReadableTextWidth + panels;
+}
+
+void EditorPanelsLayout::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitPanels();
+}
+
+void EditorPanelsLayout::fitPanels() {
+  std::vector<std::pair<QWidget*, int>> shown;
+  int total = 0;
+  for (int i = 0; i < row_->count(); ++i) {
+    QWidget* widget = row_->itemAt(i)->widget();
+    if (!widget || widget->isHidden() || !widget->property(kPanelsSlotProperty).isValid()) continue;
+    const int own = widget->property(kPanelsWidthProperty).toInt();
+    const QVariant saved = widget->property(kPanelsOwnLimitsProperty);
+    const int least = saved.isValid() ? saved.toSize().width() : widget->minimumWidth();
+    const int natural = std::max(kMinPanelWidth, own > 0 ? own : std::max(least, widget->sizeHint().width()));
+    shown.emplace_back(widget, natural);
+    total += natural;
+  }
+  if (shown.empty()) return;
+  // Fixed widths that do not fit would make the row wider than its parent; the parent says what there is.
+  const int available = parentWidget() ? std::min(width(), parentWidget()->width() - x()) : width();
+  const int room = std::max(0, available - kReadableTextWidth);
+  for (const auto& [widget, natural] : shown) {
+    const int fitted = total <= room ? natural : std::max(kMinPanelWidth, natural * room / total);
+    if (widget->property(kPanelsWidthProperty).toInt() > 0) {
+      widget->setFixedWidth(fitted);
+      continue;
+    }
+    // A panel of its own width keeps its limits until it must narrow, and takes them again after.
+    const QVariant saved = widget->property(kPanelsOwnLimitsProperty);
+    if (total > room) {
+      if (!saved.isValid()) widget->setProperty(kPanelsOwnLimitsProperty, QSize(widget->minimumWidth(), widget->maximumWidth()));
+      widget->setFixedWidth(fitted);
+    } else if (saved.isValid()) {
+      widget->setMinimumWidth(saved.toSize().width());
+      widget->setMaximumWidth(saved.toSize().height());
+      widget->setProperty(kPanelsOwnLimitsProperty, QVariant());
+    }
+  }
+}
+
 void EditorPanelsLayout::apply() {
   for (int i = 0; i < kEditorPanelCount; ++i) {
     const auto panel = EditorPanel(i);
@@ -415,6 +478,7 @@ void EditorPanelsLayout::apply() {
       if (slot.isValid() && slot.toInt() == i) widget->setVisible(widget == chosen);
     }
   }
+  fitPanels();
 }
 
 }  // namespace tellwick::editor

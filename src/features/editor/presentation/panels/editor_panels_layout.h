@@ -74,6 +74,10 @@ class EditorPanelsLayout : public QWidget {
   static int panelWidth(EditorPanel panel);
   static constexpr int kOwnWidthPlaceholder = 320;
   static constexpr int kStyleAnalysisWidth = 360;
+  // The text column keeps at least this much beside the panels; the panels
+  // share what is left, each down to kMinPanelWidth.
+  static constexpr int kReadableTextWidth = 480;
+  static constexpr int kMinPanelWidth = 220;
   static QString panelTitle(EditorPanel panel);
   // The AI-not-configured panel's inside (header with close, divider, the message and "Set Up AI
   // Provider"), for the slot and for a compact window's sheet; without `setUp` the button is hidden.
@@ -94,6 +98,8 @@ class EditorPanelsLayout : public QWidget {
 
   // What each slot shows now: the visible widget, or null.
   QWidget* shownWidget(EditorPanel panel) const;
+  // The least width that holds the shown panels at their narrowest beside a readable text column.
+  int neededWidth() const;
   // The slot's placeholder, once made.
   QWidget* placeholder(EditorPanel panel) const { return placeholders_[std::size_t(panel)]; }
   QWidget* aiNotConfiguredPanel() const { return aiNotConfigured_; }
@@ -101,8 +107,13 @@ class EditorPanelsLayout : public QWidget {
   QWidget* styleErrorPanel() const { return styleError_; }
   QLabel* styleErrorLabel() const { return styleErrorLabel_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void apply();
+  // The shown panels at their own widths when they fit, else sharing what the text column leaves.
+  void fitPanels();
   void place(EditorPanel panel, QWidget* widget, int width);
   QWidget* ensurePlaceholder(EditorPanel panel);
   QWidget* ensureSourcePanel(EditorPanel panel);

@@ -161,7 +161,7 @@ FocusModeOverlay::FocusModeOverlay(const ThemeData& theme, std::function<void()>
   });
 
   // Key-downs only: a held Escape's repeats pass on to the editor.
-  new EditorKeyClaim(this, [this](const QKeyEvent& key, bool dryRun) {
+  new EditorKeyClaim(this, this, [this](const QKeyEvent& key, bool dryRun) {
     const bool ours = (key.key() == Qt::Key_Escape || key.key() == Qt::Key_F11) && !key.isAutoRepeat() &&
                       (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (!ours) return false;

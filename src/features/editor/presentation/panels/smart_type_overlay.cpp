@@ -130,7 +130,7 @@ SmartTypeOverlay::SmartTypeOverlay(const SmartTypeContext& context, std::functio
           [this](const QVariant& value) { list_->verticalScrollBar()->setValue(value.toInt()); });
 
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { accept(list_->row(item)); });
-  new EditorKeyClaim(keyScope ? keyScope : this, [this](const QKeyEvent& key, bool dryRun) {
+  new EditorKeyClaim(this, keyScope, [this](const QKeyEvent& key, bool dryRun) {
     if (!isVisible() || key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     switch (key.key()) {
       case Qt::Key_Up:

@@ -30,10 +30,12 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/widgets/form_controls.h"
+#include "core/widgets/in_window_dialog.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/panels/editor_page_container.h"
+#include "features/editor/presentation/panels/save_indicator.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/research/data/research_file_storage.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
@@ -213,8 +215,8 @@ SplitEditorManager::SplitEditorManager(SplitEditorInputs inputs, SplitEditorServ
   titleFont.setWeight(QFont::DemiBold);
   headerTitle_->setFont(titleFont);
   headerBadge_ = new QLabel(header_);
-  saveMark_ = new QLabel(header_);
-  saveMark_->setFixedSize(14, 14);
+  // The main pane's mark, with its text and a retry after a failed save.
+  saveMark_ = new SaveIndicator(theme, [this] { saveSecondary(); }, services_.timers, header_);
   changeDocument_ = new QToolButton(header_);
   changeDocument_->setAutoRaise(true);
   changeDocument_->setIcon(formIcon(QStringLiteral("swap_horiz"), theme.colorScheme.onSurfaceVariant, 18));
@@ -461,23 +463,17 @@ void SplitEditorManager::refreshSaveMark() {
       else mark = QStringLiteral("saved");
     }
   }
+  // A mark that leaves (another document, none editable) starts afresh when it comes back.
+  if (saveMarkState_ != mark && (mark.isEmpty() || saveMarkState_.isEmpty())) saveMark_->reset();
   saveMarkState_ = mark;
   saveMark_->setVisible(!mark.isEmpty() && state_.title.has_value());
   if (mark.isEmpty()) return;
-  const ColorScheme& c = inputs_.theme.colorScheme;
-  QColor faded = c.onSurfaceVariant;
-  faded.setAlpha(128);
-  const auto icon = [&](const QString& name, const QColor& color) {
-    saveMark_->setPixmap(formIcon(name, color, 14).pixmap(14, 14));
-  };
-  if (mark == QLatin1String("error")) icon(QStringLiteral("error_outline"), c.error);
-  else if (mark == QLatin1String("saving")) icon(QStringLiteral("sync"), c.onSurfaceVariant);
-  else if (mark == QLatin1String("unsaved")) icon(QStringLiteral("circle"), c.tertiary);
-  else icon(QStringLiteral("check_circle_outline"), faded);
-  saveMark_->setToolTip(mark == QLatin1String("error")     ? QStringLiteral("Save failed")
-                        : mark == QLatin1String("saving")  ? QStringLiteral("Saving")
-                        : mark == QLatin1String("unsaved") ? QStringLiteral("Unsaved changes")
-                                                           : QStringLiteral("Saved"));
+  const editing::EditorLoaded* loaded = secondaryEditor_->loaded();
+  const SaveStatus status = mark == QLatin1String("error")     ? SaveStatus::error
+                            : mark == QLatin1String("saving")  ? SaveStatus::saving
+                            : mark == QLatin1String("unsaved") ? SaveStatus::unsaved
+                                                               : SaveStatus::saved;
+  saveMark_->setStatus(status, loaded ? loaded->saveErrorMessage : std::nullopt);
 }
 
 void SplitEditorManager::refreshHeader() {
@@ -731,12 +727,12 @@ void SplitEditorManager::showSecondaryDocumentPicker() {
   }
   if (picker_) picker_->deleteLater();
   const ColorScheme& c = inputs_.theme.colorScheme;
-  auto* dialog = new QDialog(window());
+  // In the window's own modal layer, like the app's other pickers; the layer deletes it when it finishes.
+  auto* dialog = new QDialog;
   picker_ = dialog;
   dialog->setObjectName(QStringLiteral("secondaryDocumentPicker"));
   dialog->setWindowTitle(QStringLiteral("Select Document"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->resize(480, 520);
+  dialog->setMinimumSize(480, 520);
   auto* column = new QVBoxLayout(dialog);
   auto* heading = new QLabel(QStringLiteral("Select Document"), dialog);
   QFont headingFont = heading->font();
@@ -795,7 +791,7 @@ void SplitEditorManager::showSecondaryDocumentPicker() {
     dialog->accept();
     if (!alive.expired()) loadSecondaryDocument(id);
   });
-  dialog->open();
+  showInWindowDialog(this, dialog, inputs_.theme, true);
 }
 
 }  // namespace tellwick::editor

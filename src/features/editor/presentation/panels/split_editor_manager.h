@@ -35,6 +35,7 @@ class QStackedWidget;
 class QToolButton;
 
 namespace tellwick {
+class EditorTimerSource;
 class FontCubit;
 }
 
@@ -66,6 +67,7 @@ class DyslexiaSettingsCubit;
 namespace tellwick::editor {
 
 class EditorPageContainer;
+class SaveIndicator;
 
 using ActivePane = editing::ActivePane;
 
@@ -98,6 +100,7 @@ struct SplitEditorServices {
   // Shows a short message to the writer.
   std::function<void(const QString&)> notify;
   int saveBoundMs = kSecondarySaveBoundMs;
+  std::shared_ptr<EditorTimerSource> timers;  // the save mark's; unset: Qt timers
 };
 
 struct SplitEditorInputs {
@@ -216,7 +219,7 @@ class SplitEditorManager : public QWidget {
   QLabel* headerIcon_ = nullptr;
   QLabel* headerTitle_ = nullptr;
   QLabel* headerBadge_ = nullptr;
-  QLabel* saveMark_ = nullptr;
+  SaveIndicator* saveMark_ = nullptr;
   QToolButton* changeDocument_ = nullptr;
   QStackedWidget* body_ = nullptr;
   QPointer<QWidget> contentView_;

@@ -24,6 +24,7 @@
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/auto_snapshot_service.h"
 #include "features/binder/presentation/binder_tree.h"
+#include "features/binder/presentation/binder_tree_list.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/panels/editor_page_container.h"
@@ -352,6 +353,13 @@ void EditorScreen::refreshLayout() {
     drawer_->raise();
   }
   refreshPanels();
+  // Panels beside a readable text column come first: the binder folds away to make the room.
+  if (!drawer && showBinder_ && panels_) {
+    const int beside = width() - binderPane_->width() - resizeHandle_->sizeHint().width();
+    const bool crowded = panels_->neededWidth() > beside;
+    binderPane_->setVisible(!crowded);
+    resizeHandle_->setVisible(!crowded);
+  }
   refreshAppBar();
 }
 
@@ -375,7 +383,10 @@ void EditorScreen::refreshAppBar() {
   };
   in.onOpenBinderDrawer = [this] { openDrawer(); };
   in.onSave = [this] { saveMain(); };
-  in.onMenuAction = [this](const QString& id) { handleMenuAction(id); };
+  in.onMenuAction = [this](const QString& id) {
+    handleMenuAction(id);
+    returnFocusAfterMenuAction();
+  };
   applyAppBarFlags(in);
   completeDialogAppBarInputs(in);
   completeFrameInputs(in);
@@ -448,6 +459,8 @@ void EditorScreen::onLoaded(const editing::EditorLoaded& loaded) {
         const editing::EditorLoaded* now = editorBloc_->loaded();
         return now ? now->currentContent : std::string();
       }, loaded.currentContent);
+      // So a review has something to compare with from the first change on.
+      services_.autoSnapshots->takeSessionBase(loaded.document.id, loaded.currentContent);
     }
   }
   updateLayoutType(loaded.document);
@@ -543,7 +556,9 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   in.typewriterSoundVolume = loaded.typewriterSoundVolume;
   in.entityHighlightEnabled = loaded.entityHighlightEnabled;
   in.layoutType = writingLayoutType_;
-  in.theme = std::make_shared<const ThemeData>(theme_);
+  if (!viewTheme_ || !(*viewTheme_ == theme_)) viewTheme_ = std::make_shared<const ThemeData>(theme_);
+  in.theme = viewTheme_;
+  in.timers = services_.timers;
   if (!sceneNumberGutterBuilder_) {
     sceneNumberGutterBuilder_ = std::make_shared<SceneNumberGutterEditorLayer>(
         sceneNumberGutterData_, theme_.brightness() == Brightness::dark ? GutterBrightness::dark : GutterBrightness::light);
@@ -613,8 +628,11 @@ void EditorScreen::refreshToolbar() {
   if (state.counts == toolbar_->state().counts && state.formatting == toolbar_->state().formatting &&
       state.layoutType == toolbar_->state().layoutType && state.fontSize == toolbar_->state().fontSize &&
       state.annotationColorKey == toolbar_->state().annotationColorKey &&
+      state.focusModeEnabled == toolbar_->state().focusModeEnabled &&
       state.typewriterModeEnabled == toolbar_->state().typewriterModeEnabled &&
       state.typewriterSoundProfile == toolbar_->state().typewriterSoundProfile &&
+      state.typewriterBellEnabled == toolbar_->state().typewriterBellEnabled &&
+      state.typewriterSoundVolume == toolbar_->state().typewriterSoundVolume &&
       state.entityHighlightEnabled == toolbar_->state().entityHighlightEnabled &&
       state.targetWordCount == toolbar_->state().targetWordCount) {
     return;
@@ -701,6 +719,17 @@ bool EditorScreen::event(QEvent* event) {
     event->accept();
     return true;
   }
+  // The root applies a look through the application's palette. Later, since Qt
+  // is still handing the change to every widget and refreshing replaces some.
+  if (event->type() == QEvent::ApplicationPaletteChange && !themeRefreshPending_) {
+    themeRefreshPending_ = true;
+    std::weak_ptr<const int> alive = alive_;
+    QTimer::singleShot(0, this, [this, alive] {
+      if (alive.expired()) return;
+      themeRefreshPending_ = false;
+      refreshTheme();
+    });
+  }
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
     buildBinderWhenInShell();
     // A minimised window saves like a hidden application.
@@ -715,6 +744,30 @@ bool EditorScreen::event(QEvent* event) {
     saveOnLifecycleChange();
   }
   return QWidget::event(event);
+}
+
+void EditorScreen::refreshTheme() {
+  ThemeData next = currentAppTheme(services_.theme);
+  if (next == theme_) return;
+  theme_ = std::move(next);
+  page_->setTheme(theme_);
+  if (focusPage_) focusPage_->setTheme(theme_);
+  focusOverlay_->setTheme(theme_);
+  if (binderTree_ && binderTree_->list()) binderTree_->list()->setTheme(theme_);
+  // The toolbar draws its look when it is made: a new one takes the old one's place and state.
+  if (auto* scroll = qobject_cast<QScrollArea*>(toolbar_->parentWidget() ? toolbar_->parentWidget()->parentWidget()
+                                                                         : nullptr)) {
+    const EditorToolbarState state = toolbar_->state();
+    toolbar_ = new EditorToolbar(theme_, toolbarCallbacks());
+    scroll->setWidget(toolbar_);
+    toolbar_->setState(state);
+  }
+  // The gutter's shade follows the look too.
+  sceneNumberGutterBuilder_.reset();
+  if (const editing::EditorLoaded* loaded = editorBloc_->isClosed() ? nullptr : editorBloc_->loaded();
+      loaded && editorView_) {
+    ensureEditorView(*loaded);
+  }
 }
 
 bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -355,6 +355,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<QString> scrollToNodeId_;
   EditorScreenServices services_;
   ThemeData theme_;
+  // The editor view's look, one object while the look stays the same.
+  std::shared_ptr<const ThemeData> viewTheme_;
+  bool themeRefreshPending_ = false;
   std::shared_ptr<editing::EditorBloc> editorBloc_;
   QPointer<QObject> binderOwner_;
   binder::BinderBloc* binderBloc_ = nullptr;
@@ -454,6 +457,10 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void exitReadThroughMode();
   // The menu's and pinned buttons' ids; unknown ids do nothing.
   void handleMenuAction(const QString& id);
+  // After a menu action: the keys go back to the text unless the action opened something of its own.
+  void returnFocusAfterMenuAction();
+  // A look switched while the screen is open: the text, page, toolbar and binder take it.
+  void refreshTheme();
   // A bottom sheet inside the window, 0.34 to 0.85 of its height, closed by its close action, a press
   // outside or a downward swipe.
   void showPanelSheet(const std::function<QWidget*(std::function<void()> close)>& builder);

@@ -54,6 +54,13 @@ void EditorScreen::openAiSettings(std::function<void()> whenBack) {
 }
 
 void EditorScreen::setPanelOpen(EditorPanel panel, bool open) {
+  // The chat's shown state is its own flag, the one its toggle and the layout read.
+  if (panel == EditorPanel::aiChat) {
+    if (showAiChat_ == open) return;
+    showAiChat_ = open;
+    refreshLayout();
+    return;
+  }
   if (isPanelOpen(panel) == open) return;
   panelFlags_[std::size_t(panel)] = open;
   refreshPanels();

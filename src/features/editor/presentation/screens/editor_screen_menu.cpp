@@ -2,11 +2,13 @@
 // bottom sheet that holds side panels on narrow windows, and the AI set-up
 // hint shown where the chat would be.
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/router/app_router.h"
@@ -19,6 +21,7 @@
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
+#include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "platform/router/router.h"
@@ -245,6 +248,20 @@ void EditorScreen::handleMenuAction(const QString& id) {
     run(hooks_.collapseQuickInsertButton);
     run(hooks_.showManageStylesDialog);
   }
+}
+
+void EditorScreen::returnFocusAfterMenuAction() {
+  // After the menu has closed and given the focus back where it likes.
+  std::weak_ptr<const int> alive = alive_;
+  QTimer::singleShot(0, this, [this, alive] {
+    if (alive.expired() || !editorView_ || !editorView_->isVisible()) return;
+    // A dialog, a sheet, a pop-over or the find bar the action opened keeps the keys.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || ModalLayer::openOver(this)) return;
+    if (hooks_.findBar && hooks_.findBar->isOpen()) return;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && editorView_->isAncestorOf(focused)) return;
+    controller_.requestFocus();
+  });
 }
 
 void EditorScreen::showPanelSheet(const std::function<QWidget*(std::function<void()> close)>& builder) {

@@ -102,6 +102,7 @@ void EditorScreen::toggleSplitView() {
   services.researchFiles = shared.researchFiles;
   services.dyslexia = services_.dyslexia;
   services.fonts = services_.fonts;
+  services.timers = services_.timers;
   std::weak_ptr<const int> alive = alive_;
   services.notify = [this, alive](const QString& message) {
     if (!alive.expired()) showAppSnackBar(this, message, SnackBarLevel::info);

@@ -2,6 +2,7 @@
 
 #include "brava_editor/views/brava_reader.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -11,16 +12,19 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
+#include <map>
 
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/core/link_attribution.h"
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/presentation/component_builders.h"
+#include "brava_editor/views/tap_sequence_gesture_recognizer.h"
 #include "core/theme/current_theme.h"
 #include "core/theme/theme_data.h"
 #include "features/annotations/domain/annotation_attribution.h"
 #include "features/editor/data/services/typewriter_sound_service.h"
+#include "features/editor/domain/editor_timers.h"
 #include "features/editor/domain/entities/stat_block_node.h"
 #include "features/editor/domain/usecases/document_serialization.h"
 #include "features/editor/domain/usecases/stored_document_content.h"
@@ -102,6 +106,48 @@ bool viewIsJsonDocumentShape(const std::string& content) {
   }
   return false;
 }
+
+// Clicks timed by the editor's timers, so tests drive double clicks by hand.
+class TimerSourceGestureClock final : public GestureClock {
+ public:
+  explicit TimerSourceGestureClock(std::shared_ptr<EditorTimerSource> timers) : timers_(std::move(timers)) {}
+  qint64 nowMs() const override { return timers_->nowMs(); }
+  int startTimer(int ms, std::function<void()> fire) override {
+    dropSpent();
+    const int handle = next_++;
+    // A timer is not destroyed from inside its own callback; it goes at the next start or cancel.
+    running_[handle] = timers_->startSingleShot(ms, [this, handle, fire = std::move(fire)] {
+      spent_.push_back(handle);
+      fire();
+    });
+    return handle;
+  }
+  void cancelTimer(int handle) override {
+    dropSpent();
+    running_.erase(handle);
+  }
+
+ private:
+  void dropSpent() {
+    for (const int handle : spent_) running_.erase(handle);
+    spent_.clear();
+  }
+
+  std::shared_ptr<EditorTimerSource> timers_;
+  std::map<int, std::unique_ptr<EditorTimer>> running_;
+  std::vector<int> spent_;
+  int next_ = 1;
+};
+
+// Sees each single click before the framework places the caret.
+class ClickWatch final : public ContentTapDelegate {
+ public:
+  explicit ClickWatch(std::function<TapHandlingInstruction(const DocumentTapDetails&)> onTap) : onTap_(std::move(onTap)) {}
+  TapHandlingInstruction onTap(const DocumentTapDetails& details) override { return onTap_(details); }
+
+ private:
+  std::function<TapHandlingInstruction(const DocumentTapDetails&)> onTap_;
+};
 
 std::shared_ptr<const TextNode> viewTextNode(const NodePtr& node) {
   return std::dynamic_pointer_cast<const TextNode>(node);
@@ -215,7 +261,7 @@ void BravaEditorWidget::detachListeners() {
 
 std::shared_ptr<const Stylesheet> BravaEditorWidget::stylesheet() {
   const ThemeData& current = theme();
-  if (cachedStylesheet_ && cachedTheme_ == &current) return cachedStylesheet_;
+  if (cachedStylesheet_ && cachedTheme_ && *cachedTheme_ == current) return cachedStylesheet_;
   EditorStylesheetInputs in;
   in.fontSize = inputs_.fontSize;
   in.fontFamily = inputs_.fontFamily;
@@ -229,12 +275,14 @@ std::shared_ptr<const Stylesheet> BravaEditorWidget::stylesheet() {
     in.bottomRoom = 0.67 * (screen ? screen->availableGeometry().height() : 1000);
   }
   cachedStylesheet_ = buildEditorStylesheet(in, current);
-  cachedTheme_ = &current;
+  cachedTheme_ = std::make_shared<const ThemeData>(current);
   return cachedStylesheet_;
 }
 
 void BravaEditorWidget::buildView() {
-  const bool hadFocus = editorView_ && editorView_->hasFocus();
+  // The focus sits on the view's text input child, not on the view itself.
+  QWidget* focused = QApplication::focusWidget();
+  const bool hadFocus = focused && (focused == this || isAncestorOf(focused));
   delete editorView_.data();
   readView_.reset();
 
@@ -280,6 +328,20 @@ void BravaEditorWidget::buildView() {
   for (const auto& layer : inputs_.extraLayers) settings.overlayLayerBuilders.push_back(layer);
   settings.gestureMode = DocumentGestureMode::mouse;
   settings.inputSource = TextInputSource::keyboard;
+  // Made afresh once the old view (whose clicks it timed) has gone.
+  gestureClock_.reset();
+  if (inputs_.timers) gestureClock_ = std::make_unique<TimerSourceGestureClock>(inputs_.timers);
+  settings.gestureClock = gestureClock_.get();
+  settings.contentTapDelegateFactories.push_back([this, alive](const BravaEditorContext&) -> ContentTapDelegatePtr {
+    return std::make_shared<ClickWatch>([this, alive](const DocumentTapDetails& tap) {
+      if (alive.expired() || !editorView_) return TapHandlingInstruction::continueHandling;
+      if (pointerModifiers_ & Qt::ShiftModifier) return TapHandlingInstruction::continueHandling;
+      const auto position = tap.documentLayout.getDocumentPositionNearestToOffset(tap.layoutOffset);
+      if (!position || !linkOrReferenceAt(*position)) return TapHandlingInstruction::continueHandling;
+      return handlePointerPress(tap.layoutOffset, pointerModifiers_) ? TapHandlingInstruction::halt
+                                                                    : TapHandlingInstruction::continueHandling;
+    });
+  });
   settings.platform = theme().platform;
   if (!inputs_.appKeyActions.empty()) {
     std::vector<KeyboardAction> actions = inputs_.appKeyActions;
@@ -361,10 +423,13 @@ void BravaEditorWidget::setInputs(BravaEditorWidgetInputs next) {
       previous.entityHighlightEnabled != inputs_.entityHighlightEnabled ||
       previous.namedStyles != inputs_.namedStyles || previous.typewriterModeEnabled != inputs_.typewriterModeEnabled) {
     cachedStylesheet_.reset();
-    cachedTheme_ = nullptr;
     rebuildView = true;
   }
-  if (previous.theme != inputs_.theme) rebuildView = true;
+  // Owners hand a new pointer with each set of inputs; only another look counts.
+  const bool sameTheme = previous.theme == inputs_.theme ||
+                         (previous.theme && inputs_.theme && *previous.theme == *inputs_.theme);
+  if (!sameTheme) rebuildView = true;
+  if (previous.timers != inputs_.timers) rebuildView = true;
   if (previous.readOnly != inputs_.readOnly || previous.showBionicPreview != inputs_.showBionicPreview)
     rebuildView = true;
   if (inputs_.content != previous.content) {
@@ -647,6 +712,17 @@ void BravaEditorWidget::checkEntityRefActivation() {
   }
 }
 
+bool BravaEditorWidget::linkOrReferenceAt(const DocumentPosition& position) const {
+  const auto text = viewTextNode(document_->getNodeById(position.nodeId()));
+  const auto* at = position.nodePositionAs<TextNodePosition>();
+  if (!text || !at || text->text().isEmpty()) return false;
+  const int offset = std::min(std::max(at->offset() - 1, 0), text->text().length() - 1);
+  for (const AttributionPtr& a : text->text().getAllAttributionsAt(offset)) {
+    if (dynamic_cast<const LinkAttribution*>(a.get()) || dynamic_cast<const EntityRefAttribution*>(a.get())) return true;
+  }
+  return false;
+}
+
 bool BravaEditorWidget::handlePointerPress(const QPointF& layoutPoint, Qt::KeyboardModifiers modifiers) {
   DocumentLayout* layout = documentLayout();
   if (!layout) return false;
@@ -716,7 +792,10 @@ bool BravaEditorWidget::eventFilter(QObject* watched, QEvent* event) {
       const QPointF point = scroll->documentPointFromViewport(mouse->position());
       if (event->type() == QEvent::MouseButtonDblClick && handleDoubleTap(point)) return true;
       if (editorView_) editorView_->requestFocus();
-      if (handlePointerPress(point, mouse->modifiers())) return true;
+      // Read again by the click watch when the click ends on a link or a reference.
+      pointerModifiers_ = mouse->modifiers();
+      // The framework places the caret, drags, selects words and paragraphs and extends with Shift.
+      return QWidget::eventFilter(watched, event);
     }
   }
   return QWidget::eventFilter(watched, event);

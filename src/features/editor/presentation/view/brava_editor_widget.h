@@ -32,6 +32,7 @@
 
 namespace tellwick {
 struct ThemeData;
+class EditorTimerSource;
 }
 
 namespace tellwick::editor {
@@ -88,8 +89,11 @@ struct BravaEditorWidgetInputs {
   NamedStyleList namedStyles;  // compared by identity
   // App key actions, run before the framework's default keyboard actions.
   std::vector<KeyboardAction> appKeyActions;
-  // The look; none: the application's current theme. Compared by identity.
+  // The look; none: the application's current theme. Compared by value, so
+  // only a look that differs rebuilds the view.
   std::shared_ptr<const ThemeData> theme;
+  // The clock double and triple clicks are timed by; none: the system's.
+  std::shared_ptr<EditorTimerSource> timers;
   DocumentReadViewFactory readViewFactory;  // none: the default one
   // Opens a link under a Control/Meta press (a plain press read-only); none: openDocumentLink.
   std::function<void(const QUrl& url)> openLink;
@@ -154,9 +158,10 @@ class BravaEditorWidget final : public QWidget {
   // Handed to the block cards.
   void handleStatBlockToggleCollapse(const QString& nodeId);
   void handleBlockNodeToggleCollapse(const QString& nodeId);
-  // A pointer press at a layout point: places the caret there; a reference
-  // under it is activated with Control or Meta held (or read-only), else the
-  // pop-over is asked for. Answers whether the press was taken.
+  // A click at a layout point on a link or a reference: places the caret
+  // there; the reference is activated with Control or Meta held (or
+  // read-only), else the pop-over is asked for. Answers whether the click was
+  // taken; any other click is the framework's to place the caret or select.
   bool handlePointerPress(const QPointF& layoutPoint, Qt::KeyboardModifiers modifiers);
   // A double press at a layout point: opens a block card's editor. Answers
   // whether a card took it.
@@ -196,6 +201,8 @@ class BravaEditorWidget final : public QWidget {
   // The caret's node when it is a paragraph (a list item, task or block does not count).
   std::shared_ptr<const ParagraphNode> caretParagraph() const;
   const ThemeData& theme() const;
+  // A link or a reference in the character before the position (as the caret reads it).
+  bool linkOrReferenceAt(const DocumentPosition& position) const;
 
   BravaEditorWidgetInputs inputs_;
   std::shared_ptr<MutableDocument> document_;
@@ -216,7 +223,8 @@ class BravaEditorWidget final : public QWidget {
   bool nodeAddedSinceSelection_ = false;
   int editorGeneration_ = 0;
   std::shared_ptr<const Stylesheet> cachedStylesheet_;
-  const ThemeData* cachedTheme_ = nullptr;
+  std::shared_ptr<const ThemeData> cachedTheme_;
+  std::unique_ptr<GestureClock> gestureClock_;
   std::shared_ptr<const ThemeData> fallbackTheme_;
   std::optional<std::optional<QString>> lastActiveHeading_;  // outer none: nothing reported yet
   int documentListener_ = 0;

@@ -248,7 +248,8 @@ void SoloReviewOverlay::showActive(const SoloReviewActive& review) {
   const bool allResolved = review.allResolved();
   acceptAll_->setVisible(!allResolved);
   rejectAll_->setVisible(!allResolved);
-  exit_->setText(allResolved ? tr("Apply & Exit") : tr("Exit Review"));
+  // A lone & would mark a mnemonic and show as "Apply _Exit".
+  exit_->setText(allResolved ? tr("Apply && Exit") : tr("Exit Review"));
   exit_->setIcon(formIcon(allResolved ? QStringLiteral("check") : QStringLiteral("close"),
                           palette().color(QPalette::ButtonText), 18));
   exit_->setDefault(allResolved);

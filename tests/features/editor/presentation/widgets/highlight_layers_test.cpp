@@ -110,7 +110,7 @@ double shareBlended(const QImage& before, const QImage& after, const QRect& box,
   return all == 0 ? 0 : static_cast<double>(matching) / all;
 }
 
-TEST(CommentHighlightLayerTest, ACommentOverTwoLinesIsOneBoxCoveringBothLinesExtent) {
+TEST(CommentHighlightLayerTest, ACommentOverWrappedLinesLightsEachLineFromItsOwnWords) {
   HighlightedEditor f(twoParagraphs());
   const QRectF firstLine = f.view->layout().getRectForPosition(DocumentPosition::text("p1", 0)).value();
   const QRectF range = f.selectionRect("p1", 10, 130);
@@ -122,12 +122,18 @@ TEST(CommentHighlightLayerTest, ACommentOverTwoLinesIsOneBoxCoveringBothLinesExt
   const QRect box = changedBox(before, after);
   EXPECT_NEAR(box.width(), range.width(), 2);
   EXPECT_NEAR(box.height(), range.height(), 2);
-  // Filled throughout, the ends of the lines outside the range included.
-  EXPECT_GT(shareBlended(before, after, box, QColor::fromRgba(0x30FFC107)), 0.98);
+  // Layout to picture: the painted box stands where the range's box does.
+  const QPointF shift = QPointF(box.topLeft()) - range.topLeft();
+  const auto inPicture = [&](const QRectF& r) { return r.translated(shift).toRect(); };
+  // The first line is lit from the comment's first word on; the words before it are not.
+  const QRect words = inPicture(f.selectionRect("p1", 12, 20));
+  EXPECT_GT(shareBlended(before, after, words, QColor::fromRgba(0x30FFC107)), 0.98);
+  const QRect lead = inPicture(f.selectionRect("p1", 0, 8));
+  EXPECT_TRUE(changedBox(before.copy(lead), after.copy(lead)).isEmpty());
 
   // The active comment is stronger.
   f.data->update(std::string("c1"), {comment("c1", "p1", 10, 130)});
-  EXPECT_GT(shareBlended(before, f.grab(), box, QColor::fromRgba(0x50FFC107)), 0.98);
+  EXPECT_GT(shareBlended(before, f.grab(), words, QColor::fromRgba(0x50FFC107)), 0.98);
 }
 
 TEST(CommentHighlightLayerTest, RangesAreClampedToTheTextAndEmptyOrUnanchoredOnesAreNotPainted) {

@@ -101,7 +101,8 @@ TEST_F(SoloReviewOverlayTest, ToolbarFollowsTheDecisions) {
                                                        overlay->rejectAllButton()}) {
     EXPECT_FALSE(shown(gone));
   }
-  EXPECT_EQ(overlay->exitButton()->text(), "Apply & Exit");
+  // The button shows "Apply & Exit": its text escapes the ampersand, which would mark a mnemonic.
+  EXPECT_EQ(overlay->exitButton()->text(), "Apply && Exit");
   overlay->exitButton()->click();
   EXPECT_EQ(applied, std::vector<QString>{"one  three four"});
   EXPECT_EQ(notices, std::vector<QString>{"Changes applied"});

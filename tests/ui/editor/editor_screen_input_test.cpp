@@ -1,0 +1,353 @@
+// The editor screen driven as a writer drives it: real mouse presses, drags
+// and keys on the screen's own editor view, with the keyboard focus where Qt
+// puts it.
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "brava_editor/core/paragraph_node.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/table_test_support.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/editor_test_support.h"
+#include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/panels/editor_app_bar.h"
+#include "features/editor/presentation/panels/editor_page_container.h"
+#include "features/editor/presentation/panels/editor_toolbar.h"
+#include "features/editor/presentation/panels/smart_type_overlay.h"
+#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/widgets/comment_highlight_overlay.h"
+#include "platform/json/json.h"
+#include "platform/prefs/in_memory_preference_store.h"
+
+namespace tellwick::editor {
+namespace {
+
+Json inputParagraph(const std::string& id, const std::string& text, const char* exportType = nullptr) {
+  Json node{{"type", "paragraph"}, {"id", id}, {"text", Json{{"text", text}, {"spans", Json::array()}}}};
+  node["customBlockType"] = "paragraph";
+  if (exportType) node["exportBlockType"] = exportType;
+  return node;
+}
+
+std::string inputDocument(std::vector<Json> nodes) {
+  return dumpJson(Json{{"version", 1}, {"nodes", Json(std::move(nodes))}});
+}
+
+class EditorScreenInputTest : public testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    createTable(db().documentsTable());
+    createTable(db().documentSnapshotsTable());
+    addDocument("d1", inputDocument({inputParagraph("p0", "one two three"), inputParagraph("p1", "four five six")}));
+    timers = std::make_shared<editing::FakeEditorTimers>();
+    prefs = std::make_shared<InMemoryPreferenceStore>();
+    pending = std::make_shared<editing::PendingSaves>(editing::documentContentWriter(db()), timers);
+  }
+  void TearDown() override {
+    screen.reset();
+    DatabaseTest::TearDown();
+  }
+  void addDocument(const std::string& id, const std::string& content, std::optional<std::string> metadata = {}) {
+    database::DocumentsTableCompanion c;
+    c.id = id;
+    c.projectId = "p1";
+    c.title = "Ch";
+    c.content = content;
+    if (metadata) c.metadata = *metadata;
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  }
+  void open(const QString& documentId) {
+    EditorScreenServices services;
+    services.createEditorBloc = [this] {
+      return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(db(), prefs, timers, pending, true));
+    };
+    services.timers = timers;
+    if (look) services.theme = [this] { return *look; };
+    screen = std::make_unique<EditorScreen>("p1", documentId, std::nullopt, std::move(services));
+    screen->resize(1280, 800);
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    settle();
+    ASSERT_TRUE(screen->editorView());
+  }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QWidget* viewport() const { return screen->editorView()->editorView()->view().viewport(); }
+  QPoint at(const QString& nodeId, int offset) const {
+    BravaEditorWidget* view = screen->editorView();
+    const auto rect = view->documentLayout()->getRectForPosition(DocumentPosition::text(nodeId, offset));
+    EXPECT_TRUE(rect);
+    return view->editorView()->view().viewportPointFromDocument(rect ? rect->center() : QPointF()).toPoint();
+  }
+  // A move with the left button held, as a drag sends it.
+  void dragTo(const QPoint& point) {
+    QMouseEvent move(QEvent::MouseMove, point, viewport()->mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport(), &move);
+  }
+  // Clicks at one place, a double-click's pause of the gesture clock between them.
+  void clicks(int count, const QPoint& point) {
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) timers->advance(60);
+      QTest::mouseClick(viewport(), Qt::LeftButton, {}, point);
+    }
+    settle();
+  }
+  // "p0:4-p1:2": the selection's base and extent.
+  QString selection() const {
+    const auto& s = screen->editorView()->composer().selection();
+    if (!s) return QStringLiteral("none");
+    const auto end = [](const DocumentPosition& p) {
+      const auto* text = p.nodePositionAs<TextNodePosition>();
+      return p.nodeId() + ":" + (text ? QString::number(text->offset()) : QStringLiteral("?"));
+    };
+    return s->isCollapsed() ? end(s->extent()) : end(s->base()) + "-" + end(s->extent());
+  }
+  QWidget* focusEditor() {
+    screen->controller().requestFocus();
+    settle();
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && screen->editorView()->isAncestorOf(focused));
+    return focused;
+  }
+  bool focusInText() const {
+    QWidget* focused = QApplication::focusWidget();
+    return focused && screen->editorView() && screen->editorView()->isAncestorOf(focused);
+  }
+  int keyClaims() const { return int(screen->findChildren<QObject*>(QStringLiteral("editorKeyClaim")).size()); }
+
+  std::shared_ptr<editing::FakeEditorTimers> timers;
+  std::shared_ptr<InMemoryPreferenceStore> prefs;
+  std::shared_ptr<editing::PendingSaves> pending;
+  std::unique_ptr<EditorScreen> screen;
+  std::optional<ThemeData> look;  // the application's look as the root would report it
+};
+
+TEST_F(EditorScreenInputTest, PressesDragsAndMultipleClicksSelectInTheEditor) {
+  open("d1");
+  struct Case {
+    const char* name;
+    std::function<void()> gesture;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"a click places the caret", [&] { clicks(1, at("p0", 4)); }, "p0:4"},
+      {"a drag selects from the press to the pointer",
+       [&] {
+         QTest::mousePress(viewport(), Qt::LeftButton, {}, at("p0", 0));
+         dragTo(at("p0", 3));
+         dragTo(at("p1", 4));
+         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at("p1", 4));
+         settle();
+       },
+       "p0:0-p1:4"},
+      {"a double click selects the word", [&] { clicks(2, at("p0", 5)); }, "p0:4-p0:7"},
+      {"a triple click selects the paragraph", [&] { clicks(3, at("p1", 2)); }, "p1:0-p1:13"},
+      {"Shift and a click extend from the caret",
+       [&] {
+         clicks(1, at("p0", 4));
+         timers->advance(1000);
+         QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ShiftModifier, at("p1", 9));
+         settle();
+       },
+       "p0:4-p1:9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Far apart in time: no gesture joins the one before.
+    timers->advance(1000);
+    c.gesture();
+    EXPECT_EQ(selection(), c.expected);
+    EXPECT_TRUE(focusInText());
+  }
+  // Typing replaces what the drag selected.
+  timers->advance(1000);
+  QTest::mousePress(viewport(), Qt::LeftButton, {}, at("p0", 4));
+  dragTo(at("p0", 7));
+  QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at("p0", 7));
+  settle();
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+  settle();
+  EXPECT_EQ(screen->editorView()->getPlainText(), "one 2 three\nfour five six");
+}
+
+TEST_F(EditorScreenInputTest, TheSmartTypeKeyClaimGoesWithItsOverlayAndEnterReachesTheScript) {
+  addDocument("s", inputDocument({inputParagraph("c", "ka", "characterName")}), R"({"layoutPresetId":"screenplay"})");
+  open("s");
+  screen->smartTypeService().loadNames({"Kara Voss"}, {});
+  const int claimsBefore = keyClaims();
+  QWidget* focused = focusEditor();
+  QTest::keyClick(focused, Qt::Key_Home);
+  QTest::keyClick(focused, Qt::Key_End);
+  settle();
+  ASSERT_TRUE(screen->smartTypeOverlay());
+  EXPECT_EQ(keyClaims(), claimsBefore + 1);
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(screen->smartTypeOverlay());
+  EXPECT_EQ(keyClaims(), claimsBefore);
+  ASSERT_TRUE(focusInText());
+
+  // No suggestion is left to take them: Enter and Tab are the script's again.
+  const int nodes = screen->editorView()->document().nodeCount();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(screen->editorView()->document().nodeCount(), nodes + 1);
+  const std::string beforeTab = screen->editorBloc().loaded()->currentContent;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  settle();
+  EXPECT_TRUE(focusInText());
+  EXPECT_NE(screen->editorBloc().loaded()->currentContent, beforeTab);
+}
+
+TEST_F(EditorScreenInputTest, FocusStaysInTheTextThroughOptionsAndMenuActions) {
+  open("d1");
+  QPointer<BravaEditor> shown = screen->editorView()->editorView();
+  focusEditor();
+  // Options that change nothing the view shows keep the very view.
+  screen->editorBloc().add(editing::ToggleTypewriterSoundEvent());
+  settle();
+  EXPECT_EQ(screen->editorView()->editorView(), shown.data());
+  // One that does rebuild it hands the focus to the new one.
+  screen->editorBloc().add(editing::ChangeFontSizeEvent(20));
+  settle();
+  EXPECT_TRUE(focusInText());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+  settle();
+  // The editor's focus put the caret at the document's end; End keeps it on that line.
+  EXPECT_EQ(screen->editorView()->getPlainText(), "one two three\nfour five six!");
+
+  // A menu entry chosen with the mouse: the keys go back to the text, and the
+  // toolbar that focus mode hid is back at once.
+  const auto choose = [&](const char* id) {
+    QMenu* menu = screen->appBar()->buildMenu(screen.get());
+    menu->popup(screen->mapToGlobal(QPoint(900, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QAction* action = nullptr;
+    for (QAction* a : menu->actions()) {
+      if (a->data().toString() == QLatin1String(id)) action = a;
+    }
+    ASSERT_TRUE(action) << id;
+    const QPoint point = menu->actionGeometry(action).center();
+    QTest::mouseMove(menu, point);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, point);
+    delete menu;
+    settle();
+  };
+  choose("focus_mode");
+  ASSERT_TRUE(screen->isFocusModeShown());
+  EXPECT_TRUE(focusInText());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(screen->isFocusModeShown());
+  EXPECT_GT(screen->toolbar()->height(), 0);
+  EXPECT_TRUE(focusInText());
+  choose("smart_type_prose");
+  EXPECT_TRUE(focusInText());
+}
+
+TEST_F(EditorScreenInputTest, SidePanelsShareTheWidthTheTextLeavesAndTheChatCloses) {
+  open("d1");
+  EditorPanelsLayout* panels = screen->panelsLayout();
+  ASSERT_TRUE(screen->binderPane()->isVisible());
+  // Every shown panel inside the window, the text column readable.
+  const auto fits = [&](int count) {
+    settle();
+    int shown = 0;
+    for (int i = 0; i < kEditorPanelCount; ++i) {
+      QWidget* panel = panels->shownWidget(EditorPanel(i));
+      if (!panel || !panel->isVisible()) continue;
+      ++shown;
+      EXPECT_LE(panel->mapTo(screen.get(), QPoint(panel->width(), 0)).x(), screen->width()) << i;
+      EXPECT_GE(panel->width(), EditorPanelsLayout::kMinPanelWidth) << i;
+    }
+    EXPECT_EQ(shown, count);
+    EXPECT_GE(panels->content()->width(), EditorPanelsLayout::kReadableTextWidth);
+    // The window never widens to make room.
+    EXPECT_EQ(screen->width(), 1280);
+  };
+  screen->handleMenuAction("annotations_panel");
+  screen->handleMenuAction("comments");
+  fits(2);
+  EXPECT_TRUE(screen->binderPane()->isVisible());
+  // A third does not fit beside the binder: the binder folds away.
+  screen->handleMenuAction("ai_chat");
+  fits(3);
+  EXPECT_FALSE(screen->binderPane()->isVisible());
+
+  // The chat's own close button closes it, and the binder comes back.
+  QWidget* chat = panels->shownWidget(EditorPanel::aiChat);
+  ASSERT_TRUE(chat);
+  auto* close = chat->findChild<QWidget*>(QStringLiteral("panelClose"));
+  ASSERT_TRUE(close);
+  QTest::mouseClick(close, Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(screen->showsAiChat());
+  EXPECT_FALSE(panels->shownWidget(EditorPanel::aiChat));
+  fits(2);
+  EXPECT_TRUE(screen->binderPane()->isVisible());
+}
+
+TEST_F(EditorScreenInputTest, ACommentOverWrappedLinesLightsEachLineOnItsOwn) {
+  const std::string words = "The lantern swung over the quay while the tide came in, and nobody on the harbour wall "
+                            "said a word about the ship that had not come back, though every one of them looked.";
+  addDocument("w", inputDocument({inputParagraph("long", words)}));
+  open("w");
+  screen->resize(700, 800);
+  settle();
+  comments::CommentEntity comment;
+  comment.id = "c1";
+  comment.anchorNodeId = "long";
+  comment.anchorStartOffset = 4;
+  comment.anchorEndOffset = std::int64_t(words.size()) - 4;
+  BravaEditorWidget* view = screen->editorView();
+  const auto fills = commentHighlightFills({comment}, std::nullopt, view->document(), *view->documentLayout());
+  ASSERT_GE(fills.size(), 2u);
+  const auto whole = view->documentLayout()->getRectForSelection(DocumentPosition::text("long", 4),
+                                                                 DocumentPosition::text("long", int(words.size()) - 4));
+  ASSERT_TRUE(whole);
+  double covered = 0;
+  for (std::size_t i = 0; i < fills.size(); ++i) {
+    SCOPED_TRACE(i);
+    covered += fills[i].box.height();
+    if (i > 0) EXPECT_GE(fills[i].box.top(), fills[i - 1].box.bottom() - 0.5);
+  }
+  // Lines stacked, none painted twice, and the first starts at its word, not at the margin.
+  EXPECT_NEAR(covered, whole->height(), 1.0);
+  EXPECT_GT(fills.front().box.left(), whole->left());
+}
+
+TEST_F(EditorScreenInputTest, ALookSwitchedWithTheDocumentOpenReachesTheTextAndTheToolbar) {
+  look = AppTheme::sepiaTheme();
+  open("d1");
+  const QPalette before = QApplication::palette();
+  ASSERT_EQ(*screen->editorView()->inputs().theme, *look);
+  focusEditor();
+  // The root applies a look through the application's palette.
+  look = AppTheme::darkTheme();
+  QApplication::setPalette(toPalette(*look));
+  settle();
+  QApplication::setPalette(before);
+  EXPECT_EQ(*screen->editorView()->inputs().theme, *look);
+  auto* page = screen->findChild<EditorPageContainer*>();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->pageColor(), look->colorScheme.surface);
+  EXPECT_TRUE(focusInText());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+  settle();
+  EXPECT_TRUE(screen->editorView()->getPlainText().contains("x"));
+  EXPECT_TRUE(screen->toolbar()->isVisible());
+}
+
+}  // namespace
+}  // namespace tellwick::editor
