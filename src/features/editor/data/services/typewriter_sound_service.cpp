@@ -49,38 +49,45 @@ void TypewriterSoundService::install(std::unique_ptr<TypewriterSoundService> ser
   installed() = std::move(service);
 }
 
+namespace {
+
+QFuture<SoundResult> answered(SoundResult result) { return QtFuture::makeReadyFuture(std::move(result)); }
+
+}  // namespace
+
 QFuture<SoundResult> TypewriterSoundService::init(TypewriterSoundProfile profile) {
-  // Run where the set-up finishes (the UI thread), or at once when it has: a
-  // continuation on a context object would outlive a deleted service.
-  return setUpOnce().then(QtFuture::Launch::Sync, [this, profile](SoundResult setUp) -> SoundResult {
-    if (!setUp.ok()) return setUp;
-    return useProfile(profile);
-  });
+  if (setUp_) return answered(useProfile(profile));
+  if (setUpError_) return answered(fail(*setUpError_));
+  // One promise per call: a future of this Qt takes only one continuation.
+  auto promise = std::make_shared<QPromise<SoundResult>>();
+  promise->start();
+  waiting_.emplace_back(profile, promise);
+  if (!setUpScheduled_) {
+    setUpScheduled_ = true;
+    // At the next turn, so an editor that opens is not held up by the device.
+    QTimer::singleShot(0, context_.get(), [this] { runSetUp(); });
+  }
+  return promise->future();
 }
 
 QFuture<SoundResult> TypewriterSoundService::setProfile(TypewriterSoundProfile profile) {
   if (!setUp_) return init(profile);
-  return QtFuture::makeReadyFuture(useProfile(profile));
+  return answered(useProfile(profile));
 }
 
-QFuture<SoundResult> TypewriterSoundService::setUpOnce() {
-  if (setUp_) return QtFuture::makeReadyFuture(SoundResult());
-  if (pendingSetUp_) return *pendingSetUp_;
-  auto promise = std::make_shared<QPromise<SoundResult>>();
-  promise->start();
-  pendingSetUp_ = promise->future();
-  // At the next turn, so an editor that opens is not held up by the device.
-  QTimer::singleShot(0, context_.get(), [this, promise] {
-    SoundResult result = doInit();
-    if (result.ok()) {
-      setUp_ = true;
-      pendingSetUp_.reset();
-    }
-    // A failed set-up stays the pending one: later calls get its failure.
-    promise->addResult(result);
+void TypewriterSoundService::runSetUp() {
+  const SoundResult result = doInit();
+  if (result.ok()) {
+    setUp_ = true;
+  } else {
+    setUpError_ = result.error();
+  }
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& [profile, promise] : waiting) {
+    promise->addResult(result.ok() ? useProfile(profile) : result);
     promise->finish();
-  });
-  return *pendingSetUp_;
+  }
 }
 
 SoundResult TypewriterSoundService::doInit() {

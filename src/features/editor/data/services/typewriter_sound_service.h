@@ -21,12 +21,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "features/editor/data/services/typewriter_sound_synthesis.h"
 #include "features/editor/domain/typewriter_sound_profile.h"
 #include "platform/result/result.h"
 
 class QObject;
+template <class T>
+class QPromise;
 
 namespace tellwick::audio {
 class AudioOutput;
@@ -84,7 +88,7 @@ class TypewriterSoundService {
   int setsLoaded() const { return static_cast<int>(cache_.size()); }
 
  private:
-  QFuture<SoundResult> setUpOnce();
+  void runSetUp();
   SoundResult doInit();
   SoundResult useProfile(TypewriterSoundProfile profile);
   Result<ProfileSounds, SoundError> loadProfile(TypewriterSoundProfile profile) const;
@@ -100,7 +104,10 @@ class TypewriterSoundService {
   std::optional<int> returnPlayer_;
   std::optional<int> bellPlayer_;
   bool setUp_ = false;
-  std::optional<QFuture<SoundResult>> pendingSetUp_;
+  bool setUpScheduled_ = false;
+  std::optional<SoundError> setUpError_;  // a failed set-up stays failed
+  // The init calls made while the set-up is pending, answered when it ends.
+  std::vector<std::pair<TypewriterSoundProfile, std::shared_ptr<QPromise<SoundResult>>>> waiting_;
   TypewriterSoundProfile profile_ = TypewriterSoundProfile::classic;
   bool bellEnabled_ = true;
   double volume_ = 0.5;
