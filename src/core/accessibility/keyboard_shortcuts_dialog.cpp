@@ -1,5 +1,7 @@
 #include "core/accessibility/keyboard_shortcuts_dialog.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,6 +91,10 @@ QWidget* keyBadges(const QString& keys, const ThemeData& theme, QWidget* parent)
     first = false;
     for (const QString& key : alternative) flow->addWidget(new KeyBadge(key, theme, badges));
   }
+  // One line wide where it fits; only a long list wraps.
+  int oneLine = 0;
+  for (int i = 0; i < flow->count(); ++i) oneLine += flow->itemAt(i)->sizeHint().width() + (i ? 4 : 0);
+  badges->setMinimumWidth(std::min(oneLine, 240));
   return badges;
 }
 
