@@ -57,6 +57,7 @@
 #include "features/editor/data/services/entity_ref_resolver.h"
 // The editor screen's comments panel.
 #include "features/comments/bloc/comments_cubit.h"
+#include "core/accessibility/keyboard_shortcuts_dialog.h"
 // --- end binder: includes ---
 // --- forced update: includes ---
 #include "core/versioning/version_check_repository.h"
@@ -86,6 +87,12 @@
 #include <QApplication>
 #include <QPalette>
 // --- end projects home: includes ---
+// --- get the app: includes ---
+#include "core/backend/supabase_service.h"
+#include "core/theme/current_theme.h"
+#include "features/get_the_app/presentation/get_the_app_banner.h"
+#include "features/get_the_app/presentation/get_the_app_page.h"
+// --- end get the app: includes ---
 
 // --- settings: includes ---
 #include "app/app_scope.h"
@@ -276,9 +283,11 @@ AppPages appPages() {
           };
         }
         const QString documentId = state.param(QStringLiteral("documentId"));
-        return new editor::EditorScreen(state.param(QStringLiteral("projectId")),
-                                        documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),
-                                        state.query(QStringLiteral("scrollToNodeId")), std::move(services));
+        auto* screen = new editor::EditorScreen(state.param(QStringLiteral("projectId")),
+                                                documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),
+                                                state.query(QStringLiteral("scrollToNodeId")), std::move(services));
+        screen->hooks().showKeyboardShortcuts = [screen] { showKeyboardShortcuts(screen); };
+        return screen;
       });
     }
     // --- end binder ---
@@ -339,9 +348,34 @@ AppPages appPages() {
         };
       }
     }
+    // The get-the-app banner at the top of the body.
+    const std::function<ThemeData()> bannerTheme = deps.theme;
+    deps.installBanner = [bannerTheme](QWidget* parent) -> QWidget* {
+      return new get_the_app::GetTheAppBanner(currentAppTheme(bannerTheme), [] {
+        if (router::Router* r = appRouter()) r->push(QStringLiteral("/app/get-the-app"));
+      }, parent);
+    };
     return new projects::ProjectsScreen(std::move(deps));
   });
   // --- end projects home ---
+  // --- get the app ---
+  result.pages.insert(QLatin1String(routes::getTheApp), [](const router::RouterState&) -> QWidget* {
+    get_the_app::GetTheAppPageDeps deps;
+    if (AppScope* scope = AppScope::currentOrNull()) deps.theme = rootTheme(scope);
+    SupabaseService::loadEnv();
+    deps.downloadsBaseUrl = SupabaseService::readConfigValue(QStringLiteral("DOWNLOADS_BASE_URL"));
+    deps.back = [] {
+      router::Router* r = appRouter();
+      if (!r) return;
+      if (r->canPop()) {
+        r->pop();
+      } else {
+        r->go(QStringLiteral("/app"));
+      }
+    };
+    return new get_the_app::GetTheAppPage(std::move(deps));
+  });
+  // --- end get the app ---
   // --- settings ---
   result.pages.insert(QLatin1String(routes::settings), [](const router::RouterState&) -> QWidget* {
     settings::SettingsScreenDeps deps;

@@ -1,5 +1,6 @@
 #include "app/app_scope.h"
 
+#include "features/get_the_app/bloc/get_the_app_banner_cubit.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/theme_cubit.h"
@@ -22,6 +23,7 @@ AppScope::AppScope(Sources sources) : sources_(std::move(sources)) { currentScop
 AppScope::~AppScope() {
   if (currentScope() == this) currentScope() = nullptr;
   // The reverse of the order the root provides them in.
+  closeIfOwned(sources_.getTheAppBannerCubit, getTheAppBannerCubit_);
   closeIfOwned(sources_.projectsBloc, projectsBloc_);
   closeIfOwned(sources_.fontCubit, fontCubit_);
   closeIfOwned(sources_.themeCubit, themeCubit_);
@@ -61,5 +63,9 @@ FontCubit& AppScope::fontCubit() {
 }
 
 projects::ProjectsBloc* AppScope::projectsBloc() { return lookUp(sources_.projectsBloc, projectsBloc_); }
+
+get_the_app::GetTheAppBannerCubit* AppScope::getTheAppBannerCubit() {
+  return lookUp(sources_.getTheAppBannerCubit, getTheAppBannerCubit_);
+}
 
 }  // namespace tellwick::app

@@ -21,6 +21,9 @@ class FontCubit;
 namespace projects {
 class ProjectsBloc;
 }
+namespace get_the_app {
+class GetTheAppBannerCubit;
+}
 }  // namespace tellwick
 
 namespace tellwick::app {
@@ -41,6 +44,7 @@ class AppScope {
     HolderSource<ThemeCubit> themeCubit;
     HolderSource<FontCubit> fontCubit;
     HolderSource<projects::ProjectsBloc> projectsBloc;
+    HolderSource<get_the_app::GetTheAppBannerCubit> getTheAppBannerCubit;
   };
 
   explicit AppScope(Sources sources);
@@ -59,6 +63,8 @@ class AppScope {
   projects::ProjectsBloc* projectsBloc();
   // Whether the projects state holder has been made (and sent its first load).
   bool hasProjectsBloc() const { return projectsBloc_ != nullptr; }
+  // Null when nothing can make one.
+  get_the_app::GetTheAppBannerCubit* getTheAppBannerCubit();
 
   // A singleton of the locator, handed on unchanged: the same instance for
   // the scope's whole life, never closed by it; null when T is not registered.
@@ -83,6 +89,7 @@ class AppScope {
   std::shared_ptr<ThemeCubit> themeCubit_;
   std::shared_ptr<FontCubit> fontCubit_;
   std::shared_ptr<projects::ProjectsBloc> projectsBloc_;
+  std::shared_ptr<get_the_app::GetTheAppBannerCubit> getTheAppBannerCubit_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> handedOn_;
 };
 

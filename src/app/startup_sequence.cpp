@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -17,6 +20,8 @@
 #include "core/router/navigation_memory.h"
 #include "core/sync/sync_service.h"
 #include "core/versioning/version_check_repository.h"
+#include "features/editor/data/services/typewriter_sound_service.h"
+#include "platform/audio/qt_audio_output.h"
 #include "platform/di/service_locator.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/log/debug_log.h"
@@ -110,7 +115,11 @@ std::string_view name(StartupStep step) {
 StartupSequence::StartupSequence(StartupOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {}
 
-StartupSequence::~StartupSequence() { close(); }
+StartupSequence::~StartupSequence() {
+  close();
+  // The sound players go while the toolkit's audio is still there.
+  editing::TypewriterSoundService::install(nullptr);
+}
 
 bool StartupSequence::begin(StartupStep step) {
   if (stopped_) return false;
@@ -153,6 +162,16 @@ void StartupSequence::start() {
   }
   if (!begin(StartupStep::lock)) return;
   fontRegistry_ = std::make_unique<fonts::FontRegistry>(fonts::defaultFontsDir());
+  // The typewriter sounds play on the default device; the recorded set is
+  // read from the audio folder beside the fonts.
+  editing::TypewriterSoundService::install(std::make_unique<editing::TypewriterSoundService>(
+      std::make_shared<audio::QtAudioOutput>(),
+      [audio = QFileInfo(fonts::defaultFontsDir()).dir().filePath(QStringLiteral("audio"))](
+          const QString& name) -> std::optional<QByteArray> {
+        QFile file(QDir(audio).filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        return file.readAll();
+      }));
 
   window_ = std::make_unique<QMainWindow>();
   window_->installEventFilter(this);

@@ -21,6 +21,7 @@
 #include "core/versioning/version_check_repository.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/data/auth_service.h"
+#include "features/get_the_app/bloc/get_the_app_banner_cubit.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/theme_cubit.h"
@@ -168,6 +169,8 @@ void TellwickApp::buildScope() {
     bloc.add(projects::LoadProjectsEvent{});
     if (onMade) onMade(bloc);
   };
+  // The banner's state: no install offer in the desktop application.
+  sources.getTheAppBannerCubit = {[] { return std::make_shared<get_the_app::GetTheAppBannerCubit>(); }, true, {}};
   scope_ = std::make_unique<AppScope>(std::move(sources));
 }
 

@@ -515,6 +515,8 @@ TEST_F(RootProjectsTest, EveryWayToAPageOutsideTheShellComesBackByEveryMeans) {
          ASSERT_NE(card, nullptr);
          card->runMenuAction(QStringLiteral("manage"));
        }},
+      {"home's get-the-app banner", home,
+       [&] { click(visible([](QWidget* w) { return w->objectName() == QLatin1String("getTheAppBanner"); })); }},
       {"shell's settings gear", shell,
        [&] { click(visible([](QWidget* w) { return w->objectName() == QLatin1String("settingsButton"); })); }},
       {"shell's sync badge", shell,

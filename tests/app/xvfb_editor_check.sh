@@ -15,7 +15,12 @@
 #   5. on the first chapter, in each look of XVFB_LOOKS (default light): a
 #      mouse drag selecting text (editor-selection-<look>.png), the annotations
 #      and comments panels open beside the binder (editor-two-panels-<look>.png)
-#      and the toolbar customization dialog (editor-customize-<look>.png).
+#      and the toolbar customization dialog (editor-customize-<look>.png);
+#   6. the projects home with its get-the-app banner (home-grid-<look>.png),
+#      and the page the banner leads to (get-the-app-<look>.png), whose
+#      "Back" returns to the home;
+#   7. the keyboard shortcuts reference opened from the editor's menu
+#      (shortcuts-dialog-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes; menu entries are reached with
 # the arrow keys, so their pixel rows do not matter (see menu_entry).
@@ -24,8 +29,8 @@
 #   build-dir       default: ./build
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
-#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen")
-#   XVFB_LOOKS      the looks of part 5 (default "light"; "light dark" refreshes its pictures)
+#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts")
+#   XVFB_LOOKS      the looks of parts 5 to 7 (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
 set -euo pipefail
@@ -103,7 +108,7 @@ open_project() {
 # an entry's place is its number here.
 menu_entry() {
   # The more-options menu as the app shows it: entries of features not built yet are absent.
-  local entries=(help customize_toolbar read_through split_view focus_mode revision_mode
+  local entries=(help keyboard_shortcuts customize_toolbar read_through split_view focus_mode revision_mode
     add_comment comments quick_ref_panel annotations_panel scene_nav dialogue_stats scene_numbers)
   local i
   for i in "${!entries[@]}"; do
@@ -124,7 +129,8 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts} "
+looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
 for mode in light dark sepia; do
@@ -213,7 +219,7 @@ if wanted split; then
 fi
 
 if wanted screen; then
-  for mode in ${XVFB_LOOKS:-light}; do
+  for mode in $looks; do
     echo "== a drag selection, two side panels and the toolbar dialog, $mode"
     seeded_data "$mode" chapter1
     launch "$data"
@@ -242,3 +248,40 @@ if wanted screen; then
     stop_app
   done
 fi
+
+for mode in $looks; do
+  wanted home || break
+  echo "== the projects home with its banner, and the get-the-app page, $mode"
+  seeded_data "$mode" chapter1
+  launch "$data"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/home-grid-$mode.png"
+  # The banner is the slim line right under the app bar (64 high).
+  click_until_changed 400 82 50000 || fail "the banner opened nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/get-the-app-$mode.png"
+  # "Back" at the app bar's start brings the home back.
+  click_until_changed 32 32 50000 || fail "Back did nothing"
+  park_pointer
+  [ "$(pixels_differ "$OUT/home-grid-$mode.png" "$scratch/parked.png")" -lt 5000 ] || fail "Back did not return to the home"
+  stop_app
+  echo "   $OUT/home-grid-$mode.png, $OUT/get-the-app-$mode.png"
+done
+
+for mode in $looks; do
+  wanted shortcuts || break
+  echo "== the keyboard shortcuts reference, $mode"
+  seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  cp "$scratch/parked.png" "$scratch/before-shortcuts.png"
+  choose_menu_entry keyboard_shortcuts
+  [ "$(pixels_differ "$scratch/before-shortcuts.png" "$scratch/parked.png")" -gt 50000 ] || fail "the reference did not open"
+  cp "$scratch/parked.png" "$OUT/shortcuts-dialog-$mode.png"
+  # Escape closes it again.
+  xdotool key Escape
+  park_pointer
+  [ "$(pixels_differ "$scratch/before-shortcuts.png" "$scratch/parked.png")" -lt 20000 ] || fail "Escape did not close the reference"
+  stop_app
+  echo "   $OUT/shortcuts-dialog-$mode.png"
+done

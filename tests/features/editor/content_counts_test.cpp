@@ -38,7 +38,7 @@ TEST(TypewriterSoundProfileTest, StoredNamesRoundTrip) {
 TEST(TypewriterSoundProfileTest, LabelsAndDescriptionsInMenuOrder) {
   const std::vector<std::pair<QString, QString>> expected = {
       {"Classic", "Sharp mechanical click"}, {"Mechanical", "Heavy resonant thunk"}, {"Soft", "Light quiet tap"},
-      {"Vintage", "Warm with character"},    {"Real", "Recorded Hermes Precisa 305"}};
+      {"Vintage", "Warm with character"},    {"Real", "A richer synthesised typewriter"}};
   ASSERT_EQ(kTypewriterSoundProfiles.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(typewriterSoundProfileLabel(kTypewriterSoundProfiles[i]), expected[i].first);

@@ -95,7 +95,10 @@ TEST_F(HomeScreenshots, GridInEveryLook) {
     ProjectsScreen& screen = openScreen(look.theme, {1280, 820});
     ASSERT_EQ(screen.view(), ProjectsScreen::View::grid);
     EXPECT_EQ(screen.grid()->items().size(), 6u);  // one series, five loose projects
-    save(screen, QStringLiteral("home-grid-%1.png").arg(QLatin1String(look.name)));
+    // The light and dark pictures come from the real binary, banner and all
+    // (tests/app/xvfb_editor_check.sh); this host has no banner.
+    const bool fromRealBinary = QLatin1String(look.name) == "light" || QLatin1String(look.name) == "dark";
+    if (!fromRealBinary) save(screen, QStringLiteral("home-grid-%1.png").arg(QLatin1String(look.name)));
   }
 }
 

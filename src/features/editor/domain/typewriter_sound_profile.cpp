@@ -25,7 +25,7 @@ constexpr std::array<TypewriterProfileText, 5> kTypewriterProfileTexts = {{
     {"Mechanical", "Heavy resonant thunk"},
     {"Soft", "Light quiet tap"},
     {"Vintage", "Warm with character"},
-    {"Real", "Recorded Hermes Precisa 305"},
+    {"Real", "A richer synthesised typewriter"},
 }};
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "features/editor/presentation/view/brava_editor_tap_delegates.h"
 #include "features/editor/presentation/view/editor_stylesheet.h"
 #include "features/editor/presentation/view/scene_number_gutter_layer.h"
+#include "features/editor/recording_audio_output.h"
 #include "core/theme/theme_data.h"
 #include "platform/json/json.h"
 #include "platform/log/logger.h"
@@ -475,24 +476,34 @@ TEST(BravaEditorWidgetTest, LinksOpenOnAControlPressAndOnlySafeSchemesWithoutAQu
 }
 
 TEST(BravaEditorWidgetTest, TypewriterSoundsFollowContentChanges) {
+  auto output = std::make_shared<editing::testing::RecordingOutput>();
+  editing::TypewriterSoundService::install(
+      std::make_unique<editing::TypewriterSoundService>(output, editing::SoundAssetReader()));
   auto& sounds = editing::TypewriterSoundService::instance();
   ViewFixture f(docJson(para("p", "Hello")), [](BravaEditorWidgetInputs& in) {
-    in.typewriterSoundProfile = TypewriterSoundProfile::classic;
+    in.typewriterSoundProfile = TypewriterSoundProfile::soft;
     in.typewriterSoundVolume = 1.5;
   });
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return sounds.isSetUp() && sounds.setsLoaded() == 1; }));
+  EXPECT_EQ(sounds.currentProfile(), TypewriterSoundProfile::soft);
   EXPECT_DOUBLE_EQ(sounds.volume(), 1.0);
+  const editing::ProfileSounds soft = editing::synthesiseProfile(TypewriterSoundProfile::soft);
   f.caret("p", 5);
-  const int keys = sounds.keyRequests();
-  const int returns = sounds.returnRequests();
   QTest::keyClicks(f.view->editorView(), "a");
-  EXPECT_EQ(sounds.keyRequests(), keys + 1);
+  ASSERT_EQ(output->starts.size(), 1u);
+  EXPECT_EQ(output->starts[0].wav, soft.key);
+  // Enter: the return and the bell, no key click.
   QTest::keyClick(f.view->editorView(), Qt::Key_Return);
-  EXPECT_EQ(sounds.returnRequests(), returns + 1);
+  ASSERT_EQ(output->starts.size(), 3u);
+  EXPECT_EQ(output->starts[1].wav, soft.carriageReturn);
+  EXPECT_EQ(output->starts[2].wav, soft.bell);
+  // A caret move alone is silent; deleting is a key sound.
   QTest::keyClick(f.view->editorView(), Qt::Key_Left);
-  EXPECT_EQ(sounds.keyRequests(), keys + 1);
-  // Deleting is a key sound too.
+  EXPECT_EQ(output->starts.size(), 3u);
   QTest::keyClick(f.view->editorView(), Qt::Key_Backspace);
-  EXPECT_EQ(sounds.keyRequests(), keys + 2);
+  ASSERT_EQ(output->starts.size(), 4u);
+  EXPECT_EQ(output->starts[3].wav, soft.key);
+  editing::TypewriterSoundService::install(nullptr);
 }
 
 TEST(BravaEditorWidgetTest, TypewriterModeKeepsTheCaretLineAtAThird) {
