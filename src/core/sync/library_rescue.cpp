@@ -69,17 +69,25 @@ DatabaseFileOrigin inspectPlaintextDatabaseFile(const QString& path) {
 }
 
 DatabaseFileOrigin databaseOriginOf(sql::Database& db) {
-  bool ourNames = false;
+  // A library of ours: the sync layer's own tables, or (from before them) a
+  // projects and a documents table both laid out like ours. One table that
+  // looks like one of ours is no library: other programs have "documents" too.
+  bool anyTable = false;
+  bool projects = false;
+  bool documents = false;
   for (const std::string& table : rescueTableNames(db)) {
+    if (table.starts_with("sqlite_")) continue;
+    anyTable = true;
     if (table == database::kSyncedTablesRegistry || table == database::kUploadQueueTable) {
       return DatabaseFileOrigin::ours;
     }
+    if (table != "projects" && table != "documents") continue;
     const database::TableInfo* info = rescueTableInfo(table);
-    if (!info) continue;
-    ourNames = true;
-    if (laidOutLikeOurs(*info, rescueColumnsOf(db, table))) return DatabaseFileOrigin::ours;
+    if (!info || !laidOutLikeOurs(*info, rescueColumnsOf(db, table))) continue;
+    (table == "projects" ? projects : documents) = true;
   }
-  return ourNames ? DatabaseFileOrigin::otherApplication : DatabaseFileOrigin::unknown;
+  if (projects && documents) return DatabaseFileOrigin::ours;
+  return anyTable ? DatabaseFileOrigin::otherApplication : DatabaseFileOrigin::unknown;
 }
 
 Result<void, SyncError> SyncService::finishInterruptedConversion(const QString& path,
