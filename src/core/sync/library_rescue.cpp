@@ -69,24 +69,28 @@ DatabaseFileOrigin inspectPlaintextDatabaseFile(const QString& path) {
 }
 
 DatabaseFileOrigin databaseOriginOf(sql::Database& db) {
-  // A library of ours: the sync layer's own tables, or (from before them) a
-  // projects and a documents table both laid out like ours. One table that
-  // looks like one of ours is no library: other programs have "documents" too.
+  // A library of ours: the sync layer's own tables, or (from before them)
+  // tables that all carry our names, one at least laid out like ours. A
+  // table of ours among tables of other names is no library: other programs
+  // have a "documents" table too.
   bool anyTable = false;
-  bool projects = false;
-  bool documents = false;
+  bool otherNames = false;
+  bool laidOut = false;
   for (const std::string& table : rescueTableNames(db)) {
     if (table.starts_with("sqlite_")) continue;
     anyTable = true;
     if (table == database::kSyncedTablesRegistry || table == database::kUploadQueueTable) {
       return DatabaseFileOrigin::ours;
     }
-    if (table != "projects" && table != "documents") continue;
+    if (table.starts_with("_backup_")) continue;  // what our own recovery keeps
     const database::TableInfo* info = rescueTableInfo(table);
-    if (!info || !laidOutLikeOurs(*info, rescueColumnsOf(db, table))) continue;
-    (table == "projects" ? projects : documents) = true;
+    if (!info) {
+      otherNames = true;
+      continue;
+    }
+    laidOut = laidOut || laidOutLikeOurs(*info, rescueColumnsOf(db, table));
   }
-  if (projects && documents) return DatabaseFileOrigin::ours;
+  if (laidOut && !otherNames) return DatabaseFileOrigin::ours;
   return anyTable ? DatabaseFileOrigin::otherApplication : DatabaseFileOrigin::unknown;
 }
 

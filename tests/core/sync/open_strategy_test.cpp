@@ -46,11 +46,13 @@ int countLines(const LogCapture& log, const QString& fragment) {
   return n;
 }
 
+// A plaintext library of ours (as the plaintext fallback makes it) with a note.
 void makePlaintextFile(const QString& path) {
-  auto db = sql::Database::open(path, std::nullopt);
-  ASSERT_TRUE(db);
-  ASSERT_TRUE(db.value()->execute("CREATE TABLE notes (body TEXT)"));
-  ASSERT_TRUE(db.value()->execute("INSERT INTO notes VALUES ('kept')"));
+  auto handle = plaintextDatabaseFactory(powerSyncSchema(), path);
+  ASSERT_TRUE(handle->initialize());
+  ASSERT_TRUE(handle->connection().execute("CREATE TABLE notes (body TEXT)"));
+  ASSERT_TRUE(handle->connection().execute("INSERT INTO notes VALUES ('kept')"));
+  handle->close();
 }
 
 bool plaintextNoteSurvives(const QString& path) {
@@ -334,11 +336,13 @@ TEST_F(OpenStrategyTest, AnotherProgramsFileIsSetAsideByteForByte) {
   const Case cases[] = {
       {"none of our tables, with the key", "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
                                            "INSERT INTO notes (body) VALUES ('theirs');", true},
-      {"one table laid out like ours, with the key",
+      {"one table laid out like ours among its own, with the key",
        "CREATE TABLE documents (id TEXT, project_id TEXT, title TEXT, content TEXT);"
+       "CREATE TABLE attachments (id TEXT, document_id TEXT, blob BLOB);"
        "INSERT INTO documents VALUES ('1', 'x', 'Manual', 'theirs');", true},
-      {"one table laid out like ours, without a key store",
+      {"one table laid out like ours among its own, without a key store",
        "CREATE TABLE documents (id TEXT, project_id TEXT, title TEXT, content TEXT);"
+       "CREATE TABLE attachments (id TEXT, document_id TEXT, blob BLOB);"
        "INSERT INTO documents VALUES ('1', 'x', 'Manual', 'theirs');", false},
   };
   int index = 0;
