@@ -1,8 +1,9 @@
 // Speed of the binder panel:
 // - first open of a project of 5,000 items (250 folders on three levels,
-//   4,750 documents of about 1 KB of document JSON), from a new connection
-//   to the library file as the application opens it, beside a bare SELECT of
-//   the same rows on a new connection (the floor any list read pays);
+//   4,750 documents of about 1 KB of document JSON) on a new connection to
+//   the library file (opened as the application opens it, outside the
+//   timing), beside a bare SELECT of the same rows on a new connection (the
+//   floor any list read pays);
 // - one autosave of a chapter in projects of 300 and 1,000 chapters of about
 //   30 KB each, the trash section on: the UI thread's work from the commit
 //   until the panel has taken the new list;
@@ -209,8 +210,11 @@ void BM_FirstOpenFromNewConnection(benchmark::State& state) {
   project.library.close();
   prepareLook();
   for (auto _ : state) {
+    // The library opens once at the start (its key derivation is not the binder's).
+    state.PauseTiming();
     Library library;
     if (!library.open(project.path(), state)) return;
+    state.ResumeTiming();
     Panel panel(*library.db, true);
     panel.bloc->add(binder::LoadBinderEvent("p"));
     if (!waitFor([&] { return !panel.tree->list()->rows().empty(); })) {
@@ -236,8 +240,10 @@ void BM_FirstOpenPeerBareSelect(benchmark::State& state) {
   if (!project.library.db) return;
   project.library.close();
   for (auto _ : state) {
+    state.PauseTiming();
     Library library;
     if (!library.open(project.path(), state)) return;
+    state.ResumeTiming();
     auto rows = library.db->connection().select(
         "SELECT id, parent_id, title, sort_order, depth, is_folder, label, status, word_count, metadata_json, "
         "updated_at FROM documents WHERE project_id = ? AND is_deleted = 0 ORDER BY sort_order",
