@@ -1,12 +1,20 @@
-// Speed of the binder on a project of 5,000 items (250 folders on three
-// levels, 4,750 documents of about 1 KB of document JSON each): loading it
-// into the panel, an autosave that changes nothing the binder shows, and
-// moving the keyboard focus.
+// Speed of the binder panel:
+// - first open of a project of 5,000 items (250 folders on three levels,
+//   4,750 documents of about 1 KB of document JSON) on a new connection to
+//   the library file (opened as the application opens it, outside the
+//   timing), beside a bare SELECT of the same rows on a new connection (the
+//   floor any list read pays);
+// - one autosave of a chapter in projects of 300 and 1,000 chapters of about
+//   30 KB each, the trash section on: the UI thread's work from the commit
+//   until the panel has taken the new list;
+// - moving the keyboard focus in the 5,000-item project.
+// Each figure prints its goal beside it (goal_ms).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +38,8 @@ namespace {
 
 using namespace tellwick;
 
+constexpr const char* kBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
+
 // Tells when the watch's list has gone through the binder.
 class TimedQueries : public binder::BinderDocumentQueries {
  public:
@@ -47,9 +57,10 @@ class TimedQueries : public binder::BinderDocumentQueries {
   }
 };
 
-std::string documentJson(int n) {
+// Document JSON of about `bytes` bytes: paragraphs of one sentence each.
+std::string documentJson(int n, std::size_t bytes) {
   std::string text = "{\"version\":1,\"nodes\":[";
-  for (int p = 0; p < 6; ++p) {
+  for (int p = 0; text.size() < bytes; ++p) {
     if (p) text += ",";
     text += "{\"id\":\"n" + std::to_string(n) + "_" + std::to_string(p) +
             "\",\"type\":\"paragraph\",\"text\":{\"text\":\"The harbour lights went out one by one while the "
@@ -58,76 +69,102 @@ std::string documentJson(int n) {
   return text + "]}";
 }
 
-struct LargeProject {
-  QTemporaryDir dir;
+std::unique_ptr<sync::SyncDatabase> openLibrary(const QString& path, benchmark::State& state) {
+  auto local = std::make_unique<sync::SyncDatabase>(sync::powerSyncSchema(), path, std::string(kBenchKey));
+  if (auto opened = local->initialize(); !opened) {
+    state.SkipWithError(opened.error().describe().c_str());
+    return nullptr;
+  }
+  return local;
+}
+
+struct Library {
   std::unique_ptr<sync::SyncDatabase> local;
   std::unique_ptr<database::AppDatabase> db;
-  std::string documentId;
 
-  explicit LargeProject(benchmark::State& state) {
-    local = std::make_unique<sync::SyncDatabase>(sync::powerSyncSchema(), dir.filePath("bench.db"),
-                                                 std::string("YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ"));
-    if (auto opened = local->initialize(); !opened) {
-      state.SkipWithError(opened.error().describe().c_str());
-      return;
-    }
+  bool open(const QString& path, benchmark::State& state) {
+    local = openLibrary(path, state);
+    if (!local) return false;
     db = database::AppDatabase::powersync(local->connection(), local.get());
     if (auto ready = db->ensureOpen(); !ready) {
       state.SkipWithError(ready.error().message().c_str());
-      return;
+      return false;
     }
-    database::DocumentOperations ops(*db);
+    return true;
+  }
+  void close() {
+    db.reset();
+    if (local) local->close();
+    local.reset();
+  }
+};
+
+// Project "p" in a library file of its own. `chapters` documents of
+// `bytes` of content each, under folders; `trashed` more in the trash.
+struct BenchProject {
+  QTemporaryDir dir;
+  Library library;
+  std::string documentId;
+
+  BenchProject(benchmark::State& state, int chapters, std::size_t bytes, bool nestedFolders, int trashed) {
+    if (!library.open(path(), state)) return;
+    database::AppDatabase& db = *library.db;
+    database::DocumentOperations ops(db);
     std::vector<std::string> folders;
     int made = 0;
-    auto done = db->connection().transaction([&]() -> Result<void, sql::SqlError> {
-      // 10 top folders, each with 4 folders holding 5 more: 250 folders.
-      for (int a = 0; a < 10; ++a) {
-        const std::string top = "f" + std::to_string(a);
-        auto c = database::DocumentsTableCompanion::insert(top, "p", "Part " + std::to_string(a));
+    auto done = db.connection().transaction([&]() -> Result<void, sql::SqlError> {
+      const auto folder = [&](const std::string& id, const std::optional<std::string>& parent, int depth,
+                              int order, const std::string& title) {
+        auto c = database::DocumentsTableCompanion::insert(id, "p", title);
         c.isFolder = true;
-        c.sortOrder = a;
+        c.parentId = parent;
+        c.depth = depth;
+        c.sortOrder = order;
         (void)ops.insertDocument(c);
-        folders.push_back(top);
-        for (int b = 0; b < 4; ++b) {
-          const std::string mid = top + "_" + std::to_string(b);
-          auto m = database::DocumentsTableCompanion::insert(mid, "p", "Act " + std::to_string(b));
-          m.isFolder = true;
-          m.parentId = top;
-          m.depth = 1;
-          m.sortOrder = b;
-          (void)ops.insertDocument(m);
-          folders.push_back(mid);
-          for (int l = 0; l < 5; ++l) {
-            const std::string leaf = mid + "_" + std::to_string(l);
-            auto f = database::DocumentsTableCompanion::insert(leaf, "p", "Sequence " + std::to_string(l));
-            f.isFolder = true;
-            f.parentId = mid;
-            f.depth = 2;
-            f.sortOrder = 100 + l;
-            (void)ops.insertDocument(f);
-            folders.push_back(leaf);
+        folders.push_back(id);
+      };
+      if (nestedFolders) {
+        // 10 top folders, each with 4 folders holding 5 more: 250 folders.
+        for (int a = 0; a < 10; ++a) {
+          const std::string top = "f" + std::to_string(a);
+          folder(top, std::nullopt, 0, a, "Part " + std::to_string(a));
+          for (int b = 0; b < 4; ++b) {
+            const std::string mid = top + "_" + std::to_string(b);
+            folder(mid, top, 1, b, "Act " + std::to_string(b));
+            for (int l = 0; l < 5; ++l) folder(mid + "_" + std::to_string(l), mid, 2, 100 + l, "Sequence");
           }
         }
+      } else {
+        // A manuscript of parts of 25 chapters.
+        for (int a = 0; a * 25 < chapters; ++a) folder("f" + std::to_string(a), std::nullopt, 0, a, "Part");
       }
-      for (int i = 0; i < 4750; ++i) {
-        const std::string& parent = folders[static_cast<std::size_t>(i) % folders.size()];
+      for (int i = 0; i < chapters + trashed; ++i) {
+        const std::size_t at = nestedFolders ? static_cast<std::size_t>(i) % folders.size()
+                                             : std::min(folders.size() - 1, static_cast<std::size_t>(i / 25));
         auto d = database::DocumentsTableCompanion::insert("d" + std::to_string(i), "p",
                                                            "Chapter " + std::to_string(i));
-        d.parentId = parent;
+        d.parentId = folders[at];
+        d.depth = nestedFolders ? 3 : 1;
         d.sortOrder = i;
-        d.content = documentJson(i);
-        d.wordCount = 150;
+        d.content = documentJson(i, bytes);
+        d.wordCount = static_cast<std::int64_t>(bytes / 7);
         if (i % 5 == 0) d.metadata = std::string(R"({"sectionType":"scene"})");
         if (i % 10 == 0) d.colorLabel = std::string("teal");
         if (i % 10 == 5) d.status = std::string("revised");
+        if (i >= chapters) {
+          d.isDeleted = true;
+          d.deletedAt = DateTime::nowUtc();
+        }
         (void)ops.insertDocument(d);
         ++made;
       }
       return {};
     });
-    if (!done || made != 4750) state.SkipWithError("the project could not be written");
-    documentId = "d42";
+    if (!done || made != chapters + trashed) state.SkipWithError("the project could not be written");
+    documentId = "d" + std::to_string(chapters / 2);
   }
+
+  QString path() const { return dir.filePath("bench.db"); }
 };
 
 bool waitFor(const std::function<bool()>& done) {
@@ -144,7 +181,7 @@ struct Panel {
   std::unique_ptr<QWidget> window;
   binder::BinderTree* tree = nullptr;
 
-  explicit Panel(database::AppDatabase& db) {
+  Panel(database::AppDatabase& db, bool withTrash) {
     queries = std::make_shared<TimedQueries>(db);
     bloc = std::make_shared<binder::BinderBloc>(queries, std::make_shared<binder::BinderHistory>(),
                                                 std::make_shared<WorldbuildingSyncService>(db));
@@ -152,66 +189,119 @@ struct Panel {
     window->resize(1200, 720);
     binder::BinderTreeInputs inputs;
     inputs.projectId = "p";
+    if (withTrash) inputs.trashQueries = std::make_shared<binder::BinderDocumentQueries>(db);
     tree = new binder::BinderTree(*bloc, nullptr, AppTheme::sepiaTheme(), std::move(inputs), window.get());
     tree->setGeometry(0, 0, 280, 720);
     window->show();
   }
 };
 
-// From the load event to the panel's visible rows laid out and painted.
-void BM_LoadBinderIntoPanel(benchmark::State& state) {
-  LargeProject project(state);
-  if (!project.db) return;
+void prepareLook() {
   static fonts::FontRegistry registry(fonts::defaultFontsDir());
   applyTheme(*qApp, AppTheme::sepiaTheme());
+}
+
+// From a new connection to the file: the load event until the panel's
+// visible rows are laid out and painted, and the reads the watches then
+// make have run.
+void BM_FirstOpenFromNewConnection(benchmark::State& state) {
+  BenchProject project(state, 4750, 1024, true, 0);
+  if (!project.library.db) return;
+  project.library.close();
+  prepareLook();
   for (auto _ : state) {
-    Panel panel(*project.db);
+    // The library opens once at the start (its key derivation is not the binder's).
+    state.PauseTiming();
+    Library library;
+    if (!library.open(project.path(), state)) return;
+    state.ResumeTiming();
+    Panel panel(*library.db, true);
     panel.bloc->add(binder::LoadBinderEvent("p"));
     if (!waitFor([&] { return !panel.tree->list()->rows().empty(); })) {
       state.SkipWithError("the binder did not load");
       return;
     }
     panel.tree->list()->viewport()->repaint();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();  // the watches' first runs
     state.PauseTiming();
     panel.bloc->close();
+    panel.window.reset();
+    library.close();
+    state.ResumeTiming();
+  }
+  state.counters["goal_ms"] = 100;
+}
+BENCHMARK(BM_FirstOpenFromNewConnection)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The peer of the first open: one bare SELECT of the project's rows
+// (without content) on a new connection, nothing mapped or shown.
+void BM_FirstOpenPeerBareSelect(benchmark::State& state) {
+  BenchProject project(state, 4750, 1024, true, 0);
+  if (!project.library.db) return;
+  project.library.close();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Library library;
+    if (!library.open(project.path(), state)) return;
+    state.ResumeTiming();
+    auto rows = library.db->connection().select(
+        "SELECT id, parent_id, title, sort_order, depth, is_folder, label, status, word_count, metadata_json, "
+        "updated_at FROM documents WHERE project_id = ? AND is_deleted = 0 ORDER BY sort_order",
+        {std::string("p")});
+    if (!rows || rows.value().size() != 5000) {
+      state.SkipWithError("the bare read failed");
+      return;
+    }
+    state.PauseTiming();
+    library.close();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LoadBinderIntoPanel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstOpenPeerBareSelect)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// An autosave of one document: from its commit until the binder has seen
-// the new list and found nothing to show.
-void BM_AutosaveDecidedUnchanged(benchmark::State& state) {
-  LargeProject project(state);
-  if (!project.db) return;
-  Panel panel(*project.db);
+// One autosave of a chapter (its content and word count): from its commit
+// until the binder has taken the new list and the panel has shown it.
+void BM_AutosaveRealisticChapters(benchmark::State& state) {
+  const int chapters = static_cast<int>(state.range(0));
+  BenchProject project(state, chapters, 30 * 1024, false, 20);
+  if (!project.library.db) return;
+  prepareLook();
+  Panel panel(*project.library.db, true);
   panel.bloc->add(binder::LoadBinderEvent("p"));
-  waitFor([&] { return *panel.queries->delivered > 0; });
-  database::DocumentOperations ops(*project.db);
+  waitFor([&] { return !panel.tree->list()->rows().empty(); });
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  database::DocumentOperations ops(*project.library.db);
   int n = 0;
   for (auto _ : state) {
-    const int before = *panel.queries->delivered;
+    state.PauseTiming();
     ++n;
-    (void)ops.updateDocumentContent(project.documentId, documentJson(n), std::nullopt, 150 + n % 3);
+    const std::string content = documentJson(chapters + n, 30 * 1024);
+    const int before = *panel.queries->delivered;
+    state.ResumeTiming();
+    (void)ops.updateDocumentContent(project.documentId, content, std::nullopt, 4000 + n);
     if (!waitFor([&] { return *panel.queries->delivered > before; })) {
       state.SkipWithError("the watch did not deliver");
       return;
     }
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();  // the trash section's watch too
   }
+  state.counters["goal_ms"] = 16;
 }
-BENCHMARK(BM_AutosaveDecidedUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutosaveRealisticChapters)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // One focus move until the panel has repainted.
 void BM_MoveFocusRepaint(benchmark::State& state) {
-  LargeProject project(state);
-  if (!project.db) return;
-  Panel panel(*project.db);
+  BenchProject project(state, 4750, 1024, true, 0);
+  if (!project.library.db) return;
+  prepareLook();
+  Panel panel(*project.library.db, false);
   panel.bloc->add(binder::LoadBinderEvent("p"));
   waitFor([&] { return !panel.tree->list()->rows().empty(); });
   for (auto _ : state) {
     panel.bloc->add(binder::MoveFocusEvent(1));
     panel.tree->list()->viewport()->repaint();
   }
+  state.counters["goal_ms"] = 5;
 }
 BENCHMARK(BM_MoveFocusRepaint)->Unit(benchmark::kMillisecond);
 

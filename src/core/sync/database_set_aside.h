@@ -30,9 +30,9 @@ struct DatabaseSetAside {
 
 // What a read-only look at a plaintext file says about who made it.
 enum class DatabaseFileOrigin {
-  ours,              // our registry, or tables laid out like ours
-  unknown,           // no table under one of our names (empty, or only other names)
-  otherApplication,  // tables under our names, none laid out like ours
+  ours,              // our registry, or only tables of our names, one laid out like ours
+  unknown,           // no table at all
+  otherApplication,  // any other tables: set aside byte for byte, never converted
 };
 
 // Opens the file read-only and changes nothing, not even its journal mode.

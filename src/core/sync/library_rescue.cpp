@@ -69,17 +69,29 @@ DatabaseFileOrigin inspectPlaintextDatabaseFile(const QString& path) {
 }
 
 DatabaseFileOrigin databaseOriginOf(sql::Database& db) {
-  bool ourNames = false;
+  // A library of ours: the sync layer's own tables, or (from before them)
+  // tables that all carry our names, one at least laid out like ours. A
+  // table of ours among tables of other names is no library: other programs
+  // have a "documents" table too.
+  bool anyTable = false;
+  bool otherNames = false;
+  bool laidOut = false;
   for (const std::string& table : rescueTableNames(db)) {
+    if (table.starts_with("sqlite_")) continue;
+    anyTable = true;
     if (table == database::kSyncedTablesRegistry || table == database::kUploadQueueTable) {
       return DatabaseFileOrigin::ours;
     }
+    if (table.starts_with("_backup_")) continue;  // what our own recovery keeps
     const database::TableInfo* info = rescueTableInfo(table);
-    if (!info) continue;
-    ourNames = true;
-    if (laidOutLikeOurs(*info, rescueColumnsOf(db, table))) return DatabaseFileOrigin::ours;
+    if (!info) {
+      otherNames = true;
+      continue;
+    }
+    laidOut = laidOut || laidOutLikeOurs(*info, rescueColumnsOf(db, table));
   }
-  return ourNames ? DatabaseFileOrigin::otherApplication : DatabaseFileOrigin::unknown;
+  if (laidOut && !otherNames) return DatabaseFileOrigin::ours;
+  return anyTable ? DatabaseFileOrigin::otherApplication : DatabaseFileOrigin::unknown;
 }
 
 Result<void, SyncError> SyncService::finishInterruptedConversion(const QString& path,

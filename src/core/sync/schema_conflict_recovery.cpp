@@ -137,7 +137,7 @@ std::unique_ptr<SyncDatabase> SyncService::tryResolveSchemaConflicts(const SyncD
     }
     std::vector<std::string> conflicting;
     for (const std::string& table : schemaConflictTables()) {
-      if (!isSynced(db, table)) conflicting.push_back(table);
+      if (exists(db, table) && !isSynced(db, table)) conflicting.push_back(table);
     }
     for (const std::string& table : conflicting) backUp(db, table);
     for (const std::string& table : conflicting) dropConflicting(db, table);

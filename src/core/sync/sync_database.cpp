@@ -19,10 +19,12 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 30000;
 
-// The connection settings, in the order they are applied.
+// The connection settings, in the order they are applied. Deleted rows are
+// zeroed (secure_delete), so text the writer deleted (an emptied trash, a
+// purged project) leaves nothing in the file's free pages.
 constexpr const char* kConnectionSettings[] = {
     "PRAGMA busy_timeout = 30000", "PRAGMA journal_mode = WAL",        "PRAGMA journal_size_limit = 6291456",
-    "PRAGMA synchronous = NORMAL", "PRAGMA recursive_triggers = TRUE",
+    "PRAGMA synchronous = NORMAL", "PRAGMA recursive_triggers = TRUE", "PRAGMA secure_delete = ON",
 };
 
 SyncError sqlError(const sql::SqlError& error) { return SyncError{"SqlError", error.describe(), error.code & 0xff}; }

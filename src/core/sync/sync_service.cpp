@@ -444,7 +444,12 @@ std::optional<SyncError> SyncService::refuseWithoutKey(const QString& path, Loca
   // before what the status tells.
   const bool told = keyStoreFailure_ && *keyStoreFailure_ != SecureStoreErrorKind::unavailable &&
                     *keyStoreFailure_ != SecureStoreErrorKind::other;
-  const std::string cause = keyLost ? "no key for it is stored in the system key store (it may have been reset)"
+  // A locked collection answers a look-up as if the entry were missing, so
+  // a missing key may only be a locked key store: say both, and the way out.
+  const std::string cause = keyLost ? "no key for it is stored in the system key store: the key is missing (the "
+                                      "key store may have been reset) or the key store is locked. To unlock it, "
+                                      "open your desktop's Passwords and Keys, unlock the Login keyring with your "
+                                      "login password, and start Tellwick again"
                             : told  ? security::keyStoreFailureCause(*keyStoreFailure_)
                                     : keyUnavailableCause(status);
   return SyncError{kDatabaseKeyUnavailableErrorType,

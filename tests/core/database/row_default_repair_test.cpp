@@ -1,5 +1,7 @@
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 
 #include "core/database/app_database.h"
@@ -84,7 +86,12 @@ TEST_F(RowDefaultRepairTest, DocumentsGetTheirDefaults) {
        "Untitled|scene|1|0|final|0|1|0|{}"},
   };
   for (const Case& c : cases) exec(c.insert);
+  statements_.clear();
   ASSERT_TRUE(repairDocumentsTableDefaults(*db_));
+  // Every row rewritten once, whatever it lacks: large rows are costly to write.
+  EXPECT_EQ(std::count_if(statements_.begin(), statements_.end(),
+                          [](const std::string& s) { return s.rfind("UPDATE", 0) == 0; }),
+            1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string id = c.id;
@@ -143,7 +150,9 @@ TEST_F(RowDefaultRepairTest, ProjectsGetTheirDefaults) {
   exec(
       "INSERT INTO projects VALUES ('a', 'T', NULL, NULL, ' ', NULL, NULL), "
       "('b', 'T', 'screenplay', 5, 'archived', '2024-01-01', NULL)");
+  statements_.clear();
   ASSERT_TRUE(repairProjectsTableDefaults(*db_));
+  EXPECT_THAT(writes(), ElementsAre(HasSubstr("UPDATE projects SET"))) << "one pass over the table";
   const sql::Row a = row("SELECT * FROM projects WHERE id = 'a'");
   EXPECT_EQ(a["project_type"].asText(), "general");
   EXPECT_EQ(a["current_word_count"].asInt(), 0);

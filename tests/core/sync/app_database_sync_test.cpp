@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "core/database/app_database.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/operations/project_operations.h"
 #include "core/database/migrations/row_default_repair.h"
 #include "core/database/tables/all_tables.h"
 #include "core/sync/sync_schema.h"
@@ -81,6 +83,35 @@ TEST_F(AppDatabaseOverSyncTest, TheFirstStatementOpensAtTheSchemaVersionWithEver
     EXPECT_TRUE(tables.contains(std::string(info->sqlName))) << info->sqlName;
   }
   EXPECT_TRUE(tables.contains("ai_usage_log"));
+}
+
+// Text the writer deleted is zeroed in the file, also after a project's
+// purge has run on the same connection.
+TEST_F(AppDatabaseOverSyncTest, AChapterEmptiedFromTheTrashAfterAPurgeLeavesNoTextInTheFile) {
+  ASSERT_TRUE(db_->ensureOpen());
+  for (const char* project : {"gone", "kept"}) {
+    database::ProjectsTableCompanion p;
+    p.id = std::string(project);
+    p.title = std::string(project);
+    ASSERT_TRUE(database::ProjectOperations(*db_).insertProject(p).ok());
+  }
+  database::DocumentOperations documents(*db_);
+  ASSERT_TRUE(documents.insertDocument(database::DocumentsTableCompanion::insert("g1", "gone", "Old")).ok());
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "Qzxv the emptied chapter line. ";  // overflow pages
+  auto chapter = database::DocumentsTableCompanion::insert("k1", "kept", "Chapter");
+  chapter.content = text;
+  ASSERT_TRUE(documents.insertDocument(chapter).ok());
+
+  ASSERT_TRUE(database::ProjectOperations(*db_).deleteProject("gone").ok());
+  ASSERT_TRUE(documents.softDeleteDocument("k1").ok());
+  ASSERT_TRUE(documents.permanentlyDeleteDocument("k1").ok());
+  db_.reset();
+  handle_->close();
+  handle_.reset();
+  const QByteArray bytes = testing::readAll(path("db")) + testing::readAll(path("db") + "-wal");
+  ASSERT_FALSE(bytes.isEmpty());
+  EXPECT_FALSE(bytes.contains("Qzxv the emptied")) << "free pages keep the deleted chapter";
 }
 
 }  // namespace

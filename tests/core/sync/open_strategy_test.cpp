@@ -46,11 +46,13 @@ int countLines(const LogCapture& log, const QString& fragment) {
   return n;
 }
 
+// A plaintext library of ours (as the plaintext fallback makes it) with a note.
 void makePlaintextFile(const QString& path) {
-  auto db = sql::Database::open(path, std::nullopt);
-  ASSERT_TRUE(db);
-  ASSERT_TRUE(db.value()->execute("CREATE TABLE notes (body TEXT)"));
-  ASSERT_TRUE(db.value()->execute("INSERT INTO notes VALUES ('kept')"));
+  auto handle = plaintextDatabaseFactory(powerSyncSchema(), path);
+  ASSERT_TRUE(handle->initialize());
+  ASSERT_TRUE(handle->connection().execute("CREATE TABLE notes (body TEXT)"));
+  ASSERT_TRUE(handle->connection().execute("INSERT INTO notes VALUES ('kept')"));
+  handle->close();
 }
 
 bool plaintextNoteSurvives(const QString& path) {
@@ -323,6 +325,54 @@ TEST_F(OpenStrategyTest, AnUnreadableFileIsSetAsideAndAFreshDatabaseOpens) {
   }
 }
 
+// Another program's SQLite file at the library's path is moved aside as it
+// is (nothing but reads run on it) and a new library starts beside it.
+TEST_F(OpenStrategyTest, AnotherProgramsFileIsSetAsideByteForByte) {
+  struct Case {
+    const char* name;
+    const char* schema;
+    bool keyStoreWorks;
+  };
+  const Case cases[] = {
+      {"none of our tables, with the key", "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
+                                           "INSERT INTO notes (body) VALUES ('theirs');", true},
+      {"one table laid out like ours among its own, with the key",
+       "CREATE TABLE documents (id TEXT, project_id TEXT, title TEXT, content TEXT);"
+       "CREATE TABLE attachments (id TEXT, document_id TEXT, blob BLOB);"
+       "INSERT INTO documents VALUES ('1', 'x', 'Manual', 'theirs');", true},
+      {"one table laid out like ours among its own, without a key store",
+       "CREATE TABLE documents (id TEXT, project_id TEXT, title TEXT, content TEXT);"
+       "CREATE TABLE attachments (id TEXT, document_id TEXT, blob BLOB);"
+       "INSERT INTO documents VALUES ('1', 'x', 'Manual', 'theirs');", false},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(QStringLiteral("other%1").arg(index++));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    startOver(QDir(folder).filePath(QStringLiteral("tellwick_powersync.db")));
+    if (c.keyStoreWorks) (void)prepareKey();
+    else store().failAll(SecureStoreErrorKind::unavailable);
+    {
+      auto other = sql::Database::open(dbPath(), std::nullopt);
+      ASSERT_TRUE(other);
+      ASSERT_TRUE(other.value()->executeScript(c.schema));
+    }
+    const QByteArray before = readAll(dbPath());
+    LogCapture log;
+    const auto opened = open();
+    ASSERT_TRUE(opened && opened->ok()) << (opened ? opened->error().describe() : std::string());
+    ASSERT_TRUE(service().databaseSetAside());
+    EXPECT_EQ(service().databaseSetAside()->cause, SetAsideCause::otherApplication);
+    EXPECT_FALSE(log.contains(QStringLiteral("Dropped conflicting")));
+    const QString aside = service().databaseSetAside()->setAsidePath;
+    SyncService::resetForTesting();
+    EXPECT_EQ(readAll(aside), before) << "byte for byte, its journal mode too";
+    EXPECT_FALSE(QFileInfo::exists(aside + "-wal"));
+    EXPECT_NE(startsWithPlaintextHeader(dbPath()), c.keyStoreWorks) << "a new library at the path";
+  }
+}
+
 TEST_F(OpenStrategyTest, AnEncryptedFileIsKeptWhenItsKeyCannotBeRead) {
   const std::string key = prepareKey();
   makeEncryptedFile(dbPath(), key);
@@ -350,7 +400,16 @@ TEST_F(OpenStrategyTest, AnEncryptedFileIsKeptWhenItsKeyCannotBeRead) {
              });
        },
        "its key could not be read from the system key store"},
+      // A locked collection answers as a store without the entry.
+      {"no entry: the key is missing or the key store locked",
+       [](OpenStrategyTest& t) {
+         t.store_ = std::make_shared<InMemorySecureStore>();
+         t.resetService();
+       },
+       "the key is missing (the key store may have been reset) or the key store is locked. To unlock it, open your "
+       "desktop's Passwords and Keys, unlock the Login keyring"},
   };
+  const auto keyStore = store_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     resetService();
@@ -369,6 +428,7 @@ TEST_F(OpenStrategyTest, AnEncryptedFileIsKeptWhenItsKeyCannotBeRead) {
   }
 
   // With the key store back, the same rows open.
+  store_ = keyStore;
   resetService();
   store().stopFailing();
   ASSERT_TRUE(open());

@@ -1,7 +1,9 @@
 #include "features/binder/bloc/binder_bloc.h"
 
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -171,21 +173,72 @@ TEST_F(BinderBlocTest, FollowsTheTableLiveAndIgnoresContentOnlyChanges) {
   settle();
   states.clear();
 
-  ASSERT_TRUE(database::DocumentOperations(db()).updateDocumentContent("a", "new text", std::nullopt, 2).ok());
+  ASSERT_TRUE(database::DocumentOperations(db()).updateDocumentContent("a", "new text").ok());
   settle();
-  EXPECT_TRUE(states.empty());
+  EXPECT_TRUE(states.empty()) << "content alone shows nowhere in the binder";
 
+  // A new word count shows at once, in the tree the binder has.
+  const DocumentTree before = loaded().tree;
+  ASSERT_TRUE(database::DocumentOperations(db()).updateDocumentContent("a", "newer text", std::nullopt, 2).ok());
+  ASSERT_TRUE(waitUntil([&] { return !states.empty(); }));
+  settle();
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(loaded().findDocument("a")->wordCount, 2);
+  EXPECT_EQ(loaded().tree.front()->document().wordCount, 2) << "the rows read the new counts";
+  EXPECT_EQ(loaded().totalWordCount, 2);
+  EXPECT_EQ(loaded().focusedDocumentId, std::optional<std::string>("c"));
+  EXPECT_EQ(loaded().selectedDocumentIds.size(), 3u);
+  ASSERT_EQ(loaded().tree.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(loaded().tree[i]->document().id, before[i]->document().id);
+    EXPECT_EQ(loaded().tree[i]->children.size(), before[i]->children.size());
+  }
+  EXPECT_TRUE(loaded().findDocument("a")->content.empty()) << "the binder's list carries no content";
+  EXPECT_EQ(bloc->documentContent("a"), "newer text");
+
+  states.clear();
   rename("a", "A renamed");
   ASSERT_TRUE(waitUntil([&] { return !states.empty(); }));
   settle();
   EXPECT_EQ(states.size(), 1u);
   EXPECT_EQ(loaded().findDocument("a")->title, "A renamed");
-  EXPECT_EQ(loaded().findDocument("a")->wordCount, 2);
 
   ASSERT_TRUE(database::DocumentOperations(db()).softDeleteDocument("c").ok());
   ASSERT_TRUE(waitUntil([&] { return loaded().findDocument("c") == nullptr; }));
   EXPECT_EQ(loaded().focusedDocumentId, std::nullopt);
   EXPECT_EQ(loaded().selectedDocumentIds, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(BinderBlocTest, ALoadReadsTheProjectOnceAndWithoutContent) {
+  for (const char* id : {"a", "b", "c"}) add({id});
+  std::vector<std::string> statements;
+  sqlite3_trace_v2(
+      connection().handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* out, void*, void* text) {
+        static_cast<std::vector<std::string>*>(out)->emplace_back(static_cast<const char*>(text));
+        return 0;
+      },
+      &statements);
+  const auto projectReads = [&] {
+    return std::count_if(statements.begin(), statements.end(), [](const std::string& s) {
+      return s.find("FROM \"documents\"") != std::string::npos && s.find("project_id = ?") != std::string::npos;
+    });
+  };
+  load();
+  EXPECT_EQ(projectReads(), 1) << ::testing::PrintToString(statements);
+  for (const std::string& s : statements) {
+    if (s.find("FROM \"documents\"") == std::string::npos || s.find("project_id = ?") == std::string::npos) continue;
+    EXPECT_NE(s.find("'' AS \"content\""), std::string::npos) << s;
+  }
+  ASSERT_EQ(loaded().documents().size(), 3u);
+
+  // A commit between the load and the watch's first run is not lost.
+  statements.clear();
+  load(false);
+  rename("b", "B later");
+  settle();
+  EXPECT_EQ(loaded().findDocument("b")->title, "B later");
+  sqlite3_trace_v2(connection().handle(), 0, nullptr, nullptr);
 }
 
 TEST_F(BinderBlocTest, ALoadThatFailsTwiceIsAnErrorAndARepairedLoadStillFollows) {

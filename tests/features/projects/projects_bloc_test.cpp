@@ -220,14 +220,20 @@ TEST_F(ProjectsBlocTest, CreationFailures) {
   EXPECT_EQ(statesOf<ProjectOperationSuccess>().size(), 1u);
   EXPECT_TRUE(log.contains("Failed to add project to series"));
 
+  // A refused record's values stay out of the log and the state's text.
+  const std::string description = "Qzx private synopsis of the book";
   for (const std::string& title : {std::string(), std::string(256, 't')}) {
     SCOPED_TRACE(title.size());
     states.clear();
-    bloc->add(CreateProjectEvent(title, std::nullopt, ProjectType::novel, std::nullopt, std::nullopt, false));
+    LogCapture refused;
+    bloc->add(CreateProjectEvent(title, description, ProjectType::novel, std::nullopt, std::nullopt, false));
     ASSERT_EQ(states.size(), 1u);
     const auto* error = std::get_if<ProjectsError>(&states[0]);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message, "Failed to create project");
+    EXPECT_EQ(error->error.find("Qzx"), std::string::npos) << error->error;
+    EXPECT_FALSE(refused.contains("Qzx"));
+    EXPECT_TRUE(refused.contains("Failed to create project"));
   }
   EXPECT_EQ(projects->getAllProjects().value().size(), 1u);
 }

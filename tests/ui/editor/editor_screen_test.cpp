@@ -11,6 +11,12 @@
 #include "brava_editor/default_editor/text_commands.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "core/sync/worldbuilding_sync_service.h"
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/data/binder_document_queries.h"
+#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/presentation/binder_tree.h"
+#include "features/binder/presentation/binder_tree_list.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/editor_test_support.h"
@@ -55,6 +61,7 @@ class EditorScreenTest : public testing::DatabaseTest {
   }
   void TearDown() override {
     screen.reset();
+    if (binder) binder->close();
     DatabaseTest::TearDown();
   }
   void addDocument(const std::string& id, const std::string& title, const std::string& content,
@@ -76,6 +83,7 @@ class EditorScreenTest : public testing::DatabaseTest {
     };
     services.go = [this](const QString& location) { visited << location; };
     services.timers = timers;
+    services.binderBloc = binder.get();
     screen = std::make_unique<EditorScreen>("p1", std::move(documentId), std::move(scrollTo), std::move(services));
     screen->resize(width, 800);
     screen->show();
@@ -102,6 +110,7 @@ class EditorScreenTest : public testing::DatabaseTest {
   std::shared_ptr<editing::FakeEditorTimers> timers;
   std::shared_ptr<InMemoryPreferenceStore> prefs;
   std::shared_ptr<editing::PendingSaves> pending;
+  std::shared_ptr<binder::BinderBloc> binder;  // the screen's binder when set before open()
   std::unique_ptr<EditorScreen> screen;
   QStringList visited;
 };
@@ -501,6 +510,67 @@ TEST_F(EditorScreenTest, HeadingSectionsMoveAsOneEdit) {
     screen.reset();
     ASSERT_TRUE(connection().execute("DELETE FROM documents WHERE id = 'm'").ok());
   }
+}
+
+// The binder panel inside the screen: a heading row goes to its heading,
+// follows the caret, and a drag moves the section in the open document.
+TEST_F(EditorScreenTest, TheBindersHeadingRowsNavigateFollowTheCaretAndMoveSections) {
+  addDocument("m", "Moves",
+              editorDocument({editorParagraph("a", "Act One", "header2"), editorParagraph("a1", "a text"),
+                              editorParagraph("b", "Act Two", "header2"), editorParagraph("b1", "b text")}));
+  binder = std::make_shared<binder::BinderBloc>(std::make_shared<binder::BinderDocumentQueries>(db()),
+                                                std::make_shared<binder::BinderHistory>(),
+                                                std::make_shared<WorldbuildingSyncService>(db()));
+  open(QStringLiteral("m"));
+  binder::BinderTree* tree = screen->binderTree();
+  ASSERT_TRUE(tree);
+  binder::BinderTreeList* list = tree->list();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !list->rows().empty(); }));
+  int row = -1;
+  for (std::size_t i = 0; i < list->rows().size(); ++i) {
+    if (list->rows()[i].document().id == "m") row = static_cast<int>(i);
+  }
+  ASSERT_GE(row, 0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->expanderRect(row).center());
+  const auto headingLine = [&](const QString& text) {
+    for (int i = 0; i < static_cast<int>(list->lines().size()); ++i) {
+      const auto& line = list->lines()[static_cast<std::size_t>(i)];
+      if (line.kind == binder::BinderTreeList::LineKind::heading && line.heading.heading.text == text) return i;
+    }
+    return -1;
+  };
+  ASSERT_GE(headingLine("Act Two"), 0) << "the outline reads the document's stored content";
+  ASSERT_TRUE(list->lines()[static_cast<std::size_t>(headingLine("Act Two"))].heading.canReorder);
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->lineRect(headingLine("Act Two")).center());
+  settle();
+  MutableDocumentComposer* composer = screen->controller().composer();
+  ASSERT_TRUE(composer && composer->selection());
+  EXPECT_EQ(composer->selection()->extent(), DocumentPosition::text("b", 0));
+  EXPECT_TRUE(list->isActiveHeadingLine(headingLine("Act Two"))) << "the caret's heading is marked";
+  EXPECT_FALSE(list->isActiveHeadingLine(headingLine("Act One")));
+
+  // Act Two dragged onto the top half of Act One goes before it.
+  QWidget* viewport = list->viewport();
+  const int from = list->lineRect(headingLine("Act Two")).top();
+  const int to = list->lineRect(headingLine("Act One")).top() + 2;
+  QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(60, from));
+  QMouseEvent move(QEvent::MouseMove, QPointF(60, to), viewport->mapToGlobal(QPointF(60, to)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(60, to));
+  settle();
+  EXPECT_EQ(nodeTexts(screen->editorView()->document()),
+            (std::vector<QString>{"header2:Act Two", "b text", "header2:Act One", "a text"}));
+
+  // A heading of another document opens that document at it.
+  addDocument("n", "Other", editorDocument({editorParagraph("h", "Elsewhere", "header2")}));
+  settle();
+  tree->toggleHeadingExpansion("n");
+  ASSERT_GE(headingLine("Elsewhere"), 0);
+  visited.clear();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->lineRect(headingLine("Elsewhere")).center());
+  EXPECT_EQ(visited, QStringList{"/app/project/p1/editor/document/n?scrollToNodeId=Elsewhere"});
 }
 
 TEST_F(EditorScreenTest, ScreenplayScenesMoveWithEverythingUpToTheNextScene) {

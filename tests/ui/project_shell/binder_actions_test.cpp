@@ -858,8 +858,9 @@ TEST_F(BinderActionsTest, SpecialPagesAreAddedAndTheSecondOfAKindAsksFirst) {
   const auto* copyright = titled("Copyright");
   EXPECT_EQ(copyright->sectionType(), std::optional<std::string>("copyrightPage"));
   const QString year = QString::number(QDate::currentDate().year());
-  EXPECT_TRUE(QString::fromStdString(copyright->content).contains(QStringLiteral("Copyright \u00A9 ") + year));
-  EXPECT_EQ(copyright->wordCount, binder::countDocumentText(copyright->content).words);
+  const std::string stored = bloc->documentContent(copyright->id);  // the binder's list carries none
+  EXPECT_TRUE(QString::fromStdString(stored).contains(QStringLiteral("Copyright \u00A9 ") + year));
+  EXPECT_EQ(copyright->wordCount, binder::countDocumentText(stored).words);
   EXPECT_EQ(copyright->wordCount, 113) << "the text's words, not the JSON's";
 
   panel->createSpecialPage(binder::SectionType::halfTitle);

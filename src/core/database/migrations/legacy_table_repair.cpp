@@ -354,7 +354,7 @@ Result<void, DatabaseError> rebuildLegacyTable(AppDatabase& app, sql::Database& 
   });
   if (done) return {};
   const DatabaseError error = inner ? *inner : DatabaseError(done.error());
-  log("Legacy table repair copy failed for " + std::string(table.name) + ": " + error.message());
+  log("Legacy table repair copy failed for " + std::string(table.name) + ": " + error.logText());
   return fail(error);
 }
 

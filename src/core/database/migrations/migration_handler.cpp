@@ -123,11 +123,35 @@ Result<void, DatabaseError> runMigrationStrategy(AppDatabase& db, const Migratio
   return {};
 }
 
+namespace {
+
+// A project's rows by project and trash state, with what the manuscript's
+// word count sums: the binder's lists, its trash and the recount after every
+// autosave read this index instead of every document's whole text.
+Result<void, DatabaseError> indexDocumentsByProject(AppDatabase& db) {
+  sql::Database& connection = db.connection();
+  auto exists = tableExists(connection, "documents");
+  if (!exists || !exists.value()) return {};
+  auto columns = tableColumns(connection, "documents");
+  if (!columns) return {};
+  for (const char* column : {"project_id", "is_deleted", "include_in_compile", "word_count"}) {
+    if (!columns.value().contains(column)) return {};
+  }
+  // Only for speed: a database where it cannot be made (a view under the
+  // name) opens without it.
+  (void)connection.execute(
+      "CREATE INDEX IF NOT EXISTS tellwick_documents_by_project ON documents(project_id, is_deleted, "
+      "include_in_compile, word_count)");
+  return {};
+}
+
+}  // namespace
+
 Result<void, DatabaseError> runBeforeOpenSequence(AppDatabase& db) {
   const MigrationStep steps[] = {
       &recoverInterruptedLegacyRepairs, &repairLegacySyncManagedTables, &repairProjectsTableDefaults,
       &repairDocumentsTableDefaults,    &repairBoardsTableDefaults,     &repairPinsTableDefaults,
-      &deduplicateScratchpadEntries,    &ensureLocalOnlyTables,
+      &deduplicateScratchpadEntries,    &ensureLocalOnlyTables,         &indexDocumentsByProject,
   };
   for (const auto& step : steps) {
     if (auto done = step(db); !done) return done;

@@ -63,24 +63,25 @@ Result<std::int64_t, DatabaseError> count(sql::Database& db, const std::string& 
   return row.value() ? (*row.value())["cnt"].asInt() : std::int64_t{0};  // a NULL count reads as 0
 }
 
-// Runs the updates of `rules` in order, each on the rows its own condition picks.
-Result<void, DatabaseError> mend(sql::Database& db, const char* table, const std::vector<Rule>& rules) {
-  auto done = db.transaction([&]() -> Result<void, sql::SqlError> {
-    for (const Rule& rule : rules) {
-      auto updated = db.execute(std::string("UPDATE ") + table + " SET " + rule.column + " = " + rule.value +
-                                " WHERE " + rule.condition);
-      if (!updated) return updated;
-    }
-    return {};
-  });
-  if (!done) return fail(DatabaseError(done.error()));
-  return {};
-}
-
 std::string joined(const std::vector<Rule>& rules) {
   std::string conditions;
   for (const Rule& rule : rules) conditions += (conditions.empty() ? "" : " OR ") + std::string(rule.condition);
   return conditions;
+}
+
+// One pass over the rows that need any default: each row is rewritten once
+// with every missing value set (a pass per column rewrote large rows many
+// times). All values read the row as it was; the defaults that read another
+// column (is_folder, the two times) give the same values that way.
+Result<void, DatabaseError> mend(sql::Database& db, const char* table, const std::vector<Rule>& rules) {
+  std::string set;
+  for (const Rule& rule : rules) {
+    set += (set.empty() ? "" : ", ") + std::string(rule.column) + " = CASE WHEN " + rule.condition + " THEN " +
+           rule.value + " ELSE " + rule.column + " END";
+  }
+  auto done = db.execute(std::string("UPDATE ") + table + " SET " + set + " WHERE " + joined(rules));
+  if (!done) return fail(DatabaseError(done.error()));
+  return {};
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/database/operations/document_operations.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <set>
 #include <utility>
 
@@ -8,6 +10,7 @@
 #include "core/database/app_database.h"
 #include "core/database/migrations/row_default_repair.h"
 #include "core/database/operations/database_transaction.h"
+#include "core/database/operations/project_document_list.h"
 #include "core/database/operations/project_operations.h"
 #include "core/database/operations/stream_transform.h"
 #include "core/database/tables/bookmarks_table.h"
@@ -240,48 +243,63 @@ Query projectTrash(const std::string& projectId) {
 }
 Query byId(const std::string& id) { return Query{.where = "id = ?", .args = {id}, .limit = 1}; }
 
+constexpr const char* kRowIdColumn = "\"tellwick_rowid\"";
+
+// The table's columns for a list of rows, with the rowid in front (the row
+// maps as usual); without content, the large texts read as ''.
+std::string listingSelect(const DocumentsTableTable& table, const Query& query, bool withContent) {
+  std::string sql = "SELECT rowid AS " + std::string(kRowIdColumn);
+  for (const GeneratedColumn* column : table.columns()) {
+    const bool large = column->name() == "content" || column->name() == "content_markdown";
+    sql += ", ";
+    sql += !withContent && large ? "'' AS " + column->escapedName() : column->escapedName();
+  }
+  sql += " FROM " + table.fromClause();
+  if (!query.where.empty()) sql += " WHERE " + query.where;
+  if (!query.orderBy.empty()) sql += " ORDER BY " + query.orderBy;
+  return sql;
+}
+
+// What tells whether anything was written since: this connection's row
+// changes, and the count of other connections' commits.
+std::pair<std::int64_t, std::int64_t> writeMark(AppDatabase& db) {
+  auto version = db.connection().selectOne("PRAGMA data_version");
+  const std::int64_t others = version && version.value() ? version.value()->at(0).asInt() : -1;
+  return {sqlite3_total_changes(db.connection().handle()), others};
+}
+
+}  // namespace
+
 // A project's live rows between two deliveries of the documents watch, with
 // their rowids, in the order of projectLive. A change that names its rows
 // re-reads only them; anything else (a first run, unknown rows, a failed
-// read) reads the whole project again.
+// read) reads the whole project again, except a first run that nothing was
+// committed before, when the rows were read after the listener joined.
 class LiveProjectDocuments {
  public:
-  LiveProjectDocuments(AppDatabase& db, std::string projectId) : db_(&db), projectId_(std::move(projectId)) {}
+  LiveProjectDocuments(AppDatabase& db, std::string projectId, bool withContent)
+      : db_(&db), projectId_(std::move(projectId)), withContent_(withContent) {}
 
-  Result<void, DatabaseError> apply(const sql::RowChanges& changes) {
+  const std::string& projectId() const { return projectId_; }
+
+  // Whether the rows changed.
+  Result<bool, DatabaseError> apply(const sql::RowChanges& changes) {
     const auto found = changes.find(db_->documentsTable().entityName());
-    if (found == changes.end()) return {};
+    if (found == changes.end()) return false;
+    // The first run after a read with nothing written since has the rows.
+    const bool firstRun = !applied_;
+    applied_ = true;
+    if (firstRun && valid_ && readMark_ == writeMark(*db_)) return false;
     const bool partial = valid_ && !found->second.allRows;
     valid_ = false;  // until this read has succeeded
     auto done = partial ? readRows(found->second.rowIds) : readAll();
-    if (done) valid_ = true;
-    return done;
-  }
-
-  const std::vector<DocumentEntry>& entries() const { return entries_; }
-
- private:
-  // The table's own select with the rowid in front, so rows map as usual.
-  std::string selectWithRowId(const Query& query) const {
-    const std::string plain = db_->documentsTable().selectStatement(query);
-    return "SELECT rowid AS " + std::string(kRowIdColumn) + ", " + plain.substr(std::string_view("SELECT ").size());
-  }
-
-  Result<std::vector<std::pair<std::int64_t, DocumentEntry>>, DatabaseError> read(const Query& query) const {
-    auto rows = db_->connection().select(selectWithRowId(query), query.args);
-    if (!rows) return fail(DatabaseError(rows.error()));
-    std::vector<std::pair<std::int64_t, DocumentEntry>> out;
-    out.reserve(rows.value().size());
-    const auto& table = db_->documentsTable();
-    for (const auto& row : rows.value()) {
-      auto entry = table.map(row);
-      if (!entry) return fail(entry.error());
-      out.emplace_back(row.at(0).asInt(), std::move(entry).value());
-    }
-    return out;
+    if (!done) return fail(done.error());
+    valid_ = true;
+    return true;
   }
 
   Result<void, DatabaseError> readAll() {
+    valid_ = false;  // until this read has succeeded
     auto read = this->read(projectLive(projectId_));
     if (!read) return fail(read.error());
     rowIds_.clear();
@@ -292,7 +310,26 @@ class LiveProjectDocuments {
       rowIds_.push_back(rowId);
       entries_.push_back(std::move(entry));
     }
+    valid_ = true;
+    readMark_ = writeMark(*db_);
     return {};
+  }
+
+  const std::vector<DocumentEntry>& entries() const { return entries_; }
+
+ private:
+  Result<std::vector<std::pair<std::int64_t, DocumentEntry>>, DatabaseError> read(const Query& query) const {
+    auto rows = db_->connection().select(listingSelect(db_->documentsTable(), query, withContent_), query.args);
+    if (!rows) return fail(DatabaseError(rows.error()));
+    std::vector<std::pair<std::int64_t, DocumentEntry>> out;
+    out.reserve(rows.value().size());
+    const auto& table = db_->documentsTable();
+    for (const auto& row : rows.value()) {
+      auto entry = table.map(row);
+      if (!entry) return fail(entry.error());
+      out.emplace_back(row.at(0).asInt(), std::move(entry).value());
+    }
+    return out;
   }
 
   Result<void, DatabaseError> readRows(const std::set<std::int64_t>& changed) {
@@ -355,16 +392,15 @@ class LiveProjectDocuments {
 
   bool belongs(const DocumentEntry& entry) const { return entry.projectId == projectId_ && !entry.isDeleted; }
 
-  static constexpr const char* kRowIdColumn = "\"tellwick_rowid\"";
-
   AppDatabase* db_;
   std::string projectId_;
+  bool withContent_;
   bool valid_ = false;
+  bool applied_ = false;  // a delivery of the watch came
+  std::pair<std::int64_t, std::int64_t> readMark_{-1, -1};  // writeMark at the last full read
   std::vector<std::int64_t> rowIds_;  // beside entries_, one per entry
   std::vector<DocumentEntry> entries_;
 };
-
-}  // namespace
 
 DocumentsTableCompanion DocumentOperations::normalizedDocumentCompanion(const DocumentsTableCompanion& given) {
   DocumentsTableCompanion c = given;
@@ -578,8 +614,26 @@ Stream<std::optional<DocumentEntry>> DocumentOperations::watchDocument(const std
 }
 
 Stream<std::vector<DocumentEntry>> DocumentOperations::watchDocumentsByProject(const std::string& projectId) const {
+  return ProjectDocumentList(*db_, projectId, ProjectDocumentList::Columns::all).updates();
+}
+
+ProjectDocumentList::ProjectDocumentList(AppDatabase& db, std::string projectId, Columns columns)
+    : db_(&db), live_(std::make_shared<LiveProjectDocuments>(db, std::move(projectId), columns == Columns::all)) {}
+
+ProjectDocumentList::~ProjectDocumentList() = default;
+
+const std::string& ProjectDocumentList::projectId() const { return live_->projectId(); }
+
+Result<std::vector<DocumentEntry>, DatabaseError> ProjectDocumentList::read() {
+  return readWithRepair<std::vector<DocumentEntry>>(*db_, [this]() -> Result<std::vector<DocumentEntry>, DatabaseError> {
+    if (auto done = live_->readAll(); !done) return fail(done.error());
+    return live_->entries();
+  });
+}
+
+Stream<std::vector<DocumentEntry>> ProjectDocumentList::updates() {
   AppDatabase* database = db_;
-  auto live = std::make_shared<LiveProjectDocuments>(*db_, projectId);
+  auto live = live_;
   auto repairing = std::make_shared<bool>(false);
   auto changes = db_->connection().watchRowChanges({std::string(db_->documentsTable().entityName())});
   return transformStream<sql::RowChanges, std::vector<DocumentEntry>>(
@@ -587,7 +641,7 @@ Stream<std::vector<DocumentEntry>> DocumentOperations::watchDocumentsByProject(c
       [database, live, repairing](const sql::RowChanges& changed, StreamController<std::vector<DocumentEntry>>& out) {
         auto applied = live->apply(changed);
         if (applied) {
-          out.add(live->entries());
+          if (applied.value()) out.add(live->entries());
           return;
         }
         if (!isNullRead(applied.error())) {
@@ -606,6 +660,14 @@ Stream<std::vector<DocumentEntry>> DocumentOperations::watchDeletedDocuments(con
   const auto& table = db_->documentsTable();
   return watchWithRepair<std::vector<DocumentEntry>>(*db_, table.watchRows(projectTrash(projectId)),
                                                      [&table](const sql::Rows& rows) { return mapRows(table, rows); });
+}
+
+Stream<std::vector<DocumentEntry>> ProjectDocumentList::watchTrash(AppDatabase& db, const std::string& projectId) {
+  const auto& table = db.documentsTable();
+  const Query trash = projectTrash(projectId);
+  return watchWithRepair<std::vector<DocumentEntry>>(
+      db, db.connection().watch(listingSelect(table, trash, false), trash.args, {std::string(table.entityName())}),
+      [&table](const sql::Rows& rows) { return mapRows(table, rows); });
 }
 
 }  // namespace tellwick::database

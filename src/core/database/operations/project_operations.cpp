@@ -208,11 +208,18 @@ Result<void, DatabaseError> ProjectOperations::restoreSoftDeletedProject(const s
 Result<void, DatabaseError> ProjectOperations::deleteProject(const std::string& id) const {
   std::optional<DatabaseError> failure;
   // Freed pages are zeroed, so the deleted text does not linger in the file.
+  // The connection's own setting comes back afterwards: it is on from the
+  // open, and a purge must not leave later deletions unzeroed.
+  auto found = db_->connection().selectOne("PRAGMA secure_delete");
+  const bool wasOn = !found || !found.value() || found.value()->at(0).asInt() != 0;
   (void)db_->connection().execute("PRAGMA secure_delete = ON");
-  struct SecureDeleteOff {
+  struct SecureDeleteRestore {
     AppDatabase* db;
-    ~SecureDeleteOff() { (void)db->connection().execute("PRAGMA secure_delete = OFF"); }
-  } secureDeleteOff{db_};
+    bool on;
+    ~SecureDeleteRestore() {
+      if (!on) (void)db->connection().execute("PRAGMA secure_delete = OFF");
+    }
+  } secureDeleteRestore{db_, wasOn};
   auto done = db_->connection().transaction([&]() -> Result<void, sql::SqlError> {
     auto ran = deleteRows(*db_, id);
     if (ran) return {};

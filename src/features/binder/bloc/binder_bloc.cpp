@@ -268,11 +268,19 @@ void BinderBloc::onLoad(const LoadBinderEvent& e, Emit& emitter) {
   emitter(BinderError{"Failed to load binder", second.error().message()});
 }
 
+std::string BinderBloc::documentContent(const std::string& documentId) const {
+  auto row = queries_->getDocumentById(documentId);
+  if (!row || !row.value()) return {};
+  return std::move(row.value()->content);
+}
+
 void BinderBloc::onDocumentsUpdated(const BinderDocumentsUpdated& e, Emit& emitter) {
   if (currentProject_ != e.projectId) return;
   auto documents = binderDocumentsFrom(e.documents);
   if (const auto* loaded = std::get_if<BinderLoaded>(&state())) {
     if (onlyContentFieldsChanged(loaded->documents(), *documents)) {
+      // New word counts show at once, in the tree the binder has.
+      if (auto counted = withNewWordCounts(*loaded, documents)) emitter(std::move(*counted));
       contentChanges_.add(std::move(documents));
       return;
     }

@@ -41,6 +41,9 @@ class BinderBloc : public Bloc<BinderEvent, BinderState> {
   // The newest documents when only their content fields changed, which
   // makes no new state: what open heading outlines read again.
   Stream<std::shared_ptr<const DocumentList>> contentChanges() const { return contentChanges_.stream(); }
+  // The binder's documents carry no content; this reads one document's
+  // stored content ("" when it is gone or cannot be read).
+  std::string documentContent(const std::string& documentId) const;
 
  private:
   using Emit = Emitter<BinderState>;

@@ -56,6 +56,23 @@ void binderAddOnce(std::vector<std::string>& ids, const std::string& id) {
   if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
+// The same tree over another list that holds, position by position, the same
+// items: the nodes keep their shape and order and share `to`.
+DocumentTree repointDocumentTree(const DocumentTree& tree, const DocumentList& from,
+                                 const std::shared_ptr<const DocumentList>& to) {
+  DocumentTree out;
+  out.reserve(tree.size());
+  for (const auto& node : tree) {
+    auto made = std::make_shared<DocumentTreeNode>();
+    const auto index = static_cast<std::size_t>(node->entity.get() - from.data());
+    made->entity = index < to->size() ? std::shared_ptr<const DocumentEntity>(to, &(*to)[index]) : node->entity;
+    made->isExpanded = node->isExpanded;
+    made->children = repointDocumentTree(node->children, from, to);
+    out.push_back(std::move(made));
+  }
+  return out;
+}
+
 }  // namespace
 
 bool isCompendiumEntry(const std::optional<std::string>& metadataText) {
@@ -83,6 +100,24 @@ bool onlyContentFieldsChanged(const DocumentList& before, const DocumentList& af
     if (!sameBinderFields(before[i], after[i])) return false;
   }
   return true;
+}
+
+std::optional<BinderLoaded> withNewWordCounts(const BinderLoaded& state,
+                                              const std::shared_ptr<const DocumentList>& documents) {
+  const DocumentList& before = state.documents();
+  if (before.size() != documents->size()) return std::nullopt;
+  bool changed = false;
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    changed = changed || before[i].wordCount != (*documents)[i].wordCount;
+    total += (*documents)[i].wordCount;
+  }
+  if (!changed) return std::nullopt;
+  BinderLoaded next = state;
+  next.tree = repointDocumentTree(state.tree, before, documents);
+  next.documentList = documents;
+  next.totalWordCount = total;
+  return next;
 }
 
 BinderLoaded loadedStateFor(const BinderState& current, const std::string& projectId,

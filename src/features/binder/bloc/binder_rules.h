@@ -28,6 +28,12 @@ std::shared_ptr<const DocumentList> binderDocumentsFrom(const std::vector<databa
 // version, other metadata keys, times), which never make a new binder state.
 bool onlyContentFieldsChanged(const DocumentList& before, const DocumentList& after);
 
+// For a list that changed only in content fields: the state with the new
+// list and its word counts, the tree keeping its shape (no rebuild); none
+// when no word count changed.
+std::optional<BinderLoaded> withNewWordCounts(const BinderLoaded& state,
+                                              const std::shared_ptr<const DocumentList>& documents);
+
 // The loaded state for a new list: from a loaded state the search, the focus,
 // the selection and the anchor survive as far as their items do; from any
 // other state everything starts empty. The suggestion is dropped.

@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/database/migrations/row_default_repair.h"
 #include "core/database/operations/document_operations.h"
+#include "core/database/operations/project_document_list.h"
 #include "core/database/tables/table_base.h"
 #include "platform/sql/database.h"
 
@@ -13,8 +14,11 @@ namespace tellwick::binder {
 using database::DocumentEntry;
 using database::DocumentOperations;
 
+BinderDocumentQueries::~BinderDocumentQueries() = default;
+
 DbResult<std::vector<DocumentEntry>> BinderDocumentQueries::getDocumentsByProject(const std::string& projectId) {
-  return DocumentOperations(*db_).getDocumentsByProject(projectId);
+  if (listing_ && listing_->projectId() == projectId) return listing_->read();
+  return database::ProjectDocumentList(*db_, projectId, database::ProjectDocumentList::Columns::withoutContent).read();
 }
 
 DbResult<std::vector<DocumentEntry>> BinderDocumentQueries::getRootDocuments(const std::string& projectId) {
@@ -81,11 +85,13 @@ DbResult<void> BinderDocumentQueries::shiftDescendantDepths(const std::string& i
 }
 
 Stream<std::vector<DocumentEntry>> BinderDocumentQueries::watchDocumentsByProject(const std::string& projectId) {
-  return DocumentOperations(*db_).watchDocumentsByProject(projectId);
+  listing_ = std::make_shared<database::ProjectDocumentList>(*db_, projectId,
+                                                             database::ProjectDocumentList::Columns::withoutContent);
+  return listing_->updates();
 }
 
 Stream<std::vector<DocumentEntry>> BinderDocumentQueries::watchDeletedDocuments(const std::string& projectId) {
-  return DocumentOperations(*db_).watchDeletedDocuments(projectId);
+  return database::ProjectDocumentList::watchTrash(*db_, projectId);
 }
 
 namespace {

@@ -2,9 +2,14 @@
 
 // The document queries the binder, its commands and its history use: a thin
 // layer over DocumentOperations, so a test can make one of them fail.
+// The project lists (live and trashed) carry no content: the binder shows
+// none, and an autosave would otherwise copy every document's text through
+// the watch, the state holder and the entities. Read a document's content
+// by id (getDocumentById) where it is needed.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +23,7 @@
 
 namespace tellwick::database {
 class AppDatabase;
+class ProjectDocumentList;
 }
 
 namespace tellwick::binder {
@@ -28,10 +34,12 @@ using DbResult = Result<T, database::DatabaseError>;
 class BinderDocumentQueries {
  public:
   explicit BinderDocumentQueries(database::AppDatabase& db) : db_(&db) {}
-  virtual ~BinderDocumentQueries() = default;
+  virtual ~BinderDocumentQueries();
   BinderDocumentQueries(const BinderDocumentQueries&) = delete;
   BinderDocumentQueries& operator=(const BinderDocumentQueries&) = delete;
 
+  // After watchDocumentsByProject of the same project, the read goes through
+  // that watch's list, so the watch's first run does not read the rows again.
   virtual DbResult<std::vector<database::DocumentEntry>> getDocumentsByProject(const std::string& projectId);
   virtual DbResult<std::vector<database::DocumentEntry>> getRootDocuments(const std::string& projectId);
   virtual DbResult<std::vector<database::DocumentEntry>> getChildDocuments(const std::string& parentId);
@@ -64,6 +72,7 @@ class BinderDocumentQueries {
 
  private:
   database::AppDatabase* db_;
+  std::shared_ptr<database::ProjectDocumentList> listing_;  // of the last watchDocumentsByProject
 };
 
 }  // namespace tellwick::binder

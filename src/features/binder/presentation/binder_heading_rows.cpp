@@ -42,9 +42,10 @@ bool canShowHeadings(const DocumentEntity& item) {
                             item.documentType == DocumentType::beat);
 }
 
-const std::vector<HeadingEntry>& HeadingOutline::headings(const DocumentEntity& item, bool isScreenplay) {
+const std::vector<HeadingEntry>& HeadingOutline::headings(const DocumentEntity& item, bool isScreenplay,
+                                                          const std::function<std::string(const std::string&)>& content) {
   if (!version_ || !(*version_ == item.updatedAt)) {
-    headings_ = extractHeadingsFromContent(item.content, isScreenplay);
+    headings_ = extractHeadingsFromContent(content ? content(item.id) : item.content, isScreenplay);
     version_ = item.updatedAt;
     showAll_ = false;
   }

@@ -52,10 +52,12 @@ struct HeadingRow {
 };
 
 // The item's cached outline: extracted again only when the document's
-// `updatedAt` changes, which also folds it back to the first rows.
+// `updatedAt` changes, which also folds it back to the first rows. The
+// content is asked of `content` then (unset: the item's own field).
 class HeadingOutline {
  public:
-  const std::vector<HeadingEntry>& headings(const DocumentEntity& item, bool isScreenplay);
+  const std::vector<HeadingEntry>& headings(const DocumentEntity& item, bool isScreenplay,
+                                            const std::function<std::string(const std::string&)>& content = {});
   bool showAll() const { return showAll_; }
   void setShowAll() { showAll_ = true; }
 

@@ -281,6 +281,7 @@ QWidget* BinderTree::buildLoadedBody() {
   callbacks.onToggleHeadings = [this](const std::string& id) { toggleHeadingExpansion(id); };
   callbacks.onHeadingTap = inputs_.onHeadingTap;
   callbacks.onReorderHeadingSection = inputs_.onReorderHeadingSection;
+  callbacks.documentContent = [this](const std::string& id) { return bloc_.documentContent(id); };
   list_ = new BinderTreeList(theme_, std::move(callbacks), treeArea_);
   list_->setObjectName(QStringLiteral("binderDocumentList"));
   list_->viewport()->installEventFilter(this);

@@ -328,7 +328,7 @@ void BinderTreeList::refreshOutlines(const DocumentList& latest) {
     auto known = outlineSources_.find(d.id);
     const DocumentEntity& shown =
         known != outlineSources_.end() ? known->second : rows_[static_cast<std::size_t>(row)].document();
-    if (shown.updatedAt == d.updatedAt && shown.content == d.content) continue;
+    if (shown.updatedAt == d.updatedAt && shown.contentVersion == d.contentVersion && shown.content == d.content) continue;
     outlineSources_[d.id] = d;
     changed = true;
   }
@@ -367,7 +367,8 @@ void BinderTreeList::layoutLines() {
     if (canShowHeadings(d) && content_.expandedHeadingIds.count(d.id) != 0) {
       HeadingOutline& outline = kept[d.id];
       const auto source = outlineSources_.find(d.id);
-      const auto& headings = outline.headings(source != outlineSources_.end() ? source->second : d, content_.isScreenplay);
+      const auto& headings = outline.headings(source != outlineSources_.end() ? source->second : d, content_.isScreenplay,
+                                              callbacks_.documentContent);
       const HeadingRows shown = buildHeadingRows(headings, rows_[i].depth, outline.showAll(), isOpenRow(row),
                                                  static_cast<bool>(callbacks_.onReorderHeadingSection));
       if (shown.noHeadings) push(LineKind::noHeadings, row, kOutlineNoteHeight);

@@ -48,6 +48,9 @@ struct BinderTreeCallbacks {
   HeadingTapHandler onHeadingTap;
   // Without it no heading row is dragged.
   HeadingSectionMove onReorderHeadingSection;
+  // The stored content of a document whose outline is open (the binder's
+  // documents carry none); unset, the document's own content field.
+  std::function<std::string(const std::string&)> documentContent;
 };
 
 class BinderTreeList : public QAbstractScrollArea {

@@ -25,13 +25,13 @@ Result<CompileStudioData, QString> loadCompileStudioData(const CompileStudioServ
   const std::string id = projectId.toStdString();
   auto project = database::ProjectOperations(*services.db).getProjectById(id);
   if (!project) {
-    logDebug(kStudioLog, QString::fromStdString(project.error().message()));
+    logDebug(kStudioLog, QString::fromStdString(project.error().logText()));
     return fail(kStudioLoadFailed);
   }
   if (!*project) return fail(QStringLiteral("Project not found"));
   auto rows = database::DocumentOperations(*services.db).getDocumentsByProject(id);
   if (!rows) {
-    logDebug(kStudioLog, QString::fromStdString(rows.error().message()));
+    logDebug(kStudioLog, QString::fromStdString(rows.error().logText()));
     return fail(kStudioLoadFailed);
   }
   CompileStudioData data;
@@ -43,7 +43,7 @@ Result<CompileStudioData, QString> loadCompileStudioData(const CompileStudioServ
   if (services.namedStyles) {
     auto styles = services.namedStyles->getStyles(projectId);
     if (styles) data.namedStyles = std::move(*styles);
-    else logDebug(kStudioLog, QString::fromStdString(styles.error().message()));
+    else logDebug(kStudioLog, QString::fromStdString(styles.error().logText()));
   }
   return data;
 }
@@ -84,7 +84,7 @@ void CompilePresetsState::load(CompilePresetsRepository& repository, const QStri
     presets_ = std::move(*presets);
   } else {
     presets_.clear();
-    logDebug(kStudioLog, QStringLiteral("presets could not be read: %1").arg(QString::fromStdString(presets.error().message())));
+    logDebug(kStudioLog, QStringLiteral("presets could not be read: %1").arg(QString::fromStdString(presets.error().logText())));
   }
   loading_ = false;
 }

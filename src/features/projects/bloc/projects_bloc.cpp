@@ -29,7 +29,9 @@ void log(const std::string& message) {
   logDebug(QStringLiteral("ProjectsBloc"), QString::fromStdString(message));
 }
 
-std::string errorText(const database::DatabaseError& error) { return error.message(); }
+// Never a record's values: a refused write's own message carries the whole
+// record (a project's description), and this text reaches the log and the state.
+std::string errorText(const database::DatabaseError& error) { return error.logText(); }
 std::string errorText(const plotting::StoryScaffoldError& error) { return error.message; }
 std::string errorText(const PreferenceError& error) { return error.message; }
 
@@ -202,7 +204,7 @@ void ProjectsBloc::onCreate(const CreateProjectEvent& e, Emit& emitter) {
     emitter(ProjectsError{"Failed to create project", error});
   };
 
-  log("Creating project: " + e.title);
+  log("Creating project (title of " + std::to_string(e.title.size()) + " bytes)");
   auto created = projects_->createProject(e.title, e.description, e.projectType);
   if (!created) return failed(errorText(created.error()));
   const ProjectEntity& project = created.value();

@@ -575,7 +575,7 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   }
   if (!isFocusModeShown()) {
     in.onActiveHeadingChanged = [this, alive](const std::optional<QString>& heading) {
-      if (!alive.expired()) activeHeadingText_ = heading;
+      if (!alive.expired()) activeHeadingText_->setValue(heading);
     };
   }
   return in;
@@ -799,6 +799,14 @@ void EditorScreen::buildBinderWhenInShell() {
   };
   inputs.onEscape = [this, alive] {
     if (!alive.expired()) controller_.requestFocus();
+  };
+  inputs.onHeadingTap = [this, alive](const std::string& documentId, const QString&, const QString& text) {
+    if (!alive.expired()) onHeadingTapped(QString::fromStdString(documentId), text);
+  };
+  inputs.activeHeadingNotifier = activeHeadingText_;
+  inputs.onReorderHeadingSection = [this, alive](const QString& draggedText, int draggedOccurrence,
+                                                 const QString& targetText, int targetOccurrence, bool insertAfter) {
+    if (!alive.expired()) reorderHeadingSection(draggedText, draggedOccurrence, targetText, targetOccurrence, insertAfter);
   };
   if (services_.completeBinderInputs) services_.completeBinderInputs(inputs);
   completeReadingBinderInputs(inputs);

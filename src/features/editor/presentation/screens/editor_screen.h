@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "brava_editor/core/change_notifier.h"
 #include "core/theme/theme_data.h"
 #include "features/binder/domain/document_entity.h"
 #include "features/editor/bloc/editor_state.h"
@@ -376,7 +377,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   QString annotationColorKey_ = QStringLiteral("yellow");
   QString lastNotice_;
   FormattingState formattingState_;
-  std::optional<QString> activeHeadingText_;
+  // The heading holding the caret; the binder marks its rows.
+  std::shared_ptr<ValueNotifier<std::optional<QString>>> activeHeadingText_ =
+      std::make_shared<ValueNotifier<std::optional<QString>>>();
   std::optional<QString> pendingScrollToNodeId_;
   std::optional<std::string> lastLoadedDocumentId_;
   std::optional<std::string> documentFontFamily_;
@@ -454,6 +457,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void toggleReadThroughMode();
   void enterReadThroughMode(const std::string& folderId);
   void enterReadThroughWithDocuments(std::vector<binder::DocumentEntity> documents);
+  std::vector<binder::DocumentEntity> withStoredContent(std::vector<binder::DocumentEntity> documents) const;
   void exitReadThroughMode();
   // The menu's and pinned buttons' ids; unknown ids do nothing.
   void handleMenuAction(const QString& id);

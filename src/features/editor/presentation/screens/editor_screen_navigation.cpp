@@ -391,7 +391,7 @@ void EditorScreen::enterReadThroughForCurrentDoc() {
     return a.id < b.id;
   });
   isReadThroughMode_ = true;
-  readThroughDocuments_ = std::move(roots);
+  readThroughDocuments_ = withStoredContent(std::move(roots));
   readThroughTitle_ = QStringLiteral("Root");
   refreshReadThrough();
 }
@@ -404,16 +404,25 @@ void EditorScreen::enterReadThroughMode(const std::string& folderId) {
   std::vector<binder::DocumentEntity> documents;
   navigationCollectLeafDocuments(*node, documents);
   isReadThroughMode_ = true;
-  readThroughDocuments_ = std::move(documents);
+  readThroughDocuments_ = withStoredContent(std::move(documents));
   readThroughTitle_ = QString::fromStdString(node->document().title);
   refreshReadThrough();
 }
 
 void EditorScreen::enterReadThroughWithDocuments(std::vector<binder::DocumentEntity> documents) {
   isReadThroughMode_ = true;
-  readThroughDocuments_ = std::move(documents);
+  readThroughDocuments_ = withStoredContent(std::move(documents));
   readThroughTitle_ = QStringLiteral("Selection");
   refreshReadThrough();
+}
+
+std::vector<binder::DocumentEntity> EditorScreen::withStoredContent(std::vector<binder::DocumentEntity> documents) const {
+  // The binder's documents carry no content; read-through shows it.
+  if (!binderBloc_) return documents;
+  for (binder::DocumentEntity& document : documents) {
+    if (document.content.empty()) document.content = binderBloc_->documentContent(document.id);
+  }
+  return documents;
 }
 
 void EditorScreen::exitReadThroughMode() {
