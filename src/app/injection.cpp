@@ -1,0 +1,488 @@
+#include "app/injection.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QTimer>
+
+#include "core/backend/supabase_service.h"
+#include "core/database/app_database.h"
+#include "core/database/operations/project_label_operations.h"
+#include "core/database/operations/project_status_operations.h"
+#include "app/legacy_preference_moves.h"
+#include "core/router/navigation_memory.h"
+#include "core/security/database_encryption_key_manager.h"
+#include "core/security/local_database_encryption_bootstrapper.h"
+#include "core/sync/sync_service.h"
+#include "core/sync/worldbuilding_sync_service.h"
+#include "core/versioning/rpc_app_config_source.h"
+#include "core/versioning/version_check_repository.h"
+#include "features/auth/bloc/auth_bloc.h"
+#include "features/assets/data/repositories/asset_repository.h"
+#include "features/auth/data/auth_service.h"
+#include "features/backup/data/services/project_archive_service.h"
+#include "features/characters/data/repositories/character_repository.h"
+#include "features/characters/data/repositories/world_place_repositories.h"
+#include "features/comments/bloc/comments_cubit.h"
+#include "features/comments/data/comment_repository.h"
+#include "features/editor/bloc/pinned_toolbar_cubit.h"
+#include "features/documents/domain/manuscript_order.h"
+#include "features/export/bloc/export_run_cubit.h"
+#include "features/export/domain/usecases/export_manuscript_writers.h"
+#include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/ai/data/services/ai_edit_coordinator.h"
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/bloc/binder_editor_memory.h"
+#include "features/binder/bloc/custom_fields_cubit.h"
+#include "features/binder/bloc/status_label_cubit.h"
+#include "features/binder/data/binder_document_queries.h"
+#include "features/binder/data/auto_snapshot_service.h"
+#include "features/binder/data/snapshot_repository.h"
+#include "features/binder/domain/services/binder_history.h"
+#include "features/documents/data/named_styles_repository.h"
+#include "features/editor/data/services/entity_ref_resolver.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/data/document_copies.h"
+#include "features/editor/data/pending_saves.h"
+#include "features/documents/domain/usecases/document_serialization.h"
+#include "features/projects/domain/services/story_template_scaffold_service.h"
+#include "features/projects/bloc/projects_bloc.h"
+#include "features/projects/bloc/sync_service_initial_sync.h"
+#include "features/projects/data/repositories/project_repository.h"
+#include "features/projects/domain/services/project_scaffold_service.h"
+#include "features/series/bloc/continuity_bloc.h"
+#include "features/series/bloc/series_bloc.h"
+#include "features/series/data/repositories/continuity_repository.h"
+#include "features/series/data/repositories/series_repository.h"
+#include "features/research/data/research_file_storage.h"
+#include "features/research/data/research_repository.h"
+#include "features/settings/bloc/dev_mode_cubit.h"
+#include "features/settings/bloc/dyslexia_settings_cubit.h"
+#include "features/settings/bloc/font_cubit.h"
+#include "features/settings/bloc/reading_guide_settings_cubit.h"
+#include "features/settings/bloc/sync_settings_cubit.h"
+#include "features/timeline/data/repositories/timeline_repository.h"
+#include "features/tutorials/bloc/tutorial_cubit.h"
+#include "platform/di/service_locator.h"
+#include "platform/json/json.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/redact.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/secure/keychain_secure_store.h"
+
+namespace tellwick {
+
+namespace {
+
+using database::AppDatabase;
+using sync::SyncError;
+using Outcome = Result<void, SyncError>;
+
+// Continuations of start-up run on the UI thread's event loop.
+QObject* startupContext() { return QCoreApplication::instance(); }
+
+// An object built over a collaborator it holds by reference keeps that
+// collaborator alive for as long as it lives.
+template <class T, class Owner>
+std::shared_ptr<T> keepingAlive(Owner owner, std::unique_ptr<T> object) {
+  return std::shared_ptr<T>(object.release(), [owner = std::move(owner)](T* made) { delete made; });
+}
+
+// The answer of `future`, or none when `bound` passes first; the future
+// itself runs on.
+QFuture<std::optional<bool>> waitAtMost(QFuture<bool> future, std::chrono::milliseconds bound) {
+  struct Wait {
+    QPromise<std::optional<bool>> promise;
+    bool finished = false;
+    void finish(std::optional<bool> answer) {
+      if (finished) return;
+      finished = true;
+      promise.addResult(answer);
+      promise.finish();
+    }
+  };
+  auto wait = std::make_shared<Wait>();
+  wait->promise.start();
+  QFuture<std::optional<bool>> waited = wait->promise.future();
+  QTimer::singleShot(bound, startupContext(), [wait] { wait->finish(std::nullopt); });
+  future.then(startupContext(), [wait](bool answer) { wait->finish(answer); });
+  return waited;
+}
+
+QString lastErrorText() {
+  // An absent error is written as the word null.
+  return redactSecrets(SupabaseService::lastInitializationError().value_or(QStringLiteral("null")));
+}
+
+// The version check's remote procedure caller over the backend client.
+RemoteProcedureCaller backendProcedureCaller() {
+  return [](const QString& name, const Json& params) -> QFuture<Result<Json, AppConfigError>> {
+    return SupabaseService::rpc(name, params).then([](const Result<Json, SupabaseError>& answer) {
+      if (!answer) return Result<Json, AppConfigError>(fail(AppConfigError{answer.error().toString()}));
+      return Result<Json, AppConfigError>(*answer);
+    });
+  };
+}
+
+void registerPlatform(const DependencyOptions& options) {
+  getIt.registerSingleton<PreferenceStore>(options.preferences);
+}
+
+// Step 1.
+void registerSecurity(const DependencyOptions& options) {
+  auto secureStore = options.secureStore;
+  getIt.registerLazySingleton<security::DatabaseEncryptionKeyManager>([secureStore] {
+    std::shared_ptr<SecureStore> store = secureStore ? secureStore() : std::make_shared<KeychainSecureStore>();
+    return std::make_shared<security::DatabaseEncryptionKeyManager>(std::move(store));
+  });
+  getIt.registerLazySingleton<security::LocalDatabaseEncryptionBootstrapper>([] {
+    return std::make_shared<security::LocalDatabaseEncryptionBootstrapper>(
+        getIt.get<security::DatabaseEncryptionKeyManager>());
+  });
+}
+
+// Registered whatever the backend did, so every screen can look it up.
+void registerAuthService() {
+  getIt.registerLazySingleton<auth::AuthService>([] { return std::make_shared<auth::AuthService>(); });
+}
+
+// The backend, after the local database is open.
+QFuture<Outcome> connectBackend(const DependencyOptions& options) {
+  if (!options.supabaseAuthEnabled && !options.cloudSyncEnabled) {
+    SupabaseService::initializeOfflineMode();
+    logDebug(QStringLiteral("Running in offline-only mode (PowerSync local DB active)"));
+    registerAuthService();
+    return QtFuture::makeReadyFuture(Outcome());
+  }
+  return waitAtMost(SupabaseService::tryInitialize(), options.backendInitTimeout)
+      .then(startupContext(), [](std::optional<bool> answer) {
+        if (!answer) {
+          logDebug(QStringLiteral("Supabase initialization timed out, falling back to offline"));
+          // The abandoned attempt runs on; offline mode's newer generation
+          // keeps it from installing a client when it ends.
+          SupabaseService::initializeOfflineMode();
+          logDebug(QStringLiteral("Supabase initialization failed: ") + lastErrorText());
+        } else if (*answer) {
+          logDebug(QStringLiteral("Supabase initialized successfully"));
+          // With cloud sync on, its connection starts here without being
+          // awaited, once the sync service has an upload connector.
+        } else {
+          logDebug(QStringLiteral("Supabase initialization failed: ") + lastErrorText());
+        }
+        registerAuthService();
+        return Outcome();
+      });
+}
+
+// Step 2.
+QFuture<Outcome> registerSupabase(const DependencyOptions& options) {
+  auto& syncService = sync::SyncService::instance();
+  syncService.bindEncryptionBootstrapper(getIt.get<security::LocalDatabaseEncryptionBootstrapper>());
+  syncService.configureEncryptedDatabaseFactory();
+  syncService.backendAvailable = [] { return SupabaseService::isAvailable(); };
+  if (options.keyStoreTimer) syncService.keyStoreTimer = options.keyStoreTimer;
+  syncService.keyStoreWaiting = options.keyStoreWaiting;
+
+  return syncService.initializeLocalOnly()
+      .then(startupContext(),
+            [options](const Outcome& opened) -> QFuture<Outcome> {
+              if (!opened) {
+                logDebug(QStringLiteral("CRITICAL: PowerSync initialization failed after recovery: ") +
+                         redactSecrets(QString::fromStdString(opened.error().describe())));
+                return QtFuture::makeReadyFuture(opened);
+              }
+              logDebug(QStringLiteral("PowerSync local database initialized"));
+              return connectBackend(options);
+            })
+      .unwrap();
+}
+
+// Step 3: over the database step 2 opened; its open-time steps run at the
+// first statement.
+void registerDatabase() {
+  getIt.registerLazySingleton<AppDatabase>([]() -> std::shared_ptr<AppDatabase> {
+    auto handle = sync::SyncService::instance().database();
+    if (!handle) throw LocatorError(handle.error().describe());
+    return AppDatabase::powersync((*handle)->connection(), *handle);
+  });
+}
+
+// The editor route's memory, as the binder forgets a trashed document.
+class NavigationEditorMemory final : public binder::BinderEditorMemory {
+ public:
+  std::optional<std::string> rememberedDocument(const std::string& projectId) const override {
+    auto id = NavigationMemory::get(QString::fromStdString(projectId), QString::fromLatin1(NavigationMemory::editor));
+    if (!id) return std::nullopt;
+    return id->toStdString();
+  }
+  void forget(const std::string& projectId) override {
+    NavigationMemory::clear(QString::fromStdString(projectId), QString::fromLatin1(NavigationMemory::editor));
+  }
+};
+
+// Built over AppDatabase alone, which it keeps alive.
+template <class T>
+void registerOverDatabase() {
+  getIt.registerLazySingleton<T>([] {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<T>(*db));
+  });
+}
+// The same for an interface and the implementation behind it.
+template <class Interface, class Impl>
+void registerOverDatabaseAs() {
+  getIt.registerLazySingleton<Interface>([]() -> std::shared_ptr<Interface> {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<Impl>(*db));
+  });
+}
+
+// Step 4, in this order. Types not built yet keep their place as a comment.
+void registerRepositories() {
+  registerOverDatabase<projects::ProjectRepository>();
+  registerOverDatabase<projects::ProjectScaffoldService>();
+  getIt.registerLazySingleton<plotting::StoryTemplateScaffoldService>([] {
+    auto db = getIt.get<AppDatabase>();
+    auto projects = getIt.get<projects::ProjectRepository>();
+    auto made = std::make_unique<plotting::StoryTemplateScaffoldService>(*db, *projects);
+    return keepingAlive(std::make_pair(db, projects), std::move(made));
+  });
+  registerOverDatabase<backup::ProjectArchiveService>();
+  getIt.registerLazySingleton<comments::CommentRepository>([]() -> std::shared_ptr<comments::CommentRepository> {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<comments::CommentRepositoryImpl>(*db));
+  });
+  // TagRepository
+  // CollectionRepository
+  registerOverDatabase<WorldbuildingSyncService>();
+  registerOverDatabase<characters::CharacterRepository>();
+  registerOverDatabase<characters::LocationRepository>();
+  registerOverDatabase<characters::OrganizationRepository>();
+  // IdeaBoardRepository
+  registerOverDatabase<assets::AssetRepository>();
+  // The compile's writers (every format but EPUB so far) and what an export
+  // run needs besides its input; the dialog makes the run from these.
+  getIt.registerLazySingleton<exporting::ManuscriptWriters>([] {
+    return std::make_shared<exporting::TextManuscriptWriters>(
+        [](const std::vector<binder::DocumentEntity>& items) { return canonicalCompileOrder(items); },
+        // Stored content (document JSON, or older text as it is) through the
+        // document model's Markdown view, entity references as plain text.
+        [](const std::string& content) { return editor::DocumentSerializer::toMarkdown(content, true); });
+  });
+  getIt.registerFactory<exporting::ExportRunServices>([] {
+    auto services = std::make_shared<exporting::ExportRunServices>();
+    services->writers = getIt.get<exporting::ManuscriptWriters>();
+    services->orderDocuments = [](const std::vector<binder::DocumentEntity>& items) {
+      return canonicalCompileOrder(items);
+    };
+    services->assetFile = [assets = getIt.get<assets::AssetRepository>()](
+                              const QString& assetId) -> Result<std::optional<QString>, QString> {
+      auto file = assets->getAssetFile(assetId.toStdString());
+      if (!file) return fail(QString::fromStdString(file.error().message));
+      return *file;
+    };
+    return services;
+  });
+  // The design preview's compile reaches the PDF writer through this.
+  getIt.registerLazySingleton<exporting::PreviewPdfPipeline>(
+      [] { return std::make_shared<export_pdf::PdfPreviewPipeline>(); });
+  // LayoutRepository
+  // CompendiumLinkService
+  // AiConfigRepository
+  // ChatHistoryRepository
+  // AiContextService
+  // AiToolRegistry
+  getIt.registerLazySingleton<ai::AiEditCoordinator>([] { return std::make_shared<ai::AiEditCoordinator>(); });
+  // AiAnchorResolver
+  // RelationshipRepository
+  // PlotlineRepository
+  // PlotPointRepository
+  // DocumentSearchRepository
+  // AiToolExecutor
+  // AiSessionService
+  // AiBudgetCubit
+  // ScratchpadRepository
+  registerOverDatabase<binder::SnapshotRepository>();
+  getIt.registerLazySingleton<binder::AutoSnapshotService>([] {
+    return std::make_shared<binder::AutoSnapshotService>(getIt.get<binder::SnapshotRepository>(),
+                                                         binder::AutoSnapshotSettings(getIt.get<PreferenceStore>()),
+                                                         makeQtEditorTimerSource());
+  });
+  // TemplateRepository
+  getIt.registerLazySingleton<research::ResearchFileStorage>([] { return std::make_shared<research::ResearchFileStorage>(); });
+  getIt.registerLazySingleton<research::ResearchRepository>([] {
+    return std::make_shared<research::ResearchRepository>(getIt.get<AppDatabase>(),
+                                                          getIt.get<research::ResearchFileStorage>());
+  });
+  // WebClipperService
+  registerOverDatabase<timeline::TimelineRepository>();
+  // CalendarRepository
+  // BookmarkRepository
+  // CrossReferenceRepository
+  getIt.registerLazySingleton<editing::EntityRefResolver>([] {
+    auto db = getIt.get<AppDatabase>();
+    auto characters = getIt.get<characters::CharacterRepository>();
+    auto locations = getIt.get<characters::LocationRepository>();
+    auto organizations = getIt.get<characters::OrganizationRepository>();
+    auto made = std::make_unique<editing::EntityRefResolver>(*characters, *locations, *organizations,
+                                                             database::DocumentOperations(*db));
+    return keepingAlive(std::make_tuple(db, characters, locations, organizations), std::move(made));
+  });
+  // GraphAssembler
+  // QuickInsertRegistry
+  // ShareRepository
+  // YjsSyncService
+  // CrdtDocumentAdapter
+  // NotificationRepository
+  // TrackChangesRepository
+  // LanguageToolService
+  // ProWritingAidService
+  getIt.registerLazySingleton<series::SeriesRepository>([] {
+    auto db = getIt.get<AppDatabase>();
+    // New series carry the signed-in user's id; none while nobody is.
+    series::SeriesRepository::CurrentUserId userId = []() -> std::optional<std::string> {
+      if (!getIt.isRegistered<auth::AuthService>()) return std::nullopt;
+      const auto user = getIt.get<auth::AuthService>()->currentUser();
+      if (!user) return std::nullopt;
+      return user->id.toStdString();
+    };
+    return keepingAlive(db, std::make_unique<series::SeriesRepository>(*db, std::move(userId)));
+  });
+  registerOverDatabase<series::ContinuityRepository>();
+  // GoalRepository
+  // TtsService
+  // UserProfileRepository
+  // FeedbackRepository
+  getIt.registerLazySingleton<VersionCheckRepository>([] {
+    return std::make_shared<VersionCheckRepository>([] { return SupabaseService::isAvailable(); },
+                                                    std::make_shared<RpcAppConfigSource>(backendProcedureCaller()));
+  });
+  getIt.registerLazySingleton<workspace::DesignThemeRepository>([] {
+    auto preferences = getIt.get<PreferenceStore>();
+    return keepingAlive(preferences, std::make_unique<workspace::DesignThemeRepository>(*preferences));
+  });
+  registerOverDatabase<editing::NamedStylesRepository>();
+  getIt.registerLazySingleton<editing::PendingSaves>([] {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<editing::PendingSaves>(editing::documentContentWriter(*db),
+                                                                    makeQtEditorTimerSource()));
+  });
+}
+
+// Step 5: the first lookup of AppDatabase, so its open-time steps run here.
+// Chat row ids come from the chat history store's own sequence once that
+// store exists; until then the moves keep one of their own.
+void runSharedPrefsMigrations() {
+  SyncSafeRowIds rowIds;
+  runLegacyPreferenceMoves(*getIt.get<AppDatabase>(), *getIt.get<PreferenceStore>(), rowIds,
+                           *getIt.get<binder::SnapshotRepository>());
+}
+
+// Step 6, in this order.
+void registerBlocs() {
+  getIt.registerLazySingleton<auth::AuthBloc>(
+      [] { return std::make_shared<auth::AuthBloc>(getIt.get<auth::AuthService>()); });
+  getIt.registerFactory<projects::ProjectsBloc>([] {
+    return std::make_shared<projects::ProjectsBloc>(
+        getIt.get<projects::ProjectRepository>(), getIt.get<projects::ProjectScaffoldService>(),
+        getIt.get<series::SeriesRepository>(), getIt.get<plotting::StoryTemplateScaffoldService>(),
+        projects::initialSyncSourceOf(sync::SyncService::instance()), getIt.get<PreferenceStore>());
+  });
+  getIt.registerFactory<editing::EditorBloc>([] {
+    auto db = getIt.get<AppDatabase>();
+    editing::EditorBlocServices services;
+    services.database = db.get();
+    services.preferences = getIt.get<PreferenceStore>();
+    services.timers = makeQtEditorTimerSource();
+    services.pendingSaves = getIt.get<editing::PendingSaves>();
+    services.keepSnapshot = [db](const binder::DocumentEntity& document, const QString& name,
+                                 const std::string& content) {
+      return editing::keepDocumentCopy(*db, document, name, content);
+    };
+    return keepingAlive(db, std::make_unique<editing::EditorBloc>(std::move(services)));
+  });
+  if (!getIt.isRegistered<binder::BinderHistory>()) {
+    getIt.registerLazySingleton<binder::BinderHistory>([] { return std::make_shared<binder::BinderHistory>(); });
+  }
+  getIt.registerFactory<binder::BinderBloc>([] {
+    auto db = getIt.get<AppDatabase>();
+    auto queries = keepingAlive(db, std::make_unique<binder::BinderDocumentQueries>(*db));
+    return std::make_shared<binder::BinderBloc>(std::move(queries), getIt.get<binder::BinderHistory>(),
+                                                getIt.get<WorldbuildingSyncService>(),
+                                                std::make_shared<NavigationEditorMemory>());
+  });
+  getIt.registerFactory<binder::CustomFieldsCubit>([] {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<binder::CustomFieldsCubit>(*db));
+  });
+  getIt.registerFactory<binder::StatusLabelCubit>([] {
+    auto db = getIt.get<AppDatabase>();
+    return std::make_shared<binder::StatusLabelCubit>(
+        keepingAlive(db, std::make_unique<database::ProjectStatusOperations>(*db)),
+        keepingAlive(db, std::make_unique<database::ProjectLabelOperations>(*db)));
+  });
+  // PlotGridBloc
+  // TemplateBloc
+  getIt.registerFactory<comments::CommentsCubit>(
+      [] { return std::make_shared<comments::CommentsCubit>(getIt.get<comments::CommentRepository>()); });
+  // TagsBloc
+  // CollectionsBloc
+  // AiChatBloc
+  // ResearchBloc
+  // TimelineBloc
+  // CalendarBloc
+  // GraphBloc
+  // QuickSwitcherCubit
+  // BookmarksBloc
+  // GrammarBloc
+  // StyleAnalysisCubit
+  // NotificationsCubit
+  // ShareBloc
+  // CoEditingCubit
+  // PresenceCubit
+  // TrackChangesBloc
+  getIt.registerFactory<series::SeriesBloc>(
+      [] { return std::make_shared<series::SeriesBloc>(getIt.get<series::SeriesRepository>()); });
+  getIt.registerFactory<series::ContinuityBloc>(
+      [] { return std::make_shared<series::ContinuityBloc>(getIt.get<series::ContinuityRepository>()); });
+  // TtsCubit
+  // DailyGoalCubit
+}
+
+// Step 7: lazy singletons, in this order.
+void registerSettingsCubits() {
+  getIt.registerLazySingleton<settings::DevModeCubit>([] { return std::make_shared<settings::DevModeCubit>(); });
+  getIt.registerLazySingleton<settings::SyncSettingsCubit>([] {
+    return std::make_shared<settings::SyncSettingsCubit>(
+        settings::SyncSettingsDependencies::of(sync::SyncService::instance(), getIt.get<PreferenceStore>()));
+  });
+  getIt.registerLazySingleton<settings::DyslexiaSettingsCubit>(
+      [] { return std::make_shared<settings::DyslexiaSettingsCubit>(getIt.get<PreferenceStore>()); });
+  getIt.registerLazySingleton<FontCubit>(
+      [] { return std::make_shared<FontCubit>(getIt.get<PreferenceStore>()); });
+  getIt.registerLazySingleton<settings::ReadingGuideSettingsCubit>(
+      [] { return std::make_shared<settings::ReadingGuideSettingsCubit>(getIt.get<PreferenceStore>()); });
+  getIt.registerLazySingleton<editing::PinnedToolbarCubit>(
+      [] { return std::make_shared<editing::PinnedToolbarCubit>(getIt.get<PreferenceStore>()); });
+  getIt.registerLazySingleton<tutorials::TutorialCubit>([] {
+    return std::make_shared<tutorials::TutorialCubit>(getIt.get<PreferenceStore>(), getIt.get<auth::AuthService>());
+  });
+}
+
+}  // namespace
+
+QFuture<Outcome> configureDependencies(DependencyOptions options) {
+  registerPlatform(options);
+  registerSecurity(options);
+  return registerSupabase(options).then(startupContext(), [](const Outcome& backend) {
+    if (!backend) return backend;
+    registerDatabase();
+    registerRepositories();
+    runSharedPrefsMigrations();
+    registerBlocs();
+    registerSettingsCubits();
+    return Outcome();
+  });
+}
+
+}  // namespace tellwick
