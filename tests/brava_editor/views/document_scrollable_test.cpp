@@ -77,7 +77,8 @@ TEST(DocumentScrollableTest, InsideAnOuterScrollAreaTheOuterBarScrolls) {
   host->layout().layoutAll();
   ASSERT_TRUE(tellwick::testing::waitUntil(
       [&] { return host->view().height() == static_cast<int>(std::ceil(host->layout().height())); }));
-  EXPECT_GT(outer.verticalScrollBar()->maximum(), 0);
+  // The outer area takes the new height on its own layout pass.
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return outer.verticalScrollBar()->maximum() > 0; }));
   const QPoint top = outer.viewport()->mapToGlobal(QPoint(0, 0));
   host->autoScroll().ensureGlobalRectIsVisible(QRectF(top.x() + 10, top.y() + outer.viewport()->height() + 30, 2, 20));
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return outer.verticalScrollBar()->value() == 50; }));
