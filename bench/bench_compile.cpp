@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "features/binder/domain/document_entity.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/document_entity.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/export/data/serializers/document_to_blocks_serializer.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/compile/strip_annotation_spans.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
-#include "core/utils/manuscript_order.h"
+#include "features/documents/domain/manuscript_order.h"
 #include "platform/json/json.h"
 #include "novel_script.h"
 

@@ -21,7 +21,7 @@
 #include "core/theme/app_theme.h"
 #include "features/binder/presentation/binder_heading_rows.h"
 #include "features/binder/presentation/binder_tree_list.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "novel_document.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QGuiApplication>
 #include <QTextDocument>
 
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 
 namespace {
 

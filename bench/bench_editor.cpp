@@ -26,7 +26,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/sync/sync_database.h"
 #include "features/editor/bloc/editor_bloc.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "brava_editor/core/composer_commands.h"

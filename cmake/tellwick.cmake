@@ -2,6 +2,7 @@
 # owns, so adding a file never means editing a list.
 #
 #   tellwick_library(NAME <target> DIRS <dir>... [DEPS <target>...] [PCH core|widgets])
+#   tellwick_feature(<feature> [UI] [DEPS <target>...])
 #   tellwick_test(NAME <target> DIRS <dir>... [DEPS <target>...] [PCH core|widgets])
 
 set(TELLWICK_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
@@ -121,18 +122,61 @@ function(_tellwick_unity target)
   endif()
 endfunction()
 
-function(tellwick_library)
-  cmake_parse_arguments(ARG "" "NAME;PCH" "DIRS;DEPS;EXCLUDE" ${ARGN})
-  _tellwick_sources(sources ${ARG_DIRS})
-  # EXCLUDE: path patterns of files below DIRS that another library builds.
-  foreach(pattern IN LISTS ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${pattern}")
+# Runs moc only where a source declares a meta-object: the code generator's
+# step, and the file it writes, would otherwise be two build steps per library.
+function(_tellwick_automoc target sources)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "\\.(h|cpp)$")
+      file(STRINGS ${src} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+      if(meta)
+        return()
+      endif()
+    endif()
   endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+function(tellwick_library)
+  cmake_parse_arguments(ARG "" "NAME;PCH" "DIRS;DEPS" ${ARGN})
+  _tellwick_sources(sources ${ARG_DIRS})
+  # Headers only: nothing to build.
+  if(NOT sources MATCHES "\\.(cpp|qrc)(;|$)")
+    add_library(${ARG_NAME} INTERFACE)
+    target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
   add_library(${ARG_NAME} STATIC ${sources})
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+  _tellwick_automoc(${ARG_NAME} "${sources}")
   _tellwick_pch(${ARG_NAME} "${ARG_PCH}")
   _tellwick_unity(${ARG_NAME})
+endfunction()
+
+# A feature's libraries: tellwick_<feature> holds every folder of
+# features/<feature> but presentation (model code, no widgets);
+# tellwick_<feature>_ui (UI) holds its presentation folder (Qt Widgets) and
+# uses the feature's model library when there is one (declare that first).
+function(tellwick_feature feature)
+  cmake_parse_arguments(ARG "UI" "" "DEPS" ${ARGN})
+  set(root ${CMAKE_CURRENT_SOURCE_DIR}/features/${feature})
+  if(ARG_UI)
+    set(deps ${ARG_DEPS} Qt6::Widgets)
+    if(TARGET tellwick_${feature})
+      list(PREPEND deps tellwick_${feature})
+    endif()
+    tellwick_library(NAME tellwick_${feature}_ui PCH widgets DIRS ${root}/presentation DEPS ${deps})
+    return()
+  endif()
+  file(GLOB parts LIST_DIRECTORIES true RELATIVE ${root} CONFIGURE_DEPENDS ${root}/*)
+  set(dirs)
+  foreach(part IN LISTS parts)
+    if(IS_DIRECTORY ${root}/${part} AND NOT part STREQUAL "presentation")
+      list(APPEND dirs ${root}/${part})
+    endif()
+  endforeach()
+  tellwick_library(NAME tellwick_${feature} PCH core DIRS ${dirs} DEPS ${ARG_DEPS})
 endfunction()
 
 function(tellwick_test)

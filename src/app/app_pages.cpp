@@ -23,10 +23,10 @@
 #include "core/theme/app_theme.h"
 #include "features/auth/data/auth_service.h"
 #include "features/projects/data/repositories/project_repository.h"
-#include "features/projects/presentation/shell/project_destination.h"
-#include "features/projects/presentation/shell/project_shell_screen.h"
-#include "features/projects/presentation/shell/recently_deleted_screen.h"
-#include "features/projects/presentation/shell/shell_services.h"
+#include "features/projects/presentation/project_destination.h"
+#include "features/shell/presentation/project_shell_screen.h"
+#include "features/shell/presentation/recently_deleted_screen.h"
+#include "features/shell/presentation/shell_services.h"
 #include "features/editor/data/repositories/editor_design_preferences.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/theme_cubit.h"
@@ -53,7 +53,7 @@
 // The editor's dialogs and launchers.
 #include "core/database/operations/document_operations.h"
 #include "features/binder/data/snapshot_repository.h"
-#include "features/editor/data/named_styles_repository.h"
+#include "features/documents/data/named_styles_repository.h"
 #include "features/editor/data/services/entity_ref_resolver.h"
 // The editor screen's comments panel.
 #include "features/comments/bloc/comments_cubit.h"
@@ -61,7 +61,7 @@
 // --- end binder: includes ---
 // --- forced update: includes ---
 #include "core/versioning/version_check_repository.h"
-#include "features/update/force_update_screen.h"
+#include "features/update/presentation/force_update_screen.h"
 // --- end forced update: includes ---
 
 // --- projects home: includes ---
@@ -142,7 +142,7 @@
 #include "core/database/app_database.h"
 #include "features/binder/data/auto_snapshot_service.h"
 #include "features/binder/data/snapshot_repository.h"
-#include "features/editor/data/named_styles_repository.h"
+#include "features/documents/data/named_styles_repository.h"
 #include "features/export/data/repositories/compile_presets_repository.h"
 #include "features/export/presentation/compile_wrapper.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"

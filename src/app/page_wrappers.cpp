@@ -1,6 +1,6 @@
 #include "app/page_wrappers.h"
 
-#include "features/update/pwa_update_notifier.h"
+#include "features/update/presentation/pwa_update_notifier.h"
 
 #include <QWidget>
 

@@ -28,7 +28,7 @@
 #include "core/security/local_database_encryption_bootstrapper.h"
 #include "core/sync/sync_service.h"
 #include "features/editor/bloc/editor_bloc.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "platform/json/json.h"
 #include "platform/paths/app_paths.h"

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/theme/color_scheme.h"
-#include "core/utils/manuscript_order.h"
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/manuscript_order.h"
+#include "features/documents/domain/document_entity.h"
 #include "platform/fonts/icon_code_points.h"
 
 namespace tellwick {

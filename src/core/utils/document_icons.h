@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "features/binder/domain/folder_type.h"
+#include "features/documents/domain/folder_type.h"
 
 namespace tellwick {
 

@@ -1,5 +1,5 @@
 #include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "platform/fonts/font_registry.h"
 #include "presentation_fixture.h"
 

@@ -6,7 +6,7 @@
 #include "brava_editor/views/brava_reader.h"
 #include "brava_editor/views/overlay_scrollbar.h"
 #include "core/theme/app_theme.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "platform/fonts/font_registry.h"
 #include "support/test_support.h"
 

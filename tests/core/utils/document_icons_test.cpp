@@ -4,7 +4,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 #include "platform/json/json.h"
 
 namespace tellwick {

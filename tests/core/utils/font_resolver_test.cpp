@@ -1,4 +1,4 @@
-#include "core/utils/font_resolver.h"
+#include "features/documents/domain/font_resolver.h"
 
 #include <gtest/gtest.h>
 

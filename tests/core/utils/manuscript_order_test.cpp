@@ -1,4 +1,4 @@
-#include "core/utils/manuscript_order.h"
+#include "features/documents/domain/manuscript_order.h"
 
 #include <gtest/gtest.h>
 

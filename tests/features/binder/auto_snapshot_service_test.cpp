@@ -5,7 +5,7 @@
 #include "core/database/table_test_support.h"
 #include "core/database/tables/document_snapshots_table.h"
 #include "features/binder/data/snapshot_repository.h"
-#include "features/editor/domain/editor_timers.h"
+#include "platform/time/timer_source.h"
 #include "platform/prefs/in_memory_preference_store.h"
 
 namespace tellwick::binder {

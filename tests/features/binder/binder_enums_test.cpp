@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "features/binder/domain/document_status.h"
-#include "features/binder/domain/document_type.h"
-#include "features/binder/domain/folder_type.h"
-#include "features/binder/domain/format_inclusion.h"
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/document_status.h"
+#include "features/documents/domain/document_type.h"
+#include "features/documents/domain/folder_type.h"
+#include "features/documents/domain/format_inclusion.h"
+#include "features/documents/domain/section_type.h"
 #include "features/ttrpg/domain/compendium_document_type.h"
 
 namespace tellwick::binder {

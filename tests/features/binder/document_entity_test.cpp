@@ -1,4 +1,4 @@
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "core/database/table_test_support.h"
 #include "core/database/tables/document_snapshots_table.h"
 #include "features/binder/data/snapshot_repository.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 
 namespace tellwick::binder {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "features/comments/presentation/comment_display.h"
+#include "features/comments/bloc/comment_display.h"
 
 namespace tellwick::comments {
 namespace {

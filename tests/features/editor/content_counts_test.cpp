@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "features/editor/domain/content_counts.h"
+#include "features/documents/domain/content_counts.h"
 #include "features/editor/domain/typewriter_sound_profile.h"
 
 namespace tellwick {

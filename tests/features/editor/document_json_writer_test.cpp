@@ -1,11 +1,11 @@
-#include "features/editor/domain/usecases/document_json_writer.h"
+#include "features/documents/domain/usecases/document_json_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
 #include "brava_editor/core/paragraph_node.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 
 namespace tellwick::editor {
 namespace {

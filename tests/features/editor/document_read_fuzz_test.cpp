@@ -3,7 +3,7 @@
 #include <QFile>
 #include <random>
 
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 
 namespace tellwick::editor {
 namespace {

@@ -13,7 +13,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/sync/sync_database.h"
 #include "features/editor/bloc/editor_bloc.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "platform/json/json.h"
 #include "platform/sql/database.h"
 #include "support/kill_run.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "features/editor/domain/editor_timers.h"
+#include "platform/time/timer_source.h"
 
 namespace tellwick::editing {
 

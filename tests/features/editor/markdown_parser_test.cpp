@@ -1,4 +1,4 @@
-#include "features/editor/domain/usecases/markdown_parser.h"
+#include "features/documents/domain/usecases/markdown_parser.h"
 
 #include <gmock/gmock.h>
 

@@ -4,8 +4,8 @@
 #include "core/database/operations/project_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/editor/bloc/named_styles_cubit.h"
-#include "features/editor/data/named_styles_repository.h"
-#include "features/editor/domain/style_definition.h"
+#include "features/documents/data/named_styles_repository.h"
+#include "features/documents/domain/style_definition.h"
 #include "platform/json/json.h"
 
 namespace tellwick::editing {

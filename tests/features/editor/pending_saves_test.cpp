@@ -3,7 +3,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/editor/data/pending_saves.h"
-#include "features/editor/domain/editor_timers.h"
+#include "platform/time/timer_source.h"
 #include "features/editor/fake_editor_timers.h"
 
 namespace tellwick::editing {

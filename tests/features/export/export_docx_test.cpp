@@ -7,7 +7,7 @@
 
 #include "features/export/domain/usecases/export_docx_paragraphs.h"
 #include "features/export/domain/usecases/export_docx_ttrpg.h"
-#include "features/export/outside_programs.h"
+#include "support/outside_programs.h"
 #include "support/test_support.h"
 
 namespace tellwick::exporting {

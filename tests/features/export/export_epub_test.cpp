@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "outside_programs.h"
+#include "support/outside_programs.h"
 
 namespace tellwick::exporting {
 namespace {

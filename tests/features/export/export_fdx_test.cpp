@@ -4,7 +4,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
-#include "features/export/outside_programs.h"
+#include "support/outside_programs.h"
 #include "support/test_support.h"
 
 namespace tellwick::exporting {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "features/editor/domain/style_definition.h"
+#include "features/documents/domain/style_definition.h"
 
 namespace tellwick::exporting {
 namespace {

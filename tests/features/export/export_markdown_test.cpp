@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/utils/manuscript_order.h"
+#include "features/documents/domain/manuscript_order.h"
 
 namespace tellwick::exporting {
 namespace {

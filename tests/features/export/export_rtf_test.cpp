@@ -3,7 +3,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "features/export/outside_programs.h"
+#include "support/outside_programs.h"
 #include "support/test_support.h"
 
 namespace tellwick::exporting {

@@ -6,7 +6,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/project_operations.h"
 #include "core/database/table_test_support.h"
-#include "features/editor/data/named_styles_repository.h"
+#include "features/documents/data/named_styles_repository.h"
 #include "features/export/bloc/compile_studio_loading.h"
 #include "features/export/data/repositories/compile_presets_repository.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"

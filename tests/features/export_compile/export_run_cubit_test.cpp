@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <mutex>
 
-#include "core/utils/manuscript_order.h"
+#include "features/documents/domain/manuscript_order.h"
 #include "features/export/bloc/export_run_cubit.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "support/test_support.h"

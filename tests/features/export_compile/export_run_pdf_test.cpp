@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "core/utils/manuscript_order.h"
+#include "features/documents/domain/manuscript_order.h"
 #include "features/export/bloc/export_run_cubit.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "support/test_support.h"

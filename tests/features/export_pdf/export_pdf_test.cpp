@@ -5,7 +5,7 @@
 
 #include <QtConcurrent>
 
-#include "core/utils/font_resolver.h"
+#include "features/documents/domain/font_resolver.h"
 #include "features/export/domain/usecases/pdf/export_pdf.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "platform/json/json.h"

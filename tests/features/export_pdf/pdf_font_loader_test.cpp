@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "core/utils/font_resolver.h"
+#include "features/documents/domain/font_resolver.h"
 #include "features/export/domain/usecases/pdf/pdf_font_loader.h"
 #include "platform/fonts/font_registry.h"
 

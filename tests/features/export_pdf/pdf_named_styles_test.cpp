@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/utils/font_resolver.h"
+#include "features/documents/domain/font_resolver.h"
 #include "features/export/domain/usecases/pdf/export_pdf.h"
 #include "features/export/domain/usecases/pdf/pdf_block_pipeline.h"
 #include "platform/fonts/font_registry.h"

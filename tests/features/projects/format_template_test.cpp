@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "features/binder/domain/folder_type.h"
+#include "features/documents/domain/folder_type.h"
 #include "features/projects/data/templates/document_format_template.h"
 #include "features/projects/domain/services/stored_document_content.h"
 

@@ -7,7 +7,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/project_operations.h"
 #include "core/database/table_test_support.h"
-#include "features/binder/domain/folder_type.h"
+#include "features/documents/domain/folder_type.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "platform/sql/database.h"
 

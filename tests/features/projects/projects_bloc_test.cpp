@@ -5,7 +5,7 @@
 #include "core/database/migrations/migration_handler.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
-#include "features/plotting/domain/services/story_template_scaffold_service.h"
+#include "features/projects/domain/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/domain/services/project_scaffold_service.h"

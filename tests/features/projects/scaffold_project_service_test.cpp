@@ -7,7 +7,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
 #include "brava_editor/core/paragraph_node.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/projects/data/templates/document_format_template.h"
 #include "features/projects/domain/services/project_scaffold_service.h"
 

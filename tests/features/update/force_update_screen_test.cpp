@@ -1,4 +1,4 @@
-#include "features/update/force_update_screen.h"
+#include "features/update/presentation/force_update_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "core/theme/app_theme.h"
 #include "core/versioning/app_config_source.h"
 #include "core/versioning/version_check_repository.h"
-#include "features/update/pwa_update_notifier.h"
+#include "features/update/presentation/pwa_update_notifier.h"
 #include "support/test_support.h"
 
 namespace tellwick {

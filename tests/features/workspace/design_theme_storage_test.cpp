@@ -2,7 +2,7 @@
 
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
-#include "features/workspace/domain/entities/design_theme_bridge.h"
+#include "features/export/domain/entities/design_theme_bridge.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
 #include "platform/log/debug_log.h"
 #include "platform/prefs/in_memory_preference_store.h"

@@ -27,7 +27,7 @@
 #include "features/comments/bloc/comments_cubit.h"
 #include "features/comments/fake_comment_repository.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
-#include "features/editor/data/named_styles_repository.h"
+#include "features/documents/data/named_styles_repository.h"
 #include "features/editor/data/repositories/editor_design_preferences.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/editor_test_support.h"

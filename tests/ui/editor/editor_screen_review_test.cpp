@@ -18,7 +18,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/revision_mode_cubit.h"
 #include "features/editor/bloc/solo_review_cubit.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/editor_test_support.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"

@@ -21,7 +21,7 @@
 #include "core/sync/sync_database.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/data/pending_saves.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/editor/editor_test_support.h"

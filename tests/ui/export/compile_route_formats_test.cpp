@@ -16,7 +16,7 @@
 #include "core/widgets/modal_layer.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/presentation/compile_screen.h"
-#include "features/export/outside_programs.h"
+#include "support/outside_programs.h"
 #include "platform/fonts/font_registry.h"
 #include "ui/export/compile_route_support.h"
 

@@ -13,7 +13,7 @@
 #include "features/binder/presentation/binder_book_pages.h"
 #include "features/binder/presentation/folder_settings_dialog.h"
 #include "features/binder/presentation/section_type_picker.h"
-#include "features/binder/presentation/research_drop.h"
+#include "features/research/presentation/research_drop.h"
 #include "features/binder/presentation/trash_folder.h"
 #include <QDir>
 #include <QDragEnterEvent>
@@ -30,7 +30,7 @@
 #include "core/widgets/modal_layer.h"
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/paragraph_node.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "platform/text/text_attribution.h"
 
 namespace tellwick::projects::testing {

@@ -11,7 +11,7 @@
 #include "brava_editor/core/paragraph_node.h"
 #include "core/theme/app_theme.h"
 #include "features/binder/presentation/binder_tree_list.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "platform/text/text_attribution.h"
 
 namespace tellwick::binder {

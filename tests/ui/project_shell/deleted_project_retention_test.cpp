@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "features/projects/presentation/shell/deleted_project_retention.h"
+#include "features/shell/presentation/deleted_project_retention.h"
 
 namespace tellwick::projects {
 namespace {

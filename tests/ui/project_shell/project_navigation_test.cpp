@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "features/projects/presentation/shell/project_destination.h"
-#include "features/projects/presentation/shell/sidebar_collapse_state.h"
-#include "features/projects/presentation/shell/stat_block_system.h"
+#include "features/projects/presentation/project_destination.h"
+#include "features/shell/presentation/sidebar_collapse_state.h"
+#include "features/quick_insert/domain/entities/stat_block_template.h"
 #include "platform/prefs/in_memory_preference_store.h"
 
 namespace tellwick::projects {

@@ -10,13 +10,13 @@
 #include <algorithm>
 
 #include "core/widgets/enter_key_activation.h"
-#include "features/projects/presentation/shell/modal_overlay.h"
-#include "features/projects/presentation/shell/project_bottom_navigation.h"
-#include "features/projects/presentation/shell/project_navigation_drawer.h"
-#include "features/projects/presentation/shell/project_sidebar.h"
-#include "features/projects/presentation/shell/project_top_bar.h"
-#include "features/projects/presentation/shell/ttrpg_system_picker_dialog.h"
-#include "features/projects/presentation/shell/workspace_tab_bar.h"
+#include "features/projects/presentation/modal_overlay.h"
+#include "features/shell/presentation/project_bottom_navigation.h"
+#include "features/shell/presentation/project_navigation_drawer.h"
+#include "features/shell/presentation/project_sidebar.h"
+#include "features/shell/presentation/project_top_bar.h"
+#include "features/shell/presentation/ttrpg_system_picker_dialog.h"
+#include "features/shell/presentation/workspace_tab_bar.h"
 #include "ui/project_shell/shell_test_support.h"
 
 namespace tellwick::projects {

@@ -18,8 +18,8 @@
 #include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/binder/data/snapshot_repository.h"
-#include "features/editor/domain/usecases/document_serialization.h"
-#include "features/projects/presentation/shell/modal_overlay.h"
+#include "features/documents/domain/usecases/document_serialization.h"
+#include "features/projects/presentation/modal_overlay.h"
 #include "platform/fonts/font_registry.h"
 
 namespace tellwick::binder {

@@ -21,7 +21,7 @@
 #include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/characters/data/repositories/character_repository.h"
-#include "features/plotting/domain/services/story_template_scaffold_service.h"
+#include "features/projects/domain/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/domain/services/project_scaffold_service.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/database/tables/documents_table.h"
-#include "features/binder/domain/document_type.h"
-#include "features/binder/domain/format_inclusion.h"
+#include "features/documents/domain/document_type.h"
+#include "features/documents/domain/format_inclusion.h"
 #include <nlohmann/json.hpp>
 
 #include "platform/json/json_fwd.h"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/section_type.h"
 #include "features/ttrpg/domain/compendium_document_type.h"
 #include "platform/json/json.h"
 

@@ -10,8 +10,8 @@
 
 #include "core/database/tables/documents_table.h"
 #include "features/binder/bloc/binder_state.h"
-#include "features/binder/domain/document_type.h"
-#include "features/binder/domain/folder_type.h"
+#include "features/documents/domain/document_type.h"
+#include "features/documents/domain/folder_type.h"
 #include "platform/json/json_fwd.h"
 
 namespace tellwick::binder {

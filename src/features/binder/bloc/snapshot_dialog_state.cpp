@@ -2,7 +2,7 @@
 
 #include "features/binder/data/auto_snapshot_service.h"
 #include "features/binder/data/snapshot_repository.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 
 namespace tellwick::binder {
 

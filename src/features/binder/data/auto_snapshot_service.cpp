@@ -1,7 +1,7 @@
 #include "features/binder/data/auto_snapshot_service.h"
 
 #include "features/binder/data/snapshot_repository.h"
-#include "features/editor/domain/editor_timers.h"
+#include "platform/time/timer_source.h"
 #include "platform/log/debug_log.h"
 #include "platform/prefs/preference_store.h"
 

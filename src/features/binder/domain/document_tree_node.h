@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 
 namespace tellwick::binder {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/section_type.h"
 
 namespace tellwick::binder {
 

@@ -12,9 +12,9 @@
 #include <algorithm>
 
 #include "features/binder/presentation/binder_row_model.h"
-#include "features/projects/presentation/shell/dialog_parts.h"
-#include "features/projects/presentation/shell/modal_overlay.h"
-#include "features/projects/presentation/shell/shell_style.h"
+#include "features/projects/presentation/dialog_parts.h"
+#include "features/projects/presentation/modal_overlay.h"
+#include "features/projects/presentation/shell_style.h"
 
 namespace tellwick::binder {
 

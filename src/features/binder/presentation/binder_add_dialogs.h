@@ -15,9 +15,9 @@
 
 #include "core/theme/theme_data.h"
 #include "features/binder/bloc/binder_event.h"
-#include "features/binder/domain/folder_type.h"
+#include "features/documents/domain/folder_type.h"
 #include "features/projects/data/templates/writing_layout_type.h"
-#include "features/projects/domain/project_type.h"
+#include "features/documents/domain/project_type.h"
 
 class QComboBox;
 class QLineEdit;

@@ -14,7 +14,7 @@
 #include "core/theme/theme_data.h"
 #include "features/binder/bloc/binder_event.h"
 #include "features/binder/domain/document_tree_node.h"
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/section_type.h"
 
 namespace tellwick {
 class ModalLayer;

@@ -6,7 +6,7 @@
 #include <QIcon>
 #include <QString>
 
-#include "features/binder/domain/document_type.h"
+#include "features/documents/domain/document_type.h"
 
 namespace tellwick::binder {
 

@@ -3,7 +3,7 @@
 #include <QHash>
 
 #include "features/editor/data/services/scene_navigator_service.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "platform/log/debug_log.h"
 
 namespace tellwick::binder {

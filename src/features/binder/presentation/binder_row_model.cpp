@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/section_type.h"
 
 namespace tellwick::binder {
 

@@ -28,7 +28,7 @@
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/status_label_cubit.h"
 #include "features/binder/domain/commands/delete_document_command.h"
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/section_type.h"
 #include "features/binder/domain/services/binder_history.h"
 #include "features/binder/presentation/binder_add_dialogs.h"
 #include "features/binder/presentation/binder_glyph.h"
@@ -37,7 +37,7 @@
 #include "features/binder/presentation/binder_book_pages.h"
 #include "features/binder/presentation/folder_settings_dialog.h"
 #include "features/binder/presentation/trash_folder.h"
-#include "features/binder/presentation/research_drop.h"
+#include "features/research/presentation/research_drop.h"
 #include "features/research/data/research_repository.h"
 #include "features/research/presentation/research_import_dialog.h"
 #include "core/utils/app_error_snack_bar.h"
@@ -45,8 +45,8 @@
 #include "core/utils/responsive.h"
 #include "features/binder/presentation/binder_tree_list.h"
 #include "features/binder/presentation/section_type_picker.h"
-#include "features/projects/presentation/shell/dialog_parts.h"
-#include "features/projects/presentation/shell/shell_style.h"
+#include "features/projects/presentation/dialog_parts.h"
+#include "features/projects/presentation/shell_style.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::binder {

@@ -18,9 +18,9 @@
 #include "core/theme/theme_data.h"
 #include "features/binder/bloc/binder_state.h"
 #include "features/binder/presentation/binder_heading_rows.h"
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/section_type.h"
 #include "features/projects/data/templates/writing_layout_type.h"
-#include "features/projects/domain/project_type.h"
+#include "features/documents/domain/project_type.h"
 #include "platform/stream/stream.h"
 
 class QDragEnterEvent;

@@ -14,7 +14,7 @@
 
 #include "core/theme/theme_data.h"
 #include "features/binder/bloc/binder_event.h"
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 
 class QComboBox;
 class QPushButton;

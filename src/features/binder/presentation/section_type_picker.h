@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "core/theme/theme_data.h"
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/section_type.h"
 
 namespace tellwick {
 class ModalLayer;

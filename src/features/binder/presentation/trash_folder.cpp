@@ -16,11 +16,11 @@
 #include "core/utils/error_sanitizer.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/document_type.h"
+#include "features/documents/domain/document_type.h"
 #include "features/binder/presentation/binder_glyph.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
-#include "features/projects/presentation/shell/dialog_parts.h"
-#include "features/projects/presentation/shell/shell_style.h"
+#include "features/projects/presentation/dialog_parts.h"
+#include "features/projects/presentation/shell_style.h"
 
 namespace tellwick::binder {
 

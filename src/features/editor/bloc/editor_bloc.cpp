@@ -5,8 +5,8 @@
 
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
-#include "features/editor/domain/usecases/document_serialization.h"
-#include "features/editor/domain/usecases/stored_document_content.h"
+#include "features/documents/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/stored_document_content.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/redact.h"

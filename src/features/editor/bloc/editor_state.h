@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 #include "features/editor/domain/typewriter_sound_profile.h"
 
 namespace tellwick::editing {

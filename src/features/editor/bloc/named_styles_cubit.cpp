@@ -1,6 +1,6 @@
 #include "features/editor/bloc/named_styles_cubit.h"
 
-#include "features/editor/data/named_styles_repository.h"
+#include "features/documents/data/named_styles_repository.h"
 
 namespace tellwick::editing {
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "features/editor/domain/style_definition.h"
+#include "features/documents/domain/style_definition.h"
 #include "platform/state/cubit.h"
 
 namespace tellwick::editing {

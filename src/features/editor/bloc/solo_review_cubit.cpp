@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "features/binder/data/snapshot_repository.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/domain/whitespace_runs.h"
 
 namespace tellwick::editing {

@@ -7,7 +7,7 @@
 #include <QString>
 #include <string>
 
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 
 namespace tellwick::database {
 class AppDatabase;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "features/export/domain/entities/writing_layout_preset.h"
-#include "features/projects/domain/project_type.h"
+#include "features/documents/domain/project_type.h"
 
 namespace tellwick::editing {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "features/editor/domain/editor_timers.h"
+#include "platform/time/timer_source.h"
 
 namespace tellwick::database {
 class AppDatabase;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/binder/domain/document_entity.h"
-#include "features/editor/domain/style_definition.h"
+#include "features/documents/domain/document_entity.h"
+#include "features/documents/domain/style_definition.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/result/result.h"

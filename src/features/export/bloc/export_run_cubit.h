@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/export/file_saver.h"
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/manuscript_writers.h"
 #include "features/export/domain/usecases/compile/compile_run.h"

@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/binder/domain/document_entity.h"
-#include "features/editor/domain/style_definition.h"
+#include "features/documents/domain/document_entity.h"
+#include "features/documents/domain/style_definition.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/document_boundary.h"
 #include "features/export/domain/entities/export_block.h"

@@ -16,7 +16,7 @@
 #include "core/router/app_router_extension.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
-#include "core/utils/manuscript_order.h"
+#include "features/documents/domain/manuscript_order.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/button_icon.h"

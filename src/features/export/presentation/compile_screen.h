@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/export_health_checks.h"
 

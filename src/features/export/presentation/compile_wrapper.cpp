@@ -12,7 +12,7 @@
 #include "features/binder/data/auto_snapshot_service.h"
 #include "features/export/presentation/compile_screen.h"
 #include "features/projects/presentation/home_style.h"
-#include "features/workspace/domain/entities/design_theme_bridge.h"
+#include "features/export/domain/entities/design_theme_bridge.h"
 
 namespace tellwick::exporting {
 

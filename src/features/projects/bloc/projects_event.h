@@ -12,7 +12,7 @@
 
 #include "features/projects/bloc/projects_state.h"
 #include "features/projects/domain/project_entity.h"
-#include "features/projects/domain/project_type.h"
+#include "features/documents/domain/project_type.h"
 
 namespace tellwick::projects {
 

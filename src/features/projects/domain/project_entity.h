@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "features/projects/domain/project_status.h"
-#include "features/projects/domain/project_type.h"
+#include "features/documents/domain/project_type.h"
 #include "platform/json/json_fwd.h"
 #include "platform/time/date_time.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "features/projects/bloc/projects_event.h"
-#include "features/projects/domain/project_type.h"
+#include "features/documents/domain/project_type.h"
 #include "features/projects/presentation/home_dialog.h"
-#include "features/projects/presentation/shell/stat_block_system.h"
+#include "features/quick_insert/domain/entities/stat_block_template.h"
 
 class QComboBox;
 class QLabel;

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "features/projects/domain/project_type.h"
+#include "features/documents/domain/project_type.h"
 #include "features/projects/presentation/elided_label.h"
 #include "features/projects/presentation/home_popup_menu.h"
 #include "features/projects/presentation/home_style.h"

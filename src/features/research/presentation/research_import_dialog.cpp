@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "core/utils/app_snack_bar.h"
-#include "features/binder/presentation/research_drop.h"
+#include "features/research/presentation/research_drop.h"
 
 namespace tellwick::research {
 

@@ -12,7 +12,7 @@
 #include "core/database/tables/database_error.h"
 #include "features/comments/data/comment_repository.h"
 #include "features/comments/fake_comment_repository.h"
-#include "features/comments/widgets/comments_panel.h"
+#include "features/comments/presentation/comments_panel.h"
 
 namespace tellwick::comments {
 namespace {

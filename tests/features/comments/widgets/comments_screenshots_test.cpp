@@ -11,7 +11,7 @@
 #include "core/theme/apply_theme.h"
 #include "features/comments/data/comment_repository.h"
 #include "features/comments/fake_comment_repository.h"
-#include "features/comments/widgets/comments_panel.h"
+#include "features/comments/presentation/comments_panel.h"
 #include "platform/fonts/font_registry.h"
 
 namespace tellwick::comments {

@@ -6,7 +6,7 @@
 #include "brava_editor/core/paragraph_node.h"
 #include "core/database/table_test_support.h"
 #include "features/binder/data/snapshot_repository.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 
 namespace tellwick::editing {
 namespace {

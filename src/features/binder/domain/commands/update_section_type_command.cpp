@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "features/binder/domain/document_entity.h"
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/document_entity.h"
+#include "features/documents/domain/section_type.h"
 #include "platform/json/json.h"
 
 namespace tellwick::binder {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/theme/theme_data.h"
-#include "features/binder/domain/document_entity.h"
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/document_entity.h"
+#include "features/documents/domain/section_type.h"
 
 class QLineEdit;
 class QPlainTextEdit;

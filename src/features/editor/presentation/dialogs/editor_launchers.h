@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/theme/theme_data.h"
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 
 class QLabel;
 class QLineEdit;

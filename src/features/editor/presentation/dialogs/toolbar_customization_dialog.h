@@ -14,7 +14,7 @@
 
 #include "core/theme/theme_data.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
-#include "features/projects/domain/project_type.h"
+#include "features/documents/domain/project_type.h"
 
 class QCheckBox;
 class QLabel;

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "core/theme/theme_data.h"
-#include "features/binder/domain/document_type.h"
+#include "features/documents/domain/document_type.h"
 #include "features/editor/presentation/panels/editor_neighbours.h"
 #include "features/editor/presentation/panels/save_indicator.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
-#include "features/projects/domain/project_type.h"
+#include "features/documents/domain/project_type.h"
 
 class QLabel;
 class QMenu;

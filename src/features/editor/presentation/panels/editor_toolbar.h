@@ -15,7 +15,7 @@
 
 #include "core/theme/theme_data.h"
 #include "features/editor/data/script_block_types.h"
-#include "features/editor/domain/style_definition.h"
+#include "features/documents/domain/style_definition.h"
 #include "features/editor/domain/typewriter_sound_profile.h"
 
 class QHBoxLayout;

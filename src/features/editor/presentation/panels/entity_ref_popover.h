@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "features/editor/data/services/entity_ref_resolver.h"
-#include "features/editor/domain/entities/entity_ref_attribution.h"
+#include "features/documents/domain/entities/entity_ref_attribution.h"
 
 class QLabel;
 class QPushButton;

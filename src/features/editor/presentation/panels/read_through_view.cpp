@@ -9,7 +9,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::editor {

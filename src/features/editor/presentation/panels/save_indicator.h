@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "core/theme/theme_data.h"
-#include "features/editor/domain/editor_timers.h"
+#include "platform/time/timer_source.h"
 
 class QLabel;
 class QGraphicsOpacityEffect;

@@ -20,7 +20,7 @@
 
 #include "features/editor/data/editor_action_registry.h"
 #include "core/theme/theme_data.h"
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 #include "features/binder/domain/document_tree_node.h"
 #include "features/editor/bloc/editor_state.h"
 #include "features/editor/presentation/controllers/editor_controller.h"

@@ -36,7 +36,7 @@
 #include "features/editor/bloc/pinned_toolbar_cubit.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
-#include "features/projects/presentation/shell/project_shell_scope.h"
+#include "features/shell/presentation/project_shell_scope.h"
 #include "platform/fonts/icon_font.h"
 #include "platform/log/debug_log.h"
 #include "platform/router/router.h"

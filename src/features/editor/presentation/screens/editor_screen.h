@@ -23,7 +23,7 @@
 
 #include "brava_editor/core/change_notifier.h"
 #include "core/theme/theme_data.h"
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 #include "features/editor/bloc/editor_state.h"
 #include "features/editor/domain/smart_type_service.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
@@ -33,7 +33,7 @@
 #include "features/editor/presentation/screens/editor_screen_hooks.h"
 #include "features/editor/data/editor_action_registry.h"
 #include "features/editor/presentation/controllers/editor_keyboard_handler.h"
-#include "features/projects/presentation/shell/stat_block_system.h"
+#include "features/quick_insert/domain/entities/stat_block_template.h"
 #include "features/editor/presentation/dialogs/block_edit_dispatch.h"
 #include "features/editor/presentation/dialogs/editor_launchers.h"
 #include "features/editor/presentation/dialogs/track_change_actions.h"

@@ -11,7 +11,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/error_sanitizer.h"
 #include "features/editor/bloc/editor_bloc.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 
 class QWidget;

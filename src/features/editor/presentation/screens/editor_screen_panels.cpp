@@ -3,8 +3,8 @@
 // every editor view of the screen paints over the text.
 
 #include "features/comments/bloc/comments_cubit.h"
-#include "features/comments/presentation/comment_display.h"
-#include "features/comments/widgets/comments_panel.h"
+#include "features/comments/bloc/comment_display.h"
+#include "features/comments/presentation/comments_panel.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/side_panels/annotations_panel.h"

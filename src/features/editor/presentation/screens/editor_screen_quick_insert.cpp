@@ -12,7 +12,7 @@
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
-#include "features/projects/domain/project_type.h"
+#include "features/documents/domain/project_type.h"
 
 namespace tellwick::editor {
 

@@ -14,7 +14,7 @@
 #include "features/editor/bloc/revision_mode_cubit.h"
 #include "features/editor/bloc/solo_review_cubit.h"
 #include "features/editor/domain/usecases/block_node_requests.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/bionic_views.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"

@@ -2,17 +2,17 @@
 
 #include <QStringList>
 
-#include "features/editor/domain/entities/ability_node.h"
-#include "features/editor/domain/entities/callout_box_node.h"
-#include "features/editor/domain/entities/dm_note_node.h"
-#include "features/editor/domain/entities/dual_dialogue_node.h"
-#include "features/editor/domain/entities/footnote_definition_node.h"
-#include "features/editor/domain/entities/item_node.h"
-#include "features/editor/domain/entities/npc_dialogue_node.h"
-#include "features/editor/domain/entities/quest_node.h"
-#include "features/editor/domain/entities/random_table_node.h"
-#include "features/editor/domain/entities/recipe_node.h"
-#include "features/editor/domain/entities/room_entry_node.h"
+#include "features/documents/domain/entities/ability_node.h"
+#include "features/documents/domain/entities/callout_box_node.h"
+#include "features/documents/domain/entities/dm_note_node.h"
+#include "features/documents/domain/entities/dual_dialogue_node.h"
+#include "features/documents/domain/entities/footnote_definition_node.h"
+#include "features/documents/domain/entities/item_node.h"
+#include "features/documents/domain/entities/npc_dialogue_node.h"
+#include "features/documents/domain/entities/quest_node.h"
+#include "features/documents/domain/entities/random_table_node.h"
+#include "features/documents/domain/entities/recipe_node.h"
+#include "features/documents/domain/entities/room_entry_node.h"
 
 namespace tellwick::editing {
 

@@ -11,7 +11,7 @@
 
 #include "brava_editor/core/list_item_node.h"
 #include "core/widgets/form_controls.h"
-#include "features/editor/domain/entities/stat_block_node.h"
+#include "features/documents/domain/entities/stat_block_node.h"
 #include "features/editor/presentation/view/bionic_block_cards.h"
 #include "features/quick_insert/data/stat_blocks/stat_block_renderer.h"
 

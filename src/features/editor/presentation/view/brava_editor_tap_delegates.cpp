@@ -1,8 +1,8 @@
 #include "features/editor/presentation/view/brava_editor_tap_delegates.h"
 
-#include "features/editor/domain/entities/custom_block_node.h"
-#include "features/editor/domain/entities/document_separator_node.h"
-#include "features/editor/domain/entities/stat_block_node.h"
+#include "features/documents/domain/entities/custom_block_node.h"
+#include "features/documents/domain/entities/document_separator_node.h"
+#include "features/documents/domain/entities/stat_block_node.h"
 
 namespace tellwick::editor {
 

@@ -25,7 +25,7 @@
 #include "brava_editor/presentation/scrolling.h"
 #include "brava_editor/views/brava_editor.h"
 #include "features/editor/domain/typewriter_sound_profile.h"
-#include "features/editor/domain/usecases/document_json_writer.h"
+#include "features/documents/domain/usecases/document_json_writer.h"
 #include "features/editor/presentation/view/editor_stylesheet.h"
 #include "features/editor/presentation/view/editor_view_values.h"
 #include "features/export/domain/entities/writing_layout_preset.h"

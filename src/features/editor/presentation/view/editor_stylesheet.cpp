@@ -4,9 +4,9 @@
 
 #include "brava_editor/core/paragraph_node.h"
 #include "core/theme/theme_data.h"
-#include "core/utils/font_resolver.h"
+#include "features/documents/domain/font_resolver.h"
 #include "features/annotations/domain/annotation_attribution.h"
-#include "features/editor/domain/entities/entity_ref_attribution.h"
+#include "features/documents/domain/entities/entity_ref_attribution.h"
 
 namespace tellwick::editor {
 

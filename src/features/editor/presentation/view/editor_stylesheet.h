@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "brava_editor/presentation/layout_single_column/stylesheet.h"
-#include "features/editor/domain/style_definition.h"
+#include "features/documents/domain/style_definition.h"
 #include "features/settings/domain/dyslexia_settings.h"
 #include "features/workspace/domain/entities/design_theme.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "features/editor/domain/entities/entity_ref_attribution.h"
+#include "features/documents/domain/entities/entity_ref_attribution.h"
 
 namespace tellwick::editor {
 

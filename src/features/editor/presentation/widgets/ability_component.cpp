@@ -1,6 +1,6 @@
 #include "features/editor/presentation/widgets/ability_component.h"
 
-#include "features/editor/domain/entities/ability_node.h"
+#include "features/documents/domain/entities/ability_node.h"
 #include "platform/json/json.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "features/editor/presentation/widgets/affiliation_component.h"
 
-#include "features/editor/domain/entities/affiliation_node.h"
+#include "features/documents/domain/entities/affiliation_node.h"
 
 namespace tellwick::editor {
 

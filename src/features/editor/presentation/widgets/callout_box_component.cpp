@@ -1,6 +1,6 @@
 #include "features/editor/presentation/widgets/callout_box_component.h"
 
-#include "features/editor/domain/entities/callout_box_node.h"
+#include "features/documents/domain/entities/callout_box_node.h"
 
 namespace tellwick::editor {
 

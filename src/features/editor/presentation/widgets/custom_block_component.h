@@ -11,7 +11,7 @@
 
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/presentation/view_models.h"
-#include "features/editor/domain/entities/custom_block_node.h"
+#include "features/documents/domain/entities/custom_block_node.h"
 
 class QWidget;
 

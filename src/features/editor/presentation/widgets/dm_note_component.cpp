@@ -1,7 +1,7 @@
 #include "features/editor/presentation/widgets/dm_note_component.h"
 #include "features/editor/presentation/widgets/block_card.h"
 
-#include "features/editor/domain/entities/dm_note_node.h"
+#include "features/documents/domain/entities/dm_note_node.h"
 
 namespace tellwick::editor {
 

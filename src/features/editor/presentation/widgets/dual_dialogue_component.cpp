@@ -1,6 +1,6 @@
 #include "features/editor/presentation/widgets/dual_dialogue_component.h"
 
-#include "features/editor/domain/entities/dual_dialogue_node.h"
+#include "features/documents/domain/entities/dual_dialogue_node.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "features/editor/presentation/widgets/footnote_definition_component.h"
 
-#include "features/editor/domain/entities/footnote_definition_node.h"
+#include "features/documents/domain/entities/footnote_definition_node.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

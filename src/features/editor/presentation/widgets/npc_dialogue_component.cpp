@@ -1,7 +1,7 @@
 #include "features/editor/presentation/widgets/npc_dialogue_component.h"
 #include "features/editor/presentation/widgets/block_card.h"
 
-#include "features/editor/domain/entities/npc_dialogue_node.h"
+#include "features/documents/domain/entities/npc_dialogue_node.h"
 
 namespace tellwick::editor {
 

@@ -3,7 +3,7 @@
 // The tabletop PDF capitalises badges by the same rule.
 #include "features/export/domain/usecases/pdf/ttrpg_card_data.h"
 
-#include "features/editor/domain/entities/quest_node.h"
+#include "features/documents/domain/entities/quest_node.h"
 #include "platform/json/json.h"
 
 #include <QHBoxLayout>

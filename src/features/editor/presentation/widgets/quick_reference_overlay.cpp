@@ -17,7 +17,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/theme/current_theme.h"
 #include "core/widgets/form_controls.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::editing {

@@ -1,6 +1,6 @@
 #include "features/editor/presentation/widgets/random_table_component.h"
 
-#include "features/editor/domain/entities/random_table_node.h"
+#include "features/documents/domain/entities/random_table_node.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

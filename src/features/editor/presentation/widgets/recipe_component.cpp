@@ -1,6 +1,6 @@
 #include "features/editor/presentation/widgets/recipe_component.h"
 
-#include "features/editor/domain/entities/recipe_node.h"
+#include "features/documents/domain/entities/recipe_node.h"
 #include "platform/json/json.h"
 
 #include <QVBoxLayout>

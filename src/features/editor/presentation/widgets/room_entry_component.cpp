@@ -1,7 +1,7 @@
 #include "features/editor/presentation/widgets/room_entry_component.h"
 #include "features/editor/presentation/widgets/block_card.h"
 
-#include "features/editor/domain/entities/room_entry_node.h"
+#include "features/documents/domain/entities/room_entry_node.h"
 
 #include <QVBoxLayout>
 

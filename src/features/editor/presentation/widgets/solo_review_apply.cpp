@@ -16,7 +16,7 @@
 #include "features/binder/data/snapshot_repository.h"
 #include "features/binder/domain/services/diff_engine.h"
 #include "features/editor/bloc/solo_review_cubit.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 
 namespace tellwick::editing {
 

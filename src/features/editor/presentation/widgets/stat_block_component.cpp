@@ -1,6 +1,6 @@
 #include "features/editor/presentation/widgets/stat_block_component.h"
 
-#include "features/editor/domain/entities/stat_block_node.h"
+#include "features/documents/domain/entities/stat_block_node.h"
 #include "core/theme/current_theme.h"
 #include "features/quick_insert/data/stat_blocks/stat_block_renderer.h"
 #include "features/workspace/domain/entities/design_theme.h"

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/section_type.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"

@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/binder/domain/document_entity.h"
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/document_entity.h"
+#include "features/documents/domain/section_type.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/ttrpg/domain/compendium_document_type.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/section_type.h"
 #include "platform/time/date_time.h"
 
 namespace tellwick::exporting {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/editor/domain/style_definition.h"
+#include "features/documents/domain/style_definition.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "features/workspace/domain/entities/design_theme.h"
 

@@ -1,7 +1,7 @@
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 
-#include "core/utils/font_resolver.h"
-#include "features/editor/domain/style_definition.h"
+#include "features/documents/domain/font_resolver.h"
+#include "features/documents/domain/style_definition.h"
 #include "features/export/domain/usecases/export_docx.h"
 #include "features/export/domain/usecases/export_epub.h"
 #include "features/export/domain/usecases/export_fdx.h"

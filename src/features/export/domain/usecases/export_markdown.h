@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 
 namespace tellwick::exporting {
 

@@ -8,7 +8,7 @@
 #include "core/database/operations/project_operations.h"
 #include "core/database/operations/stream_transform.h"
 #include "core/database/tables/projects_table.h"
-#include "features/projects/domain/node_id.h"
+#include "features/documents/domain/node_id.h"
 #include "platform/json/json.h"
 #include "platform/sql/database.h"
 

@@ -11,7 +11,7 @@
 
 #include "features/projects/data/templates/scaffold_node.h"
 #include "features/projects/data/templates/writing_layout_type.h"
-#include "features/projects/domain/project_type.h"
+#include "features/documents/domain/project_type.h"
 
 namespace tellwick::projects {
 

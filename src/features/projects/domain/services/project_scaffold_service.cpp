@@ -3,9 +3,9 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/tables/documents_table.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/projects/data/templates/document_format_template.h"
-#include "features/projects/domain/node_id.h"
+#include "features/documents/domain/node_id.h"
 #include "features/projects/domain/services/stored_document_content.h"
 #include "platform/json/json.h"
 

@@ -2,4 +2,4 @@
 
 // The shared reading of stored document content lives with the document reader.
 
-#include "features/editor/domain/usecases/stored_document_content.h"
+#include "features/documents/domain/usecases/stored_document_content.h"

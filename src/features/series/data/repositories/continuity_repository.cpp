@@ -9,7 +9,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/stream_transform.h"
 #include "core/database/tables/continuity_facts_table.h"
-#include "features/projects/domain/node_id.h"
+#include "features/documents/domain/node_id.h"
 #include "platform/sql/database.h"
 
 namespace tellwick::series {

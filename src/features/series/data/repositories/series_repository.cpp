@@ -9,7 +9,7 @@
 #include "core/database/tables/series_table.h"
 #include "core/database/tables/shared_character_overrides_table.h"
 #include "core/database/tables/shared_characters_table.h"
-#include "features/projects/domain/node_id.h"
+#include "features/documents/domain/node_id.h"
 #include "platform/json/json.h"
 #include "platform/sql/database.h"
 

@@ -10,7 +10,7 @@
 
 #include "brava_editor/core/image_node.h"
 #include "brava_editor/core/paragraph_node.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "support/test_support.h"
 

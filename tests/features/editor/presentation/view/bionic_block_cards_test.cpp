@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "features/editor/domain/entities/affiliation_node.h"
-#include "features/editor/domain/entities/callout_box_node.h"
-#include "features/editor/domain/entities/document_separator_node.h"
-#include "features/editor/domain/entities/quest_node.h"
-#include "features/editor/domain/entities/room_entry_node.h"
+#include "features/documents/domain/entities/affiliation_node.h"
+#include "features/documents/domain/entities/callout_box_node.h"
+#include "features/documents/domain/entities/document_separator_node.h"
+#include "features/documents/domain/entities/quest_node.h"
+#include "features/documents/domain/entities/room_entry_node.h"
 
 namespace tellwick::editing {
 namespace {

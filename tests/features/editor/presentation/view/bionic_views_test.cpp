@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/theme/app_theme.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 
 namespace tellwick::editing {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/database/table_test_support.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/editor/bloc/solo_review_cubit.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/widgets/editor_commands.h"
 
 namespace tellwick::editing {

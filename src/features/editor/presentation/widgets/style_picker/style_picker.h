@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/theme/theme_data.h"
-#include "features/editor/domain/style_definition.h"
+#include "features/documents/domain/style_definition.h"
 
 class QMenu;
 

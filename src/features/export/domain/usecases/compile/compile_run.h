@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/export/file_saver.h"
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 #include "features/export/data/serializers/document_to_blocks_serializer.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/document_boundary.h"

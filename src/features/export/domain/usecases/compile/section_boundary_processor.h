@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "features/binder/domain/document_entity.h"
-#include "features/binder/domain/section_type.h"
+#include "features/documents/domain/document_entity.h"
+#include "features/documents/domain/section_type.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/document_boundary.h"
 #include "features/export/domain/entities/export_block.h"

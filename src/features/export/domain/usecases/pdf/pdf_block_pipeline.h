@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/editor/domain/style_definition.h"
+#include "features/documents/domain/style_definition.h"
 
 #include "features/export/domain/entities/export_block.h"
 #include "features/export/domain/entities/writing_layout_preset.h"

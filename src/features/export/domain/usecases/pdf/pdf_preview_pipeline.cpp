@@ -1,6 +1,6 @@
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 
-#include "core/utils/font_resolver.h"
+#include "features/documents/domain/font_resolver.h"
 #include "features/export/domain/usecases/pdf/export_pdf.h"
 
 namespace tellwick::export_pdf {

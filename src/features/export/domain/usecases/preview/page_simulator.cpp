@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/utils/manuscript_order.h"
+#include "features/documents/domain/manuscript_order.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "platform/json/json.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "features/binder/domain/document_entity.h"
+#include "features/documents/domain/document_entity.h"
 #include "features/export/domain/entities/compile_settings.h"
 
 namespace tellwick::exporting {

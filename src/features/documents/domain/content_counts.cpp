@@ -1,0 +1,29 @@
+#include "features/documents/domain/content_counts.h"
+
+namespace tellwick {
+
+namespace {
+// QChar::isSpace plus the byte-order mark, which the trimming of stored
+// texts treats as white space too.
+bool countsIsSpace(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
+}  // namespace
+
+ContentCounts countPlainText(const QString& text) {
+  const QChar* data = text.constData();
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && countsIsSpace(data[begin])) ++begin;
+  while (end > begin && countsIsSpace(data[end - 1])) --end;
+  if (begin == end) return {};
+  ContentCounts counts;
+  counts.characters = static_cast<int>(end - begin);
+  bool inWord = false;
+  for (qsizetype i = begin; i < end; ++i) {
+    const bool space = countsIsSpace(data[i]);
+    if (!space && !inWord) ++counts.words;
+    inWord = !space;
+  }
+  return counts;
+}
+
+}  // namespace tellwick

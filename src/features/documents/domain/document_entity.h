@@ -1,0 +1,87 @@
+#pragma once
+
+// One binder item, a document or a folder, as the binder, the editor, compile
+// and the rest see it: an immutable value made from a documents row and
+// changed only by copying. Equal when every field is; metadata maps compare
+// by their entries, whatever their key order.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "features/documents/domain/document_status.h"
+#include "features/documents/domain/document_type.h"
+#include "features/documents/domain/folder_type.h"
+#include "features/documents/domain/format_inclusion.h"
+#include "platform/json/json_fwd.h"
+#include "platform/time/date_time.h"
+
+namespace tellwick::database {
+struct DocumentEntry;
+}
+
+namespace tellwick::binder {
+
+struct DocumentEntity {
+  std::string id;
+  std::string projectId;
+  std::optional<std::string> parentId;  // none at the top of the binder
+  std::string title;
+  std::string content;  // document JSON, or plain text in older rows
+  std::optional<std::string> synopsis;
+  DocumentType documentType = DocumentType::chapter;
+  std::optional<std::string> icon;        // decimal code point of a chosen icon
+  std::optional<std::string> colorLabel;  // a colour name such as "blue"
+  std::int64_t sortOrder = 0;
+  std::int64_t depth = 0;
+  bool isExpanded = true;
+  bool isFolder = false;
+  bool includeInCompile = true;
+  DocumentStatus status = DocumentStatus::draft;
+  std::int64_t wordCount = 0;
+  std::int64_t characterCount = 0;
+  std::optional<std::int64_t> targetWordCount;
+  std::int64_t contentVersion = 0;
+  std::optional<Json> metadata;  // a JSON object when set
+  std::optional<FolderType> folderType;
+  DateTime createdAt;
+  DateTime updatedAt;
+
+  // The values copyWith may replace; an absent one keeps the field. None of
+  // them can clear a field.
+  struct Changes {
+    std::optional<std::string> title{};
+    std::optional<std::string> content{};
+    std::optional<std::string> synopsis{};
+    std::optional<std::int64_t> wordCount{};
+    std::optional<std::int64_t> characterCount{};
+    std::optional<std::int64_t> targetWordCount{};
+    std::optional<std::int64_t> contentVersion{};
+    std::optional<Json> metadata{};
+    std::optional<DateTime> updatedAt{};
+  };
+  DocumentEntity copyWith(const Changes& changes) const;
+
+  // The metadata texts under "sectionType" and "fontFamily"; none without
+  // metadata, without the key, or when the value is not a text.
+  std::optional<std::string> sectionType() const;
+  std::optional<std::string> fontFamily() const;
+  // The text under "formatInclusion" read by its parse rule: all without one.
+  FormatInclusion formatInclusion() const;
+
+  // The record of a row: the status, type and folder type read by their
+  // parse rules, the metadata decoded leniently, times as local times.
+  static DocumentEntity fromEntry(const database::DocumentEntry& row);
+
+  friend bool operator==(const DocumentEntity& a, const DocumentEntity& b);
+  // Over the fields equality compares, in its order; equal records hash alike.
+  std::size_t hash() const;
+};
+
+// The metadata column's reading: a JSON object, or a JSON text whose value is
+// the text of one; none for no text and for anything else.
+std::optional<Json> decodeDocumentMetadata(const std::optional<std::string>& text);
+
+}  // namespace tellwick::binder

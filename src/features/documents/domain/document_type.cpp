@@ -1,0 +1,41 @@
+#include "features/documents/domain/document_type.h"
+
+#include <array>
+
+namespace tellwick::binder {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kNames = {"chapter",  "scene",  "beat",     "note",        "character",
+                                                    "location", "folder", "research", "organization"};
+
+}  // namespace
+
+std::string documentTypeName(DocumentType type) { return std::string(kNames[static_cast<std::size_t>(type)]); }
+
+DocumentType documentTypeFromString(std::string_view text) {
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (kNames[i] == text) return static_cast<DocumentType>(i);
+  }
+  return DocumentType::chapter;
+}
+
+std::vector<DocumentType> manuscriptTypesFor(projects::ProjectType projectType) {
+  using projects::ProjectType;
+  switch (projectType) {
+    case ProjectType::screenplay:
+      return {DocumentType::scene, DocumentType::chapter, DocumentType::note};
+    case ProjectType::novel:
+    case ProjectType::ttrpgModule:
+      return {DocumentType::chapter, DocumentType::beat, DocumentType::note};
+    case ProjectType::shortStory:
+    case ProjectType::research:
+    case ProjectType::general:
+      break;
+  }
+  return {DocumentType::chapter, DocumentType::note};
+}
+
+std::string toString(DocumentType type) { return "DocumentType." + documentTypeName(type); }
+
+}  // namespace tellwick::binder

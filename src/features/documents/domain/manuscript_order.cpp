@@ -1,0 +1,140 @@
+#include "features/documents/domain/manuscript_order.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tellwick {
+
+using binder::DocumentEntity;
+using binder::DocumentType;
+using binder::SectionType;
+
+namespace {
+
+// Positions into the input, so that the walk copies each record once.
+using Group = std::vector<std::size_t>;
+
+std::vector<std::size_t> treeOrder(const std::vector<DocumentEntity>& items) {
+  Group topLevel;
+  std::vector<std::string> parentOrder;  // parent ids as they first occur
+  std::unordered_map<std::string, Group> children;
+  std::unordered_set<std::string> ids;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const DocumentEntity& item = items[i];
+    ids.insert(item.id);
+    if (!item.parentId) {
+      topLevel.push_back(i);
+      continue;
+    }
+    auto [it, inserted] = children.try_emplace(*item.parentId);
+    if (inserted) parentOrder.push_back(*item.parentId);
+    it->second.push_back(i);
+  }
+  const auto bySortOrder = [&](std::size_t a, std::size_t b) { return items[a].sortOrder < items[b].sortOrder; };
+  std::stable_sort(topLevel.begin(), topLevel.end(), bySortOrder);
+  for (auto& [parent, group] : children) std::stable_sort(group.begin(), group.end(), bySortOrder);
+
+  std::vector<std::size_t> order;
+  order.reserve(items.size());
+  // Each item is taken once, so repeated ids cannot send the walk round again.
+  std::vector<bool> taken(items.size(), false);
+  const auto walk = [&](const Group& start) {
+    // A stack of positions in groups keeps deep trees off the call stack.
+    std::vector<std::pair<const Group*, std::size_t>> stack{{&start, 0}};
+    while (!stack.empty()) {
+      auto& [group, next] = stack.back();
+      if (next == group->size()) {
+        stack.pop_back();
+        continue;
+      }
+      const std::size_t index = (*group)[next++];
+      if (taken[index]) continue;
+      taken[index] = true;
+      order.push_back(index);
+      const auto found = children.find(items[index].id);
+      if (found != children.end()) stack.emplace_back(&found->second, 0);
+    }
+  };
+  walk(topLevel);
+  for (const std::string& parent : parentOrder) {
+    if (!ids.contains(parent)) walk(children.at(parent));
+  }
+  return order;
+}
+
+bool isPartFolder(const DocumentEntity& item) {
+  return item.isFolder && documentSectionType(item) == SectionType::part;
+}
+
+bool isManuscriptItem(const DocumentEntity& item) {
+  if (item.isFolder) return isPartFolder(item);
+  return item.documentType == DocumentType::chapter || item.documentType == DocumentType::scene ||
+         item.documentType == DocumentType::beat;
+}
+
+// Rank within front matter (halfTitle 0 … foreword 5) or back matter
+// (appendix 0 … colophon 5): the declaration order does both.
+int matterRank(SectionType type) {
+  const int position = static_cast<int>(type);
+  return binder::isFrontMatter(type) ? position - static_cast<int>(SectionType::halfTitle)
+                                     : position - static_cast<int>(SectionType::appendix);
+}
+
+std::vector<DocumentEntity> pick(const std::vector<DocumentEntity>& items, const std::vector<std::size_t>& order) {
+  std::vector<DocumentEntity> out;
+  out.reserve(order.size());
+  for (std::size_t index : order) out.push_back(items[index]);
+  return out;
+}
+
+}  // namespace
+
+std::optional<SectionType> documentSectionType(const DocumentEntity& item) {
+  const std::optional<std::string> name = item.sectionType();
+  if (!name) return std::nullopt;
+  return binder::sectionTypeFromString(std::string_view(*name));
+}
+
+std::vector<DocumentEntity> canonicalOrder(const std::vector<DocumentEntity>& items, bool manuscriptOnly) {
+  std::vector<std::size_t> order = treeOrder(items);
+  if (manuscriptOnly) {
+    std::erase_if(order, [&](std::size_t index) { return !isManuscriptItem(items[index]); });
+  }
+  return pick(items, order);
+}
+
+std::vector<DocumentEntity> canonicalCompileOrder(const std::vector<DocumentEntity>& items) {
+  struct Kept {
+    std::size_t index;
+    std::optional<SectionType> section;
+  };
+  std::vector<Kept> front;
+  std::vector<Kept> body;
+  std::vector<Kept> back;
+  for (std::size_t index : treeOrder(items)) {
+    const DocumentEntity& item = items[index];
+    if (!item.includeInCompile || (item.isFolder && !isPartFolder(item))) continue;
+    const std::optional<SectionType> section = documentSectionType(item);
+    if (section && binder::isFrontMatter(*section)) {
+      front.push_back({index, section});
+    } else if (section && binder::isBackMatter(*section)) {
+      back.push_back({index, section});
+    } else {
+      body.push_back({index, section});
+    }
+  }
+  const auto byRank = [](const Kept& a, const Kept& b) { return matterRank(*a.section) < matterRank(*b.section); };
+  std::stable_sort(front.begin(), front.end(), byRank);
+  std::stable_sort(back.begin(), back.end(), byRank);
+
+  std::vector<std::size_t> order;
+  order.reserve(front.size() + body.size() + back.size());
+  for (const auto* list : {&front, &body, &back}) {
+    for (const Kept& kept : *list) order.push_back(kept.index);
+  }
+  return pick(items, order);
+}
+
+}  // namespace tellwick

@@ -1,0 +1,1154 @@
+#include "features/documents/domain/usecases/document_serialization.h"
+
+#include <QSet>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "brava_editor/core/editor.h"
+#include "brava_editor/core/horizontal_rule_node.h"
+#include "brava_editor/core/image_node.h"
+#include "brava_editor/core/link_attribution.h"
+#include "brava_editor/core/list_item_node.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/core/task_node.h"
+#include "features/annotations/domain/annotation_attribution.h"
+#include "features/documents/domain/entities/ability_node.h"
+#include "features/documents/domain/entities/affiliation_node.h"
+#include "features/documents/domain/entities/callout_box_node.h"
+#include "features/documents/domain/entities/dm_note_node.h"
+#include "features/documents/domain/entities/document_separator_node.h"
+#include "features/documents/domain/entities/dual_dialogue_node.h"
+#include "features/documents/domain/entities/entity_ref_attribution.h"
+#include "features/documents/domain/entities/footnote_attribution.h"
+#include "features/documents/domain/entities/footnote_definition_node.h"
+#include "features/documents/domain/entities/item_node.h"
+#include "features/documents/domain/entities/lenient_int.h"
+#include "features/documents/domain/entities/named_style_attribution.h"
+#include "features/documents/domain/entities/npc_dialogue_node.h"
+#include "features/documents/domain/entities/quest_node.h"
+#include "features/documents/domain/entities/random_table_node.h"
+#include "features/documents/domain/entities/recipe_node.h"
+#include "features/documents/domain/entities/room_entry_node.h"
+#include "features/documents/domain/entities/stat_block_node.h"
+#include "features/documents/domain/usecases/markdown_parser.h"
+#include "features/documents/domain/usecases/stored_document_content.h"
+#include "platform/json/json.h"
+#include "platform/log/debug_log.h"
+
+namespace tellwick::editor {
+
+using projects::decodeStoredContent;
+using projects::StoredContentShape;
+using projects::StoredNodeFields;
+
+namespace {
+
+constexpr const char* kSerializerLog = "DocumentSerializer";
+
+AttributionPtr namedAttribution(const char* name) { return NamedTextAttribution::make(QString::fromLatin1(name)); }
+
+// A JSON value as text where a reader asks for one; nested values as compact JSON.
+QString serializerTextForm(const Json& value, const QString& nullText) {
+  if (value.is_null()) return nullText;
+  if (value.is_string()) return toQString(value.get_ref<const std::string&>());
+  if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  if (value.is_number_integer()) {
+    return value.is_number_unsigned() ? QString::number(value.get<std::uint64_t>())
+                                      : QString::number(value.get<std::int64_t>());
+  }
+  // A decimal always shows its fractional part ("1.0"), as the dumper writes it.
+  return toQString(dumpJson(value));
+}
+
+MetadataValue serializerMetadataFromJson(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return {};
+    case Json::value_t::boolean:
+      return value.get<bool>();
+    case Json::value_t::number_integer:
+      return static_cast<qint64>(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned: {
+      const auto u = value.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return static_cast<qint64>(u);
+      return static_cast<double>(u);
+    }
+    case Json::value_t::number_float:
+      return value.get<double>();
+    case Json::value_t::string:
+      return toQString(value.get_ref<const std::string&>());
+    case Json::value_t::array: {
+      MetadataValue::List list;
+      list.reserve(value.size());
+      for (const Json& item : value) list.push_back(serializerMetadataFromJson(item));
+      return list;
+    }
+    case Json::value_t::object: {
+      MetadataMap map;
+      for (auto it = value.begin(); it != value.end(); ++it)
+        map.set(toQString(it.key()), serializerMetadataFromJson(*it));
+      return map;
+    }
+    default:
+      return {};
+  }
+}
+
+// The reads of one node object, with the node's place for warnings.
+class SerializerNodeReader {
+ public:
+  SerializerNodeReader(const Json& node, qint64 index) : fields_(node, index, kSerializerLog) {}
+
+  const StoredNodeFields& fields() const { return fields_; }
+  QString text(const char* key, const QString& fallback = {}) const { return fields_.text(key).value_or(fallback); }
+  std::optional<QString> optionalText(const char* key) const { return fields_.text(key); }
+  bool flag(const char* key) const { return fields_.boolean(key).value_or(false); }
+  // A whole number of at least 0 (a negative indent is no indent).
+  int indent() const {
+    const auto v = fields_.integer("indent").value_or(0);
+    return static_cast<int>(std::clamp<qint64>(v, 0, std::numeric_limits<int>::max()));
+  }
+  std::optional<qint64> lenientInt(const char* key) const { return DocumentSerializer::asInt(fields_.present(key)); }
+  SpannedText spannedText(const char* key) const {
+    return DocumentSerializer::deserializeSpannedText(fields_.present(key), fields_.index());
+  }
+  BlockFields fieldMap() const {
+    BlockFields out;
+    if (const Json* map = fields_.object("fields")) {
+      for (auto it = map->begin(); it != map->end(); ++it) out.insert(toQString(it.key()), serializerTextForm(*it, {}));
+    }
+    return out;
+  }
+  // A list's items in text form; a list of another kind counts as absent.
+  QStringList textList(const char* key, const QString& nullText) const {
+    QStringList out;
+    if (const Json* list = fields_.array(key)) {
+      for (const Json& item : *list) out << serializerTextForm(item, nullText);
+    }
+    return out;
+  }
+  MetadataValue objectValue(const char* key) const {
+    const Json* object = fields_.object(key);
+    return object ? serializerMetadataFromJson(*object) : MetadataValue(MetadataMap());
+  }
+
+ private:
+  StoredNodeFields fields_;
+};
+
+NodePtr serializerEmptyParagraph(const QString& id) { return ParagraphNode::make(id, SpannedText()); }
+
+NodePtr serializerReadTable(const QString& id, const SerializerNodeReader& r) {
+  QStringList lines;
+  if (const Json* rows = r.fields().array("rows")) {
+    for (const Json& row : *rows) {
+      if (!row.is_object()) continue;
+      QStringList cells;
+      const Json* list = jsonFind(row, "cells");
+      if (list && list->is_array()) {
+        for (const Json& cell : *list) cells << serializerTextForm(cell, QStringLiteral("null"));
+      }
+      lines << cells.join(QStringLiteral(" | "));
+    }
+  }
+  return ParagraphNode::make(id, SpannedText(lines.join(u'\n')));
+}
+
+NodePtr serializerReadFencedDiv(const QString& id, const SerializerNodeReader& r) {
+  const QStringList classes = r.textList("classes", QStringLiteral("null"));
+  const QString inner = r.text("innerContent");
+  const qint64 colons = r.lenientInt("colonCount").value_or(3);
+  const QString shown = (classes.isEmpty() ? QStringLiteral("[fenced div]")
+                                           : QStringLiteral("[") + classes.join(QStringLiteral(", ")) + u']') +
+                        u' ' + inner;
+  MetadataValue::List classValues;
+  for (const QString& c : classes) classValues.emplace_back(c);
+  MetadataMap metadata{{QStringLiteral("quartoNodeType"), QStringLiteral("quarto_fenced_div")},
+                       {QStringLiteral("quartoClasses"), std::move(classValues)},
+                       {QStringLiteral("quartoAttributes"), r.objectValue("attributes")},
+                       {QStringLiteral("quartoInnerContent"), inner},
+                       {QStringLiteral("quartoColonCount"), colons}};
+  return ParagraphNode::make(id, SpannedText(shown), 0, metadata);
+}
+
+NodePtr serializerReadCodeBlock(const QString& id, const SerializerNodeReader& r) {
+  const QString language = r.text("language");
+  const QString infoString = r.text("infoString", language);
+  const QString code = r.text("code");
+  MetadataMap metadata{{QStringLiteral("quartoNodeType"), QStringLiteral("quarto_code_block")},
+                       {QStringLiteral("quartoLanguage"), language},
+                       {QStringLiteral("quartoInfoString"), infoString},
+                       {QStringLiteral("quartoOptions"), r.objectValue("options")},
+                       {QStringLiteral("quartoCode"), code}};
+  return ParagraphNode::make(id, SpannedText(QStringLiteral("[code: ") + language + QStringLiteral("] ") + code), 0,
+                             metadata);
+}
+
+NodePtr serializerReadBlock(const QString& type, const QString& id, const SerializerNodeReader& r) {
+  const auto link = [&] { return r.optionalText("linkedCompendiumId"); };
+  if (type == u"stat_block") {
+    return std::make_shared<const StatBlockNode>(id, r.text("system", QStringLiteral("dnd5e")), r.fieldMap(),
+                                                 r.optionalText("linkedCharacterId"), link(), r.flag("isCollapsed"));
+  }
+  if (type == u"random_table") {
+    return std::make_shared<const RandomTableNode>(id, r.text("dieType", QStringLiteral("d6")), r.optionalText("title"),
+                                                   r.textList("rows", {}), link(), r.flag("isCollapsed"));
+  }
+  if (type == u"room_entry") {
+    return std::make_shared<const RoomEntryNode>(id, r.text("roomName", QStringLiteral("Unnamed Room")),
+                                                 r.text("readAloud"), r.text("description"), r.text("monsters"),
+                                                 r.text("treasure"), link(), r.flag("isCollapsed"));
+  }
+  if (type == u"dual_dialogue") {
+    return std::make_shared<const DualDialogueNode>(id, r.text("character1"), r.text("dialogue1"), r.text("character2"),
+                                                    r.text("dialogue2"), r.flag("isCollapsed"));
+  }
+  if (type == u"callout_box") {
+    return std::make_shared<const CalloutBoxNode>(id, r.text("calloutType", QStringLiteral("info")), r.text("text"),
+                                                  r.flag("isCollapsed"));
+  }
+  if (type == u"npc_dialogue") {
+    return std::make_shared<const NpcDialogueNode>(id, r.text("npcName", QStringLiteral("NPC")), r.text("dialogueText"),
+                                                   r.optionalText("linkedCharacterId"), link(), r.flag("isCollapsed"));
+  }
+  if (type == u"dm_note") {
+    return std::make_shared<const DmNoteNode>(id, r.text("noteText"), r.text("gmTitle", QStringLiteral("DM Note")),
+                                              link(), r.flag("isCollapsed"));
+  }
+  if (type == u"item") return std::make_shared<const ItemNode>(id, r.fieldMap(), link(), r.flag("isCollapsed"));
+  if (type == u"quest") return std::make_shared<const QuestNode>(id, r.fieldMap(), link(), r.flag("isCollapsed"));
+  if (type == u"recipe") return std::make_shared<const RecipeNode>(id, r.fieldMap(), link(), r.flag("isCollapsed"));
+  if (type == u"affiliation") {
+    return std::make_shared<const AffiliationNode>(id, r.fieldMap(), link(), r.flag("isCollapsed"));
+  }
+  if (type == u"ability") {
+    MetadataMap metadata;
+    if (const Json* sections = r.fields().present("expandedSections")) {
+      metadata.set(QStringLiteral("expandedSections"), serializerMetadataFromJson(*sections));
+    }
+    return std::make_shared<const AbilityNode>(id, r.fieldMap(), link(), r.flag("isCollapsed"), metadata);
+  }
+  return nullptr;
+}
+
+NodePtr serializerReadNode(const Json& node, qint64 index, const QString& id) {
+  const SerializerNodeReader r(node, index);
+  const QString type = r.text("type");
+  // Read for every node, so its value rules hold for every node object.
+  MetadataMap metadata = DocumentSerializer::exportMetadata(node, index);
+
+  if (type == u"paragraph") return ParagraphNode::make(id, r.spannedText("text"), r.indent(), metadata);
+  static const QSet<QString> headings{QStringLiteral("header1"),   QStringLiteral("header2"), QStringLiteral("header3"),
+                                      QStringLiteral("header4"),   QStringLiteral("header5"), QStringLiteral("header6"),
+                                      QStringLiteral("blockquote")};
+  if (headings.contains(type)) {
+    MetadataMap withType{{QStringLiteral("blockType"), NamedTextAttribution::make(type)}};
+    for (const auto& [key, value] : metadata) withType.set(key, value);
+    return ParagraphNode::make(id, r.spannedText("text"), r.indent(), withType);
+  }
+  if (type == u"unorderedListItem" || type == u"orderedListItem") {
+    return std::make_shared<const ListItemNode>(
+        id, type == u"orderedListItem" ? ListItemType::ordered : ListItemType::unordered, r.spannedText("text"),
+        r.indent());
+  }
+  if (type == u"taskListItem") {
+    const QString prefix = r.flag("checked") ? QStringLiteral("[x] ") : QStringLiteral("[ ] ");
+    return ListItemNode::unordered(id, SpannedText(prefix + r.spannedText("text").plainText()));
+  }
+  if (type == u"task")
+    return std::make_shared<const TaskNode>(id, r.flag("isComplete"), r.spannedText("text"), r.indent());
+  if (type == u"image") return std::make_shared<const ImageNode>(id, r.text("imageUrl"));
+  if (type == u"hr") return std::make_shared<const HorizontalRuleNode>(id);
+  if (type == u"document_separator") {
+    return std::make_shared<const DocumentSeparatorNode>(id, r.text("sourceDocumentId"), r.text("documentTitle"));
+  }
+  if (type == u"table") return serializerReadTable(id, r);
+  if (type == u"footnote_def") {
+    if (const auto number = r.lenientInt("footnoteNumber")) {
+      return std::make_shared<const FootnoteDefinitionNode>(id, *number, r.text("bodyText"));
+    }
+    return ParagraphNode::make(
+        id, SpannedText(QStringLiteral("[^") + r.text("footnoteId") + QStringLiteral("]: ") + r.text("content")));
+  }
+  if (type == u"quarto_fenced_div") return serializerReadFencedDiv(id, r);
+  if (type == u"quarto_code_block") return serializerReadCodeBlock(id, r);
+  if (NodePtr block = serializerReadBlock(type, id, r)) return block;
+  return serializerEmptyParagraph(id);
+}
+
+DocumentSerializer::DocumentPtr serializerReadNodeList(const Json& list) {
+  std::vector<NodePtr> nodes;
+  nodes.reserve(list.size());
+  QSet<QString> ids;
+  qint64 index = -1;
+  for (const Json& element : list) {
+    ++index;
+    if (!element.is_object()) continue;
+    const StoredNodeFields fields(element, index, kSerializerLog);
+    const auto given = fields.text("id");
+    QString id = given ? *given : Editor::createNodeId();
+    if (ids.contains(id)) {
+      // Two nodes under one id would make every lookup ambiguous; the first keeps it.
+      logDebug(QString::fromLatin1(kSerializerLog),
+               QStringLiteral("node %1: repeated id; given a fresh one").arg(index));
+      id = Editor::createNodeId();
+    }
+    ids.insert(id);
+    nodes.push_back(serializerReadNode(element, index, id));
+  }
+  if (nodes.empty()) return DocumentSerializer::createEmptyDocument();
+  return std::make_shared<MutableDocument>(std::move(nodes));
+}
+
+DocumentSerializer::DocumentPtr serializerMigratePlainText(const QString& content) {
+  static const std::pair<QLatin1String, int> prefixes[] = {{QLatin1String("###### "), 6}, {QLatin1String("##### "), 5},
+                                                           {QLatin1String("#### "), 4},   {QLatin1String("### "), 3},
+                                                           {QLatin1String("## "), 2},     {QLatin1String("# "), 1}};
+  std::vector<NodePtr> nodes;
+  const QString text = normalizeLineEndings(content);
+  for (const QStringView line : QStringView(text).split(u'\n')) {
+    MetadataMap metadata;
+    QStringView body = line;
+    for (const auto& [prefix, level] : prefixes) {
+      if (line.startsWith(prefix)) {
+        metadata.set(QStringLiteral("blockType"), NamedTextAttribution::make(QStringLiteral("header%1").arg(level)));
+        body = line.mid(prefix.size());
+        break;
+      }
+    }
+    nodes.push_back(ParagraphNode::make(Editor::createNodeId(), SpannedText(body.toString()), 0, metadata));
+  }
+  if (nodes.empty()) return DocumentSerializer::createEmptyDocument();
+  return std::make_shared<MutableDocument>(std::move(nodes));
+}
+
+bool serializerHasObject(const Json& list) {
+  for (const Json& element : list) {
+    if (element.is_object()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QString normalizeLineEndings(const QString& text) {
+  QString out = text;
+  if (out.startsWith(QChar(0xFEFF))) out.remove(0, 1);
+  if (out.contains(u'\r')) {
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(u'\r', u'\n');
+  }
+  return out;
+}
+
+DocumentSerializer::DocumentPtr DocumentSerializer::createEmptyDocument() {
+  return std::make_shared<MutableDocument>(std::vector<NodePtr>{serializerEmptyParagraph(Editor::createNodeId())});
+}
+
+Result<DocumentSerializer::DocumentPtr, DocumentReadError> DocumentSerializer::fromJsonFlexible(
+    const QString& content) {
+  const QByteArray utf8 = content.toUtf8();
+  return fromJsonFlexible(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+Result<DocumentSerializer::DocumentPtr, DocumentReadError> DocumentSerializer::fromJsonFlexible(
+    std::string_view content) {
+  if (content.empty()) return createEmptyDocument();
+  auto decoded = decodeStoredContent(content);
+  if (!decoded) {
+    return fail(DocumentReadError{-1, {}, {}, decoded.error().message});
+  }
+  if (decoded->shape == StoredContentShape::plainText) return serializerMigratePlainText(toQString(content));
+  const Json& json = decoded->json;
+  if (json.is_object()) {
+    // The version is read as a whole number and not interpreted.
+    const Json* nodes = jsonFind(json, "nodes");
+    if (nodes && nodes->is_array()) return serializerReadNodeList(*nodes);
+    const Json* document = jsonFind(json, "document");
+    if (document && document->is_array()) return serializerReadNodeList(*document);
+  } else if (json.is_array() && serializerHasObject(json)) {
+    return serializerReadNodeList(json);
+  }
+  // A JSON scalar, an object without a node list, a list without one object:
+  // the stored text itself is kept as paragraphs.
+  return serializerMigratePlainText(toQString(content));
+}
+
+std::optional<qint64> DocumentSerializer::asInt(const Json* value) {
+  if (!value) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto u = value->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
+    return static_cast<qint64>(u);
+  }
+  if (value->is_number_integer()) return value->get<std::int64_t>();
+  if (value->is_number_float()) {
+    const double d = std::trunc(value->get<double>());
+    // 2^63 itself is out of range; the cast is done only inside it.
+    if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
+    return static_cast<qint64>(d);
+  }
+  if (value->is_string()) return parseLenientInt(toQString(value->get_ref<const std::string&>()));
+  return std::nullopt;
+}
+
+MetadataMap DocumentSerializer::exportMetadata(const Json& node, qint64 nodeIndex) {
+  const StoredNodeFields fields(node, nodeIndex, kSerializerLog);
+  MetadataMap metadata;
+  std::optional<QString> exportType = fields.text("exportBlockType");
+  // The starter scenes of the script templates keep it inside "metadata",
+  // where the compile reads it too.
+  if (const Json* nested = fields.object("metadata"); !exportType && nested) {
+    exportType = fields.textIn(*nested, "exportBlockType", QStringLiteral("metadata.exportBlockType"));
+  }
+  if (exportType) metadata.set(QStringLiteral("exportBlockType"), *exportType);
+  const Json* dual = fields.present("isDualDialogue");
+  if (dual && dual->is_boolean() && dual->get<bool>()) metadata.set(QStringLiteral("isDualDialogue"), true);
+  if (const auto custom = fields.text("customBlockType")) {
+    metadata.set(QStringLiteral("blockType"), NamedTextAttribution::make(*custom));
+  }
+  if (const Json* extra = fields.object("extraMetadata")) {
+    for (auto it = extra->begin(); it != extra->end(); ++it) {
+      metadata.set(toQString(it.key()), serializerMetadataFromJson(*it));
+    }
+  }
+  return metadata;
+}
+
+AttributionPtr DocumentSerializer::deserializeAttribution(const Json& object, qint64 nodeIndex) {
+  const StoredNodeFields fields(object, nodeIndex, kSerializerLog);
+  const QString path = QStringLiteral("text.spans.attribution.");
+  const auto text = [&](const char* key) { return fields.textIn(object, key, path + QLatin1String(key)); };
+  const QString type = text("type").value_or(QString());
+  if (type == u"bold") return namedAttribution("bold");
+  if (type == u"italic") return namedAttribution("italics");
+  if (type == u"underline") return namedAttribution("underline");
+  if (type == u"strikethrough") return namedAttribution("strikethrough");
+  if (type == u"link") {
+    const auto url = text("url");
+    return url ? std::make_shared<const LinkAttribution>(*url) : nullptr;
+  }
+  if (type == u"entity_ref") {
+    const auto entityType = text("entityType");
+    const auto entityId = text("entityId");
+    return entityType && entityId ? EntityRefAttribution::make(*entityType, *entityId) : nullptr;
+  }
+  if (type == u"annotation")
+    return annotations::AnnotationAttribution::fromStored(text("colorKey"), text("annotationGroupId"));
+  if (type == u"footnote") {
+    const auto id = text("footnoteId");
+    const auto number = asInt(fields.present("footnoteNumber"));
+    return id && number ? FootnoteAttribution::make(*id, *number) : nullptr;
+  }
+  if (type == u"named_style") {
+    const auto styleId = text("styleId");
+    return styleId ? NamedStyleAttribution::make(*styleId) : nullptr;
+  }
+  return nullptr;
+}
+
+SpannedText DocumentSerializer::deserializeSpannedText(const Json* value, qint64 nodeIndex) {
+  if (!value || value->is_null()) return {};
+  if (value->is_string()) return SpannedText(toQString(value->get_ref<const std::string&>()));
+  if (!value->is_object()) return {};
+  const StoredNodeFields fields(*value, nodeIndex, kSerializerLog);
+  SpannedText text(fields.textIn(*value, "text", QStringLiteral("text.text")).value_or(QString()));
+  const int length = text.length();
+  if (length == 0) return text;
+  const Json* spans = fields.arrayIn(*value, "spans", QStringLiteral("text.spans"));
+  if (!spans) return text;
+  std::vector<SpanRun> runs;
+  runs.reserve(spans->size());
+  for (const Json& span : *spans) {
+    if (!span.is_object()) continue;
+    const Json* attributionObject = jsonFind(span, "attribution");
+    if (!attributionObject || !attributionObject->is_object()) continue;
+    AttributionPtr attribution = deserializeAttribution(*attributionObject, nodeIndex);
+    if (!attribution) continue;
+    const qint64 start = std::clamp<qint64>(asInt(jsonFind(span, "start")).value_or(0), 0, length - 1);
+    const qint64 end = std::clamp<qint64>(asInt(jsonFind(span, "end")).value_or(length - 1), 0, length - 1);
+    if (end < start) continue;
+    runs.push_back(SpanRun{std::move(attribution), static_cast<int>(start), static_cast<int>(end)});
+  }
+  // Conflicts are decided in stored order: a span overlapping an earlier kept
+  // span of another value of its kind is dropped, the earlier one stays.
+  // Per attribution id, the kept spans and whether they all hold one value,
+  // so the common case (bold, italics) never compares ranges.
+  struct KindSpans {
+    bool oneValue = true;
+    std::vector<std::size_t> indexes;
+  };
+  std::vector<SpanRun> kept;
+  kept.reserve(runs.size());
+  QHash<QString, KindSpans> kinds;
+  for (SpanRun& run : runs) {
+    const QString kind = run.attribution->id();
+    KindSpans& seen = kinds[kind];
+    auto& indexes = seen.indexes;
+    bool& oneValue = seen.oneValue;
+    if (!indexes.empty()) {
+      const bool sameAsFirst = sameAttribution(*kept[indexes.front()].attribution, *run.attribution);
+      if (!oneValue || !sameAsFirst) {
+        bool conflict = false;
+        for (const std::size_t i : indexes) {
+          const SpanRun& other = kept[i];
+          if (other.start <= run.end && other.end >= run.start &&
+              !sameAttribution(*other.attribution, *run.attribution)) {
+            conflict = true;
+            break;
+          }
+        }
+        if (conflict) {
+          logDebug(QString::fromLatin1(kSerializerLog),
+                   QStringLiteral("node %1: a \"%2\" span overlaps another value of its kind; dropped")
+                       .arg(nodeIndex)
+                       .arg(kind));
+          continue;
+        }
+        if (!sameAsFirst) oneValue = false;
+      }
+    }
+    indexes.push_back(kept.size());
+    kept.push_back(std::move(run));
+  }
+  text = SpannedText(text.textWithPlaceholders(), SpanSet::fromNonConflicting(std::move(kept)));
+  return text;
+}
+
+std::optional<Json> DocumentSerializer::serializeAttribution(const TextAttribution& attribution) {
+  if (const auto* named = dynamic_cast<const NamedTextAttribution*>(&attribution)) {
+    const QString& name = named->name();
+    if (name == u"bold") return Json{{"type", "bold"}};
+    if (name == u"italics") return Json{{"type", "italic"}};
+    if (name == u"underline") return Json{{"type", "underline"}};
+    if (name == u"strikethrough") return Json{{"type", "strikethrough"}};
+    return std::nullopt;
+  }
+  if (const auto* style = dynamic_cast<const NamedStyleAttribution*>(&attribution)) {
+    return Json{{"type", "named_style"}, {"styleId", toStdString(style->styleId())}};
+  }
+  if (const auto* note = dynamic_cast<const FootnoteAttribution*>(&attribution)) {
+    return Json{
+        {"type", "footnote"}, {"footnoteId", toStdString(note->footnoteId())}, {"footnoteNumber", note->number()}};
+  }
+  if (const auto* ref = dynamic_cast<const EntityRefAttribution*>(&attribution)) {
+    return Json{{"type", "entity_ref"},
+                {"entityType", toStdString(ref->entityType())},
+                {"entityId", toStdString(ref->entityId())}};
+  }
+  if (const auto* annotation = annotations::asAnnotation(attribution)) {
+    return Json{{"type", "annotation"},
+                {"colorKey", toStdString(annotation->colorKey())},
+                {"annotationGroupId", toStdString(annotation->groupId())}};
+  }
+  if (const auto* link = dynamic_cast<const LinkAttribution*>(&attribution)) {
+    return Json{{"type", "link"}, {"url", toStdString(link->url())}};
+  }
+  return std::nullopt;
+}
+
+Json DocumentSerializer::serializeSpannedText(const SpannedText& text) {
+  Json out = Json::object();
+  out["text"] = toStdString(text.textWithPlaceholders());
+  out["spans"] = Json::array();
+  if (text.isEmpty()) return out;
+  // The canonical spans are ordered by start, so one walk meets each value in
+  // the order a scan of the offsets would; equal values share a group.
+  struct Group {
+    AttributionPtr attribution;
+    std::optional<Json> object;
+    std::vector<const SpanRun*> spans;
+  };
+  struct ValueHash {
+    std::size_t operator()(const TextAttribution* a) const { return a->hash(); }
+  };
+  struct ValueEqual {
+    bool operator()(const TextAttribution* a, const TextAttribution* b) const { return sameAttribution(*a, *b); }
+  };
+  std::vector<Group> groups;
+  std::unordered_map<const TextAttribution*, std::size_t, ValueHash, ValueEqual> groupOf;
+  for (const SpanRun& span : text.spans().spans()) {
+    auto [it, added] = groupOf.try_emplace(span.attribution.get(), groups.size());
+    if (added) groups.push_back(Group{span.attribution, serializeAttribution(*span.attribution), {}});
+    groups[it->second].spans.push_back(&span);
+  }
+  Json& spans = out["spans"];
+  for (const Group& group : groups) {
+    if (!group.object) continue;
+    for (const SpanRun* span : group.spans) {
+      Json item = Json::object();
+      item["start"] = span->start;
+      item["end"] = span->end;
+      item["attribution"] = *group.object;
+      spans.push_back(std::move(item));
+    }
+  }
+  return out;
+}
+
+SpannedText DocumentSerializer::inlineSpansToSpannedText(const markdown::InlineSpans& spans) {
+  struct Record {
+    AttributionPtr attribution;
+    int start;
+    int end;
+  };
+  QString plain;
+  std::vector<Record> records;
+  const auto append = [&](const QString& piece, const AttributionPtr& own,
+                          const std::vector<AttributionPtr>& inherited) {
+    if (piece.isEmpty()) return;
+    const int start = static_cast<int>(plain.size());
+    plain += piece;
+    const int end = static_cast<int>(plain.size()) - 1;
+    if (own) records.push_back({own, start, end});
+    for (const AttributionPtr& a : inherited) records.push_back({a, start, end});
+  };
+  std::function<void(const markdown::InlineSpans&, const std::vector<AttributionPtr>&)> processSpans =
+      [&](const markdown::InlineSpans& list, const std::vector<AttributionPtr>& inherited) {
+        for (const auto& span : list) {
+          if (const auto* t = dynamic_cast<const markdown::TextSpan*>(span.get())) {
+            append(t->text, nullptr, inherited);
+          } else if (const auto* c = dynamic_cast<const markdown::CodeSpan*>(span.get())) {
+            append(c->code, nullptr, inherited);
+          } else if (const auto* f = dynamic_cast<const markdown::FootnoteRefSpan*>(span.get())) {
+            append(QStringLiteral("[^") + f->footnoteId + u']', nullptr, inherited);
+          } else if (const auto* l = dynamic_cast<const markdown::LinkSpan*>(span.get())) {
+            append(l->text, std::make_shared<const LinkAttribution>(l->url), inherited);
+          } else if (const auto* e = dynamic_cast<const markdown::EntityRefSpan*>(span.get())) {
+            append(e->displayText, EntityRefAttribution::make(e->entityType, e->entityId), inherited);
+          } else if (const auto* s = dynamic_cast<const markdown::StyledSpan*>(span.get())) {
+            std::vector<AttributionPtr> extended = inherited;
+            if (dynamic_cast<const markdown::BoldSpan*>(s))
+              extended.push_back(namedAttribution("bold"));
+            else if (dynamic_cast<const markdown::ItalicSpan*>(s))
+              extended.push_back(namedAttribution("italics"));
+            else
+              extended.push_back(namedAttribution("strikethrough"));
+            processSpans(s->children, extended);
+          }
+        }
+      };
+  processSpans(spans, {});
+  // Links and references never nest, so no two records conflict.
+  std::vector<SpanRun> runs;
+  runs.reserve(records.size());
+  for (Record& r : records) runs.push_back(SpanRun{std::move(r.attribution), r.start, r.end});
+  return SpannedText(plain, SpanSet::fromNonConflicting(std::move(runs)));
+}
+
+std::string DocumentSerializer::fromMarkdown(std::string_view markdownUtf8) {
+  return fromMarkdown(toQString(markdownUtf8));
+}
+
+std::string DocumentSerializer::fromMarkdown(const QString& markdownText) {
+  Json nodes = Json::array();
+  const QString source = normalizeLineEndings(markdownText);
+  const auto textOf = [](const markdown::InlineSpans& spans) {
+    return serializeSpannedText(inlineSpansToSpannedText(spans));
+  };
+  const auto plainText = [](const QString& t) { return serializeSpannedText(SpannedText(t)); };
+  const auto node = [](const char* type) {
+    Json n = Json::object();
+    n["type"] = type;
+    n["id"] = toStdString(Editor::createNodeId());
+    return n;
+  };
+  const auto textMap = [](const markdown::OrderedTextMap& map) {
+    Json out = Json::object();
+    for (const auto& [key, value] : map.entries()) out[toStdString(key)] = toStdString(value);
+    return out;
+  };
+  if (!source.trimmed().isEmpty()) {
+    const markdown::ParsedDocument parsed = markdown::MarkdownParser().parse(source);
+    for (const auto& block : parsed.nodes) {
+      const markdown::DocumentNode* b = block.get();
+      if (const auto* p = dynamic_cast<const markdown::ParagraphNode*>(b)) {
+        Json n = node("paragraph");
+        n["text"] = textOf(p->content);
+        nodes.push_back(std::move(n));
+      } else if (const auto* h = dynamic_cast<const markdown::HeadingNode*>(b)) {
+        const std::string type = "header" + std::to_string(h->level >= 1 && h->level <= 5 ? h->level : 6);
+        Json n = node(type.c_str());
+        n["text"] = textOf(h->content);
+        nodes.push_back(std::move(n));
+      } else if (const auto* q = dynamic_cast<const markdown::BlockquoteNode*>(b)) {
+        Json n = node("blockquote");
+        n["text"] = textOf(q->content);
+        nodes.push_back(std::move(n));
+      } else if (const auto* l = dynamic_cast<const markdown::ListNode*>(b)) {
+        for (const auto& item : l->items) {
+          Json n = node(l->ordered ? "orderedListItem" : "unorderedListItem");
+          n["text"] = textOf(item.content);
+          nodes.push_back(std::move(n));
+        }
+      } else if (const auto* t = dynamic_cast<const markdown::TaskListNode*>(b)) {
+        for (const auto& item : t->items) {
+          Json n = node("taskListItem");
+          n["text"] = textOf(item.content);
+          n["checked"] = item.checked;
+          nodes.push_back(std::move(n));
+        }
+      } else if (const auto* table = dynamic_cast<const markdown::TableNode*>(b)) {
+        Json n = node("table");
+        Json rows = Json::array();
+        for (const auto& row : table->rows) {
+          Json cells = Json::array();
+          for (const QString& cell : row.cells) cells.push_back(toStdString(cell));
+          Json r = Json::object();
+          r["cells"] = std::move(cells);
+          r["isHeader"] = row.isHeader;
+          rows.push_back(std::move(r));
+        }
+        n["rows"] = std::move(rows);
+        Json alignments = Json::array();
+        for (const auto a : table->alignments) alignments.push_back(toStdString(markdown::toString(a)));
+        n["alignments"] = std::move(alignments);
+        n["hasHeader"] = table->hasHeader;
+        nodes.push_back(std::move(n));
+      } else if (const auto* code = dynamic_cast<const markdown::CodeBlockNode*>(b)) {
+        Json n = node("paragraph");
+        n["text"] = plainText(code->code);
+        nodes.push_back(std::move(n));
+      } else if (const auto* raw = dynamic_cast<const markdown::RawNode*>(b)) {
+        Json n = node("paragraph");
+        n["text"] = plainText(raw->text);
+        nodes.push_back(std::move(n));
+      } else if (const auto* quarto = dynamic_cast<const markdown::QuartoCodeBlockNode*>(b)) {
+        Json n = node("quarto_code_block");
+        n["language"] = toStdString(quarto->language);
+        n["infoString"] = toStdString(quarto->infoString);
+        n["options"] = textMap(quarto->options);
+        n["code"] = toStdString(quarto->code);
+        nodes.push_back(std::move(n));
+      } else if (const auto* div = dynamic_cast<const markdown::FencedDivNode*>(b)) {
+        Json n = node("quarto_fenced_div");
+        n["classes"] = toJsonArray(div->classes);
+        n["attributes"] = textMap(div->attributes);
+        n["innerContent"] = toStdString(div->innerContent);
+        n["colonCount"] = div->colonCount;
+        nodes.push_back(std::move(n));
+      } else if (const auto* note = dynamic_cast<const markdown::FootnoteDefNode*>(b)) {
+        Json n = node("footnote_def");
+        n["footnoteId"] = toStdString(note->footnoteId);
+        n["content"] = toStdString(note->content);
+        nodes.push_back(std::move(n));
+      }
+    }
+    if (nodes.empty()) {
+      Json n = node("paragraph");
+      n["text"] = plainText(QString());
+      nodes.push_back(std::move(n));
+    }
+  }
+  Json out = Json::object();
+  out["version"] = 1;
+  out["nodes"] = std::move(nodes);
+  return dumpJson(out);
+}
+
+// --- the writer
+
+namespace {
+
+Json serializerJsonFromMetadata(const MetadataValue& value) {
+  if (const bool* b = value.asBool()) return *b;
+  if (const qint64* i = value.asInt()) return *i;
+  if (const double* d = value.asDouble()) return *d;
+  if (const QString* t = value.asString()) return toStdString(*t);
+  if (const auto* list = value.asList()) {
+    Json out = Json::array();
+    for (const MetadataValue& item : *list) out.push_back(serializerJsonFromMetadata(item));
+    return out;
+  }
+  if (const auto* map = value.asMap()) {
+    Json out = Json::object();
+    for (const auto& [key, item] : *map) out[toStdString(key)] = serializerJsonFromMetadata(item);
+    return out;
+  }
+  return nullptr;
+}
+
+std::string serializerMetaText(const DocumentNode& node, const char* key) {
+  const MetadataValue v = node.getMetadataValue(QString::fromLatin1(key));
+  const QString* t = v.asString();
+  return t ? toStdString(*t) : std::string();
+}
+
+Json serializerMetaObject(const DocumentNode& node, const char* key) {
+  const MetadataValue v = node.getMetadataValue(QString::fromLatin1(key));
+  return v.isMap() ? serializerJsonFromMetadata(v) : Json::object();
+}
+
+Json serializerFields(const BlockFields& fields) {
+  Json out = Json::object();
+  for (auto it = fields.begin(); it != fields.end(); ++it) out[toStdString(it.key())] = toStdString(it.value());
+  return out;
+}
+
+void serializerPutLink(Json& out, const char* key, const std::optional<QString>& value) {
+  if (value) out[key] = toStdString(*value);
+}
+
+Json serializerStart(const char* type, const QString& id) {
+  Json out = Json::object();
+  out["type"] = type;
+  out["id"] = toStdString(id);
+  return out;
+}
+
+Json serializerParagraph(const ParagraphNode& p) {
+  const MetadataValue quarto = p.getMetadataValue(QStringLiteral("quartoNodeType"));
+  const QString quartoType = quarto.asString() ? *quarto.asString() : QString();
+  if (quartoType == u"quarto_fenced_div") {
+    Json out = serializerStart("quarto_fenced_div", p.id());
+    Json classes = Json::array();
+    if (const auto* list = p.getMetadataValue(QStringLiteral("quartoClasses")).asList()) {
+      for (const MetadataValue& c : *list) classes.push_back(toStdString(c.asString() ? *c.asString() : c.toString()));
+    }
+    out["classes"] = std::move(classes);
+    out["attributes"] = serializerMetaObject(p, "quartoAttributes");
+    out["innerContent"] = serializerMetaText(p, "quartoInnerContent");
+    const MetadataValue colons = p.getMetadataValue(QStringLiteral("quartoColonCount"));
+    out["colonCount"] = colons.asInt() ? *colons.asInt() : qint64{3};
+    return out;
+  }
+  if (quartoType == u"quarto_code_block") {
+    Json out = serializerStart("quarto_code_block", p.id());
+    out["language"] = serializerMetaText(p, "quartoLanguage");
+    out["infoString"] = serializerMetaText(p, "quartoInfoString");
+    out["options"] = serializerMetaObject(p, "quartoOptions");
+    out["code"] = serializerMetaText(p, "quartoCode");
+    return out;
+  }
+  const TextAttribution* blockType = p.getMetadataValue(QStringLiteral("blockType")).asAttribution();
+  const auto* named = dynamic_cast<const NamedTextAttribution*>(blockType);
+  static const QSet<QString> kept{QStringLiteral("header1"),   QStringLiteral("header2"), QStringLiteral("header3"),
+                                  QStringLiteral("header4"),   QStringLiteral("header5"), QStringLiteral("header6"),
+                                  QStringLiteral("blockquote")};
+  const QString type = named && kept.contains(named->name()) ? named->name() : QStringLiteral("paragraph");
+  Json out = serializerStart(toStdString(type).c_str(), p.id());
+  out["text"] = DocumentSerializer::serializeSpannedText(p.text());
+  // Looked up in the node's own map: the text and flag pointers must outlive the lookup.
+  const MetadataValue* exportType = p.metadata().find(QStringLiteral("exportBlockType"));
+  if (exportType && exportType->asString()) out["exportBlockType"] = toStdString(*exportType->asString());
+  if (const MetadataValue* dual = p.metadata().find(QStringLiteral("isDualDialogue"));
+      dual && dual->asBool() && *dual->asBool()) {
+    out["isDualDialogue"] = true;
+  }
+  if (type == u"paragraph" && named) out["customBlockType"] = toStdString(named->name());
+  Json extra = Json::object();
+  for (const auto& [key, value] : p.metadata()) {
+    if (key == u"blockType" || key == u"exportBlockType" || key == u"isDualDialogue" || key == u"createdAt" ||
+        key.startsWith(QLatin1String("quarto"))) {
+      continue;
+    }
+    if (value.isString() || value.isInt() || value.isDouble() || value.isBool()) {
+      extra[toStdString(key)] = serializerJsonFromMetadata(value);
+    }
+  }
+  if (!extra.empty()) out["extraMetadata"] = std::move(extra);
+  // The Tab indent of prose, stored only when there is one.
+  if (p.indent() > 0) out["indent"] = p.indent();
+  return out;
+}
+
+Json serializerNode(const DocumentNode& node) {
+  const QString& id = node.id();
+  if (const auto* p = dynamic_cast<const ParagraphNode*>(&node)) return serializerParagraph(*p);
+  if (const auto* l = dynamic_cast<const ListItemNode*>(&node)) {
+    Json out = serializerStart(l->type() == ListItemType::ordered ? "orderedListItem" : "unorderedListItem", id);
+    out["text"] = DocumentSerializer::serializeSpannedText(l->text());
+    out["indent"] = l->indent();
+    return out;
+  }
+  if (const auto* t = dynamic_cast<const TaskNode*>(&node)) {
+    Json out = serializerStart("task", id);
+    out["text"] = DocumentSerializer::serializeSpannedText(t->text());
+    out["isComplete"] = t->isComplete();
+    out["indent"] = t->indent();
+    return out;
+  }
+  if (const auto* image = dynamic_cast<const ImageNode*>(&node)) {
+    Json out = serializerStart("image", id);
+    out["imageUrl"] = toStdString(image->imageUrl());
+    return out;
+  }
+  if (dynamic_cast<const HorizontalRuleNode*>(&node)) return serializerStart("hr", id);
+  if (const auto* f = dynamic_cast<const FootnoteDefinitionNode*>(&node)) {
+    Json out = serializerStart("footnote_def", id);
+    out["footnoteNumber"] = f->footnoteNumber();
+    out["bodyText"] = toStdString(f->bodyText());
+    return out;
+  }
+  if (const auto* s = dynamic_cast<const DocumentSeparatorNode*>(&node)) {
+    Json out = serializerStart("document_separator", id);
+    out["sourceDocumentId"] = toStdString(s->sourceDocumentId());
+    out["documentTitle"] = toStdString(s->documentTitle());
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const StatBlockNode*>(&node)) {
+    Json out = serializerStart("stat_block", id);
+    out["system"] = toStdString(b->system());
+    out["fields"] = serializerFields(b->fields());
+    serializerPutLink(out, "linkedCharacterId", b->linkedCharacterId());
+    serializerPutLink(out, "linkedCompendiumId", b->linkedCompendiumId());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const FieldMapBlockNode*>(&node)) {
+    const char* type = dynamic_cast<const ItemNode*>(b)          ? "item"
+                       : dynamic_cast<const QuestNode*>(b)       ? "quest"
+                       : dynamic_cast<const RecipeNode*>(b)      ? "recipe"
+                       : dynamic_cast<const AffiliationNode*>(b) ? "affiliation"
+                                                                 : "ability";
+    Json out = serializerStart(type, id);
+    out["fields"] = serializerFields(b->fields());
+    serializerPutLink(out, "linkedCompendiumId", b->linkedCompendiumId());
+    out["isCollapsed"] = b->isCollapsed();
+    if (dynamic_cast<const AbilityNode*>(b)) {
+      if (const MetadataValue* sections = b->metadata().find(QStringLiteral("expandedSections"))) {
+        out["expandedSections"] = serializerJsonFromMetadata(*sections);
+      }
+    }
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const DmNoteNode*>(&node)) {
+    Json out = serializerStart("dm_note", id);
+    out["noteText"] = toStdString(b->noteText());
+    out["gmTitle"] = toStdString(b->gmTitle());
+    serializerPutLink(out, "linkedCompendiumId", b->linkedCompendiumId());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const NpcDialogueNode*>(&node)) {
+    Json out = serializerStart("npc_dialogue", id);
+    out["npcName"] = toStdString(b->npcName());
+    out["dialogueText"] = toStdString(b->dialogueText());
+    serializerPutLink(out, "linkedCharacterId", b->linkedCharacterId());
+    serializerPutLink(out, "linkedCompendiumId", b->linkedCompendiumId());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const CalloutBoxNode*>(&node)) {
+    Json out = serializerStart("callout_box", id);
+    out["calloutType"] = toStdString(b->calloutType());
+    out["text"] = toStdString(b->text());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const DualDialogueNode*>(&node)) {
+    Json out = serializerStart("dual_dialogue", id);
+    out["character1"] = toStdString(b->character1());
+    out["dialogue1"] = toStdString(b->dialogue1());
+    out["character2"] = toStdString(b->character2());
+    out["dialogue2"] = toStdString(b->dialogue2());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const RoomEntryNode*>(&node)) {
+    Json out = serializerStart("room_entry", id);
+    out["roomName"] = toStdString(b->roomName());
+    out["readAloud"] = toStdString(b->readAloud());
+    out["description"] = toStdString(b->description());
+    out["monsters"] = toStdString(b->monsters());
+    out["treasure"] = toStdString(b->treasure());
+    serializerPutLink(out, "linkedCompendiumId", b->linkedCompendiumId());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  if (const auto* b = dynamic_cast<const RandomTableNode*>(&node)) {
+    Json out = serializerStart("random_table", id);
+    out["dieType"] = toStdString(b->dieType());
+    serializerPutLink(out, "title", b->title());
+    out["rows"] = toJsonArray(b->rows());
+    serializerPutLink(out, "linkedCompendiumId", b->linkedCompendiumId());
+    out["isCollapsed"] = b->isCollapsed();
+    return out;
+  }
+  Json out = serializerStart("unknown", id);
+  out["originalType"] = toStdString(node.typeName());
+  return out;
+}
+
+}  // namespace
+
+std::string DocumentSerializer::toJson(const MutableDocument& document) {
+  Json nodes = Json::array();
+  for (const NodePtr& node : document) {
+    if (node) nodes.push_back(serializerNode(*node));
+  }
+  Json out = Json::object();
+  out["version"] = 1;
+  out["nodes"] = std::move(nodes);
+  return dumpJson(out);
+}
+
+std::string DocumentSerializer::nodeToJson(const DocumentNode& node) { return dumpJson(serializerNode(node)); }
+
+const QRegularExpression& entityRefPattern() {
+  // "\{@(\w+)\s+([\w.]+)(?:\|([^}]*))?\}" with ECMAScript's white space and
+  // ASCII word characters; the display text may be empty.
+  static const QRegularExpression pattern(QStringLiteral(
+      "\\{@(\\w+)[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}"
+      "\\x{3000}\\x{FEFF}]+([\\w.]+)(?:\\|([^}]*))?\\}"));
+  return pattern;
+}
+
+bool DocumentSerializer::isJsonFormat(std::string_view content) { return projects::isDocumentJson(content); }
+
+namespace {
+
+struct SerializerMarkerMove {
+  qsizetype oldStart;
+  qsizetype oldEnd;  // exclusive
+  qsizetype newStart;
+  qsizetype newLength;
+};
+
+// Where an offset of the old text lands in the new one.
+qint64 serializerMovedOffset(qint64 offset, const std::vector<SerializerMarkerMove>& moves) {
+  qint64 delta = 0;
+  for (const auto& m : moves) {
+    if (offset >= m.oldEnd) {
+      delta += (m.oldEnd - m.oldStart) - m.newLength;
+    } else if (offset >= m.oldStart) {
+      return m.newStart + std::min<qint64>(offset - m.oldStart, m.newLength - 1);
+    } else {
+      break;
+    }
+  }
+  return offset - delta;
+}
+
+bool serializerMigrateTextObject(Json& textObject) {
+  const Json* textValue = jsonFind(textObject, "text");
+  if (!textValue || !textValue->is_string() || textValue->get_ref<const std::string&>().empty()) return false;
+  const QString old = toQString(textValue->get_ref<const std::string&>());
+  auto it = entityRefPattern().globalMatch(old);
+  if (!it.hasNext()) return false;
+  QString text;
+  std::vector<SerializerMarkerMove> moves;
+  Json added = Json::array();
+  qsizetype copied = 0;
+  while (it.hasNext()) {
+    const auto m = it.next();
+    text += QStringView(old).mid(copied, m.capturedStart(0) - copied);
+    const QString display = m.captured(3).isEmpty() ? m.captured(2) : m.captured(3);
+    const qsizetype start = text.size();
+    text += display;
+    moves.push_back({m.capturedStart(0), m.capturedEnd(0), start, display.size()});
+    Json span = Json::object();
+    span["start"] = start;
+    span["end"] = start + display.size() - 1;
+    span["attribution"] = Json{
+        {"type", "entity_ref"}, {"entityType", toStdString(m.captured(1))}, {"entityId", toStdString(m.captured(2))}};
+    added.push_back(std::move(span));
+    copied = m.capturedEnd(0);
+  }
+  text += QStringView(old).mid(copied);
+  Json spans = Json::array();
+  if (const Json* existing = jsonFind(textObject, "spans"); existing && existing->is_array()) {
+    for (Json span : *existing) {
+      if (span.is_object()) {
+        for (const char* key : {"start", "end"}) {
+          if (const auto v = DocumentSerializer::asInt(jsonFind(span, key)))
+            span[key] = serializerMovedOffset(*v, moves);
+        }
+      }
+      spans.push_back(std::move(span));
+    }
+  }
+  for (Json& span : added) spans.push_back(std::move(span));
+  textObject["text"] = toStdString(text);
+  textObject["spans"] = std::move(spans);
+  return true;
+}
+
+}  // namespace
+
+std::string DocumentSerializer::migrateEntityRefs(const std::string& content) {
+  if (content.empty() || !isJsonFormat(content)) return content;
+  auto parsed = parseJson(std::string_view(content));
+  if (!parsed || !parsed->is_object()) return content;
+  Json& root = *parsed;
+  const Json* nodes = jsonFind(root, "nodes");
+  if (!nodes || !nodes->is_array()) return content;
+  Json list = *nodes;
+  bool changed = false;
+  for (Json& node : list) {
+    if (!node.is_object()) continue;
+    auto text = node.find("text");
+    if (text == node.end() || !text->is_object()) continue;
+    changed = serializerMigrateTextObject(*text) || changed;
+  }
+  if (!changed) return content;
+  Json out = Json::object();
+  const Json* version = jsonFind(root, "version");
+  out["version"] = version ? *version : Json(1);
+  out["nodes"] = std::move(list);
+  return dumpJson(out);
+}
+
+// --- text and line views
+
+QString DocumentSerializer::extractPlainText(std::string_view content) {
+  if (content.empty()) return {};
+  auto doc = fromJsonFlexible(content);
+  if (!doc) return toQString(content);
+  return documentToPlainText(*doc.value());
+}
+
+QString DocumentSerializer::documentToPlainText(const MutableDocument& document) {
+  QString out;
+  for (const NodePtr& node : document) {
+    if (const auto* text = dynamic_cast<const TextNode*>(node.get())) {
+      out += text->text().textWithPlaceholders();
+      out += u'\n';
+    }
+  }
+  return out.trimmed();
+}
+
+QStringList DocumentSerializer::documentToLines(const MutableDocument& document) {
+  QStringList lines;
+  for (const NodePtr& node : document) lines << (node ? nodeToTextLine(*node) : QString());
+  return lines;
+}
+
+QString DocumentSerializer::nodeToTextLine(const DocumentNode& node) {
+  if (const auto* p = dynamic_cast<const ParagraphNode*>(&node)) return p->text().textWithPlaceholders();
+  if (const auto* l = dynamic_cast<const ListItemNode*>(&node)) {
+    return (l->type() == ListItemType::ordered ? QStringLiteral("  * ") : QStringLiteral("  - ")) +
+           l->text().textWithPlaceholders();
+  }
+  if (const auto* b = dynamic_cast<const StatBlockNode*>(&node)) {
+    return QStringLiteral("[Stat Block: %1 (%2)]").arg(b->name(), b->system());
+  }
+  if (const auto* b = dynamic_cast<const RoomEntryNode*>(&node))
+    return QStringLiteral("[Room Entry: %1]").arg(b->roomName());
+  if (const auto* b = dynamic_cast<const RandomTableNode*>(&node)) {
+    return QStringLiteral("[Random Table: %1]").arg(b->displayTitle());
+  }
+  if (const auto* b = dynamic_cast<const NpcDialogueNode*>(&node))
+    return QStringLiteral("[NPC Dialogue: %1]").arg(b->npcName());
+  if (const auto* b = dynamic_cast<const DualDialogueNode*>(&node)) {
+    return QStringLiteral("[Dual Dialogue: %1 / %2]").arg(b->character1(), b->character2());
+  }
+  if (const auto* b = dynamic_cast<const DmNoteNode*>(&node))
+    return QStringLiteral("[%1: %2]").arg(b->gmTitle(), b->noteText());
+  if (const auto* b = dynamic_cast<const CalloutBoxNode*>(&node))
+    return QStringLiteral("[%1: %2]").arg(b->label(), b->text());
+  if (const auto* b = dynamic_cast<const AffiliationNode*>(&node)) {
+    const qint64 change = b->change();
+    const QString shown = change > 0 ? QStringLiteral("+%1").arg(change) : QString::number(change);
+    return QStringLiteral("[Affiliation: %1 (%2 %3)]").arg(b->affiliationName(), shown, b->affiliationType());
+  }
+  if (const auto* f = dynamic_cast<const FootnoteDefinitionNode*>(&node)) {
+    return QStringLiteral("[Footnote %1: %2]").arg(f->footnoteNumber()).arg(f->bodyText());
+  }
+  if (dynamic_cast<const HorizontalRuleNode*>(&node)) return QStringLiteral("---");
+  return QStringLiteral("[Unknown block]");
+}
+
+}  // namespace tellwick::editor

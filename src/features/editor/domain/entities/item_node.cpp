@@ -1,7 +1,0 @@
-#include "features/editor/domain/entities/item_node.h"
-
-namespace tellwick::editor {
-
-QString ItemNode::copiedText() const { return field(QStringLiteral("name"), QStringLiteral("Unnamed Item")); }
-
-}  // namespace tellwick::editor
