@@ -7,9 +7,9 @@ namespace tellwick {
 
 namespace {
 
-class QtEditorTimer final : public EditorTimer {
+class QtTimer final : public Timer {
  public:
-  QtEditorTimer(int ms, std::function<void()> fire) {
+  QtTimer(int ms, std::function<void()> fire) {
     timer_.setSingleShot(true);
     // A coarse timer may fire 5% late, which would stretch the 1.5 s autosave bound.
     timer_.setTimerType(Qt::PreciseTimer);
@@ -21,12 +21,12 @@ class QtEditorTimer final : public EditorTimer {
   QTimer timer_;
 };
 
-class QtEditorTimerSource final : public EditorTimerSource {
+class QtTimerSource final : public TimerSource {
  public:
-  QtEditorTimerSource() { clock_.start(); }
+  QtTimerSource() { clock_.start(); }
   qint64 nowMs() const override { return clock_.elapsed(); }
-  std::unique_ptr<EditorTimer> startSingleShot(int ms, std::function<void()> fire) override {
-    return std::make_unique<QtEditorTimer>(ms, std::move(fire));
+  std::unique_ptr<Timer> startSingleShot(int ms, std::function<void()> fire) override {
+    return std::make_unique<QtTimer>(ms, std::move(fire));
   }
 
  private:
@@ -35,6 +35,6 @@ class QtEditorTimerSource final : public EditorTimerSource {
 
 }  // namespace
 
-std::shared_ptr<EditorTimerSource> makeQtEditorTimerSource() { return std::make_shared<QtEditorTimerSource>(); }
+std::shared_ptr<TimerSource> makeQtTimerSource() { return std::make_shared<QtTimerSource>(); }
 
 }  // namespace tellwick

@@ -1,7 +1,8 @@
 #pragma once
 
-// The clock and one-shot timers the editor's saving rules run on, behind an
-// interface so that tests drive time by hand.
+// The clock and one-shot timers that the application's waits run on (the
+// editor's saving rules, snapshots), behind an interface so that tests drive
+// time by hand.
 
 #include <QtGlobal>
 #include <functional>
@@ -10,21 +11,26 @@
 namespace tellwick {
 
 // Cancels its timer when destroyed.
-class EditorTimer {
+class Timer {
  public:
-  virtual ~EditorTimer() = default;
+  virtual ~Timer() = default;
 };
 
-class EditorTimerSource {
+class TimerSource {
  public:
-  virtual ~EditorTimerSource() = default;
+  virtual ~TimerSource() = default;
   // Milliseconds on a steady clock.
   virtual qint64 nowMs() const = 0;
   // Runs `fire` once, `ms` from now, on this thread, unless the handle is gone.
-  virtual std::unique_ptr<EditorTimer> startSingleShot(int ms, std::function<void()> fire) = 0;
+  virtual std::unique_ptr<Timer> startSingleShot(int ms, std::function<void()> fire) = 0;
 };
 
 // Over QTimer and a monotonic clock.
-std::shared_ptr<EditorTimerSource> makeQtEditorTimerSource();
+std::shared_ptr<TimerSource> makeQtTimerSource();
+
+// The editor's names for the same.
+using EditorTimer = Timer;
+using EditorTimerSource = TimerSource;
+inline std::shared_ptr<TimerSource> makeQtEditorTimerSource() { return makeQtTimerSource(); }
 
 }  // namespace tellwick

@@ -15,8 +15,10 @@
 
 namespace tellwick {
 class PreferenceStore;
-class EditorTimerSource;
-class EditorTimer;
+class TimerSource;
+using EditorTimerSource = TimerSource;
+class Timer;
+using EditorTimer = Timer;
 }  // namespace tellwick
 
 namespace tellwick::binder {

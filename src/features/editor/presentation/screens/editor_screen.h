@@ -55,7 +55,8 @@ class QStackedLayout;
 class QStackedWidget;
 
 namespace tellwick {
-class EditorTimerSource;
+class TimerSource;
+using EditorTimerSource = TimerSource;
 class PreferenceStore;
 }
 

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "features/documents/domain/entities/markdown_flavor.h"
 #include "features/documents/domain/section_type.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "platform/json/json_fwd.h"
@@ -47,7 +48,6 @@ class FieldChange {
 
 enum class ExportFormat { pdf, epub, docx, markdown, plainText, fountain, fdx, rtf };
 enum class PdfPageSize { letter, a4, a5, legal };
-enum class MarkdownFlavor { standard, quarto };
 enum class TitleCase { none, uppercase, titleCase, smallCaps };
 enum class NumberingScheme { none, numeric, roman, spelledOut };
 

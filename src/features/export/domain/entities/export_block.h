@@ -13,89 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "features/documents/domain/entities/export_block_type.h"
 #include "platform/json/json_fwd.h"
 
 namespace tellwick::exporting {
-
-// Writers dispatch on a value's position: never reorder or insert.
-enum class ExportBlockType : std::uint8_t {
-  // prose and structure
-  paragraph,
-  heading1,
-  heading2,
-  heading3,
-  blankLine,
-  pageBreak,
-  // screenplay
-  sceneHeading,
-  action,
-  characterName,
-  dialogue,
-  parenthetical,
-  transition,
-  shot,
-  dualDialogueStart,
-  dualDialogueEnd,
-  titlePage,
-  note,
-  centered,
-  lyric,
-  // stage play and television
-  stageDirection,
-  actBreak,
-  endOfAct,
-  coldOpen,
-  tag,
-  showHeader,
-  atRise,
-  setting,
-  // prose markers
-  sceneBreak,
-  epigraph,
-  timeJump,
-  povMarker,
-  letterBlock,
-  flashbackMarker,
-  inlineNote,
-  todoMarker,
-  // tabletop
-  readAloudBox,
-  statBlock,
-  randomTable,
-  roomEntry,
-  dmNote,
-  skillCheck,
-  encounterBlock,
-  itemBlock,
-  abilityBlock,
-  questBlock,
-  recipeBlock,
-  affiliationBlock,
-  npcDialogue,
-  spellBlock,
-  hazardBlock,
-  featBlock,
-  // reference and academic
-  footnote,
-  citationBlock,
-  figureBlock,
-  equationBlock,
-  abstractBlock,
-  appendixMarker,
-  // layout
-  calloutBox,
-  pullQuote,
-  codeBlock,
-  embedBlock,
-  tocMarker,
-  // verse and line placement
-  stanzaBreak,
-  centeredLine,
-  rightAlignedLine,
-  indentedLine,
-};
-
-inline constexpr int kExportBlockTypeCount = 66;
 
 // The value's name, which is also its stored text and a preset's element key.
 QString exportBlockTypeName(ExportBlockType type);
