@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "features/editor/presentation/side_panels/annotations_panel_cubit.h"
+#include "features/editor/bloc/annotations_panel_cubit.h"
 #include "features/editor/presentation/side_panels/live_document_follower.h"
 #include "features/editor/presentation/side_panels/side_panel_frame.h"
 #include "platform/stream/stream.h"

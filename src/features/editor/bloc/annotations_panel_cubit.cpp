@@ -1,4 +1,4 @@
-#include "features/editor/presentation/side_panels/annotations_panel_cubit.h"
+#include "features/editor/bloc/annotations_panel_cubit.h"
 
 #include <algorithm>
 #include <set>
