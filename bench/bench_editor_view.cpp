@@ -29,7 +29,7 @@
 #include "brava_editor/default_editor/newline_commands.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "novel_document.h"
 #include "platform/log/logger.h"
 

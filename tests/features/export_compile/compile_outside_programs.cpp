@@ -1,3 +1,3 @@
 // The outside-program runner the writer tests share, compiled into this
 // executable as well (its source belongs to another test folder).
-#include "features/export/outside_programs.cpp"
+#include "support/outside_programs.cpp"

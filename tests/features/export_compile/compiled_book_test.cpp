@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "core/utils/manuscript_order.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/manuscript_order.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
-#include "features/export/outside_programs.h"
+#include "support/outside_programs.h"
 #include "support/test_support.h"
 
 namespace tellwick::exporting {

@@ -1,4 +1,4 @@
-#include "features/comments/widgets/comments_panel.h"
+#include "features/comments/presentation/comments_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "features/comments/presentation/comment_display.h"
+#include "features/comments/bloc/comment_display.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::comments {

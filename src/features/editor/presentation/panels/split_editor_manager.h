@@ -35,7 +35,8 @@ class QStackedWidget;
 class QToolButton;
 
 namespace tellwick {
-class EditorTimerSource;
+class TimerSource;
+using EditorTimerSource = TimerSource;
 class FontCubit;
 }
 

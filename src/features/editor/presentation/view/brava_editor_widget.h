@@ -32,7 +32,8 @@
 
 namespace tellwick {
 struct ThemeData;
-class EditorTimerSource;
+class TimerSource;
+using EditorTimerSource = TimerSource;
 }
 
 namespace tellwick::editor {

@@ -27,7 +27,7 @@
 #include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
 #include "brava_editor/views/brava_editor.h"
 #include "brava_editor/views/document_scrollable.h"
-#include "features/editor/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "platform/log/logger.h"
 #include "support/test_support.h"
 
