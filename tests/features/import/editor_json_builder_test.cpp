@@ -70,7 +70,8 @@ TEST(EditorJsonBuilder, ExactDocuments) {
 TEST(EditorJsonBuilder, OffsetsCountUtf16UnitsAndLoneSurrogatesAreReplaced) {
   QString broken = QStringLiteral("a");
   broken += QChar(0xD800);
-  const QString json = editorJsonFromParagraphs({paragraph({run("\xF0\x9F\x98\x80", true)}), paragraph({FormattedRun{broken}})});
+  const QString json =
+      editorJsonFromParagraphs({paragraph({run("\xF0\x9F\x98\x80", true)}), paragraph({FormattedRun{broken}})});
   EXPECT_EQ(json, QString::fromUtf8(R"({"version":1,"nodes":[{"type":"paragraph","id":"import_node_0","text":)"
                                     R"({"text":"😀","spans":[{"start":0,"end":1,"attribution":{"type":"bold"}}]}},)"
                                     R"({"type":"paragraph","id":"import_node_1","text":{"text":"a�","spans":[]}}]})"));
@@ -98,8 +99,8 @@ TEST(EditorJsonBuilder, PlainTextBackOut) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(plainTextFromEditorJson(QString::fromUtf8(c.input)), QString::fromUtf8(c.text));
   }
-  const QString built = editorJsonFromParagraphs({paragraph({run("One", true), run(" two")}), paragraph({run("Three")})},
-                                                 {{1, "A note."}});
+  const QString built = editorJsonFromParagraphs(
+      {paragraph({run("One", true), run(" two")}), paragraph({run("Three")})}, {{1, "A note."}});
   EXPECT_EQ(plainTextFromEditorJson(built), QStringLiteral("One two\nThree\nA note."));
 }
 

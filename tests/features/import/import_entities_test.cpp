@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "features/import/domain/entities/import_events.h"
+
 namespace tellwick::importing {
 namespace {
 
@@ -145,6 +147,14 @@ TEST(ImportModel, ContentVersionIsOneOnlyForTheExactPrefix) {
     SCOPED_TRACE(c.content);
     EXPECT_EQ(importContentVersion(QString::fromUtf8(c.content)), c.version);
   }
+}
+
+TEST(ImportModel, EventsCompareByTypeAndFields) {
+  EXPECT_EQ(ToggleChapterInclusion(QStringLiteral("md_1")), ToggleChapterInclusion(QStringLiteral("md_1")));
+  EXPECT_NE(ToggleChapterInclusion(QStringLiteral("md_1")), ToggleChapterInclusion(QStringLiteral("md_2")));
+  EXPECT_FALSE(static_cast<const ImportEvent&>(PickFile()) == static_cast<const ImportEvent&>(PickMultipleFiles()));
+  EXPECT_NE(FileBytesSelected(QByteArray("a"), QStringLiteral("x.md")),
+            FileBytesSelected(QByteArray("b"), QStringLiteral("x.md")));
 }
 
 }  // namespace

@@ -47,8 +47,11 @@ TEST(MarkdownCodec, SimpleYamlCases) {
        {{"title", QString("Second")}, {"format", QString()}, {"html", QString("yes")}, {"- item", QString("x")}},
        "Second",
        {}},
-      {"an author block list gives the empty author", "---\nauthor:\n  - Ann\n  - Bob\n---\n",
-       {{"author", QString()}}, {}, ""},
+      {"an author block list gives the empty author",
+       "---\nauthor:\n  - Ann\n  - Bob\n---\n",
+       {{"author", QString()}},
+       {},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,8 +93,12 @@ TEST(MarkdownCodec, DisplayTextsAndJsonInSourceOrder) {
       "---\ntitle: \"The \\\"Harbor\\\"\"\nauthor: [Ann, Bob]\nyear: 2024\nratio: 3.0\ntiny: 1.5e-7\nhuge: 1e21\n"
       "draft: false\n---\n"));
   ASSERT_TRUE(split.frontMatter.has_value());
-  const OrderedTexts expected{{"title", "The \\\"Harbor\\\""}, {"author", "Ann, Bob"}, {"year", "2024"},
-                              {"ratio", "3.0"},                {"tiny", "1.5e-7"},     {"huge", "1e+21"},
+  const OrderedTexts expected{{"title", "The \\\"Harbor\\\""},
+                              {"author", "Ann, Bob"},
+                              {"year", "2024"},
+                              {"ratio", "3.0"},
+                              {"tiny", "1.5e-7"},
+                              {"huge", "1e+21"},
                               {"draft", "false"}};
   EXPECT_EQ(MarkdownCodec::displayTexts(*split.frontMatter), expected);
   EXPECT_EQ(MarkdownCodec::toJson(*split.frontMatter).toStdString(),
@@ -104,9 +111,15 @@ TEST(MarkdownCodec, ShortestDoubleTexts) {
     double value;
     const char* text;
   } cases[] = {
-      {0.1 + 0.2, "0.30000000000000004"}, {100000.0, "100000.0"}, {1e20, "100000000000000000000.0"},
-      {1e21, "1e+21"},                    {-2.5, "-2.5"},         {0.000001, "0.000001"},
-      {1.5e-7, "1.5e-7"},                 {0.0, "0.0"},           {123456789.125, "123456789.125"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {100000.0, "100000.0"},
+      {1e20, "100000000000000000000.0"},
+      {1e21, "1e+21"},
+      {-2.5, "-2.5"},
+      {0.000001, "0.000001"},
+      {1.5e-7, "1.5e-7"},
+      {0.0, "0.0"},
+      {123456789.125, "123456789.125"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -141,8 +154,8 @@ TEST(MarkdownCodec, FlavourByNameAndByContent) {
 
 TEST(MarkdownCodec, QuartoSummaryCountsEachKindInItsOrder) {
   const MarkdownCodec codec;
-  EXPECT_EQ(codec.quartoElementSummary(QStringLiteral(
-                "[@a; @b] and [@c]\n::: {.x}\n:::\n:::{#y}\n:::\n```{r}\n```\nsee @sec-one, @tbl-two.")),
+  EXPECT_EQ(codec.quartoElementSummary(
+                QStringLiteral("[@a; @b] and [@c]\n::: {.x}\n:::\n:::{#y}\n:::\n```{r}\n```\nsee @sec-one, @tbl-two.")),
             QStringLiteral("2 fenced div(s), 1 code block(s), 2 cross-reference(s), 2 citation(s)"));
   EXPECT_EQ(codec.quartoElementSummary(QStringLiteral("Only [@cite].")), QStringLiteral("1 citation(s)"));
   EXPECT_EQ(codec.quartoElementSummary(QStringLiteral("Nothing here.")), QString());

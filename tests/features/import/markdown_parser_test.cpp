@@ -1,7 +1,8 @@
 #include "features/import/data/parsers/markdown_parser.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 namespace tellwick::importing {
 namespace {
@@ -17,7 +18,8 @@ std::string outline(const std::vector<DetectedChapter>& items) {
   QStringList parts;
   for (const DetectedChapter& c : items) {
     QString part = c.id + QLatin1Char(' ') + c.title + QStringLiteral(" [%1]").arg(c.wordCount);
-    if (!c.children.empty()) part += QStringLiteral(" {") + QString::fromStdString(outline(c.children)) + QLatin1Char('}');
+    if (!c.children.empty())
+      part += QStringLiteral(" {") + QString::fromStdString(outline(c.children)) + QLatin1Char('}');
     parts << part;
   }
   return parts.join(QStringLiteral("; ")).toStdString();
@@ -29,7 +31,8 @@ TEST(MarkdownImport, TheFixtureNovel) {
   const ImportPreview preview = MarkdownParser().parse(fixture("harbor_novel.md"), QStringLiteral("harbor_novel.md"));
   EXPECT_EQ(preview.format, ImportFormat::markdown);
   EXPECT_EQ(preview.fileName, QStringLiteral("harbor_novel.md"));
-  EXPECT_EQ(outline(preview.chapters), "md_0 harbor_novel [6]; md_1 One [4] {sc_0 Scene A [6]; sc_1 Scene B [4]}; md_2 Two [5]");
+  EXPECT_EQ(outline(preview.chapters),
+            "md_0 harbor_novel [6]; md_1 One [4] {sc_0 Scene A [6]; sc_1 Scene B [4]}; md_2 Two [5]");
   EXPECT_EQ(preview.chapters[0].content, QStringLiteral("A note before the first chapter."));
   EXPECT_EQ(preview.chapters[1].content, QStringLiteral("The tide came in."));
   EXPECT_EQ(preview.chapters[1].children[0].content, QStringLiteral("Mara walked the pier at dawn."));
@@ -66,8 +69,7 @@ TEST(MarkdownImport, SplittingAtHeadings) {
       {"consecutive headings keep the empty chapter", "# A\n# B\nb", "md_0 A [0]; md_1 B [1]", false},
       {"scene numbers restart in each chapter", "# A\nx y\n## S\nb\n## T\nc\n# B\n## U\nd",
        "md_0 A [2] {sc_0 S [1]; sc_1 T [1]}; md_1 B [0] {sc_0 U [1]}", false},
-      {"not headings: no space, indented, deeper", "#tag\n  # indented\n### deep\n####### more",
-       "md_0 f [7]", true},
+      {"not headings: no space, indented, deeper", "#tag\n  # indented\n### deep\n####### more", "md_0 f [7]", true},
       {"a tab after the marker", "#\tTabbed\nx", "md_0 Tabbed [1]", false},
       {"a closing run of # stays in the title", "# Title ##\nx", "md_0 Title ## [1]", false},
       {"a marker and white space only is an empty title", "#  \nx", "md_0  [1]", false},
@@ -77,7 +79,10 @@ TEST(MarkdownImport, SplittingAtHeadings) {
        false},
       {"an unclosed fence runs to the end", "# A\n```\n# x\n# y", "md_0 A [5]", false},
       {"CR and CRLF line ends", "# A\r\na\r# B\r\nb\r\n", "md_0 A [1]; md_1 B [1]", false},
-      {"a line separator ends the heading pattern", "# A\xE2\x80\xA8" "B\n# C", "md_0 f [3]; md_1 C [0]", false},
+      {"a line separator ends the heading pattern",
+       "# A\xE2\x80\xA8"
+       "B\n# C",
+       "md_0 f [3]; md_1 C [0]", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,8 +124,8 @@ TEST(MarkdownImport, TheQuartoFixture) {
     EXPECT_EQ(preview.metadata.title, QStringLiteral("Harbor Survey Methods"));
   }
   // Quarto by its front matter's format only: no elements in the body, so no warning.
-  const ImportPreview formatOnly =
-      MarkdownParser().parse(QByteArray("---\nformat:\n  html:\n    toc: true\n---\n# A\ntext"), QStringLiteral("a.md"));
+  const ImportPreview formatOnly = MarkdownParser().parse(
+      QByteArray("---\nformat:\n  html:\n    toc: true\n---\n# A\ntext"), QStringLiteral("a.md"));
   EXPECT_EQ(formatOnly.flavorLabel, QStringLiteral("Quarto"));
   EXPECT_TRUE(formatOnly.warnings.empty());
 }
@@ -175,7 +180,8 @@ TEST(MarkdownImport, SeveralFilesInNaturalOrder) {
   EXPECT_EQ(preview.fileName, QStringLiteral("3 files"));
   ASSERT_EQ(preview.warnings.size(), 1u);
   EXPECT_EQ(preview.warnings[0].level, ImportWarningLevel::info);
-  EXPECT_EQ(preview.warnings[0].message, QStringLiteral("3 file(s) imported as separate chapters, sorted by filename."));
+  EXPECT_EQ(preview.warnings[0].message,
+            QStringLiteral("3 file(s) imported as separate chapters, sorted by filename."));
   // Headings are not split, the front matter is dropped and line ends stay.
   EXPECT_EQ(preview.chapters[0].content, QStringLiteral("# One\n\nThe first file."));
   EXPECT_EQ(preview.chapters[1].content, QStringLiteral("The ninth file, its front matter dropped."));
@@ -184,8 +190,8 @@ TEST(MarkdownImport, SeveralFilesInNaturalOrder) {
   EXPECT_FALSE(preview.frontMatterJson.has_value());
   EXPECT_EQ(preview.flavorLabel, QStringLiteral("Markdown"));
 
-  const ImportPreview quarto =
-      MarkdownParser().parseMultiple({{QByteArray("a"), QStringLiteral("a.md")}, {QByteArray(), QStringLiteral("b.qmd")}});
+  const ImportPreview quarto = MarkdownParser().parseMultiple(
+      {{QByteArray("a"), QStringLiteral("a.md")}, {QByteArray(), QStringLiteral("b.qmd")}});
   EXPECT_EQ(quarto.flavorLabel, QStringLiteral("Quarto"));
   EXPECT_EQ(outline(quarto.chapters), "md_0 a [1]; md_1 b [0]");
 }

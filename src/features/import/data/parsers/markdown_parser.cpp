@@ -172,8 +172,7 @@ int MarkdownParser::naturalCompare(const QString& a, const QString& b) {
     qsizetype endA = i, endB = j;
     while (endA < a.size() && nameIsDigit(a[endA]) == digitsA) ++endA;
     while (endB < b.size() && nameIsDigit(b[endB]) == digitsB) ++endB;
-    const int order =
-        compareTokens(QStringView(a).mid(i, endA - i), QStringView(b).mid(j, endB - j), digitsA, digitsB);
+    const int order = compareTokens(QStringView(a).mid(i, endA - i), QStringView(b).mid(j, endB - j), digitsA, digitsB);
     if (order != 0) return order;
     i = endA;
     j = endB;

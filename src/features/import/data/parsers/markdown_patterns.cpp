@@ -10,8 +10,8 @@ namespace tellwick::importing::markdown_patterns {
 
 namespace {
 
-using exporting::PatternMatch;
 using exporting::jsWhiteSpaceClass;
+using exporting::PatternMatch;
 using exporting::serializer::isJsWhiteSpace;
 
 // A multi-line "^": at the start or after any ECMAScript line terminator.
@@ -89,14 +89,15 @@ std::vector<PatternTranslation> patternTranslations() {
       {"sceneHeading", R"re(^##\s+(.+)$)re", "", [](const QString& t) { return headingMatches(t, 2); }},
       {"fencedDiv", R"re(^:::\s*\{)re", "m", [](const QString& t) { return allOf(fencedDiv(), t); }},
       {"codeCell", R"re(^```\{[a-z]+\})re", "m", [](const QString& t) { return allOf(codeCell(), t); }},
-      {"crossReference", R"re(@(sec|fig|tbl|eq)-[\w-]+)re", "", [](const QString& t) { return allOf(crossReference(), t); }},
+      {"crossReference", R"re(@(sec|fig|tbl|eq)-[\w-]+)re", "",
+       [](const QString& t) { return allOf(crossReference(), t); }},
       {"citation", R"re(\[@[\w;, @-]+\])re", "", [](const QString& t) { return allOf(citation(), t); }},
       {"rootFolderExtension", R"re(\.\w+$)re", "",
        [](const QString& t) {
          const QString kept = rootFolderTitleFromFileName(t);
          if (kept.size() == t.size()) return std::vector<PatternMatch>{};
-         return std::vector<PatternMatch>{
-             PatternMatch{static_cast<int>(kept.size()), static_cast<int>(t.size() - kept.size()), {t.mid(kept.size())}}};
+         return std::vector<PatternMatch>{PatternMatch{
+             static_cast<int>(kept.size()), static_cast<int>(t.size() - kept.size()), {t.mid(kept.size())}}};
        }},
   };
 }

@@ -65,8 +65,6 @@ bool ImportState::canProceed() const {
   return false;
 }
 
-int importContentVersion(const QString& content) {
-  return content.startsWith(QLatin1String("{\"version\":")) ? 1 : 0;
-}
+int importContentVersion(const QString& content) { return content.startsWith(QLatin1String("{\"version\":")) ? 1 : 0; }
 
 }  // namespace tellwick::importing

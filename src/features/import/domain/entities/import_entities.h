@@ -76,9 +76,9 @@ struct ImportPreview {
   std::vector<DetectedChapter> chapters;
   ImportMetadata metadata;
   std::vector<ImportWarning> warnings;
-  std::optional<QString> flavorLabel;         // "Markdown" or "Quarto"
-  std::optional<OrderedTexts> frontMatter;    // display texts, in source order
-  std::optional<QString> frontMatterJson;     // the whole front matter as one JSON object
+  std::optional<QString> flavorLabel;                  // "Markdown" or "Quarto"
+  std::optional<OrderedTexts> frontMatter;             // display texts, in source order
+  std::optional<QString> frontMatterJson;              // the whole front matter as one JSON object
   std::optional<OrderedTexts> customFieldDefinitions;  // source field id to title
 
   // Every item at every depth, excluded ones included.
