@@ -31,4 +31,10 @@ QString jsTrim(const QString& text) {
   return text.mid(start, end - start);
 }
 
+QString jsTrimStart(const QString& text) {
+  qsizetype start = 0;
+  while (start < text.size() && isJsWhiteSpace(text[start])) ++start;
+  return start == 0 ? text : text.mid(start);
+}
+
 }  // namespace tellwick::exporting::serializer

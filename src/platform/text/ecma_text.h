@@ -21,5 +21,7 @@ namespace tellwick::exporting::serializer {
 
 bool isJsWhiteSpace(QChar c);
 QString jsTrim(const QString& text);
+// Only the leading white space, as String.trimStart.
+QString jsTrimStart(const QString& text);
 
 }  // namespace tellwick::exporting::serializer

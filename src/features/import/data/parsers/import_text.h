@@ -1,0 +1,48 @@
+#pragma once
+
+// The text rules every import reader shares: decoding a picked file's bytes,
+// the import's word count, the titles made from a file name, and text that is
+// safe to write into JSON.
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <string>
+
+namespace tellwick::importing {
+
+// None at the first malformed sequence. A leading U+FEFF is kept.
+std::optional<QString> decodeUtf8Strict(QByteArrayView bytes);
+// Each malformed sequence (its longest valid-looking start, or one byte)
+// becomes one U+FFFD. A leading U+FEFF is kept.
+QString decodeUtf8Lenient(QByteArrayView bytes);
+QString decodeLatin1(QByteArrayView bytes);
+// The text after a UTF-16 byte-order mark (FF FE little-endian, FE FF
+// big-endian); none when the bytes do not begin with one. Unpaired surrogates
+// and an odd last byte become U+FFFD.
+std::optional<QString> decodeUtf16AfterByteOrderMark(QByteArrayView bytes);
+
+// One leading U+FEFF removed, once: a second one stays text.
+QString withoutByteOrderMark(QString text);
+
+// A text reader's decoding: UTF-16 after its byte-order mark, otherwise UTF-8
+// with U+FFFD for malformed input; a leading byte-order mark removed. Never fails.
+QString decodeImportText(QByteArrayView bytes);
+
+// Every unpaired UTF-16 surrogate replaced by U+FFFD.
+QString withoutLoneSurrogates(QString text);
+// The UTF-8 a JSON value of the import holds (no unpaired surrogate reaches it).
+std::string importJsonString(const QString& text);
+
+// Words between runs of ECMAScript white space; 0 for a text that is only white space.
+int importWordCount(QStringView text);
+
+// A reader's title: the name before its last "."; the whole name when it has
+// no "." or its only "." is the first character (".md" stays ".md").
+QString titleFromFileName(const QString& fileName);
+// The import's root folder title: a trailing "." with letters, digits or
+// underscores removed ("notes.tar.gz" gives "notes.tar").
+QString rootFolderTitleFromFileName(const QString& fileName);
+
+}  // namespace tellwick::importing
