@@ -12,6 +12,7 @@
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
+#include "platform/pdf/pdf_font.h"
 #include "support/outside_programs.h"
 #include "support/test_support.h"
 
@@ -86,6 +87,7 @@ const QStringList kNovelWords = QStringLiteral(
 class CompiledBookTest : public testing::TempDirTest {
  protected:
   std::optional<workspace::DesignTheme> theme_;
+  std::optional<QString> warning_;  // the last compile's font warning
 
   QString compile(const std::vector<DocumentEntity>& documents, CompileSettings settings,
                   const QString& projectType = QStringLiteral("novel")) {
@@ -102,6 +104,7 @@ class CompiledBookTest : public testing::TempDirTest {
     IOFileSaver saver(path(QStringLiteral("out")));
     const CompileOutcome outcome = runCompile(job, writers, saver, [](const QString&, double) {});
     EXPECT_FALSE(outcome.error) << outcome.error.value_or(QString()).toStdString();
+    warning_ = outcome.fontWarning;
     if (!outcome.saved || !outcome.saved->filePath) return {};
     return *outcome.saved->filePath;
   }
@@ -227,6 +230,30 @@ TEST_F(CompiledBookTest, PdfKeepsEveryWordAndStartsChaptersAndFrontMatterOnNewPa
     EXPECT_TRUE(stormText.contains(QLatin1String("The Storm Night came early"))) << stormText.toStdString();
     EXPECT_TRUE(stormText.contains(QRegularExpression(QStringLiteral("on the ferry\\. \\*[* ]*\\* Dawn"))))
         << stormText.toStdString();
+  }
+}
+
+TEST_F(CompiledBookTest, PdfDrawsChineseAndJapaneseFromTheShippedFallbackAndSaysWhatItCannotDraw) {
+  const QString line = QStringLiteral("灯塔的光 灯台の光 ひかり カタカナ");
+  CompileSettings settings;
+  settings.format = ExportFormat::pdf;
+  settings.fontFamily = QStringLiteral("Merriweather");
+  const QString pdf = compile({bookDocument("ch", "Light", "chapter", {bookNode("paragraph", line)}, 0)}, settings);
+  ASSERT_FALSE(pdf.isEmpty());
+  EXPECT_FALSE(warning_) << warning_->toStdString();
+  EXPECT_TRUE(tellwick::testing::pdfText(pdf).contains(line));
+  const auto fonts = tellwick::testing::runOutsideProgram(QStringLiteral("pdffonts"), {pdf}, QStringLiteral("poppler-utils"));
+  ASSERT_TRUE(fonts);
+  EXPECT_TRUE(QString::fromUtf8(fonts->output).contains(QLatin1String("DroidSansFallback"))) << fonts->output.toStdString();
+
+  // Korean is not in the shipped face: unless a font of the machine has it,
+  // the run says so, naming the script and the document.
+  const QString korean = QStringLiteral("등대의 빛");
+  if (!pdf::pdfMissingCharacters(pdf::PdfFont::basic(), korean).empty()) {
+    compile({bookDocument("ko", "Harbour", "chapter", {bookNode("paragraph", korean)}, 0)}, settings);
+    ASSERT_TRUE(warning_);
+    EXPECT_TRUE(warning_->contains(QLatin1String("Korean"))) << warning_->toStdString();
+    EXPECT_TRUE(warning_->contains(QStringLiteral("\u201CHarbour\u201D"))) << warning_->toStdString();
   }
 }
 
