@@ -409,6 +409,10 @@ void blockRenderSpeech(BlockPass& pass, const std::vector<exporting::RenderItem>
   PdfSpeechParts parts;
   parts.cue = blockRenderSingle(pass, cue, cueRule);
   if (!parts.cue) parts.cue = blockNothing();
+  // The mark goes on the cue alone, so the speech can still be cut.
+  if (pass.options.showRevisionMarks && pdfHasRevisionMark(cue, pass.options.currentRevisionIndex)) {
+    parts.cue = blockWithRevisionMark(pass, parts.cue, blockTextTop(pass, cue, cueRule));
+  }
   parts.continuedCue = blockSpeechMark(pass, cue, cueRule, continuedSpeakerName(cue.text));
   parts.more = blockSpeechMark(pass, cue, cueRule, QStringLiteral("(MORE)"));
   double after = 0;
@@ -431,11 +435,7 @@ void blockRenderSpeech(BlockPass& pass, const std::vector<exporting::RenderItem>
   }
   // Two lines of the speech go with its cue.
   parts.minLinesWithCue = 2 * pass.preset.fontSize * pass.preset.lineHeight;
-  PdfElementPtr speech = std::make_shared<PdfSpeech>(std::move(parts));
-  if (pass.options.showRevisionMarks && pdfHasRevisionMark(cue, pass.options.currentRevisionIndex)) {
-    speech = blockWithRevisionMark(pass, speech, blockTextTop(pass, cue, cueRule));
-  }
-  out.push_back(std::move(speech));
+  out.push_back(std::make_shared<PdfSpeech>(std::move(parts)));
   if (after > 0) out.push_back(pdf::PdfSpace::vertical(after));
 }
 
