@@ -60,7 +60,8 @@ install_staged() {
 }
 
 # deb_family FAMILY PACKAGE SOURCE_DIR SOURCE_PREFIX EXT FACE...
-# copies SOURCE_DIR/SOURCE_PREFIX-FACE.EXT to FAMILY/FAMILY-FACE.EXT.
+# copies SOURCE_DIR/SOURCE_PREFIX-FACE.EXT to FAMILY/FAMILY-FACE.EXT; a FACE
+# written FACE:NAME copies SOURCE_DIR/NAME.EXT instead.
 deb_family() {
   local family=$1 package=$2 src_dir=$3 prefix=$4 ext=$5; shift 5
   KEEP+=("$family")
@@ -68,7 +69,7 @@ deb_family() {
   version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null) ||
     die "$family needs the Debian package $package (./dev setup installs it)"
   local files=() face
-  for face in "$@"; do files+=("$family-$face.$ext"); done
+  for face in "$@"; do files+=("$family-${face%%:*}.$ext"); done
   local stamp_text="$package $version: ${files[*]}"
   if up_to_date "$DEST/$family" "$stamp_text" "${files[@]}"; then return 0; fi
 
@@ -76,8 +77,9 @@ deb_family() {
   staged=$(stage_dir "$family")
   for face in "$@"; do
     local src=$src_dir/$prefix-$face.$ext
+    case "$face" in *:*) src=$src_dir/${face#*:}.$ext ;; esac
     [ -s "$src" ] || die "$src is missing (is $package installed?)"
-    cp "$src" "$staged/$family-$face.$ext"
+    cp "$src" "$staged/$family-${face%%:*}.$ext"
   done
   if [ -f "/usr/share/doc/$package/copyright" ]; then
     cp "/usr/share/doc/$package/copyright" "$staged/COPYRIGHT"
@@ -158,6 +160,10 @@ deb_family OpenDyslexic fonts-opendyslexic /usr/share/fonts/opentype/opendyslexi
 deb_family JetBrainsMono fonts-jetbrains-mono /usr/share/fonts/truetype/jetbrains-mono JetBrainsMono ttf "${FOUR[@]}"
 # The PDF builder's basic fonts, in place of the standard Helvetica family.
 deb_family LiberationSans fonts-liberation2 /usr/share/fonts/truetype/liberation2 LiberationSans ttf "${FOUR[@]}"
+# The glyphs of Chinese, Japanese and Korean text that the book's own face
+# lacks (the PDF takes them from here when no installed font has them).
+deb_family DroidSansFallback fonts-droid-fallback /usr/share/fonts/truetype/droid DroidSansFallback ttf \
+  Regular:DroidSansFallbackFull
 deb_family MaterialIcons fonts-material-design-icons-iconfont \
   /usr/share/fonts/truetype/material-design-icons-iconfont MaterialIcons ttf Regular
 

@@ -498,6 +498,8 @@ AppPages appPages() {
     std::shared_ptr<exporting::ExportRunServices> run = getIt.get<exporting::ExportRunServices>();
     services.runServices = [run] { return *run; };
     services.revealer = createSystemFileRevealer();
+    services.chooseSavePath = exporting::chooseExportSavePath;
+    services.preferences = preferences;
     return new exporting::CompileWrapper(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end compile ---

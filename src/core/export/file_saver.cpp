@@ -176,7 +176,8 @@ QString FileSaver::generateFileName(const QString& title, ExportFileType type) {
   return stem + extension;
 }
 
-IOFileSaver::IOFileSaver(std::optional<QString> folder) : folder_(folder ? *folder : documentsDir()) {}
+IOFileSaver::IOFileSaver(std::optional<QString> folder, std::optional<QString> fileName)
+    : folder_(folder ? *folder : documentsDir()), fileName_(std::move(fileName)) {}
 
 QString IOFileSaver::candidateName(const QString& fileName, int n) {
   if (n == 0) return fileName;
@@ -186,7 +187,8 @@ QString IOFileSaver::candidateName(const QString& fileName, int n) {
   return fileName.left(dot) + number + fileName.mid(dot);
 }
 
-FileSaveResult IOFileSaver::saveFile(const QByteArray& bytes, const QString& fileName) {
+FileSaveResult IOFileSaver::saveFile(const QByteArray& bytes, const QString& givenName) {
+  const QString& fileName = fileName_ ? *fileName_ : givenName;
   if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) ||
       fileName == QLatin1String(".") || fileName == QLatin1String("..") || fileName.contains(QChar(0))) {
     return FileSaveResult::failed(QStringLiteral("invalid file name"));

@@ -49,8 +49,10 @@ class FileSaver {
 
 class IOFileSaver final : public FileSaver {
  public:
-  // The platform's documents folder unless another is given.
-  explicit IOFileSaver(std::optional<QString> folder = std::nullopt);
+  // The platform's documents folder unless another is given; a `fileName`
+  // (the one the writer chose) is saved under in place of each save's own,
+  // still never over an existing file.
+  explicit IOFileSaver(std::optional<QString> folder = std::nullopt, std::optional<QString> fileName = std::nullopt);
 
   FileSaveResult saveFile(const QByteArray& bytes, const QString& fileName) override;
 
@@ -63,6 +65,7 @@ class IOFileSaver final : public FileSaver {
 
  private:
   QString folder_;
+  std::optional<QString> fileName_;
   std::function<void()> beforeRename_;
 };
 

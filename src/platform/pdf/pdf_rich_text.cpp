@@ -94,12 +94,14 @@ void PdfRichText::breakLines(double lineWidth, bool wrap) {
   brokenWidth_ = lineWidth;
   brokenWrap_ = wrap;
   naturalWidth_ = 0;
-  Qt::Alignment align = Qt::AlignAbsolute;
+  // Left and right stay put in right-to-left text; justify must be alone in
+  // the horizontal bits, or the toolkit never stretches a line.
+  Qt::Alignment align;
   switch (options_.align) {
-    case PdfTextAlign::left: align |= Qt::AlignLeft; break;
-    case PdfTextAlign::center: align |= Qt::AlignHCenter; break;
-    case PdfTextAlign::right: align |= Qt::AlignRight; break;
-    case PdfTextAlign::justify: align |= Qt::AlignJustify; break;
+    case PdfTextAlign::left: align = Qt::AlignAbsolute | Qt::AlignLeft; break;
+    case PdfTextAlign::center: align = Qt::AlignHCenter; break;
+    case PdfTextAlign::right: align = Qt::AlignAbsolute | Qt::AlignRight; break;
+    case PdfTextAlign::justify: align = Qt::AlignJustify; break;
   }
   const double indent = std::max(0.0, std::min(options_.firstLineIndent, lineWidth));
   for (int p = 0; p < int(paragraphs_.size()); ++p) {

@@ -129,14 +129,20 @@ TEST_F(AutoSnapshotServiceTest, TicksStoreOnlyChangedContent) {
   EXPECT_FALSE(service->watchedDocumentId().has_value());
 }
 
-TEST_F(AutoSnapshotServiceTest, SwitchedOffRunsNoTimerButCompilesStillSnapshot) {
+TEST_F(AutoSnapshotServiceTest, SwitchedOffRunsNoTimerButCompilesSnapshotWhatChanged) {
   ASSERT_TRUE(preferences->setBool(kAutoSnapshotEnabledKey, false).ok());
   service->start("d1", [this] { return content; }, content);
   EXPECT_FALSE(service->isTimerRunning());
   EXPECT_EQ(service->watchedDocumentId(), std::optional<std::string>("d1"));
   service->createAutoSnapshot("same", "d2");
-  service->createAutoSnapshot("same", "d2");
-  EXPECT_EQ(repository->names, (std::vector<std::string>(2, "Pre-compile Jan 5, 2024 at 3:07 PM")));
+  service->createAutoSnapshot("same", "d2");  // unchanged since its last snapshot
+  EXPECT_EQ(repository->names, (std::vector<std::string>(1, "Pre-compile Jan 5, 2024 at 3:07 PM")));
+  service->createAutoSnapshot("changed", "d2");
+  // Any newer snapshot counts, a manual one included.
+  ASSERT_TRUE(repository->SnapshotRepository::createSnapshot("kept by hand", "d3", "Mine", false).ok());
+  service->createAutoSnapshot("kept by hand", "d3");
+  EXPECT_EQ(repository->getSnapshots("d2").value().size(), 2u);
+  EXPECT_EQ(repository->getSnapshots("d3").value().size(), 1u);
 }
 
 TEST_F(AutoSnapshotServiceTest, ASecondStartReplacesTheFirstWatch) {

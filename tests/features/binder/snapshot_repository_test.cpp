@@ -75,6 +75,23 @@ TEST_F(SnapshotRepositoryTest, PruneKeepsTheNewestTwentyAutomaticAndEveryManual)
   }
 }
 
+TEST_F(SnapshotRepositoryTest, CompileSnapshotsKeepAPoolOfTheirOwn) {
+  const auto insertNamed = [&](const std::string& id, const std::string& name, int minute) {
+    const DateTime at = DateTime::utc(2024, 1, 5, 10, 0).addSeconds(minute * 60LL);
+    ASSERT_TRUE(
+        db().documentSnapshotsTable().insert(DocumentSnapshotsTableCompanion::insert(id, "d", name, "c", at, {}, true)).ok());
+  };
+  for (int i = 0; i < 20; ++i) insertNamed("t" + std::to_string(i), "Auto-save Jan 5", i);
+  // Newer than every timed one: a pool shared with them would take them all.
+  for (int i = 0; i < 25; ++i) insertNamed("c" + std::to_string(i), std::string(kPreCompileSnapshotPrefix) + "Jan 5", 100 + i);
+  ASSERT_TRUE(repository->pruneAutoSnapshots("d").ok());
+  const auto ids = idsOf("d");
+  EXPECT_EQ(std::count_if(ids.begin(), ids.end(), [](const std::string& id) { return id[0] == 't'; }), 20);
+  EXPECT_EQ(std::count_if(ids.begin(), ids.end(), [](const std::string& id) { return id[0] == 'c'; }), 20);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "c4"), 0);  // the oldest compile ones went
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "c5"), 1);
+}
+
 QString legacyEntry(const char* id, const char* extra) {
   return QStringLiteral(R"({"id":"%1","documentId":"d1","name":"N %1","content":"c","createdAt":"2024-01-05T10:00:00.000"%2})")
       .arg(id, extra);

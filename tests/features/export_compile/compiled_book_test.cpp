@@ -12,6 +12,7 @@
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
+#include "platform/pdf/pdf_font.h"
 #include "support/outside_programs.h"
 #include "support/test_support.h"
 
@@ -86,6 +87,7 @@ const QStringList kNovelWords = QStringLiteral(
 class CompiledBookTest : public testing::TempDirTest {
  protected:
   std::optional<workspace::DesignTheme> theme_;
+  std::optional<QString> warning_;  // the last compile's font warning
 
   QString compile(const std::vector<DocumentEntity>& documents, CompileSettings settings,
                   const QString& projectType = QStringLiteral("novel")) {
@@ -102,6 +104,7 @@ class CompiledBookTest : public testing::TempDirTest {
     IOFileSaver saver(path(QStringLiteral("out")));
     const CompileOutcome outcome = runCompile(job, writers, saver, [](const QString&, double) {});
     EXPECT_FALSE(outcome.error) << outcome.error.value_or(QString()).toStdString();
+    warning_ = outcome.fontWarning;
     if (!outcome.saved || !outcome.saved->filePath) return {};
     return *outcome.saved->filePath;
   }
@@ -153,6 +156,39 @@ int pageOf(const QString& pdf, const QString& text, int pages) {
   return -1;
 }
 
+struct PdfLine {
+  double left = 0;
+  double right = 0;
+  double bottom = 0;
+  QString text;
+};
+
+// The lines of page `page` as pdftotext lays them out, with their ink extents.
+std::vector<PdfLine> pdfLines(const QString& pdf, int page) {
+  const auto run = tellwick::testing::runOutsideProgram(
+      QStringLiteral("pdftotext"),
+      {QStringLiteral("-bbox-layout"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+       QString::number(page), pdf, QStringLiteral("-")},
+      QStringLiteral("poppler-utils"));
+  std::vector<PdfLine> lines;
+  if (!run) return lines;
+  static const QRegularExpression lineRe(
+      QStringLiteral("<line xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">(.*?)</line>"),
+      QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression wordRe(QStringLiteral("<word[^>]*>([^<]*)</word>"));
+  for (auto it = lineRe.globalMatch(QString::fromUtf8(run->output)); it.hasNext();) {
+    const auto m = it.next();
+    PdfLine line{m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), {}};
+    QStringList words;
+    for (auto w = wordRe.globalMatch(m.captured(4)); w.hasNext();) {
+      words << w.next().captured(1).replace(QLatin1String("&apos;"), QLatin1String("'")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+    }
+    line.text = words.join(QLatin1Char(' '));
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 TEST_F(CompiledBookTest, PdfKeepsEveryWordAndStartsChaptersAndFrontMatterOnNewPages) {
   struct Case {
     const char* font;
@@ -197,6 +233,30 @@ TEST_F(CompiledBookTest, PdfKeepsEveryWordAndStartsChaptersAndFrontMatterOnNewPa
   }
 }
 
+TEST_F(CompiledBookTest, PdfDrawsChineseAndJapaneseFromTheShippedFallbackAndSaysWhatItCannotDraw) {
+  const QString line = QStringLiteral("灯塔的光 灯台の光 ひかり カタカナ");
+  CompileSettings settings;
+  settings.format = ExportFormat::pdf;
+  settings.fontFamily = QStringLiteral("Merriweather");
+  const QString pdf = compile({bookDocument("ch", "Light", "chapter", {bookNode("paragraph", line)}, 0)}, settings);
+  ASSERT_FALSE(pdf.isEmpty());
+  EXPECT_FALSE(warning_) << warning_->toStdString();
+  EXPECT_TRUE(tellwick::testing::pdfText(pdf).contains(line));
+  const auto fonts = tellwick::testing::runOutsideProgram(QStringLiteral("pdffonts"), {pdf}, QStringLiteral("poppler-utils"));
+  ASSERT_TRUE(fonts);
+  EXPECT_TRUE(QString::fromUtf8(fonts->output).contains(QLatin1String("DroidSansFallback"))) << fonts->output.toStdString();
+
+  // Korean is not in the shipped face: unless a font of the machine has it,
+  // the run says so, naming the script and the document.
+  const QString korean = QStringLiteral("등대의 빛");
+  if (!pdf::pdfMissingCharacters(pdf::PdfFont::basic(), korean).empty()) {
+    compile({bookDocument("ko", "Harbour", "chapter", {bookNode("paragraph", korean)}, 0)}, settings);
+    ASSERT_TRUE(warning_);
+    EXPECT_TRUE(warning_->contains(QLatin1String("Korean"))) << warning_->toStdString();
+    EXPECT_TRUE(warning_->contains(QStringLiteral("\u201CHarbour\u201D"))) << warning_->toStdString();
+  }
+}
+
 TEST_F(CompiledBookTest, ThemedBookIsItalicAndKeepsItsWords) {
   CompileSettings settings;
   settings.format = ExportFormat::pdf;
@@ -212,13 +272,30 @@ TEST_F(CompiledBookTest, ThemedBookIsItalicAndKeepsItsWords) {
   nodes.push_back(bookNode("paragraph", "Morning."));  // the chapter's opening paragraph has a look of its own
   nodes.push_back(bookNode("paragraph", QStringLiteral("The tide turned and the office windows filled with the "
                                                        "fluffy light of a first morning. ")
-                                            .repeated(6)
-                                            .trimmed()));
+                                                .repeated(6) +
+                                            QStringLiteral("Then nightfall.")));
   docs.push_back(bookDocument("ch3", "The Tide", "chapter", nodes, 6));
   const QString pdf = compileThemed(docs, settings);
   ASSERT_FALSE(pdf.isEmpty());
   keepForShots(pdf, QStringLiteral("themed.pdf"));
   expectWordsInOrder(tellwick::testing::pdfText(pdf), kNovelWords);
+  // Justified: every line of the long paragraph but its last ends at the
+  // same right edge, and the last one stops short of it.
+  const int page = pageOf(pdf, QStringLiteral("The tide turned"), tellwick::testing::pdfPageCount(pdf));
+  ASSERT_GT(page, 0);
+  std::vector<PdfLine> paragraph;
+  for (const PdfLine& line : pdfLines(pdf, page)) {
+    if (paragraph.empty() && !line.text.startsWith(QLatin1String("The tide turned"))) continue;
+    paragraph.push_back(line);
+    if (line.text.endsWith(QLatin1String("nightfall."))) break;
+  }
+  ASSERT_GE(paragraph.size(), 3u);
+  ASSERT_TRUE(paragraph.back().text.endsWith(QLatin1String("nightfall.")));
+  const double edge = paragraph.front().right;
+  for (std::size_t i = 0; i + 1 < paragraph.size(); ++i) {
+    EXPECT_NEAR(paragraph[i].right, edge, 0.75) << paragraph[i].text.toStdString();
+  }
+  EXPECT_LT(paragraph.back().right, edge - 20);
   // Italics are set in the italic face, not underlined.
   const auto fonts = tellwick::testing::runOutsideProgram(QStringLiteral("pdffonts"), {pdf}, QStringLiteral("poppler-utils"));
   ASSERT_TRUE(fonts);
@@ -238,7 +315,9 @@ TEST_F(CompiledBookTest, ScreenplayInCourierWithDualDialogueThatReads) {
                        {"dialogue1", "Somebody has to keep the light burning tonight."}, {"character2", "TOBIAS"},
                        {"dialogue2", "Then let it be somebody with dry boots."}});
   nodes.push_back(marked("characterName", "MARA"));
-  nodes.push_back(marked("dialogue", QStringLiteral("Every night my father climbed these stairs. ").repeated(40).trimmed()));
+  QString speech;
+  for (int n = 1; n <= 40; ++n) speech += QStringLiteral("Night %1 my father climbed these stairs. ").arg(n);
+  nodes.push_back(marked("dialogue", speech.trimmed()));
   DocumentEntity script = bookDocument("sc", "Night Watch", "chapter", nodes, 0);
   CompileSettings settings = withLayoutPreset(CompileSettings{}, QStringLiteral("screenplay"));
   EXPECT_EQ(settings.fontFamily, QStringLiteral("Courier Prime"));
@@ -254,6 +333,61 @@ TEST_F(CompiledBookTest, ScreenplayInCourierWithDualDialogueThatReads) {
   for (const char* word : {"Somebody", "burning", "tonight.", "somebody", "boots.", "TOBIAS"}) {
     EXPECT_TRUE(words.contains(QString::fromLatin1(word))) << word;
   }
+
+  // The long speech runs over pages: each page it leaves ends with "(MORE)"
+  // right under its last line at the foot of the page, the next opens with
+  // "MARA (CONT'D)", and no word is lost or repeated.
+  expectWordsInOrder(tellwick::testing::pdfText(pdf), speech.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+  const int pages = tellwick::testing::pdfPageCount(pdf);
+  int splits = 0;
+  for (int p = 1; p < pages; ++p) {
+    SCOPED_TRACE(p);
+    const std::vector<PdfLine> lines = pdfLines(pdf, p);
+    const auto more = std::find_if(lines.begin(), lines.end(), [](const PdfLine& l) { return l.text == QLatin1String("(MORE)"); });
+    if (more == lines.end()) continue;
+    ++splits;
+    ASSERT_NE(more, lines.begin());
+    EXPECT_TRUE(std::prev(more)->text.contains(QRegularExpression(QStringLiteral("father|climbed|stairs"))))
+        << std::prev(more)->text.toStdString();
+    // Within three lines of the text's foot (1 in margin, footer below).
+    EXPECT_GT(more->bottom, 792 - 72 - 3 * 14 - 20) << more->bottom;
+    for (auto after = std::next(more); after != lines.end(); ++after) {
+      EXPECT_TRUE(after->text.contains(QRegularExpression(QStringLiteral("^[0-9]+\\.?$")))) << after->text.toStdString();
+    }
+    const std::vector<PdfLine> next = pdfLines(pdf, p + 1);
+    const auto cue = std::find_if(next.begin(), next.end(),
+                                  [](const PdfLine& l) { return l.text.contains(QLatin1String("CONT'D")); });
+    ASSERT_NE(cue, next.end());
+    EXPECT_EQ(cue->text, QStringLiteral("MARA (CONT'D)"));
+    for (auto above = next.begin(); above != cue; ++above) {
+      EXPECT_FALSE(above->text.contains(QRegularExpression(QStringLiteral("father|climbed|stairs"))))
+          << "speech above the cue: " << above->text.toStdString();
+    }
+  }
+  EXPECT_GE(splits, 1);
+}
+
+TEST_F(CompiledBookTest, ScreenplayTitlePageCreditsOnlyAnAuthorItHas) {
+  DocumentEntity script = bookDocument("sc", "Night Watch", "chapter", {bookNode("paragraph", "Rain.")}, 0);
+  CompileSettings settings = withLayoutPreset(CompileSettings{}, QStringLiteral("screenplay"));
+  settings.format = ExportFormat::pdf;
+  settings.includeTitlePage = true;
+  TitlePageData data;
+  data.title = QStringLiteral("Night Watch");
+  data.creditLine = QStringLiteral("Written by");
+  settings.titlePageData = data;
+  const auto titlePage = [&](const CompileSettings& s) {
+    const QString pdf = compile({script}, s, QStringLiteral("screenplay"));
+    const auto run = tellwick::testing::runOutsideProgram(
+        QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")},
+        QStringLiteral("poppler-utils"));
+    return run ? QString::fromUtf8(run->output).simplified() : QString();
+  };
+  const QString anonymous = titlePage(settings);
+  EXPECT_TRUE(anonymous.contains(QLatin1String("Night Watch"))) << anonymous.toStdString();
+  EXPECT_FALSE(anonymous.contains(QLatin1String("Written by"))) << anonymous.toStdString();
+  settings.authorName = QStringLiteral("Ada Writer");
+  EXPECT_TRUE(titlePage(settings).contains(QLatin1String("Written by Ada Writer")));
 }
 
 TEST_F(CompiledBookTest, DocxBreaksBeforeChaptersNumbersListsAndKeepsNotes) {
@@ -281,11 +415,49 @@ TEST_F(CompiledBookTest, DocxBreaksBeforeChaptersNumbersListsAndKeepsNotes) {
               notes.contains(QLatin1String("Another lamp, on the ferry.")));
   EXPECT_EQ(body.count(QLatin1String("<w:footnoteReference")), 2);
 
+  // A manuscript underlines its italics.
+  EXPECT_TRUE(body.contains(QRegularExpression(QStringLiteral("<w:u w:val=\"single\"/></w:rPr><w:t[^>]*>office<"))));
+
   // LibreOffice reads the lists and notes back as a writer would see them.
   const QString converted = path(QStringLiteral("lo"));
   ASSERT_TRUE(tellwick::testing::convertWithLibreOffice({docx}, QStringLiteral("pdf"), converted));
-  const QString text = tellwick::testing::pdfText(QDir(converted).filePath(QFileInfo(docx).completeBaseName() + ".pdf"));
+  const QString loPdf = QDir(converted).filePath(QFileInfo(docx).completeBaseName() + ".pdf");
+  const QString text = tellwick::testing::pdfText(loPdf);
   expectWordsInOrder(text, {"Rope", "Lantern", "1.", "Climb the stair", "2.", "Trim the wick"});
+  // Headings keep their style's size: no run sets the body size over it.
+  const auto heightOf = [&](const QString& word) {
+    const int page = pageOf(loPdf, word, tellwick::testing::pdfPageCount(loPdf));
+    const auto run = tellwick::testing::runOutsideProgram(
+        QStringLiteral("pdftotext"),
+        {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+         QString::number(page), loPdf, QStringLiteral("-")},
+        QStringLiteral("poppler-utils"));
+    static const QRegularExpression box(
+        QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (auto it = box.globalMatch(run ? QString::fromUtf8(run->output) : QString()); it.hasNext();) {
+      const auto m = it.next();
+      if (m.captured(3) == word) return m.captured(2).toDouble() - m.captured(1).toDouble();
+    }
+    return 0.0;
+  };
+  const double body12 = heightOf(QStringLiteral("Lantern"));
+  ASSERT_GT(body12, 0);
+  EXPECT_GT(heightOf(QStringLiteral("Keeper")), 1.6 * body12);
+}
+
+TEST_F(CompiledBookTest, ThemedDocxKeepsItalicsItalic) {
+  CompileSettings settings;
+  settings.format = ExportFormat::docx;
+  const QString docx = compileThemed(novelDocuments(), settings);
+  ASSERT_FALSE(docx.isEmpty());
+  const QString body = unzipped(docx, QStringLiteral("word/document.xml"));
+  const QRegularExpression office(QStringLiteral("<w:r><w:rPr>((?:(?!</w:rPr>).)*)</w:rPr><w:t[^>]*>office<"));
+  const auto m = office.match(body);
+  ASSERT_TRUE(m.hasMatch()) << body.toStdString();
+  EXPECT_TRUE(m.captured(1).contains(QLatin1String("<w:i/>"))) << m.captured(1).toStdString();
+  EXPECT_FALSE(m.captured(1).contains(QLatin1String("<w:u "))) << m.captured(1).toStdString();
+  // The theme's justified body reaches the paragraphs.
+  EXPECT_TRUE(body.contains(QLatin1String("<w:jc w:val=\"both\"/>")));
 }
 
 TEST_F(CompiledBookTest, EpubPassesTheCheckerWithNumberedNotesAndLists) {

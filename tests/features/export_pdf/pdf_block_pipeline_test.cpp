@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -132,6 +133,9 @@ TEST(PdfBlockPipeline, RevisionMarksRightOfTheTextColumn) {
     blocks.emplace_back(ExportBlockType::action, QStringLiteral("Rev%1").arg(rev),
                         Json::parse(std::string(R"({"revisionIndex":)") + rev + "}"));
   }
+  // A speech's revised cue and line each keep their mark.
+  blocks.emplace_back(ExportBlockType::characterName, QStringLiteral("CUE"), Json::parse(R"({"revisionIndex":3})"));
+  blocks.emplace_back(ExportBlockType::dialogue, QStringLiteral("Said"), Json::parse(R"({"revisionIndex":3})"));
   const Rendered r = renderToPdf(blocks, screenplay(), nullptr, options);
   ASSERT_EQ(r.pages.size(), 1u);
   std::vector<double> markTops, lineTops;
@@ -143,9 +147,11 @@ TEST(PdfBlockPipeline, RevisionMarksRightOfTheTextColumn) {
       lineTops.push_back(w.yMin);
     }
   }
-  ASSERT_EQ(lineTops.size(), 4u);
-  ASSERT_EQ(markTops.size(), 3u);
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(markTops[std::size_t(k)], lineTops[std::size_t(k + 1)], 1);
+  ASSERT_EQ(lineTops.size(), 6u);
+  ASSERT_EQ(markTops.size(), 5u);
+  std::sort(markTops.begin(), markTops.end());
+  std::sort(lineTops.begin(), lineTops.end());
+  for (int k = 0; k < 5; ++k) EXPECT_NEAR(markTops[std::size_t(k)], lineTops[std::size_t(k + 1)], 1);
 }
 
 TEST(PdfBlockPipeline, ListsAndOpenings) {

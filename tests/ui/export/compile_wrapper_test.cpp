@@ -13,6 +13,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/modal_layer.h"
 #include "features/export/presentation/compile_screen.h"
+#include "platform/paths/app_paths.h"
 #include "ui/export/compile_route_support.h"
 
 namespace tellwick::exporting {
@@ -62,7 +63,7 @@ TEST_F(CompileRouteTest, LoadingThenTheStudioOrTheErrorWithRetry) {
   EXPECT_EQ(wrapper->studio()->settings().titlePageData->creditLine, QStringLiteral("Written by"));
 }
 
-TEST_F(CompileRouteTest, HandOffSnapshotsEveryIncludedDocumentWithContentEachTime) {
+TEST_F(CompileRouteTest, HandOffSnapshotsEveryIncludedDocumentWithContentThatChanged) {
   addProject("p1", "My Book");
   addDocument("full", "One", kChapterOneJson, true, 0);
   addDocument("empty", "Two", "", true, 1);
@@ -91,10 +92,55 @@ TEST_F(CompileRouteTest, HandOffSnapshotsEveryIncludedDocumentWithContentEachTim
   waitForOutcome();
   closeDialog();
 
+  // Unchanged since that snapshot: the next compile takes none.
   w.handleCompile(settings);
-  EXPECT_EQ(names("full").size(), 2u);
+  EXPECT_EQ(names("full").size(), 1u);
   EXPECT_TRUE(names("empty").empty());
   waitForOutcome();
+}
+
+TEST_F(CompileRouteTest, TheExportSavesWhereTheWriterChoosesAndTheNextDialogOpensThere) {
+  addProject("p1", "My Book");
+  addDocument("full", "One", kChapterOneJson, true, 0);
+  QStringList suggested;
+  std::optional<QString> answer;
+  CompileWrapperServices s = services();
+  s.preferences = preferences;
+  s.chooseSavePath = [&](QWidget*, const QString& path) {
+    suggested << path;
+    return answer;
+  };
+  wrapper = new CompileWrapper("p1", std::move(s), &window);
+  window.layout()->addWidget(wrapper);
+  window.show();
+  ASSERT_TRUE(waitUntil([&] { return wrapper->studio() != nullptr; }));
+  const CompileSettings settings = wrapper->studio()->settings();
+  const QString name = exportFileNameFor(QStringLiteral("My Book"), settings.format, settings.markdownFlavor);
+
+  // Cancelled: no export and no snapshot.
+  wrapper->handleCompile(settings);
+  ASSERT_EQ(suggested.size(), 1);
+  EXPECT_EQ(suggested[0], QDir(documentsDir()).filePath(name));
+  EXPECT_FALSE(dialog());
+  EXPECT_TRUE(snapshotRepository->getSnapshots("full").value().empty());
+
+  const QString folder = path("Chosen");
+  QDir().mkpath(folder);
+  answer = QDir(folder).filePath(QStringLiteral("For Ana.pdf"));
+  wrapper->handleCompile(settings);
+  ExportProgressDialog* d = waitForOutcome();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->shownState().savedFilePath, answer);
+  EXPECT_TRUE(QFileInfo::exists(*answer));
+  closeDialog();
+
+  // Again into the same name: the earlier file stays, the new one is numbered.
+  wrapper->handleCompile(settings);
+  d = waitForOutcome();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->shownState().savedFilePath, QDir(folder).filePath(QStringLiteral("For Ana (1).pdf")));
+  closeDialog();
+  EXPECT_EQ(suggested.last(), QDir(folder).filePath(name));
 }
 
 TEST_F(CompileRouteTest, TheDesignThemeOverridesTypographyAndKeepsUnsetMargins) {

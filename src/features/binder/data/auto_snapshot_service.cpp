@@ -93,7 +93,15 @@ void AutoSnapshotService::tick() {
 }
 
 void AutoSnapshotService::createAutoSnapshot(const std::string& content, const std::string& documentId) {
-  storeAndPrune(content, documentId, QStringLiteral("Pre-compile ") + formatSnapshotTime(clock_()));
+  // When the look-up fails the snapshot is taken anyway: one too many beats
+  // none before a compile.
+  auto snapshots = repository_->getSnapshots(documentId);
+  if (!snapshots) {
+    logDebug(QStringLiteral("Auto-snapshot look-up failed: ") + QString::fromStdString(snapshots.error().logText()));
+  } else if (!snapshots->empty() && snapshots->front().content == content) {
+    return;
+  }
+  storeAndPrune(content, documentId, QLatin1String(kPreCompileSnapshotPrefix) + formatSnapshotTime(clock_()));
 }
 
 void AutoSnapshotService::takeSessionBase(const std::string& documentId, const std::string& content) {

@@ -61,7 +61,8 @@ class AutoSnapshotService {
   // remembered but no timer runs.
   void start(const std::string& documentId, ContentGetter contentGetter, const std::string& currentContent);
   void stop();
-  // A "Pre-compile" snapshot, whatever the settings or the last content.
+  // A "Pre-compile" snapshot, whatever the settings, unless the document's
+  // newest snapshot already holds this content.
   void createAutoSnapshot(const std::string& content, const std::string& documentId);
   // The base a review compares with, taken when a document opens: once per
   // document while this service lives (one session), unless snapshots are

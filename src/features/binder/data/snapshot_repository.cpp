@@ -101,8 +101,12 @@ DbResult<void> SnapshotRepository::pruneAutoSnapshots(const std::string& documen
   auto rows = db_->documentSnapshotsTable().select(database::Query{
       .where = "document_id = ? AND is_auto = 1", .args = {documentId}, .orderBy = "created_at DESC"});
   if (!rows) return fail(rows.error());
-  for (std::size_t i = kMaxAutoSnapshots; i < rows->size(); ++i) {
-    if (auto deleted = deleteSnapshot((*rows)[i].id); !deleted) return deleted;
+  int timed = 0;
+  int compiles = 0;
+  for (const auto& row : *rows) {
+    int& pool = row.name.rfind(kPreCompileSnapshotPrefix, 0) == 0 ? compiles : timed;
+    if (++pool <= kMaxAutoSnapshots) continue;
+    if (auto deleted = deleteSnapshot(row.id); !deleted) return deleted;
   }
   return {};
 }

@@ -16,9 +16,13 @@ class PreferenceStore;
 
 namespace tellwick::binder {
 
+// The name a compile's automatic snapshot starts with.
+inline constexpr char kPreCompileSnapshotPrefix[] = "Pre-compile ";
+
 class SnapshotRepository {
  public:
-  // Automatic snapshots kept per document by a prune.
+  // Automatic snapshots kept per document by a prune: this many timed ones,
+  // and as many taken before compiles, each kind in a pool of its own.
   static constexpr int kMaxAutoSnapshots = 20;
 
   explicit SnapshotRepository(database::AppDatabase& db) : db_(&db) {}
@@ -32,8 +36,9 @@ class SnapshotRepository {
   virtual DbResult<std::vector<SnapshotEntity>> getSnapshots(const std::string& documentId);
   virtual DbResult<std::optional<SnapshotEntity>> getSnapshot(const std::string& snapshotId);
   virtual DbResult<void> deleteSnapshot(const std::string& snapshotId);
-  // Keeps the newest automatic snapshots of the document, one delete per row
-  // (a failure part-way leaves the rest for the next prune).
+  // Keeps the newest automatic snapshots of the document in each pool, one
+  // delete per row (a failure part-way leaves the rest for the next prune), so
+  // a run of compiles never pushes the timed snapshots out.
   virtual DbResult<void> pruneAutoSnapshots(const std::string& documentId);
 
   // Moves the snapshots an earlier release kept under "snapshots_<documentId>"

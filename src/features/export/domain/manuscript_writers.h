@@ -83,6 +83,7 @@ struct DocxExportRequest {
   NamedStyles namedStyles;
   WritingLayoutPreset preset;
   std::optional<QString> title;
+  bool italicsAsUnderline = true;  // see DocxExportOptions
 };
 
 struct RtfExportRequest {

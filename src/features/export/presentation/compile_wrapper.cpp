@@ -1,5 +1,8 @@
 #include "features/export/presentation/compile_wrapper.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -10,6 +13,8 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/binder/data/auto_snapshot_service.h"
+#include "platform/paths/app_paths.h"
+#include "platform/prefs/preference_store.h"
 #include "features/export/presentation/compile_screen.h"
 #include "features/projects/presentation/home_style.h"
 #include "features/export/domain/entities/design_theme_bridge.h"
@@ -138,9 +143,37 @@ void CompileWrapper::showState() {
   views_->setCurrentWidget(studio_);
 }
 
+std::optional<QString> chooseExportSavePath(QWidget* parent, const QString& suggestedPath) {
+  const QString suffix = QFileInfo(suggestedPath).suffix();
+  const QString filter = suffix.isEmpty() ? QString() : QStringLiteral("*.%1").arg(suffix);
+  // An existing file is never replaced (the export takes the next free
+  // name), so the dialog asks nothing about it.
+  const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save Export"), suggestedPath, filter, nullptr,
+                                                    QFileDialog::DontConfirmOverwrite);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
 void CompileWrapper::handleCompile(const CompileSettings& studioSettings) {
   const CompileStudioData& data = state_.data();
   const CompileSettings settings = compileHandOffSettings(data.designTheme, studioSettings);
+  std::optional<QString> chosen;
+  if (services_.chooseSavePath) {
+    QString folder = documentsDir();
+    if (services_.preferences) {
+      auto last = services_.preferences->getString(kLastExportFolderKey);
+      if (last && last->has_value() && QDir(QString::fromStdString(**last)).exists()) {
+        folder = QString::fromStdString(**last);
+      }
+    }
+    const QString name =
+        exportFileNameFor(settings.customTitle.value_or(data.projectTitle), settings.format, settings.markdownFlavor);
+    chosen = services_.chooseSavePath(this, QDir(folder).filePath(name));
+    if (!chosen) return;
+    if (services_.preferences) {
+      (void)services_.preferences->setString(kLastExportFolderKey, QFileInfo(*chosen).absolutePath().toStdString());
+    }
+  }
   // Every snapshot is started before the dialog opens; the export waits for none.
   if (services_.snapshots) {
     for (const binder::DocumentEntity& document : data.documents) {
@@ -158,6 +191,12 @@ void CompileWrapper::handleCompile(const CompileSettings& studioSettings) {
   input.designTheme = data.designTheme;
   ExportProgressDialogServices dialogServices;
   if (services_.runServices) dialogServices.run = services_.runServices();
+  if (chosen) {
+    const QFileInfo target(*chosen);
+    dialogServices.run.fileSaver = [folder = target.absolutePath(), name = target.fileName()] {
+      return std::make_unique<IOFileSaver>(folder, name);
+    };
+  }
   dialogServices.revealer = services_.revealer;
   auto* dialog = new ExportProgressDialog(std::move(input), std::move(dialogServices));
   showExportProgressDialog(this, dialog, currentAppTheme());

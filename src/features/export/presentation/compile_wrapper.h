@@ -2,9 +2,10 @@
 
 // The compile route's page: it loads the project for the studio (showing a
 // loading view, or an error view with "Retry"), then shows the studio. When
-// the studio exports, the hand-off applies the project's design theme,
-// starts a pre-compile snapshot of every included document with content and
-// opens the export progress dialog, returning at once.
+// the studio exports, the hand-off applies the project's design theme, asks
+// where to save, starts a pre-compile snapshot of every included document
+// whose content changed since its last snapshot and opens the export progress
+// dialog, returning at once.
 
 #include <QString>
 #include <QWidget>
@@ -20,6 +21,9 @@ class QLabel;
 class QPushButton;
 class QStackedLayout;
 
+namespace tellwick {
+class PreferenceStore;
+}
 namespace tellwick::binder {
 class AutoSnapshotService;
 }
@@ -40,9 +44,19 @@ struct CompileWrapperServices {
   // A fresh set for each export.
   std::function<ExportRunServices()> runServices;
   std::shared_ptr<FileRevealer> revealer;
+  // Asks where to save, starting from `suggestedPath` (the export's file name
+  // in the last folder exported to, else the documents folder); none when the
+  // writer cancels. Null: every export goes into the documents folder.
+  std::function<std::optional<QString>(QWidget* parent, const QString& suggestedPath)> chooseSavePath;
+  std::shared_ptr<PreferenceStore> preferences;  // remembers that folder; may be null
   // Keeps the objects the raw pointers above point into alive with the page.
   std::vector<std::shared_ptr<const void>> owned;
 };
+
+inline constexpr char kLastExportFolderKey[] = "export_last_folder";
+
+// A save dialog for an export, opened at `suggestedPath`.
+std::optional<QString> chooseExportSavePath(QWidget* parent, const QString& suggestedPath);
 
 // The settings an export runs with: the theme's typography over the
 // studio's, or the studio's unchanged without a theme.

@@ -466,7 +466,9 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
       for (DocxParagraph& p : *tabletop) place(std::move(p));
       continue;
     }
-    if (auto p = docx::blockToDocxParagraph(block, preset, noteIds)) place(std::move(*p), &block);
+    if (auto p = docx::blockToDocxParagraph(block, preset, noteIds, options.italicsAsUnderline)) {
+      place(std::move(*p), &block);
+    }
   }
 
   zip::ZipWriter archive;

@@ -25,6 +25,9 @@ struct DocxExportOptions {
   std::vector<StyleDefinition> namedStyles;
   WritingLayoutPreset preset;
   QString title;
+  // A prose manuscript's italic spans come out underlined (the manuscript
+  // convention); a designed book's stay italic.
+  bool italicsAsUnderline = true;
 };
 
 struct FootnoteEntry {

@@ -203,7 +203,8 @@ std::vector<DocxRun> expandFootnoteRefsInRuns(const std::vector<DocxRun>& runs, 
 }
 
 std::vector<DocxRun> blockToRuns(const ExportBlock& block, const ElementFormatRule* rule,
-                                 const WritingLayoutPreset& preset, const DocxNoteIds& footnoteIds) {
+                                 const WritingLayoutPreset& preset, const DocxNoteIds& footnoteIds,
+                                 bool italicsAsUnderline) {
   const QString text = docxDisplayText(block, rule);
   if (text.isEmpty()) return {DocxRun{}};
   DocxRun base;
@@ -218,7 +219,7 @@ std::vector<DocxRun> blockToRuns(const ExportBlock& block, const ElementFormatRu
     return {base};
   }
   const int length = static_cast<int>(text.size());
-  const bool prose = preset.type == WritingLayoutType::prose;
+  const bool underlineItalics = italicsAsUnderline && preset.type == WritingLayoutType::prose;
   std::vector<DocxRun> runs;
   int cursor = 0;
   for (const InlineSpan& span : block.spans) {
@@ -235,8 +236,7 @@ std::vector<DocxRun> blockToRuns(const ExportBlock& block, const ElementFormatRu
     styled.text = text.mid(start, end - start);
     if (span.style == InlineStyle::bold) styled.bold = true;
     if (span.style == InlineStyle::italic) {
-      // Manuscript convention: italics are set as underline in prose.
-      if (prose) {
+      if (underlineItalics) {
         styled.underline = true;
       } else {
         styled.italic = true;
@@ -302,7 +302,7 @@ DocxParagraph blockToDocxParagraphWithSceneNumber(const ExportBlock& block, cons
 }
 
 std::optional<DocxParagraph> blockToDocxParagraph(const ExportBlock& block, const WritingLayoutPreset& preset,
-                                                  const DocxNoteIds& footnoteIds) {
+                                                  const DocxNoteIds& footnoteIds, bool italicsAsUnderline) {
   const ElementFormatRule* rule = preset.ruleFor(exportBlockTypeName(block.type));
   DocxParagraph p;
   switch (block.type) {
@@ -344,7 +344,7 @@ std::optional<DocxParagraph> blockToDocxParagraph(const ExportBlock& block, cons
       break;
   }
   p.text = docxDisplayText(block, rule);
-  p.runs = blockToRuns(block, rule, preset, footnoteIds);
+  p.runs = blockToRuns(block, rule, preset, footnoteIds, italicsAsUnderline);
   if (rule) p.rule = *rule;
   const auto named = block.metadata.find("namedStyleId");
   if (named != block.metadata.end() && named->is_string()) {

@@ -55,10 +55,13 @@ long halfPoints(double points);
 long autoLine(double multiple);
 long textWidth(const WritingLayoutPreset& preset);
 
+// `italicsAsUnderline`: in a prose preset an italic span is underlined, the
+// manuscript convention; a designed book keeps its italics.
 std::optional<DocxParagraph> blockToDocxParagraph(const ExportBlock& block, const WritingLayoutPreset& preset,
-                                                  const DocxNoteIds& footnoteIds = {});
+                                                  const DocxNoteIds& footnoteIds = {}, bool italicsAsUnderline = true);
 std::vector<DocxRun> blockToRuns(const ExportBlock& block, const ElementFormatRule* rule,
-                                 const WritingLayoutPreset& preset, const DocxNoteIds& footnoteIds);
+                                 const WritingLayoutPreset& preset, const DocxNoteIds& footnoteIds,
+                                 bool italicsAsUnderline = true);
 std::vector<DocxRun> splitFootnoteRefs(const QString& text, const DocxNoteIds& footnoteIds, bool bold, bool italic,
                                        bool underline);
 std::vector<DocxRun> expandFootnoteRefsInRuns(const std::vector<DocxRun>& runs, const DocxNoteIds& footnoteIds);

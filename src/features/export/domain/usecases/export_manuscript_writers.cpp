@@ -76,6 +76,7 @@ Result<QByteArray, ManuscriptWriterError> TextManuscriptWriters::exportDocx(cons
   if (request.namedStyles) options.namedStyles = *request.namedStyles;
   options.preset = request.preset;
   options.title = request.title.value_or(QString());
+  options.italicsAsUnderline = request.italicsAsUnderline;
   auto bytes = ExportDocx().exportFromBlocks(request.blocks, options);
   if (!bytes.ok()) return fail(ManuscriptWriterError{bytes.error().message});
   return std::move(bytes).value();

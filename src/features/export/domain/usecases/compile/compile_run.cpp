@@ -8,7 +8,6 @@
 #include <variant>
 
 #include "features/export/domain/entities/writing_layout_preset.h"
-#include "features/export/domain/usecases/compile/dialogue_page_break_handler.h"
 #include "features/export/domain/usecases/compile/footnote_numbering.h"
 #include "features/export/domain/usecases/compile/section_boundary_processor.h"
 #include "features/export/domain/usecases/compile/strip_annotation_spans.h"
@@ -143,7 +142,9 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
       request.title = title;
       if (script) {
         COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, false, false);
-        request.blocks = DialoguePageBreakHandler().applyPageBreakRules(serialized->blocks);
+        // The PDF writer marks a speech split by a page with "(MORE)" and
+        // "(CONT'D)" where the page really ends.
+        request.blocks = std::move(serialized->blocks);
         request.includeSceneNumbers = s.includeSceneNumbers;
         request.showRevisionMarks = s.showRevisionMarks;
         request.currentRevisionIndex = s.currentRevisionIndex;
@@ -187,10 +188,11 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
     }
     case ExportFormat::docx: {
       COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, tabletop, false);
+      // Under a design theme italics are italic, as in the themed PDF.
       return compileRunFromWriter(writers.exportDocx({s.authorName, std::move(serialized->blocks),
                                                       s.includeSceneNumbers, s.includeTableOfContents,
                                                       job.namedStyles, compileRunThemedPreset(preset, job),
-                                                      plainTitle}));
+                                                      plainTitle, !job.designTheme}));
     }
     case ExportFormat::rtf: {
       COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, tabletop, false);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "features/export/domain/usecases/pdf/pdf_block_rules.h"
+#include "features/export/domain/usecases/pdf/pdf_speech.h"
 #include "features/export/domain/usecases/pdf/pdf_text_sanitizer.h"
 #include "features/export/domain/usecases/pdf/pdf_ttrpg_pipeline.h"
 #include "platform/json/json.h"
@@ -375,6 +376,69 @@ PdfElementPtr blockOpening(BlockPass& pass, const ExportBlock& block, const Elem
   return std::make_shared<pdf::PdfRichText>(std::move(root), o);
 }
 
+bool blockIsScript(const WritingLayoutPreset& preset) {
+  return preset.type == WritingLayoutType::screenplay || preset.type == WritingLayoutType::stagePlay;
+}
+
+bool blockIsSpeechLine(const exporting::RenderItem& item) {
+  return !item.isDual() && item.block &&
+         (item.block->type == ExportBlockType::parenthetical || item.block->type == ExportBlockType::dialogue);
+}
+
+// The cue's look without the space around it, for "(MORE)" and the cue that
+// opens the next page.
+PdfElementPtr blockSpeechMark(BlockPass& pass, const ExportBlock& cue, const ElementFormatRule* rule, QString text) {
+  std::optional<ElementFormatRule> tight;
+  if (rule) {
+    tight = *rule;
+    tight->spaceBefore = tight->spaceAfter = 0;
+  }
+  ExportBlock mark(ExportBlockType::characterName, std::move(text));
+  mark.metadata = cue.metadata;
+  PdfElementPtr e = blockRenderSingle(pass, mark, tight ? &*tight : nullptr);
+  return e ? e : blockNothing();
+}
+
+// A cue and the lines under it (items[first] is the cue, the lines run to
+// `end`), followed by the last line's space after it, which stays out of the
+// speech so that no page break falls between the words and their space.
+void blockRenderSpeech(BlockPass& pass, const std::vector<exporting::RenderItem>& items, std::size_t first,
+                       std::size_t end, std::vector<PdfElementPtr>& out) {
+  const ExportBlock& cue = *items[first].block;
+  const ElementFormatRule* cueRule = blockRuleFor(cue, pass.preset);
+  PdfSpeechParts parts;
+  parts.cue = blockRenderSingle(pass, cue, cueRule);
+  if (!parts.cue) parts.cue = blockNothing();
+  // The mark goes on the cue alone, so the speech can still be cut.
+  if (pass.options.showRevisionMarks && pdfHasRevisionMark(cue, pass.options.currentRevisionIndex)) {
+    parts.cue = blockWithRevisionMark(pass, parts.cue, blockTextTop(pass, cue, cueRule));
+  }
+  parts.continuedCue = blockSpeechMark(pass, cue, cueRule, continuedSpeakerName(cue.text));
+  parts.more = blockSpeechMark(pass, cue, cueRule, QStringLiteral("(MORE)"));
+  double after = 0;
+  for (std::size_t j = first + 1; j < end; ++j) {
+    const ExportBlock& block = *items[j].block;
+    const ElementFormatRule* rule = blockRuleFor(block, pass.preset);
+    std::optional<ElementFormatRule> last;
+    if (j + 1 == end && rule) {
+      last = *rule;
+      after = last->spaceAfter;
+      last->spaceAfter = 0;
+      rule = &*last;
+    }
+    PdfElementPtr line = blockRenderSingle(pass, block, rule);
+    if (!line) continue;
+    if (pass.options.showRevisionMarks && pdfHasRevisionMark(block, pass.options.currentRevisionIndex)) {
+      line = blockWithRevisionMark(pass, line, blockTextTop(pass, block, rule));
+    }
+    parts.lines.push_back(std::move(line));
+  }
+  // Two lines of the speech go with its cue.
+  parts.minLinesWithCue = 2 * pass.preset.fontSize * pass.preset.lineHeight;
+  out.push_back(std::make_shared<PdfSpeech>(std::move(parts)));
+  if (after > 0) out.push_back(pdf::PdfSpace::vertical(after));
+}
+
 }  // namespace
 
 const StyleDefinition* PdfNamedStyles::find(const QString& id) const {
@@ -427,6 +491,15 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
                                                                    pdf::pdfExpanded(column(*item.rightColumn))},
                                     pdf::PdfMainAxisAlignment::start, pdf::PdfCrossAxisAlignment::start)));
       continue;
+    }
+    if (blockIsScript(preset) && item.block->type == ExportBlockType::characterName) {
+      std::size_t end = i + 1;
+      while (end < items.size() && blockIsSpeechLine(items[end])) ++end;
+      if (end > i + 1) {
+        blockRenderSpeech(pass, items, i, end, out);
+        i = end - 1;
+        continue;
+      }
     }
     ExportBlock block = *item.block;
     const ElementFormatRule* rule = blockRuleFor(block, preset);

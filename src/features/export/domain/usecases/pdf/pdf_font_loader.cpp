@@ -1,6 +1,9 @@
 #include "features/export/domain/usecases/pdf/pdf_font_loader.h"
 
+#include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QSet>
 
 #include "platform/fonts/font_registry.h"
 #include "platform/log/debug_log.h"
@@ -69,6 +72,24 @@ QString pdfFontAssetFile(const QString& fontsDir, const PdfFontAsset& asset, int
     if (QFile::exists(stem + QLatin1String(ext))) return stem + QLatin1String(ext);
   }
   return {};
+}
+
+void registerPdfGlyphFallbacks(const QString& fontsDir) {
+  static QMutex mutex;
+  static QSet<QString> done;
+  const QMutexLocker lock(&mutex);
+  if (done.contains(fontsDir)) return;
+  done.insert(fontsDir);
+  for (const QString& folder : kPdfGlyphFallbackFolders) {
+    const QDir dir(fontsDir + QLatin1Char('/') + folder);
+    const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
+    if (files.isEmpty()) logDebug(kFontLoaderLog, QStringLiteral("glyph fallback %1 is missing").arg(folder));
+    for (const QString& file : files) {
+      if (auto font = pdf::PdfFont::fromFile(dir.filePath(file)); !font) {
+        logDebug(kFontLoaderLog, QStringLiteral("glyph fallback %1 not loaded: %2").arg(folder, font.error().toString()));
+      }
+    }
+  }
 }
 
 PdfFontLoader::PdfFontLoader(PdfFamilyResolver resolveFamily, QString fontsDir)
@@ -155,6 +176,7 @@ std::optional<pdf::PdfFont> PdfFontLoader::loadSingleFont(const QString& family)
 
 std::optional<pdf::PdfTextTheme> PdfFontLoader::loadFontTheme(const std::optional<QString>& family) {
   fontWarning_.reset();
+  registerPdfGlyphFallbacks(fontsDir_);
   if (!family || family->isEmpty()) {
     hasTtfFonts_ = false;
     return std::nullopt;

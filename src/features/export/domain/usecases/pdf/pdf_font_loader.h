@@ -43,6 +43,15 @@ QString pdfFontAssetFile(const QString& fontsDir, const PdfFontAsset& asset, int
 inline const QStringList kPdfFontFallbacks{QStringLiteral("Inter"), QStringLiteral("Lora"),
                                            QStringLiteral("Courier Prime")};
 
+// The shipped faces (folders under the fonts folder) that lend their glyphs
+// to text the book's face cannot draw: Chinese, Japanese and Korean.
+inline const QStringList kPdfGlyphFallbackFolders{QStringLiteral("DroidSansFallback")};
+
+// Registers the glyph fallback faces under `fontsDir` with the toolkit, once
+// per folder and process, so a machine without such fonts installed still
+// draws those scripts. A missing face is logged and skipped.
+void registerPdfGlyphFallbacks(const QString& fontsDir);
+
 class PdfFontLoader {
  public:
   // `fontsDir` empty: the shipped fonts folder.
