@@ -145,27 +145,12 @@ std::vector<FindMatch> FindReplaceBloc::searchDocument(const editor::MutableDocu
     const auto* text = dynamic_cast<const editor::TextNode*>(node.get());
     if (!text || text->text().isEmpty()) continue;
     const QString& plain = text->text().textWithPlaceholders();
-    // One pass over the node: the pattern never matches empty, so the global
-    // iteration finds what matching again from each match's end would (as
-    // findAllMatches does), at half the cost on a match-dense book.
-    QRegularExpressionMatchIterator it = pattern->globalMatch(QStringView(plain));
+    // A node the matcher refuses (text that is not valid UTF-16) has no matches.
+    const std::optional<std::vector<exporting::PatternMatch>> found = exporting::findAllMatches(*pattern, plain);
+    if (!found) continue;
     const QString id = text->id();
-    const std::size_t before = matches.size();
-    bool failed = !it.isValid();
-    while (!failed && it.hasNext()) {
-      const QRegularExpressionMatch m = it.next();
-      if (!m.isValid()) {
-        failed = true;
-        break;
-      }
-      const int start = int(m.capturedStart(0));
-      const int end = int(m.capturedEnd(0));
-      matches.push_back({index++, id, start, end, plain.mid(start, end - start)});
-    }
-    // A node the matcher refuses (its match limit, text that is not valid UTF-16) has no matches.
-    if (failed) {
-      matches.resize(before);
-      index = int(before);
+    for (const exporting::PatternMatch& m : *found) {
+      matches.push_back({index++, id, m.start, m.start + m.length, plain.mid(m.start, m.length)});
     }
   }
   return matches;
