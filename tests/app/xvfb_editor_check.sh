@@ -21,6 +21,10 @@
 #      "Back" returns to the home;
 #   7. the keyboard shortcuts reference opened from the editor's menu
 #      (shortcuts-dialog-<look>.png).
+#   8. find and replace on the first chapter: Ctrl+F, a word typed, Enter
+#      twice (find-bar-<look>.png: the count and the highlights), then Escape,
+#      Ctrl+H with the word and a replacement (find-replace-<look>.png), Escape
+#      and a typed word that the tool reads back from the stored chapter.
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes; menu entries are reached with
 # the arrow keys, so their pixel rows do not matter (see menu_entry).
@@ -29,8 +33,8 @@
 #   build-dir       default: ./build
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
-#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts")
-#   XVFB_LOOKS      the looks of parts 5 to 7 (default "light"; ./dev shots: "light dark")
+#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find")
+#   XVFB_LOOKS      the looks of parts 5 to 8 (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
 set -euo pipefail
@@ -129,7 +133,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -284,4 +288,43 @@ for mode in $looks; do
   [ "$(pixels_differ "$scratch/before-shortcuts.png" "$scratch/parked.png")" -lt 20000 ] || fail "Escape did not close the reference"
   stop_app
   echo "   $OUT/shortcuts-dialog-$mode.png"
+done
+
+for mode in $looks; do
+  wanted find || break
+  echo "== find and replace in the first chapter, $mode"
+  seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  # The keys in the text, then the bar over it.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + 900)) $((y + 385)) click 1
+  park_pointer
+  cp "$scratch/parked.png" "$scratch/no-find.png"
+  xdotool key ctrl+f
+  sleep 0.3
+  xdotool type --delay 60 "would"
+  xdotool key Return
+  xdotool key Return
+  park_pointer
+  [ "$(pixels_differ "$scratch/no-find.png" "$scratch/parked.png")" -gt 2000 ] || fail "the find bar did not show"
+  cp "$scratch/parked.png" "$OUT/find-bar-$mode.png"
+  xdotool key Escape
+  sleep 0.3
+  xdotool key ctrl+h
+  sleep 0.3
+  xdotool type --delay 60 "would"
+  xdotool key Tab
+  xdotool type --delay 60 "might"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/find-replace-$mode.png"
+  # Escape gives the keys back to the text: the typed word replaces the selected match.
+  xdotool key Escape
+  sleep 0.5
+  xdotool type --delay 60 "Quillon"
+  sleep 2
+  stop_app
+  read_back=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1) || fail "the tool could not read the chapter"
+  grep -q 'Quillon' <<<"$read_back" || fail "the word typed after Escape is not stored"
+  echo "   $OUT/find-bar-$mode.png, $OUT/find-replace-$mode.png"
 done

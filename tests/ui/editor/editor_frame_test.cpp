@@ -280,8 +280,9 @@ TEST_F(EditorFrameTest, ControlsOfFeaturesNotGivenAreAbsentUntilGiven) {
     if (entry.kind == EditorMenuEntry::Kind::caption) captions << entry.label;
   }
   EXPECT_EQ(captions, QStringList({"Views & Modes", "Panels", "Writing Tools", "Advanced"}));
-  // The bar's own buttons: find and AI chat are absent, cross-references too though a document is open.
-  EXPECT_FALSE(bar.findButton()->isVisibleTo(&bar));
+  // The bar's own buttons: AI chat is absent, cross-references too though a document is open;
+  // find comes with the screen itself.
+  EXPECT_TRUE(bar.findButton()->isVisibleTo(&bar));
   EXPECT_FALSE(bar.aiButton()->isVisibleTo(&bar));
   EXPECT_FALSE(bar.crossReferenceButton()->isVisibleTo(&bar));
   EXPECT_TRUE(bar.saveButton()->isVisibleTo(&bar));

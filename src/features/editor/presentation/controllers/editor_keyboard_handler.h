@@ -24,8 +24,8 @@ class MutableDocument;
 class MutableDocumentComposer;
 class Editor;
 
-// The in-document find bar's holder, as the handler drives it; the screen
-// hands none until find and replace exist, and then both find keys do nothing.
+// The in-document find bar's holder, as the handler drives it (the screen's
+// adapter over its FindReplaceBloc); without one both find keys do nothing.
 class EditorFindBar {
  public:
   virtual ~EditorFindBar() = default;

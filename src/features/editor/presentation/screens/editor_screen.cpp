@@ -90,6 +90,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   if (!editorBloc_) throw std::logic_error("EditorScreen needs an editor holder");
   binderBloc_ = services_.binderBloc;
   loadProjectType();
+  initFind();
   buildLayout();
   setUpDialogs();
   initSplit();
@@ -130,6 +131,7 @@ EditorScreen::~EditorScreen() {
   saveOnLifecycleChange();
   if (services_.autoSnapshots) services_.autoSnapshots->stop();
   editorSubscription_.cancel();
+  findSubscription_.cancel();
   dyslexiaSubscription_.cancel();
   fontSubscription_.cancel();
   pinnedSubscription_.cancel();
@@ -245,6 +247,12 @@ void EditorScreen::buildLayout() {
   revisionSlot->setObjectName(QStringLiteral("revisionToolbarSlot"));
   revisionSlot->setFixedHeight(0);
   columnLayout->addWidget(revisionSlot);
+  // The find bar's place, right above the editor.
+  findSlot_ = new QWidget(column_);
+  findSlot_->setObjectName(QStringLiteral("findBarSlot"));
+  auto* findSlotLayout = new QVBoxLayout(findSlot_);
+  findSlotLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->addWidget(findSlot_);
   editorStack_ = new QWidget(column_);
   editorStack_->setObjectName(QStringLiteral("editorStack"));
   auto* stackLayout = new QStackedLayout(editorStack_);

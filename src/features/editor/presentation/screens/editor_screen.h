@@ -145,6 +145,13 @@ class CommentsCubit;
 class CommentHighlightData;
 }  // namespace tellwick::comments
 
+namespace tellwick::find_replace {
+class FindHighlightData;
+class FindReplaceBar;
+class FindReplaceBloc;
+struct FindReplaceState;
+}  // namespace tellwick::find_replace
+
 namespace tellwick::editor {
 
 class BinderResizeHandle;
@@ -741,6 +748,27 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<std::string> commentsDocumentId_;
   BravaEditorLayerBuilderPtr commentHighlightBuilder_;
   BravaEditorLayerBuilderPtr annotationHighlightBuilder_;
+
+  // In-document find (editor_screen_find.cpp): the screen's own holder, the bar
+  // above the editor while it is open, and the match highlights.
+ public:
+  find_replace::FindReplaceBloc& findReplaceBloc() const { return *findBloc_; }
+  // The bar while find is open, else null.
+  find_replace::FindReplaceBar* findReplaceBar() const;
+  const find_replace::FindHighlightData& findHighlightData() const { return *findHighlightData_; }
+
+ private:
+  void initFind();
+  void onFindState(const find_replace::FindReplaceState& state);
+  std::shared_ptr<find_replace::FindReplaceBloc> findBloc_;
+  std::shared_ptr<find_replace::FindHighlightData> findHighlightData_;
+  BravaEditorLayerBuilderPtr findHighlightBuilder_;
+  std::shared_ptr<EditorFindBar> findBarHolder_;
+  QWidget* findSlot_ = nullptr;
+  QPointer<QWidget> findContainer_;
+  QPointer<find_replace::FindReplaceBar> findBar_;
+  Subscription findSubscription_;
+  bool findShown_ = false;
 };
 
 

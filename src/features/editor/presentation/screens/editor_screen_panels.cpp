@@ -36,8 +36,9 @@ std::vector<BravaEditorLayerBuilderPtr> EditorScreen::documentLayers() {
   if (!commentHighlightBuilder_) commentHighlightBuilder_ = std::make_shared<CommentHighlightLayerBuilder>(commentHighlightData_);
   if (!annotationHighlightBuilder_) annotationHighlightBuilder_ = std::make_shared<AnnotationHighlightLayerBuilder>();
   refreshDocumentPanels();
-  // Comment highlights, annotation highlights, then the margin.
+  // Comment highlights, annotation highlights, find matches, then the margin.
   std::vector<BravaEditorLayerBuilderPtr> layers{commentHighlightBuilder_, annotationHighlightBuilder_};
+  if (findHighlightBuilder_) layers.push_back(findHighlightBuilder_);
   if (sceneNumberGutterBuilder_) layers.push_back(sceneNumberGutterBuilder_);
   return layers;
 }

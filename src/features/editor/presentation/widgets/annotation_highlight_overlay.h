@@ -9,7 +9,7 @@
 #include "brava_editor/core/document.h"
 #include "brava_editor/presentation/content_layers.h"
 #include "brava_editor/views/brava_editor.h"
-#include "features/editor/presentation/widgets/highlight_fills.h"
+#include "brava_editor/presentation/highlight_fills.h"
 
 namespace tellwick::editor {
 

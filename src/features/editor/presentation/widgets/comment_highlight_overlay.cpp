@@ -2,45 +2,7 @@
 
 #include "brava_editor/core/document_node.h"
 
-#include <cmath>
-
 namespace tellwick::editor {
-
-namespace {
-
-// One box per line the range covers, so a comment over a wrapped line lights
-// only its own words. Line tops only grow along the text, so each line's end
-// is found by halving.
-std::vector<QRectF> commentLineBoxes(const DocumentLayout& layout, const QString& nodeId, int start, int end) {
-  const auto charTop = [&](int offset) -> std::optional<double> {
-    const auto box = layout.getRectForSelection(DocumentPosition::text(nodeId, offset),
-                                                DocumentPosition::text(nodeId, offset + 1));
-    return box ? std::optional(box->top()) : std::nullopt;
-  };
-  std::vector<QRectF> boxes;
-  int from = start;
-  while (from < end) {
-    const std::optional<double> top = charTop(from);
-    if (!top) break;
-    int low = from + 1;
-    int high = end;
-    while (low < high) {
-      const int mid = (low + high + 1) / 2;
-      const std::optional<double> at = charTop(mid - 1);
-      if (at && std::abs(*at - *top) < 0.5) {
-        low = mid;
-      } else {
-        high = mid - 1;
-      }
-    }
-    const auto box = layout.getRectForSelection(DocumentPosition::text(nodeId, from), DocumentPosition::text(nodeId, low));
-    if (box && box->width() > 0 && box->height() > 0) boxes.push_back(*box);
-    from = low;
-  }
-  return boxes;
-}
-
-}  // namespace
 
 std::vector<HighlightFill> commentHighlightFills(const std::vector<comments::CommentEntity>& comments,
                                                  const std::optional<std::string>& activeId,
@@ -55,7 +17,7 @@ std::vector<HighlightFill> commentHighlightFills(const std::vector<comments::Com
     if (!range) continue;
     const QColor color = QColor::fromRgba(comments::commentHighlightColor(comment, activeId));
     for (const QRectF& box :
-         commentLineBoxes(layout, nodeId, static_cast<int>(range->start), static_cast<int>(range->end))) {
+         selectionLineBoxes(layout, nodeId, static_cast<int>(range->start), static_cast<int>(range->end))) {
       fills.push_back({box, color});
     }
   }

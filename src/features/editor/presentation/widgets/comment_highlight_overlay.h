@@ -13,7 +13,7 @@
 #include "brava_editor/presentation/content_layers.h"
 #include "brava_editor/views/brava_editor.h"
 #include "features/comments/bloc/comment_display.h"
-#include "features/editor/presentation/widgets/highlight_fills.h"
+#include "brava_editor/presentation/highlight_fills.h"
 
 namespace tellwick::editor {
 
