@@ -791,6 +791,7 @@ void EditorScreen::buildBinderWhenInShell() {
     if (!services_.statusLabels) services_.statusLabels = &scope->statusLabelCubit();
   }
   binder::BinderTreeInputs inputs = binderTreeBaseInputs();
+  if (projects::ProjectShellScope* scope = projects::ProjectShellScope::of(this)) inputs.tagsBloc = scope->tagsBloc();
   std::weak_ptr<const int> alive = alive_;
   inputs.onDocumentSelected = [this, alive](const std::string& id) {
     if (alive.expired()) return;
