@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/theme/color_style.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/horizontal_scroll_hint.h"
@@ -37,16 +39,27 @@ FilterTagChip::FilterTagChip(const TagEntity& tag, bool active, const ThemeData&
   setAccessibleDescription(active ? QStringLiteral("Filter on") : QStringLiteral("Filter off"));
 }
 
+void FilterTagChip::setActive(bool active) {
+  if (active_ == active) return;
+  active_ = active;
+  setAccessibleDescription(active ? QStringLiteral("Filter on") : QStringLiteral("Filter off"));
+  setFixedSize(sizeHint());  // bold type is wider
+  update();
+}
+
 QFont FilterTagChip::chipFont() const {
-  QFont font = projects::homeFont(theme_.textTheme.labelSmall, active_ ? QFont::Bold : QFont::Normal);
+  QFont font = this->font();
+  if (!theme_.fontFamily.isEmpty()) font.setFamily(theme_.fontFamily);
   font.setPointSizeF(11);
+  font.setWeight(active_ ? QFont::Bold : QFont::Normal);
   return font;
 }
 
 QSize FilterTagChip::sizeHint() const {
   // Long names stay on one line, cut.
-  const QFontMetrics metrics(chipFont());
-  const int text = std::min(metrics.horizontalAdvance(QString::fromStdString(tag_.name)), 160);
+  // Measured on this widget, as it paints; a pixel of slack keeps the full name from being cut.
+  const QFontMetrics metrics(chipFont(), this);
+  const int text = std::min(metrics.horizontalAdvance(QString::fromStdString(tag_.name)) + 2, 160);
   const int dot = tag_.colorValue() ? kChipDot + 4 : 0;
   return {10 + dot + text + 10, kChipHeight};
 }
@@ -130,6 +143,14 @@ void TagFilterBar::render(const TagsState& state) {
                                                                      : withOpacity(scheme.onSurfaceVariant, 0.6), 14)
                        .pixmap(14, 14));
   clear_->setVisible(filtering);
+  // A filter turned on or off keeps the chips; only new tags make new ones.
+  const bool sameTags = std::equal(chips_.begin(), chips_.end(), loaded->tags.begin(), loaded->tags.end(),
+                                   [](const FilterTagChip* chip, const TagEntity& tag) { return chip->tag() == tag; });
+  if (sameTags) {
+    for (FilterTagChip* chip : chips_) chip->setActive(loaded->activeFilterTagIds->contains(chip->tag().id));
+    show();
+    return;
+  }
   for (FilterTagChip* chip : chips_) chip->deleteLater();
   chips_.clear();
   int at = 0;

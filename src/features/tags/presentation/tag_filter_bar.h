@@ -35,6 +35,7 @@ class FilterTagChip : public QAbstractButton {
   FilterTagChip(const TagEntity& tag, bool active, const ThemeData& theme, QWidget* parent = nullptr);
   const TagEntity& tag() const { return tag_; }
   bool isActive() const { return active_; }
+  void setActive(bool active);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
