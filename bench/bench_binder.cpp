@@ -7,7 +7,10 @@
 // - one autosave of a chapter in projects of 300 and 1,000 chapters of about
 //   30 KB each, the trash section on: the UI thread's work from the commit
 //   until the panel has taken the new list;
-// - moving the keyboard focus in the 5,000-item project.
+// - moving the keyboard focus in the 5,000-item project;
+// - in the same project with 20 tags spread over the documents: turning one
+//   tag filter on (the display tree rebuilt and the visible rows laid out
+//   and painted), and a tags state that changes nothing the tree shows.
 // Each figure prints its goal beside it (goal_ms).
 
 #include <benchmark/benchmark.h>
@@ -31,6 +34,8 @@
 #include "features/binder/domain/services/binder_history.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/binder/presentation/binder_tree_list.h"
+#include "features/tags/bloc/tags_bloc.h"
+#include "features/tags/data/tag_repository.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/sql/database.h"
 
@@ -181,7 +186,10 @@ struct Panel {
   std::unique_ptr<QWidget> window;
   binder::BinderTree* tree = nullptr;
 
-  Panel(database::AppDatabase& db, bool withTrash) {
+  std::shared_ptr<tags::TagsBloc> tagsBloc;
+
+  Panel(database::AppDatabase& db, bool withTrash, std::shared_ptr<tags::TagsBloc> tagsHolder = nullptr)
+      : tagsBloc(std::move(tagsHolder)) {
     queries = std::make_shared<TimedQueries>(db);
     bloc = std::make_shared<binder::BinderBloc>(queries, std::make_shared<binder::BinderHistory>(),
                                                 std::make_shared<WorldbuildingSyncService>(db));
@@ -190,6 +198,7 @@ struct Panel {
     binder::BinderTreeInputs inputs;
     inputs.projectId = "p";
     if (withTrash) inputs.trashQueries = std::make_shared<binder::BinderDocumentQueries>(db);
+    inputs.tagsBloc = tagsBloc;
     tree = new binder::BinderTree(*bloc, nullptr, AppTheme::sepiaTheme(), std::move(inputs), window.get());
     tree->setGeometry(0, 0, 280, 720);
     window->show();
@@ -304,6 +313,88 @@ void BM_MoveFocusRepaint(benchmark::State& state) {
   state.counters["goal_ms"] = 5;
 }
 BENCHMARK(BM_MoveFocusRepaint)->Unit(benchmark::kMillisecond);
+
+// The 5,000-item project with 20 tags, each on every 20th document from its
+// own offset (so each document has one tag), loaded into the panel.
+struct TaggedPanel {
+  std::unique_ptr<BenchProject> project;
+  std::shared_ptr<tags::TagRepository> repository;
+  std::unique_ptr<Panel> panel;
+  std::vector<std::string> tagIds;
+
+  explicit TaggedPanel(benchmark::State& state) {
+    project = std::make_unique<BenchProject>(state, 4750, 1024, true, 0);
+    if (!project->library.db) return;
+    database::AppDatabase& db = *project->library.db;
+    repository = std::make_shared<tags::TagRepository>(db);
+    auto written = db.connection().transaction([&]() -> Result<void, sql::SqlError> {
+      for (int t = 0; t < 20; ++t) {
+        auto tag = repository->createTag("Tag " + std::to_string(t), std::string(tags::tagColorPalette()[t % 10].hex), "p");
+        if (!tag) return fail(sql::SqlError{.code = 1, .extendedCode = 1, .message = "tag"});
+        tagIds.push_back(tag.value().id);
+      }
+      for (int i = 0; i < 4750; ++i) {
+        if (!repository->addTagToDocument("d" + std::to_string(i), tagIds[static_cast<std::size_t>(i % 20)]))
+          return fail(sql::SqlError{.code = 1, .extendedCode = 1, .message = "link"});
+      }
+      return {};
+    });
+    if (!written) {
+      state.SkipWithError("the tags could not be written");
+      return;
+    }
+    prepareLook();
+    auto bloc = std::make_shared<tags::TagsBloc>(repository);
+    bloc->add(tags::LoadTagsEvent("p"));
+    panel = std::make_unique<Panel>(db, false, bloc);
+    panel->bloc->add(binder::LoadBinderEvent("p"));
+    waitFor([&] { return !panel->tree->list()->rows().empty(); });
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+  ~TaggedPanel() {
+    if (panel) {
+      panel->bloc->close();
+      panel->tagsBloc->close();
+    }
+  }
+};
+
+// One tag filter on: the event until the narrowed rows are painted.
+void BM_TagFilterOn(benchmark::State& state) {
+  TaggedPanel tagged(state);
+  if (!tagged.panel) return;
+  Panel& panel = *tagged.panel;
+  const std::string tag = tagged.tagIds[3];
+  for (auto _ : state) {
+    state.PauseTiming();
+    panel.tagsBloc->add(tags::ClearTagFiltersEvent{});
+    panel.tree->list()->viewport()->repaint();
+    state.ResumeTiming();
+    panel.tagsBloc->add(tags::ToggleTagFilterEvent(tag));
+    panel.tree->list()->viewport()->repaint();
+  }
+  if (panel.tree->list()->rows().size() >= 5000) state.SkipWithError("the filter narrowed nothing");
+  state.counters["goal_ms"] = 16;
+}
+BENCHMARK(BM_TagFilterOn)->Unit(benchmark::kMillisecond);
+
+// A tags state whose filter set and link map are the same objects (a failed
+// rename's text): the panel must not rebuild its tree.
+void BM_TagDeliveryWithoutChange(benchmark::State& state) {
+  TaggedPanel tagged(state);
+  if (!tagged.panel) return;
+  Panel& panel = *tagged.panel;
+  tags::TagsLoaded next = std::get<tags::TagsLoaded>(panel.tagsBloc->state());
+  const int builds = panel.tree->displayBuilds();
+  int n = 0;
+  for (auto _ : state) {
+    next.errorMessage = (++n % 2) ? std::optional<std::string>("Failed to rename tag") : std::nullopt;
+    panel.tree->applyTagsState(next);
+  }
+  if (panel.tree->displayBuilds() != builds) state.SkipWithError("the tree was rebuilt");
+  state.counters["goal_ms"] = 0.5;
+}
+BENCHMARK(BM_TagDeliveryWithoutChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -286,7 +286,9 @@ AppPages appPages() {
         services.hostBinder = [](const QWidget* screen) {
           editor::EditorScreenServices::HostBinder host;
           projects::ProjectShellScope* scope = projects::ProjectShellScope::of(screen);
-          if (!scope || !projects::ProjectShellScope::binderAvailable()) return host;
+          if (!scope) return host;
+          host.tags = scope->tagsBloc();
+          if (!projects::ProjectShellScope::binderAvailable()) return host;
           host.bloc = &scope->binderBloc();
           host.statusLabels = &scope->statusLabelCubit();
           return host;

@@ -60,6 +60,8 @@
 #include "features/research/data/research_file_storage.h"
 #include "features/research/data/research_repository.h"
 #include "features/settings/bloc/dev_mode_cubit.h"
+#include "features/tags/bloc/tags_bloc.h"
+#include "features/tags/data/tag_repository.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
@@ -255,7 +257,7 @@ void registerRepositories() {
     auto db = getIt.get<AppDatabase>();
     return keepingAlive(db, std::make_unique<comments::CommentRepositoryImpl>(*db));
   });
-  // TagRepository
+  registerOverDatabase<tags::TagRepository>();
   // CollectionRepository
   registerOverDatabase<WorldbuildingSyncService>();
   registerOverDatabase<characters::CharacterRepository>();
@@ -428,7 +430,8 @@ void registerBlocs() {
   // TemplateBloc
   getIt.registerFactory<comments::CommentsCubit>(
       [] { return std::make_shared<comments::CommentsCubit>(getIt.get<comments::CommentRepository>()); });
-  // TagsBloc
+  getIt.registerFactory<tags::TagsBloc>(
+      [] { return std::make_shared<tags::TagsBloc>(getIt.get<tags::TagRepository>()); });
   // CollectionsBloc
   // AiChatBloc
   // ResearchBloc

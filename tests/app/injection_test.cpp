@@ -7,6 +7,8 @@
 #include "app/app_pages.h"
 #include "core/backend/fake_backend.h"
 #include "core/router/route_names.h"
+#include "features/tags/bloc/tags_bloc.h"
+#include "features/tags/data/tag_repository.h"
 #include "features/export/presentation/compile_wrapper.h"
 #include "core/backend/supabase_service.h"
 #include "core/database/app_database.h"
@@ -162,6 +164,8 @@ TEST_F(InjectionTest, NothingConfiguredStartsOfflineWithEveryTypeInItsPlace) {
   // Every screen gets a state holder of its own.
   EXPECT_NE(getIt.get<projects::ProjectsBloc>(), getIt.get<projects::ProjectsBloc>());
   EXPECT_NE(getIt.get<editing::EditorBloc>(), getIt.get<editing::EditorBloc>());
+  EXPECT_NE(getIt.get<tags::TagsBloc>(), getIt.get<tags::TagsBloc>());
+  EXPECT_EQ(getIt.get<tags::TagRepository>(), getIt.get<tags::TagRepository>());
   EXPECT_EQ(getIt.get<editing::EditorBloc>()->state(), editing::EditorState(editing::EditorInitial{}));
   // Every project's binder records into the one history.
   EXPECT_NE(getIt.get<binder::BinderBloc>(), getIt.get<binder::BinderBloc>());

@@ -24,7 +24,12 @@
 #   8. find and replace on the first chapter: Ctrl+F, a word typed, Enter
 #      twice (find-bar-<look>.png: the count and the highlights), then Escape,
 #      Ctrl+H with the word and a replacement (find-replace-<look>.png), Escape
-#      and a typed word that the tool reads back from the stored chapter.
+#      and a typed word that the tool reads back from the stored chapter;
+#   9. the binder's tags (the tool gives the project five coloured tags): one
+#      filter chip on, the dots on the rows (binder-tags-<look>.png), "Manage
+#      Tags" (tags-manager-<look>.png) closed with Escape, and "Assign Tags"
+#      from a chapter's context menu (tags-selector-<look>.png) closed with a
+#      press outside, each back to the binder.
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes; menu entries are reached with
 # the arrow keys, so their pixel rows do not matter (see menu_entry).
@@ -33,8 +38,8 @@
 #   build-dir       default: ./build
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
-#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find")
-#   XVFB_LOOKS      the looks of parts 5 to 8 (default "light"; ./dev shots: "light dark")
+#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags")
+#   XVFB_LOOKS      the looks of parts 5 to 9 (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
 set -euo pipefail
@@ -133,7 +138,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -167,8 +172,9 @@ for mode in light dark sepia; do
   echo "   $OUT/editor-blocks-$mode.png"
   if [ "$mode" = light ]; then
     echo "== a chapter chosen in the binder pane, a typed sentence is stored"
-    # The Manuscript folder's first row is the first chapter (the tool stores it first).
-    click_until_changed "${CHAPTER_ROW_X:-340}" "${CHAPTER_ROW_Y:-316}" 20000 || fail "the chapter did not open"
+    # The Manuscript folder's first row is the first chapter (the tool stores it first),
+    # below the tag filter bar.
+    click_until_changed "${CHAPTER_ROW_X:-340}" "${CHAPTER_ROW_Y:-375}" 20000 || fail "the chapter did not open"
     # Into a paragraph of the chapter, to its line's end, then a sentence of its own.
     read -r x y w h < <(window_geometry)
     xdotool mousemove --sync $((x + 900)) $((y + 385)) click 1
@@ -327,4 +333,41 @@ for mode in $looks; do
   read_back=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1) || fail "the tool could not read the chapter"
   grep -q 'Quillon' <<<"$read_back" || fail "the word typed after Escape is not stored"
   echo "   $OUT/find-bar-$mode.png, $OUT/find-replace-$mode.png"
+done
+
+for mode in $looks; do
+  wanted tags || break
+  echo "== the binder's tags, $mode"
+  seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  cp "$scratch/parked.png" "$scratch/untagged.png"
+  # The filter bar's first chip ("Draft") under the search field.
+  click_until_changed "${TAG_CHIP_X:-275}" "${TAG_CHIP_Y:-273}" 500 || fail "the tag chip did not filter"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/binder-tags-$mode.png"
+  # "Manage Tags" is the binder header's last button.
+  click_until_changed "${MANAGE_TAGS_X:-497}" "${MANAGE_TAGS_Y:-167}" 50000 || fail "the tag manager did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/tags-manager-$mode.png"
+  xdotool key Escape
+  park_pointer
+  [ "$(pixels_differ "$OUT/binder-tags-$mode.png" "$scratch/parked.png")" -lt 5000 ] || fail "Escape did not close the tag manager"
+  # A chapter's context menu: Rename, Include in Export, Section Type, Assign Tags.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${TAG_ROW_X:-340})) $((y + ${TAG_ROW_Y:-375}))
+  wait_settled "$scratch/before-menu.png"
+  xdotool click 3
+  sleep 0.5
+  for _ in 1 2 3 4; do xdotool key Down; done
+  xdotool key Return
+  park_pointer
+  [ "$(pixels_differ "$OUT/binder-tags-$mode.png" "$scratch/parked.png")" -gt 5000 ] || fail "the tag selector did not open"
+  cp "$scratch/parked.png" "$OUT/tags-selector-$mode.png"
+  # A press outside the card closes it.
+  xdotool mousemove --sync $((x + 1000)) $((y + 700)) click 1
+  park_pointer
+  [ "$(pixels_differ "$OUT/binder-tags-$mode.png" "$scratch/parked.png")" -lt 5000 ] || fail "a press outside did not close the tag selector"
+  stop_app
+  echo "   $OUT/binder-tags-$mode.png, $OUT/tags-manager-$mode.png, $OUT/tags-selector-$mode.png"
 done

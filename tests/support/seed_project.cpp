@@ -8,6 +8,7 @@
 //       Manuscript folder, a screenplay scene with a dual-dialogue card and
 //       a tabletop document with every card; the editor reopens the
 //       document OPEN names (chapter1, the default, screenplay, tabletop).
+//       Five coloured tags, linked to the chapters and the scene.
 //       Prints "project=<id>" and "<name>=<document id>" lines.
 //   tellwick_seed show DOCUMENT_ID
 //       prints "content_version=<n>", then the document's plain text.
@@ -30,6 +31,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/projects/data/repositories/project_repository.h"
+#include "features/tags/data/tag_repository.h"
 #include "platform/json/json.h"
 #include "platform/paths/app_paths.h"
 #include "platform/prefs/json_file_preference_store.h"
@@ -205,6 +207,26 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
            Json{{"layoutPresetId", "screenplay"}}, order++) ||
       !add("tabletop", QStringLiteral("The Sunken Keep"), tabletop, std::nullopt, order++))
     return seedFail(QStringLiteral("a document could not be stored"));
+
+  // Tags, so the binder shows its dots and filter bar.
+  tags::TagRepository tagRepo(*library.db);
+  const std::pair<const char*, const char*> seedTags[] = {
+      {"Draft", "#E53935"}, {"Revise", "#FB8C00"}, {"Subplot", "#43A047"}, {"Research", "#1E88E5"}, {"Final", "#8E24AA"}};
+  std::vector<std::string> tagIds;
+  for (const auto& [name, color] : seedTags) {
+    auto tag = tagRepo.createTag(name, std::string(color), projectId);
+    if (!tag) return seedFail(QStringLiteral("a tag could not be stored"));
+    tagIds.push_back(tag.value().id);
+  }
+  const std::pair<const char*, int> seedLinks[] = {{"seed-chapter1", 0}, {"seed-chapter1", 2}, {"seed-chapter1", 3},
+                                                   {"seed-chapter2", 1}, {"seed-chapter3", 4}, {"seed-chapter3", 0},
+                                                   {"seed-screenplay", 2}};
+  for (const auto& [document, tag] : seedLinks) {
+    auto linked = tagRepo.addTagToDocument(document, tagIds[static_cast<std::size_t>(tag)]);
+    // A short manuscript has fewer chapters.
+    if (!linked && linked.error().kind != tags::TagError::Kind::noSuchDocument)
+      return seedFail(QStringLiteral("a tag link could not be stored"));
+  }
 
   // The editor reopens that document when the project opens.
   if (std::none_of(made.begin(), made.end(), [&](const auto& entry) { return entry.first == open.toStdString(); }))

@@ -71,6 +71,7 @@ class ModalLayer::Panel : public QWidget {
         break;
       case Placement::bottom: path = modalRoundedPath(r, kModalSheetRadius, kModalSheetRadius, 0, 0); break;
       case Placement::start: path = modalRoundedPath(r, 0, kModalSheetRadius, kModalSheetRadius, 0); break;
+      case Placement::anchored: path.addRoundedRect(r, kModalSheetRadius, kModalSheetRadius); break;
     }
     painter.fillPath(path, layer_->placement_ == Placement::center ? s.surfaceContainerHigh : s.surfaceContainerLow);
     if (eink) {
@@ -147,6 +148,16 @@ void ModalLayer::setSheetSize(int maxWidth, double fraction, double maxFraction)
   place();
 }
 
+void ModalLayer::setAnchoredRect(const QRect& rect) {
+  anchoredRect_ = rect;
+  place();
+}
+
+void ModalLayer::setBackdropDimmed(bool dimmed) {
+  backdropDimmed_ = dimmed;
+  update();
+}
+
 void ModalLayer::setDismissGuard(std::function<bool()> mayDismiss) { mayDismiss_ = std::move(mayDismiss); }
 
 ModalLayer* ModalLayer::openOver(const QWidget* widget) {
@@ -204,6 +215,10 @@ void ModalLayer::place() {
       at = QPoint(0, 0);
       break;
     }
+    case Placement::anchored:
+      size = anchoredRect_.size();
+      at = anchoredRect_.topLeft();
+      break;
   }
   panel_->setGeometry(QRect(at, size));
   update();
@@ -258,9 +273,26 @@ bool ModalLayer::eventFilter(QObject* watched, QEvent* event) {
     place();
   } else if (event->type() == QEvent::FocusIn) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    // Focus stays inside the layer while it is up.
-    if (widget && widget != this && widget->window() == window_ && !isAncestorOf(widget) && isVisible()) {
+    // Focus stays inside the layer while it is up, unless it went into a
+    // layer opened over this one (a dialog over a dialog).
+    if (widget && widget != this && widget->window() == window_ && !isAncestorOf(widget) && isVisible() &&
+        !isInLayerAbove(widget)) {
       QMetaObject::invokeMethod(this, [this] { if (!finished_ && content_) focusFirst(); }, Qt::QueuedConnection);
+    }
+  }
+  return false;
+}
+
+bool ModalLayer::isInLayerAbove(const QWidget* widget) const {
+  const QWidget* parent = parentWidget();
+  if (!parent) return false;
+  const QObjectList& siblings = parent->children();
+  const qsizetype mine = siblings.indexOf(const_cast<ModalLayer*>(this));
+  for (const QWidget* at = widget; at; at = at->parentWidget()) {
+    const auto* layer = qobject_cast<const ModalLayer*>(at);
+    if (layer && layer != this && !layer->isFinished() && layer->parentWidget() == parent) {
+      // raise() puts a layer last among its siblings.
+      return siblings.indexOf(const_cast<ModalLayer*>(layer)) > mine;
     }
   }
   return false;
@@ -270,7 +302,7 @@ void ModalLayer::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const ColorScheme s = theme_.colorScheme.resolved();
   const bool eink = theme_.extension.isEink;
-  painter.fillRect(rect(), withOpacity(s.scrim, eink ? 0.0 : 0.32));
+  if (backdropDimmed_) painter.fillRect(rect(), withOpacity(s.scrim, eink ? 0.0 : 0.32));
   if (eink || placement_ != Placement::center) return;
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);

@@ -21,7 +21,8 @@ class ModalLayer : public QWidget {
   Q_OBJECT
 
  public:
-  enum class Placement { center, bottom, start };
+  // `anchored`: a card at a rectangle the caller gives (setAnchoredRect).
+  enum class Placement { center, bottom, start, anchored };
 
   // Shows `content` over the window holding `context`, on a card in the
   // theme's container colour. Deletes itself once finished. Without content
@@ -48,6 +49,10 @@ class ModalLayer : public QWidget {
   // `fraction` of the window's height when above 0, else the content's
   // height up to `maxFraction` of the window (0: up to 480).
   void setSheetSize(int maxWidth, double fraction, double maxFraction = 0);
+  // The card's place in the window's coordinates, for an anchored layer.
+  void setAnchoredRect(const QRect& rect);
+  // Off: the backdrop is transparent (pop-ups that still close on a press outside).
+  void setBackdropDimmed(bool dimmed);
   // Asked before a press on the backdrop dismisses the layer: a layer whose
   // content would lose typed text stays.
   void setDismissGuard(std::function<bool()> mayDismiss);
@@ -76,6 +81,7 @@ class ModalLayer : public QWidget {
  private:
   class Panel;
   void focusFirst();
+  bool isInLayerAbove(const QWidget* widget) const;
 
   Placement placement_;
   ThemeData theme_;
@@ -86,6 +92,8 @@ class ModalLayer : public QWidget {
   std::function<bool()> mayDismiss_;
   bool sizedByContent_ = false;
   bool panelPainted_ = true;
+  QRect anchoredRect_;
+  bool backdropDimmed_ = true;
   int sheetMaxWidth_ = 0;
   double sheetFraction_ = 0;
   double sheetMaxFraction_ = 0;

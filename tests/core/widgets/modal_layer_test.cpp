@@ -152,5 +152,32 @@ TEST(IconButtonTest, NamesItselfAndShowsAFocusRingOnlyAfterKeyboardTravel) {
   EXPECT_TRUE(showsFocusRing(button));
 }
 
+// A dialog opened over a dialog keeps the keyboard: the layer below never
+// takes the focus back while the one above is open, and gets it again after.
+TEST(ModalLayerTest, ALayerOverAnotherKeepsTheFocusUntilItCloses) {
+  QWidget window;
+  window.resize(900, 700);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QLineEdit* lower = nullptr;
+  QDialog* first = formDialog(&lower);
+  showInWindowDialog(&window, first, AppTheme::lightTheme());
+  QTest::qWait(1);
+  ASSERT_TRUE(lower->hasFocus());
+  QLineEdit* upper = nullptr;
+  QDialog* second = formDialog(&upper);
+  QPointer<QWidget> secondLayer = showInWindowDialog(first, second, AppTheme::lightTheme());
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(upper->hasFocus());
+  QTest::keyClicks(upper, QStringLiteral("abc"));
+  EXPECT_EQ(upper->text(), QStringLiteral("abc"));
+  QTest::keyClick(upper, Qt::Key_Escape);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(layerGone(secondLayer));
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_TRUE(lower->hasFocus());
+}
+
 }  // namespace
 }  // namespace tellwick

@@ -13,6 +13,8 @@
 #include "features/binder/presentation/binder_tree.h"
 #include "features/research/data/research_repository.h"
 #include "features/research/presentation/research_import_dialog.h"
+#include "features/tags/bloc/tags_bloc.h"
+#include "features/tags/data/tag_repository.h"
 #include "shell_test_support.h"
 
 namespace tellwick::projects::testing {
@@ -59,6 +61,11 @@ class BinderPanelFixture : public ShellUiTest {
       };
     }
     if (withTrash) inputs.trashQueries = std::make_shared<binder::BinderDocumentQueries>(db());
+    if (withTags) {
+      tagRepository = std::make_shared<tags::TagRepository>(db());
+      tagsBloc = std::make_shared<tags::TagsBloc>(tagRepository);
+      inputs.tagsBloc = tagsBloc;
+    }
     if (withReadThrough) inputs.onReadThrough = [this](const std::string& id) { readThrough.push_back(id); };
     panel = new binder::BinderTree(*bloc, nullptr, panelTheme, std::move(inputs), host.get());
     panel->setGeometry(0, 0, 280, 600);
@@ -77,6 +84,7 @@ class BinderPanelFixture : public ShellUiTest {
   void TearDown() override {
     host.reset();
     bloc->close();
+    if (tagsBloc) tagsBloc->close();
     ShellUiTest::TearDown();
   }
 
@@ -117,6 +125,9 @@ class BinderPanelFixture : public ShellUiTest {
   bool withReadThrough = false;  // set before SetUp to give the panel a read-through
   bool withTrash = false;        // and a trash section
   bool withResearch = false;     // and research imports into `documents`
+  bool withTags = false;         // and the project's tags
+  std::shared_ptr<tags::TagRepository> tagRepository;
+  std::shared_ptr<tags::TagsBloc> tagsBloc;
   QTemporaryDir documents;
   std::optional<research::ResearchImportResult> nextPick;  // what the file picker answers
   int picks = 0;

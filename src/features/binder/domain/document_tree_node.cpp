@@ -121,4 +121,30 @@ DocumentTree filterDocumentTree(const DocumentTree& tree, std::string_view searc
   return out;
 }
 
+namespace {
+
+std::shared_ptr<const DocumentTreeNode> filterNodeBy(const DocumentTreeNode& node,
+                                                     const std::function<bool(const DocumentEntity&)>& matches) {
+  DocumentTree children;
+  for (const auto& child : node.children) {
+    if (auto kept = filterNodeBy(*child, matches)) children.push_back(std::move(kept));
+  }
+  if (!node.document().isFolder && children.empty() && !matches(node.document())) return nullptr;
+  auto kept = std::make_shared<DocumentTreeNode>();
+  kept->entity = node.entity;
+  kept->children = std::move(children);
+  kept->isExpanded = true;
+  return kept;
+}
+
+}  // namespace
+
+DocumentTree filterDocumentTreeBy(const DocumentTree& tree, const std::function<bool(const DocumentEntity&)>& matches) {
+  DocumentTree out;
+  for (const auto& root : tree) {
+    if (auto kept = filterNodeBy(*root, matches)) out.push_back(std::move(kept));
+  }
+  return out;
+}
+
 }  // namespace tellwick::binder

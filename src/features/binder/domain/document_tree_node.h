@@ -6,6 +6,7 @@
 // the same objects.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -43,5 +44,10 @@ std::vector<const DocumentEntity*> flattenVisibleDocuments(const DocumentTree& t
 // or synopsis contains the lower-cased text, with their ancestors, all
 // expanded. Non-matching children of a matching node are dropped.
 DocumentTree filterDocumentTree(const DocumentTree& tree, std::string_view searchText);
+
+// The binder's tag filter: every folder stays, a document stays when
+// `matches` holds for it, and a node with a kept descendant stays; every
+// kept node is expanded.
+DocumentTree filterDocumentTreeBy(const DocumentTree& tree, const std::function<bool(const DocumentEntity&)>& matches);
 
 }  // namespace tellwick::binder

@@ -47,6 +47,11 @@
 #include "features/binder/presentation/section_type_picker.h"
 #include "features/projects/presentation/dialog_parts.h"
 #include "features/projects/presentation/shell_style.h"
+#include "core/theme/color_style.h"
+#include "features/tags/bloc/tags_bloc.h"
+#include "features/tags/presentation/document_tag_selector.h"
+#include "features/tags/presentation/tag_filter_bar.h"
+#include "features/tags/presentation/tag_manager_dialog.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::binder {
@@ -162,8 +167,60 @@ BinderTree::BinderTree(BinderBloc& bloc, StatusLabelCubit* statusLabels, const T
       list_->setActiveHeading(inputs_.activeHeadingNotifier->value());
     });
   }
+  if (inputs_.tagsBloc) {
+    std::weak_ptr<tags::TagsBloc> tagsBloc = inputs_.tagsBloc;
+    const QColor untagged = withOpacity(theme_.colorScheme.resolved().primary, 0.5);
+    list_->setTagDots([tagsBloc, untagged](const std::string& documentId) {
+      std::vector<QColor> dots;
+      const auto bloc = tagsBloc.lock();
+      const auto* loaded = bloc ? std::get_if<tags::TagsLoaded>(&bloc->state()) : nullptr;
+      if (!loaded || !loaded->tagIdsOf(documentId)) return dots;
+      for (const tags::TagEntity& tag : loaded->tagsForDocument(documentId)) {
+        if (dots.size() == 3) break;
+        const auto value = tag.colorValue();
+        dots.push_back(value ? QColor::fromRgba(*value) : untagged);
+      }
+      return dots;
+    });
+    tagsSubscription_ =
+        inputs_.tagsBloc->stream().listen([this](const tags::TagsState& state) { applyTagsState(state); });
+    const tags::TagsState& now = inputs_.tagsBloc->state();
+    lastTagsKind_ = static_cast<int>(now.index());
+    if (const auto* loaded = std::get_if<tags::TagsLoaded>(&now)) {
+      lastTagFilters_ = loaded->activeFilterTagIds.get();
+      lastTagLinks_ = loaded->documentTagIds.get();
+    }
+  }
   updateHistoryButtons();
   render(bloc_.state());
+}
+
+void BinderTree::applyTagsState(const tags::TagsState& state) {
+  const auto* loaded = std::get_if<tags::TagsLoaded>(&state);
+  const int kind = static_cast<int>(state.index());
+  const void* filters = loaded ? loaded->activeFilterTagIds.get() : nullptr;
+  const void* links = loaded ? loaded->documentTagIds.get() : nullptr;
+  if (kind == lastTagsKind_ && filters == lastTagFilters_ && links == lastTagLinks_) {
+    // A renamed or recoloured tag: the same rows, new dots.
+    list_->viewport()->update();
+    return;
+  }
+  lastTagsKind_ = kind;
+  lastTagFilters_ = filters;
+  lastTagLinks_ = links;
+  if (const auto* binder = std::get_if<BinderLoaded>(&bloc_.state())) showInList(*binder);
+  else list_->viewport()->update();
+}
+
+void BinderTree::showTagManager() {
+  if (inputs_.tagsBloc) tags::TagManagerDialog::show(this, inputs_.tagsBloc, theme_);
+}
+
+void BinderTree::showTagSelector(const std::string& documentId, const QPoint& globalPos) {
+  const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+  const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
+  if (!d || d->isFolder || !inputs_.tagsBloc) return;
+  tags::DocumentTagSelector::showAtPosition(this, inputs_.tagsBloc, documentId, globalPos, theme_);
 }
 
 BinderTree::~BinderTree() {
@@ -225,6 +282,11 @@ QWidget* BinderTree::buildLoadedBody() {
   add_ = binderHeaderButton(QStringLiteral("add"), QStringLiteral("Add..."), scheme, header);
   toggleHeadings_ = binderHeaderButton(QStringLiteral("toc"), QStringLiteral("Toggle heading outlines"), scheme, header);
   for (QToolButton* b : {undo_, redo_, add_, toggleHeadings_}) firstRow->addWidget(b);
+  if (inputs_.tagsBloc) {
+    manageTags_ = binderHeaderButton(QStringLiteral("label"), QStringLiteral("Manage Tags"), scheme, header);
+    firstRow->addWidget(manageTags_);
+    connect(manageTags_, &QToolButton::clicked, this, &BinderTree::showTagManager);
+  }
   connect(undo_, &QToolButton::clicked, this, [this] { bloc_.add(UndoBinderEvent{}); });
   connect(redo_, &QToolButton::clicked, this, [this] { bloc_.add(RedoBinderEvent{}); });
   connect(add_, &QToolButton::clicked, this, &BinderTree::showAddMenu);
@@ -254,6 +316,10 @@ QWidget* BinderTree::buildLoadedBody() {
   rule->setFixedHeight(1);
   rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(scheme.outlineVariant.name()));
   column->addWidget(rule);
+  if (inputs_.tagsBloc) {
+    tagFilterBar_ = new tags::TagFilterBar(inputs_.tagsBloc, theme_, page);
+    column->addWidget(tagFilterBar_);
+  }
   selectionBar_ = new BinderSelectionBar(bloc_, theme_, inputs_.onReadThroughSelection, page);
   column->addWidget(selectionBar_);
 
@@ -560,13 +626,28 @@ void BinderTree::renderLoaded(const BinderLoaded& state) {
 }
 
 void BinderTree::showInList(const BinderLoaded& state) {
-  const DocumentTree shown = state.displayTree();
+  ++displayBuilds_;
+  DocumentTree shown = state.displayTree();
+  const auto* tagState = inputs_.tagsBloc ? std::get_if<tags::TagsLoaded>(&inputs_.tagsBloc->state()) : nullptr;
+  const bool tagFiltering = tagState && tagState->isFiltering();
+  if (tagFiltering) {
+    const tags::TagIdSet& active = *tagState->activeFilterTagIds;
+    shown = filterDocumentTreeBy(shown, [&](const DocumentEntity& d) {
+      const auto* ids = tagState->tagIdsOf(d.id);
+      return ids && std::any_of(ids->begin(), ids->end(), [&](const std::string& id) { return active.contains(id); });
+    });
+  }
   const bool screenplay = inputs_.layoutType == projects::WritingLayoutType::screenplay ||
                           inputs_.layoutType == projects::WritingLayoutType::stagePlay;
   list_->setContent(BinderTreeList::Content{shown, inputs_.selectedDocumentId, state.focusedDocumentId,
                                             state.selectedDocumentIds, headingOutlines_.openIds(), screenplay});
-  if (!shown.empty()) treeArea_->setCurrentWidget(list_);
-  else treeArea_->setCurrentWidget(state.isSearching() ? noResultsView_ : emptyView_);
+  // Folders always stay under a tag filter, so a filter that keeps no
+  // document has found nothing.
+  const auto visible = flattenVisibleDocuments(shown);
+  const bool foundNothing =
+      tagFiltering && std::none_of(visible.begin(), visible.end(), [](const DocumentEntity* d) { return !d->isFolder; });
+  if (!shown.empty() && !foundNothing) treeArea_->setCurrentWidget(list_);
+  else treeArea_->setCurrentWidget(state.isSearching() || tagFiltering ? noResultsView_ : emptyView_);
 }
 
 void BinderTree::toggleHeadingExpansion(const std::string& documentId) {
@@ -766,6 +847,9 @@ QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& 
       t.showSectionTypeMenu(id, stored, globalPos);
     });
   }
+  if (!d->isFolder && inputs_.tagsBloc) {
+    entry(QStringLiteral("Assign Tags"), "tags", [id, globalPos](BinderTree& t) { t.showTagSelector(id, globalPos); });
+  }
   entry(QStringLiteral("Duplicate"), "duplicate", [id](BinderTree& t) { t.bloc_.add(DuplicateDocumentEvent(id)); });
   menu->addSeparator();
   entry(QStringLiteral("Delete\tDel"), "delete", [id](BinderTree& t) { t.showDeleteConfirmation(id); });
@@ -823,6 +907,10 @@ QMenu* BinderTree::showItemActionsMenu(const std::string& documentId, const QRec
   if (sectioned) {
     entry("bookmark_border", sectionEntryText(stored), "section_type",
           [id](BinderTree& t) { t.showSectionTypeDialog(id); }, plain);
+  }
+  if (!d->isFolder && inputs_.tagsBloc) {
+    entry("label", QStringLiteral("Assign Tags"), "tags",
+          [id, rowGlobal](BinderTree& t) { t.showTagSelector(id, rowGlobal.topLeft()); }, plain);
   }
   entry("content_copy", QStringLiteral("Duplicate"), "duplicate",
         [id](BinderTree& t) { t.bloc_.add(DuplicateDocumentEvent(id)); }, plain);

@@ -17,6 +17,7 @@
 #include "brava_editor/core/change_notifier.h"
 #include "core/theme/theme_data.h"
 #include "features/binder/bloc/binder_state.h"
+#include "features/tags/bloc/tags_state.h"
 #include "features/binder/presentation/binder_heading_rows.h"
 #include "features/documents/domain/section_type.h"
 #include "features/projects/data/templates/writing_layout_type.h"
@@ -37,6 +38,11 @@ class QPushButton;
 namespace tellwick::research {
 class ResearchRepository;
 struct ResearchImportResult;
+}
+
+namespace tellwick::tags {
+class TagsBloc;
+class TagFilterBar;
 }
 
 namespace tellwick::binder {
@@ -74,6 +80,9 @@ struct BinderTreeInputs {
   HeadingTapHandler onHeadingTap;
   std::shared_ptr<editor::ValueNotifier<std::optional<QString>>> activeHeadingNotifier;
   HeadingSectionMove onReorderHeadingSection;
+  // The project's tags (the shell's); without it (tests, sheets that have
+  // none) the panel shows no tag button, filter bar, dots or "Assign Tags".
+  std::shared_ptr<tags::TagsBloc> tagsBloc;
 };
 
 class BinderTree : public QWidget {
@@ -100,6 +109,18 @@ class BinderTree : public QWidget {
   void toggleHeadingExpansion(const std::string& documentId);
   void toggleAllHeadings();
   BinderSelectionBar* selectionBar() const { return selectionBar_; }
+  QToolButton* manageTagsButton() const { return manageTags_; }
+  tags::TagFilterBar* tagFilterBar() const { return tagFilterBar_; }
+  // The tag manager over the window; the tag selector of a document at a
+  // global position (nothing for a folder or an unknown id).
+  void showTagManager();
+  void showTagSelector(const std::string& documentId, const QPoint& globalPos);
+  // What a tags state does to the panel: the display tree is rebuilt only
+  // when the state's kind changes or its filter set or link map is another
+  // object; other deliveries only repaint the rows' dots.
+  void applyTagsState(const tags::TagsState& state);
+  // How often the display tree was rebuilt for the list.
+  int displayBuilds() const { return displayBuilds_; }
   TrashFolder* trash() const { return trash_; }
 
   // The add menu's entries, then the dialogs (also reached from the empty
@@ -196,6 +217,14 @@ class BinderTree : public QWidget {
   Subscription historySubscription_;
   Subscription statusSubscription_;
   Subscription contentSubscription_;
+  Subscription tagsSubscription_;
+  QToolButton* manageTags_ = nullptr;
+  tags::TagFilterBar* tagFilterBar_ = nullptr;
+  // What the display tree was last built from.
+  int lastTagsKind_ = -1;
+  const void* lastTagFilters_ = nullptr;
+  const void* lastTagLinks_ = nullptr;
+  int displayBuilds_ = 0;
 };
 
 }  // namespace tellwick::binder

@@ -381,6 +381,11 @@ void BinderTreeList::layoutLines() {
   totalHeight_ = y;
 }
 
+void BinderTreeList::setTagDots(TagDots dots) {
+  tagDots_ = std::move(dots);
+  viewport()->update();
+}
+
 void BinderTreeList::setStatusLabels(const StatusLabelState& state) {
   statusLabels_ = state;
   viewport()->update();
@@ -892,6 +897,18 @@ void BinderTreeList::paintRow(QPainter& painter, int index, const QRect& rect) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(mark, 2, 2);
     right -= 18;
+  }
+
+  if (tagDots_ && !d.isFolder) {
+    const std::vector<QColor> dots = tagDots_(d.id);
+    const int shown = std::min<int>(3, static_cast<int>(dots.size()));
+    painter.setPen(Qt::NoPen);
+    for (int i = shown - 1; i >= 0; --i) {
+      painter.setBrush(dots[static_cast<std::size_t>(i)]);
+      painter.drawEllipse(QRectF(right - 8, rect.center().y() - 3.5, 8, 8));
+      right -= 11;
+    }
+    if (shown > 0) right -= 3;
   }
 
   const QString metadata = rowMetadataLine(row);

@@ -102,6 +102,9 @@ class BinderTreeList : public QAbstractScrollArea {
   // The outline arrow of a document that can show headings.
   QRect expanderRect(int index) const;
   void setStatusLabels(const StatusLabelState& state);
+  // The colours of a document's tag dots (at most three are drawn); unset, none.
+  using TagDots = std::function<std::vector<QColor>(const std::string&)>;
+  void setTagDots(TagDots dots);
   void setTheme(const ThemeData& theme);
 
   const std::vector<BinderRow>& rows() const { return rows_; }
@@ -182,6 +185,7 @@ class BinderTreeList : public QAbstractScrollArea {
   std::map<std::string, DocumentEntity> outlineSources_;  // from refreshOutlines
   std::optional<QString> activeHeading_;
   StatusLabelState statusLabels_;
+  TagDots tagDots_;
   Drag drag_;
   QTimer tooltipTimer_;
   int hoverIndex_ = -1;

@@ -6,6 +6,7 @@
 
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/status_label_cubit.h"
+#include "features/tags/bloc/tags_bloc.h"
 #include "platform/di/service_locator.h"
 
 namespace tellwick::projects {
@@ -13,6 +14,7 @@ namespace tellwick::projects {
 ProjectShellScope::~ProjectShellScope() {
   if (binderBloc_) binderBloc_->close();
   if (statusLabelCubit_) statusLabelCubit_->close();
+  if (tagsBloc_) tagsBloc_->close();
 }
 
 bool ProjectShellScope::binderAvailable() {
@@ -30,6 +32,14 @@ binder::StatusLabelCubit& ProjectShellScope::statusLabelCubit() {
     statusLabelCubit_->loadForProject(projectId_.toStdString());
   }
   return *statusLabelCubit_;
+}
+
+std::shared_ptr<tags::TagsBloc> ProjectShellScope::tagsBloc() {
+  if (!tagsBloc_ && getIt.isRegistered<tags::TagsBloc>()) {
+    tagsBloc_ = getIt.get<tags::TagsBloc>();
+    tagsBloc_->add(tags::LoadTagsEvent(projectId_.toStdString()));
+  }
+  return tagsBloc_;
 }
 
 ProjectShellScope* ProjectShellScope::of(const QWidget* page) {

@@ -102,6 +102,7 @@ void ProjectWritePage::buildWhenInShell() {
         new binder::BinderDocumentQueries(*db), [db](binder::BinderDocumentQueries* q) { delete q; });
   }
   if (getIt.isRegistered<research::ResearchRepository>()) inputs.research = getIt.get<research::ResearchRepository>();
+  inputs.tagsBloc = scope->tagsBloc();
   binder::BinderBloc& bloc = scope->binderBloc();
   if (std::holds_alternative<binder::BinderInitial>(bloc.state())) bloc.add(binder::LoadBinderEvent(inputs.projectId));
   binderTree_ = new binder::BinderTree(bloc, &scope->statusLabelCubit(), currentAppTheme(services_.theme),

@@ -791,14 +791,15 @@ bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void EditorScreen::buildBinderWhenInShell() {
   if (binderTree_) return;
+  EditorScreenServices::HostBinder host;
+  if (services_.hostBinder) host = services_.hostBinder(this);
   if (!binderBloc_) {
-    if (!services_.hostBinder) return;
-    const EditorScreenServices::HostBinder host = services_.hostBinder(this);
     if (!host.bloc) return;
     binderBloc_ = host.bloc;
     if (!services_.statusLabels) services_.statusLabels = host.statusLabels;
   }
   binder::BinderTreeInputs inputs = binderTreeBaseInputs();
+  inputs.tagsBloc = host.tags;
   std::weak_ptr<const int> alive = alive_;
   inputs.onDocumentSelected = [this, alive](const std::string& id) {
     if (alive.expired()) return;

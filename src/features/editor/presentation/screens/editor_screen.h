@@ -73,6 +73,10 @@ namespace tellwick::projects {
 class ProjectRepository;
 }
 
+namespace tellwick::tags {
+class TagsBloc;
+}
+
 namespace tellwick::settings {
 class DyslexiaSettingsCubit;
 class ReadingGuideSettingsCubit;
@@ -179,6 +183,7 @@ struct EditorScreenServices {
   struct HostBinder {
     binder::BinderBloc* bloc = nullptr;
     binder::StatusLabelCubit* statusLabels = nullptr;
+    std::shared_ptr<tags::TagsBloc> tags;
   };
   std::function<HostBinder(const QWidget* screen)> hostBinder;
   std::shared_ptr<projects::ProjectRepository> projects;
