@@ -9,6 +9,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/database_transaction.h"
 #include "core/database/operations/first_synced_row.h"
+#include "core/database/operations/lenient_rows.h"
 
 namespace tellwick::database {
 
@@ -24,29 +25,34 @@ Query locationsOf(const std::string& projectId) {
 
 Result<std::vector<LocationRow>, DatabaseError> LocationOperations::getLocationsForProject(
     const std::string& projectId) const {
-  return db_->locations().select(locationsOf(projectId));
+  return selectLeniently(db_->locations(), locationsOf(projectId));
 }
 
 Stream<std::vector<LocationRow>> LocationOperations::watchLocationsForProject(const std::string& projectId) const {
-  return db_->locations().watch(locationsOf(projectId));
+  return watchLeniently(db_->locations(), locationsOf(projectId));
 }
 
 Result<std::optional<LocationRow>, DatabaseError> LocationOperations::getLocationById(const std::string& id) const {
-  return firstSyncedRow(db_->locations(), "id", id);
+  auto rows = selectLeniently(db_->locations(),
+                              Query{.where = "id = ?", .args = {id}, .orderBy = "created_at ASC, id ASC", .limit = 2});
+  if (!rows) return fail(rows.error());
+  if (rows.value().empty()) return std::optional<LocationRow>();
+  if (rows.value().size() > 1) logDuplicateSyncedRows(db_->locations().entityName(), "id", id, rows.value().front().id);
+  return std::optional<LocationRow>(std::move(rows.value().front()));
 }
 
 Result<std::vector<LocationRow>, DatabaseError> LocationOperations::searchLocations(const std::string& projectId,
                                                                                    const std::string& query) const {
   // Full Unicode lower case for the query; the engine's lower() folds ASCII only.
   const std::string pattern = "%" + QString::fromStdString(query).toLower().toStdString() + "%";
-  return db_->locations().select(
+  return selectLeniently(db_->locations(),
       Query{.where = "project_id = ? AND (lower(name) LIKE ? OR lower(description) LIKE ? OR lower(notes) LIKE ?)",
             .args = {projectId, pattern, pattern, pattern},
             .orderBy = kByName});
 }
 
 Result<std::vector<LocationRow>, DatabaseError> LocationOperations::getChildLocations(const std::string& id) const {
-  return db_->locations().select(Query{.where = "parent_location_id = ?", .args = {id}, .orderBy = kByName});
+  return selectLeniently(db_->locations(), Query{.where = "parent_location_id = ?", .args = {id}, .orderBy = kByName});
 }
 
 Result<std::int64_t, DatabaseError> LocationOperations::insertLocation(const LocationsCompanion& companion) const {

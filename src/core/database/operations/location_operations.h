@@ -5,7 +5,9 @@
 // DocumentOperations; every call is synchronous on the database's thread.
 // Members are virtual so a test can put a failing or recording group in.
 //
-// Synced parent links can form a cycle; the subtree delete remembers the
+// Reads are lenient (lenient_rows.h): a synced row lacking a required value
+// is mended or left out, never failing the list. Synced parent links can
+// form a cycle; the subtree delete remembers the
 // ids it visited and stops at a repeated one.
 
 #include <cstdint>
