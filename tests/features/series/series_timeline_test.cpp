@@ -146,7 +146,8 @@ TEST_F(StoryReadsTest, EventsComeInTimelineOrderAndCharactersByName) {
   ASSERT_EQ(characters.size(), 2u);
   EXPECT_EQ(characters[0].name, "Elena");
   EXPECT_EQ(characters[0].role, characters::CharacterRole::protagonist);
-  EXPECT_THAT(characters[0].personalityTraits, ElementsAre("brave"));
+  // A non-text element is kept as its JSON text, so a later save loses nothing.
+  EXPECT_THAT(characters[0].personalityTraits, ElementsAre("brave", "3"));
   EXPECT_EQ(characters[1].role, characters::CharacterRole::supporting);
   EXPECT_TRUE(characters[1].personalityTraits.empty());
 }
