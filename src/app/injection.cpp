@@ -20,8 +20,10 @@
 #include "features/assets/data/repositories/asset_repository.h"
 #include "features/auth/data/auth_service.h"
 #include "features/backup/data/services/project_archive_service.h"
-#include "features/characters/data/repositories/character_repository.h"
-#include "features/characters/data/repositories/world_place_repositories.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/characters/data/repositories/relationship_repository.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/organizations/data/repositories/organization_repository.h"
 #include "features/comments/bloc/comments_cubit.h"
 #include "features/comments/data/comment_repository.h"
 #include "features/editor/bloc/pinned_toolbar_cubit.h"
@@ -242,6 +244,15 @@ void registerOverDatabaseAs() {
   });
 }
 
+// The same over the shared WorldbuildingSyncService as well.
+template <class Interface, class Impl>
+void registerOverWorldbuildingSync() {
+  getIt.registerLazySingleton<Interface>([]() -> std::shared_ptr<Interface> {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<Impl>(*db, getIt.get<WorldbuildingSyncService>()));
+  });
+}
+
 // Step 4, in this order. Types not built yet keep their place as a comment.
 void registerRepositories() {
   registerOverDatabase<projects::ProjectRepository>();
@@ -260,9 +271,9 @@ void registerRepositories() {
   registerOverDatabase<tags::TagRepository>();
   // CollectionRepository
   registerOverDatabase<WorldbuildingSyncService>();
-  registerOverDatabase<characters::CharacterRepository>();
-  registerOverDatabase<characters::LocationRepository>();
-  registerOverDatabase<characters::OrganizationRepository>();
+  registerOverWorldbuildingSync<characters::CharacterRepository, characters::CharacterRepositoryImpl>();
+  registerOverWorldbuildingSync<locations::LocationRepository, locations::LocationRepositoryImpl>();
+  registerOverWorldbuildingSync<organizations::OrganizationRepository, organizations::OrganizationRepositoryImpl>();
   registerOverDatabase<idea_boards::IdeaBoardRepository>();
   registerOverDatabase<assets::AssetRepository>();
   // The compile's writers (every format but EPUB so far) and what an export
@@ -299,7 +310,7 @@ void registerRepositories() {
   // AiToolRegistry
   getIt.registerLazySingleton<ai::AiEditCoordinator>([] { return std::make_shared<ai::AiEditCoordinator>(); });
   // AiAnchorResolver
-  // RelationshipRepository
+  registerOverDatabaseAs<characters::RelationshipRepository, characters::RelationshipRepositoryImpl>();
   registerOverDatabaseAs<plotting::PlotlineRepository, plotting::PlotlineRepositoryImpl>();
   registerOverDatabaseAs<plotting::PlotPointRepository, plotting::PlotPointRepositoryImpl>();
   // DocumentSearchRepository
@@ -327,8 +338,8 @@ void registerRepositories() {
   getIt.registerLazySingleton<editing::EntityRefResolver>([] {
     auto db = getIt.get<AppDatabase>();
     auto characters = getIt.get<characters::CharacterRepository>();
-    auto locations = getIt.get<characters::LocationRepository>();
-    auto organizations = getIt.get<characters::OrganizationRepository>();
+    auto locations = getIt.get<locations::LocationRepository>();
+    auto organizations = getIt.get<organizations::OrganizationRepository>();
     auto made = std::make_unique<editing::EntityRefResolver>(*characters, *locations, *organizations,
                                                              database::DocumentOperations(*db));
     return keepingAlive(std::make_tuple(db, characters, locations, organizations), std::move(made));

@@ -2,8 +2,9 @@
 
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
-#include "features/characters/data/repositories/character_repository.h"
-#include "features/characters/data/repositories/world_place_repositories.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/organizations/data/repositories/organization_repository.h"
 #include "features/editor/data/services/entity_ref_resolver.h"
 #include "features/ttrpg/domain/ymra_slug.h"
 
@@ -53,9 +54,9 @@ class EntityRefResolverTest : public testing::DatabaseTest {
     createTable(db().locations());
     createTable(db().organizations());
     createTable(db().documentsTable());
-    characters_ = std::make_unique<characters::CharacterRepository>(db());
-    locations_ = std::make_unique<characters::LocationRepository>(db());
-    organizations_ = std::make_unique<characters::OrganizationRepository>(db());
+    characters_ = std::make_unique<characters::CharacterRepositoryImpl>(db());
+    locations_ = std::make_unique<locations::LocationRepositoryImpl>(db());
+    organizations_ = std::make_unique<organizations::OrganizationRepositoryImpl>(db());
     resolver_ = std::make_unique<EntityRefResolver>(*characters_, *locations_, *organizations_,
                                                     database::DocumentOperations(db()));
   }
@@ -94,8 +95,8 @@ class EntityRefResolverTest : public testing::DatabaseTest {
   }
 
   std::unique_ptr<characters::CharacterRepository> characters_;
-  std::unique_ptr<characters::LocationRepository> locations_;
-  std::unique_ptr<characters::OrganizationRepository> organizations_;
+  std::unique_ptr<locations::LocationRepository> locations_;
+  std::unique_ptr<organizations::OrganizationRepository> organizations_;
   std::unique_ptr<EntityRefResolver> resolver_;
   std::int64_t sort_ = 0;
 };

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "core/database/table_test_support.h"
-#include "features/characters/data/repositories/character_repository.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/series/domain/entities/series_timeline_entry.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
 
@@ -142,11 +142,12 @@ TEST_F(StoryReadsTest, EventsComeInTimelineOrderAndCharactersByName) {
        "VALUES ('c2', 'p1', 'Marek', 'villain', 'not json', '2024-01-01T00:00:00.000Z', '2024-01-01T00:00:00.000Z'),"
        " ('c1', 'p1', 'Elena', 'protagonist', '[\"brave\", 3]', '2024-01-01T00:00:00.000Z', '2024-01-01T00:00:00.000Z')",
        {});
-  const auto characters = characters::CharacterRepository(db()).getCharacters("p1").value();
+  const auto characters = characters::CharacterRepositoryImpl(db()).getCharacters("p1").value();
   ASSERT_EQ(characters.size(), 2u);
   EXPECT_EQ(characters[0].name, "Elena");
   EXPECT_EQ(characters[0].role, characters::CharacterRole::protagonist);
-  EXPECT_THAT(characters[0].personalityTraits, ElementsAre("brave"));
+  // A non-text element is kept as its JSON text, so a later save loses nothing.
+  EXPECT_THAT(characters[0].personalityTraits, ElementsAre("brave", "3"));
   EXPECT_EQ(characters[1].role, characters::CharacterRole::supporting);
   EXPECT_TRUE(characters[1].personalityTraits.empty());
 }

@@ -1,8 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "core/database/table_test_support.h"
-#include "features/characters/data/repositories/character_repository.h"
-#include "features/characters/data/repositories/world_place_repositories.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/organizations/data/repositories/organization_repository.h"
 
 namespace tellwick {
 namespace {
@@ -39,16 +40,16 @@ TEST_F(EntityListReadsTest, EachKindListsOneProjectsRowsByName) {
     add(table, "p", "Elena");
     add(table, "other", "Anna");
   }
-  EXPECT_THAT(names(characters::CharacterRepository(db()).getCharacters("p")), ElementsAre("Elena", "Marek"));
-  EXPECT_THAT(names(characters::LocationRepository(db()).getLocations("p")), ElementsAre("Elena", "Marek"));
-  EXPECT_THAT(names(characters::OrganizationRepository(db()).getOrganizations("p")),
+  EXPECT_THAT(names(characters::CharacterRepositoryImpl(db()).getCharacters("p")), ElementsAre("Elena", "Marek"));
+  EXPECT_THAT(names(locations::LocationRepositoryImpl(db()).getLocations("p")), ElementsAre("Elena", "Marek"));
+  EXPECT_THAT(names(organizations::OrganizationRepositoryImpl(db()).getOrganizations("p")),
               ElementsAre("Elena", "Marek"));
-  EXPECT_TRUE(characters::LocationRepository(db()).getLocations("none").value().empty());
+  EXPECT_TRUE(locations::LocationRepositoryImpl(db()).getLocations("none").value().empty());
 }
 
 TEST_F(EntityListReadsTest, AFailedReadReachesTheCaller) {
   ASSERT_TRUE(connection().execute("DROP TABLE locations", {}).ok());
-  EXPECT_FALSE(characters::LocationRepository(db()).getLocations("p"));
+  EXPECT_FALSE(locations::LocationRepositoryImpl(db()).getLocations("p"));
 }
 
 }  // namespace

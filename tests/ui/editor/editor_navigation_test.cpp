@@ -40,7 +40,7 @@
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
 #include "features/characters/domain/entities/character_entity.h"
-#include "features/characters/domain/entities/world_place_entities.h"
+#include "features/locations/domain/entities/location_entity.h"
 
 namespace tellwick::editor {
 namespace {

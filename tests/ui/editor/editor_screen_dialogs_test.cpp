@@ -32,8 +32,9 @@
 #include "platform/fonts/font_registry.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/modal_layer.h"
-#include "features/characters/data/repositories/character_repository.h"
-#include "features/characters/data/repositories/world_place_repositories.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/organizations/data/repositories/organization_repository.h"
 #include "features/comments/bloc/comments_cubit.h"
 #include "features/comments/fake_comment_repository.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -150,9 +151,9 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
     binderBloc = std::make_shared<binder::BinderBloc>(std::make_shared<binder::BinderDocumentQueries>(db()),
                                                       std::make_shared<binder::BinderHistory>(),
                                                       std::make_shared<WorldbuildingSyncService>(db()));
-    characters = std::make_unique<characters::CharacterRepository>(db());
-    locations = std::make_unique<characters::LocationRepository>(db());
-    organizations = std::make_unique<characters::OrganizationRepository>(db());
+    characters = std::make_unique<characters::CharacterRepositoryImpl>(db());
+    locations = std::make_unique<locations::LocationRepositoryImpl>(db());
+    organizations = std::make_unique<organizations::OrganizationRepositoryImpl>(db());
     resolver = std::make_shared<editing::EntityRefResolver>(*characters, *locations, *organizations,
                                                             database::DocumentOperations(db()));
     auto done = connection().execute(
@@ -268,8 +269,8 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
   std::shared_ptr<editing::PendingSaves> pending;
   std::shared_ptr<DialogsStylesStore> styles;
   std::unique_ptr<characters::CharacterRepository> characters;
-  std::unique_ptr<characters::LocationRepository> locations;
-  std::unique_ptr<characters::OrganizationRepository> organizations;
+  std::unique_ptr<locations::LocationRepository> locations;
+  std::unique_ptr<organizations::OrganizationRepository> organizations;
   std::shared_ptr<editing::EntityRefResolver> resolver;
   std::shared_ptr<comments::testing::FakeCommentRepository> commentStore;
   std::shared_ptr<comments::CommentsCubit> comments;

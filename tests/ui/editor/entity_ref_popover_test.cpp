@@ -6,8 +6,9 @@
 #include <QTest>
 
 #include "core/database/table_test_support.h"
-#include "features/characters/data/repositories/character_repository.h"
-#include "features/characters/data/repositories/world_place_repositories.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/organizations/data/repositories/organization_repository.h"
 #include "features/editor/presentation/panels/entity_ref_popover.h"
 
 namespace tellwick::editor {
@@ -132,9 +133,9 @@ TEST_F(EntityRefActivationTest, OpensTheResolvedScreenOrNamesTheMissingReference
                            "('c1', 'p1', 'Kara Voss', '2024-01-01T00:00:00.000Z', '2024-01-01T00:00:00.000Z')",
                            {})
                   .ok());
-  characters::CharacterRepository characters(db());
-  characters::LocationRepository locations(db());
-  characters::OrganizationRepository organizations(db());
+  characters::CharacterRepositoryImpl characters(db());
+  locations::LocationRepositoryImpl locations(db());
+  organizations::OrganizationRepositoryImpl organizations(db());
   editing::EntityRefResolver resolver(characters, locations, organizations, database::DocumentOperations(db()));
 
   std::vector<std::pair<editing::EntityRefNavigationTarget, QString>> opened;

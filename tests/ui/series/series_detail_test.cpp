@@ -20,7 +20,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
-#include "features/characters/data/repositories/character_repository.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/projects/domain/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -81,7 +81,7 @@ class SeriesDetailTest : public tellwick::testing::DatabaseTest {
     services.makeContinuityBloc = [this] { return std::make_shared<ContinuityBloc>(continuity_); };
     services.projectsBloc = projectsBloc_.get();
     services.projects = projects_;
-    services.characters = std::make_shared<characters::CharacterRepository>(db());
+    services.characters = std::make_shared<characters::CharacterRepositoryImpl>(db());
     services.timeline = std::make_shared<timeline::TimelineRepository>(db());
     services.theme = [theme] { return theme; };
     services.goBack = [this] { ++backs_; };

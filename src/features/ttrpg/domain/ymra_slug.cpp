@@ -20,4 +20,12 @@ std::string ymraSlugify(std::string_view text) {
   return out;
 }
 
+std::string ymraEntityId(std::string_view prefix, std::string_view name) {
+  std::string slug = ymraSlugify(name);
+  for (char& c : slug) {
+    if (c == '-') c = '_';
+  }
+  return std::string(prefix) + "_" + slug;
+}
+
 }  // namespace tellwick::ttrpg

@@ -11,4 +11,8 @@ namespace tellwick::ttrpg {
 // become "-", runs of "-" one "-", and no "-" at either end.
 std::string ymraSlugify(std::string_view text);
 
+// An entity's id in an exported module: the type prefix ("npc", "creature",
+// "org", "loc"), "_" and the name's slug with every "-" made "_".
+std::string ymraEntityId(std::string_view prefix, std::string_view name);
+
 }  // namespace tellwick::ttrpg

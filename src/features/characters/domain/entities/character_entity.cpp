@@ -4,9 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/database/tables/characters_table.h"
-#include "platform/json/json.h"
-
 namespace tellwick::characters {
 
 namespace {
@@ -25,20 +22,9 @@ constexpr std::array<CharacterRoleNames, 5> kCharacterRoles{{
     {CharacterRole::mentioned, "mentioned", "Mentioned"},
 }};
 
-std::vector<std::string> characterTextList(const std::string& text) {
-  std::vector<std::string> out;
-  auto parsed = parseJson(std::string_view(text));
-  if (!parsed || !parsed.value().is_array()) return out;
-  for (const auto& item : parsed.value()) {
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  }
-  return out;
-}
-
-Json characterFieldMap(const std::string& text) {
-  auto parsed = parseJson(std::string_view(text));
-  if (!parsed || !parsed.value().is_object()) return Json::object();
-  return std::move(parsed.value());
+template <class T>
+void take(T& field, const std::optional<T>& given) {
+  if (given) field = *given;
 }
 
 }  // namespace
@@ -64,22 +50,35 @@ CharacterRole characterRoleFromName(std::string_view name) {
   return CharacterRole::supporting;
 }
 
-CharacterEntity CharacterEntity::fromRow(const database::CharacterRow& row) {
-  return CharacterEntity{.id = row.id,
-                         .projectId = row.projectId,
-                         .name = row.name,
-                         .fullName = row.fullName,
-                         .role = characterRoleFromName(row.role),
-                         .physicalDescription = row.physicalDescription,
-                         .age = row.age,
-                         .birthday = row.birthday,
-                         .gender = row.gender,
-                         .occupation = row.occupation,
-                         .personalityTraits = characterTextList(row.personalityTraits),
-                         .backstory = row.backstory,
-                         .createdAt = row.createdAt.toLocal(),
-                         .updatedAt = row.updatedAt.toLocal(),
-                         .customFields = characterFieldMap(row.customFields)};
+CharacterEntity CharacterEntity::copyWith(const CharacterChanges& c) const {
+  CharacterEntity copy = *this;
+  take(copy.documentId, c.documentId);
+  take(copy.name, c.name);
+  take(copy.fullName, c.fullName);
+  take(copy.aliases, c.aliases);
+  take(copy.role, c.role);
+  take(copy.avatarPath, c.avatarPath);
+  take(copy.physicalDescription, c.physicalDescription);
+  take(copy.age, c.age);
+  take(copy.gender, c.gender);
+  take(copy.occupation, c.occupation);
+  take(copy.personalityTraits, c.personalityTraits);
+  take(copy.backstory, c.backstory);
+  take(copy.motivation, c.motivation);
+  take(copy.internalNeed, c.internalNeed);
+  take(copy.flaw, c.flaw);
+  take(copy.fear, c.fear);
+  take(copy.lie, c.lie);
+  take(copy.truth, c.truth);
+  take(copy.arc, c.arc);
+  take(copy.ghostWound, c.ghostWound);
+  take(copy.speechPattern, c.speechPattern);
+  take(copy.catchphrases, c.catchphrases);
+  take(copy.customFields, c.customFields);
+  take(copy.notes, c.notes);
+  take(copy.tags, c.tags);
+  copy.updatedAt = c.updatedAt ? *c.updatedAt : DateTime::now();
+  return copy;
 }
 
 }  // namespace tellwick::characters

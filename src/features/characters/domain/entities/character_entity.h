@@ -1,8 +1,7 @@
 #pragma once
 
-// One character of a project, as far as readers outside the character
-// screens use it: its name, role and the profile fields a series bible
-// copies when the character is shared across a series.
+// One character of a project: the record every worldbuilding screen, the
+// series bible, entity references and the assistant's tools pass around.
 
 #include <cstdint>
 #include <optional>
@@ -12,10 +11,6 @@
 
 #include "platform/json/json.h"
 #include "platform/time/date_time.h"
-
-namespace tellwick::database {
-struct CharacterRow;
-}
 
 namespace tellwick::characters {
 
@@ -28,12 +23,17 @@ std::string characterRoleLabel(CharacterRole role);
 // The role whose name equals the text exactly; supporting for any other text.
 CharacterRole characterRoleFromName(std::string_view name);
 
+struct CharacterChanges;
+
 struct CharacterEntity {
   std::string id;
   std::string projectId;
+  std::optional<std::string> documentId;  // the binder document that mirrors it
   std::string name;
   std::optional<std::string> fullName;
+  std::vector<std::string> aliases;
   CharacterRole role = CharacterRole::supporting;
+  std::optional<std::string> avatarPath;
   std::optional<std::string> physicalDescription;
   std::optional<std::int64_t> age;
   std::optional<std::string> birthday;
@@ -41,15 +41,64 @@ struct CharacterEntity {
   std::optional<std::string> occupation;
   std::vector<std::string> personalityTraits;
   std::optional<std::string> backstory;
+  std::optional<std::string> motivation;
+  std::optional<std::string> internalNeed;
+  std::optional<std::string> flaw;
+  std::optional<std::string> fear;
+  std::optional<std::string> lie;
+  std::optional<std::string> truth;
+  std::optional<std::string> arc;
+  std::optional<std::string> ghostWound;
+  std::optional<std::string> speechPattern;
+  std::optional<std::string> vocabularyLevel;
+  std::vector<std::string> catchphrases;
+  // The writer's own fields and the reserved keys ("statBlockData",
+  // "isCreature", "ymraEntityId", "parentCharacterId", ...), in stored order.
+  Json customFields = Json::object();
+  std::optional<std::string> notes;
+  std::vector<std::string> tags;
   DateTime createdAt;
   DateTime updatedAt;
-  // The writer's own fields by key; a column that is not a JSON object reads as none.
-  Json customFields = Json::object();
 
-  // A traits column that is not a JSON array of texts reads as no traits.
-  static CharacterEntity fromRow(const database::CharacterRow& row);
+  // The given fields replaced; id, project, birthday, vocabulary level and
+  // creation time always kept. updatedAt is the given time or now.
+  CharacterEntity copyWith(const CharacterChanges& changes) const;
 
   friend bool operator==(const CharacterEntity&, const CharacterEntity&) = default;
+};
+
+// A field left out keeps its value; a nullable field given as std::nullopt
+// inside the outer optional (`.age = std::optional<std::int64_t>()`) clears it.
+struct CharacterChanges {
+  template <class T>
+  using Clearable = std::optional<std::optional<T>>;
+
+  Clearable<std::string> documentId{};
+  std::optional<std::string> name{};
+  Clearable<std::string> fullName{};
+  std::optional<std::vector<std::string>> aliases{};
+  std::optional<CharacterRole> role{};
+  Clearable<std::string> avatarPath{};
+  Clearable<std::string> physicalDescription{};
+  Clearable<std::int64_t> age{};
+  Clearable<std::string> gender{};
+  Clearable<std::string> occupation{};
+  std::optional<std::vector<std::string>> personalityTraits{};
+  Clearable<std::string> backstory{};
+  Clearable<std::string> motivation{};
+  Clearable<std::string> internalNeed{};
+  Clearable<std::string> flaw{};
+  Clearable<std::string> fear{};
+  Clearable<std::string> lie{};
+  Clearable<std::string> truth{};
+  Clearable<std::string> arc{};
+  Clearable<std::string> ghostWound{};
+  Clearable<std::string> speechPattern{};
+  std::optional<std::vector<std::string>> catchphrases{};
+  std::optional<Json> customFields{};
+  Clearable<std::string> notes{};
+  std::optional<std::vector<std::string>> tags{};
+  std::optional<DateTime> updatedAt{};
 };
 
 }  // namespace tellwick::characters

@@ -5,7 +5,8 @@
 #include <regex>
 
 #include "features/characters/data/repositories/character_repository.h"
-#include "features/characters/data/repositories/world_place_repositories.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/organizations/data/repositories/organization_repository.h"
 #include "features/ttrpg/domain/ymra_slug.h"
 #include "platform/json/json.h"
 
@@ -87,8 +88,8 @@ std::string entityRefStripArticles(const std::string& slug) {
 }
 
 EntityRefResolver::EntityRefResolver(characters::CharacterRepository& characters,
-                                     characters::LocationRepository& locations,
-                                     characters::OrganizationRepository& organizations,
+                                     locations::LocationRepository& locations,
+                                     organizations::OrganizationRepository& organizations,
                                      database::DocumentOperations documents)
     : characters_(&characters), locations_(&locations), organizations_(&organizations), documents_(documents) {}
 
@@ -128,15 +129,15 @@ std::optional<ResolvedEntityRef> EntityRefResolver::resolve(const std::string& p
 bool EntityRefResolver::stillExists(const Found& found) {
   switch (found.kind) {
     case RecordKind::character: {
-      auto row = characters_->getCharacterById(found.id);
+      auto row = characters_->getCharacter(found.id);
       return row && row.value().has_value();
     }
     case RecordKind::location: {
-      auto row = locations_->getLocationById(found.id);
+      auto row = locations_->getLocation(found.id);
       return row && row.value().has_value();
     }
     case RecordKind::organization: {
-      auto row = organizations_->getOrganizationById(found.id);
+      auto row = organizations_->getOrganization(found.id);
       return row && row.value().has_value();
     }
     case RecordKind::document: {

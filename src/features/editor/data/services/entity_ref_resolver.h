@@ -15,9 +15,13 @@
 
 namespace tellwick::characters {
 class CharacterRepository;
+}
+namespace tellwick::locations {
 class LocationRepository;
+}
+namespace tellwick::organizations {
 class OrganizationRepository;
-}  // namespace tellwick::characters
+}
 
 namespace tellwick::editing {
 
@@ -36,8 +40,8 @@ EntityRefNavigationTarget entityRefNavigationTarget(std::string_view entityType)
 
 class EntityRefResolver {
  public:
-  EntityRefResolver(characters::CharacterRepository& characters, characters::LocationRepository& locations,
-                    characters::OrganizationRepository& organizations, database::DocumentOperations documents);
+  EntityRefResolver(characters::CharacterRepository& characters, locations::LocationRepository& locations,
+                    organizations::OrganizationRepository& organizations, database::DocumentOperations documents);
 
   // None when nothing of the project matches, or its records cannot be read.
   // A cached answer is given again only while its record still exists, so a
@@ -61,8 +65,8 @@ class EntityRefResolver {
                                               const std::string& entityId);
 
   characters::CharacterRepository* characters_;
-  characters::LocationRepository* locations_;
-  characters::OrganizationRepository* organizations_;
+  locations::LocationRepository* locations_;
+  organizations::OrganizationRepository* organizations_;
   database::DocumentOperations documents_;
   std::map<std::tuple<std::string, std::string, std::string>, Found> cache_;
 };

@@ -137,6 +137,8 @@ class TutorialCubit;
 
 namespace tellwick::characters {
 struct CharacterEntity;
+}
+namespace tellwick::locations {
 struct LocationEntity;
 }
 
@@ -501,7 +503,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<projects::StatBlockSystem> statBlockSystem() const { return statBlockSystem_; }
   const std::optional<QString>& projectFontFamily() const { return projectFontFamily_; }
   const std::vector<characters::CharacterEntity>& projectCharacters() const;
-  const std::vector<characters::LocationEntity>& projectLocations() const;
+  const std::vector<locations::LocationEntity>& projectLocations() const;
   bool isAiConfigured() const { return isAiConfigured_; }
   bool showsAiChat() const { return showAiChat_; }
   bool isDesignPreviewEnabled() const { return designPreviewEnabled_; }
@@ -537,7 +539,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<QString> projectTitle_;
   std::optional<projects::StatBlockSystem> statBlockSystem_;
   std::shared_ptr<const std::vector<characters::CharacterEntity>> projectCharacters_;
-  std::shared_ptr<const std::vector<characters::LocationEntity>> projectLocations_;
+  std::shared_ptr<const std::vector<locations::LocationEntity>> projectLocations_;
   bool isAiConfigured_ = false;
   bool showAiChat_ = false;
   bool designPreviewEnabled_ = false;

@@ -12,8 +12,9 @@
 #include "core/router/route_names.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/binder/bloc/binder_bloc.h"
-#include "features/characters/data/repositories/character_repository.h"
-#include "features/characters/data/repositories/world_place_repositories.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/organizations/data/repositories/organization_repository.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/data/repositories/editor_design_preferences.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
@@ -41,8 +42,8 @@ const std::vector<characters::CharacterEntity>& navigationNoCharacters() {
   return none;
 }
 
-const std::vector<characters::LocationEntity>& navigationNoLocations() {
-  static const std::vector<characters::LocationEntity> none;
+const std::vector<locations::LocationEntity>& navigationNoLocations() {
+  static const std::vector<locations::LocationEntity> none;
   return none;
 }
 
@@ -73,7 +74,7 @@ const std::vector<characters::CharacterEntity>& EditorScreen::projectCharacters(
   return projectCharacters_ ? *projectCharacters_ : navigationNoCharacters();
 }
 
-const std::vector<characters::LocationEntity>& EditorScreen::projectLocations() const {
+const std::vector<locations::LocationEntity>& EditorScreen::projectLocations() const {
   return projectLocations_ ? *projectLocations_ : navigationNoLocations();
 }
 
@@ -228,18 +229,18 @@ void EditorScreen::loadProjectType() {
 
 void EditorScreen::loadProjectEntities() {
   if (!services_.database) return;
-  auto people = characters::CharacterRepository(*services_.database).getCharacters(projectId_.toStdString());
+  auto people = characters::CharacterRepositoryImpl(*services_.database).getCharacters(projectId_.toStdString());
   if (!people.ok()) return;
-  auto places = characters::LocationRepository(*services_.database).getLocations(projectId_.toStdString());
+  auto places = locations::LocationRepositoryImpl(*services_.database).getLocations(projectId_.toStdString());
   if (!places.ok()) return;
   projectCharacters_ = std::make_shared<const std::vector<characters::CharacterEntity>>(std::move(people.value()));
-  projectLocations_ = std::make_shared<const std::vector<characters::LocationEntity>>(std::move(places.value()));
+  projectLocations_ = std::make_shared<const std::vector<locations::LocationEntity>>(std::move(places.value()));
 }
 
 void EditorScreen::loadSmartTypeNames() {
   if (!services_.database) return;
-  auto people = characters::CharacterRepository(*services_.database).getCharacters(projectId_.toStdString());
-  auto places = characters::LocationRepository(*services_.database).getLocations(projectId_.toStdString());
+  auto people = characters::CharacterRepositoryImpl(*services_.database).getCharacters(projectId_.toStdString());
+  auto places = locations::LocationRepositoryImpl(*services_.database).getLocations(projectId_.toStdString());
   if (!people.ok() || !places.ok()) return;
   QStringList characterNames;
   QStringList locationNames;

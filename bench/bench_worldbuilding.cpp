@@ -1,0 +1,248 @@
+// Speed of the character repository on an encrypted library (synced schema,
+// upload queue and all), median of repeated runs:
+//   1. getCharacters of a project of 2,000 characters with full profiles
+//      (every list filled, custom fields holding a stat block) (goal: 40 ms);
+//   2. one searchCharacters over a project of 50,000 characters (goal: 100 ms);
+//   3. getVariants over 100,000 characters in 50 projects, 20 of them
+//      variants of the parent (goal: 200 ms);
+//   4. one createCharacter into a "Characters" folder that already holds
+//      1,000 twins: the row, its binder document and the link (goal: 5 ms).
+// The run ends with the medians beside their goals.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/database/app_database.h"
+#include "core/database/operations/database_transaction.h"
+#include "core/database/operations/document_operations.h"
+#include "core/sync/sync_database.h"
+#include "core/sync/sync_schema.h"
+#include "features/characters/data/models/character_model.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "platform/sql/database.h"
+
+namespace {
+
+using namespace tellwick;
+
+constexpr const char* kBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
+constexpr int kRepetitions = 7;
+
+characters::CharacterEntity fullCharacter(const std::string& id, const std::string& project, int n) {
+  characters::CharacterEntity c;
+  c.id = id;
+  c.projectId = project;
+  c.name = "Character " + std::to_string(n);
+  c.fullName = "Full name of character " + std::to_string(n);
+  c.aliases = {"Alias one", "Alias two", "Alias three"};
+  c.role = characters::CharacterRole::minor;
+  c.physicalDescription = std::string(300, 'p');
+  c.age = 20 + n % 60;
+  c.personalityTraits = {"brave", "stubborn", "curious", "loyal"};
+  c.backstory = std::string(1200, 'b');
+  c.motivation = "To find the lost archive";
+  c.catchphrases = {"Not today.", "Again!"};
+  c.tags = {"main", "north", "guild"};
+  c.customFields = Json::object();
+  c.customFields["statBlockData"] = Json{{"name", c.name},       {"_system", "dnd5e"}, {"ac", 15},
+                                         {"hp", "27 (5d8+5)"},   {"speed", "30 ft."},  {"str", 14},
+                                         {"dex", 12},            {"con", 13},          {"int", 10},
+                                         {"wis", 11},            {"cha", 9},           {"cr", "1"},
+                                         {"actions", Json::array({Json{{"name", "Sword"}, {"desc", std::string(120, 'a')}}})}};
+  c.customFields["mood"] = "grim";
+  c.createdAt = c.updatedAt = DateTime::local(2024, 3, 1, 8, 30);
+  return c;
+}
+
+struct Library {
+  QTemporaryDir dir;
+  std::unique_ptr<sync::SyncDatabase> handle;
+  std::unique_ptr<database::AppDatabase> db;
+  std::string error;
+
+  Library() {
+    handle = sync::sqlCipherDatabaseFactory(sync::powerSyncSchema(), dir.filePath("library.db"), kBenchKey);
+    if (auto opened = handle->initialize(); !opened) {
+      error = opened.error().describe();
+      return;
+    }
+    db = database::AppDatabase::powersync(handle->connection(), handle.get());
+    if (auto ready = db->ensureOpen(); !ready) error = ready.error().message();
+  }
+
+  // Rows written straight through the table, in one transaction.
+  void fill(const std::function<characters::CharacterEntity(int)>& make, int count) {
+    if (!error.empty()) return;
+    auto done = database::runInTransaction(*db, [&]() -> Result<void, database::DatabaseError> {
+      for (int i = 0; i < count; ++i) {
+        auto inserted = db->characters().insert(characters::CharacterModel::fromEntity(make(i)).toCompanion());
+        if (!inserted) return fail(inserted.error());
+      }
+      return {};
+    });
+    if (!done) error = done.error().message();
+    (void)handle->connection().execute("DELETE FROM ps_crud");  // the fill is not what is measured
+  }
+};
+
+// One library per read, filled on first use and kept for the run.
+Library& filledLibrary(const std::string& name, int count,
+                       const std::function<characters::CharacterEntity(int)>& make) {
+  static std::map<std::string, std::unique_ptr<Library>> libraries;
+  auto& slot = libraries[name];
+  if (!slot) {
+    slot = std::make_unique<Library>();
+    slot->fill(make, count);
+  }
+  return *slot;
+}
+
+Library& getLibrary() {
+  return filledLibrary("get", 2000, [](int i) { return fullCharacter("full-" + std::to_string(i), "full", i); });
+}
+
+Library& searchLibrary() {
+  return filledLibrary("search", 50000, [](int i) {
+    auto c = fullCharacter("s-" + std::to_string(i), "search", i);
+    c.backstory.reset();
+    return c;
+  });
+}
+
+Library& variantLibrary() {
+  return filledLibrary("variants", 100000, [](int i) {
+    characters::CharacterEntity c;
+    c.id = "v-" + std::to_string(i);
+    c.projectId = "project-" + std::to_string(i % 50);
+    c.name = "Character " + std::to_string(i);
+    c.customFields = Json::object();
+    // Every 5,000th row names the parent: 20 variants in all.
+    c.customFields["parentCharacterId"] = i % 5000 == 1 ? "v-0" : "v-" + std::to_string(i + 7);
+    c.customFields["parentCharacterName"] = "Someone";
+    c.createdAt = c.updatedAt = DateTime::local(2024, 3, 1);
+    return c;
+  });
+}
+
+using Read = std::function<Result<std::vector<characters::CharacterEntity>, database::DatabaseError>(
+    characters::CharacterRepository&)>;
+
+// Times one read of the repository; `expected` rows, or at least one when 0.
+void timeRead(benchmark::State& state, Library& lib, const Read& read, std::size_t expected) {
+  if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
+  characters::CharacterRepositoryImpl repo(*lib.db);
+  for (auto _ : state) {
+    auto list = read(repo);
+    if (!list || (expected ? list.value().size() != expected : list.value().empty())) {
+      return state.SkipWithError("the read did not give the rows the library holds");
+    }
+    benchmark::DoNotOptimize(list);
+  }
+}
+
+void BM_GetCharacters(benchmark::State& state) {
+  timeRead(state, getLibrary(), [](auto& repo) { return repo.getCharacters("full"); }, 2000);
+}
+
+void BM_SearchCharacters(benchmark::State& state) {
+  timeRead(state, searchLibrary(), [](auto& repo) { return repo.searchCharacters("search", "CHARACTER 4999"); }, 0);
+}
+
+void BM_GetVariants(benchmark::State& state) {
+  timeRead(state, variantLibrary(), [](auto& repo) { return repo.getVariants("v-0"); }, 20);
+}
+
+void BM_CreateCharacterWithTwin(benchmark::State& state) {
+  static Library lib;
+  static bool filled = false;
+  if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
+  const database::DocumentOperations docs(*lib.db);
+  if (!filled) {
+    filled = true;
+    auto folder = database::DocumentsTableCompanion::insert("folder", "twins", "Characters");
+    folder.isFolder = true;
+    if (!docs.insertDocument(folder)) return state.SkipWithError("folder insert failed");
+    for (int i = 0; i < 1000; ++i) {
+      auto twin = database::DocumentsTableCompanion::insert("twin-" + std::to_string(i), "twins", "Twin");
+      twin.parentId = std::string("folder");
+      twin.documentType = std::string("character");
+      twin.sortOrder = std::int64_t{i};
+      twin.depth = std::int64_t{1};
+      if (!docs.insertDocument(twin)) return state.SkipWithError("twin insert failed");
+    }
+  }
+  characters::CharacterRepositoryImpl repo(*lib.db);
+  int n = 0;
+  for (auto _ : state) {
+    auto made = repo.createCharacter(
+        fullCharacter(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), "twins", n++));
+    if (!made) return state.SkipWithError(made.error().message().c_str());
+  }
+}
+
+BENCHMARK(BM_GetCharacters)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchCharacters)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetVariants)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CreateCharacterWithTwin)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
+// Keeps each benchmark's median and prints them beside the goals.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.aggregate_name != "median") continue;
+      medians_[run.run_name.function_name] =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void printSummary() const {
+    std::printf("\nMedian wall time per call\n%-44s %12s %10s\n", "operation", "ours", "goal");
+    const struct {
+      const char* label;
+      const char* name;
+      double goalMs;
+    } rows[] = {{"getCharacters (2,000 full profiles)", "BM_GetCharacters", 40},
+                {"searchCharacters (50,000 in the project)", "BM_SearchCharacters", 100},
+                {"getVariants (100,000 in 50 projects)", "BM_GetVariants", 200},
+                {"createCharacter beside 1,000 twins", "BM_CreateCharacterWithTwin", 5}};
+    for (const auto& row : rows) {
+      const auto found = medians_.find(row.name);
+      if (found == medians_.end()) continue;  // filtered out of this run
+      const double ours = found->second * 1e3;
+      std::printf("%-44s %10.3fms %8.0fms %s\n", row.label, ours, row.goalMs, ours <= row.goalMs ? "within" : "OVER");
+    }
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);  // change notifications go through an event loop
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printSummary();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,55 @@
+#include "features/characters/domain/entities/relationship_entity.h"
+
+#include <array>
+
+namespace tellwick::characters {
+
+namespace {
+
+struct TypeTexts {
+  RelationshipType type;
+  const char* name;
+  const char* label;
+};
+
+constexpr std::array<TypeTexts, 11> kTypes{{
+    {RelationshipType::family, "family", "Family"},
+    {RelationshipType::friend_, "friend", "Friend"},
+    {RelationshipType::enemy, "enemy", "Enemy"},
+    {RelationshipType::romantic, "romantic", "Romantic"},
+    {RelationshipType::professional, "professional", "Professional"},
+    {RelationshipType::rival, "rival", "Rival"},
+    {RelationshipType::mentor, "mentor", "Mentor"},
+    {RelationshipType::student, "student", "Student"},
+    {RelationshipType::ally, "ally", "Ally"},
+    {RelationshipType::neutral, "neutral", "Neutral"},
+    {RelationshipType::custom, "custom", "Custom"},
+}};
+
+const TypeTexts& textsOf(RelationshipType type) { return kTypes[static_cast<std::size_t>(type)]; }
+
+}  // namespace
+
+std::string relationshipTypeName(RelationshipType type) { return textsOf(type).name; }
+
+std::string relationshipTypeLabel(RelationshipType type) { return textsOf(type).label; }
+
+RelationshipType relationshipTypeFromName(std::string_view name) {
+  for (const auto& t : kTypes) {
+    if (name == t.name) return t.type;
+  }
+  return RelationshipType::neutral;
+}
+
+std::string RelationshipEntity::label() const {
+  if (type == RelationshipType::custom && customLabel) return *customLabel;
+  return relationshipTypeLabel(type);
+}
+
+RelationshipEntity RelationshipEntity::copyWith(const DateTime& at) const {
+  RelationshipEntity copy = *this;
+  copy.updatedAt = at;
+  return copy;
+}
+
+}  // namespace tellwick::characters

@@ -1,0 +1,75 @@
+#pragma once
+
+// A place of a project's story world (country, city, room, landmark); one
+// row of the locations table. Character and organization ids are kept as
+// texts, so this record needs neither feature.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json/json.h"
+#include "platform/time/date_time.h"
+
+namespace tellwick::locations {
+
+struct LocationChanges;
+
+struct LocationEntity {
+  std::string id;
+  std::string projectId;
+  std::optional<std::string> documentId;        // the binder document that mirrors it
+  std::optional<std::string> parentLocationId;  // the location it lies in
+  std::string name;
+  std::string type = "other";  // free text
+  std::optional<std::string> description;
+  std::optional<std::string> history;
+  std::optional<std::string> significance;
+  std::optional<std::string> atmosphere;
+  std::optional<std::string> geography;
+  std::optional<std::string> culture;
+  std::optional<std::string> secrets;
+  std::vector<std::string> imagePaths;  // in gallery order
+  std::optional<std::string> primaryImagePath;
+  std::vector<std::string> connectedLocationIds;
+  std::vector<std::string> sceneIds;
+  std::vector<std::string> characterIds;
+  Json customFields = Json::object();  // text keys to text values, in stored order
+  std::vector<std::string> tags;
+  std::optional<std::string> notes;
+  DateTime createdAt;
+  DateTime updatedAt;
+
+  // The given fields replaced; id, project, parent, scenes, characters and
+  // creation time always kept. updatedAt is the given time or now.
+  LocationEntity copyWith(const LocationChanges& changes) const;
+
+  friend bool operator==(const LocationEntity&, const LocationEntity&) = default;
+};
+
+// A field left out keeps its value; a nullable field given as std::nullopt
+// inside the outer optional clears it.
+struct LocationChanges {
+  template <class T>
+  using Clearable = std::optional<std::optional<T>>;
+
+  Clearable<std::string> atmosphere{};
+  std::optional<std::vector<std::string>> connectedLocationIds{};
+  Clearable<std::string> culture{};
+  std::optional<Json> customFields{};
+  Clearable<std::string> description{};
+  Clearable<std::string> documentId{};
+  Clearable<std::string> geography{};
+  Clearable<std::string> history{};
+  std::optional<std::vector<std::string>> imagePaths{};
+  std::optional<std::string> name{};
+  Clearable<std::string> notes{};
+  Clearable<std::string> primaryImagePath{};
+  Clearable<std::string> secrets{};
+  Clearable<std::string> significance{};
+  std::optional<std::vector<std::string>> tags{};
+  std::optional<std::string> type{};
+  std::optional<DateTime> updatedAt{};
+};
+
+}  // namespace tellwick::locations
