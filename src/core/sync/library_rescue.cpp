@@ -17,6 +17,7 @@
 #include "core/sync/database_file_set.h"
 #include "core/sync/database_set_aside.h"
 #include "core/sync/sync_schema.h"
+#include "core/database/search/search_index.h"
 #include "core/sync/sync_service.h"
 #include "platform/log/debug_log.h"
 #include "platform/sql/database.h"
@@ -83,6 +84,7 @@ DatabaseFileOrigin databaseOriginOf(sql::Database& db) {
       return DatabaseFileOrigin::ours;
     }
     if (table.starts_with("_backup_")) continue;  // what our own recovery keeps
+    if (database::SearchIndex::isIndexTable(table)) continue;  // made again wherever it is missing
     const database::TableInfo* info = rescueTableInfo(table);
     if (!info) {
       otherNames = true;
