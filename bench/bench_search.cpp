@@ -17,7 +17,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
@@ -48,9 +50,17 @@ using tellwick::editor::DocumentSerializer;
 constexpr const char* kBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
 constexpr int kRepetitions = 7;
 
+// Waits on the loop as the application does (sleeping, not polling), so a
+// worker's search is not slowed by this thread.
 template <class T>
 T awaitFuture(QFuture<T> future) {
-  while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  if (!future.isFinished()) {
+    QEventLoop loop;
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished()) loop.exec();
+  }
   return future.result();
 }
 
@@ -359,7 +369,7 @@ class SearchReporter : public benchmark::ConsoleReporter {
       std::printf("%-28s %10.2f %14.2f %14.2f %s\n", kQueries[i].label, ours, median("BM_SearchWithoutIndex/" + arg),
                   large, ours <= 20 && large <= 20 ? "within" : "OVER");
     }
-    const double rebuild = median("BM_RebuildIndex/iterations:1");
+    const double rebuild = median("BM_RebuildIndex");
     if (rebuild > 0) std::printf("rebuild from nothing: %.0f ms (bound 2000 ms) %s\n", rebuild, rebuild <= 2000 ? "within" : "OVER");
     std::printf("chapter write with the triggers: %.2f ms, without: %.2f ms\n", median("BM_ChapterWriteWithTriggers"),
                 median("BM_ChapterWriteWithoutTriggers"));
