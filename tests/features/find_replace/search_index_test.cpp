@@ -189,6 +189,15 @@ TEST_F(SearchIndexTest, MissingTriggersAreMadeAgainAndEveryDocumentMarkedStale) 
   EXPECT_EQ(countOf("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'search_index_%'"), 3);
 }
 
+TEST_F(SearchIndexTest, ASearchAnswersWhenItsEntriesCannotBeWritten) {
+  add({"a", paragraphsJson({"alpha"})});
+  ASSERT_TRUE(index->ensureReady().ok());
+  ASSERT_TRUE(connection().execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON search_index_entries BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  EXPECT_EQ(indexed("p1", "alpha", {}), (std::vector<Hit>{{"a", 0, 5}}));
+  EXPECT_EQ(entries(), 0);
+}
+
 TEST_F(SearchIndexTest, AnotherVersionBuildsTheIndexAnew) {
   add({"a", paragraphsJson({"alpha"})});
   ASSERT_EQ(indexed("p1", "alpha", {}).size(), 1u);

@@ -213,35 +213,45 @@ Result<std::vector<SearchableRow>, DatabaseError> SearchIndex::searchableDocumen
   });
   if (!read) return fail(indexFailure(read.error(), "listing the project"));
 
-  std::vector<SearchableRow> rows;
-  rows.reserve(listed.size());
-  int readFromContent = 0;
-  auto caughtUp = c.transaction([&]() -> Result<void, sql::SqlError> {
-    for (Listed& entry : listed) {
-      if (!entry.current) {
-        auto content = c.selectOne("SELECT content FROM documents WHERE rowid = ?", {entry.rowId});
-        if (!content) return fail(content.error());
-        const std::string stored = content.value() ? (*content.value()).at(0).asText() : std::string();
-        ++readFromContent;
-        entry.text = stored.empty() ? QString() : extract_(stored);
-        const QByteArray text = entry.text.toUtf8();
-        if (auto r = c.execute("DELETE FROM search_index_entries WHERE document_id = ?", {entry.id}); !r) return r;
+  struct Caught {
+    const Listed* row;
+    std::int64_t contentLength;
+  };
+  std::vector<Caught> caught;
+  for (Listed& entry : listed) {
+    if (entry.current) continue;
+    auto content = c.selectOne("SELECT content FROM documents WHERE rowid = ?", {entry.rowId});
+    if (!content) return fail(indexFailure(content.error(), "reading outdated documents"));
+    const std::string stored = content.value() ? (*content.value()).at(0).asText() : std::string();
+    entry.text = stored.empty() ? QString() : extract_(stored);
+    caught.push_back({&entry, static_cast<std::int64_t>(stored.size())});
+  }
+  if (!caught.empty()) {
+    // The entries it had to read anyway; a failed write costs only the next search's reads.
+    auto written = c.transaction([&]() -> Result<void, sql::SqlError> {
+      for (const Caught& k : caught) {
+        const QByteArray text = k.row->text.toUtf8();
+        if (auto r = c.execute("DELETE FROM search_index_entries WHERE document_id = ?", {k.row->id}); !r) return r;
         if (auto r = c.execute("INSERT INTO search_index_entries (document_id, project_id, searchable_text, "
                                "content_length) VALUES (?, ?, ?, ?)",
-                               {entry.id, projectId, std::string_view(text.constData(), text.size()),
-                                static_cast<std::int64_t>(stored.size())});
+                               {k.row->id, projectId, std::string_view(text.constData(), text.size()),
+                                k.contentLength});
             !r) {
           return r;
         }
-        if (auto r = c.execute("DELETE FROM search_index_stale WHERE document_id = ?", {entry.id}); !r) return r;
+        if (auto r = c.execute("DELETE FROM search_index_stale WHERE document_id = ?", {k.row->id}); !r) return r;
       }
-      if (entry.text.isEmpty()) continue;
-      rows.push_back({std::move(entry.id), std::move(entry.title), std::move(entry.text)});
-    }
-    return {};
-  });
-  if (!caughtUp) return fail(indexFailure(caughtUp.error(), "reading outdated documents"));
-  if (readFromContent > 0) indexLog(QStringLiteral("%1 document(s) read from their content").arg(readFromContent));
+      return {};
+    });
+    if (!written) (void)indexFailure(written.error(), "writing the entries read");
+    indexLog(QStringLiteral("%1 document(s) read from their content").arg(caught.size()));
+  }
+  std::vector<SearchableRow> rows;
+  rows.reserve(listed.size());
+  for (Listed& entry : listed) {
+    if (entry.text.isEmpty()) continue;
+    rows.push_back({std::move(entry.id), std::move(entry.title), std::move(entry.text)});
+  }
   return rows;
 }
 
