@@ -146,6 +146,7 @@
 #include "features/export/data/repositories/compile_presets_repository.h"
 #include "features/export/presentation/compile_wrapper.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/shell/presentation/project_shell_scope.h"
 #include "platform/reveal/file_revealer.h"
 // --- end compile: includes ---
 
@@ -282,6 +283,14 @@ AppPages appPages() {
             return read;
           };
         }
+        services.hostBinder = [](const QWidget* screen) {
+          editor::EditorScreenServices::HostBinder host;
+          projects::ProjectShellScope* scope = projects::ProjectShellScope::of(screen);
+          if (!scope || !projects::ProjectShellScope::binderAvailable()) return host;
+          host.bloc = &scope->binderBloc();
+          host.statusLabels = &scope->statusLabelCubit();
+          return host;
+        };
         const QString documentId = state.param(QStringLiteral("documentId"));
         auto* screen = new editor::EditorScreen(state.param(QStringLiteral("projectId")),
                                                 documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),

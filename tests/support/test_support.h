@@ -20,7 +20,9 @@ class TempDirTest : public ::testing::Test {
   QTemporaryDir dir_;
 };
 
-// Runs the event loop until pred() holds or the timeout passes; true when it held.
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 2000);
+// Runs the event loop until pred() holds or the timeout passes; true when it held. The
+// default is generous because a loaded machine (CI, parallel ctest) can take seconds for
+// a paint or a worker's reply; a wait that holds returns at once.
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
 
 }  // namespace tellwick::testing

@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+namespace tellwick {
+class ImageCache;
+}  // namespace tellwick
+
 namespace tellwick::editor {
 
 // What the layout hands a builder with a component to make: the key the
@@ -65,8 +69,6 @@ class BitmapImageComponentBuilder final : public ComponentBuilder {
     return nullptr;
   }
 };
-
-class ImageCache;
 
 // Its components share one image cache: the given one, or `sharedImageCache()`.
 class ImageComponentBuilder final : public ComponentBuilder {

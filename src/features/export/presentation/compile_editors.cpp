@@ -20,8 +20,8 @@
 #include "core/widgets/icon_button.h"
 #include "core/widgets/synced_line_edit.h"
 #include "features/export/domain/entities/section_rule_summary.h"
-#include "features/export/domain/usecases/compile/compile_token_resolver.h"
 #include "features/export/presentation/format_option_panels.h"
+#include "platform/text/ecma_pattern.h"
 
 namespace tellwick::exporting {
 

@@ -36,7 +36,6 @@
 #include "features/editor/bloc/pinned_toolbar_cubit.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
-#include "features/shell/presentation/project_shell_scope.h"
 #include "platform/fonts/icon_font.h"
 #include "platform/log/debug_log.h"
 #include "platform/router/router.h"
@@ -785,10 +784,11 @@ bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {
 void EditorScreen::buildBinderWhenInShell() {
   if (binderTree_) return;
   if (!binderBloc_) {
-    projects::ProjectShellScope* scope = projects::ProjectShellScope::of(this);
-    if (!scope || !projects::ProjectShellScope::binderAvailable()) return;
-    binderBloc_ = &scope->binderBloc();
-    if (!services_.statusLabels) services_.statusLabels = &scope->statusLabelCubit();
+    if (!services_.hostBinder) return;
+    const EditorScreenServices::HostBinder host = services_.hostBinder(this);
+    if (!host.bloc) return;
+    binderBloc_ = host.bloc;
+    if (!services_.statusLabels) services_.statusLabels = host.statusLabels;
   }
   binder::BinderTreeInputs inputs = binderTreeBaseInputs();
   std::weak_ptr<const int> alive = alive_;

@@ -165,9 +165,15 @@ struct EditorScreenServices {
   std::function<ThemeData()> theme;
   // A fresh holder for the screen's pane.
   std::function<std::shared_ptr<editing::EditorBloc>()> createEditorBloc;
-  // The project's binder; unset, the project shell's (found once the screen is inside it).
+  // The project's binder; unset, the one hostBinder finds once the screen is placed (the project
+  // shell stands above the editor, so the composition root says how to find it).
   binder::BinderBloc* binderBloc = nullptr;
   binder::StatusLabelCubit* statusLabels = nullptr;
+  struct HostBinder {
+    binder::BinderBloc* bloc = nullptr;
+    binder::StatusLabelCubit* statusLabels = nullptr;
+  };
+  std::function<HostBinder(const QWidget* screen)> hostBinder;
   std::shared_ptr<projects::ProjectRepository> projects;
   std::shared_ptr<binder::AutoSnapshotService> autoSnapshots;
   // Goes to an application location; unset, the application's router.

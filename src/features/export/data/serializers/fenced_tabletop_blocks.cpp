@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "features/export/data/serializers/serializer_text.h"
-#include "features/export/data/ymra/entity_ref_pattern.h"
 #include "features/projects/domain/services/stored_document_content.h"
 #include "platform/json/json.h"
+#include "platform/text/ecma_text.h"
 
 namespace tellwick::exporting::serializer {
 

@@ -5,7 +5,7 @@
 
 #include "features/export/data/serializers/document_to_blocks_serializer.h"
 #include "features/export/data/serializers/serializer_text.h"
-#include "features/export/data/ymra/entity_ref_pattern.h"
+#include "platform/text/ecma_text.h"
 
 namespace tellwick::exporting {
 

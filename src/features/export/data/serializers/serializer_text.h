@@ -14,10 +14,6 @@ class StoredNodeFields;
 
 namespace tellwick::exporting::serializer {
 
-// The white space an ECMAScript "\s" and String.trim know, no-break space included.
-bool isJsWhiteSpace(QChar c);
-QString jsTrim(const QString& text);
-
 // Entity-reference markers replaced by their labels, or ids without one.
 QString stripEntityRefs(const QString& text);
 // The same, moving the spans with the text they cover.

@@ -3,14 +3,9 @@
 #include <QRegularExpression>
 #include <QString>
 
-namespace tellwick::exporting {
+#include "platform/text/ecma_text.h"
 
-const QString& jsWhiteSpaceClass() {
-  static const QString whiteSpace = QStringLiteral(
-      "\\t\\n\\x{000B}\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}"
-      "\\x{FEFF}");
-  return whiteSpace;
-}
+namespace tellwick::exporting {
 
 const QRegularExpression& entityRefPattern() {
   // Letters, digits and underscores spelled out: the same ASCII set as the

@@ -5,15 +5,9 @@
 // kind, group 2 the id, group 3 the label when there is one.
 
 class QRegularExpression;
-class QString;
 
 namespace tellwick::exporting {
 
 const QRegularExpression& entityRefPattern();
-
-// The white space of an ECMAScript pattern's "\s" (no-break and other Unicode
-// spaces included), as a character class body for QRegularExpression, whose
-// "\s" stops at ASCII.
-const QString& jsWhiteSpaceClass();
 
 }  // namespace tellwick::exporting

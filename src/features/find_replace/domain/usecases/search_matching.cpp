@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "features/export/domain/usecases/compile/compile_token_resolver.h"
+#include "platform/text/ecma_pattern.h"
 
 namespace tellwick::find_replace {
 
