@@ -47,6 +47,8 @@
 #include "features/editor/data/document_copies.h"
 #include "features/editor/data/pending_saves.h"
 #include "features/documents/domain/usecases/document_serialization.h"
+#include "features/find_replace/data/repositories/document_search_repository_impl.h"
+#include "core/database/search/search_index.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
 #include "features/plotting/data/repositories/plot_point_repository_impl.h"
 #include "features/plotting/data/repositories/plotline_repository_impl.h"
@@ -313,7 +315,20 @@ void registerRepositories() {
   registerOverDatabaseAs<characters::RelationshipRepository, characters::RelationshipRepositoryImpl>();
   registerOverDatabaseAs<plotting::PlotlineRepository, plotting::PlotlineRepositoryImpl>();
   registerOverDatabaseAs<plotting::PlotPointRepository, plotting::PlotPointRepositoryImpl>();
-  // DocumentSearchRepository
+  // The assistant's search: the shared engine keeps no snapshots; the index
+  // is checked once per session, at its first search.
+  getIt.registerLazySingleton<database::SearchIndex>([] {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<database::SearchIndex>(*db, [](std::string_view content) {
+                          return editor::DocumentSerializer::extractPlainText(content);
+                        }));
+  });
+  getIt.registerLazySingleton<find_replace::DocumentSearchRepository>(
+      []() -> std::shared_ptr<find_replace::DocumentSearchRepository> {
+        auto db = getIt.get<AppDatabase>();
+        return keepingAlive(db, std::make_unique<find_replace::DocumentSearchRepositoryImpl>(
+                                    *db, nullptr, getIt.get<database::SearchIndex>()));
+      });
   // AiToolExecutor
   // AiSessionService
   // AiBudgetCubit

@@ -12,6 +12,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_tables.h"
 #include "core/database/migrations/migration_handler.h"
+#include "core/database/search/search_index.h"
 #include "core/database/synced_table_registry.h"
 #include "core/database/tables/table_info.h"
 #include "core/sync/database_file_set.h"
@@ -83,6 +84,7 @@ DatabaseFileOrigin databaseOriginOf(sql::Database& db) {
       return DatabaseFileOrigin::ours;
     }
     if (table.starts_with("_backup_")) continue;  // what our own recovery keeps
+    if (database::SearchIndex::isIndexTable(table)) continue;  // made again wherever it is missing
     const database::TableInfo* info = rescueTableInfo(table);
     if (!info) {
       otherNames = true;

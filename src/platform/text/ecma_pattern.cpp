@@ -98,8 +98,13 @@ std::optional<std::vector<PatternMatch>> findAllMatches(const QRegularExpression
   std::vector<PatternMatch> matches;
   qsizetype offset = 0;
   const int groups = expression.captureCount();
+  // Checked once here: unchecked, the engine checks the whole text on every
+  // call, which made a common word's thousands of matches quadratic.
+  const QRegularExpression::MatchOptions options = QStringView(text).isValidUtf16()
+                                                       ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                                       : QRegularExpression::NoMatchOption;
   while (offset <= text.size()) {
-    const QRegularExpressionMatch m = expression.match(text, offset);
+    const QRegularExpressionMatch m = expression.match(text, offset, QRegularExpression::NormalMatch, options);
     if (!m.isValid()) return std::nullopt;
     if (!m.hasMatch()) break;
     PatternMatch found{static_cast<int>(m.capturedStart(0)), static_cast<int>(m.capturedLength(0)), {}};

@@ -1,0 +1,356 @@
+#include "core/database/search/search_index.h"
+
+#include <QObject>
+#include <QPromise>
+#include <QTimer>
+
+#include "core/database/app_database.h"
+#include "platform/log/debug_log.h"
+#include "platform/sql/database.h"
+#include "platform/time/timer_source.h"
+
+namespace tellwick::database {
+
+namespace {
+
+constexpr char kIndexLog[] = "SearchIndex";
+
+void indexLog(const QString& message) { logDebug(QString::fromLatin1(kIndexLog), message); }
+
+// SQLite's messages can quote a statement; the log gets the code alone.
+DatabaseError indexFailure(const sql::SqlError& error, const char* step) {
+  indexLog(QStringLiteral("%1 failed: SQLite error %2/%3").arg(QLatin1String(step)).arg(error.code).arg(error.extendedCode));
+  return DatabaseError(error);
+}
+
+const char* const kIndexCreate[] = {
+    "CREATE TABLE search_index_entries (document_id TEXT PRIMARY KEY NOT NULL, project_id TEXT NOT NULL, "
+    "searchable_text TEXT NOT NULL, content_length INTEGER NOT NULL)",
+    "CREATE INDEX search_index_entries_by_project ON search_index_entries (project_id)",
+    "CREATE TABLE search_index_stale (document_id TEXT PRIMARY KEY NOT NULL)",
+    "CREATE TABLE search_index_version (version INTEGER NOT NULL)",
+};
+
+// INSERT OR IGNORE, never REPLACE: the change tracker reads a REPLACE as
+// "every row changed".
+const char* const kIndexTriggers[] = {
+    "CREATE TRIGGER IF NOT EXISTS search_index_after_insert AFTER INSERT ON documents BEGIN "
+    "INSERT OR IGNORE INTO search_index_stale (document_id) VALUES (NEW.id); END",
+    "CREATE TRIGGER IF NOT EXISTS search_index_after_update AFTER UPDATE OF id, content, is_deleted, is_folder, "
+    "project_id ON documents BEGIN "
+    "INSERT OR IGNORE INTO search_index_stale (document_id) VALUES (NEW.id); "
+    "DELETE FROM search_index_entries WHERE document_id = OLD.id AND OLD.id IS NOT NEW.id; END",
+    "CREATE TRIGGER IF NOT EXISTS search_index_after_delete AFTER DELETE ON documents BEGIN "
+    "DELETE FROM search_index_entries WHERE document_id = OLD.id; "
+    "DELETE FROM search_index_stale WHERE document_id = OLD.id; END",
+};
+
+// The project's live rows in the binder list's order, with what the index
+// knows of each.
+constexpr char kIndexListing[] =
+    "SELECT d.rowid, d.id, d.title, d.is_folder, e.searchable_text, e.content_length, "
+    "(e.document_id IS NOT NULL AND s.document_id IS NULL AND e.project_id IS d.project_id) AS current "
+    "FROM documents d "
+    "LEFT JOIN search_index_entries e ON e.document_id = d.id "
+    "LEFT JOIN search_index_stale s ON s.document_id = d.id "
+    "WHERE d.project_id = ? AND d.is_deleted = 0 "
+    "ORDER BY d.sort_order ASC, d.rowid ASC";
+
+constexpr char kIndexOutdated[] =
+    "SELECT d.rowid FROM documents d "
+    "LEFT JOIN search_index_entries e ON e.document_id = d.id "
+    "LEFT JOIN search_index_stale s ON s.document_id = d.id "
+    "WHERE d.project_id = ? AND d.is_deleted = 0 AND d.is_folder = 0 "
+    "AND (e.document_id IS NULL OR s.document_id IS NOT NULL OR e.project_id IS NOT d.project_id) "
+    "ORDER BY d.sort_order ASC, d.rowid ASC";
+
+}  // namespace
+
+struct SearchIndex::Run {
+  std::string projectId;
+  std::shared_ptr<RunControl> control;
+  std::vector<std::int64_t> rowIds;
+  std::size_t next = 0;
+  int written = 0;
+  QPromise<Result<IndexRunOutcome, DatabaseError>> promise;
+
+  void finish(Result<IndexRunOutcome, DatabaseError> outcome) {
+    promise.addResult(std::move(outcome));
+    promise.finish();
+  }
+};
+
+SearchIndex::SearchIndex(AppDatabase& db, PlainTextExtractor extract, std::shared_ptr<TimerSource> clock)
+    : db_(&db),
+      extract_(std::move(extract)),
+      clock_(clock ? std::move(clock) : makeQtTimerSource()),
+      context_(std::make_unique<QObject>()) {}
+
+SearchIndex::~SearchIndex() = default;
+
+bool SearchIndex::isIndexTable(std::string_view name) { return name.starts_with("search_index_"); }
+
+const std::vector<std::string>& SearchIndex::tableNames() {
+  static const std::vector<std::string> names{kEntriesTable, kStaleTable, kVersionTable};
+  return names;
+}
+
+const std::vector<std::string>& SearchIndex::triggerNames() {
+  static const std::vector<std::string> names{"search_index_after_insert", "search_index_after_update",
+                                              "search_index_after_delete"};
+  return names;
+}
+
+Result<void, DatabaseError> SearchIndex::install(bool dropFirst) {
+  sql::Database& c = db_->connection();
+  auto made = c.transaction([&]() -> Result<void, sql::SqlError> {
+    if (dropFirst) {
+      for (const std::string& trigger : triggerNames()) {
+        if (auto r = c.execute("DROP TRIGGER IF EXISTS " + trigger); !r) return r;
+      }
+      for (const std::string& table : tableNames()) {
+        if (auto r = c.execute("DROP TABLE IF EXISTS " + table); !r) return r;
+      }
+      for (const char* statement : kIndexCreate) {
+        if (auto r = c.execute(statement); !r) return r;
+      }
+      if (auto r = c.execute("INSERT INTO search_index_version (version) VALUES (?)", {kVersion}); !r) return r;
+    }
+    for (const char* statement : kIndexTriggers) {
+      if (auto r = c.execute(statement); !r) return r;
+    }
+    if (!dropFirst) {
+      // Writes may have passed while the triggers were missing.
+      return c.execute("INSERT OR IGNORE INTO search_index_stale (document_id) SELECT id FROM documents");
+    }
+    return {};
+  });
+  if (!made) return fail(indexFailure(made.error(), "installing the index"));
+  return {};
+}
+
+Result<void, DatabaseError> SearchIndex::ensureReady() {
+  if (ready_) return {};
+  if (auto open = db_->ensureOpen(); !open) return fail(open.error());
+  sql::Database& c = db_->connection();
+  auto present = c.select("SELECT type, name FROM sqlite_master WHERE name LIKE 'search\\_index\\_%' ESCAPE '\\'");
+  if (!present) return fail(indexFailure(present.error(), "reading the schema"));
+  int tables = 0;
+  int triggers = 0;
+  for (const sql::Row& row : present.value()) {
+    const std::string type = row["type"].asText();
+    const std::string name = row["name"].asText();
+    for (const std::string& t : tableNames()) tables += (type == "table" && name == t) ? 1 : 0;
+    for (const std::string& t : triggerNames()) triggers += (type == "trigger" && name == t) ? 1 : 0;
+  }
+  bool rebuildTables = tables != static_cast<int>(tableNames().size());
+  if (!rebuildTables) {
+    auto version = c.selectOne("SELECT version FROM search_index_version LIMIT 1");
+    if (!version) return fail(indexFailure(version.error(), "reading the version"));
+    rebuildTables = !version.value() || (*version.value())["version"].asInt() != kVersion;
+  }
+  if (rebuildTables) {
+    indexLog(QStringLiteral("making the index (%1 of %2 tables present)").arg(tables).arg(tableNames().size()));
+    if (auto made = install(true); !made) return made;
+  } else if (triggers != static_cast<int>(triggerNames().size())) {
+    indexLog(QStringLiteral("making %1 missing trigger(s); every document is marked stale")
+                 .arg(static_cast<int>(triggerNames().size()) - triggers));
+    if (auto made = install(false); !made) return made;
+  }
+  ready_ = true;
+  return {};
+}
+
+Result<void, DatabaseError> SearchIndex::writeEntryUnchecked(const std::string& documentId,
+                                                             const std::string& projectId, std::string_view content) {
+  sql::Database& c = db_->connection();
+  const QByteArray text = extract_(content).toUtf8();
+  auto written = c.transaction([&]() -> Result<void, sql::SqlError> {
+    if (auto r = c.execute("DELETE FROM search_index_entries WHERE document_id = ?", {documentId}); !r) return r;
+    if (auto r = c.execute("INSERT INTO search_index_entries (document_id, project_id, searchable_text, "
+                           "content_length) VALUES (?, ?, ?, ?)",
+                           {documentId, projectId, std::string_view(text.constData(), text.size()),
+                            static_cast<std::int64_t>(content.size())});
+        !r) {
+      return r;
+    }
+    return c.execute("DELETE FROM search_index_stale WHERE document_id = ?", {documentId});
+  });
+  if (!written) return fail(indexFailure(written.error(), "writing an entry"));
+  return {};
+}
+
+Result<void, DatabaseError> SearchIndex::writeEntry(const std::string& documentId, const std::string& projectId,
+                                                    std::string_view content) {
+  if (auto ready = ensureReady(); !ready) return ready;
+  return writeEntryUnchecked(documentId, projectId, content);
+}
+
+Result<std::vector<SearchableRow>, DatabaseError> SearchIndex::searchableDocuments(const std::string& projectId) {
+  if (auto ready = ensureReady(); !ready) return fail(ready.error());
+  sql::Database& c = db_->connection();
+  struct Listed {
+    std::int64_t rowId = 0;
+    std::string id;
+    QString title;
+    bool current = false;
+    QString text;
+  };
+  std::vector<Listed> listed;
+  auto read = c.selectEach(kIndexListing, {projectId}, [&](const sql::Row& row) {
+    if (row.at(3).asBool()) return;  // a folder
+    Listed entry;
+    entry.rowId = row.at(0).asInt();
+    entry.id = row.at(1).asText();
+    entry.title = QString::fromStdString(row.at(2).asText());
+    entry.current = row.at(6).asBool();
+    if (entry.current) {
+      if (row.at(5).asInt() == 0) return;  // empty content
+      entry.text = QString::fromStdString(row.at(4).asText());
+      if (entry.text.isEmpty()) return;
+    }
+    listed.push_back(std::move(entry));
+  });
+  if (!read) return fail(indexFailure(read.error(), "listing the project"));
+
+  struct Caught {
+    const Listed* row;
+    std::int64_t contentLength;
+  };
+  std::vector<Caught> caught;
+  for (Listed& entry : listed) {
+    if (entry.current) continue;
+    auto content = c.selectOne("SELECT content FROM documents WHERE rowid = ?", {entry.rowId});
+    if (!content) return fail(indexFailure(content.error(), "reading outdated documents"));
+    const std::string stored = content.value() ? (*content.value()).at(0).asText() : std::string();
+    entry.text = stored.empty() ? QString() : extract_(stored);
+    caught.push_back({&entry, static_cast<std::int64_t>(stored.size())});
+  }
+  if (!caught.empty()) {
+    // The entries it had to read anyway; a failed write costs only the next search's reads.
+    auto written = c.transaction([&]() -> Result<void, sql::SqlError> {
+      for (const Caught& k : caught) {
+        const QByteArray text = k.row->text.toUtf8();
+        if (auto r = c.execute("DELETE FROM search_index_entries WHERE document_id = ?", {k.row->id}); !r) return r;
+        if (auto r = c.execute("INSERT INTO search_index_entries (document_id, project_id, searchable_text, "
+                               "content_length) VALUES (?, ?, ?, ?)",
+                               {k.row->id, projectId, std::string_view(text.constData(), text.size()),
+                                k.contentLength});
+            !r) {
+          return r;
+        }
+        if (auto r = c.execute("DELETE FROM search_index_stale WHERE document_id = ?", {k.row->id}); !r) return r;
+      }
+      return {};
+    });
+    if (!written) (void)indexFailure(written.error(), "writing the entries read");
+    indexLog(QStringLiteral("%1 document(s) read from their content").arg(caught.size()));
+  }
+  std::vector<SearchableRow> rows;
+  rows.reserve(listed.size());
+  for (Listed& entry : listed) {
+    if (entry.text.isEmpty()) continue;
+    rows.push_back({std::move(entry.id), std::move(entry.title), std::move(entry.text)});
+  }
+  return rows;
+}
+
+QFuture<Result<IndexRunOutcome, DatabaseError>> SearchIndex::refresh(const std::string& projectId,
+                                                                     std::shared_ptr<RunControl> control) {
+  return startRun(projectId, std::move(control));
+}
+
+QFuture<Result<IndexRunOutcome, DatabaseError>> SearchIndex::rebuild(const std::string& projectId,
+                                                                     std::shared_ptr<RunControl> control) {
+  if (auto ready = ensureReady(); !ready) {
+    QPromise<Result<IndexRunOutcome, DatabaseError>> failed;
+    failed.start();
+    failed.addResult(fail(ready.error()));
+    failed.finish();
+    return failed.future();
+  }
+  // Without its entries every document is read from its content until the
+  // run writes it again, so a stopped rebuild leaves searches exact.
+  sql::Database& c = db_->connection();
+  if (auto dropped = c.execute("DELETE FROM search_index_entries WHERE project_id = ?", {projectId}); !dropped) {
+    QPromise<Result<IndexRunOutcome, DatabaseError>> failed;
+    failed.start();
+    failed.addResult(fail(indexFailure(dropped.error(), "dropping the project's entries")));
+    failed.finish();
+    return failed.future();
+  }
+  return startRun(projectId, std::move(control));
+}
+
+QFuture<Result<IndexRunOutcome, DatabaseError>> SearchIndex::startRun(const std::string& projectId,
+                                                                      std::shared_ptr<RunControl> control) {
+  auto run = std::make_shared<Run>();
+  run->projectId = projectId;
+  run->control = control ? std::move(control) : std::make_shared<RunControl>();
+  run->promise.start();
+  QFuture<Result<IndexRunOutcome, DatabaseError>> future = run->promise.future();
+  if (auto ready = ensureReady(); !ready) {
+    run->finish(fail(ready.error()));
+    return future;
+  }
+  auto outdated = db_->connection().select(kIndexOutdated, {projectId});
+  if (!outdated) {
+    run->finish(fail(indexFailure(outdated.error(), "listing outdated entries")));
+    return future;
+  }
+  for (const sql::Row& row : outdated.value()) run->rowIds.push_back(row.at(0).asInt());
+  QTimer::singleShot(0, context_.get(), [this, run] { runSlice(run); });
+  return future;
+}
+
+void SearchIndex::runSlice(const std::shared_ptr<Run>& run) {
+  const int total = static_cast<int>(run->rowIds.size());
+  if (run->control->stopRequested()) {
+    indexLog(QStringLiteral("run stopped after %1 of %2 entries").arg(run->written).arg(total));
+    run->finish(IndexRunOutcome{run->written, total, true});
+    return;
+  }
+  sql::Database& c = db_->connection();
+  const qint64 started = clock_->nowMs();
+  int writtenNow = 0;
+  auto slice = c.transaction([&]() -> Result<void, sql::SqlError> {
+    while (run->next < run->rowIds.size()) {
+      if (writtenNow > 0 && clock_->nowMs() - started >= kSliceMs) break;
+      const std::int64_t rowId = run->rowIds[run->next++];
+      // Read at its turn: the row may have changed or gone since the listing.
+      auto row = c.selectOne("SELECT id, project_id, content, is_deleted, is_folder FROM documents WHERE rowid = ?",
+                             {rowId});
+      if (!row) return fail(row.error());
+      ++writtenNow;
+      if (!row.value()) continue;
+      const sql::Row& r = *row.value();
+      if (r.at(3).asBool() || r.at(4).asBool()) continue;
+      const std::string id = r.at(0).asText();
+      const std::string content = r.at(2).asText();
+      const QByteArray text = (content.empty() ? QString() : extract_(content)).toUtf8();
+      if (auto w = c.execute("DELETE FROM search_index_entries WHERE document_id = ?", {id}); !w) return w;
+      if (auto w = c.execute("INSERT INTO search_index_entries (document_id, project_id, searchable_text, "
+                             "content_length) VALUES (?, ?, ?, ?)",
+                             {id, r.at(1).asText(), std::string_view(text.constData(), text.size()),
+                              static_cast<std::int64_t>(content.size())});
+          !w) {
+        return w;
+      }
+      if (auto w = c.execute("DELETE FROM search_index_stale WHERE document_id = ?", {id}); !w) return w;
+    }
+    return {};
+  });
+  if (!slice) {
+    run->finish(fail(indexFailure(slice.error(), "writing a slice")));
+    return;
+  }
+  run->written += writtenNow;
+  run->control->report(static_cast<int>(run->next), total);
+  if (run->next >= run->rowIds.size()) {
+    run->finish(IndexRunOutcome{run->written, total, false});
+    return;
+  }
+  QTimer::singleShot(0, context_.get(), [this, run] { runSlice(run); });
+}
+
+}  // namespace tellwick::database

@@ -1,0 +1,17 @@
+#include "features/find_replace/domain/entities/search_result.h"
+
+namespace tellwick::find_replace {
+
+QString SearchResult::matchedText() const {
+  const qsizetype from = contextBefore.size();
+  if (matchLength < 0 || from + matchLength > context.size()) return {};
+  return context.mid(from, matchLength);
+}
+
+int ReplaceAllOutcome::totalReplacements() const {
+  int total = 0;
+  for (const DocumentReplacementCount& c : counts) total += c.count;
+  return total;
+}
+
+}  // namespace tellwick::find_replace

@@ -1,0 +1,159 @@
+#include "features/find_replace/domain/usecases/search_matching.h"
+
+#include <QHash>
+#include <algorithm>
+#include <array>
+
+#include "platform/text/ecma_pattern.h"
+
+namespace tellwick::find_replace {
+
+namespace {
+
+bool findIsAsciiWordChar(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+// ECMAScript's Canonicalize without Unicode mode: the character's uppercase
+// when that is one unit and does not take a non-ASCII character into ASCII.
+char16_t findCanonicalize(char16_t u) {
+  if (u >= 0xD800 && u <= 0xDFFF) return u;
+  const QString upper = QString(QChar(u)).toUpper();
+  if (upper.size() != 1) return u;
+  const char16_t c = upper.at(0).unicode();
+  if (u >= 128 && c < 128) return u;
+  return c;
+}
+
+// For every unit, the units that fold to the same one (itself included);
+// only units with more than one are kept.
+class FindCaseClasses {
+ public:
+  FindCaseClasses() {
+    std::vector<char16_t> canon(0x10000);
+    QHash<char16_t, std::vector<char16_t>> byCanon;
+    for (int u = 0; u < 0x10000; ++u) {
+      canon[u] = findCanonicalize(static_cast<char16_t>(u));
+      byCanon[canon[u]].push_back(static_cast<char16_t>(u));
+    }
+    for (int u = 0; u < 0x10000; ++u) {
+      const std::vector<char16_t>& members = byCanon[canon[u]];
+      if (members.size() > 1) classes_.insert(static_cast<char16_t>(u), members);
+    }
+  }
+  const std::vector<char16_t>* membersOf(char16_t u) const {
+    auto it = classes_.constFind(u);
+    return it == classes_.constEnd() ? nullptr : &it.value();
+  }
+
+ private:
+  QHash<char16_t, std::vector<char16_t>> classes_;
+};
+
+const FindCaseClasses& findCaseClasses() {
+  static const FindCaseClasses classes;
+  return classes;
+}
+
+QString findHexEscape(char32_t code) { return QStringLiteral("\\x{%1}").arg(static_cast<uint>(code), 0, 16); }
+
+QString findEscapeLiteral(const QString& query, bool caseSensitive) {
+  QString out;
+  out.reserve(query.size() * 2);
+  for (qsizetype i = 0; i < query.size(); ++i) {
+    const QChar c = query.at(i);
+    if (c.isHighSurrogate() && i + 1 < query.size() && query.at(i + 1).isLowSurrogate()) {
+      // Astral characters fold to nothing else without Unicode mode.
+      out += findHexEscape(QChar::surrogateToUcs4(c, query.at(i + 1)));
+      ++i;
+      continue;
+    }
+    if (!caseSensitive) {
+      if (const std::vector<char16_t>* members = findCaseClasses().membersOf(c.unicode())) {
+        out += QLatin1Char('[');
+        for (char16_t m : *members) out += findHexEscape(m);
+        out += QLatin1Char(']');
+        continue;
+      }
+    }
+    if (findIsAsciiWordChar(c)) {
+      out += c;
+    } else {
+      out += findHexEscape(c.unicode());
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<QRegularExpression> buildSearchPattern(const QString& query, const SearchOptions& options) {
+  QString source;
+  QRegularExpression::PatternOptions flags = QRegularExpression::NoPatternOption;
+  if (options.useRegex) {
+    source = query;
+    if (!options.caseSensitive) flags |= QRegularExpression::CaseInsensitiveOption;
+  } else {
+    source = findEscapeLiteral(query, options.caseSensitive);
+    if (options.wholeWord) source = QStringLiteral("\\b") + source + QStringLiteral("\\b");
+  }
+  const std::optional<QString> translated = exporting::translateUserPattern(source);
+  if (!translated) return std::nullopt;
+  QRegularExpression pattern(*translated, flags);
+  if (!pattern.isValid()) return std::nullopt;
+  pattern.optimize();
+  return pattern;
+}
+
+std::optional<std::vector<TextMatch>> findTextMatches(const QRegularExpression& pattern, const QString& text) {
+  const auto found = exporting::findAllMatches(pattern, text);
+  if (!found) return std::nullopt;
+  std::vector<TextMatch> matches;
+  matches.reserve(found->size());
+  for (const exporting::PatternMatch& m : *found) matches.push_back({m.start, m.length});
+  return matches;
+}
+
+SearchResult makeSearchResult(const SearchableDocument& document, int start, int length) {
+  const QString& text = document.text;
+  const int end = start + length;
+  const qsizetype before = start > 0 ? text.lastIndexOf(QLatin1Char('\n'), start - 1) : -1;
+  const int lineStart = static_cast<int>(before + 1);
+  qsizetype after = text.indexOf(QLatin1Char('\n'), end);
+  if (after < 0) after = text.size();
+  const int lineLength = static_cast<int>(after) - lineStart;
+  const int s = start - lineStart;
+  const int e = end - lineStart;
+  const int contextStart = s > kSearchContextLength ? s - kSearchContextLength : 0;
+  const int contextEnd = std::min(e + kSearchContextLength, lineLength);
+  const QStringView line = QStringView(text).mid(lineStart, lineLength);
+  SearchResult result;
+  result.documentId = document.id;
+  result.documentTitle = document.title;
+  result.context = line.mid(contextStart, contextEnd - contextStart).toString();
+  result.matchStart = start;
+  result.matchLength = length;
+  result.contextBefore = line.mid(contextStart, s - contextStart).toString();
+  result.contextAfter = line.mid(e, std::max(0, contextEnd - e)).toString();
+  return result;
+}
+
+DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern) {
+  DocumentMatching out;
+  for (const SearchableDocument& document : documents) {
+    const auto matches = findTextMatches(pattern, document.text);
+    if (!matches) {
+      ++out.documentsOverLimit;
+      continue;
+    }
+    if (matches->empty()) continue;
+    DocumentSearchResults entry{document.id, {}};
+    entry.results.reserve(matches->size());
+    for (const TextMatch& m : *matches) entry.results.push_back(makeSearchResult(document, m.start, m.length));
+    out.results.push_back(std::move(entry));
+  }
+  return out;
+}
+
+}  // namespace tellwick::find_replace

@@ -1,0 +1,58 @@
+#pragma once
+
+// The patterns of a project search and the matching of its documents.
+//
+// A query is matched the way the writer's regular expressions are written
+// everywhere in the app: ECMAScript rules without Unicode mode ("^" and "$"
+// only at the ends of the text searched, "." never across a line break,
+// ASCII "\w" and "\b"). A literal query is escaped, and without case
+// sensitivity each of its characters matches exactly the characters that
+// ECMAScript's case folding makes equal to it (so "k" does not match the
+// Kelvin sign, nor "ß" the capital "ẞ"). Every pattern carries the match
+// limit, so a runaway one ends as "no match" instead of freezing.
+
+#include <QRegularExpression>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/find_replace/domain/entities/search_result.h"
+
+namespace tellwick::find_replace {
+
+// Characters of context kept on each side of a match.
+inline constexpr int kSearchContextLength = 60;
+
+// None when the pattern does not compile (or cannot be translated).
+std::optional<QRegularExpression> buildSearchPattern(const QString& query, const SearchOptions& options);
+
+struct TextMatch {
+  int start = 0;
+  int length = 0;
+  friend bool operator==(const TextMatch&, const TextMatch&) = default;
+};
+
+// Every match left to right, one character on after an empty one; none when
+// the match limit was reached.
+std::optional<std::vector<TextMatch>> findTextMatches(const QRegularExpression& pattern, const QString& text);
+
+struct SearchableDocument {
+  std::string id;
+  QString title;
+  QString text;  // the searchable text, never empty
+};
+
+struct DocumentMatching {
+  SearchResultSet results;
+  int documentsOverLimit = 0;  // counted as no match
+};
+
+// The result for the match start..start+length of `text`, with its context
+// from the match's lines.
+SearchResult makeSearchResult(const SearchableDocument& document, int start, int length);
+
+// Matches each document in order (the step the worker runs for large projects).
+DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern);
+
+}  // namespace tellwick::find_replace

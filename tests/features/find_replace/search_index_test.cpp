@@ -1,0 +1,256 @@
+#include "core/database/search/search_index.h"
+
+#include <gmock/gmock.h>
+
+#include <random>
+
+#include "features/documents/domain/usecases/document_serialization.h"
+#include "features/find_replace/data/repositories/document_search_repository_impl.h"
+#include "features/find_replace/domain/usecases/search_matching.h"
+#include "find_replace_test_support.h"
+#include "platform/log/debug_log.h"
+#include "platform/time/timer_source.h"
+
+namespace tellwick::find_replace {
+namespace {
+
+using database::SearchIndex;
+using editor::DocumentSerializer;
+using testing::awaitFuture;
+using testing::Hit;
+using testing::hitsOf;
+using testing::paragraphsJson;
+
+QString extractForIndex(std::string_view content) { return DocumentSerializer::extractPlainText(content); }
+
+// Each reading moves 10 ms on, so a slice writes one entry.
+class SteppingClock final : public TimerSource {
+ public:
+  qint64 nowMs() const override { return now_ += 10; }
+  std::unique_ptr<Timer> startSingleShot(int, std::function<void()>) override { return nullptr; }
+
+ private:
+  mutable qint64 now_ = 0;
+};
+
+class SearchIndexTest : public testing::SearchDatabaseTest {
+ protected:
+  void SetUp() override {
+    SearchDatabaseTest::SetUp();
+    index = std::make_shared<SearchIndex>(db(), &extractForIndex, std::make_shared<SteppingClock>());
+    engine = std::make_unique<DocumentSearchRepositoryImpl>(db(), nullptr, index);
+  }
+
+  std::vector<Hit> indexed(const std::string& project, const QString& query, const SearchOptions& options) {
+    auto result = awaitFuture(engine->searchProject(project, query, options));
+    EXPECT_TRUE(result.ok());
+    return result.ok() ? hitsOf(result.value()) : std::vector<Hit>{};
+  }
+
+  // The scan every search must equal: every live row read and its stored
+  // content made searchable, in the binder list's order.
+  std::vector<Hit> scanned(const std::string& project, const QString& query, const SearchOptions& options) {
+    std::vector<SearchableDocument> documents;
+    auto rows = ops().getDocumentsByProject(project);
+    EXPECT_TRUE(rows.ok());
+    for (const database::DocumentEntry& row : rows.value()) {
+      if (row.isFolder || row.content.empty()) continue;
+      const QString text = DocumentSerializer::extractPlainText(row.content);
+      if (!text.isEmpty()) documents.push_back({row.id, QString::fromStdString(row.title), text});
+    }
+    const auto pattern = buildSearchPattern(query, options);
+    if (!pattern) return {};
+    return hitsOf(matchDocuments(documents, *pattern).results);
+  }
+
+  std::int64_t entries(const std::string& where = "1") {
+    return countOf("SELECT COUNT(*) FROM search_index_entries WHERE " + where);
+  }
+
+  std::shared_ptr<SearchIndex> index;
+  std::unique_ptr<DocumentSearchRepositoryImpl> engine;
+};
+
+struct Query {
+  QString text;
+  SearchOptions options;
+};
+
+// A vocabulary whose case folding differs between naive and ECMAScript
+// rules, with markup-like words a full-text syntax would read as operators.
+const QStringList kWords = {
+    QString::fromUtf8("caf\u00e9"),  QString::fromUtf8("Stra\u00dfe"), QString::fromUtf8("\u1e9e"),
+    QString::fromUtf8("\u03c3\u03bf\u03c6\u03cc\u03c2"), QString::fromUtf8("\u0130stanbul"),
+    QString::fromUtf8("\u0131rmak"), QString::fromUtf8("\u017fun"), QString::fromUtf8("5\u212a"),
+    QString::fromUtf8("\u2126"),     QString::fromUtf8("\u00b5m"),  QString::fromUtf8("\u13a0\uab70"),
+    QString::fromUtf8("\U0001F600"), QString::fromUtf8("\u65e5\u672c"), "OR", "NEAR", "-x", "\"q\"", "a*b",
+    "Kelvin", "sun", "the", "it's", "istanbul", "ISTANBUL", "k",
+};
+
+std::string randomContent(std::mt19937& random) {
+  std::uniform_int_distribution<int> word(0, static_cast<int>(kWords.size()) - 1);
+  std::uniform_int_distribution<int> count(1, 12);
+  std::vector<QString> paragraphs;
+  const int n = std::uniform_int_distribution<int>(1, 4)(random);
+  for (int p = 0; p < n; ++p) {
+    QStringList line;
+    for (int w = count(random); w > 0; --w) line << kWords[word(random)];
+    paragraphs.push_back(line.join(QLatin1Char(' ')));
+  }
+  switch (random() % 5) {
+    case 0:  // plain text, as older rows and imports stored it
+      return QStringList(QStringList(paragraphs.begin(), paragraphs.end())).join("\n# ").toStdString();
+    case 1: {  // a block node between the paragraphs
+      auto json = nlohmann::ordered_json::parse(paragraphsJson(paragraphs));
+      const nlohmann::ordered_json block = {
+          {"type", "callout_box"}, {"id", "cb"}, {"calloutType", "note"}, {"content", "sun OR"}};
+      json["nodes"].insert(json["nodes"].begin(), block);
+      return json.dump();
+    }
+    default:
+      return paragraphsJson(paragraphs);
+  }
+}
+
+std::vector<Query> randomQueries(std::mt19937& random) {
+  std::vector<Query> queries = {
+      {"zzz absent", {}},  {"k", {}},          {"it", {}},          {"\"q\"", {}},      {"a*b", {}},
+      {"OR", {.caseSensitive = true}},         {"NEAR", {.wholeWord = true}},           {"-x", {.wholeWord = true}},
+      {"s", {}},           {"\\w+n\\b", {.useRegex = true}},        {"^\\S+", {.useRegex = true}},
+      {"(?:sun|the) ", {.useRegex = true}},    {QString::fromUtf8("\u03a3"), {}},      {"i", {}},
+      {QString::fromUtf8("\u0130"), {}},       {"ss", {}},          {"$", {.useRegex = true}},
+  };
+  std::uniform_int_distribution<int> word(0, static_cast<int>(kWords.size()) - 1);
+  for (int i = 0; i < 40; ++i) {
+    QString w = kWords[word(random)] + (random() % 3 == 0 ? QStringLiteral(" ") + kWords[word(random)] : QString());
+    const int from = static_cast<int>(random() % w.size());
+    w = w.mid(from, 1 + static_cast<int>(random() % (w.size() - from)));
+    QString cased;
+    for (QChar c : w) cased += random() % 2 ? c.toUpper() : c.toLower();
+    queries.push_back({cased, {.caseSensitive = random() % 3 == 0, .wholeWord = random() % 4 == 0}});
+  }
+  return queries;
+}
+
+TEST_F(SearchIndexTest, TheIndexNeverChangesAResultAfterAnyWriter) {
+  std::mt19937 random(87);
+  for (int i = 0; i < 200; ++i) {
+    const std::string id = "d" + std::to_string(i);
+    add({id, i % 37 == 0 ? std::string() : randomContent(random), i % 2 ? "p1" : "p2", i % 29 == 0, i % 31 == 0});
+  }
+  const std::vector<Query> queries = randomQueries(random);
+  auto compareAll = [&](const char* after) {
+    SCOPED_TRACE(after);
+    for (const Query& q : queries) {
+      SCOPED_TRACE(q.text.toStdString());
+      for (const char* project : {"p1", "p2"}) EXPECT_EQ(indexed(project, q.text, q.options), scanned(project, q.text, q.options));
+    }
+  };
+  compareAll("the first searches, which read every document");
+  compareAll("searches from the index alone");
+  ASSERT_EQ(entries("document_id NOT IN (SELECT document_id FROM search_index_stale)"), entries());
+
+  ASSERT_TRUE(ops().updateDocumentContent("d1", paragraphsJson({"sun NEAR the OR"})).ok());
+  ASSERT_TRUE(connection().execute("UPDATE documents SET content = ? WHERE id = 'd3'", {std::string("plain sun")}));
+  ASSERT_TRUE(ops().softDeleteDocument("d5").ok());
+  ASSERT_TRUE(ops().softDeleteDocument("d7").ok());
+  ASSERT_TRUE(ops().restoreDocument("d7").ok());
+  ASSERT_TRUE(ops().permanentlyDeleteDocument("d9").ok());
+  ASSERT_TRUE(connection().execute("UPDATE documents SET project_id = 'p2' WHERE id = 'd11'"));
+  ASSERT_TRUE(connection().execute("UPDATE documents SET is_folder = 1 WHERE id = 'd13'"));
+  compareAll("edits by every writer");
+}
+
+TEST_F(SearchIndexTest, ADocumentDeletedForGoodLeavesNoEntry) {
+  add({"gone", paragraphsJson({"unique secret"})});
+  EXPECT_EQ(indexed("p1", "secret", {}).size(), 1u);
+  ASSERT_EQ(entries("document_id = 'gone'"), 1);
+  ASSERT_TRUE(ops().permanentlyDeleteDocument("gone").ok());
+  EXPECT_EQ(entries(), 0);
+  EXPECT_EQ(countOf("SELECT COUNT(*) FROM search_index_stale"), 0);
+  // Another connection's delete goes through the same trigger.
+  add({"other", paragraphsJson({"unique secret"})});
+  EXPECT_EQ(indexed("p1", "secret", {}).size(), 1u);
+  ASSERT_TRUE(connection().execute("DELETE FROM documents"));
+  EXPECT_EQ(entries(), 0);
+}
+
+TEST_F(SearchIndexTest, MissingTriggersAreMadeAgainAndEveryDocumentMarkedStale) {
+  add({"a", paragraphsJson({"alpha"})});
+  add({"b", paragraphsJson({"beta"})});
+  ASSERT_EQ(indexed("p1", "a", {}).size(), 3u);
+  ASSERT_TRUE(connection().execute("DROP TRIGGER search_index_after_update"));
+  // Written while the trigger was missing: the entry no longer matches.
+  ASSERT_TRUE(connection().execute("UPDATE documents SET content = ? WHERE id = 'a'", {paragraphsJson({"gamma"})}));
+
+  index = std::make_shared<SearchIndex>(db(), &extractForIndex);
+  engine = std::make_unique<DocumentSearchRepositoryImpl>(db(), nullptr, index);
+  EXPECT_EQ(indexed("p1", "gamma", {}), (std::vector<Hit>{{"a", 0, 5}}));
+  EXPECT_EQ(countOf("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'search_index_%'"), 3);
+}
+
+TEST_F(SearchIndexTest, ASearchAnswersWhenItsEntriesCannotBeWritten) {
+  add({"a", paragraphsJson({"alpha"})});
+  ASSERT_TRUE(index->ensureReady().ok());
+  ASSERT_TRUE(connection().execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON search_index_entries BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  EXPECT_EQ(indexed("p1", "alpha", {}), (std::vector<Hit>{{"a", 0, 5}}));
+  EXPECT_EQ(entries(), 0);
+}
+
+TEST_F(SearchIndexTest, AnotherVersionBuildsTheIndexAnew) {
+  add({"a", paragraphsJson({"alpha"})});
+  ASSERT_EQ(indexed("p1", "alpha", {}).size(), 1u);
+  ASSERT_TRUE(connection().execute("UPDATE search_index_version SET version = 99"));
+  ASSERT_TRUE(connection().execute("UPDATE search_index_entries SET searchable_text = 'wrong'"));
+  index = std::make_shared<SearchIndex>(db(), &extractForIndex);
+  engine = std::make_unique<DocumentSearchRepositoryImpl>(db(), nullptr, index);
+  EXPECT_EQ(indexed("p1", "alpha", {}).size(), 1u);
+  EXPECT_EQ(countOf("SELECT version FROM search_index_version"), SearchIndex::kVersion);
+}
+
+TEST_F(SearchIndexTest, RefreshAndRebuildWorkInSlicesAndAStoppedOneLeavesSearchesExact) {
+  for (int i = 0; i < 6; ++i) add({"d" + std::to_string(i), paragraphsJson({"word " + QString::number(i)})});
+  add({"folder", "", "p1", true});
+  auto control = std::make_shared<RunControl>();
+  std::vector<std::pair<int, int>> progress;
+  control->onProgress = [&](int done, int total) { progress.emplace_back(done, total); };
+  auto refreshed = awaitFuture(index->refresh("p1", control));
+  ASSERT_TRUE(refreshed.ok());
+  EXPECT_EQ(refreshed->written, 6);
+  EXPECT_EQ(progress.size(), 6u);  // one entry per slice on this clock
+  EXPECT_EQ(progress.back(), std::make_pair(6, 6));
+  EXPECT_EQ(entries(), 6);
+
+  control = std::make_shared<RunControl>();
+  control->onProgress = [&](int done, int) {
+    if (done == 2) control->stop();
+  };
+  auto stopped = awaitFuture(index->rebuild("p1", control));
+  ASSERT_TRUE(stopped.ok());
+  EXPECT_TRUE(stopped->stopped);
+  EXPECT_EQ(entries(), 2);
+  ASSERT_TRUE(connection().execute("UPDATE documents SET content = ? WHERE id = 'd0'", {paragraphsJson({"changed"})}));
+  EXPECT_EQ(indexed("p1", "word", {}), scanned("p1", "word", {}));
+  EXPECT_EQ(indexed("p1", "changed", {}), (std::vector<Hit>{{"d0", 0, 7}}));
+}
+
+TEST_F(SearchIndexTest, NoLogLineCarriesTheQueryOrTheText) {
+  add({"d", paragraphsJson({"the zanzibarine word"})});
+  add({"p", "plain zanzibarine text"});
+  LogCapture log;
+  EXPECT_EQ(indexed("p1", "zanzibarine", {}).size(), 2u);
+  EXPECT_EQ(indexed("p1", "zanz[a-z]+", {.useRegex = true}).size(), 2u);
+  auto rebuilt = awaitFuture(index->rebuild("p1"));
+  ASSERT_TRUE(rebuilt.ok());
+  auto replaced = awaitFuture(engine->replaceAllInProject("p1", "zanzibarine", "quixotical", {}));
+  ASSERT_TRUE(replaced.ok());
+  EXPECT_EQ(replaced->totalReplacements(), 2);
+  EXPECT_EQ(indexed("p1", "(a+)+$", {.useRegex = true}).size(), 0u);
+  EXPECT_FALSE(log.contains("zanz"));
+  EXPECT_FALSE(log.contains("quixotical"));
+  EXPECT_FALSE(log.lines().isEmpty());
+}
+
+}  // namespace
+}  // namespace tellwick::find_replace

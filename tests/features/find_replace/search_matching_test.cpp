@@ -1,0 +1,151 @@
+#include "features/find_replace/domain/usecases/search_matching.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace tellwick::find_replace {
+namespace {
+
+using Spans = std::vector<std::pair<int, int>>;
+
+// (start, length) of every match, or none when the pattern does not compile
+// or the match limit was reached.
+std::optional<Spans> spansOf(const QString& query, const SearchOptions& options, const QString& text) {
+  const auto pattern = buildSearchPattern(query, options);
+  if (!pattern) return std::nullopt;
+  const auto matches = findTextMatches(*pattern, text);
+  if (!matches) return std::nullopt;
+  Spans out;
+  for (const TextMatch& m : *matches) out.emplace_back(m.start, m.length);
+  return out;
+}
+
+constexpr SearchOptions kPlain{};
+constexpr SearchOptions kCase{.caseSensitive = true};
+constexpr SearchOptions kWord{.wholeWord = true};
+constexpr SearchOptions kRegex{.caseSensitive = true, .useRegex = true};
+constexpr SearchOptions kRegexAnyCase{.useRegex = true};
+
+TEST(SearchPatternTest, QueriesMatchAsTheirOptionsSay) {
+  struct Case {
+    const char* name;
+    QString query;
+    SearchOptions options;
+    QString text;
+    std::optional<Spans> expected;
+  };
+  const Case cases[] = {
+      {"whole word before an apostrophe", "cat", kWord, "the cat's toy", Spans{{4, 3}}},
+      {"whole word not inside category", "cat", kWord, "category", Spans{}},
+      {"whole word not inside bobcat", "cat", kWord, "bobcat", Spans{}},
+      {"-cat after a word character", "-cat", kWord, "x-cat", Spans{{1, 4}}},
+      {"-cat not after a space", "-cat", kWord, "a -cat", Spans{}},
+      {"whole word ignored with a regex", "cat", {.wholeWord = true, .useRegex = true}, "category", Spans{{0, 3}}},
+      {"any case finds both", "Cat", kPlain, "cat CAT", Spans{{0, 3}, {4, 3}}},
+      {"case-sensitive finds one", "Cat", kCase, "cat Cat", Spans{{4, 3}}},
+      {"pattern characters are literal", "a.b*(c)", kPlain, "axb a.b*(c)", Spans{{4, 7}}},
+      {"an unclosed group does not compile", "(", kRegex, "(", std::nullopt},
+      {"^ only at the start of the text", "^b", kRegex, "a\nb", Spans{}},
+      {"$ only at the end of the text", "a$", kRegex, "a\na", Spans{{2, 1}}},
+      {". never across a line break", "a.b", kRegex, "a\nb", Spans{}},
+      {"\\w is ASCII only", "\\w+", kRegex, "caf\u00e9", Spans{{0, 3}}},
+      {"an empty match moves on one character", "x*", kRegex, "axb", Spans{{0, 0}, {1, 1}, {2, 0}, {3, 0}}},
+      {"a match that begins with a line break", "\\nb", kRegex, "a\nb", Spans{{1, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(spansOf(c.query, c.options, c.text), c.expected);
+  }
+}
+
+// Expected offsets were computed by Node.js with the same pattern and flags
+// ("g", plus "i" without case sensitivity) over the same text.
+TEST(SearchPatternTest, OffsetsAgreeWithEcmaScriptOverNonAsciiAndAstralText) {
+  const QString text = QString::fromUtf8(
+      "Stra\u00dfe STRASSE \u1e9etra\u00dfe \u017ftra\u00dfe 5k 5K 5\u212a \u03c9 \u03a9 \u2126 \u00b5 \u03bc \u039c "
+      "\u03c3\u03c2\u03a3 \U00010400\U00010428 \U0001F600x caf\u00e9 CAF\u00c9 \u0130i \u0131I \uab70\u13a0 "
+      "\u13f8\u13f0 \u65e5\u672c\u8a9e");
+  struct Case {
+    QString query;
+    SearchOptions options;
+    Spans expected;
+  };
+  const Case cases[] = {
+      {QString::fromUtf8("stra\u00dfe"), kPlain, {{0, 6}}},
+      {QString::fromUtf8("\u1e9e"), kPlain, {{15, 1}}},
+      {"s", kPlain, {{0, 1}, {7, 1}, {11, 1}, {12, 1}}},
+      {"k", kPlain, {{30, 1}, {33, 1}}},
+      {QString::fromUtf8("\u03a9"), kPlain, {{38, 1}, {40, 1}}},
+      {QString::fromUtf8("\u00b5"), kPlain, {{44, 1}, {46, 1}, {48, 1}}},
+      {QString::fromUtf8("\u03c3"), kPlain, {{50, 1}, {51, 1}, {52, 1}}},
+      {QString::fromUtf8("\U00010400"), kPlain, {{54, 2}}},
+      {"i", kPlain, {{74, 1}, {77, 1}}},
+      {"I", kPlain, {{74, 1}, {77, 1}}},
+      {QString::fromUtf8("\u0130"), kPlain, {{73, 1}}},
+      {QString::fromUtf8("\uab70"), kPlain, {{79, 1}, {80, 1}}},
+      {QString::fromUtf8("\u13f0"), kPlain, {{82, 1}, {83, 1}}},
+      {QString::fromUtf8("caf\u00e9"), kWord, {}},
+      {QString::fromUtf8("\u00e9"), kCase, {{66, 1}}},
+      {"x", kWord, {{61, 1}}},
+      {QString::fromUtf8("\u672c"), kPlain, {{86, 1}}},
+      {"\\w+", kRegex, {{0, 4}, {5, 1}, {7, 7}, {16, 3}, {20, 1}, {23, 3}, {27, 1}, {29, 2}, {32, 2}, {35, 1},
+                        {61, 1}, {63, 3}, {68, 3}, {74, 1}, {77, 1}}},
+      {"\\bk\\b", kRegexAnyCase, {}},
+      {"caf.", kRegex, {{63, 4}}},
+      {QString::fromUtf8("[\u00e9\u00c9]"), kRegex, {{66, 1}, {71, 1}}},
+      {QString::fromUtf8("\u00e9|\u00c9"), kRegexAnyCase, {{66, 1}, {71, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query.toStdString());
+    EXPECT_EQ(spansOf(c.query, c.options, text), std::optional<Spans>(c.expected));
+  }
+}
+
+TEST(SearchPatternTest, ARunawayPatternEndsAtTheMatchLimit) {
+  const QString text = QString(30000, QLatin1Char('a')) + QStringLiteral("!");
+  EXPECT_EQ(spansOf("(a+)+$", kRegex, text), std::nullopt);
+  const SearchableDocument document{"d", "T", text};
+  const DocumentMatching matched = matchDocuments({document}, *buildSearchPattern("(a+)+$", kRegex));
+  EXPECT_TRUE(matched.results.empty());
+  EXPECT_EQ(matched.documentsOverLimit, 1);
+}
+
+TEST(SearchContextTest, ContextsTakeAtMostSixtyCharactersOfTheMatchLine) {
+  const QString line = QString(100, QLatin1Char('a')) + QStringLiteral("XYZ") + QString(197, QLatin1Char('b'));
+  const SearchableDocument document{"d", "T", QStringLiteral("first line\n") + line + QStringLiteral("\nlast")};
+  const int start = 11 + 100;
+  const SearchResult mid = makeSearchResult(document, start, 3);
+  EXPECT_EQ(mid.contextBefore, QString(60, QLatin1Char('a')));
+  EXPECT_EQ(mid.contextAfter, QString(60, QLatin1Char('b')));
+  EXPECT_EQ(mid.context, mid.contextBefore + QStringLiteral("XYZ") + mid.contextAfter);
+  EXPECT_EQ(mid.matchedText(), QStringLiteral("XYZ"));
+
+  const SearchResult atLineStart = makeSearchResult(document, 11, 1);
+  EXPECT_EQ(atLineStart.contextBefore, QString());
+  EXPECT_EQ(atLineStart.contextAfter, QString(60, QLatin1Char('a')));
+
+  const SearchResult nearEnd = makeSearchResult(document, static_cast<int>(document.text.size()) - 2, 2);
+  EXPECT_EQ(nearEnd.contextBefore, QStringLiteral("la"));
+  EXPECT_EQ(nearEnd.contextAfter, QString());
+
+  // A match that begins with the line break takes the line before it too.
+  const SearchResult overBreak = makeSearchResult(document, 10, 2);
+  EXPECT_EQ(overBreak.contextBefore, QStringLiteral("first line"));
+  EXPECT_EQ(overBreak.matchedText(), QStringLiteral("\na"));
+  EXPECT_TRUE(overBreak.contextAfter.startsWith(QString(59, QLatin1Char('a'))));
+}
+
+TEST(SearchContextTest, ResultsCompareByDocumentAndPositionOnly) {
+  SearchResult a{"d", "One", "ctx", 4, 3, "c", "x"};
+  SearchResult b{"d", "Two", "other", 4, 3, "", ""};
+  EXPECT_EQ(a, b);
+  b.matchLength = 2;
+  EXPECT_FALSE(a == b);
+  a.contextBefore = "ctxx";  // the match no longer fits the context
+  EXPECT_EQ(a.matchedText(), QString());
+}
+
+}  // namespace
+}  // namespace tellwick::find_replace
