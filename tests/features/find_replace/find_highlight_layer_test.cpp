@@ -53,7 +53,7 @@ struct HighlightView {
     view = std::make_unique<BravaEditor>(std::move(settings));
     view->resize(420, 300);
     view->show();
-    EXPECT_TRUE(testing::waitUntil([&] { return view->layout().hasLayout(); }));
+    EXPECT_TRUE(tellwick::testing::waitUntil([&] { return view->layout().hasLayout(); }));
   }
   void search(const QString& query, int active = 0) {
     FindMatchList matches(FindReplaceBloc::searchDocument(*document, query, false, false));
