@@ -51,7 +51,7 @@ const QStringList kRegistrationOrder = {
     "ExportRunServices", "PreviewPdfPipeline", "LayoutRepository",
     "CompendiumLinkService", "AiConfigRepository", "ChatHistoryRepository", "AiContextService", "AiToolRegistry",
     "AiEditCoordinator", "AiAnchorResolver", "RelationshipRepository", "PlotlineRepository", "PlotPointRepository",
-    "DocumentSearchRepository", "AiToolExecutor", "AiSessionService", "AiBudgetCubit", "ScratchpadRepository",
+    "SearchIndex", "DocumentSearchRepository", "AiToolExecutor", "AiSessionService", "AiBudgetCubit", "ScratchpadRepository",
     "SnapshotRepository", "AutoSnapshotService", "TemplateRepository", "ResearchFileStorage", "ResearchRepository",
     "WebClipperService", "TimelineRepository", "CalendarRepository", "BookmarkRepository",
     "CrossReferenceRepository", "EntityRefResolver", "GraphAssembler", "QuickInsertRegistry", "ShareRepository",
