@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "median_reporter.h"
 #include "core/database/app_database.h"
 #include "core/database/operations/idea_board_operations.h"
 #include "core/sync/sync_database.h"
@@ -252,18 +253,9 @@ BENCHMARK(BM_GetPlotPointsForProject_Raw)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's median and prints them beside the bounds.
-class MedianReporter : public benchmark::ConsoleReporter {
+// Prints the medians beside the bounds.
+class SummaryReporter final : public tellwick::bench::MedianReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.aggregate_name != "median") continue;
-      medians_[run.run_name.function_name] =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
   void printSummary() const {
     std::printf("\nMedian wall time per call\n%-28s %12s %14s %10s\n", "read", "ours", "C API floor", "bound");
     const struct {
@@ -281,13 +273,6 @@ class MedianReporter : public benchmark::ConsoleReporter {
     }
     std::printf("getBoards counting by reading every pin: %.1fms\n", median("BM_GetBoards_CountByReadingPins") * 1e3);
   }
-
- private:
-  double median(const std::string& name) const {
-    const auto found = medians_.find(name);
-    return found == medians_.end() ? 0 : found->second;
-  }
-  std::map<std::string, double> medians_;
 };
 
 }  // namespace
@@ -303,7 +288,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);  // change notifications go through an event loop
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  MedianReporter reporter;
+  SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printSummary();
   benchmark::Shutdown();

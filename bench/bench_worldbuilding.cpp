@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "median_reporter.h"
 #include "core/database/app_database.h"
 #include "core/database/operations/database_transaction.h"
 #include "core/database/operations/document_operations.h"
@@ -200,18 +201,9 @@ BENCHMARK(BM_CreateCharacterWithTwin)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's median and prints them beside the goals.
-class MedianReporter : public benchmark::ConsoleReporter {
+// Prints the medians beside the goals.
+class SummaryReporter final : public tellwick::bench::MedianReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.aggregate_name != "median") continue;
-      medians_[run.run_name.function_name] =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
   void printSummary() const {
     std::printf("\nMedian wall time per call\n%-44s %12s %10s\n", "operation", "ours", "goal");
     const struct {
@@ -223,15 +215,11 @@ class MedianReporter : public benchmark::ConsoleReporter {
                 {"getVariants (100,000 in 50 projects)", "BM_GetVariants", 200},
                 {"createCharacter beside 1,000 twins", "BM_CreateCharacterWithTwin", 5}};
     for (const auto& row : rows) {
-      const auto found = medians_.find(row.name);
-      if (found == medians_.end()) continue;  // filtered out of this run
-      const double ours = found->second * 1e3;
+      const double ours = median(row.name) * 1e3;
+      if (ours <= 0) continue;  // filtered out of this run
       std::printf("%-44s %10.3fms %8.0fms %s\n", row.label, ours, row.goalMs, ours <= row.goalMs ? "within" : "OVER");
     }
   }
-
- private:
-  std::map<std::string, double> medians_;
 };
 
 }  // namespace
@@ -240,7 +228,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);  // change notifications go through an event loop
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  MedianReporter reporter;
+  SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printSummary();
   benchmark::Shutdown();
