@@ -175,12 +175,27 @@ DetectedChapter buildDocxChapter(const DocxGroup& paragraphs, QString id, QStrin
 
 QString numbered(const char* prefix, int n) { return QString::fromLatin1(prefix) + QString::number(n); }
 
+// A chapter as a detection plans it; only the winning detection's are built.
+struct DocxPlannedChapter {
+  DocxGroup paragraphs;
+  QString id;
+  QString title;
+  DetectedChapterType type = DetectedChapterType::chapter;
+};
+using DocxPlan = std::vector<DocxPlannedChapter>;
+
+std::vector<DetectedChapter> buildDocxPlan(const DocxPlan& plan) {
+  std::vector<DetectedChapter> chapters;
+  chapters.reserve(plan.size());
+  for (const DocxPlannedChapter& c : plan) chapters.push_back(buildDocxChapter(c.paragraphs, c.id, c.title, c.type));
+  return chapters;
+}
+
 // Groups split at heading paragraphs (level 1, or chapter-like texts); the
 // heading's text titles the group after it.
 template <class IsHeading, class TitleOf>
-std::vector<DetectedChapter> docxChaptersAt(const std::vector<DocxParagraph>& paragraphs, IsHeading isHeading,
-                                            TitleOf titleOf) {
-  std::vector<DetectedChapter> chapters;
+DocxPlan docxChaptersAt(const std::vector<DocxParagraph>& paragraphs, IsHeading isHeading, TitleOf titleOf) {
+  DocxPlan chapters;
   DocxGroup group;
   QString title = kDocxUntitled;
   int n = 0;
@@ -190,25 +205,23 @@ std::vector<DetectedChapter> docxChaptersAt(const std::vector<DocxParagraph>& pa
       continue;
     }
     if (!group.empty()) {
-      chapters.push_back(buildDocxChapter(group, numbered("ch_", n), title, DetectedChapterType::chapter));
+      chapters.push_back({std::move(group), numbered("ch_", n), title});
       ++n;
     }
     title = titleOf(p);
     group.clear();
   }
-  if (!group.empty() || !chapters.empty()) {
-    chapters.push_back(buildDocxChapter(group, numbered("ch_", n), title, DetectedChapterType::chapter));
-  }
+  if (!group.empty() || !chapters.empty()) chapters.push_back({std::move(group), numbered("ch_", n), title});
   return chapters;
 }
 
-std::vector<DetectedChapter> docxScenesAtSeparators(const std::vector<DocxParagraph>& paragraphs) {
-  std::vector<DetectedChapter> scenes;
+DocxPlan docxScenesAtSeparators(const std::vector<DocxParagraph>& paragraphs) {
+  DocxPlan scenes;
   DocxGroup group;
   auto finish = [&] {
     const int n = static_cast<int>(scenes.size());
-    scenes.push_back(buildDocxChapter(group, numbered("sc_", n), QStringLiteral("Scene %1").arg(n + 1),
-                                      DetectedChapterType::scene));
+    scenes.push_back({std::move(group), numbered("sc_", n), QStringLiteral("Scene %1").arg(n + 1),
+                      DetectedChapterType::scene});
     group.clear();
   };
   for (const DocxParagraph& p : paragraphs) {
@@ -232,7 +245,7 @@ std::vector<DetectedChapter> detectDocxChapters(const std::vector<DocxParagraph>
   auto byHeadings = docxChaptersAt(
       paragraphs, [](const DocxParagraph& p) { return p.headingLevel == 1; },
       [](const DocxParagraph& p) { return p.text.isEmpty() ? kDocxUntitled : p.text; });
-  if (byHeadings.size() >= 2) return byHeadings;
+  if (byHeadings.size() >= 2) return buildDocxPlan(byHeadings);
   auto byPatterns = docxChaptersAt(
       paragraphs,
       [](const DocxParagraph& p) {
@@ -240,9 +253,9 @@ std::vector<DetectedChapter> detectDocxChapters(const std::vector<DocxParagraph>
         return t.size() < 80 && isDocxChapterHeading(t);
       },
       [](const DocxParagraph& p) { return jsTrim(p.text); });
-  if (byPatterns.size() >= 2) return byPatterns;
-  auto bySeparators = docxScenesAtSeparators(paragraphs);
-  if (bySeparators.size() >= 2) return bySeparators;
+  if (byPatterns.size() >= 2) return buildDocxPlan(byPatterns);
+  const auto bySeparators = docxScenesAtSeparators(paragraphs);
+  if (bySeparators.size() >= 2) return buildDocxPlan(bySeparators);
   DocxGroup all;
   for (const DocxParagraph& p : paragraphs) all.push_back(&p);
   return {buildDocxChapter(all, QStringLiteral("ch_0"), QStringLiteral("Imported Document"), DetectedChapterType::chapter)};
