@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 
 #include "features/import/data/parsers/markdown_parser.h"
+#include "features/import/data/parsers/scrivener_parser.h"
+#include "platform/zip/zip_writer.h"
 
 namespace {
 
@@ -64,6 +66,69 @@ void BM_PeerPandocReadsMarkdown(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PeerPandocReadsMarkdown)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The manuscript as a zipped project: one RTF document per chapter ("# "
+// headings), Unicode written as \uN escapes (figure to reach: 250 ms median).
+QByteArray novelAsProject() {
+  QStringList chapters;
+  QString current;
+  for (const QString& line : QString::fromUtf8(novelBytes()).split(u'\n')) {
+    if (line.startsWith(QStringLiteral("# ")) && !current.isEmpty()) chapters << std::exchange(current, QString());
+    QString escaped;
+    for (const QChar c : line) {
+      if (c == u'\\' || c == u'{' || c == u'}') {
+        escaped += u'\\';
+        escaped += c;
+      } else if (c.unicode() >= 128) {
+        escaped += QStringLiteral("\\u%1?").arg(qint16(c.unicode()));
+      } else {
+        escaped += c;
+      }
+    }
+    current += escaped + QStringLiteral("\\par\n");
+  }
+  if (!current.isEmpty()) chapters << current;
+  QString binder;
+  tellwick::zip::ZipWriter writer;
+  for (qsizetype i = 0; i < chapters.size(); ++i) {
+    const QString uuid = QStringLiteral("CH-%1").arg(i);
+    binder += QStringLiteral("<BinderItem UUID=\"%1\" Type=\"Text\"><Title>Chapter %2</Title></BinderItem>").arg(uuid).arg(i + 1);
+    writer.addEntry(QStringLiteral("Novel.scriv/Files/Data/%1/content.rtf").arg(uuid),
+                    (QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0 Palatino;}\n\\f0 ") + chapters[i] + u'}').toUtf8());
+  }
+  writer.addEntry(QStringLiteral("Novel.scriv/Novel.scrivx"),
+                  QStringLiteral("<?xml version=\"1.0\"?><ScrivenerProject Version=\"2.0\"><Binder><BinderItem "
+                                 "Type=\"DraftFolder\"><Title>Draft</Title><Children>%1</Children></BinderItem></Binder>"
+                                 "</ScrivenerProject>")
+                      .arg(binder)
+                      .toUtf8());
+  auto archive = writer.finish();
+  return archive.ok() ? *archive : QByteArray();
+}
+
+void BM_ScrivenerImportManuscript(benchmark::State& state) {
+  if (novelBytes().isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
+    return;
+  }
+  const QByteArray project = novelAsProject();
+  std::size_t chapters = 0;
+  int words = 0;
+  for (auto _ : state) {
+    auto preview = tellwick::importing::ScrivenerParser().parse(project, QStringLiteral("Novel.zip"));
+    if (!preview.ok() || !preview->has_value()) {
+      state.SkipWithError("the project could not be read");
+      return;
+    }
+    chapters = (*preview)->chapters.size();
+    words = (*preview)->totalWordCount();
+    benchmark::DoNotOptimize(preview);
+  }
+  state.counters["chapters"] = static_cast<double>(chapters);
+  state.counters["words"] = words;
+  state.counters["KB"] = project.size() / 1024.0;
+}
+BENCHMARK(BM_ScrivenerImportManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
