@@ -1,7 +1,8 @@
 // The import's readers on the shared manuscript: the Markdown reader on it
 // as one file (43 chapters, 129 scenes; figure to reach: at most 30 ms
 // median), and the Word reader on it as our own compile writes it as DOCX
-// (43 chapters, about 1,550 paragraphs; at most 150 ms median). Beside each,
+// (43 chapters, about 1,550 paragraphs; at most 150 ms median), and the
+// writing-studio reader on it as a zipped project (at most 250 ms). Beside each,
 // pandoc reading the same file into its own document tree, when pandoc is
 // installed.
 
@@ -15,7 +16,9 @@
 #include "core/export/file_saver.h"
 #include "features/import/data/parsers/docx_parser.h"
 #include "features/import/data/parsers/markdown_parser.h"
+#include "features/import/data/parsers/scrivener_parser.h"
 #include "novel_manuscript.h"
+#include "platform/zip/zip_writer.h"
 
 namespace {
 
@@ -136,6 +139,69 @@ void BM_PeerPandocReadsDocx(benchmark::State& state) {
   peerPandocReads(state, "docx", novelDocx().path, novelDocx().error.isEmpty());
 }
 BENCHMARK(BM_PeerPandocReadsDocx)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The manuscript as a zipped project: one RTF document per chapter ("# "
+// headings), Unicode written as \uN escapes (figure to reach: 250 ms median).
+QByteArray novelAsProject() {
+  QStringList chapters;
+  QString current;
+  for (const QString& line : QString::fromUtf8(novelBytes()).split(u'\n')) {
+    if (line.startsWith(QStringLiteral("# ")) && !current.isEmpty()) chapters << std::exchange(current, QString());
+    QString escaped;
+    for (const QChar c : line) {
+      if (c == u'\\' || c == u'{' || c == u'}') {
+        escaped += u'\\';
+        escaped += c;
+      } else if (c.unicode() >= 128) {
+        escaped += QStringLiteral("\\u%1?").arg(qint16(c.unicode()));
+      } else {
+        escaped += c;
+      }
+    }
+    current += escaped + QStringLiteral("\\par\n");
+  }
+  if (!current.isEmpty()) chapters << current;
+  QString binder;
+  tellwick::zip::ZipWriter writer;
+  for (qsizetype i = 0; i < chapters.size(); ++i) {
+    const QString uuid = QStringLiteral("CH-%1").arg(i);
+    binder += QStringLiteral("<BinderItem UUID=\"%1\" Type=\"Text\"><Title>Chapter %2</Title></BinderItem>").arg(uuid).arg(i + 1);
+    writer.addEntry(QStringLiteral("Novel.scriv/Files/Data/%1/content.rtf").arg(uuid),
+                    (QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0 Palatino;}\n\\f0 ") + chapters[i] + u'}').toUtf8());
+  }
+  writer.addEntry(QStringLiteral("Novel.scriv/Novel.scrivx"),
+                  QStringLiteral("<?xml version=\"1.0\"?><ScrivenerProject Version=\"2.0\"><Binder><BinderItem "
+                                 "Type=\"DraftFolder\"><Title>Draft</Title><Children>%1</Children></BinderItem></Binder>"
+                                 "</ScrivenerProject>")
+                      .arg(binder)
+                      .toUtf8());
+  auto archive = writer.finish();
+  return archive.ok() ? *archive : QByteArray();
+}
+
+void BM_ScrivenerImportManuscript(benchmark::State& state) {
+  if (novelBytes().isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
+    return;
+  }
+  const QByteArray project = novelAsProject();
+  std::size_t chapters = 0;
+  int words = 0;
+  for (auto _ : state) {
+    auto preview = tellwick::importing::ScrivenerParser().parse(project, QStringLiteral("Novel.zip"));
+    if (!preview.ok() || !preview->has_value()) {
+      state.SkipWithError("the project could not be read");
+      return;
+    }
+    chapters = (*preview)->chapters.size();
+    words = (*preview)->totalWordCount();
+    benchmark::DoNotOptimize(preview);
+  }
+  state.counters["chapters"] = static_cast<double>(chapters);
+  state.counters["words"] = words;
+  state.counters["KB"] = project.size() / 1024.0;
+}
+BENCHMARK(BM_ScrivenerImportManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "features/import/data/parsers/rtf_parser.h"
 #include "support/outside_programs.h"
 #include "support/test_support.h"
 
@@ -191,6 +192,42 @@ TEST_F(ExportRtfOutside, LibreOfficeReadsProseAndScreenplay) {
     const qsizetype found = scriptText.indexOf(QLatin1String(expected), at);
     EXPECT_GE(found, 0) << expected << " in\n" << scriptText.toStdString();
     if (found >= 0) at = found;
+  }
+}
+
+// The import reads what the export writes: the paragraphs in order and the
+// four character styles on the characters they were given.
+TEST(ExportRtf, TheImportReadsItBack) {
+  using I = InlineStyle;
+  const std::vector<ExportBlock> blocks = {
+      rtfBlock(T::paragraph, "Plain, then bold, then italic.", {InlineSpan(13, 17, I::bold), InlineSpan(24, 30, I::italic)}),
+      rtfBlock(T::paragraph, QString::fromUtf8("Caf\u00e9 \u2014 \u201cunder\u201d and struck {braces} \\ end"),
+               {InlineSpan(8, 13, I::underline), InlineSpan(19, 25, I::strikethrough)}),
+      rtfBlock(T::paragraph, QString::fromUtf8("Astral \U0001F600 stays.")),
+  };
+  RtfExportOptions options;
+  options.includeTitlePage = false;
+  const importing::RtfContent content =
+      importing::RtfParser().parseFormatted(QString::fromUtf8(ExportRtf().exportFromBlocks(blocks, options)));
+  std::vector<const importing::FormattedParagraph*> read;
+  for (const importing::FormattedParagraph& paragraph : content.paragraphs) {
+    if (!paragraph.runs.empty()) read.push_back(&paragraph);
+  }
+  ASSERT_EQ(read.size(), blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    SCOPED_TRACE(i);
+    QString text;
+    std::vector<InlineSpan> spans;
+    for (const importing::FormattedRun& run : read[i]->runs) {
+      const int start = int(text.size()), end = start + int(run.text.size());
+      if (run.bold) spans.emplace_back(start, end, I::bold);
+      if (run.italic) spans.emplace_back(start, end, I::italic);
+      if (run.underline) spans.emplace_back(start, end, I::underline);
+      if (run.strikethrough) spans.emplace_back(start, end, I::strikethrough);
+      text += run.text;
+    }
+    EXPECT_EQ(text, blocks[i].text);
+    EXPECT_EQ(spans, blocks[i].spans);
   }
 }
 

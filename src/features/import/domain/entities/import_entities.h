@@ -54,6 +54,8 @@ struct DetectedChapter {
   std::optional<QString> sectionType;
   OrderedTexts customFields;  // by field title (or the source's field id)
   std::optional<int> targetWordCount;
+  // Whether the written row takes part in the compile; absent means it does.
+  std::optional<bool> includeInCompile;
 
   // The only two fields the wizard changes.
   DetectedChapter copyWith(std::optional<std::vector<DetectedChapter>> newChildren,

@@ -1,0 +1,36 @@
+#pragma once
+
+// Rich Text Format as the import keeps it: text, paragraph breaks, bold,
+// italic, underline, strike-through and footnotes. Everything else (fonts,
+// colours, layout, tables, pictures) is dropped; pictures are counted.
+// A single pass over text the caller has already decoded; no input is
+// refused and nothing is logged.
+
+#include <QString>
+#include <QStringView>
+#include <utility>
+#include <vector>
+
+#include "features/import/data/parsers/editor_json_builder.h"
+
+namespace tellwick::importing {
+
+// What the formatted scan reads out of one RTF text.
+struct RtfContent {
+  std::vector<FormattedParagraph> paragraphs;
+  std::vector<FootnoteEntry> footnotes;
+  int imageCount = 0;
+};
+
+class RtfParser {
+ public:
+  // The picture count and the document JSON of the text.
+  std::pair<int, QString> rtfToEditorJson(QStringView rtf) const;
+  // The text alone, trimmed (document notes).
+  QString rtfToPlainText(QStringView rtf) const;
+
+  // The formatted scan behind rtfToEditorJson.
+  RtfContent parseFormatted(QStringView rtf) const;
+};
+
+}  // namespace tellwick::importing
