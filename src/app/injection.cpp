@@ -70,6 +70,7 @@
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "features/settings/bloc/sync_settings_cubit.h"
+#include "features/timeline/bloc/timeline_bloc.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
 #include "platform/di/service_locator.h"
@@ -461,7 +462,8 @@ void registerBlocs() {
   // CollectionsBloc
   // AiChatBloc
   // ResearchBloc
-  // TimelineBloc
+  getIt.registerFactory<timeline::TimelineBloc>(
+      [] { return std::make_shared<timeline::TimelineBloc>(getIt.get<timeline::TimelineRepository>()); });
   // CalendarBloc
   // GraphBloc
   // QuickSwitcherCubit
