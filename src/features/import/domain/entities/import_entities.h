@@ -54,6 +54,9 @@ struct DetectedChapter {
   std::optional<QString> sectionType;
   OrderedTexts customFields;  // by field title (or the source's field id)
   std::optional<int> targetWordCount;
+  // The source's own compile flag (Scrivener's "Include in Compile"); absent
+  // when the source has none, and the row is then included.
+  std::optional<bool> includeInCompile;
 
   // The only two fields the wizard changes.
   DetectedChapter copyWith(std::optional<std::vector<DetectedChapter>> newChildren,
