@@ -11,6 +11,8 @@
 #include "features/import/import_test_support.h"
 #include "features/import/presentation/import_screen.h"
 #include "features/import/presentation/import_step_views.h"
+#include "core/database/operations/document_operations.h"
+#include "platform/zip/zip_writer.h"
 
 namespace tellwick::importing {
 namespace {
@@ -200,6 +202,71 @@ TEST_F(ImportScreenTest, ResultAndFailureViewsShowTheirTexts) {
   EXPECT_EQ(failed.findChild<QLabel*>(QStringLiteral("importErrorMessage"))->text(),
             QStringLiteral("An unknown error occurred."));
   EXPECT_EQ(chapterTileLine(screenItem(QStringLiteral("s"))), QStringLiteral("2 words (scene)"));
+}
+
+TEST_F(ImportScreenTest, ARenamedTextFilePickedAsWordShowsTheParseErrorOverTheFormatCards) {
+  makeScreen();
+  chooseFormat(QStringLiteral("Microsoft Word"));
+  willPick({file(QStringLiteral("notes.docx"), QByteArray("Just some plain notes, renamed.\n"))});
+  click(QStringLiteral("Pick .docx File"));
+  click(QStringLiteral("Preview"));
+  ASSERT_TRUE(waitUntil([&] { return !screen().bloc().state().isLoading; }));
+  auto* bar = screen().findChild<AppSnackBar*>();
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->text(), QStringLiteral("Failed to parse file. It may be corrupt or password-protected."));
+  EXPECT_TRUE(screen().findChild<SelectableCard*>(QStringLiteral("formatCard-Microsoft Word")));
+  EXPECT_EQ(screen().bloc().state().step, ImportStep::selectFormat);
+}
+
+// A Word package of three parts (a lead and two headed chapters) titled "Two Chapters".
+QByteArray twoChaptersDocx() {
+  const QString w = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+  QString body;
+  for (const auto& [heading, text] : std::vector<std::pair<bool, QString>>{
+           {false, "A lead before the first chapter."}, {true, "One"}, {false, "The first chapter."},
+           {true, "Two"}, {false, "The second chapter."}}) {
+    body += "<w:p>";
+    if (heading) body += "<w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>";
+    body += "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>";
+  }
+  zip::ZipWriter writer;
+  writer.addEntry("[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+  writer.addEntry("word/document.xml", (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"%1\">"
+                                                       "<w:body>").arg(w) + body + "</w:body></w:document>").toUtf8());
+  writer.addEntry("docProps/core.xml",
+                  "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+                  "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Two Chapters</dc:title></cp:coreProperties>");
+  auto bytes = writer.finish();
+  EXPECT_TRUE(bytes.ok());
+  return bytes.ok() ? *bytes : QByteArray();
+}
+
+TEST_F(ImportScreenTest, AWordDocumentImportsEndToEndAndTheProjectsWatchShowsItsFolder) {
+  // The binder's own watch of the project's rows.
+  std::vector<std::string> folders;
+  Subscription watching = database::DocumentOperations(db()).watchDocumentsByProject("p1").listen(
+      [&](const std::vector<database::DocumentEntry>& rows) {
+        folders.clear();
+        for (const auto& row : rows) {
+          if (row.isFolder && !row.parentId) folders.push_back(row.title);
+        }
+      });
+  makeScreen();
+  chooseFormat(QStringLiteral("Microsoft Word"));
+  willPick({file(QStringLiteral("book.docx"), twoChaptersDocx())});
+  click(QStringLiteral("Pick .docx File"));
+  click(QStringLiteral("Preview"));
+  ASSERT_TRUE(waitUntil([&] { return buttonWithText(&screen(), QStringLiteral("Import")) != nullptr; }));
+  click(QStringLiteral("Import"));
+  ASSERT_TRUE(waitUntil([&] { return screen().bloc().state().step == ImportStep::done; }));
+  QLabel* heading = nullptr;
+  for (QLabel* label : screen().findChildren<QLabel*>()) {
+    if (label->text() == QStringLiteral("Import Complete!")) heading = label;
+  }
+  EXPECT_TRUE(heading);
+  EXPECT_EQ(labelNamed(&screen(), QStringLiteral("result-Documents imported"))->text(), QStringLiteral("3"));
+  EXPECT_EQ(labelNamed(&screen(), QStringLiteral("result-Folders created"))->text(), QStringLiteral("1"));
+  ASSERT_TRUE(waitUntil([&] { return folders == std::vector<std::string>{"Two Chapters"}; }));
 }
 
 }  // namespace

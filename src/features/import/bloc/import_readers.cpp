@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "features/import/data/parsers/docx_parser.h"
 #include "features/import/data/parsers/markdown_parser.h"
 
 namespace tellwick::importing {
@@ -25,10 +26,22 @@ ReaderOutcome readMarkdown(const ReaderInput& input) {
   return preview;
 }
 
+ReaderOutcome readDocx(const ReaderInput& input) {
+  if (input.files.empty()) return std::monostate{};
+  const ImportFile& file = input.files.front();
+  if (input.progress) input.progress(0, file.bytes.size());
+  auto read = DocxParser().parse(file.bytes, file.name);
+  if (input.progress) input.progress(file.bytes.size(), file.bytes.size());
+  if (!read) return ReaderFailure{read.error().message};
+  if (!read.value()) return std::monostate{};
+  return std::move(*read.value());
+}
+
 }  // namespace
 
 const std::vector<ImportReaderEntry>& importReaders() {
   static const std::vector<ImportReaderEntry> readers = {
+      {ImportFormat::docx, &readDocx},
       {ImportFormat::markdown, &readMarkdown},
   };
   return readers;
