@@ -214,7 +214,8 @@ ImportFormatCards::ImportFormatCards(const std::vector<ImportFormat>& formats, c
     card->setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    column->addWidget(importIcon(labels.iconName, 32, theme.colorScheme.primary, card));
+    // In the card's own text colour, which its selected look changes.
+    column->addWidget(formIconLabel(labels.iconName, 32, card));
     column->addWidget(importText(labels.name, theme.textTheme.titleMedium, card, true));
     QLabel* extensions = importText(labels.extensions, theme.textTheme.labelSmall, card);
     importTint(extensions, theme.colorScheme.onSurfaceVariant);
