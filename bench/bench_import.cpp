@@ -5,14 +5,32 @@
 // writing-studio reader on it as a zipped project (at most 250 ms). Beside each,
 // pandoc reading the same file into its own document tree, when pandoc is
 // installed.
+//
+// The writing of an import into an encrypted library opened as the
+// application opens it (synced tables, upload queue): the manuscript's
+// Markdown import (figure: at most 80 ms median) and 2,000 items of 10 KB
+// (figure: at most 1.5 s), beside a raw SQLCipher insert of the same rows
+// in one transaction.
 
 #include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <cstdio>
 
+#include "median_reporter.h"
+#include "core/database/app_database.h"
+#include "core/database/operations/project_operations.h"
+#include "core/sync/sync_database.h"
+#include "core/sync/sync_schema.h"
+#include "features/import/data/parsers/markdown_parser.h"
+#include "features/import/data/writer/import_writer.h"
+#include "platform/sql/database.h"
 #include "core/export/file_saver.h"
 #include "features/import/data/parsers/docx_parser.h"
 #include "features/import/data/parsers/markdown_parser.h"
@@ -21,6 +39,9 @@
 #include "platform/zip/zip_writer.h"
 
 namespace {
+
+namespace database = tellwick::database;
+namespace importing = tellwick::importing;
 
 QString novelPath() { return qEnvironmentVariable("TELLWICK_BENCH_NOVEL", QStringLiteral("novel.md")); }
 
@@ -77,6 +98,150 @@ void BM_PeerPandocReadsMarkdown(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerPandocReadsMarkdown)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+constexpr const char* kImportBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
+constexpr const char* kImportProject = "bench-project";
+
+// An encrypted library as the application opens it, with one project.
+struct ImportLibrary {
+  QTemporaryDir dir;
+  std::unique_ptr<tellwick::sync::SyncDatabase> handle;
+  std::unique_ptr<database::AppDatabase> db;
+
+  explicit ImportLibrary(benchmark::State& state) {
+    handle = tellwick::sync::sqlCipherDatabaseFactory(tellwick::sync::powerSyncSchema(), dir.filePath("library.db"),
+                                                      kImportBenchKey);
+    if (auto opened = handle->initialize(); !opened) {
+      state.SkipWithError(opened.error().describe().c_str());
+      return;
+    }
+    db = database::AppDatabase::powersync(handle->connection(), handle.get());
+    if (auto ready = db->ensureOpen(); !ready) {
+      state.SkipWithError(ready.error().message().c_str());
+      db.reset();
+      return;
+    }
+    database::ProjectsTableCompanion project;
+    project.id = std::string(kImportProject);
+    project.title = std::string("Bench");
+    if (!database::ProjectOperations(*db).insertProject(project)) state.SkipWithError("no project");
+  }
+  tellwick::sql::Database& connection() { return handle->connection(); }
+  // Between runs: the written rows and their upload entries go.
+  void clear() {
+    (void)connection().execute("DELETE FROM documents");
+    (void)connection().execute("DELETE FROM ps_crud");
+  }
+};
+
+void runImportWrite(benchmark::State& state, const importing::ImportPreview& preview) {
+  ImportLibrary library(state);
+  if (!library.db) return;
+  const importing::ImportWriteServices services{library.db.get(), kImportProject, [] {
+                                                  return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+                                                }};
+  int rows = 0;
+  for (auto _ : state) {
+    auto written = importing::writeImport(services, preview);
+    if (!written) {
+      state.SkipWithError(written.error().message().c_str());
+      return;
+    }
+    rows = written.value().documentsImported + written.value().foldersCreated;
+    state.PauseTiming();
+    library.clear();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = rows;
+}
+
+void BM_ImportWriteManuscript(benchmark::State& state) {
+  if (novelBytes().isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
+    return;
+  }
+  runImportWrite(state, importing::MarkdownParser().parse(novelBytes(), QStringLiteral("novel.md")));
+}
+BENCHMARK(BM_ImportWriteManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+constexpr int kManyItems = 2000;
+
+QString tenKilobytes() {
+  QString text;
+  while (text.size() < 10 * 1024) text += QStringLiteral("The lantern swung over the quay and nobody spoke. ");
+  return text.left(10 * 1024);
+}
+
+void BM_ImportWrite2000Items(benchmark::State& state) {
+  importing::ImportPreview preview;
+  preview.fileName = QStringLiteral("many.md");
+  const QString content = tenKilobytes();
+  for (int i = 0; i < kManyItems; ++i) {
+    importing::DetectedChapter item;
+    item.id = QStringLiteral("md_%1").arg(i);
+    item.title = QStringLiteral("Scene %1").arg(i);
+    item.content = content;
+    item.type = importing::DetectedChapterType::scene;
+    item.wordCount = 2000;
+    preview.chapters.push_back(std::move(item));
+  }
+  runImportWrite(state, preview);
+}
+BENCHMARK(BM_ImportWrite2000Items)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1)->ReportAggregatesOnly(true);
+
+// The floor: the same 2,001 rows through one prepared statement in one transaction.
+void BM_RawSqlCipherInsert2000Items(benchmark::State& state) {
+  ImportLibrary library(state);
+  if (!library.db) return;
+  sqlite3* raw = library.connection().handle();
+  const std::string content = tenKilobytes().toStdString();
+  constexpr const char* kInsert =
+      "INSERT INTO documents (id, project_id, parent_id, title, content, content_version, document_type, sort_order, "
+      "depth, is_expanded, is_folder, include_in_compile, status, word_count, character_count, metadata_json, "
+      "content_markdown, local_version, is_deleted, created_at, updated_at) "
+      "VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, 1, ?, ?, 'draft', ?, 0, NULL, '', 1, 0, ?, ?)";
+  constexpr const char* kStamp = "2024-03-01T08:30:00.000Z";
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(raw, kInsert, -1, &stmt, nullptr);
+    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+    const std::string root = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    bool ok = true;
+    for (int i = -1; ok && i < kManyItems; ++i) {
+      const bool isRoot = i < 0;
+      const std::string id = isRoot ? root : QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+      const std::string title = isRoot ? std::string("many") : "Scene " + std::to_string(i);
+      sqlite3_bind_text(stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(stmt, 2, kImportProject, -1, SQLITE_STATIC);
+      if (isRoot) {
+        sqlite3_bind_null(stmt, 3);
+      } else {
+        sqlite3_bind_text(stmt, 3, root.c_str(), -1, SQLITE_TRANSIENT);
+      }
+      sqlite3_bind_text(stmt, 4, title.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(stmt, 5, isRoot ? "" : content.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(stmt, 6, isRoot ? "folder" : "scene", -1, SQLITE_STATIC);
+      sqlite3_bind_int64(stmt, 7, isRoot ? 0 : i);
+      sqlite3_bind_int64(stmt, 8, isRoot ? 0 : 1);
+      sqlite3_bind_int(stmt, 9, isRoot ? 1 : 0);
+      sqlite3_bind_int(stmt, 10, isRoot ? 0 : 1);
+      sqlite3_bind_int64(stmt, 11, isRoot ? 0 : 2000);
+      sqlite3_bind_text(stmt, 12, kStamp, -1, SQLITE_STATIC);
+      sqlite3_bind_text(stmt, 13, kStamp, -1, SQLITE_STATIC);
+      ok = sqlite3_step(stmt) == SQLITE_DONE;
+      sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_exec(raw, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!ok) {
+      state.SkipWithError("the raw insert failed");
+      return;
+    }
+    state.PauseTiming();
+    library.clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RawSqlCipherInsert2000Items)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1)->ReportAggregatesOnly(true);
 // The manuscript through the compile's road as our DOCX writer saves it.
 struct NovelDocx {
   QString path;
@@ -208,7 +373,13 @@ BENCHMARK(BM_ScrivenerImportManuscript)->Unit(benchmark::kMillisecond)->Repetiti
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  tellwick::bench::MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nWriting an import (medians, this machine's load):\n");
+  std::printf("  manuscript (43 chapters, 129 scenes): %.1f ms (figure: at most 80 ms)\n",
+              reporter.median("BM_ImportWriteManuscript") * 1e3);
+  std::printf("  2,000 items of 10 KB: %.0f ms (figure: at most 1,500 ms), raw SQLCipher %.0f ms\n",
+              reporter.median("BM_ImportWrite2000Items") * 1e3, reporter.median("BM_RawSqlCipherInsert2000Items") * 1e3);
   benchmark::Shutdown();
   return 0;
 }

@@ -138,6 +138,10 @@
 #include <QApplication>
 #include <QPalette>
 // --- end series detail: includes ---
+// --- import: includes ---
+#include "app/import_file_dialog.h"
+#include "features/import/presentation/import_screen.h"
+// --- end import: includes ---
 // --- compile: includes ---
 #include "core/database/app_database.h"
 #include "features/binder/data/auto_snapshot_service.h"
@@ -505,6 +509,35 @@ AppPages appPages() {
     return new exporting::CompileWrapper(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end compile ---
+  // --- import ---
+  result.pages.insert(QLatin1String(routes::importDocx), [](const router::RouterState& state) -> QWidget* {
+    const QString projectId = state.param(QStringLiteral("projectId"));
+    importing::ImportScreenServices services;
+    auto db = getIt.get<database::AppDatabase>();
+    services.bloc.db = db.get();
+    services.bloc.projectId = projectId;
+    services.bloc.picker = std::make_shared<QtImportFilePicker>();
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::importDocx);
+        };
+      }
+    }
+    services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::importDocx); };
+    // Back to the page below, or to the project's editor when the screen was reached directly.
+    services.close = [projectId] {
+      router::Router* r = appRouter();
+      if (r && r->canPop()) {
+        r->pop();
+      } else if (auto nav = AppRouterExtension::current()) {
+        nav->goToProject(projectId);
+      }
+    };
+    return new importing::ImportScreen(std::move(services));
+  });
+  // --- end import ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
     if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));

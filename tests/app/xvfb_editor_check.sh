@@ -30,6 +30,12 @@
 #      Tags" (tags-manager-<look>.png) closed with Escape, and "Assign Tags"
 #      from a chapter's context menu (tags-selector-<look>.png) closed with a
 #      press outside, each back to the binder.
+#  10. import: from the shell's Tools, Import; the Markdown card, its pick
+#      button, the manuscript's path typed into the file dialog
+#      (import-formats-<look>.png), "Preview" (import-preview-<look>.png) and
+#      "Import" (import-done-<look>.png); then the tool lists the project's
+#      rows: the new root folder at depth 0 with its chapters below it, each
+#      with content version 0 (Markdown is stored as written).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes; menu entries are reached with
 # the arrow keys, so their pixel rows do not matter (see menu_entry).
@@ -38,8 +44,8 @@
 #   build-dir       default: ./build
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
-#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags")
-#   XVFB_LOOKS      the looks of parts 5 to 9 (default "light"; ./dev shots: "light dark")
+#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import")
+#   XVFB_LOOKS      the looks of parts 5 to 10 (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
 set -euo pipefail
@@ -138,7 +144,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -370,4 +376,57 @@ for mode in $looks; do
   [ "$(pixels_differ "$OUT/binder-tags-$mode.png" "$scratch/parked.png")" -lt 5000 ] || fail "a press outside did not close the tag selector"
   stop_app
   echo "   $OUT/binder-tags-$mode.png, $OUT/tags-manager-$mode.png, $OUT/tags-selector-$mode.png"
+done
+
+for mode in $looks; do
+  wanted import || break
+  echo "== import a manuscript from the shell's Tools, $mode"
+  seeded_data "$mode" chapter1
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  launch "$data"
+  open_project
+  # The sidebar scrolled to its end shows the Tools group; "Import" is its last entry.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + 120)) $((y + 400))
+  for _ in $(seq 1 12); do xdotool click 5; done
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/import-sidebar-$mode.png"
+  click_until_changed "${IMPORT_NAV_X:-100}" "${IMPORT_NAV_Y:-690}" 50000 || fail "Import did not open"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/import-start-$mode.png"
+  # The Markdown card (the only format whose reader is built), then its pick button.
+  click_until_changed "${MARKDOWN_CARD_X:-558}" "${MARKDOWN_CARD_Y:-400}" 2000 || fail "the Markdown card did not choose"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/import-chosen-$mode.png"
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${PICK_X:-339})) $((y + ${PICK_Y:-530})) click 1
+  dialog=""
+  for _ in $(seq 1 50); do
+    dialog=$(xdotool search --onlyvisible --name '^Pick File$' 2>/dev/null | head -1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.2
+  done
+  [ -n "${XVFB_DEBUG:-}" ] && xwd -root -silent | convert xwd:- "$OUT/import-dialog-$mode.png"
+  [ -n "$dialog" ] || fail "the file dialog did not open"
+  sleep 0.5
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  xdotool type --delay 20 "$manuscript"
+  xdotool key Return
+  sleep 0.5
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/import-formats-$mode.png"
+  # "Preview" and then "Import" sit at the bottom bar's end.
+  click_until_changed $((w - ${FORWARD_FROM_END_X:-70})) $((h - ${FORWARD_FROM_END_Y:-32})) 20000 || fail "Preview showed nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/import-preview-$mode.png"
+  click_until_changed $((w - ${FORWARD_FROM_END_X:-70})) $((h - ${FORWARD_FROM_END_Y:-32})) 20000 || fail "Import did nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/import-done-$mode.png"
+  stop_app
+  listing=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" rows "$project") || fail "the tool could not list the rows"
+  root=$(basename "$manuscript" .md)
+  grep -q "^0|[0-9]*|folder|0||$root\$" <<<"$listing" || fail "no root folder $root: $(head -5 <<<"$listing")"
+  chapters=$(grep -c "^1|[0-9]*|chapter|0|$root|" <<<"$listing" || true)
+  [ "$chapters" -ge 40 ] || fail "only $chapters chapters under the root folder"
+  echo "   $OUT/import-formats-$mode.png, $OUT/import-preview-$mode.png, $OUT/import-done-$mode.png ($chapters chapters read back)"
 done

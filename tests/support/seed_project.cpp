@@ -12,6 +12,10 @@
 //       Prints "project=<id>" and "<name>=<document id>" lines.
 //   tellwick_seed show DOCUMENT_ID
 //       prints "content_version=<n>", then the document's plain text.
+//   tellwick_seed rows PROJECT_ID
+//       prints one line per live row of the project, in the binder's order
+//       (depth first): "<depth>|<sort order>|<type>|<content version>|<parent
+//       title>|<title>".
 //
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 
@@ -20,6 +24,8 @@
 #include <QFuture>
 #include <QTextStream>
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <cstdio>
 #include <memory>
 
@@ -257,6 +263,36 @@ int showCommand(const QString& documentId) {
   return 0;
 }
 
+int rowsCommand(const QString& projectId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto rows = database::DocumentOperations(*library.db).getDocumentsByProject(projectId.toStdString());
+  if (!rows) return seedFail(QStringLiteral("the project's rows could not be read"));
+  std::map<std::string, const database::DocumentEntry*> byId;
+  for (const auto& row : rows.value()) byId[row.id] = &row;
+  // Parents before children, siblings by sort order.
+  std::vector<const database::DocumentEntry*> ordered;
+  std::function<void(const std::optional<std::string>&)> visit = [&](const std::optional<std::string>& parent) {
+    for (const auto& row : rows.value()) {
+      const bool top = !row.parentId || !byId.contains(*row.parentId);
+      if (parent ? row.parentId == parent : top) {
+        ordered.push_back(&row);
+        visit(row.id);
+      }
+    }
+  };
+  visit(std::nullopt);
+  QTextStream out(stdout);
+  for (const auto* row : ordered) {
+    const auto parent = row->parentId ? byId.find(*row->parentId) : byId.end();
+    out << row->depth << '|' << row->sortOrder << '|' << QString::fromStdString(row->documentType) << '|'
+        << row->contentVersion << '|' << (parent != byId.end() ? QString::fromStdString(parent->second->title) : QString())
+        << '|' << QString::fromStdString(row->title) << '\n';
+  }
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,5 +301,6 @@ int main(int argc, char** argv) {
   if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("seed"))
     return seedCommand(args[2], args.size() == 4 ? args[3] : QStringLiteral("chapter1"));
   if (args.size() == 3 && args[1] == QLatin1String("show")) return showCommand(args[2]);
-  return seedFail(QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | show DOCUMENT_ID"));
+  if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
+  return seedFail(QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | show DOCUMENT_ID | rows PROJECT_ID"));
 }
