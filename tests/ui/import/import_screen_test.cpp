@@ -76,9 +76,10 @@ TEST_F(ImportScreenTest, WithoutAFormatThereIsNoPickButtonAndPreviewIsOff) {
   QPushButton* preview = buttonWithText(&screen(), QStringLiteral("Preview"));
   ASSERT_TRUE(preview);
   EXPECT_FALSE(preview->isEnabled());
-  // Formats whose reader is not built have no card.
-  EXPECT_TRUE(screen().findChild<SelectableCard*>(QStringLiteral("formatCard-Markdown")));
-  EXPECT_FALSE(screen().findChild<SelectableCard*>(QStringLiteral("formatCard-Scrivener")));
+  // One card per format with a reader.
+  for (const char* format : {"Microsoft Word", "Scrivener", "Markdown"}) {
+    EXPECT_TRUE(screen().findChild<SelectableCard*>(QStringLiteral("formatCard-") + QLatin1String(format))) << format;
+  }
   click(QStringLiteral("Cancel"));
   EXPECT_EQ(closed_, 1);
 }

@@ -4,6 +4,7 @@
 
 #include "features/import/data/parsers/docx_parser.h"
 #include "features/import/data/parsers/markdown_parser.h"
+#include "features/import/data/parsers/scrivener_parser.h"
 
 namespace tellwick::importing {
 
@@ -37,11 +38,23 @@ ReaderOutcome readDocx(const ReaderInput& input) {
   return std::move(*read.value());
 }
 
+ReaderOutcome readScrivener(const ReaderInput& input) {
+  if (input.files.empty()) return std::monostate{};
+  const ImportFile& file = input.files.front();
+  if (input.progress) input.progress(0, file.bytes.size());
+  auto read = ScrivenerParser().parse(file.bytes, file.name);
+  if (input.progress) input.progress(file.bytes.size(), file.bytes.size());
+  if (!read) return ReaderFailure{read.error().message};
+  if (!read.value()) return std::monostate{};
+  return std::move(*read.value());
+}
+
 }  // namespace
 
 const std::vector<ImportReaderEntry>& importReaders() {
   static const std::vector<ImportReaderEntry> readers = {
       {ImportFormat::docx, &readDocx},
+      {ImportFormat::scrivener, &readScrivener},
       {ImportFormat::markdown, &readMarkdown},
   };
   return readers;
