@@ -27,19 +27,10 @@ namespace tellwick::find_replace {
 namespace {
 
 using testing::hitsOf;
+using testing::SteppingClock;
+using testing::extractForIndex;
 using tellwick::testing::waitUntil;
 
-QString extractForIndex(std::string_view content) { return editor::DocumentSerializer::extractPlainText(content); }
-
-// Each reading moves 10 ms on, so a slice of the catch-up writes one entry.
-class SteppingClock final : public TimerSource {
- public:
-  qint64 nowMs() const override { return now_ += 10; }
-  std::unique_ptr<Timer> startSingleShot(int, std::function<void()>) override { return nullptr; }
-
- private:
-  mutable qint64 now_ = 0;
-};
 
 // Holds the screen and hears the keys the panel leaves to it.
 class Host final : public QWidget {
