@@ -120,6 +120,12 @@ TEST_F(ProjectSearchPanelTest, AnOptionChangesNothingOnScreenUntilTheNextSearch)
   ASSERT_TRUE(group);
   EXPECT_EQ(group->accessibleName(), QStringLiteral("Title d1, 1 matches")) << "a group always says matches";
   EXPECT_EQ(panel()->resultsHeader()->accessibleName(), QStringLiteral("1 match in 1 document"));
+
+  auto* row = panel()->findChild<QAbstractButton*>(QStringLiteral("searchResultRow"));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->accessibleName(), QStringLiteral("Search match: Cat and cat"));
+  QTest::mouseClick(row, Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{QStringLiteral("d1")}) << "a tap opens the match's document";
 }
 
 TEST_F(ProjectSearchPanelTest, ReplaceAllIsOnlyForTheResultsShown) {
