@@ -61,7 +61,8 @@ T awaitFuture(QFuture<T> future) {
     watcher.setFuture(future);
     if (!future.isFinished()) loop.exec();
   }
-  return future.result();
+  // Taken, not copied, as the search screen takes it.
+  return future.takeResult();
 }
 
 QString extractForIndex(std::string_view content) { return DocumentSerializer::extractPlainText(content); }

@@ -59,6 +59,14 @@
 #include "features/comments/bloc/comments_cubit.h"
 #include "core/accessibility/keyboard_shortcuts_dialog.h"
 // --- end binder: includes ---
+// --- project search: includes ---
+#include "core/database/app_database.h"
+#include "core/database/search/search_index.h"
+#include "core/router/app_router_extension.h"
+#include "features/binder/data/snapshot_repository.h"
+#include "features/find_replace/presentation/project_search_screen.h"
+#include "features/tutorials/bloc/tutorial_cubit.h"
+// --- end project search: includes ---
 // --- forced update: includes ---
 #include "core/versioning/version_check_repository.h"
 #include "features/update/presentation/force_update_screen.h"
@@ -538,6 +546,23 @@ AppPages appPages() {
     return new importing::ImportScreen(std::move(services));
   });
   // --- end import ---
+  // --- project search ---
+  result.pages.insert(QLatin1String(routes::search), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<database::AppDatabase>()) return new PlaceholderPage(QStringLiteral("Search"));
+    find_replace::ProjectSearchScreenServices services;
+    services.database = getIt.get<database::AppDatabase>();
+    if (getIt.isRegistered<binder::SnapshotRepository>()) services.snapshots = getIt.get<binder::SnapshotRepository>();
+    if (getIt.isRegistered<database::SearchIndex>()) services.index = getIt.get<database::SearchIndex>();
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      services.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    services.openDocument = [](const QString& projectId, const QString& documentId) {
+      if (auto nav = AppRouterExtension::current()) nav->pushToEditor(projectId, documentId);
+    };
+    return new find_replace::ProjectSearchScreen(state.param(QStringLiteral("projectId")), std::move(services));
+  });
+  // --- end project search ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
     if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));

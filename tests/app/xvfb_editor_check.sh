@@ -36,6 +36,12 @@
 #      "Import" (import-done-<look>.png); then the tool lists the project's
 #      rows: the new root folder at depth 0 with its chapters below it, each
 #      with content version 0 (Markdown is stored as written).
+#  11. Project Search reached through the shell's Tools: a word of every
+#      chapter typed and Enter (search-results-<look>.png), the replace
+#      controls with a replacement and the "Replace All in Project"
+#      confirmation (search-replace-all-<look>.png), then "Replace complete"
+#      (search-done-<look>.png); the tool reads back that the chapters
+#      changed and that each has a "Pre-replace backup" snapshot.
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes; menu entries are reached with
 # the arrow keys, so their pixel rows do not matter (see menu_entry).
@@ -144,7 +150,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -429,4 +435,46 @@ for mode in $looks; do
   chapters=$(grep -c "^1|[0-9]*|chapter|0|$root|" <<<"$listing" || true)
   [ "$chapters" -ge 40 ] || fail "only $chapters chapters under the root folder"
   echo "   $OUT/import-formats-$mode.png, $OUT/import-preview-$mode.png, $OUT/import-done-$mode.png ($chapters chapters read back)"
+done
+
+for mode in $looks; do
+  wanted search || break
+  echo "== project search and replace-all, $mode"
+  seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  # The sidebar scrolled to its end shows the Tools group; "Search" is its first entry.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + 120)) $((y + 500))
+  for _ in 1 2 3 4 5 6 7 8; do xdotool click 5; done
+  click_until_changed "${SEARCH_NAV_X:-100}" "${SEARCH_NAV_Y:-566}" 50000 || fail "the Tools entry opened nothing"
+  # The query field has the keys.
+  xdotool type --delay 40 "would"
+  xdotool key Return
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/search-results-$mode.png"
+  # The "Replace" chip shows the replace field under the tip line and "Replace All in Project" under it.
+  click_until_changed "${REPLACE_CHIP_X:-632}" "${REPLACE_CHIP_Y:-229}" 2000 || fail "the replace controls did not show"
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/after.png" "$OUT/search-replace-controls-$mode.png"
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${REPLACE_FIELD_X:-700})) $((y + ${REPLACE_FIELD_Y:-297})) click 1
+  xdotool type --delay 40 "might"
+  park_pointer
+  click_until_changed "${REPLACE_ALL_X:-1170}" "${REPLACE_ALL_Y:-345}" 20000 || fail "the replace-all confirmation did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/search-replace-all-$mode.png"
+  # The dialog's focus starts on "Cancel"; "Replace All" is next.
+  xdotool key Tab
+  xdotool key Return
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/search-done-$mode.png"
+  stop_app
+  for chapter in chapter1 chapter2 chapter3; do
+    read_back=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show "seed-$chapter") || fail "the tool could not read $chapter"
+    grep -q 'might' <<<"$read_back" || fail "$chapter was not changed"
+    if grep -qi 'would' <<<"$read_back"; then fail "$chapter still holds the word"; fi
+    backups=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" snapshots "seed-$chapter") || fail "the tool could not list the snapshots of $chapter"
+    grep -q '^Pre-replace backup [0-9-]*T[0-9:]*$' <<<"$backups" || fail "$chapter has no backup snapshot"
+  done
+  echo "   $OUT/search-results-$mode.png, $OUT/search-replace-all-$mode.png, $OUT/search-done-$mode.png"
 done

@@ -12,6 +12,8 @@
 //       Prints "project=<id>" and "<name>=<document id>" lines.
 //   tellwick_seed show DOCUMENT_ID
 //       prints "content_version=<n>", then the document's plain text.
+//   tellwick_seed snapshots DOCUMENT_ID
+//       prints the name of each of the document's snapshots, one a line.
 //   tellwick_seed rows PROJECT_ID
 //       prints one line per live row of the project, in the binder's order
 //       (depth first): "<depth>|<sort order>|<type>|<content version>|<parent
@@ -35,6 +37,7 @@
 #include "core/security/local_database_encryption_bootstrapper.h"
 #include "core/sync/sync_service.h"
 #include "features/editor/bloc/editor_bloc.h"
+#include "features/binder/data/snapshot_repository.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/tags/data/tag_repository.h"
@@ -263,6 +266,17 @@ int showCommand(const QString& documentId) {
   return 0;
 }
 
+int snapshotsCommand(const QString& documentId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto snapshots = binder::SnapshotRepository(*library.db).getSnapshots(documentId.toStdString());
+  if (!snapshots) return seedFail(QStringLiteral("the snapshots could not be read"));
+  QTextStream out(stdout);
+  for (const binder::SnapshotEntity& snapshot : snapshots.value()) out << QString::fromStdString(snapshot.name) << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 int rowsCommand(const QString& projectId) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
@@ -301,6 +315,8 @@ int main(int argc, char** argv) {
   if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("seed"))
     return seedCommand(args[2], args.size() == 4 ? args[3] : QStringLiteral("chapter1"));
   if (args.size() == 3 && args[1] == QLatin1String("show")) return showCommand(args[2]);
+  if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
-  return seedFail(QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | show DOCUMENT_ID | rows PROJECT_ID"));
+  return seedFail(QStringLiteral(
+      "usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | show DOCUMENT_ID | snapshots DOCUMENT_ID | rows PROJECT_ID"));
 }

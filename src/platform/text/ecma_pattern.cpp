@@ -94,10 +94,13 @@ std::optional<QRegularExpression> compileUserPattern(const QString& pattern) {
   return expression;
 }
 
-std::optional<std::vector<PatternMatch>> findAllMatches(const QRegularExpression& expression, const QString& text) {
-  std::vector<PatternMatch> matches;
+namespace {
+
+// The one loop behind both readings: every match left to right, one
+// character on after an empty one; false when the match limit was reached.
+template <class OnMatch>
+bool scanMatches(const QRegularExpression& expression, const QString& text, OnMatch onMatch) {
   qsizetype offset = 0;
-  const int groups = expression.captureCount();
   // Checked once here: unchecked, the engine checks the whole text on every
   // call, which made a common word's thousands of matches quadratic.
   const QRegularExpression::MatchOptions options = QStringView(text).isValidUtf16()
@@ -105,11 +108,9 @@ std::optional<std::vector<PatternMatch>> findAllMatches(const QRegularExpression
                                                        : QRegularExpression::NoMatchOption;
   while (offset <= text.size()) {
     const QRegularExpressionMatch m = expression.match(text, offset, QRegularExpression::NormalMatch, options);
-    if (!m.isValid()) return std::nullopt;
+    if (!m.isValid()) return false;
     if (!m.hasMatch()) break;
-    PatternMatch found{static_cast<int>(m.capturedStart(0)), static_cast<int>(m.capturedLength(0)), {}};
-    for (int g = 0; g <= groups; ++g) found.captures << m.captured(g);
-    matches.push_back(std::move(found));
+    onMatch(m);
     qsizetype next = m.capturedEnd(0);
     if (m.capturedLength(0) == 0) {
       // An empty match moves on by one character, never inside a surrogate pair.
@@ -117,7 +118,30 @@ std::optional<std::vector<PatternMatch>> findAllMatches(const QRegularExpression
     }
     offset = next;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<PatternMatch>> findAllMatches(const QRegularExpression& expression, const QString& text) {
+  std::vector<PatternMatch> matches;
+  const int groups = expression.captureCount();
+  const bool complete = scanMatches(expression, text, [&](const QRegularExpressionMatch& m) {
+    PatternMatch found{static_cast<int>(m.capturedStart(0)), static_cast<int>(m.capturedLength(0)), {}};
+    for (int g = 0; g <= groups; ++g) found.captures << m.captured(g);
+    matches.push_back(std::move(found));
+  });
+  if (!complete) return std::nullopt;
   return matches;
+}
+
+std::optional<std::vector<MatchSpan>> findAllMatchSpans(const QRegularExpression& expression, const QString& text) {
+  std::vector<MatchSpan> spans;
+  const bool complete = scanMatches(expression, text, [&](const QRegularExpressionMatch& m) {
+    spans.push_back({static_cast<int>(m.capturedStart(0)), static_cast<int>(m.capturedLength(0))});
+  });
+  if (!complete) return std::nullopt;
+  return spans;
 }
 
 QString expandCaptures(const QString& replacement, const PatternMatch& match) {

@@ -35,6 +35,16 @@ struct PatternMatch {
 // failed (its match limit reached).
 std::optional<std::vector<PatternMatch>> findAllMatches(const QRegularExpression& expression, const QString& text);
 
+struct MatchSpan {
+  int start = 0;
+  int length = 0;
+  friend bool operator==(const MatchSpan&, const MatchSpan&) = default;
+};
+
+// The same matches without their captured texts (a search that only needs
+// where they are: no strings made per match).
+std::optional<std::vector<MatchSpan>> findAllMatchSpans(const QRegularExpression& expression, const QString& text);
+
 // "$0" the whole match, "$k" group k; references beyond the groups stay as written.
 QString expandCaptures(const QString& replacement, const PatternMatch& match);
 

@@ -1,6 +1,9 @@
 // The search index inside the library file across the plaintext-to-encrypted
-// conversion: its tables and triggers travel with the rows and keep working.
+// conversion (its tables and triggers travel with the rows and keep working)
+// and across the rescue of a damaged file (the copy leaves the index out and
+// it is made again where it is first used).
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "core/database/app_database.h"
@@ -55,6 +58,65 @@ TEST_F(SearchIndexOpenTest, TheIndexWorksAfterThePlaintextFileIsConverted) {
   ASSERT_TRUE(stale && stale.value());
   EXPECT_EQ((*stale.value()).at(0).asInt(), 1);
   EXPECT_EQ(searchable(*db), std::vector<std::string>{"new text"});
+}
+
+TEST_F(SearchIndexOpenTest, TheIndexIsMadeAgainAfterARescueCopy) {
+  constexpr int kDocuments = 2000;
+  ASSERT_TRUE(await(bootstrapper_->prepareForDatabaseOpen()));
+  auto first = open();
+  ASSERT_TRUE(first && first->ok()) << (first ? first->error().describe() : "timeout");
+  {
+    sql::Database& connection = service().database().value()->connection();
+    auto db = database::AppDatabase::powersync(connection, service().database().value());
+    // The index first, so its schema rows sit on the file's first pages and
+    // the cut below takes documents only.
+    database::SearchIndex index(*db, &contentAsText);
+    ASSERT_TRUE(index.ensureReady());
+    ASSERT_TRUE(connection.execute("INSERT INTO projects (id, title) VALUES ('p1', 'Kept')"));
+    ASSERT_TRUE(connection.execute(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+        "INSERT INTO documents (id, project_id, title, content, sort_order, is_folder, is_deleted) "
+        "SELECT 'd' || x, 'p1', 'Chapter ' || x, 'lantern ' || x || ' ' || hex(randomblob(300)), x, 0, 0 FROM n",
+        {kDocuments}));
+    ASSERT_EQ(searchable(*db).size(), static_cast<std::size_t>(kDocuments)) << "every entry written";
+  }
+  SyncService::resetForTesting();
+  QFile file(dbPath());
+  ASSERT_TRUE(file.resize(file.size() / 2));
+
+  resetService();
+  ASSERT_TRUE(await(bootstrapper_->prepareForDatabaseOpen()));
+  auto rescued = open();
+  ASSERT_TRUE(rescued && rescued->ok()) << (rescued ? rescued->error().describe() : "timeout");
+  ASSERT_TRUE(service().databaseSetAside());
+  const int recovered = service().databaseSetAside()->documentsRecovered;
+  ASSERT_GT(recovered, 0);
+  ASSERT_LT(recovered, kDocuments);
+
+  sql::Database& connection = service().database().value()->connection();
+  auto tables = connection.selectOne("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'search_index%'");
+  ASSERT_TRUE(tables && tables.value());
+  EXPECT_EQ((*tables.value()).at(0).asInt(), 0) << "the copy leaves the index out";
+
+  auto db = database::AppDatabase::powersync(connection, service().database().value());
+  std::vector<std::string> scanned;
+  auto rows = connection.select("SELECT id, content FROM documents WHERE project_id = 'p1' ORDER BY sort_order");
+  ASSERT_TRUE(rows);
+  for (const sql::Row& row : rows.value()) scanned.push_back(row["content"].asText());
+  ASSERT_FALSE(rows->empty());
+  const std::string firstId = rows->front()["id"].asText();
+  ASSERT_EQ(static_cast<int>(scanned.size()), recovered);
+  EXPECT_EQ(searchable(*db), scanned) << "read from the rows while the index is new";
+  auto entries = connection.selectOne("SELECT COUNT(*) FROM search_index_entries");
+  ASSERT_TRUE(entries && entries.value());
+  EXPECT_EQ((*entries.value()).at(0).asInt(), recovered) << "the search wrote the entries it read";
+
+  // Its triggers work on the rescued rows.
+  ASSERT_TRUE(connection.execute("UPDATE documents SET content = 'rewritten' WHERE id = ?", {firstId}));
+  auto stale = connection.selectOne("SELECT COUNT(*) FROM search_index_stale");
+  ASSERT_TRUE(stale && stale.value());
+  EXPECT_EQ((*stale.value()).at(0).asInt(), 1);
+  EXPECT_EQ(searchable(*db).front(), "rewritten");
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/find_replace/domain/entities/search_result.h"
+#include "platform/time/timer_source.h"
 
 namespace tellwick::find_replace::testing {
 
@@ -33,6 +35,21 @@ inline std::string paragraphsJson(const std::vector<QString>& texts) {
   }
   return nlohmann::ordered_json{{"version", 1}, {"nodes", nodes}}.dump();
 }
+
+// The index's extractor, as the application injects it.
+inline QString extractForIndex(std::string_view content) {
+  return editor::DocumentSerializer::extractPlainText(content);
+}
+
+// Each reading moves 10 ms on, so a slice of an index run writes one entry.
+class SteppingClock final : public TimerSource {
+ public:
+  qint64 nowMs() const override { return now_ += 10; }
+  std::unique_ptr<Timer> startSingleShot(int, std::function<void()>) override { return nullptr; }
+
+ private:
+  mutable qint64 now_ = 0;
+};
 
 struct DocumentSpec {
   std::string id;

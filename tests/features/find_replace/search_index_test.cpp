@@ -19,19 +19,10 @@ using editor::DocumentSerializer;
 using testing::awaitFuture;
 using testing::Hit;
 using testing::hitsOf;
+using testing::SteppingClock;
+using testing::extractForIndex;
 using testing::paragraphsJson;
 
-QString extractForIndex(std::string_view content) { return DocumentSerializer::extractPlainText(content); }
-
-// Each reading moves 10 ms on, so a slice writes one entry.
-class SteppingClock final : public TimerSource {
- public:
-  qint64 nowMs() const override { return now_ += 10; }
-  std::unique_ptr<Timer> startSingleShot(int, std::function<void()>) override { return nullptr; }
-
- private:
-  mutable qint64 now_ = 0;
-};
 
 class SearchIndexTest : public testing::SearchDatabaseTest {
  protected:

@@ -107,27 +107,21 @@ std::optional<QRegularExpression> buildSearchPattern(const QString& query, const
 }
 
 std::optional<std::vector<TextMatch>> findTextMatches(const QRegularExpression& pattern, const QString& text) {
-  const auto found = exporting::findAllMatches(pattern, text);
-  if (!found) return std::nullopt;
-  std::vector<TextMatch> matches;
-  matches.reserve(found->size());
-  for (const exporting::PatternMatch& m : *found) matches.push_back({m.start, m.length});
-  return matches;
+  return exporting::findAllMatchSpans(pattern, text);
 }
 
-SearchResult makeSearchResult(const SearchableDocument& document, int start, int length) {
-  const QString& text = document.text;
-  const int end = start + length;
-  const qsizetype before = start > 0 ? text.lastIndexOf(QLatin1Char('\n'), start - 1) : -1;
-  const int lineStart = static_cast<int>(before + 1);
-  qsizetype after = text.indexOf(QLatin1Char('\n'), end);
-  if (after < 0) after = text.size();
-  const int lineLength = static_cast<int>(after) - lineStart;
+namespace {
+
+// The result for a match whose line runs from lineStart to lineEnd (the
+// break after it, or the text's end).
+SearchResult searchResultInLine(const SearchableDocument& document, int start, int length, int lineStart,
+                                int lineEnd) {
+  const int lineLength = lineEnd - lineStart;
   const int s = start - lineStart;
-  const int e = end - lineStart;
+  const int e = s + length;
   const int contextStart = s > kSearchContextLength ? s - kSearchContextLength : 0;
   const int contextEnd = std::min(e + kSearchContextLength, lineLength);
-  const QStringView line = QStringView(text).mid(lineStart, lineLength);
+  const QStringView line = QStringView(document.text).mid(lineStart, lineLength);
   SearchResult result;
   result.documentId = document.id;
   result.documentTitle = document.title;
@@ -137,6 +131,16 @@ SearchResult makeSearchResult(const SearchableDocument& document, int start, int
   result.contextBefore = line.mid(contextStart, s - contextStart).toString();
   result.contextAfter = line.mid(e, std::max(0, contextEnd - e)).toString();
   return result;
+}
+
+}  // namespace
+
+SearchResult makeSearchResult(const SearchableDocument& document, int start, int length) {
+  const QString& text = document.text;
+  const qsizetype before = start > 0 ? text.lastIndexOf(QLatin1Char('\n'), start - 1) : -1;
+  qsizetype after = text.indexOf(QLatin1Char('\n'), start + length);
+  if (after < 0) after = text.size();
+  return searchResultInLine(document, start, length, static_cast<int>(before + 1), static_cast<int>(after));
 }
 
 DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern) {
@@ -150,7 +154,23 @@ DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents
     if (matches->empty()) continue;
     DocumentSearchResults entry{document.id, {}};
     entry.results.reserve(matches->size());
-    for (const TextMatch& m : *matches) entry.results.push_back(makeSearchResult(document, m.start, m.length));
+    // Starts and ends only grow, so each match's line bounds are found from
+    // the last ones: the text is walked once, not once per match.
+    const QStringView text(document.text);
+    int scannedTo = 0;       // breaks before here are accounted for
+    int lineStart = 0;       // after the last break before scannedTo
+    qsizetype nextBreak = -2;  // the first break at or after the last end (-1: none)
+    for (const TextMatch& m : *matches) {
+      if (m.start > scannedTo) {
+        const qsizetype last = text.mid(scannedTo, m.start - scannedTo).lastIndexOf(QLatin1Char('\n'));
+        if (last >= 0) lineStart = static_cast<int>(scannedTo + last + 1);
+        scannedTo = m.start;
+      }
+      const int end = m.start + m.length;
+      if (nextBreak == -2 || (nextBreak >= 0 && nextBreak < end)) nextBreak = text.indexOf(QLatin1Char('\n'), end);
+      const int lineEnd = nextBreak < 0 ? static_cast<int>(text.size()) : static_cast<int>(nextBreak);
+      entry.results.push_back(searchResultInLine(document, m.start, m.length, lineStart, lineEnd));
+    }
     out.results.push_back(std::move(entry));
   }
   return out;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "features/find_replace/domain/entities/search_result.h"
+#include "platform/text/ecma_pattern.h"
 
 namespace tellwick::find_replace {
 
@@ -27,11 +28,7 @@ inline constexpr int kSearchContextLength = 60;
 // None when the pattern does not compile (or cannot be translated).
 std::optional<QRegularExpression> buildSearchPattern(const QString& query, const SearchOptions& options);
 
-struct TextMatch {
-  int start = 0;
-  int length = 0;
-  friend bool operator==(const TextMatch&, const TextMatch&) = default;
-};
+using TextMatch = exporting::MatchSpan;
 
 // Every match left to right, one character on after an empty one; none when
 // the match limit was reached.
