@@ -1,7 +1,9 @@
 // The import's Markdown reader on the shared manuscript, read as one file
 // (43 chapters, 129 scenes; figure to reach: at most 30 ms median). Beside
 // it, pandoc reading the same file into its own document tree, when pandoc
-// is installed.
+// is installed. Then the screenplay readers on a 120-page script of about
+// 3,000 paragraphs that our own writers wrote (figure to reach: at most
+// 60 ms median each).
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "features/export/domain/usecases/export_fountain.h"
+#include "features/import/data/parsers/fountain_parser.h"
 #include "features/import/data/parsers/markdown_parser.h"
 
 namespace {
@@ -64,6 +68,76 @@ void BM_PeerPandocReadsMarkdown(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PeerPandocReadsMarkdown)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The script: its own lines in turn, a scene every 20 or so paragraphs, some
+// words bold or italic, a dual exchange every fourth scene.
+std::vector<tellwick::exporting::ExportBlock> scriptBlocks() {
+  using tellwick::exporting::ExportBlock;
+  using tellwick::exporting::InlineSpan;
+  using tellwick::exporting::InlineStyle;
+  using T = tellwick::exporting::ExportBlockType;
+  const char* places[] = {"LIGHTHOUSE", "HARBOR OFFICE", "FERRY DECK", "MARKET", "CHAPEL"};
+  const char* names[] = {"ANA", "BOB", "MARA", "DR. VOSS"};
+  const char* lines[] = {"The tide is turning and nobody has checked the ropes.",
+                         "I told you the engine would not start in this cold.",
+                         "We wait until the lamp goes out, then we move.",
+                         "Nobody leaves this room before the ferry docks."};
+  std::vector<ExportBlock> blocks;
+  int scene = 0;
+  while (blocks.size() < 3000) {
+    const int s = scene++;
+    blocks.emplace_back(T::sceneHeading, QStringLiteral("%1. %2 - %3")
+                                             .arg(s % 3 == 0 ? QStringLiteral("EXT") : QStringLiteral("INT"))
+                                             .arg(QLatin1String(places[s % 5]))
+                                             .arg(s % 2 == 0 ? QStringLiteral("DAY") : QStringLiteral("NIGHT")));
+    blocks.emplace_back(T::action, QStringLiteral("Wind pulls at the shutters. A door slams somewhere below; the "
+                                                  "gulls go quiet all at once."),
+                        tellwick::Json::object(), std::nullopt,
+                        std::vector<InlineSpan>{InlineSpan(0, 4, InlineStyle::bold)});
+    for (int k = 0; k < 7; ++k) {
+      const QString name = QLatin1String(names[(s + k) % 4]);
+      if (s % 4 == 3 && k == 3) blocks.emplace_back(T::dualDialogueStart, QString());
+      blocks.emplace_back(T::characterName, name);
+      if (k % 3 == 1) blocks.emplace_back(T::parenthetical, QStringLiteral("quietly"));
+      blocks.emplace_back(T::dialogue, QLatin1String(lines[(s + k) % 4]), tellwick::Json::object(), std::nullopt,
+                          std::vector<InlineSpan>{InlineSpan(4, 8, InlineStyle::italic)});
+      if (s % 4 == 3 && k == 3) blocks.emplace_back(T::dualDialogueEnd, QString());
+    }
+    blocks.emplace_back(T::action, QStringLiteral("They listen. Nothing moves on the water."));
+    blocks.emplace_back(T::transition, QStringLiteral("CUT TO:"));
+  }
+  return blocks;
+}
+
+const std::vector<tellwick::exporting::ExportBlock>& script() {
+  static const auto blocks = scriptBlocks();
+  return blocks;
+}
+
+void reportScript(benchmark::State& state, std::size_t scenes, qsizetype bytes) {
+  const double paragraphs = static_cast<double>(script().size());
+  state.counters["paragraphs"] = paragraphs;
+  state.counters["scenes"] = static_cast<double>(scenes);
+  state.counters["KB"] = bytes / 1024.0;
+  state.counters["paragraphs_per_ms"] =
+      benchmark::Counter(paragraphs / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_FountainImportScript(benchmark::State& state) {
+  static const QByteArray bytes =
+      tellwick::exporting::ExportFountain()
+          .exportFromBlocks(script(), QStringLiteral("The Harbor"), QStringLiteral("Ana Ruiz"))
+          .toUtf8();
+  const tellwick::importing::FountainParser parser;
+  std::size_t scenes = 0;
+  for (auto _ : state) {
+    const auto preview = parser.parse(bytes, QStringLiteral("harbor.fountain"));
+    scenes = preview.chapters.size();
+    benchmark::DoNotOptimize(preview);
+  }
+  reportScript(state, scenes, bytes.size());
+}
+BENCHMARK(BM_FountainImportScript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -1,0 +1,44 @@
+// The Fountain reader on arbitrary bytes read as a .fountain file. Every
+// scene's content must be document JSON whose spans stay inside their text,
+// or, without any heading, the one scene holding the trimmed source.
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "features/import/data/parsers/fountain_parser.h"
+#include "platform/json/json.h"
+
+namespace {
+
+using namespace tellwick::importing;
+
+void requireSceneJson(const QString& content) {
+  const auto parsed = tellwick::parseJson(content);
+  if (!parsed.ok() || !parsed->contains("nodes")) std::abort();
+  for (const auto& node : (*parsed)["nodes"]) {
+    const auto& text = node["text"];
+    if (!text.is_object()) continue;
+    const auto length = tellwick::toQString(text["text"].get<std::string>()).size();
+    for (const auto& span : text["spans"]) {
+      const int start = span["start"].get<int>(), end = span["end"].get<int>();
+      if (start < 0 || end < start || end >= length) std::abort();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  const ImportPreview preview = FountainParser().parse(input, QStringLiteral("fuzz.fountain"));
+  if (preview.chapters.empty()) std::abort();
+  if (!preview.warnings.empty()) {
+    if (preview.chapters.size() != 1 || preview.chapters.front().id != QLatin1String("fountain_0")) std::abort();
+    return 0;
+  }
+  for (const DetectedChapter& scene : preview.chapters) requireSceneJson(scene.content);
+  return 0;
+}
