@@ -7,9 +7,12 @@
 #include "brava_editor/core/document.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/export/data/serializers/document_to_blocks_serializer.h"
+#include "features/export/domain/usecases/export_fdx.h"
 #include "features/export/domain/usecases/export_fountain.h"
+#include "features/import/data/parsers/fdx_parser.h"
 #include "features/import/data/parsers/fountain_parser.h"
 #include "features/import/screenplay_blocks.h"
+#include "platform/xml/xml_element_tree.h"
 
 namespace tellwick::importing {
 namespace {
@@ -88,6 +91,71 @@ TEST(ScreenplayRoundTrip, FountainScenesKeepTheirBlockTypesThroughTheEditor) {
   EXPECT_EQ(typesAndSpeakers(stageOneScenes(stageOne)[0], false),
             "action; characterName; parenthetical @ANA; dialogue @ANA; characterName; dialogue @BOB (V.O.); "
             "transition; ");
+}
+
+std::vector<ExportBlock> fdxStageOne(const QString& text) {
+  const xml::XmlElementTree tree = xml::XmlElementTree::parse(text);
+  EXPECT_TRUE(tree.ok());
+  std::vector<ImportWarning> warnings;
+  return FdxParser::parseToBlocks(tree.root(), warnings);
+}
+
+TEST(ScreenplayRoundTrip, FinalDraftScenesKeepTheirBlockTypesThroughTheEditor) {
+  for (const char* file : {"two_scenes.fdx", "dual_dialogue.fdx", "styles.fdx"}) {
+    SCOPED_TRACE(file);
+    const QByteArray bytes = importFixture(QStringLiteral("fdx/") + QLatin1String(file));
+    expectScenesSurviveTheEditor(FdxParser().parse(bytes, QLatin1String(file)), fdxStageOne(QString::fromUtf8(bytes)));
+  }
+}
+
+TEST(ScreenplayRoundTrip, WhatOurFinalDraftWriterWritesReadsBack) {
+  const auto b = [](T type, const char* text, std::vector<exporting::InlineSpan> spans = {}) {
+    return ExportBlock(type, QString::fromUtf8(text), Json::object(), std::nullopt, std::move(spans));
+  };
+  struct Case {
+    const char* name;
+    std::vector<ExportBlock> given;
+    std::string read;
+  } cases[] = {
+      // Dialogue comes back with its speaker, styles as spans.
+      {"night shift",
+       {ExportBlock(T::titlePage, QString(), Json{{"title", "Night Shift"}, {"author", "Ana Ruiz"}}),
+        b(T::sceneHeading, "int. lab - night"), b(T::action, "Rain hammers the glass."), b(T::characterName, "ana"),
+        b(T::parenthetical, "(beat)"),
+        b(T::dialogue, "We go now.", {exporting::InlineSpan(6, 9, exporting::InlineStyle::bold)})},
+       "titlePage 'Night Shift'; sceneHeading 'int. lab - night'; action 'Rain hammers the glass.'; "
+       "characterName 'ana'; parenthetical '(beat)' @ana; dialogue 'We go now.' @ana [6-9 bold]"},
+      // The writer upper-cases the cues of a dual exchange.
+      {"dual dialogue",
+       {b(T::characterName, "ana"), b(T::dialogue, "Now."), b(T::dualDialogueStart, ""), b(T::characterName, "bo"),
+        b(T::dialogue, "Later."), b(T::dualDialogueEnd, ""), b(T::characterName, "ana"), b(T::dialogue, "Fine.")},
+       "characterName 'ANA'; dialogue 'Now.' @ANA; dualDialogueStart; characterName 'BO'; dialogue 'Later.' @BO; "
+       "dualDialogueEnd; characterName 'ana'; dialogue 'Fine.' @ana"},
+      // Centred text is written as centred action, a note inside a script
+      // note (which the reader leaves out), a shot as action.
+      {"kinds the file has no paragraph type for",
+       {b(T::centered, "THE END"), b(T::note, "fix"), b(T::shot, "close on hands"), b(T::lyric, "la la"),
+        b(T::transition, "CUT TO:"), b(T::actBreak, "ACT TWO"), b(T::endOfAct, "END OF ACT TWO")},
+       "action 'THE END'; action 'close on hands'; lyric 'la la'; transition 'CUT TO:'; actBreak 'ACT TWO'; "
+       "endOfAct 'END OF ACT TWO'"},
+      {"overlapping spans are cut at every edge",
+       {b(T::action, "the old man walks",
+          {exporting::InlineSpan(0, 11, exporting::InlineStyle::bold),
+           exporting::InlineSpan(4, 17, exporting::InlineStyle::italic)})},
+       "action 'the old man walks' [0-4 bold] [4-11 bold] [4-11 italic] [11-17 italic]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto written = exporting::ExportFdx().generate(c.given, true);
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(describeBlocks(fdxStageOne(*written)), c.read);
+  }
+  // Headings keep the number the writer gave them.
+  const auto numbered = exporting::ExportFdx().generate({b(T::sceneHeading, "INT. A"), b(T::sceneHeading, "INT. B")}, true);
+  ASSERT_TRUE(numbered.ok());
+  const ImportPreview preview = FdxParser().parseString(*numbered, QStringLiteral("a.fdx"));
+  ASSERT_EQ(preview.chapters.size(), 2u);
+  EXPECT_EQ(preview.chapters[1].title, QStringLiteral("2. INT. B"));
 }
 
 TEST(ScreenplayRoundTrip, WhatOurFountainWriterWritesReadsBack) {
