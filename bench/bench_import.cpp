@@ -8,11 +8,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "features/export/domain/usecases/export_fdx.h"
 #include "features/export/domain/usecases/export_fountain.h"
+#include "features/import/data/parsers/fdx_parser.h"
 #include "features/import/data/parsers/fountain_parser.h"
 #include "features/import/data/parsers/markdown_parser.h"
 
@@ -114,13 +117,13 @@ const std::vector<tellwick::exporting::ExportBlock>& script() {
   return blocks;
 }
 
-void reportScript(benchmark::State& state, std::size_t scenes, qsizetype bytes) {
+void reportScript(benchmark::State& state, std::size_t scenes, qsizetype bytes, const QElapsedTimer& clock) {
   const double paragraphs = static_cast<double>(script().size());
   state.counters["paragraphs"] = paragraphs;
   state.counters["scenes"] = static_cast<double>(scenes);
   state.counters["KB"] = bytes / 1024.0;
-  state.counters["paragraphs_per_ms"] =
-      benchmark::Counter(paragraphs / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  state.counters["paragraphs_per_ms"] = ms > 0 ? paragraphs * static_cast<double>(state.iterations()) / ms : 0.0;
 }
 
 void BM_FountainImportScript(benchmark::State& state) {
@@ -130,14 +133,41 @@ void BM_FountainImportScript(benchmark::State& state) {
           .toUtf8();
   const tellwick::importing::FountainParser parser;
   std::size_t scenes = 0;
+  QElapsedTimer clock;
+  clock.start();
   for (auto _ : state) {
     const auto preview = parser.parse(bytes, QStringLiteral("harbor.fountain"));
     scenes = preview.chapters.size();
     benchmark::DoNotOptimize(preview);
   }
-  reportScript(state, scenes, bytes.size());
+  reportScript(state, scenes, bytes.size(), clock);
 }
 BENCHMARK(BM_FountainImportScript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_FdxImportScript(benchmark::State& state) {
+  static const QByteArray bytes = [] {
+    tellwick::exporting::TitlePageData page;
+    page.title = QStringLiteral("The Harbor");
+    page.authors = QStringLiteral("Ana Ruiz");
+    const auto written = tellwick::exporting::ExportFdx().generate(script(), true, page);
+    return written.ok() ? written->toUtf8() : QByteArray();
+  }();
+  if (bytes.isEmpty()) {
+    state.SkipWithError("the Final Draft writer failed");
+    return;
+  }
+  const tellwick::importing::FdxParser parser;
+  std::size_t scenes = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (auto _ : state) {
+    const auto preview = parser.parse(bytes, QStringLiteral("harbor.fdx"));
+    scenes = preview.chapters.size();
+    benchmark::DoNotOptimize(preview);
+  }
+  reportScript(state, scenes, bytes.size(), clock);
+}
+BENCHMARK(BM_FdxImportScript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -108,6 +108,10 @@ TEST(FdxImport, ScenesAndWarnings) {
       {"bom.fdx", "fdx_0 12. INT. HOUSE - DAY | fdx_1 EXT. HARBOR - NIGHT", ""},
       {"utf16.fdx", "fdx_0 12. INT. HOUSE - DAY | fdx_1 EXT. HARBOR - NIGHT", ""},
       {"latin1.fdx", "fdx_0 12. INT. HOUSE - DAY | fdx_1 EXT. HARBOR - NIGHT", ""},
+      // Written by our own Final Draft writer.
+      {"writer_night_shift.fdx", "fdx_0 1. int. lab - night", ""},
+      {"writer_transitions.fdx", "fdx_0 1. ext. roof - day", ""},
+      {"writer_dual_dialogue.fdx", "fdx_0 writer_dual_dialogue", kFdxNoHeadings},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -120,6 +124,7 @@ TEST(FdxImport, ScenesAndWarnings) {
   EXPECT_EQ(fdxPreview("utf16.fdx").metadata.author, QString::fromUtf8("Ana Ru\u00edz"));
   EXPECT_EQ(fdxPreview("latin1.fdx").metadata.title, QString::fromUtf8("Caf\u00e9 Harbor"));
   EXPECT_EQ(fdxPreview("no_content.fdx").metadata.author, QStringLiteral("Ana Ruiz"));
+  EXPECT_EQ(fdxPreview("writer_night_shift.fdx").metadata, (ImportMetadata{QStringLiteral("Night Shift"), QStringLiteral("Ana Ruiz"), std::nullopt}));
 
   const ImportPreview plain = fdxPreview("no_headings.fdx");
   ASSERT_EQ(plain.chapters.size(), 1u);
