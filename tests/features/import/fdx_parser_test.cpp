@@ -161,6 +161,17 @@ TEST(FdxImport, BrokenXmlGivesOneError) {
   }
 }
 
+// A long run of speech without a cue is not walked back once per paragraph.
+TEST(FdxImport, ManyParagraphsEndInAPreview) {
+  QString xml = QStringLiteral("<FinalDraft><Content><Paragraph Type=\"Scene Heading\"><Text>INT. A</Text></Paragraph>");
+  const QString line = QStringLiteral("<Paragraph Type=\"Dialogue\"><Text>Words.</Text></Paragraph>");
+  xml += line.repeated(60000) + QStringLiteral("</Content></FinalDraft>");
+  const ImportPreview preview = FdxParser().parseString(xml, QStringLiteral("long.fdx"));
+  ASSERT_EQ(preview.chapters.size(), 1u);
+  EXPECT_EQ(preview.chapters[0].wordCount, 60000);
+  EXPECT_EQ(preview.chapters[0].content.indexOf(QStringLiteral("characterName")), -1);
+}
+
 TEST(FdxImport, EveryWellFormedSampleIsXml) {
   const QStringList broken = {QStringLiteral("not_well_formed.fdx"), QStringLiteral("nested_entities.fdx")};
   QTemporaryDir dir;

@@ -197,6 +197,24 @@ TEST(FountainImport, TheSampleFiles) {
             std::string::npos);
 }
 
+// Each ends in a preview. The spans of one pass move through the next pass's
+// removed markers by binary search: walking every marker per span would be
+// quadratic in the runs of one line.
+TEST(FountainImport, LinesOfSeveralMegabytes) {
+  const QString runs = QStringLiteral("***a*** **b** _c_ *d* ").repeated(150000);  // 3.3 MB
+  const FountainParser::Emphasis emphasis = FountainParser::parseInlineFormatting(runs);
+  EXPECT_EQ(emphasis.spans.size(), 600000u);
+  EXPECT_EQ(emphasis.text.size(), 150000 * 8);
+  EXPECT_EQ(emphasis.spans.front(), exporting::InlineSpan(0, 1, exporting::InlineStyle::bold));
+  EXPECT_EQ(emphasis.spans.back(), exporting::InlineSpan(150000 * 8 - 4, 150000 * 8 - 3, exporting::InlineStyle::underline));
+
+  const QString cue = QStringLiteral("(").repeated(3000000) + QStringLiteral("BOB");
+  const ImportPreview preview =
+      FountainParser().parseString(QStringLiteral("INT. A\n\n") + cue + QStringLiteral("\nHi.\n"), QStringLiteral("a.fountain"));
+  ASSERT_EQ(preview.chapters.size(), 1u);
+  EXPECT_EQ(preview.chapters[0].wordCount, 2);
+}
+
 TEST(FountainImportPatterns, MatchLikeEcmaScript) {
   if (!nodeIsInstalled()) GTEST_SKIP() << "node is not installed";
   const QStringList corpus = {

@@ -66,25 +66,41 @@ std::vector<XmlElement> childrenNamed(const XmlElement& element, QStringView loc
   return out;
 }
 
-// The speaker of a dialogue or parenthetical: the cue before it, across
-// the speech it belongs to.
-std::optional<QString> precedingCharacterName(const std::vector<ExportBlock>& blocks) {
-  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-    switch (it->type) {
+// The blocks so far, with the speaker a dialogue or parenthetical appended
+// now would carry: the cue before it, across the speech that follows a cue
+// (dialogue, parentheticals, a dual start); any other block ends it. Kept
+// as blocks are added, so a long run of speech is not walked again each time.
+class ScriptBlocks {
+ public:
+  explicit ScriptBlocks(std::vector<ExportBlock>& blocks) : blocks_(blocks) {
+    for (const ExportBlock& block : blocks_) follow(block);
+  }
+  const std::optional<QString>& speaker() const { return speaker_; }
+  void add(ExportBlock block) {
+    follow(block);
+    blocks_.push_back(std::move(block));
+  }
+
+ private:
+  void follow(const ExportBlock& block) {
+    switch (block.type) {
       case ExportBlockType::characterName:
-        return it->text;
+        speaker_ = block.text;
+        break;
       case ExportBlockType::dialogue:
       case ExportBlockType::parenthetical:
       case ExportBlockType::dualDialogueStart:
-        continue;
+        break;
       default:
-        return std::nullopt;
+        speaker_.reset();
     }
   }
-  return std::nullopt;
-}
 
-void parseParagraph(const XmlElement& paragraph, std::vector<ExportBlock>& blocks) {
+  std::vector<ExportBlock>& blocks_;
+  std::optional<QString> speaker_;
+};
+
+void parseParagraph(const XmlElement& paragraph, ScriptBlocks& blocks) {
   const QString kind = attributeOf(paragraph, u"Type").value_or(QStringLiteral("General"));
   const std::optional<QString> number = attributeOf(paragraph, u"Number");
   const std::vector<XmlElement> texts = childrenNamed(paragraph, u"Text");
@@ -107,16 +123,16 @@ void parseParagraph(const XmlElement& paragraph, std::vector<ExportBlock>& block
   if (text.isEmpty()) return;
   std::optional<QString> speaker;
   if (type == ExportBlockType::dialogue || type == ExportBlockType::parenthetical) {
-    speaker = precedingCharacterName(blocks);
+    speaker = blocks.speaker();
   }
   Json metadata = Json::object();
   if (number && !number->isEmpty()) metadata["sceneNumber"] = importJsonString(*number);
-  blocks.emplace_back(type, std::move(text), std::move(metadata), std::move(speaker), std::move(spans));
+  blocks.add(ExportBlock(type, std::move(text), std::move(metadata), std::move(speaker), std::move(spans)));
 }
 
 // The first speaker's blocks stand before the start marker, the second's
 // (and any after it) between the markers.
-void parseDualDialogue(const XmlElement& dual, std::vector<ExportBlock>& blocks) {
+void parseDualDialogue(const XmlElement& dual, ScriptBlocks& blocks) {
   const std::vector<XmlElement> paragraphs = childrenNamed(dual, u"Paragraph");
   std::vector<std::size_t> cues;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
@@ -130,9 +146,9 @@ void parseDualDialogue(const XmlElement& dual, std::vector<ExportBlock>& blocks)
   }
   const std::size_t second = cues[1];
   for (std::size_t i = 0; i < second; ++i) parseParagraph(paragraphs[i], blocks);
-  blocks.emplace_back(ExportBlockType::dualDialogueStart, QString());
+  blocks.add(ExportBlock(ExportBlockType::dualDialogueStart, QString()));
   for (std::size_t i = second; i < paragraphs.size(); ++i) parseParagraph(paragraphs[i], blocks);
-  blocks.emplace_back(ExportBlockType::dualDialogueEnd, QString());
+  blocks.add(ExportBlock(ExportBlockType::dualDialogueEnd, QString()));
 }
 
 void parseTitlePage(const XmlElement& root, std::vector<ExportBlock>& blocks) {
@@ -198,6 +214,7 @@ std::vector<ExportBlock> FdxParser::parseToBlocks(const XmlElement& root, std::v
     warnings.push_back({ImportWarningLevel::warning, QStringLiteral("No Content element found in FDX file.")});
     return blocks;
   }
+  ScriptBlocks script(blocks);
   for (const XmlElement child : content.children()) {
     if (child.localName() == QLatin1String("Paragraph")) {
       // Final Draft (and our own writer) wraps a dual exchange in a
@@ -205,12 +222,12 @@ std::vector<ExportBlock> FdxParser::parseToBlocks(const XmlElement& root, std::v
       // the whole exchange would be lost.
       const XmlElement dual = child.firstChildNamed(u"DualDialogue");
       if (dual && !child.firstChildNamed(u"Text")) {
-        parseDualDialogue(dual, blocks);
+        parseDualDialogue(dual, script);
       } else {
-        parseParagraph(child, blocks);
+        parseParagraph(child, script);
       }
     } else if (child.localName() == QLatin1String("DualDialogue")) {
-      parseDualDialogue(child, blocks);
+      parseDualDialogue(child, script);
     }
   }
   return blocks;

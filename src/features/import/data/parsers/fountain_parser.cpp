@@ -98,16 +98,26 @@ std::size_t readCue(QString name, const QStringList& lines, std::size_t next, st
   return next;
 }
 
-// R(x): how many of the removed units lie before x; `removed` holds sorted,
-// disjoint [start, end) ranges.
-int removedBefore(const std::vector<std::pair<int, int>>& removed, int x) {
-  int count = 0;
-  for (const auto& [start, end] : removed) {
-    if (start >= x) break;
-    count += std::min(end, x) - start;
+// The units a pass removes: sorted, disjoint [start, end) ranges with the
+// count removed before each, so R(x) (the removed units before x) is one
+// binary search and a line with many marked runs stays linear.
+class RemovedRanges {
+ public:
+  void add(int start, int end) {
+    before_.push_back(before_.empty() ? 0 : before_.back() + (ends_.back() - starts_.back()));
+    starts_.push_back(start);
+    ends_.push_back(end);
   }
-  return count;
-}
+  int before(int x) const {
+    const auto k = std::lower_bound(starts_.begin(), starts_.end(), x) - starts_.begin();
+    if (k == 0) return 0;
+    const auto i = static_cast<std::size_t>(k - 1);
+    return before_[i] + std::min(ends_[i], x) - starts_[i];
+  }
+
+ private:
+  std::vector<int> starts_, ends_, before_;
+};
 
 }  // namespace
 
@@ -148,14 +158,14 @@ FountainParser::Emphasis FountainParser::parseInlineFormatting(const QString& so
     const auto runs = fountain_patterns::delimitedRuns(out.text, mark, mark, 1);
     if (runs.empty()) continue;
     const int width = static_cast<int>(mark.size());
-    std::vector<std::pair<int, int>> removed;
+    RemovedRanges removed;
     QString stripped;
     stripped.reserve(out.text.size());
     int from = 0;
     for (const exporting::PatternMatch& run : runs) {
       const int end = run.start + run.length;
-      removed.emplace_back(run.start, run.start + width);
-      removed.emplace_back(end - width, end);
+      removed.add(run.start, run.start + width);
+      removed.add(end - width, end);
       stripped += QStringView(out.text).mid(from, run.start - from);
       stripped += QStringView(out.text).mid(run.start + width, run.length - 2 * width);
       from = end;
@@ -163,8 +173,8 @@ FountainParser::Emphasis FountainParser::parseInlineFormatting(const QString& so
     stripped += QStringView(out.text).mid(from);
     // Earlier spans follow their characters; a marker inside one shortens it.
     for (InlineSpan& span : out.spans) {
-      span.start -= removedBefore(removed, span.start);
-      span.end -= removedBefore(removed, span.end);
+      span.start -= removed.before(span.start);
+      span.end -= removed.before(span.end);
     }
     for (std::size_t k = 0; k < runs.size(); ++k) {
       const int start = runs[k].start - static_cast<int>(2 * k + 1) * width + width;
