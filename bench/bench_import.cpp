@@ -117,12 +117,27 @@ const std::vector<tellwick::exporting::ExportBlock>& script() {
   return blocks;
 }
 
-void reportScript(benchmark::State& state, std::size_t scenes, qsizetype bytes, const QElapsedTimer& clock) {
+// One reader on the script as one of our writers wrote it.
+template <typename Reader>
+void readScript(benchmark::State& state, const QByteArray& bytes, const QString& fileName) {
+  if (bytes.isEmpty()) {
+    state.SkipWithError("the writer failed");
+    return;
+  }
+  const Reader reader;
+  std::size_t scenes = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (auto _ : state) {
+    const auto preview = reader.parse(bytes, fileName);
+    scenes = preview.chapters.size();
+    benchmark::DoNotOptimize(preview);
+  }
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   const double paragraphs = static_cast<double>(script().size());
   state.counters["paragraphs"] = paragraphs;
   state.counters["scenes"] = static_cast<double>(scenes);
-  state.counters["KB"] = bytes / 1024.0;
-  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  state.counters["KB"] = bytes.size() / 1024.0;
   state.counters["paragraphs_per_ms"] = ms > 0 ? paragraphs * static_cast<double>(state.iterations()) / ms : 0.0;
 }
 
@@ -131,16 +146,7 @@ void BM_FountainImportScript(benchmark::State& state) {
       tellwick::exporting::ExportFountain()
           .exportFromBlocks(script(), QStringLiteral("The Harbor"), QStringLiteral("Ana Ruiz"))
           .toUtf8();
-  const tellwick::importing::FountainParser parser;
-  std::size_t scenes = 0;
-  QElapsedTimer clock;
-  clock.start();
-  for (auto _ : state) {
-    const auto preview = parser.parse(bytes, QStringLiteral("harbor.fountain"));
-    scenes = preview.chapters.size();
-    benchmark::DoNotOptimize(preview);
-  }
-  reportScript(state, scenes, bytes.size(), clock);
+  readScript<tellwick::importing::FountainParser>(state, bytes, QStringLiteral("harbor.fountain"));
 }
 BENCHMARK(BM_FountainImportScript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -152,20 +158,7 @@ void BM_FdxImportScript(benchmark::State& state) {
     const auto written = tellwick::exporting::ExportFdx().generate(script(), true, page);
     return written.ok() ? written->toUtf8() : QByteArray();
   }();
-  if (bytes.isEmpty()) {
-    state.SkipWithError("the Final Draft writer failed");
-    return;
-  }
-  const tellwick::importing::FdxParser parser;
-  std::size_t scenes = 0;
-  QElapsedTimer clock;
-  clock.start();
-  for (auto _ : state) {
-    const auto preview = parser.parse(bytes, QStringLiteral("harbor.fdx"));
-    scenes = preview.chapters.size();
-    benchmark::DoNotOptimize(preview);
-  }
-  reportScript(state, scenes, bytes.size(), clock);
+  readScript<tellwick::importing::FdxParser>(state, bytes, QStringLiteral("harbor.fdx"));
 }
 BENCHMARK(BM_FdxImportScript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

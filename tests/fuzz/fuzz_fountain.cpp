@@ -9,27 +9,9 @@
 #include <cstdlib>
 
 #include "features/import/data/parsers/fountain_parser.h"
-#include "platform/json/json.h"
-
-namespace {
+#include "scene_json_check.h"
 
 using namespace tellwick::importing;
-
-void requireSceneJson(const QString& content) {
-  const auto parsed = tellwick::parseJson(content);
-  if (!parsed.ok() || !parsed->contains("nodes")) std::abort();
-  for (const auto& node : (*parsed)["nodes"]) {
-    const auto& text = node["text"];
-    if (!text.is_object()) continue;
-    const auto length = tellwick::toQString(text["text"].get<std::string>()).size();
-    for (const auto& span : text["spans"]) {
-      const int start = span["start"].get<int>(), end = span["end"].get<int>();
-      if (start < 0 || end < start || end >= length) std::abort();
-    }
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

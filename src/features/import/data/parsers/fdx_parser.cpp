@@ -259,13 +259,7 @@ ImportPreview FdxParser::parseString(const QString& text, const QString& fileNam
     if (block.type != ExportBlockType::titlePage) texts << block.text;
   }
   if (texts.isEmpty()) return preview;
-  DetectedChapter whole;
-  whole.id = QStringLiteral("fdx_0");
-  whole.title = titleFromFileName(fileName);
-  whole.content = jsTrim(texts.join(QLatin1Char('\n')));
-  whole.type = DetectedChapterType::scene;
-  whole.wordCount = importWordCount(whole.content);
-  preview.chapters.push_back(std::move(whole));
+  preview.chapters.push_back(wholeScriptScene(QStringLiteral("fdx_0"), fileName, jsTrim(texts.join(QLatin1Char('\n')))));
   return preview;
 }
 

@@ -247,13 +247,8 @@ ImportPreview FountainParser::parseString(const QString& text, const QString& fi
     return preview;
   }
   preview.warnings.push_back({ImportWarningLevel::info, noSceneHeadingsWarning()});
-  DetectedChapter whole;
-  whole.id = QStringLiteral("fountain_0");
-  whole.title = titleFromFileName(fileName);
-  whole.content = jsTrim(text);
-  whole.type = DetectedChapterType::scene;
-  whole.wordCount = importWordCount(text);
-  preview.chapters.push_back(std::move(whole));
+  // The source itself, title page and markup included.
+  preview.chapters.push_back(wholeScriptScene(QStringLiteral("fountain_0"), fileName, jsTrim(text)));
   return preview;
 }
 

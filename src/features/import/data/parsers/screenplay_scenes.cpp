@@ -129,4 +129,14 @@ bool hasSceneHeading(const std::vector<ExportBlock>& blocks) {
                      [](const ExportBlock& b) { return b.type == ExportBlockType::sceneHeading; });
 }
 
+DetectedChapter wholeScriptScene(const QString& id, const QString& fileName, QString content) {
+  DetectedChapter whole;
+  whole.id = id;
+  whole.title = titleFromFileName(fileName);
+  whole.wordCount = importWordCount(content);
+  whole.content = std::move(content);
+  whole.type = DetectedChapterType::scene;
+  return whole;
+}
+
 }  // namespace tellwick::importing

@@ -39,4 +39,8 @@ ImportMetadata screenplayTitlePage(const std::vector<exporting::ExportBlock>& bl
 
 bool hasSceneHeading(const std::vector<exporting::ExportBlock>& blocks);
 
+// The one scene of a script without headings: titled from the file name,
+// holding `content` (plain text, not document JSON) and its words.
+DetectedChapter wholeScriptScene(const QString& id, const QString& fileName, QString content);
+
 }  // namespace tellwick::importing
