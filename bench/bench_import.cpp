@@ -1,9 +1,11 @@
-// The import's Markdown reader on the shared manuscript, read as one file
-// (43 chapters, 129 scenes; figure to reach: at most 30 ms median). Beside
-// it, pandoc reading the same file into its own document tree, when pandoc
-// is installed. Then the screenplay readers on a 120-page script of about
-// 3,000 paragraphs that our own writers wrote (figure to reach: at most
-// 60 ms median each).
+// The import's readers on the shared manuscript: the Markdown reader on it
+// as one file (43 chapters, 129 scenes; figure to reach: at most 30 ms
+// median), and the Word reader on it as our own compile writes it as DOCX
+// (43 chapters, about 1,550 paragraphs; at most 150 ms median). Beside each,
+// pandoc reading the same file into its own document tree, when pandoc is
+// installed. Then the screenplay readers on a 120-page script of about 3,000
+// paragraphs that our own writers wrote (figure to reach: at most 60 ms
+// median each).
 
 #include <benchmark/benchmark.h>
 
@@ -13,11 +15,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "core/export/file_saver.h"
 #include "features/export/domain/usecases/export_fdx.h"
 #include "features/export/domain/usecases/export_fountain.h"
+#include "features/import/data/parsers/docx_parser.h"
 #include "features/import/data/parsers/fdx_parser.h"
 #include "features/import/data/parsers/fountain_parser.h"
 #include "features/import/data/parsers/markdown_parser.h"
+#include "novel_manuscript.h"
 
 namespace {
 
@@ -53,16 +58,16 @@ BENCHMARK(BM_MarkdownImportManuscript)->Unit(benchmark::kMillisecond)->Repetitio
 
 // The peer: pandoc's own reading of the same file (started as a process, so
 // its start-up is part of the figure).
-void BM_PeerPandocReadsMarkdown(benchmark::State& state) {
+void peerPandocReads(benchmark::State& state, const char* format, const QString& path, bool haveFile) {
   const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
-  if (pandoc.isEmpty() || novelBytes().isEmpty()) {
+  if (pandoc.isEmpty() || !haveFile) {
     state.SkipWithError(pandoc.isEmpty() ? "pandoc is not installed" : "no manuscript");
     return;
   }
   for (auto _ : state) {
     QProcess process;
-    process.start(pandoc, {QStringLiteral("-f"), QStringLiteral("markdown"), QStringLiteral("-t"),
-                           QStringLiteral("json"), novelPath()});
+    process.start(pandoc, {QStringLiteral("-f"), QString::fromLatin1(format), QStringLiteral("-t"),
+                           QStringLiteral("json"), path});
     if (!process.waitForFinished(120000) || process.exitCode() != 0) {
       state.SkipWithError("pandoc failed");
       return;
@@ -70,7 +75,74 @@ void BM_PeerPandocReadsMarkdown(benchmark::State& state) {
     benchmark::DoNotOptimize(process.readAllStandardOutput());
   }
 }
+
+void BM_PeerPandocReadsMarkdown(benchmark::State& state) {
+  peerPandocReads(state, "markdown", novelPath(), !novelBytes().isEmpty());
+}
 BENCHMARK(BM_PeerPandocReadsMarkdown)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The manuscript through the compile's road as our DOCX writer saves it.
+struct NovelDocx {
+  QString path;
+  QByteArray bytes;
+  QString error;
+
+  NovelDocx() {
+    tellwick::bench::Manuscript& m = tellwick::bench::manuscript();
+    if (!m.error.isEmpty()) {
+      error = m.error;
+      return;
+    }
+    auto job = tellwick::bench::manuscriptCompileJob(m, tellwick::exporting::ExportFormat::docx);
+    // Chapters, so that each document's title is written as a level-1 heading.
+    for (auto& doc : job.documents) doc.metadata = tellwick::Json{{"sectionType", "chapter"}};
+    auto writers = tellwick::bench::manuscriptWriters();
+    tellwick::exporting::IOFileSaver saver(m.dir.path());
+    const auto outcome = tellwick::exporting::runCompile(job, writers, saver, [](const QString&, double) {});
+    if (!outcome.saved || !outcome.saved->success || !outcome.saved->filePath) {
+      error = outcome.error.value_or(QStringLiteral("the DOCX compile saved nothing"));
+      return;
+    }
+    path = *outcome.saved->filePath;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (bytes.isEmpty()) error = QStringLiteral("the compiled DOCX could not be read");
+  }
+};
+
+const NovelDocx& novelDocx() {
+  static const NovelDocx docx;
+  return docx;
+}
+
+void BM_DocxImportManuscript(benchmark::State& state) {
+  const NovelDocx& docx = novelDocx();
+  if (!docx.error.isEmpty()) {
+    state.SkipWithError(docx.error.toStdString().c_str());
+    return;
+  }
+  std::size_t chapters = 0;
+  int words = 0;
+  for (auto _ : state) {
+    auto preview = tellwick::importing::DocxParser().parse(docx.bytes, QStringLiteral("novel.docx"));
+    if (!preview.ok() || !preview->has_value()) {
+      state.SkipWithError("the reader refused the manuscript");
+      return;
+    }
+    chapters = (*preview)->chapters.size();
+    words = (*preview)->totalWordCount();
+    benchmark::DoNotOptimize(preview);
+  }
+  state.counters["chapters"] = static_cast<double>(chapters);
+  state.counters["words"] = words;
+  state.counters["KB"] = docx.bytes.size() / 1024.0;
+}
+BENCHMARK(BM_DocxImportManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PeerPandocReadsDocx(benchmark::State& state) {
+  peerPandocReads(state, "docx", novelDocx().path, novelDocx().error.isEmpty());
+}
+BENCHMARK(BM_PeerPandocReadsDocx)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The script: its own lines in turn, a scene every 20 or so paragraphs, some
 // words bold or italic, a dual exchange every fourth scene.

@@ -103,17 +103,17 @@ QString XmlElement::innerText() const {
   return data_->text.mid(node.textBegin, node.textEnd - node.textBegin);
 }
 
-XmlElement::ChildRange XmlElement::children() const {
-  return ChildRange(data_, data_ ? data_->nodes[index_].firstChild : -1);
+XmlElement::ElementRange XmlElement::children() const {
+  return ElementRange(data_, data_ ? data_->nodes[index_].firstChild : -1, -1, true);
 }
 
-XmlElement::DescendantRange XmlElement::descendants() const {
-  if (!data_) return DescendantRange(nullptr, 0, 0);
-  return DescendantRange(data_, index_ + 1, data_->nodes[index_].end);
+XmlElement::ElementRange XmlElement::descendants() const {
+  if (!data_) return ElementRange(nullptr, 0, 0, false);
+  return ElementRange(data_, index_ + 1, data_->nodes[index_].end, false);
 }
 
-XmlElement::ChildRange::iterator& XmlElement::ChildRange::iterator::operator++() {
-  index_ = data_->nodes[index_].nextSibling;
+XmlElement::ElementRange::iterator& XmlElement::ElementRange::iterator::operator++() {
+  index_ = siblings_ ? data_->nodes[index_].nextSibling : index_ + 1;
   return *this;
 }
 

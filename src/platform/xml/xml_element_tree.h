@@ -70,12 +70,13 @@ class XmlElement {
   // Every text and CDATA node below, in document order, white space kept.
   QString innerText() const;
 
+  class ElementRange;
+  using ChildRange = ElementRange;
+  using DescendantRange = ElementRange;
   // Direct child elements, in order.
-  class ChildRange;
-  ChildRange children() const;
+  ElementRange children() const;
   // All elements below, in document order (the element itself excluded).
-  class DescendantRange;
-  DescendantRange descendants() const;
+  ElementRange descendants() const;
 
   // The first match, stopping there; a null handle when there is none.
   XmlElement firstChild(QStringView namespaceUri, QStringView localName) const;
@@ -102,14 +103,16 @@ class XmlElement {
   std::int32_t index_ = -1;
 };
 
-class XmlElement::ChildRange {
+// Elements in document order: either siblings (following each one's next
+// sibling) or a run of consecutive elements (a subtree's descendants).
+class XmlElement::ElementRange {
  public:
   class iterator {
    public:
     using value_type = XmlElement;
     using difference_type = std::ptrdiff_t;
     iterator() = default;
-    iterator(const Data* data, std::int32_t index) : data_(data), index_(index) {}
+    iterator(const Data* data, std::int32_t index, bool siblings) : data_(data), index_(index), siblings_(siblings) {}
     XmlElement operator*() const { return XmlElement(data_, index_); }
     iterator& operator++();
     bool operator==(const iterator& other) const { return index_ == other.index_; }
@@ -117,43 +120,18 @@ class XmlElement::ChildRange {
    private:
     const Data* data_ = nullptr;
     std::int32_t index_ = -1;
+    bool siblings_ = false;
   };
-  ChildRange(const Data* data, std::int32_t first) : data_(data), first_(first) {}
-  iterator begin() const { return iterator(data_, first_); }
-  iterator end() const { return iterator(data_, -1); }
-
- private:
-  const Data* data_;
-  std::int32_t first_;
-};
-
-class XmlElement::DescendantRange {
- public:
-  class iterator {
-   public:
-    using value_type = XmlElement;
-    using difference_type = std::ptrdiff_t;
-    iterator() = default;
-    iterator(const Data* data, std::int32_t index) : data_(data), index_(index) {}
-    XmlElement operator*() const { return XmlElement(data_, index_); }
-    iterator& operator++() {
-      ++index_;
-      return *this;
-    }
-    bool operator==(const iterator& other) const { return index_ == other.index_; }
-
-   private:
-    const Data* data_ = nullptr;
-    std::int32_t index_ = -1;
-  };
-  DescendantRange(const Data* data, std::int32_t first, std::int32_t end) : data_(data), first_(first), end_(end) {}
-  iterator begin() const { return iterator(data_, first_); }
-  iterator end() const { return iterator(data_, end_); }
+  ElementRange(const Data* data, std::int32_t first, std::int32_t end, bool siblings)
+      : data_(data), first_(first), end_(end), siblings_(siblings) {}
+  iterator begin() const { return iterator(data_, first_, siblings_); }
+  iterator end() const { return iterator(data_, end_, siblings_); }
 
  private:
   const Data* data_;
   std::int32_t first_;
   std::int32_t end_;
+  bool siblings_;
 };
 
 class [[nodiscard]] XmlElementTree {

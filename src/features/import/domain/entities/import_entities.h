@@ -87,6 +87,15 @@ struct ImportPreview {
   bool operator==(const ImportPreview&) const = default;
 };
 
+// A file a reader could open but refuses, because it passes one of the
+// readers' limits (it is not corrupt). The wizard shows "Error parsing file: "
+// followed by the message.
+struct ImportReadError {
+  QString message;
+
+  bool operator==(const ImportReadError&) const = default;
+};
+
 struct ImportResult {
   QString projectId;
   int documentsImported = 0;

@@ -1,0 +1,388 @@
+#include "features/import/data/parsers/docx_parser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "features/export/domain/usecases/export_docx.h"
+#include "features/import/data/parsers/editor_json_builder.h"
+#include "features/import/data/parsers/import_limits.h"
+#include "platform/json/json.h"
+#include "platform/zip/zip_writer.h"
+#include "support/outside_programs.h"
+#include "support/test_support.h"
+
+namespace tellwick::importing {
+namespace {
+
+const QString kDocxTestW = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+
+QByteArray docxFixture(const QString& name) {
+  QFile file(QStringLiteral(":/fixtures/docx/") + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
+
+using DocxParts = std::vector<std::pair<QString, QByteArray>>;
+
+QByteArray docxPackage(const QByteArray& documentXml, const DocxParts& extra = {}) {
+  zip::ZipWriter writer;
+  writer.addEntry("[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+  writer.addEntry("word/document.xml", documentXml);
+  for (const auto& [name, data] : extra) writer.addEntry(name, data);
+  auto bytes = writer.finish();
+  EXPECT_TRUE(bytes.ok());
+  return bytes.ok() ? *bytes : QByteArray();
+}
+
+QByteArray docxDocumentXml(const QString& body) {
+  return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"%1\"><w:body>").arg(kDocxTestW) +
+          body + QStringLiteral("</w:body></w:document>"))
+      .toUtf8();
+}
+
+// "# Title" is a Heading1 paragraph, "" an empty one, anything else body text.
+QString docxParagraphsXml(const QStringList& lines) {
+  QString body;
+  for (const QString& line : lines) {
+    const bool heading = line.startsWith("# ");
+    const QString text = heading ? line.mid(2) : line;
+    body += "<w:p>";
+    if (heading) body += "<w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>";
+    if (!text.isEmpty()) body += "<w:r><w:t xml:space=\"preserve\">" + text.toHtmlEscaped() + "</w:t></w:r>";
+    body += "</w:p>";
+  }
+  return body;
+}
+
+ImportPreview docxPreview(const QByteArray& docx, DocxParser parser = DocxParser()) {
+  auto result = parser.parse(docx, "story.docx");
+  EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().message.toStdString());
+  EXPECT_TRUE(result.ok() && result->has_value());
+  return result.ok() && result->has_value() ? **result : ImportPreview{};
+}
+
+// "id|title|type|words" per chapter.
+QStringList docxOutline(const ImportPreview& p) {
+  QStringList out;
+  for (const DetectedChapter& c : p.chapters) {
+    out << QStringLiteral("%1|%2|%3|%4")
+               .arg(c.id, c.title, c.type == DetectedChapterType::scene ? "scene" : "chapter")
+               .arg(c.wordCount);
+  }
+  return out;
+}
+
+// "type:text" per node of a chapter's document JSON, with "[b0-1]"-style spans.
+QStringList docxNodes(const QString& content) {
+  QStringList out;
+  const auto json = parseJson(content);
+  EXPECT_TRUE(json.ok()) << content.toStdString();
+  if (!json.ok()) return out;
+  for (const Json& node : (*json)["nodes"]) {
+    QString line = QString::fromStdString(node["type"].get<std::string>()) + ':' +
+                   QString::fromStdString(node["text"]["text"].get<std::string>());
+    for (const Json& span : node["text"]["spans"]) {
+      line += QStringLiteral("[%1%2-%3]")
+                  .arg(QString::fromStdString(span["attribution"]["type"].get<std::string>()).left(1))
+                  .arg(span["start"].get<int>())
+                  .arg(span["end"].get<int>());
+    }
+    out << line;
+  }
+  return out;
+}
+
+QStringList docxWarnings(const ImportPreview& p) {
+  QStringList out;
+  for (const ImportWarning& w : p.warnings) out << (w.level == ImportWarningLevel::info ? "info: " : "warning: ") + w.message;
+  return out;
+}
+
+TEST(DocxParser, ChapterDetectionInItsOrder) {
+  const QString long80 = "Chapter 1 " + QString(70, 'x');
+  struct Case {
+    const char* name;
+    QStringList paragraphs;
+    QStringList expected;
+  } cases[] = {
+      {"two headings after leading text", {"lead", "# One", "a b", "# Two", "c"},
+       {"ch_0|Untitled|chapter|1", "ch_1|One|chapter|2", "ch_2|Two|chapter|1"}},
+      {"a single heading falls through", {"# Only", "text here"}, {"ch_0|Imported Document|chapter|3"}},
+      {"an empty first paragraph still fills the group", {"", "# One", "a", "# Two", "b"},
+       {"ch_0|Untitled|chapter|0", "ch_1|One|chapter|1", "ch_2|Two|chapter|1"}},
+      {"a heading at the very end", {"# One", "a", "# Two"}, {"ch_0|One|chapter|1", "ch_1|Two|chapter|0"}},
+      {"an empty heading is untitled", {"# One", "a", "# ", "b"}, {"ch_0|One|chapter|1", "ch_1|Untitled|chapter|1"}},
+      {"chapter patterns",
+       {"Prologue", "p", "Chapter 12", "a", "CHAPTER ONE", "b", "  Part 3: Return ", "c", "Introduction to the Reader",
+        "d e"},
+       {"ch_0|Prologue|chapter|1", "ch_1|Chapter 12|chapter|1", "ch_2|CHAPTER ONE|chapter|1",
+        "ch_3|Part 3: Return|chapter|1", "ch_4|Introduction to the Reader|chapter|2"}},
+      {"texts that are no chapter headings", {"Chapter", "a", "Chapters", "b", "Partly", "c", long80, "d"},
+       {"ch_0|Imported Document|chapter|10"}},
+      {"headings win over patterns", {"# One", "Chapter 1", "a", "# Two", "Chapter 2", "b"},
+       {"ch_0|One|chapter|3", "ch_1|Two|chapter|3"}},
+      {"separators split scenes", {"a", "* * *", "b", "---", "c"},
+       {"sc_0|Scene 1|scene|1", "sc_1|Scene 2|scene|1", "sc_2|Scene 3|scene|1"}},
+      {"separators at the start and twice add no empty scene", {"***", "a", "###", QString::fromUtf8("#\u00A0#\u00A0#"), "-----", "b"},
+       {"sc_0|Scene 1|scene|1", "sc_1|Scene 2|scene|1"}},
+      {"texts that are no separators", {"a", "**", "b", "- -", "c"}, {"ch_0|Imported Document|chapter|6"}},
+      {"no paragraphs", {}, {"ch_0|Untitled|chapter|0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(docxOutline(docxPreview(docxPackage(docxDocumentXml(docxParagraphsXml(c.paragraphs))))), c.expected);
+  }
+
+  const ImportPreview single = docxPreview(docxPackage(docxDocumentXml(docxParagraphsXml({"# Only", "", "text here"}))));
+  EXPECT_EQ(docxNodes(single.chapters[0].content), QStringList({"header1:Only", "paragraph:text here"}));
+  const ImportPreview split = docxPreview(docxPackage(docxDocumentXml(docxParagraphsXml({"lead", "# One", "a", "# Two"}))));
+  EXPECT_EQ(docxNodes(split.chapters[1].content), QStringList({"paragraph:a"}));
+  EXPECT_EQ(docxNodes(split.chapters[2].content), QStringList({"paragraph:"}));
+  EXPECT_EQ(docxPreview(docxPackage(docxDocumentXml(""))).chapters[0].content, QString());
+  EXPECT_EQ(split.format, ImportFormat::docx);
+  EXPECT_EQ(split.fileName, "story.docx");
+}
+
+TEST(DocxParser, HandWrittenDocuments) {
+  const DocxParts styles{{"word/styles.xml", docxFixture("hand/style_ids_styles.xml")}};
+  struct Case {
+    const char* name;
+    QString file;
+    DocxParts extra;
+    QStringList outline;
+    QStringList firstNodes;
+    QStringList warnings;
+  } cases[] = {
+      {"another prefix", "other_prefix.xml", {}, {"ch_0|The Orchard|chapter|4", "ch_1|The Press|chapter|3"},
+       {"paragraph:Apples fell all night.[b0-5]"}, {}},
+      {"the default namespace", "default_namespace.xml", {},
+       {"ch_0|The Orchard|chapter|4", "ch_1|The Press|chapter|3"}, {"paragraph:Apples fell all night.[b0-5]"}, {}},
+      {"style ids, names and outline levels", "style_ids.xml", styles,
+       {"ch_0|custom one|chapter|13", "ch_1|outline 0|chapter|11"},
+       {"header2:titre two", "header6:heading twelve", "header6:huge", "header3:outlined style",
+        "paragraph:unnamed style", "paragraph:no digit", "header6:heading seven"},
+       {}},
+      {"content controls", "content_controls.xml", {}, {"ch_0|Imported Document|chapter|6"},
+       {"paragraph:before", "paragraph:inside the control", "paragraph:nested control"}, {}},
+      {"a document cut off in the middle", "truncated.xml", {}, {"ch_0|Imported Document|chapter|4"},
+       {"paragraph:The first paragraph survived."},
+       {"warning: The document could not be read to its end; only the text before the damage was imported."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ImportPreview p = docxPreview(docxPackage(docxFixture("hand/" + c.file), c.extra));
+    EXPECT_EQ(docxOutline(p).join("; ").toStdString(), c.outline.join("; ").toStdString());
+    ASSERT_FALSE(p.chapters.empty());
+    EXPECT_EQ(docxNodes(p.chapters[0].content), c.firstNodes);
+    EXPECT_EQ(docxWarnings(p), c.warnings);
+  }
+
+  const ImportPreview outlines = docxPreview(docxPackage(docxFixture("hand/style_ids.xml"), styles));
+  EXPECT_EQ(docxNodes(outlines.chapters[1].content),
+            QStringList({"header6:outline 5", "paragraph:outline 6", "paragraph:outline 9",
+                         "header4:outline under a plain style"}));
+  DocxParser parser;
+  ASSERT_TRUE(parser.parse(docxPackage(docxFixture("hand/style_ids.xml"), styles), "s.docx").ok());
+  EXPECT_EQ(parser.headingStyleLevels(), (QHash<QString, int>{{"Custom1", 1}, {"Outlined", 3}}));
+
+  // Damage before any paragraph: one empty chapter, and the warning.
+  const ImportPreview cut = docxPreview(docxPackage(docxDocumentXml("<w:p><w:r><w:t>never closed").left(40)));
+  EXPECT_EQ(docxOutline(cut), QStringList({"ch_0|Untitled|chapter|0"}));
+  EXPECT_EQ(cut.warnings.size(), 1u);
+}
+
+TEST(DocxParser, RunsTheirTextAndTheirFlags) {
+  const ImportPreview p = docxPreview(docxPackage(docxFixture("hand/runs.xml")));
+  ASSERT_EQ(p.chapters.size(), 1u);
+  EXPECT_EQ(docxNodes(p.chapters[0].content),
+            QStringList({QString::fromUtf8("paragraph:b0biuu0slink[b2-2][i3-3][u4-4][s7-7][i8-11]"),
+                         QString::fromUtf8("paragraph:a\tb\nc\u00AD\u2011 "),
+                         QString::fromUtf8("paragraph:\uF04A\U0001F600")}));
+}
+
+TEST(DocxParser, TablesBecomePipeTables) {
+  const QString twoByTwo =
+      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr>"
+      "<w:tr><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>d</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+  const ImportPreview one = docxPreview(docxPackage(docxDocumentXml(twoByTwo)));
+  EXPECT_EQ(docxOutline(one), QStringList({"ch_0|Imported Document|chapter|15"}));
+  EXPECT_EQ(docxNodes(one.chapters[0].content), QStringList({"paragraph:| a | b |\n| --- | --- |\n| c | d |"}));
+  EXPECT_EQ(docxWarnings(one), QStringList({"info: 1 table(s) converted to formatted table(s)"}));
+
+  // A table without rows still counts; a nested table's text is read once, in its cell.
+  const ImportPreview three = docxPreview(docxPackage(docxFixture("hand/tables.xml")));
+  EXPECT_EQ(docxNodes(three.chapters[0].content),
+            QStringList({"paragraph:| a | b |\n| --- | --- |\n| c | d |",
+                         "paragraph:| outer inner one inner two | x\\|y z |\n| --- | --- |\n| last |  |"}));
+  EXPECT_EQ(docxWarnings(three), QStringList({"info: 3 table(s) converted to formatted table(s)"}));
+
+  const ImportPreview media = docxPreview(docxPackage(
+      docxDocumentXml(twoByTwo),
+      {{"word/media/image1.png", "1"}, {"word/media/image2.jpeg", "2"}, {"word/media/deep/image3.gif", "3"}}));
+  EXPECT_EQ(docxWarnings(media), QStringList({"info: 3 embedded image(s) found (images are not imported)",
+                                          "info: 1 table(s) converted to formatted table(s)"}));
+}
+
+TEST(DocxParser, CorePropertiesGiveTheMetadata) {
+  const QByteArray core =
+      "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>The Tide</dc:title><dc:creator>Ana Ruiz</dc:creator>"
+      "</cp:coreProperties>";
+  const ImportPreview p = docxPreview(docxPackage(docxDocumentXml(docxParagraphsXml({"a"})), {{"docProps/core.xml", core}}));
+  EXPECT_EQ(p.metadata.title, "The Tide");
+  EXPECT_EQ(p.metadata.author, "Ana Ruiz");
+  EXPECT_EQ(p.metadata.description, std::nullopt);
+  const ImportPreview broken =
+      docxPreview(docxPackage(docxDocumentXml(docxParagraphsXml({"a"})), {{"docProps/core.xml", core.left(core.size() - 5)}}));
+  EXPECT_EQ(broken.metadata, ImportMetadata{});
+  EXPECT_TRUE(broken.warnings.empty());
+}
+
+TEST(DocxParser, FilesThatAreNoReadablePackageGiveNone) {
+  const QByteArray document = docxDocumentXml(docxParagraphsXml({"a"}));
+  zip::ZipWriter noDocument;
+  noDocument.addEntry("word/Document.xml", document);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"not a ZIP", "PK but not really an archive"},
+      {"no word/document.xml", *noDocument.finish()},
+      {"an EncryptedPackage entry", docxPackage(document, {{"EncryptedPackage", "x"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = DocxParser().parse(c.bytes, "x.docx");
+    ASSERT_TRUE(result.ok());
+    EXPECT_FALSE(result->has_value());
+  }
+}
+
+TEST(DocxParser, LimitsAreReaderErrorsWithTheirTexts) {
+  QString entities = "<!ENTITY l0 \"lol\">";
+  for (int i = 1; i <= 9; ++i) entities += QString("<!ENTITY l%1 \"%2\">").arg(i).arg(QString("&l%1;").arg(i - 1).repeated(10));
+  const QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE w:document [" + entities.toUtf8() +
+                            "]><w:document xmlns:w=\"" + kDocxTestW.toUtf8() +
+                            "\"><w:body><w:p><w:r><w:t>&l9;</w:t></w:r></w:p></w:body></w:document>";
+  const QByteArray deep = docxDocumentXml(QString("<w:sdt><w:sdtContent>").repeated(5000) + "<w:p/>" +
+                                      QString("</w:sdtContent></w:sdt>").repeated(5000));
+  const QByteArray big(3 << 20, ' ');
+  struct Case {
+    const char* name;
+    QByteArray docx;
+    zip::ZipLimits limits;
+    QString expected;
+  } cases[] = {
+      {"nested entities", docxPackage(laughs), {}, "The XML defines entities that expand past the reader's limit."},
+      {"10,000 levels", docxPackage(deep), {}, "The XML nests elements more than 512 levels deep."},
+      {"a part past the entry limit", docxPackage(big), {1 << 20, 8 << 20, 100},
+       "A part of the file expands to more than 1 MB when unpacked."},
+      {"parts past the archive limit", docxPackage(docxDocumentXml("") + big, {{"word/styles.xml", big}}),
+       {4 << 20, 5 << 20, 100}, "The file expands to more than 5 MB when unpacked."},
+      {"too many entries", docxPackage(docxDocumentXml(""), {{"a", ""}, {"b", ""}}), {1 << 20, 1 << 20, 2},
+       "The file holds more than 2 packed files."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = DocxParser(c.limits).parse(c.docx, "x.docx");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message, c.expected);
+  }
+  const auto defaults = importLimitError(
+      zip::ZipReadFailure{zip::ZipReadError::limitReached, "word/document.xml", zip::ZipLimit::archiveSize}, {});
+  EXPECT_EQ(defaults->message, "The file expands to more than 512 MB when unpacked.");
+}
+
+// LibreOffice's own text export of the same file, beside ours.
+class DocxFromLibreOffice : public testing::TempDirTest {};
+
+QString docxNormalised(QString text) {
+  text.remove(QChar(0xFEFF));
+  return text.simplified();
+}
+
+TEST_F(DocxFromLibreOffice, ChapterTextsMatchItsPlainTextExport) {
+  struct Case {
+    const char* file;
+    QStringList outline;
+  } cases[] = {
+      {"lighthouse_chapters.docx",
+       {"ch_0|Untitled|chapter|11", "ch_1|The Lamp Room|chapter|53", "ch_2|The Supply Boat|chapter|41",
+        "ch_3|Winter|chapter|13"}},
+      {"ledger_patterns.docx",
+       {"ch_0|Prologue|chapter|10", "ch_1|Chapter 1|chapter|13", "ch_2|Part Two: The Debts|chapter|13",
+        "ch_3|Chapter Three|chapter|10"}},
+      {"harbour_scenes.docx", {"sc_0|Scene 1|scene|19", "sc_1|Scene 2|scene|21", "sc_2|Scene 3|scene|12"}},
+  };
+  QStringList files;
+  for (const Case& c : cases) {
+    QFile out(path(c.file));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(docxFixture(c.file));
+    files << out.fileName();
+  }
+  ASSERT_TRUE(testing::convertWithLibreOffice(files, "txt", path("txt")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ImportPreview p = docxPreview(docxFixture(c.file));
+    EXPECT_EQ(docxOutline(p).join("; ").toStdString(), c.outline.join("; ").toStdString());
+    QString ours;
+    for (const DetectedChapter& chapter : p.chapters) {
+      // Differences, each with its reason: a heading titles its chapter
+      // instead of standing in its text; separators are dropped between
+      // scenes; a table is a pipe table where LibreOffice writes one cell a line.
+      if (chapter.id != "ch_0" || chapter.title != "Untitled") {
+        if (chapter.type == DetectedChapterType::chapter) ours += chapter.title + '\n';
+      }
+      ours += plainTextFromEditorJson(chapter.content) + '\n';
+    }
+    ours.remove(QRegularExpression("\\| --- ")).remove('|');
+    QFile theirs(QDir(path("txt")).filePath(QString(c.file).replace(".docx", ".txt")));
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(theirs.readAll());
+    text.remove(QRegularExpression("^\\* \\* \\*$", QRegularExpression::MultilineOption));
+    EXPECT_EQ(docxNormalised(ours), docxNormalised(text));
+  }
+  EXPECT_EQ(docxPreview(docxFixture("lighthouse_chapters.docx")).metadata.title, "The Lighthouse Keeper");
+  EXPECT_EQ(docxPreview(docxFixture("lighthouse_chapters.docx")).metadata.author, "Mara Quill");
+}
+
+TEST(DocxParser, OurOwnWordExportReadsBack) {
+  using T = exporting::ExportBlockType;
+  using I = exporting::InlineStyle;
+  auto block = [](T type, const QString& text, std::vector<exporting::InlineSpan> spans = {}) {
+    return exporting::ExportBlock(type, text, Json::object(), std::nullopt, std::move(spans));
+  };
+  const std::vector<exporting::ExportBlock> blocks{
+      block(T::heading1, "The Crossing"),
+      block(T::paragraph, "Bold then italic, underlined and struck.",
+            {exporting::InlineSpan(0, 4, I::bold), exporting::InlineSpan(10, 16, I::italic),
+             exporting::InlineSpan(18, 28, I::underline), exporting::InlineSpan(33, 39, I::strikethrough)}),
+      block(T::heading2, "At sea"),
+      block(T::paragraph, "Plain water."),
+      block(T::heading1, "The Shore"),
+      block(T::paragraph, "Sand."),
+  };
+  exporting::DocxExportOptions options;
+  options.preset = *exporting::getPresetById(QStringLiteral("prose_manuscript_us"));
+  options.title = "The Tide";
+  options.italicsAsUnderline = false;
+  const auto docx = exporting::ExportDocx().exportFromBlocks(blocks, options);
+  ASSERT_TRUE(docx.ok());
+  const ImportPreview p = docxPreview(*docx);
+  // The chapter titles carry the style "Heading1" named "heading 1": detection by headings.
+  QStringList titles;
+  for (const DetectedChapter& c : p.chapters) titles << c.title;
+  EXPECT_EQ(titles.mid(titles.size() - 2), QStringList({"The Crossing", "The Shore"}));
+  const QStringList crossing = docxNodes(p.chapters[p.chapters.size() - 2].content);
+  EXPECT_EQ(crossing, QStringList({"paragraph:Bold then italic, underlined and struck.[b0-3][i10-15][u18-27][s33-38]",
+                                   "header2:At sea", "paragraph:Plain water."}));
+  EXPECT_EQ(docxNodes(p.chapters.back().content), QStringList({"paragraph:Sand."}));
+  // The export writes no core properties.
+  EXPECT_EQ(p.metadata, ImportMetadata{});
+}
+
+}  // namespace
+}  // namespace tellwick::importing
