@@ -4,7 +4,9 @@
 // (43 chapters, about 1,550 paragraphs; at most 150 ms median), and the
 // writing-studio reader on it as a zipped project (at most 250 ms). Beside each,
 // pandoc reading the same file into its own document tree, when pandoc is
-// installed.
+// installed. Then the screenplay readers on a 120-page script of about 3,000
+// paragraphs that our own writers wrote (figure to reach: at most 60 ms
+// median each).
 //
 // The writing of an import into an encrypted library opened as the
 // application opens it (synced tables, upload queue): the manuscript's
@@ -16,6 +18,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -24,18 +27,21 @@
 #include <cstdio>
 
 #include "median_reporter.h"
+#include "novel_manuscript.h"
 #include "core/database/app_database.h"
 #include "core/database/operations/project_operations.h"
+#include "core/export/file_saver.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_schema.h"
-#include "features/import/data/parsers/markdown_parser.h"
-#include "features/import/data/writer/import_writer.h"
-#include "platform/sql/database.h"
-#include "core/export/file_saver.h"
+#include "features/export/domain/usecases/export_fdx.h"
+#include "features/export/domain/usecases/export_fountain.h"
 #include "features/import/data/parsers/docx_parser.h"
+#include "features/import/data/parsers/fdx_parser.h"
+#include "features/import/data/parsers/fountain_parser.h"
 #include "features/import/data/parsers/markdown_parser.h"
 #include "features/import/data/parsers/scrivener_parser.h"
-#include "novel_manuscript.h"
+#include "features/import/data/writer/import_writer.h"
+#include "platform/sql/database.h"
 #include "platform/zip/zip_writer.h"
 
 namespace {
@@ -367,6 +373,96 @@ void BM_ScrivenerImportManuscript(benchmark::State& state) {
   state.counters["KB"] = project.size() / 1024.0;
 }
 BENCHMARK(BM_ScrivenerImportManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The script: its own lines in turn, a scene every 20 or so paragraphs, some
+// words bold or italic, a dual exchange every fourth scene.
+std::vector<tellwick::exporting::ExportBlock> scriptBlocks() {
+  using tellwick::exporting::ExportBlock;
+  using tellwick::exporting::InlineSpan;
+  using tellwick::exporting::InlineStyle;
+  using T = tellwick::exporting::ExportBlockType;
+  const char* places[] = {"LIGHTHOUSE", "HARBOR OFFICE", "FERRY DECK", "MARKET", "CHAPEL"};
+  const char* names[] = {"ANA", "BOB", "MARA", "DR. VOSS"};
+  const char* lines[] = {"The tide is turning and nobody has checked the ropes.",
+                         "I told you the engine would not start in this cold.",
+                         "We wait until the lamp goes out, then we move.",
+                         "Nobody leaves this room before the ferry docks."};
+  std::vector<ExportBlock> blocks;
+  int scene = 0;
+  while (blocks.size() < 3000) {
+    const int s = scene++;
+    blocks.emplace_back(T::sceneHeading, QStringLiteral("%1. %2 - %3")
+                                             .arg(s % 3 == 0 ? QStringLiteral("EXT") : QStringLiteral("INT"))
+                                             .arg(QLatin1String(places[s % 5]))
+                                             .arg(s % 2 == 0 ? QStringLiteral("DAY") : QStringLiteral("NIGHT")));
+    blocks.emplace_back(T::action, QStringLiteral("Wind pulls at the shutters. A door slams somewhere below; the "
+                                                  "gulls go quiet all at once."),
+                        tellwick::Json::object(), std::nullopt,
+                        std::vector<InlineSpan>{InlineSpan(0, 4, InlineStyle::bold)});
+    for (int k = 0; k < 7; ++k) {
+      const QString name = QLatin1String(names[(s + k) % 4]);
+      if (s % 4 == 3 && k == 3) blocks.emplace_back(T::dualDialogueStart, QString());
+      blocks.emplace_back(T::characterName, name);
+      if (k % 3 == 1) blocks.emplace_back(T::parenthetical, QStringLiteral("quietly"));
+      blocks.emplace_back(T::dialogue, QLatin1String(lines[(s + k) % 4]), tellwick::Json::object(), std::nullopt,
+                          std::vector<InlineSpan>{InlineSpan(4, 8, InlineStyle::italic)});
+      if (s % 4 == 3 && k == 3) blocks.emplace_back(T::dualDialogueEnd, QString());
+    }
+    blocks.emplace_back(T::action, QStringLiteral("They listen. Nothing moves on the water."));
+    blocks.emplace_back(T::transition, QStringLiteral("CUT TO:"));
+  }
+  return blocks;
+}
+
+const std::vector<tellwick::exporting::ExportBlock>& script() {
+  static const auto blocks = scriptBlocks();
+  return blocks;
+}
+
+// One reader on the script as one of our writers wrote it.
+template <typename Reader>
+void readScript(benchmark::State& state, const QByteArray& bytes, const QString& fileName) {
+  if (bytes.isEmpty()) {
+    state.SkipWithError("the writer failed");
+    return;
+  }
+  const Reader reader;
+  std::size_t scenes = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (auto _ : state) {
+    const auto preview = reader.parse(bytes, fileName);
+    scenes = preview.chapters.size();
+    benchmark::DoNotOptimize(preview);
+  }
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  const double paragraphs = static_cast<double>(script().size());
+  state.counters["paragraphs"] = paragraphs;
+  state.counters["scenes"] = static_cast<double>(scenes);
+  state.counters["KB"] = bytes.size() / 1024.0;
+  state.counters["paragraphs_per_ms"] = ms > 0 ? paragraphs * static_cast<double>(state.iterations()) / ms : 0.0;
+}
+
+void BM_FountainImportScript(benchmark::State& state) {
+  static const QByteArray bytes =
+      tellwick::exporting::ExportFountain()
+          .exportFromBlocks(script(), QStringLiteral("The Harbor"), QStringLiteral("Ana Ruiz"))
+          .toUtf8();
+  readScript<tellwick::importing::FountainParser>(state, bytes, QStringLiteral("harbor.fountain"));
+}
+BENCHMARK(BM_FountainImportScript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_FdxImportScript(benchmark::State& state) {
+  static const QByteArray bytes = [] {
+    tellwick::exporting::TitlePageData page;
+    page.title = QStringLiteral("The Harbor");
+    page.authors = QStringLiteral("Ana Ruiz");
+    const auto written = tellwick::exporting::ExportFdx().generate(script(), true, page);
+    return written.ok() ? written->toUtf8() : QByteArray();
+  }();
+  readScript<tellwick::importing::FdxParser>(state, bytes, QStringLiteral("harbor.fdx"));
+}
+BENCHMARK(BM_FdxImportScript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -37,4 +37,10 @@ QString jsTrimStart(const QString& text) {
   return start == 0 ? text : text.mid(start);
 }
 
+QString jsTrimEnd(const QString& text) {
+  qsizetype end = text.size();
+  while (end > 0 && isJsWhiteSpace(text[end - 1])) --end;
+  return end == text.size() ? text : text.left(end);
+}
+
 }  // namespace tellwick::exporting::serializer

@@ -23,5 +23,7 @@ bool isJsWhiteSpace(QChar c);
 QString jsTrim(const QString& text);
 // Only the leading white space, as String.trimStart.
 QString jsTrimStart(const QString& text);
+// Only the trailing white space, as String.trimEnd.
+QString jsTrimEnd(const QString& text);
 
 }  // namespace tellwick::exporting::serializer

@@ -77,7 +77,7 @@ TEST_F(ImportScreenTest, WithoutAFormatThereIsNoPickButtonAndPreviewIsOff) {
   ASSERT_TRUE(preview);
   EXPECT_FALSE(preview->isEnabled());
   // One card per format with a reader.
-  for (const char* format : {"Microsoft Word", "Scrivener", "Markdown"}) {
+  for (const char* format : {"Microsoft Word", "Scrivener", "Markdown", "Fountain", "Final Draft"}) {
     EXPECT_TRUE(screen().findChild<SelectableCard*>(QStringLiteral("formatCard-") + QLatin1String(format))) << format;
   }
   click(QStringLiteral("Cancel"));

@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "features/import/data/parsers/docx_parser.h"
+#include "features/import/data/parsers/fdx_parser.h"
+#include "features/import/data/parsers/fountain_parser.h"
 #include "features/import/data/parsers/markdown_parser.h"
 #include "features/import/data/parsers/scrivener_parser.h"
 
@@ -49,6 +51,17 @@ ReaderOutcome readScrivener(const ReaderInput& input) {
   return std::move(*read.value());
 }
 
+// The script readers always give a preview; a file they cannot read says so in its warnings.
+template <class Parser>
+ReaderOutcome readScript(const ReaderInput& input) {
+  if (input.files.empty()) return std::monostate{};
+  const ImportFile& file = input.files.front();
+  if (input.progress) input.progress(0, file.bytes.size());
+  ImportPreview preview = Parser().parse(file.bytes, file.name);
+  if (input.progress) input.progress(file.bytes.size(), file.bytes.size());
+  return preview;
+}
+
 }  // namespace
 
 const std::vector<ImportReaderEntry>& importReaders() {
@@ -56,6 +69,8 @@ const std::vector<ImportReaderEntry>& importReaders() {
       {ImportFormat::docx, &readDocx},
       {ImportFormat::scrivener, &readScrivener},
       {ImportFormat::markdown, &readMarkdown},
+      {ImportFormat::fountain, &readScript<FountainParser>},
+      {ImportFormat::fdx, &readScript<FdxParser>},
   };
   return readers;
 }

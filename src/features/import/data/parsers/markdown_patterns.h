@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/import/data/parsers/pattern_translation.h"
 #include "platform/text/ecma_pattern.h"
 
 class QRegularExpression;
@@ -34,13 +35,7 @@ std::optional<QStringView> headingRest(QStringView line, int level);
 // Non-overlapping matches, as the reader counts them.
 int countMatches(const QRegularExpression& pattern, const QString& text);
 
-struct PatternTranslation {
-  QString name;
-  QString ecmaScript;
-  QString flags;  // "m" for multi-line, else empty
-  // Every match in `text`, left to right, as the reader runs the pattern.
-  std::vector<exporting::PatternMatch> (*matchAll)(const QString& text);
-};
+using importing::PatternTranslation;
 std::vector<PatternTranslation> patternTranslations();
 
 }  // namespace tellwick::importing::markdown_patterns

@@ -1,0 +1,266 @@
+#include "features/import/data/parsers/fdx_parser.h"
+
+#include <algorithm>
+
+#include "features/import/data/parsers/import_text.h"
+#include "features/import/data/parsers/screenplay_scenes.h"
+#include "platform/json/json.h"
+#include "platform/text/ecma_text.h"
+#include "platform/xml/xml_element_tree.h"
+
+namespace tellwick::importing {
+
+namespace {
+
+using exporting::ExportBlock;
+using exporting::ExportBlockType;
+using exporting::InlineSpan;
+using exporting::InlineStyle;
+using exporting::serializer::jsTrim;
+using xml::XmlElement;
+
+std::optional<QString> attributeOf(const XmlElement& element, const char16_t* name) {
+  return element.attribute(QStringView(), QStringView(name));
+}
+
+ExportBlockType paragraphType(const QString& kind) {
+  static const std::vector<std::pair<QLatin1String, ExportBlockType>> kinds = {
+      {QLatin1String("scene heading"), ExportBlockType::sceneHeading},
+      {QLatin1String("action"), ExportBlockType::action},
+      {QLatin1String("character"), ExportBlockType::characterName},
+      {QLatin1String("dialogue"), ExportBlockType::dialogue},
+      {QLatin1String("parenthetical"), ExportBlockType::parenthetical},
+      {QLatin1String("transition"), ExportBlockType::transition},
+      {QLatin1String("shot"), ExportBlockType::shot},
+      {QLatin1String("general"), ExportBlockType::paragraph},
+      {QLatin1String("new act"), ExportBlockType::actBreak},
+      {QLatin1String("act break"), ExportBlockType::actBreak},
+      {QLatin1String("end of act"), ExportBlockType::endOfAct},
+      {QLatin1String("centered"), ExportBlockType::centered},
+      {QLatin1String("center"), ExportBlockType::centered},
+      {QLatin1String("lyrics"), ExportBlockType::lyric},
+      {QLatin1String("lyric"), ExportBlockType::lyric},
+      {QLatin1String("note"), ExportBlockType::note},
+  };
+  const QString key = jsTrim(kind).toLower();
+  for (const auto& [name, type] : kinds) {
+    if (key == name) return type;
+  }
+  return ExportBlockType::paragraph;
+}
+
+std::optional<InlineStyle> inlineStyle(const QString& part) {
+  const QString key = jsTrim(part).toLower();
+  if (key == QLatin1String("bold")) return InlineStyle::bold;
+  if (key == QLatin1String("italic")) return InlineStyle::italic;
+  if (key == QLatin1String("underline")) return InlineStyle::underline;
+  if (key == QLatin1String("strikeout") || key == QLatin1String("strikethrough")) return InlineStyle::strikethrough;
+  return std::nullopt;
+}
+
+std::vector<XmlElement> childrenNamed(const XmlElement& element, QStringView localName) {
+  std::vector<XmlElement> out;
+  for (const XmlElement child : element.children()) {
+    if (child.localName() == localName) out.push_back(child);
+  }
+  return out;
+}
+
+// The blocks so far, with the speaker a dialogue or parenthetical appended
+// now would carry: the cue before it, across the speech that follows a cue
+// (dialogue, parentheticals, a dual start); any other block ends it. Kept
+// as blocks are added, so a long run of speech is not walked again each time.
+class ScriptBlocks {
+ public:
+  explicit ScriptBlocks(std::vector<ExportBlock>& blocks) : blocks_(blocks) {
+    for (const ExportBlock& block : blocks_) follow(block);
+  }
+  const std::optional<QString>& speaker() const { return speaker_; }
+  void add(ExportBlock block) {
+    follow(block);
+    blocks_.push_back(std::move(block));
+  }
+
+ private:
+  void follow(const ExportBlock& block) {
+    switch (block.type) {
+      case ExportBlockType::characterName:
+        speaker_ = block.text;
+        break;
+      case ExportBlockType::dialogue:
+      case ExportBlockType::parenthetical:
+      case ExportBlockType::dualDialogueStart:
+        break;
+      default:
+        speaker_.reset();
+    }
+  }
+
+  std::vector<ExportBlock>& blocks_;
+  std::optional<QString> speaker_;
+};
+
+void parseParagraph(const XmlElement& paragraph, ScriptBlocks& blocks) {
+  const QString kind = attributeOf(paragraph, u"Type").value_or(QStringLiteral("General"));
+  const std::optional<QString> number = attributeOf(paragraph, u"Number");
+  const std::vector<XmlElement> texts = childrenNamed(paragraph, u"Text");
+  if (texts.empty()) return;
+  const ExportBlockType type = paragraphType(kind);
+  QString text;
+  std::vector<InlineSpan> spans;
+  for (const XmlElement& piece : texts) {
+    const QString inner = piece.innerText();
+    if (inner.isEmpty()) continue;
+    const int start = static_cast<int>(text.size());
+    text += inner;
+    const int end = static_cast<int>(text.size());
+    const std::optional<QString> style = attributeOf(piece, u"Style");
+    if (!style || style->isEmpty()) continue;
+    for (const QString& part : style->split(QLatin1Char('+'))) {
+      if (const auto mapped = inlineStyle(part)) spans.emplace_back(start, end, *mapped);
+    }
+  }
+  if (text.isEmpty()) return;
+  std::optional<QString> speaker;
+  if (type == ExportBlockType::dialogue || type == ExportBlockType::parenthetical) {
+    speaker = blocks.speaker();
+  }
+  Json metadata = Json::object();
+  if (number && !number->isEmpty()) metadata["sceneNumber"] = importJsonString(*number);
+  blocks.add(ExportBlock(type, std::move(text), std::move(metadata), std::move(speaker), std::move(spans)));
+}
+
+// The first speaker's blocks stand before the start marker, the second's
+// (and any after it) between the markers.
+void parseDualDialogue(const XmlElement& dual, ScriptBlocks& blocks) {
+  const std::vector<XmlElement> paragraphs = childrenNamed(dual, u"Paragraph");
+  std::vector<std::size_t> cues;
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    if (paragraphType(attributeOf(paragraphs[i], u"Type").value_or(QString())) == ExportBlockType::characterName) {
+      cues.push_back(i);
+    }
+  }
+  if (cues.size() < 2) {
+    for (const XmlElement& p : paragraphs) parseParagraph(p, blocks);
+    return;
+  }
+  const std::size_t second = cues[1];
+  for (std::size_t i = 0; i < second; ++i) parseParagraph(paragraphs[i], blocks);
+  blocks.add(ExportBlock(ExportBlockType::dualDialogueStart, QString()));
+  for (std::size_t i = second; i < paragraphs.size(); ++i) parseParagraph(paragraphs[i], blocks);
+  blocks.add(ExportBlock(ExportBlockType::dualDialogueEnd, QString()));
+}
+
+void parseTitlePage(const XmlElement& root, std::vector<ExportBlock>& blocks) {
+  const XmlElement content = root.firstDescendantNamed(u"TitlePage").firstDescendantNamed(u"Content");
+  if (!content) return;
+  std::optional<QString> title, author;
+  bool any = false;
+  for (const XmlElement paragraph : content.descendants()) {
+    if (paragraph.localName() != QLatin1String("Paragraph")) continue;
+    const QString kind = attributeOf(paragraph, u"Type").value_or(QString());
+    QString text;
+    for (const XmlElement inner : paragraph.descendants()) {
+      if (inner.localName() == QLatin1String("Text")) text += inner.innerText();
+    }
+    if (text.isEmpty()) continue;
+    const QString key = kind.toLower();
+    if (key == QLatin1String("title")) title = text;
+    if (key == QLatin1String("author") || key == QLatin1String("written by")) author = text;
+    if (!kind.isEmpty()) any = true;
+  }
+  if (!any) return;
+  Json metadata = Json::object();
+  if (title) metadata["title"] = importJsonString(*title);
+  if (author) metadata["author"] = importJsonString(*author);
+  blocks.emplace_back(ExportBlockType::titlePage, title.value_or(QString()), std::move(metadata));
+}
+
+// The root's first Content child; else the first Content below it outside
+// any title page. A root that is itself a title page has none.
+XmlElement mainContent(const XmlElement& root) {
+  if (root.localName() == QLatin1String("TitlePage")) return {};
+  if (const XmlElement direct = root.firstChildNamed(u"Content")) return direct;
+  XmlElement e = root.nextInDocument();
+  while (e && root.contains(e)) {
+    if (e.localName() == QLatin1String("TitlePage")) {
+      e = e.nextAfterSubtree();
+    } else if (e.localName() == QLatin1String("Content")) {
+      return e;
+    } else {
+      e = e.nextInDocument();
+    }
+  }
+  return {};
+}
+
+// UTF-16 after its mark, then strict UTF-8, then one character per byte.
+QString decodeFdx(const QByteArray& bytes) {
+  if (std::optional<QString> wide = decodeUtf16AfterByteOrderMark(bytes)) return std::move(*wide);
+  QByteArrayView rest(bytes);
+  if (rest.startsWith("\xEF\xBB\xBF")) rest = rest.sliced(3);
+  if (std::optional<QString> text = decodeUtf8Strict(rest)) return std::move(*text);
+  return decodeLatin1(rest);
+}
+
+}  // namespace
+
+std::vector<ExportBlock> FdxParser::parseToBlocks(const XmlElement& root, std::vector<ImportWarning>& warnings) {
+  std::vector<ExportBlock> blocks;
+  if (!root) return blocks;
+  parseTitlePage(root, blocks);
+  const XmlElement content = mainContent(root);
+  if (!content) {
+    warnings.push_back({ImportWarningLevel::warning, QStringLiteral("No Content element found in FDX file.")});
+    return blocks;
+  }
+  ScriptBlocks script(blocks);
+  for (const XmlElement child : content.children()) {
+    if (child.localName() == QLatin1String("Paragraph")) {
+      // Final Draft (and our own writer) wraps a dual exchange in a
+      // paragraph of its own; read alone, that paragraph has no text and
+      // the whole exchange would be lost.
+      const XmlElement dual = child.firstChildNamed(u"DualDialogue");
+      if (dual && !child.firstChildNamed(u"Text")) {
+        parseDualDialogue(dual, script);
+      } else {
+        parseParagraph(child, script);
+      }
+    } else if (child.localName() == QLatin1String("DualDialogue")) {
+      parseDualDialogue(child, script);
+    }
+  }
+  return blocks;
+}
+
+ImportPreview FdxParser::parse(const QByteArray& bytes, const QString& fileName) const {
+  return parseString(decodeFdx(bytes), fileName);
+}
+
+ImportPreview FdxParser::parseString(const QString& text, const QString& fileName) const {
+  ImportPreview preview;
+  preview.format = ImportFormat::fdx;
+  preview.fileName = fileName;
+  const xml::XmlElementTree tree = xml::XmlElementTree::parse(withoutByteOrderMark(text));
+  if (!tree.ok() || !tree.root()) {
+    const QString reason = tree.failure() ? tree.failure()->firstLine() : QStringLiteral("no root element");
+    preview.warnings.push_back({ImportWarningLevel::error, QStringLiteral("Failed to parse FDX XML: ") + reason});
+    return preview;
+  }
+  const std::vector<ExportBlock> blocks = parseToBlocks(tree.root(), preview.warnings);
+  preview.metadata = screenplayTitlePage(blocks);
+  if (hasSceneHeading(blocks)) {
+    preview.chapters = screenplayScenes(blocks, {QStringLiteral("fdx_"), true});
+    return preview;
+  }
+  preview.warnings.push_back({ImportWarningLevel::info, noSceneHeadingsWarning()});
+  QStringList texts;
+  for (const ExportBlock& block : blocks) {
+    if (block.type != ExportBlockType::titlePage) texts << block.text;
+  }
+  if (texts.isEmpty()) return preview;
+  preview.chapters.push_back(wholeScriptScene(QStringLiteral("fdx_0"), fileName, jsTrim(texts.join(QLatin1Char('\n')))));
+  return preview;
+}
+
+}  // namespace tellwick::importing

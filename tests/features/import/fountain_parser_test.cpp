@@ -1,0 +1,258 @@
+#include "features/import/data/parsers/fountain_parser.h"
+
+#include <gtest/gtest.h>
+
+#include "features/import/data/parsers/fountain_patterns.h"
+#include "features/import/data/parsers/screenplay_scenes.h"
+#include "features/import/ecma_pattern_check.h"
+#include "features/import/screenplay_blocks.h"
+
+namespace tellwick::importing {
+namespace {
+
+struct ClassifierCase {
+  const char* name;
+  QString text;
+  std::string blocks;
+};
+
+TEST(FountainImport, ClassifiesLines) {
+  const QString longCue = QStringLiteral("THE VERY LONG NAME OF A CHARACTER WHO NEVER STOPS T");  // 51
+  const QString cue50 = longCue.left(49) + QLatin1Char('Z');
+  const std::vector<ClassifierCase> cases = {
+      {"title page", "Title: The Harbor\nAuthor: Anonymous\n\nINT. HOUSE - DAY\nThe rain.",
+       "titlePage 'The Harbor'; sceneHeading 'INT. HOUSE - DAY'; action 'The rain.'"},
+      {"FADE IN: is no title page", "FADE IN:\n\nINT. HOUSE - DAY",
+       "transition 'FADE IN:'; blankLine; sceneHeading 'INT. HOUSE - DAY'"},
+      {"indented title value is skipped", "Title:\n    The Harbor\n\nEXT. SEA", "titlePage; sceneHeading 'EXT. SEA'"},
+      {"title page swallows the file", "Title: X\nINT. HOUSE - DAY\nAction.", "titlePage 'X'"},
+      {"forced heading", ".FLASHBACK\n\n...\n\n.", "sceneHeading 'FLASHBACK'; blankLine; action '...'; blankLine; action '.'"},
+      {"heading after an empty line, not after an action",
+       "Door.\n\nint. kitchen - night\nint. kitchen - night",
+       "action 'Door.'; blankLine; sceneHeading 'int. kitchen - night'; action 'int. kitchen - night'"},
+      {"the heading prefixes", "INT/EXT. CAR\n\nI/E. VAN\n\nEXT BEACH\n\nINTERIOR",
+       "sceneHeading 'INT/EXT. CAR'; blankLine; sceneHeading 'I/E. VAN'; blankLine; sceneHeading 'EXT BEACH'; "
+       "blankLine; characterName 'INTERIOR'"},
+      {"cue, parenthetical and dialogue", "\nBOB\n(quietly)\nHello.",
+       "blankLine; characterName 'BOB'; parenthetical '(quietly)' @BOB; dialogue 'Hello.' @BOB"},
+      {"a cue keeps its extension", "BOB (V.O.)\nHi.", "characterName 'BOB (V.O.)'; dialogue 'Hi.' @BOB (V.O.)"},
+      {"a 50-character cue", "\n" + cue50 + "\nYes.",
+       "blankLine; characterName '" + cue50.toStdString() + "'; dialogue 'Yes.' @" + cue50.toStdString()},
+      {"a 51-character cue is action", "\n" + longCue + "\nNo.",
+       "blankLine; action '" + longCue.toStdString() + "'; action 'No.'"},
+      {"forced action", "\n!BOOM!", "blankLine; action 'BOOM!'"},
+      {"forced cue", "@McCLANE\nYippee.", "characterName 'McCLANE'; dialogue 'Yippee.' @McCLANE"},
+      {"THE END without dialogue", "\nTHE END\n\nAfter.", "blankLine; characterName 'THE END'; blankLine; action 'After.'"},
+      {"transition after an empty line, not after an action", "\nCUT TO:\nShe goes.\nCUT TO:",
+       "blankLine; transition 'CUT TO:'; action 'She goes.'; action 'CUT TO:'"},
+      {"centred text and forced transition", "> THE END <\n> FADE OUT.",
+       "centered 'THE END'; transition 'FADE OUT.'"},
+      {"notes", "[[check this]]\nA [[note]] inside.", "note 'check this'; action 'A [[note]] inside.'"},
+      {"lyrics", "~Row, row\n~ your boat", "lyric 'Row, row'; lyric 'your boat'"},
+      {"page breaks", "===\n====", "pageBreak; action '===='"},
+      {"dual dialogue", "STEEL ^\nScrew it.\n\n",
+       "dualDialogueStart; characterName 'STEEL'; dialogue 'Screw it.' @STEEL; dualDialogueEnd; blankLine; blankLine"},
+      {"a heading under dialogue is dialogue", "BOB\nHi.\nINT. HOUSE - DAY",
+       "characterName 'BOB'; dialogue 'Hi.' @BOB; dialogue 'INT. HOUSE - DAY' @BOB"},
+      {"a section line reads as a cue, a synopsis as action", "\n# ACT ONE\n\n= The hero leaves.",
+       "blankLine; characterName '# ACT ONE'; blankLine; action '= The hero leaves.'"},
+      {"action keeps its leading white space", "  Indented action.  ", "action '  Indented action.'"},
+      {"CR and CRLF", "INT. A\r\nB.\rC.\n", "sceneHeading 'INT. A'; action 'B.'; action 'C.'; blankLine"},
+      {"only white space", " \n\t\n", ""},
+  };
+  for (const ClassifierCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(describeBlocks(FountainParser::parseToBlocks(c.text)), c.blocks);
+  }
+}
+
+TEST(FountainImport, EmphasisSpansStayWhereTheMarkersWere) {
+  const std::vector<ClassifierCase> cases = {
+      {"bold and italic", "**bold** and *it*", "bold and it [0-4 bold] [9-11 italic]"},
+      {"triple asterisks", "***both***", "both [0-4 bold]"},
+      {"underscores", "snake_case_name", "snakecasename [5-9 underline]"},
+      {"the same text earlier in the line", "a **a**", "a a [2-3 bold]"},
+      {"nested markers shorten the outer span", "***a *b* c***", "a b c [0-5 bold] [2-3 italic]"},
+      {"an unclosed marker stays text", "5 * 3 = 15", "5 * 3 = 15"},
+      {"a run needs a character", "**", "**"},
+      {"four asterisks: no bold, one italic asterisk", "****", "** [0-1 italic]"},
+  };
+  for (const ClassifierCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FountainParser::Emphasis emphasis = FountainParser::parseInlineFormatting(c.text);
+    std::string got = emphasis.text.toStdString();
+    for (const exporting::InlineSpan& s : emphasis.spans) {
+      got += " [" + std::to_string(s.start) + "-" + std::to_string(s.end) + " " +
+             exporting::inlineStyleName(s.style).toStdString() + "]";
+    }
+    EXPECT_EQ(got, c.blocks);
+  }
+}
+
+TEST(FountainImport, ScenesAreDocumentJson) {
+  const ImportPreview preview = FountainParser().parseString(
+      QStringLiteral("Title: The Harbor\nAuthor: Anonymous\n\nINT. HOUSE - DAY\nThe **rain**.\n\nBOB\nHi.\n\n"
+                     "===\n\nEXT. SEA - NIGHT\nINT. EMPTY\n"),
+      QStringLiteral("harbor.fountain"));
+  EXPECT_EQ(preview.format, ImportFormat::fountain);
+  EXPECT_EQ(preview.metadata.title, QStringLiteral("The Harbor"));
+  EXPECT_EQ(preview.metadata.author, QStringLiteral("Anonymous"));
+  EXPECT_TRUE(preview.warnings.empty());
+  ASSERT_EQ(preview.chapters.size(), 2u);
+  const DetectedChapter& first = preview.chapters[0];
+  EXPECT_EQ(first.id, QStringLiteral("fountain_0"));
+  EXPECT_EQ(first.title, QStringLiteral("INT. HOUSE - DAY"));
+  EXPECT_EQ(first.type, DetectedChapterType::scene);
+  EXPECT_EQ(first.wordCount, 4);
+  EXPECT_EQ(first.content.toStdString(),
+            R"({"version":1,"nodes":[)"
+            R"({"type":"paragraph","metadata":{"exportBlockType":"action"},)"
+            R"("text":{"text":"The rain.","spans":[{"start":4,"end":7,"attribution":{"type":"bold"}}]}},)"
+            R"({"type":"paragraph","metadata":{"exportBlockType":"characterName"},"text":"BOB"},)"
+            R"({"type":"paragraph","metadata":{"exportBlockType":"dialogue","characterName":"BOB"},"text":"Hi."},)"
+            R"({"type":"paragraph","metadata":{"exportBlockType":"pageBreak"},"text":""}]})");
+  // "INT. EMPTY" directly under a heading is action, not a second heading.
+  EXPECT_EQ(preview.chapters[1].title, QStringLiteral("EXT. SEA - NIGHT"));
+  EXPECT_EQ(preview.chapters[1].content.toStdString(),
+            R"({"version":1,"nodes":[{"type":"paragraph","metadata":{"exportBlockType":"action"},)"
+            R"("text":"INT. EMPTY"}]})");
+}
+
+TEST(FountainImport, WithoutHeadingsTheWholeSourceIsOneScene) {
+  struct Case {
+    const char* name;
+    QString text;
+    QString content;
+    int words;
+  } cases[] = {
+      {"prose", "  Just prose.\n\nMORE prose.\n", "Just prose.\n\nMORE prose.", 4},
+      {"a swallowing title page", "Title: X\nINT. HOUSE - DAY\n", "Title: X\nINT. HOUSE - DAY", 6},
+      {"nothing", " \n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ImportPreview preview = FountainParser().parseString(c.text, QStringLiteral("pilot.fountain"));
+    ASSERT_EQ(preview.chapters.size(), 1u);
+    EXPECT_EQ(preview.chapters[0].id, QStringLiteral("fountain_0"));
+    EXPECT_EQ(preview.chapters[0].title, QStringLiteral("pilot"));
+    EXPECT_EQ(preview.chapters[0].content, c.content);
+    EXPECT_EQ(preview.chapters[0].wordCount, c.words);
+    ASSERT_EQ(preview.warnings.size(), 1u);
+    EXPECT_EQ(preview.warnings[0].level, ImportWarningLevel::info);
+    EXPECT_EQ(preview.warnings[0].message,
+              QString::fromUtf8("No scene headings detected \u2014 entire file imported as one scene."));
+  }
+}
+
+TEST(FountainImport, DecodingNeverFails) {
+  const QByteArray plain = importFixture(QStringLiteral("fountain/byte_order_mark.fountain")).mid(3);
+  EXPECT_EQ(FountainParser().parse("\xEF\xBB\xBF" + plain, QStringLiteral("a.fountain")),
+            FountainParser().parse(plain, QStringLiteral("a.fountain")));
+  EXPECT_EQ(FountainParser().parse(plain, QStringLiteral("a.fountain")).metadata.title, QStringLiteral("With a mark"));
+
+  const ImportPreview broken =
+      FountainParser().parse(importFixture(QStringLiteral("fountain/invalid_utf8.fountain")), QStringLiteral("b.fountain"));
+  ASSERT_EQ(broken.chapters.size(), 1u);
+  EXPECT_EQ(broken.chapters[0].title, QString::fromUtf8("INT. CAF\uFFFD - DAY"));
+}
+
+// The hand-written sample files, read as a writer's files would be.
+TEST(FountainImport, TheSampleFiles) {
+  struct Case {
+    const char* file;
+    std::string titles;
+  } cases[] = {
+      {"title_page", "INT. HOUSE - DAY | EXT. HARBOR - NIGHT"},
+      {"forced_elements", "FLASHBACK | int. kitchen - night"},
+      {"notes_lyrics_centered", "INT. CHAPEL - DAY"},
+      {"page_breaks", "INT. OFFICE - DAY"},
+      {"dual_dialogue", "INT. GARAGE - NIGHT"},
+      {"cues", "INT. HALL - DAY"},
+      {"sections_boneyard", "Scene 1 | INT. ROAD - DAY"},
+      {"mixed_line_ends", "INT. ATTIC - DAY"},
+      {"no_heading", "no_heading"},
+      {"swallowing_title_page", "swallowing_title_page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString name = QString::fromLatin1(c.file) + QStringLiteral(".fountain");
+    const ImportPreview preview = FountainParser().parse(importFixture(QStringLiteral("fountain/") + name), name);
+    QStringList titles;
+    for (const DetectedChapter& chapter : preview.chapters) titles << chapter.title;
+    EXPECT_EQ(titles.join(QStringLiteral(" | ")).toStdString(), c.titles);
+  }
+  const auto blocksOf = [](const char* file) {
+    return describeBlocks(FountainParser::parseToBlocks(
+        QString::fromUtf8(importFixture(QStringLiteral("fountain/%1.fountain").arg(QLatin1String(file))))));
+  };
+  EXPECT_EQ(blocksOf("title_page").substr(0, 23), "titlePage 'The Harbor';");
+  const ImportPreview harbor = FountainParser().parse(importFixture(QStringLiteral("fountain/title_page.fountain")),
+                                                      QStringLiteral("title_page.fountain"));
+  EXPECT_EQ(harbor.metadata.author, QStringLiteral("Anonymous"));
+  EXPECT_NE(blocksOf("cues").find("action 'THE VERY LONG NAME OF A CHARACTER WHO NEVER STOPS T'"), std::string::npos);
+  EXPECT_NE(blocksOf("cues").find("characterName 'THE END'; blankLine"), std::string::npos);
+  EXPECT_NE(blocksOf("sections_boneyard").find("action 'The snakecasename stays.' [9-13 underline]"),
+            std::string::npos);
+  EXPECT_NE(blocksOf("sections_boneyard").find("action '/* The boneyard'; action 'keeps this out. */'"),
+            std::string::npos);
+}
+
+// Each ends in a preview. The spans of one pass move through the next pass's
+// removed markers by binary search: walking every marker per span would be
+// quadratic in the runs of one line.
+TEST(FountainImport, LinesOfSeveralMegabytes) {
+  const QString runs = QStringLiteral("***a*** **b** _c_ *d* ").repeated(150000);  // 3.3 MB
+  const FountainParser::Emphasis emphasis = FountainParser::parseInlineFormatting(runs);
+  EXPECT_EQ(emphasis.spans.size(), 600000u);
+  EXPECT_EQ(emphasis.text.size(), 150000 * 8);
+  EXPECT_EQ(emphasis.spans.front(), exporting::InlineSpan(0, 1, exporting::InlineStyle::bold));
+  EXPECT_EQ(emphasis.spans.back(), exporting::InlineSpan(150000 * 8 - 4, 150000 * 8 - 3, exporting::InlineStyle::underline));
+
+  const QString cue = QStringLiteral("(").repeated(3000000) + QStringLiteral("BOB");
+  const ImportPreview preview =
+      FountainParser().parseString(QStringLiteral("INT. A\n\n") + cue + QStringLiteral("\nHi.\n"), QStringLiteral("a.fountain"));
+  ASSERT_EQ(preview.chapters.size(), 1u);
+  EXPECT_EQ(preview.chapters[0].wordCount, 2);
+}
+
+TEST(FountainImportPatterns, MatchLikeEcmaScript) {
+  if (!nodeIsInstalled()) GTEST_SKIP() << "node is not installed";
+  const QStringList corpus = {
+      QStringLiteral("Title: The Harbor"),
+      QStringLiteral("Draft date:   3 May  "),
+      QStringLiteral("Title:"),
+      QStringLiteral("FADE IN:"),
+      QStringLiteral("  Indented: no"),
+      QStringLiteral("_key x: y"),
+      QStringLiteral("Key\tTab: v"),
+      QStringLiteral("Two: colons: here"),
+      QStringLiteral("a-b: no"),
+      QString::fromUtf8("Key\u00a0x: y"),
+      QString::fromUtf8("Key: a\u2028b"),
+      QString::fromUtf8("Key:\u2028b"),
+      QString::fromUtf8("Key: b\u2029"),
+      QString::fromUtf8("\u00e9t\u00e9: no"),
+      QStringLiteral("BOB (V.O.) (CONT'D)"),
+      QStringLiteral("(a)(b)()"),
+      QStringLiteral("((nested))"),
+      QStringLiteral("(open"),
+      QString::fromUtf8("(a\u2028b) (c)"),
+      QStringLiteral("**bold** and *it*"),
+      QStringLiteral("***both***"),
+      QStringLiteral("****"),
+      QStringLiteral("*****"),
+      QStringLiteral("***x**"),
+      QStringLiteral("a **a**"),
+      QStringLiteral("snake_case_name"),
+      QStringLiteral("__init__"),
+      QStringLiteral("5 * 3 * 2"),
+      QString::fromUtf8("*a\u2028b* *c*"),
+      QString::fromUtf8("**\u2029** **x**"),
+      QStringLiteral("_a_b_c_"),
+      QStringLiteral("*\n*"),
+  };
+  EXPECT_GT(expectMatchesLikeEcmaScript(fountain_patterns::patternTranslations(), corpus), 20);
+}
+
+}  // namespace
+}  // namespace tellwick::importing

@@ -1,0 +1,30 @@
+// The Final Draft reader on arbitrary bytes read as an .fdx file. A preview
+// always comes back: a parse failure as its single error warning, otherwise
+// scenes whose content is document JSON with spans inside their text (or
+// the plain text of a script without headings).
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "features/import/data/parsers/fdx_parser.h"
+#include "scene_json_check.h"
+
+using namespace tellwick::importing;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  const ImportPreview preview = FdxParser().parse(input, QStringLiteral("fuzz.fdx"));
+  const bool failed = !preview.warnings.empty() && preview.warnings.front().level == ImportWarningLevel::error;
+  if (failed) {
+    if (preview.warnings.size() != 1 || !preview.chapters.empty()) std::abort();
+    return 0;
+  }
+  const bool headed = preview.warnings.empty();
+  for (const DetectedChapter& scene : preview.chapters) {
+    if (headed) requireSceneJson(scene.content);
+  }
+  return 0;
+}
