@@ -400,8 +400,8 @@ for mode in $looks; do
   click_until_changed "${IMPORT_NAV_X:-100}" "${IMPORT_NAV_Y:-690}" 50000 || fail "Import did not open"
   park_pointer
   [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/import-start-$mode.png"
-  # The Markdown card (the only format whose reader is built), then its pick button.
-  click_until_changed "${MARKDOWN_CARD_X:-558}" "${MARKDOWN_CARD_Y:-400}" 2000 || fail "the Markdown card did not choose"
+  # The Markdown card (the third, after Word and the writing-studio projects), then its pick button.
+  click_until_changed "${MARKDOWN_CARD_X:-759}" "${MARKDOWN_CARD_Y:-400}" 2000 || fail "the Markdown card did not choose"
   park_pointer
   [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/import-chosen-$mode.png"
   read -r x y w h < <(window_geometry)
