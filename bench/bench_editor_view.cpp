@@ -1,9 +1,10 @@
 // The editor widget against a QTextEdit twin on the shared manuscript, both
 // 900 x 700 offscreen: a typed letter at the end of the middle paragraph,
 // the open to the first painted frame, the caret by line and by page, each
-// with its paint. The end prints our median, the twin's and their ratio, and
-// Enter in the middle of the book beside a typed letter, both in the editing
-// model alone (goal: at most 3 times the letter).
+// with its paint, and the peak memory of a process holding the book. The end
+// prints our median, the twin's and their ratio, and Enter in the middle of
+// the book beside a typed letter, both in the editing model alone (goal: at
+// most 3 times the letter).
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +16,15 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <string_view>
+#include <tuple>
 #include <map>
 #include <memory>
 #include <optional>
@@ -222,47 +228,160 @@ void BM_open_first_paint_qtextedit(benchmark::State& state) {
   });
 }
 
-// The same open in a fresh process, whose fonts and caches are cold: this
-// program started again with "--open-once" (ours) or "--open-once-qtextedit",
-// which prints its milliseconds from before the read to the first paint.
-double openOnce(bool twin) {
-  const auto lines = bench::novelLines();
+// The stored JSON of the manuscript in a file, written once per run: the
+// fresh processes read it as the editor screen reads a stored document.
+QString storedManuscriptPath() {
+  static QTemporaryDir dir;
+  static QString path;
+  if (path.isEmpty() && dir.isValid()) {
+    const std::string stored = DocumentSerializer::fromMarkdown(bench::novelLines().join(QLatin1Char('\n')));
+    QFile file(dir.filePath(QStringLiteral("manuscript.json")));
+    if (file.open(QIODevice::WriteOnly) &&
+        file.write(stored.data(), static_cast<qint64>(stored.size())) == static_cast<qint64>(stored.size())) {
+      path = file.fileName();
+    }
+  }
+  return path;
+}
+
+double processCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The process's peak and present resident memory in MB (Linux), 0 elsewhere.
+std::pair<double, double> residentMb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  double peak = 0;
+  double now = 0;
+  if (!status.open(QIODevice::ReadOnly)) return {0, 0};
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    const QList<QByteArray> parts = line.simplified().split(' ');
+    if (parts.size() < 2) continue;
+    if (parts[0] == "VmHWM:") peak = parts[1].toDouble() / 1024;
+    if (parts[0] == "VmRSS:") now = parts[1].toDouble() / 1024;
+  }
+  return {peak, now};
+}
+
+// A child's run: the open from the stored JSON (ours) or the plain text (the
+// twin) to the first paint, wall and processor time; with `hold`, the rest
+// laid out and every page of the book shown once, top to bottom, and the
+// resident memory then.
+struct OnceFigures {
+  double wallMs = -1;
+  double cpuMs = -1;
+  double peakMb = 0;
+  double residentMb = 0;
+};
+
+OnceFigures openOnce(bool twin, bool hold, const QString& storedPath) {
+  OnceFigures figures;
   if (twin) {
-    const QString text = lines.join(QLatin1Char('\n'));
+    const QString text = bench::novelLines().join(QLatin1Char('\n'));
+    const double cpu = processCpuMs();
     const auto start = std::chrono::steady_clock::now();
     QTextEdit edit;
     edit.resize(900, 700);
     edit.setPlainText(text);
     edit.show();
     QApplication::processEvents();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    figures.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    figures.cpuMs = processCpuMs() - cpu;
+    if (hold) {
+      edit.document()->documentLayout()->documentSize();
+      QScrollBar* bar = edit.verticalScrollBar();
+      for (int at = 0; at <= bar->maximum(); at += bar->pageStep()) {
+        bar->setValue(at);
+        edit.viewport()->repaint();
+      }
+      bar->setValue(0);
+      QApplication::processEvents();
+      std::tie(figures.peakMb, figures.residentMb) = residentMb();
+    }
+    return figures;
   }
-  const std::string stored = DocumentSerializer::fromMarkdown(lines.join(QLatin1Char('\n')));
+  QFile file(storedPath);
+  if (!file.open(QIODevice::ReadOnly)) return figures;
+  const QByteArray stored = file.readAll();
+  const double cpu = processCpuMs();
   const auto start = std::chrono::steady_clock::now();
-  auto read = DocumentSerializer::fromJsonFlexible(stored);
-  if (!read.ok()) return -1;
-  ViewSession session(read.value()->nodes());
+  std::unique_ptr<ViewSession> held;
+  {
+    auto read = DocumentSerializer::fromJsonFlexible(std::string_view(stored.constData(), static_cast<std::size_t>(stored.size())));
+    if (!read.ok()) return figures;
+    held = std::make_unique<ViewSession>(read.value()->nodes());
+  }
+  ViewSession& session = *held;
   session.view->show();
   session.untilPainted(0);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  figures.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  figures.cpuMs = processCpuMs() - cpu;
+  if (hold) {
+    auto& layout = session.view->layout();
+    for (int i = 0; i < 100000 && layout.hasPendingLayout(); ++i) QApplication::processEvents();
+    auto& scroller = session.view->scroller();
+    for (double at = 0; at <= scroller.maxScrollExtent(); at += scroller.viewportDimension()) {
+      scroller.jumpTo(at);
+      session.view->view().viewport()->repaint();
+    }
+    scroller.jumpTo(0);
+    QApplication::processEvents();
+    std::tie(figures.peakMb, figures.residentMb) = residentMb();
+  }
+  return figures;
 }
 
+// This program started again with "--once" and what to run, its figures
+// read from its output.
+std::optional<OnceFigures> runChild(bool twin, bool hold) {
+  const QString stored = storedManuscriptPath();
+  if (stored.isEmpty()) return std::nullopt;
+  QProcess child;
+  // What the child says of trouble shows with ours.
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--once"), twin ? QStringLiteral("qtextedit") : QStringLiteral("ours"),
+               hold ? QStringLiteral("hold") : QStringLiteral("open"), stored});
+  if (!child.waitForFinished(120000)) return std::nullopt;
+  const QStringList parts = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+  if (parts.size() != 4) return std::nullopt;
+  OnceFigures figures{parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble()};
+  if (figures.wallMs < 0) return std::nullopt;
+  return figures;
+}
+
+// The same open in a fresh process, whose fonts and caches are cold; the
+// processor time beside it, as the machine is shared.
 void openInFreshProcess(benchmark::State& state, bool twin) {
   if (bench::novelLines().isEmpty()) return state.SkipWithError("no manuscript: run ./dev bench");
   for (auto _ : state) {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {twin ? QStringLiteral("--open-once-qtextedit") : QStringLiteral("--open-once")});
-    if (!child.waitForFinished(60000)) return state.SkipWithError("the child did not finish");
-    bool ok = false;
-    const double ms = QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble(&ok);
-    if (!ok || ms < 0) return state.SkipWithError("the child printed no figure");
-    state.SetIterationTime(ms / 1000);
+    const auto figures = runChild(twin, false);
+    if (!figures) return state.SkipWithError("the child printed no figure");
+    state.SetIterationTime(figures->wallMs / 1000);
+    state.counters["cpu_ms"] = figures->cpuMs;
   }
 }
 
 void BM_open_fresh_process(benchmark::State& state) { openInFreshProcess(state, false); }
 void BM_open_fresh_process_qtextedit(benchmark::State& state) { openInFreshProcess(state, true); }
+
+// The peak resident memory of a process that opened the manuscript, laid it
+// all out and showed every page once.
+void holdInFreshProcess(benchmark::State& state, bool twin) {
+  if (bench::novelLines().isEmpty()) return state.SkipWithError("no manuscript: run ./dev bench");
+  for (auto _ : state) {
+    const auto figures = runChild(twin, true);
+    if (!figures || figures->peakMb <= 0) return state.SkipWithError("the child printed no memory figure");
+    state.SetIterationTime(figures->wallMs / 1000);
+    state.counters["peak_mb"] = figures->peakMb;
+    state.counters["resident_mb"] = figures->residentMb;
+  }
+}
+
+void BM_memory_held(benchmark::State& state) { holdInFreshProcess(state, false); }
+void BM_memory_held_qtextedit(benchmark::State& state) { holdInFreshProcess(state, true); }
 
 template <class Press>
 void alternate(benchmark::State& state, Press press) {
@@ -508,6 +627,8 @@ TELLWICK_VIEW_CASE(BM_open_first_paint)->Iterations(3);
 TELLWICK_VIEW_CASE(BM_open_first_paint_qtextedit)->Iterations(3);
 TELLWICK_VIEW_CASE(BM_open_fresh_process)->Iterations(1);
 TELLWICK_VIEW_CASE(BM_open_fresh_process_qtextedit)->Iterations(1);
+BENCHMARK(BM_memory_held)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_memory_held_qtextedit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 TELLWICK_VIEW_CASE(BM_caret_line)->Iterations(200);
 TELLWICK_VIEW_CASE(BM_caret_line_qtextedit)->Iterations(200);
 BENCHMARK(BM_caret_page)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -543,6 +664,18 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
       const double a = medians_[ours];
       const double b = medians_[ours + "_qtextedit"];
       std::printf("%-18s ours %9.3f ms   qtextedit %9.3f ms   ratio %.2f\n", name, a, b, b > 0 ? a / b : 0.0);
+    }
+    if (counters_.count("open_fresh_process.cpu_ms") && counters_.count("open_fresh_process_qtextedit.cpu_ms")) {
+      std::printf("open_fresh_process ours %9.3f ms cpu   qtextedit %9.3f ms cpu   (goal: under 100 ms)\n",
+                  counters_["open_fresh_process.cpu_ms"], counters_["open_fresh_process_qtextedit.cpu_ms"]);
+    }
+    if (counters_.count("memory_held.peak_mb") && counters_.count("memory_held_qtextedit.peak_mb")) {
+      const double ours = counters_["memory_held.peak_mb"];
+      const double twin = counters_["memory_held_qtextedit.peak_mb"];
+      std::printf("memory_peak        ours %9.1f MB   qtextedit %9.1f MB   ratio %.2f (goal <= 1.5)\n", ours, twin,
+                  twin > 0 ? ours / twin : 0.0);
+      std::printf("memory_resident    ours %9.1f MB   qtextedit %9.1f MB   after every page shown once\n",
+                  counters_["memory_held.resident_mb"], counters_["memory_held_qtextedit.resident_mb"]);
     }
     if (medians_.count("enter_model") && medians_.count("letter_model")) {
       // Both in microseconds, the unit of their cases.
@@ -580,15 +713,14 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  for (int i = 1; i < argc; ++i) {
-    const QByteArray arg(argv[i]);
-    if (arg == "--open-once" || arg == "--open-once-qtextedit") {
-      for (const char* name : {"editor", "infrastructure", "document", "reader"}) {
-        tellwick::Logger::get(QString::fromLatin1(name)).setLevel(tellwick::Level::WARNING);
-      }
-      std::printf("%.3f\n", openOnce(arg == "--open-once-qtextedit"));
-      return 0;
+  if (argc == 5 && QByteArray(argv[1]) == "--once") {
+    for (const char* name : {"editor", "infrastructure", "document", "reader"}) {
+      tellwick::Logger::get(QString::fromLatin1(name)).setLevel(tellwick::Level::WARNING);
     }
+    const OnceFigures f = openOnce(QByteArray(argv[2]) == "qtextedit", QByteArray(argv[3]) == "hold",
+                                   QString::fromLocal8Bit(argv[4]));
+    std::printf("%.3f %.3f %.3f %.3f\n", f.wallMs, f.cpuMs, f.peakMb, f.residentMb);
+    return 0;
   }
   tellwick::enableHierarchicalLogging(true);
   for (const char* name : {"editor", "infrastructure", "document", "reader"}) {

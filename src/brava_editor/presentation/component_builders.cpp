@@ -48,6 +48,7 @@ class BuildersTextHolder final : public LayoutComponent {
   }
   DocumentComponent* documentComponent() override { return &component_; }
   QString description() const override { return QStringLiteral("TextComponent ") + componentKey(); }
+  bool releaseShaping() override { return component_.releaseShaping(); }
   const Component& component() const { return component_; }
 
  private:

@@ -45,6 +45,11 @@ class LayoutComponent {
     return nullptr;
   }
 
+  // Lets go of what the component keeps only to draw and answer quickly (its
+  // shaped text), keeping its size; the first question that needs it makes
+  // it again. Answers whether anything was let go.
+  virtual bool releaseShaping() { return false; }
+
   // Called when the component must be updated again without a new view
   // model (an image arrived); the layout sets it.
   std::function<void()> onNeedsUpdate;

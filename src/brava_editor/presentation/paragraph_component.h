@@ -17,6 +17,7 @@ class ProxyTextComponent : public DocumentComponent, public TextComposable {
   // Where the text's top-left corner lies in this component.
   QPointF textOrigin() const { return textOrigin_; }
   QSizeF size() const { return size_; }
+  bool releaseShaping() { return text_.releaseShaping(); }
 
   bool isVisualSelectionSupported() const override { return text_.isVisualSelectionSupported(); }
   bool isRightToLeft() const override { return text_.isRightToLeft(); }

@@ -259,7 +259,41 @@ std::optional<std::size_t> TextComponent::firstChangedLine(const QString& oldTex
   return line;
 }
 
+bool TextComponent::releaseShaping() {
+  if (pieces_.empty()) return false;
+  // Swapped out, so the storage goes as well.
+  std::vector<Piece>().swap(pieces_);
+  std::vector<QTextCharFormat>().swap(formats_);
+  std::vector<TextStyle>().swap(formatStyles_);
+  decltype(wholeLineBoxes_)().swap(wholeLineBoxes_);
+  wholeSelectionRect_.reset();
+  return true;
+}
+
+void TextComponent::shape() const {
+  if (isShaped()) return;
+  auto& self = const_cast<TextComponent&>(*this);
+  if (formats_.size() != runs_.size()) {
+    self.formats_.clear();
+    self.formatStyles_.clear();
+    for (const Run& run : runs_) {
+      self.formatStyles_.push_back(run.style);
+      self.formats_.push_back(run.style.toCharFormat());
+    }
+  }
+  // One whole layout gives the lines the pieces gave; they go back into the
+  // same storage, so a line a caller still holds stays valid.
+  std::vector<Line> kept;
+  kept.swap(self.lines_);
+  self.layoutPiece(0, 0, runs_, width_);
+  if (lines_.size() == kept.size()) {
+    std::copy(lines_.begin(), lines_.end(), kept.begin());
+    self.lines_.swap(kept);
+  }
+}
+
 QTextLine TextComponent::textLine(std::size_t line) const {
+  shape();
   const Line& info = lines_[line];
   return pieces_[static_cast<std::size_t>(info.piece)].layout->lineAt(info.pieceLine);
 }
@@ -292,7 +326,8 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
   if (relayout) {
     std::optional<std::size_t> from;
     QString text;
-    if (sameShape && sameBuilders && !sameText) {
+    // Text shaped again after a release is one piece: the whole layout.
+    if (sameShape && sameBuilders && !sameText && isShaped()) {
       text = textComponentLayoutText(values_.text);
       from = firstChangedLine(oldText, text, oldRuns);
     }
@@ -351,6 +386,7 @@ void TextComponent::refreshDecorations() {
 
 void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const {
   if (lines_.empty() || exposed.isEmpty()) return;
+  shape();
   // No clip of our own: whole lines are drawn, and a line is dirty as a whole.
   painter.save();
   const int length = values_.text.length();
@@ -394,6 +430,7 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
 }
 
 QRectF TextComponent::inlineViewRect(int offset) const {
+  shape();
   for (const PlacedView& placed : inlineViews_) {
     if (placed.offset != offset) continue;
     const int index = lineIndexAt(offset, TextAffinity::downstream);
@@ -458,21 +495,25 @@ NodePositionPtr TextComponent::getBeginningPosition() const { return TextNodePos
 NodePositionPtr TextComponent::getEndPosition() const { return TextNodePosition::at(values_.text.length()); }
 
 NodePositionPtr TextComponent::getBeginningPositionNearX(double x) const {
+  shape();
   if (lines_.empty()) return getBeginningPosition();
   return std::make_shared<TextNodePosition>(positionInLine(0, x));
 }
 
 NodePositionPtr TextComponent::getEndPositionNearX(double x) const {
+  shape();
   if (lines_.empty()) return getEndPosition();
   return std::make_shared<TextNodePosition>(positionInLine(static_cast<int>(lines_.size()) - 1, x));
 }
 
 NodePositionPtr TextComponent::getPositionAtOffset(const QPointF& offset) const {
+  shape();
   if (lines_.empty()) return getBeginningPosition();
   return std::make_shared<TextNodePosition>(positionInLine(lineIndexAtY(offset.y()), offset.x()));
 }
 
 QPointF TextComponent::getOffsetForPosition(const NodePositionPtr& position) const {
+  shape();
   const TextNodePosition& p = textPosition(position);
   const int line = lineIndexAt(p.offset(), p.affinity());
   if (line < 0) return {};
@@ -480,6 +521,7 @@ QPointF TextComponent::getOffsetForPosition(const NodePositionPtr& position) con
 }
 
 QRectF TextComponent::getRectForPosition(const NodePositionPtr& position) const {
+  shape();
   const TextNodePosition& p = textPosition(position);
   const int line = lineIndexAt(p.offset(), p.affinity());
   if (line < 0) return {};
@@ -493,6 +535,7 @@ QRectF TextComponent::getEdgeForPosition(const NodePositionPtr& position) const 
 }
 
 std::vector<QRectF> TextComponent::getBoxesForRange(int start, int end) const {
+  shape();
   std::vector<QRectF> boxes;
   if (start > end) std::swap(start, end);
   for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -536,6 +579,7 @@ std::vector<QRectF> TextComponent::lineBoxes(std::size_t index, int from, int to
 }
 
 QRectF TextComponent::getRectForSelection(const NodePositionPtr& base, const NodePositionPtr& extent) const {
+  shape();
   const TextNodePosition& b = textPosition(base);
   const TextNodePosition& e = textPosition(extent);
   if (b.offset() == e.offset()) {
@@ -608,6 +652,7 @@ NodePositionPtr TextComponent::movePositionRight(const NodePositionPtr& position
 }
 
 NodePositionPtr TextComponent::movePositionUp(const NodePositionPtr& position) const {
+  shape();
   const auto* p = dynamic_cast<const TextNodePosition*>(position.get());
   if (!p || p->offset() < 0 || p->offset() > values_.text.length()) return nullptr;
   const int line = lineIndexAt(p->offset(), p->affinity());
@@ -616,6 +661,7 @@ NodePositionPtr TextComponent::movePositionUp(const NodePositionPtr& position) c
 }
 
 NodePositionPtr TextComponent::movePositionDown(const NodePositionPtr& position) const {
+  shape();
   const auto* p = dynamic_cast<const TextNodePosition*>(position.get());
   if (!p || p->offset() < 0 || p->offset() > values_.text.length()) return nullptr;
   const int line = lineIndexAt(p->offset(), p->affinity());

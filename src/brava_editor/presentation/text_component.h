@@ -11,7 +11,9 @@
 // line. A change of the text alone lays out again only from the line it
 // touches: the lines before it keep their layout, and the rest of the text
 // is laid out as a piece of its own. It paints at its own origin; the caret
-// is drawn by an overlay.
+// is drawn by an overlay. Its shaped text can be let go (`releaseShaping`)
+// while its lines' measures stay: the first question that needs the glyphs
+// shapes the text again, as one whole layout.
 
 #include "brava_editor/core/document_layout.h"
 #include "brava_editor/presentation/view_models.h"
@@ -58,6 +60,10 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   int layoutCount() const { return layoutCount_; }
   // How many layouts the lines come from: one after a whole layout.
   int pieceCount() const { return static_cast<int>(pieces_.size()); }
+  // Lets the shaped text go and keeps the size, the lines and their places;
+  // answers whether there was any to let go.
+  bool releaseShaping();
+  bool isShaped() const { return !pieces_.empty() || lines_.empty(); }
   // Paints the part of the component inside `exposed` (its own coordinates)
   // with its top-left corner at `origin`: highlight, underlines, then glyphs.
   void paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const;
@@ -133,6 +139,9 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   void layoutFromLine(std::size_t line, QString text, const std::vector<Run>& runs, double width);
   // Lays out the text from `start` on as a new piece, its first line at `top`.
   void layoutPiece(int start, double top, const std::vector<Run>& runs, double width);
+  // Shapes the text again after `releaseShaping`; called on entry by every
+  // question that reads the glyphs, before any line is looked at.
+  void shape() const;
   // A line's QTextLine, and the text offset its piece's offsets count from.
   QTextLine textLine(std::size_t line) const;
   int pieceStart(std::size_t line) const;

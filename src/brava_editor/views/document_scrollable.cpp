@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
+#include <utility>
 
 namespace tellwick::editor {
 
@@ -185,7 +186,12 @@ void DocumentScrollable::findScrollParent() {
 void DocumentScrollable::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);
   findScrollParent();
-  layout_.startIdleLayout();
+  // The first frame comes first: the rest is laid out after it.
+  if (passes_ > 0) {
+    layout_.startIdleLayout();
+  } else {
+    idleLayoutAfterPaint_ = true;
+  }
 }
 
 void DocumentScrollable::changeEvent(QEvent* event) {
@@ -331,6 +337,7 @@ void DocumentScrollable::paintViewport(const QRegion& exposed) {
   }
   painter.end();
   Scheduler::instance().endPass();
+  if (std::exchange(idleLayoutAfterPaint_, false)) layout_.startIdleLayout();
   // Components laid out by this pass get their widgets after it.
   if (layout_.hasHostedComponents()) queueHostedPlacement();
 }

@@ -125,6 +125,8 @@ class DocumentScrollable final : public QAbstractScrollArea {
   QRect lastExposed_;
   QRegion lastExposedRegion_;
   bool catchUpQueued_ = false;
+  // The idle layout of the rest waits for the first painted frame.
+  bool idleLayoutAfterPaint_ = false;
   bool placementQueued_ = false;
 };
 

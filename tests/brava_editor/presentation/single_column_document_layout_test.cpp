@@ -1,5 +1,6 @@
 #include "brava_editor/core/editor_exception.h"
 #include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
+#include "brava_editor/presentation/paragraph_component.h"
 #include "presentation_fixture.h"
 
 #include <QImage>
@@ -303,6 +304,55 @@ TEST(SingleColumnDocumentLayoutTest, LazyLayoutPaintsFirstAndEndsEqualToAnEagerO
     SCOPED_TRACE(id.toStdString());
     EXPECT_EQ(*lazy.layout.componentBounds(id), *eager.layout.componentBounds(id));
   }
+}
+
+// Far from the view a paragraph keeps its height but lets go of its shaped
+// text; painted and hit-tested again it is what a layout that kept it gives.
+TEST(SingleColumnDocumentLayoutTest, AParagraphThatLetGoOfItsShapingComesBackTheSame) {
+  LayoutSetup lazy(manyParagraphs(200));
+  while (lazy.layout.layoutIdleSlice(std::chrono::microseconds(2000))) {
+  }
+  LayoutSetup kept(manyParagraphs(200));
+  kept.layout.layoutAll();
+  auto shaped = [](const SingleColumnDocumentLayout& layout, const char* id) {
+    const auto* text = dynamic_cast<const ProxyTextComponent*>(
+        layout.layoutComponent(QString::fromLatin1(id))->documentComponent());
+    return text && text->text().isShaped();
+  };
+  const QString far = QStringLiteral("p150");
+  EXPECT_TRUE(shaped(lazy.layout, "p0"));
+  EXPECT_FALSE(shaped(lazy.layout, "p150"));
+  // The measures stay: the column and the far box are where they were, and
+  // asking for them shapes nothing.
+  EXPECT_EQ(lazy.layout.height(), kept.layout.height());
+  const QRectF box = *lazy.layout.componentBounds(far);
+  EXPECT_EQ(box, *kept.layout.componentBounds(far));
+  EXPECT_FALSE(shaped(lazy.layout, "p150"));
+
+  for (double y = box.top() + 1; y < box.bottom(); y += 9) {
+    for (double x = box.left(); x < box.right(); x += 41) {
+      ASSERT_EQ(offsetIn(lazy.layout.getDocumentPositionNearestToOffset(QPointF(x, y))),
+                offsetIn(kept.layout.getDocumentPositionNearestToOffset(QPointF(x, y))));
+    }
+  }
+  const int length = std::dynamic_pointer_cast<const TextNode>(lazy.document->getNodeById(far))->text().length();
+  for (int offset = 0; offset <= length; offset += 5) {
+    const DocumentPosition at(far, TextNodePosition::at(offset));
+    ASSERT_EQ(*lazy.layout.getRectForPosition(at), *kept.layout.getRectForPosition(at)) << offset;
+  }
+  // The writer scrolls there: it is painted as the kept one, and the top of
+  // the book, now far away, lets go in turn.
+  lazy.layout.setViewport(box.top() - 100, 700);
+  auto painted = [&](SingleColumnDocumentLayout& layout) {
+    QImage image(box.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    layout.paint(painter, -box.topLeft(), box);
+    return image;
+  };
+  EXPECT_TRUE(painted(lazy.layout) == painted(kept.layout));
+  EXPECT_TRUE(shaped(lazy.layout, "p150"));
+  EXPECT_FALSE(shaped(lazy.layout, "p0"));
 }
 
 TEST(SingleColumnDocumentLayoutTest, AfterARunOfEditsEveryComponentMatchesAFreshLayout) {

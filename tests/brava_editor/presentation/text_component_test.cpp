@@ -327,6 +327,59 @@ void expectSameAsAWholeLayout(const TextComponent& component, const TextComponen
   EXPECT_EQ(paintedComponent(component), paintedComponent(fresh));
 }
 
+// A component that let go of its shaped text keeps its size and lines, and
+// shapes again as one whole layout when asked: also after edits laid out in
+// pieces, a new selection, or a new text while let go.
+TEST(TextComponentTest, ShapingLetGoComesBackAsTheWholeLayout) {
+  QString text;
+  for (int i = 0; i < 40; ++i) text += QStringLiteral("word%1 *lean* ").arg(i);
+  TextComponentValues values = valuesFor(text);
+  const auto italics = testing::named("italics");
+  values.text = SpannedText(text, SpanSet({{italics, 10, 30}, {italics, 200, 260}}));
+  values.textStyleBuilder = [italics](const AttributionSet& attributions) {
+    TextStyle style = noStyleBuilder(attributions);
+    if (attributions.contains(*italics)) style.italic = true;
+    return style;
+  };
+  values.underlines = {Underlines{defaultSpellingErrorUnderlineStyle(), {TextRange{40, 52}}}};
+  TextComponent component;
+  component.update(values, 300);
+  // Typing at the end lays out a piece of its own.
+  values.text = SpannedText(text + QStringLiteral("more"), values.text.spans());
+  component.update(values, 300);
+  ASSERT_GT(component.pieceCount(), 1);
+  const QSizeF size = component.size();
+  const int lines = component.lineCount();
+
+  EXPECT_TRUE(component.releaseShaping());
+  EXPECT_FALSE(component.isShaped());
+  EXPECT_FALSE(component.releaseShaping());
+  EXPECT_EQ(component.size(), size);
+  EXPECT_EQ(component.lineCount(), lines);
+  expectSameAsAWholeLayout(component, values, 300);
+  EXPECT_TRUE(component.isShaped());
+  EXPECT_EQ(component.pieceCount(), 1);
+
+  struct Change {
+    const char* name;
+    std::function<void(TextComponentValues&)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"a selection", [](TextComponentValues& v) { v.selection = TextNodeSelection(15, 140); }},
+      {"a letter typed", [](TextComponentValues& v) { v.text = SpannedText(v.text.plainText() + QLatin1Char('x'), v.text.spans()); }},
+      {"a new width", [](TextComponentValues&) {}},
+  };
+  double width = 300;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    component.releaseShaping();
+    change.apply(values);
+    if (std::string(change.name) == "a new width") width = 240;
+    component.update(values, width);
+    expectSameAsAWholeLayout(component, values, width);
+  }
+}
+
 // Each edit is laid out from the line it touches; the result must be what a
 // fresh layout of the whole text gives, line by line, caret by caret and pixel by pixel.
 TEST(TextComponentTest, AnEditLaidOutFromItsLineIsTheWholeLayout) {

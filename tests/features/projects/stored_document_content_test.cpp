@@ -27,6 +27,8 @@ TEST(StoredDocumentContent, Shapes) {
       {"257 levels after blanks", "  \n" + nested(257), false, StoredContentShape::empty},
       {"brackets in a string do not nest", "[\"" + std::string(400, '{') + "\\\"\"]", true,
        StoredContentShape::json},
+      {"an escaped backslash ends its string before the nesting", "[\"a\\\\\"," + nested(257) + "]", false,
+       StoredContentShape::empty},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -78,7 +78,8 @@ void SingleColumnDocumentLayout::setWidth(double width) {
   width_ = width;
   catchUp();
   for (Entry& entry : entries_) entry.stale = true;
-  layoutNear(viewportTop_, viewportTop_ + 2 * std::max(viewportHeight_, 1.0));
+  // What is on show at once; the viewport below comes first in idle time.
+  layoutNear(viewportTop_, viewportTop_ + std::max(viewportHeight_, 1.0));
   reportRepaint(QRectF(0, 0, width_, height()));
   if (onGeometryChanged) onGeometryChanged();
 }
@@ -208,6 +209,11 @@ QRectF SingleColumnDocumentLayout::boundsAt(int index) const {
 
 bool SingleColumnDocumentLayout::ensureLaidOut(int index) const {
   Entry& entry = entries_[static_cast<std::size_t>(index)];
+  // Every question and paint reaches a component through here.
+  if (!entry.mayHoldShaping) {
+    entry.mayHoldShaping = true;
+    shapedIds_.push_back(entry.nodeId);
+  }
   if (entry.laidOut && !entry.stale) return false;
   if (!entry.component) {
     const SingleColumnDocumentComponentContext context{entry.nodeId};
@@ -265,17 +271,56 @@ void SingleColumnDocumentLayout::layoutNear(double top, double bottom) const {
   }
 }
 
+void SingleColumnDocumentLayout::releaseFarShaping() const {
+  // Without a view nothing is far.
+  if (viewportHeight_ <= 0 || shapedIds_.empty() || width_ < 0) return;
+  refreshTops();
+  const double originY = columnOrigin().y();
+  const double keepTop = viewportTop_ - viewportHeight_;
+  const double keepBottom = viewportTop_ + 2 * viewportHeight_;
+  const auto gone = std::remove_if(shapedIds_.begin(), shapedIds_.end(), [&](const QString& id) {
+    const int index = indexes_.value(id, -1);
+    if (index < 0) return true;
+    Entry& entry = entries_[static_cast<std::size_t>(index)];
+    const double top = originY + entry.top;
+    if (entry.component && top + entry.height >= keepTop && top <= keepBottom) return false;
+    if (entry.component) entry.component->releaseShaping();
+    entry.mayHoldShaping = false;
+    return true;
+  });
+  shapedIds_.erase(gone, shapedIds_.end());
+}
+
 bool SingleColumnDocumentLayout::layoutIdleSlice(std::chrono::microseconds budget) {
   catchUp();
   if (width_ < 0) return false;
   const auto start = std::chrono::steady_clock::now();
-  bool changed = false;
+  const auto spent = [&] { return std::chrono::steady_clock::now() - start >= budget; };
+  // The viewport below the visible one first, so a Page Down meets laid-out text.
+  if (viewportHeight_ > 0 && !entries_.empty()) {
+    refreshTops();
+    const double originY = columnOrigin().y();
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), viewportTop_ - originY,
+                               [](const Entry& e, double y) { return e.top + e.height <= y; });
+    for (int i = static_cast<int>(it - entries_.begin()); i < static_cast<int>(entries_.size()); ++i) {
+      refreshTops();
+      const Entry& entry = entries_[static_cast<std::size_t>(i)];
+      if (originY + entry.top > viewportTop_ + 2 * viewportHeight_) break;
+      if (entry.laidOut && !entry.stale) continue;
+      ensureLaidOut(i);
+      if (spent()) {
+        releaseFarShaping();
+        return hasPendingLayout();
+      }
+    }
+  }
   for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
     const Entry& entry = entries_[static_cast<std::size_t>(i)];
     if (entry.laidOut && !entry.stale) continue;
-    changed = ensureLaidOut(i) || changed;
-    if (std::chrono::steady_clock::now() - start >= budget) break;
+    ensureLaidOut(i);
+    if (spent()) break;
   }
+  releaseFarShaping();
   return hasPendingLayout();
 }
 
@@ -330,6 +375,7 @@ void SingleColumnDocumentLayout::paint(QPainter& painter, const QPointF& origin,
     if (local.isEmpty() && box.height() > 0) continue;
     entry.component->paint(painter, origin + box.topLeft(), local.isEmpty() ? QRectF(0, 0, box.width(), 1) : local);
   }
+  releaseFarShaping();
 }
 
 int SingleColumnDocumentLayout::indexOfNode(const QString& nodeId) const {

@@ -10,7 +10,9 @@
 // text length and line height until an idle slice, a paint or a geometry
 // question lays them out. Once idle layout is done every answer is that of
 // an eager layout. The layout catches up on presenter changes at the next
-// geometry question or paint.
+// geometry question or paint. Components more than a viewport away from the
+// visible band let go of their shaped text after each paint and idle slice;
+// their measured heights stay, so offsets and scrolling stay exact.
 
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/presentation/layout_single_column/presenter.h"
@@ -115,6 +117,7 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
     double height = 0;             // of the outer box, padding included
     bool laidOut = false;
     bool stale = true;  // the view model or width changed since the last update
+    bool mayHoldShaping = false;  // listed in `shapedIds_`
   };
 
   void requireLayout() const;
@@ -130,6 +133,8 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   DocumentComponent* documentComponentAt(int index) const;
   QPointF columnOrigin() const;
   void layoutNear(double top, double bottom) const;
+  // Components far from the visible band let go of their shaped text.
+  void releaseFarShaping() const;
   void reportRepaint(const QRectF& area) const;
   void onComponentNeedsUpdate(const QString& nodeId);
   NodePositionPtr positionInComponent(int index, const QPointF& layoutOffset) const;
@@ -143,6 +148,8 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   mutable bool pendingStructural_ = true;
   mutable QSet<QString> pendingChanged_;
   mutable QSet<QString> hosted_;
+  // The components asked for since they last let go of their shaping.
+  mutable std::vector<QString> shapedIds_;
   mutable int topsDirtyFrom_ = 0;
   mutable int layoutsDone_ = 0;
   mutable bool insideCatchUp_ = false;

@@ -63,8 +63,10 @@ void SingleColumnLayoutCustomComponentStyler::beginRun(const MutableDocument&) {
 ComponentViewModelPtr SingleColumnLayoutCustomComponentStyler::styleComponent(const MutableDocument&,
                                                                               const DocumentNode& node, int,
                                                                               const ComponentViewModelPtr& viewModel) {
-  MutableComponentViewModelPtr copy = viewModel->copy();
   const auto styles = SingleColumnLayoutComponentStyles::fromMetadata(node);
+  // Most nodes have no layout styles of their own: theirs passes unchanged.
+  if (!styles.width && !styles.padding) return viewModel;
+  MutableComponentViewModelPtr copy = viewModel->copy();
   if (styles.width) copy->maxWidth = styles.width;
   if (styles.padding) copy->padding = *styles.padding;
   return copy;
@@ -99,7 +101,8 @@ void SingleColumnLayoutSelectionStyler::setShouldDocumentShowCaret(bool show) {
   shouldDocumentShowCaret_ = show;
   editorStyleLog().fine(QStringLiteral("Change to 'document should show caret': ") +
                         (show ? QStringLiteral("true") : QStringLiteral("false")));
-  everythingDirty_ = true;
+  // No view model holds the flag: only the selected nodes are styled again,
+  // not the whole book (focus comes with every open).
   markDirty();
 }
 

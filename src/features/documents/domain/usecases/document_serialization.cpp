@@ -281,6 +281,7 @@ DocumentSerializer::DocumentPtr serializerReadNodeList(const Json& list) {
   std::vector<NodePtr> nodes;
   nodes.reserve(list.size());
   QSet<QString> ids;
+  ids.reserve(static_cast<qsizetype>(list.size()));
   qint64 index = -1;
   for (const Json& element : list) {
     ++index;

@@ -3,6 +3,8 @@
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 
+#include <cstring>
+
 namespace tellwick::projects {
 
 namespace {
@@ -16,21 +18,21 @@ const Json* storedContentMember(const Json& holder, std::string_view key) {
 
 bool jsonNestsDeeperThan(std::string_view text, int maxDepth) {
   int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = text[i];
     if (c == '"') {
-      inString = true;
+      // A document is mostly the insides of strings: skip to their ends at
+      // once. A quote after an odd run of backslashes is inside the string.
+      const std::size_t open = i;
+      for (;;) {
+        const void* quote = std::memchr(text.data() + i + 1, '"', size - i - 1);
+        if (!quote) return false;
+        i = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+        std::size_t backslashes = 0;
+        while (i - backslashes > open + 1 && text[i - backslashes - 1] == '\\') ++backslashes;
+        if (backslashes % 2 == 0) break;
+      }
     } else if (c == '{' || c == '[') {
       if (++depth > maxDepth) return true;
     } else if (c == '}' || c == ']') {
