@@ -95,6 +95,8 @@ TEST_F(ImportWriterTest, ThreeScenesGiveTheRootFolderTheirRowsTheProgressAndTheC
     EXPECT_EQ(written[i].status, "draft");
     EXPECT_FALSE(written[i].metadata) << "no metadata text at all, not {}";
   }
+  // The project card's count is the manuscript's sum, counted once for the whole import.
+  EXPECT_EQ(text("SELECT current_word_count FROM projects WHERE id = 'p1'"), "600");
 }
 
 TEST_F(ImportWriterTest, TheRootFolderFollowsTheProjectsLastItem) {

@@ -432,14 +432,17 @@ DocumentsTableCompanion DocumentOperations::normalizedDocumentCompanion(const Do
   return c;
 }
 
-Result<void, DatabaseError> DocumentOperations::insertDocument(const DocumentsTableCompanion& companion) const {
+Result<void, DatabaseError> DocumentOperations::insertDocument(const DocumentsTableCompanion& companion,
+                                                              WordCountRefresh refresh) const {
   auto c = withDeletionTime(*db_, normalizedDocumentCompanion(companion), companion);
   if (!c) return fail(c.error());
   auto inserted = db_->documentsTable().insert(c.value(), InsertMode::insert);
   if (!inserted) return fail(inserted.error());
-  recountProject(*db_, givenText(c.value().projectId));
+  if (refresh == WordCountRefresh::now) recountProject(*db_, givenText(c.value().projectId));
   return {};
 }
+
+void DocumentOperations::refreshProjectWordCount(const std::string& projectId) const { recountProject(*db_, projectId); }
 
 Result<void, DatabaseError> DocumentOperations::upsertDocument(const DocumentsTableCompanion& companion) const {
   auto c = withDeletionTime(*db_, normalizedDocumentCompanion(companion), companion);

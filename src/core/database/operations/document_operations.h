@@ -28,13 +28,21 @@ namespace tellwick::database {
 
 class AppDatabase;
 
+// Whether a write counts its project's manuscript words again at once; a
+// caller writing many rows in one transaction counts once at its end.
+enum class WordCountRefresh { now, byCaller };
+
 class DocumentOperations {
  public:
   explicit DocumentOperations(AppDatabase& db) : db_(&db) {}
 
   // Fills every absent column (trimmed title or "Untitled", type and compile
   // flag from the folder flag) and stamps both times with one now.
-  Result<void, DatabaseError> insertDocument(const DocumentsTableCompanion& companion) const;
+  Result<void, DatabaseError> insertDocument(const DocumentsTableCompanion& companion,
+                                             WordCountRefresh refresh = WordCountRefresh::now) const;
+  // The project's word count as the sum of its manuscript; a failure is
+  // logged and left to the next write.
+  void refreshProjectWordCount(const std::string& projectId) const;
   // The same normalisation; replaces a row with the same id whole.
   Result<void, DatabaseError> upsertDocument(const DocumentsTableCompanion& companion) const;
   // Writes exactly the given columns; the number of rows changed.

@@ -103,7 +103,7 @@ Result<void, DatabaseError> writeItems(WriterRun& run, const std::vector<Detecte
     c.wordCount = std::int64_t{item.wordCount};
     if (item.targetWordCount) c.targetWordCount = std::int64_t{*item.targetWordCount};
     c.metadata = database::Value<std::string>(buildImportMetadataJson(item, extra));
-    if (auto inserted = documents.insertDocument(c); !inserted) return inserted;
+    if (auto inserted = documents.insertDocument(c, database::WordCountRefresh::byCaller); !inserted) return inserted;
     if (auto values = writeFieldValues(run, item, id); !values) return values;
 
     if (isFolder) {
@@ -212,10 +212,14 @@ Result<ImportResult, DatabaseError> writeImport(const ImportWriteServices& servi
     root.isFolder = true;
     root.depth = std::int64_t{0};
     root.sortOrder = largest ? *largest + 1 : std::int64_t{0};
-    if (auto inserted = database::DocumentOperations(*services.db).insertDocument(root); !inserted) return inserted;
+    const database::DocumentOperations documents(*services.db);
+    if (auto inserted = documents.insertDocument(root, database::WordCountRefresh::byCaller); !inserted) return inserted;
     ++run.foldersCreated;
     std::int64_t sortOrder = 0;
-    return writeItems(run, preview.chapters, run.rootId, 1, sortOrder);
+    if (auto items = writeItems(run, preview.chapters, run.rootId, 1, sortOrder); !items) return items;
+    // Once for the whole import: counting after every row grows with the square of its size.
+    documents.refreshProjectWordCount(services.projectId);
+    return {};
   });
   if (!written) return fail(written.error());
 
