@@ -30,6 +30,9 @@
 #      Tags" (tags-manager-<look>.png) closed with Escape, and "Assign Tags"
 #      from a chapter's context menu (tags-selector-<look>.png) closed with a
 #      press outside, each back to the binder.
+#  10. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#      document under the fantasy module's design preview, a project's start
+#      for that game system (editor-design-preview-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes; menu entries are reached with
 # the arrow keys, so their pixel rows do not matter (see menu_entry).
@@ -38,7 +41,8 @@
 #   build-dir       default: ./build
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
-#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags")
+#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags";
+#                   "design" only when named)
 #   XVFB_LOOKS      the looks of parts 5 to 9 (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
@@ -370,4 +374,15 @@ for mode in $looks; do
   [ "$(pixels_differ "$OUT/binder-tags-$mode.png" "$scratch/parked.png")" -lt 5000 ] || fail "a press outside did not close the tag selector"
   stop_app
   echo "   $OUT/binder-tags-$mode.png, $OUT/tags-manager-$mode.png, $OUT/tags-selector-$mode.png"
+done
+
+for mode in $looks; do
+  wanted design || break
+  echo "== the tabletop document under its module's design preview, $mode"
+  TELLWICK_SEED_DESIGN=dnd5e seeded_data "$mode" tabletop
+  launch "$data"
+  open_project
+  cp "$scratch/parked.png" "$OUT/editor-design-preview-$mode.png"
+  stop_app
+  echo "   $OUT/editor-design-preview-$mode.png"
 done

@@ -321,8 +321,11 @@ void DocumentScrollable::paintViewport(const QRegion& exposed) {
   QPainter painter(viewport());
   const double offset = scrollOffset();
   // Rect by rect: a scroll exposes a strip, and the overlay bar asks for its own.
+  // The ground may be a tiled page (a design's texture): anchored to the
+  // content, so the strips a scroll exposes meet the part it moved.
+  painter.setBrushOrigin(QPointF(0, -offset));
   for (const QRect& rect : exposed) {
-    painter.fillRect(rect, palette().color(QPalette::Base));
+    painter.fillRect(rect, palette().brush(QPalette::Base));
     painter.save();
     painter.setClipRect(rect);
     painter.translate(0, -offset);
