@@ -127,6 +127,11 @@ DocumentScrollable::DocumentScrollable(SingleColumnDocumentLayout& layout, Conte
   attachAids();
 }
 
+void DocumentScrollable::setGround(std::optional<QBrush> ground) {
+  ground_ = std::move(ground);
+  viewport()->update();
+}
+
 DocumentScrollable::~DocumentScrollable() {
   if (overlay_) overlay_->detachPosition();
   if (autoScroll_) autoScroll_->detachScrollable();
@@ -325,7 +330,7 @@ void DocumentScrollable::paintViewport(const QRegion& exposed) {
   // content, so the strips a scroll exposes meet the part it moved.
   painter.setBrushOrigin(QPointF(0, -offset));
   for (const QRect& rect : exposed) {
-    painter.fillRect(rect, palette().brush(QPalette::Base));
+    painter.fillRect(rect, ground_ ? *ground_ : palette().brush(QPalette::Base));
     painter.save();
     painter.setClipRect(rect);
     painter.translate(0, -offset);

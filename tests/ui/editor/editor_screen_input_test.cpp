@@ -389,6 +389,16 @@ TEST_F(EditorScreenInputTest, ALookSwitchedWithTheDocumentOpenReachesTheTextAndT
 
 TEST_F(EditorScreenInputTest, TheTabletopDesignPreviewIsReadableInTheDarkLookAtTheToolbarsSize) {
   look = AppTheme::darkTheme();
+  // The look applied as the root applies it: the palette and the application's style sheet.
+  const QPalette palette = QApplication::palette();
+  applyTheme(*qApp, *look);
+  struct Restore {
+    QPalette palette;
+    ~Restore() {
+      qApp->setStyleSheet(QString());
+      QApplication::setPalette(palette);
+    }
+  } restore{palette};
   workspace::DesignThemeRepository themes(*prefs);
   ASSERT_TRUE(themes.saveActiveTheme("p1", workspace::fantasyModuleTheme()).ok());
   open("d1");

@@ -411,6 +411,8 @@ void BravaEditorWidget::buildView() {
     // The bionic column fills its background from the window role.
     if (bionic) palette.setBrush(QPalette::Window, *ground);
     shown->setPalette(palette);
+    // The application's style sheet may re-polish the palette away; the view's own ground stays.
+    if (scroll) scroll->setGround(*ground);
   }
   if (hadFocus && editorView_) editorView_->requestFocus();
 }
