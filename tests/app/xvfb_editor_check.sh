@@ -42,6 +42,9 @@
 #      confirmation (search-replace-all-<look>.png), then "Replace complete"
 #      (search-done-<look>.png); the tool reads back that the chapters
 #      changed and that each has a "Pre-replace backup" snapshot.
+#  12. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#      document under the fantasy module's design preview, a project's start
+#      for that game system (editor-design-preview-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes; menu entries are reached with
 # the arrow keys, so their pixel rows do not matter (see menu_entry).
@@ -50,8 +53,9 @@
 #   build-dir       default: ./build
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
-#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import")
-#   XVFB_LOOKS      the looks of parts 5 to 10 (default "light"; ./dev shots: "light dark")
+#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
+#                   search"; "design" only when named)
+#   XVFB_LOOKS      the looks of parts 5 to 12 (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
 set -euo pipefail
@@ -477,4 +481,15 @@ for mode in $looks; do
     grep -q '^Pre-replace backup [0-9-]*T[0-9:]*$' <<<"$backups" || fail "$chapter has no backup snapshot"
   done
   echo "   $OUT/search-results-$mode.png, $OUT/search-replace-all-$mode.png, $OUT/search-done-$mode.png"
+done
+
+for mode in $looks; do
+  wanted design || break
+  echo "== the tabletop document under its module's design preview, $mode"
+  TELLWICK_SEED_DESIGN=dnd5e seeded_data "$mode" tabletop
+  launch "$data"
+  open_project
+  cp "$scratch/parked.png" "$OUT/editor-design-preview-$mode.png"
+  stop_app
+  echo "   $OUT/editor-design-preview-$mode.png"
 done

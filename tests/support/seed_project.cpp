@@ -9,7 +9,9 @@
 //       a tabletop document with every card; the editor reopens the
 //       document OPEN names (chapter1, the default, screenplay, tabletop).
 //       Five coloured tags, linked to the chapters and the scene.
-//       Prints "project=<id>" and "<name>=<document id>" lines.
+//       Prints "project=<id>" and "<name>=<document id>" lines. With
+//       TELLWICK_SEED_DESIGN set to a game system ("dnd5e") the project takes
+//       that system's module design with the editor's design preview on.
 //   tellwick_seed show DOCUMENT_ID
 //       prints "content_version=<n>", then the document's plain text.
 //   tellwick_seed snapshots DOCUMENT_ID
@@ -39,6 +41,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/documents/domain/usecases/document_serialization.h"
+#include "features/projects/bloc/tabletop_auto_theme.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/tags/data/tag_repository.h"
 #include "platform/json/json.h"
@@ -242,6 +245,12 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
     return seedFail(QStringLiteral("no document named ") + open);
   auto preferences = std::make_shared<JsonFilePreferenceStore>(configDir());
   if (!preferences->load()) return seedFail(QStringLiteral("the preferences could not be read"));
+  // A tabletop system named: the project takes that system's module design, preview on, as a new
+  // tabletop project does.
+  if (const QByteArray system = qgetenv("TELLWICK_SEED_DESIGN"); !system.isEmpty()) {
+    if (!projects::applyAutoTheme(*preferences, projectId, system.toStdString()))
+      return seedFail(QStringLiteral("the design theme could not be stored"));
+  }
   NavigationMemory::init(preferences);
   NavigationMemory::save(QString::fromStdString(projectId), QString::fromLatin1(NavigationMemory::editor),
                          QStringLiteral("seed-") + open);

@@ -128,6 +128,11 @@ DocumentScrollable::DocumentScrollable(SingleColumnDocumentLayout& layout, Conte
   attachAids();
 }
 
+void DocumentScrollable::setGround(std::optional<QBrush> ground) {
+  ground_ = std::move(ground);
+  viewport()->update();
+}
+
 DocumentScrollable::~DocumentScrollable() {
   if (overlay_) overlay_->detachPosition();
   if (autoScroll_) autoScroll_->detachScrollable();
@@ -327,8 +332,11 @@ void DocumentScrollable::paintViewport(const QRegion& exposed) {
   QPainter painter(viewport());
   const double offset = scrollOffset();
   // Rect by rect: a scroll exposes a strip, and the overlay bar asks for its own.
+  // The ground may be a tiled page (a design's texture): anchored to the
+  // content, so the strips a scroll exposes meet the part it moved.
+  painter.setBrushOrigin(QPointF(0, -offset));
   for (const QRect& rect : exposed) {
-    painter.fillRect(rect, palette().color(QPalette::Base));
+    painter.fillRect(rect, ground_ ? *ground_ : palette().brush(QPalette::Base));
     painter.save();
     painter.setClipRect(rect);
     painter.translate(0, -offset);

@@ -16,8 +16,11 @@
 #include "brava_editor/presentation/scrolling.h"
 
 #include <QAbstractScrollArea>
+#include <QBrush>
 #include <QPointer>
 #include <QScrollBar>
+
+#include <optional>
 
 class QScrollArea;
 
@@ -80,6 +83,9 @@ class DocumentScrollable final : public QAbstractScrollArea {
   QRect lastExposed() const { return lastExposed_; }
   QRegion lastExposedRegion() const { return lastExposedRegion_; }
   bool fillViewport = true;
+  // What the text lies on; none: the palette's base. A brush set here holds
+  // under an application style sheet, which a widget palette does not.
+  void setGround(std::optional<QBrush> ground);
 
   // Puts the hosted components' widgets at their components' origins with
   // the layout's sizes (the view does it after each pass and resize; the
@@ -100,6 +106,7 @@ class DocumentScrollable final : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  std::optional<QBrush> ground_;
   void findScrollParent();
   void paintViewport(const QRegion& exposed);
   // No child but the overlay bar shows over the viewport.

@@ -10,6 +10,18 @@
 #include "brava_editor/core/paragraph_node.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "core/sync/worldbuilding_sync_service.h"
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/data/binder_document_queries.h"
+#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/presentation/binder_add_dialogs.h"
+#include "features/binder/presentation/binder_tree.h"
+#include "features/binder/presentation/binder_tree_list.h"
+#include "features/editor/data/repositories/editor_design_preferences.h"
+#include "features/tutorials/bloc/tutorial_cubit.h"
+#include "features/tutorials/presentation/tutorial_dialog.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/workspace/domain/entities/design_theme_presets.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -51,7 +63,14 @@ class EditorScreenInputTest : public testing::DatabaseTest {
   }
   void TearDown() override {
     screen.reset();
+    if (binder) binder->close();
     DatabaseTest::TearDown();
+  }
+  // The project's binder, listed in the screen's pane.
+  void withBinder() {
+    binder = std::make_shared<binder::BinderBloc>(std::make_shared<binder::BinderDocumentQueries>(db()),
+                                                  std::make_shared<binder::BinderHistory>(),
+                                                  std::make_shared<WorldbuildingSyncService>(db()));
   }
   void addDocument(const std::string& id, const std::string& content, std::optional<std::string> metadata = {}) {
     database::DocumentsTableCompanion c;
@@ -69,6 +88,14 @@ class EditorScreenInputTest : public testing::DatabaseTest {
     };
     services.timers = timers;
     if (look) services.theme = [this] { return *look; };
+    services.binderBloc = binder.get();
+    services.go = [this](const QString& location) { visited << location; };
+    services.goNamed = [this](const QString& name, const QMap<QString, QString>& parameters) {
+      visited << name + QLatin1Char(':') + parameters.value(QStringLiteral("documentId"));
+    };
+    services.tutorials = tutorials;
+    services.designPreferences = std::make_shared<editing::EditorDesignPreferences>(prefs);
+    services.designThemes = std::make_shared<workspace::DesignThemeRepository>(*prefs);
     screen = std::make_unique<EditorScreen>("p1", documentId, std::nullopt, std::move(services));
     screen->resize(1280, 800);
     screen->show();
@@ -129,7 +156,18 @@ class EditorScreenInputTest : public testing::DatabaseTest {
   std::shared_ptr<editing::PendingSaves> pending;
   std::unique_ptr<EditorScreen> screen;
   std::optional<ThemeData> look;  // the application's look as the root would report it
+  std::shared_ptr<binder::BinderBloc> binder;
+  std::shared_ptr<tutorials::TutorialCubit> tutorials;
+  QStringList visited;  // where the screen navigated
 };
+
+// A row of the binder's list by document id, -1 when it is not listed.
+int binderRowOf(const binder::BinderTreeList& list, const std::string& id) {
+  for (std::size_t i = 0; i < list.rows().size(); ++i) {
+    if (list.rows()[i].document().id == id) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 TEST_F(EditorScreenInputTest, PressesDragsAndMultipleClicksSelectInTheEditor) {
   open("d1");
@@ -347,6 +385,206 @@ TEST_F(EditorScreenInputTest, ALookSwitchedWithTheDocumentOpenReachesTheTextAndT
   settle();
   EXPECT_TRUE(screen->editorView()->getPlainText().contains("x"));
   EXPECT_TRUE(screen->toolbar()->isVisible());
+}
+
+TEST_F(EditorScreenInputTest, TheTabletopDesignPreviewIsReadableInTheDarkLookAtTheToolbarsSize) {
+  look = AppTheme::darkTheme();
+  // The look applied as the root applies it: the palette and the application's style sheet.
+  const QPalette palette = QApplication::palette();
+  applyTheme(*qApp, *look);
+  struct Restore {
+    QPalette palette;
+    ~Restore() {
+      qApp->setStyleSheet(QString());
+      QApplication::setPalette(palette);
+    }
+  } restore{palette};
+  workspace::DesignThemeRepository themes(*prefs);
+  ASSERT_TRUE(themes.saveActiveTheme("p1", workspace::fantasyModuleTheme()).ok());
+  open("d1");
+  // Wide enough for the toolbar's whole strip.
+  screen->resize(2600, 800);
+  settle();
+  QToolButton* preview = screen->toolbar()->button(QStringLiteral("Preview design font"));
+  ASSERT_TRUE(preview);
+  ASSERT_TRUE(screen->toolbar()->hiddenControls().empty());
+  QTest::mouseClick(preview, Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(screen->isDesignPreviewEnabled());
+  BravaEditorWidget* view = screen->editorView();
+  const auto bodyStyle = [&] {
+    const NodePtr node = view->document().getNodeById(QStringLiteral("p0"));
+    return *view->stylesheet()->stylesFor(view->document(), *node).textStyle;
+  };
+  // The text is drawn on the design's page, not on the dark look's surface.
+  const QImage shot = viewport()->grab().toImage();
+  const QColor ground = shot.pixelColor(shot.width() / 2, shot.height() - 12);
+  const QColor ink = *bodyStyle().color;
+  const double lighter = std::max(EditorPageContainer::relativeLuminance(ground), EditorPageContainer::relativeLuminance(ink));
+  const double darker = std::min(EditorPageContainer::relativeLuminance(ground), EditorPageContainer::relativeLuminance(ink));
+  EXPECT_GE((lighter + 0.05) / (darker + 0.05), 4.5) << ground.name().toStdString() << " under " << ink.name().toStdString();
+  EXPECT_GT(EditorPageContainer::relativeLuminance(ground), 0.5) << "the parchment page";
+  // The size the toolbar says, and its buttons change it in the preview too.
+  EXPECT_DOUBLE_EQ(*bodyStyle().fontSize, screen->toolbar()->state().fontSize);
+  EXPECT_DOUBLE_EQ(*bodyStyle().fontSize, 16);
+  QTest::mouseClick(screen->toolbar()->button(QStringLiteral("Larger text")), Qt::LeftButton);
+  settle();
+  view = screen->editorView();
+  EXPECT_DOUBLE_EQ(*bodyStyle().fontSize, 17);
+}
+
+TEST_F(EditorScreenInputTest, TheEditorsTutorialShowsTheFirstTimeAndGivesTheKeysBackToTheText) {
+  tutorials = std::make_shared<tutorials::TutorialCubit>(prefs, nullptr);
+  open("d1");
+  settle();
+  auto shownTutorial = [&]() -> tutorials::TutorialDialog* {
+    for (auto* dialog : screen->findChildren<tutorials::TutorialDialog*>()) {
+      if (dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+  };
+  tutorials::TutorialDialog* dialog = shownTutorial();
+  ASSERT_TRUE(dialog) << "the first visit shows the editor's tutorial";
+  QTest::mouseClick(dialog->gotItButton(), Qt::LeftButton);
+  settle();
+  settle();
+  EXPECT_FALSE(shownTutorial());
+  EXPECT_TRUE(tutorials->hasBeenSeen(tutorials::TutorialId::editor));
+  EXPECT_TRUE(focusInText());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+  settle();
+  EXPECT_TRUE(screen->editorView()->getPlainText().contains("!"));
+  // Seen once (and stored): the next visit opens straight on the text.
+  screen.reset();
+  settle();
+  tutorials = std::make_shared<tutorials::TutorialCubit>(prefs, nullptr);
+  open("d1");
+  settle();
+  EXPECT_FALSE(shownTutorial());
+}
+
+TEST_F(EditorScreenInputTest, TheBindersCountsFollowTheEditorsAutosave) {
+  withBinder();
+  open("d1");
+  binder::BinderTreeList* list = screen->binderTree()->list();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return binderRowOf(*list, "d1") >= 0; }));
+  const int before = list->rows()[std::size_t(binderRowOf(*list, "d1"))].document().wordCount;
+  QWidget* focused = focusEditor();
+  QTest::keyClick(focused, Qt::Key_End);
+  QTest::keyClicks(focused, QStringLiteral(" seven eight"));
+  settle();
+  // The autosave's delay passes on the screen's clock.
+  timers->advance(1500);
+  settle();
+  ASSERT_TRUE(tellwick::testing::waitUntil(
+      [&] { return list->rows()[std::size_t(binderRowOf(*list, "d1"))].document().wordCount == 8; }))
+      << "from " << before;
+  QWidget* footer = nullptr;
+  for (QWidget* w : screen->binderTree()->findChildren<QWidget*>()) {
+    if (w->accessibleName().startsWith(QLatin1String("Binder statistics"))) footer = w;
+  }
+  ASSERT_TRUE(footer);
+  EXPECT_TRUE(footer->accessibleName().contains(QLatin1String("8 words total"))) << footer->accessibleName().toStdString();
+  EXPECT_TRUE(focusInText());
+}
+
+TEST_F(EditorScreenInputTest, ADocumentMadeInTheBinderOpensInTheEditor) {
+  withBinder();
+  open("d1");
+  binder::BinderTree* tree = screen->binderTree();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return binderRowOf(*tree->list(), "d1") >= 0; }));
+  QTest::mouseClick(tree->addButton(), Qt::LeftButton);
+  settle();
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(menu);
+  QAction* document = nullptr;
+  for (QAction* a : menu->actions()) {
+    if (a->text() == QLatin1String("Document")) document = a;
+  }
+  ASSERT_TRUE(document);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(document).center());
+  settle();
+  ASSERT_TRUE(screen->findChild<binder::AddDocumentDialog*>());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("The Drowned Bell"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  std::string created;
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] {
+    settle();
+    for (const auto& row : tree->list()->rows()) {
+      if (row.document().title == "The Drowned Bell") created = row.document().id;
+    }
+    return !created.empty() && !visited.isEmpty();
+  }));
+  EXPECT_EQ(visited, QStringList{QStringLiteral("projectEditorDoc:") + QString::fromStdString(created)});
+}
+
+TEST_F(EditorScreenInputTest, TypingAfterCtrlEndBringsTheCaretBackIntoView) {
+  std::vector<Json> nodes;
+  for (int i = 0; i < 80; ++i) nodes.push_back(inputParagraph("n" + std::to_string(i), "Line " + std::to_string(i) + " of the tale."));
+  addDocument("long", inputDocument(std::move(nodes)));
+  open("long");
+  clicks(1, at("n0", 4));
+  ScrollController& scroll = screen->editorView()->scrollController();
+  ASSERT_DOUBLE_EQ(scroll.offset(), 0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+  // Ctrl+End heads for the end on an animation; the test lands it there at once.
+  ASSERT_GT(scroll.maxScrollExtent(), 0);
+  ASSERT_NEAR(scroll.position().destinationPixels(), scroll.maxScrollExtent(), 1);
+  scroll.animateTo(scroll.maxScrollExtent(), 0, QEasingCurve());
+  settle();
+  EXPECT_EQ(selection(), "n0:4") << "Ctrl+End scrolls; the caret stays";
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+  settle();
+  const auto caret = screen->editorView()->documentLayout()->getRectForPosition(DocumentPosition::text("n0", 5));
+  ASSERT_TRUE(caret);
+  EXPECT_GE(caret->top(), scroll.offset());
+  EXPECT_LE(caret->bottom(), scroll.offset() + scroll.viewportDimension());
+  EXPECT_EQ(selection(), "n0:5");
+}
+
+TEST_F(EditorScreenInputTest, TheToolbarsOverflowListsWhatDoesNotFitAndRunsIt) {
+  open("d1");
+  // Narrow, with grown counts: the chips take room from the strip.
+  screen->resize(760, 800);
+  QWidget* focused = focusEditor();
+  QTest::keyClick(focused, Qt::Key_End);
+  QTest::keyClicks(focused, QStringLiteral(" and a good many more words typed here"));
+  settle();
+  EditorToolbar* bar = screen->toolbar();
+  QToolButton* overflow = bar->overflowButton();
+  ASSERT_TRUE(overflow->isVisible());
+  clicks(1, at("p0", 2));
+  QTest::mouseClick(overflow, Qt::LeftButton);
+  settle();
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(menu);
+  QStringList listed;
+  for (QAction* a : menu->actions()) listed << a->text();
+  // Every control is in sight or in the menu, H2, H3 and the lists among them.
+  for (const char* name : {"Heading 2", "Heading 3", "Bullet list", "Numbered list", "Block quote", "Link",
+                           "Preview design font"}) {
+    SCOPED_TRACE(name);
+    QToolButton* control = bar->button(QLatin1String(name));
+    ASSERT_TRUE(control);
+    const std::vector<QWidget*> hidden = bar->hiddenControls();
+    const bool outOfSight = std::find(hidden.begin(), hidden.end(), control) != hidden.end();
+    EXPECT_EQ(listed.contains(QLatin1String(name)), outOfSight);
+  }
+  ASSERT_TRUE(listed.contains(QStringLiteral("Heading 3"))) << listed.join(", ").toStdString();
+  // An entry runs its control: a heading out of sight still makes a heading.
+  QAction* chosen = nullptr;
+  for (QAction* a : menu->actions()) {
+    if (a->text() == QLatin1String("Heading 3")) chosen = a;
+  }
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+  settle();
+  EXPECT_EQ(screen->editorView()->getFormattingState().blockType, QStringLiteral("header3"));
+  // Wide enough for the whole strip, the button goes.
+  screen->resize(2600, 800);
+  settle();
+  EXPECT_TRUE(bar->hiddenControls().empty());
+  EXPECT_FALSE(overflow->isVisible());
 }
 
 }  // namespace

@@ -301,7 +301,7 @@ void BinderBloc::onCreate(const CreateDocumentEvent& e, Emit& emitter) {
   const auto failed = [&emitter](const database::DatabaseError& error) {
     emitter(BinderError{"Failed to create document", error.message()});
   };
-  const std::string id = newBinderId();
+  const std::string id = e.id.value_or(newBinderId());
   const DateTime now = DateTime::nowUtc();
 
   std::optional<std::string> parentId = e.parentId;

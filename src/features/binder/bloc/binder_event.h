@@ -49,6 +49,7 @@ struct CreateDocumentEvent final : BinderEvent {
   std::optional<std::string> synopsis;
   std::optional<std::string> folderType;  // a FolderType name
   std::optional<Json> metadata;           // an object
+  std::optional<std::string> id;          // the new item's id; none: a fresh one
   bool operator==(const CreateDocumentEvent&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+#include <QUuid>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,12 +17,15 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/error_sanitizer.h"
@@ -618,6 +622,14 @@ void BinderTree::renderLoaded(const BinderLoaded& state) {
   wordCount_->setText(words + QStringLiteral(" words"));
   footer_->setAccessibleName(QStringLiteral("Binder statistics: %1 documents, %2 words total").arg(n).arg(words));
   if (inputs_.selectedDocumentId && inputs_.selectedDocumentId != lastRevealed_) scheduleReveal();
+  if (createdDocumentId_ && state.findDocument(*createdDocumentId_)) {
+    const std::string created = *std::exchange(createdDocumentId_, std::nullopt);
+    // Out of the state delivery: opening it changes the binder's selection.
+    QPointer<BinderTree> self(this);
+    QTimer::singleShot(0, this, [self, created] {
+      if (self && self->inputs_.onDocumentCreated) self->inputs_.onDocumentCreated(created);
+    });
+  }
   if (newSuggestion) {
     const SectionTypeSuggestion suggestion = *state.pendingSuggestion;
     bloc_.add(ClearSuggestionEvent{});
@@ -768,7 +780,12 @@ void BinderTree::showAddDocumentDialog(const std::optional<std::string>& parentI
                            inputs_.layoutType};
   QPointer<BinderTree> self(this);
   binder::showAddDocumentDialog(this, std::move(context), theme_, [self](const CreateDocumentEvent& event) {
-    if (self) self->bloc_.add(event);
+    if (!self) return;
+    // Named here, so the new document can be opened once the binder lists it.
+    CreateDocumentEvent named = event;
+    named.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    self->createdDocumentId_ = named.id;
+    self->bloc_.add(named);
   });
 }
 

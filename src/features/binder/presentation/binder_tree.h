@@ -58,6 +58,8 @@ struct BinderTreeInputs {
   std::string projectId;
   std::optional<std::string> selectedDocumentId;  // the open document
   std::function<void(const std::string&)> onDocumentSelected;
+  // A document made through the add-document dialog, once the binder shows it.
+  std::function<void(const std::string&)> onDocumentCreated;
   std::function<void(const std::vector<const DocumentEntity*>&)> onReadThroughSelection;
   std::function<void()> onEscape;
   // A folder read through; without it no "View in Read-through" is offered.
@@ -188,6 +190,7 @@ class BinderTree : public QWidget {
   ThemeData theme_;
   BinderTreeInputs inputs_;
   std::optional<std::string> lastRevealed_;
+  std::optional<std::string> createdDocumentId_;  // made by the add dialog, not listed yet
   std::optional<BinderLoaded> lastLoaded_;
 
   QStackedWidget* body_ = nullptr;

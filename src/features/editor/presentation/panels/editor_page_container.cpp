@@ -1,6 +1,7 @@
 #include "features/editor/presentation/panels/editor_page_container.h"
 
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,23 @@ namespace tellwick::editor {
 std::optional<QColor> readingPaperColor(const settings::DyslexiaSettings& reading) {
   if (const auto argb = settings::activeTintColor(reading)) return QColor::fromRgba(*argb);
   return std::nullopt;
+}
+
+std::optional<QBrush> designPageBrush(const workspace::DesignTheme& theme, const QColor& surface) {
+  if (!EditorPageContainer::givesPageLook(&theme)) return std::nullopt;
+  const auto argb = workspace::colorFromHex(theme.pageBackgroundColorHex);
+  const QColor page = argb ? QColor::fromRgba(*argb) : surface;
+  workspace::initPageTextures();
+  const QString path = workspace::textureResourcePath(theme.pageBackgroundTexture);
+  const QImage texture = path.isEmpty() ? QImage() : QImage(path);
+  if (texture.isNull()) return QBrush(page);
+  QPixmap tile(texture.size());
+  tile.fill(page);
+  QPainter p(&tile);
+  p.setOpacity(std::clamp(theme.pageBackgroundOpacity, 0.0, 1.0));
+  p.drawImage(0, 0, texture);
+  p.end();
+  return QBrush(tile);
 }
 
 EditorPageContainer::EditorPageContainer(const ThemeData& theme, QWidget* parent) : QWidget(parent), theme_(theme) {

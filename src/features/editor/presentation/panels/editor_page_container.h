@@ -5,6 +5,7 @@
 // theme's surface), the design's texture tiled over it, a border by theme,
 // at most 800 wide and centred. A dark design page darkens the backdrop.
 
+#include <QBrush>
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -26,6 +27,12 @@ namespace tellwick::editor {
 
 // The paper colour the reading settings ask for while they are on, else none.
 std::optional<QColor> readingPaperColor(const settings::DyslexiaSettings& reading);
+
+// What the text is drawn on while a design theme gives the page a look of its
+// own: its page colour (else `surface`) with its texture over it at its
+// opacity, as one tile. None when the theme gives no page look. The editor's
+// view fills with it, so the text always lies on the design's page.
+std::optional<QBrush> designPageBrush(const workspace::DesignTheme& theme, const QColor& surface);
 
 class EditorPageContainer : public QWidget {
   Q_OBJECT

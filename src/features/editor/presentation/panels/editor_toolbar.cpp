@@ -1,11 +1,14 @@
 #include "features/editor/presentation/panels/editor_toolbar.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -96,7 +99,17 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
   auto* hint = new HorizontalScrollHint(strip, 24, false, std::nullopt, this);
   hint->setFrameShape(QFrame::NoFrame);
   hint->setFixedHeight(44);
+  hint_ = hint;
   outer->addWidget(hint, 1);
+  // What does not fit stays in reach: the strip scrolls, and this lists it.
+  overflow_ = new ToolbarIconButton(QStringLiteral("more_horiz"), QString(), theme, this);
+  overflow_->setObjectName(QStringLiteral("toolbarOverflow"));
+  overflow_->setAccessibleName(QStringLiteral("More formatting"));
+  overflow_->setToolTip(QStringLiteral("More formatting"));
+  overflow_->hide();
+  connect(overflow_, &QToolButton::clicked, this, &EditorToolbar::showOverflowMenu);
+  outer->addWidget(overflow_);
+  connect(hint->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &EditorToolbar::refreshOverflow);
   const auto call = [this](std::function<void()> EditorToolbarCallbacks::*member) {
     return [this, member] {
       if (callbacks_.*member) (callbacks_.*member)();
@@ -281,6 +294,67 @@ void EditorToolbar::resizeEvent(QResizeEvent* event) {
   stats_->setVisible(width() >= kStatsMinWidth);
   // Polished controls may ask for more room than before the first show.
   strip_->adjustSize();
+}
+
+void EditorToolbar::refreshOverflow() { overflow_->setVisible(hint_->horizontalScrollBar()->maximum() > 0); }
+
+std::vector<QWidget*> EditorToolbar::hiddenControls() const {
+  std::vector<QWidget*> out;
+  const int from = hint_->horizontalScrollBar()->value();
+  const int to = from + hint_->viewport()->width();
+  for (int i = 0; i < row_->count(); ++i) {
+    QWidget* w = row_->itemAt(i)->widget();
+    if (!w || w->isHidden() || qobject_cast<QFrame*>(w) || w == fontSize_) continue;
+    const QRect place = w->geometry();
+    if (place.left() < from || place.right() >= to) out.push_back(w);
+  }
+  return out;
+}
+
+QMenu* EditorToolbar::buildOverflowMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(QStringLiteral("toolbarOverflowMenu"));
+  QPointer<EditorToolbar> self(this);
+  for (QWidget* control : hiddenControls()) {
+    // A control made of buttons (the annotation pair) lists each of them.
+    std::vector<QWidget*> parts;
+    if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)) {
+      parts.push_back(control);
+    } else {
+      for (QAbstractButton* b : control->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!b->isHidden()) parts.push_back(b);
+      }
+    }
+    for (QWidget* part : parts) {
+      const QString name = part->accessibleName().isEmpty() ? part->toolTip() : part->accessibleName();
+      if (name.isEmpty()) continue;
+      QAction* action = menu->addAction(name);
+      action->setEnabled(part->isEnabled());
+      if (auto* button = qobject_cast<QAbstractButton*>(part); button && button->isCheckable()) {
+        action->setCheckable(true);
+        action->setChecked(button->isChecked());
+      }
+      QPointer<QWidget> target(part);
+      QPointer<QWidget> shown(control);
+      connect(action, &QAction::triggered, this, [self, target, shown] {
+        if (!self || !target) return;
+        // Brought into sight first, so a control with a pop-up of its own opens it at its place.
+        if (shown) self->hint_->ensureWidgetVisible(shown, 0, 0);
+        if (auto* box = qobject_cast<QComboBox*>(target.data())) {
+          box->showPopup();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(target.data())) {
+          button->click();
+        }
+      });
+    }
+  }
+  return menu;
+}
+
+void EditorToolbar::showOverflowMenu() {
+  QMenu* menu = buildOverflowMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(overflow_->mapToGlobal(QPoint(0, overflow_->height())));
 }
 
 ToolbarStatChip::ToolbarStatChip(QWidget* parent) : QWidget(parent) { setFixedHeight(kStatChipHeight); }

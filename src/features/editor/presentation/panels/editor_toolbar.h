@@ -20,7 +20,12 @@
 
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QToolButton;
+
+namespace tellwick {
+class HorizontalScrollHint;
+}
 
 namespace tellwick::editor {
 
@@ -134,6 +139,13 @@ class EditorToolbar : public QWidget {
   ToolbarStatChip* sessionChip() const { return sessionChip_; }
   ToolbarStatChip* targetChip() const { return targetChip_; }
   static constexpr int kStatsMinWidth = 600;
+  // The button beside the strip, shown while some controls lie past its
+  // edges; it lists those controls in a menu, which run as the controls do.
+  QToolButton* overflowButton() const { return overflow_; }
+  // The menu of the controls out of sight, in the strip's order (the caller owns it).
+  QMenu* buildOverflowMenu(QWidget* parent);
+  // The strip's controls that are not wholly in sight.
+  std::vector<QWidget*> hiddenControls() const;
   BlockTypeSwitcher* blockTypeSwitcher() const { return switcher_; }
   StylePicker* stylePicker() const { return stylePicker_; }
   TypewriterSoundButton* soundButton() const { return soundButton_; }
@@ -149,12 +161,16 @@ class EditorToolbar : public QWidget {
                          const QString& label = {});
   void addDivider();
   void refresh();
+  void refreshOverflow();
+  void showOverflowMenu();
 
   ThemeData theme_;
   EditorToolbarCallbacks callbacks_;
   EditorToolbarState state_;
   QHBoxLayout* row_ = nullptr;
   QWidget* strip_ = nullptr;
+  HorizontalScrollHint* hint_ = nullptr;
+  QToolButton* overflow_ = nullptr;
   std::vector<QToolButton*> buttons_;
   BlockTypeSwitcher* switcher_ = nullptr;
   StylePicker* stylePicker_ = nullptr;

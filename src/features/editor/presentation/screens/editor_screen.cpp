@@ -36,6 +36,8 @@
 #include "features/editor/bloc/pinned_toolbar_cubit.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
+#include "features/tutorials/presentation/show_tutorial.h"
+#include "platform/state/continue_in.h"
 #include "platform/fonts/icon_font.h"
 #include "platform/log/debug_log.h"
 #include "platform/router/router.h"
@@ -632,7 +634,9 @@ void EditorScreen::refreshToolbar() {
                       .namedStyleId = f.namedStyleId};
   state.layoutType = writingLayoutType_;
   state.annotationColorKey = annotationColorKey_;
+  state.designPreviewEnabled = designPreviewEnabled_;
   if (state.counts == toolbar_->state().counts && state.formatting == toolbar_->state().formatting &&
+      state.designPreviewEnabled == toolbar_->state().designPreviewEnabled &&
       state.layoutType == toolbar_->state().layoutType && state.fontSize == toolbar_->state().fontSize &&
       state.annotationColorKey == toolbar_->state().annotationColorKey &&
       state.focusModeEnabled == toolbar_->state().focusModeEnabled &&
@@ -737,6 +741,14 @@ bool EditorScreen::event(QEvent* event) {
       refreshTheme();
     });
   }
+  if (event->type() == QEvent::Show && !firstRunTutorialAsked_) {
+    firstRunTutorialAsked_ = true;
+    // After the first frame, in the window the screen then sits in.
+    std::weak_ptr<const int> alive = alive_;
+    QTimer::singleShot(0, this, [this, alive] {
+      if (!alive.expired()) showFirstRunTutorial();
+    });
+  }
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
     buildBinderWhenInShell();
     // A minimised window saves like a hidden application.
@@ -777,6 +789,14 @@ void EditorScreen::refreshTheme() {
   }
 }
 
+void EditorScreen::showFirstRunTutorial() {
+  if (!services_.tutorials || !isVisible()) return;
+  const QFuture<void> closed = tutorials::showTutorialIfNeeded(this, services_.tutorials, tutorials::TutorialId::editor);
+  if (closed.isFinished()) return;  // seen before, switched off, or another one showing
+  // Closed, the keys go back to the text.
+  continueIn(this, closed, [this] { returnFocusAfterMenuAction(); });
+}
+
 bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {
   if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange) {
     if (watchedWindow_->windowState() & Qt::WindowMinimized) saveOnLifecycleChange();
@@ -805,6 +825,10 @@ void EditorScreen::buildBinderWhenInShell() {
     if (alive.expired()) return;
     if (isDrawerOpen()) closeDrawer();
     navigateToDocument(id);
+  };
+  // A document made in the binder opens at once.
+  inputs.onDocumentCreated = [this, alive](const std::string& id) {
+    if (!alive.expired()) navigateToDocument(id);
   };
   inputs.onEscape = [this, alive] {
     if (!alive.expired()) controller_.requestFocus();

@@ -484,6 +484,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void handleMenuAction(const QString& id);
   // After a menu action: the keys go back to the text unless the action opened something of its own.
   void returnFocusAfterMenuAction();
+  // The editor's tutorial, the first time the writer meets the screen.
+  void showFirstRunTutorial();
   // A look switched while the screen is open: the text, page, toolbar and binder take it.
   void refreshTheme();
   // A bottom sheet inside the window, 0.34 to 0.85 of its height, closed by its close action, a press
@@ -543,6 +545,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   bool isAiConfigured_ = false;
   bool showAiChat_ = false;
   bool designPreviewEnabled_ = false;
+  bool firstRunTutorialAsked_ = false;
   std::shared_ptr<const workspace::DesignTheme> designTheme_;
   editing::ActivePane activePane_ = editing::ActivePane::primary;
   bool isSplitView_ = false;

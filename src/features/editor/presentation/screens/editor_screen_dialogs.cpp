@@ -361,6 +361,7 @@ void EditorScreen::showBinderSheet() {
   };
   binder::BinderTreeInputs inputs = binderTreeBaseInputs();
   inputs.onDocumentSelected = closing([this](const std::string& id) { navigateToDocument(id); });
+  inputs.onDocumentCreated = inputs.onDocumentSelected;
   inputs.onReadThrough = closing([this](const std::string& id) {
     if (services_.enterReadThrough) services_.enterReadThrough(id);
   });

@@ -59,6 +59,7 @@ EditorToolbarCallbacks EditorScreen::toolbarCallbacks() {
   cb.onTypewriterBell = [this] { editorBloc_->add(editing::ToggleTypewriterBellEvent()); };
   cb.onTypewriterSoundVolume = [this](double v) { editorBloc_->add(editing::ChangeTypewriterSoundVolumeEvent(v)); };
   cb.onEntityHighlight = [this] { editorBloc_->add(editing::ToggleEntityHighlightEvent()); };
+  cb.onToggleDesignPreview = [this] { toggleDesignPreview(); };
   completeDialogToolbarCallbacks(cb);
   return cb;
 }

@@ -268,6 +268,7 @@ void EditorScreen::loadDesignThemeIfEnabled() {
   designTheme_ = theme;
   designPreviewEnabled_ = bool(theme);
   if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
+  if (toolbar_) refreshToolbar();
 }
 
 void EditorScreen::toggleDesignPreview() {
@@ -290,6 +291,7 @@ void EditorScreen::toggleDesignPreview() {
   }
   if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
   if (splitEditor_) splitEditor_->setDesignTheme(designTheme_ ? std::optional(*designTheme_) : std::nullopt);
+  refreshToolbar();
 }
 
 void EditorScreen::onAiChatToggle() {

@@ -28,6 +28,7 @@
 #include "features/documents/domain/entities/stat_block_node.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/documents/domain/usecases/stored_document_content.h"
+#include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/view/bionic_views.h"
 #include "features/editor/presentation/widgets/custom_block_builders.h"
 #include "features/editor/presentation/widgets/editor_commands.h"
@@ -393,16 +394,25 @@ void BravaEditorWidget::buildView() {
   layout()->addWidget(shown);
   shownView_ = shown;
   if (scroll && scroll->viewport()) scroll->viewport()->installEventFilter(this);
-  // Reading settings with a tinted page put the view on that colour; the
-  // preview keeps its own background.
+  // Reading settings with a tinted page put the view on that colour, a design
+  // whose styles apply on its page (its text colours are chosen for it, not
+  // for the look's surface); the preview keeps its own background.
+  std::optional<QBrush> ground;
   if (inputs_.dyslexiaSettings && !preview) {
-    if (const auto tint = settings::activeTintColor(*inputs_.dyslexiaSettings)) {
-      QPalette palette = shown->palette();
-      palette.setColor(QPalette::Base, QColor::fromRgba(*tint));
-      // The bionic column fills its background from the window role.
-      if (bionic) palette.setColor(QPalette::Window, QColor::fromRgba(*tint));
-      shown->setPalette(palette);
-    }
+    if (const auto tint = settings::activeTintColor(*inputs_.dyslexiaSettings)) ground = QColor::fromRgba(*tint);
+  }
+  const bool readingOn = inputs_.dyslexiaSettings && inputs_.dyslexiaSettings->enabled;
+  if (!ground && !preview && inputs_.designTheme && !readingOn) {
+    ground = designPageBrush(*inputs_.designTheme, theme().colorScheme.surface);
+  }
+  if (ground) {
+    QPalette palette = shown->palette();
+    palette.setBrush(QPalette::Base, *ground);
+    // The bionic column fills its background from the window role.
+    if (bionic) palette.setBrush(QPalette::Window, *ground);
+    shown->setPalette(palette);
+    // The application's style sheet may re-polish the palette away; the view's own ground stays.
+    if (scroll) scroll->setGround(*ground);
   }
   if (hadFocus && editorView_) editorView_->requestFocus();
 }
@@ -499,7 +509,13 @@ void BravaEditorWidget::onSelectionOrContentChanged() {
   notifyCursorLineChanged();
   notifyActiveHeadingChanged();
   checkEntityRefActivation();
-  if (inputs_.typewriterModeEnabled && contentChanged) scheduleTypewriterScroll();
+  if (inputs_.typewriterModeEnabled && contentChanged) {
+    scheduleTypewriterScroll();
+  } else if (contentChanged && editorView_) {
+    // Only what the writer typed here: a change from elsewhere leaves the view where the writer put it.
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && (focused == editorView_ || editorView_->isAncestorOf(focused))) scheduleCaretIntoView();
+  }
   if (inputs_.typewriterSoundProfile && contentChanged) {
     auto& sounds = editing::TypewriterSoundService::instance();
     if (nodeAdded)
@@ -843,6 +859,35 @@ void BravaEditorWidget::typewriterScroll() {
   const double target =
       std::clamp(rect->top() - 0.33 * scroll.viewportDimension(), 0.0, std::max(0.0, scroll.maxScrollExtent()));
   if (std::abs(target - scroll.offset()) >= 4) scroll.animateTo(target, 100, QEasingCurve(QEasingCurve::OutCubic));
+}
+
+void BravaEditorWidget::scheduleCaretIntoView() {
+  QPointer<BravaEditorWidget> self(this);
+  Frames::onNextFrame(this, [self] {
+    if (self) self->bringCaretIntoView();
+  });
+}
+
+void BravaEditorWidget::bringCaretIntoView() {
+  if (!scrollController_.hasPosition()) return;
+  const auto& selection = composer_->selection();
+  DocumentLayout* layout = documentLayout();
+  if (!selection || !layout) return;
+  const auto rect = layout->getRectForPosition(selection->extent());
+  if (!rect) return;
+  ScrollController& scroll = scrollController_;
+  const double room = rect->height();
+  const double top = scroll.offset();
+  const double view = scroll.viewportDimension();
+  double target = top;
+  if (rect->top() < top) {
+    target = rect->top() - room;
+  } else if (rect->bottom() > top + view) {
+    target = rect->bottom() - view + room;
+  } else {
+    return;
+  }
+  scroll.jumpTo(std::clamp(target, 0.0, std::max(0.0, scroll.maxScrollExtent())));
 }
 
 void BravaEditorWidget::scrollToNode(const QString& nodeId) {

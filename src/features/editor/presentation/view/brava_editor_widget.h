@@ -194,6 +194,10 @@ class BravaEditorWidget final : public QWidget {
   void checkEntityRefActivation();
   void scheduleTypewriterScroll();
   void typewriterScroll();
+  // After an edit typed in the view: a caret scrolled out of sight (Ctrl+End
+  // scrolls without moving it) comes back into view, a line's room around it.
+  void scheduleCaretIntoView();
+  void bringCaretIntoView();
   void toggleAttribution(const QString& name);
   void toggleListType(ListItemType type);
   // Every span in the caret's node of the attribution `find` picks at the caret loses it.

@@ -106,7 +106,9 @@ EditorStyleValues editorStyleValues(const EditorStylesheetInputs& inputs, const 
   }
   if (const auto& design = inputs.designTheme) {
     v.designThemeApplied = true;
-    v.fontSize = design->fontSize;
+    // The theme's size is a print size in points (10.5 for the modules): on
+    // screen the text keeps the writer's size, the one the toolbar shows and changes.
+    v.fontSize = inputs.fontSize;
     v.lineHeight = design->lineHeight;
     v.bodyFontFamily = resolveToolkitFontFamily(design->bodyFontFamily);
     v.headingFontFamily = resolveToolkitFontFamily(design->headingFontFamily);

@@ -90,7 +90,9 @@ TEST(EditorStylesheetTest, DesignThemeSpacingAndColours) {
   const ThemeData theme = stylesheetTestTheme();
   auto themed = [](double spacing, std::optional<QString> page, std::optional<QString> body) {
     EditorStylesheetInputs in;
+    in.fontSize = 18;
     workspace::DesignTheme design;
+    design.fontSize = 10.5;  // a print size: the screen keeps the writer's 18
     design.paragraphStyle = workspace::ParagraphStyle::blockParagraph;
     design.paragraphSpacing = spacing;
     design.pageBackgroundColorHex = std::move(page);
@@ -116,6 +118,7 @@ TEST(EditorStylesheetTest, DesignThemeSpacingAndColours) {
     const StyleMap map = stylesOf(c.inputs, styledPara("paragraph"), theme);
     EXPECT_EQ(*map.padding, (CascadingPadding{32, 32, c.vertical, c.vertical}));
     EXPECT_EQ(map.textStyle->color, c.colour);
+    EXPECT_DOUBLE_EQ(*map.textStyle->fontSize, 18);
     // The theme's families are the bundled ones.
     EXPECT_EQ(map.textStyle->fontFamily, "EBGaramond");
   }
