@@ -2,7 +2,7 @@
 // - first open of a project of 5,000 items (250 folders on three levels,
 //   4,750 documents of about 1 KB of document JSON) on a new connection to
 //   the library file (opened as the application opens it, outside the
-//   timing), beside a bare SELECT of the same rows on a new connection (the
+//   timing), the panel made in a window already on screen, beside a bare SELECT of the same rows on a new connection (the
 //   floor any list read pays);
 // - one autosave of a chapter in projects of 300 and 1,000 chapters of about
 //   30 KB each, the trash section on: the UI thread's work from the commit
@@ -188,20 +188,30 @@ struct Panel {
 
   std::shared_ptr<tags::TagsBloc> tagsBloc;
 
-  Panel(database::AppDatabase& db, bool withTrash, std::shared_ptr<tags::TagsBloc> tagsHolder = nullptr)
+  // In a window of its own, or in `host`, a window already on screen (as a
+  // project opens in the application's window).
+  Panel(database::AppDatabase& db, bool withTrash, std::shared_ptr<tags::TagsBloc> tagsHolder = nullptr,
+        QWidget* host = nullptr)
       : tagsBloc(std::move(tagsHolder)) {
     queries = std::make_shared<TimedQueries>(db);
     bloc = std::make_shared<binder::BinderBloc>(queries, std::make_shared<binder::BinderHistory>(),
                                                 std::make_shared<WorldbuildingSyncService>(db));
-    window = std::make_unique<QWidget>();
-    window->resize(1200, 720);
+    if (!host) {
+      window = std::make_unique<QWidget>();
+      window->resize(1200, 720);
+    }
     binder::BinderTreeInputs inputs;
     inputs.projectId = "p";
     if (withTrash) inputs.trashQueries = std::make_shared<binder::BinderDocumentQueries>(db);
     inputs.tagsBloc = tagsBloc;
-    tree = new binder::BinderTree(*bloc, nullptr, AppTheme::sepiaTheme(), std::move(inputs), window.get());
+    tree = new binder::BinderTree(*bloc, nullptr, AppTheme::sepiaTheme(), std::move(inputs),
+                                  host ? host : window.get());
     tree->setGeometry(0, 0, 280, 720);
-    window->show();
+    if (window) window->show();
+    else tree->show();
+  }
+  ~Panel() {
+    if (!window) delete tree;
   }
 };
 
@@ -218,13 +228,18 @@ void BM_FirstOpenFromNewConnection(benchmark::State& state) {
   if (!project.library.db) return;
   project.library.close();
   prepareLook();
+  // The application's window is on screen before a project opens in it.
+  QWidget window;
+  window.resize(1200, 720);
+  window.show();
+  QApplication::processEvents();
   for (auto _ : state) {
     // The library opens once at the start (its key derivation is not the binder's).
     state.PauseTiming();
     Library library;
     if (!library.open(project.path(), state)) return;
     state.ResumeTiming();
-    Panel panel(*library.db, true);
+    Panel panel(*library.db, true, nullptr, &window);
     panel.bloc->add(binder::LoadBinderEvent("p"));
     if (!waitFor([&] { return !panel.tree->list()->rows().empty(); })) {
       state.SkipWithError("the binder did not load");
@@ -234,7 +249,8 @@ void BM_FirstOpenFromNewConnection(benchmark::State& state) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();  // the watches' first runs
     state.PauseTiming();
     panel.bloc->close();
-    panel.window.reset();
+    delete panel.tree;
+    panel.tree = nullptr;
     library.close();
     state.ResumeTiming();
   }

@@ -3,6 +3,9 @@
 // the projects. Timed on an empty library and, side by side, on one of about
 // 430 MB (100,000 documents of some 4 KB). The large file is built once and
 // kept in the build folder (bench/cache), since building it takes minutes.
+// Also the first start after an older version: 20,000 documents of 20 KB
+// whose rows lack values the current rows require, mended by the open
+// (goal: under 10 s).
 
 #include <benchmark/benchmark.h>
 
@@ -163,6 +166,57 @@ void BM_OpenLibrary_430MB(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(QFileInfo(file).size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_OpenLibrary_430MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// 20,000 documents of about 20 KB written by an older version: no
+// content_markdown, word or character count, local version, deletion flag
+// or metadata. Built once and copied for each run, outside the timing.
+void BM_OpenLibrary_RepairOldRows(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString built = dir.filePath(QStringLiteral("old-rows.db"));
+  constexpr int kOldRows = 20'000;
+  {
+    if (!buildLibrary(built, 0, 1)) {
+      state.SkipWithError("could not build the library");
+      return;
+    }
+    auto handle = sync::sqlCipherDatabaseFactory(sync::powerSyncSchema(), built, kBenchKey);
+    if (!handle->initialize()) {
+      state.SkipWithError("could not reopen the library");
+      return;
+    }
+    tellwick::sql::Database& c = handle->connection();
+    database::LocalOnlyWriteScope quiet(handle.get());
+    auto written = c.transaction([&]() -> tellwick::Result<void, tellwick::sql::SqlError> {
+      for (int i = 0; i < kOldRows; ++i) {
+        auto done = c.execute(
+            "INSERT INTO documents (id, project_id, title, content, content_version, document_type, sort_order, "
+            "depth, is_expanded, is_folder, include_in_compile, status, created_at, updated_at) VALUES (?, "
+            "'project-0', ?, ?, 1, 'chapter', ?, 0, 1, 0, 1, 'draft', '2021-03-01T08:30:00.000Z', "
+            "'2021-03-01T08:30:00.000Z')",
+            {"old-" + std::to_string(i), "Scene " + std::to_string(i), documentText(i, 20 * 1024), std::int64_t{i}});
+        if (!done) return done;
+      }
+      return {};
+    });
+    handle->close();
+    if (!written) {
+      state.SkipWithError("could not write the old rows");
+      return;
+    }
+  }
+  auto store = benchKeyStore();
+  const QString file = dir.filePath(QStringLiteral("tellwick_powersync.db"));
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(file + suffix);
+    const bool copied = QFile::copy(built, file);
+    state.ResumeTiming();
+    if (!copied || !openAsAStartDoes(file, store)) state.SkipWithError("the open failed");
+  }
+  state.counters["goal_ms"] = 10'000;
+  state.counters["MB"] = static_cast<double>(QFileInfo(built).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_OpenLibrary_RepairOldRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -209,11 +209,13 @@ QFuture<Outcome> registerSupabase(const DependencyOptions& options) {
 
 // Step 3: over the database step 2 opened; its open-time steps run at the
 // first statement.
-void registerDatabase() {
-  getIt.registerLazySingleton<AppDatabase>([]() -> std::shared_ptr<AppDatabase> {
+void registerDatabase(AppDatabase::RepairProgress repairProgress) {
+  getIt.registerLazySingleton<AppDatabase>([repairProgress]() -> std::shared_ptr<AppDatabase> {
     auto handle = sync::SyncService::instance().database();
     if (!handle) throw LocatorError(handle.error().describe());
-    return AppDatabase::powersync((*handle)->connection(), *handle);
+    auto db = AppDatabase::powersync((*handle)->connection(), *handle);
+    db->setRepairProgress(repairProgress);
+    return db;
   });
 }
 
@@ -508,11 +510,13 @@ void registerSettingsCubits() {
 QFuture<Outcome> configureDependencies(DependencyOptions options) {
   registerPlatform(options);
   registerSecurity(options);
-  return registerSupabase(options).then(startupContext(), [](const Outcome& backend) {
+  return registerSupabase(options).then(startupContext(), [options](const Outcome& backend) {
     if (!backend) return backend;
-    registerDatabase();
+    registerDatabase(options.libraryRepairProgress);
     registerRepositories();
     runSharedPrefsMigrations();
+    // Only the open's repairs are shown; later ones run behind the screens.
+    getIt.get<AppDatabase>()->setRepairProgress(nullptr);
     registerBlocs();
     registerSettingsCubits();
     return Outcome();

@@ -8,6 +8,7 @@
 
 #include <QFuture>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,9 @@ struct DependencyOptions {
   std::function<void(std::chrono::milliseconds, std::function<void()>)> keyStoreTimer;
   // Told true when the database open starts waiting for the key store, false once it stops.
   std::function<void(bool waiting)> keyStoreWaiting;
+  // Told (rows mended, rows to mend) while the open repairs old rows
+  // (AppDatabase::RepairProgress); it runs inside the open, between statements.
+  std::function<void(std::int64_t done, std::int64_t total)> libraryRepairProgress;
   // How long start-up waits for the backend client before going offline.
   std::chrono::milliseconds backendInitTimeout = kBackendInitTimeout;
 };

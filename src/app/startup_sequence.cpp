@@ -9,7 +9,11 @@
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProgressBar>
+#include <QVBoxLayout>
 #include <QScreen>
+
+#include <algorithm>
 
 #include "app/tellwick_app.h"
 #include "core/backend/supabase_service.h"
@@ -215,10 +219,14 @@ void StartupSequence::start() {
   dependencies.secureStore = options_.secureStore;
   dependencies.keyStoreTimer = options_.keyStoreTimer;
   dependencies.keyStoreWaiting = [this](bool waiting) { showWaitingForKeyStore(waiting); };
+  dependencies.libraryRepairProgress = [this](std::int64_t done, std::int64_t total) {
+    showRepairingLibrary(done, total);
+  };
   whenFinished(configureDependencies(std::move(dependencies)), this,
                [this](const QFuture<Result<void, sync::SyncError>>& configured) {
                  if (stopped_) return;
                  showWaitingForKeyStore(false);
+                 hideRepairingLibrary();
                  const Result<void, sync::SyncError> outcome =
                      configured.resultCount() > 0 ? configured.result()
                                                   : Result<void, sync::SyncError>(fail(sync::SyncError::state(
@@ -267,6 +275,45 @@ void StartupSequence::showWaitingForKeyStore(bool waiting) {
   const bool showing = shown && shown->objectName() == QLatin1String("keyStoreWait");
   if (waiting && !showing) showMessage(*window_, QString::fromUtf8(kWaitingForKeyStoreText), "keyStoreWait");
   if (!waiting && showing) delete window_->takeCentralWidget();
+}
+
+void StartupSequence::showRepairingLibrary(std::int64_t done, std::int64_t total) {
+  if (!window_ || rootView_ || failed_ || stopped_) return;
+  auto* shown = window_->centralWidget();
+  if (!shown || shown->objectName() != QLatin1String("libraryRepair")) {
+    shown = new QWidget(window_.get());
+    shown->setObjectName(QStringLiteral("libraryRepair"));
+    auto* column = new QVBoxLayout(shown);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->addStretch();
+    auto* text = new QLabel(QString::fromUtf8(kRepairingLibraryText), shown);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    auto* bar = new QProgressBar(shown);
+    bar->setObjectName(QStringLiteral("libraryRepairProgress"));
+    bar->setMaximumWidth(360);
+    bar->setTextVisible(true);
+    column->addWidget(bar, 0, Qt::AlignHCenter);
+    column->addStretch();
+    window_->setCentralWidget(shown);  // deletes the one before
+    shown->show();  // a layout shows its new widgets from the event loop, which waits now
+  }
+  auto* bar = shown->findChild<QProgressBar*>(QStringLiteral("libraryRepairProgress"));
+  // Counts can pass what a progress bar holds; it shows a share.
+  bar->setRange(0, 1000);
+  bar->setValue(total > 0 ? static_cast<int>(std::min<std::int64_t>(done, total) * 1000 / total) : 0);
+  bar->setFormat(QStringLiteral("%1 of %2").arg(std::min(done, total)).arg(total));
+  // The event loop waits for the open: lay out and paint now.
+  if (QLayout* frame = window_->layout()) frame->activate();
+  shown->layout()->activate();
+  shown->repaint();
+}
+
+void StartupSequence::hideRepairingLibrary() {
+  if (!window_ || rootView_ || failed_) return;
+  auto* shown = window_->centralWidget();
+  if (shown && shown->objectName() == QLatin1String("libraryRepair")) delete window_->takeCentralWidget();
 }
 
 void StartupSequence::showFailure(const QString& title, const QString& text) {

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,9 @@ std::string_view name(StartupStep step);
 
 // The text the window shows while the key store has not answered.
 inline constexpr char kWaitingForKeyStoreText[] = "Waiting for the key store\u2026";
+
+// What the window says while the open mends rows an older version left without values.
+inline constexpr char kRepairingLibraryText[] = "Repairing your library\u2026";
 
 struct StartupOptions {
   // Unset: the application support folder.
@@ -103,6 +107,9 @@ class StartupSequence : public QObject {
   void afterDependencies();
   void afterVersionPrefetch();
   void showWaitingForKeyStore(bool waiting);
+  // Shown from inside the open, which holds the event loop: it paints at once.
+  void showRepairingLibrary(std::int64_t done, std::int64_t total);
+  void hideRepairingLibrary();
 
   StartupOptions options_;
   std::unique_ptr<ProcessSignals> processSignals_;

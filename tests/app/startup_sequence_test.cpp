@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPromise>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,6 +19,11 @@
 #include <sys/stat.h>
 
 #include "app/tellwick_app.h"
+#include "core/database/app_database.h"
+#include "core/database/local_only_writes.h"
+#include "core/security/database_encryption_key_manager.h"
+#include "core/sync/sync_database.h"
+#include "core/sync/sync_schema.h"
 #include "core/backend/supabase_service.h"
 #include "core/security/local_database_encryption_bootstrapper.h"
 #include "core/sync/sync_service.h"
@@ -226,6 +232,57 @@ TEST_F(StartupSequenceTest, AKeyStoreThatNeverAnswersIsWaitedForInTheWindowThenG
   notice(startup)->accept();
   ASSERT_TRUE(waitUntil([&] { return finished.has_value(); }));
   EXPECT_EQ(*finished, 1);
+}
+
+// A library an older version left with rows lacking values: while the open
+// mends them, the window paints what it does and how far it has come.
+TEST_F(StartupSequenceTest, RepairingOldRowsIsShownWithItsProgressWhileTheOpenRuns) {
+  constexpr const char* kTestKey = "dGVzdC1vbmx5LWtleS1ub3QtYS1yZWFsLXNlY3JldC0w";  // not a real key
+  store_ = std::make_shared<InMemorySecureStore>(std::map<std::string, std::string>{
+      {security::kKeyMaterialEntry, kTestKey}, {security::kKeyVersionEntry, "1"},
+      {security::kKeyGeneratedAtEntry, "2024-03-01T08:30:00.000Z"}});
+  StartupOptions made = options();
+  {
+    auto handle = sync::sqlCipherDatabaseFactory(sync::powerSyncSchema(),
+                                                 path(QStringLiteral("Documents/tellwick_powersync.db")), kTestKey);
+    ASSERT_TRUE(handle->initialize());
+    auto db = database::AppDatabase::powersync(handle->connection(), handle.get());
+    ASSERT_TRUE(db->ensureOpen());
+    database::LocalOnlyWriteScope quiet(handle.get());
+    auto& c = handle->connection();
+    ASSERT_TRUE(c.execute("CREATE TABLE n (i INTEGER)"));
+    ASSERT_TRUE(c.execute("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 1500) "
+                          "INSERT INTO n SELECT i FROM k"));
+    ASSERT_TRUE(c.execute("INSERT INTO documents (id, project_id, title) SELECT 'd' || i, 'p', 'T' FROM n"));
+    db.reset();
+    handle->close();
+  }
+  // What the writer sees: each paint of the progress while the open runs.
+  struct PaintLog : QObject {
+    std::vector<QString> shown;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("libraryRepairProgress")) {
+        const auto* bar = static_cast<QProgressBar*>(watched);
+        auto* text = bar->parentWidget()->findChild<QLabel*>();
+        shown.push_back((text ? text->text() : QString()) + QStringLiteral(" | ") + bar->text());
+      }
+      return false;
+    }
+  } paints;
+  qApp->installEventFilter(&paints);
+  StartupSequence startup(made);
+  std::optional<int> finished;
+  QObject::connect(&startup, &StartupSequence::finished, [&](int code) { finished = code; });
+  startup.start();
+  ASSERT_TRUE(waitUntil([&] { return startup.rootView() != nullptr || notice(startup) != nullptr; }, 30000));
+  qApp->removeEventFilter(&paints);
+  ASSERT_TRUE(startup.rootView()) << "the library did not open";
+  const QString label = QString::fromUtf8(kRepairingLibraryText);
+  EXPECT_THAT(paints.shown, ::testing::Contains(label + QStringLiteral(" | 500 of 1500")));
+  ASSERT_FALSE(paints.shown.empty());
+  EXPECT_EQ(paints.shown.back(), label + QStringLiteral(" | 1500 of 1500"));
+  EXPECT_NE(startup.window()->centralWidget()->objectName(), QStringLiteral("libraryRepair"));
+  startup.close();
 }
 
 // ---- Two copies started at once ------------------------------------------

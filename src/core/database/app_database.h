@@ -5,6 +5,8 @@
 // mapped watches its tables hand out. Opening, migration and the query groups
 // build on it.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +53,15 @@ class AppDatabase : public AppDatabaseTables {
   Result<void, DatabaseError> ensureOpen() const;
   LocalOnlyWrites* localOnlyWrites() const { return localOnlyWrites_; }
 
+  // Told (rows mended so far, rows to mend) while an open-time repair
+  // rewrites old rows, batch by batch, so a start can say how far it is.
+  // Called between statements; it must not use this database.
+  using RepairProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+  void setRepairProgress(RepairProgress progress) { repairProgress_ = std::move(progress); }
+  void reportRepairProgress(std::int64_t done, std::int64_t total) const {
+    if (repairProgress_) repairProgress_(done, total);
+  }
+
   // Keeps a mapped watch alive as long as the database (see TableBase::watch).
   void keepWatchBridge(std::unique_ptr<detail::WatchBridge> bridge);
 
@@ -59,6 +70,7 @@ class AppDatabase : public AppDatabaseTables {
 
   sql::Database* connection_;
   LocalOnlyWrites* localOnlyWrites_ = nullptr;
+  RepairProgress repairProgress_;
   mutable OpenState openState_ = OpenState::none;  // none: a plain database without the strategy
   mutable std::optional<DatabaseError> openFailure_;
   std::vector<std::unique_ptr<detail::WatchBridge>> watchBridges_;

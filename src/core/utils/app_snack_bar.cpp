@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -131,6 +132,8 @@ AppSnackBar::AppSnackBar(QWidget* window, const QString& text, SnackBarLevel lev
   if (!actionButton_) timer_->start(duration);
 
   window->installEventFilter(this);
+  // Buttons that appear after the bar (a section the change just filled) stay reachable too.
+  qApp->installEventFilter(this);
   place();
   raise();
   show();
@@ -149,6 +152,15 @@ void AppSnackBar::dismiss() {
 
 bool AppSnackBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) place();
+  if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
+    auto* shown = static_cast<QWidget*>(watched);
+    if (qobject_cast<QAbstractButton*>(shown) && shown->window() == parentWidget() && !isAncestorOf(shown)) {
+      // Placed once the layouts have given it its place.
+      QTimer::singleShot(0, this, [this] {
+        if (!dismissed_) place();
+      });
+    }
+  }
   return QFrame::eventFilter(watched, event);
 }
 
@@ -199,8 +211,13 @@ QPointer<AppSnackBar> showAppSnackBar(QWidget* host, const QString& text, SnackB
   if (!host) return {};
   QWidget* window = host->window();
   for (AppSnackBar* shown : window->findChildren<AppSnackBar*>(Qt::FindDirectChildrenOnly)) shown->dismiss();
-  return new AppSnackBar(window, text, level, snackBarColors(level, currentScheme()), duration, showCloseIcon,
-                         std::move(action));
+  const bool acts = !action.label.isEmpty();
+  QPointer<AppSnackBar> bar = new AppSnackBar(window, text, level, snackBarColors(level, currentScheme()), duration,
+                                              showCloseIcon, std::move(action));
+  // An action belongs to the view that offered it (the binder's Undo): the
+  // bar goes with that view rather than following the writer elsewhere.
+  if (acts && host != window) QObject::connect(host, &QObject::destroyed, bar, &AppSnackBar::dismiss);
+  return bar;
 }
 
 }  // namespace tellwick

@@ -107,6 +107,25 @@ TEST_F(RowDefaultRepairTest, DocumentsGetTheirDefaults) {
   }
 }
 
+// Many rows go in batches, each row rewritten once, and the start is told
+// how far the repair has come after every batch.
+TEST_F(RowDefaultRepairTest, ManyRowsAreMendedInBatchesThatReportProgress) {
+  exec(kDocuments);
+  exec("CREATE TABLE n (i INTEGER)");
+  exec("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1200) INSERT INTO n SELECT i FROM c");
+  exec("INSERT INTO documents (id, project_id, title) SELECT 'd' || i, 'p', 'T' FROM n");
+  std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+  db_->setRepairProgress([&](std::int64_t done, std::int64_t total) { reports.emplace_back(done, total); });
+  statements_.clear();
+  ASSERT_TRUE(repairDocumentsTableDefaults(*db_));
+  using Report = std::pair<std::int64_t, std::int64_t>;
+  EXPECT_THAT(reports, ElementsAre(Report{0, 1200}, Report{500, 1200}, Report{1000, 1200}, Report{1200, 1200}));
+  EXPECT_EQ(std::count_if(statements_.begin(), statements_.end(),
+                          [](const std::string& s) { return s.rfind("UPDATE", 0) == 0; }),
+            3);
+  EXPECT_EQ(row("SELECT COUNT(*) AS c FROM documents WHERE status = 'draft' AND content = ''")["c"].asInt(), 1200);
+}
+
 TEST_F(RowDefaultRepairTest, RowsWithoutIdOrProjectAreDeletedBeforeAnyDefault) {
   exec(kDocuments);
   exec(

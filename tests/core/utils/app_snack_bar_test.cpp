@@ -74,6 +74,45 @@ TEST_F(AppSnackBarTest, RisesAboveThePageButtonsItWouldCover) {
   EXPECT_LT(bar->geometry().bottom(), next->geometry().top());
 }
 
+// Buttons that appear after the bar (the trash section a deletion filled)
+// are not covered either.
+TEST_F(AppSnackBarTest, RisesAboveButtonsThatAppearAfterIt) {
+  auto* panel = new QWidget(&window_);
+  panel->setGeometry(0, 0, 800, 600);
+  panel->show();
+  auto* restore = new QPushButton(QStringLiteral("Restore"), panel);
+  restore->setGeometry(350, 548, 100, 40);
+  QPointer<AppSnackBar> bar = showAppSnackBar(panel, QStringLiteral("\"Chapter\" moved to trash"),
+                                              SnackBarLevel::info, std::chrono::seconds(4), true,
+                                              SnackBarAction{QStringLiteral("Undo"), [] {}});
+  ASSERT_TRUE(bar);
+  restore->show();
+  ASSERT_TRUE(testing::waitUntil([&] { return !bar->geometry().intersects(restore->geometry()); }));
+  EXPECT_LT(bar->geometry().bottom(), restore->geometry().top());
+}
+
+// An action belongs to the view that offered it: the bar goes with that view
+// (the binder's Undo does not follow the writer to the home).
+TEST_F(AppSnackBarTest, ABarWithAnActionGoesWithTheViewThatOfferedIt) {
+  auto* binder = new QWidget(&window_);
+  binder->show();
+  QPointer<AppSnackBar> undo = showAppSnackBar(binder, QStringLiteral("Moved"), SnackBarLevel::info,
+                                               std::chrono::seconds(4), true, SnackBarAction{QStringLiteral("Undo"), [] {}});
+  auto* page = new QWidget(&window_);
+  QPointer<AppSnackBar> plain = showAppSnackBar(page, QStringLiteral("Saved"));
+  ASSERT_TRUE(undo && plain);
+  EXPECT_FALSE(undo->isVisible()) << "replaced by the newer bar";
+  QPointer<AppSnackBar> again = showAppSnackBar(binder, QStringLiteral("Moved"), SnackBarLevel::info,
+                                                std::chrono::seconds(4), true, SnackBarAction{QStringLiteral("Undo"), [] {}});
+  ASSERT_TRUE(again);
+  delete binder;
+  EXPECT_FALSE(again->isVisible());
+  delete page;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(again.isNull());
+  EXPECT_TRUE(visibleBars().isEmpty());
+}
+
 TEST_F(AppSnackBarTest, GoesOnCloseOrAfterItsDuration) {
   QPointer<AppSnackBar> closed =
       showAppSnackBar(&window_, QStringLiteral("Closable"), SnackBarLevel::warning, std::chrono::seconds(60), true);

@@ -238,6 +238,16 @@ TEST_F(BinderBlocTest, ALoadReadsTheProjectOnceAndWithoutContent) {
   rename("b", "B later");
   settle();
   EXPECT_EQ(loaded().findDocument("b")->title, "B later");
+
+  // A reload of the same project listens to the same watch again: it reads
+  // once and still follows the table.
+  statements.clear();
+  load();
+  settle();
+  EXPECT_EQ(projectReads(), 1) << ::testing::PrintToString(statements);
+  rename("c", "C later");
+  settle();
+  EXPECT_EQ(loaded().findDocument("c")->title, "C later");
   sqlite3_trace_v2(connection().handle(), 0, nullptr, nullptr);
 }
 

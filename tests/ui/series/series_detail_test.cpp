@@ -3,6 +3,7 @@
 // when TELLWICK_SCREENSHOT_DIR names a folder.
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -345,6 +346,17 @@ TEST_F(SeriesDetailTest, NarrowWindowsUseTheShortTabLabels) {
   EXPECT_EQ(page.tabBar()->tabText(1), "Series Bible");
 }
 
+// The wrapped texts the page shows now, with their boxes in the page's coordinates.
+std::vector<std::pair<QLabel*, QRect>> shownWrappedTexts(SeriesDetailPage& page) {
+  std::vector<std::pair<QLabel*, QRect>> out;
+  for (QLabel* label : page.findChildren<QLabel*>()) {
+    if (label->isVisible() && label->wordWrap() && !label->text().isEmpty()) {
+      out.emplace_back(label, QRect(label->mapTo(&page, QPoint(0, 0)), label->size()));
+    }
+  }
+  return out;
+}
+
 void saveSeriesPicture(QWidget& widget, const QString& name) {
   QApplication::processEvents();
   const QPixmap picture = widget.grab();
@@ -352,6 +364,83 @@ void saveSeriesPicture(QWidget& widget, const QString& name) {
   const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
   if (!dir.isEmpty()) {
     EXPECT_TRUE(picture.save(QDir(dir).filePath(name)));
+  }
+}
+
+// A series without books, facts or events, in a window of modest height:
+// every empty view's text has the height its wrapped lines need and none
+// runs into another, in both looks.
+TEST_F(SeriesDetailTest, EmptyViewsShowTheirWholeTextWithoutOverlap) {
+  const auto saga = series_->createSeries("The Ember Crown", "").value();
+  for (const auto& [look, theme] : std::vector<std::pair<std::string, ThemeData>>{
+           {"light", AppTheme::lightTheme()}, {"dark", AppTheme::darkTheme()}}) {
+    screen_.reset();
+    SeriesDetailPage& page = open(saga.id, theme, {720, 560});
+    ASSERT_TRUE(waitUntil([&] { return page.body() == SeriesDetailPage::Body::tabs; }));
+    for (auto tab : {SeriesDetailPage::Tab::books, SeriesDetailPage::Tab::bible, SeriesDetailPage::Tab::continuity,
+                     SeriesDetailPage::Tab::timeline}) {
+      SCOPED_TRACE(look + " tab " + std::to_string(static_cast<int>(tab)));
+      page.selectTab(tab);
+      if (tab == SeriesDetailPage::Tab::continuity) {
+        ASSERT_TRUE(waitUntil([&] { return page.continuityTracker() && page.continuityTracker()->isVisible(); }));
+      }
+      QApplication::processEvents();
+      const auto texts = shownWrappedTexts(page);
+      EXPECT_GE(texts.size(), 2u) << "an empty view shows a title and a text";
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        QLabel* label = texts[i].first;
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "its last lines are cut";
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+          EXPECT_FALSE(texts[i].second.intersects(texts[j].second)) << "runs into " << texts[j].first->text().toStdString();
+        }
+      }
+      static const char* const kNames[] = {"books", "bible", "continuity", "timeline"};
+      saveSeriesPicture(*screen_, QStringLiteral("series-empty-%1-%2.png")
+                                      .arg(QLatin1String(kNames[static_cast<int>(tab)]), QString::fromStdString(look)));
+    }
+  }
+}
+
+// The add-fact dialog's category drop-down takes the look it opens in.
+TEST_F(SeriesDetailTest, TheAddFactDialogsDropDownTakesTheLook) {
+  const std::string saga = seriesWith({"Dawn"});
+  for (const auto& [look, theme] : std::vector<std::pair<std::string, ThemeData>>{
+           {"light", AppTheme::lightTheme()}, {"dark", AppTheme::darkTheme()}}) {
+    SCOPED_TRACE(look);
+    screen_.reset();
+    SeriesDetailPage& page = open(saga, theme, {1000, 700});
+    ASSERT_TRUE(waitUntil([&] { return page.body() == SeriesDetailPage::Body::tabs; }));
+    page.selectTab(SeriesDetailPage::Tab::continuity);
+    QApplication::processEvents();
+    ASSERT_TRUE(page.addFactButton()->isVisible());
+    page.addFactButton()->click();
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) dialog = d;
+      }
+      for (QDialog* d : screen_->findChildren<QDialog*>()) {
+        if (d->isVisible()) dialog = d;
+      }
+      return dialog != nullptr;
+    }));
+    auto* box = dialog->findChild<QComboBox*>();
+    ASSERT_NE(box, nullptr);
+    const QImage field = box->grab().toImage();
+    double lightness = 0;
+    for (int y = 0; y < field.height(); ++y) {
+      for (int x = 0; x < field.width(); ++x) lightness += field.pixelColor(x, y).lightnessF();
+    }
+    lightness /= std::max(1, field.width() * field.height());
+    if (look == "dark") {
+      EXPECT_LT(lightness, 0.4) << "a light field in the dark look";
+    } else {
+      EXPECT_GT(lightness, 0.6);
+    }
+    saveSeriesPicture(*dialog, QString::fromStdString("series-add-fact-" + look + ".png"));
+    dialog->reject();
+    QApplication::processEvents();
   }
 }
 

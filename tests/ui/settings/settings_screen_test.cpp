@@ -387,6 +387,36 @@ TEST_F(SettingsScreenTest, TutorialSectionCountsSeenTutorialsAndResetsThem) {
   (void)screen;
 }
 
+// The most opaque pixel of a button's icon: the colour it is drawn in.
+QColor iconInk(const QAbstractButton* button) {
+  const QImage image = button->icon().pixmap(button->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+  QColor ink;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (!ink.isValid() || c.alpha() > ink.alpha()) ink = c;
+    }
+  }
+  return ink;
+}
+
+// A live theme switch redraws the outlined buttons' icons in the new accent.
+TEST_F(SettingsScreenTest, OutlinedButtonIconsFollowALiveThemeSwitch) {
+  SettingsScreen& screen = open();
+  auto* section = in<TutorialSection>("Tutorials");
+  ASSERT_NE(section, nullptr);
+  QAbstractButton* button = section->onboardingButton();
+  const QColor light = button->palette().color(QPalette::Highlight);
+  EXPECT_EQ(iconInk(button).rgb(), light.rgb());
+  applyTheme(*qApp, AppTheme::darkTheme());
+  QApplication::processEvents();
+  const QColor dark = button->palette().color(QPalette::Highlight);
+  ASSERT_NE(dark.rgb(), light.rgb());
+  EXPECT_EQ(iconInk(button).rgb(), dark.rgb());
+  applyTheme(*qApp, AppTheme::lightTheme());
+  (void)screen;
+}
+
 TEST_F(SettingsScreenTest, ChoosingDarkInTheThemeTileChangesAndStoresTheTheme) {
   SettingsScreen& screen = open();
   ThemeDropDown* dropDown = screen.findChild<ThemeDropDown*>();

@@ -1,5 +1,6 @@
 #include "core/database/migrations/row_default_repair.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,18 +70,37 @@ std::string joined(const std::vector<Rule>& rules) {
   return conditions;
 }
 
+// Rows rewritten per statement: small enough that the progress moves often,
+// large enough that the statements cost nothing beside the rows.
+constexpr std::int64_t kMendBatchRows = 500;
+
 // One pass over the rows that need any default: each row is rewritten once
 // with every missing value set (a pass per column rewrote large rows many
 // times). All values read the row as it was; the defaults that read another
-// column (is_folder, the two times) give the same values that way.
-Result<void, DatabaseError> mend(sql::Database& db, const char* table, const std::vector<Rule>& rules) {
+// column (is_folder, the two times) give the same values that way. The pass
+// goes in batches of rows, each followed by a progress report; a mended row
+// no longer matches, so each batch takes the next ones.
+Result<void, DatabaseError> mend(AppDatabase& db, const char* table, const std::vector<Rule>& rules,
+                                 std::int64_t total) {
+  sql::Database& connection = db.connection();
   std::string set;
   for (const Rule& rule : rules) {
     set += (set.empty() ? "" : ", ") + std::string(rule.column) + " = CASE WHEN " + rule.condition + " THEN " +
            rule.value + " ELSE " + rule.column + " END";
   }
-  auto done = db.execute(std::string("UPDATE ") + table + " SET " + set + " WHERE " + joined(rules));
-  if (!done) return fail(DatabaseError(done.error()));
+  const std::string statement = std::string("UPDATE ") + table + " SET " + set + " WHERE rowid IN (SELECT rowid FROM " +
+                                table + " WHERE " + joined(rules) + " LIMIT " + std::to_string(kMendBatchRows) + ")";
+  std::int64_t done = 0;
+  db.reportRepairProgress(0, total);
+  // Bounded by the count: rows that some writer keeps broken cannot hold the open.
+  for (std::int64_t batches = total / kMendBatchRows + 1; batches > 0; --batches) {
+    auto ran = connection.execute(statement);
+    if (!ran) return fail(DatabaseError(ran.error()));
+    const std::int64_t changed = connection.changes();
+    done += changed;
+    db.reportRepairProgress(std::min(done, total), total);
+    if (changed < kMendBatchRows || done >= total) break;
+  }
   return {};
 }
 
@@ -96,7 +116,7 @@ Result<void, DatabaseError> repairProjectsTableDefaults(AppDatabase& db) {
   if (!broken) return fail(broken.error());
   if (broken.value() == 0) return {};
   LocalOnlyWriteScope localOnly(db.localOnlyWrites());
-  return mend(connection, "projects", rules);
+  return mend(db, "projects", rules, broken.value());
 }
 
 Result<void, DatabaseError> repairDocumentsTableDefaults(AppDatabase& db) {
@@ -165,7 +185,7 @@ Result<void, DatabaseError> repairDocumentsTableDefaults(AppDatabase& db) {
   auto broken = count(connection, "SELECT COUNT(*) AS cnt FROM documents WHERE " + condition);
   if (!broken) return fail(broken.error());
   if (broken.value() == 0) return {};
-  return mend(connection, "documents", rules);
+  return mend(db, "documents", rules, broken.value());
 }
 
 Result<void, DatabaseError> deduplicateScratchpadEntries(AppDatabase& db) {

@@ -2,6 +2,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -286,7 +287,8 @@ class LiveProjectDocuments {
   Result<bool, DatabaseError> apply(const sql::RowChanges& changes) {
     const auto found = changes.find(db_->documentsTable().entityName());
     if (found == changes.end()) return false;
-    // The first run after a read with nothing written since has the rows.
+    // The first delivery after a read with nothing written since (the
+    // watch's first run, or a reload's) has the rows.
     const bool firstRun = !applied_;
     applied_ = true;
     if (firstRun && valid_ && readMark_ == writeMark(*db_)) return false;
@@ -316,19 +318,29 @@ class LiveProjectDocuments {
   }
 
   const std::vector<DocumentEntry>& entries() const { return entries_; }
+  // A read for a listener: the next delivery may have nothing new.
+  void readForListener() { applied_ = false; }
 
  private:
+  // Row by row: a project's rows never stand in memory twice (as read and as
+  // entries), which cost a first open more than the read itself.
   Result<std::vector<std::pair<std::int64_t, DocumentEntry>>, DatabaseError> read(const Query& query) const {
-    auto rows = db_->connection().select(listingSelect(db_->documentsTable(), query, withContent_), query.args);
-    if (!rows) return fail(DatabaseError(rows.error()));
     std::vector<std::pair<std::int64_t, DocumentEntry>> out;
-    out.reserve(rows.value().size());
+    out.reserve(entries_.size());
     const auto& table = db_->documentsTable();
-    for (const auto& row : rows.value()) {
-      auto entry = table.map(row);
-      if (!entry) return fail(entry.error());
-      out.emplace_back(row.at(0).asInt(), std::move(entry).value());
-    }
+    std::optional<DatabaseError> unmapped;
+    auto rows = db_->connection().selectEach(
+        listingSelect(table, query, withContent_), query.args, [&](const sql::Row& row) {
+          if (unmapped) return;
+          auto entry = table.map(row);
+          if (!entry) {
+            unmapped = entry.error();
+            return;
+          }
+          out.emplace_back(row.at(0).asInt(), std::move(entry).value());
+        });
+    if (!rows) return fail(DatabaseError(rows.error()));
+    if (unmapped) return fail(*unmapped);
     return out;
   }
 
@@ -630,6 +642,7 @@ const std::string& ProjectDocumentList::projectId() const { return live_->projec
 Result<std::vector<DocumentEntry>, DatabaseError> ProjectDocumentList::read() {
   return readWithRepair<std::vector<DocumentEntry>>(*db_, [this]() -> Result<std::vector<DocumentEntry>, DatabaseError> {
     if (auto done = live_->readAll(); !done) return fail(done.error());
+    live_->readForListener();
     return live_->entries();
   });
 }

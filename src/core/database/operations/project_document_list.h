@@ -36,6 +36,10 @@ class ProjectDocumentList {
   // The rows after each committed change to the table. Its first run reads
   // them all, unless read() came after the first listener joined and nothing
   // was written since: a load that listens first, then reads, reads once.
+  // Likewise the first delivery after any read(): read() is the listener's
+  // own read, whose rows it shows. Call once per list and
+  // listen to that stream again: each call adds a watch to the connection
+  // for as long as it is open.
   Stream<std::vector<DocumentEntry>> updates();
 
   // The project's trashed rows, newest deletion first, without content,

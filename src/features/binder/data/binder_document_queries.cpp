@@ -85,9 +85,13 @@ DbResult<void> BinderDocumentQueries::shiftDescendantDepths(const std::string& i
 }
 
 Stream<std::vector<DocumentEntry>> BinderDocumentQueries::watchDocumentsByProject(const std::string& projectId) {
+  // A watch lives as long as the database: a reload of the same project
+  // listens to the one it has (its first run then reads the rows again).
+  if (listing_ && listing_->projectId() == projectId && listingUpdates_.valid()) return listingUpdates_;
   listing_ = std::make_shared<database::ProjectDocumentList>(*db_, projectId,
                                                              database::ProjectDocumentList::Columns::withoutContent);
-  return listing_->updates();
+  listingUpdates_ = listing_->updates();
+  return listingUpdates_;
 }
 
 Stream<std::vector<DocumentEntry>> BinderDocumentQueries::watchDeletedDocuments(const std::string& projectId) {

@@ -73,6 +73,7 @@ class BinderDocumentQueries {
  private:
   database::AppDatabase* db_;
   std::shared_ptr<database::ProjectDocumentList> listing_;  // of the last watchDocumentsByProject
+  Stream<std::vector<database::DocumentEntry>> listingUpdates_;  // its stream, listened to again on a reload
 };
 
 }  // namespace tellwick::binder

@@ -27,6 +27,7 @@
 
 #include <utility>
 
+#include "core/widgets/menu_placement.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/error_sanitizer.h"
 #include "features/binder/bloc/binder_bloc.h"
@@ -772,7 +773,7 @@ void BinderTree::showAddMenu() {
   connect(folder, &QAction::triggered, this, [self] {
     if (self) self->showAddFolderDialog(std::nullopt);
   });
-  menu->popup(mapToGlobal(QPoint(0, 0)));
+  popupInsideWindow(*menu, mapToGlobal(QPoint(0, 0)), *this);
 }
 
 void BinderTree::showAddDocumentDialog(const std::optional<std::string>& parentId) {
@@ -870,7 +871,7 @@ QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& 
   entry(QStringLiteral("Duplicate"), "duplicate", [id](BinderTree& t) { t.bloc_.add(DuplicateDocumentEvent(id)); });
   menu->addSeparator();
   entry(QStringLiteral("Delete\tDel"), "delete", [id](BinderTree& t) { t.showDeleteConfirmation(id); });
-  menu->popup(globalPos);
+  popupInsideWindow(*menu, globalPos, *this);
   return menu;
 }
 
@@ -934,7 +935,7 @@ QMenu* BinderTree::showItemActionsMenu(const std::string& documentId, const QRec
   menu->addSeparator();
   entry("delete", QStringLiteral("Delete"), "delete", [id](BinderTree& t) { t.showDeleteConfirmation(id); },
         scheme.error);
-  menu->popup(buttonGlobal.bottomLeft());
+  popupInsideWindow(*menu, buttonGlobal, *this);
   return menu;
 }
 
@@ -956,7 +957,7 @@ QMenu* BinderTree::showFormatInclusionMenu(const std::string& documentId, const 
       if (self && value != current) self->bloc_.add(UpdateFormatInclusionEvent(documentId, value));
     });
   }
-  menu->popup(rowGlobal.topRight());
+  popupInsideWindow(*menu, rowGlobal.topRight(), *this);
   return menu;
 }
 
@@ -1012,7 +1013,7 @@ QMenu* BinderTree::showSectionTypeMenu(const std::string& documentId, const std:
     const auto type = static_cast<SectionType>(i);
     entry(QString::fromStdString(sectionTypeLabel(type)), sectionTypeName(type), current == type);
   }
-  menu->popup(globalPos + QPoint(160, 0));
+  popupInsideWindow(*menu, globalPos + QPoint(160, 0), *this);
   return menu;
 }
 

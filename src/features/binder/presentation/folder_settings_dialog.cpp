@@ -168,8 +168,10 @@ void FolderSettingsDialog::refresh() {
     QToolButton* cellButton = iconCells_[i];
     const bool on = static_cast<int>(i) == marked;
     cellButton->setChecked(on);
+    // The chosen cell's glyph in the colour meant for its fill: the primary
+    // colour vanished on a primary container as dark as it.
     cellButton->setIcon(binderGlyphIcon(cellButton->property("iconName").toString(),
-                                        on ? scheme.primary : scheme.onSurfaceVariant, 22));
+                                        on ? scheme.onPrimaryContainer : scheme.onSurfaceVariant, 22));
     cellButton->setStyleSheet(
         on ? QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 8px; }")
                  .arg(scheme.primaryContainer.name(), scheme.primary.name())

@@ -80,9 +80,13 @@ QWidget* seriesCentred(QWidget* child, QWidget* parent) {
 
 QWidget* seriesEmptyState(const SeriesEmptyState& state, const ThemeData& theme, QWidget* parent) {
   const ColorScheme scheme = projects::resolvedScheme(theme);
-  auto* column = new QWidget(parent);
+  // The texts take the column's whole width (no alignment in the layout), so
+  // their wrapped height is what the layout gives them: an aligned label got
+  // its unwrapped width's height and was cut, and ran over its neighbours.
+  auto* column = new QWidget;
+  column->setMaximumWidth(520);
   auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(32, 32, 32, 32);
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   if (!state.icon.isEmpty()) {
     auto* icon = new IconView(state.icon, state.iconSize, state.iconColor.isValid() ? state.iconColor : scheme.outline,
@@ -91,26 +95,35 @@ QWidget* seriesEmptyState(const SeriesEmptyState& state, const ThemeData& theme,
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
   }
-  auto* title = new QLabel(state.title, column);
-  title->setTextFormat(Qt::PlainText);
-  title->setAlignment(Qt::AlignCenter);
-  title->setWordWrap(true);
-  title->setFont(homeFont(theme.textTheme.titleMedium));
-  projects::setForeground(title, scheme.onSurface);
-  layout->addWidget(title, 0, Qt::AlignHCenter);
+  const auto text = [&](const QString& value, const TextStyle& style, const QColor& color) {
+    auto* label = new QLabel(value, column);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setFont(homeFont(style));
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    projects::setForeground(label, color);
+    layout->addWidget(label);
+    return label;
+  };
+  text(state.title, theme.textTheme.titleMedium, scheme.onSurface);
   if (!state.text.isEmpty()) {
     layout->addSpacing(8);
-    auto* text = new QLabel(state.text, column);
-    text->setTextFormat(Qt::PlainText);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    text->setMaximumWidth(520);
-    text->setFont(homeFont(theme.textTheme.bodySmall));
-    projects::setForeground(text, withOpacity(scheme.onSurface, 153 / 255.0));
-    layout->addWidget(text, 0, Qt::AlignHCenter);
+    text(state.text, theme.textTheme.bodySmall, withOpacity(scheme.onSurface, 153 / 255.0));
   }
   column->setAccessibleName(state.title);
-  return seriesCentred(column, parent);
+
+  auto* host = new QWidget(parent);
+  auto* rows = new QVBoxLayout(host);
+  rows->setContentsMargins(32, 32, 32, 32);
+  rows->addStretch();
+  auto* across = new QHBoxLayout;
+  across->addStretch(0);
+  across->addWidget(column, 1);
+  across->addStretch(0);
+  rows->addLayout(across);
+  rows->addStretch();
+  return host;
 }
 
 QString seriesAvatarLetter(const QString& name) { return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(); }

@@ -84,12 +84,45 @@ QLabel* buildSettingsSectionHeader(const QString& title, QWidget* parent) {
 
 QWidget* settingsDivider(QWidget* parent, int indent) { return new SettingsRule(indent, parent); }
 
+namespace {
+
+// Draws an outlined button's icon in its palette's accent, again after each
+// palette change: the icon is a picture, so a live theme switch would keep
+// the old theme's colour.
+class OutlinedButtonIcon : public QObject {
+ public:
+  OutlinedButtonIcon(QPushButton* button, QString icon) : QObject(button), button_(button), icon_(std::move(icon)) {
+    draw();
+    button->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == button_ && event->type() == QEvent::PaletteChange) draw();
+    return false;
+  }
+
+ private:
+  void draw() {
+    const QColor accent = button_->palette().color(QPalette::Highlight);
+    if (accent == drawn_) return;
+    drawn_ = accent;
+    setLabelledButtonIcon(button_, projects::homeIcon(icon_, accent, 18), 18);
+  }
+
+  QPushButton* button_;
+  QString icon_;
+  QColor drawn_;
+};
+
+}  // namespace
+
 QPushButton* settingsOutlinedButton(const QString& icon, const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setProperty("variant", QStringLiteral("outlined"));
   button->setAccessibleName(text);
   button->setCursor(Qt::PointingHandCursor);
-  setLabelledButtonIcon(button, projects::homeIcon(icon, button->palette().color(QPalette::Highlight), 18), 18);
+  new OutlinedButtonIcon(button, icon);
   return button;
 }
 

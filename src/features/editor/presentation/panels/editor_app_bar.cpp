@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "core/widgets/menu_placement.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/in_window_dialog.h"
@@ -256,7 +257,8 @@ EditorAppBar::EditorAppBar(const ThemeData& theme, EditorAppBarInputs inputs, st
   connect(more_, &QAbstractButton::clicked, this, [this] {
     QMenu* menu = buildMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(more_->mapToGlobal(QPoint(0, more_->height())));
+    // At the window's right edge: the menu ends on the button's end.
+    popupInsideWindow(*menu, QRect(more_->mapToGlobal(QPoint(0, 0)), more_->size()), *this);
   });
   row->addWidget(more_);
   refresh();
