@@ -27,9 +27,9 @@
 
 #include <utility>
 
-#include "core/widgets/menu_placement.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/error_sanitizer.h"
+#include "core/widgets/menu_placement.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/status_label_cubit.h"
 #include "features/binder/domain/commands/delete_document_command.h"
