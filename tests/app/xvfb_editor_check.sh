@@ -2,11 +2,11 @@
 # The editor screen in the real binary on an X display with a window manager,
 # over a project that tests/support/seed_project.cpp (tellwick_seed) writes
 # into a fresh library through the application's own database layer:
-#   1. in the light, dark and sepia looks, the project opens on its first
-#      chapter with the binder pane, the toolbar and the save status:
-#      editor-light.png, editor-dark.png, editor-sepia.png;
-#   2. the tabletop document's cards in the three looks: editor-blocks-light.png,
-#      editor-blocks-dark.png, editor-blocks-sepia.png; in the light run a click
+#   1. the project opens on its first chapter with the binder pane, the
+#      toolbar and the save status: editor-light.png (and, for ./dev shots,
+#      editor-dark.png, editor-sepia.png);
+#   2. the tabletop document's cards: editor-blocks-light.png (for ./dev shots
+#      also editor-blocks-dark.png, editor-blocks-sepia.png); in the light run a click
 #      on the first chapter in the binder pane, a typed sentence, 2 s, and the
 #      tool reads the sentence back with content version 1;
 #   3. the screenplay scene with its scene numbers (screenplay-gutter-light.png);
@@ -56,6 +56,9 @@
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
 #                   search"; "design" only when named)
 #   XVFB_LOOKS      the looks of parts 5 to 12 (default "light"; ./dev shots: "light dark")
+#   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
+#                   too; without it (CI) they run once, in the light look, with
+#                   their checks, since the other looks only make pictures
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
 set -euo pipefail
@@ -156,9 +159,11 @@ choose_menu_entry() {
 
 parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search} "
 looks=${XVFB_LOOKS:-light}
+first_looks=light
+[ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
-for mode in light dark sepia; do
+for mode in $first_looks; do
   wanted chapters || break
   echo "== the first chapter, $mode"
   seeded_data "$mode" chapter1
@@ -178,7 +183,7 @@ for mode in light dark sepia; do
   [ -n "${OPEN_ONLY:-}" ] && exit 0
 done
 
-for mode in light dark sepia; do
+for mode in $first_looks; do
   wanted cards || break
   echo "== the tabletop document's cards, $mode"
   seeded_data "$mode" tabletop

@@ -128,7 +128,7 @@ std::string reviewFixture(const QString& lastLine) {
       .toStdString();
 }
 
-class ApplySoloReviewTest : public testing::DatabaseTest {
+class ApplySoloReviewTest : public tellwick::testing::DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();

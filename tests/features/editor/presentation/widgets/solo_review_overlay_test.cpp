@@ -23,7 +23,7 @@ class OverlaySnapshots : public binder::SnapshotRepository {
   std::vector<binder::SnapshotEntity> newestFirst;
 };
 
-class SoloReviewOverlayTest : public testing::DatabaseTest {
+class SoloReviewOverlayTest : public tellwick::testing::DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
