@@ -24,6 +24,7 @@
 #include "features/editor/bloc/quick_reference_cubit.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/editor_test_support.h"
+#include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
 #include "features/editor/presentation/screens/editor_screen.h"
