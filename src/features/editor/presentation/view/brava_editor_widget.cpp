@@ -848,12 +848,16 @@ void BravaEditorWidget::scheduleTypewriterScroll() {
   });
 }
 
-void BravaEditorWidget::typewriterScroll() {
-  if (!scrollController_.hasPosition()) return;
+std::optional<QRectF> BravaEditorWidget::caretRectForScrolling() const {
+  if (!scrollController_.hasPosition()) return std::nullopt;
   const auto& selection = composer_->selection();
   DocumentLayout* layout = documentLayout();
-  if (!selection || !layout) return;
-  const auto rect = layout->getRectForPosition(selection->extent());
+  if (!selection || !layout) return std::nullopt;
+  return layout->getRectForPosition(selection->extent());
+}
+
+void BravaEditorWidget::typewriterScroll() {
+  const std::optional<QRectF> rect = caretRectForScrolling();
   if (!rect) return;
   ScrollController& scroll = scrollController_;
   const double target =
@@ -869,11 +873,7 @@ void BravaEditorWidget::scheduleCaretIntoView() {
 }
 
 void BravaEditorWidget::bringCaretIntoView() {
-  if (!scrollController_.hasPosition()) return;
-  const auto& selection = composer_->selection();
-  DocumentLayout* layout = documentLayout();
-  if (!selection || !layout) return;
-  const auto rect = layout->getRectForPosition(selection->extent());
+  const std::optional<QRectF> rect = caretRectForScrolling();
   if (!rect) return;
   ScrollController& scroll = scrollController_;
   const double room = rect->height();

@@ -193,6 +193,8 @@ class BravaEditorWidget final : public QWidget {
   void notifyActiveHeadingChanged();
   void checkEntityRefActivation();
   void scheduleTypewriterScroll();
+  // The caret's rectangle in the document, when the view can scroll to it.
+  std::optional<QRectF> caretRectForScrolling() const;
   void typewriterScroll();
   // After an edit typed in the view: a caret scrolled out of sight (Ctrl+End
   // scrolls without moving it) comes back into view, a line's room around it.
