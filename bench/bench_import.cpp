@@ -248,6 +248,26 @@ void BM_RawSqlCipherInsert2000Items(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RawSqlCipherInsert2000Items)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1)->ReportAggregatesOnly(true);
+// A reader that may refuse the file (none, or a limit error), timed on it.
+template <class Reader>
+void readPackage(benchmark::State& state, const QByteArray& bytes, const QString& fileName) {
+  std::size_t chapters = 0;
+  int words = 0;
+  for (auto _ : state) {
+    auto preview = Reader().parse(bytes, fileName);
+    if (!preview.ok() || !preview->has_value()) {
+      state.SkipWithError("the reader refused the manuscript");
+      return;
+    }
+    chapters = (*preview)->chapters.size();
+    words = (*preview)->totalWordCount();
+    benchmark::DoNotOptimize(preview);
+  }
+  state.counters["chapters"] = static_cast<double>(chapters);
+  state.counters["words"] = words;
+  state.counters["KB"] = bytes.size() / 1024.0;
+}
+
 // The manuscript through the compile's road as our DOCX writer saves it.
 struct NovelDocx {
   QString path;
@@ -288,21 +308,7 @@ void BM_DocxImportManuscript(benchmark::State& state) {
     state.SkipWithError(docx.error.toStdString().c_str());
     return;
   }
-  std::size_t chapters = 0;
-  int words = 0;
-  for (auto _ : state) {
-    auto preview = tellwick::importing::DocxParser().parse(docx.bytes, QStringLiteral("novel.docx"));
-    if (!preview.ok() || !preview->has_value()) {
-      state.SkipWithError("the reader refused the manuscript");
-      return;
-    }
-    chapters = (*preview)->chapters.size();
-    words = (*preview)->totalWordCount();
-    benchmark::DoNotOptimize(preview);
-  }
-  state.counters["chapters"] = static_cast<double>(chapters);
-  state.counters["words"] = words;
-  state.counters["KB"] = docx.bytes.size() / 1024.0;
+  readPackage<tellwick::importing::DocxParser>(state, docx.bytes, QStringLiteral("novel.docx"));
 }
 BENCHMARK(BM_DocxImportManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -355,22 +361,7 @@ void BM_ScrivenerImportManuscript(benchmark::State& state) {
     state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
     return;
   }
-  const QByteArray project = novelAsProject();
-  std::size_t chapters = 0;
-  int words = 0;
-  for (auto _ : state) {
-    auto preview = tellwick::importing::ScrivenerParser().parse(project, QStringLiteral("Novel.zip"));
-    if (!preview.ok() || !preview->has_value()) {
-      state.SkipWithError("the project could not be read");
-      return;
-    }
-    chapters = (*preview)->chapters.size();
-    words = (*preview)->totalWordCount();
-    benchmark::DoNotOptimize(preview);
-  }
-  state.counters["chapters"] = static_cast<double>(chapters);
-  state.counters["words"] = words;
-  state.counters["KB"] = project.size() / 1024.0;
+  readPackage<tellwick::importing::ScrivenerParser>(state, novelAsProject(), QStringLiteral("Novel.zip"));
 }
 BENCHMARK(BM_ScrivenerImportManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
