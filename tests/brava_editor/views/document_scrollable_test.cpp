@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -101,6 +102,22 @@ TEST(DocumentScrollableTest, AScrolledLayerShowsAtItsDocumentPlaceAndThePassRuns
   EXPECT_EQ(editable->documentLayout(), &scaffold.layout());
 }
 
+// Every area the view's passes paint from now on, but the bar's column.
+struct ExposedSince : QObject {
+  ExposedSince(DocumentScrollable& view, QWidget* bar) : view_(view), bar_(bar) { view.viewport()->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_.viewport() && event->type() == QEvent::Paint) {
+      region += static_cast<QPaintEvent*>(event)->region() - bar_->geometry();
+    }
+    return false;
+  }
+  QRegion region;
+
+ private:
+  DocumentScrollable& view_;
+  QWidget* bar_;
+};
+
 TEST(DocumentScrollableTest, AScrollPaintsTheExposedStripAndAnEditItsComponentsArea) {
   auto document = viewsManuscript(60);
   DocumentHostWindow window(document);
@@ -112,18 +129,12 @@ TEST(DocumentScrollableTest, AScrollPaintsTheExposedStripAndAnEditItsComponentsA
   // The strip; the overlay bar's own column, while it shows, is apart from it.
   QWidget* bar = window.view().viewport()->findChild<QWidget*>(QStringLiteral("overlayScrollbar"));
   ASSERT_TRUE(bar);
-  // Gathered over the passes since the scroll: the bar's fade can repaint its column alone in between.
-  QRegion strip;
-  int seen = passes;
-  ASSERT_TRUE(tellwick::testing::waitUntil([&] {
-    if (window.view().passes() != seen) {
-      seen = window.view().passes();
-      strip += window.view().lastExposedRegion() - bar->geometry();
-    }
-    return seen > passes && !strip.isEmpty();
-  }));
-  EXPECT_LE(strip.boundingRect().height(), 42);
-  EXPECT_GE(strip.boundingRect().top(), window.view().viewport()->height() - 42);
+  // Gathered over every pass since the scroll (two can run between two looks,
+  // and the bar's fade can repaint its column alone in between).
+  ExposedSince strip(window.view(), bar);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().passes() > passes && !strip.region.isEmpty(); }));
+  EXPECT_LE(strip.region.boundingRect().height(), 42);
+  EXPECT_GE(strip.region.boundingRect().top(), window.view().viewport()->height() - 42);
 
   // One character more in a paragraph on show: only its changed lines.
   const QString id = QStringLiteral("p2");
@@ -133,18 +144,11 @@ TEST(DocumentScrollableTest, AScrollPaintsTheExposedStripAndAnEditItsComponentsA
   passes = window.view().passes();
   document->replaceNodeById(id, ParagraphNode::make(id, SpannedText(node->text().plainText() + QStringLiteral("x"))));
   document->onTransactionEnd(EditEvents{DocumentEdit::of(std::make_shared<NodeChangeEvent>(id))});
-  QRegion edited;
-  seen = passes;
-  ASSERT_TRUE(tellwick::testing::waitUntil([&] {
-    if (window.view().passes() != seen) {
-      seen = window.view().passes();
-      edited += window.view().lastExposedRegion() - bar->geometry();
-    }
-    return seen > passes && !edited.isEmpty();
-  }));
+  ExposedSince edited(window.view(), bar);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().passes() > passes && !edited.region.isEmpty(); }));
   const QRectF shown = bounds.translated(0, -window.view().scrollOffset()).adjusted(-2, -2, 2, 2);
-  EXPECT_TRUE(shown.contains(QRectF(edited.boundingRect()))) << edited.boundingRect().height();
-  EXPECT_LT(edited.boundingRect().height(), bounds.height());
+  EXPECT_TRUE(shown.contains(QRectF(edited.region.boundingRect()))) << edited.region.boundingRect().height();
+  EXPECT_LT(edited.region.boundingRect().height(), bounds.height());
 }
 
 TEST(DocumentScrollableTest, TheGestureHandlerCoversTheViewportOnlyAtTheTopWithFillViewport) {
