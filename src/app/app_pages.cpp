@@ -32,6 +32,8 @@
 #include "features/settings/bloc/theme_cubit.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
 #include "features/tutorials/presentation/show_tutorial.h"
+#include "features/templates/data/template_repository.h"
+#include "features/templates/presentation/save_as_template_dialog.h"
 #include "platform/di/service_locator.h"
 #include "platform/prefs/preference_store.h"
 
@@ -281,7 +283,15 @@ AppPages appPages() {
                 new binder::BinderDocumentQueries(*db), [db](binder::BinderDocumentQueries* q) { delete q; });
           }
           if (getIt.isRegistered<research::ResearchRepository>()) inputs.research = getIt.get<research::ResearchRepository>();
+          if (getIt.isRegistered<templates::TemplateRepository>()) inputs.templates = getIt.get<templates::TemplateRepository>();
         };
+        if (getIt.isRegistered<templates::TemplateRepository>()) {
+          services.showSaveAsTemplate = [templates = getIt.get<templates::TemplateRepository>()](
+                                            QWidget* context, const editor::SaveAsTemplateArguments& arguments) {
+            templates::showSaveAsTemplateDialog(context, templates, arguments.blockType, arguments.content,
+                                                arguments.suggestedName, currentAppTheme());
+          };
+        }
         // The editor's dialogs and launchers.
         if (getIt.isRegistered<editing::NamedStylesRepository>()) services.namedStyles = getIt.get<editing::NamedStylesRepository>();
         if (getIt.isRegistered<editing::EntityRefResolver>()) services.entityRefs = getIt.get<editing::EntityRefResolver>();

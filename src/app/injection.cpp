@@ -66,6 +66,7 @@
 #include "features/settings/bloc/dev_mode_cubit.h"
 #include "features/tags/bloc/tags_bloc.h"
 #include "features/tags/data/tag_repository.h"
+#include "features/templates/data/template_repository.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
@@ -342,7 +343,7 @@ void registerRepositories() {
                                                          binder::AutoSnapshotSettings(getIt.get<PreferenceStore>()),
                                                          makeQtEditorTimerSource());
   });
-  // TemplateRepository
+  registerOverDatabase<templates::TemplateRepository>();
   getIt.registerLazySingleton<research::ResearchFileStorage>([] { return std::make_shared<research::ResearchFileStorage>(); });
   getIt.registerLazySingleton<research::ResearchRepository>([] {
     return std::make_shared<research::ResearchRepository>(getIt.get<AppDatabase>(),

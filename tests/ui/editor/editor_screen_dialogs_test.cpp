@@ -200,7 +200,7 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
     services.projects = std::make_shared<projects::ProjectRepository>(db());
     services.fonts = fonts;
     services.snapshots = snapshots;
-    services.showSaveAsTemplate = [this](const SaveAsTemplateArguments& a) { templateArguments = a; };
+    services.showSaveAsTemplate = [this](QWidget*, const SaveAsTemplateArguments& a) { templateArguments = a; };
     services.signedInUserId = [this] { return user; };
     services.coEditingActive = [this] { return coEditing; };
     services.startCoEditing = [this](MutableDocument&, const std::string& documentId, Editor&, const std::string& u) {

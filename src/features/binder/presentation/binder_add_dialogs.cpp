@@ -1,6 +1,7 @@
 #include "features/binder/presentation/binder_add_dialogs.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 
+#include "core/widgets/icon_button.h"
 #include "features/binder/presentation/binder_row_model.h"
 #include "features/projects/presentation/dialog_parts.h"
 #include "features/projects/presentation/modal_overlay.h"
@@ -163,8 +165,46 @@ AddDocumentDialog::AddDocumentDialog(AddDialogContext context, const ThemeData& 
       std::find(choices_.offered.begin(), choices_.offered.end(), choices_.chosen) - choices_.offered.begin()));
   column->addWidget(type_);
   connect(type_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (index >= 0) choices_.chosen = static_cast<DocumentType>(type_->itemData(index).toInt());
+    if (index < 0) return;
+    choices_.chosen = static_cast<DocumentType>(type_->itemData(index).toInt());
+    // A template is for one type: another type forgets it.
+    setTemplate(std::nullopt);
   });
+
+  if (context_.pickTemplate) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    chosenBox_ = new QFrame(this);
+    chosenBox_->setObjectName(QStringLiteral("chosenTemplateBox"));
+    chosenBox_->setAccessibleName(QStringLiteral("Template"));
+    const ColorScheme scheme = projects::schemeOf(theme);
+    chosenBox_->setStyleSheet(QStringLiteral("QFrame#chosenTemplateBox { border: 1px solid %1; border-radius: 4px; }")
+                                  .arg(scheme.outline.name()));
+    auto* box = new QHBoxLayout(chosenBox_);
+    box->setContentsMargins(12, 4, 4, 4);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* label = new QLabel(QStringLiteral("Template"), chosenBox_);
+    projects::styleLabel(label, theme.textTheme.labelSmall, scheme.onSurfaceVariant);
+    texts->addWidget(label);
+    chosenName_ = new QLabel(chosenBox_);
+    chosenName_->setTextFormat(Qt::PlainText);
+    chosenName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    projects::styleLabel(chosenName_, theme.textTheme.bodyMedium, scheme.onSurface);
+    texts->addWidget(chosenName_);
+    box->addLayout(texts, 1);
+    forgetTemplate_ = new IconButton(QStringLiteral("close"), true, QStringLiteral("Remove template"), theme, chosenBox_);
+    box->addWidget(forgetTemplate_);
+    row->addWidget(chosenBox_, 1);
+    row->addStretch(1);
+    fromTemplate_ = projects::dialogButton(QStringLiteral("From Template"), projects::ButtonLook::text, theme, this);
+    fromTemplate_->setAutoDefault(false);
+    row->addWidget(fromTemplate_);
+    column->addLayout(row);
+    connect(fromTemplate_, &QAbstractButton::clicked, this, &AddDocumentDialog::pickTemplate);
+    connect(forgetTemplate_, &QAbstractButton::clicked, this, [this] { setTemplate(std::nullopt); });
+    setTemplate(std::nullopt);
+  }
 
   auto* actions = projects::dialogActions(column);
   auto* cancel = projects::dialogButton(QStringLiteral("Cancel"), projects::ButtonLook::text, theme, this);
@@ -176,6 +216,25 @@ AddDocumentDialog::AddDocumentDialog(AddDialogContext context, const ThemeData& 
   connect(title_, &QLineEdit::returnPressed, this, &AddDocumentDialog::submit);
 }
 
+void AddDocumentDialog::pickTemplate() {
+  if (!context_.pickTemplate) return;
+  QPointer<AddDocumentDialog> self(this);
+  context_.pickTemplate(documentTypeName(choices_.chosen), [self](std::optional<templates::TemplatePickerResult> chosen) {
+    if (self && chosen) self->setTemplate(std::move(chosen));
+  });
+}
+
+void AddDocumentDialog::setTemplate(std::optional<templates::TemplatePickerResult> chosen) {
+  template_ = std::move(chosen);
+  if (!chosenBox_) return;
+  const bool shown = template_.has_value();
+  chosenBox_->setVisible(shown);
+  fromTemplate_->setVisible(!shown);
+  const QString name = shown && template_->name ? QString::fromStdString(*template_->name) : QString();
+  chosenName_->setText(name);
+  chosenName_->setToolTip(name);
+}
+
 void AddDocumentDialog::submit() {
   if (title_->text().isEmpty()) return;
   CreateDocumentEvent event;
@@ -185,6 +244,7 @@ void AddDocumentDialog::submit() {
   event.documentType = choices_.chosen;
   event.isFolder = false;
   event.metadata = newDocumentMetadata(choices_.chosen, context_.layoutType);
+  if (template_) event.content = template_->content;
   emit created(event);
 }
 

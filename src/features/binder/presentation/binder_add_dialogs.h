@@ -18,9 +18,13 @@
 #include "features/documents/domain/folder_type.h"
 #include "features/projects/data/templates/writing_layout_type.h"
 #include "features/documents/domain/project_type.h"
+#include "features/templates/domain/template_entity.h"
 
+class QAbstractButton;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace tellwick::projects {
 class ModalOverlay;
@@ -39,12 +43,19 @@ AddDocumentChoices addDocumentChoices(std::optional<FolderType> parentFolderType
 std::optional<Json> newDocumentMetadata(DocumentType type, projects::WritingLayoutType layout);
 QString documentTypeDescription(DocumentType type);
 
+// Opens the template picker for a document type's stored name; the answer
+// comes back through the callback (none: the picker was cancelled).
+using TemplatePicker = std::function<void(const std::string& blockType,
+                                          std::function<void(std::optional<templates::TemplatePickerResult>)> done)>;
+
 struct AddDialogContext {
   std::string projectId;
   std::optional<std::string> parentId;
   std::optional<FolderType> parentFolderType;
   std::optional<projects::ProjectType> projectType;
   projects::WritingLayoutType layoutType = projects::WritingLayoutType::prose;
+  // Without it the add-document dialog has no template row.
+  TemplatePicker pickTemplate;
 };
 
 // The content of the add-document dialog; `created` carries the event to send.
@@ -56,6 +67,12 @@ class AddDocumentDialog : public QWidget {
   QLineEdit* titleField() const { return title_; }
   QComboBox* typeField() const { return type_; }
   const AddDocumentChoices& choices() const { return choices_; }
+  // The template row: "From Template", or the chosen template's name with a close icon.
+  QPushButton* fromTemplateButton() const { return fromTemplate_; }
+  QWidget* chosenTemplateBox() const { return chosenBox_; }
+  QAbstractButton* forgetTemplateButton() const { return forgetTemplate_; }
+  const std::optional<templates::TemplatePickerResult>& chosenTemplate() const { return template_; }
+  void pickTemplate();
   void submit();
 
  signals:
@@ -63,10 +80,17 @@ class AddDocumentDialog : public QWidget {
   void cancelled();
 
  private:
+  void setTemplate(std::optional<templates::TemplatePickerResult> chosen);
+
   AddDialogContext context_;
   AddDocumentChoices choices_;
   QLineEdit* title_ = nullptr;
   QComboBox* type_ = nullptr;
+  QPushButton* fromTemplate_ = nullptr;
+  QWidget* chosenBox_ = nullptr;
+  QLabel* chosenName_ = nullptr;
+  QAbstractButton* forgetTemplate_ = nullptr;
+  std::optional<templates::TemplatePickerResult> template_;
 };
 
 class AddFolderDialog : public QWidget {

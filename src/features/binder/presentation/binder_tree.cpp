@@ -1,5 +1,7 @@
 #include "features/binder/presentation/binder_tree.h"
 
+#include "features/templates/presentation/template_picker_dialog.h"
+
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -780,6 +782,14 @@ void BinderTree::showAddDocumentDialog(const std::optional<std::string>& parentI
   AddDialogContext context{inputs_.projectId, parentId, folderTypeOf(parentId), inputs_.projectType,
                            inputs_.layoutType};
   QPointer<BinderTree> self(this);
+  if (inputs_.templates) {
+    context.pickTemplate = [self, templates = inputs_.templates](
+                               const std::string& blockType,
+                               std::function<void(std::optional<templates::TemplatePickerResult>)> done) {
+      if (!self) return;
+      templates::showTemplatePickerDialog(self, templates, blockType, self->theme_, std::move(done));
+    };
+  }
   binder::showAddDocumentDialog(this, std::move(context), theme_, [self](const CreateDocumentEvent& event) {
     if (!self) return;
     // Named here, so the new document can be opened once the binder lists it.

@@ -45,6 +45,10 @@ class TagsBloc;
 class TagFilterBar;
 }
 
+namespace tellwick::templates {
+class TemplateRepository;
+}
+
 namespace tellwick::binder {
 
 class BinderBloc;
@@ -85,6 +89,8 @@ struct BinderTreeInputs {
   // The project's tags (the shell's); without it (tests, sheets that have
   // none) the panel shows no tag button, filter bar, dots or "Assign Tags".
   std::shared_ptr<tags::TagsBloc> tagsBloc;
+  // The writer's document templates; without it the add dialog offers none.
+  std::shared_ptr<templates::TemplateRepository> templates;
 };
 
 class BinderTree : public QWidget {

@@ -220,7 +220,7 @@ struct EditorScreenServices {
   // A tracked change's decisions, by its id.
   std::function<void(const std::string& changeId)> acceptChange, rejectChange;
   // Tools that arrive later; unset, their entries do nothing.
-  std::function<void(const SaveAsTemplateArguments&)> showSaveAsTemplate;
+  std::function<void(QWidget* context, const SaveAsTemplateArguments&)> showSaveAsTemplate;
   std::function<std::optional<std::string>()> signedInUserId;
   std::function<bool()> coEditingActive;  // active or connecting
   std::function<void(MutableDocument&, const std::string& documentId, Editor&, const std::string& userId)> startCoEditing;

@@ -448,7 +448,7 @@ void EditorScreen::showSnapshotDialog() {
 
 void EditorScreen::showSaveAsTemplateDialog() {
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
-  if (loaded && services_.showSaveAsTemplate) services_.showSaveAsTemplate(saveAsTemplateArguments(*loaded));
+  if (loaded && services_.showSaveAsTemplate) services_.showSaveAsTemplate(this, saveAsTemplateArguments(*loaded));
 }
 
 void EditorScreen::toggleCoEditing() {
