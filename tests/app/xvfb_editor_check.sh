@@ -42,7 +42,14 @@
 #      confirmation (search-replace-all-<look>.png), then "Replace complete"
 #      (search-done-<look>.png); the tool reads back that the chapters
 #      changed and that each has a "Pre-replace backup" snapshot.
-#  12. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#  12. templates: the first chapter saved as a template twice from the
+#      editor's menu, "Save as Template" (save-as-template-<look>.png), the
+#      second under a name of its own; then "Add Chapter" from the Manuscript
+#      folder's context menu, "From Template" and the picker with both
+#      (template-picker-<look>.png); the first one chosen, a title typed and
+#      Enter; the tool reads the new chapter's text back: the first
+#      chapter's.
+#  13. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
@@ -54,8 +61,8 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search"; "design" only when named)
-#   XVFB_LOOKS      the looks of parts 5 to 12 (default "light"; ./dev shots: "light dark")
+#                   search templates"; "design" only when named)
+#   XVFB_LOOKS      the looks of parts 5 to 13 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -145,6 +152,18 @@ menu_entry() {
   fail "no menu entry $1"
 }
 
+# Opens the more-options menu and chooses the entry $1 steps up from its end
+# (the entries after the last divider but one differ less between features).
+choose_menu_entry_from_end() {
+  local x y w h
+  read -r x y w h < <(window_geometry)
+  click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
+  for _ in $(seq 1 "$1"); do xdotool key Up; done
+  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/menu-from-end-$1.png"
+  xdotool key Return
+  park_pointer
+}
+
 # Opens the more-options menu (the app bar's last button) and chooses entry $1.
 choose_menu_entry() {
   local steps x y w h
@@ -157,7 +176,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -486,6 +505,61 @@ for mode in $looks; do
     grep -q '^Pre-replace backup [0-9-]*T[0-9:]*$' <<<"$backups" || fail "$chapter has no backup snapshot"
   done
   echo "   $OUT/search-results-$mode.png, $OUT/search-replace-all-$mode.png, $OUT/search-done-$mode.png"
+done
+
+for mode in $looks; do
+  wanted templates || break
+  echo "== a chapter saved as a template and a new chapter made from it, $mode"
+  seeded_data "$mode" chapter1
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  launch "$data"
+  open_project
+  cp "$scratch/parked.png" "$scratch/no-dialog.png"
+  # "Save as Template" is the fifth entry from the menu's end (after it: the
+  # three writing modes and SmartType).
+  choose_menu_entry_from_end 5
+  [ "$(pixels_differ "$scratch/no-dialog.png" "$scratch/parked.png")" -gt 20000 ] || fail "the save dialog did not open"
+  cp "$scratch/parked.png" "$OUT/save-as-template-$mode.png"
+  # The name field has the keys and its default name; Enter saves.
+  xdotool key Return
+  park_pointer
+  choose_menu_entry_from_end 5
+  xdotool key ctrl+a
+  xdotool type --delay 40 "Opening with a storm"
+  xdotool key Return
+  park_pointer
+  # The Manuscript folder's context menu: its first entry adds a chapter.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${MANUSCRIPT_ROW_X:-340})) $((y + ${MANUSCRIPT_ROW_Y:-340}))
+  wait_settled "$scratch/before-menu.png"
+  xdotool click 3
+  sleep 0.5
+  xdotool key Down Return
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/template-add-dialog-$mode.png"
+  [ "$(pixels_differ "$scratch/no-dialog.png" "$scratch/parked.png")" -gt 20000 ] || fail "Add Chapter did not open"
+  xdotool type --delay 40 "From a template"
+  # "From Template" follows the title and the type in the focus chain.
+  for _ in $(seq 1 "${FROM_TEMPLATE_TABS:-2}"); do xdotool key Tab; done
+  xdotool key space
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/template-picker-$mode.png"
+  # Newest first: the second template, then the first one, "Chapter 1 Template";
+  # the keys start on "Cancel", and each template has its delete button.
+  xdotool key Tab Tab Tab Tab space
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/template-chosen-$mode.png"
+  # The title field has the keys again: Enter creates the chapter.
+  xdotool key Return
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/template-created-$mode.png"
+  stop_app
+  made_text=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" text "$project" "From a template") \
+    || fail "the tool could not read the new chapter"
+  first_text=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1 | tail -n +2) \
+    || fail "the tool could not read the first chapter"
+  [ -n "$made_text" ] && [ "$made_text" = "$first_text" ] || fail "the new chapter does not hold the first chapter's text"
+  echo "   $OUT/save-as-template-$mode.png, $OUT/template-picker-$mode.png (the new chapter holds the first chapter's text)"
 done
 
 for mode in $looks; do

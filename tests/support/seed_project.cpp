@@ -316,6 +316,22 @@ int rowsCommand(const QString& projectId) {
   return 0;
 }
 
+// The stored text of the project's document titled `title` (a document the app made, whose id the tool
+// does not know).
+int textCommand(const QString& projectId, const QString& title) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto rows = database::DocumentOperations(*library.db).getDocumentsByProject(projectId.toStdString());
+  if (!rows) return seedFail(QStringLiteral("the project's rows could not be read"));
+  const auto row = std::find_if(rows.value().begin(), rows.value().end(),
+                                [&](const auto& entry) { return entry.title == title.toStdString(); });
+  if (row == rows.value().end()) return seedFail(QStringLiteral("no document titled ") + title);
+  QTextStream out(stdout);
+  out << editor::DocumentSerializer::extractPlainText(row->content) << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,6 +342,8 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("show")) return showCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
-  return seedFail(QStringLiteral(
-      "usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | show DOCUMENT_ID | snapshots DOCUMENT_ID | rows PROJECT_ID"));
+  if (args.size() == 4 && args[1] == QLatin1String("text")) return textCommand(args[2], args[3]);
+  return seedFail(
+      QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | show DOCUMENT_ID | snapshots DOCUMENT_ID | "
+                     "rows PROJECT_ID | text PROJECT_ID TITLE"));
 }

@@ -195,8 +195,9 @@ AddDocumentDialog::AddDocumentDialog(AddDialogContext context, const ThemeData& 
     box->addLayout(texts, 1);
     forgetTemplate_ = new IconButton(QStringLiteral("close"), true, QStringLiteral("Remove template"), theme, chosenBox_);
     box->addWidget(forgetTemplate_);
+    // A chosen template's box takes the row; without one, "From Template" sits at its end.
     row->addWidget(chosenBox_, 1);
-    row->addStretch(1);
+    row->addStretch(0);
     fromTemplate_ = projects::dialogButton(QStringLiteral("From Template"), projects::ButtonLook::text, theme, this);
     fromTemplate_->setAutoDefault(false);
     row->addWidget(fromTemplate_);

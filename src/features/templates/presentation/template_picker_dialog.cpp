@@ -9,6 +9,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/responsive.h"
@@ -116,7 +117,7 @@ TemplatePickerDialog::TemplatePickerDialog(std::shared_ptr<TemplateRepository> r
   message_->setFont(projects::homeFont(theme.textTheme.bodyMedium));
   pages_->addWidget(message_);
 
-  auto* scroll = new QScrollArea(pagesHost);
+  auto* scroll = listScroll_ = new QScrollArea(pagesHost);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -201,6 +202,8 @@ void TemplatePickerDialog::rebuildList() {
     }
   }
   list_->addStretch(1);
+  // The list is as tall as its entries, up to a height past which it scrolls.
+  listScroll_->setMinimumHeight(std::min(listPage_->sizeHint().height() + 2, 420));
 }
 
 void TemplatePickerDialog::chooseBlank() {

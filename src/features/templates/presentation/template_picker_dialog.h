@@ -20,6 +20,7 @@
 
 class QLabel;
 class QStackedLayout;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tellwick {
@@ -92,6 +93,7 @@ class TemplatePickerDialog : public projects::HomeDialog {
   std::vector<TemplateEntity> templates_;
   std::vector<TemplatePickerEntry*> entries_;
   QStackedLayout* pages_ = nullptr;
+  QScrollArea* listScroll_ = nullptr;
   QWidget* listPage_ = nullptr;
   QVBoxLayout* list_ = nullptr;
   QLabel* message_ = nullptr;
