@@ -71,6 +71,8 @@
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "features/settings/bloc/sync_settings_cubit.h"
+#include "features/graph_view/bloc/graph_bloc.h"
+#include "features/graph_view/data/graph_assembler.h"
 #include "features/timeline/bloc/timeline_bloc.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
@@ -363,7 +365,7 @@ void registerRepositories() {
                                                              database::DocumentOperations(*db));
     return keepingAlive(std::make_tuple(db, characters, locations, organizations), std::move(made));
   });
-  // GraphAssembler
+  registerOverDatabase<graph_view::GraphAssembler>();
   // QuickInsertRegistry
   // ShareRepository
   // YjsSyncService
@@ -468,7 +470,8 @@ void registerBlocs() {
   getIt.registerFactory<timeline::TimelineBloc>(
       [] { return std::make_shared<timeline::TimelineBloc>(getIt.get<timeline::TimelineRepository>()); });
   // CalendarBloc
-  // GraphBloc
+  getIt.registerFactory<graph_view::GraphBloc>(
+      [] { return std::make_shared<graph_view::GraphBloc>(getIt.get<graph_view::GraphAssembler>()); });
   // QuickSwitcherCubit
   // BookmarksBloc
   // GrammarBloc

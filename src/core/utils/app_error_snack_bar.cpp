@@ -1,6 +1,6 @@
 #include "core/utils/app_error_snack_bar.h"
 
-#include "core/utils/error_sanitizer.h"
+#include "core/errors/error_sanitizer.h"
 #include "platform/log/debug_log.h"
 
 namespace tellwick {

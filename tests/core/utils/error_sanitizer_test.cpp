@@ -1,4 +1,4 @@
-#include "core/utils/error_sanitizer.h"
+#include "core/errors/error_sanitizer.h"
 
 #include <gtest/gtest.h>
 

@@ -246,8 +246,8 @@ Query byId(const std::string& id) { return Query{.where = "id = ?", .args = {id}
 
 constexpr const char* kRowIdColumn = "\"tellwick_rowid\"";
 
-// The table's columns for a list of rows, with the rowid in front (the row
-// maps as usual); without content, the large texts read as ''.
+}  // namespace
+
 std::string listingSelect(const DocumentsTableTable& table, const Query& query, bool withContent) {
   std::string sql = "SELECT rowid AS " + std::string(kRowIdColumn);
   for (const GeneratedColumn* column : table.columns()) {
@@ -260,6 +260,8 @@ std::string listingSelect(const DocumentsTableTable& table, const Query& query, 
   if (!query.orderBy.empty()) sql += " ORDER BY " + query.orderBy;
   return sql;
 }
+
+namespace {
 
 // What tells whether anything was written since: this connection's row
 // changes, and the count of other connections' commits.

@@ -28,6 +28,11 @@ namespace tellwick::database {
 
 class AppDatabase;
 
+// SELECT of `query`'s rows with every column of the table and the rowid in
+// front (rows map as usual); without content, the large texts read as '', for
+// lists that never show them.
+std::string listingSelect(const DocumentsTableTable& table, const Query& query, bool withContent);
+
 // Whether a write counts its project's manuscript words again at once; a
 // caller writing many rows in one transaction counts once at its end.
 enum class WordCountRefresh { now, byCaller };

@@ -30,7 +30,7 @@
 #include <utility>
 
 #include "core/utils/app_snack_bar.h"
-#include "core/utils/error_sanitizer.h"
+#include "core/errors/error_sanitizer.h"
 #include "core/widgets/menu_placement.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/status_label_cubit.h"

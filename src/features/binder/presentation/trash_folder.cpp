@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/utils/app_error_snack_bar.h"
-#include "core/utils/error_sanitizer.h"
+#include "core/errors/error_sanitizer.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "features/documents/domain/document_type.h"

@@ -14,7 +14,7 @@
 #include "core/theme/color_style.h"
 #include "core/theme/current_theme.h"
 #include "core/utils/app_error_snack_bar.h"
-#include "core/utils/error_sanitizer.h"
+#include "core/errors/error_sanitizer.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/auto_scroll_expansion_tile.h"
 #include "core/widgets/button_icon.h"

@@ -30,7 +30,7 @@
 #include "core/theme/apply_theme.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
-#include "core/utils/error_sanitizer.h"
+#include "core/errors/error_sanitizer.h"
 #include "core/utils/responsive.h"
 #include "features/auth/data/auth_service.h"
 #include "features/onboarding/bloc/onboarding_cubit.h"

@@ -22,7 +22,7 @@
 
 #include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
-#include "core/utils/error_sanitizer.h"
+#include "core/errors/error_sanitizer.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/presentation/add_to_series_dialog.h"

@@ -5,7 +5,7 @@
 #include "core/router/app_router_extension.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
-#include "core/utils/error_sanitizer.h"
+#include "core/errors/error_sanitizer.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/presentation/modal_overlay.h"
 #include "features/shell/presentation/notification_panel.h"

@@ -3,7 +3,7 @@
 #include "core/theme/color_style.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
-#include "core/utils/error_sanitizer.h"
+#include "core/errors/error_sanitizer.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/projects/data/repositories/project_repository.h"

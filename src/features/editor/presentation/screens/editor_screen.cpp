@@ -18,7 +18,7 @@
 #include "core/router/app_router.h"
 #include "core/theme/current_theme.h"
 #include "core/utils/app_snack_bar.h"
-#include "core/utils/error_sanitizer.h"
+#include "core/errors/error_sanitizer.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/binder/bloc/binder_bloc.h"

@@ -9,7 +9,7 @@
 
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
-#include "core/utils/error_sanitizer.h"
+#include "core/errors/error_sanitizer.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/screens/editor_quick_insert.h"

@@ -17,7 +17,7 @@
 #include "core/router/app_router_extension.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
-#include "core/utils/error_sanitizer.h"
+#include "core/errors/error_sanitizer.h"
 #include "core/widgets/modal_layer.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/presentation/binder_tree.h"

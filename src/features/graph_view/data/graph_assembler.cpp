@@ -1,0 +1,302 @@
+#include "features/graph_view/data/graph_assembler.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/database/app_database.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/tables/bookmarks_table.h"
+#include "core/database/tables/characters_table.h"
+#include "core/database/tables/document_tags_table.h"
+#include "core/database/tables/documents_table.h"
+#include "core/database/tables/locations_table.h"
+#include "core/database/tables/organizations_table.h"
+#include "core/database/tables/plot_points_table.h"
+#include "core/database/tables/plotlines_table.h"
+#include "core/database/tables/relationships_table.h"
+#include "core/database/tables/tags_table.h"
+#include "core/database/tables/timeline_events_table.h"
+#include "platform/json/json.h"
+#include "platform/sql/database.h"
+
+namespace tellwick::graph_view {
+
+namespace assembly {
+
+std::vector<std::string> parseJsonArray(const std::string& text) {
+  std::vector<std::string> out;
+  if (text.empty()) return out;
+  auto parsed = parseJson(std::string_view(text));
+  if (!parsed || !parsed.value().is_array()) return out;
+  for (const Json& item : parsed.value()) {
+    if (item.is_string()) out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+std::vector<Json> parseConnectionsJson(const std::string& text) {
+  std::vector<Json> out;
+  if (text.empty()) return out;
+  auto parsed = parseJson(std::string_view(text));
+  if (!parsed || !parsed.value().is_array()) return out;
+  for (const Json& item : parsed.value()) {
+    if (item.is_object() && item.contains("targetId")) out.push_back(item);
+  }
+  return out;
+}
+
+namespace {
+
+bool readHex(const std::string& digits, std::uint64_t& value) {
+  if (digits.empty() || digits.size() > 16) return false;
+  value = 0;
+  for (char c : digits) {
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return false;
+    value = value * 16 + static_cast<std::uint64_t>(digit);
+  }
+  return true;
+}
+
+std::string withoutFirstHash(std::string text) {
+  if (const auto hash = text.find('#'); hash != std::string::npos) text.erase(hash, 1);
+  return text;
+}
+
+}  // namespace
+
+std::uint32_t parseHexColor(const std::optional<std::string>& text, std::uint32_t fallback) {
+  if (!text || text->empty()) return fallback;
+  std::string rest = withoutFirstHash(*text);
+  if (rest.size() == 3) rest = {rest[0], rest[0], rest[1], rest[1], rest[2], rest[2]};
+  std::uint64_t value = 0;
+  if (rest.size() != 6 || !readHex(rest, value)) return fallback;
+  return 0xFF000000u | static_cast<std::uint32_t>(value);
+}
+
+std::uint32_t documentColor(const std::string& status, const std::optional<std::string>& colorLabel) {
+  if (colorLabel && !colorLabel->empty()) {
+    std::uint64_t value = 0;
+    if (readHex("FF" + withoutFirstHash(*colorLabel), value)) return static_cast<std::uint32_t>(value & 0xFFFFFFFFu);
+  }
+  if (status == "revised") return 0xFF2196F3;
+  if (status == "final") return 0xFF4CAF50;
+  return 0xFFFFC107;
+}
+
+}  // namespace assembly
+
+namespace {
+
+using database::DatabaseError;
+using database::Query;
+
+constexpr std::uint32_t kPlotlineFallback = 0xFF3F51B5;
+constexpr std::uint32_t kTagFallback = 0xFF9C27B0;
+constexpr std::uint32_t kLocationColor = 0xFF607D8B;
+constexpr std::uint32_t kOrganizationColor = 0xFF5C6BC0;
+constexpr std::uint32_t kEventFallback = 0xFF78909C;
+
+std::uint32_t characterColor(const std::string& role) {
+  if (role == "protagonist") return 0xFF2196F3;
+  if (role == "antagonist") return 0xFFF44336;
+  if (role == "supporting") return 0xFF4CAF50;
+  if (role == "minor") return 0xFFFF9800;
+  return 0xFF9E9E9E;
+}
+
+Query ofProject(const std::string& projectId) { return Query{.where = "project_id = ?", .args = {projectId}}; }
+
+// Edges whose two ends are nodes, and the de-duplication keys.
+class EdgeList {
+ public:
+  explicit EdgeList(const std::unordered_set<std::string>& nodeIds) : nodeIds_(&nodeIds) {}
+
+  void add(const std::string& source, const std::string& target, GraphEdgeType type,
+           std::optional<std::string> label = std::nullopt, double weight = 0.5) {
+    if (!nodeIds_->contains(source) || !nodeIds_->contains(target)) return;
+    edges_.push_back(GraphEdge{source, target, type, std::move(label), weight});
+  }
+  // Only the first of A→B and B→A, per edge type.
+  void addUnordered(const std::string& source, const std::string& target, GraphEdgeType type,
+                    std::optional<std::string> label = std::nullopt) {
+    if (!nodeIds_->contains(source) || !nodeIds_->contains(target)) return;
+    const bool inOrder = source < target;
+    const std::string key = (inOrder ? source : target) + "|" + (inOrder ? target : source);
+    if (!pairs_[static_cast<int>(type)].insert(key).second) return;
+    add(source, target, type, std::move(label));
+  }
+
+  std::vector<GraphEdge> take() { return std::move(edges_); }
+
+ private:
+  const std::unordered_set<std::string>* nodeIds_;
+  std::vector<GraphEdge> edges_;
+  std::unordered_map<int, std::unordered_set<std::string>> pairs_;
+};
+
+}  // namespace
+
+Result<std::shared_ptr<const ProjectGraph>, DatabaseError> GraphAssembler::assemble(const std::string& projectId) const {
+  database::AppDatabase& db = *db_;
+  auto characters = db.characters().select(ofProject(projectId));
+  if (!characters) return fail(characters.error());
+  auto locations = db.locations().select(ofProject(projectId));
+  if (!locations) return fail(locations.error());
+  auto tags = db.tags().select(ofProject(projectId));
+  if (!tags) return fail(tags.error());
+  auto plotlines = db.plotlinesTable().select(ofProject(projectId));
+  if (!plotlines) return fail(plotlines.error());
+  // Documents without their texts: the graph shows titles and counts only.
+  std::vector<database::DocumentEntry> documents;
+  {
+    const auto& table = db.documentsTable();
+    const Query live{.where = "project_id = ? AND is_deleted = 0", .args = {projectId}};
+    std::optional<DatabaseError> unmapped;
+    auto read = db.connection().selectEach(
+        database::listingSelect(table, live, false), live.args, [&](const sql::Row& row) {
+          if (unmapped) return;
+          auto entry = table.map(row);
+          if (!entry) unmapped = entry.error();
+          else documents.push_back(std::move(entry).value());
+        });
+    if (!read) return fail(DatabaseError(read.error()));
+    if (unmapped) return fail(*unmapped);
+  }
+  auto events = db.timelineEventsTable().select(ofProject(projectId));
+  if (!events) return fail(events.error());
+  auto relationships = db.relationships().select(ofProject(projectId));
+  if (!relationships) return fail(relationships.error());
+  auto bookmarks = db.bookmarksTable().select(ofProject(projectId));
+  if (!bookmarks) return fail(bookmarks.error());
+  auto documentTags = db.documentTags().select(
+      Query{.where = "document_id IN (SELECT id FROM documents WHERE project_id = ?)", .args = {projectId}});
+  if (!documentTags) return fail(documentTags.error());
+  auto plotPoints = db.plotPointsTable().select(ofProject(projectId));
+  if (!plotPoints) return fail(plotPoints.error());
+  auto organizations = db.organizations().select(ofProject(projectId));
+  if (!organizations) return fail(organizations.error());
+
+  std::unordered_map<std::string, std::uint32_t> plotlineColors;
+  for (const auto& plotline : plotlines.value())
+    plotlineColors[plotline.id] = assembly::parseHexColor(plotline.color, kPlotlineFallback);
+
+  std::vector<GraphNode> nodes;
+  nodes.reserve(characters.value().size() + locations.value().size() + tags.value().size() +
+                plotlines.value().size() + documents.size() + events.value().size() + organizations.value().size());
+  std::unordered_set<std::string> nodeIds;
+  const auto node = [&](const std::string& id, GraphNodeType type, const std::string& label, std::uint32_t color,
+                        QVariantMap metadata = {}) {
+    nodes.push_back(GraphNode{id, type, label, color, std::move(metadata)});
+    nodeIds.insert(id);
+  };
+  for (const auto& c : characters.value())
+    node(c.id, GraphNodeType::character, c.name, characterColor(c.role), {{"role", QString::fromStdString(c.role)}});
+  for (const auto& l : locations.value())
+    node(l.id, GraphNodeType::location, l.name, kLocationColor, {{"type", QString::fromStdString(l.type)}});
+  for (const auto& t : tags.value())
+    node(t.id, GraphNodeType::tag, t.name, assembly::parseHexColor(t.color, kTagFallback));
+  for (const auto& p : plotlines.value())
+    node(p.id, GraphNodeType::plotline, p.name, assembly::parseHexColor(p.color, kPlotlineFallback));
+  std::unordered_set<std::string> documentIds;
+  documentIds.reserve(documents.size());
+  for (const auto& d : documents) {
+    node(d.id, GraphNodeType::document, d.title, assembly::documentColor(d.status, d.colorLabel),
+         {{"status", QString::fromStdString(d.status)},
+          {"wordCount", QVariant::fromValue<qlonglong>(d.wordCount)},
+          {"documentType", QString::fromStdString(d.documentType)}});
+    documentIds.insert(d.id);
+  }
+  for (const auto& e : events.value()) {
+    std::uint32_t color = kEventFallback;
+    if (e.color) {
+      color = static_cast<std::uint32_t>(*e.color);
+    } else if (e.plotlineId) {
+      if (const auto found = plotlineColors.find(*e.plotlineId); found != plotlineColors.end()) color = found->second;
+    }
+    QVariantMap metadata;
+    if (e.plotlineId) metadata.insert(QStringLiteral("plotlineId"), QString::fromStdString(*e.plotlineId));
+    node(e.id, GraphNodeType::timelineEvent, e.title, color, std::move(metadata));
+  }
+  for (const auto& o : organizations.value())
+    node(o.id, GraphNodeType::organization, o.name, kOrganizationColor, {{"type", QString::fromStdString(o.type)}});
+
+  EdgeList edges(nodeIds);
+  for (const auto& r : relationships.value()) {
+    edges.add(r.sourceCharacterId, r.targetCharacterId, GraphEdgeType::characterRelationship,
+              r.customLabel ? *r.customLabel : r.type, static_cast<double>(r.strength - 1) / 4.0);
+  }
+  for (const auto& b : bookmarks.value()) {
+    if (!documentIds.contains(b.sourceDocId) || !documentIds.contains(b.targetDocId)) continue;
+    edges.add(b.sourceDocId, b.targetDocId, GraphEdgeType::documentBookmark,
+              b.label.empty() ? std::nullopt : std::optional<std::string>(b.label));
+  }
+  for (const auto& d : documents) {
+    if (d.parentId) edges.add(*d.parentId, d.id, GraphEdgeType::documentHierarchy, std::nullopt, 0.8);
+  }
+  for (const auto& link : documentTags.value()) {
+    if (documentIds.contains(link.documentId)) edges.add(link.documentId, link.tagId, GraphEdgeType::documentTag);
+  }
+  std::unordered_set<std::string> plotPointKeys;
+  for (const auto& p : plotPoints.value()) {
+    if (plotPointKeys.insert(p.sceneId + "|" + p.plotlineId).second)
+      edges.add(p.sceneId, p.plotlineId, GraphEdgeType::plotPointScene);
+  }
+  for (const auto& l : locations.value()) {
+    for (const auto& id : assembly::parseJsonArray(l.characterIds)) edges.add(l.id, id, GraphEdgeType::characterLocation);
+  }
+  for (const auto& l : locations.value()) {
+    for (const auto& id : assembly::parseJsonArray(l.sceneIds)) edges.add(l.id, id, GraphEdgeType::sceneLocation);
+  }
+  for (const auto& l : locations.value()) {
+    for (const auto& id : assembly::parseJsonArray(l.connectedLocationIds))
+      edges.addUnordered(l.id, id, GraphEdgeType::locationLocation);
+  }
+  for (const auto& e : events.value()) {
+    if (e.linkedDocumentId) edges.add(e.id, *e.linkedDocumentId, GraphEdgeType::timelineDocument);
+  }
+  for (const auto& e : events.value()) {
+    for (const auto& id : assembly::parseJsonArray(e.characterIds)) edges.add(e.id, id, GraphEdgeType::timelineCharacter);
+  }
+  for (const auto& e : events.value()) {
+    for (const auto& id : assembly::parseJsonArray(e.locationIds)) edges.add(e.id, id, GraphEdgeType::timelineLocation);
+  }
+  for (const auto& e : events.value()) {
+    for (const Json& entry : assembly::parseConnectionsJson(e.connectionsJson)) {
+      // A malformed entry is skipped like any other malformed input: one
+      // synced row must not hide the whole graph.
+      const Json& target = entry.at("targetId");
+      const auto label = entry.find("label");
+      if (!target.is_string()) continue;
+      if (label != entry.end() && !label->is_string() && !label->is_null()) continue;
+      std::optional<std::string> text;
+      if (label != entry.end() && label->is_string()) text = label->get<std::string>();
+      edges.add(e.id, target.get<std::string>(), GraphEdgeType::timelineConnection, std::move(text));
+    }
+  }
+  for (const auto& o : organizations.value()) {
+    for (const auto& id : assembly::parseJsonArray(o.leaderIds))
+      edges.add(o.id, id, GraphEdgeType::organizationLeader, std::string("leader"));
+    for (const auto& id : assembly::parseJsonArray(o.memberIds))
+      edges.add(o.id, id, GraphEdgeType::organizationMember, std::string("member"));
+    for (const auto& id : assembly::parseJsonArray(o.headquarterIds))
+      edges.add(o.id, id, GraphEdgeType::organizationHeadquarters, std::string("HQ"));
+    for (const auto& id : assembly::parseJsonArray(o.territoryIds))
+      edges.add(o.id, id, GraphEdgeType::organizationTerritory);
+    for (const auto& id : assembly::parseJsonArray(o.alliedOrganizationIds))
+      edges.addUnordered(o.id, id, GraphEdgeType::organizationAlliance, std::string("allied"));
+    for (const auto& id : assembly::parseJsonArray(o.rivalOrganizationIds))
+      edges.addUnordered(o.id, id, GraphEdgeType::organizationRivalry, std::string("rival"));
+    if (o.parentOrganizationId)
+      edges.add(*o.parentOrganizationId, o.id, GraphEdgeType::organizationHierarchy, std::nullopt, 0.8);
+  }
+  return std::make_shared<const ProjectGraph>(std::move(nodes), edges.take());
+}
+
+}  // namespace tellwick::graph_view

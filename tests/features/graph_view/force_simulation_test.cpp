@@ -1,0 +1,128 @@
+#include "features/graph_view/data/force_simulation.h"
+
+#include <gmock/gmock.h>
+
+#include "features/graph_view/bloc/graph_layout_cubit.h"
+
+namespace tellwick::graph_view {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+TEST(ForceSimulationTest, OneFreeNodeIsPulledToTheCentreAndComesToRest) {
+  ForceSimulation simulation;
+  int told = 0;
+  simulation.addListener([&] { ++told; });
+  EXPECT_FALSE(simulation.tick(kFrame));  // no nodes: nobody told
+  EXPECT_EQ(told, 0);
+  simulation.initialize({}, {"a"});
+  simulation.pinNode("a", {100, 0});
+  simulation.unpinNode("a");
+  simulation.start();
+  EXPECT_FALSE(simulation.tick(kFrame));
+  EXPECT_EQ(told, 1);
+  EXPECT_FALSE(simulation.isRunning());
+  // Force (-2, 0), velocity -2/60 * 0.85, then one frame of it.
+  EXPECT_NEAR(simulation.positionOf("a")->x(), 99.9995278, 1e-7);
+  EXPECT_DOUBLE_EQ(simulation.positionOf("a")->y(), 0);
+}
+
+TEST(ForceSimulationTest, SpringsRepulsionAndPins) {
+  ForceSimulation simulation;
+  simulation.setParams(ForceParams{.repelStrength = 0, .centerForce = 0});
+  simulation.initialize({{"a", "b"}}, {"a", "b"});
+  simulation.pinNode("a", {-150, 0});
+  simulation.pinNode("b", {150, 0});
+  simulation.unpinNode("b");
+  simulation.tick(kFrame);
+  // 0.1 * (300 - 150) towards a, integrated once.
+  EXPECT_NEAR(simulation.positionOf("b")->x(), 150 - 15 * kFrame * 0.85 * kFrame, 1e-9);
+  EXPECT_DOUBLE_EQ(simulation.positionOf("a")->x(), -150);
+
+  // Closer than one unit: no push. A pinned node still pushes the others.
+  ForceSimulation close;
+  close.setParams(ForceParams{.centerForce = 0});
+  close.initialize({}, {"a", "b", "c"});
+  close.pinNode("a", {0.3, 0});
+  close.pinNode("b", {0, 0.3});
+  close.pinNode("c", {50, 0});
+  close.unpinNode("a");
+  close.unpinNode("c");
+  close.tick(kFrame);
+  EXPECT_GT(close.positionOf("c")->x(), 50);
+  EXPECT_NEAR(close.positionOf("a")->x(), 0.3 - 300.0 / (49.7 * 49.7) * kFrame * 0.85 * kFrame, 1e-9);
+  EXPECT_TRUE(close.isNodePinned("b"));
+  EXPECT_DOUBLE_EQ(close.positionOf("b")->y(), 0.3);
+}
+
+TEST(ForceSimulationTest, TheStartLayoutIsSeededAndSyncKeepsWhatItHolds) {
+  ForceSimulation first;
+  ForceSimulation second;
+  first.initialize({}, {"a", "b", "c"});
+  second.initialize({}, {"a", "b", "c"});
+  EXPECT_EQ(first.positions(), second.positions());
+  for (const auto& [id, p] : first.positions()) {
+    EXPECT_LE(std::abs(p.x()), 200);
+    EXPECT_LE(std::abs(p.y()), 200);
+  }
+  first.pinNode("a", {7, 7});
+  for (int i = 0; i < 5; ++i) first.tick(kFrame);
+  const auto moved = first.positions();
+  first.syncNodes({{"a", "d"}}, {"a", "b", "d"});
+  EXPECT_TRUE(first.isNodePinned("a"));
+  EXPECT_EQ(first.positionOf("a"), moved[0].second);
+  EXPECT_EQ(first.positionOf("b"), moved[1].second);
+  EXPECT_FALSE(first.positionOf("c"));
+  // "d" starts where initialize puts the third id.
+  ForceSimulation fresh;
+  fresh.initialize({}, {"a", "b", "d"});
+  EXPECT_EQ(first.positionOf("d"), fresh.positionOf("d"));
+  EXPECT_DOUBLE_EQ(first.alpha(), 1.0);
+}
+
+TEST(ForceSimulationTest, PerturbJigglesFreeNodesAndRestarts) {
+  ForceSimulation simulation;
+  simulation.initialize({}, {"a", "b"});
+  simulation.pinNode("b", {5, 5});
+  const auto before = simulation.positions();
+  simulation.perturb();
+  EXPECT_TRUE(simulation.isRunning());
+  const auto after = simulation.positions();
+  EXPECT_LE(std::abs(after[0].second.x() - before[0].second.x()), 10);
+  EXPECT_LE(std::abs(after[0].second.y() - before[0].second.y()), 10);
+  EXPECT_EQ(after[1].second, QPointF(5, 5));
+}
+
+TEST(ForceSimulationTest, TheLayoutOfARingComesToRest) {
+  ForceSimulation simulation;
+  std::vector<std::string> ids;
+  std::vector<SimulationLink> links;
+  for (int i = 0; i < 30; ++i) ids.push_back("n" + std::to_string(i));
+  for (int i = 0; i < 30; ++i) links.push_back({ids[i], ids[(i + 1) % 30]});
+  simulation.initialize(links, ids);
+  simulation.start();
+  int steps = 0;
+  while (simulation.tick(kFrame) && steps < 5000) ++steps;
+  EXPECT_LT(steps, 5000);
+  EXPECT_FALSE(simulation.isRunning());
+}
+
+TEST(GraphLayoutCubitTest, ChangesOneSettingAtATime) {
+  GraphLayoutCubit cubit;
+  int emitted = 0;
+  auto subscription = cubit.stream().listen([&](const GraphLayoutState&) { ++emitted; });
+  cubit.setForceParam(ForceParamType::linkDistance, 200);
+  EXPECT_EQ(cubit.state().forceParams, (ForceParams{.linkDistance = 200}));
+  cubit.setHoveredNode("a");
+  cubit.setHoveredNode("a");  // the same: nothing
+  EXPECT_EQ(emitted, 2);
+  cubit.setHoveredNode(std::nullopt);
+  EXPECT_FALSE(cubit.state().hoveredNodeId);
+  cubit.toggleSimulation();
+  cubit.toggleEdgeLabels();
+  EXPECT_FALSE(cubit.state().simulationRunning);
+  EXPECT_TRUE(cubit.state().showEdgeLabels);
+}
+
+}  // namespace
+}  // namespace tellwick::graph_view
