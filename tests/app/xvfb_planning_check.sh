@@ -90,14 +90,14 @@ for mode in $looks; do
   park_pointer
   debug_shot "planning-project-$mode.png"
   # "Plot Grid" in the sidebar's Plan group.
-  click_until_changed "${PLOTGRID_NAV_X:-100}" "${PLOTGRID_NAV_Y:-214}" 50000 || fail "Plot Grid did not open"
+  click_until_changed "${PLOTGRID_NAV_X:-100}" "${PLOTGRID_NAV_Y:-273}" 50000 || fail "Plot Grid did not open"
   park_pointer
   cp "$scratch/parked.png" "$OUT/plotgrid-$mode.png"
   if [ "$mode" = light ]; then
     echo "== a cell filled through its dialog is stored"
     # Row 2 ("The Night Market") on the first plotline ("Main Plot") is empty.
-    click_until_changed "${CELL_X:-${GRID_LEFT:-536}}" "${CELL_Y:-${ROW2_Y:-234}}" 20000 || fail "the cell dialog did not open"
-    debug_shot "plotgrid-cell-dialog-$mode.png"
+    click_until_changed "${CELL_X:-${GRID_LEFT:-515}}" "${CELL_Y:-${ROW2_Y:-319}}" 20000 || fail "the cell dialog did not open"
+    [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/plotgrid-cell-dialog-$mode.png"
     xdotool type --delay 30 "Mara bargains for a boat"
     # Tab to the notes, the key moment and past "Cancel" to "Save".
     xdotool key Tab Tab Tab Tab space
@@ -106,9 +106,9 @@ for mode in $looks; do
     rows=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" plotpoints "$project") || fail "the tool could not read the plot points"
     grep -q "^The Night Market|Main Plot|Mara bargains for a boat||0\$" <<<"$rows" || fail "the cell was not stored: $rows"
   fi
-  # "Manage Plotlines", the app bar's second button from the end but two.
+  # "Manage Plotlines", the app bar's second button.
   read -r x y w h < <(window_geometry)
-  click_until_changed $((w - ${MANAGE_FROM_END_X:-148})) "${APPBAR_Y:-${MANAGE_Y:-100}}" 20000 || fail "Manage Plotlines did not open"
+  click_until_changed $((w - ${MANAGE_FROM_END_X:-137})) "${APPBAR_Y:-${MANAGE_Y:-119}}" 20000 || fail "Manage Plotlines did not open"
   park_pointer
   cp "$scratch/parked.png" "$OUT/plotlines-dialog-$mode.png"
   xdotool key Escape

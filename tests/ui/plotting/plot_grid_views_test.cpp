@@ -151,6 +151,10 @@ TEST_F(PlotGridViewsTest, ManuscriptScenesAreRowsAndAWriterAddsAPlotlineAndFills
   settle();
   ASSERT_TRUE(grid().showsGrid());
   EXPECT_EQ(grid().cornerLabel()->text(), "Scenes / Plotlines");
+  // The wide grid's sizes hold from the first paint.
+  EXPECT_EQ(grid().headers()->height(), 48);
+  EXPECT_EQ(grid().sceneColumn()->width(), 200);
+  EXPECT_EQ(grid().body()->grab().toImage().pixelColor(5, 5), AppTheme::lightTheme().colorScheme.surface);
   ASSERT_EQ(grid().model().columns(), 1);
   const std::string lineId = grid().model().plotlines.front().id;
 

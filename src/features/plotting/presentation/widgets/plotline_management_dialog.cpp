@@ -71,8 +71,9 @@ PlotlineListTile::PlotlineListTile(const PlotlineEntity& plotline, int index, co
     : QFrame(parent), plotline_(plotline) {
   setObjectName(QStringLiteral("plotlineTile%1").arg(index));
   const ColorScheme scheme = projects::schemeOf(theme);
-  setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }")
-                    .arg(objectName(), scheme.surfaceContainerLow.name(QColor::HexArgb)));
+  // A tint of the text colour: the container roles can equal the dialog's own.
+  card_ = scheme.onSurface;
+  card_.setAlpha(13);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 4, 4, 4);
   row->setSpacing(0);
@@ -112,6 +113,14 @@ PlotlineListTile::PlotlineListTile(const PlotlineEntity& plotline, int index, co
   connect(delete_, &QAbstractButton::clicked, this, &PlotlineListTile::deleteRequested);
 }
 
+void PlotlineListTile::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(card_);
+  painter.drawRoundedRect(QRectF(rect()), 12, 12);
+}
+
 PlotlineManagementDialog::PlotlineManagementDialog(std::string projectId, std::vector<PlotlineEntity> plotlines,
                                                    PlotlineManagementReports reports, const ThemeData& theme,
                                                    QWidget* parent)
@@ -135,8 +144,7 @@ PlotlineManagementDialog::PlotlineManagementDialog(std::string projectId, std::v
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setFixedHeight(400);
-  scroll->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   list_ = new QWidget(scroll);
   list_->setAutoFillBackground(false);
   rows_ = new QVBoxLayout(list_);

@@ -42,8 +42,12 @@ class PlotlineListTile : public QFrame {
   void deleteRequested();
   void visibilityToggled();
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   PlotlineEntity plotline_;
+  QColor card_;
   QWidget* handle_ = nullptr;
   QLabel* name_ = nullptr;
   IconButton* visibility_ = nullptr;

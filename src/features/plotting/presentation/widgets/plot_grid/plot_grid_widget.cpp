@@ -277,7 +277,8 @@ void PlotGridWidget::showState() {
 
 void PlotGridWidget::applyMetrics() {
   const PlotGridMetrics metrics = PlotGridMetrics::forBreakpoint(breakpointOf(this));
-  if (metrics == metrics_ && body_->metrics() == metrics) return;
+  if (lookApplied_ && metrics == metrics_) return;
+  lookApplied_ = true;
   metrics_ = metrics;
   corner_->setFixedSize(metrics.titleWidth, metrics.headerHeight);
   headerFade_->setFixedHeight(metrics.headerHeight);

@@ -122,6 +122,7 @@ class PlotGridWidget : public QWidget {
   PlotGridLook look_;
   PlotGridMetrics metrics_;
   bool hasPlotlines_ = false;
+  bool lookApplied_ = false;
   bool syncing_ = false;
   QStackedLayout* pages_ = nullptr;
   QWidget* emptyPage_ = nullptr;
