@@ -16,6 +16,7 @@
 #include "features/plotting/data/models/plot_point_model.h"
 #include "features/plotting/data/models/plotline_model.h"
 #include "platform/log/debug_log.h"
+#include "platform/sql/database.h"
 
 namespace tellwick::plotting {
 
@@ -116,22 +117,15 @@ void PlotGridBloc::scheduleReload() {
 void PlotGridBloc::subscribe(const std::string& projectId) {
   watches_.cancelAll();
   watchedProjectId_ = projectId;
-  // Each watch's first delivery is the contents just read; later ones are changes.
-  auto onChange = [this, projectId, first = std::make_shared<int>(0)](int which) {
-    const int bit = 1 << which;
-    if (!(*first & bit)) {
-      *first |= bit;
-      return;
-    }
-    if (!isClosed() && projectId_ == projectId) scheduleReload();
-  };
-  database::PlotlineOperations plotlines(*db_);
-  watches_.add(plotlines.watchPlotlinesForProject(projectId).listen(
-      [onChange](const std::vector<database::PlotlineEntry>&) { onChange(0); }, [](const std::string&) {}));
-  watches_.add(plotlines.watchPlotPointsForProject(projectId).listen(
-      [onChange](const std::vector<database::PlotPointEntry>&) { onChange(1); }, [](const std::string&) {}));
-  watches_.add(database::DocumentOperations(*db_).watchDocumentsByProject(projectId).listen(
-      [onChange](const std::vector<database::DocumentEntry>&) { onChange(2); }, [](const std::string&) {}));
+  // The three tables' committed changes, whoever wrote them. Their rows are
+  // read once, by the reload; watch queries would read them a second time.
+  const std::vector<std::string> watched = {std::string(db_->plotlinesTable().entityName()),
+                                            std::string(db_->plotPointsTable().entityName()),
+                                            std::string(db_->documentsTable().entityName())};
+  watches_.add(db_->connection().tableUpdates().listen([this, projectId, watched](const sql::TableSet& tables) {
+    const bool relevant = std::any_of(watched.begin(), watched.end(), [&](const std::string& t) { return tables.contains(t); });
+    if (relevant && !isClosed() && projectId_ == projectId) scheduleReload();
+  }));
 }
 
 void PlotGridBloc::onLoad(const LoadPlotGridEvent& event, Emit& emitter) {

@@ -97,15 +97,15 @@ PlotGridScreenContent::PlotGridScreenContent(QString projectId, std::shared_ptr<
   if (services_.tutorials) body = new tutorials::TutorialTrigger(tutorials::TutorialId::plotGrid, services_.tutorials, stack);
   column->addWidget(body, 1);
 
-  show(bloc_->state());
-  states_ = bloc_->stream().listen([this](const PlotGridState& state) { show(state); });
+  showState(bloc_->state());
+  states_ = bloc_->stream().listen([this](const PlotGridState& state) { showState(state); });
 }
 
 PlotGridScreenContent::~PlotGridScreenContent() = default;
 
 QWidget* PlotGridScreenContent::currentView() const { return views_->currentWidget(); }
 
-void PlotGridScreenContent::show(const PlotGridState& state) {
+void PlotGridScreenContent::showState(const PlotGridState& state) {
   if (std::holds_alternative<PlotGridInitial>(state)) {
     views_->setCurrentWidget(nothing_);
   } else if (std::holds_alternative<PlotGridLoading>(state)) {

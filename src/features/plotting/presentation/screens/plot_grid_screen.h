@@ -66,7 +66,7 @@ class PlotGridScreenContent : public QWidget {
   void managePlotlines();
 
  private:
-  void show(const PlotGridState& state);
+  void showState(const PlotGridState& state);
 
   QString projectId_;
   std::shared_ptr<PlotGridBloc> bloc_;
