@@ -410,6 +410,18 @@ TEST_F(PlotGridViewsTest, TheManagementDialogReordersAddsHidesAndDeletes) {
   EXPECT_FALSE(database::PlotlineOperations(db()).getPlotlineById("one").value());
   EXPECT_TRUE(database::PlotlineOperations(db()).getPlotPointsForProject("p1").value().empty());
   EXPECT_EQ(dialog->tiles().size(), 4u);
+
+  // One added from the app bar lands after the last column too.
+  dialog->reject();
+  settle();
+  screen->content()->addPlotline();
+  settle();
+  PlotlineEditDialog* add = visible<PlotlineEditDialog>();
+  ASSERT_TRUE(add);
+  typeInto(add->nameField(), "Six");
+  QTest::mouseClick(add->saveButton(), Qt::LeftButton);
+  settle();
+  EXPECT_THAT(storedOrder(), ElementsAre("Two:0", "Three:1", "Four:3", "Five:4", "Six:4"));
 }
 
 TEST_F(PlotGridViewsTest, ANameTooLongShowsTheErrorAndRetryBringsTheGridBack) {

@@ -158,8 +158,15 @@ void PlotGridBody::paintEvent(QPaintEvent* event) {
   for (int row = firstRow; row <= lastRow; ++row) {
     for (int column = firstColumn; column <= lastColumn; ++column) {
       const PlotGridCell cell = model_->cellAt(row, column, metrics_);
-      cell.paint(painter, column * metrics_.cellWidth - sx, row * metrics_.cellHeight - sy, look_,
-                 hover_->amount(row * model_->columns() + column));
+      const double x = column * metrics_.cellWidth - sx;
+      const double y = row * metrics_.cellHeight - sy;
+      cell.paint(painter, x, y, look_, hover_->amount(row * model_->columns() + column));
+      if (pressed_ == std::pair{row, column}) {
+        // The press splash.
+        QColor splash = cell.color;
+        splash.setAlpha(30);
+        painter.fillRect(QRectF(x, y, metrics_.cellWidth - 1, metrics_.cellHeight - 1), splash);
+      }
     }
   }
 }
@@ -176,11 +183,14 @@ void PlotGridBody::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PlotGridBody::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) pressed_ = cellAt(event->position().toPoint());
+  if (event->button() != Qt::LeftButton) return;
+  pressed_ = cellAt(event->position().toPoint());
+  viewport()->update();
 }
 
 void PlotGridBody::mouseReleaseEvent(QMouseEvent* event) {
   const auto pressed = std::exchange(pressed_, std::nullopt);
+  viewport()->update();
   if (event->button() != Qt::LeftButton || !pressed) return;
   if (cellAt(event->position().toPoint()) == pressed) emit cellTapped(pressed->first, pressed->second);
 }
