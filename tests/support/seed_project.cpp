@@ -172,6 +172,31 @@ std::optional<QString> seedOpen(SeedLibrary& library) {
   return std::nullopt;
 }
 
+// A novel project with its default folders; the root folders by title, the
+// Manuscript folder also under "manuscript". The error in the user's words.
+struct SeedProject {
+  std::string id;
+  std::map<std::string, std::string> folders;
+};
+std::optional<QString> seedNovelProject(SeedLibrary& library, const char* title, const char* description,
+                                        SeedProject& made) {
+  projects::ProjectRepository projectsRepo(*library.db);
+  auto project = projectsRepo.createProject(title, std::string(description), projects::ProjectType::novel);
+  if (!project) return QStringLiteral("the project could not be stored");
+  made.id = project.value().id;
+  if (!projectsRepo.ensureDefaultBinderStructure(made.id, std::string("novel")))
+    return QStringLiteral("the binder folders could not be stored");
+  auto roots = database::DocumentOperations(*library.db).getRootDocuments(made.id);
+  if (!roots) return QStringLiteral("the binder could not be read");
+  for (const auto& row : roots.value()) {
+    if (!row.isFolder) continue;
+    made.folders[row.title] = row.id;
+    if (row.folderType == std::optional<std::string>("manuscript")) made.folders["manuscript"] = row.id;
+  }
+  if (!made.folders.contains("manuscript")) return QStringLiteral("the project has no Manuscript folder");
+  return std::nullopt;
+}
+
 int seedCommand(const QString& manuscriptPath, const QString& open) {
   QFile manuscript(manuscriptPath);
   if (!manuscript.open(QIODevice::ReadOnly)) return seedFail(QStringLiteral("cannot read ") + manuscriptPath);
@@ -182,22 +207,12 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
 
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
-  projects::ProjectRepository projectsRepo(*library.db);
-  auto project = projectsRepo.createProject("The Lantern Road", std::string("A story in three tellings."),
-                                            projects::ProjectType::novel);
-  if (!project) return seedFail(QStringLiteral("the project could not be stored"));
-  const std::string projectId = project.value().id;
-  if (!projectsRepo.ensureDefaultBinderStructure(projectId, std::string("novel")))
-    return seedFail(QStringLiteral("the binder folders could not be stored"));
-
+  SeedProject seeded;
+  if (auto error = seedNovelProject(library, "The Lantern Road", "A story in three tellings.", seeded))
+    return seedFail(*error);
+  const std::string projectId = seeded.id;
   const database::DocumentOperations documents(*library.db);
-  auto roots = documents.getRootDocuments(projectId);
-  if (!roots) return seedFail(QStringLiteral("the binder could not be read"));
-  std::optional<std::string> manuscriptFolder;
-  for (const auto& row : roots.value()) {
-    if (row.isFolder && row.folderType == std::optional<std::string>("manuscript")) manuscriptFolder = row.id;
-  }
-  if (!manuscriptFolder) return seedFail(QStringLiteral("the project has no Manuscript folder"));
+  const std::optional<std::string> manuscriptFolder = seeded.folders["manuscript"];
 
   std::vector<std::pair<std::string, std::string>> made;
   auto add = [&](const std::string& key, const QString& title, const std::string& content,
@@ -278,24 +293,14 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
 int planningCommand() {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
-  projects::ProjectRepository projectsRepo(*library.db);
-  auto project = projectsRepo.createProject("The Salt Road", std::string("Two smugglers and a storm."),
-                                            projects::ProjectType::novel);
-  if (!project) return seedFail(QStringLiteral("the project could not be stored"));
-  const std::string projectId = project.value().id;
-  if (!projectsRepo.ensureDefaultBinderStructure(projectId, std::string("novel")))
-    return seedFail(QStringLiteral("the binder folders could not be stored"));
+  SeedProject seeded;
+  if (auto error = seedNovelProject(library, "The Salt Road", "Two smugglers and a storm.", seeded))
+    return seedFail(*error);
+  const std::string projectId = seeded.id;
   const database::DocumentOperations documents(*library.db);
-  auto roots = documents.getRootDocuments(projectId);
-  if (!roots) return seedFail(QStringLiteral("the binder could not be read"));
-  std::optional<std::string> manuscriptFolder;
-  std::optional<std::string> notesFolder;
-  for (const auto& row : roots.value()) {
-    if (!row.isFolder) continue;
-    if (row.folderType == std::optional<std::string>("manuscript")) manuscriptFolder = row.id;
-    if (row.title == "Notes") notesFolder = row.id;
-  }
-  if (!manuscriptFolder || !notesFolder) return seedFail(QStringLiteral("the project has no Manuscript or Notes folder"));
+  if (!seeded.folders.contains("Notes")) return seedFail(QStringLiteral("the project has no Notes folder"));
+  const std::string manuscriptFolder = seeded.folders["manuscript"];
+  const std::string notesFolder = seeded.folders["Notes"];
 
   auto add = [&](const std::string& id, const std::string& parent, const std::string& title, const std::string& type,
                  bool folder, std::int64_t order, std::int64_t depth) -> bool {
@@ -311,14 +316,14 @@ int planningCommand() {
     row.depth = depth;
     return documents.insertDocument(row).ok();
   };
-  const bool stored = add("part1", *manuscriptFolder, "Part One", "folder", true, 0, 1) &&
-                      add("part2", *manuscriptFolder, "Part Two", "folder", true, 1, 1) &&
+  const bool stored = add("part1", manuscriptFolder, "Part One", "folder", true, 0, 1) &&
+                      add("part2", manuscriptFolder, "Part Two", "folder", true, 1, 1) &&
                       add("arrival", "plan-part1", "Arrival at Saltmarsh", "chapter", false, 0, 2) &&
                       add("market", "plan-part1", "The Night Market", "chapter", false, 1, 2) &&
                       add("storm", "plan-part2", "The Storm Breaks", "scene", false, 0, 2) &&
                       add("landfall", "plan-part2", "Landfall", "scene", false, 1, 2) &&
                       add("turn", "plan-part2", "The Betrayal", "beat", false, 2, 2) &&
-                      add("note", *notesFolder, "Tide tables", "note", false, 0, 1);
+                      add("note", notesFolder, "Tide tables", "note", false, 0, 1);
   if (!stored) return seedFail(QStringLiteral("a document could not be stored"));
 
   const database::PlotlineOperations plotlines(*library.db);
