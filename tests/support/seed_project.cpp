@@ -14,7 +14,7 @@
 //       that system's module design with the editor's design preview on.
 //   tellwick_seed planning
 //       a novel project for the planning screens: in the Manuscript folder
-//       the folders "Part One" (two chapters) and "Part Two" (two scenes and
+//       the folders "Act One" (two chapters) and "Act Two" (two scenes and
 //       a beat), a note in the Notes folder, and the plotlines "Main Plot"
 //       and "The Smuggler" with a few plot points. Prints "project=<id>".
 //   tellwick_seed plotpoints PROJECT_ID
@@ -316,13 +316,13 @@ int planningCommand() {
     row.depth = depth;
     return documents.insertDocument(row).ok();
   };
-  const bool stored = add("part1", manuscriptFolder, "Part One", "folder", true, 0, 1) &&
-                      add("part2", manuscriptFolder, "Part Two", "folder", true, 1, 1) &&
-                      add("arrival", "plan-part1", "Arrival at Saltmarsh", "chapter", false, 0, 2) &&
-                      add("market", "plan-part1", "The Night Market", "chapter", false, 1, 2) &&
-                      add("storm", "plan-part2", "The Storm Breaks", "scene", false, 0, 2) &&
-                      add("landfall", "plan-part2", "Landfall", "scene", false, 1, 2) &&
-                      add("turn", "plan-part2", "The Betrayal", "beat", false, 2, 2) &&
+  const bool stored = add("act1", manuscriptFolder, "Act One", "folder", true, 0, 1) &&
+                      add("act2", manuscriptFolder, "Act Two", "folder", true, 1, 1) &&
+                      add("arrival", "plan-act1", "Arrival at Saltmarsh", "chapter", false, 0, 2) &&
+                      add("market", "plan-act1", "The Night Market", "chapter", false, 1, 2) &&
+                      add("storm", "plan-act2", "The Storm Breaks", "scene", false, 0, 2) &&
+                      add("landfall", "plan-act2", "Landfall", "scene", false, 1, 2) &&
+                      add("turn", "plan-act2", "The Betrayal", "beat", false, 2, 2) &&
                       add("note", notesFolder, "Tide tables", "note", false, 0, 1);
   if (!stored) return seedFail(QStringLiteral("a document could not be stored"));
 
