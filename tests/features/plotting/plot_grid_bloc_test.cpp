@@ -196,6 +196,18 @@ TEST_F(PlotGridBlocTest, ChangesFromElsewhereReloadInPlace) {
   settle();
   ASSERT_EQ(states.size(), 1u);
   EXPECT_EQ(loaded().plotlines.size(), 1u);
+
+  // Another project's grid stays as it is when this one's plotlines change,
+  // and a closed holder hears nothing.
+  bloc->add(LoadPlotGridEvent("p2"));
+  states.clear();
+  addPlotline("more");
+  settle();
+  EXPECT_EQ(states.size(), 0u);
+  bloc->close();
+  add({.id = "B", .sortOrder = 1});
+  settle();
+  EXPECT_EQ(states.size(), 0u);
 }
 
 TEST_F(PlotGridBlocTest, DeletingAPlotlineTakesItsPointsInOneTransaction) {
