@@ -5,13 +5,19 @@
 //      list counted by reading every board's pins, which is what a count by
 //      list would cost, and the bare COUNT(*) statements through the C API;
 //   2. getPlotPointsForProject over 1,000 scenes by 12 plotlines, 12,000 rows
-//      (bound: 20 ms), beside the same select read through the C API.
+//      (bound: 20 ms), beside the same select read through the C API;
+//   3. the plot grid over the same project (the 1,000 scenes as documents,
+//      the 12 plotlines, a point in every cell): from a cell's Save to the
+//      grid redrawn with the new text (bound: 100 ms), and one paint of a
+//      1280 x 800 view of the grid's body (bound: 8 ms).
 // The run ends with the medians side by side and the bounds.
 
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <cstdio>
 #ifdef __GLIBC__
@@ -24,11 +30,17 @@
 
 #include "median_reporter.h"
 #include "core/database/app_database.h"
+#include "core/database/operations/document_operations.h"
 #include "core/database/operations/idea_board_operations.h"
+#include "core/theme/app_theme.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_schema.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/plotting/bloc/plot_grid_bloc.h"
 #include "features/plotting/data/repositories/plot_point_repository_impl.h"
+#include "features/plotting/presentation/screens/plot_grid_screen.h"
+#include "features/plotting/presentation/widgets/plot_grid/plot_grid_widget.h"
+#include "platform/fonts/font_registry.h"
 #include "platform/sql/database.h"
 
 namespace {
@@ -106,6 +118,26 @@ struct Library {
 
   bool fillPlotPoints() {
     bool ok = sqlite3_exec(raw(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // The grid's scenes and columns.
+    ok = ok && run("INSERT INTO documents (id, project_id, title, content, document_type, sort_order, depth, "
+                   "is_folder, is_expanded, include_in_compile, status, word_count, character_count, is_deleted, "
+                   "created_at, updated_at) VALUES ('folder', ?, 'Manuscript', '', 'folder', 0, 0, 1, 1, 1, "
+                   "'draft', 0, 0, 0, ?, ?)",
+                   {kProject, kStamp, kStamp});
+    for (int s = 0; ok && s < kScenes; ++s) {
+      ok = run("INSERT INTO documents (id, project_id, parent_id, title, content, document_type, sort_order, depth, "
+               "is_folder, is_expanded, include_in_compile, status, word_count, character_count, is_deleted, "
+               "created_at, updated_at) VALUES (?, ?, 'folder', ?, '', 'scene', ?, 1, 0, 1, 1, 'draft', 0, 0, 0, "
+               "?, ?)",
+               {"scene-" + std::to_string(s), kProject, "Scene " + std::to_string(s + 1), std::to_string(s), kStamp,
+                kStamp});
+    }
+    for (int l = 0; ok && l < kPlotlines; ++l) {
+      ok = run("INSERT INTO plotlines (id, project_id, name, description, color, type, sort_order, is_visible, "
+               "created_at, updated_at) VALUES (?, ?, ?, '', '#2196F3', 'subplot', ?, 1, ?, ?)",
+               {"plotline-" + std::to_string(l), kProject, "Plotline " + std::to_string(l + 1), std::to_string(l),
+                kStamp, kStamp});
+    }
     for (int l = 0; ok && l < kPlotlines; ++l) {
       for (int s = 0; ok && s < kScenes; ++s) {
         ok =
@@ -237,6 +269,79 @@ void BM_GetPlotPointsForProject_Raw(benchmark::State& state) {
   }
 }
 
+// The plot grid over the plot library, in a window of 1280 x 800 of body.
+struct GridHarness {
+  std::shared_ptr<tellwick::plotting::PlotGridBloc> bloc;
+  std::unique_ptr<tellwick::plotting::PlotGridScreenContent> content;
+  int row = -1;
+  std::string error;
+
+  explicit GridHarness(Library& library) {
+    static tellwick::fonts::FontRegistry fonts(tellwick::fonts::defaultFontsDir());
+    bloc = std::make_shared<tellwick::plotting::PlotGridBloc>(*library.db);
+    tellwick::plotting::PlotGridScreenServices services;
+    services.theme = [] { return tellwick::AppTheme::lightTheme(); };
+    content = std::make_unique<tellwick::plotting::PlotGridScreenContent>(
+        QStringLiteral("p"), bloc, services, tellwick::AppTheme::lightTheme());
+    content->resize(200 + 1280 + 16, 64 + 48 + 800 + 16);
+    content->show();
+    bloc->add(tellwick::plotting::LoadPlotGridEvent(kProject));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    const auto& model = grid().model();
+    for (int r = 0; r < model.rows(); ++r) {
+      if (model.scenes[static_cast<std::size_t>(r)].id == "scene-500") row = r;
+    }
+    if (model.rows() != kScenes || model.columns() != kPlotlines || row < 0) error = "the grid did not load";
+  }
+  tellwick::plotting::PlotGridWidget& grid() { return *content->grid(); }
+};
+
+// Made on first use; main drops it while the application object and the
+// library still exist.
+std::unique_ptr<GridHarness>& gridHarnessSlot() {
+  static std::unique_ptr<GridHarness> shared;
+  return shared;
+}
+GridHarness& gridHarness() {
+  if (!gridHarnessSlot()) gridHarnessSlot() = std::make_unique<GridHarness>(plotLibrary());
+  return *gridHarnessSlot();
+}
+
+void BM_PlotGridSaveToRedraw(benchmark::State& state) {
+  if (!ready(state, plotLibrary())) return;
+  GridHarness& harness = gridHarness();
+  if (!harness.error.empty()) return state.SkipWithError(harness.error.c_str());
+  int n = 0;
+  for (auto _ : state) {
+    const std::string text = "Changed " + std::to_string(++n);
+    // What the cell dialog's Save sends.
+    harness.bloc->add(tellwick::plotting::UpsertPlotPointEvent("scene-500", "plotline-5", text, std::nullopt, false));
+    for (int spins = 0; spins < 1000; ++spins) {
+      const auto* point = harness.grid().model().pointAt(harness.row, 5);
+      if (point && point->synopsis == text) break;
+      QCoreApplication::processEvents();
+    }
+    const auto* point = harness.grid().model().pointAt(harness.row, 5);
+    if (!point || point->synopsis != text) return state.SkipWithError("the grid never showed the saved text");
+    harness.grid().body()->viewport()->repaint();
+  }
+}
+
+void BM_PlotGridPaint(benchmark::State& state) {
+  if (!ready(state, plotLibrary())) return;
+  GridHarness& harness = gridHarness();
+  if (!harness.error.empty()) return state.SkipWithError(harness.error.c_str());
+  QWidget* viewport = harness.grid().body()->viewport();
+  QImage image(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  harness.grid().body()->verticalScrollBar()->setValue(400 * harness.grid().metrics().cellHeight);
+  for (auto _ : state) {
+    viewport->render(&image, QPoint(), QRegion(0, 0, 1280, 800));
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["viewport_w"] = viewport->width();
+  state.counters["viewport_h"] = viewport->height();
+}
+
 BENCHMARK(BM_GetBoards)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetBoards_CountByReadingPins)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetBoards_Raw)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
@@ -252,6 +357,8 @@ BENCHMARK(BM_GetPlotPointsForProject_Raw)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlotGridSaveToRedraw)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlotGridPaint)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
 // Prints the medians beside the bounds.
 class SummaryReporter final : public tellwick::bench::MedianReporter {
@@ -265,6 +372,12 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
       double boundMs;
     } rows[] = {{"getBoards (20 x 50 pins)", "BM_GetBoards", "BM_GetBoards_Raw", 5},
                 {"getPlotPointsForProject", "BM_GetPlotPointsForProject", "BM_GetPlotPointsForProject_Raw", 20}};
+    const struct {
+      const char* label;
+      const char* name;
+      double boundMs;
+    } grid[] = {{"plot grid: Save to redrawn", "BM_PlotGridSaveToRedraw", 100},
+                {"plot grid: one 1280x800 paint", "BM_PlotGridPaint", 8}};
     for (const auto& row : rows) {
       const double ours = median(row.ours) * 1e3;
       if (ours <= 0) continue;  // filtered out of this run
@@ -272,6 +385,12 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
                   ours <= row.boundMs ? "within" : "OVER");
     }
     std::printf("getBoards counting by reading every pin: %.1fms\n", median("BM_GetBoards_CountByReadingPins") * 1e3);
+    for (const auto& row : grid) {
+      const double ours = median(row.name) * 1e3;
+      if (ours <= 0) continue;
+      std::printf("%-28s %10.3fms %12s %8.0fms %s\n", row.label, ours, "", row.boundMs,
+                  ours <= row.boundMs ? "within" : "OVER");
+    }
   }
 };
 
@@ -285,11 +404,12 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
 #endif
-  QCoreApplication app(argc, argv);  // change notifications go through an event loop
+  QApplication app(argc, argv);  // change notifications go through an event loop; the grid is a widget
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  gridHarnessSlot().reset();
   reporter.printSummary();
   benchmark::Shutdown();
   return 0;

@@ -69,6 +69,15 @@
 #include "features/find_replace/presentation/project_search_screen.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
 // --- end project search: includes ---
+// --- plot grid: includes ---
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/binder/bloc/binder_event.h"
+#include "features/plotting/bloc/plot_grid_bloc.h"
+#include "features/plotting/presentation/screens/plot_grid_screen.h"
+#include "features/shell/presentation/project_shell_scope.h"
+
+#include <QPointer>
+// --- end plot grid: includes ---
 // --- forced update: includes ---
 #include "core/versioning/version_check_repository.h"
 #include "features/update/presentation/force_update_screen.h"
@@ -573,6 +582,30 @@ AppPages appPages() {
     return new find_replace::ProjectSearchScreen(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end project search ---
+  // --- plot grid ---
+  result.pages.insert(QLatin1String(routes::plotGrid), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<plotting::PlotGridBloc>()) return new PlaceholderPage(QStringLiteral("Plot Grid"));
+    plotting::PlotGridScreenServices services;
+    services.createBloc = [] { return getIt.get<plotting::PlotGridBloc>(); };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      services.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    services.openScene = [](const QString& projectId, const QString& documentId) {
+      if (auto nav = AppRouterExtension::current()) nav->goToEditor(projectId, documentId);
+    };
+    // Scenes dropped in another folder move through the shell's binder, undoable there.
+    services.sceneMover = [](QWidget* screen) -> plotting::SceneMover {
+      projects::ProjectShellScope* scope = projects::ProjectShellScope::of(screen);
+      if (!scope || !projects::ProjectShellScope::binderAvailable()) return {};
+      const QPointer<QWidget> alive(screen);
+      return [scope, alive](const std::string& id, const std::optional<std::string>& parent, std::int64_t order) {
+        if (alive) scope->binderBloc().add(binder::MoveDocumentEvent(id, parent, order));
+      };
+    };
+    return new plotting::PlotGridScreen(state.param(QStringLiteral("projectId")), std::move(services));
+  });
+  // --- end plot grid ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
     if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));

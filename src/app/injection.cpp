@@ -50,6 +50,7 @@
 #include "features/find_replace/data/repositories/document_search_repository_impl.h"
 #include "core/database/search/search_index.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/plotting/bloc/plot_grid_bloc.h"
 #include "features/plotting/data/repositories/plot_point_repository_impl.h"
 #include "features/plotting/data/repositories/plotline_repository_impl.h"
 #include "features/projects/domain/services/story_template_scaffold_service.h"
@@ -458,7 +459,10 @@ void registerBlocs() {
         keepingAlive(db, std::make_unique<database::ProjectStatusOperations>(*db)),
         keepingAlive(db, std::make_unique<database::ProjectLabelOperations>(*db)));
   });
-  // PlotGridBloc
+  getIt.registerFactory<plotting::PlotGridBloc>([] {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<plotting::PlotGridBloc>(*db));
+  });
   // TemplateBloc
   getIt.registerFactory<comments::CommentsCubit>(
       [] { return std::make_shared<comments::CommentsCubit>(getIt.get<comments::CommentRepository>()); });

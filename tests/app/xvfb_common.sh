@@ -136,3 +136,28 @@ wait_window() {
   done
   echo "$win"
 }
+
+# The two below keep their grabs in the calling script's folder $scratch.
+
+# Points at ($1, $2) in the window, waits until the hover has settled, clicks,
+# and clicks again (three tries) while fewer than $3 pixels change.
+click_until_changed() {
+  local px=$1 py=$2 least=$3 x y w h
+  for _ in 1 2 3; do
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + px)) $((y + py))
+    wait_settled "$scratch/before.png"
+    xdotool click 1
+    wait_settled "$scratch/after.png"
+    [ "$(pixels_differ "$scratch/before.png" "$scratch/after.png")" -gt "$least" ] && return 0
+  done
+  return 1
+}
+
+# The pointer off every control (the window's bottom right corner), then a settled picture.
+park_pointer() {
+  local x y w h
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + w - 4)) $((y + h - 4))
+  wait_settled "$scratch/parked.png"
+}

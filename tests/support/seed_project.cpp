@@ -12,6 +12,15 @@
 //       Prints "project=<id>" and "<name>=<document id>" lines. With
 //       TELLWICK_SEED_DESIGN set to a game system ("dnd5e") the project takes
 //       that system's module design with the editor's design preview on.
+//   tellwick_seed planning
+//       a novel project for the planning screens: in the Manuscript folder
+//       the folders "Act One" (two chapters) and "Act Two" (two scenes and
+//       a beat), a note in the Notes folder, and the plotlines "Main Plot"
+//       and "The Smuggler" with a few plot points. Prints "project=<id>".
+//   tellwick_seed plotpoints PROJECT_ID
+//       prints one line per plot point of the project, by scene and
+//       plotline: "<scene title>|<plotline name>|<synopsis>|<notes>|<key
+//       moment 0 or 1>".
 //   tellwick_seed show DOCUMENT_ID
 //       prints "content_version=<n>", then the document's plain text.
 //   tellwick_seed snapshots DOCUMENT_ID
@@ -32,9 +41,11 @@
 #include <map>
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
+#include "core/database/operations/plotline_operations.h"
 #include "core/router/navigation_memory.h"
 #include "core/security/local_database_encryption_bootstrapper.h"
 #include "core/sync/sync_service.h"
@@ -42,6 +53,8 @@
 #include "features/binder/data/snapshot_repository.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/projects/bloc/tabletop_auto_theme.h"
+#include "features/plotting/data/models/plot_point_model.h"
+#include "features/plotting/data/models/plotline_model.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/tags/data/tag_repository.h"
 #include "platform/json/json.h"
@@ -159,6 +172,31 @@ std::optional<QString> seedOpen(SeedLibrary& library) {
   return std::nullopt;
 }
 
+// A novel project with its default folders; the root folders by title, the
+// Manuscript folder also under "manuscript". The error in the user's words.
+struct SeedProject {
+  std::string id;
+  std::map<std::string, std::string> folders;
+};
+std::optional<QString> seedNovelProject(SeedLibrary& library, const char* title, const char* description,
+                                        SeedProject& made) {
+  projects::ProjectRepository projectsRepo(*library.db);
+  auto project = projectsRepo.createProject(title, std::string(description), projects::ProjectType::novel);
+  if (!project) return QStringLiteral("the project could not be stored");
+  made.id = project.value().id;
+  if (!projectsRepo.ensureDefaultBinderStructure(made.id, std::string("novel")))
+    return QStringLiteral("the binder folders could not be stored");
+  auto roots = database::DocumentOperations(*library.db).getRootDocuments(made.id);
+  if (!roots) return QStringLiteral("the binder could not be read");
+  for (const auto& row : roots.value()) {
+    if (!row.isFolder) continue;
+    made.folders[row.title] = row.id;
+    if (row.folderType == std::optional<std::string>("manuscript")) made.folders["manuscript"] = row.id;
+  }
+  if (!made.folders.contains("manuscript")) return QStringLiteral("the project has no Manuscript folder");
+  return std::nullopt;
+}
+
 int seedCommand(const QString& manuscriptPath, const QString& open) {
   QFile manuscript(manuscriptPath);
   if (!manuscript.open(QIODevice::ReadOnly)) return seedFail(QStringLiteral("cannot read ") + manuscriptPath);
@@ -169,22 +207,12 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
 
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
-  projects::ProjectRepository projectsRepo(*library.db);
-  auto project = projectsRepo.createProject("The Lantern Road", std::string("A story in three tellings."),
-                                            projects::ProjectType::novel);
-  if (!project) return seedFail(QStringLiteral("the project could not be stored"));
-  const std::string projectId = project.value().id;
-  if (!projectsRepo.ensureDefaultBinderStructure(projectId, std::string("novel")))
-    return seedFail(QStringLiteral("the binder folders could not be stored"));
-
+  SeedProject seeded;
+  if (auto error = seedNovelProject(library, "The Lantern Road", "A story in three tellings.", seeded))
+    return seedFail(*error);
+  const std::string projectId = seeded.id;
   const database::DocumentOperations documents(*library.db);
-  auto roots = documents.getRootDocuments(projectId);
-  if (!roots) return seedFail(QStringLiteral("the binder could not be read"));
-  std::optional<std::string> manuscriptFolder;
-  for (const auto& row : roots.value()) {
-    if (row.isFolder && row.folderType == std::optional<std::string>("manuscript")) manuscriptFolder = row.id;
-  }
-  if (!manuscriptFolder) return seedFail(QStringLiteral("the project has no Manuscript folder"));
+  const std::optional<std::string> manuscriptFolder = seeded.folders["manuscript"];
 
   std::vector<std::pair<std::string, std::string>> made;
   auto add = [&](const std::string& key, const QString& title, const std::string& content,
@@ -258,6 +286,93 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
   QTextStream out(stdout);
   out << "project=" << QString::fromStdString(projectId) << '\n';
   for (const auto& [key, id] : made) out << QString::fromStdString(key) << '=' << QString::fromStdString(id) << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
+int planningCommand() {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  SeedProject seeded;
+  if (auto error = seedNovelProject(library, "The Salt Road", "Two smugglers and a storm.", seeded))
+    return seedFail(*error);
+  const std::string projectId = seeded.id;
+  const database::DocumentOperations documents(*library.db);
+  if (!seeded.folders.contains("Notes")) return seedFail(QStringLiteral("the project has no Notes folder"));
+  const std::string manuscriptFolder = seeded.folders["manuscript"];
+  const std::string notesFolder = seeded.folders["Notes"];
+
+  auto add = [&](const std::string& id, const std::string& parent, const std::string& title, const std::string& type,
+                 bool folder, std::int64_t order, std::int64_t depth) -> bool {
+    database::DocumentsTableCompanion row;
+    row.id = "plan-" + id;
+    row.projectId = projectId;
+    row.parentId = parent;
+    row.title = title;
+    row.content = editor::DocumentSerializer::fromMarkdown(title + " begins here.");
+    row.documentType = folder ? std::string("folder") : type;
+    row.isFolder = folder;
+    row.sortOrder = order;
+    row.depth = depth;
+    return documents.insertDocument(row).ok();
+  };
+  const bool stored = add("act1", manuscriptFolder, "Act One", "folder", true, 0, 1) &&
+                      add("act2", manuscriptFolder, "Act Two", "folder", true, 1, 1) &&
+                      add("arrival", "plan-act1", "Arrival at Saltmarsh", "chapter", false, 0, 2) &&
+                      add("market", "plan-act1", "The Night Market", "chapter", false, 1, 2) &&
+                      add("storm", "plan-act2", "The Storm Breaks", "scene", false, 0, 2) &&
+                      add("landfall", "plan-act2", "Landfall", "scene", false, 1, 2) &&
+                      add("turn", "plan-act2", "The Betrayal", "beat", false, 2, 2) &&
+                      add("note", notesFolder, "Tide tables", "note", false, 0, 1);
+  if (!stored) return seedFail(QStringLiteral("a document could not be stored"));
+
+  const database::PlotlineOperations plotlines(*library.db);
+  const DateTime now = DateTime::nowUtc();
+  const std::tuple<const char*, const char*, const char*, plotting::PlotlineType> lines[] = {
+      {"plan-main", "Main Plot", "#2196F3", plotting::PlotlineType::main},
+      {"plan-smuggler", "The Smuggler", "#E91E63", plotting::PlotlineType::subplot}};
+  std::int64_t order = 0;
+  for (const auto& [id, name, color, type] : lines) {
+    plotting::PlotlineEntity line{.id = id, .projectId = projectId, .name = name, .color = color, .type = type,
+                                  .sortOrder = order++, .createdAt = now, .updatedAt = now};
+    if (!plotlines.insertPlotline(plotting::toCompanion(line))) return seedFail(QStringLiteral("a plotline could not be stored"));
+  }
+  const std::tuple<const char*, const char*, const char*, const char*, bool> points[] = {
+      {"plan-arrival", "plan-main", "Mara reaches the marsh town", "", false},
+      {"plan-market", "plan-smuggler", "Jory sells the stolen charts", "Keep his limp", false},
+      {"plan-storm", "plan-main", "The ferry is lost in the storm", "", true},
+      {"plan-turn", "plan-smuggler", "Jory hands Mara to the wardens", "", true}};
+  int n = 0;
+  for (const auto& [scene, line, synopsis, notes, key] : points) {
+    plotting::PlotPointEntity point{.id = "plan-point-" + std::to_string(++n), .projectId = projectId,
+                                    .sceneId = scene, .plotlineId = line, .synopsis = synopsis, .notes = notes,
+                                    .isKeyMoment = key, .createdAt = now, .updatedAt = now};
+    if (!plotlines.upsertPlotPoint(plotting::toCompanion(point))) return seedFail(QStringLiteral("a plot point could not be stored"));
+  }
+  QTextStream(stdout) << "project=" << QString::fromStdString(projectId) << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
+int plotPointsCommand(const QString& projectId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  const database::PlotlineOperations plotlines(*library.db);
+  auto points = plotlines.getPlotPointsForProject(projectId.toStdString());
+  auto lines = plotlines.getPlotlinesForProject(projectId.toStdString());
+  if (!points || !lines) return seedFail(QStringLiteral("the plot points could not be read"));
+  std::map<std::string, std::string> lineNames;
+  for (const auto& line : lines.value()) lineNames[line.id] = line.name;
+  std::vector<std::string> out;
+  for (const auto& point : points.value()) {
+    auto scene = database::DocumentOperations(*library.db).getDocumentById(point.sceneId);
+    const std::string title = scene && scene.value() ? scene.value()->title : point.sceneId;
+    out.push_back(title + '|' + lineNames[point.plotlineId] + '|' + point.synopsis + '|' + point.notes + '|' +
+                  (point.isKeyMoment ? "1" : "0"));
+  }
+  std::sort(out.begin(), out.end());
+  QTextStream stream(stdout);
+  for (const std::string& line : out) stream << QString::fromStdString(line) << '\n';
   sync::SyncService::resetForTesting();
   return 0;
 }
@@ -339,11 +454,13 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("seed"))
     return seedCommand(args[2], args.size() == 4 ? args[3] : QStringLiteral("chapter1"));
+  if (args.size() == 2 && args[1] == QLatin1String("planning")) return planningCommand();
+  if (args.size() == 3 && args[1] == QLatin1String("plotpoints")) return plotPointsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("show")) return showCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
   if (args.size() == 4 && args[1] == QLatin1String("text")) return textCommand(args[2], args[3]);
   return seedFail(
-      QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | show DOCUMENT_ID | snapshots DOCUMENT_ID | "
-                     "rows PROJECT_ID | text PROJECT_ID TITLE"));
+      QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | show DOCUMENT_ID | "
+                     "snapshots DOCUMENT_ID | rows PROJECT_ID | text PROJECT_ID TITLE"));
 }
