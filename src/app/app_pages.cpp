@@ -69,6 +69,10 @@
 #include "features/find_replace/presentation/project_search_screen.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
 // --- end project search: includes ---
+// --- outliner: includes ---
+#include "features/binder/bloc/binder_bloc.h"
+#include "features/plotting/presentation/screens/outliner_screen.h"
+// --- end outliner: includes ---
 // --- forced update: includes ---
 #include "core/versioning/version_check_repository.h"
 #include "features/update/presentation/force_update_screen.h"
@@ -573,6 +577,19 @@ AppPages appPages() {
     return new find_replace::ProjectSearchScreen(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end project search ---
+  // --- outliner ---
+  result.pages.insert(QLatin1String(routes::outliner), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<binder::BinderBloc>()) return new PlaceholderPage(QStringLiteral("Outliner"));
+    plotting::OutlinerScreenServices services;
+    services.createBinderBloc = [] { return getIt.get<binder::BinderBloc>(); };
+    if (getIt.isRegistered<PreferenceStore>()) services.preferences = getIt.get<PreferenceStore>();
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      services.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    return new plotting::OutlinerScreen(state.param(QStringLiteral("projectId")), std::move(services));
+  });
+  // --- end outliner ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
     if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));
