@@ -489,6 +489,57 @@ for mode in $looks; do
 done
 
 for mode in $looks; do
+  wanted outliner || break
+  echo "== the outliner from the sidebar: sorted by Words, a filter set, the column picker, $mode"
+  TELLWICK_SEED_OUTLINER=1 seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/outliner-project-$mode.png"
+  click_until_changed "${OUTLINER_NAV_X:-88}" "${OUTLINER_NAV_Y:-441}" 50000 || fail "Outliner did not open"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/outliner-opened-$mode.png"
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  # The Words header twice: descending.
+  click_until_changed "${WORDS_HEADER_X:-975}" "${WORDS_HEADER_Y:-171}" 2000 || fail "the Words header sorted nothing"
+  click_until_changed "${WORDS_HEADER_X:-975}" "${WORDS_HEADER_Y:-171}" 2000 || fail "the Words header did not turn the sort"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/outliner-sorted-$mode.png"
+  # "Filter": the Status box has the keys; Tab to the Label box, Down twice to "Red", then "Apply".
+  click_until_changed "${FILTER_X:-1092}" "${FILTER_Y:-119}" 20000 || fail "the filter dialog did not open"
+  xdotool key Tab Down Down
+  sleep 0.3
+  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/outliner-filter-$mode.png"
+  xdotool key Tab Tab space
+  park_pointer
+  [ "$(pixels_differ "$OUT/outliner-sorted-$mode.png" "$scratch/parked.png" 2>/dev/null || echo 100000)" -gt 5000 ] \
+    || fail "the filter changed nothing"
+  cp "$scratch/parked.png" "$OUT/outliner-$mode.png"
+  # "Configure Columns".
+  click_until_changed "${COLUMNS_X:-1143}" "${COLUMNS_Y:-119}" 20000 || fail "the column picker did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/outliner-columns-$mode.png"
+  xdotool key Escape
+  park_pointer
+  if [ "$mode" = light ]; then
+    echo "== a title edited in place is stored"
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + ${FIRST_TITLE_X:-300})) $((y + ${FIRST_TITLE_Y:-213})) click --repeat 2 --delay 80 1
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 30 "The Long Night"
+    xdotool key Return
+    park_pointer
+    [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/outliner-renamed-$mode.png"
+  fi
+  stop_app
+  if [ "$mode" = light ]; then
+    listing=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" rows "$project") || fail "the tool could not list the rows"
+    grep -q '|The Long Night$' <<<"$listing" || fail "the edited title was not stored: $(head -20 <<<"$listing")"
+  fi
+  echo "   $OUT/outliner-$mode.png, $OUT/outliner-columns-$mode.png"
+done
+
+for mode in $looks; do
   wanted design || break
   echo "== the tabletop document under its module's design preview, $mode"
   TELLWICK_SEED_DESIGN=dnd5e seeded_data "$mode" tabletop

@@ -99,12 +99,13 @@ OutlinerScreen::OutlinerScreen(QString projectId, OutlinerScreenServices service
   chipClose_->setFixedSize(28, 28);
   chipRow->addWidget(chipLabel_);
   chipRow->addWidget(chipClose_);
+  chip_->setFixedHeight(32);
   chip_->hide();
   filterButton_ = new IconButton(QStringLiteral("filter_list"), false, QStringLiteral("Filter"), theme_, appBar);
   columnsButton_ = new IconButton(QStringLiteral("settings"), true, QStringLiteral("Configure Columns"), theme_, appBar);
   shortcutsButton_ = new IconButton(QStringLiteral("keyboard"), true, QStringLiteral("Keyboard Shortcuts"), theme_, appBar);
   helpButton_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, appBar);
-  bar->addWidget(chip_);
+  bar->addWidget(chip_, 0, Qt::AlignVCenter);
   for (IconButton* button : {filterButton_, columnsButton_, shortcutsButton_, helpButton_}) {
     bar->addWidget(button);
     button->hide();
@@ -192,7 +193,8 @@ void OutlinerScreen::render() {
   const bool loaded = std::holds_alternative<binder::BinderLoaded>(state);
   for (IconButton* button : {filterButton_, columnsButton_, shortcutsButton_, helpButton_}) button->setVisible(loaded);
   if (!loaded) {
-    chip_->hide();
+    chip_->setFixedHeight(32);
+  chip_->hide();
     drawn_.reset();
   }
   if (const auto* ready = std::get_if<binder::BinderLoaded>(&state)) {

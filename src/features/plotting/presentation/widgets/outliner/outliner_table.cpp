@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -248,15 +249,15 @@ void OutlinerHeaderView::paintSection(QPainter* painter, const QRect& rect, int 
   const QFont font = toFont(labelStyle);
   const QFontMetrics metrics(font);
   const bool sorted = sortColumn_ == column;
-  const int arrowSize = 16;
-  QRect textRect = rect.adjusted(kCellPadding, 0, -kOutlinerResizeHandleWidth - (sorted ? arrowSize + 4 : 0), 0);
+  const int arrowSize = 14;
+  QRect textRect = rect.adjusted(kCellPadding, 0, -4 - (sorted ? arrowSize + 2 : 0), 0);
   const QString label = metrics.elidedText(QString::fromLatin1(outlinerColumnLabel(column)), Qt::ElideRight,
                                            std::max(0, textRect.width()));
   painter->setFont(font);
   painter->setPen(s.onSurface);
   painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, label);
   if (sorted) {
-    const int x = textRect.left() + metrics.horizontalAdvance(label) + 4;
+    const int x = textRect.left() + metrics.horizontalAdvance(label) + 2;
     painter->setPen(s.onSurface);
     fonts::paintIcon(*painter, QRectF(x, rect.center().y() - arrowSize / 2.0 + 1, arrowSize, arrowSize),
                      sortAscending_ ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"), false);
@@ -364,16 +365,17 @@ void OutlinerCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     case OutlinerColumn::label: {
       const bool status = column == OutlinerColumn::status;
       const int mark = status ? 8 : 12;
-      if (status) drawStatusDot(p, QPoint(content.left() + mark / 2, content.center().y()), row.status);
-      else drawLabelSwatch(p, QPoint(content.left() + mark / 2, content.center().y()), row.label);
-      const int arrow = 18;
-      const QRect name(content.left() + mark + kSelectorGap, content.top(),
-                       std::max(0, content.width() - mark - kSelectorGap - arrow), content.height());
+      const QRect box = cell.adjusted(kCellPadding, 0, -2, -1);
+      if (status) drawStatusDot(p, QPoint(box.left() + mark / 2, box.center().y()), row.status);
+      else drawLabelSwatch(p, QPoint(box.left() + mark / 2, box.center().y()), row.label);
+      const int arrow = 16;
+      const QRect name(box.left() + mark + kSelectorGap, box.top(),
+                       std::max(0, box.width() - mark - kSelectorGap - arrow), box.height());
       drawOneLine(p, name,
                   QString::fromLatin1(status ? outlinerStatusName(row.status) : outlinerLabelName(row.label)), body,
                   s.onSurface);
       p.setPen(s.onSurfaceVariant);
-      fonts::paintIcon(p, QRectF(content.right() - arrow + 1, content.center().y() - arrow / 2.0, arrow, arrow),
+      fonts::paintIcon(p, QRectF(box.right() - arrow + 1, box.center().y() - arrow / 2.0, arrow, arrow),
                        QStringLiteral("arrow_drop_down"), false);
       break;
     }
@@ -555,11 +557,10 @@ QTableView* OutlinerTable::makeView(OutlinerHeaderView* header) {
   view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view->verticalHeader()->setDefaultSectionSize(kOutlinerRowHeight);
   view->verticalHeader()->setMinimumSectionSize(kOutlinerRowHeight);
-  QPalette palette = view->palette();
-  palette.setColor(QPalette::Base, theme_.colorScheme.surface);
-  palette.setColor(QPalette::Window, theme_.colorScheme.surface);
-  view->setPalette(palette);
-  view->viewport()->setAutoFillBackground(true);
+  // Style sheets, not palettes: the application's sheet polishes palettes again.
+  view->setStyleSheet(QStringLiteral("QTableView { background-color: %1; border: none; }"
+                                     "QHeaderView { background-color: %2; border: none; }")
+                          .arg(theme_.colorScheme.surface.name(), headerBackground(theme_.colorScheme).name()));
   return view;
 }
 
@@ -634,7 +635,8 @@ void OutlinerTable::layoutParts() {
   if (frozen) {
     // As tall as the other half's rows, so a sideways scroll bar below them
     // never shifts the rows against each other.
-    const int rowsHeight = scrolling_->viewport()->height();
+    QScrollBar* sideways = scrolling_->horizontalScrollBar();
+    const int rowsHeight = std::max(0, height() - kOutlinerHeaderHeight - (sideways->isVisibleTo(scrolling_) ? sideways->height() : 0));
     frozen_->setGeometry(0, 0, left, kOutlinerHeaderHeight + rowsHeight);
     divider_->setGeometry(left, 0, 1, height());
   }
@@ -645,6 +647,8 @@ void OutlinerTable::layoutParts() {
 void OutlinerTable::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutParts();
+  // Again once the scrolling half has decided on its sideways scroll bar.
+  QTimer::singleShot(0, this, [this] { layoutParts(); });
 }
 
 bool OutlinerTable::eventFilter(QObject* watched, QEvent* event) {
