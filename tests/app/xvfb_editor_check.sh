@@ -42,7 +42,13 @@
 #      confirmation (search-replace-all-<look>.png), then "Replace complete"
 #      (search-done-<look>.png); the tool reads back that the chapters
 #      changed and that each has a "Pre-replace backup" snapshot.
-#  12. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#  12. the outliner from the sidebar over a planned manuscript (the tool gives
+#      the chapters and a part's scenes statuses, labels, targets, synopses
+#      and points of view): the Words header twice, "Filter" with the label
+#      Red (outliner-<look>.png), "Configure Columns"
+#      (outliner-columns-<look>.png); in the light run a title double-clicked,
+#      retyped and Enter, which the tool then reads back from the rows.
+#  13. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
@@ -54,8 +60,8 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search"; "design" only when named)
-#   XVFB_LOOKS      the looks of parts 5 to 12 (default "light"; ./dev shots: "light dark")
+#                   search outliner"; "design" only when named)
+#   XVFB_LOOKS      the looks of parts 5 to 13 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -157,7 +163,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search outliner} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
