@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
@@ -20,30 +19,10 @@
 #include "features/projects/presentation/dialog_parts.h"
 #include "features/projects/presentation/home_style.h"
 #include "features/tutorials/presentation/show_tutorial.h"
-#include "platform/fonts/icon_font.h"
 
 namespace tellwick::plotting {
 
 namespace {
-
-class OutlinerIcon : public QWidget {
- public:
-  OutlinerIcon(QString name, QColor color, int size, QWidget* parent)
-      : QWidget(parent), name_(std::move(name)), color_(color) {
-    setFixedSize(size, size);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setPen(color_);
-    fonts::paintIcon(p, QRectF(rect()), name_, false);
-  }
-
- private:
-  QString name_;
-  QColor color_;
-};
 
 QLabel* plainLabel(const QString& text, const TextStyle& style, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -124,7 +103,7 @@ OutlinerScreen::OutlinerScreen(QString projectId, OutlinerScreenServices service
   });
   errorView_ = centred(body, [this, &s](QVBoxLayout* c, QWidget* page) {
     c->setSpacing(16);
-    c->addWidget(new OutlinerIcon(QStringLiteral("error_outline"), s.error, 48, page), 0, Qt::AlignHCenter);
+    c->addWidget(new projects::IconView(QStringLiteral("error_outline"), 48, s.error, page, false), 0, Qt::AlignHCenter);
     errorLabel_ = plainLabel(QString(), theme_.textTheme.bodyMedium, s.onSurface, page);
     errorLabel_->setWordWrap(true);
     errorLabel_->setAlignment(Qt::AlignHCenter);
@@ -136,7 +115,7 @@ OutlinerScreen::OutlinerScreen(QString projectId, OutlinerScreenServices service
   });
   emptyView_ = centred(body, [this, &s](QVBoxLayout* c, QWidget* page) {
     c->setSpacing(8);
-    c->addWidget(new OutlinerIcon(QStringLiteral("table_rows"), s.outline, 64, page), 0, Qt::AlignHCenter);
+    c->addWidget(new projects::IconView(QStringLiteral("table_rows"), 64, s.outline, page, false), 0, Qt::AlignHCenter);
     c->addWidget(plainLabel(QStringLiteral("No documents yet"), theme_.textTheme.titleLarge, s.outline, page), 0,
                  Qt::AlignHCenter);
     c->addWidget(plainLabel(QStringLiteral("Add documents to your project to see them here"),

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -12,32 +11,12 @@
 
 #include "core/utils/responsive.h"
 #include "features/projects/presentation/home_style.h"
-#include "platform/fonts/icon_font.h"
 
 namespace tellwick::plotting {
 
 namespace {
 
 constexpr int kRowHeight = 44;
-
-// An icon of the icon fonts, drawn in one colour.
-class PickerIcon : public QWidget {
- public:
-  PickerIcon(QString name, QColor color, QWidget* parent) : QWidget(parent), name_(std::move(name)), color_(color) {
-    setFixedSize(32, 32);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setPen(color_);
-    fonts::paintIcon(p, QRectF(4, 4, 24, 24), name_, false);
-  }
-
- private:
-  QString name_;
-  QColor color_;
-};
 
 bool isKnown(const std::string& id) { return outlinerColumnFromId(id).has_value(); }
 
@@ -182,8 +161,9 @@ void OutlinerColumnPickerDialog::rebuildRows() {
     label->setPalette(palette);
     line->addWidget(box);
     line->addWidget(label, 1);
-    auto* icon = new PickerIcon(locked ? QStringLiteral("lock") : QStringLiteral("drag_indicator"),
-                                scheme.onSurfaceVariant, row);
+    auto* icon = new projects::IconView(locked ? QStringLiteral("lock") : QStringLiteral("drag_indicator"), 24,
+                                        scheme.onSurfaceVariant, row, false);
+    icon->setFixedSize(32, 32);
     if (!locked) {
       icon->setObjectName(QStringLiteral("dragHandle"));
       icon->setCursor(Qt::OpenHandCursor);
