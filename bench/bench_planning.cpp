@@ -260,7 +260,7 @@ std::vector<tellwick::binder::DocumentEntity> manuscript(int count, int depth, i
       for (int i = 0; i < fanout && made < count; ++i, ++made) {
         DocumentEntity folder;
         folder.id = "f" + std::to_string(made);
-        folder.title = "Part " + std::to_string(made);
+        folder.title = "Book " + std::to_string(made);
         if (!parent.empty()) folder.parentId = parent;
         folder.isFolder = true;
         folder.documentType = DocumentType::folder;

@@ -13,7 +13,7 @@
 //       TELLWICK_SEED_DESIGN set to a game system ("dnd5e") the project takes
 //       that system's module design with the editor's design preview on.
 //       With TELLWICK_SEED_OUTLINER set, the chapters get statuses, labels,
-//       targets, synopses and points of view, and a part folder "Part Two"
+//       targets, synopses and points of view, and a part folder "Book Two"
 //       holds six scenes that have them too, for the outliner.
 //   tellwick_seed show DOCUMENT_ID
 //       prints "content_version=<n>", then the document's plain text.
@@ -252,7 +252,7 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
     part.id = std::string("seed-part2");
     part.projectId = projectId;
     part.parentId = *manuscriptFolder;
-    part.title = std::string("Part Two: The Crossing");
+    part.title = std::string("Book Two: The Crossing");
     part.documentType = std::string("folder");
     part.isFolder = true;
     part.sortOrder = order++;
