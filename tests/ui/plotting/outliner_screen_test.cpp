@@ -161,6 +161,29 @@ TEST_F(OutlinerScreenTest, UnchangedEditsSendNothingAndWordsCellsDoNotEdit) {
   EXPECT_EQ(startEditing("S1", C::wordCount), nullptr);
 }
 
+TEST_F(OutlinerScreenTest, AnOpenEditStaysWithItsRowWhenNewRowsMoveIt) {
+  add({"a", std::nullopt, 0, "scene", false, std::nullopt, std::nullopt, std::nullopt, 10});
+  add({"b", std::nullopt, 1, "scene", false, std::nullopt, std::nullopt, std::nullopt, 20});
+  ASSERT_TRUE(preferences->setString("outliner_columns_p1", R"({"sortColumnId":"wordCount"})").ok());
+  openScreen();
+  ASSERT_EQ(rowIds(), (std::vector<std::string>{"a", "b"}));
+  QLineEdit* field = startEditing("a", C::title);
+  ASSERT_NE(field, nullptr);
+  QTest::keyClick(field, Qt::Key_End);
+  QTest::keyClicks(field, " again");
+  // Another view changes the counts: "a" moves below "b" while the field is open.
+  database::DocumentsTableCompanion words;
+  words.wordCount = std::int64_t{30};
+  ASSERT_TRUE(database::DocumentOperations(db()).updateDocument("a", words).ok());
+  ASSERT_TRUE(tellwick::testing::waitUntil([this] { return rowIds() == std::vector<std::string>{"b", "a"}; }));
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  EXPECT_EQ(field->text(), "a again");
+  QTest::keyClick(field, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(stored("a").title, "a again");
+  EXPECT_EQ(stored("b").title, "b");
+}
+
 TEST_F(OutlinerScreenTest, HeaderClicksSortAndAHandleDragResizesOnceWithinBounds) {
   add({"a", std::nullopt, 0, "scene", false, std::nullopt, std::nullopt, std::nullopt, 10});
   add({"b", std::nullopt, 1, "scene", false, std::nullopt, std::nullopt, std::nullopt, 30});

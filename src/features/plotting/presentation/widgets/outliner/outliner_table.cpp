@@ -184,17 +184,22 @@ Qt::ItemFlags OutlinerTableModel::flags(const QModelIndex& index) const {
 
 bool OutlinerTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
-  const std::string text = value.toString().toStdString();
+  submitEdit(rowAt(index.row()).id, columnAt(index.column()), value.toString());
+  return false;  // the row changes when the caller passes new rows
+}
+
+void OutlinerTableModel::submitEdit(const std::string& rowId, OutlinerColumn column, const QString& value) {
+  const auto row = std::find_if(rows_.begin(), rows_.end(), [&rowId](const OutlinerRowData& r) { return r.id == rowId; });
+  if (row == rows_.end()) return;
+  const std::string text = value.toStdString();
   OutlinerRowData::Changes changes;
-  switch (columnAt(index.column())) {
+  switch (column) {
     case OutlinerColumn::title: changes.title = text; break;
     case OutlinerColumn::synopsis: changes.synopsis = text; break;
     case OutlinerColumn::pov: changes.pov = text; break;
-    default: return false;
+    default: return;
   }
-  const OutlinerRowData edited = rowAt(index.row()).copyWith(changes);
-  emit rowEdited(edited);
-  return false;  // the row changes when the caller passes new rows
+  emit rowEdited(row->copyWith(changes));
 }
 
 // --- header ---
@@ -437,6 +442,9 @@ QWidget* OutlinerCellDelegate::createEditor(QWidget* parent, const QStyleOptionV
   if (!model || !OutlinerTableModel::isEditable(model->columnAt(index.column()))) return nullptr;
   auto* field = new QLineEdit(parent);
   field->setObjectName(QStringLiteral("outlinerCellEditor"));
+  // The edited row by id: new rows may move it while the field is open.
+  field->setProperty("outlinerRowId", QString::fromStdString(model->rowAt(index.row()).id));
+  field->setProperty("outlinerColumn", static_cast<int>(model->columnAt(index.column())));
   field->setFont(toFont(theme_.textTheme.bodyMedium));
   const ColorScheme& s = theme_.colorScheme;
   field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 2px 6px;"
@@ -449,12 +457,18 @@ QWidget* OutlinerCellDelegate::createEditor(QWidget* parent, const QStyleOptionV
 void OutlinerCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   if (auto* field = qobject_cast<QLineEdit*>(editor)) {
     // Only on opening: a redraw while editing keeps what was typed.
-    if (!field->isModified() && field->text().isEmpty()) field->setText(index.data(Qt::EditRole).toString());
+    if (field->property("outlinerFilled").toBool()) return;
+    field->setProperty("outlinerFilled", true);
+    field->setText(index.data(Qt::EditRole).toString());
   }
 }
 
-void OutlinerCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-  if (auto* field = qobject_cast<QLineEdit*>(editor)) model->setData(index, field->text(), Qt::EditRole);
+void OutlinerCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex&) const {
+  auto* field = qobject_cast<QLineEdit*>(editor);
+  auto* outliner = qobject_cast<OutlinerTableModel*>(model);
+  if (!field || !outliner) return;
+  outliner->submitEdit(field->property("outlinerRowId").toString().toStdString(),
+                       static_cast<OutlinerColumn>(field->property("outlinerColumn").toInt()), field->text());
 }
 
 void OutlinerCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

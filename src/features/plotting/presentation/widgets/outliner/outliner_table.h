@@ -58,6 +58,9 @@ class OutlinerTableModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   // Changes no row: reports a copy with the edited field.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  // The same for the row with that id wherever it stands now; nothing when
+  // it is gone (new rows may have moved it while the field was open).
+  void submitEdit(const std::string& rowId, OutlinerColumn column, const QString& text);
 
   static bool isEditable(OutlinerColumn column);
 
