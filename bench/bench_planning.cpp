@@ -245,6 +245,13 @@ void BM_GetPlotPointsForProject_Raw(benchmark::State& state) {
   }
 }
 
+// An id as long as the application's (a UUID text), so copies cost what they do there.
+std::string uuidLike(int n) {
+  char text[40];
+  std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
+  return text;
+}
+
 // A manuscript of `count` documents: part folders holding chapter folders
 // holding scenes, `depth` folder levels above the scenes.
 std::vector<tellwick::binder::DocumentEntity> manuscript(int count, int depth, int fanout) {
@@ -259,7 +266,7 @@ std::vector<tellwick::binder::DocumentEntity> manuscript(int count, int depth, i
     for (const auto& parent : level) {
       for (int i = 0; i < fanout && made < count; ++i, ++made) {
         DocumentEntity folder;
-        folder.id = "f" + std::to_string(made);
+        folder.id = uuidLike(made);
         folder.title = "Book " + std::to_string(made);
         if (!parent.empty()) folder.parentId = parent;
         folder.isFolder = true;
@@ -274,7 +281,7 @@ std::vector<tellwick::binder::DocumentEntity> manuscript(int count, int depth, i
   }
   for (int i = 0; made < count; ++i, ++made) {
     DocumentEntity scene;
-    scene.id = "s" + std::to_string(made);
+    scene.id = uuidLike(made);
     scene.title = "Scene " + std::to_string((made * 7919) % count);
     scene.parentId = level[static_cast<std::size_t>(i) % level.size()];
     scene.documentType = DocumentType::scene;
