@@ -88,6 +88,38 @@ TEST_F(OutlinerScreenTest, SortsAreStableAndMissingTargetsCountAsZero) {
   EXPECT_EQ(ids(sortOutlinerRows(rows, C::tags, false)), "abcde");
   EXPECT_EQ(ids(sortOutlinerRows(rows, C::progress, true)), "bcead");
   EXPECT_EQ(ids(sortOutlinerRows(rows, std::nullopt, false)), "abcde");
+
+  // Each column's own comparison, `first` before `second` ascending.
+  const auto with = [](auto change) {
+    OutlinerRowData row;
+    change(row);
+    return row;
+  };
+  struct Case {
+    const char* name;
+    OutlinerColumn column;
+    OutlinerRowData first;
+    OutlinerRowData second;
+  };
+  const Case cases[] = {
+      {"titles without case", C::title, with([](auto& r) { r.title = "apple"; }), with([](auto& r) { r.title = "Banana"; })},
+      {"status order", C::status, with([](auto& r) { r.status = OutlinerStatus::revised; }),
+       with([](auto& r) { r.status = OutlinerStatus::final_; })},
+      {"label order", C::label, with([](auto& r) { r.label = OutlinerLabel::none; }),
+       with([](auto& r) { r.label = OutlinerLabel::red; })},
+      {"not included first", C::includeInCompile, with([](auto& r) { r.includeInCompile = false; }),
+       with([](auto& r) { r.includeInCompile = true; })},
+      {"no progress before none done", C::progress, with([](auto&) {}),
+       with([](auto& r) { r.targetWordCount = 100; })},
+      {"earlier creation", C::createdDate, with([](auto& r) { r.createdAt = DateTime::utc(2024, 1, 1); }),
+       with([](auto& r) { r.createdAt = DateTime::utc(2024, 1, 2); })},
+      {"points of view", C::pov, with([](auto& r) { r.pov = "Ian"; }), with([](auto& r) { r.pov = "mara"; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LT(compareOutlinerRows(c.first, c.second, c.column), 0);
+    EXPECT_GT(compareOutlinerRows(c.second, c.first, c.column), 0);
+  }
 }
 
 TEST_F(OutlinerScreenTest, EditsInPlaceReachTheBinderAndEveryOtherView) {
