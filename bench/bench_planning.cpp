@@ -9,7 +9,11 @@
 //   3. the plot grid over the same project (the 1,000 scenes as documents,
 //      the 12 plotlines, a point in every cell): from a cell's Save to the
 //      grid redrawn with the new text (bound: 100 ms), and one paint of a
-//      1280 x 800 view of the grid's body (bound: 8 ms).
+//      1280 x 800 view of the grid's body (bound: 8 ms);
+//   4. the outliner after one rename in a manuscript of 2,000 rows sorted by
+//      Title: rows rebuilt from the binder's documents, filtered, sorted,
+//      handed to the table and its visible rows painted (bound: 16 ms);
+//   5. canonicalOrder of 10,000 documents in folders five deep (bound: 10 ms).
 // The run ends with the medians side by side and the bounds.
 
 #include <benchmark/benchmark.h>
@@ -36,9 +40,12 @@
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_schema.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/documents/domain/manuscript_order.h"
 #include "features/plotting/bloc/plot_grid_bloc.h"
 #include "features/plotting/data/repositories/plot_point_repository_impl.h"
+#include "features/plotting/presentation/screens/outliner_rows.h"
 #include "features/plotting/presentation/screens/plot_grid_screen.h"
+#include "features/plotting/presentation/widgets/outliner/outliner_table.h"
 #include "features/plotting/presentation/widgets/plot_grid/plot_grid_widget.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/sql/database.h"
@@ -342,6 +349,99 @@ void BM_PlotGridPaint(benchmark::State& state) {
   state.counters["viewport_h"] = viewport->height();
 }
 
+// An id as long as the application's (a UUID text), so copies cost what they do there.
+std::string uuidLike(int n) {
+  char text[40];
+  std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
+  return text;
+}
+
+// A manuscript of `count` documents: part folders holding chapter folders
+// holding scenes, `depth` folder levels above the scenes.
+std::vector<tellwick::binder::DocumentEntity> manuscript(int count, int depth, int fanout) {
+  using tellwick::binder::DocumentEntity;
+  using tellwick::binder::DocumentType;
+  std::vector<DocumentEntity> documents;
+  documents.reserve(static_cast<std::size_t>(count));
+  std::vector<std::string> level{""};
+  int made = 0;
+  for (int d = 0; d < depth - 1; ++d) {
+    std::vector<std::string> next;
+    for (const auto& parent : level) {
+      for (int i = 0; i < fanout && made < count; ++i, ++made) {
+        DocumentEntity folder;
+        folder.id = uuidLike(made);
+        folder.title = "Book " + std::to_string(made);
+        if (!parent.empty()) folder.parentId = parent;
+        folder.isFolder = true;
+        folder.documentType = DocumentType::folder;
+        folder.sortOrder = fanout - i;
+        if (d == 0) folder.metadata = tellwick::Json{{"sectionType", "part"}};
+        documents.push_back(folder);
+        next.push_back(folder.id);
+      }
+    }
+    level = std::move(next);
+  }
+  for (int i = 0; made < count; ++i, ++made) {
+    DocumentEntity scene;
+    scene.id = uuidLike(made);
+    scene.title = "Scene " + std::to_string((made * 7919) % count);
+    scene.parentId = level[static_cast<std::size_t>(i) % level.size()];
+    scene.documentType = DocumentType::scene;
+    scene.sortOrder = count - i;
+    scene.wordCount = (made * 37) % 3000;
+    scene.targetWordCount = 2000;
+    scene.synopsis = "Where the story turns for the " + std::to_string(made) + "th time.";
+    scene.colorLabel = made % 3 == 0 ? "red" : "blue";
+    scene.metadata = tellwick::Json{{"pov", made % 2 ? "Mara" : "Ian"}};
+    documents.push_back(scene);
+  }
+  return documents;
+}
+
+void BM_OutlinerRenameRedraw(benchmark::State& state) {
+  using namespace tellwick::plotting;
+  // 20 parts holding 400 chapter folders holding 1,980 scenes: 2,000 rows.
+  auto documents = manuscript(2400, 3, 20);
+  QWidget window;
+  window.resize(1400, 900);
+  OutlinerTable table(tellwick::ThemeData{}, &window);
+  table.resize(1400, 900);
+  const std::vector<OutlinerColumn> columns{OutlinerColumn::title,  OutlinerColumn::synopsis, OutlinerColumn::status,
+                                            OutlinerColumn::label,  OutlinerColumn::wordCount, OutlinerColumn::progress,
+                                            OutlinerColumn::pov};
+  table.setColumns(columns);
+  table.setSort(OutlinerColumn::title, true);
+  window.show();
+  QCoreApplication::processEvents();
+  const OutlinerFilter filter{OutlinerStatus::draft, std::nullopt};  // keeps every row
+  auto& renamed = documents.back();
+  int round = 0;
+  std::size_t shown = 0;
+  for (auto _ : state) {
+    renamed.title = "Arrival " + std::to_string(++round);
+    auto rows = sortOutlinerRows(filterOutlinerRows(outlinerRows(documents), filter), OutlinerColumn::title, true);
+    shown = rows.size();
+    table.setRows(std::move(rows));
+    table.frozenView()->viewport()->repaint();
+    table.scrollingView()->viewport()->repaint();
+  }
+  if (shown == 0) state.SkipWithError("the outliner showed no rows");
+  state.counters["rows"] = static_cast<double>(shown);
+}
+
+void BM_CanonicalOrder10000(benchmark::State& state) {
+  const auto documents = manuscript(10000, 5, 5);
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    auto ordered = tellwick::canonicalOrder(documents, true);
+    kept = ordered.size();
+    benchmark::DoNotOptimize(ordered);
+  }
+  state.counters["kept"] = static_cast<double>(kept);
+}
+
 BENCHMARK(BM_GetBoards)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetBoards_CountByReadingPins)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetBoards_Raw)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
@@ -359,6 +459,8 @@ BENCHMARK(BM_GetPlotPointsForProject_Raw)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlotGridSaveToRedraw)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlotGridPaint)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OutlinerRenameRedraw)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CanonicalOrder10000)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
 // Prints the medians beside the bounds.
 class SummaryReporter final : public tellwick::bench::MedianReporter {
@@ -376,8 +478,10 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
       const char* label;
       const char* name;
       double boundMs;
-    } grid[] = {{"plot grid: Save to redrawn", "BM_PlotGridSaveToRedraw", 100},
-                {"plot grid: one 1280x800 paint", "BM_PlotGridPaint", 8}};
+    } timings[] = {{"plot grid: Save to redrawn", "BM_PlotGridSaveToRedraw", 100},
+                   {"plot grid: one 1280x800 paint", "BM_PlotGridPaint", 8},
+                   {"outliner rename, 2,000 rows", "BM_OutlinerRenameRedraw", 16},
+                   {"canonicalOrder, 10,000 docs", "BM_CanonicalOrder10000", 10}};
     for (const auto& row : rows) {
       const double ours = median(row.ours) * 1e3;
       if (ours <= 0) continue;  // filtered out of this run
@@ -385,7 +489,7 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
                   ours <= row.boundMs ? "within" : "OVER");
     }
     std::printf("getBoards counting by reading every pin: %.1fms\n", median("BM_GetBoards_CountByReadingPins") * 1e3);
-    for (const auto& row : grid) {
+    for (const auto& row : timings) {
       const double ours = median(row.name) * 1e3;
       if (ours <= 0) continue;
       std::printf("%-28s %10.3fms %12s %8.0fms %s\n", row.label, ours, "", row.boundMs,
@@ -404,7 +508,9 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
 #endif
-  QApplication app(argc, argv);  // change notifications go through an event loop; the grid is a widget
+  // Change notifications go through an event loop; the outliner's table needs widgets.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;

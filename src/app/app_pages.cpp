@@ -69,15 +69,16 @@
 #include "features/find_replace/presentation/project_search_screen.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
 // --- end project search: includes ---
-// --- plot grid: includes ---
+// --- plot grid and outliner: includes ---
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/binder_event.h"
 #include "features/plotting/bloc/plot_grid_bloc.h"
+#include "features/plotting/presentation/screens/outliner_screen.h"
 #include "features/plotting/presentation/screens/plot_grid_screen.h"
 #include "features/shell/presentation/project_shell_scope.h"
 
 #include <QPointer>
-// --- end plot grid: includes ---
+// --- end plot grid and outliner: includes ---
 // --- forced update: includes ---
 #include "core/versioning/version_check_repository.h"
 #include "features/update/presentation/force_update_screen.h"
@@ -606,6 +607,19 @@ AppPages appPages() {
     return new plotting::PlotGridScreen(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end plot grid ---
+  // --- outliner ---
+  result.pages.insert(QLatin1String(routes::outliner), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<binder::BinderBloc>()) return new PlaceholderPage(QStringLiteral("Outliner"));
+    plotting::OutlinerScreenServices services;
+    services.createBinderBloc = [] { return getIt.get<binder::BinderBloc>(); };
+    if (getIt.isRegistered<PreferenceStore>()) services.preferences = getIt.get<PreferenceStore>();
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      services.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    return new plotting::OutlinerScreen(state.param(QStringLiteral("projectId")), std::move(services));
+  });
+  // --- end outliner ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
     if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));

@@ -49,7 +49,13 @@
 #      (template-picker-<look>.png); the first one chosen, a title typed and
 #      Enter; the tool reads the new chapter's text back: the first
 #      chapter's.
-#  13. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#  13. the outliner from the sidebar over a planned manuscript (the tool gives
+#      the chapters and a part's scenes statuses, labels, targets, synopses
+#      and points of view): the Words header twice, "Filter" with the label
+#      Red (outliner-<look>.png), "Configure Columns"
+#      (outliner-columns-<look>.png); in the light run a title double-clicked,
+#      retyped and Enter, which the tool then reads back from the rows.
+#  14. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
@@ -61,8 +67,8 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search templates"; "design" only when named)
-#   XVFB_LOOKS      the looks of parts 5 to 13 (default "light"; ./dev shots: "light dark")
+#                   search templates outliner"; "design" only when named)
+#   XVFB_LOOKS      the looks of parts 5 to 14 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -153,7 +159,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -537,6 +543,57 @@ for mode in $looks; do
     || fail "the tool could not read the first chapter"
   [ -n "$made_text" ] && [ "$made_text" = "$first_text" ] || fail "the new chapter does not hold the first chapter's text"
   echo "   $OUT/save-as-template-$mode.png, $OUT/template-picker-$mode.png (the new chapter holds the first chapter's text)"
+done
+
+for mode in $looks; do
+  wanted outliner || break
+  echo "== the outliner from the sidebar: sorted by Words, a filter set, the column picker, $mode"
+  TELLWICK_SEED_OUTLINER=1 seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/outliner-project-$mode.png"
+  click_until_changed "${OUTLINER_NAV_X:-88}" "${OUTLINER_NAV_Y:-441}" 50000 || fail "Outliner did not open"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/outliner-opened-$mode.png"
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  # The Words header twice: descending.
+  click_until_changed "${WORDS_HEADER_X:-975}" "${WORDS_HEADER_Y:-171}" 2000 || fail "the Words header sorted nothing"
+  click_until_changed "${WORDS_HEADER_X:-975}" "${WORDS_HEADER_Y:-171}" 2000 || fail "the Words header did not turn the sort"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/outliner-sorted-$mode.png"
+  # "Filter": the Status box has the keys; Tab to the Label box, Down twice to "Red", then "Apply".
+  click_until_changed "${FILTER_X:-1092}" "${FILTER_Y:-119}" 20000 || fail "the filter dialog did not open"
+  xdotool key Tab Down Down
+  sleep 0.3
+  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/outliner-filter-$mode.png"
+  xdotool key Tab Tab space
+  park_pointer
+  [ "$(pixels_differ "$OUT/outliner-sorted-$mode.png" "$scratch/parked.png" 2>/dev/null || echo 100000)" -gt 5000 ] \
+    || fail "the filter changed nothing"
+  cp "$scratch/parked.png" "$OUT/outliner-$mode.png"
+  # "Configure Columns".
+  click_until_changed "${COLUMNS_X:-1143}" "${COLUMNS_Y:-119}" 20000 || fail "the column picker did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/outliner-columns-$mode.png"
+  xdotool key Escape
+  park_pointer
+  if [ "$mode" = light ]; then
+    echo "== a title edited in place is stored"
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + ${FIRST_TITLE_X:-300})) $((y + ${FIRST_TITLE_Y:-213})) click --repeat 2 --delay 80 1
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 30 "The Long Night"
+    xdotool key Return
+    park_pointer
+    [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/outliner-renamed-$mode.png"
+  fi
+  stop_app
+  if [ "$mode" = light ]; then
+    listing=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" rows "$project") || fail "the tool could not list the rows"
+    grep -q '|The Long Night$' <<<"$listing" || fail "the edited title was not stored: $(head -20 <<<"$listing")"
+  fi
+  echo "   $OUT/outliner-$mode.png, $OUT/outliner-columns-$mode.png"
 done
 
 for mode in $looks; do

@@ -21,6 +21,9 @@
 //       prints one line per plot point of the project, by scene and
 //       plotline: "<scene title>|<plotline name>|<synopsis>|<notes>|<key
 //       moment 0 or 1>".
+//       With TELLWICK_SEED_OUTLINER set, the chapters get statuses, labels,
+//       targets, synopses and points of view, and a part folder "Book Two"
+//       holds six scenes that have them too, for the outliner.
 //   tellwick_seed show DOCUMENT_ID
 //       prints "content_version=<n>", then the document's plain text.
 //   tellwick_seed snapshots DOCUMENT_ID
@@ -52,6 +55,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/documents/domain/usecases/document_serialization.h"
+#include "features/plotting/data/repositories/outliner_column_preferences.h"
 #include "features/projects/bloc/tabletop_auto_theme.h"
 #include "features/plotting/data/models/plot_point_model.h"
 #include "features/plotting/data/models/plotline_model.h"
@@ -248,6 +252,69 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
       !add("tabletop", QStringLiteral("The Sunken Keep"), tabletop, std::nullopt, order++))
     return seedFail(QStringLiteral("a document could not be stored"));
 
+  if (!qgetenv("TELLWICK_SEED_OUTLINER").isEmpty()) {
+    struct Planned {
+      const char* title;
+      const char* status;
+      const char* label;
+      std::int64_t words;
+      std::int64_t target;
+      const char* pov;
+      const char* synopsis;
+    };
+    const Planned chapters[] = {
+        {nullptr, "final", "green", 0, 3000, "Mara", "Mara leaves the harbour town before dawn."},
+        {nullptr, "revised", "blue", 0, 2500, "Ian", "The road splits at the old mill; Ian takes the ferry."},
+        {nullptr, "revised", "red", 0, 4000, "Mara", "A storm keeps them at the inn, and a stranger knows her name."},
+    };
+    for (std::size_t i = 0; i < std::size(chapters) && i < made.size(); ++i) {
+      database::DocumentsTableCompanion change;
+      change.status = std::string(chapters[i].status);
+      change.colorLabel = std::string(chapters[i].label);
+      change.targetWordCount = chapters[i].target;
+      change.synopsis = std::string(chapters[i].synopsis);
+      change.metadata = dumpJson(Json{{"pov", chapters[i].pov}});
+      if (!documents.updateDocument(made[i].second, change)) return seedFail(QStringLiteral("a chapter could not be planned"));
+    }
+    database::DocumentsTableCompanion part;
+    part.id = std::string("seed-part2");
+    part.projectId = projectId;
+    part.parentId = *manuscriptFolder;
+    part.title = std::string("Book Two: The Crossing");
+    part.documentType = std::string("folder");
+    part.isFolder = true;
+    part.sortOrder = order++;
+    part.depth = std::int64_t{1};
+    part.metadata = dumpJson(Json{{"sectionType", "part"}});
+    if (!documents.insertDocument(part)) return seedFail(QStringLiteral("the part folder could not be stored"));
+    const Planned scenes[] = {
+        {"The Ferryman", "revised", "red", 1840, 2000, "Ian", "The ferryman asks for a coin he has never seen."},
+        {"Fog on the Water", "draft", "orange", 960, 1500, "Mara", "Mara hears bells under the water."},
+        {"The Drowned Chapel", "draft", "red", 2210, 2000, "Ian", "A chapel roof breaks the surface at low tide."},
+        {"Lantern Signals", "final", "purple", 1530, 1500, "Mara", "Three lights on the far shore answer hers."},
+        {"What the Tide Left", "revised", "yellow", 420, 1800, "", "Driftwood carved with the family's mark."},
+        {"Landfall", "draft", "red", 0, 0, "Ian", ""},
+    };
+    std::int64_t sceneOrder = 0;
+    for (const Planned& scene : scenes) {
+      database::DocumentsTableCompanion row;
+      row.id = "seed-scene" + std::to_string(sceneOrder + 1);
+      row.projectId = projectId;
+      row.parentId = std::string("seed-part2");
+      row.title = std::string(scene.title);
+      row.documentType = std::string("scene");
+      row.status = std::string(scene.status);
+      row.colorLabel = std::string(scene.label);
+      row.wordCount = scene.words;
+      row.targetWordCount = scene.target;
+      if (*scene.synopsis) row.synopsis = std::string(scene.synopsis);
+      if (*scene.pov) row.metadata = dumpJson(Json{{"pov", scene.pov}});
+      row.sortOrder = sceneOrder++;
+      row.depth = std::int64_t{2};
+      if (!documents.insertDocument(row)) return seedFail(QStringLiteral("a scene could not be stored"));
+    }
+  }
+
   // Tags, so the binder shows its dots and filter bar.
   tags::TagRepository tagRepo(*library.db);
   const std::pair<const char*, const char*> seedTags[] = {
@@ -278,6 +345,13 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
   if (const QByteArray system = qgetenv("TELLWICK_SEED_DESIGN"); !system.isEmpty()) {
     if (!projects::applyAutoTheme(*preferences, projectId, system.toStdString()))
       return seedFail(QStringLiteral("the design theme could not be stored"));
+  }
+  // The outliner shows the progress bars too.
+  if (!qgetenv("TELLWICK_SEED_OUTLINER").isEmpty()) {
+    auto columns = plotting::OutlinerColumnConfig::defaults();
+    columns.visibleColumns.emplace_back("progress");
+    if (!plotting::OutlinerColumnPreferences(preferences).save(projectId, columns))
+      return seedFail(QStringLiteral("the outliner's columns could not be stored"));
   }
   NavigationMemory::init(preferences);
   NavigationMemory::save(QString::fromStdString(projectId), QString::fromLatin1(NavigationMemory::editor),

@@ -33,6 +33,7 @@ class FailingQueries : public BinderDocumentQueries {
   using BinderDocumentQueries::BinderDocumentQueries;
   int failProjectReads = 0;
   bool failUpdates = false;
+  bool failMetadataWrites = false;
   DbResult<std::vector<database::DocumentEntry>> getDocumentsByProject(const std::string& projectId) override {
     if (failProjectReads > 0) {
       --failProjectReads;
@@ -43,6 +44,10 @@ class FailingQueries : public BinderDocumentQueries {
   DbResult<int> updateDocument(const std::string& id, const DocumentsTableCompanion& c) override {
     if (failUpdates) return fail(database::FormatError{"database is locked"});
     return BinderDocumentQueries::updateDocument(id, c);
+  }
+  DbResult<int> updateDocumentMetadata(const std::string& id, const Json& metadata) override {
+    if (failMetadataWrites) return fail(database::FormatError{"database is locked"});
+    return BinderDocumentQueries::updateDocumentMetadata(id, metadata);
   }
 };
 
@@ -474,6 +479,39 @@ TEST_F(BinderBlocTest, HistoryUndoesRedoesAndKeepsAFailedUndo) {
   EXPECT_EQ(history->undoCount(), withSection);
   EXPECT_EQ(UpdateSectionTypeCommand("x", std::nullopt, std::string("epilogue"), "Finale").description(),
             "Change 'Finale' type from Chapter to Epilogue");
+}
+
+TEST_F(BinderBlocTest, AMetadataValueIsWrittenAloneAndNoneRemovesIt) {
+  add({"d", std::nullopt, 0, false, std::nullopt, 0, R"({"sectionType":"part","storyBeatNumber":3})"});
+  add({"bare", std::nullopt, 1});
+  add({"list", std::nullopt, 2, false, std::nullopt, 0, "[1,2]"});
+  load();
+  const DateTime before = row("d").updatedAt;
+
+  bloc->add(UpdateDocumentMetadataValueEvent("d", "pov", std::string("Mara")));
+  EXPECT_EQ(row("d").metadata, std::optional<std::string>(R"({"sectionType":"part","storyBeatNumber":3,"pov":"Mara"})"));
+  EXPECT_TRUE(before.isBefore(row("d").updatedAt));
+  bloc->add(UpdateDocumentMetadataValueEvent("d", "pov", std::nullopt));
+  EXPECT_EQ(row("d").metadata, std::optional<std::string>(R"({"sectionType":"part","storyBeatNumber":3})"));
+  bloc->add(UpdateDocumentMetadataValueEvent("bare", "pov", std::string("Ann")));
+  EXPECT_EQ(row("bare").metadata, std::optional<std::string>(R"({"pov":"Ann"})"));
+  bloc->add(UpdateDocumentMetadataValueEvent("gone", "pov", std::string("Ann")));
+  EXPECT_TRUE(std::holds_alternative<BinderLoaded>(bloc->state()));
+
+  // Metadata that is not an object is kept rather than replaced.
+  bloc->add(UpdateDocumentMetadataValueEvent("list", "pov", std::string("Ann")));
+  const auto* error = std::get_if<BinderError>(&bloc->state());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->message, "Failed to update document");
+  EXPECT_EQ(row("list").metadata, std::optional<std::string>("[1,2]"));
+
+  load();
+  queries->failMetadataWrites = true;
+  bloc->add(UpdateDocumentMetadataValueEvent("d", "pov", std::string("Mara")));
+  error = std::get_if<BinderError>(&bloc->state());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->message, "Failed to update document");
+  EXPECT_EQ(row("d").metadata, std::optional<std::string>(R"({"sectionType":"part","storyBeatNumber":3})"));
 }
 
 TEST_F(BinderBlocTest, AFirstLoadClearsTheSharedHistoryAndARepeatedOneDoesNot) {

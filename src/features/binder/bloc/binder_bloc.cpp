@@ -166,6 +166,8 @@ BinderBloc::BinderBloc(std::shared_ptr<BinderDocumentQueries> queries, std::shar
       [this](const UpdateFolderSettingsEvent& e, Emit& emitter) { onUpdateFolderSettings(e, emitter); });
   on<UpdateSectionTypeEvent>(
       [this](const UpdateSectionTypeEvent& e, Emit& emitter) { onUpdateSectionType(e, emitter); });
+  on<UpdateDocumentMetadataValueEvent>(
+      [this](const UpdateDocumentMetadataValueEvent& e, Emit& emitter) { onUpdateMetadataValue(e, emitter); });
   on<UpdateFormatInclusionEvent>(
       [this](const UpdateFormatInclusionEvent& e, Emit& emitter) { onUpdateFormatInclusion(e, emitter); });
   on<ClearSuggestionEvent>([this](const ClearSuggestionEvent&, Emit& emitter) {
@@ -620,6 +622,21 @@ void BinderBloc::onUpdateSectionType(const UpdateSectionTypeEvent& e, Emit& emit
   auto done = runCommand(std::make_unique<UpdateSectionTypeCommand>(row.value()->id, current.value(), e.sectionType,
                                                                     row.value()->title));
   if (!done) failed(done.error());
+}
+
+void BinderBloc::onUpdateMetadataValue(const UpdateDocumentMetadataValueEvent& e, Emit& emitter) {
+  const auto failed = [&emitter](const std::string& error) {
+    emitter(BinderError{"Failed to update document", error});
+  };
+  auto row = queries_->getDocumentById(e.documentId);
+  if (!row) return failed(row.error().message());
+  if (!row.value()) return;
+  // Metadata that is not an object is left as it is rather than replaced.
+  auto metadata = editableDocumentMetadata(row.value()->metadata);
+  if (!metadata) return failed("the document's metadata is not a JSON object");
+  if (e.value) (*metadata)[e.key] = *e.value;
+  else metadata->erase(e.key);
+  if (auto done = queries_->updateDocumentMetadata(e.documentId, *metadata); !done) failed(done.error().message());
 }
 
 void BinderBloc::onUndo(Emit& emitter) {

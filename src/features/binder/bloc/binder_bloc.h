@@ -63,6 +63,7 @@ class BinderBloc : public Bloc<BinderEvent, BinderState> {
   void onDuplicate(const DuplicateDocumentEvent& e, Emit& emitter);
   void onUpdateFolderSettings(const UpdateFolderSettingsEvent& e, Emit& emitter);
   void onUpdateSectionType(const UpdateSectionTypeEvent& e, Emit& emitter);
+  void onUpdateMetadataValue(const UpdateDocumentMetadataValueEvent& e, Emit& emitter);
   void onUpdateFormatInclusion(const UpdateFormatInclusionEvent& e, Emit& emitter);
   void onBatchDelete(const BatchDeleteEvent& e, Emit& emitter);
   void onUndo(Emit& emitter);

@@ -163,6 +163,15 @@ struct UpdateDocumentLabelEvent final : BinderEvent {
   bool operator==(const UpdateDocumentLabelEvent&) const = default;
 };
 
+// Writes one key of the document's metadata and keeps every other key.
+struct UpdateDocumentMetadataValueEvent final : BinderEvent {
+  UpdateDocumentMetadataValueEvent(std::string documentId, std::string key, std::optional<std::string> value)
+      : documentId(std::move(documentId)), key(std::move(key)), value(std::move(value)) {}
+  std::string documentId;
+  std::string key;
+  std::optional<std::string> value;  // none removes the key
+  bool operator==(const UpdateDocumentMetadataValueEvent&) const = default;
+};
 struct ClearSelectionEvent final : BinderEvent {
   bool operator==(const ClearSelectionEvent&) const = default;
 };

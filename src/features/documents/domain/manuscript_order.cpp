@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -17,10 +18,12 @@ namespace {
 using Group = std::vector<std::size_t>;
 
 std::vector<std::size_t> treeOrder(const std::vector<DocumentEntity>& items) {
+  // Views into the items' own ids: no id is copied.
   Group topLevel;
-  std::vector<std::string> parentOrder;  // parent ids as they first occur
-  std::unordered_map<std::string, Group> children;
-  std::unordered_set<std::string> ids;
+  std::vector<std::string_view> parentOrder;  // parent ids as they first occur
+  std::unordered_map<std::string_view, Group> children;
+  std::unordered_set<std::string_view> ids;
+  ids.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const DocumentEntity& item = items[i];
     ids.insert(item.id);
@@ -58,7 +61,7 @@ std::vector<std::size_t> treeOrder(const std::vector<DocumentEntity>& items) {
     }
   };
   walk(topLevel);
-  for (const std::string& parent : parentOrder) {
+  for (const std::string_view parent : parentOrder) {
     if (!ids.contains(parent)) walk(children.at(parent));
   }
   return order;
