@@ -716,21 +716,28 @@ TEST_F(EditorNavigationTest, PinnedButtonsRunTheirMenuEntries) {
   pinned->close();
 }
 
-TEST_F(EditorNavigationTest, ScratchpadTextBecomesABinderDocument) {
+TEST_F(EditorNavigationTest, ScratchpadItemBecomesABinderDocumentAndAnswersWithItsId) {
   open(QStringLiteral("d"));
-  EXPECT_TRUE(screen->convertScratchpadText("Idea", "Body text", "Short", binder::DocumentType::note));
+  const scratchpad::ConversionPreparation item{QStringLiteral("Idea"), QStringLiteral("Body text"),
+                                               QStringLiteral("Short"), scratchpad::ConversionTarget::note};
+  QFuture<scratchpad::ConversionOutcome> made = screen->convertScratchpadItem(item);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return made.isFinished(); }));
+  ASSERT_TRUE(made.result().created());
+  const std::string id = *made.result().documentId;
   ASSERT_TRUE(tellwick::testing::waitUntil([&] {
     const auto* binder = std::get_if<binder::BinderLoaded>(&binderBloc->state());
-    return binder && std::any_of(binder->documents().begin(), binder->documents().end(),
-                                 [](const binder::DocumentEntity& d) { return d.title == "Idea"; });
+    return binder && binder->findDocument(id);
   }));
-  const auto& documents = std::get<binder::BinderLoaded>(binderBloc->state()).documents();
-  const auto made = std::find_if(documents.begin(), documents.end(), [](const auto& d) { return d.title == "Idea"; });
-  EXPECT_EQ(made->documentType, binder::DocumentType::note);
-  EXPECT_EQ(made->synopsis, "Short");
-  EXPECT_FALSE(made->isFolder);
+  const auto* document = std::get<binder::BinderLoaded>(binderBloc->state()).findDocument(id);
+  EXPECT_EQ(document->title, "Idea");
+  EXPECT_EQ(document->documentType, binder::DocumentType::note);
+  EXPECT_EQ(document->synopsis, "Short");
+  EXPECT_FALSE(document->isFolder);
   binderBloc->close();
-  EXPECT_FALSE(screen->convertScratchpadText("Late", "", "", binder::DocumentType::note));
+  QFuture<scratchpad::ConversionOutcome> late = screen->convertScratchpadItem(item);
+  ASSERT_TRUE(late.isFinished());
+  EXPECT_FALSE(late.result().created());
+  EXPECT_EQ(late.result().error, "Failed to create document");
 }
 
 TEST_F(EditorNavigationTest, DocumentPanelsWaitForADocument) {

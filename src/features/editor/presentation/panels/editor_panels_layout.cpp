@@ -240,7 +240,8 @@ QWidget* EditorPanelsLayout::ensureSourcePanel(EditorPanel panel) {
   args.onOpenInSplitView = inputs_.onOpenInSplitView;
   QWidget* view = source->createPanel(this, args);
   if (!view) return nullptr;
-  place(panel, view, panelWidth(panel));
+  // The scratchpad is resized by its own handle.
+  place(panel, view, panel == EditorPanel::scratchpad ? 0 : panelWidth(panel));
   slot = view;
   return slot;
 }
