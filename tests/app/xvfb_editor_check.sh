@@ -54,8 +54,8 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search"; "design" only when named)
-#   XVFB_LOOKS      the looks of parts 5 to 12 (default "light"; ./dev shots: "light dark")
+#                   search scratchpad"; "design" only when named)
+#   XVFB_LOOKS      the looks of parts 5 to 14 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -137,7 +137,7 @@ open_project() {
 menu_entry() {
   # The more-options menu as the app shows it: entries of features not built yet are absent.
   local entries=(help keyboard_shortcuts customize_toolbar read_through split_view focus_mode revision_mode
-    add_comment comments quick_ref_panel annotations_panel scene_nav dialogue_stats scene_numbers)
+    add_comment comments quick_ref_panel annotations_panel scratchpad scene_nav dialogue_stats scene_numbers)
   local i
   for i in "${!entries[@]}"; do
     if [ "${entries[$i]}" = "$1" ]; then echo $((i + 1)); return 0; fi
@@ -157,7 +157,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search scratchpad} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -486,6 +486,32 @@ for mode in $looks; do
     grep -q '^Pre-replace backup [0-9-]*T[0-9:]*$' <<<"$backups" || fail "$chapter has no backup snapshot"
   done
   echo "   $OUT/search-results-$mode.png, $OUT/search-replace-all-$mode.png, $OUT/search-done-$mode.png"
+done
+
+for mode in $looks; do
+  wanted scratchpad || break
+  echo "== the scratchpad beside a chapter and on its own page, $mode"
+  seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  cp "$scratch/parked.png" "$scratch/no-scratchpad.png"
+  choose_menu_entry scratchpad
+  [ "$(pixels_differ "$scratch/no-scratchpad.png" "$scratch/parked.png")" -gt 20000 ] || fail "the side panel did not open"
+  cp "$scratch/parked.png" "$OUT/editor-scratchpad-$mode.png"
+  # The sidebar's "Scratchpad" under "Writing", then into the page's text,
+  # to its end (below the seeded blocks) and a "/" that opens the suggestions.
+  click_until_changed "${SCRATCHPAD_ENTRY_X:-98}" "${SCRATCHPAD_ENTRY_Y:-194}" 50000 || fail "the scratchpad page did not open"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/scratchpad-page.png"
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${SCRATCHPAD_TEXT_X:-760})) $((y + ${SCRATCHPAD_TEXT_Y:-600})) click 1
+  sleep 0.3
+  xdotool key ctrl+End
+  xdotool type --delay 80 "/"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/scratchpad-$mode.png"
+  stop_app
+  echo "   $OUT/editor-scratchpad-$mode.png, $OUT/scratchpad-$mode.png"
 done
 
 for mode in $looks; do

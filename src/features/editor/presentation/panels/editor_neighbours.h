@@ -67,6 +67,8 @@ struct EditorSidePanelArgs {
   // The scratchpad's conversion: the binder creates the item prepared and
   // answers with its id or its failure text.
   scratchpad::ScratchpadConvert onScratchpadConvert;
+  // The project's type once the screen has read it.
+  std::optional<projects::ProjectType> projectType;
   std::function<void(const std::string& documentId)> onOpenInSplitView;
 };
 

@@ -237,6 +237,7 @@ QWidget* EditorPanelsLayout::ensureSourcePanel(EditorPanel panel) {
   args.documentId = inputs_.documentId;
   args.onClose = closer;
   args.onScratchpadConvert = inputs_.onScratchpadConvert;
+  args.projectType = inputs_.projectType;
   args.onOpenInSplitView = inputs_.onOpenInSplitView;
   QWidget* view = source->createPanel(this, args);
   if (!view) return nullptr;

@@ -57,6 +57,7 @@ struct EditorPanelsInputs {
   // The inside of the cross-reference panel, given its close action.
   std::function<QWidget*(QWidget* parent, std::function<void()> close)> crossReferenceContent;
   scratchpad::ScratchpadConvert onScratchpadConvert;
+  std::optional<projects::ProjectType> projectType;
   std::function<void(const std::string& documentId)> onOpenInSplitView;
 
   bool isShown(EditorPanel panel) const { return shown[std::size_t(panel)]; }

@@ -86,6 +86,7 @@ void EditorScreen::refreshPanels() {
   panels.onClose = [this](EditorPanel panel) { setPanelOpen(panel, false); };
   panels.openAiSettings = [this](std::function<void()> whenBack) { openAiSettings(std::move(whenBack)); };
   panels.onAiConfigurationChanged = [this] { checkAiConfigured(); };
+  panels.projectType = projectType_;
   panels.onScratchpadConvert = [this, alive = std::weak_ptr<const int>(alive_)](
                                    const scratchpad::ConversionPreparation& item) {
     if (alive.expired()) return scratchpad::convertThroughBinder(nullptr, {}, item);
