@@ -582,6 +582,7 @@ AppPages appPages() {
   result.pages.insert(QLatin1String(routes::scratchpad), [](const router::RouterState& state) -> QWidget* {
     if (!getIt.isRegistered<scratchpad::ScratchpadRepository>()) return new PlaceholderPage(QStringLiteral("Scratchpad"));
     scratchpad::ScratchpadScreenServices services;
+    services.panel = scratchpadServices(nullptr);
     if (getIt.isRegistered<projects::ProjectRepository>()) services.projects = getIt.get<projects::ProjectRepository>();
     services.binder = [](const QWidget* screen) -> binder::BinderBloc* {
       projects::ProjectShellScope* scope = projects::ProjectShellScope::of(screen);

@@ -11,6 +11,10 @@ namespace tellwick::scratchpad {
 ScratchpadEditor::ScratchpadEditor(bool dark, const QColor& primary, QWidget* parent)
     : QPlainTextEdit(parent), highlighter_(new ScratchpadHighlighter(document(), dark, primary)) {
   setFrameShape(QFrame::NoFrame);
+  // No border and no inner inset, also under the application's style sheet.
+  setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; padding: 0; }"));
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
   document()->setDocumentMargin(0);
   setPlaceholderText(QStringLiteral("Jot down quick notes, ideas, or reminders..."));
   setTabChangesFocus(false);

@@ -266,8 +266,8 @@ ScratchpadPanel::ScratchpadPanel(ScratchpadPanelArgs args, ScratchpadPanelServic
   } else {
     handle_ = new ResizeHandle([this](int dx) { resizeBy(dx); }, this);
     row->addWidget(handle_);
-    row->addWidget(body_);
-    body_->setFixedWidth(panelWidth_);
+    // The body fills the panel: the editor's panels row may narrow it on a small window.
+    row->addWidget(body_, 1);
     body_->setStyleSheet(QStringLiteral("#scratchpadBody { background: %1; border-left: 1px solid %2; }")
                              .arg(css(theme.colorScheme.surface), css(theme.dividerTheme.color)));
     setFixedWidth(kHandleWidth + panelWidth_);
@@ -648,7 +648,6 @@ bool ScratchpadPanel::eventFilter(QObject* watched, QEvent* event) {
 void ScratchpadPanel::resizeBy(int dx) {
   // Dragging left widens the panel.
   panelWidth_ = std::clamp(panelWidth_ - dx, kMinWidth, kMaxWidth);
-  body_->setFixedWidth(panelWidth_);
   setFixedWidth(kHandleWidth + panelWidth_);
 }
 
