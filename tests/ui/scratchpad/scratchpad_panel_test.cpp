@@ -21,7 +21,12 @@
 #include "features/editor/fake_editor_timers.h"
 #include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
+#include "features/projects/data/repositories/project_repository.h"
+#include "features/scratchpad/presentation/screens/scratchpad_screen.h"
+#include "features/scratchpad/presentation/widgets/scratchpad_dialogs.h"
 #include "features/scratchpad/presentation/widgets/scratchpad_editor.h"
+#include "features/tags/bloc/tags_bloc.h"
+#include "features/tags/data/tag_repository.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
 
@@ -43,7 +48,12 @@ class CountingRepository : public ScratchpadRepository {
  public:
   using ScratchpadRepository::ScratchpadRepository;
   bool failSaves = false;
+  bool failLoads = false;
   int saves = 0;
+  Result<std::string, database::DatabaseError> getContent(const std::string& projectId) override {
+    if (failLoads) return fail(database::DatabaseError(database::InvalidDataError{"unreadable"}));
+    return ScratchpadRepository::getContent(projectId);
+  }
   Result<void, database::DatabaseError> saveContent(const std::string& projectId, const std::string& content) override {
     ++saves;
     if (failSaves) return fail(database::DatabaseError(database::InvalidDataError{"disk full"}));
@@ -409,6 +419,86 @@ TEST_F(ScratchpadPanelTest, ConvertAsksBeforeRemovingTheSelection) {
   dialogButton(created, QStringLiteral("Remove"))->click();
   EXPECT_EQ(panel->editor()->toPlainText(), "Keep this line");
   EXPECT_EQ(parentTitleOf("Elena Vasquez"), "Characters");
+}
+
+TEST_F(ScratchpadPanelTest, AFailedLoadShowsTheErrorViewAndRetryReadsAgain) {
+  ASSERT_TRUE(repository->saveContent(kProject, "stored notes"));
+  repository->failLoads = true;
+  ScratchpadPanel* panel = open();
+  QWidget* error = panel->findChild<QWidget*>(QStringLiteral("scratchpadError"));
+  ASSERT_TRUE(error && error->isVisible());
+  EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("scratchpadErrorMessage"))->text(), "Failed to load scratchpad");
+  EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("scratchpadStatus"))->accessibleName(),
+            "Error: Failed to load scratchpad");
+  EXPECT_FALSE(button(panel, "scratchpad_convert_button")->isEnabled());
+  repository->failLoads = false;
+  panel->findChild<QPushButton*>(QStringLiteral("scratchpadRetry"))->click();
+  EXPECT_FALSE(error->isVisible());
+  EXPECT_EQ(panel->editor()->toPlainText(), "stored notes");
+  timers->advance(1000);
+  EXPECT_EQ(repository->saves, 1) << "loading is not an edit";
+}
+
+TEST_F(ScratchpadPanelTest, HelpOpensFromTheHeader) {
+  ScratchpadPanel* panel = open();
+  button(panel, "scratchpad_help_button")->click();
+  QDialog* help = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    help = window->findChild<ScratchpadHelpDialog*>();
+    return help && help->isVisible();
+  }));
+  QStringList texts;
+  for (auto* label : help->findChildren<QLabel*>()) texts.append(label->text());
+  EXPECT_TRUE(texts.contains("Scratchpad Help"));
+  EXPECT_TRUE(texts.contains("If nothing is selected, Convert uses the entire scratchpad text.") ||
+              texts.contains(QStringLiteral("  •  If nothing is selected, Convert uses the entire scratchpad text.")));
+  QPointer<QDialog> shown(help);
+  dialogButton(help, QStringLiteral("Got it"))->click();
+  EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+}
+
+// The page: the project's type chooses the targets, the shell's tags feed the suggestions.
+TEST_F(ScratchpadPanelTest, ThePageTakesTheProjectsTypeAndTags) {
+  auto projects = std::make_shared<projects::ProjectRepository>(db());
+  auto novel = projects->createProject("Book", std::nullopt, projects::ProjectType::novel);
+  ASSERT_TRUE(novel.ok());
+  const std::string projectId = novel.value().id;
+  ASSERT_TRUE(preferences.setBool("scratchpad_tip_seen_" + projectId, true));
+  auto tagRepository = std::make_shared<tags::TagRepository>(db());
+  for (const char* name : {"villain", "Detective"}) ASSERT_TRUE(tagRepository->createTag(name, std::nullopt, projectId));
+  auto tagsBloc = std::make_shared<tags::TagsBloc>(tagRepository);
+
+  ScratchpadScreenServices services;
+  services.panel.repository = repository;
+  services.panel.timers = timers;
+  services.panel.theme = AppTheme::lightTheme();
+  services.projects = projects;
+  int tutorials = 0;
+  services.showTutorialIfNeeded = [&](QWidget*) { ++tutorials; };
+  auto* screen = new ScratchpadScreen(projectId, std::move(services), window.get());
+  window->layout()->addWidget(screen);
+  screen->setTags(tagsBloc);
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<tags::TagsLoaded>(tagsBloc->state()) && tutorials == 1; }));
+  ScratchpadPanel* panel = screen->panel();
+  EXPECT_FALSE(button(panel, "scratchpad_close_button"));
+  panel->editor()->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return panel->editor()->hasFocus(); }));
+  type(panel, QStringLiteral("Character: Elena\nTags: d"));
+  ASSERT_EQ(panel->suggestions().size(), 1u);
+  EXPECT_EQ(panel->suggestions()[0].label, "Detective");
+
+  button(panel, "scratchpad_convert_button")->click();
+  QDialog* menu = dialog("scratchpadConvertDialog");
+  ASSERT_TRUE(menu);
+  QStringList offered;
+  for (auto* option : menu->findChildren<QPushButton*>()) {
+    if (option->objectName().startsWith(QLatin1String("convert_"))) offered.append(option->objectName());
+  }
+  EXPECT_EQ(offered, (QStringList{"convert_note", "convert_beat", "convert_character", "convert_location"}));
+  menu->reject();
+  tagsBloc->close();
 }
 
 }  // namespace

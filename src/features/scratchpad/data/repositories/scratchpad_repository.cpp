@@ -1,6 +1,7 @@
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/database/app_database.h"
@@ -52,6 +53,21 @@ Result<std::optional<StoredRow>, DatabaseError> newestRow(sql::Database& connect
   return newest;
 }
 
+// Runs `body` in one transaction; its failure rolls everything back and is returned.
+Result<void, DatabaseError> inTransaction(sql::Database& connection,
+                                          const std::function<Result<void, DatabaseError>()>& body) {
+  std::optional<DatabaseError> failure;
+  auto committed = connection.transaction([&]() -> Result<void, sql::SqlError> {
+    auto done = body();
+    if (done) return {};
+    failure = done.error();
+    return fail(sql::SqlError{0, 0, "rolled back"});
+  });
+  if (failure) return fail(*failure);
+  if (!committed) return fail(sqlFailure(committed.error()));
+  return {};
+}
+
 }  // namespace
 
 ScratchpadRepository::ScratchpadRepository(database::AppDatabase& db, PreferenceStore& preferences, Clock clock,
@@ -91,31 +107,22 @@ Result<void, DatabaseError> ScratchpadRepository::saveContent(const std::string&
   auto time = nowText();
   if (!time) return fail(time.error());
   sql::Database& connection = db_->connection();
-  std::optional<DatabaseError> failure;
-  auto committed = connection.transaction([&]() -> Result<void, sql::SqlError> {
-    const auto stop = [&](DatabaseError error) -> Result<void, sql::SqlError> {
-      failure = std::move(error);
-      return fail(sql::SqlError{0, 0, "rolled back"});
-    };
+  return inTransaction(connection, [&]() -> Result<void, DatabaseError> {
     auto newest = newestRow(connection, projectId);
-    if (!newest) return stop(newest.error());
+    if (!newest) return fail(newest.error());
     if (newest.value()) {
       const std::string& id = newest.value()->id;
       auto updated = connection.execute(
           "UPDATE scratchpad_entries SET content = ?, updated_at = ?, project_id = ? WHERE id = ?",
           {sql::Value(content), sql::Value(*time), sql::Value(projectId), sql::Value(id)});
-      if (!updated) return stop(sqlFailure(updated.error()));
+      if (!updated) return fail(sqlFailure(updated.error()));
       if (connection.changes() > 0) return {};
       auto still = connection.selectOne("SELECT id FROM scratchpad_entries WHERE id = ? LIMIT 1", {sql::Value(id)});
-      if (!still) return stop(sqlFailure(still.error()));
-      if (still.value()) return stop(DatabaseError(database::InvalidDataError{"the scratchpad row was not updated"}));
+      if (!still) return fail(sqlFailure(still.error()));
+      if (still.value()) return fail(DatabaseError(database::InvalidDataError{"the scratchpad row was not updated"}));
     }
-    if (auto inserted = insertRow(projectId, content, *time); !inserted) return stop(inserted.error());
-    return {};
+    return insertRow(projectId, content, *time);
   });
-  if (failure) return fail(*failure);
-  if (!committed) return fail(sqlFailure(committed.error()));
-  return {};
 }
 
 Result<void, DatabaseError> ScratchpadRepository::clearContent(const std::string& projectId) {
@@ -142,27 +149,16 @@ Result<void, DatabaseError> ScratchpadRepository::moveLegacyKey(const std::strin
   auto time = nowText();
   if (!time) return fail(time.error());
   sql::Database& connection = db_->connection();
-  std::optional<DatabaseError> failure;
-  auto committed = connection.transaction([&]() -> Result<void, sql::SqlError> {
-    const auto stop = [&](DatabaseError error) -> Result<void, sql::SqlError> {
-      failure = std::move(error);
-      return fail(sql::SqlError{0, 0, "rolled back"});
-    };
+  return inTransaction(connection, [&]() -> Result<void, DatabaseError> {
     auto newest = newestRow(connection, projectId);
-    if (!newest) return stop(newest.error());
-    if (!newest.value()) {
-      if (auto inserted = insertRow(projectId, text, *time); !inserted) return stop(inserted.error());
-      return {};
-    }
+    if (!newest) return fail(newest.error());
+    if (!newest.value()) return insertRow(projectId, text, *time);
     if (!newest.value()->content.empty()) return {};
     auto updated = connection.execute("UPDATE scratchpad_entries SET content = ?, updated_at = ? WHERE id = ?",
                                       {sql::Value(text), sql::Value(*time), sql::Value(newest.value()->id)});
-    if (!updated) return stop(sqlFailure(updated.error()));
+    if (!updated) return fail(sqlFailure(updated.error()));
     return {};
   });
-  if (failure) return fail(*failure);
-  if (!committed) return fail(sqlFailure(committed.error()));
-  return {};
 }
 
 void ScratchpadRepository::migrateFromSharedPreferences() {
