@@ -68,6 +68,17 @@ Result<void, DatabaseError> inTransaction(sql::Database& connection,
   return {};
 }
 
+// Runs `change` on the project's newest row (none when it has none) in one transaction.
+Result<void, DatabaseError> onNewestRow(
+    sql::Database& connection, const std::string& projectId,
+    const std::function<Result<void, DatabaseError>(const std::optional<StoredRow>&)>& change) {
+  return inTransaction(connection, [&]() -> Result<void, DatabaseError> {
+    auto newest = newestRow(connection, projectId);
+    if (!newest) return fail(newest.error());
+    return change(newest.value());
+  });
+}
+
 }  // namespace
 
 ScratchpadRepository::ScratchpadRepository(database::AppDatabase& db, PreferenceStore& preferences, Clock clock,
@@ -107,11 +118,9 @@ Result<void, DatabaseError> ScratchpadRepository::saveContent(const std::string&
   auto time = nowText();
   if (!time) return fail(time.error());
   sql::Database& connection = db_->connection();
-  return inTransaction(connection, [&]() -> Result<void, DatabaseError> {
-    auto newest = newestRow(connection, projectId);
-    if (!newest) return fail(newest.error());
-    if (newest.value()) {
-      const std::string& id = newest.value()->id;
+  return onNewestRow(connection, projectId, [&](const std::optional<StoredRow>& newest) -> Result<void, DatabaseError> {
+    if (newest) {
+      const std::string& id = newest->id;
       auto updated = connection.execute(
           "UPDATE scratchpad_entries SET content = ?, updated_at = ?, project_id = ? WHERE id = ?",
           {sql::Value(content), sql::Value(*time), sql::Value(projectId), sql::Value(id)});
@@ -149,13 +158,11 @@ Result<void, DatabaseError> ScratchpadRepository::moveLegacyKey(const std::strin
   auto time = nowText();
   if (!time) return fail(time.error());
   sql::Database& connection = db_->connection();
-  return inTransaction(connection, [&]() -> Result<void, DatabaseError> {
-    auto newest = newestRow(connection, projectId);
-    if (!newest) return fail(newest.error());
-    if (!newest.value()) return insertRow(projectId, text, *time);
-    if (!newest.value()->content.empty()) return {};
+  return onNewestRow(connection, projectId, [&](const std::optional<StoredRow>& newest) -> Result<void, DatabaseError> {
+    if (!newest) return insertRow(projectId, text, *time);
+    if (!newest->content.empty()) return {};
     auto updated = connection.execute("UPDATE scratchpad_entries SET content = ?, updated_at = ? WHERE id = ?",
-                                      {sql::Value(text), sql::Value(*time), sql::Value(newest.value()->id)});
+                                      {sql::Value(text), sql::Value(*time), sql::Value(newest->id)});
     if (!updated) return fail(sqlFailure(updated.error()));
     return {};
   });
