@@ -173,6 +173,15 @@
 #include "features/shell/presentation/project_shell_scope.h"
 #include "platform/reveal/file_revealer.h"
 // --- end compile: includes ---
+// --- scratchpad: includes ---
+#include "features/scratchpad/data/repositories/scratchpad_repository.h"
+#include "features/scratchpad/presentation/scratchpad_side_panel_source.h"
+#include "features/scratchpad/presentation/screens/scratchpad_screen.h"
+#include "features/shell/presentation/project_shell_scope.h"
+#include "features/tags/bloc/tags_bloc.h"
+
+#include <QTimer>
+// --- end scratchpad: includes ---
 
 namespace tellwick::app {
 
@@ -189,6 +198,18 @@ std::function<ThemeData()> rootTheme(AppScope* scope) {
 }
 
 }  // namespace
+
+// What a scratchpad panel takes from the application, for the page or the
+// editor's side panel inside `host`'s project shell.
+scratchpad::ScratchpadPanelServices scratchpadServices(const QWidget* host) {
+  scratchpad::ScratchpadPanelServices services;
+  if (getIt.isRegistered<scratchpad::ScratchpadRepository>()) {
+    services.repository = getIt.get<scratchpad::ScratchpadRepository>();
+  }
+  if (projects::ProjectShellScope* scope = projects::ProjectShellScope::of(host)) services.tags = scope->tagsBloc();
+  if (AppScope* scope = AppScope::currentOrNull()) services.theme = rootTheme(scope)();
+  return services;
+}
 
 AppPages appPages() {
   AppPages result;
@@ -325,6 +346,7 @@ AppPages appPages() {
           host.statusLabels = &scope->statusLabelCubit();
           return host;
         };
+        services.neighbours.scratchpad = std::make_shared<scratchpad::ScratchpadSidePanelSource>(&scratchpadServices);
         const QString documentId = state.param(QStringLiteral("documentId"));
         auto* screen = new editor::EditorScreen(state.param(QStringLiteral("projectId")),
                                                 documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),
@@ -566,6 +588,35 @@ AppPages appPages() {
     return new importing::ImportScreen(std::move(services));
   });
   // --- end import ---
+  // --- scratchpad ---
+  result.pages.insert(QLatin1String(routes::scratchpad), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<scratchpad::ScratchpadRepository>()) return new PlaceholderPage(QStringLiteral("Scratchpad"));
+    scratchpad::ScratchpadScreenServices services;
+    services.panel = scratchpadServices(nullptr);
+    if (getIt.isRegistered<projects::ProjectRepository>()) services.projects = getIt.get<projects::ProjectRepository>();
+    services.binder = [](const QWidget* screen) -> binder::BinderBloc* {
+      projects::ProjectShellScope* scope = projects::ProjectShellScope::of(screen);
+      if (!scope || !projects::ProjectShellScope::binderAvailable()) return nullptr;
+      return &scope->binderBloc();
+    };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::scratchpad);
+        };
+      }
+    }
+    auto* screen = new scratchpad::ScratchpadScreen(state.param(QStringLiteral("projectId")).toStdString(),
+                                                    std::move(services));
+    // The shell's tags are found once the page sits in the shell.
+    QTimer::singleShot(0, screen, [screen] {
+      if (projects::ProjectShellScope* scope = projects::ProjectShellScope::of(screen)) {
+        screen->setTags(scope->tagsBloc());
+      }
+    });
+    return screen;
+  });
+  // --- end scratchpad ---
   // --- project search ---
   result.pages.insert(QLatin1String(routes::search), [](const router::RouterState& state) -> QWidget* {
     if (!getIt.isRegistered<database::AppDatabase>()) return new PlaceholderPage(QStringLiteral("Search"));

@@ -53,6 +53,7 @@
 #include "features/plotting/bloc/plot_grid_bloc.h"
 #include "features/plotting/data/repositories/plot_point_repository_impl.h"
 #include "features/plotting/data/repositories/plotline_repository_impl.h"
+#include "features/scratchpad/data/repositories/scratchpad_repository.h"
 #include "features/projects/domain/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/bloc/sync_service_initial_sync.h"
@@ -339,7 +340,12 @@ void registerRepositories() {
   // AiToolExecutor
   // AiSessionService
   // AiBudgetCubit
-  // ScratchpadRepository
+  getIt.registerLazySingleton<scratchpad::ScratchpadRepository>([] {
+    auto db = getIt.get<AppDatabase>();
+    auto preferences = getIt.get<PreferenceStore>();
+    return keepingAlive(std::make_pair(db, preferences),
+                        std::make_unique<scratchpad::ScratchpadRepository>(*db, *preferences));
+  });
   registerOverDatabase<binder::SnapshotRepository>();
   getIt.registerLazySingleton<binder::AutoSnapshotService>([] {
     return std::make_shared<binder::AutoSnapshotService>(getIt.get<binder::SnapshotRepository>(),
@@ -413,7 +419,7 @@ void registerRepositories() {
 void runSharedPrefsMigrations() {
   SyncSafeRowIds rowIds;
   runLegacyPreferenceMoves(*getIt.get<AppDatabase>(), *getIt.get<PreferenceStore>(), rowIds,
-                           *getIt.get<binder::SnapshotRepository>());
+                           *getIt.get<binder::SnapshotRepository>(), *getIt.get<scratchpad::ScratchpadRepository>());
 }
 
 // Step 6, in this order.

@@ -1,12 +1,12 @@
 #include "app/legacy_preference_moves.h"
 
 #include <QRandomGenerator>
-#include <QUuid>
 #include <vector>
 
 #include "core/database/app_database.h"
 #include "core/database/tables/chat_messages_table.h"
 #include "features/binder/data/snapshot_repository.h"
+#include "features/scratchpad/data/repositories/scratchpad_repository.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/redact.h"
@@ -47,26 +47,6 @@ Result<bool, MoveFailure> exists(AppDatabase& db, const char* sql, const std::st
   auto row = db.connection().selectOne(sql, {sql::Value(value)});
   if (!row) return fail(MoveFailure{row.error().describe()});
   return row->has_value();
-}
-
-MoveOutcome moveScratchpad(AppDatabase& db, const PreferenceStore& preferences, const std::string& key) {
-  auto text = legacyTextValue(preferences, key);
-  if (!text) return fail(text.error());
-  if (!text->has_value()) return {};
-  const std::string projectId = key.substr(std::string_view(kLegacyScratchpadPrefix).size());
-  return inTransaction(db, [&]() -> MoveOutcome {
-    auto stored = exists(db, "SELECT 1 FROM scratchpad_entries WHERE project_id = ? LIMIT 1", projectId);
-    if (!stored) return fail(stored.error());
-    if (*stored) return {};
-    auto updatedAt = DateTime::nowUtc().toSqlText();
-    if (!updatedAt) return fail(MoveFailure{updatedAt.error().message});
-    const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    auto inserted = db.connection().execute(
-        "INSERT INTO scratchpad_entries (id, project_id, content, updated_at) VALUES (?, ?, ?, ?)",
-        {sql::Value(id), sql::Value(projectId), sql::Value(**text), sql::Value(*updatedAt)});
-    if (!inserted) return fail(MoveFailure{inserted.error().describe()});
-    return {};
-  });
 }
 
 struct LegacyChatMessage {
@@ -190,19 +170,14 @@ std::int64_t SyncSafeRowIds::next() {
 }
 
 void runLegacyPreferenceMoves(AppDatabase& db, PreferenceStore& preferences, SyncSafeRowIds& rowIds,
-                              binder::SnapshotRepository& snapshots) {
+                              binder::SnapshotRepository& snapshots, scratchpad::ScratchpadRepository& scratchpads) {
   if (auto opened = db.ensureOpen(); !opened) {
     logDebug(redactSecrets(QStringLiteral("Could not move legacy preferences into the database: ") +
                            QString::fromStdString(opened.error().message())));
     return;
   }
   snapshots.migrateFromSharedPreferences(preferences);
-  moveEach(
-      preferences,
-      [](const std::string& key) {
-        return startsWith(key, kLegacyScratchpadPrefix) && !startsWith(key, kScratchpadTipSeenPrefix);
-      },
-      [&](const std::string& key) { return moveScratchpad(db, preferences, key); });
+  scratchpads.migrateFromSharedPreferences();
   moveEach(
       preferences,
       [](const std::string& key) { return startsWith(key, kLegacyChatPrefix) && key != kChatPanelWidthPreference; },

@@ -7,8 +7,9 @@
 // the key is removed only after the commit. A key that cannot be moved (not
 // a text, not readable, a failed write) is logged and kept for the next
 // start; the other keys still move. Repeating a move never duplicates rows:
-// a snapshot whose id is already stored is skipped, and a scratchpad or chat
-// history moves only into a project that has none yet.
+// a snapshot whose id is already stored is skipped, a scratchpad moves only
+// into a project whose stored text is empty (ScratchpadRepository), and a
+// chat history only into a project that has none yet.
 
 #include <cstdint>
 #include <functional>
@@ -27,10 +28,11 @@ class AppDatabase;
 namespace binder {
 class SnapshotRepository;
 }
+namespace scratchpad {
+class ScratchpadRepository;
+}
 
 inline constexpr char kLegacySnapshotsPrefix[] = "snapshots_";
-inline constexpr char kLegacyScratchpadPrefix[] = "scratchpad_";
-inline constexpr char kScratchpadTipSeenPrefix[] = "scratchpad_tip_seen_";
 inline constexpr char kLegacyChatPrefix[] = "ai_chat_";
 inline constexpr char kChatPanelWidthPreference[] = "ai_chat_panel_width";
 
@@ -51,8 +53,8 @@ class SyncSafeRowIds {
   std::int64_t last_ = 0;
 };
 
-// The three moves in order: snapshots (through their repository), scratchpads, chat histories.
+// The three moves in order: snapshots and scratchpads (through their repositories), chat histories.
 void runLegacyPreferenceMoves(database::AppDatabase& db, PreferenceStore& preferences, SyncSafeRowIds& rowIds,
-                              binder::SnapshotRepository& snapshots);
+                              binder::SnapshotRepository& snapshots, scratchpad::ScratchpadRepository& scratchpads);
 
 }  // namespace tellwick

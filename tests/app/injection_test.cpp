@@ -13,6 +13,7 @@
 #include "core/backend/supabase_service.h"
 #include "core/database/app_database.h"
 #include "app/legacy_preference_moves.h"
+#include "features/scratchpad/data/repositories/scratchpad_repository.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "app/startup_decisions.h"
 #include "core/sync/sync_service.h"
@@ -291,6 +292,7 @@ TEST_F(InjectionTest, LegacyMovesHandleEachKeyOnItsOwn) {
                            R"({"role":"narrator","content":"Hello","timestamp":"2024-01-02T03:04:06.000"}])";
   const char* snapshotCount = "SELECT COUNT(*) AS n FROM document_snapshots WHERE document_id = ?";
   const char* chatCount = "SELECT COUNT(*) AS n FROM chat_messages WHERE project_id = ?";
+  const std::string kPad = "7d444840-9dc0-41dc-9f52-3c2a1c6e4b1a";
   // Each row runs after the ones before it, on the same database.
   const Case cases[] = {
       {"snapshot list", {{"snapshots_d3", oneSnapshot}}, {}, {"snapshots_d3"}, snapshotCount, "d3", 1},
@@ -298,12 +300,14 @@ TEST_F(InjectionTest, LegacyMovesHandleEachKeyOnItsOwn) {
        snapshotCount, "d3", 2},
       {"a snapshot value that is not a text stays", {{"snapshots_d5", std::int64_t{5}}}, {"snapshots_d5"}, {},
        snapshotCount, "d5", 0},
-      {"scratchpad moves, its tip flag stays",
-       {{"scratchpad_p1", std::string("notes")}, {"scratchpad_tip_seen_p1", true}},
-       {"scratchpad_tip_seen_p1"}, {"scratchpad_p1"},
-       "SELECT COUNT(*) AS n FROM scratchpad_entries WHERE project_id = 'p1' AND content = ?", "notes", 1},
-      {"a project's stored scratchpad is not replaced", {{"scratchpad_p1", std::string("other")}}, {},
-       {"scratchpad_p1"}, "SELECT COUNT(*) AS n FROM scratchpad_entries WHERE project_id = ?", "p1", 1},
+      {"scratchpad moves, its tip flag and another feature's key stay",
+       {{"scratchpad_" + kPad, std::string("notes")}, {"scratchpad_tip_seen_" + kPad, true},
+        {"scratchpad_layout", std::string("wide")}},
+       {"scratchpad_tip_seen_" + kPad, "scratchpad_layout"}, {"scratchpad_" + kPad},
+       "SELECT COUNT(*) AS n FROM scratchpad_entries WHERE content = 'notes' AND project_id = ?", kPad, 1},
+      {"a project's stored scratchpad is not replaced", {{"scratchpad_" + kPad, std::string("other")}}, {},
+       {"scratchpad_" + kPad}, "SELECT COUNT(*) AS n FROM scratchpad_entries WHERE content = 'notes' AND project_id = ?",
+       kPad, 1},
       {"chat history moves, the panel width stays",
        {{"ai_chat_p3", chat}, {"ai_chat_panel_width", std::int64_t{320}}}, {"ai_chat_panel_width"}, {"ai_chat_p3"},
        chatCount, "p3", 2},
@@ -318,7 +322,8 @@ TEST_F(InjectionTest, LegacyMovesHandleEachKeyOnItsOwn) {
     SCOPED_TRACE(c.name);
     for (const auto& [key, value] : c.set) ASSERT_TRUE(preferences->setValue(key, value).ok());
     binder::SnapshotRepository snapshots(db);
-    runLegacyPreferenceMoves(db, *preferences, rowIds, snapshots);
+    scratchpad::ScratchpadRepository scratchpads(db, *preferences);
+    runLegacyPreferenceMoves(db, *preferences, rowIds, snapshots, scratchpads);
     for (const auto& key : c.kept) EXPECT_TRUE(preferences->containsKey(key)) << key;
     for (const auto& key : c.gone) EXPECT_FALSE(preferences->containsKey(key)) << key;
     EXPECT_EQ(count(c.countSql, c.countArg), c.rows);

@@ -55,7 +55,10 @@
 #      Red (outliner-<look>.png), "Configure Columns"
 #      (outliner-columns-<look>.png); in the light run a title double-clicked,
 #      retyped and Enter, which the tool then reads back from the rows.
-#  14. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#  14. the scratchpad: its side panel opened from the editor's menu beside
+#      the first chapter (editor-scratchpad-<look>.png), then its own page
+#      from the sidebar with a "/" typed at its end (scratchpad-<look>.png).
+#  15. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
@@ -67,8 +70,8 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search templates outliner"; "design" only when named)
-#   XVFB_LOOKS      the looks of parts 5 to 14 (default "light"; ./dev shots: "light dark")
+#                   search templates outliner scratchpad"; "design" only when named)
+#   XVFB_LOOKS      the looks of parts 5 to 15 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -127,7 +130,7 @@ open_project() {
 menu_entry() {
   # The more-options menu as the app shows it: entries of features not built yet are absent.
   local entries=(help keyboard_shortcuts customize_toolbar read_through split_view focus_mode revision_mode
-    add_comment comments quick_ref_panel annotations_panel scene_nav dialogue_stats scene_numbers)
+    add_comment comments quick_ref_panel annotations_panel scratchpad scene_nav dialogue_stats scene_numbers)
   local i
   for i in "${!entries[@]}"; do
     if [ "${entries[$i]}" = "$1" ]; then echo $((i + 1)); return 0; fi
@@ -159,7 +162,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -594,6 +597,32 @@ for mode in $looks; do
     grep -q '|The Long Night$' <<<"$listing" || fail "the edited title was not stored: $(head -20 <<<"$listing")"
   fi
   echo "   $OUT/outliner-$mode.png, $OUT/outliner-columns-$mode.png"
+done
+
+for mode in $looks; do
+  wanted scratchpad || break
+  echo "== the scratchpad beside a chapter and on its own page, $mode"
+  seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  cp "$scratch/parked.png" "$scratch/no-scratchpad.png"
+  choose_menu_entry scratchpad
+  [ "$(pixels_differ "$scratch/no-scratchpad.png" "$scratch/parked.png")" -gt 20000 ] || fail "the side panel did not open"
+  cp "$scratch/parked.png" "$OUT/editor-scratchpad-$mode.png"
+  # The sidebar's "Scratchpad" under "Writing", then into the page's text,
+  # to its end (below the seeded blocks) and a "/" that opens the suggestions.
+  click_until_changed "${SCRATCHPAD_ENTRY_X:-98}" "${SCRATCHPAD_ENTRY_Y:-194}" 50000 || fail "the scratchpad page did not open"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/scratchpad-page.png"
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${SCRATCHPAD_TEXT_X:-760})) $((y + ${SCRATCHPAD_TEXT_Y:-600})) click 1
+  sleep 0.3
+  xdotool key ctrl+End
+  xdotool type --delay 80 "/"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/scratchpad-$mode.png"
+  stop_app
+  echo "   $OUT/editor-scratchpad-$mode.png, $OUT/scratchpad-$mode.png"
 done
 
 for mode in $looks; do

@@ -60,6 +60,7 @@
 #include "features/plotting/data/models/plot_point_model.h"
 #include "features/plotting/data/models/plotline_model.h"
 #include "features/projects/data/repositories/project_repository.h"
+#include "features/scratchpad/data/repositories/scratchpad_repository.h"
 #include "features/tags/data/tag_repository.h"
 #include "platform/json/json.h"
 #include "platform/paths/app_paths.h"
@@ -353,6 +354,14 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
     if (!plotting::OutlinerColumnPreferences(preferences).save(projectId, columns))
       return seedFail(QStringLiteral("the outliner's columns could not be stored"));
   }
+  // The scratchpad's character, location and scene blocks; its first-run tip counts as seen.
+  scratchpad::ScratchpadRepository scratchpads(*library.db, *preferences);
+  const std::string notes =
+      "Ideas for act two\n\nCharacter: Elena Vasquez\nRetired detective, mid-50s\nTags: protagonist, detective\n\n"
+      "Location: Harborview Cottage\nA weathered cottage on the cliffs\nRegion: Cliffside District\n\n"
+      "Scene: The Discovery\nElena finds a locked box washed\nashore during a morning walk.\n\n";
+  if (!scratchpads.saveContent(projectId, notes)) return seedFail(QStringLiteral("the scratchpad could not be stored"));
+  scratchpads.markTipShown(projectId);
   NavigationMemory::init(preferences);
   NavigationMemory::save(QString::fromStdString(projectId), QString::fromLatin1(NavigationMemory::editor),
                          QStringLiteral("seed-") + open);

@@ -4,9 +4,12 @@
 
 #include <gmock/gmock.h>
 
+#include <QTimeZone>
+
 #include "core/database/app_database.h"
 #include "core/database/migrations/row_default_repair.h"
 #include "platform/sql/database.h"
+#include "platform/time/date_time.h"
 #include "support/test_support.h"
 
 namespace tellwick::database {
@@ -195,6 +198,19 @@ TEST_F(RowDefaultRepairTest, ScratchpadKeepsTheLatestEntryPerProject) {
   ASSERT_TRUE(rows);
   for (const auto& r : rows.value()) ids.push_back(r["id"].asText());
   EXPECT_THAT(ids, ElementsAre("n1", "n2", "new", "only"));
+}
+
+TEST_F(RowDefaultRepairTest, ScratchpadComparesStoredTimesNotTheirTexts) {
+  // 10:00 local at +02:00 is 08:00 UTC, before the row stamped 09:00Z.
+  DateTime::setLocalTimeZone(QTimeZone(2 * 3600));
+  exec("CREATE TABLE scratchpad_entries (id TEXT PRIMARY KEY, project_id TEXT, content TEXT, updated_at TEXT)");
+  exec(
+      "INSERT INTO scratchpad_entries VALUES ('local', 'p1', 'a', '2024-05-01T10:00:00.000'), "
+      "('utc', 'p1', 'b', '2024-05-01T09:00:00.000Z')");
+  const auto repaired = deduplicateScratchpadEntries(*db_);
+  DateTime::resetLocalTimeZone();
+  ASSERT_TRUE(repaired);
+  EXPECT_EQ(row("SELECT group_concat(id) AS ids FROM scratchpad_entries")["ids"].asText(), "utc");
 }
 
 TEST_F(RowDefaultRepairTest, MissingTablesAreLeftAlone) {

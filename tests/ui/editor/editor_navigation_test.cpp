@@ -160,6 +160,7 @@ class EditorNavigationTest : public testing::DatabaseTest {
     services.writingChecks = writingChecks;
     services.namedStyles = std::make_shared<editing::NamedStylesRepository>(db());
     services.preferences = prefs;
+    services.neighbours.scratchpad = scratchpadSource;
     if (withComments) {
       services.createCommentsCubit = [] {
         return std::make_shared<comments::CommentsCubit>(std::make_shared<comments::testing::FakeCommentRepository>());
@@ -205,6 +206,7 @@ class EditorNavigationTest : public testing::DatabaseTest {
   std::shared_ptr<editing::PinnedToolbarCubit> pinned;
   std::shared_ptr<EditorWritingChecks> writingChecks;
   bool withComments = false;
+  std::shared_ptr<EditorSidePanelSource> scratchpadSource;
   std::unique_ptr<EditorScreen> screen;
   std::vector<NavRoute> routes;
 };
@@ -716,21 +718,66 @@ TEST_F(EditorNavigationTest, PinnedButtonsRunTheirMenuEntries) {
   pinned->close();
 }
 
-TEST_F(EditorNavigationTest, ScratchpadTextBecomesABinderDocument) {
+TEST_F(EditorNavigationTest, ScratchpadItemBecomesABinderDocumentAndAnswersWithItsId) {
   open(QStringLiteral("d"));
-  EXPECT_TRUE(screen->convertScratchpadText("Idea", "Body text", "Short", binder::DocumentType::note));
+  const scratchpad::ConversionPreparation item{QStringLiteral("Idea"), QStringLiteral("Body text"),
+                                               QStringLiteral("Short"), scratchpad::ConversionTarget::note};
+  QFuture<scratchpad::ConversionOutcome> made = screen->convertScratchpadItem(item);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return made.isFinished(); }));
+  ASSERT_TRUE(made.result().created());
+  const std::string id = *made.result().documentId;
   ASSERT_TRUE(tellwick::testing::waitUntil([&] {
     const auto* binder = std::get_if<binder::BinderLoaded>(&binderBloc->state());
-    return binder && std::any_of(binder->documents().begin(), binder->documents().end(),
-                                 [](const binder::DocumentEntity& d) { return d.title == "Idea"; });
+    return binder && binder->findDocument(id);
   }));
-  const auto& documents = std::get<binder::BinderLoaded>(binderBloc->state()).documents();
-  const auto made = std::find_if(documents.begin(), documents.end(), [](const auto& d) { return d.title == "Idea"; });
-  EXPECT_EQ(made->documentType, binder::DocumentType::note);
-  EXPECT_EQ(made->synopsis, "Short");
-  EXPECT_FALSE(made->isFolder);
+  const auto* document = std::get<binder::BinderLoaded>(binderBloc->state()).findDocument(id);
+  EXPECT_EQ(document->title, "Idea");
+  EXPECT_EQ(document->documentType, binder::DocumentType::note);
+  EXPECT_EQ(document->synopsis, "Short");
+  EXPECT_FALSE(document->isFolder);
   binderBloc->close();
-  EXPECT_FALSE(screen->convertScratchpadText("Late", "", "", binder::DocumentType::note));
+  QFuture<scratchpad::ConversionOutcome> late = screen->convertScratchpadItem(item);
+  ASSERT_TRUE(late.isFinished());
+  EXPECT_FALSE(late.result().created());
+  EXPECT_EQ(late.result().error, "Failed to create document");
+}
+
+// The scratchpad's side panel is made by its own feature; the screen hands it the project, its
+// close and the conversion through the screen's binder.
+TEST_F(EditorNavigationTest, TheScratchpadPanelOpensFromTheMenuAndConvertsThroughTheBinder) {
+  struct Source : EditorSidePanelSource {
+    EditorSidePanelArgs args;
+    int made = 0;
+    QWidget* createPanel(QWidget* parent, const EditorSidePanelArgs& given) override {
+      args = given;
+      ++made;
+      auto* panel = new QLabel(QStringLiteral("notes"), parent);
+      panel->setObjectName(QStringLiteral("fakeScratchpad"));
+      return panel;
+    }
+  };
+  auto source = std::make_shared<Source>();
+  scratchpadSource = source;
+  open(QStringLiteral("d"));
+  screen->handleMenuAction(QStringLiteral("scratchpad"));
+  settle();
+  ASSERT_EQ(source->made, 1);
+  QWidget* panel = screen->findChild<QWidget*>(QStringLiteral("fakeScratchpad"));
+  ASSERT_TRUE(panel && panel->isVisible());
+  EXPECT_EQ(source->args.projectId, project);
+  EXPECT_EQ(source->args.projectType, projects::ProjectType::screenplay);
+  ASSERT_TRUE(source->args.onScratchpadConvert);
+  QFuture<scratchpad::ConversionOutcome> made = source->args.onScratchpadConvert(
+      {QStringLiteral("Elena"), QStringLiteral("A detective"), std::nullopt, scratchpad::ConversionTarget::character});
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return made.isFinished(); }));
+  ASSERT_TRUE(made.result().created());
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] {
+    const auto* binder = std::get_if<binder::BinderLoaded>(&binderBloc->state());
+    return binder && binder->findDocument(*made.result().documentId);
+  }));
+  source->args.onClose();
+  settle();
+  EXPECT_FALSE(panel->isVisible());
 }
 
 TEST_F(EditorNavigationTest, DocumentPanelsWaitForADocument) {

@@ -1,6 +1,7 @@
 #include "core/database/migrations/row_default_repair.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/database/local_only_writes.h"
 #include "core/database/migrations/schema_lookup.h"
 #include "platform/sql/database.h"
+#include "platform/time/date_time.h"
 
 namespace tellwick::database {
 
@@ -188,6 +190,18 @@ Result<void, DatabaseError> repairDocumentsTableDefaults(AppDatabase& db) {
   return mend(db, "documents", rules, broken.value());
 }
 
+namespace {
+
+// A stored time: with a zone that instant, without one a local wall time.
+std::optional<DateTime> scratchpadRowTime(const sql::Value& value) {
+  if (value.isNull()) return std::nullopt;
+  const std::string text = value.asText();
+  if (auto parsed = DateTime::parseIso8601(text)) return parsed;
+  return DateTime::fromSqlText(text);
+}
+
+}  // namespace
+
 Result<void, DatabaseError> deduplicateScratchpadEntries(AppDatabase& db) {
   sql::Database& connection = db.connection();
   auto exists = tableExists(connection, "scratchpad_entries");
@@ -201,12 +215,20 @@ Result<void, DatabaseError> deduplicateScratchpadEntries(AppDatabase& db) {
   for (const sql::Row& group : groups.value()) {
     const sql::Value& projectId = group["project_id"];
     if (projectId.isNull()) continue;  // entries without a project are never deleted
-    auto newest = connection.selectOne(
-        "SELECT id FROM scratchpad_entries WHERE project_id = ? ORDER BY updated_at DESC LIMIT 1", {projectId});
-    if (!newest) return fail(DatabaseError(newest.error()));
-    if (!newest.value()) continue;
+    // The newest by time, not by text: older versions stored local times without a zone.
+    auto rows = connection.select("SELECT id, updated_at FROM scratchpad_entries WHERE project_id = ?", {projectId});
+    if (!rows) return fail(DatabaseError(rows.error()));
+    std::optional<sql::Value> newestId;
+    std::optional<DateTime> newestTime;
+    for (const sql::Row& row : rows.value()) {
+      const auto time = scratchpadRowTime(row["updated_at"]);
+      if (newestId && !(time && (!newestTime || time->isAfter(*newestTime)))) continue;
+      newestId = row["id"];
+      newestTime = time;
+    }
+    if (!newestId) continue;
     if (auto deleted = runRepairStatement(connection, "DELETE FROM scratchpad_entries WHERE project_id = ? AND id != ?",
-                           {projectId, (*newest.value())["id"]});
+                           {projectId, *newestId});
         !deleted) {
       return deleted;
     }

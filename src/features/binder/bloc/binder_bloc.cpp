@@ -1,5 +1,7 @@
 #include "features/binder/bloc/binder_bloc.h"
 
+#include <QPromise>
+
 #include <QString>
 #include <QUuid>
 
@@ -195,6 +197,7 @@ BinderBloc::~BinderBloc() = default;
 void BinderBloc::onClose() {
   watch_.cancel();
   contentChanges_.close();
+  createOutcomes_.close();
 }
 
 DbResult<void> BinderBloc::runCommand(std::unique_ptr<BinderCommand> command) {
@@ -299,11 +302,45 @@ void BinderBloc::offerSuggestion(const std::string& documentId, DocumentType typ
   emitter(loaded->copyWith({.pendingSuggestion = SectionTypeSuggestion{documentId, *offered}}));
 }
 
+QFuture<CreateDocumentOutcome> BinderBloc::createAndWait(CreateDocumentEvent event) {
+  struct Wait {
+    QPromise<CreateDocumentOutcome> promise;
+    Subscription subscription;
+    bool done = false;
+  };
+  auto wait = std::make_shared<Wait>();
+  const std::string requestId = newBinderId();
+  event.requestId = requestId;
+  wait->promise.start();
+  QFuture<CreateDocumentOutcome> future = wait->promise.future();
+  const auto finish = [wait](CreateDocumentOutcome outcome) {
+    if (wait->done) return;
+    wait->done = true;
+    wait->promise.addResult(std::move(outcome));
+    wait->promise.finish();
+    // Delivery holds the listener until it returns.
+    wait->subscription = {};
+  };
+  wait->subscription = createOutcomes_.stream().listen(
+      [finish, requestId](const CreateDocumentOutcome& outcome) {
+        if (outcome.requestId == requestId) finish(outcome);
+      },
+      {}, [finish, requestId] { finish({requestId, std::nullopt, "Failed to create document"}); });
+  if (!wait->done) add(std::move(event));
+  return future;
+}
+
 void BinderBloc::onCreate(const CreateDocumentEvent& e, Emit& emitter) {
-  const auto failed = [&emitter](const database::DatabaseError& error) {
+  const std::string id = e.id.value_or(newBinderId());
+  const auto answer = [&](std::optional<std::string> created) {
+    if (!e.requestId) return;
+    const std::string error = created ? std::string() : std::string("Failed to create document");
+    createOutcomes_.add({*e.requestId, std::move(created), error});
+  };
+  const auto failed = [&emitter, &answer](const database::DatabaseError& error) {
+    answer(std::nullopt);
     emitter(BinderError{"Failed to create document", error.message()});
   };
-  const std::string id = e.id.value_or(newBinderId());
   const DateTime now = DateTime::nowUtc();
 
   std::optional<std::string> parentId = e.parentId;
@@ -348,6 +385,11 @@ void BinderBloc::onCreate(const CreateDocumentEvent& e, Emit& emitter) {
   c.createdAt = now;
   c.updatedAt = now;
   if (auto inserted = queries_->insertDocument(c); !inserted) return failed(inserted.error());
+  // The item exists from here on, whatever its worldbuilding record does.
+  answer(id);
+  const auto linkFailed = [&emitter](const database::DatabaseError& error) {
+    emitter(BinderError{"Failed to create document", error.message()});
+  };
 
   DbResult<void> linked;
   switch (e.documentType) {
@@ -363,7 +405,7 @@ void BinderBloc::onCreate(const CreateDocumentEvent& e, Emit& emitter) {
     default:
       break;
   }
-  if (!linked) return failed(linked.error());
+  if (!linked) return linkFailed(linked.error());
   offerSuggestion(id, e.documentType, e.isFolder, e.metadata, e.title, emitter);
 }
 

@@ -7,6 +7,8 @@
 // moves and section-type changes go through the process-wide BinderHistory.
 // Handlers run one at a time and the database calls are synchronous.
 
+#include <QFuture>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +43,12 @@ class BinderBloc : public Bloc<BinderEvent, BinderState> {
   // The newest documents when only their content fields changed, which
   // makes no new state: what open heading outlines read again.
   Stream<std::shared_ptr<const DocumentList>> contentChanges() const { return contentChanges_.stream(); }
+  // One answer per CreateDocumentEvent that carried a request id, once the
+  // item was inserted or its insert failed.
+  Stream<CreateDocumentOutcome> createOutcomes() const { return createOutcomes_.stream(); }
+  // Adds the event with a fresh request id; the future gives the binder's
+  // answer, or a failure when the binder closes first.
+  QFuture<CreateDocumentOutcome> createAndWait(CreateDocumentEvent event);
   // The binder's documents carry no content; this reads one document's
   // stored content ("" when it is gone or cannot be read).
   std::string documentContent(const std::string& documentId) const;
@@ -87,6 +95,7 @@ class BinderBloc : public Bloc<BinderEvent, BinderState> {
   std::shared_ptr<WorldbuildingSyncService> worldbuilding_;
   std::shared_ptr<BinderEditorMemory> editorMemory_;
   StreamController<std::shared_ptr<const DocumentList>> contentChanges_;
+  StreamController<CreateDocumentOutcome> createOutcomes_;
   std::optional<std::string> currentProject_;
   Subscription watch_;
 };

@@ -50,7 +50,17 @@ struct CreateDocumentEvent final : BinderEvent {
   std::optional<std::string> folderType;  // a FolderType name
   std::optional<Json> metadata;           // an object
   std::optional<std::string> id;          // the new item's id; none: a fresh one
+  // Set by a sender that waits for the item: the binder answers it on
+  // BinderBloc::createOutcomes() with the new id or the failure text.
+  std::optional<std::string> requestId;
   bool operator==(const CreateDocumentEvent&) const = default;
+};
+
+// The answer to a CreateDocumentEvent that carried a request id.
+struct CreateDocumentOutcome {
+  std::string requestId;
+  std::optional<std::string> documentId;  // none: not created
+  std::string error;                      // the binder's message when not created
 };
 
 struct RenameDocumentEvent final : BinderEvent {

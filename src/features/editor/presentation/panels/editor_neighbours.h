@@ -6,12 +6,15 @@
 // panels. Each feature implements its own small interface; one left unset
 // reads as off, and its panel slot shows a titled placeholder.
 
+#include <QFuture>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "features/scratchpad/domain/scratchpad_conversion_service.h"
 
 class QWidget;
 
@@ -61,8 +64,11 @@ struct EditorSidePanelArgs {
   std::string projectId;
   std::optional<std::string> documentId;
   std::function<void()> onClose;
-  // The scratchpad's conversion: creates the binder document it prepared; true on success.
-  std::function<bool(const QString& conversion)> onScratchpadConvert;
+  // The scratchpad's conversion: the binder creates the item prepared and
+  // answers with its id or its failure text.
+  scratchpad::ScratchpadConvert onScratchpadConvert;
+  // The project's type once the screen has read it.
+  std::optional<projects::ProjectType> projectType;
   std::function<void(const std::string& documentId)> onOpenInSplitView;
 };
 

@@ -237,10 +237,12 @@ QWidget* EditorPanelsLayout::ensureSourcePanel(EditorPanel panel) {
   args.documentId = inputs_.documentId;
   args.onClose = closer;
   args.onScratchpadConvert = inputs_.onScratchpadConvert;
+  args.projectType = inputs_.projectType;
   args.onOpenInSplitView = inputs_.onOpenInSplitView;
   QWidget* view = source->createPanel(this, args);
   if (!view) return nullptr;
-  place(panel, view, panelWidth(panel));
+  // The scratchpad is resized by its own handle.
+  place(panel, view, panel == EditorPanel::scratchpad ? 0 : panelWidth(panel));
   slot = view;
   return slot;
 }

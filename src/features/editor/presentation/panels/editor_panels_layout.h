@@ -56,7 +56,8 @@ struct EditorPanelsInputs {
   std::function<void()> onAiConfigurationChanged;
   // The inside of the cross-reference panel, given its close action.
   std::function<QWidget*(QWidget* parent, std::function<void()> close)> crossReferenceContent;
-  std::function<bool(const QString& conversion)> onScratchpadConvert;
+  scratchpad::ScratchpadConvert onScratchpadConvert;
+  std::optional<projects::ProjectType> projectType;
   std::function<void(const std::string& documentId)> onOpenInSplitView;
 
   bool isShown(EditorPanel panel) const { return shown[std::size_t(panel)]; }

@@ -495,10 +495,10 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // A bookmark opened from the bookmarks sheet: the open document is refused and the sheet stays;
   // another closes the sheet and opens in the split view's second pane.
   void openBookmarkFromSheet(const std::string& documentId, const std::function<void()>& closeSheet);
-  // Scratchpad text turned into a binder document (the binder picks the parent for the type);
-  // false when the binder is not there to take it.
-  bool convertScratchpadText(const std::string& title, const std::string& body, const std::string& synopsis,
-                             binder::DocumentType type);
+  // A scratchpad item handed to the binder (which picks the parent for the
+  // type); the answer carries the new document's id, or the failure text
+  // when the binder fails or is not there to take it.
+  QFuture<scratchpad::ConversionOutcome> convertScratchpadItem(const scratchpad::ConversionPreparation& item);
 
   std::optional<projects::ProjectType> projectType() const { return projectType_; }
   const std::optional<QString>& projectTitle() const { return projectTitle_; }

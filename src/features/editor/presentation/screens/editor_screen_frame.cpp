@@ -10,6 +10,7 @@
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
+#include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "platform/router/router.h"
 
@@ -85,6 +86,12 @@ void EditorScreen::refreshPanels() {
   panels.onClose = [this](EditorPanel panel) { setPanelOpen(panel, false); };
   panels.openAiSettings = [this](std::function<void()> whenBack) { openAiSettings(std::move(whenBack)); };
   panels.onAiConfigurationChanged = [this] { checkAiConfigured(); };
+  panels.projectType = projectType_;
+  panels.onScratchpadConvert = [this, alive = std::weak_ptr<const int>(alive_)](
+                                   const scratchpad::ConversionPreparation& item) {
+    if (alive.expired()) return scratchpad::convertThroughBinder(nullptr, {}, item);
+    return convertScratchpadItem(item);
+  };
   panels_->setInputs(std::move(panels));
 }
 

@@ -22,6 +22,7 @@
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
+#include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "platform/router/router.h"
@@ -297,17 +298,9 @@ void EditorScreen::openBookmarkFromSheet(const std::string& documentId, const st
   openInSecondaryPane(documentId);
 }
 
-bool EditorScreen::convertScratchpadText(const std::string& title, const std::string& body, const std::string& synopsis,
-                                         binder::DocumentType type) {
-  if (!binderBloc_ || binderBloc_->isClosed()) return false;
-  binder::CreateDocumentEvent event;
-  event.projectId = projectId_.toStdString();
-  event.title = title;
-  event.content = body;
-  event.synopsis = synopsis;
-  event.documentType = type;
-  binderBloc_->add(std::move(event));
-  return true;
+QFuture<scratchpad::ConversionOutcome> EditorScreen::convertScratchpadItem(
+    const scratchpad::ConversionPreparation& item) {
+  return scratchpad::convertThroughBinder(binderBloc_, projectId_.toStdString(), item);
 }
 
 QWidget* EditorScreen::buildAiNotConfiguredContent(std::function<void()> close) {

@@ -1,0 +1,26 @@
+#include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
+
+#include <QFuture>
+
+#include "features/binder/bloc/binder_bloc.h"
+
+namespace tellwick::scratchpad {
+
+QFuture<ConversionOutcome> convertThroughBinder(binder::BinderBloc* binder, const std::string& projectId,
+                                                const ConversionPreparation& item) {
+  if (!binder || binder->isClosed()) {
+    return QtFuture::makeReadyFuture(ConversionOutcome{std::nullopt, QStringLiteral("Failed to create document")});
+  }
+  binder::CreateDocumentEvent event;
+  event.projectId = projectId;
+  event.title = item.title.toStdString();
+  event.documentType = conversionTargetDocumentType(item.target);
+  event.isFolder = false;
+  if (item.content) event.content = item.content->toStdString();
+  if (item.synopsis) event.synopsis = item.synopsis->toStdString();
+  return binder->createAndWait(std::move(event)).then([](const binder::CreateDocumentOutcome& outcome) {
+    return ConversionOutcome{outcome.documentId, QString::fromStdString(outcome.error)};
+  });
+}
+
+}  // namespace tellwick::scratchpad

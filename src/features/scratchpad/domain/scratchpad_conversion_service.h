@@ -1,0 +1,56 @@
+#pragma once
+
+// Turning scratchpad text into project items: the preparation of one
+// conversion (Convert), of one parsed block (Automate), the targets a project
+// offers, and the text Automate leaves behind.
+
+#include <QFuture>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/documents/domain/project_type.h"
+#include "features/scratchpad/domain/conversion_target.h"
+#include "features/scratchpad/domain/scratchpad_import_parser.h"
+
+namespace tellwick::scratchpad {
+
+struct ConversionPreparation {
+  QString title;
+  std::optional<QString> content;
+  std::optional<QString> synopsis;
+  ConversionTarget target = ConversionTarget::note;
+  friend bool operator==(const ConversionPreparation&, const ConversionPreparation&) = default;
+};
+
+// What the binder answered for one created item: its id, or its failure text.
+struct ConversionOutcome {
+  std::optional<std::string> documentId;
+  QString error;
+  bool created() const { return documentId.has_value(); }
+};
+
+// A host's conversion: it hands the item to the binder and answers once the
+// binder has created it or failed to.
+using ScratchpadConvert = std::function<QFuture<ConversionOutcome>(const ConversionPreparation&)>;
+
+class ScratchpadConversionService {
+ public:
+  ConversionPreparation prepare(const QString& text, ConversionTarget target) const;
+  // The first line that is not blank, trimmed; past 60 UTF-16 units its first
+  // 57 (one fewer when the 57th would split a surrogate pair) and "...";
+  // "Untitled <Label>" when every line is blank.
+  QString extractTitle(const QString& text, ConversionTarget target) const;
+  // A block's item: the body, then one "Key: value" line per field.
+  ConversionPreparation prepareBlock(const ParsedBlock& block) const;
+
+  // In declaration order; without a known project type every target but beat.
+  static std::vector<ConversionTarget> targetsFor(std::optional<projects::ProjectType> projectType);
+  // The remaining text, then each failed block written out again as
+  // header, body and fields, separated by empty lines; trimmed.
+  static QString rebuildText(const QString& remainingText, const std::vector<ParsedBlock>& failed);
+};
+
+}  // namespace tellwick::scratchpad
