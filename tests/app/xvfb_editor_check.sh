@@ -409,15 +409,15 @@ for mode in $looks; do
   open_project
   cp "$scratch/parked.png" "$scratch/no-collections.png"
   # The "COLLECTIONS" header sits under the binder pane's tree, above the trash.
-  click_until_changed "${COLLECTIONS_X:-150}" "${COLLECTIONS_Y:-700}" 1000 || fail "the collections header did not open"
+  click_until_changed "${COLLECTIONS_X:-300}" "${COLLECTIONS_Y:-757}" 1000 || fail "the collections header did not open"
   park_pointer
   [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/collections-open-$mode.png"
   # The first collection ("Tagged drafts") is the first row under the header.
-  click_until_changed "${COLLECTION_ROW_X:-120}" "${COLLECTION_ROW_Y:-640}" 500 || fail "the collection did not open"
+  click_until_changed "${COLLECTION_ROW_X:-330}" "${COLLECTION_ROW_Y:-708}" 500 || fail "the collection did not open"
   park_pointer
   cp "$scratch/parked.png" "$OUT/collections-$mode.png"
   # "New Collection" at the header's end opens the editor in the window's layer.
-  click_until_changed "${NEW_COLLECTION_X:-268}" "${NEW_COLLECTION_Y:-560}" 50000 || fail "the collection editor did not open"
+  click_until_changed "${NEW_COLLECTION_X:-498}" "${NEW_COLLECTION_Y:-633}" 50000 || fail "the collection editor did not open"
   park_pointer
   cp "$scratch/parked.png" "$OUT/collection-editor-$mode.png"
   xdotool key Escape

@@ -36,8 +36,8 @@ QLabel* criteriaCaption(const QString& text, const ThemeData& theme, QWidget* pa
 class TagChoiceChip : public ChoiceChip {
  public:
   TagChoiceChip(const QString& name, std::optional<QColor> dot, QWidget* parent)
-      // A blank glyph keeps the icon's room for the dot.
-      : ChoiceChip(name, dot ? QStringLiteral(" ") : QString(), parent), dot_(dot) {}
+      // Leading blanks keep the dot's room before the name.
+      : ChoiceChip(dot ? QStringLiteral("    ") + name : name, QString(), parent), dot_(dot) {}
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -47,7 +47,7 @@ class TagChoiceChip : public ChoiceChip {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(*dot_);
-    painter.drawEllipse(QRectF(16, (height() - 10) / 2.0, 10, 10));
+    painter.drawEllipse(QRectF(12, (height() - 10) / 2.0, 10, 10));
   }
 
  private:

@@ -133,8 +133,13 @@ void QuickSwitcherResultTile::setSelected(bool selected) {
 
 void QuickSwitcherResultTile::paintEvent(QPaintEvent*) {
   if (!selected_) return;
+  const ColorScheme scheme = projects::schemeOf(theme_);
   QPainter painter(this);
-  painter.fillRect(rect(), projects::schemeOf(theme_).surfaceContainerHighest);
+  painter.fillRect(rect(), scheme.surfaceContainerHighest);
+  // The highest container lies close to the card's own colour in the light looks.
+  QColor tint = scheme.primary;
+  tint.setAlphaF(0.08);
+  painter.fillRect(rect(), tint);
 }
 
 void QuickSwitcherResultTile::mouseReleaseEvent(QMouseEvent* event) {
