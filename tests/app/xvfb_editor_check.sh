@@ -46,7 +46,7 @@
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
 #  13. collections and the quick switcher (the tool stores two collections,
-#      three characters, two locations and a board): the binder pane's
+#      and here three characters, two locations and a board): the binder pane's
 #      "COLLECTIONS" header opened and its first collection chosen
 #      (collections-<look>.png: the collection's documents under it), "New
 #      Collection" (collection-editor-<look>.png) closed with Escape; then in
@@ -404,7 +404,10 @@ done
 for mode in $looks; do
   wanted collections || break
   echo "== the binder's collections and the quick switcher, $mode"
+  # Characters, locations and a board too (their binder twins lengthen the tree).
+  export TELLWICK_SEED_SWITCHER=1
   seeded_data "$mode" chapter1
+  unset TELLWICK_SEED_SWITCHER
   launch "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/no-collections.png"

@@ -9,7 +9,8 @@
 //       a tabletop document with every card; the editor reopens the
 //       document OPEN names (chapter1, the default, screenplay, tabletop).
 //       Five coloured tags, linked to the chapters and the scene; two smart
-//       collections, three characters, two locations and an idea board.
+//       collections; with TELLWICK_SEED_SWITCHER set also three characters, two
+//       locations and an idea board.
 //       Prints "project=<id>" and "<name>=<document id>" lines. With
 //       TELLWICK_SEED_DESIGN set to a game system ("dnd5e") the project takes
 //       that system's module design with the editor's design preview on.
@@ -257,36 +258,39 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
       !collectionRepo.createCollection(projectId, "The lighthouse", lighthouse))
     return seedFail(QStringLiteral("a collection could not be stored"));
 
-  // What the quick switcher lists beside the documents (no binder twins: the repositories get no sync).
-  characters::CharacterRepositoryImpl characterRepo(*library.db);
-  const std::pair<const char*, characters::CharacterRole> seedCharacters[] = {
-      {"Lana Marsh", characters::CharacterRole::protagonist},
-      {"Captain Ilan Roe", characters::CharacterRole::antagonist},
-      {"Old Lanyard", characters::CharacterRole::supporting}};
-  int n = 0;
-  for (const auto& [name, role] : seedCharacters) {
-    characters::CharacterEntity c;
-    c.id = "seed-character" + std::to_string(++n);
-    c.projectId = projectId;
-    c.name = name;
-    c.role = role;
-    c.createdAt = c.updatedAt = DateTime::now();
-    if (!characterRepo.createCharacter(c)) return seedFail(QStringLiteral("a character could not be stored"));
+  // What the quick switcher lists beside the documents, only when asked: the application gives each
+  // character and location a binder twin, which would move the rows other checks click.
+  if (qEnvironmentVariableIsSet("TELLWICK_SEED_SWITCHER")) {
+    characters::CharacterRepositoryImpl characterRepo(*library.db);
+    const std::pair<const char*, characters::CharacterRole> seedCharacters[] = {
+        {"Lana Marsh", characters::CharacterRole::protagonist},
+        {"Captain Ilan Roe", characters::CharacterRole::antagonist},
+        {"Old Lanyard", characters::CharacterRole::supporting}};
+    int n = 0;
+    for (const auto& [name, role] : seedCharacters) {
+      characters::CharacterEntity c;
+      c.id = "seed-character" + std::to_string(++n);
+      c.projectId = projectId;
+      c.name = name;
+      c.role = role;
+      c.createdAt = c.updatedAt = DateTime::now();
+      if (!characterRepo.createCharacter(c)) return seedFail(QStringLiteral("a character could not be stored"));
+    }
+    locations::LocationRepositoryImpl locationRepo(*library.db);
+    const std::pair<const char*, const char*> seedLocations[] = {{"Lantern Quay", "harbour"}, {"The Salt Lanes", "district"}};
+    n = 0;
+    for (const auto& [name, type] : seedLocations) {
+      locations::LocationEntity l;
+      l.id = "seed-location" + std::to_string(++n);
+      l.projectId = projectId;
+      l.name = name;
+      l.type = type;
+      l.createdAt = l.updatedAt = DateTime::now();
+      if (!locationRepo.createLocation(l)) return seedFail(QStringLiteral("a location could not be stored"));
+    }
+    if (!idea_boards::IdeaBoardRepository(*library.db).createBoard(projectId, "Lantern plot ideas"))
+      return seedFail(QStringLiteral("the idea board could not be stored"));
   }
-  locations::LocationRepositoryImpl locationRepo(*library.db);
-  const std::pair<const char*, const char*> seedLocations[] = {{"Lantern Quay", "harbour"}, {"The Salt Lanes", "district"}};
-  n = 0;
-  for (const auto& [name, type] : seedLocations) {
-    locations::LocationEntity l;
-    l.id = "seed-location" + std::to_string(++n);
-    l.projectId = projectId;
-    l.name = name;
-    l.type = type;
-    l.createdAt = l.updatedAt = DateTime::now();
-    if (!locationRepo.createLocation(l)) return seedFail(QStringLiteral("a location could not be stored"));
-  }
-  if (!idea_boards::IdeaBoardRepository(*library.db).createBoard(projectId, "Lantern plot ideas"))
-    return seedFail(QStringLiteral("the idea board could not be stored"));
 
   // The editor reopens that document when the project opens.
   if (std::none_of(made.begin(), made.end(), [&](const auto& entry) { return entry.first == open.toStdString(); }))

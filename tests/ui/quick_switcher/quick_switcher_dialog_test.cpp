@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -160,6 +161,28 @@ TEST_F(QuickSwitcherDialogTest, SixtyHitsShowFiftyRowsAndEmptyListsSayWhy) {
   timers->advance(50);
   settle();
   EXPECT_EQ(dialog->messageLabel()->text(), QStringLiteral("No items in project"));
+}
+
+TEST_F(QuickSwitcherDialogTest, AClickedRowIsReportedAndAHostThatDismissesAtOnceIsSafe) {
+  cubit->open([] { return nullptr; }, "p");
+  QPointer<QuickSwitcherDialog> dialog;
+  dialog = new QuickSwitcherDialog(
+      cubit, AppTheme::lightTheme(),
+      [&](const QuickSwitcherResult& r) {
+        // As the editor screen does: the pop-up goes and the cubit forgets its rows.
+        chosen.push_back(r.id);
+        dialog->hide();
+        dialog->deleteLater();
+        cubit->dismiss();
+      },
+      [] {}, window.get());
+  settle();
+  ASSERT_EQ(dialog->tiles().size(), 3u);
+  QTest::mouseClick(dialog->tiles()[1], Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_THAT(chosen, ElementsAre("d1"));
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_FALSE(cubit->state().isOpen);
 }
 
 }  // namespace

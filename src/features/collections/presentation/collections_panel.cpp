@@ -312,13 +312,19 @@ void CollectionsPanel::apply(const CollectionsState& state) {
 }
 
 void CollectionsPanel::rebuildBody() {
-  for (CollectionItem* item : items_) item->deleteLater();
-  for (CollectionDocumentRow* row : documentRows_) row->deleteLater();
+  // Later, not now: a row's own click may have led here; hidden at once, so
+  // the old rows never show beside the new ones.
+  const auto retire = [](QWidget* w) {
+    if (!w) return;
+    w->hide();
+    w->deleteLater();
+  };
+  for (CollectionItem* item : items_) retire(item);
+  for (CollectionDocumentRow* row : documentRows_) retire(row);
   items_.clear();
   documentRows_.clear();
-  for (QLabel* label : {empty_, noMatches_}) {
-    if (label) label->deleteLater();
-  }
+  retire(empty_);
+  retire(noMatches_);
   empty_ = nullptr;
   noMatches_ = nullptr;
   if (!expanded_) return;

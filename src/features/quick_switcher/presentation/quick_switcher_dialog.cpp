@@ -247,7 +247,11 @@ void QuickSwitcherDialog::apply(const QuickSwitcherState& state) {
 }
 
 void QuickSwitcherDialog::rebuildRows() {
-  for (QuickSwitcherResultTile* tile : tiles_) delete tile;
+  // Later, not now: a tile's own click may have led here.
+  for (QuickSwitcherResultTile* tile : tiles_) {
+    tile->hide();
+    tile->deleteLater();
+  }
   tiles_.clear();
   if (results_.empty()) {
     list_->hide();
