@@ -18,6 +18,7 @@
 
 #include "core/router/back_navigation.h"
 #include "core/widgets/form_controls.h"
+#include "core/widgets/loading_spinner.h"
 #include "features/projects/presentation/dialog_parts.h"
 #include "features/projects/presentation/elided_label.h"
 #include "features/projects/presentation/home_style.h"
@@ -192,6 +193,8 @@ QuickSwitcherDialog::QuickSwitcherDialog(std::shared_ptr<QuickSwitcherCubit> cub
   message_ = switcherText({}, theme_.textTheme.bodyMedium, scheme.onSurfaceVariant, card_);
   message_->setAlignment(Qt::AlignCenter);
   column->addWidget(message_, 1);
+  spinner_ = new LoadingSpinner(scheme.primary, card_, 24);
+  column->addWidget(spinner_, 1, Qt::AlignCenter);
   list_ = new QScrollArea(card_);
   list_->setFrameShape(QFrame::NoFrame);
   list_->setWidgetResizable(true);
@@ -255,11 +258,12 @@ void QuickSwitcherDialog::rebuildRows() {
   tiles_.clear();
   if (results_.empty()) {
     list_->hide();
-    message_->show();
-    if (loading_) message_->setText(QStringLiteral("Searching…"));
-    else message_->setText(query_.isEmpty() ? QStringLiteral("No items in project") : QStringLiteral("No results found"));
+    spinner_->setVisible(loading_);
+    message_->setVisible(!loading_);
+    message_->setText(query_.isEmpty() ? QStringLiteral("No items in project") : QStringLiteral("No results found"));
     return;
   }
+  spinner_->hide();
   message_->hide();
   list_->show();
   for (std::size_t i = 0; i < results_.size(); ++i) {

@@ -72,8 +72,9 @@ class QuickSwitcherDialog : public QWidget {
   QWidget* card() const { return card_; }
   int selectedIndex() const { return selected_; }
   const std::vector<QuickSwitcherResultTile*>& tiles() const { return tiles_; }
-  // The loading, "No results found" or "No items in project" line; hidden while rows show.
+  // "No results found" or "No items in project"; hidden while rows or the progress circle show.
   QLabel* messageLabel() const { return message_; }
+  QWidget* progress() const { return spinner_; }
   QScrollArea* resultsArea() const { return list_; }
 
  protected:
@@ -104,6 +105,7 @@ class QuickSwitcherDialog : public QWidget {
   QWidget* card_ = nullptr;
   QLineEdit* search_ = nullptr;
   QLabel* message_ = nullptr;
+  QWidget* spinner_ = nullptr;
   QScrollArea* list_ = nullptr;
   QWidget* rows_ = nullptr;
   QVBoxLayout* rowsColumn_ = nullptr;
