@@ -10,7 +10,9 @@
 // - moving the keyboard focus in the 5,000-item project;
 // - in the same project with 20 tags spread over the documents: turning one
 //   tag filter on (the display tree rebuilt and the visible rows laid out
-//   and painted), and a tags state that changes nothing the tree shows.
+//   and painted), and a tags state that changes nothing the tree shows;
+// - matching 1,000 documents of about 3 KB of words each against a smart
+//   collection's criteria with two tags, two statuses and a text.
 // Each figure prints its goal beside it (goal_ms).
 
 #include <benchmark/benchmark.h>
@@ -34,6 +36,7 @@
 #include "features/binder/domain/services/binder_history.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/binder/presentation/binder_tree_list.h"
+#include "features/collections/domain/collection_matching.h"
 #include "features/tags/bloc/tags_bloc.h"
 #include "features/tags/data/tag_repository.h"
 #include "platform/fonts/font_registry.h"
@@ -411,6 +414,39 @@ void BM_TagDeliveryWithoutChange(benchmark::State& state) {
   state.counters["goal_ms"] = 0.5;
 }
 BENCHMARK(BM_TagDeliveryWithoutChange)->Unit(benchmark::kMillisecond);
+
+// The pure match of a collection over the binder's list and the searchable
+// texts (as the index gives them), the text found in about one in ten.
+void BM_CollectionMatch(benchmark::State& state) {
+  std::vector<binder::DocumentEntity> documents;
+  collections::DocumentTagMap tags;
+  collections::SearchableTexts texts;
+  const QString filler = QStringLiteral("The tide came in over the stones and the gulls rose from the harbour wall. ");
+  for (int i = 0; i < 1000; ++i) {
+    binder::DocumentEntity d;
+    d.id = "doc-" + std::to_string(i);
+    d.title = "Chapter " + std::to_string(i);
+    d.status = i % 3 == 0 ? binder::DocumentStatus::draft : i % 3 == 1 ? binder::DocumentStatus::revised : binder::DocumentStatus::finalVersion;
+    tags[d.id] = {"tag-" + std::to_string(i % 20)};
+    QString text = filler.repeated(40);
+    if (i % 10 == 0) text += QStringLiteral("A Lantern burned in the window.");
+    texts.emplace(d.id, std::move(text));
+    documents.push_back(std::move(d));
+  }
+  collections::FilterCriteria criteria;
+  criteria.tagIds = {"tag-0", "tag-10"};
+  criteria.statuses = {binder::DocumentStatus::draft, binder::DocumentStatus::revised};
+  criteria.textSearch = "lantern";
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    auto matches = collections::filterDocumentsStatic(documents, criteria, tags, texts);
+    kept = matches.size();
+    benchmark::DoNotOptimize(matches);
+  }
+  state.counters["matches"] = double(kept);
+  state.counters["goal_ms"] = 16;
+}
+BENCHMARK(BM_CollectionMatch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

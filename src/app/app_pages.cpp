@@ -67,6 +67,7 @@
 #include "core/router/app_router_extension.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/find_replace/presentation/project_search_screen.h"
+#include "features/quick_switcher/bloc/quick_switcher_cubit.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
 // --- end project search: includes ---
 // --- plot grid and outliner: includes ---
@@ -336,11 +337,15 @@ AppPages appPages() {
             return read;
           };
         }
+        if (getIt.isRegistered<quick_switcher::QuickSwitcherCubit>()) {
+          services.quickSwitcher = [] { return getIt.get<quick_switcher::QuickSwitcherCubit>(); };
+        }
         services.hostBinder = [](const QWidget* screen) {
           editor::EditorScreenServices::HostBinder host;
           projects::ProjectShellScope* scope = projects::ProjectShellScope::of(screen);
           if (!scope) return host;
           host.tags = scope->tagsBloc();
+          host.collections = scope->collectionsBloc();
           if (!projects::ProjectShellScope::binderAvailable()) return host;
           host.bloc = &scope->binderBloc();
           host.statusLabels = &scope->statusLabelCubit();

@@ -66,6 +66,10 @@
 #include "features/research/data/research_file_storage.h"
 #include "features/research/data/research_repository.h"
 #include "features/settings/bloc/dev_mode_cubit.h"
+#include "features/collections/bloc/collections_bloc.h"
+#include "features/collections/data/collection_repository.h"
+#include "features/quick_switcher/bloc/quick_switcher_cubit.h"
+#include "features/quick_switcher/data/quick_switcher_service.h"
 #include "features/tags/bloc/tags_bloc.h"
 #include "features/tags/data/tag_repository.h"
 #include "features/templates/data/template_repository.h"
@@ -279,7 +283,7 @@ void registerRepositories() {
     return keepingAlive(db, std::make_unique<comments::CommentRepositoryImpl>(*db));
   });
   registerOverDatabase<tags::TagRepository>();
-  // CollectionRepository
+  registerOverDatabase<collections::CollectionRepository>();
   registerOverDatabase<WorldbuildingSyncService>();
   registerOverWorldbuildingSync<characters::CharacterRepository, characters::CharacterRepositoryImpl>();
   registerOverWorldbuildingSync<locations::LocationRepository, locations::LocationRepositoryImpl>();
@@ -474,7 +478,23 @@ void registerBlocs() {
       [] { return std::make_shared<comments::CommentsCubit>(getIt.get<comments::CommentRepository>()); });
   getIt.registerFactory<tags::TagsBloc>(
       [] { return std::make_shared<tags::TagsBloc>(getIt.get<tags::TagRepository>()); });
-  // CollectionsBloc
+  getIt.registerFactory<collections::CollectionsBloc>([] {
+    // A text criterion is matched against the words of each document, read
+    // through the search index, which brings stale entries up to date first.
+    auto index = getIt.isRegistered<database::SearchIndex>() ? getIt.get<database::SearchIndex>() : nullptr;
+    collections::CollectionsBloc::SearchableTextReader texts;
+    if (index) {
+      texts = [index](const std::string& projectId) -> std::optional<collections::SearchableTexts> {
+        auto rows = index->searchableDocuments(projectId);
+        if (!rows) return std::nullopt;
+        collections::SearchableTexts out;
+        for (auto& row : rows.value()) out.emplace(row.id, std::move(row.searchableText));
+        return out;
+      };
+    }
+    return std::make_shared<collections::CollectionsBloc>(getIt.get<collections::CollectionRepository>(),
+                                                          std::move(texts));
+  });
   // AiChatBloc
   // ResearchBloc
   getIt.registerFactory<timeline::TimelineBloc>(
@@ -482,7 +502,12 @@ void registerBlocs() {
   // CalendarBloc
   getIt.registerFactory<graph_view::GraphBloc>(
       [] { return std::make_shared<graph_view::GraphBloc>(getIt.get<graph_view::GraphAssembler>()); });
-  // QuickSwitcherCubit
+  getIt.registerFactory<quick_switcher::QuickSwitcherCubit>([] {
+    auto service = std::make_shared<quick_switcher::QuickSwitcherService>(
+        getIt.get<characters::CharacterRepository>(), getIt.get<locations::LocationRepository>(),
+        getIt.get<idea_boards::IdeaBoardRepository>());
+    return std::make_shared<quick_switcher::QuickSwitcherCubit>(std::move(service));
+  });
   // BookmarksBloc
   // GrammarBloc
   // StyleAnalysisCubit

@@ -58,7 +58,15 @@
 #  14. the scratchpad: its side panel opened from the editor's menu beside
 #      the first chapter (editor-scratchpad-<look>.png), then its own page
 #      from the sidebar with a "/" typed at its end (scratchpad-<look>.png).
-#  15. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#  15. collections and the quick switcher (the tool stores two collections,
+#      and here three characters, two locations and a board): the binder pane's
+#      "COLLECTIONS" header opened and its first collection chosen
+#      (collections-<look>.png: the collection's documents under it), "New
+#      Collection" (collection-editor-<look>.png) closed with Escape; then in
+#      the text Ctrl+O and a typed query (quick-switcher-<look>.png: documents,
+#      characters, locations and the board mixed), Escape, and a typed word that
+#      the tool reads back from the stored chapter (the keys are the text's again).
+#  16. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
@@ -70,8 +78,8 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search templates outliner scratchpad"; "design" only when named)
-#   XVFB_LOOKS      the looks of parts 5 to 15 (default "light"; ./dev shots: "light dark")
+#                   search templates outliner scratchpad collections"; "design" only when named)
+#   XVFB_LOOKS      the looks of parts 5 to 16 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -162,7 +170,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -396,6 +404,54 @@ for mode in $looks; do
   [ "$(pixels_differ "$OUT/binder-tags-$mode.png" "$scratch/parked.png")" -lt 5000 ] || fail "a press outside did not close the tag selector"
   stop_app
   echo "   $OUT/binder-tags-$mode.png, $OUT/tags-manager-$mode.png, $OUT/tags-selector-$mode.png"
+done
+
+for mode in $looks; do
+  wanted collections || break
+  echo "== the binder's collections and the quick switcher, $mode"
+  # Characters, locations and a board too (their binder twins lengthen the tree).
+  export TELLWICK_SEED_SWITCHER=1
+  seeded_data "$mode" chapter1
+  unset TELLWICK_SEED_SWITCHER
+  launch "$data"
+  open_project
+  cp "$scratch/parked.png" "$scratch/no-collections.png"
+  # The "COLLECTIONS" header sits under the binder pane's tree, above the trash.
+  click_until_changed "${COLLECTIONS_X:-300}" "${COLLECTIONS_Y:-757}" 1000 || fail "the collections header did not open"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/collections-open-$mode.png"
+  # The first collection ("Tagged drafts") is the first row under the header.
+  click_until_changed "${COLLECTION_ROW_X:-330}" "${COLLECTION_ROW_Y:-708}" 500 || fail "the collection did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/collections-$mode.png"
+  # "New Collection" at the header's end opens the editor in the window's layer.
+  click_until_changed "${NEW_COLLECTION_X:-498}" "${NEW_COLLECTION_Y:-633}" 50000 || fail "the collection editor did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/collection-editor-$mode.png"
+  xdotool key Escape
+  park_pointer
+  [ "$(pixels_differ "$OUT/collections-$mode.png" "$scratch/parked.png")" -lt 5000 ] || fail "Escape did not close the collection editor"
+  # The keys in the text, then the switcher over the window.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + 900)) $((y + 385)) click 1
+  park_pointer
+  cp "$scratch/parked.png" "$scratch/no-switcher.png"
+  xdotool key ctrl+o
+  sleep 0.5
+  xdotool type --delay 80 "lan"
+  sleep 0.5
+  park_pointer
+  [ "$(pixels_differ "$scratch/no-switcher.png" "$scratch/parked.png")" -gt 50000 ] || fail "the quick switcher did not show"
+  cp "$scratch/parked.png" "$OUT/quick-switcher-$mode.png"
+  xdotool key Escape
+  park_pointer
+  [ "$(pixels_differ "$scratch/no-switcher.png" "$scratch/parked.png")" -lt 5000 ] || fail "Escape did not close the quick switcher"
+  xdotool type --delay 60 "Quillon"
+  sleep 2
+  stop_app
+  read_back=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1) || fail "the tool could not read the chapter"
+  grep -q 'Quillon' <<<"$read_back" || fail "the word typed after the switcher closed is not stored"
+  echo "   $OUT/collections-$mode.png, $OUT/collection-editor-$mode.png, $OUT/quick-switcher-$mode.png"
 done
 
 for mode in $looks; do

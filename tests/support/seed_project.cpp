@@ -8,7 +8,9 @@
 //       Manuscript folder, a screenplay scene with a dual-dialogue card and
 //       a tabletop document with every card; the editor reopens the
 //       document OPEN names (chapter1, the default, screenplay, tabletop).
-//       Five coloured tags, linked to the chapters and the scene.
+//       Five coloured tags, linked to the chapters and the scene; two smart
+//       collections; with TELLWICK_SEED_SWITCHER set also three characters, two
+//       locations and an idea board.
 //       Prints "project=<id>" and "<name>=<document id>" lines. With
 //       TELLWICK_SEED_DESIGN set to a game system ("dnd5e") the project takes
 //       that system's module design with the editor's design preview on.
@@ -60,6 +62,10 @@
 #include "features/plotting/data/models/plot_point_model.h"
 #include "features/plotting/data/models/plotline_model.h"
 #include "features/projects/data/repositories/project_repository.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/collections/data/collection_repository.h"
+#include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/locations/data/repositories/location_repository.h"
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
 #include "features/tags/data/tag_repository.h"
 #include "platform/json/json.h"
@@ -334,6 +340,52 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
     // A short manuscript has fewer chapters.
     if (!linked && linked.error().kind != tags::TagError::Kind::noSuchDocument)
       return seedFail(QStringLiteral("a tag link could not be stored"));
+  }
+
+  // Two smart collections: the drafts tagged "Draft", and the documents that name the lighthouse.
+  collections::CollectionRepository collectionRepo(*library.db);
+  collections::FilterCriteria draftTagged;
+  draftTagged.tagIds.insert(tagIds[0]);
+  draftTagged.statuses.insert(binder::DocumentStatus::draft);
+  collections::FilterCriteria lighthouse;
+  lighthouse.textSearch = "lighthouse";
+  lighthouse.documentTypes.insert(binder::DocumentType::chapter);
+  if (!collectionRepo.createCollection(projectId, "Tagged drafts", draftTagged) ||
+      !collectionRepo.createCollection(projectId, "The lighthouse", lighthouse))
+    return seedFail(QStringLiteral("a collection could not be stored"));
+
+  // What the quick switcher lists beside the documents, only when asked: the application gives each
+  // character and location a binder twin, which would move the rows other checks click.
+  if (qEnvironmentVariableIsSet("TELLWICK_SEED_SWITCHER")) {
+    characters::CharacterRepositoryImpl characterRepo(*library.db);
+    const std::pair<const char*, characters::CharacterRole> seedCharacters[] = {
+        {"Lana Marsh", characters::CharacterRole::protagonist},
+        {"Captain Ilan Roe", characters::CharacterRole::antagonist},
+        {"Old Lanyard", characters::CharacterRole::supporting}};
+    int n = 0;
+    for (const auto& [name, role] : seedCharacters) {
+      characters::CharacterEntity c;
+      c.id = "seed-character" + std::to_string(++n);
+      c.projectId = projectId;
+      c.name = name;
+      c.role = role;
+      c.createdAt = c.updatedAt = DateTime::now();
+      if (!characterRepo.createCharacter(c)) return seedFail(QStringLiteral("a character could not be stored"));
+    }
+    locations::LocationRepositoryImpl locationRepo(*library.db);
+    const std::pair<const char*, const char*> seedLocations[] = {{"Lantern Quay", "harbour"}, {"The Salt Lanes", "district"}};
+    n = 0;
+    for (const auto& [name, type] : seedLocations) {
+      locations::LocationEntity l;
+      l.id = "seed-location" + std::to_string(++n);
+      l.projectId = projectId;
+      l.name = name;
+      l.type = type;
+      l.createdAt = l.updatedAt = DateTime::now();
+      if (!locationRepo.createLocation(l)) return seedFail(QStringLiteral("a location could not be stored"));
+    }
+    if (!idea_boards::IdeaBoardRepository(*library.db).createBoard(projectId, "Lantern plot ideas"))
+      return seedFail(QStringLiteral("the idea board could not be stored"));
   }
 
   // The editor reopens that document when the project opens.

@@ -33,6 +33,10 @@
 #include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/comment_highlight_overlay.h"
+#include "features/quick_switcher/bloc/quick_switcher_cubit.h"
+#include "features/quick_switcher/data/quick_switcher_service.h"
+#include "features/quick_switcher/presentation/quick_switcher_dialog.h"
+#include <QLineEdit>
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
 
@@ -96,6 +100,7 @@ class EditorScreenInputTest : public testing::DatabaseTest {
     services.tutorials = tutorials;
     services.designPreferences = std::make_shared<editing::EditorDesignPreferences>(prefs);
     services.designThemes = std::make_shared<workspace::DesignThemeRepository>(*prefs);
+    if (switcher) services.quickSwitcher = [this] { return switcher; };
     screen = std::make_unique<EditorScreen>("p1", documentId, std::nullopt, std::move(services));
     screen->resize(1280, 800);
     screen->show();
@@ -159,6 +164,7 @@ class EditorScreenInputTest : public testing::DatabaseTest {
   std::shared_ptr<binder::BinderBloc> binder;
   std::shared_ptr<tutorials::TutorialCubit> tutorials;
   QStringList visited;  // where the screen navigated
+  std::shared_ptr<quick_switcher::QuickSwitcherCubit> switcher;
 };
 
 // A row of the binder's list by document id, -1 when it is not listed.
@@ -585,6 +591,48 @@ TEST_F(EditorScreenInputTest, TheToolbarsOverflowListsWhatDoesNotFitAndRunsIt) {
   settle();
   EXPECT_TRUE(bar->hiddenControls().empty());
   EXPECT_FALSE(overflow->isVisible());
+}
+
+TEST_F(EditorScreenInputTest, CtrlOOpensOneQuickSwitcherAndAChoiceOrEscapeGivesTheScreenBack) {
+  withBinder();
+  quick_switcher::QuickSwitcherService::EntitySources sources;
+  sources.characters = [](const std::string&) {
+    characters::CharacterEntity mara;
+    mara.id = "c1";
+    mara.name = "Mara";
+    return Result<std::vector<characters::CharacterEntity>, database::DatabaseError>(
+        std::vector<characters::CharacterEntity>{mara});
+  };
+  switcher = std::make_shared<quick_switcher::QuickSwitcherCubit>(
+      std::make_shared<quick_switcher::QuickSwitcherService>(std::move(sources)), timers);
+  binder->add(binder::LoadBinderEvent("p1"));
+  open(QStringLiteral("d1"));
+  QTest::keyClick(focusEditor(), Qt::Key_O, Qt::ControlModifier);
+  settle();
+  quick_switcher::QuickSwitcherDialog* dialog = screen->quickSwitcherDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->tiles().size(), 2u);  // the chapter and the character
+  QTest::keyClicks(dialog->searchField(), QStringLiteral("mar"));
+  screen->showQuickSwitcher();  // a second request keeps the one that is open
+  EXPECT_EQ(screen->quickSwitcherDialog(), dialog);
+  EXPECT_EQ(dialog->searchField()->text(), QStringLiteral("mar"));
+  timers->advance(50);
+  settle();
+  ASSERT_EQ(dialog->tiles().size(), 1u);
+  QTest::keyClick(dialog->searchField(), Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(screen->quickSwitcherDialog());
+  EXPECT_FALSE(switcher->state().isOpen);
+  EXPECT_TRUE(visited.contains(QStringLiteral("characterProfile:")));
+
+  QTest::keyClick(focusEditor(), Qt::Key_O, Qt::ControlModifier);
+  settle();
+  ASSERT_TRUE(screen->quickSwitcherDialog());
+  QTest::keyClick(screen->quickSwitcherDialog()->searchField(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(screen->quickSwitcherDialog());
+  EXPECT_FALSE(switcher->state().isOpen);
+  EXPECT_TRUE(focusInText());
 }
 
 }  // namespace

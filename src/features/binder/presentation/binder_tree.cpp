@@ -44,6 +44,7 @@
 #include "features/binder/presentation/binder_book_pages.h"
 #include "features/binder/presentation/folder_settings_dialog.h"
 #include "features/binder/presentation/trash_folder.h"
+#include "features/collections/presentation/collections_panel.h"
 #include "features/research/presentation/research_drop.h"
 #include "features/research/data/research_repository.h"
 #include "features/research/presentation/research_import_dialog.h"
@@ -393,6 +394,21 @@ QWidget* BinderTree::buildLoadedBody() {
   }
   for (QWidget* w : {static_cast<QWidget*>(list_), emptyView_, noResultsView_}) treeArea_->addWidget(w);
   column->addWidget(treeArea_, 1);
+  if (inputs_.collectionsBloc) {
+    collections::CollectionsPanelInputs panel;
+    panel.bloc = inputs_.collectionsBloc;
+    panel.tags = inputs_.tagsBloc;
+    panel.binderDocuments = [this]() -> std::optional<std::vector<DocumentEntity>> {
+      const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
+      if (!loaded) return std::nullopt;
+      return loaded->documents();
+    };
+    panel.onDocumentSelected = [this](const std::string& id) {
+      if (inputs_.onDocumentSelected) inputs_.onDocumentSelected(id);
+    };
+    collections_ = new collections::CollectionsPanel(std::move(panel), theme_, page);
+    column->addWidget(collections_);
+  }
   if (inputs_.trashQueries) {
     trash_ = new TrashFolder(inputs_.trashQueries, inputs_.projectId, theme_, page);
     column->addWidget(trash_);

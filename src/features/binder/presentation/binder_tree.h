@@ -45,6 +45,11 @@ class TagsBloc;
 class TagFilterBar;
 }
 
+namespace tellwick::collections {
+class CollectionsBloc;
+class CollectionsPanel;
+}
+
 namespace tellwick::templates {
 class TemplateRepository;
 }
@@ -89,6 +94,9 @@ struct BinderTreeInputs {
   // The project's tags (the shell's); without it (tests, sheets that have
   // none) the panel shows no tag button, filter bar, dots or "Assign Tags".
   std::shared_ptr<tags::TagsBloc> tagsBloc;
+  // The project's smart collections (the shell's); without it no
+  // "COLLECTIONS" section is shown.
+  std::shared_ptr<collections::CollectionsBloc> collectionsBloc;
   // The writer's document templates; without it the add dialog offers none.
   std::shared_ptr<templates::TemplateRepository> templates;
 };
@@ -130,6 +138,8 @@ class BinderTree : public QWidget {
   // How often the display tree was rebuilt for the list.
   int displayBuilds() const { return displayBuilds_; }
   TrashFolder* trash() const { return trash_; }
+  // Null without a collections state holder.
+  collections::CollectionsPanel* collectionsPanel() const { return collections_; }
 
   // The add menu's entries, then the dialogs (also reached from the empty
   // view). The menu is a sheet of full-width rows in a phone-sized window.
@@ -207,6 +217,7 @@ class BinderTree : public QWidget {
   QWidget* loadedPage_ = nullptr;
   BinderSelectionBar* selectionBar_ = nullptr;
   TrashFolder* trash_ = nullptr;
+  collections::CollectionsPanel* collections_ = nullptr;
   QStackedWidget* treeArea_ = nullptr;
   BinderTreeList* list_ = nullptr;
   QWidget* emptyView_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/status_label_cubit.h"
+#include "features/collections/bloc/collections_bloc.h"
 #include "features/tags/bloc/tags_bloc.h"
 #include "platform/di/service_locator.h"
 
@@ -15,6 +16,7 @@ ProjectShellScope::~ProjectShellScope() {
   if (binderBloc_) binderBloc_->close();
   if (statusLabelCubit_) statusLabelCubit_->close();
   if (tagsBloc_) tagsBloc_->close();
+  if (collectionsBloc_) collectionsBloc_->close();
 }
 
 bool ProjectShellScope::binderAvailable() {
@@ -40,6 +42,14 @@ std::shared_ptr<tags::TagsBloc> ProjectShellScope::tagsBloc() {
     tagsBloc_->add(tags::LoadTagsEvent(projectId_.toStdString()));
   }
   return tagsBloc_;
+}
+
+std::shared_ptr<collections::CollectionsBloc> ProjectShellScope::collectionsBloc() {
+  if (!collectionsBloc_ && getIt.isRegistered<collections::CollectionsBloc>()) {
+    collectionsBloc_ = getIt.get<collections::CollectionsBloc>();
+    collectionsBloc_->add(collections::LoadCollectionsEvent(projectId_.toStdString()));
+  }
+  return collectionsBloc_;
 }
 
 ProjectShellScope* ProjectShellScope::of(const QWidget* page) {

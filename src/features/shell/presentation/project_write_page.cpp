@@ -105,6 +105,7 @@ void ProjectWritePage::buildWhenInShell() {
   if (getIt.isRegistered<research::ResearchRepository>()) inputs.research = getIt.get<research::ResearchRepository>();
   if (getIt.isRegistered<templates::TemplateRepository>()) inputs.templates = getIt.get<templates::TemplateRepository>();
   inputs.tagsBloc = scope->tagsBloc();
+  inputs.collectionsBloc = scope->collectionsBloc();
   binder::BinderBloc& bloc = scope->binderBloc();
   if (std::holds_alternative<binder::BinderInitial>(bloc.state())) bloc.add(binder::LoadBinderEvent(inputs.projectId));
   binderTree_ = new binder::BinderTree(bloc, &scope->statusLabelCubit(), currentAppTheme(services_.theme),

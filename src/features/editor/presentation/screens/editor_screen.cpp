@@ -1,4 +1,6 @@
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/quick_switcher/bloc/quick_switcher_cubit.h"
+#include "features/quick_switcher/presentation/quick_switcher_dialog.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -93,6 +95,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   binderBloc_ = services_.binderBloc;
   loadProjectType();
   initFind();
+  initQuickSwitcher();
   buildLayout();
   setUpDialogs();
   initSplit();
@@ -140,6 +143,8 @@ EditorScreen::~EditorScreen() {
   reorderSubscription_.cancel();
   tearDownDialogs();
   closeReview();
+  delete quickSwitcherDialog_;  // it sits in the window, outside the screen
+  if (quickSwitcher_) quickSwitcher_->close();
   editorBloc_->close();
   delete focusOverlay_;  // it may sit in the window, outside the screen
 }
@@ -820,6 +825,7 @@ void EditorScreen::buildBinderWhenInShell() {
   }
   binder::BinderTreeInputs inputs = binderTreeBaseInputs();
   inputs.tagsBloc = host.tags;
+  inputs.collectionsBloc = host.collections;
   std::weak_ptr<const int> alive = alive_;
   inputs.onDocumentSelected = [this, alive](const std::string& id) {
     if (alive.expired()) return;

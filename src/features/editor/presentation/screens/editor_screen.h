@@ -77,6 +77,10 @@ namespace tellwick::tags {
 class TagsBloc;
 }
 
+namespace tellwick::collections {
+class CollectionsBloc;
+}
+
 namespace tellwick::settings {
 class DyslexiaSettingsCubit;
 class ReadingGuideSettingsCubit;
@@ -151,6 +155,12 @@ class CommentsCubit;
 class CommentHighlightData;
 }  // namespace tellwick::comments
 
+namespace tellwick::quick_switcher {
+class QuickSwitcherCubit;
+class QuickSwitcherDialog;
+struct QuickSwitcherResult;
+}  // namespace tellwick::quick_switcher
+
 namespace tellwick::find_replace {
 class FindHighlightData;
 class FindReplaceBar;
@@ -186,6 +196,7 @@ struct EditorScreenServices {
     binder::BinderBloc* bloc = nullptr;
     binder::StatusLabelCubit* statusLabels = nullptr;
     std::shared_ptr<tags::TagsBloc> tags;
+    std::shared_ptr<collections::CollectionsBloc> collections;
   };
   std::function<HostBinder(const QWidget* screen)> hostBinder;
   std::shared_ptr<projects::ProjectRepository> projects;
@@ -205,6 +216,8 @@ struct EditorScreenServices {
   // assistant can be used (unset: not), the reading guide.
   database::AppDatabase* database = nullptr;
   std::function<void(const QString& routeName, const QMap<QString, QString>& parameters)> goNamed;
+  // A fresh quick switcher for the screen (Ctrl+O); unset, the keys do nothing.
+  std::function<std::shared_ptr<quick_switcher::QuickSwitcherCubit>()> quickSwitcher;
   std::shared_ptr<editing::EditorDesignPreferences> designPreferences;
   std::shared_ptr<workspace::DesignThemeRepository> designThemes;
   std::function<bool()> isAiConfigured;
@@ -766,6 +779,19 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // The bar while find is open, else null.
   find_replace::FindReplaceBar* findReplaceBar() const;
   const find_replace::FindHighlightData& findHighlightData() const { return *findHighlightData_; }
+
+ public:
+  // The pop-up while the quick switcher is shown, else null.
+  quick_switcher::QuickSwitcherDialog* quickSwitcherDialog() const;
+  void showQuickSwitcher();
+  // Removes the pop-up, forgets the switcher's data and gives the keys back to the text.
+  void dismissQuickSwitcher();
+
+ private:
+  void initQuickSwitcher();
+  void openQuickSwitcherResult(const quick_switcher::QuickSwitcherResult& result);
+  std::shared_ptr<quick_switcher::QuickSwitcherCubit> quickSwitcher_;
+  QPointer<quick_switcher::QuickSwitcherDialog> quickSwitcherDialog_;
 
  private:
   void initFind();
