@@ -80,6 +80,7 @@
 #include "platform/log/redact.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/secure/keychain_secure_store.h"
+#include "platform/sql/database.h"
 
 namespace tellwick {
 
@@ -216,6 +217,8 @@ void registerDatabase(AppDatabase::RepairProgress repairProgress) {
     if (!handle) throw LocatorError(handle.error().describe());
     auto db = AppDatabase::powersync((*handle)->connection(), *handle);
     db->setRepairProgress(repairProgress);
+    // Rows another connection commits (sync's worker, a second copy) reach the open screens' watches.
+    (*handle)->connection().followOtherConnections(std::chrono::milliseconds(50));
     return db;
   });
 }

@@ -145,6 +145,12 @@ void ChoiceChip::setLabelFont(const QFont& font) {
   update();
 }
 
+void ChoiceChip::setTint(const QColor& fill, const QColor& selectedFill) {
+  tint_ = fill;
+  selectedTint_ = selectedFill;
+  update();
+}
+
 QSize ChoiceChip::sizeHint() const {
   const QFontMetrics metrics(labelFont_.value_or(font()));
   int width = 24 + metrics.horizontalAdvance(text());
@@ -157,12 +163,14 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const bool tinted = tint_.isValid();
   painter.setPen(selected_ ? Qt::NoPen : QPen(colors.outline, 1));
   QColor fill = selected_ ? colors.primaryContainer : QColor(Qt::transparent);
+  if (tinted) fill = selected_ ? selectedTint_ : tint_;
   if (underMouse() || isDown()) fill = fill.alpha() ? fill.darker(105) : formWithOpacity(colors.onSurface, 0.08);
   painter.setBrush(fill);
   painter.drawRoundedRect(box, 8, 8);
-  const QColor ink = selected_ ? colors.onPrimaryContainer : colors.onSurface;
+  const QColor ink = selected_ && !tinted ? colors.onPrimaryContainer : colors.onSurface;
   double x = 12;
   if (!iconName_.isEmpty()) {
     painter.setPen(ink);
