@@ -218,7 +218,7 @@ void registerDatabase(AppDatabase::RepairProgress repairProgress) {
     auto db = AppDatabase::powersync((*handle)->connection(), *handle);
     db->setRepairProgress(repairProgress);
     // Rows another connection commits (sync's worker, a second copy) reach the open screens' watches.
-    (*handle)->connection().followOtherConnections(std::chrono::milliseconds(50));
+    (*handle)->connection().followOtherConnections(std::chrono::milliseconds(25));
     return db;
   });
 }

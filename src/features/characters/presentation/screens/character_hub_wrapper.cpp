@@ -98,7 +98,13 @@ CharacterHubWrapper::CharacterHubWrapper(QString projectId, CharacterHubServices
   // Every emission reloads, the first one included; the list it carries is not used.
   if (services_.characters) {
     watch_ = services_.characters->watchCharacters(projectId_.toStdString())
-                 .listen([this](const std::vector<CharacterEntity>&) { scheduleReload(); },
+                 .listen(
+                     [this](const std::vector<CharacterEntity>& latest) {
+                       // The watch has just read what getCharacters would: the
+                       // reload takes it and reads the relationships.
+                       watched_ = latest;
+                       scheduleReload();
+                     },
                          [](const std::string& error) {
                            logDebug(QStringLiteral("Character watch error: ") + QString::fromStdString(error));
                          });
@@ -310,20 +316,27 @@ QString CharacterHubWrapper::shownPage() const {
   return listBody_->currentWidget() == emptyState_ ? QStringLiteral("empty") : QStringLiteral("list");
 }
 
-std::vector<CharacterEntity> CharacterHubWrapper::filteredCharacters() const {
+std::vector<std::size_t> CharacterHubWrapper::filteredIndices() const {
   // Not trimmed: a text of blanks looks for blanks.
-  const std::string query = searchText_.toLower().toStdString();
-  std::vector<CharacterEntity> out;
-  for (const CharacterEntity& c : characters_) {
-    if (!query.empty()) {
-      const bool inName = QString::fromStdString(c.name).toLower().toStdString().find(query) != std::string::npos;
-      const bool inFullName =
-          c.fullName && QString::fromStdString(*c.fullName).toLower().toStdString().find(query) != std::string::npos;
+  const QString query = searchText_.toLower();
+  std::vector<std::size_t> out;
+  out.reserve(characters_.size());
+  for (std::size_t i = 0; i < characters_.size(); ++i) {
+    const CharacterEntity& c = characters_[i];
+    if (!selectedRoles_.empty() && selectedRoles_.count(c.role) == 0) continue;
+    if (!query.isEmpty()) {
+      const bool inName = lowerNames_[i].contains(query);
+      const bool inFullName = c.fullName && lowerFullNames_[i].contains(query);
       if (!inName && !inFullName) continue;
     }
-    if (!selectedRoles_.empty() && selectedRoles_.count(c.role) == 0) continue;
-    out.push_back(c);
+    out.push_back(i);
   }
+  return out;
+}
+
+std::vector<CharacterEntity> CharacterHubWrapper::filteredCharacters() const {
+  std::vector<CharacterEntity> out;
+  for (std::size_t i : filteredIndices()) out.push_back(characters_[i]);
   return out;
 }
 
@@ -332,13 +345,32 @@ void CharacterHubWrapper::scheduleReload() {
   reloadPending_ = true;
   QTimer::singleShot(0, this, [this] {
     reloadPending_ = false;
-    loadData();
+    reloadFromWatches();
   });
+}
+
+void CharacterHubWrapper::reloadFromWatches() {
+  // Before a first load, or when neither watch has spoken, read both.
+  if (loading_ || errorText_ || (!watched_ && !watchedRelationships_)) return loadData();
+  ++loadCount_;
+  if (watched_) {
+    characters_ = std::move(*watched_);
+    watched_.reset();
+    indexCharacters();
+  }
+  if (watchedRelationships_) {
+    relationships_ = std::move(*watchedRelationships_);
+    watchedRelationships_.reset();
+  }
+  applyFilter();
+  showCurrentView();
 }
 
 void CharacterHubWrapper::loadData() {
   ++loadCount_;
   const std::string project = projectId_.toStdString();
+  watched_.reset();
+  watchedRelationships_.reset();
   auto loadedCharacters = services_.characters->getCharacters(project);
   if (!loadedCharacters) {
     errorText_ = QStringLiteral("Failed to load data: ") + QString::fromStdString(loadedCharacters.error().message());
@@ -356,6 +388,7 @@ void CharacterHubWrapper::loadData() {
   }
   characters_ = std::move(loadedCharacters.value());
   relationships_ = std::move(loadedRelationships.value());
+  indexCharacters();
   loading_ = false;
   // A load that succeeds clears an earlier failure, whoever started it.
   errorText_.reset();
@@ -363,11 +396,23 @@ void CharacterHubWrapper::loadData() {
   showCurrentView();
 }
 
+void CharacterHubWrapper::indexCharacters() {
+  allCards_.clear();
+  lowerNames_.clear();
+  lowerFullNames_.clear();
+  allCards_.reserve(characters_.size());
+  for (const CharacterEntity& c : characters_) {
+    allCards_.push_back(CharacterCard::of(c));
+    lowerNames_.push_back(QString::fromStdString(c.name).toLower());
+    lowerFullNames_.push_back(c.fullName ? QString::fromStdString(*c.fullName).toLower() : QString());
+  }
+}
+
 void CharacterHubWrapper::applyFilter() {
-  const std::vector<CharacterEntity> filtered = filteredCharacters();
+  const std::vector<std::size_t> filtered = filteredIndices();
   std::vector<CharacterCard> cards;
   cards.reserve(filtered.size());
-  for (const CharacterEntity& c : filtered) cards.push_back(CharacterCard::of(c));
+  for (std::size_t i : filtered) cards.push_back(allCards_[i]);
   cards_->setCards(std::move(cards));
   results_->setCurrentWidget(filtered.empty() ? static_cast<QWidget*>(noMatch_) : cards_);
   emit contentChanged();
@@ -451,6 +496,7 @@ void CharacterHubWrapper::deleteCharacter(const std::string& characterId) {
   if (!deleted) return reportFailure(QString::fromStdString(deleted.error().message()), QStringLiteral("Failed to delete character"));
   // Its relationships stay, in the table and in the hub's list.
   std::erase_if(characters_, [&](const CharacterEntity& c) { return c.id == characterId; });
+  indexCharacters();
   applyFilter();
   showCurrentView();
 }

@@ -5,8 +5,10 @@
 // character made with its binder twin and its profile opened, a character
 // deleted after a question. It watches the characters table, so characters
 // written elsewhere (the binder, sync) show without a reload by hand; the
-// emissions of one event-loop turn start one reload. Reads are synchronous,
-// so two loads never overlap.
+// emissions of one event-loop turn start one reload. The relationships are
+// watched too, so a reload takes the newest list of each watch that spoke
+// instead of reading both tables again; a first load, Retry and the return
+// from a profile read both. Reads are synchronous, so two loads never overlap.
 
 #include <QString>
 #include <QWidget>
@@ -21,6 +23,7 @@
 #include "core/theme/theme_data.h"
 #include "features/characters/domain/entities/character_entity.h"
 #include "features/characters/domain/entities/relationship_entity.h"
+#include "features/characters/presentation/widgets/character_card_list.h"
 #include "platform/stream/stream.h"
 
 class QLabel;
@@ -116,6 +119,9 @@ class CharacterHubWrapper : public QWidget {
   QWidget* buildEmptyState();
   QWidget* buildFilledState();
   void scheduleReload();
+  void reloadFromWatches();
+  void indexCharacters();
+  std::vector<std::size_t> filteredIndices() const;
   void showCurrentView();
   void applyFilter();
   void placeFab();
@@ -133,7 +139,15 @@ class CharacterHubWrapper : public QWidget {
   ViewMode viewMode_ = ViewMode::list;
   QString searchText_;
   std::set<CharacterRole> selectedRoles_;
+  // Per loaded character, in the same order: its card and lower-cased names.
+  std::vector<CharacterCard> allCards_;
+  std::vector<QString> lowerNames_;
+  std::vector<QString> lowerFullNames_;
+  // The watches' newest lists, until a reload takes them.
+  std::optional<std::vector<CharacterEntity>> watched_;
+  std::optional<std::vector<RelationshipEntity>> watchedRelationships_;
   Subscription watch_;
+  Subscription relationshipWatch_;
   bool reloadPending_ = false;
   bool tutorialTried_ = false;
   int loadCount_ = 0;
