@@ -45,6 +45,12 @@
 #  12. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
+#  13. the Characters section: the tool writes a cast of every role (one with
+#      an avatar file, one without a name), relationships, locations and
+#      organizations; the sidebar's "Characters" shows the hub
+#      (characters-<look>.png), "Editor" leads away and "Characters" back to
+#      the same picture; in the light look also a project without characters
+#      (characters-empty-light.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes; menu entries are reached with
 # the arrow keys, so their pixel rows do not matter (see menu_entry).
@@ -54,8 +60,8 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search"; "design" only when named)
-#   XVFB_LOOKS      the looks of parts 5 to 12 (default "light"; ./dev shots: "light dark")
+#                   search characters"; "design" only when named)
+#   XVFB_LOOKS      the looks of parts 5 to 13 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -157,7 +163,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search characters} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -497,4 +503,39 @@ for mode in $looks; do
   cp "$scratch/parked.png" "$OUT/editor-design-preview-$mode.png"
   stop_app
   echo "   $OUT/editor-design-preview-$mode.png"
+done
+
+for mode in $looks; do
+  wanted characters || break
+  echo "== the Characters section, $mode"
+  seeded_data "$mode" chapter1
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null || fail "the tool could not write the cast"
+  launch "$data"
+  open_project
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/characters-project-$mode.png"
+  # "Characters" opens the World & Connections group of the sidebar.
+  click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/characters-$mode.png"
+  # Away through the sidebar and back: the hub shows again.
+  click_until_changed "${EDITOR_NAV_X:-100}" "${EDITOR_NAV_Y:-151}" 50000 || fail "the sidebar's Editor opened nothing"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/characters-away-$mode.png"
+  click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing the second time"
+  park_pointer
+  [ "$(pixels_differ "$OUT/characters-$mode.png" "$scratch/parked.png")" -lt 3000 ] \
+    || { cp "$scratch/parked.png" "$OUT/characters-again-$mode.png"; fail "the hub did not show again (characters-again-$mode.png)"; }
+  stop_app
+  echo "   $OUT/characters-$mode.png"
+  [ "$mode" = light ] || continue
+  echo "== the Characters section of a project without characters"
+  seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/characters-empty-$mode.png"
+  stop_app
+  echo "   $OUT/characters-empty-$mode.png"
 done

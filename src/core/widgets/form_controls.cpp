@@ -209,10 +209,15 @@ SegmentedButton::SegmentedButton(const std::vector<Segment>& segments, int selec
                            : i + 1 == static_cast<int>(segments.size())
                                ? "border-top-right-radius:20px;border-bottom-right-radius:20px;"
                                : "";
+    // A disabled segment: its text and border at the on-surface colour's 38 % and 12 %.
+    const QColor ink = colors.onSurface;
+    const QString faded = QStringLiteral("rgba(%1,%2,%3,%4)").arg(ink.red()).arg(ink.green()).arg(ink.blue());
     button->setStyleSheet(QString("QToolButton{border:1px solid %1;%2padding:0 12px;color:%3;background:transparent;}"
-                                  "QToolButton:checked{background:%4;color:%5;}")
+                                  "QToolButton:checked{background:%4;color:%5;}"
+                                  "QToolButton:disabled{color:%6;border-color:%7;}")
                               .arg(colors.outline.name(), radius, colors.onSurface.name(),
-                                   colors.secondaryContainer.name(), colors.onSecondaryContainer.name()));
+                                   colors.secondaryContainer.name(), colors.onSecondaryContainer.name(),
+                                   faded.arg(0.38), faded.arg(0.12)));
     group_->addButton(button, i);
     row->addWidget(button);
   }
