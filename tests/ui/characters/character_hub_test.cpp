@@ -412,5 +412,39 @@ TEST_F(CharacterHubTest, AFailedLoadShowsItsErrorAndRetryRecovers) {
   EXPECT_FALSE(hub.errorText());
 }
 
+TEST(CharacterCard, ShowsOneLineOfPlainTextAndTheRoleWithAnyOccupation) {
+  struct Case {
+    const char* label;
+    std::string name;
+    std::optional<std::string> occupation;
+    CharacterRole role;
+    QString shownName, subtitle, initial;
+  };
+  const Case cases[] = {
+      {"no occupation", "Ann", std::nullopt, CharacterRole::minor, "Ann", "Minor", "A"},
+      {"an empty occupation keeps the dot", "Wren", std::string(), CharacterRole::supporting, "Wren",
+       "Supporting \u2022 ", "W"},
+      {"an occupation", "Hale", std::string("Captain"), CharacterRole::antagonist, "Hale",
+       "Antagonist \u2022 Captain", "H"},
+      {"line breaks become spaces", "Two\nLines", std::nullopt, CharacterRole::mentioned, "Two Lines", "Mentioned",
+       "T"},
+      {"markup stays text", "<b>Bold</b>", std::nullopt, CharacterRole::protagonist, "<b>Bold</b>", "Protagonist",
+       "<"},
+      {"right to left", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", std::nullopt, CharacterRole::supporting,
+       QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), "Supporting", QString::fromUtf8("\xD7\xA9")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CharacterEntity e;
+    e.name = c.name;
+    e.occupation = c.occupation;
+    e.role = c.role;
+    const CharacterCard card = CharacterCard::of(e);
+    EXPECT_EQ(card.name, c.shownName);
+    EXPECT_EQ(card.subtitle, c.subtitle);
+    EXPECT_EQ(card.initial, c.initial);
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::characters
