@@ -1,6 +1,5 @@
 #include "features/characters/presentation/screens/character_hub_wrapper.h"
 
-#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -350,9 +349,12 @@ void CharacterHubWrapper::scheduleReload() {
 }
 
 void CharacterHubWrapper::reloadFromWatches() {
-  // Before a first load, or when neither watch has spoken, read both.
-  if (loading_ || errorText_ || (!watched_ && !watchedRelationships_)) return loadData();
+  // A first load takes the watches' lists only when both have spoken; after
+  // a failure, or when neither has, both tables are read again.
+  const bool both = watched_ && watchedRelationships_;
+  if (errorText_ || (loading_ && !both) || (!watched_ && !watchedRelationships_)) return loadData();
   ++loadCount_;
+  loading_ = false;
   if (watched_) {
     characters_ = std::move(*watched_);
     watched_.reset();
