@@ -6,12 +6,21 @@
 //   3. getVariants over 100,000 characters in 50 projects, 20 of them
 //      variants of the parent (goal: 200 ms);
 //   4. one createCharacter into a "Characters" folder that already holds
-//      1,000 twins: the row, its binder document and the link (goal: 5 ms).
+//      1,000 twins: the row, its binder document and the link (goal: 5 ms);
+//   5. the character hub over the 2,000 characters in a 1280 x 800 window:
+//      one character typed into its search field until the list has
+//      repainted (goal: 20 ms);
+//   6. the same hub with 10,000 relationships: from the commit of one
+//      character by a second connection to the repainted list (goal: 100 ms),
+//      and the reloads that 1,000 single-row writes in one turn cause (one).
 // The run ends with the medians beside their goals.
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdio>
@@ -31,6 +40,10 @@
 #include "core/sync/sync_schema.h"
 #include "features/characters/data/models/character_model.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/characters/data/repositories/relationship_repository.h"
+#include "features/characters/presentation/screens/character_hub_wrapper.h"
+#include "features/characters/presentation/widgets/character_card_list.h"
+#include "core/theme/app_theme.h"
 #include "platform/sql/database.h"
 
 namespace {
@@ -192,12 +205,131 @@ void BM_CreateCharacterWithTwin(benchmark::State& state) {
   }
 }
 
+// The hub over a library, shown in a 1280 x 800 window; `painted` counts the list's paints.
+struct ShownHub {
+  std::unique_ptr<characters::CharacterHubWrapper> hub;
+  int painted = 0;
+
+  ShownHub(Library& lib, const std::string& project) {
+    characters::CharacterHubServices services;
+    services.characters = std::make_shared<characters::CharacterRepositoryImpl>(*lib.db);
+    services.relationships = std::make_shared<characters::RelationshipRepositoryImpl>(*lib.db);
+    services.theme = [] { return AppTheme::lightTheme(); };
+    hub = std::make_unique<characters::CharacterHubWrapper>(QString::fromStdString(project), std::move(services));
+    hub->resize(1280, 800);
+    hub->show();
+    QObject::connect(hub->cardList(), &characters::CharacterCardList::painted, hub.get(), [this] { ++painted; });
+    waitFor([&] { return !hub->isLoading() && painted > 0; });
+  }
+  // Runs the event loop until the condition holds (at most 5 s).
+  static bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+      if (clock.elapsed() > 5000) return false;
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+  }
+};
+
+void BM_HubFilterKeystroke(benchmark::State& state) {
+  Library& lib = getLibrary();
+  if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
+  ShownHub shown(lib, "full");
+  QLineEdit* search = shown.hub->searchField();
+  search->setFocus();
+  for (auto _ : state) {
+    state.PauseTiming();
+    search->clear();
+    const int before = ++shown.painted;
+    ShownHub::waitFor([&] { return shown.painted > before; });
+    const int painted = shown.painted;
+    state.ResumeTiming();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    QApplication::sendEvent(search, &press);
+    if (!ShownHub::waitFor([&] { return shown.painted > painted; })) return state.SkipWithError("no repaint");
+  }
+}
+
+Library& relatedLibrary() {
+  static std::unique_ptr<Library> lib;
+  if (lib) return *lib;
+  lib = std::make_unique<Library>();
+  lib->fill([](int i) { return fullCharacter("r-" + std::to_string(i), "related", i); }, 2000);
+  if (!lib->error.empty()) return *lib;
+  characters::RelationshipRepositoryImpl relationships(*lib->db);
+  auto done = database::runInTransaction(*lib->db, [&]() -> Result<void, database::DatabaseError> {
+    for (int i = 0; i < 10000; ++i) {
+      characters::RelationshipEntity r{.id = "rel-" + std::to_string(i), .projectId = "related",
+                                       .sourceCharacterId = "r-" + std::to_string(i % 2000),
+                                       .targetCharacterId = "r-" + std::to_string((i * 7 + 1) % 2000),
+                                       .createdAt = DateTime::local(2024, 3, 1),
+                                       .updatedAt = DateTime::local(2024, 3, 1)};
+      if (auto made = relationships.createRelationship(r); !made) return fail(made.error());
+    }
+    return {};
+  });
+  if (!done) lib->error = done.error().message();
+  (void)lib->handle->connection().execute("DELETE FROM ps_crud");
+  return *lib;
+}
+
+void BM_HubOutsideWrite(benchmark::State& state) {
+  Library& lib = relatedLibrary();
+  if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
+  // The interval the application follows other connections at.
+  lib.handle->connection().followOtherConnections(std::chrono::milliseconds(25));
+  auto other = sync::sqlCipherDatabaseFactory(sync::powerSyncSchema(), lib.dir.filePath("library.db"), kBenchKey);
+  if (auto opened = other->initialize(); !opened) return state.SkipWithError(opened.error().describe().c_str());
+  ShownHub shown(lib, "related");
+  const auto insert = [&](const std::string& id) {
+    return other->connection().execute(
+        "INSERT INTO characters (id, project_id, name, role, aliases_json, personality_traits_json,"
+        " catchphrases_json, custom_fields_json, tags_json, created_at, updated_at) VALUES (?, 'related', ?,"
+        " 'minor', '[]', '[]', '[]', '{}', '[]', '2024-03-01T08:00:00.000Z', '2024-03-01T08:00:00.000Z')",
+        {id, "Arrival " + id});
+  };
+  static int n = 0;  // ids stay new across repetitions
+  for (auto _ : state) {
+    const std::size_t before = shown.hub->characters().size();
+    const int painted = shown.painted;
+    if (!insert("new-" + std::to_string(n++))) return state.SkipWithError("the second connection's insert failed");
+    if (!ShownHub::waitFor([&] { return shown.hub->characters().size() > before && shown.painted > painted; })) {
+      return state.SkipWithError("the list never showed the new character");
+    }
+  }
+  // A thousand single-row writes in one turn: how many reloads follow.
+  const int loads = shown.hub->loadCount();
+  for (int i = 0; i < 1000; ++i) {
+    if (!other->connection().execute("UPDATE characters SET notes = ? WHERE id = 'r-1'", {std::to_string(i)})) {
+      return state.SkipWithError("an update failed");
+    }
+  }
+  ShownHub::waitFor([&] { return shown.hub->loadCount() > loads; });
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  state.counters["reloads_after_1000_writes"] = shown.hub->loadCount() - loads;
+  lib.handle->connection().followOtherConnections(std::chrono::milliseconds(0));
+}
+
 BENCHMARK(BM_GetCharacters)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchCharacters)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetVariants)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CreateCharacterWithTwin)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_HubFilterKeystroke)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_HubOutsideWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
@@ -213,7 +345,9 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
     } rows[] = {{"getCharacters (2,000 full profiles)", "BM_GetCharacters", 40},
                 {"searchCharacters (50,000 in the project)", "BM_SearchCharacters", 100},
                 {"getVariants (100,000 in 50 projects)", "BM_GetVariants", 200},
-                {"createCharacter beside 1,000 twins", "BM_CreateCharacterWithTwin", 5}};
+                {"createCharacter beside 1,000 twins", "BM_CreateCharacterWithTwin", 5},
+                {"hub: one keystroke to the repainted list", "BM_HubFilterKeystroke", 20},
+                {"hub: another connection's commit to repaint", "BM_HubOutsideWrite", 100}};
     for (const auto& row : rows) {
       const double ours = median(row.name) * 1e3;
       if (ours <= 0) continue;  // filtered out of this run
@@ -225,7 +359,9 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);  // change notifications go through an event loop
+  // Change notifications go through an event loop; the hub is drawn off screen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;

@@ -183,6 +183,10 @@
 
 #include <QTimer>
 // --- end scratchpad: includes ---
+// --- character hub: includes ---
+#include "features/characters/data/repositories/relationship_repository.h"
+#include "features/characters/presentation/screens/character_hub_wrapper.h"
+// --- end character hub: includes ---
 
 namespace tellwick::app {
 
@@ -676,6 +680,32 @@ AppPages appPages() {
     return new plotting::OutlinerScreen(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end outliner ---
+  // --- character hub ---
+  result.pages.insert(QLatin1String(routes::characters), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<characters::CharacterRepository>()) return new PlaceholderPage(QStringLiteral("Characters"));
+    const QString projectId = state.param(QStringLiteral("projectId"));
+    characters::CharacterHubServices services;
+    services.characters = getIt.get<characters::CharacterRepository>();
+    services.relationships = getIt.get<characters::RelationshipRepository>();
+    services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::characters); };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::characters);
+        };
+      }
+    }
+    services.openProfile = [projectId](const QString& characterId, std::function<void()> onPopped) {
+      if (router::Router* r = appRouter()) {
+        r->pushNamed(QLatin1String(routes::characterProfile),
+                     {{QStringLiteral("projectId"), projectId}, {QStringLiteral("characterId"), characterId}},
+                     std::move(onPopped));
+      }
+    };
+    return new characters::CharacterHubWrapper(projectId, std::move(services));
+  });
+  // --- end character hub ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
     if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));

@@ -88,6 +88,7 @@
 #include "platform/log/redact.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/secure/keychain_secure_store.h"
+#include "platform/sql/database.h"
 
 namespace tellwick {
 
@@ -224,6 +225,8 @@ void registerDatabase(AppDatabase::RepairProgress repairProgress) {
     if (!handle) throw LocatorError(handle.error().describe());
     auto db = AppDatabase::powersync((*handle)->connection(), *handle);
     db->setRepairProgress(repairProgress);
+    // Rows another connection commits (sync's worker, a second copy) reach the open screens' watches.
+    (*handle)->connection().followOtherConnections(std::chrono::milliseconds(25));
     return db;
   });
 }

@@ -66,7 +66,13 @@
 #      the text Ctrl+O and a typed query (quick-switcher-<look>.png: documents,
 #      characters, locations and the board mixed), Escape, and a typed word that
 #      the tool reads back from the stored chapter (the keys are the text's again).
-#  16. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#  16. the Characters section: the tool writes a cast of every role (one with
+#      an avatar file, one without a name), relationships, locations and
+#      organizations; the sidebar's "Characters" shows the hub
+#      (characters-<look>.png), "Editor" leads away and "Characters" back to
+#      the same picture; in the light look also a project without characters
+#      (characters-empty-light.png).
+#  17. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
@@ -78,8 +84,8 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search templates outliner scratchpad collections"; "design" only when named)
-#   XVFB_LOOKS      the looks of parts 5 to 16 (default "light"; ./dev shots: "light dark")
+#                   search templates outliner scratchpad collections characters"; "design" only when named)
+#   XVFB_LOOKS      the looks of parts 5 to 17 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -170,7 +176,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -690,4 +696,39 @@ for mode in $looks; do
   cp "$scratch/parked.png" "$OUT/editor-design-preview-$mode.png"
   stop_app
   echo "   $OUT/editor-design-preview-$mode.png"
+done
+
+for mode in $looks; do
+  wanted characters || break
+  echo "== the Characters section, $mode"
+  seeded_data "$mode" chapter1
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null || fail "the tool could not write the cast"
+  launch "$data"
+  open_project
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/characters-project-$mode.png"
+  # "Characters" opens the World & Connections group of the sidebar.
+  click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/characters-$mode.png"
+  # Away through the sidebar and back: the hub shows again.
+  click_until_changed "${EDITOR_NAV_X:-100}" "${EDITOR_NAV_Y:-151}" 50000 || fail "the sidebar's Editor opened nothing"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/characters-away-$mode.png"
+  click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing the second time"
+  park_pointer
+  [ "$(pixels_differ "$OUT/characters-$mode.png" "$scratch/parked.png")" -lt 3000 ] \
+    || { cp "$scratch/parked.png" "$OUT/characters-again-$mode.png"; fail "the hub did not show again (characters-again-$mode.png)"; }
+  stop_app
+  echo "   $OUT/characters-$mode.png"
+  [ "$mode" = light ] || continue
+  echo "== the Characters section of a project without characters"
+  seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/characters-empty-$mode.png"
+  stop_app
+  echo "   $OUT/characters-empty-$mode.png"
 done

@@ -38,6 +38,10 @@
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QFile>
 #include <QFuture>
 #include <QTextStream>
@@ -51,6 +55,10 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/plotline_operations.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/characters/data/repositories/relationship_repository.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/organizations/data/repositories/organization_repository.h"
 #include "core/router/navigation_memory.h"
 #include "core/security/local_database_encryption_bootstrapper.h"
 #include "core/sync/sync_service.h"
@@ -512,6 +520,109 @@ int plotPointsCommand(const QString& projectId) {
   return 0;
 }
 
+// A cast of every role for the character hub, their relationships, and a
+// few locations and organizations, all through the repositories, so each gets
+// its binder twin. One character has an avatar file in the documents folder's
+// "avatars" folder, one has no name.
+int worldCommand(const QString& projectId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  const std::string project = projectId.toStdString();
+  characters::CharacterRepositoryImpl cast(*library.db);
+  characters::RelationshipRepositoryImpl ties(*library.db);
+  locations::LocationRepositoryImpl places(*library.db);
+  organizations::OrganizationRepositoryImpl groups(*library.db);
+  const DateTime now = DateTime::now();
+  using Role = characters::CharacterRole;
+  const struct {
+    const char* name;
+    Role role;
+    const char* occupation;  // null: none
+  } people[] = {{"Mara Vey", Role::protagonist, "Lighthouse keeper"},
+                {"Tomas Reed", Role::protagonist, "Cartographer"},
+                {"The Grey Warden", Role::antagonist, "Smuggler king"},
+                {"Ilse Marr", Role::antagonist, nullptr},
+                {"Oren Blackwood", Role::supporting, "Harbour master"},
+                {"Wren", Role::supporting, ""},
+                {"Jonah Pike", Role::supporting, "Ferryman"},
+                {"Captain Hale", Role::minor, nullptr},
+                {"Old Peg", Role::minor, "Fishmonger"},
+                {"", Role::minor, nullptr},
+                {"Father Aldous", Role::mentioned, "Priest of the tide chapel"},
+                {"The Drowned Girl", Role::mentioned, nullptr}};
+  std::vector<std::string> ids;
+  int n = 0;
+  for (const auto& person : people) {
+    characters::CharacterEntity c;
+    c.id = "seed-character-" + std::to_string(n++);
+    c.projectId = project;
+    c.name = person.name;
+    c.role = person.role;
+    if (person.occupation) c.occupation = std::string(person.occupation);
+    c.createdAt = c.updatedAt = now;
+    if (c.name == "Mara Vey") {
+      const QString folder = documentsDir() + QStringLiteral("/avatars");
+      QDir().mkpath(folder);
+      const QString file = folder + QLatin1Char('/') + QString::fromStdString(c.id) + QStringLiteral("_1.png");
+      QImage face(256, 256, QImage::Format_RGB32);
+      QPainter painter(&face);
+      QLinearGradient sky(0, 0, 0, 256);
+      sky.setColorAt(0, QColor(0x3B, 0x5B, 0x8C));
+      sky.setColorAt(1, QColor(0xE8, 0xB0, 0x6A));
+      painter.fillRect(face.rect(), sky);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(QColor(0x2A, 0x22, 0x1E));
+      painter.drawEllipse(QRectF(88, 52, 80, 92));
+      painter.drawRoundedRect(QRectF(52, 150, 152, 140), 60, 60);
+      painter.end();
+      if (!face.save(file)) return seedFail(QStringLiteral("the avatar could not be written"));
+      c.avatarPath = file.toStdString();
+    }
+    auto made = cast.createCharacter(c);
+    if (!made) return seedFail(QStringLiteral("a character could not be stored"));
+    ids.push_back(c.id);
+  }
+  using Type = characters::RelationshipType;
+  const struct {
+    int from, to;
+    Type type;
+  } links[] = {{0, 1, Type::romantic}, {0, 2, Type::enemy}, {0, 10, Type::mentor}, {4, 0, Type::friend_},
+               {2, 3, Type::ally},     {6, 1, Type::professional}, {8, 5, Type::family}};
+  n = 0;
+  for (const auto& link : links) {
+    characters::RelationshipEntity r{.id = "seed-relationship-" + std::to_string(n++), .projectId = project,
+                                     .sourceCharacterId = ids[static_cast<std::size_t>(link.from)],
+                                     .targetCharacterId = ids[static_cast<std::size_t>(link.to)], .type = link.type,
+                                     .createdAt = now, .updatedAt = now};
+    if (!ties.createRelationship(r)) return seedFail(QStringLiteral("a relationship could not be stored"));
+  }
+  n = 0;
+  for (const char* name : {"Saltmere Lighthouse", "The Drowned Quarter"}) {
+    locations::LocationEntity l;
+    l.id = "seed-location-" + std::to_string(n++);
+    l.projectId = project;
+    l.name = name;
+    l.type = "building";
+    l.createdAt = l.updatedAt = now;
+    if (!places.createLocation(l)) return seedFail(QStringLiteral("a location could not be stored"));
+  }
+  n = 0;
+  for (const char* name : {"The Tidewatch", "Brotherhood of the Grey Sail"}) {
+    organizations::OrganizationEntity o;
+    o.id = "seed-organization-" + std::to_string(n++);
+    o.projectId = project;
+    o.name = name;
+    o.type = n == 1 ? organizations::OrganizationType::guild : organizations::OrganizationType::criminal;
+    o.createdAt = o.updatedAt = now;
+    if (!groups.createOrganization(o)) return seedFail(QStringLiteral("an organization could not be stored"));
+  }
+  QTextStream out(stdout);
+  out << "characters=" << ids.size() << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 int showCommand(const QString& documentId) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
@@ -595,7 +706,8 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
   if (args.size() == 4 && args[1] == QLatin1String("text")) return textCommand(args[2], args[3]);
+  if (args.size() == 3 && args[1] == QLatin1String("world")) return worldCommand(args[2]);
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | show DOCUMENT_ID | "
-                     "snapshots DOCUMENT_ID | rows PROJECT_ID | text PROJECT_ID TITLE"));
+                     "snapshots DOCUMENT_ID | rows PROJECT_ID | text PROJECT_ID TITLE | world PROJECT_ID"));
 }

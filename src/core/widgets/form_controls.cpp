@@ -145,6 +145,12 @@ void ChoiceChip::setLabelFont(const QFont& font) {
   update();
 }
 
+void ChoiceChip::setTint(const QColor& fill, const QColor& selectedFill) {
+  tint_ = fill;
+  selectedTint_ = selectedFill;
+  update();
+}
+
 QSize ChoiceChip::sizeHint() const {
   const QFontMetrics metrics(labelFont_.value_or(font()));
   int width = 24 + metrics.horizontalAdvance(text());
@@ -157,12 +163,14 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const bool tinted = tint_.isValid();
   painter.setPen(selected_ ? Qt::NoPen : QPen(colors.outline, 1));
   QColor fill = selected_ ? colors.primaryContainer : QColor(Qt::transparent);
+  if (tinted) fill = selected_ ? selectedTint_ : tint_;
   if (underMouse() || isDown()) fill = fill.alpha() ? fill.darker(105) : formWithOpacity(colors.onSurface, 0.08);
   painter.setBrush(fill);
   painter.drawRoundedRect(box, 8, 8);
-  const QColor ink = selected_ ? colors.onPrimaryContainer : colors.onSurface;
+  const QColor ink = selected_ && !tinted ? colors.onPrimaryContainer : colors.onSurface;
   double x = 12;
   if (!iconName_.isEmpty()) {
     painter.setPen(ink);
@@ -201,10 +209,15 @@ SegmentedButton::SegmentedButton(const std::vector<Segment>& segments, int selec
                            : i + 1 == static_cast<int>(segments.size())
                                ? "border-top-right-radius:20px;border-bottom-right-radius:20px;"
                                : "";
+    // A disabled segment: its text and border at the on-surface colour's 38 % and 12 %.
+    const QColor ink = colors.onSurface;
+    const QString faded = QStringLiteral("rgba(%1,%2,%3,%4)").arg(ink.red()).arg(ink.green()).arg(ink.blue());
     button->setStyleSheet(QString("QToolButton{border:1px solid %1;%2padding:0 12px;color:%3;background:transparent;}"
-                                  "QToolButton:checked{background:%4;color:%5;}")
+                                  "QToolButton:checked{background:%4;color:%5;}"
+                                  "QToolButton:disabled{color:%6;border-color:%7;}")
                               .arg(colors.outline.name(), radius, colors.onSurface.name(),
-                                   colors.secondaryContainer.name(), colors.onSecondaryContainer.name()));
+                                   colors.secondaryContainer.name(), colors.onSecondaryContainer.name(),
+                                   faded.arg(0.38), faded.arg(0.12)));
     group_->addButton(button, i);
     row->addWidget(button);
   }

@@ -72,6 +72,8 @@ class ChoiceChip : public QAbstractButton {
   bool isSelected() const { return selected_; }
   // The chip's label in a font of its own (a monospace token).
   void setLabelFont(const QFont& font);
+  // Fills of its own, unselected and selected, in place of the theme's.
+  void setTint(const QColor& fill, const QColor& selectedFill);
 
   QSize sizeHint() const override;
 
@@ -82,6 +84,8 @@ class ChoiceChip : public QAbstractButton {
   QString iconName_;
   bool selected_ = false;
   std::optional<QFont> labelFont_;
+  QColor tint_;
+  QColor selectedTint_;
 };
 
 // Several segments of which exactly one is always chosen: a press on the

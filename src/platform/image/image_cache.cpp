@@ -55,7 +55,7 @@ bool isImageSourceAllowed(const QString& url, const QStringList& dataFolders) {
 
 const std::shared_ptr<ImageCache>& sharedImageCache() {
   static const std::shared_ptr<ImageCache> cache =
-      std::make_shared<ImageCache>(QStringList{applicationSupportDir()});
+      std::make_shared<ImageCache>(QStringList{applicationSupportDir(), documentsDir() + QStringLiteral("/avatars")});
   return cache;
 }
 

@@ -46,7 +46,8 @@ class ImageCache : public QObject {
   int fetches_ = 0;
 };
 
-// The application's cache: http(s) and files inside its support folder.
+// The application's cache: http(s), files inside its support folder and the
+// characters' avatars (the "avatars" folder of the documents folder).
 // Made on first use; lives on the UI thread until the application ends.
 const std::shared_ptr<ImageCache>& sharedImageCache();
 

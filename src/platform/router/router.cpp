@@ -36,6 +36,7 @@ struct MatchedRoute {
 struct StackEntry {
   quint64 id = 0;
   bool pushed = false;
+  PoppedCallback onPopped;
   // Top route first; empty for the error page.
   std::vector<MatchedRoute> chain;
   RouterState state;
@@ -298,12 +299,13 @@ void Router::go(const QString& location, const QVariant& extra) {
   replaceStack(resolve(location, extra));
 }
 
-void Router::push(const QString& location, const QVariant& extra) {
-  if (deferWhileResolving([this, location, extra] { push(location, extra); })) return;
+void Router::push(const QString& location, const QVariant& extra, PoppedCallback onPopped) {
+  if (deferWhileResolving([this, location, extra, onPopped] { push(location, extra, onPopped); })) return;
   const QString before = this->location();
   detail::StackEntry entry = resolve(location, extra);
   entry.id = nextEntryId_++;
   entry.pushed = true;
+  entry.onPopped = std::move(onPopped);
   stack_.push_back(std::move(entry));
   notifyChanged(before);
 }
@@ -312,8 +314,10 @@ bool Router::pop() {
   if (!canPop()) return false;
   if (deferWhileResolving([this] { pop(); })) return true;
   const QString before = location();
+  PoppedCallback popped = std::move(stack_.back().onPopped);
   stack_.pop_back();
   notifyChanged(before);
+  if (popped) popped();
   return true;
 }
 
@@ -327,6 +331,10 @@ void Router::goNamed(const QString& name, const Parameters& pathParameters, cons
 void Router::pushNamed(const QString& name, const Parameters& pathParameters, const Parameters& queryParameters,
                        const QVariant& extra) {
   push(namedLocation(name, pathParameters, queryParameters), extra);
+}
+
+void Router::pushNamed(const QString& name, const Parameters& pathParameters, PoppedCallback onPopped) {
+  push(namedLocation(name, pathParameters), {}, std::move(onPopped));
 }
 
 QString Router::namedLocation(const QString& name, const Parameters& pathParameters,
@@ -368,6 +376,7 @@ void Router::refresh() {
     // Still the same place: keep the entry, and with it the widgets shown for it.
     again.id = top.id;
     again.pushed = top.pushed;
+    again.onPopped = std::move(stack_.back().onPopped);
     stack_.back() = std::move(again);
     return;
   }

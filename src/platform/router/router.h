@@ -44,6 +44,10 @@ RefreshListenable refreshOn(Stream<T> stream) {
 
 using Parameters = QMap<QString, QString>;
 
+// Told when the page a push put on the stack is popped; not when a go
+// replaces the stack (the page below went too).
+using PoppedCallback = std::function<void()>;
+
 struct RouterConfig {
   std::vector<RouteNode> routes{};
   QString initialLocation = QStringLiteral("/");
@@ -69,7 +73,7 @@ class Router : public QObject {
   // Makes the location the only entry of the stack.
   void go(const QString& location, const QVariant& extra = {});
   // Puts the location's page over the current one.
-  void push(const QString& location, const QVariant& extra = {});
+  void push(const QString& location, const QVariant& extra = {}, PoppedCallback onPopped = {});
   // Returns to the entry below; false (and nothing happens) at the bottom.
   bool pop();
   bool canPop() const;
@@ -78,6 +82,9 @@ class Router : public QObject {
                const Parameters& queryParameters = {}, const QVariant& extra = {});
   void pushNamed(const QString& name, const Parameters& pathParameters = {},
                  const Parameters& queryParameters = {}, const QVariant& extra = {});
+  // As pushNamed; `onPopped` runs once that page is popped, after the stack
+  // has changed back. The caller guards what it captures.
+  void pushNamed(const QString& name, const Parameters& pathParameters, PoppedCallback onPopped);
   // The named route's pattern with every parameter percent-encoded in, and
   // "?query" only when there are query parameters.
   QString namedLocation(const QString& name, const Parameters& pathParameters = {},

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QMetaObject>
+#include <QTimer>
 #include <QObject>
 #include <QString>
 #include <algorithm>
@@ -574,6 +575,37 @@ Stream<RowChanges> Database::watchRowChanges(TableSet tables) {
   w->changes = StreamController<RowChanges>(StreamController<RowChanges>::Hooks{watchStart(weak), watchStop(weak)});
   watches_.push_back(w);
   return w->changes.stream();
+}
+
+void Database::followOtherConnections(std::chrono::milliseconds interval) {
+  if (interval.count() <= 0) {
+    delete std::exchange(otherConnections_, nullptr);
+    return;
+  }
+  if (!otherConnections_) {
+    otherConnections_ = new QTimer(context_.get());
+    QObject::connect(otherConnections_, &QTimer::timeout, context_.get(), [this] { checkOtherConnections(); });
+  }
+  auto version = selectOne("PRAGMA data_version");
+  dataVersion_ = version && version.value() ? version.value()->at(0).asInt() : -1;
+  otherConnections_->start(interval);
+}
+
+void Database::checkOtherConnections() {
+  TableSet watched;
+  for (const auto& w : watches_) {
+    if (w->active) watched.insert(w->tables.begin(), w->tables.end());
+  }
+  if (watched.empty() || inTransaction()) return;
+  auto version = selectOne("PRAGMA data_version");
+  if (!version || !version.value()) return;
+  const std::int64_t now = version.value()->at(0).asInt();
+  const bool changed = dataVersion_ >= 0 && now != dataVersion_;
+  dataVersion_ = now;
+  if (!changed) return;
+  RowChanges all;
+  for (const std::string& t : watched) all[t].markAll();
+  publish(std::move(all));
 }
 
 void Database::notifyTablesChanged(const TableSet& tables) {

@@ -18,6 +18,7 @@
 // rowids the update hook reported, so that a holder of a large list can
 // re-read only the changed rows (watchRowChanges).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -36,6 +37,7 @@
 #include "platform/stream/stream.h"
 
 class QObject;
+class QTimer;
 class QString;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -134,6 +136,13 @@ class Database {
   // transaction the tables wait for its commit like any other write.
   void notifyTablesChanged(const TableSet& tables);
 
+  // Commits of other connections to the same file (a sync worker, another
+  // process) are invisible to the hooks: with this on, every `interval`
+  // while a watch has listeners the connection compares the file's data
+  // version, and after another connection's commit every watched table
+  // counts as changed. Zero turns it off.
+  void followOtherConnections(std::chrono::milliseconds interval);
+
   // Writes one row keyed by `keyColumns`: updates the row's other columns
   // when a row with those key values exists, inserts it otherwise, inside
   // one savepoint. Same effect as INSERT ... ON CONFLICT(keys) DO UPDATE SET
@@ -174,6 +183,7 @@ class Database {
   static std::function<void()> watchStop(std::weak_ptr<Watch> weak);
   void deliver();
   void runWatch(Watch& watch);
+  void checkOtherConnections();
 
   static int authorize(void* self, int action, const char* a, const char* b, const char* dbName,
                        const char* trigger);
@@ -200,6 +210,8 @@ class Database {
   bool deliveryPosted_ = false;
   StreamController<TableSet> updates_;
   std::vector<std::shared_ptr<Watch>> watches_;
+  QTimer* otherConnections_ = nullptr;  // owned by context_
+  std::int64_t dataVersion_ = -1;
 };
 
 // Whether the file begins with the 16 bytes of an unencrypted SQLite file.

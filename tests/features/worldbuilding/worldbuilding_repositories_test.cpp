@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <QProcess>
+
 #include <nlohmann/json.hpp>
 
 #include "core/database/operations/document_operations.h"
@@ -199,6 +201,46 @@ TEST_F(WorldbuildingRepositoriesTest, ARowLackingARequiredValueStillListsBesideT
   ASSERT_TRUE(place.ok() && place.value());
   EXPECT_EQ(place.value()->type, "other");
   EXPECT_EQ(place.value()->name, "");
+}
+
+// The stored form as outside tools read it: the variant's custom fields,
+// read with the sqlcipher shell and the key, are what jq -c makes of them.
+class StoredVariantTest : public testing::TempDirTest {};
+
+TEST_F(StoredVariantTest, AVariantsCustomFieldsAreCompactInTheirKeyOrderForOutsideTools) {
+  const std::string key = "worldbuilding-test-key";
+  auto opened = sql::Database::open(path("variants.db"), key);
+  ASSERT_TRUE(opened.ok());
+  database::AppDatabase db(*opened.value());
+  ASSERT_TRUE(db.characters().createTable().ok());
+  ASSERT_TRUE(db.documentsTable().createTable().ok());
+  ASSERT_TRUE(db.bookmarksTable().createTable().ok());
+  characters::CharacterEntity variant;
+  variant.id = "v";
+  variant.projectId = "p";
+  variant.name = "Mara (young)";
+  variant.customFields = Json::object();
+  variant.customFields["parentCharacterId"] = "m-1";
+  variant.customFields["parentCharacterName"] = "Mara";
+  variant.createdAt = variant.updatedAt = DateTime::local(2024, 1, 1);
+  ASSERT_TRUE(characters::CharacterRepositoryImpl(db).createCharacter(variant).ok());
+
+  const auto run = [](const QString& program, const QStringList& arguments, const QByteArray& input) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000)) return QByteArray("(" + program.toUtf8() + " did not start)");
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    return process.readAllStandardOutput().trimmed();
+  };
+  // The key goes in on standard input, never on a command line.
+  const QByteArray stored = run(QStringLiteral("sqlcipher"), {path("variants.db")},
+                                "PRAGMA key = '" + QByteArray::fromStdString(key) +
+                                    "';\nSELECT custom_fields_json FROM characters WHERE id = 'v';\n");
+  const QByteArray lines = stored.split('\n').last();
+  EXPECT_EQ(lines, R"({"parentCharacterId":"m-1","parentCharacterName":"Mara"})");
+  EXPECT_EQ(run(QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral(".")}, lines), lines);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "platform/sql/database.h"
+
+#include <QTest>
 #include "platform/sql/sql_matchers.h"
 #include "support/test_support.h"
 
@@ -337,6 +339,37 @@ TEST_F(RowChangesTest, CommitsBeforeTheLoopRunsComeAsOneUnion) {
   t.settle();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(describe(received[0]), (std::map<std::string, std::string>{{"docs", "1,3"}}));
+}
+
+class OtherConnectionsTest : public testing::TempDirTest {};
+
+TEST_F(OtherConnectionsTest, AnotherConnectionsCommitReachesTheWatchesWhenFollowed) {
+  const QString file = path("shared.db");
+  auto mine = Database::open(file, std::string("k"));
+  ASSERT_THAT(mine, IsOk());
+  ASSERT_THAT(mine.value()->executeScript(kSchema), IsOk());
+  auto theirs = Database::open(file, std::string("k"));
+  ASSERT_THAT(theirs, IsOk());
+  std::vector<std::size_t> seen;
+  Subscription s = mine.value()->watch("SELECT id FROM docs", {}, {"docs"}).listen([&](const Rows& rows) {
+    seen.push_back(rows.size());
+  });
+  ASSERT_TRUE(testing::waitUntil([&] { return seen.size() == 1; }));
+
+  mine.value()->followOtherConnections(std::chrono::milliseconds(10));
+  ASSERT_THAT(theirs.value()->execute("INSERT INTO docs(title) VALUES ('second')"), IsOk());
+  ASSERT_TRUE(testing::waitUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen.back(), 2u);
+  // Its own commits are delivered once, as ever; the poll adds nothing.
+  ASSERT_THAT(mine.value()->execute("INSERT INTO docs(title) VALUES ('third')"), IsOk());
+  ASSERT_TRUE(testing::waitUntil([&] { return seen.size() == 3; }));
+  QTest::qWait(60);
+  EXPECT_EQ(seen.size(), 3u);
+
+  mine.value()->followOtherConnections(std::chrono::milliseconds(0));
+  ASSERT_THAT(theirs.value()->execute("INSERT INTO docs(title) VALUES ('fourth')"), IsOk());
+  QTest::qWait(60);
+  EXPECT_EQ(seen.size(), 3u);
 }
 
 }  // namespace

@@ -318,6 +318,26 @@ TEST_F(RouterTest, PushStacksAPageAndPopReturnsToTheOneBelow) {
   EXPECT_FALSE(router.canPop());
 }
 
+TEST_F(RouterTest, APushByNameTellsItsCallerWhenItsPageIsPopped) {
+  Router router(RouterConfig{.routes = {Route{.path = "/a", .name = "a", .builder = page()},
+                                        Route{.path = "/b/:id", .name = "b", .builder = page()}},
+                             .initialLocation = "/a"});
+  std::vector<QString> popped;
+  router.pushNamed("b", {{"id", "1"}}, [&] { popped.push_back(router.location()); });
+  router.pushNamed("b", {{"id", "2"}}, [&] { popped.push_back("second"); });
+  EXPECT_TRUE(router.pop());
+  EXPECT_EQ(popped, std::vector<QString>{"second"});
+  router.refresh();  // the same place keeps its entry and its callback
+  EXPECT_TRUE(router.pop());
+  // Told after the stack is back on the page below.
+  EXPECT_EQ(popped, (std::vector<QString>{"second", "/a"}));
+
+  // A go replaces the stack without popping: nobody is told.
+  router.pushNamed("b", {{"id", "3"}}, [&] { popped.push_back("replaced"); });
+  router.go("/a");
+  EXPECT_EQ(popped.size(), 2u);
+}
+
 // Coming back to a page hands the focus to the control that had it when the
 // next page was pushed, not to the page's first control.
 TEST_F(RouterTest, PopGivesTheFocusBackToWhereItWas) {

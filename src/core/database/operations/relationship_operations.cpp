@@ -4,6 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/operations/first_synced_row.h"
+#include "core/database/operations/lenient_rows.h"
 
 namespace tellwick::database {
 
@@ -20,6 +21,11 @@ Query relationshipsOf(const std::string& projectId) {
 Result<std::vector<Relationship>, DatabaseError> RelationshipOperations::getRelationshipsForProject(
     const std::string& projectId) const {
   return db_->relationships().select(relationshipsOf(projectId));
+}
+
+Stream<std::vector<Relationship>> RelationshipOperations::watchRelationshipsForProject(
+    const std::string& projectId) const {
+  return watchLeniently(db_->relationships(), relationshipsOf(projectId));
 }
 
 Result<std::vector<Relationship>, DatabaseError> RelationshipOperations::getRelationshipsForCharacter(

@@ -15,6 +15,7 @@
 #include "core/database/tables/database_error.h"
 #include "core/database/tables/relationships_table.h"
 #include "platform/result/result.h"
+#include "platform/stream/stream.h"
 
 namespace tellwick::database {
 
@@ -28,6 +29,9 @@ class RelationshipOperations {
   // Oldest first; equal times by id.
   virtual Result<std::vector<Relationship>, DatabaseError> getRelationshipsForProject(
       const std::string& projectId) const;
+  // The same list at once and after every committed change of the table;
+  // rows lacking required values read with their defaults.
+  virtual Stream<std::vector<Relationship>> watchRelationshipsForProject(const std::string& projectId) const;
   // The character as source or target, in any project; oldest first.
   virtual Result<std::vector<Relationship>, DatabaseError> getRelationshipsForCharacter(
       const std::string& characterId) const;

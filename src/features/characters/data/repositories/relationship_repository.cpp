@@ -1,6 +1,7 @@
 #include "features/characters/data/repositories/relationship_repository.h"
 
 #include "core/database/operations/relationship_operations.h"
+#include "core/database/operations/stream_transform.h"
 #include "features/characters/data/models/relationship_model.h"
 
 namespace tellwick::characters {
@@ -24,6 +25,17 @@ Result<std::vector<RelationshipEntity>, DatabaseError> entitiesOf(
 Result<std::vector<RelationshipEntity>, DatabaseError> RelationshipRepositoryImpl::getRelationships(
     const std::string& projectId) {
   return entitiesOf(RelationshipOperations(*db_).getRelationshipsForProject(projectId));
+}
+
+Stream<std::vector<RelationshipEntity>> RelationshipRepositoryImpl::watchRelationships(const std::string& projectId) {
+  return database::mapStream<std::vector<database::Relationship>, std::vector<RelationshipEntity>>(
+      RelationshipOperations(*db_).watchRelationshipsForProject(projectId),
+      [](const std::vector<database::Relationship>& rows) {
+        std::vector<RelationshipEntity> out;
+        out.reserve(rows.size());
+        for (const auto& row : rows) out.push_back(RelationshipModel::fromRow(row).toEntity());
+        return out;
+      });
 }
 
 Result<std::vector<RelationshipEntity>, DatabaseError> RelationshipRepositoryImpl::getRelationshipsForCharacter(

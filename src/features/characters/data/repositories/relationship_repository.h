@@ -11,6 +11,7 @@
 #include "core/database/tables/database_error.h"
 #include "features/characters/domain/entities/relationship_entity.h"
 #include "platform/result/result.h"
+#include "platform/stream/stream.h"
 
 namespace tellwick::database {
 class AppDatabase;
@@ -26,6 +27,8 @@ class RelationshipRepository {
 
   // Oldest first.
   virtual Result<std::vector<RelationshipEntity>, DatabaseError> getRelationships(const std::string& projectId) = 0;
+  // The same list at once and after every committed change of the table.
+  virtual Stream<std::vector<RelationshipEntity>> watchRelationships(const std::string& projectId) = 0;
   // The character as source or target, oldest first.
   virtual Result<std::vector<RelationshipEntity>, DatabaseError> getRelationshipsForCharacter(
       const std::string& characterId) = 0;
@@ -44,6 +47,7 @@ class RelationshipRepositoryImpl final : public RelationshipRepository {
   explicit RelationshipRepositoryImpl(database::AppDatabase& db) : db_(&db) {}
 
   Result<std::vector<RelationshipEntity>, DatabaseError> getRelationships(const std::string& projectId) override;
+  Stream<std::vector<RelationshipEntity>> watchRelationships(const std::string& projectId) override;
   Result<std::vector<RelationshipEntity>, DatabaseError> getRelationshipsForCharacter(
       const std::string& characterId) override;
   Result<std::optional<RelationshipEntity>, DatabaseError> getRelationshipBetween(const std::string& first,
