@@ -65,6 +65,9 @@
 #include "features/research/data/research_repository.h"
 #include "features/settings/bloc/dev_mode_cubit.h"
 #include "features/tags/bloc/tags_bloc.h"
+#include "features/bookmarks/bloc/bookmarks_bloc.h"
+#include "features/bookmarks/data/repositories/bookmark_repository.h"
+#include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "features/tags/data/tag_repository.h"
 #include "features/templates/data/template_repository.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
@@ -352,8 +355,8 @@ void registerRepositories() {
   // WebClipperService
   registerOverDatabase<timeline::TimelineRepository>();
   // CalendarRepository
-  // BookmarkRepository
-  // CrossReferenceRepository
+  registerOverDatabase<bookmarks::BookmarkRepository>();
+  registerOverDatabase<cross_references::CrossReferenceRepository>();
   getIt.registerLazySingleton<editing::EntityRefResolver>([] {
     auto db = getIt.get<AppDatabase>();
     auto characters = getIt.get<characters::CharacterRepository>();
@@ -470,7 +473,9 @@ void registerBlocs() {
   // CalendarBloc
   // GraphBloc
   // QuickSwitcherCubit
-  // BookmarksBloc
+  // The bookmarks panel makes its own; this one is for other callers.
+  getIt.registerFactory<bookmarks::BookmarksBloc>(
+      [] { return std::make_shared<bookmarks::BookmarksBloc>(getIt.get<bookmarks::BookmarkRepository>()); });
   // GrammarBloc
   // StyleAnalysisCubit
   // NotificationsCubit

@@ -495,6 +495,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // A bookmark opened from the bookmarks sheet: the open document is refused and the sheet stays;
   // another closes the sheet and opens in the split view's second pane.
   void openBookmarkFromSheet(const std::string& documentId, const std::function<void()>& closeSheet);
+  // The bookmarks or cross-reference panel of the neighbours for a compact window's sheet; null without one.
+  QWidget* sourcedSheetPanel(EditorPanel panel, std::function<void()> closeSheet);
   // Scratchpad text turned into a binder document (the binder picks the parent for the type);
   // false when the binder is not there to take it.
   bool convertScratchpadText(const std::string& title, const std::string& body, const std::string& synopsis,

@@ -28,6 +28,7 @@ void EditorScreen::completeFrameInputs(EditorAppBarInputs& in) {
   in.onToggleCrossReferences = [this] {
     setPanelOpen(EditorPanel::crossReferences, !isPanelOpen(EditorPanel::crossReferences));
   };
+  in.onShowCrossReferencesSheet = [this] { handleMenuAction(QStringLiteral("cross_ref")); };
   if (services_.readingGuide && !frameReadingGuideSubscription_.active()) {
     frameReadingGuideSubscription_ = services_.readingGuide->stream().listen([this](const auto&) { refreshAppBar(); });
   }
@@ -85,6 +86,10 @@ void EditorScreen::refreshPanels() {
   panels.onClose = [this](EditorPanel panel) { setPanelOpen(panel, false); };
   panels.openAiSettings = [this](std::function<void()> whenBack) { openAiSettings(std::move(whenBack)); };
   panels.onAiConfigurationChanged = [this] { checkAiConfigured(); };
+  std::weak_ptr<const int> alive = alive_;
+  panels.onNavigateToDocument = [this, alive](const std::string& id) {
+    if (!alive.expired()) navigateToDocument(id);
+  };
   panels_->setInputs(std::move(panels));
 }
 
