@@ -50,7 +50,8 @@
 #      (bookmarks-<look>.png), its "Add Bookmark" picker
 #      (bookmark-picker-<look>.png) closed with Escape, then the
 #      Cross-References panel (cross-references-<look>.png), whose Close gives
-#      the editor back its full width.
+#      the editor back its full width; last a bookmark's row opens the second
+#      chapter and the Bookmarks panel shows that chapter's links.
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes; menu entries are reached with
 # the arrow keys, so their pixel rows do not matter (see menu_entry).
@@ -520,6 +521,16 @@ for mode in $looks; do
   click_until_changed "${PANEL_CLOSE_X:-1262}" "${PANEL_CLOSE_Y:-167}" 5000 || fail "Close did not close the cross references"
   park_pointer
   [ "$(pixels_differ "$scratch/no-panel.png" "$scratch/parked.png")" -lt 5000 ] || fail "the editor did not take its full width back"
+  # A bookmark's row opens its document, and the open panel follows it: the second
+  # chapter has no bookmarks and one backlink.
+  choose_menu_entry bookmarks
+  panel="250x260+1028+190"
+  convert "$scratch/parked.png" -crop "$panel" +repage "$scratch/panel-first.png"
+  click_until_changed "${BOOKMARK_ROW_X:-1140}" "${BOOKMARK_ROW_Y:-267}" 20000 || fail "the bookmark opened nothing"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/bookmarks-followed.png"
+  convert "$scratch/parked.png" -crop "$panel" +repage "$scratch/panel-second.png"
+  [ "$(pixels_differ "$scratch/panel-first.png" "$scratch/panel-second.png")" -gt 500 ] || fail "the panel did not follow the opened document"
   stop_app
   echo "   $OUT/bookmarks-$mode.png, $OUT/bookmark-picker-$mode.png, $OUT/cross-references-$mode.png"
 done
