@@ -1,3 +1,4 @@
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -81,6 +82,25 @@ TEST(CrossReferenceItemTest, ConnectionsAreAllOrNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(parseConnections(c.text), c.expected);
+  }
+}
+
+// Stored columns come from sync: any text must read without an exception.
+TEST(CrossReferenceItemTest, RandomTextFromSyncNeverThrows) {
+  const char* pieces[] = {"[", "]", "{", "}", ",", ":", "\"targetId\"", "\"label\"", "\"a\"", "null", "1", "-2.5e9",
+                          "true", "\"\\u00e9\"", "\"\\ud800\"", "\xff", " ", "\"", "[[[[", "]]]]"};
+  std::mt19937 random(90);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int length = int(random() % 24);
+    for (int i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+    SCOPED_TRACE(text);
+    std::vector<std::string> ids;
+    std::vector<ConnectionEntry> connections;
+    EXPECT_NO_THROW(ids = parseIdList(text));
+    EXPECT_NO_THROW(connections = parseConnections(text));
+    EXPECT_LE(ids.size(), text.size());
+    EXPECT_LE(connections.size(), text.size());
   }
 }
 
