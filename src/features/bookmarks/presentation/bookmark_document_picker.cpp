@@ -80,7 +80,7 @@ PickerDocumentRow::PickerDocumentRow(const PickerDocument& document, const Theme
   for (QLabel* label : {title_, type}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QString PickerDocumentRow::titleText() const { return title_->text(); }
+QString PickerDocumentRow::titleText() const { return accessibleName(); }
 
 QSize PickerDocumentRow::sizeHint() const { return {240, 48}; }
 
@@ -97,10 +97,16 @@ void PickerDocumentRow::paintEvent(QPaintEvent*) {
   }
   p.setPen(isChecked() ? scheme.primary : scheme.onSurfaceVariant);
   fonts::paintIcon(p, QRectF(14, (height() - 18) / 2.0, 18, 18), icon_, true);
-  // Cut with an ellipsis to the width the row leaves it.
+}
+
+void PickerDocumentRow::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  // Cut with an ellipsis to the width the row leaves it, once the layout has placed the title.
+  QPointer<QLabel> title = title_;
   const QString full = accessibleName();
-  const QString cut = title_->fontMetrics().elidedText(full, Qt::ElideRight, std::max(1, title_->width()));
-  if (title_->text() != cut) title_->setText(cut);
+  QTimer::singleShot(0, this, [title, full] {
+    if (title) title->setText(title->fontMetrics().elidedText(full, Qt::ElideRight, std::max(1, title->width())));
+  });
 }
 
 BookmarkDocumentPickerDialog::BookmarkDocumentPickerDialog(std::string projectId, std::string currentDocumentId,

@@ -56,6 +56,7 @@ class PickerDocumentRow : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   ThemeData theme_;

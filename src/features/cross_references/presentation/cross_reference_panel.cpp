@@ -92,6 +92,7 @@ CrossReferenceItemTile::CrossReferenceItemTile(CrossReferenceItem item, const Th
     : QAbstractButton(parent), item_(std::move(item)), theme_(theme) {
   setObjectName(QStringLiteral("crossReferenceRow"));
   setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
   setAccessibleName(projects::qs(item_.label));
   if (item_.relationshipLabel) setAccessibleDescription(projects::qs(*item_.relationshipLabel));
 }
