@@ -87,13 +87,13 @@ TEST(CrossReferenceItemTest, ConnectionsAreAllOrNothing) {
 
 // Stored columns come from sync: any text must read without an exception.
 TEST(CrossReferenceItemTest, RandomTextFromSyncNeverThrows) {
-  const char* pieces[] = {"[", "]", "{", "}", ",", ":", "\"targetId\"", "\"label\"", "\"a\"", "null", "1", "-2.5e9",
+  const char* fragments[] = {"[", "]", "{", "}", ",", ":", "\"targetId\"", "\"label\"", "\"a\"", "null", "1", "-2.5e9",
                           "true", "\"\\u00e9\"", "\"\\ud800\"", "\xff", " ", "\"", "[[[[", "]]]]"};
   std::mt19937 random(90);
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     const int length = int(random() % 24);
-    for (int i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+    for (int i = 0; i < length; ++i) text += fragments[random() % std::size(fragments)];
     SCOPED_TRACE(text);
     std::vector<std::string> ids;
     std::vector<ConnectionEntry> connections;
