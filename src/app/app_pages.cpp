@@ -34,6 +34,9 @@
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "features/templates/data/template_repository.h"
 #include "features/templates/presentation/save_as_template_dialog.h"
+#include "app/editor_side_panels.h"
+#include "features/bookmarks/data/repositories/bookmark_repository.h"
+#include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "platform/di/service_locator.h"
 #include "platform/prefs/preference_store.h"
 
@@ -343,6 +346,14 @@ AppPages appPages() {
         }
         if (getIt.isRegistered<quick_switcher::QuickSwitcherCubit>()) {
           services.quickSwitcher = [] { return getIt.get<quick_switcher::QuickSwitcherCubit>(); };
+        }
+        if (getIt.isRegistered<bookmarks::BookmarkRepository>() && getIt.isRegistered<database::AppDatabase>()) {
+          services.neighbours.bookmarks = makeBookmarksPanelSource(getIt.get<bookmarks::BookmarkRepository>(),
+                                                                   *getIt.get<database::AppDatabase>());
+        }
+        if (getIt.isRegistered<cross_references::CrossReferenceRepository>()) {
+          services.neighbours.crossReferences =
+              makeCrossReferencePanelSource(getIt.get<cross_references::CrossReferenceRepository>());
         }
         services.hostBinder = [](const QWidget* screen) {
           editor::EditorScreenServices::HostBinder host;

@@ -71,6 +71,9 @@
 #include "features/quick_switcher/bloc/quick_switcher_cubit.h"
 #include "features/quick_switcher/data/quick_switcher_service.h"
 #include "features/tags/bloc/tags_bloc.h"
+#include "features/bookmarks/bloc/bookmarks_bloc.h"
+#include "features/bookmarks/data/repositories/bookmark_repository.h"
+#include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "features/tags/data/tag_repository.h"
 #include "features/templates/data/template_repository.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
@@ -368,8 +371,8 @@ void registerRepositories() {
   // WebClipperService
   registerOverDatabase<timeline::TimelineRepository>();
   // CalendarRepository
-  // BookmarkRepository
-  // CrossReferenceRepository
+  registerOverDatabase<bookmarks::BookmarkRepository>();
+  registerOverDatabase<cross_references::CrossReferenceRepository>();
   getIt.registerLazySingleton<editing::EntityRefResolver>([] {
     auto db = getIt.get<AppDatabase>();
     auto characters = getIt.get<characters::CharacterRepository>();
@@ -511,7 +514,9 @@ void registerBlocs() {
         getIt.get<idea_boards::IdeaBoardRepository>());
     return std::make_shared<quick_switcher::QuickSwitcherCubit>(std::move(service));
   });
-  // BookmarksBloc
+  // The bookmarks panel makes its own; this one is for other callers.
+  getIt.registerFactory<bookmarks::BookmarksBloc>(
+      [] { return std::make_shared<bookmarks::BookmarksBloc>(getIt.get<bookmarks::BookmarkRepository>()); });
   // GrammarBloc
   // StyleAnalysisCubit
   // NotificationsCubit

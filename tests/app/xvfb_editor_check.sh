@@ -72,7 +72,14 @@
 #      (characters-<look>.png), "Editor" leads away and "Characters" back to
 #      the same picture; in the light look also a project without characters
 #      (characters-empty-light.png).
-#  17. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#  17. bookmarks: on the first chapter (the tool links it to two documents and
+#      one back), the Bookmarks panel from the editor's menu
+#      (bookmarks-<look>.png), its "Add Bookmark" picker
+#      (bookmark-picker-<look>.png) closed with Escape, then the
+#      Cross-References panel (cross-references-<look>.png), whose Close gives
+#      the editor back its full width; last a bookmark's row opens the second
+#      chapter and the Bookmarks panel shows that chapter's links.
+#  18. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
@@ -84,8 +91,8 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search templates outliner scratchpad collections characters"; "design" only when named)
-#   XVFB_LOOKS      the looks of parts 5 to 17 (default "light"; ./dev shots: "light dark")
+#                   search templates outliner scratchpad collections characters bookmarks"; "design" only when named)
+#   XVFB_LOOKS      the looks of parts 5 to 18 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -144,7 +151,7 @@ open_project() {
 menu_entry() {
   # The more-options menu as the app shows it: entries of features not built yet are absent.
   local entries=(help keyboard_shortcuts customize_toolbar read_through split_view focus_mode revision_mode
-    add_comment comments quick_ref_panel annotations_panel scratchpad scene_nav dialogue_stats scene_numbers)
+    add_comment comments quick_ref_panel annotations_panel bookmarks scratchpad cross_ref scene_nav dialogue_stats scene_numbers)
   local i
   for i in "${!entries[@]}"; do
     if [ "${entries[$i]}" = "$1" ]; then echo $((i + 1)); return 0; fi
@@ -176,7 +183,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -685,6 +692,46 @@ for mode in $looks; do
   cp "$scratch/parked.png" "$OUT/scratchpad-$mode.png"
   stop_app
   echo "   $OUT/editor-scratchpad-$mode.png, $OUT/scratchpad-$mode.png"
+done
+
+for mode in $looks; do
+  wanted bookmarks || break
+  echo "== the bookmarks and cross-reference panels of the first chapter, $mode"
+  seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  cp "$scratch/parked.png" "$scratch/no-panel.png"
+  choose_menu_entry bookmarks
+  [ "$(pixels_differ "$scratch/no-panel.png" "$scratch/parked.png")" -gt 5000 ] || fail "the bookmarks panel did not open"
+  cp "$scratch/parked.png" "$OUT/bookmarks-$mode.png"
+  # "Add Bookmark" ends the panel's first section header.
+  click_until_changed "${ADD_BOOKMARK_X:-1253}" "${ADD_BOOKMARK_Y:-220}" 50000 || fail "the bookmark picker did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/bookmark-picker-$mode.png"
+  xdotool key Escape
+  park_pointer
+  [ "$(pixels_differ "$OUT/bookmarks-$mode.png" "$scratch/parked.png")" -lt 5000 ] || fail "Escape did not close the picker"
+  # The menu entry again closes the bookmarks; then the cross references.
+  choose_menu_entry bookmarks
+  choose_menu_entry cross_ref
+  [ "$(pixels_differ "$scratch/no-panel.png" "$scratch/parked.png")" -gt 5000 ] || fail "the cross-reference panel did not open"
+  cp "$scratch/parked.png" "$OUT/cross-references-$mode.png"
+  # Its header's close button, at the header's end.
+  click_until_changed "${PANEL_CLOSE_X:-1262}" "${PANEL_CLOSE_Y:-167}" 5000 || fail "Close did not close the cross references"
+  park_pointer
+  [ "$(pixels_differ "$scratch/no-panel.png" "$scratch/parked.png")" -lt 5000 ] || fail "the editor did not take its full width back"
+  # A bookmark's row opens its document, and the open panel follows it: the second
+  # chapter has no bookmarks and one backlink.
+  choose_menu_entry bookmarks
+  panel="250x260+1028+190"
+  convert "$scratch/parked.png" -crop "$panel" +repage "$scratch/panel-first.png"
+  click_until_changed "${BOOKMARK_ROW_X:-1140}" "${BOOKMARK_ROW_Y:-267}" 20000 || fail "the bookmark opened nothing"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/bookmarks-followed.png"
+  convert "$scratch/parked.png" -crop "$panel" +repage "$scratch/panel-second.png"
+  [ "$(pixels_differ "$scratch/panel-first.png" "$scratch/panel-second.png")" -gt 500 ] || fail "the panel did not follow the opened document"
+  stop_app
+  echo "   $OUT/bookmarks-$mode.png, $OUT/bookmark-picker-$mode.png, $OUT/cross-references-$mode.png"
 done
 
 for mode in $looks; do

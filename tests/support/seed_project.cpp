@@ -9,8 +9,11 @@
 //       a tabletop document with every card; the editor reopens the
 //       document OPEN names (chapter1, the default, screenplay, tabletop).
 //       Five coloured tags, linked to the chapters and the scene; two smart
-//       collections; with TELLWICK_SEED_SWITCHER set also three characters, two
-//       locations and an idea board.
+//       collections; bookmarks from the first chapter to the second and to
+//       the tabletop document and one back from the third; three characters,
+//       two relationships, an inn where the first chapter is set and a
+//       timeline event linked to it; with TELLWICK_SEED_SWITCHER set also
+//       three more characters, two locations and an idea board.
 //       Prints "project=<id>" and "<name>=<document id>" lines. With
 //       TELLWICK_SEED_DESIGN set to a game system ("dnd5e") the project takes
 //       that system's module design with the editor's design preview on.
@@ -46,6 +49,7 @@
 #include <QFuture>
 #include <QTextStream>
 #include <algorithm>
+#include <tuple>
 #include <functional>
 #include <map>
 #include <cstdio>
@@ -76,6 +80,11 @@
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
 #include "features/tags/data/tag_repository.h"
+#include "features/bookmarks/data/repositories/bookmark_repository.h"
+#include "features/characters/data/models/character_model.h"
+#include "features/characters/data/models/relationship_model.h"
+#include "features/locations/data/models/location_model.h"
+#include "features/timeline/data/repositories/timeline_repository.h"
 #include "platform/json/json.h"
 #include "platform/paths/app_paths.h"
 #include "platform/prefs/json_file_preference_store.h"
@@ -395,6 +404,62 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
     if (!idea_boards::IdeaBoardRepository(*library.db).createBoard(projectId, "Lantern plot ideas"))
       return seedFail(QStringLiteral("the idea board could not be stored"));
   }
+  // Links between the chapters, and planning rows that name the first one, for the side panels.
+  bookmarks::BookmarkRepository bookmarkRepo(*library.db);
+  const std::tuple<const char*, const char*, const char*> seedBookmarks[] = {
+      {"seed-chapter1", "seed-chapter2", "Where the road forks"},
+      {"seed-chapter1", "seed-tabletop", ""},
+      {"seed-chapter3", "seed-chapter1", ""}};
+  for (const auto& [source, target, label] : seedBookmarks) {
+    auto linked = bookmarkRepo.createBookmark(label, source, target, projectId);
+    if (!linked && linked.error().kind != bookmarks::BookmarkError::Kind::noSuchDocument)
+      return seedFail(QStringLiteral("a bookmark could not be stored"));
+  }
+  const DateTime now = DateTime::nowUtc();
+  for (const auto& [id, name] : {std::pair{"seed-mara", "Mara Quill"}, std::pair{"seed-tobin", "Tobin Ash"},
+                                 std::pair{"seed-warden", "The Warden"}}) {
+    characters::CharacterEntity person;
+    person.id = id;
+    person.projectId = projectId;
+    person.name = name;
+    person.createdAt = person.updatedAt = now;
+    if (!library.db->characters().insert(characters::CharacterModel::fromEntity(person).toCompanion()))
+      return seedFail(QStringLiteral("a character could not be stored"));
+  }
+  const std::tuple<const char*, const char*, characters::RelationshipType, std::optional<std::string>, int>
+      seedRelationships[] = {{"seed-mara", "seed-tobin", characters::RelationshipType::friend_, std::nullopt, 4},
+                             {"seed-warden", "seed-mara", characters::RelationshipType::rival, "Sworn rival", 5}};
+  int relationshipCount = 0;
+  for (const auto& [a, b, type, label, intensity] : seedRelationships) {
+    characters::RelationshipEntity tie;
+    tie.id = "seed-relationship-" + std::to_string(++relationshipCount);
+    tie.projectId = projectId;
+    tie.sourceCharacterId = a;
+    tie.targetCharacterId = b;
+    tie.type = type;
+    tie.customLabel = label;
+    tie.strength = intensity;
+    tie.createdAt = tie.updatedAt = now;
+    if (!library.db->relationships().insert(characters::RelationshipModel::fromEntity(tie).toCompanion(true)))
+      return seedFail(QStringLiteral("a relationship could not be stored"));
+  }
+  locations::LocationEntity inn;
+  inn.id = "seed-inn";
+  inn.projectId = projectId;
+  inn.name = "The Lantern Inn";
+  inn.sceneIds = {"seed-chapter1"};
+  inn.characterIds = {"seed-mara"};
+  inn.createdAt = inn.updatedAt = now;
+  if (!library.db->locations().insert(locations::LocationModel::fromEntity(inn).toCompanion()))
+    return seedFail(QStringLiteral("the location could not be stored"));
+  timeline::NewTimelineEvent event;
+  event.projectId = projectId;
+  event.title = "The lantern goes out";
+  event.characterIds = {"seed-mara"};
+  event.locationIds = {"seed-inn"};
+  event.linkedDocumentId = "seed-chapter1";
+  if (!timeline::TimelineRepository(*library.db).createEvent(event))
+    return seedFail(QStringLiteral("the timeline event could not be stored"));
 
   // The editor reopens that document when the project opens.
   if (std::none_of(made.begin(), made.end(), [&](const auto& entry) { return entry.first == open.toStdString(); }))

@@ -160,7 +160,8 @@ class EditorNavigationTest : public testing::DatabaseTest {
     services.writingChecks = writingChecks;
     services.namedStyles = std::make_shared<editing::NamedStylesRepository>(db());
     services.preferences = prefs;
-    services.neighbours.scratchpad = scratchpadSource;
+    services.neighbours = neighbours;
+    if (scratchpadSource) services.neighbours.scratchpad = scratchpadSource;
     if (withComments) {
       services.createCommentsCubit = [] {
         return std::make_shared<comments::CommentsCubit>(std::make_shared<comments::testing::FakeCommentRepository>());
@@ -207,8 +208,22 @@ class EditorNavigationTest : public testing::DatabaseTest {
   std::shared_ptr<EditorWritingChecks> writingChecks;
   bool withComments = false;
   std::shared_ptr<EditorSidePanelSource> scratchpadSource;
+  EditorNeighbours neighbours;
   std::unique_ptr<EditorScreen> screen;
   std::vector<NavRoute> routes;
+};
+
+// A bookmarks panel that records what it is made and told with.
+struct NavBookmarksSource : EditorSidePanelSource {
+  std::vector<EditorSidePanelArgs> made;
+  std::vector<std::string> told;
+  QWidget* createPanel(QWidget* parent, const EditorSidePanelArgs& args) override {
+    made.push_back(args);
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("navBookmarks"));
+    return panel;
+  }
+  void updatePanel(QWidget*, const EditorSidePanelArgs& args) override { told.push_back(args.documentId.value_or("")); }
 };
 
 TEST_F(EditorNavigationTest, DocumentsOpenWhereTheyBelong) {
@@ -418,6 +433,45 @@ TEST_F(EditorNavigationTest, OnANarrowWindowTheAiHintOpensInASheet) {
   QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
   settle();
   EXPECT_FALSE(ModalLayer::openOver(screen.get()));
+}
+
+TEST_F(EditorNavigationTest, ABookmarkOpensThroughTheScreenAndTheKeptPanelFollows) {
+  auto bookmarks = std::make_shared<NavBookmarksSource>();
+  neighbours.bookmarks = bookmarks;
+  open(QStringLiteral("d"));
+  screen->handleMenuAction("bookmarks");
+  settle();
+  ASSERT_EQ(bookmarks->made.size(), 1u);
+  EXPECT_EQ(bookmarks->made[0].documentId, std::optional<std::string>("d"));
+  EXPECT_EQ(bookmarks->made[0].projectId, project);
+  ASSERT_TRUE(bookmarks->made[0].onNavigateToDocument);
+  bookmarks->made[0].onNavigateToDocument("s1");
+  ASSERT_FALSE(routes.empty());
+  EXPECT_EQ(routes.back(), (NavRoute{"projectEditorDoc", {{"documentId", "s1"}}}));
+  // The router's answer: the same screen on the new document, the panel kept and told.
+  screen->changeRoute(QString::fromStdString(project), QStringLiteral("s1"), std::nullopt);
+  settle();
+  EXPECT_EQ(bookmarks->made.size(), 1u);
+  EXPECT_EQ(bookmarks->told, std::vector<std::string>{"s1"});
+}
+
+TEST_F(EditorNavigationTest, OnANarrowWindowBookmarksOpenInASheetAndLeadToTheSplitPane) {
+  auto bookmarks = std::make_shared<NavBookmarksSource>();
+  neighbours.bookmarks = bookmarks;
+  std::vector<std::string> loaded;
+  open(QStringLiteral("d"), 600, 1000);
+  screen->hooks().loadSecondaryDocument = [&](const std::string& id) { loaded.push_back(id); };
+  ASSERT_TRUE(screen->isCompactLayout());
+  screen->handleMenuAction("bookmarks");
+  settle();
+  ModalLayer* layer = ModalLayer::openOver(screen.get());
+  ASSERT_TRUE(layer);
+  ASSERT_TRUE(layer->findChild<QWidget*>("navBookmarks"));
+  ASSERT_EQ(bookmarks->made.size(), 1u);
+  bookmarks->made[0].onNavigateToDocument("s2");
+  settle();
+  EXPECT_FALSE(ModalLayer::openOver(screen.get()));
+  EXPECT_EQ(loaded, std::vector<std::string>{"s2"});
 }
 
 // What the menu can change, read at once.

@@ -25,6 +25,19 @@ struct FakeChat : EditorSidePanelSource {
   }
 };
 
+// Records what it was made and told with.
+struct FakeDocumentPanel : EditorSidePanelSource {
+  int made = 0;
+  std::vector<std::string> told;
+  std::function<void(const std::string&)> navigate;
+  QWidget* createPanel(QWidget* parent, const EditorSidePanelArgs& args) override {
+    ++made;
+    navigate = args.onNavigateToDocument;
+    return new QWidget(parent);
+  }
+  void updatePanel(QWidget*, const EditorSidePanelArgs& args) override { told.push_back(args.documentId.value_or("")); }
+};
+
 struct FakeStyleAnalysis : StyleAnalysisSource {
   StyleAnalysisStatus value = StyleAnalysisStatus::loading;
   std::optional<QString> message;
@@ -103,6 +116,34 @@ TEST(EditorPanelsLayoutTest, DocumentPanelsNeedADocumentId) {
     EXPECT_EQ(shown != nullptr, c.shown);
     if (shown) EXPECT_EQ(shown->width(), EditorPanelsLayout::panelWidth(c.panel));
   }
+}
+
+TEST(EditorPanelsLayoutTest, AKeptBookmarksPanelFollowsTheOpenDocumentAndNavigatesThroughTheScreen) {
+  auto bookmarks = std::make_shared<FakeDocumentPanel>();
+  EditorNeighbours neighbours;
+  neighbours.bookmarks = bookmarks;
+  LayoutFixture f;
+  f.layout.setNeighbours(neighbours);
+  std::vector<std::string> opened;
+  EditorPanelsInputs in = f.inputs({EditorPanel::bookmarks});
+  in.onNavigateToDocument = [&](const std::string& id) { opened.push_back(id); };
+  f.layout.setInputs(in);
+  ASSERT_EQ(bookmarks->made, 1);
+  ASSERT_TRUE(bookmarks->navigate);
+  bookmarks->navigate("d7");
+  EXPECT_EQ(opened, std::vector<std::string>{"d7"});
+  f.layout.setInputs(in);
+  EXPECT_TRUE(bookmarks->told.empty());
+  in.documentId = "d2";
+  f.layout.setInputs(in);
+  // No document hides the panel and tells it nothing; the next one is told.
+  in.documentId.reset();
+  f.layout.setInputs(in);
+  EXPECT_EQ(f.layout.shownWidget(EditorPanel::bookmarks), nullptr);
+  in.documentId = "d3";
+  f.layout.setInputs(in);
+  EXPECT_EQ(bookmarks->made, 1);
+  EXPECT_EQ(bookmarks->told, (std::vector<std::string>{"d2", "d3"}));
 }
 
 TEST(EditorPanelsLayoutTest, TheChatReplacesTheNotConfiguredPanelAfterTheSettings) {

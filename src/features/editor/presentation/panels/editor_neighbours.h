@@ -70,12 +70,19 @@ struct EditorSidePanelArgs {
   // The project's type once the screen has read it.
   std::optional<projects::ProjectType> projectType;
   std::function<void(const std::string& documentId)> onOpenInSplitView;
+  // Opens another document as the screen does (after its save).
+  std::function<void(const std::string& documentId)> onNavigateToDocument;
 };
 
 class EditorSidePanelSource {
  public:
   virtual ~EditorSidePanelSource() = default;
   virtual QWidget* createPanel(QWidget* parent, const EditorSidePanelArgs& args) = 0;
+  // The open document or the project changed while `panel` is kept; a panel that follows them takes the new ones.
+  virtual void updatePanel(QWidget* panel, const EditorSidePanelArgs& args) {
+    (void)panel;
+    (void)args;
+  }
 };
 
 // The frame's neighbours; any may be unset.

@@ -181,7 +181,16 @@ void EditorPanelsLayout::setNeighbours(EditorNeighbours neighbours) {
 }
 
 void EditorPanelsLayout::setInputs(EditorPanelsInputs inputs) {
+  const bool moved = inputs.projectId != inputs_.projectId || inputs.documentId != inputs_.documentId;
   inputs_ = std::move(inputs);
+  // A kept panel that follows the open document hears of the new one; without a document it only hides.
+  if (moved && inputs_.documentId) {
+    for (int i = 0; i < kEditorPanelCount; ++i) {
+      const auto panel = EditorPanel(i);
+      EditorSidePanelSource* source = sourceOf(panel);
+      if (source && sourced_[std::size_t(i)]) source->updatePanel(sourced_[std::size_t(i)], sourceArgs(panel));
+    }
+  }
   apply();
 }
 
@@ -223,28 +232,36 @@ QWidget* EditorPanelsLayout::ensureSourcePanel(EditorPanel panel) {
     slot = surface;
     return slot;
   }
-  EditorSidePanelSource* source = nullptr;
-  switch (panel) {
-    case EditorPanel::scratchpad: source = neighbours_.scratchpad.get(); break;
-    case EditorPanel::bookmarks: source = neighbours_.bookmarks.get(); break;
-    case EditorPanel::crossReferences: source = neighbours_.crossReferences.get(); break;
-    case EditorPanel::aiChat: source = neighbours_.aiChat.get(); break;
-    default: break;
-  }
+  EditorSidePanelSource* source = sourceOf(panel);
   if (!source) return nullptr;
-  EditorSidePanelArgs args;
-  args.projectId = inputs_.projectId.value_or(std::string());
-  args.documentId = inputs_.documentId;
-  args.onClose = closer;
-  args.onScratchpadConvert = inputs_.onScratchpadConvert;
-  args.projectType = inputs_.projectType;
-  args.onOpenInSplitView = inputs_.onOpenInSplitView;
-  QWidget* view = source->createPanel(this, args);
+  QWidget* view = source->createPanel(this, sourceArgs(panel));
   if (!view) return nullptr;
   // The scratchpad is resized by its own handle.
   place(panel, view, panel == EditorPanel::scratchpad ? 0 : panelWidth(panel));
   slot = view;
   return slot;
+}
+
+EditorSidePanelSource* EditorPanelsLayout::sourceOf(EditorPanel panel) const {
+  switch (panel) {
+    case EditorPanel::scratchpad: return neighbours_.scratchpad.get();
+    case EditorPanel::bookmarks: return neighbours_.bookmarks.get();
+    case EditorPanel::crossReferences: return neighbours_.crossReferences.get();
+    case EditorPanel::aiChat: return neighbours_.aiChat.get();
+    default: return nullptr;
+  }
+}
+
+EditorSidePanelArgs EditorPanelsLayout::sourceArgs(EditorPanel panel) {
+  EditorSidePanelArgs args;
+  args.projectId = inputs_.projectId.value_or(std::string());
+  args.documentId = inputs_.documentId;
+  args.onClose = [this, panel] { close(panel); };
+  args.onScratchpadConvert = inputs_.onScratchpadConvert;
+  args.projectType = inputs_.projectType;
+  args.onOpenInSplitView = inputs_.onOpenInSplitView;
+  args.onNavigateToDocument = inputs_.onNavigateToDocument;
+  return args;
 }
 
 QWidget* EditorPanelsLayout::buildAiNotConfiguredContent(const ThemeData& theme, std::function<void()> close,

@@ -59,6 +59,7 @@ struct EditorPanelsInputs {
   scratchpad::ScratchpadConvert onScratchpadConvert;
   std::optional<projects::ProjectType> projectType;
   std::function<void(const std::string& documentId)> onOpenInSplitView;
+  std::function<void(const std::string& documentId)> onNavigateToDocument;
 
   bool isShown(EditorPanel panel) const { return shown[std::size_t(panel)]; }
   void setShown(EditorPanel panel, bool on) { shown[std::size_t(panel)] = on; }
@@ -118,6 +119,8 @@ class EditorPanelsLayout : public QWidget {
   void place(EditorPanel panel, QWidget* widget, int width);
   QWidget* ensurePlaceholder(EditorPanel panel);
   QWidget* ensureSourcePanel(EditorPanel panel);
+  EditorSidePanelSource* sourceOf(EditorPanel panel) const;
+  EditorSidePanelArgs sourceArgs(EditorPanel panel);
   void ensureAiNotConfigured();
   void ensureStylePanels();
   void close(EditorPanel panel);

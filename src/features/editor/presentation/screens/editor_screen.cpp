@@ -688,6 +688,8 @@ void EditorScreen::changeRoute(const QString& projectId, const std::optional<QSt
     return;
   }
   openDocument(*documentId);
+  // The kept side panels that follow the open document (bookmarks, cross references) take the new one.
+  refreshPanels();
   warnOfLeftUnsavedEdits();
 }
 

@@ -512,6 +512,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // type); the answer carries the new document's id, or the failure text
   // when the binder fails or is not there to take it.
   QFuture<scratchpad::ConversionOutcome> convertScratchpadItem(const scratchpad::ConversionPreparation& item);
+  // The bookmarks or cross-reference panel of the neighbours for a compact window's sheet; null without one.
+  QWidget* sourcedSheetPanel(EditorPanel panel, std::function<void()> closeSheet);
 
   std::optional<projects::ProjectType> projectType() const { return projectType_; }
   const std::optional<QString>& projectTitle() const { return projectTitle_; }

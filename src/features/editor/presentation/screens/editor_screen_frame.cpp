@@ -29,6 +29,7 @@ void EditorScreen::completeFrameInputs(EditorAppBarInputs& in) {
   in.onToggleCrossReferences = [this] {
     setPanelOpen(EditorPanel::crossReferences, !isPanelOpen(EditorPanel::crossReferences));
   };
+  in.onShowCrossReferencesSheet = [this] { handleMenuAction(QStringLiteral("cross_ref")); };
   if (services_.readingGuide && !frameReadingGuideSubscription_.active()) {
     frameReadingGuideSubscription_ = services_.readingGuide->stream().listen([this](const auto&) { refreshAppBar(); });
   }
@@ -91,6 +92,10 @@ void EditorScreen::refreshPanels() {
                                    const scratchpad::ConversionPreparation& item) {
     if (alive.expired()) return scratchpad::convertThroughBinder(nullptr, {}, item);
     return convertScratchpadItem(item);
+  };
+  std::weak_ptr<const int> alive = alive_;
+  panels.onNavigateToDocument = [this, alive](const std::string& id) {
+    if (!alive.expired()) navigateToDocument(id);
   };
   panels_->setInputs(std::move(panels));
 }

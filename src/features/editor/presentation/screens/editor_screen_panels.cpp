@@ -25,10 +25,29 @@ void EditorScreen::initDocumentPanels() {
       case EditorPanel::dialogueStats:
         // The panel's close button closes the sheet it sits in.
         return documentPanelView(panel, std::move(closeSheet));
+      case EditorPanel::bookmarks:
+      case EditorPanel::crossReferences:
+        return sourcedSheetPanel(panel, std::move(closeSheet));
       default:
         return nullptr;
     }
   };
+}
+
+QWidget* EditorScreen::sourcedSheetPanel(EditorPanel panel, std::function<void()> closeSheet) {
+  const EditorNeighbours& next = services_.neighbours;
+  EditorSidePanelSource* source = panel == EditorPanel::bookmarks ? next.bookmarks.get() : next.crossReferences.get();
+  if (!source || !documentId_) return nullptr;
+  EditorSidePanelArgs args;
+  args.projectId = projectId_.toStdString();
+  args.documentId = documentId_->toStdString();
+  args.onClose = closeSheet;
+  std::weak_ptr<const int> alive = alive_;
+  // From the sheet a bookmark opens beside the open document, in the split view's second pane.
+  args.onNavigateToDocument = [this, alive, closeSheet](const std::string& id) {
+    if (!alive.expired()) openBookmarkFromSheet(id, closeSheet);
+  };
+  return source->createPanel(nullptr, args);
 }
 
 std::vector<BravaEditorLayerBuilderPtr> EditorScreen::documentLayers() {

@@ -68,6 +68,12 @@ SidePanelFrame::SidePanelFrame(int width, const QString& icon, std::function<voi
   column->addLayout(content_, 1);
 }
 
+void SidePanelFrame::addHeaderWidget(QWidget* widget) {
+  auto* row = qobject_cast<QHBoxLayout*>(close_->parentWidget()->layout());
+  widget->setParent(close_->parentWidget());
+  row->insertWidget(row->indexOf(close_), widget);
+}
+
 QWidget* SidePanelFrame::makeEmptyState(const QString& icon, const QString& message) {
   auto* box = new QWidget(this);
   box->setObjectName(QStringLiteral("emptyState"));

@@ -39,6 +39,8 @@ class SidePanelFrame : public QWidget {
   QToolButton* closeButton() const { return close_; }
   // Below the header's divider.
   QVBoxLayout* content() const { return content_; }
+  // Another header control, before the close button (a panel's Help).
+  void addHeaderWidget(QWidget* widget);
 
   // A centred faint icon over a centred message of two lines.
   QWidget* makeEmptyState(const QString& icon, const QString& message);
