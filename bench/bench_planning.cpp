@@ -5,12 +5,15 @@
 //      list counted by reading every board's pins, which is what a count by
 //      list would cost, and the bare COUNT(*) statements through the C API;
 //   2. getPlotPointsForProject over 1,000 scenes by 12 plotlines, 12,000 rows
-//      (bound: 20 ms), beside the same select read through the C API.
+//      (bound: 20 ms), beside the same select read through the C API;
+//   3. the scene status board of 500 cards over five custom statuses,
+//      rebuilt and laid out after one card's status changed (bound: 30 ms).
 // The run ends with the medians side by side and the bounds.
 
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -28,7 +31,9 @@
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_schema.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "core/theme/app_theme.h"
 #include "features/plotting/data/repositories/plot_point_repository_impl.h"
+#include "features/plotting/presentation/screens/scene_status_screen.h"
 #include "platform/sql/database.h"
 
 namespace {
@@ -237,6 +242,47 @@ void BM_GetPlotPointsForProject_Raw(benchmark::State& state) {
   }
 }
 
+constexpr int kBoardCards = 500;
+constexpr int kBoardStatuses = 5;
+
+// One card moves to the next column and the board follows, as it does for
+// each binder state while the writer drags cards about.
+void BM_StatusBoardRebuild(benchmark::State& state) {
+  std::vector<tellwick::database::ProjectStatusEntry> statuses;
+  for (int i = 0; i < kBoardStatuses; ++i) {
+    tellwick::database::ProjectStatusEntry status;
+    status.id = "status-" + std::to_string(i);
+    status.name = "Stage " + std::to_string(i + 1);
+    status.color = "#3949AB";
+    status.sortOrder = i;
+    statuses.push_back(status);
+  }
+  std::vector<tellwick::binder::DocumentEntity> cards;
+  for (int i = 0; i < kBoardCards; ++i) {
+    tellwick::binder::DocumentEntity card;
+    card.id = "card-" + std::to_string(i);
+    card.title = "Chapter " + std::to_string(i + 1) + ": The long way round the harbour";
+    card.synopsis = "Mara follows the lamplighter along the quay and learns what the tide keeps.";
+    card.wordCount = 1200 + i;
+    card.statusText = statuses[i % kBoardStatuses].id;
+    cards.push_back(card);
+  }
+  tellwick::plotting::SceneStatusBoard board(tellwick::AppTheme::lightTheme());
+  board.resize(1600, 1000);
+  board.show();
+  board.rebuild(cards, statuses, std::nullopt);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  int moves = 0;
+  for (auto _ : state) {
+    auto& moved = cards[moves % kBoardCards];
+    moved.statusText = statuses[(moves + 1) % kBoardStatuses].id;
+    ++moves;
+    board.rebuild(cards, statuses, std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
+  if (board.columnCount() != kBoardStatuses) state.SkipWithError("the board lost its columns");
+}
+
 BENCHMARK(BM_GetBoards)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetBoards_CountByReadingPins)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetBoards_Raw)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
@@ -252,6 +298,7 @@ BENCHMARK(BM_GetPlotPointsForProject_Raw)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatusBoardRebuild)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
 // Prints the medians beside the bounds.
 class SummaryReporter final : public tellwick::bench::MedianReporter {
@@ -272,6 +319,10 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
                   ours <= row.boundMs ? "within" : "OVER");
     }
     std::printf("getBoards counting by reading every pin: %.1fms\n", median("BM_GetBoards_CountByReadingPins") * 1e3);
+    if (const double board = median("BM_StatusBoardRebuild") * 1e3; board > 0) {
+      std::printf("%-28s %10.3fms %12s %8.0fms %s\n", "status board (500 cards)", board, "-", 30.0,
+                  board <= 30 ? "within" : "OVER");
+    }
   }
 };
 
@@ -285,7 +336,9 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
 #endif
-  QCoreApplication app(argc, argv);  // change notifications go through an event loop
+  // Change notifications go through an event loop; the status board needs widgets.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;
