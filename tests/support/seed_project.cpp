@@ -12,8 +12,11 @@
 //       Prints "project=<id>" and "<name>=<document id>" lines. With
 //       TELLWICK_SEED_DESIGN set to a game system ("dnd5e") the project takes
 //       that system's module design with the editor's design preview on.
+//       With TELLWICK_SEED_STATUSES set, the chapters and the scene carry
+//       writing statuses, colour labels and synopses (the status board).
 //   tellwick_seed show DOCUMENT_ID
-//       prints "content_version=<n>", then the document's plain text.
+//       prints "content_version=<n>" and "status=<stored status>", then the
+//       document's plain text.
 //   tellwick_seed snapshots DOCUMENT_ID
 //       prints the name of each of the document's snapshots, one a line.
 //   tellwick_seed rows PROJECT_ID
@@ -220,6 +223,29 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
       !add("tabletop", QStringLiteral("The Sunken Keep"), tabletop, std::nullopt, order++))
     return seedFail(QStringLiteral("a document could not be stored"));
 
+  // Writing statuses, labels and synopses for the status board's cards.
+  if (!qgetenv("TELLWICK_SEED_STATUSES").isEmpty()) {
+    const struct {
+      const char* id;
+      const char* status;
+      const char* label;
+      const char* synopsis;
+    } seedCards[] = {
+        {"seed-chapter1", "draft", "red", "Mara walks the harbour road at dusk and meets the lamplighter."},
+        {"seed-chapter2", "revised", "blue", "The storm closes the pass; the travellers shelter at the inn."},
+        {"seed-chapter3", "final", "green", "A letter from the keep changes what the lantern means."},
+        {"seed-screenplay", "revised", "purple", "The lighthouse scene, told as a script."},
+    };
+    for (const auto& card : seedCards) {
+      database::DocumentsTableCompanion change;
+      change.status = std::string(card.status);
+      change.colorLabel = std::string(card.label);
+      change.synopsis = std::string(card.synopsis);
+      if (!library.db->documentsTable().update(change, database::Where{"id = ?", {std::string(card.id)}}))
+        return seedFail(QStringLiteral("a card's status could not be stored"));
+    }
+  }
+
   // Tags, so the binder shows its dots and filter bar.
   tags::TagRepository tagRepo(*library.db);
   const std::pair<const char*, const char*> seedTags[] = {
@@ -270,6 +296,7 @@ int showCommand(const QString& documentId) {
   if (!row.value()) return seedFail(QStringLiteral("no document ") + documentId);
   QTextStream out(stdout);
   out << "content_version=" << row.value()->contentVersion << '\n';
+  out << "status=" << QString::fromStdString(row.value()->status) << '\n';
   out << editor::DocumentSerializer::extractPlainText(row.value()->content) << '\n';
   sync::SyncService::resetForTesting();
   return 0;

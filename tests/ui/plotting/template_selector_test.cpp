@@ -93,9 +93,11 @@ TEST_F(TemplateSelectorTest, TheWideLayoutPreviewsAndFiltersByCategory) {
   EXPECT_EQ(screen->previewTitle(), "Hero's Journey");
   ASSERT_NE(screen->preview(), nullptr);
   EXPECT_EQ(screen->preview()->shownTexts().front(), "Act 1");
+  EXPECT_EQ(screen->preview()->shownTexts()[1], "Ordinary World");
+  EXPECT_EQ(beatPercentText(0.08), "8%");
+  EXPECT_EQ(beatPercentText(0.125), "13%");
   EXPECT_EQ(screen->cards().size(), 8u);
   EXPECT_TRUE(card("Hero's Journey")->isFramed());
-
   QTest::mouseClick(screen->categoryChip(QStringLiteral("Romance")), Qt::LeftButton);
   EXPECT_EQ(screen->previewTitle(), "Romance Beat Sheet (20 Beats)");
   ASSERT_EQ(screen->cards().size(), 1u);

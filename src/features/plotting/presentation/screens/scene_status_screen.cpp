@@ -311,6 +311,7 @@ StatusColumn* statusColumnOf(QWidget* card) {
 }  // namespace
 
 SceneStatusBoard::SceneStatusBoard(const ThemeData& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
+  theme_.colorScheme = theme_.colorScheme.resolved();
   setObjectName(QStringLiteral("scene-status-board"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -508,6 +509,7 @@ ModalLayer* openStatusDialog(QWidget* context, QWidget* content, const ThemeData
 SceneStatusScreen::SceneStatusScreen(QString projectId, SceneStatusServices services, QWidget* parent)
     : QWidget(parent), projectId_(std::move(projectId)), services_(std::move(services)),
       theme_(currentAppTheme(services_.theme)) {
+  theme_.colorScheme = theme_.colorScheme.resolved();
   setObjectName(QStringLiteral("sceneStatusScreen"));
   setAccessibleName(QStringLiteral("Document Status"));
   binder_ = services_.createBinderBloc();

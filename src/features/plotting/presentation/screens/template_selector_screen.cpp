@@ -216,6 +216,7 @@ bool TemplateDetailSheet::eventFilter(QObject* watched, QEvent* event) {
 TemplateSelectorScreen::TemplateSelectorScreen(QString projectId, TemplateSelectorServices services, QWidget* parent)
     : QWidget(parent), projectId_(std::move(projectId)), services_(std::move(services)),
       theme_(currentAppTheme(services_.theme)) {
+  theme_.colorScheme = theme_.colorScheme.resolved();
   setObjectName(QStringLiteral("templateSelectorScreen"));
   setAccessibleName(QStringLiteral("Story Structures"));
   bloc_ = services_.createTemplateBloc();

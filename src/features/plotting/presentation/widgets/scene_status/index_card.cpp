@@ -222,7 +222,8 @@ class IndexCard::Handle : public QWidget {
 // The label dot in the footer; a press opens the label picker.
 class IndexCard::LabelDot : public QAbstractButton {
  public:
-  LabelDot(IndexCard* card, const ThemeData& theme) : QAbstractButton(card), card_(card), muted_(theme.colorScheme.outlineVariant) {
+  LabelDot(IndexCard* card, const ThemeData& theme)
+      : QAbstractButton(card), card_(card), muted_(withOpacity(theme.colorScheme.outline, 0.35)) {
     setObjectName(QStringLiteral("label-indicator"));
     setAccessibleName(QStringLiteral("Set Label Color"));
     setFixedSize(kCardLabelDotSize + 4, kCardLabelDotSize + 4);
@@ -247,6 +248,7 @@ class IndexCard::LabelDot : public QAbstractButton {
 IndexCard::IndexCard(IndexCardData data, const ThemeData& theme, bool showsHandle, std::optional<int> index,
                      QWidget* parent)
     : QWidget(parent), data_(std::move(data)), theme_(theme), showsHandle_(showsHandle), index_(index) {
+  theme_.colorScheme = theme_.colorScheme.resolved();  // the roles a look leaves unset take their fallbacks
   setObjectName(QStringLiteral("index-card"));
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   labelDot_ = new LabelDot(this, theme_);
@@ -343,7 +345,7 @@ void IndexCard::paintEvent(QPaintEvent*) {
     top += kLabelStripHeight;
   }
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(selected_ ? QPen(s.primary, 2) : QPen(s.outlineVariant, 1));
+  painter.setPen(selected_ ? QPen(s.primary, 2) : QPen(withOpacity(s.outline, 0.35), 1));
   painter.drawPath(shape);
 
   const qreal left = card.left() + kCardPadding;

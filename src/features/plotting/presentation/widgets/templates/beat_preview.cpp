@@ -62,6 +62,39 @@ class ActHeader : public QWidget {
   ThemeData theme_;
 };
 
+// A small rounded badge with a text (the beat's number, its percent).
+class BeatBadge : public QWidget {
+ public:
+  BeatBadge(QString text, const TextStyle& style, QColor fill, QColor ink, int radius, QWidget* parent)
+      : QWidget(parent), text_(std::move(text)), fill_(std::move(fill)), ink_(std::move(ink)), radius_(radius) {
+    font_ = toFont(style);
+    font_.setWeight(QFont::DemiBold);
+    setAccessibleName(text_);
+    const QFontMetrics metrics(font_);
+    setFixedSize(metrics.horizontalAdvance(text_) + 16, metrics.height() + 4);
+  }
+  QString text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill_);
+    painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    painter.setFont(font_);
+    painter.setPen(ink_);
+    painter.drawText(rect(), Qt::AlignCenter, text_);
+  }
+
+ private:
+  QString text_;
+  QColor fill_;
+  QColor ink_;
+  int radius_;
+  QFont font_;
+};
+
 QWidget* beatTile(const StoryBeat& beat, const ThemeData& theme, QWidget* parent) {
   const ColorScheme& s = theme.colorScheme;
   auto* tile = new QFrame(parent);
@@ -72,22 +105,17 @@ QWidget* beatTile(const StoryBeat& beat, const ThemeData& theme, QWidget* parent
   auto* row = new QHBoxLayout(tile);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(12);
-  auto* number = beatLabel(QString::number(beat.number), theme.textTheme.labelMedium, s.onSecondaryContainer, tile, 600);
-  number->setWordWrap(false);
-  number->setAlignment(Qt::AlignCenter);
+  auto* number = new BeatBadge(QString::number(beat.number), theme.textTheme.labelMedium, s.secondaryContainer,
+                               s.onSecondaryContainer, 6, tile);
   number->setFixedSize(28, 28);
-  number->setStyleSheet(number->styleSheet() +
-                        QStringLiteral("background:%1;border-radius:6px;").arg(cssColor(s.secondaryContainer)));
   row->addWidget(number, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout();
   column->setSpacing(6);
   auto* top = new QHBoxLayout();
   top->addWidget(beatLabel(QString::fromStdString(beat.name), theme.textTheme.titleSmall, s.onSurface, tile, 600), 1);
-  auto* percent = beatLabel(beatPercentText(beat.position), theme.textTheme.labelSmall, s.onTertiaryContainer, tile);
-  percent->setWordWrap(false);
+  auto* percent = new BeatBadge(beatPercentText(beat.position), theme.textTheme.labelSmall, s.tertiaryContainer,
+                                s.onTertiaryContainer, 8, tile);
   percent->setObjectName(QStringLiteral("beat-percent"));
-  percent->setStyleSheet(percent->styleSheet() + QStringLiteral("background:%1;border-radius:8px;padding:2px 8px;")
-                                                     .arg(cssColor(s.tertiaryContainer)));
   top->addWidget(percent, 0, Qt::AlignTop);
   column->addLayout(top);
   column->addWidget(beatLabel(QString::fromStdString(beat.description), theme.textTheme.bodySmall, s.onSurfaceVariant, tile));
@@ -95,7 +123,7 @@ QWidget* beatTile(const StoryBeat& beat, const ThemeData& theme, QWidget* parent
     auto* tipBox = new QFrame(tile);
     tipBox->setObjectName(QStringLiteral("beat-tip"));
     tipBox->setStyleSheet(QStringLiteral("QFrame#beat-tip{background:%1;border-radius:8px;}")
-                              .arg(cssColor(withOpacity(s.primaryContainer, 0.5))));
+                              .arg(cssColor(withOpacity(s.primaryContainer, 0.35))));
     auto* tipRow = new QHBoxLayout(tipBox);
     tipRow->setContentsMargins(8, 6, 8, 6);
     tipRow->setSpacing(6);
@@ -128,8 +156,10 @@ QString beatPercentText(double position) {
   return QString::number(static_cast<long long>(std::llround(position * 100))) + QStringLiteral("%");
 }
 
-BeatPreview::BeatPreview(const StoryTemplate& storyTemplate, const ThemeData& theme, QWidget* parent)
+BeatPreview::BeatPreview(const StoryTemplate& storyTemplate, const ThemeData& given, QWidget* parent)
     : QScrollArea(parent), template_(&storyTemplate) {
+  ThemeData theme = given;
+  theme.colorScheme = theme.colorScheme.resolved();
   setObjectName(QStringLiteral("beat-preview"));
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);

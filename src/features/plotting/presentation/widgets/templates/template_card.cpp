@@ -48,6 +48,7 @@ void drawTemplateDescription(QPainter& painter, const QRectF& box, const QString
 
 TemplateCard::TemplateCard(const StoryTemplate& storyTemplate, bool isCurrent, const ThemeData& theme, QWidget* parent)
     : QAbstractButton(parent), template_(&storyTemplate), current_(isCurrent), theme_(theme) {
+  theme_.colorScheme = theme_.colorScheme.resolved();
   setObjectName(QStringLiteral("template-card"));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
