@@ -114,6 +114,20 @@ TEST(SceneStatusRulesTest, LabelsReadLowerCasedAndUnknownOnesShowNone) {
   EXPECT_EQ(cardLabelPickerText(CardLabel::green), "Green");
 }
 
+// Fails the project reads it is told to, as a broken database would.
+class FailingBoardQueries : public binder::BinderDocumentQueries {
+ public:
+  using BinderDocumentQueries::BinderDocumentQueries;
+  int failReads = 0;
+  binder::DbResult<std::vector<DocumentEntry>> getDocumentsByProject(const std::string& projectId) override {
+    if (failReads > 0) {
+      --failReads;
+      return fail(database::FormatError{"disk I/O error"});
+    }
+    return BinderDocumentQueries::getDocumentsByProject(projectId);
+  }
+};
+
 class SceneStatusScreenTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
@@ -136,8 +150,8 @@ class SceneStatusScreenTest : public testing::DatabaseTest {
   }
 
   std::shared_ptr<binder::BinderBloc> makeBinder() {
-    return std::make_shared<binder::BinderBloc>(std::make_shared<binder::BinderDocumentQueries>(db()), history,
-                                                worldbuilding);
+    return std::make_shared<binder::BinderBloc>(queries ? queries : std::make_shared<binder::BinderDocumentQueries>(db()),
+                                                history, worldbuilding);
   }
 
   void addRow(const std::string& id, std::optional<std::string> parent, int sortOrder, const std::string& type,
@@ -216,6 +230,7 @@ class SceneStatusScreenTest : public testing::DatabaseTest {
   }
 
   std::string project = "p1";
+  std::shared_ptr<FailingBoardQueries> queries;  // the board's own, when set
   std::shared_ptr<binder::BinderHistory> history;
   std::shared_ptr<WorldbuildingSyncService> worldbuilding;
   std::shared_ptr<binder::BinderBloc> hostBinder;
@@ -387,6 +402,34 @@ TEST_F(SceneStatusScreenTest, EditSendsOnlyWhatChanged) {
   ASSERT_TRUE(waitUntil([&] { return row("c1").title == "Squall"; }));
   EXPECT_EQ(row("c1").status, "revised");
   EXPECT_EQ(row("c1").synopsis, std::nullopt);
+}
+
+TEST_F(SceneStatusScreenTest, ALoadFailureShowsTheErrorAndRetryLoads) {
+  addRow("c1", "m", 0, "chapter", "draft");
+  queries = std::make_shared<FailingBoardQueries>(db());
+  queries->failReads = 2;  // the load and its one repair-and-retry
+  window = std::make_unique<QWidget>();
+  SceneStatusServices services;
+  services.createBinderBloc = [this] { return makeBinder(); };
+  services.createStatusLabelCubit = [this] {
+    return std::make_shared<binder::StatusLabelCubit>(std::make_shared<database::ProjectStatusOperations>(db()),
+                                                      std::make_shared<database::ProjectLabelOperations>(db()));
+  };
+  services.theme = [] { return AppTheme::lightTheme(); };
+  screen = new SceneStatusScreen(QString::fromStdString(project), std::move(services), window.get());
+  window->show();
+  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<binder::BinderError>(screen->binderBloc().state()); }));
+  EXPECT_EQ(screen->messageText(), "Error: Failed to load binder");
+  QPushButton* retry = nullptr;
+  for (auto* b : screen->findChildren<QPushButton*>()) {
+    if (b->text() == "Retry" && b->isVisible()) retry = b;
+  }
+  ASSERT_NE(retry, nullptr);
+  QTest::mouseClick(retry, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<binder::BinderLoaded>(screen->binderBloc().state()); }));
+  QApplication::processEvents();
+  EXPECT_EQ(screen->messageText(), "");
+  EXPECT_EQ(board().columnCardIds(0), (std::vector<std::string>{"c1"}));
 }
 
 TEST_F(SceneStatusScreenTest, ATapSelectsAndASecondTapClears) {

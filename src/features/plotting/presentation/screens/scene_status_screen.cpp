@@ -33,6 +33,7 @@
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/status_label_cubit.h"
 #include "features/documents/domain/manuscript_order.h"
+#include "features/plotting/presentation/widgets/planning_error_view.h"
 #include "features/plotting/presentation/widgets/scene_status/index_card.h"
 #include "features/projects/presentation/dialog_parts.h"
 #include "features/tutorials/presentation/show_tutorial.h"
@@ -557,25 +558,13 @@ SceneStatusScreen::SceneStatusScreen(QString projectId, SceneStatusServices serv
   stack_ = new QStackedLayout(body);
   board_ = new SceneStatusBoard(theme_, body);
   stack_->addWidget(board_);
-  message_ = new QWidget(body);
-  auto* messageColumn = new QVBoxLayout(message_);
-  messageColumn->setAlignment(Qt::AlignCenter);
-  spinner_ = new LoadingSpinner(s.primary, message_);
-  messageColumn->addWidget(spinner_, 0, Qt::AlignHCenter);
-  auto* errorIcon = formIconLabel(QStringLiteral("error_outline"), 64, message_);
-  errorIcon->setObjectName(QStringLiteral("errorIcon"));
-  errorIcon->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(s.error)));
-  messageColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
-  messageLabel_ = new QLabel(message_);
-  messageLabel_->setTextFormat(Qt::PlainText);
-  messageLabel_->setWordWrap(true);
-  messageLabel_->setAlignment(Qt::AlignCenter);
-  projects::styleLabel(messageLabel_, theme_.textTheme.bodyLarge, s.onSurface);
-  messageColumn->addWidget(messageLabel_, 0, Qt::AlignHCenter);
-  auto* retry = projects::dialogButton(QStringLiteral("Retry"), projects::ButtonLook::filled, theme_, message_, "refresh");
-  retry_ = retry;
-  messageColumn->addWidget(retry, 0, Qt::AlignHCenter);
-  connect(retry, &QAbstractButton::clicked, this, [this] { binder_->add(binder::LoadBinderEvent(projectId_.toStdString())); });
+  auto* loading = new QWidget(body);
+  auto* loadingColumn = new QVBoxLayout(loading);
+  loadingColumn->addWidget(new LoadingSpinner(s.primary, loading), 0, Qt::AlignCenter);
+  spinner_ = loading;
+  stack_->addWidget(loading);
+  message_ = new PlanningErrorView(64, theme_, [this] { binder_->add(binder::LoadBinderEvent(projectId_.toStdString())); },
+                                   body);
   stack_->addWidget(message_);
   column->addWidget(body, 1);
 
@@ -607,7 +596,7 @@ SceneStatusScreen::~SceneStatusScreen() {
 }
 
 QString SceneStatusScreen::messageText() const {
-  return stack_->currentWidget() == message_ ? messageLabel_->text() : QString();
+  return stack_->currentWidget() == message_ ? message_->message() : QString();
 }
 
 void SceneStatusScreen::showState() {
@@ -619,15 +608,15 @@ void SceneStatusScreen::showState() {
     stack_->setCurrentWidget(board_);
     return;
   }
-  stack_->setCurrentWidget(message_);
   const auto* error = std::get_if<binder::BinderError>(&state);
-  const bool loading = std::holds_alternative<binder::BinderLoading>(state);
-  spinner_->setVisible(loading);
-  message_->findChild<QLabel*>(QStringLiteral("errorIcon"))->setVisible(error != nullptr);
-  retry_->setVisible(error != nullptr);
-  messageLabel_->setVisible(!loading);
-  messageLabel_->setText(error ? QStringLiteral("Error: ") + QString::fromStdString(error->message)
-                               : QStringLiteral("Loading..."));
+  if (std::holds_alternative<binder::BinderLoading>(state)) {
+    stack_->setCurrentWidget(spinner_);
+    return;
+  }
+  message_->setPlain(error == nullptr);
+  message_->setMessage(error ? QStringLiteral("Error: ") + QString::fromStdString(error->message)
+                             : QStringLiteral("Loading..."));
+  stack_->setCurrentWidget(message_);
 }
 
 void SceneStatusScreen::showEvent(QShowEvent* event) {

@@ -46,6 +46,7 @@ class TutorialCubit;
 namespace tellwick::plotting {
 
 class IndexCard;
+class PlanningErrorView;
 
 // One column of the board: its title, colour and the status text a drop stores.
 struct StatusColumnSpec {
@@ -181,9 +182,7 @@ class SceneStatusScreen : public QWidget {
   std::optional<std::string> selectedId_;
   QStackedLayout* stack_ = nullptr;
   SceneStatusBoard* board_ = nullptr;
-  QWidget* message_ = nullptr;
-  QLabel* messageLabel_ = nullptr;
-  QWidget* retry_ = nullptr;
+  PlanningErrorView* message_ = nullptr;  // the error, or "Loading..."
   QWidget* spinner_ = nullptr;
   QWidget* actions_ = nullptr;
   IconButton* add_ = nullptr;

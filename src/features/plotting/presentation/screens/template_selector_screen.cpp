@@ -26,6 +26,7 @@
 #include "features/binder/presentation/binder_item_dialogs.h"
 #include "features/plotting/bloc/template_bloc.h"
 #include "features/plotting/data/templates/templates.h"
+#include "features/plotting/presentation/widgets/planning_error_view.h"
 #include "features/plotting/presentation/widgets/templates/beat_preview.h"
 #include "features/plotting/presentation/widgets/templates/template_card.h"
 #include "features/projects/presentation/dialog_parts.h"
@@ -262,22 +263,8 @@ TemplateSelectorScreen::TemplateSelectorScreen(QString projectId, TemplateSelect
   auto* loadingColumn = new QVBoxLayout(loading_);
   loadingColumn->addWidget(new LoadingSpinner(s.primary, loading_), 0, Qt::AlignCenter);
   stack_->addWidget(loading_);
-  error_ = new QWidget(body);
-  auto* errorColumn = new QVBoxLayout(error_);
-  errorColumn->setAlignment(Qt::AlignCenter);
-  auto* errorIcon = formIconLabel(QStringLiteral("error_outline"), 48, error_);
-  errorIcon->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(s.error)));
-  errorColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
-  errorLabel_ = new QLabel(error_);
-  errorLabel_->setTextFormat(Qt::PlainText);
-  errorLabel_->setWordWrap(true);
-  errorLabel_->setAlignment(Qt::AlignCenter);
-  projects::styleLabel(errorLabel_, theme_.textTheme.bodyLarge, s.onSurface);
-  errorColumn->addWidget(errorLabel_, 0, Qt::AlignHCenter);
-  auto* retry = projects::dialogButton(QStringLiteral("Retry"), projects::ButtonLook::filled, theme_, error_, "refresh");
-  errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
-  connect(retry, &QAbstractButton::clicked, this,
-          [this] { bloc_->add(LoadAppliedTemplatesEvent(projectId_.toStdString())); });
+  error_ = new PlanningErrorView(48, theme_, [this] { bloc_->add(LoadAppliedTemplatesEvent(projectId_.toStdString())); },
+                                 body);
   stack_->addWidget(error_);
   browserHost_ = new QWidget(body);
   auto* hostLayout = new QVBoxLayout(browserHost_);
@@ -310,13 +297,13 @@ ChoiceChip* TemplateSelectorScreen::categoryChip(const QString& category) const 
 QString TemplateSelectorScreen::previewTitle() const { return previewTitle_ ? previewTitle_->text() : QString(); }
 
 QString TemplateSelectorScreen::errorText() const {
-  return stack_->currentWidget() == error_ ? errorLabel_->text() : QString();
+  return stack_->currentWidget() == error_ ? error_->message() : QString();
 }
 
 void TemplateSelectorScreen::onState() {
   const TemplateState& state = bloc_->state();
   if (const auto* error = std::get_if<TemplateError>(&state)) {
-    errorLabel_->setText(qs(error->message));
+    error_->setMessage(qs(error->message));
     stack_->setCurrentWidget(error_);
     showAppSnackBar(this, qs(error->message), SnackBarLevel::error);
     return;

@@ -36,6 +36,7 @@ namespace tellwick::plotting {
 
 struct StoryTemplate;
 class BeatPreview;
+class PlanningErrorView;
 class TemplateBloc;
 class TemplateCard;
 
@@ -139,8 +140,7 @@ class TemplateSelectorScreen : public QWidget {
   QWidget* browserHost_ = nullptr;
   QWidget* browser_ = nullptr;
   QWidget* loading_ = nullptr;
-  QWidget* error_ = nullptr;
-  QLabel* errorLabel_ = nullptr;
+  PlanningErrorView* error_ = nullptr;
   std::vector<std::pair<QString, ChoiceChip*>> chips_;
   std::vector<TemplateCard*> cards_;
   BeatPreview* preview_ = nullptr;
