@@ -64,8 +64,8 @@ QColor statusArgb(std::uint32_t argb) { return QColor::fromRgba(argb); }
 
 }  // namespace
 
-std::vector<StatusColumnSpec> chooseStatusColumns(const std::vector<database::ProjectStatusEntry>& statuses) {
-  std::vector<StatusColumnSpec> columns;
+std::vector<StatusColumnInfo> chooseStatusColumns(const std::vector<database::ProjectStatusEntry>& statuses) {
+  std::vector<StatusColumnInfo> columns;
   if (statuses.empty()) {
     columns.push_back({QStringLiteral("Draft"), statusArgb(binder::kStatusOrange), "draft"});
     columns.push_back({QStringLiteral("Revised"), statusArgb(binder::kStatusBlue), "revised"});
@@ -143,10 +143,10 @@ BoardCardMimeData::BoardCardMimeData(const QObject* board, std::string documentI
 // cards below, 8 apart; the whole column takes the board's card drops.
 class StatusColumn : public QWidget {
  public:
-  StatusColumn(SceneStatusBoard* board, StatusColumnSpec spec, const ThemeData& theme)
-      : QWidget(board), board_(board), spec_(std::move(spec)), theme_(theme) {
+  StatusColumn(SceneStatusBoard* board, StatusColumnInfo info, const ThemeData& theme)
+      : QWidget(board), board_(board), info_(std::move(info)), theme_(theme) {
     setObjectName(QStringLiteral("status-column"));
-    setAccessibleName(spec_.title);
+    setAccessibleName(info_.title);
     setAcceptDrops(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(2, kStatusHeaderHeight + 2, 2, 2);
@@ -173,7 +173,7 @@ class StatusColumn : public QWidget {
     column->addWidget(scroll_);
   }
 
-  const StatusColumnSpec& spec() const { return spec_; }
+  const StatusColumnInfo& info() const { return info_; }
   const std::vector<IndexCard*>& cards() const { return shown_; }
   QLabel* emptyLabel() const { return shown_.empty() ? empty_ : nullptr; }
 
@@ -233,7 +233,7 @@ class StatusColumn : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing);
     const ColorScheme& s = theme_.colorScheme;
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    painter.setPen(hovered_ ? QPen(spec_.color, 2) : QPen(withOpacity(s.outlineVariant, 0.6), 1));
+    painter.setPen(hovered_ ? QPen(info_.color, 2) : QPen(withOpacity(s.outlineVariant, 0.6), 1));
     painter.setBrush(withOpacity(s.surface, hovered_ ? 0.85 : 0.55));
     painter.drawRoundedRect(r, 12, 12);
     // The header, tinted with the column's colour.
@@ -241,10 +241,10 @@ class StatusColumn : public QWidget {
     header.addRoundedRect(r, 12, 12);
     painter.save();
     painter.setClipRect(QRectF(r.left(), r.top(), r.width(), kStatusHeaderHeight));
-    painter.fillPath(header, withOpacity(spec_.color, 0.14));
+    painter.fillPath(header, withOpacity(info_.color, 0.14));
     painter.restore();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(spec_.color);
+    painter.setBrush(info_.color);
     painter.drawEllipse(QRectF(r.left() + 14, r.top() + (kStatusHeaderHeight - 12) / 2.0, 12, 12));
     QFont title = toFont(theme_.textTheme.titleSmall);
     title.setWeight(QFont::DemiBold);
@@ -254,7 +254,7 @@ class StatusColumn : public QWidget {
     const qreal countWidth = QFontMetricsF(title).horizontalAdvance(count) + 16;
     const QRectF titleRect(r.left() + 34, r.top(), r.width() - 34 - countWidth - 8, kStatusHeaderHeight);
     painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetricsF(title).elidedText(spec_.title, Qt::ElideRight, titleRect.width()));
+                     QFontMetricsF(title).elidedText(info_.title, Qt::ElideRight, titleRect.width()));
     painter.setPen(s.onSurfaceVariant);
     painter.drawText(QRectF(r.right() - countWidth - 6, r.top(), countWidth, kStatusHeaderHeight), Qt::AlignCenter, count);
   }
@@ -282,12 +282,12 @@ class StatusColumn : public QWidget {
     if (!accepts(event->mimeData())) return event->ignore();
     event->acceptProposedAction();
     const std::string id = static_cast<const BoardCardMimeData*>(event->mimeData())->documentId();
-    if (board_->onDrop) board_->onDrop(id, spec_.statusValue);
+    if (board_->onDrop) board_->onDrop(id, info_.statusValue);
   }
 
  private:
   SceneStatusBoard* board_;
-  StatusColumnSpec spec_;
+  StatusColumnInfo info_;
   ThemeData theme_;
   QScrollArea* scroll_;
   QWidget* content_;
@@ -363,8 +363,8 @@ void SceneStatusBoard::layColumns(bool sideways) {
 void SceneStatusBoard::rebuild(const std::vector<binder::DocumentEntity>& documents,
                                const std::vector<database::ProjectStatusEntry>& statuses,
                                const std::optional<std::string>& selectedId) {
-  auto specs = chooseStatusColumns(statuses);
-  if (specs != specs_) {
+  auto infos = chooseStatusColumns(statuses);
+  if (infos != columnInfos_) {
     // New columns; the cards wait on the board meanwhile.
     for (auto& [id, card] : cards_) {
       card->hide();
@@ -372,8 +372,8 @@ void SceneStatusBoard::rebuild(const std::vector<binder::DocumentEntity>& docume
     }
     for (StatusColumn* column : columns_) delete column;
     columns_.clear();
-    specs_ = std::move(specs);
-    for (const auto& spec : specs_) columns_.push_back(new StatusColumn(this, spec, theme_));
+    columnInfos_ = std::move(infos);
+    for (const auto& info : columnInfos_) columns_.push_back(new StatusColumn(this, info, theme_));
     layColumns(!statuses.empty());
   }
 
@@ -428,7 +428,7 @@ void SceneStatusBoard::rebuild(const std::vector<binder::DocumentEntity>& docume
   for (std::size_t c = 0; c < columns_.size(); ++c) columns_[c]->setCards(std::move(perColumn[c]));
 }
 
-QString SceneStatusBoard::columnTitle(int column) const { return columns_.at(column)->spec().title; }
+QString SceneStatusBoard::columnTitle(int column) const { return columns_.at(column)->info().title; }
 
 std::vector<std::string> SceneStatusBoard::columnCardIds(int column) const {
   std::vector<std::string> ids;

@@ -49,15 +49,15 @@ class IndexCard;
 class PlanningErrorView;
 
 // One column of the board: its title, colour and the status text a drop stores.
-struct StatusColumnSpec {
+struct StatusColumnInfo {
   QString title;
   QColor color;
   std::string statusValue;  // "draft", "revised", "final" or a custom status id
-  friend bool operator==(const StatusColumnSpec&, const StatusColumnSpec&) = default;
+  friend bool operator==(const StatusColumnInfo&, const StatusColumnInfo&) = default;
 };
 
 // One column per custom status in their order, else Draft, Revised, Final.
-std::vector<StatusColumnSpec> chooseStatusColumns(const std::vector<database::ProjectStatusEntry>& statuses);
+std::vector<StatusColumnInfo> chooseStatusColumns(const std::vector<database::ProjectStatusEntry>& statuses);
 
 // The column of each document, in the documents' order. A document whose
 // stored status text is the id of a custom status goes there; otherwise its
@@ -127,7 +127,7 @@ class SceneStatusBoard : public QWidget {
   void layColumns(bool sideways);
 
   ThemeData theme_;
-  std::vector<StatusColumnSpec> specs_;
+  std::vector<StatusColumnInfo> columnInfos_;
   std::vector<StatusColumn*> columns_;
   std::map<std::string, IndexCard*> cards_;
   QWidget* row_ = nullptr;
