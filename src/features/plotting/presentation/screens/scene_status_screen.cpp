@@ -497,6 +497,31 @@ QPlainTextEdit* synopsisField(const QString& text, QWidget* parent) {
   return field;
 }
 
+// The add and edit dialogs' common part: the heading, "Title" (focused on
+// open) and "Synopsis" of up to four lines.
+struct CardDialogFields {
+  QWidget* dialog;
+  QVBoxLayout* column;
+  QLineEdit* title;
+  QPlainTextEdit* synopsis;
+};
+CardDialogFields cardDialogFields(const QString& heading, const QString& title, const QString& synopsis,
+                                  const ThemeData& theme) {
+  auto* dialog = new QWidget();
+  dialog->setAccessibleName(heading);
+  auto* column = projects::dialogColumn(dialog);
+  column->addWidget(projects::dialogTitle(heading, theme, dialog));
+  column->addWidget(statusFieldCaption(QStringLiteral("Title"), theme, dialog));
+  auto* titleField = new QLineEdit(title, dialog);
+  titleField->setAccessibleName(QStringLiteral("Title"));
+  titleField->setProperty("initialFocus", true);
+  column->addWidget(titleField);
+  column->addWidget(statusFieldCaption(QStringLiteral("Synopsis"), theme, dialog));
+  auto* synopsisEdit = synopsisField(synopsis, dialog);
+  column->addWidget(synopsisEdit);
+  return {dialog, column, titleField, synopsisEdit};
+}
+
 ModalLayer* openStatusDialog(QWidget* context, QWidget* content, const ThemeData& theme) {
   applyResponsiveDialogConstraints(content, context);
   auto* layer = new ModalLayer(context, content, ModalLayer::Placement::center, theme);
@@ -638,18 +663,8 @@ binder::BinderBloc& SceneStatusScreen::dialogBinder() {
 }
 
 void SceneStatusScreen::openAddDialog() {
-  auto* dialog = new QWidget();
-  dialog->setAccessibleName(QStringLiteral("Add Document"));
-  auto* column = projects::dialogColumn(dialog);
-  column->addWidget(projects::dialogTitle(QStringLiteral("Add Document"), theme_, dialog));
-  column->addWidget(statusFieldCaption(QStringLiteral("Title"), theme_, dialog));
-  auto* title = new QLineEdit(dialog);
-  title->setAccessibleName(QStringLiteral("Title"));
-  title->setProperty("initialFocus", true);
-  column->addWidget(title);
-  column->addWidget(statusFieldCaption(QStringLiteral("Synopsis"), theme_, dialog));
-  auto* synopsis = synopsisField(QString(), dialog);
-  column->addWidget(synopsis);
+  const auto [dialog, column, title, synopsis] =
+      cardDialogFields(QStringLiteral("Add Document"), QString(), QString(), theme_);
   auto* actions = projects::dialogActions(column);
   auto* cancel = projects::dialogButton(QStringLiteral("Cancel"), projects::ButtonLook::text, theme_, dialog);
   auto* confirm = projects::dialogButton(QStringLiteral("Add"), projects::ButtonLook::filled, theme_, dialog);
@@ -677,18 +692,9 @@ void SceneStatusScreen::openEditDialog(const std::string& documentId) {
   const binder::DocumentEntity* found = loaded ? loaded->findDocument(documentId) : nullptr;
   if (!found) return;
   const binder::DocumentEntity document = *found;
-  auto* dialog = new QWidget();
-  dialog->setAccessibleName(QStringLiteral("Edit Card"));
-  auto* column = projects::dialogColumn(dialog);
-  column->addWidget(projects::dialogTitle(QStringLiteral("Edit Card"), theme_, dialog));
-  column->addWidget(statusFieldCaption(QStringLiteral("Title"), theme_, dialog));
-  auto* title = new QLineEdit(QString::fromStdString(document.title), dialog);
-  title->setAccessibleName(QStringLiteral("Title"));
-  title->setProperty("initialFocus", true);
-  column->addWidget(title);
-  column->addWidget(statusFieldCaption(QStringLiteral("Synopsis"), theme_, dialog));
-  auto* synopsis = synopsisField(QString::fromStdString(document.synopsis.value_or(std::string())), dialog);
-  column->addWidget(synopsis);
+  const auto [dialog, column, title, synopsis] =
+      cardDialogFields(QStringLiteral("Edit Card"), QString::fromStdString(document.title),
+                       QString::fromStdString(document.synopsis.value_or(std::string())), theme_);
   column->addWidget(statusFieldCaption(QStringLiteral("Status"), theme_, dialog));
   auto* status = new QComboBox(dialog);
   status->setAccessibleName(QStringLiteral("Status"));
