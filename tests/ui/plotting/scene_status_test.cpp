@@ -255,6 +255,9 @@ TEST_F(SceneStatusScreenTest, ThreeFixedColumnsAndADropOnFinalStays) {
   EXPECT_NE(board().emptyText(2), nullptr);
   EXPECT_EQ(board().emptyText(2)->text(), "Drop cards here");
 
+  // What the pointer carries: a 180 by 120 copy of the card.
+  const QPixmap carried = board().card("c1")->dragPixmap();
+  EXPECT_EQ(carried.deviceIndependentSize().toSize(), QSize(180, 120));
   drop("c1", board().column(2));
   EXPECT_TRUE(lastDropAccepted);
   EXPECT_EQ(row("c1").status, "final");
