@@ -14,12 +14,15 @@
 //      Title: rows rebuilt from the binder's documents, filtered, sorted,
 //      handed to the table and its visible rows painted (bound: 16 ms);
 //   5. canonicalOrder of 10,000 documents in folders five deep (bound: 10 ms).
+//   6. the scene status board of 500 cards over five custom statuses,
+//      rebuilt and laid out after one card's status changed (bound: 30 ms).
 // The run ends with the medians side by side and the bounds.
 
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -40,11 +43,13 @@
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_schema.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "core/theme/app_theme.h"
 #include "features/documents/domain/manuscript_order.h"
 #include "features/plotting/bloc/plot_grid_bloc.h"
 #include "features/plotting/data/repositories/plot_point_repository_impl.h"
 #include "features/plotting/presentation/screens/outliner_rows.h"
 #include "features/plotting/presentation/screens/plot_grid_screen.h"
+#include "features/plotting/presentation/screens/scene_status_screen.h"
 #include "features/plotting/presentation/widgets/outliner/outliner_table.h"
 #include "features/plotting/presentation/widgets/plot_grid/plot_grid_widget.h"
 #include "platform/fonts/font_registry.h"
@@ -442,6 +447,47 @@ void BM_CanonicalOrder10000(benchmark::State& state) {
   state.counters["kept"] = static_cast<double>(kept);
 }
 
+constexpr int kBoardCards = 500;
+constexpr int kBoardStatuses = 5;
+
+// One card moves to the next column and the board follows, as it does for
+// each binder state while the writer drags cards about.
+void BM_StatusBoardRebuild(benchmark::State& state) {
+  std::vector<tellwick::database::ProjectStatusEntry> statuses;
+  for (int i = 0; i < kBoardStatuses; ++i) {
+    tellwick::database::ProjectStatusEntry status;
+    status.id = "status-" + std::to_string(i);
+    status.name = "Stage " + std::to_string(i + 1);
+    status.color = "#3949AB";
+    status.sortOrder = i;
+    statuses.push_back(status);
+  }
+  std::vector<tellwick::binder::DocumentEntity> cards;
+  for (int i = 0; i < kBoardCards; ++i) {
+    tellwick::binder::DocumentEntity card;
+    card.id = "card-" + std::to_string(i);
+    card.title = "Chapter " + std::to_string(i + 1) + ": The long way round the harbour";
+    card.synopsis = "Mara follows the lamplighter along the quay and learns what the tide keeps.";
+    card.wordCount = 1200 + i;
+    card.statusText = statuses[i % kBoardStatuses].id;
+    cards.push_back(card);
+  }
+  tellwick::plotting::SceneStatusBoard board(tellwick::AppTheme::lightTheme());
+  board.resize(1600, 1000);
+  board.show();
+  board.rebuild(cards, statuses, std::nullopt);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  int moves = 0;
+  for (auto _ : state) {
+    auto& moved = cards[moves % kBoardCards];
+    moved.statusText = statuses[(moves + 1) % kBoardStatuses].id;
+    ++moves;
+    board.rebuild(cards, statuses, std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
+  if (board.columnCount() != kBoardStatuses) state.SkipWithError("the board lost its columns");
+}
+
 BENCHMARK(BM_GetBoards)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetBoards_CountByReadingPins)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetBoards_Raw)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
@@ -461,6 +507,7 @@ BENCHMARK(BM_PlotGridSaveToRedraw)->Unit(benchmark::kMillisecond)->Repetitions(k
 BENCHMARK(BM_PlotGridPaint)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OutlinerRenameRedraw)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CanonicalOrder10000)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatusBoardRebuild)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
 // Prints the medians beside the bounds.
 class SummaryReporter final : public tellwick::bench::MedianReporter {
@@ -481,7 +528,8 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
     } timings[] = {{"plot grid: Save to redrawn", "BM_PlotGridSaveToRedraw", 100},
                    {"plot grid: one 1280x800 paint", "BM_PlotGridPaint", 8},
                    {"outliner rename, 2,000 rows", "BM_OutlinerRenameRedraw", 16},
-                   {"canonicalOrder, 10,000 docs", "BM_CanonicalOrder10000", 10}};
+                   {"canonicalOrder, 10,000 docs", "BM_CanonicalOrder10000", 10},
+                   {"status board (500 cards)", "BM_StatusBoardRebuild", 30}};
     for (const auto& row : rows) {
       const double ours = median(row.ours) * 1e3;
       if (ours <= 0) continue;  // filtered out of this run
@@ -508,7 +556,7 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
 #endif
-  // Change notifications go through an event loop; the outliner's table needs widgets.
+  // Change notifications go through an event loop; the grid, the outliner's table and the status board need widgets.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -73,16 +73,20 @@
 #include "features/quick_switcher/bloc/quick_switcher_cubit.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
 // --- end project search: includes ---
-// --- plot grid and outliner: includes ---
+// --- planning: includes ---
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/binder_event.h"
+#include "features/binder/bloc/status_label_cubit.h"
 #include "features/plotting/bloc/plot_grid_bloc.h"
+#include "features/plotting/bloc/template_bloc.h"
 #include "features/plotting/presentation/screens/outliner_screen.h"
 #include "features/plotting/presentation/screens/plot_grid_screen.h"
+#include "features/plotting/presentation/screens/scene_status_screen.h"
+#include "features/plotting/presentation/screens/template_selector_screen.h"
 #include "features/shell/presentation/project_shell_scope.h"
 
 #include <QPointer>
-// --- end plot grid and outliner: includes ---
+// --- end planning: includes ---
 // --- forced update: includes ---
 #include "core/versioning/version_check_repository.h"
 #include "features/update/presentation/force_update_screen.h"
@@ -274,10 +278,9 @@ AppPages appPages() {
       return new projects::RecentlyDeletedScreen(shellServices());
     });
     // Destinations whose screens are not built yet show their own title; the
-    // router's placeholders name two of them differently. A feature that
+    // router's placeholder names one of them differently. A feature that
     // registers its screen takes the route over.
-    for (const auto& [name, destination] : {std::pair{routes::templates, projects::ProjectDestination::templates},
-                                            std::pair{routes::boards, projects::ProjectDestination::boards}}) {
+    for (const auto& [name, destination] : {std::pair{routes::boards, projects::ProjectDestination::boards}}) {
       if (result.pages.contains(QLatin1String(name))) continue;
       result.pages.insert(QLatin1String(name), [title = projects::destinationLabel(destination)](const router::RouterState&)
                                                    -> QWidget* { return new PlaceholderPage(title); });
@@ -637,6 +640,34 @@ AppPages appPages() {
     return screen;
   });
   // --- end scratchpad ---
+  // --- planning ---
+  result.pages.insert(QLatin1String(routes::documentStatus), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<binder::BinderBloc>()) return new PlaceholderPage(QStringLiteral("Document Status"));
+    plotting::SceneStatusServices services;
+    services.createBinderBloc = [] { return getIt.get<binder::BinderBloc>(); };
+    services.createStatusLabelCubit = [] { return getIt.get<binder::StatusLabelCubit>(); };
+    services.hostBinder = [](const QWidget* screen) -> binder::BinderBloc* {
+      projects::ProjectShellScope* scope = projects::ProjectShellScope::of(screen);
+      if (!scope || !projects::ProjectShellScope::binderAvailable()) return nullptr;
+      return &scope->binderBloc();
+    };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      services.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    return new plotting::SceneStatusScreen(state.param(QStringLiteral("projectId")), std::move(services));
+  });
+  result.pages.insert(QLatin1String(routes::templates), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<plotting::TemplateBloc>()) return new PlaceholderPage(QStringLiteral("Story Structures"));
+    plotting::TemplateSelectorServices services;
+    services.createTemplateBloc = [] { return getIt.get<plotting::TemplateBloc>(); };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      services.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    return new plotting::TemplateSelectorScreen(state.param(QStringLiteral("projectId")), std::move(services));
+  });
+  // --- end planning ---
   // --- project search ---
   result.pages.insert(QLatin1String(routes::search), [](const router::RouterState& state) -> QWidget* {
     if (!getIt.isRegistered<database::AppDatabase>()) return new PlaceholderPage(QStringLiteral("Search"));

@@ -49,8 +49,10 @@
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/find_replace/data/repositories/document_search_repository_impl.h"
 #include "core/database/search/search_index.h"
+#include "core/errors/error_sanitizer.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
 #include "features/plotting/bloc/plot_grid_bloc.h"
+#include "features/plotting/bloc/template_bloc.h"
 #include "features/plotting/data/repositories/plot_point_repository_impl.h"
 #include "features/plotting/data/repositories/plotline_repository_impl.h"
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
@@ -479,7 +481,11 @@ void registerBlocs() {
     auto db = getIt.get<AppDatabase>();
     return keepingAlive(db, std::make_unique<plotting::PlotGridBloc>(*db));
   });
-  // TemplateBloc
+  getIt.registerFactory<plotting::TemplateBloc>([] {
+    return std::make_shared<plotting::TemplateBloc>(
+        getIt.get<projects::ProjectRepository>(), getIt.get<plotting::StoryTemplateScaffoldService>(),
+        [](const std::string& errorText) { return sanitizeErrorForDisplay(QString::fromStdString(errorText)).toStdString(); });
+  });
   getIt.registerFactory<comments::CommentsCubit>(
       [] { return std::make_shared<comments::CommentsCubit>(getIt.get<comments::CommentRepository>()); });
   getIt.registerFactory<tags::TagsBloc>(

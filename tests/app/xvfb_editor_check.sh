@@ -79,7 +79,18 @@
 #      Cross-References panel (cross-references-<look>.png), whose Close gives
 #      the editor back its full width; last a bookmark's row opens the second
 #      chapter and the Bookmarks panel shows that chapter's links.
-#  18. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#  18. the status board ("status"; the tool gives the chapters statuses,
+#      labels and synopses): Document Status from the sidebar
+#      (document-status-<look>.png), and in the light look a card dragged
+#      from "Draft" onto "Final", which the tool reads back as "final".
+#  19. story structures ("structures"): Story Structures from the sidebar,
+#      Three-Act Structure chosen in the list, "Use This Template" and the
+#      question's "Use This Structure" (story-structures-<look>.png: the
+#      preview, "Current" and the message); in the light look the window
+#      made narrower, the grid and a card's sheet
+#      (story-structures-narrow-light.png); the tool then lists the three
+#      act folders in the Manuscript and the eight beats in them.
+#  20. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
@@ -91,8 +102,9 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search templates outliner scratchpad collections characters bookmarks"; "design" only when named)
-#   XVFB_LOOKS      the looks of parts 5 to 18 (default "light"; ./dev shots: "light dark")
+#                   search templates outliner scratchpad collections characters bookmarks status structures"; "design" only
+#                   when named)
+#   XVFB_LOOKS      the looks of parts 5 to 20 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -183,7 +195,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks status structures} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -732,6 +744,77 @@ for mode in $looks; do
   [ "$(pixels_differ "$scratch/panel-first.png" "$scratch/panel-second.png")" -gt 500 ] || fail "the panel did not follow the opened document"
   stop_app
   echo "   $OUT/bookmarks-$mode.png, $OUT/bookmark-picker-$mode.png, $OUT/cross-references-$mode.png"
+done
+
+for mode in $looks; do
+  wanted status || break
+  echo "== the status board, $mode"
+  TELLWICK_SEED_STATUSES=1 seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  # The sidebar's Planning group: "Document Status" is its second entry.
+  click_until_changed "${STATUS_NAV_X:-118}" "${STATUS_NAV_Y:-315}" 50000 || fail "Document Status did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/document-status-$mode.png"
+  if [ "$mode" = light ]; then
+    echo "== a card dragged from Draft onto Final is stored as final"
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + ${CARD1_X:-420})) $((y + ${CARD1_Y:-300})) mousedown 1
+    for step in 1 2 3 4 5 6 7 8; do
+      xdotool mousemove --sync $((x + 420 + step * 85)) $((y + 300 + step * 25))
+      sleep 0.05
+    done
+    xdotool mouseup 1
+    park_pointer
+    [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/status-dropped-$mode.png"
+  fi
+  stop_app
+  if [ "$mode" = light ]; then
+    shown=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1) || fail "the tool could not read chapter 1"
+    grep -qx 'status=final' <<<"$shown" || fail "the dropped card's status was not stored: $(grep status= <<<"$shown")"
+  fi
+  echo "   $OUT/document-status-$mode.png"
+done
+
+for mode in $looks; do
+  wanted structures || break
+  echo "== story structures, $mode"
+  seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  click_until_changed "${STRUCTURES_NAV_X:-115}" "${STRUCTURES_NAV_Y:-399}" 50000 || fail "Story Structures did not open"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/structures-opened-$mode.png"
+  # Three-Act Structure, the list's second card, then its button and the question's
+  # "Use This Structure" (the focus starts on "Cancel").
+  click_until_changed "${THREE_ACT_X:-410}" "${THREE_ACT_Y:-440}" 20000 || fail "the Three-Act card chose nothing"
+  click_until_changed "${APPLY_X:-1153}" "${APPLY_Y:-241}" 20000 || fail "the apply question did not open"
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/after.png" "$OUT/structures-question-$mode.png"
+  xdotool key Tab
+  xdotool key Return
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/story-structures-$mode.png"
+  if [ "$mode" = light ]; then
+    # Narrower than the wide layout: the grid, and a card's sheet from the bottom.
+    xdotool windowsize --sync "$app_win" 860 800 || true
+    wait_settled "$scratch/narrow.png"
+    [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/narrow.png" "$OUT/structures-grid-$mode.png"
+    # The message goes after 4 s; then the grid's first card opens its sheet.
+    sleep 4.5
+    click_until_changed "${GRID_CARD_X:-280}" "${GRID_CARD_Y:-295}" 50000 || fail "the card's sheet did not open"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/story-structures-narrow-$mode.png"
+  fi
+  stop_app
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  rows=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" rows "$project") || fail "the tool could not list the rows"
+  [ -n "${XVFB_DEBUG:-}" ] && echo "$rows" >"$OUT/structures-rows-$mode.txt"
+  for act in "Act 1" "Act 2" "Act 3"; do
+    grep -q "^1|[0-9]*|folder|0|Manuscript|$act\$" <<<"$rows" || fail "no $act folder in the Manuscript"
+  done
+  [ "$(grep -c '^2|[0-9]*|beat|1|Act [123]|' <<<"$rows")" -eq 8 ] || fail "the structure's eight beats are not in their acts"
+  grep -q '^2|0|beat|1|Act 1|Opening Image$' <<<"$rows" || fail "Act 1 does not open with its first beat"
+  echo "   $OUT/story-structures-$mode.png"
 done
 
 for mode in $looks; do

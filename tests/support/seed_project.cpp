@@ -29,8 +29,11 @@
 //       With TELLWICK_SEED_OUTLINER set, the chapters get statuses, labels,
 //       targets, synopses and points of view, and a part folder "Book Two"
 //       holds six scenes that have them too, for the outliner.
+//       With TELLWICK_SEED_STATUSES set, the chapters and the scene carry
+//       writing statuses, colour labels and synopses (the status board).
 //   tellwick_seed show DOCUMENT_ID
-//       prints "content_version=<n>", then the document's plain text.
+//       prints "content_version=<n>" and "status=<stored status>", then the
+//       document's plain text.
 //   tellwick_seed snapshots DOCUMENT_ID
 //       prints the name of each of the document's snapshots, one a line.
 //   tellwick_seed rows PROJECT_ID
@@ -336,6 +339,28 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
       row.sortOrder = sceneOrder++;
       row.depth = std::int64_t{2};
       if (!documents.insertDocument(row)) return seedFail(QStringLiteral("a scene could not be stored"));
+    }
+  }
+  // Writing statuses, labels and synopses for the status board's cards.
+  if (!qgetenv("TELLWICK_SEED_STATUSES").isEmpty()) {
+    const struct {
+      const char* id;
+      const char* status;
+      const char* label;
+      const char* synopsis;
+    } seedCards[] = {
+        {"seed-chapter1", "draft", "red", "Mara walks the harbour road at dusk and meets the lamplighter."},
+        {"seed-chapter2", "revised", "blue", "The storm closes the pass; the travellers shelter at the inn."},
+        {"seed-chapter3", "final", "green", "A letter from the keep changes what the lantern means."},
+        {"seed-screenplay", "revised", "purple", "The lighthouse scene, told as a script."},
+    };
+    for (const auto& card : seedCards) {
+      database::DocumentsTableCompanion change;
+      change.status = std::string(card.status);
+      change.colorLabel = std::string(card.label);
+      change.synopsis = std::string(card.synopsis);
+      if (!library.db->documentsTable().update(change, database::Where{"id = ?", {std::string(card.id)}}))
+        return seedFail(QStringLiteral("a card's status could not be stored"));
     }
   }
 
@@ -696,6 +721,7 @@ int showCommand(const QString& documentId) {
   if (!row.value()) return seedFail(QStringLiteral("no document ") + documentId);
   QTextStream out(stdout);
   out << "content_version=" << row.value()->contentVersion << '\n';
+  out << "status=" << QString::fromStdString(row.value()->status) << '\n';
   out << editor::DocumentSerializer::extractPlainText(row.value()->content) << '\n';
   sync::SyncService::resetForTesting();
   return 0;

@@ -67,6 +67,7 @@ TEST_F(DocumentEntityTest, ARowBecomesTheRecordAndItsStoredTextsComeBack) {
   expected.isFolder = false;
   expected.includeInCompile = false;
   expected.status = DocumentStatus::finalVersion;
+  expected.statusText = "final";
   expected.wordCount = 1200;
   expected.characterCount = 6400;
   expected.targetWordCount = 1500;
@@ -185,6 +186,7 @@ TEST(DocumentEntityRowTest, EveryFieldTakesPartInEqualityAndEqualRecordsHashAlik
       {"folder", [](DocumentEntity& d) { d.isFolder = true; }},
       {"include in compile", [](DocumentEntity& d) { d.includeInCompile = false; }},
       {"status", [](DocumentEntity& d) { d.status = DocumentStatus::revised; }},
+      {"stored status text", [](DocumentEntity& d) { d.statusText = "s-42"; }},
       {"words", [](DocumentEntity& d) { d.wordCount = 1; }},
       {"characters", [](DocumentEntity& d) { d.characterCount = 1; }},
       {"target", [](DocumentEntity& d) { d.targetWordCount = 0; }},

@@ -211,6 +211,11 @@ TEST_F(ProjectRepositoryTest, StoryTemplateIdLivesInTheMetadata) {
   const auto metadata = *repo().getProjectById(created.id).value()->metadata;
   EXPECT_EQ(metadata, (Json{{"fontFamily", "Lora"}, {"storyTemplateId", "quest"}}));
   EXPECT_TRUE(repo().setStoryTemplate("none", "quest").ok());
+  // None clears the structure: a null that reads as no template.
+  ASSERT_TRUE(repo().setStoryTemplate(created.id, std::nullopt).ok());
+  EXPECT_EQ(*repo().getProjectById(created.id).value()->metadata,
+            (Json{{"fontFamily", "Lora"}, {"storyTemplateId", nullptr}}));
+  EXPECT_EQ(repo().getStoryTemplateId(created.id).value(), std::nullopt);
 }
 
 TEST_F(ProjectRepositoryTest, WritesKeepTheManualOrderAndUpdatedAt) {

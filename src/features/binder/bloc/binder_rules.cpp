@@ -21,7 +21,7 @@ bool binderHasId(const DocumentList& docs, const std::optional<std::string>& id)
 bool sameBinderFields(const DocumentEntity& a, const DocumentEntity& b) {
   return a.id == b.id && a.title == b.title && a.parentId == b.parentId && a.sortOrder == b.sortOrder &&
          a.depth == b.depth && a.icon == b.icon && a.colorLabel == b.colorLabel && a.documentType == b.documentType &&
-         a.status == b.status && a.isFolder == b.isFolder && a.isExpanded == b.isExpanded &&
+         a.status == b.status && a.statusText == b.statusText && a.isFolder == b.isFolder && a.isExpanded == b.isExpanded &&
          a.includeInCompile == b.includeInCompile && a.folderType == b.folderType && a.synopsis == b.synopsis &&
          a.targetWordCount == b.targetWordCount && a.sectionType() == b.sectionType() &&
          a.formatInclusion() == b.formatInclusion();  // the actions menu shows it

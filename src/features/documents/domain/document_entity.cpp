@@ -112,6 +112,7 @@ DocumentEntity DocumentEntity::fromEntry(const database::DocumentEntry& row) {
   e.isFolder = row.isFolder;
   e.includeInCompile = row.includeInCompile;
   e.status = documentStatusFromString(row.status);
+  e.statusText = row.status;
   e.wordCount = row.wordCount;
   e.characterCount = row.characterCount;
   e.targetWordCount = row.targetWordCount;
@@ -128,7 +129,7 @@ bool operator==(const DocumentEntity& a, const DocumentEntity& b) {
   const auto fields = [](const DocumentEntity& d) {
     return std::tie(d.id, d.projectId, d.parentId, d.title, d.content, d.synopsis, d.documentType, d.icon,
                     d.colorLabel, d.sortOrder, d.depth, d.isExpanded, d.isFolder, d.includeInCompile, d.status,
-                    d.wordCount, d.characterCount, d.targetWordCount, d.contentVersion);
+                    d.statusText, d.wordCount, d.characterCount, d.targetWordCount, d.contentVersion);
   };
   return fields(a) == fields(b) && sameMetadata(a.metadata, b.metadata) && a.folderType == b.folderType &&
          a.createdAt == b.createdAt && a.updatedAt == b.updatedAt;
@@ -142,7 +143,7 @@ std::size_t DocumentEntity::hash() const {
        {text(id), text(projectId), maybeText(parentId), text(title), text(content), maybeText(synopsis),
         static_cast<std::size_t>(documentType), maybeText(icon), maybeText(colorLabel),
         std::hash<std::int64_t>{}(sortOrder), std::hash<std::int64_t>{}(depth), std::size_t(isExpanded ? 3 : 5),
-        std::size_t(isFolder ? 7 : 11), std::size_t(includeInCompile ? 13 : 17), static_cast<std::size_t>(status),
+        std::size_t(isFolder ? 7 : 11), std::size_t(includeInCompile ? 13 : 17), static_cast<std::size_t>(status), text(statusText),
         std::hash<std::int64_t>{}(wordCount), std::hash<std::int64_t>{}(characterCount),
         targetWordCount ? std::hash<std::int64_t>{}(*targetWordCount) : 0x6e6f6e65u,
         std::hash<std::int64_t>{}(contentVersion), metadata ? entityMetadataHash(nlohmann::json(*metadata)) : 0x6e6f6e65u,

@@ -40,6 +40,9 @@ struct DocumentEntity {
   bool isFolder = false;
   bool includeInCompile = true;
   DocumentStatus status = DocumentStatus::draft;
+  // The row's status text as stored: a custom status keeps its own id here
+  // while `status` reads it as draft.
+  std::string statusText = "draft";
   std::int64_t wordCount = 0;
   std::int64_t characterCount = 0;
   std::optional<std::int64_t> targetWordCount;

@@ -244,12 +244,12 @@ Result<void, DatabaseError> ProjectRepository::updateDocumentMetadata(const std:
 }
 
 Result<void, DatabaseError> ProjectRepository::setStoryTemplate(const std::string& projectId,
-                                                                const std::string& templateId) {
+                                                                const std::optional<std::string>& templateId) {
   auto project = getProjectById(projectId);
   if (!project) return fail(project.error());
   if (!project.value()) return {};
   Json metadata = project.value()->metadata.value_or(Json::object());
-  metadata["storyTemplateId"] = templateId;
+  metadata["storyTemplateId"] = templateId ? Json(*templateId) : Json(nullptr);
   metadata.erase("appliedTemplates");
   return updateProject(project.value()->copyWith(std::nullopt, metadata));
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/database/tables/database_error.h"
+#include "features/plotting/domain/services/story_structure_services.h"
 #include "features/projects/domain/project_entity.h"
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"
@@ -33,7 +34,7 @@ struct DefaultFolderSpec {
   friend bool operator==(const DefaultFolderSpec&, const DefaultFolderSpec&) = default;
 };
 
-class ProjectRepository {
+class ProjectRepository : public plotting::ProjectStoryTemplates {
  public:
   using DatabaseError = database::DatabaseError;
   // The signed-in user's id, none when nobody is signed in.
@@ -64,11 +65,13 @@ class ProjectRepository {
   Result<void, DatabaseError> updateProjectMetadata(const std::string& projectId, const Json& metadata);
   Result<void, DatabaseError> updateDocumentMetadata(const std::string& documentId, const Json& metadata);
 
-  // "storyTemplateId" set, the older "appliedTemplates" removed.
-  Result<void, DatabaseError> setStoryTemplate(const std::string& projectId, const std::string& templateId);
+  // "storyTemplateId" set (null for none), the older "appliedTemplates"
+  // removed; nothing for a missing project.
+  Result<void, DatabaseError> setStoryTemplate(const std::string& projectId,
+                                               const std::optional<std::string>& templateId) override;
   // "storyTemplateId", else the first of "appliedTemplates", else none.
-  Result<std::optional<std::string>, DatabaseError> getStoryTemplateId(const std::string& projectId);
-  Stream<std::optional<std::string>> watchStoryTemplateId(const std::string& projectId);
+  Result<std::optional<std::string>, DatabaseError> getStoryTemplateId(const std::string& projectId) override;
+  Stream<std::optional<std::string>> watchStoryTemplateId(const std::string& projectId) override;
 
   // Sort order only; updated_at stays.
   Result<void, DatabaseError> updateProjectSortOrder(const std::string& projectId, std::int64_t sortOrder);

@@ -9,8 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/database/tables/database_error.h"
-#include "platform/result/result.h"
+#include "features/plotting/domain/services/story_structure_services.h"
 
 namespace tellwick::database {
 class AppDatabase;
@@ -22,27 +21,14 @@ class ProjectRepository;
 
 namespace tellwick::plotting {
 
-struct StoryTemplate;
-
-struct StoryScaffoldError {
-  enum class Kind {
-    missingManuscript,  // no "Manuscript" root folder even after the default folders
-    database,
-  };
-  Kind kind = Kind::database;
-  // "Could not find or create Manuscript folder for project <id>", or the
-  // database error's text.
-  std::string message;
-  std::optional<database::DatabaseError> databaseError;
-};
-
-class StoryTemplateScaffoldService {
+class StoryTemplateScaffoldService : public StoryBeatScaffolder {
  public:
   StoryTemplateScaffoldService(database::AppDatabase& db, projects::ProjectRepository& projects)
       : db_(&db), projects_(&projects) {}
 
   // The number of rows inserted, act folders and beat documents together.
-  Result<int, StoryScaffoldError> scaffoldBeats(const std::string& projectId, const StoryTemplate& storyTemplate) const;
+  Result<int, StoryScaffoldError> scaffoldBeats(const std::string& projectId,
+                                                const StoryTemplate& storyTemplate) const override;
 
  private:
   database::AppDatabase* db_;
