@@ -71,6 +71,7 @@
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "features/settings/bloc/sync_settings_cubit.h"
+#include "features/calendar/data/repositories/calendar_repository.h"
 #include "features/timeline/bloc/timeline_bloc.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
@@ -351,7 +352,7 @@ void registerRepositories() {
   });
   // WebClipperService
   registerOverDatabase<timeline::TimelineRepository>();
-  // CalendarRepository
+  registerOverDatabase<calendar::CalendarRepository>();
   // BookmarkRepository
   // CrossReferenceRepository
   getIt.registerLazySingleton<editing::EntityRefResolver>([] {
