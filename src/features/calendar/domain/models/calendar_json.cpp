@@ -37,7 +37,8 @@ class FlatJsonScanner {
       ok = value(0);
     }
     skipSpace();
-    if (!ok || p_ != end_) return std::nullopt;
+    // A NUL byte ends the text, as it does for the platform's parser.
+    if (!ok || (p_ != end_ && *p_ != '\0')) return std::nullopt;
     return document;
   }
 
