@@ -1,0 +1,179 @@
+#include "features/timeline/presentation/widgets/event_connections_painter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPen>
+#include <QTextOption>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
+
+namespace tellwick::timeline {
+namespace {
+
+constexpr double kDashOn = 6;
+constexpr double kDashOff = 4;
+constexpr double kLabelMaxWidth = 200;
+
+QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(static_cast<float>(alpha));
+  return color;
+}
+
+// A stretch of a flattened contour from distance a to b.
+QPolygonF stretchOf(const QPolygonF& line, const std::vector<double>& at, double a, double b) {
+  QPolygonF stretch;
+  for (qsizetype i = 1; i < line.size(); ++i) {
+    const double s0 = at[static_cast<std::size_t>(i - 1)];
+    const double s1 = at[static_cast<std::size_t>(i)];
+    if (s1 < a || s0 > b || s1 == s0) continue;
+    const auto point = [&](double s) {
+      const double t = std::clamp((s - s0) / (s1 - s0), 0.0, 1.0);
+      return line[i - 1] + (line[i] - line[i - 1]) * t;
+    };
+    if (stretch.isEmpty()) stretch << point(std::max(a, s0));
+    stretch << point(std::min(b, s1));
+  }
+  return stretch;
+}
+
+}  // namespace
+
+double connectionHandleLength(const QPointF& source, const QPointF& target) {
+  return 0.3 * std::abs(target.y() - source.y()) + 30;
+}
+
+ConnectionCurve connectionCurve(const QPointF& source, const QPointF& target) {
+  const double h = connectionHandleLength(source, target);
+  return {source, QPointF(source.x() + h, source.y()), QPointF(target.x() - h, target.y()), target};
+}
+
+QPolygonF arrowheadTriangle(const QPointF& tip, const QPointF& from) {
+  const double a = std::atan2(tip.y() - from.y(), tip.x() - from.x());
+  return QPolygonF({tip, QPointF(tip.x() - 8 * std::cos(a - 0.4), tip.y() - 8 * std::sin(a - 0.4)),
+                    QPointF(tip.x() - 8 * std::cos(a + 0.4), tip.y() - 8 * std::sin(a + 0.4))});
+}
+
+std::vector<std::pair<double, double>> dashIntervals(double length, double on, double off) {
+  std::vector<std::pair<double, double>> spans;
+  if (!(length > 0) || !(on > 0) || !(on + off > 0)) return spans;
+  for (double s = 0; s < length; s += on + off) spans.emplace_back(s, std::min(s + on, length));
+  return spans;
+}
+
+std::vector<QPolygonF> dashedPolylines(const QPainterPath& path, double on, double off) {
+  std::vector<QPolygonF> dashes;
+  for (const QPolygonF& contour : path.toSubpathPolygons()) {
+    std::vector<double> at(static_cast<std::size_t>(contour.size()), 0.0);
+    for (qsizetype i = 1; i < contour.size(); ++i) {
+      const QPointF d = contour[i] - contour[i - 1];
+      at[static_cast<std::size_t>(i)] = at[static_cast<std::size_t>(i - 1)] + std::hypot(d.x(), d.y());
+    }
+    for (const auto& [a, b] : dashIntervals(at.empty() ? 0 : at.back(), on, off)) {
+      QPolygonF stretch = stretchOf(contour, at, a, b);
+      if (stretch.size() >= 2) dashes.push_back(std::move(stretch));
+    }
+  }
+  return dashes;
+}
+
+EventConnectionsPainter::EventConnectionsPainter(PointMap eventPositions, ConnectionList connectionsBySource,
+                                                 std::unordered_map<std::string, bool> requiredById,
+                                                 std::unordered_map<std::string, QColor> colorById,
+                                                 QColor lineColor, QColor labelBackgroundColor)
+    : labelBackground_(withAlpha(labelBackgroundColor, 0.85)) {
+  QFont labelFont;
+  labelFont.setPixelSize(10);
+  const QFontMetricsF metrics(labelFont);
+  for (const auto& [sourceId, connections] : connectionsBySource) {
+    const auto source = eventPositions.find(sourceId);
+    if (source == eventPositions.end()) continue;
+    const auto own = colorById.find(sourceId);
+    const QColor color = withAlpha(own != colorById.end() ? own->second : lineColor, 0.6);
+    for (const TimelineConnection& connection : connections) {
+      const auto target = eventPositions.find(connection.targetId);
+      // A connection to the event's own place has no length: nothing to draw.
+      if (target == eventPositions.end() || target->second == source->second) continue;
+      Prepared p;
+      p.curve = connectionCurve(source->second, target->second);
+      p.path.moveTo(p.curve.p0);
+      p.path.cubicTo(p.curve.p1, p.curve.p2, p.curve.p3);
+      const auto required = requiredById.find(connection.targetId);
+      p.dashed = required != requiredById.end() && !required->second;
+      p.color = color;
+      p.arrow = arrowheadTriangle(p.curve.p3, p.curve.p2);
+      p.bounds = p.path.controlPointRect().united(p.arrow.boundingRect()).adjusted(-2, -2, 2, 2);
+      if (!connection.label.empty()) {
+        const ConnectionCurve& c = p.curve;
+        const QPointF d = 0.75 * (c.p1 - c.p0) + 1.5 * (c.p2 - c.p1) + 0.75 * (c.p3 - c.p2);
+        p.labelAngleDegrees = qRadiansToDegrees(std::atan2(d.y(), d.x()));
+        p.labelCentre = 0.125 * c.p0 + 0.375 * c.p1 + 0.375 * c.p2 + 0.125 * c.p3;
+        // One line, at most 200 wide: a longer label is cut with an ellipsis.
+        const QString text = metrics.elidedText(QString::fromStdString(connection.label), Qt::ElideRight, kLabelMaxWidth);
+        auto label = std::make_shared<QStaticText>(text);
+        label->setTextFormat(Qt::PlainText);
+        label->setTextOption(QTextOption(Qt::AlignLeft));
+        label->prepare(QTransform(), labelFont);
+        p.labelSize = QSizeF(metrics.horizontalAdvance(text), metrics.height());
+        p.label = std::move(label);
+        const double reach = std::hypot(p.labelSize.width() + 8, p.labelSize.height() + 4) / 2;
+        p.bounds = p.bounds.united(QRectF(p.labelCentre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)));
+      }
+      prepared_.push_back(std::move(p));
+    }
+  }
+}
+
+EventConnectionsPainter::~EventConnectionsPainter() = default;
+
+void EventConnectionsPainter::paint(QPainter& painter, const QRectF& exposed) const {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QFont labelFont;
+  labelFont.setPixelSize(10);
+  painter.setFont(labelFont);
+  for (const Prepared& p : prepared_) {
+    if (!p.bounds.intersects(exposed)) continue;
+    QPen pen(p.color, 2);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    if (p.dashed) {
+      for (const QPolygonF& dash : dashedPolylines(p.path, kDashOn, kDashOff)) painter.drawPolyline(dash);
+    } else {
+      painter.drawPath(p.path);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(p.color);
+    painter.drawPolygon(p.arrow);
+    if (p.label) {
+      painter.save();
+      painter.translate(p.labelCentre);
+      painter.rotate(p.labelAngleDegrees);
+      const double w = p.labelSize.width();
+      const double h = p.labelSize.height();
+      painter.setBrush(labelBackground_);
+      painter.drawRoundedRect(QRectF(-(w + 8) / 2, -(h + 4) / 2, w + 8, h + 4), 4, 4);
+      painter.setPen(p.color);
+      painter.drawStaticText(QPointF(-w / 2, -h / 2), *p.label);
+      painter.restore();
+    }
+  }
+  painter.restore();
+}
+
+void DashedBorderPainter::paint(QPainter& painter, const QSizeF& size) const {
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(QPointF(0, 0), size), radius_, radius_);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPen pen(color_, strokeWidth_);
+  pen.setCapStyle(Qt::FlatCap);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  for (const QPolygonF& dash : dashedPolylines(outline, dash_, gap_)) painter.drawPolyline(dash);
+  painter.restore();
+}
+
+}  // namespace tellwick::timeline
