@@ -373,13 +373,16 @@ void TimelineTracksCanvas::rebuildGeometry() {
   for (const TimelinePlotlineOption& p : input_.plotlines) plotlineColors.emplace(p.id, plotting::colorFromHex(p.color));
   const auto trackColors = buildTrackColorMap(schemeColors(scheme), plotlineColors, trackData_);
 
+  pictures_.clear();
   tracks_.clear();
   tracks_.reserve(trackData_.size());
+  const auto fonts = std::make_shared<const TimelineCardFonts>(theme_);
   std::size_t widest = 0;
   for (const TimelineTrackData& t : trackData_) {
     const auto found = trackColors.find(t.key);
     const QColor color = found != trackColors.end() ? argbColor(found->second) : scheme.primary;
-    tracks_.emplace_back(QString::fromStdString(t.label), color, t.events, labelWidth_, cardWidth_, calendarsById_, theme_);
+    tracks_.emplace_back(QString::fromStdString(t.label), color, t.events, labelWidth_, cardWidth_, calendarsById_, theme_,
+                         fonts);
     widest = std::max(widest, t.events.size());
   }
   contentWidth_ = timelineContentWidth(widest, cardWidth_, labelWidth_);
@@ -505,7 +508,7 @@ void TimelineTracksCanvas::paintHeader(QPainter& painter) const {
   painter.drawRoundedRect(pill, kHeaderHeight / 2, kHeaderHeight / 2);
   const QColor on = s.onSecondaryContainer.isValid() ? s.onSecondaryContainer : s.onSurface;
   painter.setPen(on);
-  fonts::paintIcon(painter, QRectF(pill.left() + 12, pill.top() + 7, 18, 18), QStringLiteral("zoom_in"), false);
+  paintTimelineIcon(painter, QRectF(pill.left() + 12, pill.top() + 7, 18, 18), QStringLiteral("zoom_in"), false, on);
   painter.setFont(font);
   painter.drawText(QRectF(pill.left() + 36, pill.top(), textWidth + 2, pill.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    label);
@@ -533,7 +536,7 @@ void TimelineTracksCanvas::paintEvent(QPaintEvent* event) {
     if (drag_ && drag_->active && drag_->zone && drag_->zone->track == i) zone = drag_->zone->index;
     std::optional<std::size_t> ghost;
     if (drag_ && drag_->active && drag_->track == i) ghost = drag_->index;
-    tracks_[i].paintContent(painter, row.topLeft(), exposed.translated(-row.topLeft()), zone, zoneWidth_, ghost);
+    tracks_[i].paintContent(painter, row.topLeft(), exposed.translated(-row.topLeft()), zone, zoneWidth_, ghost, &pictures_);
   }
   if (drag_ && drag_->active) {
     // The copy under the pointer, at the grab's offset.

@@ -184,6 +184,7 @@ class TimelineTracksCanvas : public QWidget {
   std::vector<double> rowTops_;
   std::unordered_map<std::string, QPointF> anchors_;
   std::unique_ptr<EventConnectionsPainter> connections_;
+  mutable TimelineCardPictures pictures_;
   double labelWidth_ = 160;
   double cardWidth_ = 180;
   double contentWidth_ = 0;

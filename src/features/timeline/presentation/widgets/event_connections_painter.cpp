@@ -1,6 +1,7 @@
 #include "features/timeline/presentation/widgets/event_connections_painter.h"
 
 #include <QFont>
+#include <QImage>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
@@ -36,6 +37,21 @@ QPolygonF stretchOf(const QPolygonF& line, const std::vector<double>& at, double
     stretch << point(std::min(b, s1));
   }
   return stretch;
+}
+
+constexpr int kRunPoints = 12;
+
+// Lines cut into runs of at most kRunPoints points; neighbouring runs share an end.
+std::vector<EventConnectionsPainter::Prepared::Run> strokeRuns(const std::vector<QPolygonF>& lines) {
+  std::vector<EventConnectionsPainter::Prepared::Run> runs;
+  for (const QPolygonF& line : lines) {
+    for (qsizetype start = 0; start + 1 < line.size(); start += kRunPoints - 1) {
+      QPolygonF points = line.mid(start, kRunPoints);
+      const QRectF bounds = points.boundingRect().adjusted(-2, -2, 2, 2);
+      runs.push_back({std::move(points), bounds});
+    }
+  }
+  return runs;
 }
 
 }  // namespace
@@ -101,6 +117,12 @@ EventConnectionsPainter::EventConnectionsPainter(PointMap eventPositions, Connec
       p.path.cubicTo(p.curve.p1, p.curve.p2, p.curve.p3);
       const auto required = requiredById.find(connection.targetId);
       p.dashed = required != requiredById.end() && !required->second;
+      if (p.dashed) {
+        p.runs = strokeRuns(dashedPolylines(p.path, kDashOn, kDashOff));
+      } else {
+        const QList<QPolygonF> flat = p.path.toSubpathPolygons();
+        p.runs = strokeRuns(std::vector<QPolygonF>(flat.begin(), flat.end()));
+      }
       p.color = color;
       p.arrow = arrowheadTriangle(p.curve.p3, p.curve.p2);
       p.bounds = p.path.controlPointRect().united(p.arrow.boundingRect()).adjusted(-2, -2, 2, 2);
@@ -127,7 +149,38 @@ EventConnectionsPainter::EventConnectionsPainter(PointMap eventPositions, Connec
 
 EventConnectionsPainter::~EventConnectionsPainter() = default;
 
+// A label in its box, drawn once per text, colour and scale: turned text is
+// slow to draw, and most labels repeat ("after", "leads to").
+const QImage& EventConnectionsPainter::labelImage(const Prepared& p, double scale) const {
+  const QString key = p.label->text() + QLatin1Char('/') + QString::number(p.color.rgba(), 16) + QLatin1Char('/') +
+                      QString::number(scale);
+  auto found = labelImages_.find(key);
+  if (found != labelImages_.end()) return found->second;
+  if (labelImages_.size() > 256) labelImages_.clear();
+  const double w = p.labelSize.width();
+  const double h = p.labelSize.height();
+  QImage image(QSize(static_cast<int>(std::ceil((w + 8) * scale)), static_cast<int>(std::ceil((h + 4) * scale))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(labelBackground_);
+  painter.drawRoundedRect(QRectF(0, 0, w + 8, h + 4), 4, 4);
+  QFont labelFont;
+  labelFont.setPixelSize(10);
+  painter.setFont(labelFont);
+  painter.setPen(p.color);
+  painter.drawStaticText(QPointF(4, 2), *p.label);
+  painter.end();
+  return labelImages_.emplace(key, std::move(image)).first->second;
+}
+
 void EventConnectionsPainter::paint(QPainter& painter, const QRectF& exposed) const {
+  const QTransform& t = painter.worldTransform();
+  // The labels' pictures are made at the painter's scale, in quarter steps.
+  const double scale = std::clamp(std::round(std::hypot(t.m11(), t.m12()) * painter.device()->devicePixelRatioF() * 4) / 4, 0.25, 12.0);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   QFont labelFont;
@@ -139,11 +192,18 @@ void EventConnectionsPainter::paint(QPainter& painter, const QRectF& exposed) co
     pen.setCapStyle(Qt::FlatCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    if (p.dashed) {
-      for (const QPolygonF& dash : dashedPolylines(p.path, kDashOn, kDashOff)) painter.drawPolyline(dash);
-    } else {
-      painter.drawPath(p.path);
+    // Runs that meet the view, joined where they follow on, so a solid curve has no seams.
+    QPolygonF joined;
+    for (const Prepared::Run& run : p.runs) {
+      if (!run.bounds.intersects(exposed)) continue;
+      if (!joined.isEmpty() && joined.last() == run.points.first()) {
+        joined.append(run.points.mid(1));
+        continue;
+      }
+      if (!joined.isEmpty()) painter.drawPolyline(joined);
+      joined = run.points;
     }
+    if (!joined.isEmpty()) painter.drawPolyline(joined);
     painter.setPen(Qt::NoPen);
     painter.setBrush(p.color);
     painter.drawPolygon(p.arrow);
@@ -153,10 +213,9 @@ void EventConnectionsPainter::paint(QPainter& painter, const QRectF& exposed) co
       painter.rotate(p.labelAngleDegrees);
       const double w = p.labelSize.width();
       const double h = p.labelSize.height();
-      painter.setBrush(labelBackground_);
-      painter.drawRoundedRect(QRectF(-(w + 8) / 2, -(h + 4) / 2, w + 8, h + 4), 4, 4);
-      painter.setPen(p.color);
-      painter.drawStaticText(QPointF(-w / 2, -h / 2), *p.label);
+      const QRectF box(-(w + 8) / 2, -(h + 4) / 2, w + 8, h + 4);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(box, labelImage(p, scale), QRectF(QPointF(0, 0), labelImage(p, scale).size()));
       painter.restore();
     }
   }

@@ -7,6 +7,8 @@
 // exposed rectangle.
 
 #include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
@@ -62,6 +64,13 @@ class EventConnectionsPainter {
     ConnectionCurve curve;
     QPainterPath path;
     bool dashed = false;
+    // The curve flattened (or its dashes), in runs of a few points with their
+    // bounds, so a long curve strokes only the runs that meet the view.
+    struct Run {
+      QPolygonF points;
+      QRectF bounds;
+    };
+    std::vector<Run> runs;
     QColor color;
     QPolygonF arrow;
     QRectF bounds;
@@ -74,8 +83,11 @@ class EventConnectionsPainter {
   const std::vector<Prepared>& connections() const { return prepared_; }
 
  private:
+  const QImage& labelImage(const Prepared& p, double scale) const;
+
   std::vector<Prepared> prepared_;
   QColor labelBackground_;
+  mutable std::unordered_map<QString, QImage> labelImages_;
 };
 
 class DashedBorderPainter {

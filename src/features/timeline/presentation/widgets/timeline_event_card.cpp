@@ -1,7 +1,9 @@
 #include "features/timeline/presentation/widgets/timeline_event_card.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QPixmap>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <algorithm>
@@ -83,6 +85,69 @@ std::unique_ptr<QTextLayout> laidOut(const QString& text, const QFont& font, dou
 
 }  // namespace
 
+void paintTimelineIcon(QPainter& painter, const QRectF& rect, const QString& name, bool outlined, const QColor& color) {
+  const int size = static_cast<int>(std::floor(std::min(rect.width(), rect.height())));
+  if (size <= 0) return;
+  // Made at the painter's scale (in quarter steps), so it is drawn pixel for pixel.
+  const QTransform& t = painter.worldTransform();
+  const double scale = std::clamp(std::round(std::hypot(t.m11(), t.m12()) * painter.device()->devicePixelRatioF() * 4) / 4, 0.25, 12.0);
+  static QHash<QString, QPixmap> made;
+  const QString key = name + QLatin1Char('/') + QString::number(size) + QLatin1Char('/') + QString::number(scale) +
+                      (outlined ? QStringLiteral("/o/") : QStringLiteral("/f/")) + QString::number(color.rgba(), 16);
+  auto found = made.find(key);
+  if (found == made.end()) {
+    if (made.size() > 512) made.clear();
+    const int pixels = std::max(1, static_cast<int>(std::ceil(size * scale)));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(color);
+    fonts::paintIcon(p, QRectF(0, 0, size, size), name, outlined);
+    p.end();
+    found = made.insert(key, pixmap);
+  }
+  painter.drawPixmap(QRectF(rect.center() - QPointF(size / 2.0, size / 2.0), QSizeF(size, size)), *found,
+                     QRectF(QPointF(0, 0), found->size()));
+}
+
+void TimelineCardPictures::paint(QPainter& painter, const TimelineEventCard& card, const QPointF& topLeft,
+                                 double opacity) {
+  // Pictures are made in scale steps of about 19 % (rounded up, then drawn
+  // smaller), so zooming back and forth reuses them.
+  const QTransform& t = painter.worldTransform();
+  const double shown = std::max(0.05, std::hypot(t.m11(), t.m12()) * painter.device()->devicePixelRatioF());
+  const double scale = std::pow(2.0, std::ceil(std::log2(shown) * 4) / 4);
+  constexpr double kShadow = 2;
+  const QString key = QString::fromStdString(card.event().id) + QLatin1Char('/') + QString::number(scale);
+  QPixmap* picture = pictures_.object(key);
+  if (!picture) {
+    const QSize pixels(static_cast<int>(std::ceil(card.width() * scale)),
+                       static_cast<int>(std::ceil((card.height() + kShadow) * scale)));
+    auto made = std::make_unique<QPixmap>(pixels);
+    made->setDevicePixelRatio(scale);
+    made->fill(Qt::transparent);
+    QPainter p(made.get());
+    card.paint(p, QPointF(0, 0), 1.0);
+    p.end();
+    picture = made.get();
+    pictures_.insert(key, made.release(), std::max(1, pixels.width() * pixels.height() * 4 / 1024));
+  }
+  const double previous = painter.opacity();
+  painter.setOpacity(previous * opacity);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawPixmap(QRectF(topLeft, QSizeF(card.width(), card.height() + kShadow)), *picture,
+                     QRectF(QPointF(0, 0), picture->size()));
+  painter.setOpacity(previous);
+}
+
+TimelineCardFonts::TimelineCardFonts(const ThemeData& theme)
+    : title(toFont(theme.textTheme.titleSmall)),
+      body(toFont(theme.textTheme.bodySmall)),
+      label(toFont(theme.textTheme.labelSmall)),
+      titleMetrics(std::make_unique<QFontMetricsF>(title)),
+      bodyMetrics(std::make_unique<QFontMetricsF>(body)) {}
+
 QColor timelineContrastColor(const QColor& background) {
   const QColor c = background.toRgb();
   const double luminance = 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
@@ -97,8 +162,10 @@ struct TimelineEventCard::TextLayout {
 };
 
 TimelineEventCard::TimelineEventCard(TimelineEventEntity event, double width,
-                                     const calendar::CalendarSystemEntity* calendar, const ThemeData& theme)
-    : event_(std::move(event)), width_(width), theme_(&theme) {
+                                     const calendar::CalendarSystemEntity* calendar, const ThemeData& theme,
+                                     std::shared_ptr<const TimelineCardFonts> fonts)
+    : event_(std::move(event)), width_(width), theme_(&theme), fonts_(std::move(fonts)) {
+  if (!fonts_) fonts_ = std::make_shared<TimelineCardFonts>(theme);
   const ColorScheme& scheme = theme.colorScheme;
   if (event_.color) {
     color_ = QColor::fromRgba(static_cast<QRgb>(static_cast<std::uint32_t>(*event_.color)));
@@ -119,10 +186,8 @@ TimelineEventCard::TimelineEventCard(TimelineEventEntity event, double width,
   const double titleWidth = std::max(1.0, width_ - 2 * kInset - 2 * kButton - (event_.linkedDocumentId ? kSmallIcon + kIconGap : 0) -
                                               (event_.connections.empty() ? 0 : kSmallIcon + kIconGap));
   const double textWidth = std::max(1.0, width_ - 2 * kInset);
-  titleLines_ = std::max(1, wrappedLines(QFontMetricsF(toFont(theme.textTheme.titleSmall)),
-                                         QString::fromStdString(event_.title), titleWidth, 2));
-  descriptionLines_ = wrappedLines(QFontMetricsF(toFont(theme.textTheme.bodySmall)),
-                                   QString::fromStdString(event_.description), textWidth, 3);
+  titleLines_ = std::max(1, wrappedLines(*fonts_->titleMetrics, QString::fromStdString(event_.title), titleWidth, 2));
+  descriptionLines_ = wrappedLines(*fonts_->bodyMetrics, QString::fromStdString(event_.description), textWidth, 3);
   const TextTheme& t = theme.textTheme;
   double h = kInset + std::max(kButton, titleLines_ * t.titleSmall.lineHeight);
   if (hasDateLine()) h += kGap + t.bodySmall.lineHeight;
@@ -175,19 +240,17 @@ std::vector<TimelineCardMenuItem> TimelineEventCard::menuItems() const {
 
 const TimelineEventCard::TextLayout& TimelineEventCard::layout() const {
   if (layout_) return *layout_;
-  const TextTheme& t = theme_->textTheme;
   layout_ = std::make_unique<TextLayout>();
   const double textWidth = std::max(1.0, width_ - 2 * kInset);
   const double titleWidth = std::max(1.0, width_ - 2 * kInset - 2 * kButton - (event_.linkedDocumentId ? kSmallIcon + kIconGap : 0) -
                                               (event_.connections.empty() ? 0 : kSmallIcon + kIconGap));
-  layout_->title = laidOut(QString::fromStdString(event_.title), toFont(t.titleSmall), titleWidth, 2);
-  if (hasDateLine()) layout_->date = laidOut(dateText_, toFont(t.bodySmall), textWidth, 1);
+  layout_->title = laidOut(QString::fromStdString(event_.title), fonts_->title, titleWidth, 2);
+  if (hasDateLine()) layout_->date = laidOut(dateText_, fonts_->body, textWidth, 1);
   if (descriptionLines_ > 0) {
-    layout_->description = laidOut(QString::fromStdString(event_.description), toFont(t.bodySmall), textWidth, descriptionLines_);
+    layout_->description = laidOut(QString::fromStdString(event_.description), fonts_->body, textWidth, descriptionLines_);
   }
   if (event_.duration && !event_.duration->empty()) {
-    layout_->duration = laidOut(QString::fromStdString(*event_.duration), toFont(t.labelSmall),
-                                std::max(1.0, textWidth - 16), 1);
+    layout_->duration = laidOut(QString::fromStdString(*event_.duration), fonts_->label, std::max(1.0, textWidth - 16), 1);
   }
   return *layout_;
 }
@@ -209,29 +272,26 @@ void TimelineEventCard::paint(QPainter& painter, const QPointF& topLeft, double 
   painter.setBrush(color_);
   painter.drawRoundedRect(box, radius, radius);
 
-  QPainterPath clip;
-  clip.addRoundedRect(box, radius, radius);
-  painter.setClipPath(clip, Qt::IntersectClip);
-
+  // Every line is laid out or cut within the insets, so nothing needs clipping.
   double x = kInset;
   const double rowTop = kInset;
   const double titleTop = rowTop + std::max(0.0, (kButton - titleLines_ * t.titleSmall.lineHeight) / 2);
-  painter.setPen(faded(foreground_, 0.7));
   if (event_.linkedDocumentId) {
-    fonts::paintIcon(painter, QRectF(x, rowTop + (kButton - kSmallIcon) / 2, kSmallIcon, kSmallIcon), QStringLiteral("link"), false);
+    paintTimelineIcon(painter, QRectF(x, rowTop + (kButton - kSmallIcon) / 2, kSmallIcon, kSmallIcon),
+                      QStringLiteral("link"), false, faded(foreground_, 0.7));
     x += kSmallIcon + kIconGap;
   }
   if (!event_.connections.empty()) {
-    fonts::paintIcon(painter, QRectF(x, rowTop + (kButton - kSmallIcon) / 2, kSmallIcon, kSmallIcon),
-                     QStringLiteral("call_split"), false);
+    paintTimelineIcon(painter, QRectF(x, rowTop + (kButton - kSmallIcon) / 2, kSmallIcon, kSmallIcon),
+                      QStringLiteral("call_split"), false, faded(foreground_, 0.7));
     x += kSmallIcon + kIconGap;
   }
   painter.setPen(foreground_);
   text.title->draw(&painter, QPointF(x, titleTop));
-  painter.setPen(faded(foreground_, 0.75));
-  fonts::paintIcon(painter, actionsButtonRect().adjusted(12, 12, -12, -12), QStringLiteral("more_vert"), false);
-  painter.setPen(faded(foreground_, 0.6));
-  fonts::paintIcon(painter, deleteButtonRect().adjusted(12, 12, -12, -12), QStringLiteral("close"), false);
+  paintTimelineIcon(painter, actionsButtonRect().adjusted(12, 12, -12, -12), QStringLiteral("more_vert"), false,
+                    faded(foreground_, 0.75));
+  paintTimelineIcon(painter, deleteButtonRect().adjusted(12, 12, -12, -12), QStringLiteral("close"), false,
+                    faded(foreground_, 0.6));
 
   double y = rowTop + std::max(kButton, titleLines_ * t.titleSmall.lineHeight);
   if (text.date) {
@@ -248,11 +308,11 @@ void TimelineEventCard::paint(QPainter& painter, const QPointF& topLeft, double 
   }
   if (text.duration) {
     y += kGap;
+    paintTimelineIcon(painter, QRectF(kInset, y + (t.labelSmall.lineHeight - 12) / 2, 12, 12), QStringLiteral("timer"),
+                      true, faded(foreground_, 0.6));
     painter.setPen(faded(foreground_, 0.6));
-    fonts::paintIcon(painter, QRectF(kInset, y + (t.labelSmall.lineHeight - 12) / 2, 12, 12), QStringLiteral("timer"), true);
     text.duration->draw(&painter, QPointF(kInset + 16, y));
   }
-  painter.setClipping(false);
   if (!event_.isRequired) {
     DashedBorderPainter(faded(foreground_, 0.4), 1.5, 6, 4, 12).paint(painter, box.size());
   }

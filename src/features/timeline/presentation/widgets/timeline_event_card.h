@@ -5,7 +5,11 @@
 // canvas paints cards from these values; the text is laid out once per event
 // and width, the first time the card is seen.
 
+#include <QCache>
 #include <QColor>
+#include <QPixmap>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -26,6 +30,17 @@ namespace tellwick::timeline {
 // Black on a colour of relative luminance above 0.5, else white.
 QColor timelineContrastColor(const QColor& background);
 
+// Draws an icon font glyph from a picture made once per name, size and colour,
+// so painting a frame of many cards shapes no icon text.
+void paintTimelineIcon(QPainter& painter, const QRectF& rect, const QString& name, bool outlined, const QColor& color);
+
+// The card fonts of a theme, made once for all the cards of a canvas.
+struct TimelineCardFonts {
+  explicit TimelineCardFonts(const ThemeData& theme);
+  QFont title, body, label;
+  std::unique_ptr<QFontMetricsF> titleMetrics, bodyMetrics;
+};
+
 // One entry of a card's actions menu; a divider has no value.
 struct TimelineCardMenuItem {
   QString value;  // "edit", "delete", "link_doc", "color", "connect"
@@ -35,13 +50,28 @@ struct TimelineCardMenuItem {
   bool isDivider() const { return value.isEmpty(); }
 };
 
+class TimelineEventCard;
+
+// Pictures of cards at the scale they are shown, kept for the cards seen
+// last (about 64 MB), so a pan or a zoom back and forth paints pictures
+// instead of laying out text. The owner clears it when the cards change.
+class TimelineCardPictures {
+ public:
+  // The card at `topLeft` (canvas units) through its picture.
+  void paint(QPainter& painter, const TimelineEventCard& card, const QPointF& topLeft, double opacity);
+  void clear() { pictures_.clear(); }
+
+ private:
+  QCache<QString, QPixmap> pictures_{64 * 1024};  // cost in KB
+};
+
 class TimelineEventCard {
  public:
   static constexpr double kNominalHeight = 76;
 
   // `calendar` may be null (no calendar, or one that no longer exists).
   TimelineEventCard(TimelineEventEntity event, double width, const calendar::CalendarSystemEntity* calendar,
-                    const ThemeData& theme);
+                    const ThemeData& theme, std::shared_ptr<const TimelineCardFonts> fonts = nullptr);
   ~TimelineEventCard();
   TimelineEventCard(TimelineEventCard&&) noexcept;
   TimelineEventCard& operator=(TimelineEventCard&&) noexcept;
@@ -77,6 +107,7 @@ class TimelineEventCard {
   TimelineEventEntity event_;
   double width_;
   const ThemeData* theme_;
+  std::shared_ptr<const TimelineCardFonts> fonts_;
   QColor color_;
   QColor foreground_;
   QString dateText_;

@@ -22,8 +22,9 @@ QColor trackFaded(QColor color, double alpha) {
 TimelineTrack::TimelineTrack(QString label, QColor color, const std::vector<TimelineEventEntity>& events,
                              double labelWidth, double cardWidth,
                              const std::unordered_map<std::string, calendar::CalendarSystemEntity>& calendarsById,
-                             const ThemeData& theme)
+                             const ThemeData& theme, std::shared_ptr<const TimelineCardFonts> fonts)
     : label_(std::move(label)), color_(color), labelWidth_(labelWidth), cardWidth_(cardWidth), theme_(&theme) {
+  if (!fonts) fonts = std::make_shared<TimelineCardFonts>(theme);
   cards_.reserve(events.size());
   double tallest = TimelineEventCard::kNominalHeight;
   for (const TimelineEventEntity& event : events) {
@@ -34,7 +35,7 @@ TimelineTrack::TimelineTrack(QString label, QColor color, const std::vector<Time
       }
     }
     if (event.isRequired) ++required_;
-    cards_.emplace_back(event, cardWidth, calendar, theme);
+    cards_.emplace_back(event, cardWidth, calendar, theme, fonts);
     tallest = std::max(tallest, cards_.back().height());
   }
   stripHeight_ = std::max(80.0, 2 * 4 + tallest);
@@ -42,7 +43,27 @@ TimelineTrack::TimelineTrack(QString label, QColor color, const std::vector<Time
   QFont labelFont = toFont(t.labelMedium);
   labelFont.setWeight(QFont::Bold);
   const QFontMetricsF metrics(labelFont);
-  labelLines_ = metrics.horizontalAdvance(label_) > labelWidth_ - 16 ? 2 : 1;
+  const double textWidth = labelWidth_ - 16;
+  labelLines_ = metrics.horizontalAdvance(label_) > textWidth ? 2 : 1;
+  QStringList lines{label_};
+  if (labelLines_ == 2) {
+    // Two lines at most: the first as it breaks at a space, the rest cut with an ellipsis.
+    int cut = static_cast<int>(label_.size());
+    while (cut > 1 && metrics.horizontalAdvance(label_.left(cut)) > textWidth) --cut;
+    const int space = label_.left(cut).lastIndexOf(QLatin1Char(' '));
+    if (space > 0 && cut < label_.size()) cut = space;
+    lines = {label_.left(cut), metrics.elidedText(label_.mid(cut).trimmed(), Qt::ElideRight, textWidth)};
+  }
+  for (const QString& line : lines) {
+    QStaticText text(line);
+    text.setTextFormat(Qt::PlainText);
+    text.prepare(QTransform(), labelFont);
+    labelTexts_.push_back(text);
+  }
+  const QFont countsFont = toFont(t.labelSmall);
+  countsStatic_ = QStaticText(QFontMetricsF(countsFont).elidedText(countsText(), Qt::ElideRight, textWidth));
+  countsStatic_.setTextFormat(Qt::PlainText);
+  countsStatic_.prepare(QTransform(), countsFont);
   labelBoxHeight_ = 12 + labelLines_ * t.labelMedium.lineHeight + (cards_.empty() ? 0 : 2 + t.labelSmall.lineHeight) + 12;
 }
 
@@ -126,30 +147,17 @@ void TimelineTrack::paintBackground(QPainter& painter, const QPointF& origin, do
   painter.setFont(labelFont);
   painter.setPen(t.labelMedium.color.isValid() ? t.labelMedium.color : scheme.onSurface);
   const QRectF labelArea(box.left() + 8, box.top() + 12, box.width() - 16, labelLines_ * t.labelMedium.lineHeight);
-  const QFontMetricsF metrics(labelFont);
-  if (labelLines_ == 1) {
-    painter.drawText(labelArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label_);
-  } else {
-    // Two lines at most: the first as it breaks, the rest cut with an ellipsis.
-    QString first = label_;
-    int cut = static_cast<int>(label_.size());
-    while (cut > 1 && metrics.horizontalAdvance(label_.left(cut)) > labelArea.width()) --cut;
-    const int space = label_.left(cut).lastIndexOf(QLatin1Char(' '));
-    if (space > 0 && cut < label_.size()) cut = space;
-    first = label_.left(cut);
-    const QString second = metrics.elidedText(label_.mid(cut).trimmed(), Qt::ElideRight, labelArea.width());
-    painter.drawText(QRectF(labelArea.left(), labelArea.top(), labelArea.width(), t.labelMedium.lineHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, first);
-    painter.drawText(QRectF(labelArea.left(), labelArea.top() + t.labelMedium.lineHeight, labelArea.width(),
-                            t.labelMedium.lineHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, second);
+  for (std::size_t i = 0; i < labelTexts_.size(); ++i) {
+    const double lineTop = labelArea.top() + static_cast<double>(i) * t.labelMedium.lineHeight;
+    painter.drawStaticText(QPointF(labelArea.left(), lineTop + (t.labelMedium.lineHeight - labelTexts_[i].size().height()) / 2),
+                           labelTexts_[i]);
   }
   if (!cards_.empty()) {
     painter.setFont(toFont(t.labelSmall));
     painter.setPen(trackFaded(scheme.onSurface, 0.6));
-    const QRectF counts(labelArea.left(), labelArea.bottom() + 2, labelArea.width(), t.labelSmall.lineHeight);
-    painter.drawText(counts, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetricsF(painter.font()).elidedText(countsText(), Qt::ElideRight, counts.width()));
+    painter.drawStaticText(
+        QPointF(labelArea.left(), labelArea.bottom() + 2 + (t.labelSmall.lineHeight - countsStatic_.size().height()) / 2),
+        countsStatic_);
   }
 
   // Strip.
@@ -162,7 +170,7 @@ void TimelineTrack::paintBackground(QPainter& painter, const QPointF& origin, do
 
 void TimelineTrack::paintContent(QPainter& painter, const QPointF& origin, const QRectF& exposed,
                                  std::optional<std::size_t> hoveredZone, double hoveredZoneWidth,
-                                 std::optional<std::size_t> draggedCard) const {
+                                 std::optional<std::size_t> draggedCard, TimelineCardPictures* pictures) const {
   const ColorScheme& scheme = theme_->colorScheme;
   painter.save();
   painter.translate(origin);
@@ -175,7 +183,9 @@ void TimelineTrack::paintContent(QPainter& painter, const QPointF& origin, const
     for (std::size_t i = first; i < last; ++i) {
       const QRectF r = cardRect(i);
       if (!r.intersects(exposed)) continue;
-      cards_[i].paint(painter, r.topLeft(), draggedCard == i ? 0.3 : 1.0);
+      const double opacity = draggedCard == i ? 0.3 : 1.0;
+      if (pictures) pictures->paint(painter, cards_[i], r.topLeft(), opacity);
+      else cards_[i].paint(painter, r.topLeft(), opacity);
     }
   }
   if (hoveredZone && *hoveredZone <= cards_.size()) {
@@ -192,8 +202,8 @@ void TimelineTrack::paintContent(QPainter& painter, const QPointF& origin, const
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(scheme.outline.isValid() ? scheme.outline : scheme.onSurface, 1));
     painter.drawEllipse(button);
-    painter.setPen(scheme.primary);
-    fonts::paintIcon(painter, QRectF(add.center() - QPointF(10, 10), QSizeF(20, 20)), QStringLiteral("add"), false);
+    paintTimelineIcon(painter, QRectF(add.center() - QPointF(10, 10), QSizeF(20, 20)), QStringLiteral("add"), false,
+                      scheme.primary);
   }
   painter.restore();
 }

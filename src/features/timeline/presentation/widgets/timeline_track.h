@@ -7,6 +7,8 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QStaticText>
+#include <memory>
 #include <QString>
 #include <optional>
 #include <string>
@@ -36,7 +38,11 @@ class TimelineTrack {
 
   TimelineTrack(QString label, QColor color, const std::vector<TimelineEventEntity>& events, double labelWidth,
                 double cardWidth, const std::unordered_map<std::string, calendar::CalendarSystemEntity>& calendarsById,
-                const ThemeData& theme);
+                const ThemeData& theme, std::shared_ptr<const TimelineCardFonts> fonts = nullptr);
+  TimelineTrack(TimelineTrack&&) noexcept = default;
+  TimelineTrack& operator=(TimelineTrack&&) noexcept = default;
+  TimelineTrack(const TimelineTrack&) = delete;
+  TimelineTrack& operator=(const TimelineTrack&) = delete;
 
   const QString& label() const { return label_; }
   QColor color() const { return color_; }
@@ -69,7 +75,7 @@ class TimelineTrack {
   void paintBackground(QPainter& painter, const QPointF& origin, double stripWidth) const;
   void paintContent(QPainter& painter, const QPointF& origin, const QRectF& exposed,
                     std::optional<std::size_t> hoveredZone, double hoveredZoneWidth,
-                    std::optional<std::size_t> draggedCard) const;
+                    std::optional<std::size_t> draggedCard, TimelineCardPictures* pictures = nullptr) const;
 
  private:
   double cardLeft(std::size_t index) const { return labelWidth_ + kStripInset + index * (cardWidth_ + kCardGap); }
@@ -82,6 +88,9 @@ class TimelineTrack {
   std::vector<TimelineEventCard> cards_;
   int required_ = 0;
   int labelLines_ = 1;
+  // The label's lines and the counts, shaped once.
+  std::vector<QStaticText> labelTexts_;
+  QStaticText countsStatic_;
   double labelBoxHeight_ = 0;
   double stripHeight_ = 84;
 };
