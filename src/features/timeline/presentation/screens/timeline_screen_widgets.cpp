@@ -374,6 +374,7 @@ void TimelineTracksCanvas::rebuildGeometry() {
   const auto trackColors = buildTrackColorMap(schemeColors(scheme), plotlineColors, trackData_);
 
   pictures_.clear();
+  connectionTiles_.clear();
   tracks_.clear();
   tracks_.reserve(trackData_.size());
   const auto fonts = std::make_shared<const TimelineCardFonts>(theme_);
@@ -528,7 +529,7 @@ void TimelineTracksCanvas::paintEvent(QPaintEvent* event) {
     if (row.intersects(exposed)) tracks_[i].paintBackground(painter, row.topLeft(), stripWidth);
   }
   // The curves run over the strips and behind the cards.
-  if (connections_) connections_->paint(painter, exposed);
+  if (connections_) connectionTiles_.paint(painter, *connections_, exposed);
   for (std::size_t i = 0; i < tracks_.size(); ++i) {
     const QRectF row = rowRect(i);
     if (!row.intersects(exposed)) continue;

@@ -23,6 +23,7 @@
 #include "features/calendar/domain/entities/calendar_system_entity.h"
 #include "features/timeline/bloc/timeline_bloc.h"
 #include "features/timeline/domain/usecases/timeline_utils.h"
+#include "features/timeline/presentation/widgets/event_connections_painter.h"
 #include "features/timeline/presentation/widgets/timeline_track.h"
 
 class QMenu;
@@ -185,6 +186,7 @@ class TimelineTracksCanvas : public QWidget {
   std::unordered_map<std::string, QPointF> anchors_;
   std::unique_ptr<EventConnectionsPainter> connections_;
   mutable TimelineCardPictures pictures_;
+  mutable ConnectionTiles connectionTiles_;
   double labelWidth_ = 160;
   double cardWidth_ = 180;
   double contentWidth_ = 0;

@@ -222,6 +222,47 @@ void EventConnectionsPainter::paint(QPainter& painter, const QRectF& exposed) co
   painter.restore();
 }
 
+bool EventConnectionsPainter::drawsWithin(const QRectF& area) const {
+  return std::any_of(prepared_.begin(), prepared_.end(), [&](const Prepared& p) { return p.bounds.intersects(area); });
+}
+
+void ConnectionTiles::paint(QPainter& painter, const EventConnectionsPainter& connections, const QRectF& exposed) {
+  constexpr int kTilePixels = 512;
+  const QTransform& t = painter.worldTransform();
+  const double shown = std::max(0.05, std::hypot(t.m11(), t.m12()) * painter.device()->devicePixelRatioF());
+  const double scale = std::pow(2.0, std::ceil(std::log2(shown) * 4) / 4);
+  const double tile = kTilePixels / scale;  // canvas units
+  const auto first = [&](double v) { return static_cast<long long>(std::floor(v / tile)); };
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (long long j = first(exposed.top()); j <= first(exposed.bottom()); ++j) {
+    for (long long i = first(exposed.left()); i <= first(exposed.right()); ++i) {
+      const QRectF area(static_cast<double>(i) * tile, static_cast<double>(j) * tile, tile, tile);
+      const QString key = QString::number(scale) + QLatin1Char('/') + QString::number(i) + QLatin1Char('/') + QString::number(j);
+      QPixmap* picture = tiles_.object(key);
+      if (!picture) {
+        auto made = std::make_unique<QPixmap>();
+        int cost = 1;
+        // A tile without curves stays empty and costs nothing to draw.
+        if (connections.drawsWithin(area)) {
+          *made = QPixmap(kTilePixels, kTilePixels);
+          made->fill(Qt::transparent);
+          QPainter p(made.get());
+          p.scale(scale, scale);
+          p.translate(-area.topLeft());
+          connections.paint(p, area);
+          p.end();
+          cost = kTilePixels * kTilePixels * 4 / 1024;
+        }
+        picture = made.get();
+        tiles_.insert(key, made.release(), cost);
+      }
+      if (!picture->isNull()) painter.drawPixmap(area, *picture, QRectF(0, 0, kTilePixels, kTilePixels));
+    }
+  }
+  painter.restore();
+}
+
 void DashedBorderPainter::paint(QPainter& painter, const QSizeF& size) const {
   QPainterPath outline;
   outline.addRoundedRect(QRectF(QPointF(0, 0), size), radius_, radius_);

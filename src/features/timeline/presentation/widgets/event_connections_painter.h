@@ -6,7 +6,9 @@
 // arrowhead and its label layout once; painting only draws what meets the
 // exposed rectangle.
 
+#include <QCache>
 #include <QColor>
+#include <QPixmap>
 #include <QHash>
 #include <QImage>
 #include <QPainterPath>
@@ -81,6 +83,8 @@ class EventConnectionsPainter {
     double labelAngleDegrees = 0;
   };
   const std::vector<Prepared>& connections() const { return prepared_; }
+  // Whether anything is drawn within `area`.
+  bool drawsWithin(const QRectF& area) const;
 
  private:
   const QImage& labelImage(const Prepared& p, double scale) const;
@@ -88,6 +92,19 @@ class EventConnectionsPainter {
   std::vector<Prepared> prepared_;
   QColor labelBackground_;
   mutable std::unordered_map<QString, QImage> labelImages_;
+};
+
+// The connections painted once into tiles of 512 × 512 pixels at the view's
+// scale (in steps of about 19 %, rounded up), kept for the tiles seen last
+// (about 64 MB): a pan paints only the tiles it uncovers, a drag over a still
+// view and a zoom back and forth paint none.
+class ConnectionTiles {
+ public:
+  void paint(QPainter& painter, const EventConnectionsPainter& connections, const QRectF& exposed);
+  void clear() { tiles_.clear(); }
+
+ private:
+  QCache<QString, QPixmap> tiles_{64 * 1024};  // cost in KB
 };
 
 class DashedBorderPainter {
