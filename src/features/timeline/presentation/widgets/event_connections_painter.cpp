@@ -102,6 +102,8 @@ EventConnectionsPainter::EventConnectionsPainter(PointMap eventPositions, Connec
   QFont labelFont;
   labelFont.setPixelSize(10);
   const QFontMetricsF metrics(labelFont);
+  // Labels repeat ("after", "leads to"): each text is cut and laid out once.
+  std::unordered_map<std::string, std::pair<std::shared_ptr<QStaticText>, QSizeF>> laidOutLabels;
   for (const auto& [sourceId, connections] : connectionsBySource) {
     const auto source = eventPositions.find(sourceId);
     if (source == eventPositions.end()) continue;
@@ -131,14 +133,19 @@ EventConnectionsPainter::EventConnectionsPainter(PointMap eventPositions, Connec
         const QPointF d = 0.75 * (c.p1 - c.p0) + 1.5 * (c.p2 - c.p1) + 0.75 * (c.p3 - c.p2);
         p.labelAngleDegrees = qRadiansToDegrees(std::atan2(d.y(), d.x()));
         p.labelCentre = 0.125 * c.p0 + 0.375 * c.p1 + 0.375 * c.p2 + 0.125 * c.p3;
-        // One line, at most 200 wide: a longer label is cut with an ellipsis.
-        const QString text = metrics.elidedText(QString::fromStdString(connection.label), Qt::ElideRight, kLabelMaxWidth);
-        auto label = std::make_shared<QStaticText>(text);
-        label->setTextFormat(Qt::PlainText);
-        label->setTextOption(QTextOption(Qt::AlignLeft));
-        label->prepare(QTransform(), labelFont);
-        p.labelSize = QSizeF(metrics.horizontalAdvance(text), metrics.height());
-        p.label = std::move(label);
+        auto& laidOut = laidOutLabels[connection.label];
+        if (!laidOut.first) {
+          // One line, at most 200 wide: a longer label is cut with an ellipsis.
+          const QString text =
+              metrics.elidedText(QString::fromStdString(connection.label), Qt::ElideRight, kLabelMaxWidth);
+          auto label = std::make_shared<QStaticText>(text);
+          label->setTextFormat(Qt::PlainText);
+          label->setTextOption(QTextOption(Qt::AlignLeft));
+          label->prepare(QTransform(), labelFont);
+          laidOut = {std::move(label), QSizeF(metrics.horizontalAdvance(text), metrics.height())};
+        }
+        p.label = laidOut.first;
+        p.labelSize = laidOut.second;
         const double reach = std::hypot(p.labelSize.width() + 8, p.labelSize.height() + 4) / 2;
         p.bounds = p.bounds.united(QRectF(p.labelCentre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)));
       }

@@ -33,14 +33,14 @@ double channel(int value) {
 }
 
 // Lines that `text` needs at `width`, word by word, capped at `maxLines`.
-int wrappedLines(const QFontMetricsF& metrics, const QString& text, double width, int maxLines) {
+int wrappedLines(const TimelineCardFonts& fonts, const QFontMetricsF& metrics, const QString& text, double width,
+                 int maxLines) {
   if (text.isEmpty()) return 0;
-  if (metrics.horizontalAdvance(text) <= width) return 1;
   int lines = 1;
   double line = 0;
-  const double space = metrics.horizontalAdvance(QLatin1Char(' '));
+  const double space = fonts.advance(metrics, QStringView(u" "));
   for (const QStringView word : QStringView(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-    const double w = metrics.horizontalAdvance(word.toString());
+    const double w = fonts.advance(metrics, word);
     if (line > 0 && line + space + w > width) {
       if (++lines >= maxLines) return maxLines;
       line = 0;
@@ -148,6 +148,16 @@ TimelineCardFonts::TimelineCardFonts(const ThemeData& theme)
       titleMetrics(std::make_unique<QFontMetricsF>(title)),
       bodyMetrics(std::make_unique<QFontMetricsF>(body)) {}
 
+double TimelineCardFonts::advance(const QFontMetricsF& metrics, QStringView word) const {
+  QHash<QString, double>& known = &metrics == titleMetrics.get() ? titleAdvances_ : bodyAdvances_;
+  const QString key = word.toString();
+  if (const auto found = known.constFind(key); found != known.constEnd()) return *found;
+  if (known.size() > 20000) known.clear();
+  const double w = metrics.horizontalAdvance(key);
+  known.insert(key, w);
+  return w;
+}
+
 QColor timelineContrastColor(const QColor& background) {
   const QColor c = background.toRgb();
   const double luminance = 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
@@ -186,8 +196,10 @@ TimelineEventCard::TimelineEventCard(TimelineEventEntity event, double width,
   const double titleWidth = std::max(1.0, width_ - 2 * kInset - 2 * kButton - (event_.linkedDocumentId ? kSmallIcon + kIconGap : 0) -
                                               (event_.connections.empty() ? 0 : kSmallIcon + kIconGap));
   const double textWidth = std::max(1.0, width_ - 2 * kInset);
-  titleLines_ = std::max(1, wrappedLines(*fonts_->titleMetrics, QString::fromStdString(event_.title), titleWidth, 2));
-  descriptionLines_ = wrappedLines(*fonts_->bodyMetrics, QString::fromStdString(event_.description), textWidth, 3);
+  titleLines_ =
+      std::max(1, wrappedLines(*fonts_, *fonts_->titleMetrics, QString::fromStdString(event_.title), titleWidth, 2));
+  descriptionLines_ =
+      wrappedLines(*fonts_, *fonts_->bodyMetrics, QString::fromStdString(event_.description), textWidth, 3);
   const TextTheme& t = theme.textTheme;
   double h = kInset + std::max(kButton, titleLines_ * t.titleSmall.lineHeight);
   if (hasDateLine()) h += kGap + t.bodySmall.lineHeight;

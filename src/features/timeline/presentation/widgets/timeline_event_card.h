@@ -7,6 +7,7 @@
 
 #include <QCache>
 #include <QColor>
+#include <QHash>
 #include <QPixmap>
 #include <QFont>
 #include <QFontMetricsF>
@@ -39,6 +40,11 @@ struct TimelineCardFonts {
   explicit TimelineCardFonts(const ThemeData& theme);
   QFont title, body, label;
   std::unique_ptr<QFontMetricsF> titleMetrics, bodyMetrics;
+  // Advances of the words met so far, per font (titles and descriptions repeat words).
+  double advance(const QFontMetricsF& metrics, QStringView word) const;
+
+ private:
+  mutable QHash<QString, double> titleAdvances_, bodyAdvances_;
 };
 
 // One entry of a card's actions menu; a divider has no value.
