@@ -1,9 +1,13 @@
+// Pictures of the Tracks view in a test host, in the light and the dark
+// look: docs/screenshots/timeline-tracks-view-light.png and -dark.png. They
+// are written only when TELLWICK_SCREENSHOT_DIR names a folder (./dev shots);
+// otherwise the test only checks that each look paints the view.
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 
 #include "core/theme/apply_theme.h"
-#include "platform/fonts/font_registry.h"
 #include "timeline_test_support.h"
 
 namespace tellwick::timeline {
@@ -42,19 +46,24 @@ TimelineCanvasInput shotTimeline() {
   return input;
 }
 
-// Run by hand: --gtest_also_run_disabled_tests --gtest_filter='*TimelineTracksShots*'.
-// Writes docs/screenshots/timeline-tracks-view-light.png and -dark.png.
-TEST(TimelineTracksShots, DISABLED_Screenshots) {
-  const QString docs = QDir(fonts::sourceAssetsDir()).filePath(QStringLiteral("../docs/screenshots"));
-  ASSERT_TRUE(QDir().mkpath(docs));
+TEST(TimelineTracksShots, TheViewInALightAndADarkLook) {
+  const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
   for (const auto& [mode, theme] : {std::pair{"light", AppTheme::lightTheme()}, std::pair{"dark", AppTheme::darkTheme()}}) {
+    SCOPED_TRACE(mode);
     applyTheme(*qApp, theme);
     testing::CanvasHost host(1100, 560, theme);
     host.canvas->setTimeline(shotTimeline());
-    QTest::qWait(100);
-    EXPECT_TRUE(host.canvas->grab().save(
-        QDir(docs).filePath(QStringLiteral("timeline-tracks-view-%1.png").arg(QLatin1String(mode)))));
+    QApplication::processEvents();
+    const QImage picture = host.canvas->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    // The header pill and the first card are painted in the look's colours.
+    EXPECT_NE(picture.pixelColor(host.at(host.canvas->cardRect(0, 0).center() + QPointF(-60, 30))),
+              picture.pixelColor(5, picture.height() - 5));
+    if (!dir.isEmpty()) {
+      EXPECT_TRUE(picture.save(QDir(dir).filePath(QStringLiteral("timeline-tracks-view-%1.png").arg(QLatin1String(mode)))));
+    }
   }
+  applyTheme(*qApp, AppTheme::lightTheme());
 }
 
 }  // namespace
