@@ -609,8 +609,11 @@ void TimelineTracksCanvas::mouseReleaseEvent(QMouseEvent* event) {
     zoneWidth_ = TimelineTrack::kDropZoneIdle;
     update();
     if (drag.zone && callbacks_.onReorder) {
+      // Copies: the callback may hand the canvas a new timeline at once.
       const TimelineEventEntity event = tracks_[drag.track].cards()[drag.index].event();
-      callbacks_.onReorder(event, static_cast<int>(drag.zone->index), sources_[drag.zone->track].eventIds);
+      const std::vector<std::string> scope = sources_[drag.zone->track].eventIds;
+      const auto callback = callbacks_.onReorder;
+      callback(event, static_cast<int>(drag.zone->index), scope);
     }
     return;
   }
