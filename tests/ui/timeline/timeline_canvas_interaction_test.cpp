@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <set>
 
 #include "timeline_test_support.h"
@@ -65,6 +66,34 @@ TEST(TimelineCanvasCards, CardsTakeTheirColoursContrastAndOptionalLook) {
   std::set<int> edge;
   for (int x = 30; x < 150; ++x) edge.insert(image.pixelColor(x, 10).green());
   EXPECT_GT(edge.size(), 1u);
+}
+
+TEST(TimelineCanvasCards, LongRightToLeftAndEmojiTextsAreCutToTheirLines) {
+  const ThemeData theme = AppTheme::lightTheme();
+  const TextTheme& t = theme.textTheme;
+  // At most two title lines, one date line, three description lines and the duration row.
+  const double tallest = 8 + std::max(40.0, 2 * t.titleSmall.lineHeight) + 4 + t.bodySmall.lineHeight + 4 +
+                         3 * t.bodySmall.lineHeight + 4 + t.labelSmall.lineHeight + 8;
+  const std::string rtl = "\u05e9\u05dc\u05d5\u05dd \u0639\u0627\u0644\u0645 ";
+  const std::string emoji = "\U0001F319\U0001F30A\U0001F3F0 ";
+  std::string longText;
+  for (int i = 0; i < 400; ++i) longText += (i % 3 == 0 ? rtl : i % 3 == 1 ? emoji : std::string("word "));
+  for (const std::string& text : {longText, std::string(5000, 'x'), rtl + emoji}) {
+    TimelineEventEntity e = timelineEvent("x", "m");
+    e.title = text;
+    e.description = text;
+    e.storyDate = text;
+    e.duration = text;
+    TimelineEventCard card(e, 120, nullptr, theme);
+    EXPECT_LE(card.height(), std::ceil(tallest));
+    QImage image(160, 240, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    card.paint(p, QPointF(10, 10), 1.0);
+    p.end();
+    // Nothing is painted right of the card.
+    for (int y = 0; y < image.height(); ++y) EXPECT_EQ(image.pixelColor(150, y), QColor(Qt::white)) << y;
+  }
 }
 
 TEST(TimelineCanvasCards, DateTextsAndWhatAssistiveTechnologyReads) {
