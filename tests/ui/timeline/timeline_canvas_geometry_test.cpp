@@ -38,6 +38,10 @@ TEST(TimelineCanvasGeometry, TheCanvasAnchorsCardsAtTheirCentresAsLaidOut) {
   CanvasHost wide(1400);
   wide.canvas->setTimeline(threeTracks());
   EXPECT_EQ(wide.canvas->canvasWidth(), 1368);
+  // The screen hands in its window's width, which the body need not fill.
+  wide.canvas->setWindowWidth(400);
+  EXPECT_EQ(wide.canvas->labelWidth(), 88);
+  EXPECT_EQ(wide.canvas->canvasWidth(), timelineContentWidth(5, 180, 88));
 
   // Each zoom level moves every anchor.
   std::vector<QPointF> previous;

@@ -334,6 +334,13 @@ void TimelineTracksCanvas::setTheme(const ThemeData& theme) {
   rebuild();
 }
 
+void TimelineTracksCanvas::setWindowWidth(std::optional<double> width) {
+  if (width == windowWidth_) return;
+  windowWidth_ = width;
+  accessibleCache().drop(this);
+  rebuildGeometry();
+}
+
 void TimelineTracksCanvas::rebuild() {
   accessibleCache().drop(this);
   drag_.reset();
@@ -364,7 +371,7 @@ void TimelineTracksCanvas::rebuild() {
 }
 
 void TimelineTracksCanvas::rebuildGeometry() {
-  const double windowWidth = width() > 0 ? width() : 1000;
+  const double windowWidth = windowWidth_ ? *windowWidth_ : (width() > 0 ? width() : 1000);
   builtForWidth_ = windowWidth;
   labelWidth_ = responsiveTrackLabelWidth(windowWidth);
   const ColorScheme& scheme = theme_.colorScheme;
@@ -491,7 +498,7 @@ void TimelineTracksCanvas::setView(double scale, QPointF offset) {
 
 void TimelineTracksCanvas::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (width() != builtForWidth_) {
+  if (!windowWidth_ && width() != builtForWidth_) {
     accessibleCache().drop(this);
     rebuildGeometry();
   }

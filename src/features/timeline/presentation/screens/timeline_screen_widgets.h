@@ -91,6 +91,9 @@ class TimelineTracksCanvas : public QWidget {
 
   void setTimeline(TimelineCanvasInput input);
   void setTheme(const ThemeData& theme);
+  // The width the label and canvas widths follow: the window's, which the
+  // screen hands in; none follows this widget's own width.
+  void setWindowWidth(std::optional<double> width);
 
   // Runs a card's actions menu at a global position and answers the chosen
   // value (empty for none); the default runs QMenu::exec. Tests put their own.
@@ -193,6 +196,7 @@ class TimelineTracksCanvas : public QWidget {
   double canvasWidth_ = 0;
   double canvasHeight_ = 220;
   double builtForWidth_ = -1;
+  std::optional<double> windowWidth_;
 
   double scale_ = 1.0;
   QPointF offset_;
