@@ -186,11 +186,23 @@ TEST(TimelineCanvasTracks, TracksAndTheCanvasReadAsGroups) {
   QAccessibleInterface* romance = childNamed(canvas, "Timeline track Romance");
   ASSERT_NE(romance, nullptr);
   EXPECT_EQ(romance->text(QAccessible::Value), "5 events. 5 required, 0 optional.");
-  ASSERT_EQ(romance->childCount(), 5);
-  EXPECT_EQ(romance->child(0)->text(QAccessible::Name), "Event b0, required timeline event");
-  EXPECT_EQ(romance->child(0)->role(), QAccessible::Button);
-  EXPECT_EQ(romance->child(0)->text(QAccessible::Description),
+  // Its label as a heading, its five cards and its add button.
+  ASSERT_EQ(romance->childCount(), 7);
+  EXPECT_EQ(romance->child(0)->role(), QAccessible::Heading);
+  EXPECT_EQ(romance->child(0)->text(QAccessible::Name), "Romance");
+  EXPECT_EQ(romance->child(1)->text(QAccessible::Name), "Event b0, required timeline event");
+  EXPECT_EQ(romance->child(1)->role(), QAccessible::Button);
+  EXPECT_EQ(romance->child(1)->text(QAccessible::Description),
             "Double tap to open event details. Use Event actions for more options.");
+  EXPECT_EQ(romance->child(6)->text(QAccessible::Name), "Add event to Romance");
+  EXPECT_EQ(romance->indexOfChild(romance->child(3)), 3);
+  EXPECT_EQ(romance->child(3)->parent(), romance);
+  // Scrolled so that only the start of the canvas shows, the later cards drop out.
+  host.canvas->resize(500, 700);
+  host.canvas->setView(1.0, QPointF(0, 0));
+  QAccessibleInterface* narrowed = childNamed(QAccessible::queryAccessibleInterface(host.canvas.get()), "Timeline track Romance");
+  ASSERT_NE(narrowed, nullptr);
+  EXPECT_LT(narrowed->childCount(), 7);
 
   // An empty track: no counts line, one zone and the add button.
   TimelineTrack empty(QStringLiteral("Empty"), Qt::red, {}, 160, 180, {}, AppTheme::lightTheme());

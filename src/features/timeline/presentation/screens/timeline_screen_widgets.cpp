@@ -62,11 +62,11 @@ QPixmap menuIcon(const QString& name, bool outlined, const QColor& color) {
 }
 
 // What assistive technology reads of the canvas: the canvas is one group;
-// its children are the zoom header, then each track, whose children are the
-// cards that meet the viewport.
+// its children are the zoom header, then each track, whose children are its
+// label (a heading), the cards that meet the viewport and its add button.
 class TimelineNodeAccessible : public QAccessibleInterface {
  public:
-  enum class Kind { header, track, card };
+  enum class Kind { header, track, label, card, add };
   TimelineNodeAccessible(TimelineTracksCanvas* canvas, Kind kind, std::size_t track, std::size_t card)
       : canvas_(canvas), kind_(kind), track_(track), card_(card) {}
 
@@ -74,7 +74,7 @@ class TimelineNodeAccessible : public QAccessibleInterface {
     if (!canvas_) return false;
     if (kind_ == Kind::header) return true;
     if (track_ >= canvas_->tracks().size()) return false;
-    return kind_ == Kind::track || card_ < canvas_->tracks()[track_].cards().size();
+    return kind_ != Kind::card || card_ < canvas_->tracks()[track_].cards().size();
   }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return canvas_ ? canvas_->window()->windowHandle() : nullptr; }
@@ -91,7 +91,9 @@ class TimelineNodeAccessible : public QAccessibleInterface {
     switch (kind_) {
       case Kind::header: return QAccessible::StaticText;
       case Kind::track: return QAccessible::Grouping;
-      case Kind::card: return QAccessible::Button;
+      case Kind::label: return QAccessible::Heading;
+      case Kind::card:
+      case Kind::add: return QAccessible::Button;
     }
     return QAccessible::NoRole;
   }
@@ -178,7 +180,9 @@ class TimelineCanvasAccessible : public QAccessibleWidget {
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     const auto* node = dynamic_cast<const TimelineNodeAccessible*>(child);
-    if (!node || node->kind() == TimelineNodeAccessible::Kind::card) return -1;
+    if (!node || (node->kind() != TimelineNodeAccessible::Kind::header && node->kind() != TimelineNodeAccessible::Kind::track)) {
+      return -1;
+    }
     return node->kind() == TimelineNodeAccessible::Kind::header ? 0 : static_cast<int>(node->track()) + 1;
   }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
@@ -193,28 +197,36 @@ QAccessibleInterface* canvasAccessibleFactory(const QString& className, QObject*
 
 QAccessibleInterface* TimelineNodeAccessible::parent() const {
   if (!canvas_) return nullptr;
-  if (kind_ == Kind::card) return accessibleCache().get(canvas_, Kind::track, track_, 0);
+  if (kind_ == Kind::label || kind_ == Kind::card || kind_ == Kind::add) {
+    return accessibleCache().get(canvas_, Kind::track, track_, 0);
+  }
   return QAccessible::queryAccessibleInterface(canvas_);
 }
 
 int TimelineNodeAccessible::childCount() const {
   if (kind_ != Kind::track || !isValid()) return 0;
-  return static_cast<int>(visibleCards(*canvas_, track_).size());
+  return 2 + static_cast<int>(visibleCards(*canvas_, track_).size());
 }
 
 QAccessibleInterface* TimelineNodeAccessible::child(int index) const {
   if (kind_ != Kind::track || !isValid()) return nullptr;
   const std::vector<std::size_t> shown = visibleCards(*canvas_, track_);
-  if (index < 0 || index >= static_cast<int>(shown.size())) return nullptr;
-  return accessibleCache().get(canvas_, Kind::card, track_, shown[static_cast<std::size_t>(index)]);
+  const int cards = static_cast<int>(shown.size());
+  if (index < 0 || index > cards + 1) return nullptr;
+  if (index == 0) return accessibleCache().get(canvas_, Kind::label, track_, 0);
+  if (index == cards + 1) return accessibleCache().get(canvas_, Kind::add, track_, 0);
+  return accessibleCache().get(canvas_, Kind::card, track_, shown[static_cast<std::size_t>(index - 1)]);
 }
 
 int TimelineNodeAccessible::indexOfChild(const QAccessibleInterface* child) const {
   const auto* node = dynamic_cast<const TimelineNodeAccessible*>(child);
   if (!node || kind_ != Kind::track || !isValid()) return -1;
+  if (node->track() != track_) return -1;
   const std::vector<std::size_t> shown = visibleCards(*canvas_, track_);
+  if (node->kind() == Kind::label) return 0;
+  if (node->kind() == Kind::add) return static_cast<int>(shown.size()) + 1;
   const auto found = std::find(shown.begin(), shown.end(), node->card());
-  return found == shown.end() ? -1 : static_cast<int>(found - shown.begin());
+  return found == shown.end() ? -1 : static_cast<int>(found - shown.begin()) + 1;
 }
 
 QString TimelineNodeAccessible::text(QAccessible::Text t) const {
@@ -230,6 +242,10 @@ QString TimelineNodeAccessible::text(QAccessible::Text t) const {
       if (t == QAccessible::Value) return track.accessibleValue();
       return {};
     }
+    case Kind::label:
+      return t == QAccessible::Name ? canvas_->tracks()[track_].label() : QString();
+    case Kind::add:
+      return t == QAccessible::Name ? canvas_->tracks()[track_].addButtonTooltip() : QString();
     case Kind::card: {
       const TimelineEventCard& card = canvas_->tracks()[track_].cards()[card_];
       if (t == QAccessible::Name) return card.accessibleName();
@@ -250,6 +266,8 @@ QRect TimelineNodeAccessible::rect() const {
       break;
     case Kind::track: r = canvas_->rowRect(track_); break;
     case Kind::card: r = canvas_->cardRect(track_, card_); break;
+    case Kind::label: r = canvas_->tracks()[track_].labelBoxRect().translated(canvas_->rowRect(track_).topLeft()); break;
+    case Kind::add: r = canvas_->addButtonRect(track_); break;
   }
   const QRectF inWidget(canvas_->toWidget(r.topLeft()), canvas_->toWidget(r.bottomRight()));
   return QRect(canvas_->mapToGlobal(inWidget.topLeft().toPoint()), inWidget.size().toSize());
