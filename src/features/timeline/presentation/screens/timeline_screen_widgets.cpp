@@ -564,6 +564,24 @@ void TimelineTracksCanvas::paintEvent(QPaintEvent* event) {
     if (drag_ && drag_->active && drag_->track == i) ghost = drag_->index;
     tracks_[i].paintContent(painter, row.topLeft(), exposed.translated(-row.topLeft()), zone, zoneWidth_, ghost, &pictures_);
   }
+  if (pressed_ && !(drag_ && drag_->active)) {
+    // Press feedback: a light layer over the card, or a circle behind the pressed button.
+    QColor layer = theme_.highlightColor.isValid() ? theme_.highlightColor : s.onSurface;
+    if (!theme_.highlightColor.isValid()) layer.setAlphaF(0.12f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Hit& hit = *pressed_;
+    if (hit.kind == Hit::Kind::add) {
+      painter.drawEllipse(addButtonRect(hit.track).adjusted(4, 4, -4, -4));
+    } else {
+      const QRectF card = cardRect(hit.track, hit.index);
+      const TimelineEventCard& c = tracks_[hit.track].cards()[hit.index];
+      if (hit.kind == Hit::Kind::card) painter.drawRoundedRect(card, 8, 8);
+      if (hit.kind == Hit::Kind::actions) painter.drawEllipse(c.actionsButtonRect().translated(card.topLeft()));
+      if (hit.kind == Hit::Kind::remove) painter.drawEllipse(c.deleteButtonRect().translated(card.topLeft()));
+    }
+  }
   if (drag_ && drag_->active) {
     // The copy under the pointer, at the grab's offset.
     const TimelineEventCard& card = tracks_[drag_->track].cards()[drag_->index];
@@ -586,6 +604,7 @@ void TimelineTracksCanvas::mousePressEvent(QMouseEvent* event) {
     return;
   }
   pressed_ = hit;
+  update();
   if (hit.kind == Hit::Kind::card) {
     drag_ = Drag{.track = hit.track,
                  .index = hit.index,
@@ -646,6 +665,7 @@ void TimelineTracksCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (!pressed_) return;
   const Hit hit = *pressed_;
   pressed_.reset();
+  update();
   // Only a release on what was pressed counts.
   const Hit released = hitAt(toCanvas(event->position()));
   if (released.kind != hit.kind || released.track != hit.track || released.index != hit.index) return;
