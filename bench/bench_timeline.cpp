@@ -4,13 +4,22 @@
 //   getEvents in timeline order (60 ms), a reorder writing all 5,000 orders in
 //   one transaction (500 ms), deleting an event that 100 others point to
 //   (30 ms), and grouping the events into 50 coloured tracks (5 ms).
+// The Tracks view in a 1280 x 800 window at "Chapter Level", over 1,000 and
+// 5,000 of those events in 10 and in 50 tracks: from a new loaded state to
+// the first painted frame (100 ms at 1,000, 300 ms at 5,000), and one painted
+// frame of a pan step, a wheel step and a card dragged over the drop zones
+// (16 ms each).
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +31,9 @@
 #include "core/sync/sync_schema.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/timeline/domain/usecases/timeline_utils.h"
+#include "features/timeline/presentation/screens/timeline_screen_widgets.h"
+#include "core/theme/app_theme.h"
+#include "platform/fonts/font_registry.h"
 #include "median_reporter.h"
 #include "platform/json/json.h"
 #include "platform/sql/database.h"
@@ -179,10 +191,132 @@ void BM_GroupEventsIntoTracks(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupEventsIntoTracks)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
+struct CanvasCase {
+  std::string name;
+  int events = kEvents;
+  int tracks = 10;
+};
+
+timeline::TimelineCanvasInput canvasInput(const CanvasCase& c) {
+  timeline::TimelineCanvasInput input;
+  input.zoomLevel = timeline::TimelineZoomLevel::chapterLevel;
+  for (int i = 0; i < c.events; ++i) {
+    timeline::TimelineEventEntity e = benchEvent(i);
+    e.plotlineId = "plotline-" + std::to_string(i % c.tracks);
+    e.isRequired = i % 7 != 0;
+    if (i % 5 == 0) e.duration = "two days";
+    input.events.push_back(std::move(e));
+  }
+  for (int p = 0; p < c.tracks; ++p) {
+    input.plotlines.push_back({"plotline-" + std::to_string(p), "Plotline " + std::to_string(p), "#336699"});
+  }
+  return input;
+}
+
+struct CanvasBench {
+  std::unique_ptr<timeline::TimelineTracksCanvas> canvas;
+  QImage frame{1280, 800, QImage::Format_ARGB32_Premultiplied};
+
+  CanvasBench() {
+    static tellwick::fonts::FontRegistry registry(tellwick::fonts::defaultFontsDir());
+    canvas = std::make_unique<timeline::TimelineTracksCanvas>(tellwick::AppTheme::lightTheme(),
+                                                              timeline::TimelineCanvasCallbacks{});
+    canvas->resize(1280, 800);
+  }
+  void paint() {
+    canvas->render(&frame);
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+};
+
+void runCanvasBuild(benchmark::State& state, const CanvasCase* c) {
+  const timeline::TimelineCanvasInput input = canvasInput(*c);
+  for (auto _ : state) {
+    CanvasBench bench;
+    bench.canvas->setTimeline(input);
+    bench.paint();
+  }
+}
+
+void runPanFrame(benchmark::State& state, const CanvasCase* c) {
+  CanvasBench bench;
+  bench.canvas->setTimeline(canvasInput(*c));
+  double x = -2000;
+  for (auto _ : state) {
+    x -= 40;
+    if (x < -bench.canvas->canvasWidth() + 1500) x = -2000;
+    bench.canvas->setView(1.0, QPointF(x, 0));
+    bench.paint();
+  }
+}
+
+void runZoomFrame(benchmark::State& state, const CanvasCase* c) {
+  CanvasBench bench;
+  bench.canvas->setTimeline(canvasInput(*c));
+  bench.canvas->setView(1.0, QPointF(-3000, 0));
+  int step = 0;
+  const QPointF at(640, 400);
+  for (auto _ : state) {
+    // In and out again, one wheel notch a frame.
+    const int delta = (step++ / 8) % 2 == 0 ? 120 : -120;
+    QWheelEvent wheel(at, at, {}, QPoint(0, delta), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bench.canvas.get(), &wheel);
+    bench.paint();
+  }
+}
+
+void runDragFrame(benchmark::State& state, const CanvasCase* c) {
+  CanvasBench bench;
+  bench.canvas->setTimeline(canvasInput(*c));
+  const QRectF card = bench.canvas->cardRect(1, 2);
+  const QPoint grab = bench.canvas->toWidget(card.center() + QPointF(-30, 25)).toPoint();
+  QTest::mousePress(bench.canvas.get(), Qt::LeftButton, {}, grab);
+  QTest::mouseMove(bench.canvas.get(), grab + QPoint(20, 0));
+  int step = 0;
+  for (auto _ : state) {
+    // Back and forth over the zones of the first track.
+    const int zone = step++ % 5;
+    const QPoint to = bench.canvas->toWidget(bench.canvas->dropZoneRect(0, static_cast<std::size_t>(zone)).center()).toPoint();
+    QTest::mouseMove(bench.canvas.get(), to + QPoint(step % 2, 0));
+    bench.paint();
+  }
+  QTest::mouseRelease(bench.canvas.get(), Qt::LeftButton, {}, grab);
+}
+
+const std::vector<CanvasCase>& buildCases() {
+  static const std::vector<CanvasCase> cases{{"BM_TimelineCanvasBuild/1000/10", 1000, 10},
+                                             {"BM_TimelineCanvasBuild/5000/10", 5000, 10},
+                                             {"BM_TimelineCanvasBuild/5000/50", 5000, 50}};
+  return cases;
+}
+const std::vector<CanvasCase>& frameCases(const std::string& prefix) {
+  static std::map<std::string, std::vector<CanvasCase>> made;
+  auto& cases = made[prefix];
+  if (cases.empty()) cases = {{prefix + "/5000/10", 5000, 10}, {prefix + "/5000/50", 5000, 50}};
+  return cases;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  struct Registered {
+    std::string name;
+    double goalMs;
+  };
+  std::vector<Registered> canvasRows;
+  const auto add = [&](const CanvasCase& c, void (*run)(benchmark::State&, const CanvasCase*), double goalMs) {
+    benchmark::RegisterBenchmark(c.name.c_str(), run, &c)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
+    canvasRows.push_back({c.name, goalMs});
+  };
+  for (const CanvasCase& c : buildCases()) add(c, runCanvasBuild, c.events == 1000 ? 100 : 300);
+  for (const CanvasCase& c : frameCases("BM_TimelineCanvasPanFrame")) add(c, runPanFrame, 16);
+  for (const CanvasCase& c : frameCases("BM_TimelineCanvasZoomFrame")) add(c, runZoomFrame, 16);
+  for (const CanvasCase& c : frameCases("BM_TimelineCardDragFrame")) add(c, runDragFrame, 16);
   benchmark::Initialize(&argc, argv);
   tellwick::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -193,6 +327,9 @@ int main(int argc, char** argv) {
   } rows[] = {{"BM_TimelineGetEvents", 60}, {"BM_TimelineReorder", 500}, {"BM_TimelineDeleteReferenced", 30},
               {"BM_GroupEventsIntoTracks", 5}};
   for (const auto& row : rows) std::printf("%-28s %8.2fms %8.0fms\n", row.name, reporter.median(row.name) * 1e3, row.goalMs);
+  for (const auto& row : canvasRows) {
+    std::printf("%-36s %8.2fms %8.0fms\n", row.name.c_str(), reporter.median(row.name) * 1e3, row.goalMs);
+  }
   benchmark::Shutdown();
   return 0;
 }

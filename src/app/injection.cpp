@@ -82,6 +82,7 @@
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "features/settings/bloc/sync_settings_cubit.h"
+#include "features/calendar/data/repositories/calendar_repository.h"
 #include "features/graph_view/bloc/graph_bloc.h"
 #include "features/graph_view/data/graph_assembler.h"
 #include "features/timeline/bloc/timeline_bloc.h"
@@ -372,7 +373,7 @@ void registerRepositories() {
   });
   // WebClipperService
   registerOverDatabase<timeline::TimelineRepository>();
-  // CalendarRepository
+  registerOverDatabase<calendar::CalendarRepository>();
   registerOverDatabase<bookmarks::BookmarkRepository>();
   registerOverDatabase<cross_references::CrossReferenceRepository>();
   getIt.registerLazySingleton<editing::EntityRefResolver>([] {

@@ -46,8 +46,8 @@ class DatabaseTest : public TempDirTest {
  protected:
   void SetUp() override {
     DateTime::setLocalTimeZone(QTimeZone(3600));
-    const std::string key = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    auto opened = sql::Database::open(path("tables.db"), key);
+    key_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    auto opened = sql::Database::open(path("tables.db"), key_);
     ASSERT_TRUE(opened.ok()) << opened.error().describe();
     connection_ = std::move(opened).value();
     db_ = std::make_unique<database::AppDatabase>(*connection_);
@@ -60,6 +60,8 @@ class DatabaseTest : public TempDirTest {
 
   database::AppDatabase& db() { return *db_; }
   sql::Database& connection() { return *connection_; }
+  // The test's own throw-away key, for outside tools that open the file.
+  const std::string& key() const { return key_; }
 
   // Creates the table from its own definition.
   void createTable(const database::TableBase& table) {
@@ -87,6 +89,7 @@ class DatabaseTest : public TempDirTest {
   }
 
  private:
+  std::string key_;
   std::unique_ptr<sql::Database> connection_;
   std::unique_ptr<database::AppDatabase> db_;
 };
