@@ -623,7 +623,8 @@ for mode in $looks; do
   stop_app
   made_text=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" text "$project" "From a template") \
     || fail "the tool could not read the new chapter"
-  first_text=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1 | tail -n +2) \
+  # The text below the two lines of the row's fields.
+  first_text=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1 | tail -n +3) \
     || fail "the tool could not read the first chapter"
   [ -n "$made_text" ] && [ "$made_text" = "$first_text" ] || fail "the new chapter does not hold the first chapter's text"
   echo "   $OUT/save-as-template-$mode.png, $OUT/template-picker-$mode.png (the new chapter holds the first chapter's text)"
