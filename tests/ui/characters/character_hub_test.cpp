@@ -214,8 +214,7 @@ TEST_F(CharacterHubTest, TheSearchLooksAtNamesAndFullNamesAndTheChipsAtRoles) {
   EXPECT_EQ(hub.searchField()->text(), "e");
   EXPECT_TRUE(hub.roleChip(CharacterRole::protagonist)->isSelected());
   EXPECT_THAT(shownNames(), ElementsAre("Alice", "Edda", "Eve"));
-  // The map keeps its place in the toggle, disabled until it is built.
-  EXPECT_FALSE(hub.viewToggle()->segment(1)->isEnabled());
+  EXPECT_TRUE(hub.viewToggle()->segment(1)->isEnabled());
   EXPECT_EQ(hub.viewToggle()->segment(1)->text(), "Map");
 }
 
