@@ -568,6 +568,11 @@ void RelationshipMapScreen::deleteRelationship(const std::string& relationshipId
   syncGraph();
 }
 
+void RelationshipMapScreen::openDialogNow() {
+  connect(dialog_, &QDialog::finished, this, [this] { dialog_.clear(); });
+  projects::showHomeDialog(this, dialog_, theme_);
+}
+
 void RelationshipMapScreen::showEditRelationshipDialog(const RelationshipEntity& relationship) {
   if (dialog_) return;
   QPointer<RelationshipMapScreen> self(this);
@@ -581,7 +586,7 @@ void RelationshipMapScreen::showEditRelationshipDialog(const RelationshipEntity&
         self->syncGraph();
       },
       theme_);
-  projects::showHomeDialog(this, dialog_, theme_);
+  openDialogNow();
 }
 
 void RelationshipMapScreen::showAddRelationshipDialog(std::optional<std::string> preselectedCharacterId) {
@@ -599,7 +604,7 @@ void RelationshipMapScreen::showAddRelationshipDialog(std::optional<std::string>
         self->syncGraph();
       },
       theme_);
-  projects::showHomeDialog(this, dialog_, theme_);
+  openDialogNow();
 }
 
 }  // namespace tellwick::characters

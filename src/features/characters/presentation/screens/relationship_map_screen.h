@@ -185,6 +185,7 @@ class RelationshipMapScreen : public QWidget {
   QWidget* buildLegend();
   QWidget* buildEmptyState();
   void closeSheet();
+  void openDialogNow();
   void syncGraph();
 
   QString projectId_;

@@ -266,6 +266,8 @@ const CharacterEntity* RelationshipGraph::nodeAt(QPointF point) const {
 
 void RelationshipGraph::ensureLayout() {
   if (width() <= 0 || height() <= 0 || characters_.empty()) return;
+  // A hidden child has no settled size yet: the circle waits for the real one.
+  if (!isVisible() && !isWindow()) return;
   if (!lastSize_) lastSize_ = QSizeF(size());
   // Laid out on the circle of the current area, also for a newcomer that
   // takes the place of a character gone.
@@ -274,6 +276,11 @@ void RelationshipGraph::ensureLayout() {
 
 void RelationshipGraph::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  ensureLayout();
+}
+
+void RelationshipGraph::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
   ensureLayout();
 }
 
