@@ -12,6 +12,7 @@
 
 #include "core/theme/app_theme.h"
 #include "platform/fonts/font_registry.h"
+#include "support/test_support.h"
 
 namespace tellwick::characters {
 namespace {
@@ -175,9 +176,15 @@ TEST_F(RelationshipGraphTest, DragsMoveTheGrabbedPointPanTheAreaAndCtrlWheelZoom
   const QPointF start = *g.screenPoint("a") + QPointF(10, 0);
   QSignalSpy moved(&g, &RelationshipGraph::nodeMoved);
   QSignalSpy tapped(&g, &RelationshipGraph::characterTapped);
-  drag(start, {120, 420});
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+  send(QEvent::MouseMove, {60, 300}, Qt::LeftButton);
+  // Mid-drag the line already ends at the node's new centre.
+  const QPointF midway = *g.screenPoint("a") + (*g.screenPoint("b") - *g.screenPoint("a")) * 0.2;
+  EXPECT_TRUE(isColor(rendered().pixel(midway.toPoint()), QColor(0xF44336)));
+  send(QEvent::MouseButtonRelease, {60, 300}, Qt::NoButton);
+  drag(*g.screenPoint("a") + QPointF(10, 0), {120, 420});
   expectNear(*g.screenPoint("a") + QPointF(10, 0), {120, 420});
-  EXPECT_EQ(moved.count(), 1);
+  EXPECT_EQ(moved.count(), 2);
   EXPECT_EQ(tapped.count(), 0);
   EXPECT_TRUE(g.draggedId().empty());
   // The line follows: it ends at the new centre.
@@ -192,6 +199,9 @@ TEST_F(RelationshipGraphTest, DragsMoveTheGrabbedPointPanTheAreaAndCtrlWheelZoom
   const QPointF graphPoint = (pointer - g.offset()) / g.scale();
   wheel(pointer, 1);
   EXPECT_NEAR(g.scale(), 1.65, 1e-9);
+  // The full frame follows once the steps pause.
+  EXPECT_TRUE(g.isZooming());
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return !g.isZooming(); }));
   expectNear(graphPoint * g.scale() + g.offset(), pointer);
   for (int i = 0; i < 30; ++i) wheel(pointer, 1);
   EXPECT_DOUBLE_EQ(g.scale(), 2.0);

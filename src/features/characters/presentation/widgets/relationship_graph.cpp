@@ -193,6 +193,12 @@ RelationshipGraph::RelationshipGraph(const ThemeData& theme, std::shared_ptr<Ava
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   connect(&avatars_->cache(), &ImageCache::imageChanged, this, [this] { update(); });
+  zoomSettle_.setSingleShot(true);
+  zoomSettle_.setInterval(150);
+  connect(&zoomSettle_, &QTimer::timeout, this, [this] {
+    zooming_ = false;
+    update();
+  });
 }
 
 RelationshipGraph::~RelationshipGraph() = default;
@@ -211,6 +217,7 @@ void RelationshipGraph::setCharacters(std::vector<CharacterEntity> characters) {
     positions_ = std::move(kept);
   }
   characters_ = std::move(characters);
+  contentChanged();
   if (!draggedId_.empty() && !positions_.count(draggedId_)) draggedId_.clear();
   ensureLayout();
   update();
@@ -218,12 +225,21 @@ void RelationshipGraph::setCharacters(std::vector<CharacterEntity> characters) {
 
 void RelationshipGraph::setRelationships(std::vector<RelationshipEntity> relationships) {
   relationships_ = std::move(relationships);
+  contentChanged();
   update();
 }
 
 void RelationshipGraph::setTypeFilter(std::set<RelationshipType> types) {
   typeFilter_ = std::move(types);
+  contentChanged();
   update();
+}
+
+void RelationshipGraph::contentChanged() {
+  // The kept pictures show what was.
+  zooming_ = false;
+  zoomSettle_.stop();
+  dragLayerFor_.clear();
 }
 
 std::vector<const RelationshipEntity*> RelationshipGraph::filteredRelationships() const {
@@ -238,6 +254,7 @@ std::vector<const RelationshipEntity*> RelationshipGraph::filteredRelationships(
 void RelationshipGraph::setView(double scale, QPointF offset) {
   scale_ = clampScale(scale);
   offset_ = offset;
+  contentChanged();
   update();
 }
 
@@ -293,13 +310,60 @@ void RelationshipGraph::paintEvent(QPaintEvent*) {
 void RelationshipGraph::render(QPainter& painter) {
   painter.save();
   painter.setClipRect(rect());
+  const qreal dpr = devicePixelRatioF();
+  const QSize pixels = size() * dpr;
+  if (zooming_ && !frame_.isNull() && frame_.size() == pixels) {
+    // A graph point p sat at p * s0 + o0 in the frame and shows at p * s + o now.
+    const double k = scale_ / frameScale_;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(offset_ - frameOffset_ * k);
+    painter.scale(k, k);
+    painter.drawImage(QPointF(0, 0), frame_);
+  } else if (!draggedId_.empty() && moved_) {
+    if (dragLayerFor_ != draggedId_ || dragLayer_.size() != pixels) {
+      dragLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      dragLayer_.setDevicePixelRatio(dpr);
+      dragLayer_.fill(Qt::transparent);
+      QPainter layer(&dragLayer_);
+      paintScene(layer, draggedId_, true);
+      dragLayerFor_ = draggedId_;
+    }
+    painter.drawImage(QPointF(0, 0), dragLayer_);
+    paintScene(painter, draggedId_, false);
+  } else {
+    dragLayerFor_.clear();
+    if (frame_.size() != pixels) {
+      frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      frame_.setDevicePixelRatio(dpr);
+    }
+    frame_.fill(Qt::transparent);
+    {
+      QPainter full(&frame_);
+      paintScene(full, {}, true);
+    }
+    frameScale_ = scale_;
+    frameOffset_ = offset_;
+    painter.drawImage(QPointF(0, 0), frame_);
+  }
+  painter.restore();
+}
+
+void RelationshipGraph::paintScene(QPainter& painter, const std::string& only, bool without) {
+  // `only` empty: everything. Otherwise the lines and node of that character
+  // alone, or (`without`) all the rest.
   painter.setRenderHint(QPainter::Antialiasing);
-  paintLines(painter);
+  const auto wanted = [&](bool touches) { return only.empty() || touches != without; };
+  for (const RelationshipEntity* r : filteredRelationships()) {
+    if (!wanted(r->sourceCharacterId == only || r->targetCharacterId == only)) continue;
+    auto source = screenPoint(r->sourceCharacterId);
+    auto target = screenPoint(r->targetCharacterId);
+    if (source && target) paintLine(painter, *r, *source, *target);
+  }
   for (const CharacterEntity& c : characters_) {
+    if (!wanted(c.id == only)) continue;
     auto p = screenPoint(c.id);
     if (p) paintNode(painter, c, *p);
   }
-  painter.restore();
 }
 
 const RelationshipGraph::LabelLayout& RelationshipGraph::labelLayout(const QString& text, double pixelSize, int weight,
@@ -329,49 +393,41 @@ const RelationshipGraph::LabelLayout& RelationshipGraph::labelLayout(const QStri
   return *labels_.insert(key, std::move(layout));
 }
 
-void RelationshipGraph::paintLines(QPainter& painter) {
+void RelationshipGraph::paintLine(QPainter& painter, const RelationshipEntity& r, QPointF source, QPointF target) {
   const ColorScheme& scheme = theme_.colorScheme;
-  const QColor labelBack = graphWithAlpha(scheme.surface, 0.8);
   const double labelPx = 10 * scale_;
+  const QColor color = relationshipTypeColor(r.type);
+  // Sync may bring any number: drawn within the dialog's 1 to 5.
+  const double strength = static_cast<double>(std::clamp<std::int64_t>(r.strength, 1, 5));
+  QPen pen(color, (strength * 0.5 + 1) * scale_);
+  pen.setCapStyle(Qt::FlatCap);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawLine(source, target);
+
+  const LabelLayout& label = labelLayout(QString::fromStdString(r.label()), labelPx, QFont::Normal, 0);
+  const QPointF mid = (source + target) / 2;
+  const QPointF topLeft(mid.x() - label.size.width() / 2, mid.y() - label.size.height() / 2);
+  painter.fillRect(QRectF(topLeft, label.size), graphWithAlpha(scheme.surface, 0.8));
   QFont labelFont = font();
   labelFont.setPixelSize(std::max(1, static_cast<int>(std::lround(labelPx))));
-  for (const RelationshipEntity* r : filteredRelationships()) {
-    auto source = screenPoint(r->sourceCharacterId);
-    auto target = screenPoint(r->targetCharacterId);
-    if (!source || !target) continue;
-    const QColor color = relationshipTypeColor(r->type);
-    // Sync may bring any number: drawn within the dialog's 1 to 5.
-    const double strength = static_cast<double>(std::clamp<std::int64_t>(r->strength, 1, 5));
-    QPen pen(color, (strength * 0.5 + 1) * scale_);
-    pen.setCapStyle(Qt::FlatCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawLine(*source, *target);
+  painter.setFont(labelFont);
+  painter.setPen(scheme.onSurface);
+  painter.drawStaticText(topLeft, label.text);
 
-    const LabelLayout& label = labelLayout(QString::fromStdString(r->label()), labelPx, QFont::Normal, 0);
-    const QPointF mid = (*source + *target) / 2;
-    const QPointF topLeft(mid.x() - label.size.width() / 2, mid.y() - label.size.height() / 2);
-    painter.fillRect(QRectF(topLeft, label.size), labelBack);
-    painter.setFont(labelFont);
-    painter.setPen(scheme.onSurface);
-    painter.drawStaticText(topLeft, label.text);
-
-    if (!r->isBidirectional) {
-      const QPointF d = *target - *source;
-      const double length = std::hypot(d.x(), d.y());
-      if (length > 0) {
-        const QPointF u = d / length;
-        const QPointF tip = *target - u * 40 * scale_;
-        const double s = 8 * scale_;
-        const QPointF base = tip - u * s;
-        const QPointF n(-u.y(), u.x());
-        const QPointF triangle[3] = {tip, base + n * s, base - n * s};
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawPolygon(triangle, 3);
-      }
-    }
-  }
+  if (r.isBidirectional) return;
+  const QPointF d = target - source;
+  const double length = std::hypot(d.x(), d.y());
+  if (length <= 0) return;
+  const QPointF u = d / length;
+  const QPointF tip = target - u * 40 * scale_;
+  const double s = 8 * scale_;
+  const QPointF base = tip - u * s;
+  const QPointF n(-u.y(), u.x());
+  const QPointF triangle[3] = {tip, base + n * s, base - n * s};
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color);
+  painter.drawPolygon(triangle, 3);
 }
 
 const QImage& RelationshipGraph::shadowImage() {
@@ -505,6 +561,8 @@ void RelationshipGraph::zoomAbout(QPointF focal, double newScale) {
   // The graph point under the focal point stays there.
   offset_ = focal - (focal - offset_) * (newScale / scale_);
   scale_ = newScale;
+  zooming_ = true;
+  zoomSettle_.start();
   update();
 }
 

@@ -16,6 +16,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QStaticText>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -80,8 +81,13 @@ class RelationshipGraph : public QWidget {
   const CharacterEntity* nodeAt(QPointF point) const;
   const std::string& draggedId() const { return draggedId_; }
 
-  // Paints lines, labels and nodes; also what a test or benchmark renders.
+  // Paints the frame the widget shows; also what a test or benchmark renders.
+  // While a node is dragged, everything that does not move with it comes
+  // from one picture made when the drag began; during a burst of zoom steps
+  // the last full frame is shown scaled, and the full frame follows once the
+  // steps pause.
   void render(QPainter& painter);
+  bool isZooming() const { return zooming_; }
 
  signals:
   void characterTapped(const QString& characterId);
@@ -104,10 +110,12 @@ class RelationshipGraph : public QWidget {
     QSizeF size;
   };
   void ensureLayout();
+  void contentChanged();
   void zoomAbout(QPointF focal, double newScale);
   const LabelLayout& labelLayout(const QString& text, double pixelSize, int weight, double maxWidth);
   const QImage& shadowImage();
-  void paintLines(QPainter& painter);
+  void paintScene(QPainter& painter, const std::string& only, bool without);
+  void paintLine(QPainter& painter, const RelationshipEntity& r, QPointF source, QPointF target);
   void paintNode(QPainter& painter, const CharacterEntity& character, QPointF centre);
 
   ThemeData theme_;
@@ -130,6 +138,15 @@ class RelationshipGraph : public QWidget {
   // A pinch multiplies the scale it started from.
   double gestureStartScale_ = 1.0;
   double gestureFactor_ = 1.0;
+
+  // The last full frame, and the still part of a drag.
+  QImage frame_;
+  double frameScale_ = 1.0;
+  QPointF frameOffset_;
+  QImage dragLayer_;
+  std::string dragLayerFor_;
+  bool zooming_ = false;
+  QTimer zoomSettle_;
 
   QHash<QString, LabelLayout> labels_;
   QImage shadow_;
