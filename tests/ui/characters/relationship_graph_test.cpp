@@ -1,5 +1,6 @@
 #include "features/characters/presentation/widgets/relationship_graph.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -215,6 +216,24 @@ TEST_F(RelationshipGraphTest, DragsMoveTheGrabbedPointPanTheAreaAndCtrlWheelZoom
   send(QEvent::MouseButtonRelease, centre, Qt::NoButton);
   ASSERT_EQ(tapped.count(), 1);
   EXPECT_EQ(tapped.front().front().toString(), "b");
+}
+
+TEST_F(RelationshipGraphTest, EachNodeIsAnAccessibleButtonWhosePressOpensItsCharacter) {
+  RelationshipGraph& g = graph(400, 400, {graphCharacter("a", CharacterRole::antagonist), graphCharacter("b")});
+  g.show();
+  QAccessibleInterface* map = QAccessible::queryAccessibleInterface(&g);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->text(QAccessible::Name), "Relationship map");
+  ASSERT_EQ(map->childCount(), 2);
+  QAccessibleInterface* node = map->child(0);
+  EXPECT_EQ(node->role(), QAccessible::Button);
+  EXPECT_EQ(node->text(QAccessible::Name), "a");
+  EXPECT_EQ(node->text(QAccessible::Description), "Antagonist");
+  EXPECT_EQ(map->childAt(g.mapToGlobal(QPoint(200, 50)).x(), g.mapToGlobal(QPoint(200, 50)).y()), node);
+  QSignalSpy tapped(&g, &RelationshipGraph::characterTapped);
+  node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_EQ(tapped.count(), 1);
+  EXPECT_EQ(tapped.front().front().toString(), "a");
 }
 
 }  // namespace
