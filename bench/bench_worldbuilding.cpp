@@ -12,17 +12,25 @@
 //      repainted (goal: 20 ms);
 //   6. the same hub with 10,000 relationships: from the commit of one
 //      character by a second connection to the repainted list (goal: 100 ms),
-//      and the reloads that 1,000 single-row writes in one turn cause (one).
+//      and the reloads that 1,000 single-row writes in one turn cause (one);
+//   7. the relationship map of 300 characters and 3,000 relationships (a
+//      tenth custom with labels, half one-way) in a 1280 x 800 window: one
+//      pointer move of a dragged node until the frame is painted, and one
+//      Ctrl+wheel step of zoom until the frame is painted (goals: 16 ms).
 // The run ends with the medians beside their goals.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QWheelEvent>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -43,6 +51,7 @@
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/characters/presentation/screens/character_hub_wrapper.h"
 #include "features/characters/presentation/widgets/character_card_list.h"
+#include "features/characters/presentation/widgets/relationship_graph.h"
 #include "core/theme/app_theme.h"
 #include "platform/sql/database.h"
 
@@ -314,6 +323,83 @@ void BM_HubOutsideWrite(benchmark::State& state) {
   lib.handle->connection().followOtherConnections(std::chrono::milliseconds(0));
 }
 
+// The map alone, shown at 1280 x 800; nothing is read from a library.
+struct ShownMap {
+  ShownMap() {
+    std::vector<characters::CharacterEntity> cast;
+    for (int i = 0; i < 300; ++i) {
+      characters::CharacterEntity c;
+      c.id = "m-" + std::to_string(i);
+      c.projectId = "map";
+      c.name = "Character " + std::to_string(i);
+      c.role = static_cast<characters::CharacterRole>(i % 5);
+      cast.push_back(std::move(c));
+    }
+    std::vector<characters::RelationshipEntity> lines;
+    for (int i = 0; i < 3000; ++i) {
+      characters::RelationshipEntity r{.id = "l-" + std::to_string(i), .projectId = "map",
+                                       .sourceCharacterId = "m-" + std::to_string(i % 300),
+                                       .targetCharacterId = "m-" + std::to_string((i * 7 + 3) % 300),
+                                       .type = static_cast<characters::RelationshipType>(i % 10),
+                                       .isBidirectional = i % 2 == 0,
+                                       .strength = 1 + i % 5};
+      if (i % 10 == 0) {
+        r.type = characters::RelationshipType::custom;
+        r.customLabel = "Sworn oath " + std::to_string(i);
+      }
+      lines.push_back(std::move(r));
+    }
+    graph = std::make_unique<characters::RelationshipGraph>(AppTheme::lightTheme(), nullptr);
+    graph->resize(1280, 800);
+    graph->setCharacters(std::move(cast));
+    graph->setRelationships(std::move(lines));
+    graph->show();
+    frame = QImage(graph->size(), QImage::Format_ARGB32_Premultiplied);
+    paint();
+  }
+  // The frame the window would show, painted into an image of the window's size.
+  void paint() {
+    frame.fill(Qt::white);
+    QPainter painter(&frame);
+    graph->render(painter);
+  }
+  void mouse(QEvent::Type type, QPointF at) {
+    QMouseEvent event(type, at, graph->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(graph.get(), &event);
+  }
+  std::unique_ptr<characters::RelationshipGraph> graph;
+  QImage frame;
+};
+
+void BM_RelationshipMapDragFrame(benchmark::State& state) {
+  ShownMap shown;
+  const QPointF start = *shown.graph->screenPoint("m-0");
+  shown.mouse(QEvent::MouseButtonPress, start);
+  shown.mouse(QEvent::MouseMove, start + QPointF(20, 20));
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    shown.mouse(QEvent::MouseMove, start + QPointF(20 + step % 40, 20 + step % 30));
+    shown.paint();
+  }
+  shown.mouse(QEvent::MouseButtonRelease, start);
+}
+
+void BM_RelationshipMapZoomFrame(benchmark::State& state) {
+  ShownMap shown;
+  const QPointF at(640, 400);
+  int step = 0;
+  for (auto _ : state) {
+    // In and out by turns, so the scale stays inside its range.
+    const int delta = (step++ / 4) % 2 == 0 ? 120 : -120;
+    QWheelEvent wheel(at, shown.graph->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(shown.graph.get(), &wheel);
+    shown.paint();
+  }
+}
+
 BENCHMARK(BM_GetCharacters)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchCharacters)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetVariants)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
@@ -332,6 +418,16 @@ BENCHMARK(BM_HubOutsideWrite)
     ->Iterations(10)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RelationshipMapDragFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RelationshipMapZoomFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
 
 // Prints the medians beside the goals.
 class SummaryReporter final : public tellwick::bench::MedianReporter {
@@ -347,7 +443,9 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
                 {"getVariants (100,000 in 50 projects)", "BM_GetVariants", 200},
                 {"createCharacter beside 1,000 twins", "BM_CreateCharacterWithTwin", 5},
                 {"hub: one keystroke to the repainted list", "BM_HubFilterKeystroke", 20},
-                {"hub: another connection's commit to repaint", "BM_HubOutsideWrite", 100}};
+                {"hub: another connection's commit to repaint", "BM_HubOutsideWrite", 100},
+                {"map: one drag move to the painted frame", "BM_RelationshipMapDragFrame", 16},
+                {"map: one wheel step of zoom to the painted frame", "BM_RelationshipMapZoomFrame", 16}};
     for (const auto& row : rows) {
       const double ours = median(row.name) * 1e3;
       if (ours <= 0) continue;  // filtered out of this run

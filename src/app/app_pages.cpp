@@ -730,11 +730,17 @@ AppPages appPages() {
     services.characters = getIt.get<characters::CharacterRepository>();
     services.relationships = getIt.get<characters::RelationshipRepository>();
     services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::characters); };
+    services.showMapTutorial = [](QWidget* context) {
+      tutorials::showTutorial(context, tutorials::TutorialId::relationshipMap);
+    };
     if (AppScope* scope = AppScope::currentOrNull()) {
       services.theme = rootTheme(scope);
       if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
         services.showTutorialIfNeeded = [cubit](QWidget* context) {
           tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::characters);
+        };
+        services.showMapTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::relationshipMap);
         };
       }
     }

@@ -90,7 +90,11 @@
 #      made narrower, the grid and a card's sheet
 #      (story-structures-narrow-light.png); the tool then lists the three
 #      act folders in the Manuscript and the eight beats in them.
-#  20. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#  20. the relationship map: the same cast, the hub's "Map" (relationship-map-<look>.png:
+#      lines of several types, one custom, two one-way), in the light look a
+#      node tapped (relationship-sheet-light.png), Escape, and "Back to list"
+#      shows the hub's list again.
+#  21. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
@@ -102,9 +106,9 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search templates outliner scratchpad collections characters bookmarks status structures"; "design" only
+#                   search templates outliner scratchpad collections characters bookmarks status structures map"; "design" only
 #                   when named)
-#   XVFB_LOOKS      the looks of parts 5 to 20 (default "light"; ./dev shots: "light dark")
+#   XVFB_LOOKS      the looks of parts 5 to 21 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -195,7 +199,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks status structures} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks status structures map} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -862,4 +866,36 @@ for mode in $looks; do
   cp "$scratch/parked.png" "$OUT/characters-empty-$mode.png"
   stop_app
   echo "   $OUT/characters-empty-$mode.png"
+done
+
+for mode in $looks; do
+  wanted map || break
+  echo "== the relationship map, $mode"
+  seeded_data "$mode" chapter1
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null || fail "the tool could not write the cast"
+  launch "$data"
+  open_project
+  click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$scratch/hub-list.png"
+  # The hub's List/Map toggle, at the end of its app bar.
+  click_until_changed "${MAP_TOGGLE_X:-1172}" "${MAP_TOGGLE_Y:-120}" 50000 || fail "the hub's Map showed nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/relationship-map-$mode.png"
+  echo "   $OUT/relationship-map-$mode.png"
+  if [ "$mode" = light ]; then
+    # Mara Vey, low on the right of the circle: her relationships.
+    click_until_changed "${MAP_NODE_X:-872}" "${MAP_NODE_Y:-645}" 20000 || fail "a tap on a node opened no sheet"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/relationship-sheet-$mode.png"
+    echo "   $OUT/relationship-sheet-$mode.png"
+    xdotool key Escape
+    sleep 1
+  fi
+  click_until_changed "${MAP_BACK_X:-269}" "${MAP_BACK_Y:-120}" 50000 || fail "Back to list did nothing"
+  park_pointer
+  [ "$(pixels_differ "$scratch/hub-list.png" "$scratch/parked.png")" -lt 3000 ] \
+    || { cp "$scratch/parked.png" "$OUT/relationship-back-$mode.png"; fail "Back to list did not show the list (relationship-back-$mode.png)"; }
+  stop_app
 done

@@ -674,17 +674,25 @@ int worldCommand(const QString& projectId) {
     ids.push_back(c.id);
   }
   using Type = characters::RelationshipType;
+  // Several types, one custom, two one-way, for the relationship map.
   const struct {
     int from, to;
     Type type;
-  } links[] = {{0, 1, Type::romantic}, {0, 2, Type::enemy}, {0, 10, Type::mentor}, {4, 0, Type::friend_},
-               {2, 3, Type::ally},     {6, 1, Type::professional}, {8, 5, Type::family}};
+    bool bidirectional;
+    std::int64_t strength;
+    const char* label;  // null: none
+  } links[] = {{0, 1, Type::romantic, true, 5, nullptr},      {0, 2, Type::enemy, false, 5, nullptr},
+               {0, 10, Type::mentor, true, 3, nullptr},       {4, 0, Type::friend_, true, 4, nullptr},
+               {2, 3, Type::ally, true, 2, nullptr},          {6, 1, Type::professional, false, 3, nullptr},
+               {8, 5, Type::family, true, 3, nullptr},        {7, 2, Type::custom, true, 2, "Owes a debt"}};
   n = 0;
   for (const auto& link : links) {
     characters::RelationshipEntity r{.id = "seed-relationship-" + std::to_string(n++), .projectId = project,
                                      .sourceCharacterId = ids[static_cast<std::size_t>(link.from)],
                                      .targetCharacterId = ids[static_cast<std::size_t>(link.to)], .type = link.type,
+                                     .isBidirectional = link.bidirectional, .strength = link.strength,
                                      .createdAt = now, .updatedAt = now};
+    if (link.label) r.customLabel = std::string(link.label);
     if (!ties.createRelationship(r)) return seedFail(QStringLiteral("a relationship could not be stored"));
   }
   n = 0;

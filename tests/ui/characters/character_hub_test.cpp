@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
@@ -19,10 +20,13 @@
 #include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/form_controls.h"
+#include "core/widgets/icon_button.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/characters/data/repositories/relationship_repository.h"
+#include "features/characters/presentation/screens/relationship_map_screen.h"
 #include "features/characters/presentation/widgets/character_avatar.h"
 #include "features/characters/presentation/widgets/character_card_list.h"
+#include "features/characters/presentation/widgets/relationship_graph.h"
 #include "features/projects/presentation/home_dialog.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/image/image_cache.h"
@@ -214,8 +218,7 @@ TEST_F(CharacterHubTest, TheSearchLooksAtNamesAndFullNamesAndTheChipsAtRoles) {
   EXPECT_EQ(hub.searchField()->text(), "e");
   EXPECT_TRUE(hub.roleChip(CharacterRole::protagonist)->isSelected());
   EXPECT_THAT(shownNames(), ElementsAre("Alice", "Edda", "Eve"));
-  // The map keeps its place in the toggle, disabled until it is built.
-  EXPECT_FALSE(hub.viewToggle()->segment(1)->isEnabled());
+  EXPECT_TRUE(hub.viewToggle()->segment(1)->isEnabled());
   EXPECT_EQ(hub.viewToggle()->segment(1)->text(), "Map");
 }
 
@@ -410,6 +413,182 @@ TEST_F(CharacterHubTest, AFailedLoadShowsItsErrorAndRetryRecovers) {
   QTest::mouseClick(hub.retryButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return hub.shownPage() == "empty"; }));
   EXPECT_FALSE(hub.errorText());
+}
+
+
+// The hub switched to its map, for the map's own tests.
+class RelationshipMapTest : public CharacterHubTest {
+ protected:
+  RelationshipMapScreen& openMap() {
+    CharacterHubWrapper& hub = open();
+    hub.setViewMode(CharacterHubWrapper::ViewMode::map);
+    EXPECT_EQ(hub.shownPage(), "map");
+    RelationshipMapScreen& map = *hub.relationshipMap();
+    EXPECT_TRUE(waitUntil([&] { return map.graph()->characters().empty() || !map.graph()->positions().empty(); }));
+    return map;
+  }
+  RelationshipEntity stored(const std::string& id, const std::string& from, const std::string& to) {
+    RelationshipEntity r{.id = id, .projectId = "p", .sourceCharacterId = from, .targetCharacterId = to,
+                         .type = RelationshipType::friend_, .createdAt = DateTime::now(), .updatedAt = DateTime::now()};
+    EXPECT_TRUE(relationships_->createRelationship(r).ok());
+    return r;
+  }
+  static QStringList items(QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    return out;
+  }
+  static void choose(QComboBox* box, const QString& text) {
+    const int index = box->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+  }
+};
+
+TEST_F(RelationshipMapTest, TheMapShowsTheLegendAndGoesBackToTheList) {
+  add("Ann");
+  RelationshipMapScreen& map = openMap();
+  EXPECT_EQ(map.legendLabels(), QStringList({"Protagonist", "Antagonist", "Supporting", "Minor"}));
+  EXPECT_FALSE(map.filterPanel()->isVisible());
+  QTest::mouseClick(map.filterButton(), Qt::LeftButton);
+  EXPECT_TRUE(map.filterPanel()->isVisible());
+  EXPECT_EQ(map.filterButton()->iconName(), "filter_list_off");
+  QTest::mouseClick(map.typeChip(RelationshipType::friend_), Qt::LeftButton);
+  QTest::mouseClick(map.typeChip(RelationshipType::enemy), Qt::LeftButton);
+  EXPECT_EQ(map.selectedTypes(), (std::set{RelationshipType::friend_, RelationshipType::enemy}));
+
+  // With one character there is nothing to relate.
+  QTest::mouseClick(map.addButton(), Qt::LeftButton);
+  EXPECT_EQ(snackText(), "Need at least 2 characters to create a relationship");
+  EXPECT_EQ(map.openDialog(), nullptr);
+
+  QTest::mouseClick(map.backButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return hub_->shownPage() == "list"; }));
+  EXPECT_EQ(hub_->relationshipMap(), nullptr);
+  EXPECT_EQ(hub_->viewToggle()->selectedIndex(), 0);
+}
+
+TEST_F(RelationshipMapTest, AProjectWithoutCharactersShowsTheMapsEmptyState) {
+  CharacterHubWrapper& hub = open();
+  hub.setViewMode(CharacterHubWrapper::ViewMode::map);
+  RelationshipMapScreen& map = *hub.relationshipMap();
+  EXPECT_TRUE(map.emptyState()->isVisible());
+  EXPECT_FALSE(map.graph()->isVisible());
+  EXPECT_EQ(map.legendLabels().size(), 4);
+}
+
+TEST_F(RelationshipMapTest, TheDialogSavesOnlyACompleteRelationshipBetweenTwoCharacters) {
+  const CharacterEntity a = add("A");
+  const CharacterEntity b = add("B");
+  add("C");
+  RelationshipMapScreen& map = openMap();
+  QTest::mouseClick(map.addButton(), Qt::LeftButton);
+  RelationshipDialog* dialog = map.openDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->titleLabel()->text(), "Add Relationship");
+  EXPECT_EQ(dialog->saveButton()->text(), "Create");
+  EXPECT_FALSE(dialog->saveButton()->isEnabled());
+  choose(dialog->fromField(), "A");
+  EXPECT_EQ(items(dialog->toField()), QStringList({"B", "C"}));
+  EXPECT_FALSE(dialog->saveButton()->isEnabled());
+  choose(dialog->toField(), "B");
+  EXPECT_TRUE(dialog->saveButton()->isEnabled());
+  // From becomes the chosen To: To is cleared.
+  choose(dialog->fromField(), "B");
+  EXPECT_FALSE(dialog->targetId());
+  EXPECT_EQ(items(dialog->toField()), QStringList({"A", "C"}));
+  EXPECT_FALSE(dialog->saveButton()->isEnabled());
+  choose(dialog->fromField(), "A");
+  choose(dialog->toField(), "B");
+  choose(dialog->typeField(), "Custom");
+  EXPECT_TRUE(dialog->customLabelField()->isVisible());
+  EXPECT_FALSE(dialog->saveButton()->isEnabled());
+  dialog->customLabelField()->setText("  ");
+  EXPECT_TRUE(dialog->saveButton()->isEnabled());
+  choose(dialog->typeField(), "Enemy");
+  EXPECT_FALSE(dialog->customLabelField()->isVisible());
+  dialog->bidirectionalRow()->toggle()->click();
+  dialog->strengthSlider()->setValue(5);
+  QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+
+  ASSERT_EQ(map.relationships().size(), 1u);
+  EXPECT_EQ(hub_->relationships(), map.relationships());
+  const auto row = connection_->selectOne(
+      "SELECT type, intensity, is_bidirectional, is_public, is_secret, custom_type_label, character_a_id, "
+      "character_b_id FROM relationships");
+  ASSERT_TRUE(row.ok() && row.value());
+  EXPECT_EQ(row.value()->at(0).asText(), "enemy");
+  EXPECT_EQ(row.value()->at(1).asInt(), 5);
+  EXPECT_EQ(row.value()->at(2).asInt(), 0);
+  EXPECT_EQ(row.value()->at(3).asInt(), 1);
+  EXPECT_EQ(row.value()->at(4).asInt(), 0);
+  EXPECT_TRUE(row.value()->at(5).isNull());
+  EXPECT_EQ(row.value()->at(6).asText(), a.id);
+  EXPECT_EQ(row.value()->at(7).asText(), b.id);
+  EXPECT_EQ(map.graph()->filteredRelationships().size(), 1u);
+
+  // A create that is not stored leaves the map as it was.
+  refuse("relationships", "INSERT");
+  ASSERT_TRUE(waitUntil([&] { return map.openDialog() == nullptr; }));
+  QTest::mouseClick(map.addButton(), Qt::LeftButton);
+  dialog = map.openDialog();
+  ASSERT_NE(dialog, nullptr);
+  choose(dialog->fromField(), "B");
+  choose(dialog->toField(), "C");
+  QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+  EXPECT_EQ(snackText(), "Failed to create relationship. Please try again.");
+  EXPECT_EQ(map.relationships().size(), 1u);
+  EXPECT_EQ(map.graph()->filteredRelationships().size(), 1u);
+}
+
+TEST_F(RelationshipMapTest, TheSheetListsTheOtherSidesAddsEditsAndDeletes) {
+  const CharacterEntity a = add("A");
+  const CharacterEntity b = add("B");
+  const CharacterEntity loner = add("Loner");
+  stored("r1", a.id, b.id);
+  RelationshipEntity gone = stored("r2", "deleted-character", a.id);
+  RelationshipMapScreen& map = openMap();
+  ASSERT_EQ(map.relationships().size(), 2u);
+
+  // A tap on the node opens its sheet.
+  const QPointF centre = *map.graph()->screenPoint(a.id);
+  QTest::mouseClick(map.graph(), Qt::LeftButton, {}, centre.toPoint());
+  ASSERT_NE(map.openSheet(), nullptr);
+  const auto rows = map.openSheet()->rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], std::make_pair(QString("B"), QString("Friend")));
+  EXPECT_EQ(rows[1], std::make_pair(QString("Unknown"), QString("Friend")));
+  map.onCharacterTap(loner.id);
+  ASSERT_NE(map.openSheet(), nullptr);
+  EXPECT_TRUE(map.openSheet()->rows().empty());
+  QStringList texts;
+  for (QLabel* l : map.openSheet()->findChildren<QLabel*>()) texts << l->text();
+  EXPECT_TRUE(texts.contains("No relationships"));
+  map.onCharacterTap(a.id);
+  // The gone side can still be edited: it shows as Unknown and cannot be saved as it is.
+  map.openSheet()->editButton(1)->click();
+  ASSERT_NE(map.openDialog(), nullptr);
+  EXPECT_EQ(map.openDialog()->fromField()->currentText(), "Unknown");
+  EXPECT_FALSE(map.openDialog()->saveButton()->isEnabled());
+  map.openDialog()->reject();
+  ASSERT_TRUE(waitUntil([&] { return map.openDialog() == nullptr; }));
+
+  map.onCharacterTap(a.id);
+  QTest::mouseClick(map.openSheet()->addButton(), Qt::LeftButton);
+  EXPECT_EQ(map.openSheet(), nullptr);
+  ASSERT_NE(map.openDialog(), nullptr);
+  EXPECT_EQ(map.openDialog()->sourceId(), a.id);
+  map.openDialog()->reject();
+  ASSERT_TRUE(waitUntil([&] { return map.openDialog() == nullptr; }));
+
+  map.onCharacterTap(a.id);
+  map.openSheet()->deleteButton(1)->click();
+  EXPECT_EQ(map.openSheet(), nullptr);
+  ASSERT_EQ(map.relationships().size(), 1u);
+  EXPECT_EQ(map.relationships().front().id, "r1");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM relationships WHERE id = '" + gone.id + "'"), 0);
+  EXPECT_EQ(hub_->relationships().size(), 1u);
 }
 
 TEST(CharacterCard, ShowsOneLineOfPlainTextAndTheRoleWithAnyOccupation) {

@@ -19,6 +19,7 @@
 #include "core/widgets/loading_spinner.h"
 #include "features/characters/data/repositories/character_repository.h"
 #include "features/characters/data/repositories/relationship_repository.h"
+#include "features/characters/presentation/screens/relationship_map_screen.h"
 #include "features/characters/presentation/widgets/character_avatar.h"
 #include "features/characters/presentation/widgets/character_card_list.h"
 #include "features/projects/presentation/dialog_parts.h"
@@ -124,16 +125,11 @@ QWidget* CharacterHubWrapper::buildAppBar(bool withActions) {
   projects::styleLabel(title, theme_.textTheme.titleLarge, theme_.colorScheme.onSurface);
   bar->addWidget(title, 1);
   if (!withActions) return appBar;
-  // The map segment keeps its place, disabled until the relationship map is built.
   toggle_ = new SegmentedButton({{QStringLiteral("List"), QStringLiteral("list")},
                                  {QStringLiteral("Map"), QStringLiteral("hub")}},
                                 0, appBar);
-  toggle_->segment(1)->setEnabled(false);
-  toggle_->segment(1)->setToolTip(QStringLiteral("The relationship map is not available yet"));
-  connect(toggle_, &SegmentedButton::selectionChanged, this, [this](int index) {
-    viewMode_ = index == 1 ? ViewMode::map : ViewMode::list;
-    showCurrentView();
-  });
+  connect(toggle_, &SegmentedButton::selectionChanged, this,
+          [this](int index) { setViewMode(index == 1 ? ViewMode::map : ViewMode::list); });
   help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, appBar);
   connect(help_, &QAbstractButton::clicked, this, [this] {
     if (services_.showTutorial) services_.showTutorial(this);
@@ -310,6 +306,7 @@ ChoiceChip* CharacterHubWrapper::roleChip(CharacterRole role) const {
 }
 
 QString CharacterHubWrapper::shownPage() const {
+  if (map_ && pages_->currentWidget() == map_) return QStringLiteral("map");
   if (pages_->currentWidget() == loadingPage_) return QStringLiteral("loading");
   if (pages_->currentWidget() == errorPage_) return QStringLiteral("error");
   return listBody_->currentWidget() == emptyState_ ? QStringLiteral("empty") : QStringLiteral("list");
@@ -411,6 +408,7 @@ void CharacterHubWrapper::indexCharacters() {
 }
 
 void CharacterHubWrapper::applyFilter() {
+  if (map_) map_->setCharacters(characters_);
   const std::vector<std::size_t> filtered = filteredIndices();
   std::vector<CharacterCard> cards;
   cards.reserve(filtered.size());
@@ -420,7 +418,36 @@ void CharacterHubWrapper::applyFilter() {
   emit contentChanged();
 }
 
+void CharacterHubWrapper::setViewMode(ViewMode mode) {
+  viewMode_ = mode;
+  if (toggle_) toggle_->setSelectedIndex(mode == ViewMode::map ? 1 : 0);
+  if (mode == ViewMode::list && map_) {
+    pages_->removeWidget(map_);
+    map_->deleteLater();
+    map_ = nullptr;
+  }
+  if (mode == ViewMode::map && !map_) {
+    // Made afresh each time: a new copy of the list, no filter, the panel hidden.
+    RelationshipMapCallbacks callbacks;
+    callbacks.created = [this](const RelationshipEntity& r) { return onRelationshipCreated(r); };
+    callbacks.updated = [this](const RelationshipEntity& r) { return onRelationshipUpdated(r); };
+    callbacks.deleted = [this](const std::string& id) { return onRelationshipDeleted(id); };
+    callbacks.back = [this] { QTimer::singleShot(0, this, [this] { setViewMode(ViewMode::list); }); };
+    callbacks.showTutorial = services_.showMapTutorial;
+    callbacks.showTutorialIfNeeded = services_.showMapTutorialIfNeeded;
+    map_ = new RelationshipMapScreen(projectId_, characters_, relationships_, std::move(callbacks), theme_, avatars_,
+                                     this);
+    pages_->addWidget(map_);
+  }
+  showCurrentView();
+}
+
 void CharacterHubWrapper::showCurrentView() {
+  if (map_ && viewMode_ == ViewMode::map && !loading_ && !errorText_) {
+    pages_->setCurrentWidget(map_);
+    fab_->hide();
+    return;
+  }
   if (loading_) {
     pages_->setCurrentWidget(loadingPage_);
   } else if (errorText_) {

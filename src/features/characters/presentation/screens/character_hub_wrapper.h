@@ -43,6 +43,7 @@ namespace tellwick::characters {
 class AvatarImages;
 class CharacterCardList;
 class CharacterRepository;
+class RelationshipMapScreen;
 class RelationshipRepository;
 
 struct CharacterHubServices {
@@ -52,6 +53,9 @@ struct CharacterHubServices {
   // The Help button, and the tutorial of the first visit.
   std::function<void(QWidget* context)> showTutorial;
   std::function<void(QWidget* context)> showTutorialIfNeeded;
+  // The relationship map's Help button and first-visit tutorial.
+  std::function<void(QWidget* context)> showMapTutorial;
+  std::function<void(QWidget* context)> showMapTutorialIfNeeded;
   // Pushes the character's profile over the hub; `onPopped` runs once it is popped.
   std::function<void(const QString& characterId, std::function<void()> onPopped)> openProfile;
   // Unset: the application's shared image cache.
@@ -89,7 +93,10 @@ class CharacterHubWrapper : public QWidget {
   QPushButton* floatingButton() const { return fab_; }
   QPushButton* retryButton() const { return retry_; }
   QLabel* emptyMessage() const { return noMatch_; }
-  // The page in view: "loading", "error", "empty" or "list".
+  // The map while the view mode is map.
+  RelationshipMapScreen* relationshipMap() const { return map_; }
+  void setViewMode(ViewMode mode);
+  // The page in view: "loading", "error", "empty", "list" or "map".
   QString shownPage() const;
 
   // Reads the characters and relationships now.
@@ -170,6 +177,7 @@ class CharacterHubWrapper : public QWidget {
   QLabel* noMatch_ = nullptr;
   QPushButton* addButton_ = nullptr;
   QPushButton* fab_ = nullptr;
+  RelationshipMapScreen* map_ = nullptr;
 };
 
 }  // namespace tellwick::characters
