@@ -1,5 +1,7 @@
 #include "features/graph_view/presentation/widgets/graph_painter.h"
 
+#include <QPaintDevice>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -47,6 +49,9 @@ QString edgeLabelText(const std::string& label) {
 }
 
 GraphPainter::GraphPainter(GraphPaintInput input) : input_(std::move(input)) {
+  nodeFont_.setPixelSize(10);
+  nodeFont_.setWeight(QFont::Medium);
+  nodeMetrics_.emplace(nodeFont_);
   if (!input_.graph || !input_.hoveredNodeId) return;
   const std::string& hovered = *input_.hoveredNodeId;
   for (const GraphEdge& edge : input_.graph->edges()) {
@@ -66,6 +71,22 @@ bool GraphPainter::isEdgeHighlighted(const GraphEdge& edge) const {
   return edge.sourceId == *input_.hoveredNodeId || edge.targetId == *input_.hoveredNodeId;
 }
 
+const QImage& GraphPainter::dotSprite(const QColor& color, double scale) const {
+  const QRgb key = color.rgb();
+  auto found = dots_.find(key);
+  if (found != dots_.end()) return found->second;
+  const double radius = 2 * scale;
+  const int size = std::max(2, static_cast<int>(std::ceil(radius * 2)) + 2);
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  p.drawEllipse(QPointF(size / 2.0, size / 2.0), radius, radius);
+  return dots_.emplace(key, std::move(image)).first->second;
+}
+
 QColor GraphPainter::blended(const QColor& color, double opacity) const {
   const QColor& b = input_.background;
   auto mix = [opacity](int c, int back) { return static_cast<int>(std::lround(c * opacity + back * (1 - opacity))); };
@@ -77,15 +98,25 @@ void GraphPainter::paint(QPainter& painter) const {
   edgeLabels_ = 0;
   if (!input_.graph) return;
   painter.setRenderHint(QPainter::Antialiasing, true);
+  // What lies outside the device is skipped: stroking it costs as much as what shows.
+  QRectF visible(-1e9, -1e9, 2e9, 2e9);
+  if (painter.device()) {
+    visible = painter.worldTransform().inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height())));
+  }
+  // Room for a node's label, an edge's label and the widest stroke.
+  const QRectF nodeArea = visible.adjusted(-60, -30, 60, 60);
+  const QRectF edgeArea = visible.adjusted(-70, -20, 70, 20);
   for (const GraphEdge& edge : input_.graph->edges()) {
     const auto from = input_.positions.find(edge.sourceId);
     const auto to = input_.positions.find(edge.targetId);
     if (from == input_.positions.end() || to == input_.positions.end()) continue;
+    const QRectF box = QRectF(from->second, to->second).normalized();
+    if (!edgeArea.intersects(box.adjusted(-1, -1, 1, 1))) continue;
     paintEdge(painter, edge, from->second, to->second);
   }
   for (const GraphNode& node : input_.graph->nodes()) {
     const auto at = input_.positions.find(node.id);
-    if (at != input_.positions.end()) paintNode(painter, node, at->second);
+    if (at != input_.positions.end() && nodeArea.contains(at->second)) paintNode(painter, node, at->second);
   }
 }
 
@@ -99,22 +130,33 @@ void GraphPainter::paintEdge(QPainter& painter, const GraphEdge& edge, QPointF f
   const double dy = to.y() - from.y();
   const double length = std::hypot(dx, dy);
   if (style.line == EdgeLine::solid) {
-    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(from, to);
   } else if (length >= 1) {
     const double ux = dx / length;
     const double uy = dy / length;
+    // Our own dashes and dots, each kind in one call: a pen pattern would
+    // scale with the width.
     if (style.line == EdgeLine::dashed) {
-      // Our own dashes: a pen pattern would scale with the width.
-      painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
+      QPainterPath dashes;
       for (double s = 0; s < length; s += 12) {
         const double e = std::min(s + 8, length);
-        painter.drawLine(QPointF(from.x() + ux * s, from.y() + uy * s), QPointF(from.x() + ux * e, from.y() + uy * e));
+        dashes.moveTo(from.x() + ux * s, from.y() + uy * s);
+        dashes.lineTo(from.x() + ux * e, from.y() + uy * e);
       }
+      painter.strokePath(dashes, QPen(color, width, Qt::SolidLine, Qt::FlatCap));
     } else {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(color);
-      for (double s = 0; s <= length; s += 6) painter.drawEllipse(QPointF(from.x() + ux * s, from.y() + uy * s), 2, 2);
+      // Dots as one small picture blitted at each place, in device pixels:
+      // filling tens of thousands of tiny antialiased circles is far slower.
+      const QTransform world = painter.worldTransform();
+      const QImage& dot = dotSprite(color, world.m11());
+      const QPointF half(dot.width() / 2.0, dot.height() / 2.0);
+      painter.save();
+      painter.resetTransform();
+      for (double s = 0; s <= length; s += 6) {
+        painter.drawImage(world.map(QPointF(from.x() + ux * s, from.y() + uy * s)) - half, dot);
+      }
+      painter.restore();
     }
   }
   if (!input_.showEdgeLabels || !drawsEdgeLabels(input_.zoomScale) || !edge.label || edge.label->empty()) return;
@@ -186,19 +228,18 @@ void GraphPainter::paintNode(QPainter& painter, const GraphNode& node, QPointF a
   const QColor color = QColor::fromRgba(node.color);
   const double fill = input_.isEink ? (lit ? 1.0 : 0.4) : (lit ? (hovered ? 0.9 : 0.8) : 0.2);
   const QPainterPath shape = graphNodeShape(node.type, at, r);
-  painter.fillPath(shape, blended(color, fill));
+  // Filled and outlined in one call.
+  painter.setBrush(blended(color, fill));
   if (selected) {
-    painter.strokePath(shape, QPen(input_.isEink ? Qt::black : Qt::white, 3));
+    painter.setPen(QPen(input_.isEink ? Qt::black : Qt::white, 3));
   } else {
     const double outline = input_.isEink ? (lit ? 1.0 : 0.4) : (lit ? 0.6 : 0.15);
-    painter.strokePath(shape, QPen(blended(color, outline), 1.5));
+    painter.setPen(QPen(blended(color, outline), 1.5));
   }
+  painter.drawPath(shape);
   if (!drawsNodeLabels(input_.zoomScale)) return;
-  QFont font = painter.font();
-  font.setPixelSize(10);
-  font.setWeight(QFont::Medium);
-  painter.setFont(font);
-  const QFontMetricsF metrics(font);
+  painter.setFont(nodeFont_);
+  const QFontMetricsF& metrics = *nodeMetrics_;
   const QString text = metrics.elidedText(nodeLabelText(node.label), Qt::ElideRight, 100);
   painter.setPen(input_.isEink ? Qt::black : Qt::white);
   painter.drawText(QRectF(at.x() - 50, at.y() + r + 4, 100, metrics.height()), Qt::AlignHCenter | Qt::AlignTop, text);

@@ -7,6 +7,9 @@
 // slower than opaque ones.
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPointF>
 #include <QString>
 
@@ -69,11 +72,15 @@ class GraphPainter {
 
  private:
   QColor blended(const QColor& color, double opacity) const;
+  const QImage& dotSprite(const QColor& color, double scale) const;
   void paintEdge(QPainter& painter, const GraphEdge& edge, QPointF from, QPointF to) const;
   void paintNode(QPainter& painter, const GraphNode& node, QPointF at) const;
 
   GraphPaintInput input_;
   std::unordered_map<std::string, bool> hoverNeighbours_;
+  QFont nodeFont_;
+  std::optional<QFontMetricsF> nodeMetrics_;
+  mutable std::unordered_map<QRgb, QImage> dots_;
   mutable int nodeLabels_ = 0;
   mutable int edgeLabels_ = 0;
 };
