@@ -17,6 +17,7 @@
 
 #include "core/database/table_test_support.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
@@ -522,6 +523,7 @@ TEST_F(GraphViewScreenTest, PicturesInEveryLook) {
     SCOPED_TRACE(look.name);
     window.reset();
     window = std::make_unique<QWidget>();
+    applyTheme(*qApp, look.theme);
     open(look.size, look.theme);
     EXPECT_EQ(canvas().isTicking(), true);
     for (int i = 0; i < 2000 && screen->simulation().isRunning(); ++i) screen->simulation().tick(1.0 / 60);
@@ -540,6 +542,7 @@ TEST_F(GraphViewScreenTest, PicturesInEveryLook) {
     const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
     if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath(QString::fromLatin1(look.name))));
   }
+  applyTheme(*qApp, AppTheme::lightTheme());
 }
 
 }  // namespace

@@ -150,7 +150,8 @@ GraphViewScreen::GraphViewScreen(QString projectId, GraphViewScreenServices serv
   actions.onFocusHere = [this](const std::string& id) { bloc_->add(FocusNode(id, 2)); };
   canvas_ = new GraphCanvas(&simulation_, std::move(actions), canvasStack_);
   canvas_->setEink(theme_.extension.isEink);
-  canvas_->setBackground(scheme.surface);
+  // Labels in the look's text colour: white ones vanish on a light canvas.
+  canvas_->setColors(scheme.surface, scheme.onSurface);
   GraphControlActions controlActions;
   controlActions.onZoomIn = [this] { canvas_->zoomBy(1.25); };
   controlActions.onZoomOut = [this] { canvas_->zoomBy(0.8); };

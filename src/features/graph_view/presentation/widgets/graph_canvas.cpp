@@ -77,8 +77,9 @@ void GraphCanvas::setEink(bool eink) {
   update();
 }
 
-void GraphCanvas::setBackground(const QColor& color) {
-  background_ = color;
+void GraphCanvas::setColors(const QColor& background, const QColor& foreground) {
+  background_ = background;
+  foreground_ = foreground;
   update();
 }
 
@@ -166,6 +167,7 @@ void GraphCanvas::paintEvent(QPaintEvent*) {
   input.isEink = eink_;
   input.showEdgeLabels = showEdgeLabels_;
   input.background = background_;
+  input.foreground = foreground_;
   painter.setTransform(transform_);
   GraphPainter(std::move(input)).paint(painter);
 }

@@ -47,7 +47,7 @@ class GraphCanvas : public QWidget {
   void setHoveredNodeId(std::optional<std::string> id);
   void setShowEdgeLabels(bool show);
   void setEink(bool eink);
-  void setBackground(const QColor& color);
+  void setColors(const QColor& background, const QColor& foreground);
 
   // Canvas units to the widget's pixels.
   const QTransform& viewTransform() const { return transform_; }
@@ -92,6 +92,7 @@ class GraphCanvas : public QWidget {
   bool showEdgeLabels_ = false;
   bool eink_ = false;
   QColor background_ = QColor(0x12, 0x12, 0x12);
+  QColor foreground_ = Qt::white;
   QTransform transform_;
   QTimer* frames_ = nullptr;
   QTimer* longPress_ = nullptr;

@@ -262,20 +262,21 @@ void GraphDetailPanel::showState(const GraphState& state) {
   column->addWidget(scroll, 1);
   column->addWidget(divider());
 
-  auto* actions = new QHBoxLayout;
-  focus_ = projects::dialogButton(QStringLiteral("Focus"), projects::ButtonLook::filled, theme_, view_, "center_focus_strong");
+  // The buttons wrap on a narrow panel ("Open Organization" is long).
+  auto* actionRow = new QWidget(view_);
+  auto* actions = new FlowLayout(actionRow, 8, 8);
+  focus_ = projects::dialogButton(QStringLiteral("Focus"), projects::ButtonLook::filled, theme_, actionRow, "center_focus_strong");
   connect(focus_, &QPushButton::clicked, this, [this, id = node.id] { bloc_->add(FocusNode(id, 2)); });
   actions->addWidget(focus_);
   if (opensOwnScreen(node.type)) {
     open_ = projects::dialogButton(QStringLiteral("Open ") + QString::fromUtf8(displayName(node.type)),
-                                   projects::ButtonLook::text, theme_, view_, "open_in_new");
+                                   projects::ButtonLook::text, theme_, actionRow, "open_in_new");
     connect(open_, &QPushButton::clicked, this, [this, type = node.type, id = node.id] {
       if (onNavigate_) onNavigate_(type, id);
     });
     actions->addWidget(open_);
   }
-  actions->addStretch(1);
-  column->addLayout(actions);
+  column->addWidget(actionRow);
 }
 
 }  // namespace tellwick::graph_view

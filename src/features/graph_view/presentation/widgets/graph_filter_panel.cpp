@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 #include <array>
@@ -93,12 +94,15 @@ GraphFilterPanel::GraphFilterPanel(std::shared_ptr<GraphBloc> bloc, std::shared_
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   outer->addWidget(scroll);
   content_ = new QWidget;
   scroll->setWidget(content_);
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(6);
+  // Never wider than the panel: the scroll area runs vertically only.
+  column->setSizeConstraint(QLayout::SetNoConstraint);
   auto heading = [&](const QString& text, QWidget* parentWidget) {
     auto* label = new QLabel(text, parentWidget);
     projects::styleLabel(label, theme.textTheme.titleSmall, scheme.onSurface, 600);
@@ -139,6 +143,8 @@ GraphFilterPanel::GraphFilterPanel(std::shared_ptr<GraphBloc> bloc, std::shared_
     const char* value = kStatusValues[static_cast<std::size_t>(std::clamp(index, 0, 3))];
     sendFilters({.documentStatusFilter = value ? std::optional<std::string>(value) : std::nullopt});
   });
+  // As wide as the column: the four segments share it.
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   statusColumn->addWidget(status_);
   column->addWidget(statusSection_);
 

@@ -231,7 +231,7 @@ void GraphPainter::paintNode(QPainter& painter, const GraphNode& node, QPointF a
   // Filled and outlined in one call.
   painter.setBrush(blended(color, fill));
   if (selected) {
-    painter.setPen(QPen(input_.isEink ? Qt::black : Qt::white, 3));
+    painter.setPen(QPen(input_.isEink ? QColor(Qt::black) : input_.foreground, 3));
   } else {
     const double outline = input_.isEink ? (lit ? 1.0 : 0.4) : (lit ? 0.6 : 0.15);
     painter.setPen(QPen(blended(color, outline), 1.5));
@@ -241,7 +241,7 @@ void GraphPainter::paintNode(QPainter& painter, const GraphNode& node, QPointF a
   painter.setFont(nodeFont_);
   const QFontMetricsF& metrics = *nodeMetrics_;
   const QString text = metrics.elidedText(nodeLabelText(node.label), Qt::ElideRight, 100);
-  painter.setPen(input_.isEink ? Qt::black : Qt::white);
+  painter.setPen(input_.isEink ? QColor(Qt::black) : input_.foreground);
   painter.drawText(QRectF(at.x() - 50, at.y() + r + 4, 100, metrics.height()), Qt::AlignHCenter | Qt::AlignTop, text);
   ++nodeLabels_;
 }

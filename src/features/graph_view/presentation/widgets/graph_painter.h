@@ -50,6 +50,8 @@ struct GraphPaintInput {
   bool isEink = false;
   bool showEdgeLabels = false;
   QColor background = Qt::black;
+  // Node labels and the selected node's outline outside the e-ink look.
+  QColor foreground = Qt::white;
 };
 
 // The outline of a node of `type` centred at `c` with radius `r`.
