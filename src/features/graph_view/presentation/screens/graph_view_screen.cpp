@@ -198,6 +198,8 @@ GraphViewScreen::~GraphViewScreen() {
   layoutStates_.cancel();
   bloc_->close();
   layout_->close();
+  // The canvas lets go of the simulation, a member that goes before the children would.
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 QWidget* GraphViewScreen::currentView() const { return views_->currentWidget(); }
@@ -305,7 +307,13 @@ void GraphViewScreen::navigateTo(GraphNodeType type, const std::string& id) {
 }
 
 ModalLayer* GraphViewScreen::openFilterSheet() {
-  auto* panel = new GraphFilterPanel(bloc_, layout_, [this] { simulation_.perturb(); canvas_->wake(); }, theme_);
+  // The sheet lives on the window and may outlast the screen.
+  const QPointer<GraphViewScreen> alive(this);
+  auto* panel = new GraphFilterPanel(bloc_, layout_, [this, alive] {
+    if (!alive) return;
+    simulation_.perturb();
+    canvas_->wake();
+  }, theme_);
   panel->setObjectName(QStringLiteral("graphFilterSheetPanel"));
   panel->setMaximumHeight(600);
   panel->setMinimumHeight(std::min(600, std::max(200, height() / 2)));

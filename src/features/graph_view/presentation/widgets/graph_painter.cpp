@@ -52,6 +52,9 @@ GraphPainter::GraphPainter(GraphPaintInput input) : input_(std::move(input)) {
   nodeFont_.setPixelSize(10);
   nodeFont_.setWeight(QFont::Medium);
   nodeMetrics_.emplace(nodeFont_);
+  edgeFont_.setPixelSize(9);
+  edgeFont_.setWeight(QFont::Medium);
+  edgeMetrics_.emplace(edgeFont_);
   if (!input_.graph || !input_.hoveredNodeId) return;
   const std::string& hovered = *input_.hoveredNodeId;
   for (const GraphEdge& edge : input_.graph->edges()) {
@@ -163,11 +166,8 @@ void GraphPainter::paintEdge(QPainter& painter, const GraphEdge& edge, QPointF f
   QPointF normal(0, -1);
   if (length > 1) normal = QPointF(-dy / length, dx / length);
   const QPointF centre = QPointF((from.x() + to.x()) / 2, (from.y() + to.y()) / 2) + normal * 10;
-  QFont font = painter.font();
-  font.setPixelSize(9);
-  font.setWeight(QFont::Medium);
-  painter.setFont(font);
-  const QFontMetricsF metrics(font);
+  painter.setFont(edgeFont_);
+  const QFontMetricsF& metrics = *edgeMetrics_;
   const QString text = metrics.elidedText(edgeLabelText(*edge.label), Qt::ElideRight, 120);
   const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
   const QRectF textRect(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());

@@ -82,6 +82,8 @@ class GraphPainter {
   std::unordered_map<std::string, bool> hoverNeighbours_;
   QFont nodeFont_;
   std::optional<QFontMetricsF> nodeMetrics_;
+  QFont edgeFont_;
+  std::optional<QFontMetricsF> edgeMetrics_;
   mutable std::unordered_map<QRgb, QImage> dots_;
   mutable int nodeLabels_ = 0;
   mutable int edgeLabels_ = 0;
