@@ -267,6 +267,7 @@ BENCHMARK(BM_NeighborsDepth5)->Unit(benchmark::kMillisecond)->Repetitions(kRepet
 // which every other is dashed or dotted.
 struct PaintScene {
   graph::ProjectGraph projectGraph;
+  graph::GraphLabelCache labels;
   graph::ForceSimulation simulation;
 };
 std::unique_ptr<PaintScene> paintScene(int nodes, int edges) {
@@ -292,12 +293,13 @@ std::unique_ptr<PaintScene> paintScene(int nodes, int edges) {
   for (int i = 0; i < 60; ++i) scene->simulation.tick(1.0 / 60.0);
   return scene;
 }
-void paintFrame(const PaintScene& scene, QImage& frame, bool labels) {
+void paintFrame(PaintScene& scene, QImage& frame, bool labels) {
   graph::GraphPaintInput input;
   input.graph = &scene.projectGraph;
   for (const auto& [nodeId, p] : scene.simulation.positions()) input.positions.emplace(nodeId, p + QPointF(2000, 2000));
   input.zoomScale = 1;
   input.showEdgeLabels = labels;
+  input.labels = &scene.labels;
   input.background = QColor(0x12, 0x12, 0x12);
   QPainter painter(&frame);
   painter.fillRect(frame.rect(), input.background);

@@ -18,6 +18,7 @@
 
 #include "features/graph_view/bloc/graph_bloc.h"
 #include "features/graph_view/data/force_simulation.h"
+#include "features/graph_view/presentation/widgets/graph_painter.h"
 
 #include <QMenu>
 class QTimer;
@@ -94,6 +95,7 @@ class GraphCanvas : public QWidget {
   QColor background_ = QColor(0x12, 0x12, 0x12);
   QColor foreground_ = Qt::white;
   QTransform transform_;
+  std::unique_ptr<GraphLabelCache> labels_;
   QTimer* frames_ = nullptr;
   QTimer* longPress_ = nullptr;
   QElapsedTimer clock_;

@@ -48,6 +48,19 @@ QString edgeLabelText(const std::string& label) {
   return text.size() > 12 ? text.left(10) + QChar(0x2026) : text;
 }
 
+const QStaticText& GraphLabelCache::label(const std::string& source, bool edge, const QFont& font,
+                                          const QFontMetricsF& metrics) {
+  const std::string key = (edge ? "e" : "n") + source;
+  auto found = texts_.find(key);
+  if (found != texts_.end()) return found->second;
+  const QString text = edge ? metrics.elidedText(edgeLabelText(source), Qt::ElideRight, 120)
+                            : metrics.elidedText(nodeLabelText(source), Qt::ElideRight, 100);
+  QStaticText made(text);
+  made.setTextFormat(Qt::PlainText);
+  made.prepare(QTransform(), font);
+  return texts_.emplace(key, std::move(made)).first->second;
+}
+
 GraphPainter::GraphPainter(GraphPaintInput input) : input_(std::move(input)) {
   nodeFont_.setPixelSize(10);
   nodeFont_.setWeight(QFont::Medium);
@@ -168,14 +181,16 @@ void GraphPainter::paintEdge(QPainter& painter, const GraphEdge& edge, QPointF f
   const QPointF centre = QPointF((from.x() + to.x()) / 2, (from.y() + to.y()) / 2) + normal * 10;
   painter.setFont(edgeFont_);
   const QFontMetricsF& metrics = *edgeMetrics_;
-  const QString text = metrics.elidedText(edgeLabelText(*edge.label), Qt::ElideRight, 120);
-  const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+  std::optional<QStaticText> own;
+  if (!input_.labels) own.emplace(metrics.elidedText(edgeLabelText(*edge.label), Qt::ElideRight, 120));
+  const QStaticText& text = input_.labels ? input_.labels->label(*edge.label, true, edgeFont_, metrics) : *own;
+  const QSizeF size(text.size().width(), metrics.height());
   const QRectF textRect(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
   painter.setPen(Qt::NoPen);
   painter.setBrush(blended(input_.isEink ? QColor(Qt::white) : QColor(0xFF1E1E1E), opacity * 0.85));
   painter.drawRoundedRect(textRect.adjusted(-4, -2, 4, 2), 6, 6);
   painter.setPen(blended(input_.isEink ? QColor(Qt::black) : QColor(Qt::white), opacity));
-  painter.drawText(textRect, Qt::AlignCenter, text);
+  painter.drawStaticText(QPointF(textRect.left(), textRect.top() + (size.height() - text.size().height()) / 2), text);
   ++edgeLabels_;
 }
 
@@ -240,9 +255,11 @@ void GraphPainter::paintNode(QPainter& painter, const GraphNode& node, QPointF a
   if (!drawsNodeLabels(input_.zoomScale)) return;
   painter.setFont(nodeFont_);
   const QFontMetricsF& metrics = *nodeMetrics_;
-  const QString text = metrics.elidedText(nodeLabelText(node.label), Qt::ElideRight, 100);
+  std::optional<QStaticText> own;
+  if (!input_.labels) own.emplace(metrics.elidedText(nodeLabelText(node.label), Qt::ElideRight, 100));
+  const QStaticText& text = input_.labels ? input_.labels->label(node.label, false, nodeFont_, metrics) : *own;
   painter.setPen(input_.isEink ? QColor(Qt::black) : input_.foreground);
-  painter.drawText(QRectF(at.x() - 50, at.y() + r + 4, 100, metrics.height()), Qt::AlignHCenter | Qt::AlignTop, text);
+  painter.drawStaticText(QPointF(at.x() - text.size().width() / 2, at.y() + r + 4), text);
   ++nodeLabels_;
 }
 

@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPointF>
+#include <QStaticText>
 #include <QString>
 
 #include <optional>
@@ -40,6 +41,17 @@ EdgeStyle edgeStyle(GraphEdgeType type);
 QString nodeLabelText(const std::string& label);
 QString edgeLabelText(const std::string& label);
 
+// Laid-out labels kept between frames: laying text out again for every
+// label at every step costs more than drawing the graph.
+class GraphLabelCache {
+ public:
+  const QStaticText& label(const std::string& source, bool edge, const QFont& font, const QFontMetricsF& metrics);
+  void clear() { texts_.clear(); }
+
+ private:
+  std::unordered_map<std::string, QStaticText> texts_;
+};
+
 struct GraphPaintInput {
   const ProjectGraph* graph = nullptr;
   // Node id to canvas point.
@@ -52,6 +64,8 @@ struct GraphPaintInput {
   QColor background = Qt::black;
   // Node labels and the selected node's outline outside the e-ink look.
   QColor foreground = Qt::white;
+  // Optional: labels laid out once and reused.
+  GraphLabelCache* labels = nullptr;
 };
 
 // The outline of a node of `type` centred at `c` with radius `r`.
