@@ -4,11 +4,16 @@
 // links (goal 200 ms); one force step at 500 nodes and 1,000 edges (0.5 ms)
 // and at 3,000 nodes and 6,000 edges (20 ms); the 500-node layout from its
 // seeded start to rest, steps back to back (300 ms, steps printed); and a
-// neighbourhood of depth 5 over 10,000 edges (5 ms). Medians.
+// neighbourhood of depth 5 over 10,000 edges (5 ms); offscreen at 1280 × 800,
+// one frame of 500 nodes and 1,000 edges with labels on, a step and the
+// paint (16 ms), and the paint of 5,000 edges, half dashed or dotted (40 ms).
+// Medians.
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
@@ -24,6 +29,7 @@
 #include "core/sync/sync_schema.h"
 #include "features/graph_view/data/force_simulation.h"
 #include "features/graph_view/data/graph_assembler.h"
+#include "features/graph_view/presentation/widgets/graph_painter.h"
 #include "median_reporter.h"
 #include "platform/sql/database.h"
 
@@ -257,10 +263,71 @@ void BM_NeighborsDepth5(benchmark::State& state) {
 }
 BENCHMARK(BM_NeighborsDepth5)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
+// n nodes of every kind on a frame of 1280 × 800 at zoom 1, e edges of
+// which every other is dashed or dotted.
+struct PaintScene {
+  graph::ProjectGraph projectGraph;
+  graph::GraphLabelCache labels;
+  graph::ForceSimulation simulation;
+};
+std::unique_ptr<PaintScene> paintScene(int nodes, int edges) {
+  std::mt19937 random(7);
+  std::vector<graph::GraphNode> made;
+  std::vector<std::string> ids;
+  for (int i = 0; i < nodes; ++i) {
+    made.push_back({id("n", i), graph::kGraphNodeTypes[i % 7], "Node label " + std::to_string(i), 0xFF42A5F5, {}});
+    ids.push_back(made.back().id);
+  }
+  const graph::GraphEdgeType kinds[] = {graph::GraphEdgeType::characterRelationship, graph::GraphEdgeType::documentTag,
+                                        graph::GraphEdgeType::plotPointScene, graph::GraphEdgeType::locationLocation};
+  std::vector<graph::GraphEdge> linked;
+  std::vector<graph::SimulationLink> links;
+  for (int i = 0; i < edges; ++i) {
+    linked.push_back({ids[random() % nodes], ids[random() % nodes], kinds[i % 4], std::string("label"), 0.5});
+    links.push_back({linked.back().sourceId, linked.back().targetId});
+  }
+  auto scene = std::make_unique<PaintScene>();
+  scene->projectGraph = graph::ProjectGraph(made, linked);
+  scene->simulation.initialize(links, ids);
+  scene->simulation.start();
+  for (int i = 0; i < 60; ++i) scene->simulation.tick(1.0 / 60.0);
+  return scene;
+}
+void paintFrame(PaintScene& scene, QImage& frame, bool labels) {
+  graph::GraphPaintInput input;
+  input.graph = &scene.projectGraph;
+  for (const auto& [nodeId, p] : scene.simulation.positions()) input.positions.emplace(nodeId, p + QPointF(2000, 2000));
+  input.zoomScale = 1;
+  input.showEdgeLabels = labels;
+  input.labels = &scene.labels;
+  input.background = QColor(0x12, 0x12, 0x12);
+  QPainter painter(&frame);
+  painter.fillRect(frame.rect(), input.background);
+  painter.translate(640 - 2000, 400 - 2000);
+  graph::GraphPainter(std::move(input)).paint(painter);
+}
+void BM_GraphFrame500(benchmark::State& state) {
+  auto scene = paintScene(500, 1000);
+  QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    scene->simulation.tick(1.0 / 60.0);
+    if (!scene->simulation.isRunning()) scene->simulation.perturb();
+    paintFrame(*scene, frame, true);
+  }
+}
+BENCHMARK(BM_GraphFrame500)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+void BM_PaintEdges5000(benchmark::State& state) {
+  auto scene = paintScene(500, 5000);
+  QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) paintFrame(*scene, frame, false);
+}
+BENCHMARK(BM_PaintEdges5000)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   tellwick::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -269,7 +336,8 @@ int main(int argc, char** argv) {
     const char* name;
     double goalMs;
   } rows[] = {{"BM_AssembleGraph", 200},   {"BM_SimulationStep500", 0.5}, {"BM_SimulationStep3000", 20},
-              {"BM_LayoutToRest", 300},    {"BM_NeighborsDepth5", 5}};
+              {"BM_LayoutToRest", 300},    {"BM_NeighborsDepth5", 5},
+              {"BM_GraphFrame500", 16},    {"BM_PaintEdges5000", 40}};
   for (const auto& row : rows) std::printf("%-28s %8.3fms %8.1fms\n", row.name, reporter.median(row.name) * 1e3, row.goalMs);
   benchmark::Shutdown();
   return 0;

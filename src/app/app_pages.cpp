@@ -87,6 +87,9 @@
 
 #include <QPointer>
 // --- end planning: includes ---
+// --- graph view: includes ---
+#include "features/graph_view/presentation/screens/graph_view_screen.h"
+// --- end graph view: includes ---
 // --- forced update: includes ---
 #include "core/versioning/version_check_repository.h"
 #include "features/update/presentation/force_update_screen.h"
@@ -722,6 +725,29 @@ AppPages appPages() {
     return new plotting::OutlinerScreen(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end outliner ---
+  // --- graph view ---
+  result.pages.insert(QLatin1String(routes::graph), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<graph_view::GraphBloc>()) return new PlaceholderPage(QStringLiteral("Graph"));
+    graph_view::GraphViewScreenServices services;
+    services.createBloc = [] { return getIt.get<graph_view::GraphBloc>(); };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      services.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    services.openEntity = [](graph_view::GraphNodeType type, const QString& projectId, const QString& id) {
+      auto nav = AppRouterExtension::current();
+      if (!nav) return;
+      switch (type) {
+        case graph_view::GraphNodeType::document: nav->goToEditor(projectId, id); break;
+        case graph_view::GraphNodeType::character: nav->goToCharacterProfile(projectId, id); break;
+        case graph_view::GraphNodeType::location: nav->goToLocationProfile(projectId, id); break;
+        case graph_view::GraphNodeType::organization: nav->goToOrganizationProfile(projectId, id); break;
+        default: break;
+      }
+    };
+    return new graph_view::GraphViewScreen(state.param(QStringLiteral("projectId")), std::move(services));
+  });
+  // --- end graph view ---
   // --- character hub ---
   result.pages.insert(QLatin1String(routes::characters), [](const router::RouterState& state) -> QWidget* {
     if (!getIt.isRegistered<characters::CharacterRepository>()) return new PlaceholderPage(QStringLiteral("Characters"));

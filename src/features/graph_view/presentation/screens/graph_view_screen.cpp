@@ -1,0 +1,368 @@
+#include "features/graph_view/presentation/screens/graph_view_screen.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "core/accessibility/keyboard_shortcuts_dialog.h"
+#include "core/theme/current_theme.h"
+#include "core/utils/app_snack_bar.h"
+#include "core/utils/responsive.h"
+#include "core/widgets/form_controls.h"
+#include "core/widgets/icon_button.h"
+#include "core/widgets/loading_spinner.h"
+#include "core/widgets/modal_layer.h"
+#include "features/graph_view/presentation/widgets/graph_canvas.h"
+#include "features/graph_view/presentation/widgets/graph_controls.h"
+#include "features/graph_view/presentation/widgets/graph_detail_panel.h"
+#include "features/graph_view/presentation/widgets/graph_filter_panel.h"
+#include "features/projects/presentation/dialog_parts.h"
+#include "features/projects/presentation/shell_style.h"
+#include "features/tutorials/presentation/show_tutorial.h"
+#include "features/tutorials/presentation/tutorial_trigger.h"
+
+namespace tellwick::graph_view {
+
+namespace {
+
+constexpr int kPanelWidth = 280;
+constexpr int kOverlayInset = 12;
+
+}  // namespace
+
+GraphViewScreen::GraphViewScreen(QString projectId, GraphViewScreenServices services, QWidget* parent)
+    : QWidget(parent), projectId_(std::move(projectId)), services_(std::move(services)) {
+  setObjectName(QStringLiteral("graphViewScreen"));
+  setAccessibleName(QStringLiteral("Graph View"));
+  theme_ = currentAppTheme(services_.theme);
+  bloc_ = services_.createBloc();
+  layout_ = std::make_shared<GraphLayoutCubit>();
+  lastLayout_ = layout_->state();
+  simulation_.setParams(lastLayout_.forceParams);
+  const ColorScheme scheme = projects::schemeOf(theme_);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* appBar = new QWidget(this);
+  appBar->setFixedHeight(64);
+  auto* bar = new QHBoxLayout(appBar);
+  bar->setContentsMargins(16, 0, 8, 0);
+  bar->setSpacing(4);
+  auto* title = new QLabel(QStringLiteral("Graph View"), appBar);
+  projects::styleLabel(title, theme_.textTheme.titleLarge, scheme.onSurface);
+  filters_ = new IconButton(QStringLiteral("filter_list"), false, QStringLiteral("Filters"), theme_, appBar);
+  refresh_ = new IconButton(QStringLiteral("refresh"), false, QStringLiteral("Refresh graph"), theme_, appBar);
+  shortcuts_ = new IconButton(QStringLiteral("keyboard"), true, QStringLiteral("Keyboard Shortcuts"), theme_, appBar);
+  help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, appBar);
+  bar->addWidget(title, 1);
+  for (IconButton* b : {filters_, refresh_, shortcuts_, help_}) bar->addWidget(b);
+  column->addWidget(appBar);
+  connect(filters_, &QAbstractButton::clicked, this, [this] { openFilterSheet(); });
+  connect(refresh_, &QAbstractButton::clicked, this, [this] { bloc_->add(RefreshGraph()); });
+  connect(shortcuts_, &QAbstractButton::clicked, this, [this] { showKeyboardShortcuts(this); });
+  // Every press, as Help does on every other screen.
+  connect(help_, &QAbstractButton::clicked, this,
+          [this] { (void)tutorials::showTutorial(this, tutorials::TutorialId::graphView); });
+
+  auto* stack = new QWidget;
+  views_ = new QStackedLayout(stack);
+  loading_ = new QWidget(stack);
+  auto* loadingColumn = new QVBoxLayout(loading_);
+  loadingColumn->addWidget(new LoadingSpinner(scheme.primary, loading_), 0, Qt::AlignCenter);
+  views_->addWidget(loading_);
+  error_ = new QWidget(stack);
+  auto* errorColumn = new QVBoxLayout(error_);
+  errorColumn->setAlignment(Qt::AlignCenter);
+  errorColumn->setSpacing(16);
+  auto* errorIcon = formIconLabel(QStringLiteral("error_outline"), 48, error_);
+  QPalette errorPalette = errorIcon->palette();
+  errorPalette.setColor(QPalette::WindowText, scheme.error);
+  errorIcon->setPalette(errorPalette);
+  errorColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
+  errorMessage_ = new QLabel(error_);
+  errorMessage_->setTextFormat(Qt::PlainText);
+  errorMessage_->setWordWrap(true);
+  projects::styleLabel(errorMessage_, theme_.textTheme.bodyMedium, scheme.onSurface);
+  errorColumn->addWidget(errorMessage_, 0, Qt::AlignHCenter);
+  retry_ = projects::dialogButton(QStringLiteral("Retry"), projects::ButtonLook::filled, theme_, error_, "refresh");
+  errorColumn->addWidget(retry_, 0, Qt::AlignHCenter);
+  connect(retry_, &QAbstractButton::clicked, this, [this] { bloc_->add(LoadGraph(projectId_.toStdString())); });
+  views_->addWidget(error_);
+
+  loaded_ = new QWidget(stack);
+  row_ = new QBoxLayout(QBoxLayout::LeftToRight, loaded_);
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->setSpacing(0);
+  filterArea_ = new QFrame(loaded_);
+  filterArea_->setFixedWidth(kPanelWidth);
+  filterArea_->setAutoFillBackground(true);
+  QPalette raised = filterArea_->palette();
+  raised.setColor(QPalette::Window, scheme.surfaceContainerLow);
+  filterArea_->setPalette(raised);
+  auto* filterColumn = new QVBoxLayout(filterArea_);
+  filterColumn->setContentsMargins(0, 0, 0, 0);
+  filterPanel_ = new GraphFilterPanel(bloc_, layout_, [this] { simulation_.perturb(); canvas_->wake(); }, theme_, filterArea_);
+  filterColumn->addWidget(filterPanel_);
+  row_->addWidget(filterArea_);
+
+  auto* canvasColumnWidget = new QWidget(loaded_);
+  auto* canvasColumn = new QVBoxLayout(canvasColumnWidget);
+  canvasColumn->setContentsMargins(0, 0, 0, 0);
+  canvasColumn->setSpacing(0);
+  banner_ = new QWidget(canvasColumnWidget);
+  banner_->setAutoFillBackground(true);
+  QPalette bannerPalette = banner_->palette();
+  bannerPalette.setColor(QPalette::Window, scheme.secondaryContainer);
+  banner_->setPalette(bannerPalette);
+  auto* bannerRow = new QHBoxLayout(banner_);
+  bannerRow->setContentsMargins(12, 4, 8, 4);
+  bannerRow->addWidget(formIconLabel(QStringLiteral("hub"), 16, banner_));
+  bannerText_ = new QLabel(banner_);
+  bannerText_->setTextFormat(Qt::PlainText);
+  bannerText_->setMinimumWidth(40);
+  projects::styleLabel(bannerText_, theme_.textTheme.bodyMedium, scheme.onSecondaryContainer);
+  bannerRow->addWidget(bannerText_, 1);
+  showAll_ = projects::dialogButton(QStringLiteral("\u00d7 Show all"), projects::ButtonLook::text, theme_, banner_);
+  connect(showAll_, &QPushButton::clicked, this, [this] { bloc_->add(ClearFocus()); });
+  bannerRow->addWidget(showAll_);
+  banner_->setVisible(false);
+  canvasColumn->addWidget(banner_);
+
+  canvasStack_ = new QWidget(canvasColumnWidget);
+  canvasStack_->installEventFilter(this);
+  GraphCanvasActions actions;
+  actions.onNodeTap = [this](const std::string& id) { bloc_->add(SelectNode(id)); };
+  actions.onNodeOpen = [this](const std::string& id) {
+    const auto* loaded = std::get_if<GraphLoaded>(&bloc_->state());
+    if (!loaded) return;
+    for (const GraphNode& node : loaded->fullGraph->nodes()) {
+      if (node.id == id) return navigateTo(node.type, id);
+    }
+  };
+  actions.onNodeHover = [this](const std::optional<std::string>& id) { layout_->setHoveredNode(id); };
+  actions.onFocusHere = [this](const std::string& id) { bloc_->add(FocusNode(id, 2)); };
+  canvas_ = new GraphCanvas(&simulation_, std::move(actions), canvasStack_);
+  canvas_->setEink(theme_.extension.isEink);
+  // Labels in the look's text colour: white ones vanish on a light canvas.
+  canvas_->setColors(scheme.surface, scheme.onSurface);
+  GraphControlActions controlActions;
+  controlActions.onZoomIn = [this] { canvas_->zoomBy(1.25); };
+  controlActions.onZoomOut = [this] { canvas_->zoomBy(0.8); };
+  controlActions.onResetLayout = [this] {
+    simulation_.perturb();
+    canvas_->wake();
+  };
+  controlActions.onToggleSimulation = [this] { toggleSimulation(); };
+  controls_ = new GraphControls(std::move(controlActions), theme_, canvasStack_);
+  legend_ = new GraphLegend(theme_, canvasStack_);
+  canvasColumn->addWidget(canvasStack_, 1);
+  row_->addWidget(canvasColumnWidget, 1);
+
+  detailArea_ = new QFrame(loaded_);
+  detailArea_->setFixedWidth(kPanelWidth);
+  auto* detailColumn = new QVBoxLayout(detailArea_);
+  detailColumn->setContentsMargins(0, 0, 0, 0);
+  detailPanel_ = new GraphDetailPanel(
+      projectId_, bloc_, [this](GraphNodeType type, const std::string& id) { navigateTo(type, id); }, theme_,
+      detailArea_);
+  detailColumn->addWidget(detailPanel_);
+  detailArea_->setVisible(false);
+  row_->addWidget(detailArea_);
+  views_->addWidget(loaded_);
+
+  QWidget* body = stack;
+  if (services_.tutorials) {
+    body = new tutorials::TutorialTrigger(tutorials::TutorialId::graphView, services_.tutorials, stack);
+  }
+  column->addWidget(body, 1);
+
+  applyBreakpoint();
+  showState(bloc_->state());
+  graphStates_ = bloc_->stream().listen([this](const GraphState& state) { showState(state); });
+  layoutStates_ = layout_->stream().listen([this](const GraphLayoutState& state) { showLayout(state); });
+  const QPointer<GraphViewScreen> alive(this);
+  QTimer::singleShot(0, this, [this, alive] {
+    if (alive) bloc_->add(LoadGraph(projectId_.toStdString()));
+  });
+}
+
+GraphViewScreen::~GraphViewScreen() {
+  graphStates_.cancel();
+  layoutStates_.cancel();
+  bloc_->close();
+  layout_->close();
+  // The canvas lets go of the simulation, a member that goes before the children would.
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+QWidget* GraphViewScreen::currentView() const { return views_->currentWidget(); }
+
+void GraphViewScreen::showState(const GraphState& state) {
+  if (std::holds_alternative<GraphInitial>(state) || std::holds_alternative<GraphLoading>(state)) {
+    views_->setCurrentWidget(loading_);
+    return;
+  }
+  if (const auto* error = std::get_if<GraphError>(&state)) {
+    errorMessage_->setText(QString::fromStdString(error->message));
+    views_->setCurrentWidget(error_);
+    showAppSnackBar(this, QString::fromStdString(error->message), SnackBarLevel::error);
+    return;
+  }
+  const auto& loaded = std::get<GraphLoaded>(state);
+  views_->setCurrentWidget(loaded_);
+  canvas_->setGraph(loaded.filteredGraph);
+  canvas_->setSelectedNodeId(loaded.selectedNodeId);
+  syncSimulation(loaded);
+  detailArea_->setVisible(loaded.selectedNodeId.has_value());
+  // Shown or hidden in place: the canvas and its zoom and pan stay.
+  banner_->setVisible(loaded.isLocalGraph);
+  if (loaded.isLocalGraph) {
+    QString label = QStringLiteral("selected node");
+    for (const GraphNode& node : loaded.fullGraph->nodes()) {
+      if (loaded.focusNodeId && node.id == *loaded.focusNodeId) label = QString::fromStdString(node.label);
+    }
+    const QString text = QStringLiteral("Local view: %1 (depth %2)").arg(label).arg(loaded.focusDepth);
+    bannerText_->setToolTip(text);
+    bannerText_->setText(text);
+  }
+  placeOverlays();
+}
+
+void GraphViewScreen::syncSimulation(const GraphLoaded& loaded) {
+  std::vector<std::string> ids;
+  ids.reserve(loaded.filteredGraph->nodes().size());
+  for (const GraphNode& node : loaded.filteredGraph->nodes()) ids.push_back(node.id);
+  std::vector<SimulationLink> links;
+  links.reserve(loaded.filteredGraph->edges().size());
+  for (const GraphEdge& edge : loaded.filteredGraph->edges()) links.push_back({edge.sourceId, edge.targetId});
+  if (!initialised_) {
+    initialised_ = true;
+    simulation_.initialize(links, ids);
+    if (layout_->state().simulationRunning) simulation_.start();
+  } else if (ids != syncedIds_ || links != syncedLinks_) {
+    // Nodes that stay keep their place and pin; new ones get their seeded start.
+    simulation_.syncNodes(links, ids);
+    if (layout_->state().simulationRunning) simulation_.start();
+  }
+  syncedIds_ = std::move(ids);
+  syncedLinks_ = std::move(links);
+  canvas_->wake();
+  if (hasFittedViewport_) return;
+  hasFittedViewport_ = true;
+  const QPointer<GraphViewScreen> alive(this);
+  QTimer::singleShot(0, this, [this, alive] {
+    if (!alive || canvas_->width() <= 0) return;
+    // The canvas's centring first, then the fit to the nodes' mean place.
+    canvas_->centre();
+    const auto positions = simulation_.positions();
+    if (positions.empty()) return;
+    QPointF sum;
+    for (const auto& [id, p] : positions) sum += p;
+    canvas_->centreOn(sum / static_cast<double>(positions.size()));
+  });
+}
+
+void GraphViewScreen::showLayout(const GraphLayoutState& state) {
+  if (state.forceParams != lastLayout_.forceParams) {
+    simulation_.setParams(state.forceParams);
+    simulation_.start();
+    canvas_->wake();
+  }
+  canvas_->setHoveredNodeId(state.hoveredNodeId);
+  canvas_->setShowEdgeLabels(state.showEdgeLabels);
+  controls_->setRunning(state.simulationRunning);
+  lastLayout_ = state;
+}
+
+void GraphViewScreen::toggleSimulation() {
+  const bool wasRunning = layout_->state().simulationRunning;
+  layout_->toggleSimulation();
+  if (wasRunning) {
+    simulation_.stop();
+  } else {
+    simulation_.start();
+    canvas_->wake();
+  }
+}
+
+void GraphViewScreen::navigateTo(GraphNodeType type, const std::string& id) {
+  switch (type) {
+    case GraphNodeType::document:
+    case GraphNodeType::character:
+    case GraphNodeType::location:
+    case GraphNodeType::organization:
+      if (services_.openEntity) services_.openEntity(type, projectId_, QString::fromStdString(id));
+      return;
+    default:
+      showAppSnackBar(this, QStringLiteral("No dedicated screen for %1 yet.").arg(QString::fromUtf8(enumName(type))),
+                      SnackBarLevel::info, std::chrono::seconds(2));
+  }
+}
+
+ModalLayer* GraphViewScreen::openFilterSheet() {
+  // The sheet lives on the window and may outlast the screen.
+  const QPointer<GraphViewScreen> alive(this);
+  auto* panel = new GraphFilterPanel(bloc_, layout_, [this, alive] {
+    if (!alive) return;
+    simulation_.perturb();
+    canvas_->wake();
+  }, theme_);
+  panel->setObjectName(QStringLiteral("graphFilterSheetPanel"));
+  panel->setMaximumHeight(600);
+  panel->setMinimumHeight(std::min(600, std::max(200, height() / 2)));
+  auto* layer = new ModalLayer(this, panel, ModalLayer::Placement::bottom, theme_);
+  layer->setSheetSize(0, 0, 0.9);
+  layer->open();
+  return layer;
+}
+
+void GraphViewScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyBreakpoint();
+  placeOverlays();
+}
+
+bool GraphViewScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == canvasStack_ && event->type() == QEvent::Resize) placeOverlays();
+  return QWidget::eventFilter(watched, event);
+}
+
+void GraphViewScreen::applyBreakpoint() {
+  mobile_ = breakpointForWidth(width()) == Breakpoint::mobile;
+  filters_->setVisible(mobile_);
+  filterArea_->setVisible(!mobile_);
+  row_->setDirection(mobile_ ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  if (mobile_) {
+    detailArea_->setMinimumWidth(0);
+    detailArea_->setMaximumWidth(QWIDGETSIZE_MAX);
+    const int cap = std::max(200, static_cast<int>(height() * 0.45));
+    detailArea_->setMinimumHeight(200);
+    detailArea_->setMaximumHeight(cap);
+  } else {
+    detailArea_->setFixedWidth(kPanelWidth);
+    detailArea_->setMinimumHeight(0);
+    detailArea_->setMaximumHeight(QWIDGETSIZE_MAX);
+  }
+}
+
+void GraphViewScreen::placeOverlays() {
+  if (!canvasStack_) return;
+  canvas_->setGeometry(canvasStack_->rect());
+  const QSize controls = controls_->sizeHint();
+  controls_->setGeometry(kOverlayInset, canvasStack_->height() - kOverlayInset - controls.height(), controls.width(),
+                         controls.height());
+  const QSize legend = legend_->sizeHint();
+  legend_->setGeometry(canvasStack_->width() - kOverlayInset - legend.width(),
+                       canvasStack_->height() - kOverlayInset - legend.height(), legend.width(), legend.height());
+  controls_->raise();
+  legend_->raise();
+}
+
+}  // namespace tellwick::graph_view

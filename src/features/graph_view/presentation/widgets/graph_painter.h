@@ -1,0 +1,106 @@
+#pragma once
+
+// Draws the graph on the canvas: edges first, then nodes, in canvas units
+// (a layout position p sits at p + (2000, 2000)). Dimmed and highlighted
+// colours are blended with the background beforehand and drawn opaque:
+// the raster engine strokes translucent antialiased lines many times
+// slower than opaque ones.
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPointF>
+#include <QStaticText>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "features/graph_view/domain/models/project_graph.h"
+
+class QPainter;
+class QPainterPath;
+
+namespace tellwick::graph_view {
+
+inline constexpr double kGraphCanvasSize = 4000;
+inline constexpr double kGraphCanvasOrigin = 2000;
+
+enum class EdgeLine : std::uint8_t { solid, dashed, dotted };
+struct EdgeStyle {
+  QColor color;
+  QColor einkColor;
+  EdgeLine line = EdgeLine::solid;
+};
+EdgeStyle edgeStyle(GraphEdgeType type);
+
+// Node labels longer than 20 characters become their first 17 and "...";
+// edge labels longer than 12 their first 10 and "…".
+QString nodeLabelText(const std::string& label);
+QString edgeLabelText(const std::string& label);
+
+// Laid-out labels kept between frames: laying text out again for every
+// label at every step costs more than drawing the graph.
+class GraphLabelCache {
+ public:
+  const QStaticText& label(const std::string& source, bool edge, const QFont& font, const QFontMetricsF& metrics);
+  void clear() { texts_.clear(); }
+
+ private:
+  std::unordered_map<std::string, QStaticText> texts_;
+};
+
+struct GraphPaintInput {
+  const ProjectGraph* graph = nullptr;
+  // Node id to canvas point.
+  std::unordered_map<std::string, QPointF> positions;
+  std::optional<std::string> selectedNodeId;
+  std::optional<std::string> hoveredNodeId;
+  double zoomScale = 1;
+  bool isEink = false;
+  bool showEdgeLabels = false;
+  QColor background = Qt::black;
+  // Node labels and the selected node's outline outside the e-ink look.
+  QColor foreground = Qt::white;
+  // Optional: labels laid out once and reused.
+  GraphLabelCache* labels = nullptr;
+};
+
+// The outline of a node of `type` centred at `c` with radius `r`.
+QPainterPath graphNodeShape(GraphNodeType type, QPointF c, double r);
+
+class GraphPainter {
+ public:
+  explicit GraphPainter(GraphPaintInput input);
+
+  // The painter's transform maps canvas units to the screen.
+  void paint(QPainter& painter) const;
+
+  bool isNodeHighlighted(const std::string& id) const;
+  bool isEdgeHighlighted(const GraphEdge& edge) const;
+  static bool drawsNodeLabels(double zoom) { return zoom > 0.4; }
+  static bool drawsEdgeLabels(double zoom) { return zoom > 0.6; }
+  // What the painter drew last (for checks).
+  int nodeLabelsDrawn() const { return nodeLabels_; }
+  int edgeLabelsDrawn() const { return edgeLabels_; }
+
+ private:
+  QColor blended(const QColor& color, double opacity) const;
+  const QImage& dotSprite(const QColor& color, double scale) const;
+  void paintEdge(QPainter& painter, const GraphEdge& edge, QPointF from, QPointF to) const;
+  void paintNode(QPainter& painter, const GraphNode& node, QPointF at) const;
+
+  GraphPaintInput input_;
+  std::unordered_map<std::string, bool> hoverNeighbours_;
+  QFont nodeFont_;
+  std::optional<QFontMetricsF> nodeMetrics_;
+  QFont edgeFont_;
+  std::optional<QFontMetricsF> edgeMetrics_;
+  mutable std::unordered_map<QRgb, QImage> dots_;
+  mutable int nodeLabels_ = 0;
+  mutable int edgeLabels_ = 0;
+};
+
+}  // namespace tellwick::graph_view
