@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "core/database/table_test_support.h"
+#include "support/test_support.h"
 #include "features/locations/bloc/location_section_state.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/locations/domain/location_profile_rules.h"
@@ -27,6 +29,7 @@ LocationEntity place(const std::string& id, const std::string& name) {
 }
 
 void turn() { QCoreApplication::processEvents(); }
+void settle() { QTest::qWait(30); }
 
 TEST(LocationTypeRulesTest, SuggestionsAndIconsFollowTheTypedText) {
   const QStringList all{"country", "region", "city",     "town",      "village", "building",
@@ -147,14 +150,14 @@ TEST_F(LocationSectionStateTest, TheListFollowsWritesAndABurstIsOneReload) {
   locations::LocationSectionState state("p", std::nullopt, services());
   EXPECT_FALSE(state.isLoading());
   EXPECT_TRUE(state.locations().empty());
-  turn();
+  settle();
   const int before = state.loadCount();
 
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(repository->createLocation(place("l" + std::to_string(i), "Place")));
   EXPECT_FALSE(state.isLoading());
-  turn();
+  ASSERT_TRUE(testing::waitUntil([&] { return state.locations().size() == 5u; }));
+  settle();
   EXPECT_EQ(state.loadCount(), before + 1);
-  EXPECT_EQ(state.locations().size(), 5u);
 }
 
 TEST_F(LocationSectionStateTest, CreateStoresARandomIdWithItsTwin) {

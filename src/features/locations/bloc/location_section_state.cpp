@@ -16,7 +16,11 @@ LocationSectionState::LocationSectionState(std::string projectId, std::optional<
       services_(std::move(services)) {
   loadData();
   watch_ = services_.locations->watchLocations(projectId_).listen(
-      [this](const std::vector<LocationEntity>&) { scheduleReload(); },
+      [this](const std::vector<LocationEntity>& latest) {
+        // The watch has just read what getLocations would: the reload takes it.
+        watched_ = latest;
+        scheduleReload();
+      },
       [](const std::string& error) {
         logDebug(QStringLiteral("Location watch error: ") + QString::fromStdString(error));
       });
@@ -45,9 +49,14 @@ void LocationSectionState::loadData() {
     if (!tabletop) return failed(tabletop.error());
     tabletop_ = *tabletop;
   }
-  auto all = services_.locations->getLocations(projectId_);
-  if (!all) return failed(all.error().message());
-  locations_ = std::move(*all);
+  if (watched_ && !errorText_) {
+    locations_ = std::move(*watched_);
+  } else {
+    auto all = services_.locations->getLocations(projectId_);
+    if (!all) return failed(all.error().message());
+    locations_ = std::move(*all);
+  }
+  watched_.reset();
   if (!locationId_) {
     location_.reset();
   } else {
@@ -62,6 +71,7 @@ void LocationSectionState::loadData() {
 }
 
 void LocationSectionState::retry() {
+  watched_.reset();
   loading_ = true;
   errorText_.reset();
   emit changed();

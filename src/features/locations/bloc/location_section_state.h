@@ -3,7 +3,8 @@
 // The Locations section's data: the project's locations, the route's one and
 // whether the project is a tabletop module. Every change of the project's
 // locations reloads all three without a loading page; the changes of one
-// event-loop turn start one reload. Reads are synchronous, so two loads never
+// event-loop turn start one reload, which takes the watch's list instead of
+// reading the table again. Reads are synchronous, so two loads never
 // overlap. Creating, saving and deleting go through the repository.
 
 #include <QObject>
@@ -74,6 +75,8 @@ class LocationSectionState : public QObject {
   std::optional<LocationEntity> location_;
   std::vector<LocationEntity> locations_;
   bool tabletop_ = false;
+  // The watch's newest list, until a reload takes it.
+  std::optional<std::vector<LocationEntity>> watched_;
   bool reloadPending_ = false;
   int loadCount_ = 0;
   Subscription watch_;
