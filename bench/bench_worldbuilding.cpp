@@ -355,7 +355,7 @@ void BM_LocationsOutsideWrites(benchmark::State& state) {
   services.section.readTabletop = [connection](const std::string& id) -> Result<bool, std::string> {
     auto row = connection->selectOne("SELECT project_type FROM projects WHERE id = ?", {id});
     if (!row) return fail(row.error().describe());
-    return row.value() && row.value()->at(0).asText() == "ttrpgModule";
+    return row.value() && row.value()->at(0).asText() == "ttrpg_module";
   };
   services.theme = [] { return AppTheme::lightTheme(); };
   locations::LocationProfileWrapper wrapper("world", QStringLiteral("loc-7"), std::move(services));
