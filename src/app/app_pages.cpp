@@ -749,7 +749,10 @@ AppPages appPages() {
     services.routing.pop = [projectId] {
       router::Router* r = appRouter();
       // Opened from the sidebar there is nothing beneath: the list then.
-      if (r && !r->pop()) r->goNamed(QLatin1String(routes::locations), {{QStringLiteral("projectId"), projectId}});
+      if (r && !r->pop()) {
+        r->goNamed(QLatin1String(routes::locations), {{QStringLiteral("projectId"), projectId}},
+                   {{QStringLiteral("list"), QStringLiteral("1")}});
+      }
     };
     services.routing.remembered = [projectId] { return NavigationMemory::get(projectId, NavigationMemory::locations); };
     services.routing.forget = [projectId] { NavigationMemory::clear(projectId, NavigationMemory::locations); };

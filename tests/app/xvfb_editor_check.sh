@@ -780,6 +780,15 @@ for mode in $looks; do
   open_locations
   cp "$scratch/parked.png" "$OUT/location-profile-$mode.png"
   echo "   $OUT/location-profile-$mode.png"
+  # The back arrow returns to the list; the sidebar's "Locations" reopens the profile.
+  click_until_changed "${LOCATION_BACK_X:-273}" "${LOCATION_BACK_Y:-120}" 20000 || fail "the back arrow changed nothing"
+  park_pointer
+  [ "$(pixels_differ "$OUT/locations-$mode.png" "$scratch/parked.png")" -lt 3000 ] \
+    || { cp "$scratch/parked.png" "$OUT/locations-back-$mode.png"; fail "the back arrow did not show the list (locations-back-$mode.png)"; }
+  click_until_changed "${LOCATIONS_NAV_X:-100}" "${LOCATIONS_NAV_Y:-557}" 20000 || fail "the sidebar's Locations opened nothing"
+  park_pointer
+  [ "$(pixels_differ "$OUT/location-profile-$mode.png" "$scratch/parked.png")" -lt 3000 ] \
+    || { cp "$scratch/parked.png" "$OUT/location-again-$mode.png"; fail "Locations did not reopen the profile (location-again-$mode.png)"; }
   if [ "$mode" = light ]; then
     # The edit toggle at the bar's end, then the Links tab.
     click_until_changed "${LOCATION_EDIT_X:-1248}" "${LOCATION_EDIT_Y:-120}" 20000 || fail "the edit toggle changed nothing"
