@@ -17,6 +17,10 @@
 //      tenth custom with labels, half one-way) in a 1280 x 800 window: one
 //      pointer move of a dragged node until the frame is painted, and one
 //      Ctrl+wheel step of zoom until the frame is painted (goals: 16 ms).
+//   8. a project of 5,000 locations with one location's profile open: 100
+//      single-row writes by a second connection in one burst, from the
+//      burst's end through the one reload (project, list, the route's
+//      location) until the profile has repainted (goal: 50 ms).
 // The run ends with the medians beside their goals.
 
 #include <benchmark/benchmark.h>
@@ -52,6 +56,9 @@
 #include "features/characters/presentation/screens/character_hub_wrapper.h"
 #include "features/characters/presentation/widgets/character_card_list.h"
 #include "features/characters/presentation/widgets/relationship_graph.h"
+#include "features/locations/data/models/location_model.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/locations/presentation/screens/location_profile_wrapper.h"
 #include "core/theme/app_theme.h"
 #include "platform/sql/database.h"
 
@@ -400,6 +407,78 @@ void BM_RelationshipMapZoomFrame(benchmark::State& state) {
   }
 }
 
+void BM_LocationsOutsideWrites(benchmark::State& state) {
+  static std::unique_ptr<Library> lib;
+  if (!lib) {
+    lib = std::make_unique<Library>();
+    auto done = database::runInTransaction(*lib->db, [&]() -> Result<void, database::DatabaseError> {
+      for (int i = 0; i < 5000; ++i) {
+        locations::LocationEntity l;
+        l.id = "loc-" + std::to_string(i);
+        l.projectId = "world";
+        l.name = "Location " + std::to_string(i);
+        l.type = i % 3 ? "city" : "region";
+        l.description = std::string(400, 'd');
+        l.tags = {"north", "coast"};
+        l.connectedLocationIds = {"loc-" + std::to_string((i + 1) % 5000)};
+        l.createdAt = l.updatedAt = DateTime::local(2024, 3, 1);
+        auto inserted = lib->db->locations().insert(locations::LocationModel::fromEntity(l).toCompanion());
+        if (!inserted) return fail(inserted.error());
+      }
+      return {};
+    });
+    if (!done) lib->error = done.error().message();
+    (void)lib->handle->connection().execute("DELETE FROM ps_crud");
+  }
+  if (!lib->error.empty()) return state.SkipWithError(lib->error.c_str());
+  lib->handle->connection().followOtherConnections(std::chrono::milliseconds(25));
+  auto other = sync::sqlCipherDatabaseFactory(sync::powerSyncSchema(), lib->dir.filePath("library.db"), kBenchKey);
+  if (auto opened = other->initialize(); !opened) return state.SkipWithError(opened.error().describe().c_str());
+
+  locations::LocationWrapperServices services;
+  services.section.locations = std::make_shared<locations::LocationRepositoryImpl>(*lib->db);
+  sql::Database* connection = &lib->handle->connection();
+  services.section.readTabletop = [connection](const std::string& id) -> Result<bool, std::string> {
+    auto row = connection->selectOne("SELECT project_type FROM projects WHERE id = ?", {id});
+    if (!row) return fail(row.error().describe());
+    return row.value() && row.value()->at(0).asText() == "ttrpg_module";
+  };
+  services.theme = [] { return AppTheme::lightTheme(); };
+  locations::LocationProfileWrapper wrapper("world", QStringLiteral("loc-7"), std::move(services));
+  wrapper.resize(1280, 800);
+  wrapper.show();
+  if (!ShownHub::waitFor([&] { return wrapper.shownPage() == "profile"; })) return state.SkipWithError("no profile");
+  QElapsedTimer first;  // the watch's first report and its reload settle
+  first.start();
+  while (first.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  static int round = 0;
+  int reloads = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int loads = wrapper.state().loadCount();
+    const int painted = wrapper.profileUpdates();
+    ++round;
+    for (int i = 0; i < 100; ++i) {
+      if (!other->connection().execute("UPDATE locations SET notes = ? WHERE id = ?",
+                                       {"round " + std::to_string(round), "loc-" + std::to_string(i * 50)})) {
+        return state.SkipWithError("an outside write failed");
+      }
+    }
+    state.ResumeTiming();
+    if (!ShownHub::waitFor([&] { return wrapper.profileUpdates() > painted; })) {
+      return state.SkipWithError("the profile never repainted");
+    }
+    state.PauseTiming();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 100) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    reloads = std::max(reloads, wrapper.state().loadCount() - loads);
+    state.ResumeTiming();
+  }
+  state.counters["reloads_per_burst"] = reloads;
+  lib->handle->connection().followOtherConnections(std::chrono::milliseconds(0));
+}
+
 BENCHMARK(BM_GetCharacters)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchCharacters)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetVariants)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
@@ -428,6 +507,11 @@ BENCHMARK(BM_RelationshipMapZoomFrame)
     ->Iterations(100)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LocationsOutsideWrites)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
 
 // Prints the medians beside the goals.
 class SummaryReporter final : public tellwick::bench::MedianReporter {
@@ -445,7 +529,8 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
                 {"hub: one keystroke to the repainted list", "BM_HubFilterKeystroke", 20},
                 {"hub: another connection's commit to repaint", "BM_HubOutsideWrite", 100},
                 {"map: one drag move to the painted frame", "BM_RelationshipMapDragFrame", 16},
-                {"map: one wheel step of zoom to the painted frame", "BM_RelationshipMapZoomFrame", 16}};
+                {"map: one wheel step of zoom to the painted frame", "BM_RelationshipMapZoomFrame", 16},
+                {"locations: 100 outside writes to repaint", "BM_LocationsOutsideWrites", 50}};
     for (const auto& row : rows) {
       const double ours = median(row.name) * 1e3;
       if (ours <= 0) continue;  // filtered out of this run

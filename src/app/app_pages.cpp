@@ -196,6 +196,10 @@
 // --- character hub: includes ---
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/characters/presentation/screens/character_hub_wrapper.h"
+#include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/locations/presentation/screens/location_profile_wrapper.h"
+#include "core/router/navigation_memory.h"
 // --- end character hub: includes ---
 
 namespace tellwick::app {
@@ -780,6 +784,57 @@ AppPages appPages() {
     return new characters::CharacterHubWrapper(projectId, std::move(services));
   });
   // --- end character hub ---
+  // --- locations ---
+  const auto locationsPage = [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<locations::LocationRepository>()) return new PlaceholderPage(QStringLiteral("Locations"));
+    const QString projectId = state.param(QStringLiteral("projectId"));
+    std::optional<QString> locationId;
+    if (state.pathParameters.contains(QStringLiteral("locationId"))) locationId = state.param(QStringLiteral("locationId"));
+    locations::LocationWrapperServices services;
+    services.section.locations = getIt.get<locations::LocationRepository>();
+    if (getIt.isRegistered<projects::ProjectRepository>()) {
+      std::shared_ptr<projects::ProjectRepository> projects = getIt.get<projects::ProjectRepository>();
+      services.section.readTabletop = [projects](const std::string& id) -> Result<bool, std::string> {
+        auto project = projects->getProjectById(id);
+        if (!project) return fail(project.error().message());
+        return project->has_value() && (*project)->projectType == projects::ProjectType::ttrpgModule;
+      };
+    }
+    if (getIt.isRegistered<idea_boards::IdeaBoardRepository>()) services.boards = getIt.get<idea_boards::IdeaBoardRepository>();
+    services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::locationProfile); };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::locationProfile);
+        };
+      }
+    }
+    const auto params = [projectId](const std::string& id) {
+      return router::Parameters{{QStringLiteral("projectId"), projectId},
+                                {QStringLiteral("locationId"), QString::fromStdString(id)}};
+    };
+    services.routing.open = [params](const std::string& id) {
+      if (router::Router* r = appRouter()) r->pushNamed(QLatin1String(routes::locationProfile), params(id));
+    };
+    services.routing.replaceWith = [params](const std::string& id) {
+      if (router::Router* r = appRouter()) r->replaceNamed(QLatin1String(routes::locationProfile), params(id));
+    };
+    services.routing.pop = [projectId] {
+      router::Router* r = appRouter();
+      // Opened from the sidebar there is nothing beneath: the list then.
+      if (r && !r->pop()) {
+        r->goNamed(QLatin1String(routes::locations), {{QStringLiteral("projectId"), projectId}},
+                   {{QStringLiteral("list"), QStringLiteral("1")}});
+      }
+    };
+    services.routing.remembered = [projectId] { return NavigationMemory::get(projectId, NavigationMemory::locations); };
+    services.routing.forget = [projectId] { NavigationMemory::clear(projectId, NavigationMemory::locations); };
+    return new locations::LocationProfileWrapper(projectId, locationId, std::move(services));
+  };
+  result.pages.insert(QLatin1String(routes::locations), locationsPage);
+  result.pages.insert(QLatin1String(routes::locationProfile), locationsPage);
+  // --- end locations ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
     if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));

@@ -94,7 +94,14 @@
 #      lines of several types, one custom, two one-way), in the light look a
 #      node tapped (relationship-sheet-light.png), Escape, and "Back to list"
 #      shows the hub's list again.
-#  21. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#  21. the Locations section over the same world (a dozen locations, one with
+#      three pictures, connections, scenes, two linked boards and tags): the
+#      sidebar's "Locations" shows the list (locations-<look>.png); with the
+#      lighthouse remembered it opens its profile (location-profile-<look>.png),
+#      in the light look also the Links tab in edit mode
+#      (location-profile-edit-light.png) and, in a tabletop-module project,
+#      the Old Mill's Overview with its module card (location-module-light.png).
+#  22. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
@@ -106,9 +113,9 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search templates outliner scratchpad collections characters bookmarks status structures map"; "design" only
+#                   search templates outliner scratchpad collections characters bookmarks status structures map locations"; "design" only
 #                   when named)
-#   XVFB_LOOKS      the looks of parts 5 to 21 (default "light"; ./dev shots: "light dark")
+#   XVFB_LOOKS      the looks of parts 5 to 22 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -199,7 +206,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks status structures map} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks status structures map locations} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -898,4 +905,73 @@ for mode in $looks; do
   [ "$(pixels_differ "$scratch/hub-list.png" "$scratch/parked.png")" -lt 3000 ] \
     || { cp "$scratch/parked.png" "$OUT/relationship-back-$mode.png"; fail "Back to list did not show the list (relationship-back-$mode.png)"; }
   stop_app
+done
+
+# The world seeded into a fresh library, `$2` (when given) the location the
+# Locations section remembers.
+seeded_world() {
+  seeded_data "$1" chapter1
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null || fail "the tool could not write the world"
+  [ -n "${2:-}" ] || return 0
+  python3 - "$data/config/preferences.json" "nav_memory_${project}_locations" "$2" <<'PY'
+import json, sys
+path, key, value = sys.argv[1:]
+prefs = json.load(open(path))
+prefs[key] = {"type": "string", "value": value}
+json.dump(prefs, open(path, "w"))
+PY
+}
+
+# "Characters" opens the World & Connections group; "Locations" is below it.
+open_locations() {
+  click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
+  click_until_changed "${LOCATIONS_NAV_X:-100}" "${LOCATIONS_NAV_Y:-557}" 50000 || fail "the sidebar's Locations opened nothing"
+  park_pointer
+}
+
+for mode in $looks; do
+  wanted locations || break
+  echo "== the Locations section, $mode"
+  seeded_world "$mode"
+  launch "$data"
+  open_project
+  open_locations
+  cp "$scratch/parked.png" "$OUT/locations-$mode.png"
+  stop_app
+  echo "   $OUT/locations-$mode.png"
+
+  seeded_world "$mode" seed-location-0
+  launch "$data"
+  open_project
+  open_locations
+  cp "$scratch/parked.png" "$OUT/location-profile-$mode.png"
+  echo "   $OUT/location-profile-$mode.png"
+  # The back arrow returns to the list; the sidebar's "Locations" reopens the profile.
+  click_until_changed "${LOCATION_BACK_X:-273}" "${LOCATION_BACK_Y:-120}" 20000 || fail "the back arrow changed nothing"
+  park_pointer
+  [ "$(pixels_differ "$OUT/locations-$mode.png" "$scratch/parked.png")" -lt 3000 ] \
+    || { cp "$scratch/parked.png" "$OUT/locations-back-$mode.png"; fail "the back arrow did not show the list (locations-back-$mode.png)"; }
+  click_until_changed "${LOCATIONS_NAV_X:-100}" "${LOCATIONS_NAV_Y:-557}" 20000 || fail "the sidebar's Locations opened nothing"
+  park_pointer
+  [ "$(pixels_differ "$OUT/location-profile-$mode.png" "$scratch/parked.png")" -lt 3000 ] \
+    || { cp "$scratch/parked.png" "$OUT/location-again-$mode.png"; fail "Locations did not reopen the profile (location-again-$mode.png)"; }
+  if [ "$mode" = light ]; then
+    # The edit toggle at the bar's end, then the Links tab.
+    click_until_changed "${LOCATION_EDIT_X:-1248}" "${LOCATION_EDIT_Y:-120}" 20000 || fail "the edit toggle changed nothing"
+    click_until_changed "${LOCATION_LINKS_X:-535}" "${LOCATION_LINKS_Y:-171}" 20000 || fail "the Links tab did not open"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/location-profile-edit-$mode.png"
+    echo "   $OUT/location-profile-edit-$mode.png"
+  fi
+  stop_app
+  [ "$mode" = light ] || continue
+  echo "== a location of a tabletop-module project"
+  TELLWICK_SEED_TABLETOP=1 seeded_world "$mode" seed-location-10
+  launch "$data"
+  open_project
+  open_locations
+  cp "$scratch/parked.png" "$OUT/location-module-$mode.png"
+  stop_app
+  echo "   $OUT/location-module-$mode.png"
 done

@@ -90,6 +90,7 @@
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "platform/json/json.h"
 #include "platform/paths/app_paths.h"
+#include "platform/sql/database.h"
 #include "platform/prefs/json_file_preference_store.h"
 
 namespace {
@@ -695,16 +696,77 @@ int worldCommand(const QString& projectId) {
     if (link.label) r.customLabel = std::string(link.label);
     if (!ties.createRelationship(r)) return seedFail(QStringLiteral("a relationship could not be stored"));
   }
+  // A dozen places of several types; the lighthouse has three pictures in
+  // the data folder, connections, scenes, tags and two linked boards.
+  const QString pictures = applicationSupportDir() + QStringLiteral("/location_images");
+  QDir().mkpath(pictures);
+  std::vector<std::string> images;
+  for (int i = 0; i < 3; ++i) {
+    QImage picture(640, 400, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient sky(0, 0, 0, 400);
+    sky.setColorAt(0, QColor::fromHsv(200 + i * 40, 120, 200));
+    sky.setColorAt(1, QColor::fromHsv(30 + i * 20, 90, 230));
+    painter.fillRect(picture.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x2A, 0x30, 0x3A));
+    painter.drawRect(QRectF(0, 300, 640, 100));
+    painter.setBrush(QColor(0xF2, 0xEE, 0xE4));
+    painter.drawRect(QRectF(280 + i * 30, 120, 50, 180));
+    painter.end();
+    const QString file = pictures + QStringLiteral("/lighthouse_%1.png").arg(i);
+    if (!picture.save(file)) return seedFail(QStringLiteral("a location picture could not be written"));
+    images.push_back(file.toStdString());
+  }
+  const struct {
+    const char* name;
+    const char* type;
+    const char* description;
+  } placesToSeed[] = {
+      {"Saltmere Lighthouse", "building", "A white tower on the northern cliffs, its lamp dark for twenty years."},
+      {"The Drowned Quarter", "town", "Streets the sea took back; rooftops show at low tide."},
+      {"Kingdom of Vesh", "country", "A salt-rich kingdom ruled from the coast."},
+      {"Greywater Reach", "region", "Fens and tidal flats between the river mouths."},
+      {"Port Alder", "city", "The busiest harbour of the Reach."},
+      {"Hollowmere", "village", "A fishing village of forty souls."},
+      {"The Keeper's Room", "room", "Charts, a narrow bed and the logbook."},
+      {"Gull Rocks", "outdoor", "A reef that wrecks a ship each winter."},
+      {"The Tide Chapel", "landmark", "Bells ring only when the tide is turning."},
+      {"The Glass Sea", "fictional", "A sea that remembers every ship it drowned."},
+      {"Old Mill", "other", "A mill above the harbour, its wheel long still."},
+      {"Smugglers' Cave", "City", "Typed with a capital, as a writer would."}};
   n = 0;
-  for (const char* name : {"Saltmere Lighthouse", "The Drowned Quarter"}) {
+  for (const auto& place : placesToSeed) {
     locations::LocationEntity l;
     l.id = "seed-location-" + std::to_string(n++);
     l.projectId = project;
-    l.name = name;
-    l.type = "building";
+    l.name = place.name;
+    l.type = place.type;
+    l.description = std::string(place.description);
     l.createdAt = l.updatedAt = now;
+    if (l.id == "seed-location-0") {
+      l.significance = "Where Mara first sees the signal that should not exist.";
+      l.history = "Built by the first harbour guild; abandoned after the storm of the long night.";
+      l.atmosphere = "Wind in the gallery, salt on the glass.";
+      l.imagePaths = images;
+      l.primaryImagePath = images[1];
+      l.connectedLocationIds = {"seed-location-6", "seed-location-7", "seed-location-4"};
+      l.sceneIds = {"chapter-1", "chapter-3"};
+      l.tags = {"coast", "act one", "mystery"};
+    }
     if (!places.createLocation(l)) return seedFail(QStringLiteral("a location could not be stored"));
   }
+  idea_boards::IdeaBoardRepository boards(*library.db);
+  for (const char* title : {"Lighthouse mysteries", "Storm night timeline"}) {
+    auto board = boards.createBoard(project, title);
+    if (!board || !boards.createLink(board->id, "seed-location-0", "location", project))
+      return seedFail(QStringLiteral("a board could not be linked"));
+  }
+  // A tabletop-module project shows the module id card.
+  if (!qgetenv("TELLWICK_SEED_TABLETOP").isEmpty() &&
+      !library.db->connection().execute("UPDATE projects SET project_type = 'ttrpg_module' WHERE id = ?", {project}))
+    return seedFail(QStringLiteral("the project type could not be stored"));
   n = 0;
   for (const char* name : {"The Tidewatch", "Brotherhood of the Grey Sail"}) {
     organizations::OrganizationEntity o;

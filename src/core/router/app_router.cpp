@@ -67,6 +67,8 @@ std::optional<QString> rememberedDocument(const RouterState& state) {
 router::Redirect rememberedItem(const char* section, const char* childParameter) {
   return [section, childParameter](const RouterState& state) -> std::optional<QString> {
     if (state.pathParameters.contains(QLatin1String(childParameter))) return std::nullopt;
+    // "?list": the way back from an item to its section's list.
+    if (state.queryParameters.contains(QStringLiteral("list"))) return std::nullopt;
     const QString projectId = state.param(QStringLiteral("projectId"));
     const auto id = NavigationMemory::get(projectId, QLatin1String(section));
     if (!id || id->isEmpty()) return std::nullopt;

@@ -310,6 +310,21 @@ void Router::push(const QString& location, const QVariant& extra, PoppedCallback
   notifyChanged(before);
 }
 
+void Router::replace(const QString& location, const QVariant& extra) {
+  if (deferWhileResolving([this, location, extra] { replace(location, extra); })) return;
+  if (stack_.size() <= 1) {
+    replaceStack(resolve(location, extra));
+    return;
+  }
+  const QString before = this->location();
+  detail::StackEntry entry = resolve(location, extra);
+  entry.id = nextEntryId_++;
+  entry.pushed = true;
+  entry.onPopped = std::move(stack_.back().onPopped);
+  stack_.back() = std::move(entry);
+  notifyChanged(before);
+}
+
 bool Router::pop() {
   if (!canPop()) return false;
   if (deferWhileResolving([this] { pop(); })) return true;
@@ -331,6 +346,11 @@ void Router::goNamed(const QString& name, const Parameters& pathParameters, cons
 void Router::pushNamed(const QString& name, const Parameters& pathParameters, const Parameters& queryParameters,
                        const QVariant& extra) {
   push(namedLocation(name, pathParameters, queryParameters), extra);
+}
+
+void Router::replaceNamed(const QString& name, const Parameters& pathParameters, const Parameters& queryParameters,
+                          const QVariant& extra) {
+  replace(namedLocation(name, pathParameters, queryParameters), extra);
 }
 
 void Router::pushNamed(const QString& name, const Parameters& pathParameters, PoppedCallback onPopped) {

@@ -74,6 +74,10 @@ class Router : public QObject {
   void go(const QString& location, const QVariant& extra = {});
   // Puts the location's page over the current one.
   void push(const QString& location, const QVariant& extra = {}, PoppedCallback onPopped = {});
+  // Swaps the page on top for the location's, nothing kept beneath it: a
+  // pop from there returns to what lay under the replaced page (whose
+  // popped callback the new page takes over).
+  void replace(const QString& location, const QVariant& extra = {});
   // Returns to the entry below; false (and nothing happens) at the bottom.
   bool pop();
   bool canPop() const;
@@ -82,6 +86,8 @@ class Router : public QObject {
                const Parameters& queryParameters = {}, const QVariant& extra = {});
   void pushNamed(const QString& name, const Parameters& pathParameters = {},
                  const Parameters& queryParameters = {}, const QVariant& extra = {});
+  void replaceNamed(const QString& name, const Parameters& pathParameters = {},
+                    const Parameters& queryParameters = {}, const QVariant& extra = {});
   // As pushNamed; `onPopped` runs once that page is popped, after the stack
   // has changed back. The caller guards what it captures.
   void pushNamed(const QString& name, const Parameters& pathParameters, PoppedCallback onPopped);

@@ -338,6 +338,30 @@ TEST_F(RouterTest, APushByNameTellsItsCallerWhenItsPageIsPopped) {
   EXPECT_EQ(popped.size(), 2u);
 }
 
+TEST_F(RouterTest, AReplaceSwapsTheTopPageAndKeepsWhatLayBeneath) {
+  Router router(RouterConfig{.routes = {Route{.path = "/a", .name = "a", .builder = page()},
+                                        Route{.path = "/list", .name = "list", .builder = page()},
+                                        Route{.path = "/item/:id", .name = "item", .builder = page()}},
+                             .initialLocation = "/a"});
+  RouterView view(router);
+  std::vector<QString> popped;
+  router.pushNamed("list", {}, [&] { popped.push_back(router.location()); });
+  router.replaceNamed("item", {{"id", "x/1"}});
+  flushDeletes();
+  EXPECT_EQ(router.location(), "/item/x%2F1");
+  EXPECT_EQ(view.pages().size(), 2);
+  EXPECT_EQ(builds["list"], 1);
+  // The back step skips the replaced list and tells the list's caller.
+  EXPECT_TRUE(router.pop());
+  EXPECT_EQ(router.location(), "/a");
+  EXPECT_EQ(popped, std::vector<QString>{"/a"});
+
+  // At the bottom of the stack the new page is the only one.
+  router.replaceNamed("item", {{"id", "2"}});
+  EXPECT_EQ(router.location(), "/item/2");
+  EXPECT_FALSE(router.canPop());
+}
+
 // Coming back to a page hands the focus to the control that had it when the
 // next page was pushed, not to the page's first control.
 TEST_F(RouterTest, PopGivesTheFocusBackToWhereItWas) {
