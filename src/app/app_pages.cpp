@@ -187,6 +187,11 @@
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/characters/presentation/screens/character_hub_wrapper.h"
 // --- end character hub: includes ---
+// --- character profile: includes ---
+#include "core/router/navigation_memory.h"
+#include "core/sync/sync_service.h"
+#include "features/characters/presentation/screens/character_profile_screen.h"
+// --- end character profile: includes ---
 
 namespace tellwick::app {
 
@@ -706,6 +711,38 @@ AppPages appPages() {
     return new characters::CharacterHubWrapper(projectId, std::move(services));
   });
   // --- end character hub ---
+  // --- character profile ---
+  result.pages.insert(QLatin1String(routes::characterProfile), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<characters::CharacterRepository>()) return new PlaceholderPage(QStringLiteral("Character"));
+    const QString projectId = state.param(QStringLiteral("projectId"));
+    characters::CharacterProfileServices services;
+    services.characters = getIt.get<characters::CharacterRepository>();
+    if (getIt.isRegistered<projects::ProjectRepository>()) services.projects = getIt.get<projects::ProjectRepository>();
+    services.showTutorial = [](QWidget* context) {
+      tutorials::showTutorial(context, tutorials::TutorialId::characterProfile);
+    };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::characterProfile);
+        };
+      }
+    }
+    services.close = [] {
+      if (router::Router* r = appRouter()) r->pop();
+    };
+    services.forgetRemembered = [projectId](const QString& characterId) {
+      const QString section = QLatin1String(NavigationMemory::characters);
+      if (NavigationMemory::get(projectId, section) == characterId) NavigationMemory::clear(projectId, section);
+    };
+    services.reportConflict = [](const ConflictInfo& conflict) {
+      sync::SyncService::instance().conflictResolver().report(conflict);
+    };
+    return new characters::CharacterProfileWrapper(projectId, state.param(QStringLiteral("characterId")),
+                                                   std::move(services));
+  });
+  // --- end character profile ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
     if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));
