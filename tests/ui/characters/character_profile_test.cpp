@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QFileInfo>
 #include <QTest>
 #include <QUuid>
 
@@ -21,9 +26,11 @@
 #include "core/widgets/icon_button.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/characters/presentation/screens/character_profile_tabs.h"
+#include "features/characters/presentation/widgets/character_avatar_picker.h"
 #include "features/characters/presentation/widgets/character_form.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "platform/fonts/font_registry.h"
+#include "platform/image/image_cache.h"
 
 namespace tellwick::characters {
 namespace {
@@ -74,6 +81,9 @@ class CharacterProfileTest : public tellwick::testing::TempDirTest {
     services.close = [this] { ++closed_; };
     services.forgetRemembered = [this](const QString& id) { forgotten_ << id; };
     services.reportConflict = [this](const ConflictInfo& info) { conflicts_.push_back(info); };
+    services.avatars.images = std::make_shared<ImageCache>(QStringList{path()});
+    services.avatars.avatarsFolder = path("avatars");
+    services.avatars.chooseFromGallery = [this](QWidget*) { return picked_; };
     wrapper_ = std::make_unique<CharacterProfileWrapper>(QString::fromStdString(projectId),
                                                          QString::fromStdString(characterId), std::move(services));
     wrapper_->resize(1000, 800);
@@ -142,6 +152,7 @@ class CharacterProfileTest : public tellwick::testing::TempDirTest {
   std::shared_ptr<CharacterRepositoryImpl> characters_;
   std::shared_ptr<projects::ProjectRepository> projects_;
   std::unique_ptr<CharacterProfileWrapper> wrapper_;
+  std::optional<QString> picked_;
   int closed_ = 0;
   QStringList forgotten_;
   std::vector<ConflictInfo> conflicts_;
@@ -407,6 +418,85 @@ TEST_F(CharacterProfileTest, TheMobileBreakpointShortensTheTabAndStacksPairs) {
   wrapper_->resize(1000, 800);
   QApplication::processEvents();
   EXPECT_EQ(screen.tabs()->tabText(4), "Cross-References");
+}
+
+TEST_F(CharacterProfileTest, APickedPhotoIsStoredScaledAndRemovable) {
+  const auto sheetButton = [&](const QString& text) -> QPushButton* {
+    for (QPushButton* b : wrapper_->window()->findChildren<QPushButton*>()) {
+      if (b->isVisible() && b->text() == text) return b;
+    }
+    return nullptr;
+  };
+  const auto choose = [&](const QString& text) {
+    wrapper_->findChild<AvatarTile*>("avatarTile")->click();
+    QPushButton* b = sheetButton(text);
+    ASSERT_NE(b, nullptr) << text.toStdString();
+    b->click();
+    QApplication::processEvents();
+  };
+  QImage big(2000, 1500, QImage::Format_RGB32);
+  big.fill(Qt::darkCyan);
+  ASSERT_TRUE(big.save(path("big.png")));
+  const CharacterEntity bob = add("Bob");
+  CharacterProfileScreen& screen = open(bob.id);
+  EXPECT_EQ(sheetButton("Remove Photo"), nullptr);
+
+  picked_ = path("big.png");
+  choose("Choose from Gallery");
+  EXPECT_EQ(snackText(), "Photo updated");
+  const QString stored = QString::fromStdString(screen.editingCharacter().avatarPath.value_or(""));
+  EXPECT_TRUE(stored.startsWith(path("avatars") + "/" + QString::fromStdString(bob.id) + "_")) << stored.toStdString();
+  EXPECT_TRUE(stored.endsWith(".jpg"));
+  const QSize size = QImageReader(stored).size();
+  EXPECT_EQ(size, QSize(512, 384));
+
+  // A file that is not whole changes nothing; neither does a camera that is not there.
+  QFile whole(path("big.png"));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  QFile cut(path("cut.png"));
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(whole.read(200));
+  cut.close();
+  picked_ = path("cut.png");
+  choose("Choose from Gallery");
+  EXPECT_EQ(snackText(), "Failed to pick image. Please try again.");
+  EXPECT_EQ(screen.editingCharacter().avatarPath, stored.toStdString());
+  choose("Take a Photo");
+  EXPECT_EQ(snackText(), "Failed to pick image. Please try again.");
+  EXPECT_EQ(screen.editingCharacter().avatarPath, stored.toStdString());
+
+  choose("Remove Photo");
+  EXPECT_EQ(screen.editingCharacter().avatarPath, std::string());
+  EXPECT_FALSE(wrapper_->findChild<AvatarTile*>("avatarTile")->showsImage());
+  EXPECT_TRUE(QFile::exists(stored));
+}
+
+TEST_F(CharacterProfileTest, AvatarNamesNeverComeFromAnUnsafeId) {
+  QImage small(40, 30, QImage::Format_RGB32);
+  small.fill(Qt::red);
+  ASSERT_TRUE(small.save(path("small.png")));
+  EXPECT_EQ(avatarFileStem("bob_1-A"), "bob_1-A");
+  for (const QString& id : {QString("../x"), QString("a/b"), QString(65, QLatin1Char('a')), QString()}) {
+    SCOPED_TRACE(id.toStdString());
+    const QString stem = avatarFileStem(id);
+    EXPECT_FALSE(QUuid::fromString(stem).isNull());
+    auto stored = storeAvatarImage(path("small.png"), path("avatars"), id);
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(QFileInfo(stored.value()).absolutePath(), QDir(path("avatars")).absolutePath());
+  }
+  // A header that asks for 30,000 × 30,000 pixels is refused by the reader.
+  QImage huge(1, 1, QImage::Format_RGB32);
+  ASSERT_TRUE(huge.save(path("huge.png")));
+  QFile png(path("huge.png"));
+  ASSERT_TRUE(png.open(QIODevice::ReadWrite));
+  QByteArray bytes = png.readAll();
+  // The IHDR width and height (the CRC is then wrong too, as a hostile file's may be).
+  const char dims[] = {0, 0, 0x75, 0x30, 0, 0, 0x75, 0x30};
+  bytes.replace(16, 8, QByteArray(dims, 8));
+  png.seek(0);
+  png.write(bytes);
+  png.close();
+  EXPECT_FALSE(storeAvatarImage(path("huge.png"), path("avatars"), "bob").ok());
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ void CharacterProfileScreen::rebuildTabs() {
   }
   const CharacterGetter current = [this]() -> const CharacterEntity& { return editing_; };
   const CharacterUpdate update = [this](const CharacterEntity& c) { updateCharacter(c); };
-  tabs_->addTab(buildOverviewTab(current, update, narrow_, tabs_), QStringLiteral("Overview"));
+  tabs_->addTab(buildOverviewTab(current, update, narrow_, callbacks_.avatars, theme_, tabs_), QStringLiteral("Overview"));
   tabs_->addTab(buildPersonalityTab(current, update, narrow_, tabs_), QStringLiteral("Personality"));
   tabs_->addTab(buildArcTab(current, update, narrow_, tabs_), QStringLiteral("Arc"));
   // The Links tab keeps its place until it is built.
@@ -360,6 +360,7 @@ void CharacterProfileWrapper::showCurrent() {
     callbacks.showTutorial = services_.showTutorial;
     callbacks.reportConflict = services_.reportConflict;
     callbacks.crossReferences = services_.crossReferences;
+    callbacks.avatars = services_.avatars;
     screen_ = new CharacterProfileScreen(character_, projectId_, tabletop_, std::move(callbacks), theme_, this);
     layout()->addWidget(screen_);
     QTimer::singleShot(0, screen_, [screen = screen_, show = services_.showTutorialIfNeeded] {

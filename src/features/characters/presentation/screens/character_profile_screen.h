@@ -18,6 +18,7 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/sync_conflict_mixin.h"
 #include "features/characters/domain/entities/character_entity.h"
+#include "features/characters/presentation/widgets/character_avatar_picker.h"
 #include "platform/stream/stream.h"
 
 class QAbstractButton;
@@ -45,6 +46,7 @@ struct CharacterProfileCallbacks {
   std::function<void(const ConflictInfo&)> reportConflict;
   // The Cross-References tab's content; unset, the tab is disabled.
   std::function<QWidget*(const QString& characterId, QWidget* parent)> crossReferences;
+  AvatarPicking avatars;
 };
 
 class CharacterProfileScreen : public QWidget {
@@ -120,6 +122,7 @@ struct CharacterProfileServices {
   std::function<void(const QString& characterId)> forgetRemembered;
   std::function<void(const ConflictInfo&)> reportConflict;
   std::function<QWidget*(const QString& characterId, QWidget* parent)> crossReferences;
+  AvatarPicking avatars;
 };
 
 // Loads the character and the project's type, watches the stored row, and

@@ -3,13 +3,20 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
 #include <QScrollArea>
 
 #include <charconv>
 
+#include "core/utils/app_error_snack_bar.h"
+#include "core/utils/app_snack_bar.h"
 #include "core/widgets/constrained_body.h"
 #include "core/widgets/form_controls.h"
 #include "features/characters/presentation/widgets/character_form.h"
+#include "platform/log/debug_log.h"
+#include "platform/paths/app_paths.h"
 
 namespace tellwick::characters {
 
@@ -71,6 +78,70 @@ QBoxLayout* pairRow(bool narrow) {
   return row;
 }
 
+// Failures leave the record as it was and say so in the writer's words.
+void storePickedAvatar(AvatarTile* tile, const std::optional<QString>& source, const CharacterGetter& current,
+                       const CharacterUpdate& onUpdate, const AvatarPicking& picking) {
+  if (!source) return;
+  const QString folder =
+      picking.avatarsFolder.isEmpty() ? QDir(documentsDir()).filePath(QStringLiteral("avatars")) : picking.avatarsFolder;
+  auto stored = storeAvatarImage(*source, folder, QString::fromStdString(current().id));
+  if (!stored) {
+    logDebug(QStringLiteral("Avatar pick failed: ") + stored.error());
+    showAppErrorSnackBar(tile, QStringLiteral("Failed to pick image"));
+    return;
+  }
+  CharacterChanges changes;
+  changes.avatarPath = std::optional<std::string>(stored.value().toStdString());
+  onUpdate(current().copyWith(changes));
+  tile->setPath(stored.value());
+  showAppSnackBar(tile, QStringLiteral("Photo updated"), SnackBarLevel::success);
+}
+
+void pickAvatar(QPointer<AvatarTile> tile, const CharacterGetter& current, const CharacterUpdate& onUpdate,
+                const AvatarPicking& picking, const ThemeData& theme) {
+  if (!tile) return;
+  showAvatarSheet(tile, current().avatarPath.has_value(), theme, [=](AvatarChoice choice) {
+    if (!tile) return;
+    switch (choice) {
+      case AvatarChoice::remove: {
+        CharacterChanges changes;
+        changes.avatarPath = std::optional<std::string>(std::string());
+        onUpdate(current().copyWith(changes));
+        tile->setPath(QString());
+        return;
+      }
+      case AvatarChoice::gallery: {
+        std::optional<QString> file;
+        if (picking.chooseFromGallery) {
+          file = picking.chooseFromGallery(tile);
+        } else {
+          const QString chosen = QFileDialog::getOpenFileName(
+              tile, QStringLiteral("Choose from Gallery"), QString(),
+              QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"));
+          if (!chosen.isEmpty()) file = chosen;
+        }
+        if (tile) storePickedAvatar(tile, file, current, onUpdate, picking);
+        return;
+      }
+      case AvatarChoice::camera: {
+        if (!picking.takePhoto) {
+          showAppErrorSnackBar(tile, QStringLiteral("Failed to pick image"));
+          return;
+        }
+        auto frame = picking.takePhoto(tile);
+        if (!tile) return;
+        if (!frame) {
+          logDebug(QStringLiteral("Avatar capture failed: ") + frame.error());
+          showAppErrorSnackBar(tile, QStringLiteral("Failed to pick image"));
+          return;
+        }
+        storePickedAvatar(tile, frame.value(), current, onUpdate, picking);
+        return;
+      }
+    }
+  });
+}
+
 }  // namespace
 
 std::vector<std::string> splitCommaList(const QString& text) {
@@ -99,12 +170,20 @@ const std::vector<QString>& arcTypes() {
 }
 
 QWidget* buildOverviewTab(const CharacterGetter& current, const CharacterUpdate& onUpdate, bool narrow,
-                          QWidget* parent) {
+                          const AvatarPicking& picking, const ThemeData& theme, QWidget* parent) {
   const CharacterEntity& c = current();
   QWidget* page = nullptr;
   QVBoxLayout* column = scrollingPage(page, parent);
   QWidget* body = column->parentWidget();
 
+  auto* top = new QHBoxLayout;
+  top->setSpacing(16);
+  auto* tile = new AvatarTile(picking.images, body);
+  tile->setPath(qs(c.avatarPath));
+  top->addWidget(tile, 0, Qt::AlignTop);
+  QObject::connect(tile, &QAbstractButton::clicked, body, [=, tile = QPointer<AvatarTile>(tile)] {
+    pickAvatar(tile, current, onUpdate, picking, theme);
+  });
   auto* names = new QVBoxLayout;
   names->setSpacing(16);
   names->addWidget(profileField(QStringLiteral("Name"), QString::fromStdString(c.name), 1, current, onUpdate,
@@ -112,7 +191,8 @@ QWidget* buildOverviewTab(const CharacterGetter& current, const CharacterUpdate&
                                 body));
   names->addWidget(profileField(QStringLiteral("Full Name"), qs(c.fullName), 1, current, onUpdate,
                                 setText<&CharacterChanges::fullName>(), body));
-  column->addLayout(names);
+  top->addLayout(names, 1);
+  column->addLayout(top);
 
   std::vector<QString> roleLabels;
   int roleIndex = 0;

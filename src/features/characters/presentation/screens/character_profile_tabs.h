@@ -8,7 +8,9 @@
 
 #include <functional>
 
+#include "core/theme/theme_data.h"
 #include "features/characters/domain/entities/character_entity.h"
+#include "features/characters/presentation/widgets/character_avatar_picker.h"
 
 namespace tellwick::characters {
 
@@ -23,7 +25,9 @@ std::optional<std::int64_t> parseAge(const QString& text);
 // The five arc texts, in menu order.
 const std::vector<QString>& arcTypes();
 
-QWidget* buildOverviewTab(const CharacterGetter& current, const CharacterUpdate& onUpdate, bool narrow, QWidget* parent);
+// The avatar tile's press opens the photo sheet (see AvatarPicking).
+QWidget* buildOverviewTab(const CharacterGetter& current, const CharacterUpdate& onUpdate, bool narrow,
+                          const AvatarPicking& picking, const ThemeData& theme, QWidget* parent);
 QWidget* buildPersonalityTab(const CharacterGetter& current, const CharacterUpdate& onUpdate, bool narrow,
                              QWidget* parent);
 QWidget* buildArcTab(const CharacterGetter& current, const CharacterUpdate& onUpdate, bool narrow, QWidget* parent);
