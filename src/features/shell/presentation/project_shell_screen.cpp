@@ -1,5 +1,7 @@
 #include "features/shell/presentation/project_shell_screen.h"
 
+#include "core/router/page_leave_guard.h"
+
 #include "core/accessibility/accessibility_utils.h"
 #include "core/router/app_router.h"
 #include "core/router/app_router_extension.h"
@@ -246,6 +248,19 @@ void ProjectShellScreen::updateSelectedIndexFromRoute(const QString& location) {
 }
 
 void ProjectShellScreen::selectDestination(int destinationIndex) {
+  // A page with unsaved edits of its own is asked before the section changes.
+  if (PageLeaveGuard* guard = leaveGuardOf(this)) {
+    const QPointer<ProjectShellScreen> self(this);
+    guard->requestLeave([self, destinationIndex] {
+      if (self) self->switchDestination(destinationIndex);
+    });
+    refreshNavigation();
+    return;
+  }
+  switchDestination(destinationIndex);
+}
+
+void ProjectShellScreen::switchDestination(int destinationIndex) {
   selected_ = destinationAt(destinationIndex);
   refreshNavigation();
   go(destinationLocation(projectId_, selected_));
