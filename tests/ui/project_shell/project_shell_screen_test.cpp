@@ -188,11 +188,25 @@ TEST_F(ProjectShellTest, ADestinationWaitsForAPageThatGuardsItsLeaving) {
   settle();
   EXPECT_EQ(router().location(), projectPath(id));
   ASSERT_TRUE(guard->pending);
-  const std::function<void()> proceed = std::move(guard->pending);
+  // The guard has agreed: it no longer holds anything.
+  std::function<void()> proceed = std::move(guard->pending);
   delete guard;
   proceed();
   settle();
   EXPECT_EQ(router().location(), projectPath(id, "/outliner"));
+
+  // The top bar's back arrow replaces the page too: it waits as well.
+  auto* again = new Guard(shell());
+  again->show();
+  click(shell()->topBar()->backButton());
+  settle();
+  EXPECT_EQ(router().location(), projectPath(id, "/outliner"));
+  ASSERT_TRUE(again->pending);
+  proceed = std::move(again->pending);
+  delete again;
+  proceed();
+  settle();
+  EXPECT_EQ(router().location(), QStringLiteral("/app"));
 }
 
 // Enter, like Space, opens the focused destination.
