@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QPointer>
 #include <QScrollArea>
@@ -124,11 +125,7 @@ void pickAvatar(QPointer<AvatarTile> tile, const CharacterGetter& current, const
         return;
       }
       case AvatarChoice::camera: {
-        if (!picking.takePhoto) {
-          showAppErrorSnackBar(tile, QStringLiteral("Failed to pick image"));
-          return;
-        }
-        auto frame = picking.takePhoto(tile);
+        auto frame = picking.takePhoto ? picking.takePhoto(tile) : captureCameraFrame(tile);
         if (!tile) return;
         if (!frame) {
           logDebug(QStringLiteral("Avatar capture failed: ") + frame.error());
@@ -136,6 +133,8 @@ void pickAvatar(QPointer<AvatarTile> tile, const CharacterGetter& current, const
           return;
         }
         storePickedAvatar(tile, frame.value(), current, onUpdate, picking);
+        // The camera's own temporary frame goes once it is stored (or refused).
+        if (!picking.takePhoto && frame.value()) QFile::remove(*frame.value());
         return;
       }
     }

@@ -1,6 +1,12 @@
 #include "features/characters/presentation/widgets/character_avatar_picker.h"
 
+#include <QCamera>
 #include <QDateTime>
+#include <QEventLoop>
+#include <QImageCapture>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QImageReader>
@@ -28,6 +34,47 @@ constexpr int kAvatarAllocationLimitMb = 256;
 constexpr int kAvatarMaxSide = 512;
 
 }  // namespace
+
+// Written to a temporary PNG for the store to read like any picked file.
+Result<std::optional<QString>, QString> captureCameraFrame(QWidget*) {
+  if (QMediaDevices::videoInputs().isEmpty()) return fail(QStringLiteral("no camera"));
+  QCamera camera(QMediaDevices::defaultVideoInput());
+  QImageCapture capture;
+  QMediaCaptureSession session;
+  session.setCamera(&camera);
+  session.setImageCapture(&capture);
+  QEventLoop loop;
+  QImage frame;
+  QString error;
+  QObject::connect(&capture, &QImageCapture::imageCaptured, &loop, [&](int, const QImage& image) {
+    frame = image;
+    loop.quit();
+  });
+  QObject::connect(&capture, &QImageCapture::errorOccurred, &loop,
+                   [&](int, QImageCapture::Error, const QString& message) {
+                     error = message;
+                     loop.quit();
+                   });
+  QObject::connect(&camera, &QCamera::errorOccurred, &loop, [&](QCamera::Error, const QString& message) {
+    error = message;
+    loop.quit();
+  });
+  QObject::connect(&capture, &QImageCapture::readyForCaptureChanged, &loop, [&](bool ready) {
+    if (ready) capture.capture();
+  });
+  QTimer::singleShot(10000, &loop, [&] {
+    error = QStringLiteral("the camera did not answer");
+    loop.quit();
+  });
+  camera.start();
+  if (capture.isReadyForCapture()) capture.capture();
+  loop.exec();
+  camera.stop();
+  if (frame.isNull()) return fail(error.isEmpty() ? QStringLiteral("no frame") : error);
+  const QString file = QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png");
+  if (!frame.save(file, "PNG")) return fail(QStringLiteral("the frame could not be kept"));
+  return std::optional<QString>(file);
+}
 
 QString avatarFileStem(const QString& characterId) {
   static const QRegularExpression kPlainId(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));

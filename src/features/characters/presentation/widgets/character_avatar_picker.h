@@ -25,6 +25,10 @@ namespace tellwick::characters {
 // else a fresh UUID, so an id from elsewhere never shapes a path.
 QString avatarFileStem(const QString& characterId);
 
+// One frame of the default camera as a temporary image file; an error
+// without a camera or when it gives no frame within 10 seconds.
+Result<std::optional<QString>, QString> captureCameraFrame(QWidget* context);
+
 // Reads `source` under an allocation limit and writes the scaled JPEG into
 // `avatarsFolder` (made when missing); the written file's path, or the reason.
 Result<QString, QString> storeAvatarImage(const QString& source, const QString& avatarsFolder,
@@ -38,7 +42,7 @@ struct AvatarPicking {
   // The image file the writer chose, none when cancelled. Unset: a file dialog for images.
   std::function<std::optional<QString>(QWidget* context)> chooseFromGallery;
   // A captured frame as an image file, none when cancelled; an error when no camera answers.
-  // Unset: no camera.
+  // Unset: one frame from the default camera (Qt Multimedia).
   std::function<Result<std::optional<QString>, QString>(QWidget* context)> takePhoto;
 };
 
