@@ -75,7 +75,7 @@
 #  17. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
-#  18. a character's profile: from the hub of part 16, the card of the
+#  18. a character's profile: from the Characters hub, the card of the
 #      character with the avatar and a filled profile opens its Overview
 #      (character-profile-<look>.png); in the light look a typed edit of
 #      "Occupation", the back arrow and the "Unsaved Changes" question
