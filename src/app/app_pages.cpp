@@ -90,6 +90,10 @@
 // --- graph view: includes ---
 #include "features/graph_view/presentation/screens/graph_view_screen.h"
 // --- end graph view: includes ---
+// --- character profile: includes ---
+#include "core/theme/current_theme.h"
+#include "features/cross_references/presentation/cross_reference_panel.h"
+// --- end character profile: includes ---
 // --- forced update: includes ---
 #include "core/versioning/version_check_repository.h"
 #include "features/update/presentation/force_update_screen.h"
@@ -201,6 +205,11 @@
 #include "features/locations/presentation/screens/location_profile_wrapper.h"
 #include "core/router/navigation_memory.h"
 // --- end character hub: includes ---
+// --- character profile: includes ---
+#include "core/router/navigation_memory.h"
+#include "core/sync/sync_service.h"
+#include "features/characters/presentation/screens/character_profile_screen.h"
+// --- end character profile: includes ---
 
 namespace tellwick::app {
 
@@ -835,6 +844,48 @@ AppPages appPages() {
   result.pages.insert(QLatin1String(routes::locations), locationsPage);
   result.pages.insert(QLatin1String(routes::locationProfile), locationsPage);
   // --- end locations ---
+  // --- character profile ---
+  result.pages.insert(QLatin1String(routes::characterProfile), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<characters::CharacterRepository>()) return new PlaceholderPage(QStringLiteral("Character"));
+    const QString projectId = state.param(QStringLiteral("projectId"));
+    characters::CharacterProfileServices services;
+    services.characters = getIt.get<characters::CharacterRepository>();
+    // The Cross-References tab: what refers to this character.
+    if (getIt.isRegistered<cross_references::CrossReferenceRepository>()) {
+      services.crossReferences = [projectId, repository = getIt.get<cross_references::CrossReferenceRepository>()](
+                                     const QString& characterId, QWidget* parent) -> QWidget* {
+        return new cross_references::CrossReferencePanel(characterId.toStdString(),
+                                                         cross_references::CrossReferenceEntityType::character,
+                                                         projectId.toStdString(), repository, currentAppTheme(), {},
+                                                         parent);
+      };
+    }
+    if (getIt.isRegistered<projects::ProjectRepository>()) services.projects = getIt.get<projects::ProjectRepository>();
+    services.showTutorial = [](QWidget* context) {
+      tutorials::showTutorial(context, tutorials::TutorialId::characterProfile);
+    };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::characterProfile);
+        };
+      }
+    }
+    services.close = [] {
+      if (router::Router* r = appRouter()) r->pop();
+    };
+    services.forgetRemembered = [projectId](const QString& characterId) {
+      const QString section = QLatin1String(NavigationMemory::characters);
+      if (NavigationMemory::get(projectId, section) == characterId) NavigationMemory::clear(projectId, section);
+    };
+    services.reportConflict = [](const ConflictInfo& conflict) {
+      sync::SyncService::instance().conflictResolver().report(conflict);
+    };
+    return new characters::CharacterProfileWrapper(projectId, state.param(QStringLiteral("characterId")),
+                                                   std::move(services));
+  });
+  // --- end character profile ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
     if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));

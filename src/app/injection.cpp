@@ -456,6 +456,10 @@ void registerBlocs() {
                                  const std::string& content) {
       return editing::keepDocumentCopy(*db, document, name, content);
     };
+    services.reportConflict = [](const std::string& table, const std::string& id) {
+      sync::SyncService::instance().conflictResolver().report(
+          {QString::fromStdString(table), QString::fromStdString(id), {}, {}, {}});
+    };
     return keepingAlive(db, std::make_unique<editing::EditorBloc>(std::move(services)));
   });
   if (!getIt.isRegistered<binder::BinderHistory>()) {

@@ -10,6 +10,7 @@
 #include "app/theme_cross_fade.h"
 #include "core/router/app_router.h"
 #include "core/router/back_navigation.h"
+#include "core/router/page_leave_guard.h"
 #include "core/sync/sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
@@ -125,6 +126,29 @@ TellwickApp::TellwickApp(QMainWindow* window, TellwickAppOptions options, QObjec
 
 bool TellwickApp::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Close) {
+    // A page with unsaved edits of its own is asked first; the window closes
+    // again once it agrees.
+    if (!leaveApproved_) {
+      if (PageLeaveGuard* guard = leaveGuardOf(window_)) {
+        auto asking = std::make_shared<bool>(true);
+        auto agreedAtOnce = std::make_shared<bool>(false);
+        const QPointer<TellwickApp> self(this);
+        guard->requestLeave([self, asking, agreedAtOnce] {
+          if (*asking) {
+            *agreedAtOnce = true;
+          } else if (self && self->window_) {
+            self->leaveApproved_ = true;
+            self->window_->close();
+            self->leaveApproved_ = false;
+          }
+        });
+        *asking = false;
+        if (!*agreedAtOnce) {
+          event->ignore();
+          return true;
+        }
+      }
+    }
     editing::PendingSaves* pending =
         getIt.isRegistered<editing::PendingSaves>() ? getIt.get<editing::PendingSaves>().get() : nullptr;
     const auto ask = options_.askQuit ? options_.askQuit : [this] { return askQuitWithPendingSaves(window_); };

@@ -103,6 +103,8 @@ class TellwickApp : public QObject {
   void applyNow(const ThemeData& theme);
 
   QPointer<QMainWindow> window_;
+  // Set while a page that guards its leaving has agreed to the window closing.
+  bool leaveApproved_ = false;
   TellwickAppOptions options_;
   std::shared_ptr<PreferenceStore> preferences_;
   SystemAppearance* appearance_ = nullptr;

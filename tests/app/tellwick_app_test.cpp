@@ -27,6 +27,8 @@
 
 #include <QApplication>
 #include <QMainWindow>
+
+#include "core/router/page_leave_guard.h"
 #include <QPromise>
 #include <QPushButton>
 #include <QShortcut>
@@ -345,6 +347,30 @@ TEST_F(RootTest, InterfaceFontReachesEveryTextStyleAndKeepsTheRoute) {
   EXPECT_EQ(theme.textTheme.withFontFamily(QStringLiteral("x")),
             AppTheme::lightTheme().textTheme.withFontFamily(QStringLiteral("x")));
   EXPECT_EQ(root.router().location(), QStringLiteral("/app/settings"));
+}
+
+// Closing the window asks a page with unsaved edits of its own first.
+TEST_F(RootTest, ClosingTheWindowWaitsForAPageThatGuardsItsLeaving) {
+  struct Guard : QWidget, PageLeaveGuard {
+    using QWidget::QWidget;
+    void requestLeave(std::function<void()> proceed) override {
+      ++asked;
+      pending = std::move(proceed);
+    }
+    int asked = 0;
+    std::function<void()> pending;
+  };
+  start();
+  window_->show();
+  auto* guard = new Guard(window_->centralWidget());
+  guard->show();
+  EXPECT_FALSE(window_->close());
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(guard->asked, 1);
+  ASSERT_TRUE(guard->pending);
+  guard->pending();
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(guard->asked, 1);
 }
 
 TEST_F(RootTest, FullScreenShortcutIsF11Everywhere) {

@@ -101,9 +101,19 @@
 #      in the light look also the Links tab in edit mode
 #      (location-profile-edit-light.png) and, in a tabletop-module project,
 #      the Old Mill's Overview with its module card (location-module-light.png).
-#  22. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#  22. a character's profile: from the Characters hub, the card of the
+#      character with the avatar and a filled profile opens its Overview
+#      (character-profile-<look>.png); in the light look a typed edit of
+#      "Occupation", the back arrow and the "Unsaved Changes" question
+#      (character-profile-unsaved-light.png), "Discard", and the hub again.
+#  23. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
+#  18. a character's profile: from the Characters hub, the card of the
+#      character with the avatar and a filled profile opens its Overview
+#      (character-profile-<look>.png); in the light look a typed edit of
+#      "Occupation", the back arrow and the "Unsaved Changes" question
+#      (character-profile-unsaved-light.png), "Discard", and the hub again.
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes; menu entries are reached with
 # the arrow keys, so their pixel rows do not matter (see menu_entry).
@@ -113,9 +123,9 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search templates outliner scratchpad collections characters bookmarks status structures map locations"; "design" only
+#                   search templates outliner scratchpad collections characters bookmarks status structures map locations profile"; "design" only
 #                   when named)
-#   XVFB_LOOKS      the looks of parts 5 to 22 (default "light"; ./dev shots: "light dark")
+#   XVFB_LOOKS      the looks of parts 5 to 23 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -206,7 +216,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks status structures map locations} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks status structures map locations profile} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -974,4 +984,39 @@ for mode in $looks; do
   cp "$scratch/parked.png" "$OUT/location-module-$mode.png"
   stop_app
   echo "   $OUT/location-module-$mode.png"
+done
+
+for mode in $looks; do
+  wanted profile || break
+  echo "== a character's profile, $mode"
+  seeded_data "$mode" chapter1
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null || fail "the tool could not write the cast"
+  launch "$data"
+  open_project
+  click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$scratch/hub.png"
+  # The card of the character with the avatar.
+  click_until_changed "${PROFILE_CARD_X:-600}" "${PROFILE_CARD_Y:-692}" 50000 || fail "the card opened no profile"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/character-profile-$mode.png"
+  echo "   $OUT/character-profile-$mode.png"
+  if [ "$mode" = light ]; then
+    click_until_changed "${PROFILE_OCCUPATION_X:-760}" "${PROFILE_OCCUPATION_Y:-618}" 50 || true
+    xdotool key End
+    xdotool type --delay 60 " and diver"
+    park_pointer
+    [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/character-profile-edited-$mode.png"
+    click_until_changed "${PROFILE_BACK_X:-270}" "${PROFILE_BACK_Y:-120}" 50000 || fail "the back arrow asked nothing"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/character-profile-unsaved-$mode.png"
+    echo "   $OUT/character-profile-unsaved-$mode.png"
+    # "Discard" and the hub as it was.
+    click_until_changed "${PROFILE_DISCARD_X:-701}" "${PROFILE_DISCARD_Y:-450}" 50000 || fail "Discard left nothing"
+    park_pointer
+    [ "$(pixels_differ "$scratch/hub.png" "$scratch/parked.png")" -lt 3000 ] \
+      || { cp "$scratch/parked.png" "$OUT/character-profile-back-$mode.png"; fail "the hub did not show again (character-profile-back-$mode.png)"; }
+  fi
+  stop_app
 done

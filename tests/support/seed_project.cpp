@@ -614,7 +614,7 @@ int plotPointsCommand(const QString& projectId) {
 // A cast of every role for the character hub, their relationships, and a
 // few locations and organizations, all through the repositories, so each gets
 // its binder twin. One character has an avatar file in the documents folder's
-// "avatars" folder, one has no name.
+// "avatars" folder and a filled profile, one has no name.
 int worldCommand(const QString& projectId) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
@@ -669,6 +669,11 @@ int worldCommand(const QString& projectId) {
       painter.end();
       if (!face.save(file)) return seedFail(QStringLiteral("the avatar could not be written"));
       c.avatarPath = file.toStdString();
+      // A filled profile.
+      c.age = 34;
+      c.gender = "Woman";
+      c.physicalDescription = "Tall and weathered, salt in her dark braid, a burn scar across her left palm.";
+      c.backstory = "Raised in the lighthouse after the wreck that took her parents.";
     }
     auto made = cast.createCharacter(c);
     if (!made) return seedFail(QStringLiteral("a character could not be stored"));

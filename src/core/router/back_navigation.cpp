@@ -1,5 +1,7 @@
 #include "core/router/back_navigation.h"
 
+#include "core/router/page_leave_guard.h"
+
 #include "core/router/placeholder_page.h"
 #include "platform/router/router.h"
 #include "platform/router/router_view.h"
@@ -65,6 +67,13 @@ bool BackNavigation::eventFilter(QObject* watched, QEvent* event) {
 bool BackNavigation::back() {
   if (!router_) return false;
   if (router_->canPop()) {
+    if (PageLeaveGuard* guard = leaveGuardOf(view_ ? view_->currentPage() : nullptr)) {
+      const QPointer<router::Router> router = router_;
+      guard->requestLeave([router] {
+        if (router && router->canPop()) router->pop();
+      });
+      return true;
+    }
     router_->pop();
     return true;
   }

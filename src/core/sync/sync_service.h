@@ -21,6 +21,7 @@
 #include <string>
 
 #include "core/security/local_database_encryption_bootstrapper.h"
+#include "core/sync/conflict_resolver.h"
 #include "core/sync/database_set_aside.h"
 #include "core/sync/local_database_migration_result.h"
 #include "core/sync/local_database_open_result.h"
@@ -144,8 +145,13 @@ class SyncService {
                                                bool attemptConflictResolution = true);
   static void closeQuietly(SyncDatabase* handle);
 
+  // Edits that met a newer version written elsewhere, documents and entities alike.
+  ConflictResolver& conflictResolver() { return conflictResolver_; }
+
  private:
   SyncService();
+
+  ConflictResolver conflictResolver_;
 
   using OpenOutcome = Result<std::shared_ptr<SyncDatabase>, SyncError>;
 

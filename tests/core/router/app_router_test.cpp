@@ -1,6 +1,7 @@
 #include "core/router/app_router.h"
 #include "core/router/app_router_extension.h"
 #include "core/router/back_navigation.h"
+#include "core/router/page_leave_guard.h"
 #include "core/router/placeholder_page.h"
 #include "core/router/error_screen.h"
 #include "core/router/navigation_memory.h"
@@ -237,6 +238,39 @@ TEST_F(AppRouterTest, BackKeysLeaveAPushedPageUnlessAModalLayerIsOpen) {
     layout->removeWidget(view.get());
     view->setParent(nullptr);
   }
+}
+
+// A page that holds its own leaving is asked first, and the pop waits for its answer.
+TEST_F(AppRouterTest, BackKeysAskAPageThatGuardsItsLeaving) {
+  struct Guard : QWidget, PageLeaveGuard {
+    using QWidget::QWidget;
+    void requestLeave(std::function<void()> proceed) override {
+      ++asked;
+      pending = std::move(proceed);
+    }
+    int asked = 0;
+    std::function<void()> pending;
+  };
+  router::Router& router = start();
+  QWidget window;
+  window.resize(600, 400);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(view.get());
+  BackNavigation back(router, *view, &window);
+  window.show();
+  router.push(QStringLiteral("/app/settings"));
+  QWidget* page = view->currentPage();
+  auto* guard = new Guard(page);
+  guard->show();
+
+  QTest::keyClick(page, Qt::Key_Escape);
+  EXPECT_EQ(guard->asked, 1);
+  EXPECT_EQ(router.location(), QStringLiteral("/app/settings"));
+  const std::function<void()> proceed = std::move(guard->pending);
+  proceed();
+  EXPECT_EQ(router.location(), QStringLiteral("/app"));
+  layout->removeWidget(view.get());
+  view->setParent(nullptr);
 }
 
 // A new look while the error page shows recolours the colours it set by hand.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "core/router/page_leave_guard.h"
 #include "core/widgets/enter_key_activation.h"
 #include "features/projects/presentation/modal_overlay.h"
 #include "features/shell/presentation/project_bottom_navigation.h"
@@ -169,6 +170,43 @@ TEST_F(ProjectShellTest, NavigatingIntoACollapsedGroupOpensIt) {
   click(buttonNamed(sidebar, QStringLiteral("Editor")));
   EXPECT_EQ(router().location(), projectPath(id));
   EXPECT_FALSE(router().canPop());
+}
+
+// A page holding unsaved edits is asked before another destination opens;
+// the section changes only once it agrees.
+TEST_F(ProjectShellTest, ADestinationWaitsForAPageThatGuardsItsLeaving) {
+  struct Guard : QWidget, PageLeaveGuard {
+    using QWidget::QWidget;
+    void requestLeave(std::function<void()> proceed) override { pending = std::move(proceed); }
+    std::function<void()> pending;
+  };
+  const std::string id = addProject("Guarded");
+  open(projectPath(id), 1280);
+  auto* guard = new Guard(shell());
+  guard->show();
+  click(buttonNamed(shell()->sidebar(), QStringLiteral("Outliner")));
+  settle();
+  EXPECT_EQ(router().location(), projectPath(id));
+  ASSERT_TRUE(guard->pending);
+  // The guard has agreed: it no longer holds anything.
+  std::function<void()> proceed = std::move(guard->pending);
+  delete guard;
+  proceed();
+  settle();
+  EXPECT_EQ(router().location(), projectPath(id, "/outliner"));
+
+  // The top bar's back arrow replaces the page too: it waits as well.
+  auto* again = new Guard(shell());
+  again->show();
+  click(shell()->topBar()->backButton());
+  settle();
+  EXPECT_EQ(router().location(), projectPath(id, "/outliner"));
+  ASSERT_TRUE(again->pending);
+  proceed = std::move(again->pending);
+  delete again;
+  proceed();
+  settle();
+  EXPECT_EQ(router().location(), QStringLiteral("/app"));
 }
 
 // Enter, like Space, opens the focused destination.

@@ -1,5 +1,7 @@
 #include "features/shell/presentation/project_shell_screen.h"
 
+#include "core/router/page_leave_guard.h"
+
 #include "core/accessibility/accessibility_utils.h"
 #include "core/router/app_router.h"
 #include "core/router/app_router_extension.h"
@@ -126,7 +128,10 @@ ProjectShellScreen::ProjectShellScreen(const QString& projectId, QWidget* page, 
   loadProjectMeta();
   loadSidebarCollapsed();
 
-  guard_ = new ProjectDeletedGuard(this, services_.projects, [this] { go(kHome); }, projectId_);
+  // A deleted project leaves without asking: there is nothing left to save to.
+  guard_ = new ProjectDeletedGuard(this, services_.projects, [this] {
+    if (router::Router* router = shellRouter(services_)) router->go(kHome);
+  }, projectId_);
 
   if (router::Router* router = shellRouter(services_)) {
     connect(router, &router::Router::locationChanged, this, &ProjectShellScreen::onLocationChanged);
@@ -246,6 +251,19 @@ void ProjectShellScreen::updateSelectedIndexFromRoute(const QString& location) {
 }
 
 void ProjectShellScreen::selectDestination(int destinationIndex) {
+  // A page with unsaved edits of its own is asked before the section changes.
+  if (PageLeaveGuard* guard = leaveGuardOf(this)) {
+    const QPointer<ProjectShellScreen> self(this);
+    guard->requestLeave([self, destinationIndex] {
+      if (self) self->switchDestination(destinationIndex);
+    });
+    refreshNavigation();
+    return;
+  }
+  switchDestination(destinationIndex);
+}
+
+void ProjectShellScreen::switchDestination(int destinationIndex) {
   selected_ = destinationAt(destinationIndex);
   refreshNavigation();
   go(destinationLocation(projectId_, selected_));
@@ -384,6 +402,16 @@ void ProjectShellScreen::openHelp() {
 }
 
 void ProjectShellScreen::go(const QString& location) {
+  // The shell's ways out (the top bar's back arrow, the workspace tabs, the
+  // drawer) replace the page: one with unsaved edits of its own is asked first.
+  if (PageLeaveGuard* guard = leaveGuardOf(this)) {
+    const QPointer<ProjectShellScreen> self(this);
+    guard->requestLeave([self, location] {
+      if (!self) return;
+      if (router::Router* router = shellRouter(self->services_)) router->go(location);
+    });
+    return;
+  }
   if (router::Router* router = shellRouter(services_)) router->go(location);
 }
 

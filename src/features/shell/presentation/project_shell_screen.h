@@ -67,7 +67,8 @@ class ProjectShellScreen : public QWidget {
 
   void openDrawer();
   void closeDrawer();
-  // Selects a destination by its declared index and navigates to it.
+  // Selects a destination by its declared index and navigates to it, once a
+  // page that guards its leaving agrees.
   void selectDestination(int destinationIndex);
   void toggleSidebar();
   void openGameSystemPicker();
@@ -86,6 +87,7 @@ class ProjectShellScreen : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void switchDestination(int destinationIndex);
   void loadProjectMeta();
   void loadSidebarCollapsed();
   void onLocationChanged(const QString& location);

@@ -1,0 +1,45 @@
+#pragma once
+
+// What an editing screen does when the stored version of its record changes
+// under it (another device, another connection): without unsaved edits it
+// takes the stored version silently; with edits, a stored version written
+// after the form was filled warns for 10 seconds with "Reload" and is
+// reported as a conflict; an older one changes nothing.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "core/sync/conflict_resolver.h"
+#include "platform/time/date_time.h"
+
+namespace tellwick {
+
+struct SyncConflictHooks {
+  std::function<QString()> syncEntityId;
+  std::function<QString()> syncEntityDisplayName;
+  // The stamp of the version the form was filled from or last saved.
+  std::function<DateTime()> syncEntityUpdatedAt;
+  std::function<void()> acceptRemoteVersion;
+  std::function<bool()> hasUnsavedChanges;
+  // Unset: conflicts are only shown (the app hands in ConflictResolver::report).
+  std::function<void(const ConflictInfo&)> reportConflict;
+};
+
+class SyncConflictMixin {
+ public:
+  enum class Outcome { accepted, warned, ignored };
+
+  SyncConflictMixin(QWidget* host, QString tableName, SyncConflictHooks hooks);
+
+  Outcome checkForSyncConflict(const DateTime& remoteUpdatedAt);
+
+ private:
+  QPointer<QWidget> host_;
+  QString table_;
+  SyncConflictHooks hooks_;
+};
+
+}  // namespace tellwick
