@@ -187,6 +187,10 @@
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/characters/presentation/screens/character_hub_wrapper.h"
 // --- end character hub: includes ---
+// --- organizations: includes ---
+#include "features/organizations/data/repositories/organization_repository.h"
+#include "features/organizations/presentation/screens/organization_profile_wrapper.h"
+// --- end organizations: includes ---
 
 namespace tellwick::app {
 
@@ -706,6 +710,44 @@ AppPages appPages() {
     return new characters::CharacterHubWrapper(projectId, std::move(services));
   });
   // --- end character hub ---
+  // --- organizations ---
+  // The list and the profile are one page; the profile's route names the organization.
+  const auto organizationsPage = [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<organizations::OrganizationRepository>()) {
+      return new PlaceholderPage(QStringLiteral("Organizations"));
+    }
+    const QString projectId = state.param(QStringLiteral("projectId"));
+    const QString organizationId = state.param(QStringLiteral("organizationId"));
+    organizations::OrganizationProfileWrapperServices services;
+    services.organizations = getIt.get<organizations::OrganizationRepository>();
+    if (getIt.isRegistered<projects::ProjectRepository>()) {
+      std::shared_ptr<projects::ProjectRepository> projectsRepo = getIt.get<projects::ProjectRepository>();
+      services.isTabletopProject = [projectsRepo](const std::string& id) -> std::optional<bool> {
+        auto project = projectsRepo->getProjectById(id);
+        if (!project) return std::nullopt;
+        return project.value() && project.value()->projectType == projects::ProjectType::ttrpgModule;
+      };
+    }
+    if (AppScope* scope = AppScope::currentOrNull()) services.theme = rootTheme(scope);
+    services.openOrganization = [projectId](const std::string& id) {
+      if (router::Router* r = appRouter()) {
+        r->pushNamed(QLatin1String(routes::organizationProfile),
+                     {{QStringLiteral("projectId"), projectId},
+                      {QStringLiteral("organizationId"), QString::fromStdString(id)}});
+      }
+    };
+    // A profile reached by a link of its own has nothing below it: back is the list.
+    services.leave = [projectId] {
+      router::Router* r = appRouter();
+      if (r && !r->pop()) r->goNamed(QLatin1String(routes::organizations), {{QStringLiteral("projectId"), projectId}});
+    };
+    return new organizations::OrganizationProfileWrapper(
+        projectId, organizationId.isEmpty() ? std::nullopt : std::optional<QString>(organizationId),
+        std::move(services));
+  };
+  result.pages.insert(QLatin1String(routes::organizations), organizationsPage);
+  result.pages.insert(QLatin1String(routes::organizationProfile), organizationsPage);
+  // --- end organizations ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
     if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));
