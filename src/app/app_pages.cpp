@@ -189,6 +189,7 @@
 // --- end character hub: includes ---
 // --- organizations: includes ---
 #include "features/organizations/data/repositories/organization_repository.h"
+#include "core/router/navigation_memory.h"
 #include "features/organizations/presentation/screens/organization_profile_wrapper.h"
 // --- end organizations: includes ---
 
@@ -711,13 +712,14 @@ AppPages appPages() {
   });
   // --- end character hub ---
   // --- organizations ---
-  // The list and the profile are one page; the profile's route names the organization.
-  const auto organizationsPage = [](const router::RouterState& state) -> QWidget* {
+  // One page for both routes; only the profile's route names the organization
+  // (the list's page lies under the profile's and is handed the same state).
+  const auto organizationsPage = [](const router::RouterState& state, bool chosen) -> QWidget* {
     if (!getIt.isRegistered<organizations::OrganizationRepository>()) {
       return new PlaceholderPage(QStringLiteral("Organizations"));
     }
     const QString projectId = state.param(QStringLiteral("projectId"));
-    const QString organizationId = state.param(QStringLiteral("organizationId"));
+    const QString organizationId = chosen ? state.param(QStringLiteral("organizationId")) : QString();
     organizations::OrganizationProfileWrapperServices services;
     services.organizations = getIt.get<organizations::OrganizationRepository>();
     if (getIt.isRegistered<projects::ProjectRepository>()) {
@@ -736,8 +738,11 @@ AppPages appPages() {
                       {QStringLiteral("organizationId"), QString::fromStdString(id)}});
       }
     };
-    // A profile reached by a link of its own has nothing below it: back is the list.
+    // Leaving a profile closes the section's item, so the list does not send
+    // straight back to it; one reached by a link of its own has nothing below
+    // it: back is the list.
     services.leave = [projectId] {
+      NavigationMemory::clear(projectId, QLatin1String(NavigationMemory::organizations));
       router::Router* r = appRouter();
       if (r && !r->pop()) r->goNamed(QLatin1String(routes::organizations), {{QStringLiteral("projectId"), projectId}});
     };
@@ -745,8 +750,10 @@ AppPages appPages() {
         projectId, organizationId.isEmpty() ? std::nullopt : std::optional<QString>(organizationId),
         std::move(services));
   };
-  result.pages.insert(QLatin1String(routes::organizations), organizationsPage);
-  result.pages.insert(QLatin1String(routes::organizationProfile), organizationsPage);
+  result.pages.insert(QLatin1String(routes::organizations),
+                      [organizationsPage](const router::RouterState& state) { return organizationsPage(state, false); });
+  result.pages.insert(QLatin1String(routes::organizationProfile),
+                      [organizationsPage](const router::RouterState& state) { return organizationsPage(state, true); });
   // --- end organizations ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {

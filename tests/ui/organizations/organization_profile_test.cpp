@@ -241,7 +241,7 @@ TEST_F(OrganizationProfileTest, TabLabelsFollowTheWindowWidth) {
     open(QStringLiteral("a"), c.width);
     QTabBar* tabs = profile().tabBar();
     QStringList labels;
-    for (int i = 0; i < tabs->count(); ++i) labels << tabs->tabText(i);
+    for (int i = 0; i < tabs->count(); ++i) labels << tabs->tabText(i).replace("&&", "&");
     EXPECT_EQ(labels, c.labels);
     EXPECT_EQ(tabs->usesScrollButtons(), c.scrolls);
   }

@@ -164,7 +164,7 @@ OrganizationProfileScreen::OrganizationProfileScreen(OrganizationEntity organiza
   tabs_->setDrawBase(false);
   tabs_->setDocumentMode(true);
   tabs_->setFont(projects::homeFont(theme_.textTheme.titleSmall));
-  for (const TabLabels& t : kTabLabels) tabs_->addTab(QLatin1String(t.wide));
+  for (const TabLabels& t : kTabLabels) tabs_->addTab(projects::buttonLabel(QLatin1String(t.wide)));
   tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: 12px 16px;"
                                       " border: none; border-bottom: 2px solid transparent; }"
                                       "QTabBar::tab:selected { color: %2; border-bottom: 3px solid %2; }")
@@ -625,7 +625,8 @@ void OrganizationProfileScreen::updateTabLabels() {
   const bool mobile = breakpointOf(this) == Breakpoint::mobile;
   mobileLabels_ = mobile;
   for (int i = 0; i < 5; ++i) {
-    tabs_->setTabText(i, QLatin1String(mobile ? kTabLabels[i].mobile : kTabLabels[i].wide));
+    // "&" would mark a shortcut.
+    tabs_->setTabText(i, projects::buttonLabel(QLatin1String(mobile ? kTabLabels[i].mobile : kTabLabels[i].wide)));
   }
   // A narrow bar scrolls; a wide one shares the width.
   tabs_->setUsesScrollButtons(mobile);
