@@ -225,6 +225,40 @@ TEST_F(OrganizationProfileTest, TheLinksTabNamesKnownOrganizationsAndShortensOth
   EXPECT_EQ(page_->pageTitle()->text(), "Organizations");
 }
 
+TEST_F(OrganizationProfileTest, ANewerRecordFromElsewhereWaitsWhileEditsAreUnsaved) {
+  add("a", "Red Hand");
+  open(QStringLiteral("a"));
+  connection_->followOtherConnections(std::chrono::milliseconds(10));
+  auto other = sql::Database::open(path("library.db"), key_);
+  ASSERT_TRUE(other.ok());
+  const auto writeElsewhere = [&](const std::string& motto) {
+    ASSERT_TRUE(other.value()->execute("UPDATE organizations SET motto = ?, updated_at = ? WHERE id = 'a'",
+                                       {motto, (DateTime::now() + std::chrono::hours(1)).toIso8601()}));
+  };
+
+  // Nothing unsaved: the stored version is taken at once.
+  writeElsewhere("First");
+  ASSERT_TRUE(waitUntil([&] { return profile().fieldText(Field::motto) == "First"; }));
+
+  profile().toggleEdit();
+  profile().setFieldText(Field::notes, "mine");
+  ASSERT_TRUE(profile().hasUnsavedChanges());
+  writeElsewhere("Second");
+  ASSERT_TRUE(waitUntil([&] { return snackText().startsWith("Another device updated \"Red Hand\"."); }));
+  EXPECT_EQ(profile().fieldText(Field::motto), "First");
+  EXPECT_EQ(profile().fieldText(Field::notes), "mine");
+  AppSnackBar* bar = nullptr;
+  for (AppSnackBar* b : page_->window()->findChildren<AppSnackBar*>()) {
+    if (b->isVisible()) bar = b;
+  }
+  ASSERT_TRUE(bar && bar->actionButton());
+  EXPECT_EQ(bar->actionButton()->text(), "Reload");
+  bar->actionButton()->click();
+  EXPECT_EQ(profile().fieldText(Field::motto), "Second");
+  EXPECT_EQ(profile().fieldText(Field::notes), "");
+  EXPECT_FALSE(profile().hasUnsavedChanges());
+}
+
 TEST_F(OrganizationProfileTest, TabLabelsFollowTheWindowWidth) {
   add("a", "Red Hand");
   struct Case {
