@@ -31,7 +31,7 @@ namespace {
 
 using Field = OrganizationProfileScreen::Field;
 
-struct FieldSpec {
+struct FieldLook {
   const char* label;
   const char* icon;
   int lines;
@@ -39,7 +39,7 @@ struct FieldSpec {
 };
 
 // In the order of Field.
-constexpr FieldSpec kFieldSpecs[OrganizationProfileScreen::kFieldCount] = {
+constexpr FieldLook kFieldLooks[OrganizationProfileScreen::kFieldCount] = {
     {"Name", "account_balance", 1, ""},
     {"Full Name", "badge", 1, "Full formal name of the organization"},
     {"Aliases", "label", 1, "Comma-separated alternate names"},
@@ -124,8 +124,8 @@ struct OrganizationProfileScreen::FieldRow {
 
 std::vector<std::string> parseAliases(const QString& text) {
   std::vector<std::string> out;
-  for (const QString& piece : text.split(QLatin1Char(','))) {
-    const QString trimmed = piece.trimmed();
+  for (const QString& alias : text.split(QLatin1Char(','))) {
+    const QString trimmed = alias.trimmed();
     if (!trimmed.isEmpty()) out.push_back(trimmed.toStdString());
   }
   return out;
@@ -268,10 +268,10 @@ QWidget* OrganizationProfileScreen::buildTab(std::initializer_list<Field> fields
 
 QWidget* OrganizationProfileScreen::buildFieldRow(Field field, QWidget* parent) {
   const ColorScheme& s = theme_.colorScheme;
-  const FieldSpec& spec = kFieldSpecs[static_cast<int>(field)];
+  const FieldLook& look = kFieldLooks[static_cast<int>(field)];
   FieldRow& row = rows_[static_cast<int>(field)];
-  const QString label = QString::fromUtf8(spec.label);
-  const QString icon = QLatin1String(spec.icon);
+  const QString label = QString::fromUtf8(look.label);
+  const QString icon = QLatin1String(look.icon);
   auto* holder = new QWidget(parent);
   auto* stack = new QVBoxLayout(holder);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -301,8 +301,8 @@ QWidget* OrganizationProfileScreen::buildFieldRow(Field field, QWidget* parent) 
   auto* editCaption = new QLabel(label, row.editRow);
   projects::styleLabel(editCaption, theme_.textTheme.labelSmall, s.onSurfaceVariant);
   edit->addWidget(editCaption);
-  const QString hint = QString::fromUtf8(spec.hint);
-  if (spec.lines == 1) {
+  const QString hint = QString::fromUtf8(look.hint);
+  if (look.lines == 1) {
     row.line = new QLineEdit(row.editRow);
     row.line->setAccessibleName(label);
     row.line->setPlaceholderText(hint);
@@ -318,7 +318,7 @@ QWidget* OrganizationProfileScreen::buildFieldRow(Field field, QWidget* parent) 
     row.multi->setPlaceholderText(hint);
     row.multi->setTabChangesFocus(true);
     const int lineHeight = row.multi->fontMetrics().lineSpacing();
-    row.multi->setFixedHeight(lineHeight * spec.lines + 22);
+    row.multi->setFixedHeight(lineHeight * look.lines + 22);
     connect(row.multi, &QPlainTextEdit::textChanged, this, [this] { markChanged(); });
     line->addWidget(row.multi, 1);
     edit->addLayout(line);
