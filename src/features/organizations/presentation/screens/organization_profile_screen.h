@@ -150,7 +150,7 @@ class OrganizationProfileScreen : public QWidget {
   QVBoxLayout* linksColumn_ = nullptr;
 };
 
-// The aliases as typed: split at commas, trimmed, empty pieces dropped.
+// The aliases as typed: split at commas, each trimmed, the empty ones dropped.
 std::vector<std::string> parseAliases(const QString& text);
 // The first 8 characters of an id, or the whole id when it is shorter.
 QString shortId(const std::string& id);
