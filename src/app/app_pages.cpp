@@ -210,6 +210,11 @@
 #include "core/sync/sync_service.h"
 #include "features/characters/presentation/screens/character_profile_screen.h"
 // --- end character profile: includes ---
+// --- organizations: includes ---
+#include "features/organizations/data/repositories/organization_repository.h"
+#include "core/router/navigation_memory.h"
+#include "features/organizations/presentation/screens/organization_profile_wrapper.h"
+// --- end organizations: includes ---
 
 namespace tellwick::app {
 
@@ -886,6 +891,50 @@ AppPages appPages() {
                                                    std::move(services));
   });
   // --- end character profile ---
+  // --- organizations ---
+  // One page for both routes; only the profile's route names the organization
+  // (the list's page lies under the profile's and is handed the same state).
+  const auto organizationsPage = [](const router::RouterState& state, bool chosen) -> QWidget* {
+    if (!getIt.isRegistered<organizations::OrganizationRepository>()) {
+      return new PlaceholderPage(QStringLiteral("Organizations"));
+    }
+    const QString projectId = state.param(QStringLiteral("projectId"));
+    const QString organizationId = chosen ? state.param(QStringLiteral("organizationId")) : QString();
+    organizations::OrganizationProfileWrapperServices services;
+    services.organizations = getIt.get<organizations::OrganizationRepository>();
+    if (getIt.isRegistered<projects::ProjectRepository>()) {
+      std::shared_ptr<projects::ProjectRepository> projectsRepo = getIt.get<projects::ProjectRepository>();
+      services.isTabletopProject = [projectsRepo](const std::string& id) -> std::optional<bool> {
+        auto project = projectsRepo->getProjectById(id);
+        if (!project) return std::nullopt;
+        return project.value() && project.value()->projectType == projects::ProjectType::ttrpgModule;
+      };
+    }
+    if (AppScope* scope = AppScope::currentOrNull()) services.theme = rootTheme(scope);
+    services.openOrganization = [projectId](const std::string& id) {
+      if (router::Router* r = appRouter()) {
+        r->pushNamed(QLatin1String(routes::organizationProfile),
+                     {{QStringLiteral("projectId"), projectId},
+                      {QStringLiteral("organizationId"), QString::fromStdString(id)}});
+      }
+    };
+    // Leaving a profile closes the section's item, so the list does not send
+    // straight back to it; one reached by a link of its own has nothing below
+    // it: back is the list.
+    services.leave = [projectId] {
+      NavigationMemory::clear(projectId, QLatin1String(NavigationMemory::organizations));
+      router::Router* r = appRouter();
+      if (r && !r->pop()) r->goNamed(QLatin1String(routes::organizations), {{QStringLiteral("projectId"), projectId}});
+    };
+    return new organizations::OrganizationProfileWrapper(
+        projectId, organizationId.isEmpty() ? std::nullopt : std::optional<QString>(organizationId),
+        std::move(services));
+  };
+  result.pages.insert(QLatin1String(routes::organizations),
+                      [organizationsPage](const router::RouterState& state) { return organizationsPage(state, false); });
+  result.pages.insert(QLatin1String(routes::organizationProfile),
+                      [organizationsPage](const router::RouterState& state) { return organizationsPage(state, true); });
+  // --- end organizations ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
     if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));

@@ -106,7 +106,13 @@
 #      (character-profile-<look>.png); in the light look a typed edit of
 #      "Occupation", the back arrow and the "Unsaved Changes" question
 #      (character-profile-unsaved-light.png), "Discard", and the hub again.
-#  23. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
+#  23. the Organizations section over the same world (a parent with two
+#      sub-organizations, allies, a deleted rival, leaders by id and by UUID):
+#      the sidebar's "Organizations" shows the list (organizations-<look>.png),
+#      its first row the profile's Overview (organization-profile-<look>.png),
+#      in the light look the Links tab (organization-links-light.png), and
+#      the back arrow returns to the list.
+#  24. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
 #  18. a character's profile: from the Characters hub, the card of the
@@ -123,9 +129,9 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search templates outliner scratchpad collections characters bookmarks status structures map locations profile"; "design" only
+#                   search templates outliner scratchpad collections characters bookmarks status structures map locations profile organizations"; "design" only
 #                   when named)
-#   XVFB_LOOKS      the looks of parts 5 to 23 (default "light"; ./dev shots: "light dark")
+#   XVFB_LOOKS      the looks of parts 5 to 24 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
 #                   their checks, since the other looks only make pictures
@@ -216,7 +222,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks status structures map locations profile} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks status structures map locations profile organizations} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -1019,4 +1025,44 @@ for mode in $looks; do
       || { cp "$scratch/parked.png" "$OUT/character-profile-back-$mode.png"; fail "the hub did not show again (character-profile-back-$mode.png)"; }
   fi
   stop_app
+done
+
+for mode in $looks; do
+  wanted organizations || break
+  echo "== the Organizations section, $mode"
+  seeded_data "$mode" chapter1
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null || fail "the tool could not write the world"
+  launch "$data"
+  open_project
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/organizations-project-$mode.png"
+  # The binder's search finds The Tidewatch's document, which opens its
+  # profile in place of the editor.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${BINDER_SEARCH_X:-390})) $((y + ${BINDER_SEARCH_Y:-207})) click 1
+  sleep 0.3
+  xdotool type --delay 40 "Tidewatch"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/organizations-found-$mode.png"
+  click_until_changed "${ORG_DOC_X:-345}" "${ORG_DOC_Y:-${ORG_DOC_ROW_Y:-336}}" 50000 || fail "the organization's document opened nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/organization-profile-$mode.png"
+  if [ "$mode" = light ]; then
+    # The fourth tab.
+    click_until_changed "${LINKS_TAB_X:-967}" "${LINKS_TAB_Y:-173}" 20000 || fail "the Links tab did not open"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/organization-links-light.png"
+    click_until_changed "${OVERVIEW_TAB_X:-344}" "${OVERVIEW_TAB_Y:-173}" 20000 || fail "the Overview tab did not open"
+  fi
+  # Reached from the binder, the profile's back arrow leads to the list.
+  click_until_changed "${ORG_BACK_X:-269}" "${ORG_BACK_Y:-120}" 20000 || { cp "$scratch/after.png" "$OUT/organizations-back-$mode.png"; tail -20 "$data/run.log" >&2; fail "the back arrow did nothing (organizations-back-$mode.png)"; }
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/organizations-$mode.png"
+  # By name, The Tidewatch is the fourth row; it opens the same profile again.
+  click_until_changed "${ORG_ROW_X:-330}" "${ORG_ROW_Y:-375}" 8000 || { cp "$scratch/after.png" "$OUT/organizations-row-$mode.png"; fail "the list row opened nothing (organizations-row-$mode.png)"; }
+  park_pointer
+  [ "$(pixels_differ "$OUT/organization-profile-$mode.png" "$scratch/parked.png")" -lt 3000 ] \
+    || { cp "$scratch/parked.png" "$OUT/organization-again-$mode.png"; fail "the row did not open the profile (organization-again-$mode.png)"; }
+  stop_app
+  echo "   $OUT/organizations-$mode.png, $OUT/organization-profile-$mode.png"
 done

@@ -772,13 +772,42 @@ int worldCommand(const QString& projectId) {
   if (!qgetenv("TELLWICK_SEED_TABLETOP").isEmpty() &&
       !library.db->connection().execute("UPDATE projects SET project_type = 'ttrpg_module' WHERE id = ?", {project}))
     return seedFail(QStringLiteral("the project type could not be stored"));
+  // A parent with two sub-organizations, allies, a rival that was deleted,
+  // leaders given by character ids and by outside UUIDs, and a headquarters.
+  const struct {
+    const char* name;
+    organizations::OrganizationType type;
+    const char* parent;  // index into the ids below, or null
+    const char* motto;
+    const char* description;
+  } groupsToSeed[] = {
+      {"The Tidewatch", organizations::OrganizationType::guild, nullptr, "The light before the storm",
+       "Keepers of the coast's lighthouses, sworn to warn every ship of the reef."},
+      {"Brotherhood of the Grey Sail", organizations::OrganizationType::criminal, nullptr, nullptr,
+       "Smugglers who run brandy past the Tidewatch's lamps."},
+      {"Lantern Keepers", organizations::OrganizationType::academic, "0", nullptr, nullptr},
+      {"Harbour Watch", organizations::OrganizationType::military, "0", nullptr, nullptr}};
   n = 0;
-  for (const char* name : {"The Tidewatch", "Brotherhood of the Grey Sail"}) {
+  for (const auto& g : groupsToSeed) {
     organizations::OrganizationEntity o;
     o.id = "seed-organization-" + std::to_string(n++);
     o.projectId = project;
-    o.name = name;
-    o.type = n == 1 ? organizations::OrganizationType::guild : organizations::OrganizationType::criminal;
+    o.name = g.name;
+    o.type = g.type;
+    if (g.parent) o.parentOrganizationId = std::string("seed-organization-") + g.parent;
+    if (g.motto) o.motto = std::string(g.motto);
+    if (g.description) o.description = std::string(g.description);
+    if (n == 1) {
+      o.fullName = std::string("The Honourable Company of the Tidewatch");
+      o.aliases = {"the Watch", "Lampmen"};
+      o.foundingDate = std::string("Year 812");
+      o.publicAgenda = std::string("Keep every lamp lit and every wreck reported.");
+      o.alliedOrganizationIds = {"seed-organization-3"};
+      o.rivalOrganizationIds = {"seed-organization-1", "seed-organization-deleted"};
+      o.leaderIds = {ids[0], "5d8e2b7a-41c3-4f0e-9a6d-2c1b7e9f3a40"};
+      o.memberIds = {ids[1], ids[4]};
+      o.headquarterIds = {"seed-location-0"};
+    }
     o.createdAt = o.updatedAt = now;
     if (!groups.createOrganization(o)) return seedFail(QStringLiteral("an organization could not be stored"));
   }

@@ -1,0 +1,223 @@
+#include "features/organizations/presentation/screens/organization_profile_wrapper.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/theme/current_theme.h"
+#include "core/widgets/form_controls.h"
+#include "core/widgets/loading_spinner.h"
+#include "features/organizations/data/repositories/organization_repository.h"
+#include "features/projects/presentation/dialog_parts.h"
+#include "features/projects/presentation/home_style.h"
+#include "platform/log/debug_log.h"
+
+namespace tellwick::organizations {
+
+OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::optional<QString> organizationId,
+                                                       OrganizationProfileWrapperServices services, QWidget* parent)
+    : QWidget(parent),
+      projectId_(std::move(projectId)),
+      organizationId_(std::move(organizationId)),
+      services_(std::move(services)),
+      theme_(currentAppTheme(services_.theme)) {
+  setObjectName(QStringLiteral("organizationsPage"));
+  setAccessibleName(QStringLiteral("Organizations"));
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, theme_.colorScheme.surface);
+  setPalette(pal);
+  if (organizationId_ && organizationId_->isEmpty()) organizationId_.reset();
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  pages_ = new QStackedWidget(this);
+  column->addWidget(pages_);
+
+  const ColorScheme& s = theme_.colorScheme;
+  loadingPage_ = new QWidget(pages_);
+  {
+    auto* c = new QVBoxLayout(loadingPage_);
+    c->addStretch(1);
+    c->addWidget(new LoadingSpinner(s.primary, loadingPage_), 0, Qt::AlignCenter);
+    c->addStretch(1);
+  }
+  errorPage_ = buildBarPage(QStringLiteral("Organization"), &errorTitle_);
+  errorText_ = new QLabel(errorPage_);
+  errorText_->setObjectName(QStringLiteral("organizationError"));
+  errorText_->setAlignment(Qt::AlignCenter);
+  errorText_->setWordWrap(true);
+  projects::styleLabel(errorText_, theme_.textTheme.bodyLarge, s.onSurface);
+  static_cast<QVBoxLayout*>(errorPage_->layout())->addWidget(errorText_, 1);
+
+  listPage_ = buildBarPage(QStringLiteral("Organizations"), &listTitle_);
+  listBody_ = new QStackedWidget(listPage_);
+  message_ = new QLabel(QStringLiteral("No organizations yet"), listBody_);
+  message_->setAlignment(Qt::AlignCenter);
+  projects::styleLabel(message_, theme_.textTheme.bodyLarge, s.onSurfaceVariant);
+  list_ = new QListWidget(listBody_);
+  list_->setObjectName(QStringLiteral("organizationList"));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setIconSize({24, 24});
+  list_->setFont(projects::homeFont(theme_.textTheme.bodyLarge));
+  list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; }"
+                                      "QListWidget::item { padding: 10px 8px; }"
+                                      "QListWidget::item:hover { background: %2; }")
+                           .arg(s.onSurface.name(), s.surfaceContainerHigh.name()));
+  connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    if (services_.openOrganization) services_.openOrganization(item->data(Qt::UserRole).toString().toStdString());
+  });
+  connect(list_, &QListWidget::itemClicked, list_, &QListWidget::itemActivated);
+  listBody_->addWidget(message_);
+  listBody_->addWidget(list_);
+  static_cast<QVBoxLayout*>(listPage_->layout())->addWidget(listBody_, 1);
+  for (QWidget* page : {loadingPage_, errorPage_, listPage_}) pages_->addWidget(page);
+  showCurrent();
+
+  if (services_.organizations) {
+    if (organizationId_) {
+      organizationWatch_ = services_.organizations->watchOrganization(organizationId_->toStdString())
+                               .listen(
+                                   [this](const std::optional<OrganizationEntity>& latest) {
+                                     organization_ = latest;
+                                     loading_ = false;
+                                     showCurrent();
+                                   },
+                                   [](const std::string& e) {
+                                     logDebug(QStringLiteral("Organization watch error: ") + QString::fromStdString(e));
+                                   });
+    }
+    listWatch_ = services_.organizations->watchOrganizations(projectId_.toStdString())
+                     .listen(
+                         [this](const std::vector<OrganizationEntity>& latest) {
+                           organizations_ = latest;
+                           showCurrent();
+                         },
+                         [](const std::string& e) {
+                           logDebug(QStringLiteral("All-organizations watch error: ") + QString::fromStdString(e));
+                         });
+  }
+  loadData();
+}
+
+OrganizationProfileWrapper::~OrganizationProfileWrapper() = default;
+
+QWidget* OrganizationProfileWrapper::buildBarPage(const QString& title, QLabel** titleOut) {
+  auto* page = new QWidget(pages_);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* appBar = new QWidget(page);
+  appBar->setFixedHeight(64);
+  auto* bar = new QHBoxLayout(appBar);
+  bar->setContentsMargins(16, 0, 8, 0);
+  auto* label = new QLabel(title, appBar);
+  label->setObjectName(QStringLiteral("pageTitle"));
+  projects::styleLabel(label, theme_.textTheme.titleLarge, theme_.colorScheme.onSurface);
+  projects::markAccessibleHeading(label);
+  bar->addWidget(label, 1);
+  column->addWidget(appBar);
+  *titleOut = label;
+  return page;
+}
+
+void OrganizationProfileWrapper::loadData() {
+  const std::string project = projectId_.toStdString();
+  const auto fail = [this] {
+    loading_ = false;
+    error_ = QStringLiteral("Failed to load organization");
+    showCurrent();
+  };
+  if (!services_.organizations) return fail();
+  const std::optional<bool> tabletop =
+      services_.isTabletopProject ? services_.isTabletopProject(project) : std::optional<bool>(false);
+  if (!tabletop) return fail();
+  auto all = services_.organizations->getOrganizations(project);
+  if (!all) return fail();
+  std::optional<OrganizationEntity> chosen;
+  if (organizationId_) {
+    auto one = services_.organizations->getOrganization(organizationId_->toStdString());
+    if (!one) return fail();
+    chosen = std::move(one.value());
+  }
+  isTtrpg_ = *tabletop;
+  organizations_ = std::move(all.value());
+  organization_ = std::move(chosen);
+  loading_ = false;
+  error_.reset();
+  showCurrent();
+}
+
+bool OrganizationProfileWrapper::onSave(const OrganizationEntity& organization) {
+  if (!services_.organizations) return false;
+  auto written = services_.organizations->updateOrganization(organization);
+  if (!written) {
+    logDebug(QStringLiteral("Failed to save organization: ") + QString::fromStdString(written.error().message()));
+    return false;
+  }
+  loadData();
+  return true;
+}
+
+void OrganizationProfileWrapper::showCurrent() {
+  if (loading_) {
+    pages_->setCurrentWidget(loadingPage_);
+  } else if (error_) {
+    errorText_->setText(QStringLiteral("Error: ") + *error_);
+    pages_->setCurrentWidget(errorPage_);
+  } else if (organizationId_ && organization_) {
+    if (!profile_) {
+      OrganizationProfileServices ps;
+      ps.theme = services_.theme;
+      ps.onSave = [this](const OrganizationEntity& o) { return onSave(o); };
+      ps.onNavigate = services_.openOrganization;
+      ps.onLeave = services_.leave;
+      ps.reportConflict = services_.reportConflict;
+      ps.crossReferences = services_.crossReferences;
+      profile_ = new OrganizationProfileScreen(*organization_, organizations_, isTtrpg_, std::move(ps), pages_);
+      pages_->addWidget(profile_);
+    } else {
+      profile_->setOrganization(*organization_, organizations_);
+    }
+    pages_->setCurrentWidget(profile_);
+  } else {
+    if (profile_) {
+      // Deleted while open: the page becomes the list.
+      pages_->removeWidget(profile_);
+      profile_->deleteLater();
+      profile_ = nullptr;
+    }
+    list_->clear();
+    const ColorScheme& s = theme_.colorScheme;
+    const QIcon icon = formIcon(QStringLiteral("account_balance"), s.primary, 24);
+    for (const OrganizationEntity& o : organizations_) {
+      auto* item = new QListWidgetItem(icon,
+                                       QString::fromStdString(o.name) + QLatin1Char('\n') +
+                                           QString::fromStdString(organizationTypeLabel(o.type)),
+                                       list_);
+      item->setData(Qt::UserRole, QString::fromStdString(o.id));
+    }
+    listBody_->setCurrentWidget(organizations_.empty() ? static_cast<QWidget*>(message_) : list_);
+    pages_->setCurrentWidget(listPage_);
+  }
+  emit contentChanged();
+}
+
+QString OrganizationProfileWrapper::shownPage() const {
+  QWidget* current = pages_->currentWidget();
+  if (current == loadingPage_) return QStringLiteral("loading");
+  if (current == errorPage_) return QStringLiteral("error");
+  if (profile_ && current == profile_) return QStringLiteral("profile");
+  return QStringLiteral("list");
+}
+
+QLabel* OrganizationProfileWrapper::pageTitle() const {
+  QWidget* current = pages_->currentWidget();
+  if (current == errorPage_) return errorTitle_;
+  if (current == listPage_) return listTitle_;
+  return profile_ && current == profile_ ? profile_->titleLabel() : nullptr;
+}
+
+}  // namespace tellwick::organizations

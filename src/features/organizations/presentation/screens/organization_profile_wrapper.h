@@ -1,0 +1,101 @@
+#pragma once
+
+// The Organizations section of a project: with no organization chosen, or
+// one that does not exist, the list of the project's organizations; with
+// one, its profile. It watches the chosen organization and the project's
+// list, so changes written elsewhere (the binder, sync) reach an open
+// profile, and an organization deleted meanwhile turns the page into the list.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/theme/theme_data.h"
+#include "features/organizations/domain/entities/organization_entity.h"
+#include "features/organizations/presentation/screens/organization_profile_screen.h"
+#include "platform/stream/stream.h"
+
+class QLabel;
+class QListWidget;
+class QStackedWidget;
+
+namespace tellwick::organizations {
+
+class OrganizationRepository;
+
+struct OrganizationProfileWrapperServices {
+  std::shared_ptr<OrganizationRepository> organizations;
+  // Whether the project is a tabletop module; none when it cannot be read.
+  std::function<std::optional<bool>(const std::string& projectId)> isTabletopProject;
+  std::function<ThemeData()> theme;
+  // Pushes the organization's profile over this page.
+  std::function<void(const std::string& organizationId)> openOrganization;
+  // Pops this page.
+  std::function<void()> leave;
+  std::function<void(const std::string& table, const std::string& id)> reportConflict;
+  std::function<QWidget*(const std::string& organizationId, QWidget* parent)> crossReferences;
+};
+
+class OrganizationProfileWrapper : public QWidget {
+  Q_OBJECT
+
+ public:
+  OrganizationProfileWrapper(QString projectId, std::optional<QString> organizationId,
+                             OrganizationProfileWrapperServices services, QWidget* parent = nullptr);
+  ~OrganizationProfileWrapper() override;
+
+  bool isLoading() const { return loading_; }
+  const std::optional<QString>& errorText() const { return error_; }
+  const std::optional<OrganizationEntity>& organization() const { return organization_; }
+  const std::vector<OrganizationEntity>& organizations() const { return organizations_; }
+  bool isTtrpg() const { return isTtrpg_; }
+
+  // "loading", "error", "profile" or "list".
+  QString shownPage() const;
+  QLabel* pageTitle() const;
+  QLabel* messageLabel() const { return message_; }
+  QListWidget* list() const { return list_; }
+  OrganizationProfileScreen* profile() const { return profile_; }
+
+  void loadData();
+  // Awaits the write, then reloads; false when the write failed.
+  bool onSave(const OrganizationEntity& organization);
+
+ signals:
+  void contentChanged();
+
+ private:
+  void showCurrent();
+  QWidget* buildBarPage(const QString& title, QLabel** titleOut);
+
+  QString projectId_;
+  std::optional<QString> organizationId_;
+  OrganizationProfileWrapperServices services_;
+  ThemeData theme_;
+  bool loading_ = true;
+  std::optional<QString> error_;
+  std::optional<OrganizationEntity> organization_;
+  std::vector<OrganizationEntity> organizations_;
+  bool isTtrpg_ = false;
+  Subscription organizationWatch_;
+  Subscription listWatch_;
+
+  QStackedWidget* pages_ = nullptr;
+  QWidget* loadingPage_ = nullptr;
+  QWidget* errorPage_ = nullptr;
+  QWidget* listPage_ = nullptr;
+  QLabel* errorTitle_ = nullptr;
+  QLabel* listTitle_ = nullptr;
+  QLabel* errorText_ = nullptr;
+  QLabel* message_ = nullptr;
+  QListWidget* list_ = nullptr;
+  QStackedWidget* listBody_ = nullptr;
+  OrganizationProfileScreen* profile_ = nullptr;
+};
+
+}  // namespace tellwick::organizations
