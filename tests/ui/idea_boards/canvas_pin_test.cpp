@@ -15,6 +15,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/projects/presentation/shell_style.h"
+#include "features/idea_boards/presentation/widgets/pins/pin_accessible_element.h"
 #include "features/idea_boards/presentation/widgets/pins/pin_image_cache.h"
 #include "support/test_support.h"
 
@@ -210,6 +211,39 @@ TEST(CanvasPinTest, PlaceholderColourAndAccessibility) {
   EXPECT_FALSE(blank.triggerAction("Fly away", move, resize));
   EXPECT_EQ(moved, QPointF(-10, 0));
   EXPECT_EQ(resized, QPointF(0, -10));
+}
+
+TEST(CanvasPinTest, AccessibleElementOffersTheActionsAndHandles) {
+  QWidget canvas;
+  IdeaBoardPinEntity pin = pinAt(10, 100, 80);
+  pin.caption = " Map ";
+  QPointF moved, resized;
+  int taps = 0;
+  PinAccessibleCallbacks callbacks{.onKeyboardMove = [&](QPointF d) { moved = d; },
+                                   .onKeyboardResize = [&](QPointF d) { resized = d; },
+                                   .onTap = [&] { ++taps; },
+                                   .toScreen = [](QRectF r) { return r.toAlignedRect(); }};
+  auto* element = new PinAccessibleElement(&canvas, CanvasPinWidget(pin, true, 1, false, true), callbacks);
+  const QAccessible::Id id = QAccessible::registerAccessibleInterface(element);
+  EXPECT_EQ(element->text(QAccessible::Name), "Idea board pin: Map");
+  EXPECT_EQ(element->role(), QAccessible::Button);
+  EXPECT_TRUE(element->state().selected);
+  auto* actions = element->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  for (const auto& action : pinAccessibilityActions()) EXPECT_TRUE(actions->actionNames().contains(action.name));
+  actions->doAction("Move right");
+  actions->doAction("Increase height");
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(moved, QPointF(10, 0));
+  EXPECT_EQ(resized, QPointF(0, 10));
+  EXPECT_EQ(taps, 1);
+  ASSERT_EQ(element->childCount(), 4);
+  EXPECT_EQ(element->child(0)->text(QAccessible::Name), "top left resize handle");
+  EXPECT_EQ(element->child(3)->text(QAccessible::UserText), "canvas_pin_handle_bottomRight_hit_target");
+  EXPECT_EQ(element->child(3)->text(QAccessible::Help), "Drag to resize pin");
+  EXPECT_EQ(element->child(0)->rect(), QRect(-14, -24, 48, 48));
+  EXPECT_EQ(PinAccessibleElement::handleVisualId(ResizeHandlePosition::topLeft), "canvas_pin_handle_topLeft_visual");
+  QAccessible::deleteAccessibleInterface(id);
 }
 
 TEST(CanvasPinTest, PaintsCardPlaceholderAndHandles) {
