@@ -1,5 +1,7 @@
 #include "features/idea_boards/presentation/widgets/drawing/drawing_painters.h"
 
+#include "features/idea_boards/presentation/widgets/drawing/drawing_layer_cache.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -192,6 +194,40 @@ TEST(DrawingPaintersTest, ToolbarPreviews) {
   Canvas slash(20, 20);
   NoFillPainter().paint(slash.painter(), QSizeF(20, 20));
   EXPECT_EQ(slash.image().pixelColor(10, 10).red(), 0xF4);
+}
+
+TEST(DrawingPaintersTest, TileCachePaintsOnlyWhatAPanExposesOrAChangeTouches) {
+  std::vector<CanvasDrawingEntity> drawings;
+  for (int i = 0; i < 12; ++i)
+    drawings.push_back(CanvasDrawingEntity{.id = "l" + std::to_string(i), .type = CanvasDrawingType::line,
+                                           .x = 20.0 + i * 100, .y = 100, .endX = 60.0 + i * 100, .endY = 140});
+  DrawingLayerCache cache;
+  cache.setDrawings(drawings);
+  QImage view(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  view.fill(Qt::white);
+  auto frame = [&](QRectF visible) {
+    QPainter painter(&view);
+    cache.paint(painter, visible, 1.0);
+  };
+  frame(QRectF(0, 0, 1280, 800));
+  EXPECT_EQ(cache.tilesPainted(), 6 * 4);  // 1280 / 256 = 5 columns, and the one the right edge reaches
+  EXPECT_NE(view.pixelColor(40, 120), QColor(Qt::white));
+  // A 40-pixel pan reuses the tiles: nothing new is exposed within that column.
+  frame(QRectF(40, 0, 1280, 800));
+  EXPECT_EQ(cache.tilesPainted(), 24);
+  frame(QRectF(300, 0, 1280, 800));
+  EXPECT_EQ(cache.tilesPainted(), 24 + 4);
+  // Moving one line repaints the tiles under its old and new place only.
+  drawings[5].x += 10;
+  drawings[5].endX = *drawings[5].endX + 10;
+  cache.setDrawings(drawings);
+  const int before = cache.tilesPainted();
+  frame(QRectF(300, 0, 1280, 800));
+  EXPECT_EQ(cache.tilesPainted(), before + 1);
+  // A new zoom paints its own tiles.
+  QPainter painter(&view);
+  cache.paint(painter, QRectF(0, 0, 640, 400), 2.0);
+  EXPECT_EQ(cache.tilesPainted(), before + 1 + 24);
 }
 
 }  // namespace
