@@ -134,15 +134,17 @@ void DrawingLayerPainter::paintFreehand(QPainter& painter, const CanvasDrawingEn
 
 void DrawingLayerPainter::paint(QPainter& painter, const std::optional<QRectF>& clip) const {
   const std::optional<QRectF> area = clip ? clip : visibleRect_;
+  // Culling resolves every stroke, so the cache must hold all a frame looks
+  // at, not only those it paints, or each frame would rebuild them all.
   size_t strokes = 0;
   for (const CanvasDrawingEntity& drawing : drawings_) {
     if (drawing.type == CanvasDrawingType::text || drawing.type == CanvasDrawingType::connector) continue;
+    if (drawing.type == CanvasDrawingType::freehand) ++strokes;
     if (area) {
       const auto bounds = drawingPaintBounds(drawing);
       if (bounds && !overlaps(*bounds, *area)) continue;
     }
     if (drawing.type == CanvasDrawingType::freehand) {
-      ++strokes;
       paintFreehand(painter, drawing);
     } else {
       paintShapeDrawing(painter, drawing);
