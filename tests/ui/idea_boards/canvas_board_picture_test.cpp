@@ -1,4 +1,4 @@
-// The canvas pieces drawn together at zoom 1 in both looks: the dot grid,
+// What the board canvas draws, together at zoom 1 in both looks: the dot grid,
 // each shape kind, an arrow, a stroke, a selected pin with its handles and an
 // unselected one with its placeholder. Written to docs/screenshots when
 // TELLWICK_SCREENSHOT_DIR names a folder; otherwise only checked.
@@ -83,7 +83,7 @@ QImage boardPicture(const ThemeData& theme) {
   return image;
 }
 
-TEST(CanvasPiecesPictureTest, PicturesInALightAndADarkLook) {
+TEST(CanvasBoardPictureTest, PicturesInALightAndADarkLook) {
   for (const auto& [look, theme] : std::vector<std::pair<QString, ThemeData>>{
            {"light", AppTheme::lightTheme()}, {"dark", AppTheme::darkTheme()}}) {
     const QImage picture = boardPicture(theme);
