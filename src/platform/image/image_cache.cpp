@@ -53,9 +53,12 @@ bool isImageSourceAllowed(const QString& url, const QStringList& dataFolders) {
   return false;
 }
 
+QStringList sharedImageFolders() {
+  return QStringList{applicationSupportDir(), documentsDir() + QStringLiteral("/avatars")};
+}
+
 const std::shared_ptr<ImageCache>& sharedImageCache() {
-  static const std::shared_ptr<ImageCache> cache =
-      std::make_shared<ImageCache>(QStringList{applicationSupportDir(), documentsDir() + QStringLiteral("/avatars")});
+  static const std::shared_ptr<ImageCache> cache = std::make_shared<ImageCache>(sharedImageFolders());
   return cache;
 }
 

@@ -46,6 +46,9 @@ class ImageCache : public QObject {
   int fetches_ = 0;
 };
 
+// The folders the application's cache reads files from (see below).
+QStringList sharedImageFolders();
+
 // The application's cache: http(s), files inside its support folder and the
 // characters' avatars (the "avatars" folder of the documents folder).
 // Made on first use; lives on the UI thread until the application ends.
