@@ -458,7 +458,7 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
   int relationshipCount = 0;
   for (const auto& [a, b, type, label, intensity] : seedRelationships) {
     characters::RelationshipEntity tie;
-    tie.id = "seed-relationship-" + std::to_string(++relationshipCount);
+    tie.id = "seed-tie-" + std::to_string(++relationshipCount);
     tie.projectId = projectId;
     tie.sourceCharacterId = a;
     tie.targetCharacterId = b;

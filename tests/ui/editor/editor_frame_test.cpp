@@ -488,6 +488,13 @@ TEST_F(EditorFrameTest, OpenDocumentPanelsFollowAWritingLayoutChangeAtOnce) {
     ASSERT_FALSE(scenes->entries().empty());
     EXPECT_EQ(scenes->entries()[0].text, c.firstEntry);
     EXPECT_EQ(dialogue->stats().size(), c.speakers);
+    // The header's icon is swapped in its layout: a glyph, not the panel's first child widget.
+    QStringList shown;
+    for (const IconGlyph* glyph : scenes->findChildren<IconGlyph*>()) {
+      const QWidget* holder = glyph->parentWidget();
+      if (holder && holder->layout() && holder->layout()->indexOf(glyph) >= 0) shown << glyph->name();
+    }
+    EXPECT_EQ(shown, QStringList{c.layout == exporting::WritingLayoutType::prose ? "segment" : "movie"});
   }
 }
 

@@ -86,8 +86,9 @@ void SceneNavigatorPanel::setScreenplay(bool isScreenplay) {
   if (auto* glyph = findChild<IconGlyph*>()) {
     auto* replacement = new IconGlyph(isScreenplay ? QStringLiteral("movie") : QStringLiteral("segment"),
                                       theme().colorScheme.primary, 20, glyph->parentWidget());
-    glyph->parentWidget()->layout()->replaceWidget(glyph, replacement);
-    glyph->deleteLater();
+    // Gone at once, so the next switch finds the glyph that is shown.
+    delete glyph->parentWidget()->layout()->replaceWidget(glyph, replacement);
+    delete glyph;
   }
   shown_ = false;
   follower_.refreshNow();

@@ -15,8 +15,11 @@
 
 namespace tellwick::editor {
 
-// One icon of the icon font, drawn in a colour.
+// One icon of the icon font, drawn in a colour. A meta-object of its own, so
+// findChild<IconGlyph*> finds glyphs and not the first widget of any kind.
 class IconGlyph : public QWidget {
+  Q_OBJECT
+
  public:
   IconGlyph(QString name, QColor color, int size, QWidget* parent = nullptr);
   const QString& name() const { return name_; }
