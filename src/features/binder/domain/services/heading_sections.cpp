@@ -13,7 +13,8 @@ namespace {
 // 1 to 3 for header1..header3, 0 for a scene heading, none otherwise.
 std::optional<int> sectionHeadingRank(const editor::ParagraphNode& node, bool isScreenplay) {
   if (isScreenplay) {
-    const QString* kind = node.getMetadataValue(QStringLiteral("exportBlockType")).asString();
+    const auto blockType = node.getMetadataValue(QStringLiteral("exportBlockType"));  // outlives the pointer into it
+    const QString* kind = blockType.asString();
     if (kind != nullptr && *kind == QLatin1String("sceneHeading")) return 0;
     return std::nullopt;
   }

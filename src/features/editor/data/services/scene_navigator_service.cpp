@@ -135,7 +135,9 @@ std::vector<SceneEntry> SceneNavigatorService::extractScreenplayEntries(const ed
     ExportBlockType kind = ExportBlockType::action;
     bool isSceneHeading = false;
     if (dynamic_cast<const editor::ParagraphNode*>(textNode) != nullptr) {
-      if (const auto* stored = textNode->getMetadataValue(QStringLiteral("exportBlockType")).asString()) {
+      // The value is kept: the text it points into lives only as long as it does.
+      const auto blockType = textNode->getMetadataValue(QStringLiteral("exportBlockType"));
+      if (const auto* stored = blockType.asString()) {
         kind = exporting::exportBlockTypeFromString(*stored);
         isSceneHeading = *stored == QLatin1String("sceneHeading");
       }

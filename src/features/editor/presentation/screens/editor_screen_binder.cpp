@@ -84,7 +84,8 @@ bool headingParagraph(const ParagraphNode& paragraph) {
                 named->name() == QLatin1String("header3"))) {
     return true;
   }
-  const QString* kind = paragraph.getMetadataValue(QStringLiteral("exportBlockType")).asString();
+  const auto blockType = paragraph.getMetadataValue(QStringLiteral("exportBlockType"));  // outlives the pointer into it
+  const QString* kind = blockType.asString();
   return kind && *kind == QLatin1String("sceneHeading");
 }
 

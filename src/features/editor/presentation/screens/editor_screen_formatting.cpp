@@ -163,7 +163,8 @@ void EditorScreen::updateSmartTypeContext() {
       if (writingLayoutType_ == L::prose) {
         next = smartTypeService_.detectProseContext(position->offset(), text);
       } else {
-        const QString* kind = paragraph->getMetadataValue(QStringLiteral("exportBlockType")).asString();
+        const auto blockType = paragraph->getMetadataValue(QStringLiteral("exportBlockType"));  // outlives the pointer into it
+        const QString* kind = blockType.asString();
         next = smartTypeService_.detectContext(position->offset(), kind ? std::optional(*kind) : std::nullopt, text);
       }
     }
