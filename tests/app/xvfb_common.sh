@@ -96,21 +96,45 @@ pixels_differ() {
   compare -metric AE -fuzz 2% "$1" "$2" null: 2>&1 | awk '{printf "%d", $1; exit}'
 }
 
-# Waits (up to ~8 s) until two grabs 0.3 s apart differ in fewer than 300
-# pixels (a blinking caret is less): fades, spinners and layout passes have
-# ended. The last grab stays in `$1`.
+# The whole screen as the server holds it, raw, into `$1`: cheap enough to
+# take in a loop (a PNG costs a conversion).
+grab_screen_raw() {
+  xwd -root -silent >"$1"
+}
+
+# Waits (up to ~6 s) until two grabs 0.2 s apart differ in fewer than about
+# 300 pixels (a blinking caret is less): fades, spinners and layout passes have
+# ended. The last grab stays in `$1`. The loop compares raw grabs byte by
+# byte (four bytes a pixel) and makes the PNG once, at the end.
 wait_settled() {
-  local png=$1 previous
-  previous=$(mktemp --suffix=.png)
-  grab_window "$previous" || { rm -f "$previous"; return 1; }
-  for _ in $(seq 1 25); do
-    sleep 0.3
-    grab_window "$png" || break
-    if [ "$(pixels_differ "$previous" "$png")" -lt 300 ]; then rm -f "$previous"; return 0; fi
-    cp "$png" "$previous"
+  local png=$1 previous current
+  previous=$(mktemp --suffix=.xwd)
+  current=$(mktemp --suffix=.xwd)
+  grab_screen_raw "$previous" || { rm -f "$previous" "$current"; return 1; }
+  for _ in $(seq 1 30); do
+    sleep 0.2
+    grab_screen_raw "$current" || break
+    if [ "$(cmp -l "$previous" "$current" 2>/dev/null | wc -l)" -lt 1200 ]; then break; fi
+    mv "$current" "$previous"
   done
-  rm -f "$previous"
+  rm -f "$previous" "$current"
+  grab_window "$png" || return 1
   return 0
+}
+
+# xdotool's `mousemove --sync` waits for the pointer to move, and when it is
+# already there that wait runs into xdotool's own time-out (about 15 s): a
+# move to where the pointer is goes without --sync.
+xdotool() {
+  if [ "${1:-}" = mousemove ] && [ "${2:-}" = --sync ] && [ $# -ge 4 ]; then
+    local X="" Y=""
+    eval "$(command xdotool getmouselocation --shell 2>/dev/null | grep -E '^[XY]=[0-9]+$')"
+    if [ "$X" = "$3" ] && [ "$Y" = "$4" ]; then
+      command xdotool mousemove "$3" "$4" "${@:5}"
+      return
+    fi
+  fi
+  command xdotool "$@"
 }
 
 # Starts tellwick on data folder `$1` (its output into $1/run.log): app_pid.

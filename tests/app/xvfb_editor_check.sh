@@ -115,11 +115,6 @@
 #  24. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
-#  18. a character's profile: from the Characters hub, the card of the
-#      character with the avatar and a filled profile opens its Overview
-#      (character-profile-<look>.png); in the light look a typed edit of
-#      "Occupation", the back arrow and the "Unsaved Changes" question
-#      (character-profile-unsaved-light.png), "Discard", and the hub again.
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes; menu entries are reached with
 # the arrow keys, so their pixel rows do not matter (see menu_entry).
@@ -128,9 +123,12 @@
 #   build-dir       default: ./build
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
-#   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search templates outliner scratchpad collections characters bookmarks status structures map locations profile organizations"; "design" only
-#                   when named)
+#   XVFB_PARTS      the parts to run; default (CI) the parts whose checks read
+#                   something back from the stored project or the screen's state:
+#                   "cards find import search templates outliner collections
+#                   bookmarks status structures profile"; the parts that only make
+#                   pictures run when named, as ./dev shots names every part
+#                   ("design" among them)
 #   XVFB_LOOKS      the looks of parts 5 to 24 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
 #                   too; without it (CI) they run once, in the light look, with
@@ -222,7 +220,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks status structures map locations profile organizations} "
+parts=" ${XVFB_PARTS:-cards find import search templates outliner collections bookmarks status structures profile} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"

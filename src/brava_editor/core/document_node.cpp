@@ -28,9 +28,10 @@ const UpstreamDownstreamNodePosition& documentNodeBlockPosition(const NodePositi
 
 }  // namespace
 
-MetadataValue DocumentNode::getMetadataValue(const QString& key) const {
+const MetadataValue& DocumentNode::getMetadataValue(const QString& key) const {
+  static const MetadataValue kNone;
   const MetadataValue* value = metadata_.find(key);
-  return value ? *value : MetadataValue();
+  return value ? *value : kNone;
 }
 
 bool DocumentNode::isDeletable() const {

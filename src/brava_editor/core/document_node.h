@@ -32,7 +32,9 @@ class DocumentNode {
   virtual QString typeName() const = 0;
 
   // None when absent.
-  MetadataValue getMetadataValue(const QString& key) const;
+  // A reference into the node's own map (or a shared null value), so a pointer
+  // taken from it lives as long as the node.
+  const MetadataValue& getMetadataValue(const QString& key) const;
   const MetadataMap& metadata() const { return metadata_; }
   MetadataMap copyMetadata() const { return metadata_; }
   // Deletable unless "isDeletable" holds exactly false.
