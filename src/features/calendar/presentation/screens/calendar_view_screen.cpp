@@ -156,6 +156,7 @@ CalendarViewScreen::CalendarViewScreen(QString projectId, CalendarViewServices s
       QStringLiteral("Create a custom calendar system to view your timeline events on a month grid."), placeholder_);
   emptyText->setWordWrap(true);
   emptyText->setAlignment(Qt::AlignCenter);
+  emptyText->setMinimumWidth(360);
   emptyText->setMaximumWidth(420);
   projects::styleLabel(emptyText, theme_.textTheme.bodyMedium, scheme.onSurfaceVariant);
   empty->addWidget(emptyText, 0, Qt::AlignHCenter);

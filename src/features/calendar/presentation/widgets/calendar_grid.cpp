@@ -190,7 +190,16 @@ CalendarGrid::CalendarGrid(const ThemeData& theme, QWidget* parent) : QWidget(pa
   days_ = new Days(this, scroll_);
   days_->setObjectName(QStringLiteral("calendarDays"));
   scroll_->setWidget(days_);
+  scroll_->viewport()->installEventFilter(this);
   column->addWidget(scroll_, 1);
+}
+
+bool CalendarGrid::eventFilter(QObject* watched, QEvent* event) {
+  // The cells follow the viewport's width, which the scroll area sets after this widget's own resize.
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize && days_->width() != scroll_->viewport()->width()) {
+    relayout();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void CalendarGrid::setMonth(std::int64_t dayCount, QStringList weekdayNames, std::int64_t firstDayOffset,
@@ -219,11 +228,6 @@ std::int64_t CalendarGrid::cellCount() const {
 
 QRect CalendarGrid::cellRect(std::int64_t index) const {
   return days_->cellRect(index).toAlignedRect().translated(days_->mapTo(this, QPoint(0, 0)));
-}
-
-void CalendarGrid::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  relayout();
 }
 
 void CalendarGrid::relayout() {

@@ -65,7 +65,7 @@ class CalendarGrid : public QWidget {
   QScrollArea* scrollArea() const { return scroll_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class Header;
