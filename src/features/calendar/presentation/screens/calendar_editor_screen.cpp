@@ -326,69 +326,69 @@ QString CalendarEditorScreen::rowKey(const char* kind, std::size_t index) const 
   return QString::fromLatin1(kind) + QString::number(presetGeneration_) + QLatin1Char('_') + QString::number(index);
 }
 
+namespace {
+
+// What a row at `index` hands back: a changed entry stored in its place, or
+// its removal. The list is looked up at each call (the moons may have gone).
+template <class T>
+struct EditorRowHooks {
+  std::function<void(const T&)> onChanged;
+  std::function<void()> onRemove;
+};
+
+template <class T>
+EditorRowHooks<T> editorRowHooks(std::function<std::vector<T>*()> list, std::size_t index,
+                                 std::function<void()> afterChange, std::function<void()> afterRemove) {
+  return {[list, index, afterChange](const T& entry) {
+            std::vector<T>* entries = list();
+            if (!entries || index >= entries->size()) return;
+            (*entries)[index] = entry;
+            if (afterChange) afterChange();
+          },
+          [list, index, afterRemove] {
+            std::vector<T>* entries = list();
+            if (!entries || index >= entries->size()) return;
+            entries->erase(entries->begin() + static_cast<std::ptrdiff_t>(index));
+            afterRemove();
+          }};
+}
+
+}  // namespace
+
 void CalendarEditorScreen::appendMonthRow(std::size_t index) {
-  auto* row = new MonthRow(
-      rowKey("month_", index), months_[index],
-      [this, index](const MonthDefinition& m) {
-        if (index >= months_.size()) return;
-        months_[index] = m;
-        refreshSummaries();
-      },
-      [this, index] {
-        if (index >= months_.size()) return;
-        months_.erase(months_.begin() + static_cast<std::ptrdiff_t>(index));
-        rebuildMonths();
-        refreshSummaries();
-      },
-      theme_);
-  monthColumn_->appendRow(row);
+  auto hooks = editorRowHooks<MonthDefinition>([this] { return &months_; }, index, [this] { refreshSummaries(); },
+                                               [this] {
+                                                 rebuildMonths();
+                                                 refreshSummaries();
+                                               });
+  monthColumn_->appendRow(new MonthRow(rowKey("month_", index), months_[index], std::move(hooks.onChanged),
+                                       std::move(hooks.onRemove), theme_));
 }
 
 void CalendarEditorScreen::appendWeekdayRow(std::size_t index) {
-  auto* row = new WeekdayRow(
-      rowKey("weekday_", index), weekdays_[index],
-      [this, index](const WeekdayDefinition& w) {
-        if (index < weekdays_.size()) weekdays_[index] = w;
-      },
-      [this, index] {
-        if (index >= weekdays_.size()) return;
-        weekdays_.erase(weekdays_.begin() + static_cast<std::ptrdiff_t>(index));
-        rebuildWeekdays();
-        refreshSummaries();
-      },
-      theme_);
-  weekdayColumn_->appendRow(row);
+  auto hooks = editorRowHooks<WeekdayDefinition>([this] { return &weekdays_; }, index, {}, [this] {
+    rebuildWeekdays();
+    refreshSummaries();
+  });
+  weekdayColumn_->appendRow(new WeekdayRow(rowKey("weekday_", index), weekdays_[index], std::move(hooks.onChanged),
+                                           std::move(hooks.onRemove), theme_));
 }
 
 void CalendarEditorScreen::appendEraRow(std::size_t index) {
-  auto* row = new EraRow(
-      rowKey("era_", index), eras_[index],
-      [this, index](const EraDefinition& e) {
-        if (index < eras_.size()) eras_[index] = e;
-      },
-      [this, index] {
-        if (index >= eras_.size()) return;
-        eras_.erase(eras_.begin() + static_cast<std::ptrdiff_t>(index));
-        rebuildEras();
-        refreshSummaries();
-      },
-      theme_, eraColumn_);
-  eraLayout_->addWidget(row);
+  auto hooks = editorRowHooks<EraDefinition>([this] { return &eras_; }, index, {}, [this] {
+    rebuildEras();
+    refreshSummaries();
+  });
+  eraLayout_->addWidget(new EraRow(rowKey("era_", index), eras_[index], std::move(hooks.onChanged),
+                                   std::move(hooks.onRemove), theme_, eraColumn_));
 }
 
 void CalendarEditorScreen::appendMoonRow(std::size_t index) {
-  auto* row = new MoonRow(
-      rowKey("moon_", index), (*moons_)[index],
-      [this, index](const MoonDefinition& m) {
-        if (moons_ && index < moons_->size()) (*moons_)[index] = m;
-      },
-      [this, index] {
-        if (!moons_ || index >= moons_->size()) return;
-        moons_->erase(moons_->begin() + static_cast<std::ptrdiff_t>(index));
-        rebuildMoons();
-      },
-      theme_, moonColumn_);
-  moonLayout_->addWidget(row);
+  auto hooks = editorRowHooks<MoonDefinition>(
+      [this]() -> std::vector<MoonDefinition>* { return moons_ ? &*moons_ : nullptr; }, index, {},
+      [this] { rebuildMoons(); });
+  moonLayout_->addWidget(new MoonRow(rowKey("moon_", index), (*moons_)[index], std::move(hooks.onChanged),
+                                     std::move(hooks.onRemove), theme_, moonColumn_));
 }
 
 void CalendarEditorScreen::rebuildMonths() {

@@ -174,7 +174,7 @@ namespace {
 
 // Typing may not make the text longer than `maxLength`; a longer stored text
 // is shown whole and may be shortened.
-void limitTyping(QLineEdit* edit, int maxLength) {
+void limitEditorTyping(QLineEdit* edit, int maxLength) {
   auto last = std::make_shared<QString>(edit->text());
   QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, maxLength, last](const QString& text) {
     if (text.size() > maxLength && text.size() > last->size()) {
@@ -198,7 +198,7 @@ MonthRow::MonthRow(const QString& key, MonthDefinition month, std::function<void
   addHandle(row);
   QLineEdit* name = addField(row, QStringLiteral("Name"), editorQs(month_.name), 3);
   QLineEdit* abbreviation = addField(row, QStringLiteral("Abbr"), editorQs(month_.abbreviation), 1);
-  limitTyping(abbreviation, 4);
+  limitEditorTyping(abbreviation, 4);
   QLineEdit* days = addField(row, QStringLiteral("Days"), QString::number(month_.daysNormal), 1);
   QLineEdit* leap = addField(row, QStringLiteral("Leap"), QString::number(month_.daysLeap), 1);
   for (QLineEdit* numeric : {days, leap}) numeric->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -233,7 +233,7 @@ WeekdayRow::WeekdayRow(const QString& key, WeekdayDefinition weekday,
   addHandle(row);
   QLineEdit* name = addField(row, QStringLiteral("Name"), editorQs(weekday_.name), 3);
   QLineEdit* abbreviation = addField(row, QStringLiteral("Abbr"), editorQs(weekday_.abbreviation), 1);
-  limitTyping(abbreviation, 3);
+  limitEditorTyping(abbreviation, 3);
   row->addWidget(removeButton());
   const auto changed = [this, onChanged = std::move(onChanged)] {
     if (onChanged) onChanged(weekday_);

@@ -27,7 +27,7 @@ namespace tellwick::calendar {
 
 namespace {
 
-std::int64_t viewStep(std::int64_t value, std::int64_t by) {
+std::int64_t calendarViewStep(std::int64_t value, std::int64_t by) {
   std::int64_t out = 0;
   if (__builtin_add_overflow(value, by, &out)) return value;
   return out;
@@ -67,7 +67,7 @@ CalendarMonthShown calendarMonthShown(const CalendarSystemEntity& calendar, std:
   if (monthIndex >= 0 && monthIndex < count) {
     shown.monthName = QString::fromStdString(calendar.months[static_cast<std::size_t>(monthIndex)].name);
   } else {
-    shown.monthName = QStringLiteral("Month ") + QString::number(viewStep(monthIndex, 1));
+    shown.monthName = QStringLiteral("Month ") + QString::number(calendarViewStep(monthIndex, 1));
   }
   if (const EraDefinition* era = calendar.eraOfYear(year)) shown.eraAbbreviation = QString::fromStdString(era->abbreviation);
   shown.dayCount = calendar.daysInMonth(year, monthIndex);
@@ -84,12 +84,12 @@ CalendarMonthShown calendarMonthShown(const CalendarSystemEntity& calendar, std:
 CalendarPosition nextCalendarMonth(const CalendarSystemEntity& calendar, CalendarPosition at) {
   const auto count = static_cast<std::int64_t>(calendar.months.size());
   if (at.monthIndex < count - 1) return {at.year, at.monthIndex + 1};
-  return {viewStep(at.year, 1), 0};
+  return {calendarViewStep(at.year, 1), 0};
 }
 
 CalendarPosition previousCalendarMonth(const CalendarSystemEntity& calendar, CalendarPosition at) {
   const auto count = static_cast<std::int64_t>(calendar.months.size());
-  if (at.monthIndex < 1) return {viewStep(at.year, -1), count - 1};
+  if (at.monthIndex < 1) return {calendarViewStep(at.year, -1), count - 1};
   return {at.year, at.monthIndex - 1};
 }
 
@@ -244,7 +244,7 @@ void CalendarViewScreen::stepMonth(bool forward) {
 
 void CalendarViewScreen::stepYear(bool forward) {
   if (!shownCalendar()) return;
-  position_.year = viewStep(position_.year, forward ? 1 : -1);
+  position_.year = calendarViewStep(position_.year, forward ? 1 : -1);
   refreshMonth();
 }
 
