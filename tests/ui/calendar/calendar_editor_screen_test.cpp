@@ -167,6 +167,14 @@ TEST_F(CalendarEditorTest, FieldRulesMovesAndRemovalsKeepEveryFieldOnItsRow) {
   EXPECT_EQ(editor->monthColumn()->row(1)->field("Abbr")->text(), "Abcd");
   QTest::mouseClick(editor->addMonthButton(), Qt::LeftButton);
   EXPECT_EQ(editor->months()[2].sortOrder, 2);
+  // Alt+Up on a handle moves its row by one, as a drag would.
+  QTest::keyClick(editor->monthColumn()->row(1)->handle(), Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(editor->months()[0].name, "M0");
+  EXPECT_EQ(editor->months()[1].name, "M1");
+  EXPECT_EQ(editor->monthColumn()->row(0)->field("Name")->text(), "M0");
+  QTest::keyClick(editor->monthColumn()->row(0)->handle(), Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(editor->months()[1].name, "M0");
+  EXPECT_EQ(editor->months()[1].sortOrder, 1);
 
   // Leap fields: "abc" is 0, an emptied pattern is none; eras: an emptied year is no bound.
   editor->leapTile()->setExpanded(true);

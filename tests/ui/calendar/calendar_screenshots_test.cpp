@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,6 +27,8 @@ using testing::waitUntil;
 class CalendarPictures : public CalendarScreenTest {
  protected:
   void save(QWidget& widget, const QString& name) {
+    // The pointer off every control, so no hover layer shows.
+    QCursor::setPos(widget.mapToGlobal(QPoint(widget.width() - 3, widget.height() - 3)));
     QApplication::processEvents();
     const QImage picture = widget.grab().toImage();
     ASSERT_FALSE(picture.isNull());
