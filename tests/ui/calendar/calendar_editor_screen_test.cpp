@@ -220,7 +220,9 @@ TEST_F(CalendarEditorTest, SignedOutTheCalendarIsStoredUnderTheLocalUserAndThePa
   editor->applyPreset(0);
   type(editor->nameField()->lineEdit(), "  Earth  ");
   editor->descriptionField()->setPlainText("  ");
-  QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+  // A second press before the page has gone stores nothing more.
+  editor->save();
+  editor->save();
   ASSERT_TRUE(waitUntil([&] { return !screen->editor() && stored().size() == 1; }));
   const CalendarSystemEntity saved = stored().front();
   EXPECT_EQ(saved.userId, auth::kLocalUserId);

@@ -619,6 +619,8 @@ void CalendarEditorScreen::reorderWeekdays(int oldIndex, int newIndex) {
 }
 
 void CalendarEditorScreen::save() {
+  // The page is on its way out: a second press stores nothing twice.
+  if (saved_) return;
   const QString name = name_->lineEdit()->text().trimmed();
   if (name.isEmpty()) {
     name_->setErrorText(QStringLiteral("Please enter a name"));
@@ -668,6 +670,8 @@ void CalendarEditorScreen::save() {
     changed.updatedAt = now;
     bloc_->add(UpdateCalendar(std::move(changed)));
   }
+  saved_ = true;
+  save_->setEnabled(false);
   if (services_.close) services_.close();
 }
 

@@ -131,6 +131,7 @@ class CalendarEditorScreen : public QWidget {
   LeapRules leapRules_;
   std::optional<std::vector<MoonDefinition>> moons_;
   int presetGeneration_ = 0;
+  bool saved_ = false;
 
   QLabel* title_ = nullptr;
   IconButton* back_ = nullptr;
