@@ -430,14 +430,14 @@ void CalendarEditorScreen::buildLeapFields() {
     old->setParent(nullptr);
     old->deleteLater();
   }
-  struct Spec {
+  struct LeapFieldSetup {
     const char* key;
     QString label;
     QString helper;
     QString text;
   };
   const QString generation = QString::number(presetGeneration_);
-  const Spec specs[] = {
+  const LeapFieldSetup setups[] = {
       {"leap_interval_", QStringLiteral("Interval (0 = no leap years)"),
        QStringLiteral("Leap year every N years (e.g., 4 for Gregorian)"), QString::number(leapRules_.interval)},
       {"leap_offset_", QStringLiteral("Offset"), QStringLiteral("First leap year offset from year 0"),
@@ -448,17 +448,17 @@ void CalendarEditorScreen::buildLeapFields() {
        QStringLiteral("Override exclusion if divisible by this (e.g., 400)"),
        editor_text::wholeText(leapRules_.includePattern)},
   };
-  for (const Spec& spec : specs) {
-    auto* field = new DenseTextField(spec.label, {}, {}, leapFields_);
-    field->lineEdit()->setObjectName(QString::fromLatin1(spec.key) + generation);
-    field->lineEdit()->setText(spec.text);
+  for (const LeapFieldSetup& setup : setups) {
+    auto* field = new DenseTextField(setup.label, {}, {}, leapFields_);
+    field->lineEdit()->setObjectName(QString::fromLatin1(setup.key) + generation);
+    field->lineEdit()->setText(setup.text);
     field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    field->setToolTip(spec.helper);
+    field->setToolTip(setup.helper);
     leapFieldsLayout_->addWidget(field);
-    auto* helper = styledLabel(spec.helper, theme_.textTheme.bodySmall, leapFields_, false, 0.7);
+    auto* helper = styledLabel(setup.helper, theme_.textTheme.bodySmall, leapFields_, false, 0.7);
     helper->setWordWrap(true);
     leapFieldsLayout_->addWidget(helper);
-    const QString key = QString::fromLatin1(spec.key);
+    const QString key = QString::fromLatin1(setup.key);
     connect(field->lineEdit(), &QLineEdit::textEdited, this, [this, key](const QString& text) {
       LeapRules rules = leapRules_;
       const std::optional<std::int64_t> value = editor_text::wholeNumber(text);
