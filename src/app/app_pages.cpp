@@ -87,6 +87,13 @@
 
 #include <QPointer>
 // --- end planning: includes ---
+// --- calendar: includes ---
+#include "features/calendar/bloc/calendar_bloc.h"
+#include "features/calendar/presentation/screens/calendar_view_screen.h"
+#include "features/plotting/data/repositories/plotline_repository.h"
+#include "features/plotting/utils/color_utils.h"
+#include "features/timeline/data/repositories/timeline_repository.h"
+// --- end calendar: includes ---
 // --- graph view: includes ---
 #include "features/graph_view/presentation/screens/graph_view_screen.h"
 // --- end graph view: includes ---
@@ -743,6 +750,48 @@ AppPages appPages() {
     return new plotting::OutlinerScreen(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end outliner ---
+  // --- calendar ---
+  result.pages.insert(QLatin1String(routes::calendar), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<calendar::CalendarBloc>()) return new PlaceholderPage(QStringLiteral("Calendar"));
+    const QString projectId = state.param(QStringLiteral("projectId"));
+    calendar::CalendarViewServices services;
+    // The route's own state holder, loading at once; the page closes it when the route goes.
+    services.bloc = getIt.get<calendar::CalendarBloc>();
+    services.bloc->add(calendar::LoadCalendars(projectId.toStdString()));
+    if (getIt.isRegistered<timeline::TimelineRepository>() && getIt.isRegistered<plotting::PlotlineRepository>()) {
+      auto events = getIt.get<timeline::TimelineRepository>();
+      auto plotlines = getIt.get<plotting::PlotlineRepository>();
+      services.watchEventMarks = [events, plotlines](const std::string& id,
+                                                     std::function<void(std::vector<calendar::CalendarEventMark>)> deliver) {
+        return events->watchEvents(id).listen([plotlines, id, deliver](const std::vector<timeline::TimelineEventEntity>& list) {
+          std::unordered_map<std::string, QColor> colors;
+          if (auto read = plotlines->getPlotlinesForProject(id)) {
+            for (const plotting::PlotlineEntity& p : read.value()) {
+              colors.emplace(p.id, QColor::fromRgba(plotting::colorFromHex(p.color)));
+            }
+          }
+          deliver(calendar::calendarEventMarks(list, colors));
+        });
+      };
+    }
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      if (auto authBloc = scope->handOn<auth::AuthBloc>()) {
+        // Read once per save, without listening.
+        services.signedInUserId = [authBloc]() -> std::optional<std::string> {
+          if (const auto* signedIn = std::get_if<auth::AuthAuthenticated>(&authBloc->state())) {
+            return signedIn->user.id.toStdString();
+          }
+          return std::nullopt;
+        };
+      }
+    }
+    services.showHelp = [](QWidget* context) {
+      (void)tutorials::showTutorial(context, tutorials::TutorialId::calendarSystems);
+    };
+    return new calendar::CalendarViewScreen(projectId, std::move(services));
+  });
+  // --- end calendar ---
   // --- graph view ---
   result.pages.insert(QLatin1String(routes::graph), [](const router::RouterState& state) -> QWidget* {
     if (!getIt.isRegistered<graph_view::GraphBloc>()) return new PlaceholderPage(QStringLiteral("Graph"));

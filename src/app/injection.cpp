@@ -82,6 +82,7 @@
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "features/settings/bloc/sync_settings_cubit.h"
+#include "features/calendar/bloc/calendar_bloc.h"
 #include "features/calendar/data/repositories/calendar_repository.h"
 #include "features/graph_view/bloc/graph_bloc.h"
 #include "features/graph_view/data/graph_assembler.h"
@@ -516,7 +517,12 @@ void registerBlocs() {
   // ResearchBloc
   getIt.registerFactory<timeline::TimelineBloc>(
       [] { return std::make_shared<timeline::TimelineBloc>(getIt.get<timeline::TimelineRepository>()); });
-  // CalendarBloc
+  getIt.registerFactory<calendar::CalendarBloc>([] {
+    return std::make_shared<calendar::CalendarBloc>(
+        getIt.get<calendar::CalendarRepository>(), [](const database::DatabaseError& error) {
+          return sanitizeErrorForDisplay(QString::fromStdString(error.message())).toStdString();
+        });
+  });
   getIt.registerFactory<graph_view::GraphBloc>(
       [] { return std::make_shared<graph_view::GraphBloc>(getIt.get<graph_view::GraphAssembler>()); });
   getIt.registerFactory<quick_switcher::QuickSwitcherCubit>([] {

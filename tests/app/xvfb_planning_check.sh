@@ -8,6 +8,12 @@
 #      empty cell opened, a synopsis typed and saved, and the tool reads the
 #      row back; then "Manage Plotlines" (plotlines-dialog-<look>.png),
 #      closed with Escape.
+#   calendar: the timeline project (tellwick_seed timeline: a Gregorian and
+#      an 18-month calendar, events in March 2024) opened, "Calendar" chosen
+#      in the sidebar; "Edit calendar", the calendar renamed and saved, and the
+#      tool reads the name back; the editor opened again and left by its back
+#      arrow to the same month view; then the sidebar leaves for the plot grid.
+#      Light look only: the calendar's pictures come from its test host.
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes.
 #
@@ -15,7 +21,7 @@
 #   build-dir       default: ./build
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
-#   XVFB_PARTS      the parts to run (default "plotgrid")
+#   XVFB_PARTS      the parts to run (default "plotgrid calendar")
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
@@ -43,6 +49,14 @@ seeded_planning() {
   [ -n "$project" ] || fail "the seed tool named no project"
 }
 
+# A fresh library in `data` with the timeline project, in look $1.
+seeded_timeline() {
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" timeline >"$data/seed.txt" || fail "the seed tool failed"
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  [ -n "$project" ] || fail "the seed tool named no project"
+}
+
 launch() {
   start_app "$1"
   app_win=$(wait_window "$app_pid")
@@ -54,7 +68,7 @@ launch() {
 
 debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 
-parts=" ${XVFB_PARTS:-plotgrid} "
+parts=" ${XVFB_PARTS:-plotgrid calendar} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -94,4 +108,43 @@ for mode in $looks; do
   [ "$(pixels_differ "$OUT/plotlines-dialog-$mode.png" "$scratch/parked.png")" -gt 5000 ] || fail "Escape did not close the dialog"
   stop_app
   echo "   $OUT/plotgrid-$mode.png, $OUT/plotlines-dialog-$mode.png"
+done
+
+for mode in $looks; do
+  wanted calendar || break
+  [ "$mode" = light ] || continue
+  echo "== the calendar reached from the sidebar, its editor and the ways back"
+  seeded_timeline "$mode"
+  launch "$data"
+  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  park_pointer
+  debug_shot "calendar-project-$mode.png"
+  # "Calendar" in the sidebar's Plan group.
+  click_until_changed "${CALENDAR_NAV_X:-100}" "${CALENDAR_NAV_Y:-647}" 50000 || fail "Calendar did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$scratch/month.png"
+  debug_shot "calendar-month-$mode.png"
+  read -r x y w h < <(window_geometry)
+  # "Edit calendar", the app bar's second button from the end.
+  click_until_changed $((w - ${EDIT_FROM_END_X:-80})) "${APPBAR_Y:-${CAL_APPBAR_Y:-119}}" 50000 || fail "Edit calendar did not open the editor"
+  park_pointer
+  debug_shot "calendar-editor-$mode.png"
+  # The name field is the first field of the page; Save is the app bar's last control.
+  click_until_changed "${NAME_X:-700}" "${NAME_Y:-${CAL_NAME_Y:-330}}" 0 || true
+  xdotool key ctrl+a
+  xdotool type --delay 30 "Salt Reckoning"
+  click_until_changed $((w - ${SAVE_FROM_END_X:-40})) "${APPBAR_Y:-${CAL_APPBAR_Y:-119}}" 50000 || fail "Save did not close the editor"
+  park_pointer
+  debug_shot "calendar-saved-$mode.png"
+  rows=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" calendars "$project") || fail "the tool could not read the calendars"
+  grep -q "^Salt Reckoning|local|12\$" <<<"$rows" || fail "the calendar was not renamed: $rows"
+  cp "$scratch/parked.png" "$scratch/month.png"
+  # The editor again, left by its back arrow: the same month view.
+  click_until_changed $((w - ${EDIT_FROM_END_X:-80})) "${APPBAR_Y:-${CAL_APPBAR_Y:-119}}" 50000 || fail "Edit calendar did not open the editor again"
+  click_until_changed "${BACK_X:-${CAL_BACK_X:-269}}" "${APPBAR_Y:-${CAL_APPBAR_Y:-119}}" 50000 || fail "the back arrow did not leave the editor"
+  park_pointer
+  [ "$(pixels_differ "$scratch/month.png" "$scratch/parked.png")" -lt 2000 ] || fail "the back arrow did not return to the month view"
+  # The sidebar leaves for the plot grid.
+  click_until_changed "${PLOTGRID_NAV_X:-100}" "${PLOTGRID_NAV_Y:-273}" 50000 || fail "the sidebar did not leave the calendar"
+  stop_app
 done

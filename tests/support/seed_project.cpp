@@ -22,6 +22,12 @@
 //       the folders "Act One" (two chapters) and "Act Two" (two scenes and
 //       a beat), a note in the Notes folder, and the plotlines "Main Plot"
 //       and "The Smuggler" with a few plot points. Prints "project=<id>".
+//   tellwick_seed timeline
+//       a novel project with the Gregorian calendar (its default) and an
+//       18-month one, stored by the local user, and five timeline events in
+//       March 2024 of the Gregorian one. Prints "project=<id>".
+//   tellwick_seed calendars PROJECT_ID
+//       prints "<name>|<user id>|<month count>" per calendar of the project.
 //   tellwick_seed plotpoints PROJECT_ID
 //       prints one line per plot point of the project, by scene and
 //       plotline: "<scene title>|<plotline name>|<synopsis>|<notes>|<key
@@ -62,6 +68,9 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/plotline_operations.h"
+#include "features/calendar/data/presets/calendar_presets.h"
+#include "features/calendar/data/repositories/calendar_repository.h"
+#include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/locations/data/repositories/location_repository.h"
@@ -611,6 +620,64 @@ int plotPointsCommand(const QString& projectId) {
   return 0;
 }
 
+// A novel with a Gregorian calendar and an 18-month one stored straight through
+// the repository, as a signed-out writer's (the local user), and timeline
+// events dated in March 2024 of the Gregorian one.
+int timelineCommand() {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  SeedProject seeded;
+  if (auto error = seedNovelProject(library, "The Salt Road", "Two smugglers and a storm.", seeded))
+    return seedFail(*error);
+  const std::string projectId = seeded.id;
+  calendar::CalendarRepository calendars(*library.db);
+  calendar::CalendarSystemEntity earth = calendar::CalendarPresets::gregorian("seed-gregorian", "local", projectId);
+  earth.isDefault = true;
+  calendar::CalendarSystemEntity long18 = calendar::CalendarPresets::simpleFantasy("seed-long", "local", projectId);
+  long18.name = "Long Reckoning";
+  long18.months.clear();
+  for (int k = 1; k <= 18; ++k) {
+    long18.months.push_back(calendar::MonthDefinition{"Span " + std::to_string(k), "S" + std::to_string(k), 20, 20, k - 1});
+  }
+  if (!calendars.createCalendarFromEntity(earth) || !calendars.createCalendarFromEntity(long18)) {
+    return seedFail(QStringLiteral("a calendar could not be stored"));
+  }
+  timeline::TimelineRepository events(*library.db);
+  const std::pair<const char*, std::int64_t> dated[] = {
+      {"The ferry leaves", 4}, {"Storm warning", 15}, {"The lighthouse goes dark", 15}, {"Landfall", 15}, {"The trial", 21}};
+  for (const auto& [title, day] : dated) {
+    timeline::NewTimelineEvent e;
+    e.projectId = projectId;
+    e.title = title;
+    e.calendarSystemId = earth.id;
+    e.year = 2024;
+    e.month = 2;
+    e.day = day;
+    if (!events.createEvent(e)) return seedFail(QStringLiteral("an event could not be stored"));
+  }
+  QTextStream(stdout) << "project=" << QString::fromStdString(projectId) << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
+// The project's calendars: name, user id and month count, one a line.
+int calendarsCommand(const QString& projectId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  calendar::CalendarRepository calendars(*library.db);
+  auto list = calendars.getCalendarsForProject(projectId.toStdString());
+  if (!list) return seedFail(QStringLiteral("the calendars could not be read"));
+  std::vector<std::string> out;
+  for (const calendar::CalendarSystemEntity& c : list.value()) {
+    out.push_back(c.name + '|' + c.userId + '|' + std::to_string(c.months.size()));
+  }
+  std::sort(out.begin(), out.end());
+  QTextStream stream(stdout);
+  for (const std::string& line : out) stream << QString::fromStdString(line) << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 // A cast of every role for the character hub, their relationships, and a
 // few locations and organizations, all through the repositories, so each gets
 // its binder twin. One character has an avatar file in the documents folder's
@@ -897,12 +964,15 @@ int main(int argc, char** argv) {
     return seedCommand(args[2], args.size() == 4 ? args[3] : QStringLiteral("chapter1"));
   if (args.size() == 2 && args[1] == QLatin1String("planning")) return planningCommand();
   if (args.size() == 3 && args[1] == QLatin1String("plotpoints")) return plotPointsCommand(args[2]);
+  if (args.size() == 2 && args[1] == QLatin1String("timeline")) return timelineCommand();
+  if (args.size() == 3 && args[1] == QLatin1String("calendars")) return calendarsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("show")) return showCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
   if (args.size() == 4 && args[1] == QLatin1String("text")) return textCommand(args[2], args[3]);
   if (args.size() == 3 && args[1] == QLatin1String("world")) return worldCommand(args[2]);
   return seedFail(
-      QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | show DOCUMENT_ID | "
+      QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | timeline | calendars PROJECT_ID | "
+                     "show DOCUMENT_ID | "
                      "snapshots DOCUMENT_ID | rows PROJECT_ID | text PROJECT_ID TITLE | world PROJECT_ID"));
 }

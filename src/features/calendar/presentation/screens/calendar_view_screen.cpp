@@ -1,0 +1,299 @@
+#include "features/calendar/presentation/screens/calendar_view_screen.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+
+#include <limits>
+
+#include "core/theme/current_theme.h"
+#include "core/utils/app_error_snack_bar.h"
+#include "core/widgets/form_controls.h"
+#include "core/widgets/icon_button.h"
+#include "core/widgets/loading_spinner.h"
+#include "core/widgets/menu_placement.h"
+#include "features/calendar/presentation/screens/calendar_editor_screen.h"
+#include "features/calendar/presentation/widgets/calendar_navigation_bar.h"
+#include "features/plotting/utils/color_utils.h"
+#include "features/projects/presentation/dialog_parts.h"
+#include "features/projects/presentation/shell_style.h"
+#include "features/timeline/domain/entities/timeline_event_entity.h"
+#include "features/timeline/domain/usecases/timeline_utils.h"
+
+namespace tellwick::calendar {
+
+namespace {
+
+std::int64_t calendarViewStep(std::int64_t value, std::int64_t by) {
+  std::int64_t out = 0;
+  if (__builtin_add_overflow(value, by, &out)) return value;
+  return out;
+}
+
+}  // namespace
+
+std::vector<CalendarEventMark> calendarEventMarks(const std::vector<timeline::TimelineEventEntity>& events,
+                                                  const std::unordered_map<std::string, QColor>& plotlineColors) {
+  std::vector<CalendarEventMark> marks;
+  for (const timeline::TimelineEventEntity& e : events) {
+    if (!e.calendarSystemId || !e.year || !e.month || !e.day) continue;
+    CalendarEventMark mark{*e.calendarSystemId, *e.year, *e.month, *e.day, std::nullopt};
+    if (e.color) {
+      mark.color = QColor::fromRgba(static_cast<QRgb>(static_cast<std::uint32_t>(*e.color)));
+    } else if (const auto plotline = timeline::normalizeEntityId(e.plotlineId)) {
+      if (const auto found = plotlineColors.find(*plotline); found != plotlineColors.end()) mark.color = found->second;
+    }
+    marks.push_back(std::move(mark));
+  }
+  return marks;
+}
+
+EventColorsByDay eventColorsByDay(const std::vector<CalendarEventMark>& marks, const std::string& calendarId,
+                                  std::int64_t year, std::int64_t month, const QColor& fallback) {
+  EventColorsByDay byDay;
+  for (const CalendarEventMark& mark : marks) {
+    if (mark.calendarId != calendarId || mark.year != year || mark.month != month) continue;
+    byDay[mark.day].push_back(mark.color.value_or(fallback));
+  }
+  return byDay;
+}
+
+CalendarMonthShown calendarMonthShown(const CalendarSystemEntity& calendar, std::int64_t year, std::int64_t monthIndex) {
+  CalendarMonthShown shown;
+  const auto count = static_cast<std::int64_t>(calendar.months.size());
+  if (monthIndex >= 0 && monthIndex < count) {
+    shown.monthName = QString::fromStdString(calendar.months[static_cast<std::size_t>(monthIndex)].name);
+  } else {
+    shown.monthName = QStringLiteral("Month ") + QString::number(calendarViewStep(monthIndex, 1));
+  }
+  if (const EraDefinition* era = calendar.eraOfYear(year)) shown.eraAbbreviation = QString::fromStdString(era->abbreviation);
+  shown.dayCount = calendar.daysInMonth(year, monthIndex);
+  if (calendar.weekdays.empty()) {
+    shown.weekdayNames = {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"),
+                          QStringLiteral("Fri"), QStringLiteral("Sat"), QStringLiteral("Sun")};
+  } else {
+    for (const WeekdayDefinition& w : calendar.weekdays) shown.weekdayNames << QString::fromStdString(w.abbreviation);
+    shown.firstDayOffset = calendar.dayOfWeek(year, monthIndex, 1);
+  }
+  return shown;
+}
+
+CalendarPosition nextCalendarMonth(const CalendarSystemEntity& calendar, CalendarPosition at) {
+  const auto count = static_cast<std::int64_t>(calendar.months.size());
+  if (at.monthIndex < count - 1) return {at.year, at.monthIndex + 1};
+  return {calendarViewStep(at.year, 1), 0};
+}
+
+CalendarPosition previousCalendarMonth(const CalendarSystemEntity& calendar, CalendarPosition at) {
+  const auto count = static_cast<std::int64_t>(calendar.months.size());
+  if (at.monthIndex < 1) return {calendarViewStep(at.year, -1), count - 1};
+  return {at.year, at.monthIndex - 1};
+}
+
+CalendarViewScreen::CalendarViewScreen(QString projectId, CalendarViewServices services, QWidget* parent)
+    : QWidget(parent), projectId_(std::move(projectId)), services_(std::move(services)) {
+  setObjectName(QStringLiteral("calendarViewScreen"));
+  setAccessibleName(QStringLiteral("Calendar"));
+  theme_ = currentAppTheme(services_.theme);
+  const ColorScheme scheme = projects::schemeOf(theme_);
+  pages_ = new QStackedLayout(this);
+  viewPage_ = new QWidget(this);
+  pages_->addWidget(viewPage_);
+
+  auto* column = new QVBoxLayout(viewPage_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* appBar = new QWidget(viewPage_);
+  appBar->setFixedHeight(64);
+  auto* bar = new QHBoxLayout(appBar);
+  bar->setContentsMargins(16, 0, 8, 0);
+  bar->setSpacing(4);
+  auto* title = new QLabel(QStringLiteral("Calendar"), appBar);
+  projects::styleLabel(title, theme_.textTheme.titleLarge, scheme.onSurface);
+  switch_ = new IconButton(QStringLiteral("swap_horiz"), false, QStringLiteral("Switch calendar"), theme_, appBar);
+  edit_ = new IconButton(QStringLiteral("edit"), true, QStringLiteral("Edit calendar"), theme_, appBar);
+  help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, appBar);
+  bar->addWidget(title, 1);
+  for (IconButton* b : {switch_, edit_, help_}) bar->addWidget(b);
+  column->addWidget(appBar);
+  connect(switch_, &QAbstractButton::clicked, this, [this] {
+    QMenu* menu = buildSwitchMenu();
+    popupInsideWindow(*menu, QRect(switch_->mapToGlobal(QPoint(0, switch_->height())), QSize(0, 0)), *this);
+  });
+  connect(edit_, &QAbstractButton::clicked, this, [this] {
+    if (const CalendarSystemEntity* shown = shownCalendar()) openEditor(*shown);
+  });
+  connect(help_, &QAbstractButton::clicked, this, [this] {
+    if (services_.showHelp) services_.showHelp(this);
+  });
+
+  auto* bodyHost = new QWidget(viewPage_);
+  body_ = new QStackedLayout(bodyHost);
+  loading_ = new QWidget(bodyHost);
+  auto* loadingColumn = new QVBoxLayout(loading_);
+  loadingColumn->addWidget(new LoadingSpinner(scheme.primary, loading_), 0, Qt::AlignCenter);
+  body_->addWidget(loading_);
+
+  placeholder_ = new QWidget(bodyHost);
+  placeholder_->setObjectName(QStringLiteral("calendarPlaceholder"));
+  auto* empty = new QVBoxLayout(placeholder_);
+  empty->setAlignment(Qt::AlignCenter);
+  empty->setSpacing(12);
+  auto* emptyIcon = formIconLabel(QStringLiteral("calendar_month"), 80, placeholder_, true);
+  QPalette faded = emptyIcon->palette();
+  QColor iconColor = scheme.onSurfaceVariant;
+  iconColor.setAlphaF(0.4);
+  faded.setColor(QPalette::WindowText, iconColor);
+  emptyIcon->setPalette(faded);
+  empty->addWidget(emptyIcon, 0, Qt::AlignHCenter);
+  auto* emptyTitle = new QLabel(QStringLiteral("No Calendar System"), placeholder_);
+  projects::styleLabel(emptyTitle, theme_.textTheme.headlineSmall, scheme.onSurface);
+  empty->addWidget(emptyTitle, 0, Qt::AlignHCenter);
+  auto* emptyText = new QLabel(
+      QStringLiteral("Create a custom calendar system to view your timeline events on a month grid."), placeholder_);
+  emptyText->setWordWrap(true);
+  emptyText->setAlignment(Qt::AlignCenter);
+  emptyText->setMinimumWidth(360);
+  emptyText->setMaximumWidth(420);
+  projects::styleLabel(emptyText, theme_.textTheme.bodyMedium, scheme.onSurfaceVariant);
+  empty->addWidget(emptyText, 0, Qt::AlignHCenter);
+  create_ = projects::dialogButton(QStringLiteral("Create Calendar"), projects::ButtonLook::filled, theme_,
+                                   placeholder_, "add");
+  empty->addWidget(create_, 0, Qt::AlignHCenter);
+  connect(create_, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
+  body_->addWidget(placeholder_);
+
+  month_ = new QWidget(bodyHost);
+  auto* monthColumn = new QVBoxLayout(month_);
+  monthColumn->setContentsMargins(8, 0, 8, 8);
+  monthColumn->setSpacing(4);
+  CalendarNavigationActions actions;
+  actions.onPreviousMonth = [this] { stepMonth(false); };
+  actions.onNextMonth = [this] { stepMonth(true); };
+  actions.onPreviousYear = [this] { stepYear(false); };
+  actions.onNextYear = [this] { stepYear(true); };
+  navigation_ = new CalendarNavigationBar(std::move(actions), theme_, month_);
+  monthColumn->addWidget(navigation_);
+  grid_ = new CalendarGrid(theme_, month_);
+  monthColumn->addWidget(grid_, 1);
+  body_->addWidget(month_);
+  column->addWidget(bodyHost, 1);
+
+  showState(bloc().state());
+  const QPointer<CalendarViewScreen> alive(this);
+  states_ = bloc().stream().listen([this, alive](const CalendarState& state) {
+    if (alive) showState(state);
+  });
+  if (services_.watchEventMarks) {
+    events_ = services_.watchEventMarks(projectId_.toStdString(), [this, alive](std::vector<CalendarEventMark> marks) {
+      if (!alive) return;
+      marks_ = std::move(marks);
+      refreshMonth();
+    });
+  }
+}
+
+CalendarViewScreen::~CalendarViewScreen() {
+  states_.cancel();
+  events_.cancel();
+  // The route's state holder goes with its page.
+  if (services_.bloc) services_.bloc->close();
+}
+
+QWidget* CalendarViewScreen::currentBody() const { return body_->currentWidget(); }
+
+const CalendarSystemEntity* CalendarViewScreen::shownCalendar() const {
+  const auto* loaded = std::get_if<CalendarsLoaded>(&bloc().state());
+  return loaded ? loaded->shownCalendar() : nullptr;
+}
+
+void CalendarViewScreen::showState(const CalendarState& state) {
+  const auto* loaded = std::get_if<CalendarsLoaded>(&state);
+  switch_->setVisible(loaded && loaded->calendars.size() > 1);
+  edit_->setVisible(shownCalendar() != nullptr);
+  if (std::holds_alternative<CalendarLoading>(state)) {
+    body_->setCurrentWidget(loading_);
+  } else if (!shownCalendar()) {
+    body_->setCurrentWidget(placeholder_);
+  } else {
+    body_->setCurrentWidget(month_);
+    refreshMonth();
+  }
+  if (const auto* error = std::get_if<CalendarError>(&state)) showAppErrorSnackBar(this, QString::fromStdString(error->message));
+}
+
+void CalendarViewScreen::refreshMonth() {
+  const CalendarSystemEntity* calendar = shownCalendar();
+  if (!calendar) return;
+  const CalendarMonthShown shown = calendarMonthShown(*calendar, position_.year, position_.monthIndex);
+  navigation_->setMonth(position_.year, shown.monthName, shown.eraAbbreviation);
+  grid_->setMonth(shown.dayCount, shown.weekdayNames, shown.firstDayOffset,
+                  eventColorsByDay(marks_, calendar->id, position_.year, position_.monthIndex,
+                                   projects::schemeOf(theme_).primary));
+}
+
+void CalendarViewScreen::stepMonth(bool forward) {
+  const CalendarSystemEntity* calendar = shownCalendar();
+  if (!calendar) return;
+  position_ = forward ? nextCalendarMonth(*calendar, position_) : previousCalendarMonth(*calendar, position_);
+  refreshMonth();
+}
+
+void CalendarViewScreen::stepYear(bool forward) {
+  if (!shownCalendar()) return;
+  position_.year = calendarViewStep(position_.year, forward ? 1 : -1);
+  refreshMonth();
+}
+
+QMenu* CalendarViewScreen::buildSwitchMenu() {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("switchCalendarMenu"));
+  if (const auto* loaded = std::get_if<CalendarsLoaded>(&bloc().state())) {
+    for (const CalendarSystemEntity& c : loaded->calendars) {
+      QAction* item = menu->addAction(QString::fromStdString(c.name));
+      item->setData(QString::fromStdString(c.id));
+      connect(item, &QAction::triggered, this, [this, id = c.id] { switchTo(id); });
+    }
+  }
+  return menu;
+}
+
+void CalendarViewScreen::switchTo(const std::string& calendarId) {
+  position_ = CalendarPosition{};
+  bloc().add(SelectCalendarForView(calendarId));
+  refreshMonth();
+}
+
+void CalendarViewScreen::openEditor(const std::optional<CalendarSystemEntity>& calendar) {
+  if (editor_) return;
+  CalendarEditorServices services;
+  services.theme = theme_;
+  services.signedInUserId = services_.signedInUserId;
+  const QPointer<CalendarViewScreen> alive(this);
+  services.close = [alive] {
+    // Later: the editor's own button press is still running.
+    QTimer::singleShot(0, alive, [alive] {
+      if (alive) alive->closeEditor();
+    });
+  };
+  editor_ = new CalendarEditorScreen(projectId_, calendar, services_.bloc, std::move(services), this);
+  pages_->addWidget(editor_);
+  pages_->setCurrentWidget(editor_);
+  editor_->setFocus();
+}
+
+void CalendarViewScreen::closeEditor() {
+  if (!editor_) return;
+  pages_->removeWidget(editor_);
+  editor_->hide();
+  editor_->deleteLater();
+  editor_ = nullptr;
+  pages_->setCurrentWidget(viewPage_);
+  bloc().add(LoadCalendars(projectId_.toStdString()));
+}
+
+}  // namespace tellwick::calendar

@@ -1,0 +1,85 @@
+#pragma once
+
+// One month as a grid of days: the weekday header, a thin divider, and
+// square cells with 2-pixel gaps in one column per weekday, scrolling when
+// they do not fit. A day shows its number and, when events fall on it, a
+// row of dots in their colours. Cells take no presses.
+
+#include <QColor>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/theme/text_theme.h"
+#include "core/theme/theme_data.h"
+
+class QScrollArea;
+
+namespace tellwick::calendar {
+
+// The grid's arithmetic, apart from any widget.
+namespace grid {
+// One column per weekday name, 7 when there are none.
+int columnCount(int weekdayNameCount);
+// Whole weeks that hold day 1 to `dayCount` after `firstDayOffset` empty
+// cells; never negative, so a month of no or fewer days shows at most a row
+// of empty cells.
+std::int64_t cellCount(std::int64_t firstDayOffset, std::int64_t dayCount, int columns);
+// The day cell `index` shows, 0 when it stays empty.
+std::int64_t dayAt(std::int64_t index, std::int64_t firstDayOffset, std::int64_t dayCount);
+// The dots a day with `colorCount` events shows: one per colour up to four,
+// else three and a "+" mark.
+struct DotsShown {
+  int dots = 0;
+  bool more = false;
+  friend bool operator==(const DotsShown&, const DotsShown&) = default;
+};
+DotsShown dotsShown(std::size_t colorCount);
+}  // namespace grid
+
+using EventColorsByDay = std::map<std::int64_t, std::vector<QColor>>;
+
+class CalendarGrid : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CalendarGrid(const ThemeData& theme, QWidget* parent = nullptr);
+
+  void setMonth(std::int64_t dayCount, QStringList weekdayNames, std::int64_t firstDayOffset,
+                EventColorsByDay eventColorsByDay);
+
+  std::int64_t dayCount() const { return dayCount_; }
+  const QStringList& weekdayNames() const { return weekdayNames_; }
+  std::int64_t firstDayOffset() const { return firstDayOffset_; }
+  int columns() const { return grid::columnCount(static_cast<int>(weekdayNames_.size())); }
+  std::int64_t cellCount() const;
+  // Colours of the dots painted on a day (at most three and a "+" when more than four).
+  const EventColorsByDay& eventColorsByDay() const { return colors_; }
+  // Where cell `index` lies in the grid's own coordinates.
+  QRect cellRect(std::int64_t index) const;
+  QWidget* header() const;
+  QWidget* days() const;
+  QScrollArea* scrollArea() const { return scroll_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class Header;
+  class Days;
+  void relayout();
+
+  ThemeData theme_;
+  std::int64_t dayCount_ = 0;
+  QStringList weekdayNames_;
+  std::int64_t firstDayOffset_ = 0;
+  EventColorsByDay colors_;
+  Header* header_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  Days* days_ = nullptr;
+};
+
+}  // namespace tellwick::calendar

@@ -1,0 +1,264 @@
+#include <gmock/gmock.h>
+
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "calendar_ui_test_support.h"
+#include "core/widgets/icon_button.h"
+#include "features/calendar/presentation/widgets/calendar_navigation_bar.h"
+#include "features/projects/presentation/shell_style.h"
+#include "features/timeline/domain/entities/timeline_event_entity.h"
+#include "support/outside_programs.h"
+
+namespace tellwick::calendar {
+namespace {
+
+using testing::CalendarScreenTest;
+using testing::templateCalendar;
+using testing::waitUntil;
+
+TEST(CalendarGridLayout, DayOneAndTheRowsMatchPythonsGregorianMonthsFrom1752To2400) {
+  const CalendarSystemEntity earth = templateCalendar("g", "Earth");
+  const std::pair<int, int> samples[] = {
+      {1752, 2}, {1752, 9}, {1800, 2}, {1801, 8}, {1858, 6}, {1899, 12}, {1900, 2}, {1900, 3},
+      {1904, 2}, {1969, 7}, {1999, 12}, {2000, 2}, {2000, 10}, {2015, 2}, {2021, 8}, {2023, 2},
+      {2024, 2}, {2024, 3}, {2026, 11}, {2099, 12}, {2100, 2}, {2200, 5}, {2399, 12}, {2400, 2}};
+  std::string rows;
+  for (const auto& [year, month] : samples) {
+    const CalendarMonthShown shown = calendarMonthShown(earth, year, month - 1);
+    const int columns = grid::columnCount(static_cast<int>(shown.weekdayNames.size()));
+    const std::int64_t cells = grid::cellCount(shown.firstDayOffset, shown.dayCount, columns);
+    rows += std::to_string(year) + ' ' + std::to_string(month) + ' ' + std::to_string(shown.firstDayOffset) + ' ' +
+            std::to_string(cells / columns) + '\n';
+  }
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile script(QStringLiteral(":/calendar_ui/month_reference.py"));
+  ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+  QFile copy(dir.filePath(QStringLiteral("month_reference.py")));
+  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+  copy.write(script.readAll());
+  copy.close();
+  QFile out(dir.filePath(QStringLiteral("rows.txt")));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(rows.data(), static_cast<qint64>(rows.size()));
+  out.close();
+  // Debian's own Python, whose calendar module is the reference.
+  const auto run = tellwick::testing::runOutsideProgram("/usr/bin/python3", {copy.fileName(), out.fileName()}, "python3");
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->exitCode, 0) << run->errors.toStdString();
+  EXPECT_EQ(QString::fromUtf8(run->output).section('\n', 0, 0).toStdString(), "checked 24 mismatches 0")
+      << run->output.toStdString();
+}
+
+TEST(CalendarGridLayout, CellsDaysAndDotsOfTheEdgeMonths) {
+  struct Case {
+    const char* name;
+    std::int64_t offset, days;
+    int columns;
+    std::int64_t cells;
+  };
+  const Case cases[] = {
+      {"31 days from the last column", 6, 31, 7, 42},
+      {"30 days from the first column", 0, 30, 7, 35},
+      {"no days", 3, 0, 7, 7},
+      {"a negative length", 2, -4, 7, 0},
+      {"forty weekdays", 39, 30, 40, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(grid::cellCount(c.offset, c.days, c.columns), c.cells);
+  }
+  // Day 31 of the first case sits in column 2 of row 6.
+  EXPECT_EQ(grid::dayAt(5 * 7 + 1, 6, 31), 31);
+  EXPECT_EQ(grid::dayAt(5 * 7 + 2, 6, 31), 0);
+  EXPECT_EQ(grid::dayAt(5, 6, 31), 0);
+  EXPECT_EQ(grid::dayAt(34, 0, 30), 0);
+  EXPECT_EQ(grid::dotsShown(3), (grid::DotsShown{3, false}));
+  EXPECT_EQ(grid::dotsShown(4), (grid::DotsShown{4, false}));
+  EXPECT_EQ(grid::dotsShown(5), (grid::DotsShown{3, true}));
+  EXPECT_EQ(grid::dotsShown(0), (grid::DotsShown{0, false}));
+}
+
+TEST(CalendarMonthShownTest, StoredOddities) {
+  CalendarSystemEntity odd = templateCalendar("o", "Odd");
+  odd.weekdays.clear();
+  odd.months = {MonthDefinition{"Nil", "N", 0, 0, 0}, MonthDefinition{"Minus", "M", -3, -3, 1}};
+  const CalendarMonthShown nil = calendarMonthShown(odd, 5, 0);
+  EXPECT_THAT(nil.weekdayNames, ::testing::ElementsAre("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"));
+  EXPECT_EQ(nil.firstDayOffset, 0);
+  EXPECT_EQ(nil.dayCount, 0);
+  EXPECT_EQ(calendarMonthShown(odd, 5, 1).dayCount, -3);
+  EXPECT_EQ(calendarMonthShown(odd, 5, 7).monthName, "Month 8");
+  odd.months.clear();
+  EXPECT_EQ(calendarMonthShown(odd, 1, 0).monthName, "Month 1");
+  EXPECT_EQ(calendarMonthShown(odd, 1, 0).dayCount, 0);
+  // Eras with reversed or missing bounds: the first that holds the year, else none.
+  odd.eras = {EraDefinition{"Reversed", "R", 10, 5, "forward"}, EraDefinition{"Open", "O", std::nullopt, std::nullopt, "forward"}};
+  EXPECT_EQ(calendarMonthShown(odd, 7, 0).eraAbbreviation, "O");
+  odd.eras = {EraDefinition{"Reversed", "R", 10, 5, "forward"}};
+  EXPECT_EQ(calendarMonthShown(odd, 7, 0).eraAbbreviation, "");
+}
+
+TEST(CalendarEventMarksTest, OwnColourThenThePlotlinesThenNone) {
+  std::vector<timeline::TimelineEventEntity> list(4);
+  for (auto& e : list) {
+    e.calendarSystemId = "cal";
+    e.year = 2024;
+    e.month = 2;
+    e.day = 15;
+  }
+  list[0].color = 0xFF112233;
+  list[0].plotlineId = "main";
+  list[1].plotlineId = " main ";
+  list[2].plotlineId = "unassigned";
+  list[3].day.reset();  // not dated to a day
+  const auto marks = calendarEventMarks(list, {{"main", QColor(0x44, 0x55, 0x66)}});
+  ASSERT_EQ(marks.size(), 3u);
+  EXPECT_EQ(marks[0].color, QColor::fromRgba(0xFF112233));
+  EXPECT_EQ(marks[1].color, QColor(0x44, 0x55, 0x66));
+  EXPECT_EQ(marks[2].color, std::nullopt);
+  const auto byDay = eventColorsByDay(marks, "cal", 2024, 2, Qt::red);
+  ASSERT_EQ(byDay.size(), 1u);
+  EXPECT_THAT(byDay.at(15), ::testing::ElementsAre(QColor::fromRgba(0xFF112233), QColor(0x44, 0x55, 0x66), QColor(Qt::red)));
+  EXPECT_TRUE(eventColorsByDay(marks, "other", 2024, 2, Qt::red).empty());
+  EXPECT_TRUE(eventColorsByDay(marks, "cal", 2024, 3, Qt::red).empty());
+}
+
+TEST_F(CalendarScreenTest, StepsAcrossYearEndsAndErasAndSwitchesBackToTheStart) {
+  store(templateCalendar("earth", "Earth"));
+  open();
+  EXPECT_EQ(screen->currentBody(), screen->monthView());
+  EXPECT_FALSE(screen->switchButton()->isVisibleTo(&window));
+  EXPECT_TRUE(screen->editButton()->isVisibleTo(&window));
+  CalendarNavigationBar* bar = screen->navigationBar();
+  EXPECT_EQ(bar->monthName(), "January");
+  EXPECT_EQ(bar->yearLine(), "Year 1 CE");
+
+  QTest::mouseClick(bar->previousMonthButton(), Qt::LeftButton);
+  EXPECT_EQ(bar->monthName(), "December");
+  EXPECT_EQ(bar->yearLine(), "Year 0 BCE");
+  QTest::mouseClick(bar->nextMonthButton(), Qt::LeftButton);
+  EXPECT_EQ(bar->monthName(), "January");
+  EXPECT_EQ(bar->yearLine(), "Year 1 CE");
+  for (int i = 0; i < 6; ++i) QTest::mouseClick(bar->previousYearButton(), Qt::LeftButton);
+  EXPECT_EQ(bar->yearLine(), "Year -5 BCE");
+  QTest::mouseClick(bar->nextYearButton(), Qt::LeftButton);
+  EXPECT_EQ(bar->yearLine(), "Year -4 BCE");
+  EXPECT_EQ(bar->monthName(), "January");
+
+  // A second calendar brings the switcher, which starts over at year 1, month 0.
+  store(templateCalendar("lunar", "Lunar", 1));
+  ASSERT_TRUE(waitUntil([&] { return screen->switchButton()->isVisibleTo(&window); }));
+  EXPECT_EQ(screen->year(), -4);
+  QMenu* menu = screen->buildSwitchMenu();
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->text(), "Earth");
+  EXPECT_EQ(menu->actions()[1]->text(), "Lunar");
+  menu->actions()[1]->trigger();
+  delete menu;
+  EXPECT_EQ(screen->year(), 1);
+  EXPECT_EQ(screen->monthIndex(), 0);
+  EXPECT_EQ(bar->monthName(), "Moon 1");
+  EXPECT_EQ(bar->yearLine(), "Year 1");
+  EXPECT_EQ(screen->grid()->weekdayNames().front(), "Mon");
+  EXPECT_EQ(screen->grid()->firstDayOffset(), 0);
+}
+
+TEST_F(CalendarScreenTest, AMonthTheCalendarLostShowsItsNumberOverAnEmptyGridAndPreviousWalksBack) {
+  CalendarSystemEntity earth = templateCalendar("earth", "Earth");
+  store(earth);
+  open();
+  CalendarNavigationBar* bar = screen->navigationBar();
+  QTest::mouseClick(bar->previousMonthButton(), Qt::LeftButton);  // December of year 0
+  ASSERT_EQ(screen->monthIndex(), 11);
+  earth.months.resize(10);
+  ASSERT_TRUE(calendars->updateCalendar(earth).ok());
+  ASSERT_TRUE(waitUntil([&] { return bar->monthName() == "Month 12"; }));
+  EXPECT_EQ(screen->grid()->dayCount(), 0);
+  QTest::mouseClick(bar->previousMonthButton(), Qt::LeftButton);
+  EXPECT_EQ(bar->monthName(), "Month 11");
+  QTest::mouseClick(bar->previousMonthButton(), Qt::LeftButton);
+  EXPECT_EQ(bar->monthName(), "October");
+  EXPECT_EQ(screen->grid()->dayCount(), 31);
+  QTest::mouseClick(bar->nextMonthButton(), Qt::LeftButton);
+  EXPECT_EQ(bar->monthName(), "January");
+  EXPECT_EQ(bar->yearLine(), "Year 1 CE");
+}
+
+TEST_F(CalendarScreenTest, DotsFollowTheEventsTableForTheShownCalendarAndMonth) {
+  store(templateCalendar("earth", "Earth"));
+  store(templateCalendar("other", "Other"));
+  for (int i = 0; i < 3; ++i) addEvent("earth", 2024, 2, 15, 0xFF0000FF);
+  for (int i = 0; i < 5; ++i) addEvent("earth", 2024, 2, 20);
+  addEvent("other", 2024, 2, 15);
+  addEvent("earth", 2024, 3, 15);
+  open();
+  bloc->add(SelectCalendarForView("earth"));
+  // To March 2024.
+  for (int i = 0; i < 2023; ++i) screen->stepYear(true);
+  screen->stepMonth(true);
+  screen->stepMonth(true);
+  ASSERT_EQ(screen->navigationBar()->monthName(), "March");
+  ASSERT_EQ(screen->navigationBar()->yearLine(), "Year 2024 CE");
+  const EventColorsByDay& colors = screen->grid()->eventColorsByDay();
+  ASSERT_EQ(colors.count(15), 1u);
+  EXPECT_EQ(colors.at(15).size(), 3u);
+  EXPECT_EQ(grid::dotsShown(colors.at(15).size()), (grid::DotsShown{3, false}));
+  EXPECT_EQ(colors.at(15)[0], QColor::fromRgba(0xFF0000FF));
+  EXPECT_EQ(grid::dotsShown(colors.at(20).size()), (grid::DotsShown{3, true}));
+  EXPECT_EQ(colors.at(20)[0], projects::schemeOf(AppTheme::lightTheme()).primary);
+  EXPECT_EQ(colors.size(), 2u);
+
+  // An event written through the timeline shows without reopening the view.
+  addEvent("earth", 2024, 2, 3);
+  ASSERT_TRUE(waitUntil([&] { return screen->grid()->eventColorsByDay().count(3) == 1; }));
+  // Day 15 is painted in the event's colour.
+  const std::int64_t cell = screen->grid()->firstDayOffset() + 14;
+  const QImage picture = screen->grid()->grab().toImage();
+  const QRect box = screen->grid()->cellRect(cell);
+  bool blue = false;
+  for (int y = box.top(); y <= box.bottom() && !blue; ++y) {
+    for (int x = box.left(); x <= box.right() && !blue; ++x) blue = picture.pixelColor(x, y) == QColor(0, 0, 255);
+  }
+  EXPECT_TRUE(blue);
+}
+
+TEST_F(CalendarScreenTest, APlaceholderWithoutCalendarsAndAFailedCreateShownWithItsPrefix) {
+  open();
+  EXPECT_EQ(screen->currentBody(), screen->placeholder());
+  EXPECT_FALSE(screen->editButton()->isVisibleTo(&window));
+  EXPECT_FALSE(screen->switchButton()->isVisibleTo(&window));
+  EXPECT_TRUE(screen->helpButton()->isVisibleTo(&window));
+  EXPECT_EQ(screen->createButton()->text(), "Create Calendar");
+  store(templateCalendar("taken", "Taken"));
+  ASSERT_TRUE(waitUntil([&] { return screen->currentBody() == screen->monthView(); }));
+  bloc->add(CreateCalendar(templateCalendar("taken", "Again")));
+  ASSERT_TRUE(waitUntil([&] { return !testing::snackBarTexts(window).isEmpty(); }));
+  const QString text = testing::snackBarTexts(window).front();
+  EXPECT_TRUE(text.startsWith("Failed to create calendar: ")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(". Please try again.")) << text.toStdString();
+  EXPECT_EQ(screen->currentBody(), screen->placeholder());
+}
+
+TEST_F(CalendarScreenTest, TheEditorOpensAboveTheMonthViewAndItsBackArrowReloads) {
+  store(templateCalendar("earth", "Earth"));
+  open();
+  QTest::mouseClick(screen->editButton(), Qt::LeftButton);
+  ASSERT_TRUE(screen->editor());
+  EXPECT_TRUE(screen->editor()->isVisible());
+  EXPECT_FALSE(screen->viewPage()->isVisible());
+  EXPECT_EQ(screen->editor()->nameField()->lineEdit()->text(), "Earth");
+  std::vector<CalendarState> seen;
+  Subscription watching = bloc->stream().listen([&](const CalendarState& s) { seen.push_back(s); });
+  QTest::mouseClick(screen->editor()->backButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !screen->editor() && screen->viewPage()->isVisible(); }));
+  ASSERT_TRUE(waitUntil([&] { return !seen.empty() && std::holds_alternative<CalendarsLoaded>(seen.back()); }));
+  EXPECT_TRUE(std::holds_alternative<CalendarLoading>(seen.front()));
+  EXPECT_EQ(screen->currentBody(), screen->monthView());
+}
+
+}  // namespace
+}  // namespace tellwick::calendar
