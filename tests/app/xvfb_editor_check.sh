@@ -112,6 +112,11 @@
 #      its first row the profile's Overview (organization-profile-<look>.png),
 #      in the light look the Links tab (organization-links-light.png), and
 #      the back arrow returns to the list.
+#  25. a character's Links tab: the same character, with a stat block, two
+#      variants, her own relationships list, two linked boards, custom
+#      fields, notes and tags (character-links-<look>.png); in the light look
+#      also her Overview in a tabletop-module project, scrolled to its end,
+#      with the module card (character-module-light.png).
 #  24. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
@@ -129,7 +134,7 @@
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run (default "chapters cards screenplay split screen home shortcuts find tags import
-#                   search templates outliner scratchpad collections characters bookmarks status structures map locations profile organizations"; "design" only
+#                   search templates outliner scratchpad collections characters bookmarks status structures map locations profile links organizations"; "design" only
 #                   when named)
 #   XVFB_LOOKS      the looks of parts 5 to 24 (default "light"; ./dev shots: "light dark")
 #   XVFB_SHOTS      set (./dev shots): parts 1 and 2 in the dark and sepia looks
@@ -222,7 +227,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks status structures map locations profile organizations} "
+parts=" ${XVFB_PARTS:-chapters cards screenplay split screen home shortcuts find tags import search templates outliner scratchpad collections characters bookmarks status structures map locations profile links organizations} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -1025,6 +1030,59 @@ for mode in $looks; do
       || { cp "$scratch/parked.png" "$OUT/character-profile-back-$mode.png"; fail "the hub did not show again (character-profile-back-$mode.png)"; }
   fi
   stop_app
+done
+
+# The world with Mara's variants, her profile opened from the hub's card.
+open_mara_profile() {
+  seeded_data "$1" chapter1
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  TELLWICK_SEED_VARIANTS=1 TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null \
+    || fail "the tool could not write the cast"
+  launch "$data"
+  open_project
+  click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
+  park_pointer
+  # The hub's search keeps Mara Vey's card first.
+  click_until_changed "${HUB_SEARCH_X:-760}" "${HUB_SEARCH_Y:-180}" 50 || true
+  xdotool type --delay 40 "Mara Vey"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/character-links-hub-$1.png"
+  click_until_changed "${HUB_FIRST_CARD_X:-600}" "${HUB_FIRST_CARD_Y:-292}" 50000 || fail "the card opened no profile"
+  park_pointer
+}
+
+for mode in $looks; do
+  wanted links || break
+  echo "== a character's Links tab, $mode"
+  open_mara_profile "$mode"
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/character-links-profile-$mode.png"
+  click_until_changed "${CHARACTER_LINKS_TAB_X:-515}" "${CHARACTER_LINKS_TAB_Y:-173}" 20000 || fail "the Links tab did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/character-links-$mode.png"
+  if [ -n "${XVFB_DEBUG:-}" ]; then
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + ${PROFILE_SCROLL_X:-760})) $((y + ${PROFILE_SCROLL_Y:-500})) click --repeat 10 5
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/character-links-lower-$mode.png"
+    xdotool mousemove --sync $((x + ${PROFILE_SCROLL_X:-760})) $((y + ${PROFILE_SCROLL_Y:-500})) click --repeat 20 5
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/character-links-end-$mode.png"
+  fi
+  stop_app
+  echo "   $OUT/character-links-$mode.png"
+  [ "$mode" = light ] || continue
+  echo "== a character of a tabletop-module project"
+  TELLWICK_SEED_TABLETOP=1 open_mara_profile "$mode"
+  cp "$scratch/parked.png" "$scratch/overview.png"
+  # The module card ends the Overview: the wheel scrolls down to it.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${PROFILE_SCROLL_X:-760})) $((y + ${PROFILE_SCROLL_Y:-500})) click --repeat 12 5
+  park_pointer
+  [ "$(pixels_differ "$scratch/overview.png" "$scratch/parked.png")" -gt 3000 ] \
+    || { cp "$scratch/parked.png" "$OUT/character-module-unscrolled-$mode.png"; fail "the Overview did not scroll to its end"; }
+  cp "$scratch/parked.png" "$OUT/character-module-$mode.png"
+  stop_app
+  echo "   $OUT/character-module-$mode.png"
 done
 
 for mode in $looks; do

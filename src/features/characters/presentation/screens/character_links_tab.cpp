@@ -103,7 +103,15 @@ CharacterLinksTab::CharacterLinksTab(CharacterGetter current, CharacterUpdate on
   column->addWidget(linksCard(QStringLiteral("sceneAppearancesCard"), theme_, content, &scenes));
   QWidget* scenesCard = scenes->parentWidget();
   scenes->addWidget(linksCardHeader({}, QStringLiteral("Scene Appearances"), theme_, scenesCard));
-  scenes->addWidget(linksCardHeader(QStringLiteral("auto_stories"), QStringLiteral("Scene count: —"), theme_, scenesCard));
+  auto* count = new QHBoxLayout;
+  count->setSpacing(8);
+  auto* book = new QLabel(scenesCard);
+  book->setPixmap(formIcon(QStringLiteral("auto_stories"), s.onSurfaceVariant, 20).pixmap(20, 20));
+  count->addWidget(book);
+  auto* countText = new QLabel(QStringLiteral("Scene count: —"), scenesCard);
+  projects::styleLabel(countText, theme_.textTheme.bodyMedium, s.onSurfaceVariant);
+  count->addWidget(countText, 1);
+  scenes->addLayout(count);
 
   boards_ = new BoardsSection(c, projectId, services.boards, theme_, content);
   column->addWidget(boards_);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "core/theme/text_theme.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/responsive.h"
@@ -166,11 +167,13 @@ StatBlockSection::StatBlockSection(CharacterGetter current, CharacterUpdate onUp
 
   auto* header = linksCardHeader(QStringLiteral("shield"), QStringLiteral("Stat Block"), theme_, this);
   auto* headerRow = static_cast<QHBoxLayout*>(header->layout());
-  chip_ = linksLabel(QString(), theme_.textTheme.labelSmall, s.onSecondaryContainer, header);
+  chip_ = new QLabel(header);
   chip_->setObjectName(QStringLiteral("systemChip"));
-  chip_->setWordWrap(false);
-  chip_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 2px 8px; }")
-                           .arg(s.secondaryContainer.name()));
+  chip_->setTextFormat(Qt::PlainText);
+  chip_->setFont(toFont(theme_.textTheme.labelSmall));
+  chip_->setStyleSheet(QStringLiteral("QLabel#systemChip { background: %1; color: %2; border-radius: 8px;"
+                                      " padding: 2px 8px; }")
+                           .arg(s.secondaryContainer.name(), s.onSecondaryContainer.name()));
   headerRow->insertWidget(2, chip_);
   if (services_.statBlockDialog) {
     edit_ = new IconButton(QStringLiteral("edit"), false, QStringLiteral("Edit stat block"), theme_, header);
@@ -275,7 +278,6 @@ QString StatBlockSection::systemChip() const { return chip_->isHidden() ? QStrin
 QStringList StatBlockSection::rows() const {
   QStringList out;
   for (QWidget* row : body_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (row->isHidden() && !row->parentWidget()->isHidden()) continue;
     const auto* label = row->findChild<QLabel*>(QStringLiteral("rowLabel"));
     if (!label) continue;
     if (row->objectName() == QLatin1String("abilityRow")) {
@@ -454,6 +456,8 @@ BoardsSection::BoardsSection(const CharacterEntity& character, QString projectId
   connect(add_, &QAbstractButton::clicked, this, &BoardsSection::attachBoard);
   header->layout()->addWidget(add_);
   column->addWidget(header);
+  empty_ = linksEmptyText(QStringLiteral("No linked idea boards. Tap + to link one."), theme_, this);
+  column->addWidget(empty_);
   chips_ = new QWidget(this);
   chips_->setObjectName(QStringLiteral("boardChips"));
   new FlowLayout(chips_, 8, 8);
@@ -475,10 +479,8 @@ void BoardsSection::loadLinkedBoards() {
 void BoardsSection::showChips() {
   clearLinksChildren(chips_);
   auto* flow = chips_->layout();
-  if (linked_.empty()) {
-    flow->addWidget(linksEmptyText(QStringLiteral("No linked idea boards. Tap + to link one."), theme_, chips_));
-    return;
-  }
+  empty_->setVisible(linked_.empty());
+  chips_->setVisible(!linked_.empty());
   const QPointer<BoardsSection> self(this);
   for (const idea_boards::IdeaBoardEntity& board : linked_) {
     const std::string id = board.id;

@@ -150,6 +150,7 @@ class BoardsSection : public QFrame {
   ThemeData theme_;
   std::vector<idea_boards::IdeaBoardEntity> linked_;
   IconButton* add_ = nullptr;
+  QLabel* empty_ = nullptr;
   QWidget* chips_ = nullptr;
 };
 
