@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -786,6 +787,21 @@ TEST_F(CharacterProfileTest, IdeaBoardsAreLinkedAndUnlinkedAtOnce) {
   EXPECT_EQ(text("SELECT count(*) FROM idea_board_links WHERE board_id = ?", {faces.id}), "0");
   ASSERT_EQ(boards->linkedBoards().size(), 1u);
   EXPECT_EQ(boards->linkedBoards()[0].id, maps.id);
+
+  // A thousand boards scroll inside the dialog.
+  ASSERT_TRUE(connection_->execute(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+      "INSERT INTO idea_boards (id, project_id, title, description, sort_order, created_at, updated_at, view_mode) "
+      "SELECT 'many-' || i, 'p', 'Board ' || i, '', 10 + i, '2026-01-01T00:00:00.000', '2026-01-01T00:00:00.000', "
+      "'canvas' FROM n"));
+  boards->addButton()->click();
+  QDialog* many = dialog("linkBoardDialog");
+  ASSERT_NE(many, nullptr);
+  EXPECT_EQ(many->findChildren<QToolButton*>("boardOption").size(), 1001);
+  auto* scroll = many->findChild<QScrollArea*>("boardOptions");
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_LE(scroll->height(), 360);
+  EXPECT_LE(many->height(), wrapper_->window()->height());
 }
 
 TEST_F(CharacterProfileTest, TabletopProfilesEndTheOverviewWithTheModuleCard) {
