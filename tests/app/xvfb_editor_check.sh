@@ -997,20 +997,31 @@ for mode in $looks; do
   echo "   $OUT/location-module-$mode.png"
 done
 
-for mode in $looks; do
-  wanted profile || break
-  echo "== a character's profile, $mode"
-  seeded_data "$mode" chapter1
+# The world seeded into a fresh library, Mara Vey's profile opened from her
+# card, which the hub's search puts first; the hub as it was is kept in
+# $scratch/hub.png. TELLWICK_SEED_VARIANTS=1 adds her two variants.
+open_mara_profile() {
+  seeded_data "$1" chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null || fail "the tool could not write the cast"
   launch "$data"
   open_project
   click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
+  click_until_changed "${HUB_SEARCH_X:-760}" "${HUB_SEARCH_Y:-180}" 50 || true
+  xdotool type --delay 40 "Mara Vey"
+  # Focus leaves the search field, so the hub shown again matches.
+  xdotool key Tab
   park_pointer
   cp "$scratch/parked.png" "$scratch/hub.png"
-  # The card of the character with the avatar.
-  click_until_changed "${PROFILE_CARD_X:-600}" "${PROFILE_CARD_Y:-692}" 50000 || fail "the card opened no profile"
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/character-hub-search-$1.png"
+  click_until_changed "${HUB_FIRST_CARD_X:-600}" "${HUB_FIRST_CARD_Y:-292}" 50000 || fail "the card opened no profile"
   park_pointer
+}
+
+for mode in $looks; do
+  wanted profile || break
+  echo "== a character's profile, $mode"
+  open_mara_profile "$mode"
   cp "$scratch/parked.png" "$OUT/character-profile-$mode.png"
   echo "   $OUT/character-profile-$mode.png"
   if [ "$mode" = light ]; then
@@ -1032,29 +1043,10 @@ for mode in $looks; do
   stop_app
 done
 
-# The world with Mara's variants, her profile opened from the hub's card.
-open_mara_profile() {
-  seeded_data "$1" chapter1
-  project=$(sed -n 's/^project=//p' "$data/seed.txt")
-  TELLWICK_SEED_VARIANTS=1 TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null \
-    || fail "the tool could not write the cast"
-  launch "$data"
-  open_project
-  click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
-  park_pointer
-  # The hub's search keeps Mara Vey's card first.
-  click_until_changed "${HUB_SEARCH_X:-760}" "${HUB_SEARCH_Y:-180}" 50 || true
-  xdotool type --delay 40 "Mara Vey"
-  park_pointer
-  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/character-links-hub-$1.png"
-  click_until_changed "${HUB_FIRST_CARD_X:-600}" "${HUB_FIRST_CARD_Y:-292}" 50000 || fail "the card opened no profile"
-  park_pointer
-}
-
 for mode in $looks; do
   wanted links || break
   echo "== a character's Links tab, $mode"
-  open_mara_profile "$mode"
+  TELLWICK_SEED_VARIANTS=1 open_mara_profile "$mode"
   [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/character-links-profile-$mode.png"
   click_until_changed "${CHARACTER_LINKS_TAB_X:-515}" "${CHARACTER_LINKS_TAB_Y:-173}" 20000 || fail "the Links tab did not open"
   park_pointer
