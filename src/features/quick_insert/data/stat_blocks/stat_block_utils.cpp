@@ -181,7 +181,7 @@ struct Def {
   const char* label = nullptr;
 };
 
-StatBlockTemplate makeTemplate(StatBlockSystem system, const char* title, std::initializer_list<Def> defs) {
+StatBlockTemplate makeTemplate(StatBlockSystem system, const char* title, const std::vector<Def>& defs) {
   StatBlockTemplate t;
   t.system = system;
   t.title = QString::fromUtf8(title);
@@ -276,66 +276,60 @@ std::vector<StatBlockTemplate> buildTemplates() {
                               {"use", Type::multiline},
                               {"loot", Type::multiline},
                               {"gmIntrusion", Type::multiline, false, nullptr, {}, nullptr, "GM Intrusion"}}));
-  const auto dnd5eLike = [](StatBlockSystem system, const char* title, bool revised) {
-    if (!revised) {
-      return makeTemplate(system, title,
-                          {name(),
-                           {"size", Type::dropdown, true, "Medium", kSizes},
-                           {"creatureType", Type::dropdown, true, "Humanoid", kDndTypes},
-                           {"subtype"},
-                           {"alignment", Type::text, false, "unaligned"},
-                           {"ac", Type::text, true, nullptr, {}, "e.g. 15 (natural armor)", "Armor Class"},
-                           {"hp", Type::text, true, nullptr, {}, "e.g. 45 (6d10 + 12)", "Hit Points"},
-                           {"speed", Type::text, true, "30 ft."},
-                           {"abilities", Type::abilityScores, true},
-                           {"savingThrows", Type::text, false, nullptr, {}, "e.g. Dex +5, Wis +3"},
-                           {"skills", Type::skillList, false, nullptr, {}, "e.g. Perception +5, Stealth +6"},
-                           {"damageVulnerabilities"},
-                           {"damageResistances"},
-                           {"damageImmunities"},
-                           {"conditionImmunities"},
-                           {"senses", Type::text, false, "passive Perception 10"},
-                           {"sensesDetail", Type::multiline},
-                           {"languages", Type::text, false, "—"},
-                           {"cr", Type::text, true, "1", {}, nullptr, "Challenge Rating"},
-                           {"traits", Type::longText},
-                           {"actions", Type::longText, true},
-                           {"bonusActions", Type::longText},
-                           {"reactions", Type::longText},
-                           {"legendaryActions", Type::longText},
-                           {"mythicActions", Type::longText}});
-    }
-    return makeTemplate(system, title,
-                        {name(),
-                         {"size", Type::dropdown, true, "Medium", kSizes},
-                         {"creatureType", Type::dropdown, true, "Humanoid", kDndTypes},
-                         {"subtype"},
-                         {"alignment", Type::text, false, "unaligned"},
-                         {"ac", Type::text, true, nullptr, {}, "e.g. 15", "Armor Class"},
-                         {"hp", Type::text, true, nullptr, {}, "e.g. 45 (6d10 + 12)", "Hit Points"},
-                         {"speed", Type::text, true, "30 ft."},
-                         {"initiative", Type::text, false, nullptr, {}, "e.g. +2 (12)"},
-                         {"abilities", Type::abilityScores, true},
-                         {"savingThrows", Type::text, false, nullptr, {}, "e.g. Dex +5, Wis +3"},
-                         {"skills", Type::skillList, false, nullptr, {}, "e.g. Perception +5, Stealth +6"},
-                         {"immunities"},
-                         {"resistances"},
-                         {"vulnerabilities"},
-                         {"senses", Type::text, false, "Passive Perception 10"},
-                         {"sensesDetail", Type::multiline},
-                         {"languages", Type::text, false, "None"},
-                         {"cr", Type::text, true, "1", {}, "e.g. 1 (XP 200; PB +2)", "Challenge Rating"},
-                         {"gear"},
-                         {"habitat"},
-                         {"traits", Type::longText},
-                         {"actions", Type::longText, true},
-                         {"bonusActions", Type::longText},
-                         {"reactions", Type::longText},
-                         {"legendaryActions", Type::longText},
-                         {"lairXp", Type::text, false, nullptr, {}, "XP in its lair"}});
+  // The two editions share their opening fields.
+  const std::vector<Def> dndHead = {name(),
+                                    {"size", Type::dropdown, true, "Medium", kSizes},
+                                    {"creatureType", Type::dropdown, true, "Humanoid", kDndTypes},
+                                    {"subtype"},
+                                    {"alignment", Type::text, false, "unaligned"},
+                                    {"ac", Type::text, true, nullptr, {}, "e.g. 15 (natural armor)", "Armor Class"},
+                                    {"hp", Type::text, true, nullptr, {}, "e.g. 45 (6d10 + 12)", "Hit Points"},
+                                    {"speed", Type::text, true, "30 ft."}};
+  const auto dnd = [&](StatBlockSystem system, const char* title, std::initializer_list<Def> rest) {
+    std::vector<Def> defs = dndHead;
+    defs.insert(defs.end(), rest.begin(), rest.end());
+    return makeTemplate(system, title, defs);
   };
-  out.push_back(dnd5eLike(StatBlockSystem::dnd5e, "Dungeons & Dragons 5e Stat Block", false));
-  out.push_back(dnd5eLike(StatBlockSystem::dnd2024, "Dungeons & Dragons 5.5e Stat Block", true));
+  const Def saves{"savingThrows", Type::text, false, nullptr, {}, "e.g. Dex +5, Wis +3"};
+  const Def skills{"skills", Type::skillList, false, nullptr, {}, "e.g. Perception +5, Stealth +6"};
+  out.push_back(dnd(StatBlockSystem::dnd5e, "Dungeons & Dragons 5e Stat Block",
+                    {{"abilities", Type::abilityScores, true},
+                     saves,
+                     skills,
+                     {"damageVulnerabilities"},
+                     {"damageResistances"},
+                     {"damageImmunities"},
+                     {"conditionImmunities"},
+                     {"senses", Type::text, false, "passive Perception 10"},
+                     {"sensesDetail", Type::multiline},
+                     {"languages", Type::text, false, "—"},
+                     {"cr", Type::text, true, "1", {}, nullptr, "Challenge Rating"},
+                     {"traits", Type::longText},
+                     {"actions", Type::longText, true},
+                     {"bonusActions", Type::longText},
+                     {"reactions", Type::longText},
+                     {"legendaryActions", Type::longText},
+                     {"mythicActions", Type::longText}}));
+  out.push_back(dnd(StatBlockSystem::dnd2024, "Dungeons & Dragons 5.5e Stat Block",
+                    {{"initiative", Type::text, false, nullptr, {}, "e.g. +2 (12)"},
+                     {"abilities", Type::abilityScores, true},
+                     saves,
+                     skills,
+                     {"immunities"},
+                     {"resistances"},
+                     {"vulnerabilities"},
+                     {"senses", Type::text, false, "Passive Perception 10"},
+                     {"sensesDetail", Type::multiline},
+                     {"languages", Type::text, false, "None"},
+                     {"cr", Type::text, true, "1", {}, "e.g. 1 (XP 200; PB +2)", "Challenge Rating"},
+                     {"gear"},
+                     {"habitat"},
+                     {"traits", Type::longText},
+                     {"actions", Type::longText, true},
+                     {"bonusActions", Type::longText},
+                     {"reactions", Type::longText},
+                     {"legendaryActions", Type::longText},
+                     {"lairXp", Type::text, false, nullptr, {}, "XP in its lair"}}));
   out.push_back(makeTemplate(StatBlockSystem::hunterH5, "Hunter: The Reckoning H5 NPC",
                              {name(),
                               {"creed", Type::dropdown, false, nullptr,
