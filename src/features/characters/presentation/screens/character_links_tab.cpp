@@ -174,12 +174,7 @@ QStringList CharacterLinksTab::customFieldLabels() const {
 
 void CharacterLinksTab::showCustomFields() {
   QLayout* rows = fieldRows_->layout();
-  while (QLayoutItem* item = rows->takeAt(0)) delete item;
-  for (QWidget* child : fieldRows_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    child->hide();
-    child->setParent(nullptr);
-    child->deleteLater();
-  }
+  clearLinksChildren(fieldRows_);
   const Json visible = visibleCustomFields(current_().customFields);
   if (visible.empty()) {
     rows->addWidget(linksEmptyText(QStringLiteral("No custom fields yet. Add fields for genre-specific data."), theme_,

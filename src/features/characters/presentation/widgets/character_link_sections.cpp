@@ -81,18 +81,6 @@ QWidget* linksChip(const QString& icon, const QString& text, const ThemeData& th
   return chip;
 }
 
-void clearLinksChildren(QWidget* widget) {
-  if (QLayout* layout = widget->layout()) {
-    while (QLayoutItem* item = layout->takeAt(0)) delete item;
-  }
-  for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    // Out of the tree now, gone after the event that may come from it.
-    child->hide();
-    child->setParent(nullptr);
-    child->deleteLater();
-  }
-}
-
 }  // namespace
 
 QString valueText(const Json& value) {
@@ -107,12 +95,27 @@ std::optional<Json> statBlockDataOf(const Json& customFields) {
   return *data;
 }
 
+void clearLinksChildren(QWidget* widget) {
+  if (QLayout* layout = widget->layout()) {
+    while (QLayoutItem* item = layout->takeAt(0)) delete item;
+  }
+  for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    child->hide();
+    child->setParent(nullptr);
+    child->deleteLater();
+  }
+}
+
+void styleLinksCard(QFrame* card, const ThemeData& theme) {
+  card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 12px; background: %3; }")
+                          .arg(card->objectName(), theme.colorScheme.outlineVariant.name(),
+                               theme.colorScheme.surfaceContainerLow.name()));
+}
+
 QFrame* linksCard(const QString& objectName, const ThemeData& theme, QWidget* parent, QVBoxLayout** column) {
   auto* card = new QFrame(parent);
   card->setObjectName(objectName);
-  card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 12px; background: %3; }")
-                          .arg(objectName, theme.colorScheme.outlineVariant.name(),
-                               theme.colorScheme.surfaceContainerLow.name()));
+  styleLinksCard(card, theme);
   auto* inner = new QVBoxLayout(card);
   inner->setContentsMargins(16, 12, 16, 16);
   inner->setSpacing(8);
@@ -158,8 +161,7 @@ StatBlockSection::StatBlockSection(CharacterGetter current, CharacterUpdate onUp
       services_(std::move(services)),
       theme_(std::move(theme)) {
   setObjectName(QStringLiteral("statBlockCard"));
-  setStyleSheet(QStringLiteral("QFrame#statBlockCard { border: 1px solid %1; border-radius: 12px; background: %2; }")
-                    .arg(theme_.colorScheme.outlineVariant.name(), theme_.colorScheme.surfaceContainerLow.name()));
+  styleLinksCard(this, theme_);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 8, 8, 16);
   column->setSpacing(8);
@@ -393,8 +395,7 @@ VariantsSection::VariantsSection(const CharacterEntity& character, std::shared_p
                                  const ThemeData& theme, QWidget* parent)
     : QFrame(parent) {
   setObjectName(QStringLiteral("variantsCard"));
-  setStyleSheet(QStringLiteral("QFrame#variantsCard { border: 1px solid %1; border-radius: 12px; background: %2; }")
-                    .arg(theme.colorScheme.outlineVariant.name(), theme.colorScheme.surfaceContainerLow.name()));
+  styleLinksCard(this, theme);
   std::vector<CharacterEntity> variants;
   if (characters) {
     auto read = characters->getVariants(character.id);
@@ -445,8 +446,7 @@ BoardsSection::BoardsSection(const CharacterEntity& character, QString projectId
       boards_(std::move(boards)),
       theme_(theme) {
   setObjectName(QStringLiteral("boardsCard"));
-  setStyleSheet(QStringLiteral("QFrame#boardsCard { border: 1px solid %1; border-radius: 12px; background: %2; }")
-                    .arg(theme_.colorScheme.outlineVariant.name(), theme_.colorScheme.surfaceContainerLow.name()));
+  styleLinksCard(this, theme_);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 8, 8, 16);
   column->setSpacing(8);

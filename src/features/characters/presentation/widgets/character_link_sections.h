@@ -76,6 +76,11 @@ QFrame* linksCard(const QString& objectName, const ThemeData& theme, QWidget* pa
 // A title row with an optional leading icon; a trailing button goes into
 // the returned row's layout by the caller.
 QWidget* linksCardHeader(const QString& icon, const QString& title, const ThemeData& theme, QWidget* parent);
+// The card look on a frame of its own (its object name is set).
+void styleLinksCard(QFrame* card, const ThemeData& theme);
+// Takes a container's children out at once and deletes them after the event
+// that may come from one of them.
+void clearLinksChildren(QWidget* widget);
 // The italic hint of an empty card.
 QLabel* linksEmptyText(const QString& text, const ThemeData& theme, QWidget* parent);
 

@@ -148,8 +148,7 @@ RelationshipsSection::RelationshipsSection(CharacterGetter current, CharacterUpd
                                            QWidget* parent)
     : QFrame(parent), current_(std::move(current)), onUpdate_(std::move(onUpdate)), theme_(std::move(theme)) {
   setObjectName(QStringLiteral("relationshipsCard"));
-  setStyleSheet(QStringLiteral("QFrame#relationshipsCard { border: 1px solid %1; border-radius: 12px; background: %2; }")
-                    .arg(theme_.colorScheme.outlineVariant.name(), theme_.colorScheme.surfaceContainerLow.name()));
+  styleLinksCard(this, theme_);
   // Read once: later versions of the copy do not replace the list.
   if (const Json* stored = jsonFind(current_().customFields, "_relationships"); stored && stored->is_array()) {
     for (const Json& element : *stored) slots_.push_back({LocalRelationship::fromMap(element), element});
@@ -199,12 +198,7 @@ QStringList RelationshipsSection::tiles() const {
 
 void RelationshipsSection::showTiles() {
   QLayout* tiles = list_->layout();
-  while (QLayoutItem* item = tiles->takeAt(0)) delete item;
-  for (QWidget* child : list_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    child->hide();
-    child->setParent(nullptr);
-    child->deleteLater();
-  }
+  clearLinksChildren(list_);
   const std::vector<LocalRelationship> shown = entries();
   if (shown.empty()) {
     tiles->addWidget(linksEmptyText(QStringLiteral("No relationships yet. Tap + to add one."), theme_, list_));
