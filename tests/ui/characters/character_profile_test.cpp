@@ -743,6 +743,16 @@ TEST_F(CharacterProfileTest, AVariantIsWrittenAtOnceAndListedUnderItsParent) {
   armed.customFields["statBlockData"] = Json{{"_system", "dnd5e"}};
   ASSERT_TRUE(characters_->updateCharacter(armed).ok());
   EXPECT_EQ(links(open(dragon.id))->variants()->rows(), QStringList{"Adult Dragon (Has stat block)"});
+
+  // A refused write says so and stores nothing.
+  ASSERT_TRUE(connection_->execute(
+      "CREATE TRIGGER refuse_insert BEFORE INSERT ON characters BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  links(open(dragon.id))->statBlock()->createVariant();
+  dialog("createVariantDialog")->findChild<QLineEdit*>("variantName")->setText("Hatchling");
+  QTest::keyClick(dialog("createVariantDialog")->findChild<QLineEdit*>("variantName"), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(snackText(), "Failed to create variant. Please try again.");
+  EXPECT_EQ(characters_->getCharacters("p").value().size(), 2u);
 }
 
 TEST_F(CharacterProfileTest, IdeaBoardsAreLinkedAndUnlinkedAtOnce) {
