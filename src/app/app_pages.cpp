@@ -915,6 +915,7 @@ AppPages appPages() {
       };
     }
     if (getIt.isRegistered<projects::ProjectRepository>()) services.projects = getIt.get<projects::ProjectRepository>();
+    if (getIt.isRegistered<idea_boards::IdeaBoardRepository>()) services.boards = getIt.get<idea_boards::IdeaBoardRepository>();
     services.showTutorial = [](QWidget* context) {
       tutorials::showTutorial(context, tutorials::TutorialId::characterProfile);
     };

@@ -112,6 +112,11 @@
 #      its first row the profile's Overview (organization-profile-<look>.png),
 #      in the light look the Links tab (organization-links-light.png), and
 #      the back arrow returns to the list.
+#  25. a character's Links tab: the same character, with a stat block, two
+#      variants, her own relationships list, two linked boards, custom
+#      fields, notes and tags (character-links-<look>.png); in the light look
+#      also her Overview in a tabletop-module project, scrolled to its end,
+#      with the module card (character-module-light.png).
 #  24. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
@@ -990,20 +995,31 @@ for mode in $looks; do
   echo "   $OUT/location-module-$mode.png"
 done
 
-for mode in $looks; do
-  wanted profile || break
-  echo "== a character's profile, $mode"
-  seeded_data "$mode" chapter1
+# The world seeded into a fresh library, Mara Vey's profile opened from her
+# card, which the hub's search puts first; the hub as it was is kept in
+# $scratch/hub.png. TELLWICK_SEED_VARIANTS=1 adds her two variants.
+open_mara_profile() {
+  seeded_data "$1" chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null || fail "the tool could not write the cast"
   launch "$data"
   open_project
   click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
+  click_until_changed "${HUB_SEARCH_X:-760}" "${HUB_SEARCH_Y:-180}" 50 || true
+  xdotool type --delay 40 "Mara Vey"
+  # Focus leaves the search field, so the hub shown again matches.
+  xdotool key Tab
   park_pointer
   cp "$scratch/parked.png" "$scratch/hub.png"
-  # The card of the character with the avatar.
-  click_until_changed "${PROFILE_CARD_X:-600}" "${PROFILE_CARD_Y:-692}" 50000 || fail "the card opened no profile"
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/character-hub-search-$1.png"
+  click_until_changed "${HUB_FIRST_CARD_X:-600}" "${HUB_FIRST_CARD_Y:-292}" 50000 || fail "the card opened no profile"
   park_pointer
+}
+
+for mode in $looks; do
+  wanted profile || break
+  echo "== a character's profile, $mode"
+  open_mara_profile "$mode"
   cp "$scratch/parked.png" "$OUT/character-profile-$mode.png"
   echo "   $OUT/character-profile-$mode.png"
   if [ "$mode" = light ]; then
@@ -1023,6 +1039,40 @@ for mode in $looks; do
       || { cp "$scratch/parked.png" "$OUT/character-profile-back-$mode.png"; fail "the hub did not show again (character-profile-back-$mode.png)"; }
   fi
   stop_app
+done
+
+for mode in $looks; do
+  wanted links || break
+  echo "== a character's Links tab, $mode"
+  TELLWICK_SEED_VARIANTS=1 open_mara_profile "$mode"
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/character-links-profile-$mode.png"
+  click_until_changed "${CHARACTER_LINKS_TAB_X:-515}" "${CHARACTER_LINKS_TAB_Y:-173}" 20000 || fail "the Links tab did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/character-links-$mode.png"
+  if [ -n "${XVFB_DEBUG:-}" ]; then
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + ${PROFILE_SCROLL_X:-760})) $((y + ${PROFILE_SCROLL_Y:-500})) click --repeat 10 5
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/character-links-lower-$mode.png"
+    xdotool mousemove --sync $((x + ${PROFILE_SCROLL_X:-760})) $((y + ${PROFILE_SCROLL_Y:-500})) click --repeat 20 5
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/character-links-end-$mode.png"
+  fi
+  stop_app
+  echo "   $OUT/character-links-$mode.png"
+  [ "$mode" = light ] || continue
+  echo "== a character of a tabletop-module project"
+  TELLWICK_SEED_TABLETOP=1 open_mara_profile "$mode"
+  cp "$scratch/parked.png" "$scratch/overview.png"
+  # The module card ends the Overview: the wheel scrolls down to it.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${PROFILE_SCROLL_X:-760})) $((y + ${PROFILE_SCROLL_Y:-500})) click --repeat 12 5
+  park_pointer
+  [ "$(pixels_differ "$scratch/overview.png" "$scratch/parked.png")" -gt 3000 ] \
+    || { cp "$scratch/parked.png" "$OUT/character-module-unscrolled-$mode.png"; fail "the Overview did not scroll to its end"; }
+  cp "$scratch/parked.png" "$OUT/character-module-$mode.png"
+  stop_app
+  echo "   $OUT/character-module-$mode.png"
 done
 
 for mode in $looks; do

@@ -830,10 +830,72 @@ int worldCommand(const QString& projectId) {
     if (!places.createLocation(l)) return seedFail(QStringLiteral("a location could not be stored"));
   }
   idea_boards::IdeaBoardRepository boards(*library.db);
+  std::vector<std::string> boardIds;
   for (const char* title : {"Lighthouse mysteries", "Storm night timeline"}) {
     auto board = boards.createBoard(project, title);
     if (!board || !boards.createLink(board->id, "seed-location-0", "location", project))
       return seedFail(QStringLiteral("a board could not be linked"));
+    boardIds.push_back(board->id);
+  }
+  // Mara's Links tab: a stat block, her own relationships list, custom
+  // fields, notes, tags and both boards. Her two variants join the cast
+  // only when asked for, so the hub and the map keep their cast.
+  {
+    auto stored = cast.getCharacter(ids[0]);
+    if (!stored || !stored.value()) return seedFail(QStringLiteral("Mara could not be read back"));
+    characters::CharacterEntity mara = *stored.value();
+    const Json block = {{"_system", "dnd5e"},
+                        {"name", "Mara Vey"},
+                        {"size", "Medium"},
+                        {"creatureType", "Humanoid"},
+                        {"alignment", "neutral good"},
+                        {"ac", "13 (leather armor)"},
+                        {"hp", "27 (5d8 + 5)"},
+                        {"speed", "30 ft., swim 20 ft."},
+                        {"abilities", "STR 10, DEX 14, CON 12, INT 13, WIS 16, CHA 11"},
+                        {"skills", "Perception +5, Athletics +2"},
+                        {"senses", "passive Perception 15"},
+                        {"languages", "Common, Vesh"},
+                        {"cr", "1"},
+                        {"traits", ""}};
+    const auto local = [](const char* id, const char* name, const char* type, const char* description) {
+      return Json{{"id", id},
+                  {"characterName", name},
+                  {"type", type},
+                  {"description", description ? Json(description) : Json(nullptr)}};
+    };
+    mara.customFields = Json{
+        {"statBlockData", block},
+        {"_relationships", Json::array({local("6b1f7c3e-2d4a-4e8b-9f01-a2b3c4d5e6f7", "Tomas Reed", "romantic",
+                                              "Met over a torn sea chart"),
+                                        local("0c9d8e7f-6a5b-4c3d-8e2f-1a0b9c8d7e6f", "The Grey Warden", "enemy",
+                                              nullptr),
+                                        local("3e4f5a6b-7c8d-4e9f-a0b1-c2d3e4f5a6b7", "Father Aldous", "mentor",
+                                              "Taught her the tide bells")})},
+        {"Signal colour", "Green over red"},
+        {"Boat", "The Gull's Wing"},
+        {"Lamp hours", "Dusk to dawn"}};
+    mara.notes = "Keeps a second logbook no one has read. Lies about the night of the wreck.";
+    mara.tags = {"keeper", "act one", "unreliable witness"};
+    if (!cast.updateCharacter(mara)) return seedFail(QStringLiteral("Mara's links could not be stored"));
+    for (const std::string& board : boardIds) {
+      if (!boards.createLink(board, mara.id, "character", project))
+        return seedFail(QStringLiteral("a board could not be linked to Mara"));
+    }
+    if (!qgetenv("TELLWICK_SEED_VARIANTS").isEmpty()) {
+      int v = 0;
+      for (const char* name : {"Mara Vey, storm night", "Young Mara"}) {
+        characters::CharacterEntity variant;
+        variant.id = "seed-variant-" + std::to_string(v++);
+        variant.projectId = project;
+        variant.name = name;
+        variant.backstory = mara.backstory;
+        variant.customFields = Json{{"parentCharacterId", mara.id}, {"parentCharacterName", mara.name}};
+        if (v == 1) variant.customFields["statBlockData"] = block;
+        variant.createdAt = variant.updatedAt = now;
+        if (!cast.createCharacter(variant)) return seedFail(QStringLiteral("a variant could not be stored"));
+      }
+    }
   }
   // A tabletop-module project shows the module id card.
   if (!qgetenv("TELLWICK_SEED_TABLETOP").isEmpty() &&

@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QFileInfo>
@@ -24,8 +27,15 @@
 #include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/icon_button.h"
+#include "core/widgets/form_controls.h"
+#include "features/projects/presentation/home_dialog.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/characters/presentation/screens/character_links_tab.h"
 #include "features/characters/presentation/screens/character_profile_tabs.h"
+#include "features/characters/presentation/widgets/character_relationships_section.h"
+#include "features/characters/presentation/widgets/qob_character_section.h"
+#include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/organizations/presentation/widgets/module_id_card.h"
 #include "features/characters/presentation/widgets/character_avatar_picker.h"
 #include "features/characters/presentation/widgets/character_form.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -52,6 +62,7 @@ class CharacterProfileTest : public tellwick::testing::TempDirTest {
     ASSERT_TRUE(database::DocumentOperations(*db_).insertDocument(folder).ok());
     characters_ = std::make_shared<CharacterRepositoryImpl>(*db_);
     projects_ = std::make_shared<projects::ProjectRepository>(*db_);
+    boards_ = std::make_shared<idea_boards::IdeaBoardRepository>(*db_);
     applyTheme(*qApp, AppTheme::lightTheme());
     setAppSnackBarColorSchemeProvider([] { return AppTheme::lightTheme().colorScheme; });
   }
@@ -84,6 +95,8 @@ class CharacterProfileTest : public tellwick::testing::TempDirTest {
     services.avatars.images = std::make_shared<ImageCache>(QStringList{path()});
     services.avatars.avatarsFolder = path("avatars");
     services.avatars.chooseFromGallery = [this](QWidget*) { return picked_; };
+    services.boards = boards_;
+    services.statBlockDialog = statBlockDialog_;
     wrapper_ = std::make_unique<CharacterProfileWrapper>(QString::fromStdString(projectId),
                                                          QString::fromStdString(characterId), std::move(services));
     wrapper_->resize(1000, 800);
@@ -145,12 +158,21 @@ class CharacterProfileTest : public tellwick::testing::TempDirTest {
   std::string customFields(const std::string& id) {
     return text("SELECT custom_fields_json FROM characters WHERE id = ?", {id});
   }
+  void setCustomFields(const std::string& id, const std::string& json) {
+    ASSERT_TRUE(connection_->execute("UPDATE characters SET custom_fields_json = ? WHERE id = ?", {json, id}));
+  }
+  CharacterLinksTab* links(CharacterProfileScreen& screen) {
+    screen.tabs()->setCurrentIndex(3);
+    return qobject_cast<CharacterLinksTab*>(screen.tabs()->widget(3));
+  }
 
   const std::string key_ = "profile-test-key";
   std::unique_ptr<sql::Database> connection_;
   std::unique_ptr<database::AppDatabase> db_;
   std::shared_ptr<CharacterRepositoryImpl> characters_;
   std::shared_ptr<projects::ProjectRepository> projects_;
+  std::shared_ptr<idea_boards::IdeaBoardRepository> boards_;
+  StatBlockDialog statBlockDialog_;
   std::unique_ptr<CharacterProfileWrapper> wrapper_;
   std::optional<QString> picked_;
   int closed_ = 0;
@@ -164,7 +186,7 @@ TEST_F(CharacterProfileTest, SavingWritesTheEditedCopyAndItsTwinThenCloses) {
   EXPECT_EQ(screen.titleLabel()->text(), "Bob");
   EXPECT_FALSE(screen.saveButton()->isEnabled());
   EXPECT_EQ(screen.tabs()->tabText(4), "Cross-References");
-  EXPECT_FALSE(screen.tabs()->isTabEnabled(3));
+  EXPECT_TRUE(screen.tabs()->isTabEnabled(3));
 
   // Typing keeps the field, its focus and its caret; the title follows.
   QLineEdit* name = line("Name");
@@ -497,6 +519,326 @@ TEST_F(CharacterProfileTest, AvatarNamesNeverComeFromAnUnsafeId) {
   png.write(bytes);
   png.close();
   EXPECT_FALSE(storeAvatarImage(path("huge.png"), path("avatars"), "bob").ok());
+}
+
+// --- Links tab ---
+
+const QRegularExpression kUuidV4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+
+TEST_F(CharacterProfileTest, TheRelationshipsListIsKeptInTheCustomFieldsUntilSave) {
+  const CharacterEntity mara = add("Mara");
+  setCustomFields(mara.id, R"({"rank":"3","isCreature":true})");
+  CharacterProfileScreen& screen = open(mara.id);
+  RelationshipsSection* list = links(screen)->relationships();
+  EXPECT_EQ(list->tiles(), QStringList{});
+  EXPECT_NE(list->findChild<QLabel*>("emptyText"), nullptr);
+
+  projects::HomeDialog* add = list->showAddRelationshipDialog();
+  EXPECT_EQ(add->titleLabel()->text(), "Add Relationship");
+  EXPECT_EQ(button(add, "Delete"), nullptr);
+  button(add, "Save")->click();
+  EXPECT_EQ(snackText(), "Character name is required");
+  EXPECT_TRUE(add->isVisible());
+  add->findChild<QLineEdit*>("relationshipName")->setText("  Ann ");
+  add->findChild<QComboBox*>("relationshipType")->setCurrentText("Enemy");
+  add->findChild<QPlainTextEdit*>("relationshipDescription")->setPlainText("   ");
+  button(add, "Save")->click();
+  QApplication::processEvents();
+  EXPECT_EQ(list->tiles(), QStringList{"Ann | Enemy | person_off"});
+  EXPECT_TRUE(screen.hasUnsavedChanges());
+
+  // A second entry, edited in place and then deleted at once.
+  projects::HomeDialog* second = list->showAddRelationshipDialog();
+  second->findChild<QLineEdit*>("relationshipName")->setText("Bo");
+  button(second, "Save")->click();
+  const std::string annId = list->entries()[0].id;
+  projects::HomeDialog* edit = list->showEditRelationshipDialog(0);
+  EXPECT_EQ(edit->titleLabel()->text(), "Edit Relationship");
+  edit->findChild<QPlainTextEdit*>("relationshipDescription")->setPlainText(" old foes ");
+  button(edit, "Save")->click();
+  EXPECT_EQ(list->entries()[0].id, annId);
+  EXPECT_EQ(list->tiles(), (QStringList{"Ann | Enemy - old foes | person_off", "Bo | Friend | people"}));
+  button(list->showEditRelationshipDialog(1), "Delete")->click();
+  QApplication::processEvents();
+  EXPECT_EQ(list->tiles(), QStringList{"Ann | Enemy - old foes | person_off"});
+  projects::HomeDialog* plain = list->showEditRelationshipDialog(0);
+  plain->findChild<QPlainTextEdit*>("relationshipDescription")->setPlainText("");
+  button(plain, "Save")->click();
+
+  screen.saveButton()->click();
+  auto stored = parseJson(customFields(mara.id));
+  ASSERT_TRUE(stored.ok());
+  Json fields = stored.value();
+  const std::string id = fields["_relationships"][0]["id"].get<std::string>();
+  EXPECT_EQ(id, annId);
+  EXPECT_TRUE(kUuidV4.match(QString::fromStdString(id)).hasMatch()) << id;
+  fields["_relationships"][0]["id"] = "<id>";
+  EXPECT_EQ(dumpJson(fields),
+            R"({"rank":"3","isCreature":true,"_relationships":[{"id":"<id>","characterName":"Ann","type":"enemy","description":null}]})");
+  EXPECT_EQ(text("SELECT count(*) FROM relationships"), "0");
+}
+
+TEST_F(CharacterProfileTest, StoredRelationshipsTheListCannotReadAreKeptUnseen) {
+  const CharacterEntity mara = add("Mara");
+  setCustomFields(mara.id, R"({"_relationships":[7,{"id":"r1","characterName":"Bo","type":"Enemy"},{"id":"r2"},)"
+                           R"({"id":"r3","characterName":"Cy","type":"foe","description":"x"}]})");
+  CharacterProfileScreen& screen = open(mara.id);
+  RelationshipsSection* list = links(screen)->relationships();
+  EXPECT_EQ(list->tiles(), (QStringList{"Bo | Neutral | remove", "Cy | Neutral - x | remove"}));
+  // Editing the second shown entry writes the unreadable ones back as they were.
+  projects::HomeDialog* edit = list->showEditRelationshipDialog(1);
+  edit->findChild<QComboBox*>("relationshipType")->setCurrentText("Ally");
+  button(edit, "Save")->click();
+  EXPECT_EQ(dumpJson(screen.editingCharacter().customFields),
+            R"({"_relationships":[7,{"id":"r1","characterName":"Bo","type":"neutral","description":null},{"id":"r2"},)"
+            R"({"id":"r3","characterName":"Cy","type":"ally","description":"x"}]})");
+
+  // A stored value that is not a list starts an empty list.
+  const CharacterEntity other = add("Other");
+  setCustomFields(other.id, R"({"_relationships":{"id":"r1"}})");
+  EXPECT_EQ(links(open(other.id))->relationships()->tiles(), QStringList{});
+}
+
+TEST_F(CharacterProfileTest, CustomFieldsNotesAndTagsChangeTheCopyAndSaveWhole) {
+  const CharacterEntity mara = add("Mara");
+  setCustomFields(mara.id, R"({"isCreature":true,"_x":1,"statBlockData":{"_system":"dnd5e","ac":"15"},)"
+                           R"("parentCharacterId":"p","parentCharacterName":"Pa","_relationships":[],)"
+                           R"("ymraEntityId":"npc_mara","rank":3})");
+  const std::string note(600, 'n');
+  ASSERT_TRUE(connection_->execute("UPDATE characters SET notes = ? WHERE id = ?", {note, mara.id}));
+  CharacterProfileScreen& screen = open(mara.id);
+  CharacterLinksTab* tab = links(screen);
+  EXPECT_EQ(tab->customFieldLabels(), (QStringList{"isCreature", "ymraEntityId", "rank"}));
+  EXPECT_EQ(line("isCreature")->text(), "true");
+  EXPECT_EQ(line("rank")->text(), "3");
+  EXPECT_EQ(area("Notes")->toPlainText().size(), 600);
+
+  const auto addField = [&](const QString& name) {
+    projects::HomeDialog* d = tab->addCustomField();
+    d->findChild<QLineEdit*>("customFieldName")->setText(name);
+    button(d, "Add")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(d->isVisible());
+  };
+  addField("  Ship ");
+  addField("statBlockData");
+  addField("rank");
+  addField("   ");
+  EXPECT_EQ(tab->customFieldLabels(), (QStringList{"isCreature", "ymraEntityId", "rank", "Ship"}));
+  EXPECT_EQ(line("Ship")->text(), "");
+  line("Ship")->setText("Black Gull");
+  tab->findChildren<IconButton*>("deleteCustomField")[2]->click();  // rank
+  QApplication::processEvents();
+  EXPECT_EQ(tab->customFieldLabels(), (QStringList{"isCreature", "ymraEntityId", "Ship"}));
+  line("isCreature")->setText("no");
+  line("Tags (comma-separated)")->setText(" a, ,b,");
+
+  screen.saveButton()->click();
+  EXPECT_EQ(customFields(mara.id),
+            R"({"isCreature":"no","_x":1,"statBlockData":{"_system":"dnd5e","ac":"15"},"parentCharacterId":"p",)"
+            R"("parentCharacterName":"Pa","_relationships":[],"ymraEntityId":"npc_mara","Ship":"Black Gull"})");
+  EXPECT_EQ(text("SELECT tags_json FROM characters WHERE id = ?", {mara.id}), R"(["a","b"])");
+  EXPECT_EQ(text("SELECT notes FROM characters WHERE id = ?", {mara.id}), note);
+}
+
+TEST_F(CharacterProfileTest, TheStatBlockShowsItsRowsAndIsUnlinkedOrEditedInTheCopy) {
+  const CharacterEntity mara = add("Mara");
+  setCustomFields(mara.id, R"({"statBlockData":{"_system":"dnd5e","name":"Mara","abilities":"STR 10, DEX 12",)"
+                           R"("ac":"15","hp":null,"cr":"  ","shipTonnage":40},"keep":"k"})");
+  CharacterProfileScreen& screen = open(mara.id);
+  StatBlockSection* block = links(screen)->statBlock();
+  EXPECT_TRUE(block->isVisibleTo(links(screen)));
+  EXPECT_EQ(block->systemChip(), "Dungeons & Dragons 5e");
+  EXPECT_EQ(block->rows(), (QStringList{"Abilities: STR 10 | DEX 12", "AC: 15", "ship Tonnage: 40"}));
+  // Without the dialog's seam there is no edit button.
+  EXPECT_EQ(block->editButton(), nullptr);
+
+  block->unlinkStatBlock();
+  QDialog* question = dialog("unlinkStatBlockDialog");
+  ASSERT_NE(question, nullptr);
+  QStringList texts;
+  for (QLabel* l : question->findChildren<QLabel*>()) texts << l->text();
+  EXPECT_THAT(texts, ::testing::Contains(QStringLiteral(
+                         "Remove the stat block data from this character? Any stat block in documents will be unaffected.")));
+  button(question, "Unlink")->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(block->isVisibleTo(links(screen)));
+  EXPECT_EQ(dumpJson(screen.editingCharacter().customFields), R"({"keep":"k"})");
+
+  // A block naming no known system: its rows, no chip, an edit that does nothing.
+  std::optional<StatBlockDialogRequest> asked;
+  statBlockDialog_ = [&](QWidget*, const StatBlockDialogRequest& request, auto done) {
+    asked = request;
+    StatBlockDialogResult result;
+    result.statBlockData = Json{{"_system", "dnd5e"}, {"name", "Mara"}, {"ac", "17"}};
+    done(result);
+  };
+  const CharacterEntity odd = add("Odd");
+  setCustomFields(odd.id, R"({"statBlockData":{"_system":"gurps","ST":"12"}})");
+  StatBlockSection* unknown = links(open(odd.id))->statBlock();
+  EXPECT_EQ(unknown->systemChip(), "");
+  EXPECT_EQ(unknown->rows(), QStringList{"ST: 12"});
+  ASSERT_NE(unknown->editButton(), nullptr);
+  unknown->editButton()->click();
+  EXPECT_FALSE(asked);
+
+  // A known system opens the dialog with the characters and every entry as text.
+  CharacterProfileScreen& again = open(mara.id);
+  again.tabs()->widget(3)->findChild<StatBlockSection*>()->editButton()->click();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->system, "dnd5e");
+  EXPECT_EQ(asked->initialLinkedCharacterId, mara.id);
+  EXPECT_EQ(asked->characters.size(), 2u);
+  EXPECT_EQ(asked->values.value("hp", "<absent>"), "");
+  EXPECT_EQ(asked->values.value("shipTonnage"), "40");
+  EXPECT_EQ(asked->values.value("_system"), "dnd5e");
+  EXPECT_EQ(asked->values.size(), 7);
+  EXPECT_EQ(dumpJson(again.editingCharacter().customFields),
+            R"({"statBlockData":{"_system":"dnd5e","name":"Mara","ac":"17"},"keep":"k"})");
+  EXPECT_EQ(again.tabs()->widget(3)->findChild<StatBlockSection*>()->rows(), QStringList{"AC: 17"});
+}
+
+TEST_F(CharacterProfileTest, AVariantIsWrittenAtOnceAndListedUnderItsParent) {
+  CharacterEntity dragon = add("Wyrm");
+  dragon.backstory = "Slept a thousand years";
+  dragon.ghostWound = "Lost its hoard";
+  dragon.notes = "private";
+  dragon.tags = {"boss"};
+  dragon.role = CharacterRole::antagonist;
+  dragon.customFields = Json{{"statBlockData", {{"_system", "dnd5e"}}}, {"rank", "1"}};
+  ASSERT_TRUE(characters_->updateCharacter(dragon).ok());
+  const std::string before = text("SELECT custom_fields_json || backstory || updated_at FROM characters WHERE id = ?",
+                                  {dragon.id});
+  CharacterProfileScreen& screen = open(dragon.id);
+  StatBlockSection* block = links(screen)->statBlock();
+  EXPECT_EQ(links(screen)->variants()->rows(), QStringList{});
+  for (const char* name : {"   ", "  Adult Dragon "}) {
+    block->createVariant();
+    QDialog* ask = dialog("createVariantDialog");
+    ASSERT_NE(ask, nullptr);
+    ask->findChild<QLineEdit*>("variantName")->setText(name);
+    button(ask, "Create")->click();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(snackText(), "Variant \"Adult Dragon\" created");
+  EXPECT_FALSE(screen.hasUnsavedChanges());
+  auto all = characters_->getCharacters("p");
+  ASSERT_EQ(all.value().size(), 2u);
+  const CharacterEntity variant = all.value()[0];
+  EXPECT_EQ(variant.name, "Adult Dragon");
+  EXPECT_EQ(variant.backstory, dragon.backstory);
+  EXPECT_EQ(variant.ghostWound, dragon.ghostWound);
+  EXPECT_EQ(variant.notes, std::nullopt);
+  EXPECT_TRUE(variant.tags.empty());
+  EXPECT_EQ(variant.role, CharacterRole::supporting);
+  EXPECT_EQ(dumpJson(variant.customFields), R"({"parentCharacterId":")" + dragon.id + R"(","parentCharacterName":"Wyrm"})");
+  EXPECT_EQ(twinTitle(variant.id), "Adult Dragon");
+  EXPECT_EQ(text("SELECT custom_fields_json || backstory || updated_at FROM characters WHERE id = ?", {dragon.id}),
+            before);
+
+  EXPECT_EQ(links(open(variant.id))->variantOf(), "Wyrm");
+  EXPECT_EQ(links(open(dragon.id))->variantOf(), std::nullopt);
+  EXPECT_EQ(links(open(dragon.id))->variants()->rows(), QStringList{"Adult Dragon"});
+  CharacterEntity armed = variant;
+  armed.customFields["statBlockData"] = Json{{"_system", "dnd5e"}};
+  ASSERT_TRUE(characters_->updateCharacter(armed).ok());
+  EXPECT_EQ(links(open(dragon.id))->variants()->rows(), QStringList{"Adult Dragon (Has stat block)"});
+
+  // A refused write says so and stores nothing.
+  ASSERT_TRUE(connection_->execute(
+      "CREATE TRIGGER refuse_insert BEFORE INSERT ON characters BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  links(open(dragon.id))->statBlock()->createVariant();
+  dialog("createVariantDialog")->findChild<QLineEdit*>("variantName")->setText("Hatchling");
+  QTest::keyClick(dialog("createVariantDialog")->findChild<QLineEdit*>("variantName"), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(snackText(), "Failed to create variant. Please try again.");
+  EXPECT_EQ(characters_->getCharacters("p").value().size(), 2u);
+}
+
+TEST_F(CharacterProfileTest, IdeaBoardsAreLinkedAndUnlinkedAtOnce) {
+  const CharacterEntity mara = add("Mara");
+  CharacterProfileScreen& screen = open(mara.id);
+  BoardsSection* boards = links(screen)->boards();
+  boards->addButton()->click();
+  EXPECT_EQ(snackText(), "No boards available to link.");
+  EXPECT_EQ(dialog("linkBoardDialog"), nullptr);
+
+  const auto maps = boards_->createBoard("p", "Maps").value();
+  const auto faces = boards_->createBoard("p", "Faces").value();
+  const auto gone = boards_->createBoard("p", "Gone").value();
+  ASSERT_TRUE(boards_->createLink(gone.id, mara.id, "character", "p").ok());
+  ASSERT_TRUE(boards_->deleteBoard(gone.id).ok());
+  ASSERT_TRUE(connection_->execute("INSERT INTO idea_board_links (id, board_id, entity_type, entity_id, created_at) "
+                                   "VALUES ('blank', '', 'character', ?, '2026-01-01T00:00:00.000')",
+                                   {mara.id}));
+  boards = links(open(mara.id))->boards();
+  EXPECT_TRUE(boards->linkedBoards().empty());
+  boards->addButton()->click();
+  QDialog* choose = dialog("linkBoardDialog");
+  ASSERT_NE(choose, nullptr);
+  QStringList offered;
+  for (QToolButton* option : choose->findChildren<QToolButton*>("boardOption")) offered << option->text();
+  EXPECT_EQ(offered, (QStringList{"Maps", "Faces"}));
+  choose->findChildren<QToolButton*>("boardOption")[1]->click();
+  QApplication::processEvents();
+  ASSERT_EQ(boards->linkedBoards().size(), 1u);
+  EXPECT_EQ(boards->linkedBoards()[0].id, faces.id);
+  EXPECT_EQ(text("SELECT entity_type || '|' || entity_id || '|' || project_id FROM idea_board_links WHERE board_id = ?",
+                 {faces.id}),
+            "character|" + mara.id + "|p");
+  EXPECT_FALSE(screen.hasUnsavedChanges());
+
+  boards->addButton()->click();
+  dialog("linkBoardDialog")->findChild<QToolButton*>("boardOption")->click();  // Maps
+  QApplication::processEvents();
+  ASSERT_EQ(boards->linkedBoards().size(), 2u);
+  boards->findChildren<IconButton*>("chipDelete")[0]->click();
+  QApplication::processEvents();
+  EXPECT_EQ(text("SELECT count(*) FROM idea_board_links WHERE board_id = ?", {faces.id}), "0");
+  ASSERT_EQ(boards->linkedBoards().size(), 1u);
+  EXPECT_EQ(boards->linkedBoards()[0].id, maps.id);
+
+  // A thousand boards scroll inside the dialog.
+  ASSERT_TRUE(connection_->execute(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+      "INSERT INTO idea_boards (id, project_id, title, description, sort_order, created_at, updated_at, view_mode) "
+      "SELECT 'many-' || i, 'p', 'Board ' || i, '', 10 + i, '2026-01-01T00:00:00.000', '2026-01-01T00:00:00.000', "
+      "'canvas' FROM n"));
+  boards->addButton()->click();
+  QDialog* many = dialog("linkBoardDialog");
+  ASSERT_NE(many, nullptr);
+  EXPECT_EQ(many->findChildren<QToolButton*>("boardOption").size(), 1001);
+  auto* scroll = many->findChild<QScrollArea*>("boardOptions");
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_LE(scroll->height(), 360);
+  EXPECT_LE(many->height(), wrapper_->window()->height());
+}
+
+TEST_F(CharacterProfileTest, TabletopProfilesEndTheOverviewWithTheModuleCard) {
+  auto project = projects_->createProject("Crypt", std::nullopt, projects::ProjectType::ttrpgModule);
+  ASSERT_TRUE(project.ok());
+  const std::string pid = project.value().id;
+  const CharacterEntity tom = add("Tom", pid);
+  setCustomFields(tom.id, R"({"ymraEntityId":7})");
+  CharacterProfileScreen& screen = open(tom.id, pid);
+  const auto card = [&] { return screen.tabs()->widget(0)->findChild<organizations::ModuleIdCard*>(); };
+  ASSERT_NE(card(), nullptr);
+  EXPECT_EQ(card()->shownId(), "npc_tom");
+  EXPECT_TRUE(card()->pendingMark()->isVisibleTo(card()));
+  // The preview follows the name and the creature switch, and the switch keeps other edits.
+  line("Name")->setText("Old Tom");
+  EXPECT_EQ(card()->shownId(), "npc_old_tom");
+  screen.tabs()->widget(0)->findChild<QobCharacterSection*>()->creatureSwitch()->toggle()->click();
+  QApplication::processEvents();
+  EXPECT_EQ(card()->shownId(), "creature_old_tom");
+  EXPECT_EQ(screen.editingCharacter().name, "Old Tom");
+
+  // The numeric id is replaced by a text id on save.
+  screen.saveButton()->click();
+  EXPECT_EQ(customFields(tom.id), R"({"ymraEntityId":"creature_old_tom","isCreature":true})");
+
+  const CharacterEntity novel = add("Nell");
+  EXPECT_EQ(open(novel.id).tabs()->widget(0)->findChild<organizations::ModuleIdCard*>(), nullptr);
 }
 
 }  // namespace

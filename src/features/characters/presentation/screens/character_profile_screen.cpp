@@ -21,7 +21,10 @@
 #include "core/widgets/icon_button.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/characters/data/repositories/character_repository.h"
+#include "features/characters/presentation/screens/character_links_tab.h"
 #include "features/characters/presentation/screens/character_profile_tabs.h"
+#include "features/characters/presentation/widgets/qob_character_section.h"
+#include "features/organizations/presentation/widgets/module_id_card.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/presentation/dialog_parts.h"
 #include "features/projects/presentation/home_dialog.h"
@@ -33,7 +36,6 @@ namespace tellwick::characters {
 
 namespace {
 
-constexpr int kLinksTab = 3;
 constexpr int kCrossReferencesTab = 4;
 
 CharacterEntity blankCharacter(const QString& projectId) {
@@ -138,12 +140,12 @@ void CharacterProfileScreen::rebuildTabs() {
   }
   const CharacterGetter current = [this]() -> const CharacterEntity& { return editing_; };
   const CharacterUpdate update = [this](const CharacterEntity& c) { updateCharacter(c); };
-  tabs_->addTab(buildOverviewTab(current, update, narrow_, callbacks_.avatars, theme_, tabs_), QStringLiteral("Overview"));
+  tabs_->addTab(buildOverviewTab(current, update, narrow_, tabletop_, callbacks_.avatars, theme_, tabs_),
+                QStringLiteral("Overview"));
   tabs_->addTab(buildPersonalityTab(current, update, narrow_, tabs_), QStringLiteral("Personality"));
   tabs_->addTab(buildArcTab(current, update, narrow_, tabs_), QStringLiteral("Arc"));
-  // The Links tab keeps its place until it is built.
-  tabs_->addTab(new QWidget(tabs_), QStringLiteral("Links"));
-  tabs_->setTabEnabled(kLinksTab, false);
+  tabs_->addTab(new CharacterLinksTab(current, update, projectId_, callbacks_.links, theme_, tabs_),
+                QStringLiteral("Links"));
   QWidget* references = callbacks_.crossReferences
                             ? callbacks_.crossReferences(QString::fromStdString(editing_.id), tabs_)
                             : nullptr;
@@ -186,7 +188,12 @@ void CharacterProfileScreen::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void CharacterProfileScreen::setTabletop(bool isTabletop) { tabletop_ = isTabletop; }
+void CharacterProfileScreen::setTabletop(bool isTabletop) {
+  if (isTabletop == tabletop_) return;
+  tabletop_ = isTabletop;
+  // The Overview tab shows the module card only in tabletop projects.
+  if (!unsaved_) rebuildTabs();
+}
 
 void CharacterProfileScreen::setStoredCharacter(std::optional<CharacterEntity> stored) {
   const std::optional<CharacterEntity> previous = std::exchange(stored_, std::move(stored));
@@ -220,14 +227,8 @@ void CharacterProfileScreen::save() {
     return;
   }
   if (tabletop_) {
-    const Json* moduleId = jsonFind(editing_.customFields, "ymraEntityId");
-    if (!moduleId || (moduleId->is_string() && moduleId->get<std::string>().empty()) || moduleId->is_null()) {
-      const Json* creature = jsonFind(editing_.customFields, "isCreature");
-      const bool isCreature = creature && creature->is_boolean() && creature->get<bool>();
-      Json fields = editing_.customFields.is_object() ? editing_.customFields : Json::object();
-      fields["ymraEntityId"] = ttrpg::ymraEntityId(isCreature ? "creature" : "npc", editing_.name);
-      editing_.customFields = std::move(fields);
-    }
+    // A stored id that is not a text counts as not fixed, as the card shows it.
+    editing_.customFields = organizations::withFixedModuleId(editing_.customFields, moduleIdPrefix(editing_), editing_.name);
   }
   CharacterEntity toSave = editing_;
   toSave.updatedAt = DateTime::now();
@@ -361,6 +362,9 @@ void CharacterProfileWrapper::showCurrent() {
     callbacks.reportConflict = services_.reportConflict;
     callbacks.crossReferences = services_.crossReferences;
     callbacks.avatars = services_.avatars;
+    callbacks.links.characters = services_.characters;
+    callbacks.links.boards = services_.boards;
+    callbacks.links.statBlockDialog = services_.statBlockDialog;
     screen_ = new CharacterProfileScreen(character_, projectId_, tabletop_, std::move(callbacks), theme_, this);
     layout()->addWidget(screen_);
     QTimer::singleShot(0, screen_, [screen = screen_, show = services_.showTutorialIfNeeded] {

@@ -19,6 +19,7 @@
 #include "core/widgets/sync_conflict_mixin.h"
 #include "features/characters/domain/entities/character_entity.h"
 #include "features/characters/presentation/widgets/character_avatar_picker.h"
+#include "features/characters/presentation/widgets/character_link_sections.h"
 #include "platform/stream/stream.h"
 
 class QAbstractButton;
@@ -47,6 +48,8 @@ struct CharacterProfileCallbacks {
   // The Cross-References tab's content; unset, the tab is disabled.
   std::function<QWidget*(const QString& characterId, QWidget* parent)> crossReferences;
   AvatarPicking avatars;
+  // What the Links tab reaches: the characters, the boards, the stat-block dialog.
+  LinksTabServices links;
 };
 
 class CharacterProfileScreen : public QWidget {
@@ -123,6 +126,10 @@ struct CharacterProfileServices {
   std::function<void(const ConflictInfo&)> reportConflict;
   std::function<QWidget*(const QString& characterId, QWidget* parent)> crossReferences;
   AvatarPicking avatars;
+  // The Links tab's idea-board links; unset, no board can be linked.
+  std::shared_ptr<idea_boards::IdeaBoardRepository> boards;
+  // Unset, the stat block has no edit button.
+  StatBlockDialog statBlockDialog;
 };
 
 // Loads the character and the project's type, watches the stored row, and

@@ -16,6 +16,7 @@
 #include "core/widgets/constrained_body.h"
 #include "core/widgets/form_controls.h"
 #include "features/characters/presentation/widgets/character_form.h"
+#include "features/characters/presentation/widgets/qob_character_section.h"
 #include "platform/log/debug_log.h"
 #include "platform/paths/app_paths.h"
 
@@ -141,6 +142,48 @@ void pickAvatar(QPointer<AvatarTile> tile, const CharacterGetter& current, const
   });
 }
 
+// Holds the module card and draws it again from the current copy, so its
+// preview follows the name and the creature switch.
+class ModuleCardHolder : public QWidget {
+ public:
+  ModuleCardHolder(CharacterGetter current, CharacterUpdate onUpdate, const ThemeData& theme, QWidget* parent)
+      : QWidget(parent), current_(std::move(current)), onUpdate_(std::move(onUpdate)), theme_(theme) {
+    setObjectName(QStringLiteral("moduleCardHolder"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    refresh();
+  }
+
+  void refresh() {
+    if (section_) {
+      // The switch that asked for this may still be on the stack.
+      section_->hide();
+      section_->setParent(nullptr);
+      section_->deleteLater();
+    }
+    const QPointer<ModuleCardHolder> self(this);
+    section_ = new QobCharacterSection(
+        current_(), true,
+        [self](const CharacterEntity& changed) {
+          if (!self) return;
+          // Only the flag: the rest of the copy may have moved on since the card was drawn.
+          CharacterEntity now = self->current_();
+          Json fields = now.customFields.is_object() ? now.customFields : Json::object();
+          fields["isCreature"] = changed.customFields.value("isCreature", false);
+          self->onUpdate_(now.copyWith({.customFields = std::move(fields)}));
+          self->refresh();
+        },
+        theme_, this);
+    layout()->addWidget(section_);
+  }
+
+ private:
+  CharacterGetter current_;
+  CharacterUpdate onUpdate_;
+  ThemeData theme_;
+  QobCharacterSection* section_ = nullptr;
+};
+
 }  // namespace
 
 std::vector<std::string> splitCommaList(const QString& text) {
@@ -168,12 +211,19 @@ const std::vector<QString>& arcTypes() {
   return kArcs;
 }
 
-QWidget* buildOverviewTab(const CharacterGetter& current, const CharacterUpdate& onUpdate, bool narrow,
-                          const AvatarPicking& picking, const ThemeData& theme, QWidget* parent) {
+QWidget* buildOverviewTab(const CharacterGetter& current, const CharacterUpdate& profileUpdate, bool narrow,
+                          bool isTtrpg, const AvatarPicking& picking, const ThemeData& theme, QWidget* parent) {
   const CharacterEntity& c = current();
   QWidget* page = nullptr;
   QVBoxLayout* column = scrollingPage(page, parent);
   QWidget* body = column->parentWidget();
+  QPointer<ModuleCardHolder> moduleCard;
+  if (isTtrpg) moduleCard = new ModuleCardHolder(current, profileUpdate, theme, body);
+  // Each change of the tab also draws the module card again.
+  const CharacterUpdate onUpdate = [profileUpdate, moduleCard](const CharacterEntity& changed) {
+    profileUpdate(changed);
+    if (moduleCard) moduleCard->refresh();
+  };
 
   auto* top = new QHBoxLayout;
   top->setSpacing(16);
@@ -228,6 +278,7 @@ QWidget* buildOverviewTab(const CharacterGetter& current, const CharacterUpdate&
   column->addWidget(profileField(QStringLiteral("Physical Description"), qs(c.physicalDescription), 4, current,
                                  onUpdate, setText<&CharacterChanges::physicalDescription>(), body));
   (void)narrow;
+  if (moduleCard) column->addWidget(moduleCard);
   column->addStretch(1);
   return page;
 }

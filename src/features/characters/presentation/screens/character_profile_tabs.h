@@ -25,8 +25,9 @@ std::optional<std::int64_t> parseAge(const QString& text);
 // The five arc texts, in menu order.
 const std::vector<QString>& arcTypes();
 
-// The avatar tile's press opens the photo sheet (see AvatarPicking).
-QWidget* buildOverviewTab(const CharacterGetter& current, const CharacterUpdate& onUpdate, bool narrow,
+// The avatar tile's press opens the photo sheet (see AvatarPicking). In a
+// tabletop-module project the tab ends with the character's module card.
+QWidget* buildOverviewTab(const CharacterGetter& current, const CharacterUpdate& onUpdate, bool narrow, bool isTtrpg,
                           const AvatarPicking& picking, const ThemeData& theme, QWidget* parent);
 QWidget* buildPersonalityTab(const CharacterGetter& current, const CharacterUpdate& onUpdate, bool narrow,
                              QWidget* parent);

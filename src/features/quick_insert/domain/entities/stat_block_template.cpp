@@ -41,4 +41,11 @@ std::optional<StatBlockSystem> systemFromName(const std::optional<QString>& name
   return std::nullopt;
 }
 
+const StatBlockField* StatBlockTemplate::field(const QString& key) const {
+  for (const StatBlockField& f : fields) {
+    if (f.key == key) return &f;
+  }
+  return nullptr;
+}
+
 }  // namespace tellwick::projects
