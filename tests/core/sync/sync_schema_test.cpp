@@ -1,3 +1,4 @@
+#include <QFile>
 #include <gmock/gmock.h>
 
 #include <set>
@@ -126,6 +127,17 @@ TEST(PowerSyncSchemaTest, TheJsonFormNamesEveryTableColumnTypeAndIndex) {
   EXPECT_EQ(dumpJson(dump["tables"][0]["columns"][5]), R"({"name":"target_word_count","type":"integer"})");
   EXPECT_EQ(dumpJson(dump["tables"][30]["local_columns"]), R"([{"name":"sort_order","type":"integer"}])");
   EXPECT_EQ(dumpJson(dump["tables"][32]["columns"][8]), R"({"name":"viewport_x","type":"real"})");
+}
+
+// The build writes the schema for the test backend; it must say what the value says.
+TEST(PowerSyncSchemaTest, TheBuildsSchemaFileEqualsTheValue) {
+  const QString file = qEnvironmentVariable("TELLWICK_SYNC_SCHEMA_JSON");
+  if (file.isEmpty()) GTEST_SKIP() << "run through ctest, which names the build's schema file";
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+  auto parsed = parseJson(in.readAll());
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed.value(), schemaJson(powerSyncSchema()));
 }
 
 }  // namespace
