@@ -44,19 +44,22 @@ sql::Value storedValueOf(const Json& value) {
   return sql::Value::null();
 }
 
-Result<bool, sql::SqlError> hasQueuedChange(sql::Database& db, const DownloadedRow& row) {
-  auto found = db.selectOne(std::string("SELECT 1 FROM ") + database::kUploadQueueTable +
-                                " WHERE table_name = ? AND row_id = ? LIMIT 1",
-                            {row.table, row.id});
-  if (!found) return fail(found.error());
-  return found.value().has_value();
+using QueuedRows = std::set<std::pair<std::string, std::string>>;
+
+// The rows with a change waiting, read once per slice: the queue is short
+// next to a download, and nothing else writes while the slice runs.
+Result<QueuedRows, sql::SqlError> queuedRows(sql::Database& db) {
+  QueuedRows rows;
+  auto read = db.selectEach(std::string("SELECT table_name, row_id FROM ") + database::kUploadQueueTable, {},
+                            [&](const sql::Row& row) { rows.emplace(row.at(0).asText(), row.at(1).asText()); });
+  if (!read) return fail(read.error());
+  return rows;
 }
 
-Result<void, sql::SqlError> applyRow(sql::Database& db, const SyncTable& table, const DownloadedRow& row) {
-  auto queued = hasQueuedChange(db, row);
-  if (!queued) return fail(queued.error());
+Result<void, sql::SqlError> applyRow(sql::Database& db, const SyncTable& table, const DownloadedRow& row,
+                                     const QueuedRows& queued) {
   // The local change wins until it is uploaded; the server sends the row again then.
-  if (queued.value()) return {};
+  if (queued.contains({row.table, row.id})) return {};
   if (row.kind == DownloadedRow::Kind::remove) {
     return db.execute("DELETE FROM " + sql::quoteIdentifier(table.name) + " WHERE \"id\" = ?", {row.id});
   }
@@ -83,10 +86,12 @@ Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database, cons
   clock.start();
   database::LocalOnlyWriteScope localOnly(&database);
   auto applied = db.transaction([&]() -> Result<void, sql::SqlError> {
+    auto queued = queuedRows(db);
+    if (!queued) return fail(queued.error());
     while (next < rows.size()) {
       const DownloadedRow& row = rows[next];
       if (const SyncTable* table = database.schema().table(row.table)) {
-        if (auto done = applyRow(db, *table, row); !done) return done;
+        if (auto done = applyRow(db, *table, row, queued.value()); !done) return done;
       } else if (loggedTables.insert(row.table).second) {
         logDebug(QStringLiteral("[PowerSync] Skipped downloaded rows of unknown table %1")
                      .arg(QString::fromStdString(row.table)));

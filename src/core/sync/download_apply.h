@@ -26,8 +26,10 @@ struct DownloadedRow {
 };
 
 struct DownloadSlice {
-  std::chrono::microseconds budget{8000};  // work per transaction
-  std::size_t maxRows = 0;                 // 0: as many as the budget allows
+  // Row work per transaction; its commit (where the pages are encrypted)
+  // brings a slice to about 8 ms.
+  std::chrono::microseconds budget{5000};
+  std::size_t maxRows = 0;  // 0: as many as the budget allows
 };
 
 // Applies `rows` from `from` on, in one transaction, until the slice's budget

@@ -30,6 +30,7 @@ LocalSyncEngine::LocalSyncEngine(std::shared_ptr<SyncDatabase> database)
 
 LocalSyncEngine::~LocalSyncEngine() {
   context_.reset();
+  if (database_->isOpen()) holdCheckpoints(false);
   for (const auto& download : downloads_) {
     download->promise.addResult(Result<void, SyncError>(fail(SyncError::state("the sync engine was closed"))));
     download->promise.finish();
@@ -107,8 +108,24 @@ void LocalSyncEngine::scheduleSlice() {
   });
 }
 
+void LocalSyncEngine::holdCheckpoints(bool hold) {
+  sql::Database& db = database_->connection();
+  if (hold && !heldAutoCheckpoint_) {
+    auto current = db.selectOne("PRAGMA wal_autocheckpoint");
+    if (!current || !current.value()) return;
+    if (!db.execute("PRAGMA wal_autocheckpoint = 0")) return;
+    heldAutoCheckpoint_ = (*current.value()).at(0).asInt();
+  } else if (!hold && heldAutoCheckpoint_) {
+    (void)db.execute("PRAGMA wal_autocheckpoint = " + std::to_string(*heldAutoCheckpoint_));
+    heldAutoCheckpoint_.reset();
+    // A passive checkpoint never waits for readers; what it leaves goes with the next one.
+    (void)db.execute("PRAGMA wal_checkpoint(PASSIVE)");
+  }
+}
+
 void LocalSyncEngine::runSlice() {
   if (downloads_.empty()) return;
+  holdCheckpoints(true);
   Download& download = *downloads_.front();
   auto next = applyDownloadedSlice(*database_, download.rows, download.next, slice, download.loggedTables);
   if (!next) {
@@ -137,6 +154,7 @@ void LocalSyncEngine::finishDownload(Result<void, SyncError> outcome) {
     next.downloadError = outcome.error().describe();
   }
   setStatus(next);
+  if (downloads_.empty()) holdCheckpoints(false);
   done->promise.addResult(std::move(outcome));
   done->promise.finish();
   scheduleSlice();
@@ -146,6 +164,7 @@ Result<void, SyncError> LocalSyncEngine::clearSyncedData() {
   auto cleared = sync::clearSyncedData(*database_);
   if (!cleared) return cleared;
   // Downloads still waiting would bring back part of what was just cleared.
+  holdCheckpoints(false);
   while (!downloads_.empty()) {
     std::shared_ptr<Download> stopped = downloads_.front();
     downloads_.pop_front();

@@ -94,6 +94,9 @@ class LocalSyncEngine final : public SyncEngine {
   // How much one slice of a download may do.
   DownloadSlice slice;
   // Told after each committed slice with the rows applied so far of the current download.
+  // While downloads run, the journal is copied into the file once, after the
+  // last: copying it whenever it grows would wait for the disk in the middle
+  // of a slice, again and again.
   std::function<void(std::size_t applied, std::size_t total)> onSliceApplied;
 
  private:
@@ -102,6 +105,7 @@ class LocalSyncEngine final : public SyncEngine {
   void setStatus(PowerSyncStatus status);
   void scheduleSlice();
   void runSlice();
+  void holdCheckpoints(bool hold);
   void finishDownload(Result<void, SyncError> outcome);
 
   std::shared_ptr<SyncDatabase> database_;
@@ -109,6 +113,7 @@ class LocalSyncEngine final : public SyncEngine {
   StreamController<PowerSyncStatus> statusChanges_;
   std::deque<std::shared_ptr<Download>> downloads_;
   bool sliceScheduled_ = false;
+  std::optional<std::int64_t> heldAutoCheckpoint_;  // the connection's own value while a download holds it
   std::unique_ptr<QObject> context_;  // slices run on its thread and die with the engine
 };
 

@@ -89,7 +89,9 @@ TEST_F(SyncEngineTest, ALongDownloadIsAppliedInSlicesWithLastSyncedSetAtTheEnd) 
     EXPECT_EQ(total, 5u);
     seen.push_back(std::to_string(count("documents")) + (engine_->status().lastSyncedAt ? " synced" : " pending") +
                    (engine_->status().downloading ? " downloading" : ""));
+    EXPECT_EQ(text("PRAGMA wal_autocheckpoint"), "0");  // the journal is copied once, at the end
   };
+  const std::string autoCheckpoint = text("PRAGMA wal_autocheckpoint");
   std::vector<std::size_t> statuses;
   Subscription listening = engine_->statusStream().listen([&](const PowerSyncStatus& status) {
     statuses.push_back(status.lastSyncedAt ? 1 : 0);
@@ -103,6 +105,7 @@ TEST_F(SyncEngineTest, ALongDownloadIsAppliedInSlicesWithLastSyncedSetAtTheEnd) 
   EXPECT_THAT(seen, ::testing::ElementsAre("2 pending downloading", "4 pending downloading", "5 pending downloading"));
   EXPECT_THAT(statuses, ::testing::ElementsAre(0u, 1u));
   EXPECT_EQ(count("ps_crud"), 0);
+  EXPECT_EQ(text("PRAGMA wal_autocheckpoint"), autoCheckpoint);
 }
 
 TEST_F(SyncEngineTest, ClearingEmptiesTheSyncedDataInOneTransaction) {
