@@ -216,6 +216,16 @@ class BackendTest(unittest.TestCase):
         rows = t.call("GET", "/rest/v1/document_tags?select=*", token=token_a)[2]
         self.assertEqual([(r["id"], r["created_at"]) for r in rows], [("dt2", "later")])
 
+        # A table with keys of its own takes a put without "id".
+        status, _, _ = t.call("POST", "/rest/v1/scratchpad_entries?on_conflict=project_id",
+                              {"project_id": "p1", "content": "one"}, token=token_a,
+                              headers={"prefer": "resolution=merge-duplicates,return=minimal"})
+        self.assertEqual(status, 201)
+        t.call("POST", "/rest/v1/scratchpad_entries?on_conflict=project_id", {"project_id": "p1", "content": "two"},
+               token=token_a, headers={"prefer": "resolution=merge-duplicates,return=minimal"})
+        rows = t.call("GET", "/rest/v1/scratchpad_entries?select=*", token=token_a)[2]
+        self.assertEqual([r["content"] for r in rows], ["two"])
+
         # A member reads the project's documents; a stranger gets an empty list.
         t.control("POST", "/members", {"project_id": "p1", "user_id": b})
         self.assertEqual(len(t.call("GET", "/rest/v1/documents?select=*", token=token_b)[2]), 1)

@@ -139,7 +139,9 @@ class Backend:
         ]
         for table in self.schema["tables"]:
             name = table["name"]
-            cols = ["id text PRIMARY KEY"] + [f"{qi(c['name'])} {PG_TYPES[c['type']]}" for c in table["columns"]]
+            # A table with keys of its own is written without "id"; the backend makes one.
+            key = "id text PRIMARY KEY" + (" DEFAULT gen_random_uuid()::text" if name in UNIQUE_KEYS else "")
+            cols = [key] + [f"{qi(c['name'])} {PG_TYPES[c['type']]}" for c in table["columns"]]
             columns = {c["name"] for c in table["columns"]}
             if ownership_expr(name, columns).startswith(OWNER_COLUMN):
                 cols.append(f"{OWNER_COLUMN} text DEFAULT tw_uid()")
