@@ -142,6 +142,13 @@ class BackendTest(unittest.TestCase):
         self.assertEqual(t.call("POST", "/auth/v1/recover", {"email": "nobody@example.test"})[2], {})
         self.assertEqual(t.control("GET", "/mailbox")[-1]["to"], "nobody@example.test")
 
+    def test_token_lifetime(self):
+        t = self.tenant
+        t.control("PUT", "/settings", {"token_lifetime": 90})
+        _, session = t.user("l@example.test")
+        claims = jwt.decode(session, options={"verify_signature": False})
+        self.assertEqual(claims["exp"] - claims["iat"], 90)
+
     def test_confirmation(self):
         t = self.tenant
         t.control("PUT", "/settings", {"confirmation": True})
@@ -290,6 +297,16 @@ class BackendTest(unittest.TestCase):
         with self.assertRaises((socket.timeout, TimeoutError)):
             t.call("GET", "/rest/v1/stall", timeout=0.5)
         self.assertLess(time.monotonic() - started, 2)
+
+        t.control("POST", "/scripts", {"path": "/rest/v1/headers", "times": 1, "stall": "headers", "stall_ms": 3000,
+                                       "reply": {"status": 200}})
+        connection = http.client.HTTPConnection("127.0.0.1", PORT, timeout=0.5)
+        connection.request("GET", t.prefix + "/rest/v1/headers", headers={"apikey": t.key})
+        response = connection.getresponse()
+        self.assertEqual(response.status, 200)
+        with self.assertRaises((socket.timeout, TimeoutError)):
+            response.read(1)
+        connection.close()
 
         t.control("POST", "/scripts", {"path": "/rest/v1/chunks", "times": 1, "reply": {"status": 200},
                                        "chunks": [{"data": "a"}, {"data": "b", "delay_ms": 50}]})

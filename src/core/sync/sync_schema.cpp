@@ -153,9 +153,9 @@ constexpr DeclaredTable kDeclaredTables[] = {
      "display_name avatar_url created_at updated_at"},
 };
 
-std::vector<SyncColumn> parseColumns(const char* spec) {
+std::vector<SyncColumn> parseColumns(const char* list) {
   std::vector<SyncColumn> columns;
-  std::istringstream words{std::string(spec)};
+  std::istringstream words{std::string(list)};
   std::string word;
   while (words >> word) {
     SyncColumnType type = SyncColumnType::text;
