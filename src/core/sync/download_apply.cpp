@@ -44,22 +44,48 @@ sql::Value storedValueOf(const Json& value) {
   return sql::Value::null();
 }
 
-using QueuedRows = std::set<std::pair<std::string, std::string>>;
+constexpr int kQueueReadAtOnce = 1000;
 
-// The rows with a change waiting, read once per slice: the queue is short
-// next to a download, and nothing else writes while the slice runs.
-Result<QueuedRows, sql::SqlError> queuedRows(sql::Database& db) {
-  QueuedRows rows;
-  auto read = db.selectEach(std::string("SELECT table_name, row_id FROM ") + database::kUploadQueueTable, {},
-                            [&](const sql::Row& row) { rows.emplace(row.at(0).asText(), row.at(1).asText()); });
-  if (!read) return fail(read.error());
-  return rows;
-}
+// Which rows have a change waiting: a short queue (the common case next to a
+// download) is read once per slice; a long one is asked row by row.
+class QueuedRows {
+ public:
+  Result<void, sql::SqlError> load(sql::Database& db) {
+    db_ = &db;
+    rows_.clear();
+    int read = 0;
+    auto loaded = db.selectEach(std::string("SELECT table_name, row_id FROM ") + database::kUploadQueueTable +
+                                    " LIMIT " + std::to_string(kQueueReadAtOnce + 1),
+                                {}, [&](const sql::Row& row) {
+                                  ++read;
+                                  rows_.emplace(row.at(0).asText(), row.at(1).asText());
+                                });
+    if (!loaded) return loaded;
+    perRow_ = read > kQueueReadAtOnce;
+    return {};
+  }
+
+  Result<bool, sql::SqlError> contains(const DownloadedRow& row) const {
+    if (!perRow_) return rows_.contains({row.table, row.id});
+    auto found = db_->selectOne(std::string("SELECT 1 FROM ") + database::kUploadQueueTable +
+                                    " WHERE table_name = ? AND row_id = ? LIMIT 1",
+                                {row.table, row.id});
+    if (!found) return fail(found.error());
+    return found.value().has_value();
+  }
+
+ private:
+  sql::Database* db_ = nullptr;
+  std::set<std::pair<std::string, std::string>> rows_;
+  bool perRow_ = false;
+};
 
 Result<void, sql::SqlError> applyRow(sql::Database& db, const SyncTable& table, const DownloadedRow& row,
                                      const QueuedRows& queued) {
   // The local change wins until it is uploaded; the server sends the row again then.
-  if (queued.contains({row.table, row.id})) return {};
+  auto waiting = queued.contains(row);
+  if (!waiting) return fail(waiting.error());
+  if (waiting.value()) return {};
   if (row.kind == DownloadedRow::Kind::remove) {
     return db.execute("DELETE FROM " + sql::quoteIdentifier(table.name) + " WHERE \"id\" = ?", {row.id});
   }
@@ -86,12 +112,12 @@ Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database, cons
   clock.start();
   database::LocalOnlyWriteScope localOnly(&database);
   auto applied = db.transaction([&]() -> Result<void, sql::SqlError> {
-    auto queued = queuedRows(db);
-    if (!queued) return fail(queued.error());
+    QueuedRows queued;
+    if (auto loaded = queued.load(db); !loaded) return loaded;
     while (next < rows.size()) {
       const DownloadedRow& row = rows[next];
       if (const SyncTable* table = database.schema().table(row.table)) {
-        if (auto done = applyRow(db, *table, row, queued.value()); !done) return done;
+        if (auto done = applyRow(db, *table, row, queued); !done) return done;
       } else if (loggedTables.insert(row.table).second) {
         logDebug(QStringLiteral("[PowerSync] Skipped downloaded rows of unknown table %1")
                      .arg(QString::fromStdString(row.table)));

@@ -49,9 +49,24 @@ Json jsonOf(const sql::Value& value) {
   return nullptr;
 }
 
+// Removes an entry only at the revision it was read at.
+const std::string& removeEntryStatement() {
+  static const std::string statement = [] {
+    std::string text = "DELETE FROM ";
+    text += database::kUploadQueueTable;
+    text += " WHERE id = ? AND revision = ?";
+    return text;
+  }();
+  return statement;
+}
+
 UploadQueueEntry entryOf(const sql::Row& row) {
-  UploadQueueEntry entry{row["id"].asInt(), row["table_name"].asText(), row["row_id"].asOptionalText(),
-                         operationOf(row["op"].asText()), row["created_at"].asText()};
+  UploadQueueEntry entry;
+  entry.id = row["id"].asInt();
+  entry.table = row["table_name"].asText();
+  entry.rowId = row["row_id"].asOptionalText();
+  entry.operation = operationOf(row["op"].asText());
+  entry.createdAt = row["created_at"].asText();
   if (!row["cols"].isNull()) entry.columns = splitColumns(row["cols"].asText());
   entry.revision = row["revision"].asInt();
   return entry;
@@ -140,9 +155,7 @@ Result<UploadBatch, SyncError> nextUploadBatch(sql::Database& connection, const 
           if (!values) logDropped(entry, "the row is gone");
         }
         if (!values) {
-          auto removed = connection.execute(
-              std::string("DELETE FROM ") + database::kUploadQueueTable + " WHERE id = ? AND revision = ?",
-              {entry.id, entry.revision});
+          auto removed = connection.execute(removeEntryStatement(), {entry.id, entry.revision});
           if (!removed) return fail(removed.error());
           dropped = true;
           continue;
@@ -162,9 +175,7 @@ Result<UploadBatch, SyncError> nextUploadBatch(sql::Database& connection, const 
 Result<void, SyncError> completeUploadBatch(sql::Database& connection, const UploadBatch& batch) {
   auto done = connection.transaction([&]() -> Result<void, sql::SqlError> {
     for (const UploadChange& change : batch.changes) {
-      auto removed = connection.execute(
-          std::string("DELETE FROM ") + database::kUploadQueueTable + " WHERE id = ? AND revision = ?",
-          {change.entryId, change.revision});
+      auto removed = connection.execute(removeEntryStatement(), {change.entryId, change.revision});
       if (!removed) return removed;
     }
     return {};

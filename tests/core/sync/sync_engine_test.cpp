@@ -80,6 +80,14 @@ TEST_F(SyncEngineTest, DownloadedRowsAreWrittenWithoutBeingQueued) {
   EXPECT_EQ(count("documents WHERE id = 'mine'"), 0);
 }
 
+TEST_F(SyncEngineTest, ALongQueueStillKeepsItsRowsFromADownload) {
+  exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
+       "INSERT INTO tags (id, name) SELECT 'tag-' || i, 'local' FROM n");
+  ASSERT_TRUE(apply({put("tags", "tag-1100", {{"name", "server"}}), put("tags", "new", {{"name", "server"}})}));
+  EXPECT_EQ(text("SELECT name FROM tags WHERE id = 'tag-1100'"), "local");
+  EXPECT_EQ(text("SELECT name FROM tags WHERE id = 'new'"), "server");
+}
+
 TEST_F(SyncEngineTest, ALongDownloadIsAppliedInSlicesWithLastSyncedSetAtTheEnd) {
   engine_->slice.maxRows = 2;
   std::vector<std::string> seen;
