@@ -8,10 +8,18 @@ namespace tellwick::database {
 
 // One row per table that the sync layer installed: name TEXT PRIMARY KEY.
 inline constexpr char kSyncedTablesRegistry[] = "ps_synced_tables";
-// The upload queue: id, table_name, row_id, op ('PUT', 'PATCH', 'DELETE'), created_at;
-// one entry per row, found through the index kUploadQueueRowIndex.
+// The declared (uploaded) columns of each synced table: table_name TEXT
+// PRIMARY KEY, columns TEXT (names joined by ","), written at every install.
+inline constexpr char kSyncedColumnsTable[] = "ps_synced_columns";
+// The upload queue: id, table_name, row_id, op ('PUT', 'PATCH', 'DELETE'),
+// cols (a patch's changed columns joined by ","; NULL: every column),
+// revision (raised by every change merged in), created_at; one entry per
+// row, found through the index kUploadQueueRowIndex.
 inline constexpr char kUploadQueueTable[] = "ps_crud";
 inline constexpr char kUploadQueueRowIndex[] = "ps_crud_row";
+// The sync engine's own state (download cursor, first-upload marks): key
+// TEXT PRIMARY KEY, value TEXT. Cleared with the synced data.
+inline constexpr char kSyncStateTable[] = "ps_sync_state";
 // An SQL function of the sync connection: 1 while local-only writes are on.
 inline constexpr char kLocalOnlyWriteFunction[] = "ps_local_only_write";
 

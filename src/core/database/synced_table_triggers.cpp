@@ -1,5 +1,7 @@
 #include "core/database/synced_table_triggers.h"
 
+#include <cctype>
+
 #include "core/database/synced_table_registry.h"
 #include "platform/sql/database.h"
 
@@ -7,24 +9,35 @@ namespace tellwick::database {
 
 namespace {
 
+const std::string kNow = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string changed(const std::string& column) {
+  const std::string quoted = sql::quoteIdentifier(column);
+  return "OLD." + quoted + " IS NOT NEW." + quoted;
+}
+
 // The queue keeps one entry per row: a change to a row already waiting
-// updates its entry in place (keeping its place in the queue) with the
-// operation that now describes the row, and only a row not waiting yet gets
-// a new entry. The uploader reads each row as it is at upload time, so one
-// entry per row says all it needs.
-std::string triggerStatement(const std::string& table, const std::string& event, const char* merged, const char* op,
+// updates its entry in place (keeping its place in the queue, raising its
+// revision) and only a row not waiting yet gets a new entry. The uploader
+// reads each row as it is at upload time, so one entry per row says all it
+// needs; the revision tells it whether an edit came in while it uploaded.
+std::string triggerStatement(const std::string& table, const std::string& event, const std::string& when,
+                             const std::string& mergedSet, const std::string& op, const std::string& newCols,
                              const char* row) {
-  std::string upperEvent = event;
-  for (char& c : upperEvent) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const std::string name = std::string(kUploadQueueTable) + "_v2_" + event + "_" + table;
+  const std::string name = std::string(kUploadQueueTable) + "_v3_" + event + "_" + table;
   const std::string queue = kUploadQueueTable;
   const std::string sameRow = " WHERE table_name = " + sqlTextLiteral(table) + " AND row_id = " + row + ".id";
-  const std::string now = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
-  return "CREATE TRIGGER IF NOT EXISTS " + sql::quoteIdentifier(name) + " AFTER " + upperEvent + " ON " +
-         sql::quoteIdentifier(table) + " WHEN " + kLocalOnlyWriteFunction + "() = 0 BEGIN UPDATE " + queue +
-         " SET op = " + merged + ", created_at = " + now + sameRow + "; INSERT INTO " + queue +
-         " (table_name, row_id, op, created_at) SELECT " + sqlTextLiteral(table) + ", " + row + ".id, '" + op +
-         "', " + now + " WHERE NOT EXISTS (SELECT 1 FROM " + queue + sameRow + "); END";
+  return "CREATE TRIGGER IF NOT EXISTS " + sql::quoteIdentifier(name) + " AFTER " + upper(event) + " ON " +
+         sql::quoteIdentifier(table) + " WHEN " + kLocalOnlyWriteFunction + "() = 0" + when + " BEGIN UPDATE " +
+         queue + " SET " + mergedSet + ", revision = revision + 1, created_at = " + kNow + sameRow +
+         "; INSERT INTO " + queue + " (table_name, row_id, op, cols, revision, created_at) SELECT " +
+         sqlTextLiteral(table) + ", " + row + ".id, '" + op + "', " + newCols + ", 0, " + kNow +
+         " WHERE NOT EXISTS (SELECT 1 FROM " + queue + sameRow + "); END";
 }
 
 }  // namespace
@@ -38,19 +51,69 @@ std::string sqlTextLiteral(std::string_view text) {
   return out + "'";
 }
 
-std::vector<std::string> syncedTableTriggerStatements(const std::string& table) {
+std::vector<std::string> syncedTableTriggerStatements(const std::string& table,
+                                                      const std::vector<std::string>& columns) {
   std::vector<std::string> statements;
-  // The first triggers appended an entry per change.
-  for (const char* event : {"insert", "update", "delete"}) {
-    statements.push_back("DROP TRIGGER IF EXISTS " +
-                         sql::quoteIdentifier(std::string(kUploadQueueTable) + "_" + event + "_" + table));
+  // v1 appended an entry per change; v2 kept one entry per row without its columns.
+  for (const char* version : {"_", "_v2_", "_v3_"}) {
+    for (const char* event : {"insert", "update", "delete"}) {
+      statements.push_back("DROP TRIGGER IF EXISTS " +
+                           sql::quoteIdentifier(std::string(kUploadQueueTable) + version + event + "_" + table));
+    }
   }
-  statements.push_back(triggerStatement(table, "insert", "'PUT'", "PUT", "NEW"));
-  // A row put and not uploaded yet stays a put; a row deleted and written again is put anew.
-  statements.push_back(triggerStatement(table, "update", "CASE WHEN op = 'PATCH' THEN 'PATCH' ELSE 'PUT' END",
-                                        "PATCH", "NEW"));
-  statements.push_back(triggerStatement(table, "delete", "'DELETE'", "DELETE", "OLD"));
+  statements.push_back(triggerStatement(table, "insert", "", "op = 'PUT', cols = NULL", "PUT", "NULL", "NEW"));
+
+  // An update that changes no declared column (a local one, or nothing) is not queued.
+  std::string anyChanged;
+  std::string changedList;  // ",a,b" of the columns this update changed
+  std::string unionList;    // the waiting list, then each changed column it lacks
+  for (const std::string& column : columns) {
+    anyChanged += (anyChanged.empty() ? "" : " OR ") + changed(column);
+    const std::string name = sqlTextLiteral("," + column);
+    changedList += (changedList.empty() ? "" : " || ") + ("CASE WHEN " + changed(column) + " THEN " + name +
+                                                          " ELSE '' END");
+    unionList += " || CASE WHEN " + changed(column) + " AND instr(',' || cols || ',', " +
+                 sqlTextLiteral("," + column + ",") + ") = 0 THEN " + name + " ELSE '' END";
+  }
+  if (columns.empty()) {
+    anyChanged = "0";
+    changedList = "''";
+  }
+  // A put not uploaded yet stays a put (the whole row goes); a deleted row
+  // written again is put anew; a waiting patch adds this update's columns.
+  // A patch without a list (entries older than the lists) means every column.
+  const std::string mergedSet = "cols = CASE WHEN op = 'PATCH' THEN cols" + unionList +
+                                " ELSE NULL END, op = CASE WHEN op = 'PATCH' THEN 'PATCH' ELSE 'PUT' END";
+  statements.push_back(triggerStatement(table, "update", " AND (" + anyChanged + ")", mergedSet, "PATCH",
+                                        "substr(" + changedList + ", 2)", "NEW"));
+  statements.push_back(triggerStatement(table, "delete", "", "op = 'DELETE', cols = NULL", "DELETE", "NULL", "OLD"));
   return statements;
+}
+
+Result<std::vector<std::string>, sql::SqlError> declaredSyncedColumns(sql::Database& db, const std::string& table) {
+  std::vector<std::string> columns;
+  auto listed = db.selectOne(std::string("SELECT columns FROM ") + kSyncedColumnsTable + " WHERE table_name = ?",
+                             {table});
+  if (!listed) return fail(listed.error());
+  if (listed.value()) {
+    const std::string text = (*listed.value())["columns"].asText();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t comma = text.find(',', start);
+      const std::size_t end = comma == std::string::npos ? text.size() : comma;
+      if (end > start) columns.push_back(text.substr(start, end - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    return columns;
+  }
+  // Not declared to the sync layer: every column of the table but its key.
+  auto info = db.select("PRAGMA table_info(" + sqlTextLiteral(table) + ")");
+  if (!info) return fail(info.error());
+  for (const sql::Row& column : info.value()) {
+    if (column["name"].asText() != "id") columns.push_back(column["name"].asText());
+  }
+  return columns;
 }
 
 Result<void, sql::SqlError> adoptAsSyncedTable(sql::Database& db, const std::string& table) {
@@ -73,7 +136,9 @@ Result<void, sql::SqlError> adoptAsSyncedTable(sql::Database& db, const std::str
         !listed) {
       return listed;
     }
-    for (const std::string& statement : syncedTableTriggerStatements(table)) {
+    auto declared = declaredSyncedColumns(db, table);
+    if (!declared) return fail(declared.error());
+    for (const std::string& statement : syncedTableTriggerStatements(table, declared.value())) {
       if (auto made = db.execute(statement); !made) return made;
     }
     return {};

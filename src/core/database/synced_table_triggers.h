@@ -22,8 +22,15 @@ namespace tellwick::database {
 std::string sqlTextLiteral(std::string_view text);
 
 // The statements that install the triggers for insert, update and delete
-// (replacing those of earlier versions); the queue holds one entry per row.
-std::vector<std::string> syncedTableTriggerStatements(const std::string& table);
+// (replacing those of earlier versions); the queue holds one entry per row,
+// and a patch names the `columns` (the declared ones) that it changed.
+std::vector<std::string> syncedTableTriggerStatements(const std::string& table,
+                                                      const std::vector<std::string>& columns);
+
+// The declared columns the sync layer recorded for `table`; for a table it
+// never recorded, every column but "id".
+[[nodiscard]] Result<std::vector<std::string>, sql::SqlError> declaredSyncedColumns(sql::Database& db,
+                                                                                   const std::string& table);
 
 // Registers an existing plain table as synced: gives it an "id" column when it
 // has none, lists it in the registry and installs its triggers. Does nothing

@@ -3,6 +3,7 @@
 // The connection state of cloud sync and the sync engine's own status.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/time/date_time.h"
@@ -15,9 +16,13 @@ std::string_view name(SyncConnectionState state);
 
 struct PowerSyncStatus {
   bool connected = false;
+  bool connecting = false;
   bool uploading = false;
   bool downloading = false;
   std::optional<DateTime> lastSyncedAt;  // none before the first completed sync
+  bool hasSynced = false;                // a whole download has been applied
+  std::optional<std::string> uploadError;
+  std::optional<std::string> downloadError;
 
   friend bool operator==(const PowerSyncStatus&, const PowerSyncStatus&) = default;
 };

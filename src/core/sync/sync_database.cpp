@@ -56,9 +56,35 @@ Result<void, SyncError> run(sql::Database& db, const std::string& statement) {
   return {};
 }
 
+std::set<std::string> columnNames(sql::Database& db, const std::string& table, Result<void, SyncError>& outcome) {
+  std::set<std::string> present;
+  auto info = db.select("PRAGMA table_info(" + database::sqlTextLiteral(table) + ")");
+  if (!info) {
+    outcome = fail(sqlError(info.error()));
+    return present;
+  }
+  for (const auto& row : info.value()) present.insert(row["name"].asText());
+  return present;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ",") + name;
+  return out;
+}
+
 Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, const std::set<std::string>& existing,
                                      const std::set<std::string>& registered) {
   const std::string name = sql::quoteIdentifier(table.name);
+  std::vector<std::string> declared;
+  for (const SyncColumn& column : table.columns) declared.push_back(column.name);
+  // Recorded first, so a legacy rebuild that adopts the table later triggers on the same columns.
+  if (auto recorded = db.execute(cat({"INSERT OR REPLACE INTO ", database::kSyncedColumnsTable,
+                                      " (table_name, columns) VALUES (?, ?)"}),
+                                 {table.name, joined(declared)});
+      !recorded) {
+    return fail(sqlError(recorded.error()));
+  }
   if (existing.contains(table.name)) {
     // An older plain table of a layout the typed database rebuilds is left to
     // that rebuild, which hands it over to sync afterwards.
@@ -67,11 +93,10 @@ Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, 
       return fail(
           SyncError{kSchemaConflictErrorType, "table \"" + table.name + "\" already exists and is not a synced table"});
     }
-    auto info = db.select("PRAGMA table_info(" + database::sqlTextLiteral(table.name) + ")");
-    if (!info) return fail(sqlError(info.error()));
-    std::set<std::string> present;
-    for (const auto& row : info.value()) present.insert(row["name"].asText());
-    for (const SyncColumn& column : table.columns) {
+    Result<void, SyncError> read;
+    const std::set<std::string> present = columnNames(db, table.name, read);
+    if (!read) return read;
+    for (const SyncColumn& column : table.storedColumns()) {
       if (present.contains(column.name)) continue;
       if (auto added = run(db, "ALTER TABLE " + name + " ADD COLUMN " + sql::quoteIdentifier(column.name) + " " +
                                    sqlTypeOf(column.type));
@@ -81,7 +106,7 @@ Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, 
     }
   } else {
     std::string create = "CREATE TABLE " + name + " (\"id\" TEXT PRIMARY KEY";
-    for (const SyncColumn& column : table.columns) {
+    for (const SyncColumn& column : table.storedColumns()) {
       create += ", " + sql::quoteIdentifier(column.name) + " " + sqlTypeOf(column.type);
     }
     create += ")";
@@ -90,7 +115,9 @@ Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, 
                              {table.name});
     if (!listed) return fail(sqlError(listed.error()));
   }
-  for (const SyncIndex& index : table.indexes) {
+  std::vector<SyncIndex> indexes = table.indexes;
+  for (SyncIndex& index : lookupIndexesOf(table)) indexes.push_back(std::move(index));
+  for (const SyncIndex& index : indexes) {
     std::string columns;
     for (const std::string& column : index.columns) {
       columns += (columns.empty() ? "" : ", ") + sql::quoteIdentifier(column);
@@ -101,8 +128,27 @@ Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, 
       return made;
     }
   }
-  for (const auto& statement : database::syncedTableTriggerStatements(table.name)) {
+  for (const auto& statement : database::syncedTableTriggerStatements(table.name, declared)) {
     if (auto made = run(db, statement); !made) return made;
+  }
+  return {};
+}
+
+// Queues of older versions gain the changed-column list and the revision;
+// entries already waiting keep their operation (a patch without a list
+// sends every column).
+Result<void, SyncError> upgradeQueue(sql::Database& db) {
+  Result<void, SyncError> read;
+  const std::set<std::string> present = columnNames(db, database::kUploadQueueTable, read);
+  if (!read) return read;
+  if (!present.contains("cols")) {
+    if (auto added = run(db, cat({"ALTER TABLE ", database::kUploadQueueTable, " ADD COLUMN cols TEXT"})); !added) {
+      return added;
+    }
+  }
+  if (!present.contains("revision")) {
+    return run(db, cat({"ALTER TABLE ", database::kUploadQueueTable,
+                        " ADD COLUMN revision INTEGER NOT NULL DEFAULT 0"}));
   }
   return {};
 }
@@ -128,7 +174,13 @@ Result<void, SyncError> installSyncSchema(sql::Database& db, const SyncSchema& s
                            " (name TEXT PRIMARY KEY NOT NULL)"}))) ||
         !step(run(db, cat({"CREATE TABLE IF NOT EXISTS ", database::kUploadQueueTable,
                            " (id INTEGER PRIMARY KEY AUTOINCREMENT, table_name TEXT NOT NULL, row_id TEXT, "
-                           "op TEXT NOT NULL, created_at TEXT NOT NULL)"}))) ||
+                           "op TEXT NOT NULL, created_at TEXT NOT NULL, cols TEXT, "
+                           "revision INTEGER NOT NULL DEFAULT 0)"}))) ||
+        !step(upgradeQueue(db)) ||
+        !step(run(db, cat({"CREATE TABLE IF NOT EXISTS ", database::kSyncStateTable,
+                           " (key TEXT PRIMARY KEY NOT NULL, value TEXT)"}))) ||
+        !step(run(db, cat({"CREATE TABLE IF NOT EXISTS ", database::kSyncedColumnsTable,
+                           " (table_name TEXT PRIMARY KEY NOT NULL, columns TEXT NOT NULL)"}))) ||
         !step(run(db, cat({"CREATE INDEX IF NOT EXISTS ", database::kUploadQueueRowIndex, " ON ",
                            database::kUploadQueueTable, " (table_name, row_id)"})))) {
       return fail(sql::SqlError{SQLITE_ABORT, SQLITE_ABORT, failure.message});

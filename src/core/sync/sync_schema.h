@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/json_fwd.h"
+
 namespace tellwick::sync {
 
 enum class SyncColumnType { text, integer, real };
@@ -27,8 +29,12 @@ struct SyncTable {
   std::string name;
   std::vector<SyncColumn> columns;  // without "id"
   std::vector<SyncIndex> indexes;
+  // Columns of this device only: created with the table, never queued or uploaded.
+  std::vector<SyncColumn> localColumns;
 
   const SyncColumn* column(const std::string& columnName) const;
+  // The declared columns, then the local ones.
+  std::vector<SyncColumn> storedColumns() const;
 };
 
 struct SyncSchema {
@@ -40,10 +46,16 @@ struct SyncSchema {
 
 const char* sqlTypeOf(SyncColumnType type);
 
-// Every synced table of the typed database, in its fixed order, with the
-// columns the backend has beyond the typed tables (projects.settings_json and
-// the export-preset fields) and the document_tags index.
+// The indexes the sync layer keeps for its own reads (a project's rows, a
+// document's), beside the declared ones.
+std::vector<SyncIndex> lookupIndexesOf(const SyncTable& table);
+
+// The 47 synced tables in their fixed order, with the document_tags index.
 const SyncSchema& powerSyncSchema();
+
+// {"tables": [{"name", "columns": [{"name", "type"}], "indexes": [{"name",
+// "columns"}], "local_columns": [...]}]}, types "text", "integer", "real".
+Json schemaJson(const SyncSchema& schema);
 
 // The tables that older versions created as plain tables of their own, in
 // the order their recovery handles them.

@@ -162,6 +162,7 @@ SyncService::SyncService()
 SyncService::~SyncService() {
   stopPendingOpen();
   context_.reset();  // pending continuations are dropped before the members they use
+  engine_.reset();
   closeQuietly(database_.get());
 }
 
@@ -178,9 +179,14 @@ void SyncService::bindEncryptionBootstrapper(
                      [bootstrapper] { return bootstrapper->readKeyMaterialForDatabaseOpen(); });
 }
 
+std::optional<PowerSyncStatus> SyncService::powerSyncStatus() const {
+  if (!engine_) return std::nullopt;
+  return engine_->status();
+}
+
 std::optional<Stream<PowerSyncStatus>> SyncService::powerSyncStatusStream() const {
-  if (!engineStatusChanges_) return std::nullopt;
-  return engineStatusChanges_->stream();
+  if (!engine_) return std::nullopt;
+  return engine_->statusStream();
 }
 
 Result<SyncDatabase*, SyncError> SyncService::database() const {
@@ -197,6 +203,7 @@ QFuture<Result<void, SyncError>> SyncService::initializeLocalOnly() {
         pendingOpen_.reset();
         if (!outcome) return fail(outcome.error());
         database_ = std::move(outcome).value();
+        engine_ = std::make_unique<LocalSyncEngine>(database_);
         return {};
       });
   pendingOpen_ = opened;

@@ -27,6 +27,7 @@
 #include "core/sync/local_database_open_result.h"
 #include "core/sync/sync_connection_state.h"
 #include "core/sync/sync_database.h"
+#include "core/sync/sync_engine.h"
 #include "core/sync/sync_error.h"
 #include "core/sync/sync_file_ops.h"
 #include "platform/result/result.h"
@@ -107,9 +108,11 @@ class SyncService {
   // Connection lifecycle; without a backend the state stays disconnected.
   SyncConnectionState connectionState() const { return connectionState_; }
   Stream<SyncConnectionState> stateStream() const { return stateChanges_.stream(); }
-  // The engine's status and its stream: none while offline.
-  std::optional<PowerSyncStatus> powerSyncStatus() const { return engineStatus_; }
+  // The engine's status and its stream: none before the database is open.
+  std::optional<PowerSyncStatus> powerSyncStatus() const;
   std::optional<Stream<PowerSyncStatus>> powerSyncStatusStream() const;
+  // The sync engine over the open database; null before it is open.
+  SyncEngine* engine() const { return engine_.get(); }
   // Whether the backend client was set up; false when running offline.
   bool isBackendAvailable() const { return backendAvailable && backendAvailable(); }
 
@@ -208,8 +211,7 @@ class SyncService {
 
   SyncConnectionState connectionState_ = SyncConnectionState::disconnected;
   StreamController<SyncConnectionState> stateChanges_;
-  std::optional<PowerSyncStatus> engineStatus_;
-  std::unique_ptr<StreamController<PowerSyncStatus>> engineStatusChanges_;
+  std::unique_ptr<SyncEngine> engine_;
 };
 
 }  // namespace tellwick::sync

@@ -1,11 +1,18 @@
 #include "core/sync/upload_queue.h"
 
+#include <QString>
+#include <limits>
+
 #include "core/database/synced_table_registry.h"
+#include "core/database/synced_table_triggers.h"
+#include "platform/log/debug_log.h"
 #include "platform/sql/database.h"
 
 namespace tellwick::sync {
 
 namespace {
+
+constexpr char kFullUploadKeyPrefix[] = "full_upload:";
 
 SyncError queueSqlError(const sql::SqlError& error) { return SyncError{"SqlError", error.describe()}; }
 
@@ -15,10 +22,88 @@ UploadOperation operationOf(const std::string& op) {
   return UploadOperation::put;
 }
 
+std::vector<std::string> splitColumns(const std::string& text) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    if (comma > start) names.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return names;
+}
+
+Json jsonOf(const sql::Value& value) {
+  switch (value.type()) {
+    case sql::Value::Type::Null:
+      return nullptr;
+    case sql::Value::Type::Integer:
+      return value.asInt();
+    case sql::Value::Type::Real:
+      return value.asDouble();
+    case sql::Value::Type::Text:
+    case sql::Value::Type::Blob:
+      return value.asText();
+  }
+  return nullptr;
+}
+
+// Removes an entry only at the revision it was read at.
+const std::string& removeEntryStatement() {
+  static const std::string statement = [] {
+    std::string text = "DELETE FROM ";
+    text += database::kUploadQueueTable;
+    text += " WHERE id = ? AND revision = ?";
+    return text;
+  }();
+  return statement;
+}
+
+UploadQueueEntry entryOf(const sql::Row& row) {
+  UploadQueueEntry entry;
+  entry.id = row["id"].asInt();
+  entry.table = row["table_name"].asText();
+  entry.rowId = row["row_id"].asOptionalText();
+  entry.operation = operationOf(row["op"].asText());
+  entry.createdAt = row["created_at"].asText();
+  if (!row["cols"].isNull()) entry.columns = splitColumns(row["cols"].asText());
+  entry.revision = row["revision"].asInt();
+  return entry;
+}
+
+void logDropped(const UploadQueueEntry& entry, const char* why) {
+  logDebug(QStringLiteral("[PowerSync] Dropped queued change of %1 %2: %3")
+               .arg(QString::fromStdString(entry.table), QString::fromStdString(entry.rowId.value_or("(no id)")),
+                    QLatin1String(why)));
+}
+
+// The values a change carries, read from its row; none when the row is gone.
+Result<std::optional<Json>, sql::SqlError> readValues(sql::Database& db, const SyncTable& table,
+                                                      const UploadQueueEntry& entry) {
+  std::vector<const SyncColumn*> columns;
+  if (entry.operation == UploadOperation::patch && entry.columns) {
+    for (const std::string& name : *entry.columns) {
+      if (const SyncColumn* column = table.column(name)) columns.push_back(column);
+    }
+  } else {
+    for (const SyncColumn& column : table.columns) columns.push_back(&column);
+  }
+  std::string list = "\"id\"";
+  for (const SyncColumn* column : columns) list += ", " + sql::quoteIdentifier(column->name);
+  auto row = db.selectOne("SELECT " + list + " FROM " + sql::quoteIdentifier(table.name) + " WHERE \"id\" = ?",
+                          {*entry.rowId});
+  if (!row) return fail(row.error());
+  if (!row.value()) return std::optional<Json>();
+  Json values = Json::object();
+  for (std::size_t i = 0; i < columns.size(); ++i) values[columns[i]->name] = jsonOf(row.value()->at(i + 1));
+  return std::optional<Json>(std::move(values));
+}
+
 }  // namespace
 
 Result<std::vector<UploadQueueEntry>, SyncError> readUploadQueue(sql::Database& connection, int limit) {
-  std::string statement = std::string("SELECT id, table_name, row_id, op, created_at FROM ") +
+  std::string statement = std::string("SELECT id, table_name, row_id, op, created_at, cols, revision FROM ") +
                           database::kUploadQueueTable + " ORDER BY id ASC";
   std::vector<sql::Value> args;
   if (limit > 0) {
@@ -29,10 +114,7 @@ Result<std::vector<UploadQueueEntry>, SyncError> readUploadQueue(sql::Database& 
   if (!rows) return fail(queueSqlError(rows.error()));
   std::vector<UploadQueueEntry> entries;
   entries.reserve(rows.value().size());
-  for (const auto& row : rows.value()) {
-    entries.push_back(UploadQueueEntry{row["id"].asInt(), row["table_name"].asText(), row["row_id"].asOptionalText(),
-                                       operationOf(row["op"].asText()), row["created_at"].asText()});
-  }
+  for (const auto& row : rows.value()) entries.push_back(entryOf(row));
   return entries;
 }
 
@@ -42,9 +124,111 @@ Result<std::int64_t, SyncError> uploadQueueLength(sql::Database& connection) {
   return row.value() ? (*row.value())["cnt"].asInt() : std::int64_t{0};
 }
 
-Result<void, SyncError> removeUploadedEntries(sql::Database& connection, std::int64_t lastId) {
-  auto done =
-      connection.execute(std::string("DELETE FROM ") + database::kUploadQueueTable + " WHERE id <= ?", {lastId});
+Result<UploadBatch, SyncError> nextUploadBatch(sql::Database& connection, const SyncSchema& schema, int limit) {
+  UploadBatch batch;
+  if (limit <= 0) limit = std::numeric_limits<int>::max();
+  // One read transaction: the entries and the rows they name agree.
+  auto read = connection.transaction([&]() -> Result<void, sql::SqlError> {
+    const std::string statement = std::string("SELECT id, table_name, row_id, op, created_at, cols, revision FROM ") +
+                                  database::kUploadQueueTable + " ORDER BY id ASC LIMIT ?";
+    while (static_cast<int>(batch.changes.size()) < limit) {
+      auto rows = connection.select(statement + " OFFSET ?",
+                                    {limit - static_cast<int>(batch.changes.size()),
+                                     static_cast<std::int64_t>(batch.changes.size())});
+      if (!rows) return fail(rows.error());
+      if (rows.value().empty()) break;
+      bool dropped = false;
+      for (const sql::Row& row : rows.value()) {
+        const UploadQueueEntry entry = entryOf(row);
+        const SyncTable* table = schema.table(entry.table);
+        std::optional<Json> values = Json::object();
+        if (!table) {
+          logDropped(entry, "the table is not synced");
+          values.reset();
+        } else if (!entry.rowId) {
+          logDropped(entry, "the row has no id");
+          values.reset();
+        } else if (entry.operation != UploadOperation::remove) {
+          auto current = readValues(connection, *table, entry);
+          if (!current) return fail(current.error());
+          values = std::move(current).value();
+          if (!values) logDropped(entry, "the row is gone");
+        }
+        if (!values) {
+          auto removed = connection.execute(removeEntryStatement(), {entry.id, entry.revision});
+          if (!removed) return fail(removed.error());
+          dropped = true;
+          continue;
+        }
+        batch.changes.push_back(
+            UploadChange{entry.id, entry.revision, entry.operation, entry.table, *entry.rowId, std::move(*values)});
+      }
+      // Entries dropped on the way leave room for the next ones.
+      if (!dropped) break;
+    }
+    return {};
+  });
+  if (!read) return fail(queueSqlError(read.error()));
+  return batch;
+}
+
+Result<void, SyncError> completeUploadBatch(sql::Database& connection, const UploadBatch& batch) {
+  auto done = connection.transaction([&]() -> Result<void, sql::SqlError> {
+    for (const UploadChange& change : batch.changes) {
+      auto removed = connection.execute(removeEntryStatement(), {change.entryId, change.revision});
+      if (!removed) return removed;
+    }
+    return {};
+  });
+  if (!done) return fail(queueSqlError(done.error()));
+  return {};
+}
+
+Result<void, SyncError> queueFullUpload(sql::Database& connection, const SyncSchema& schema,
+                                        const std::optional<std::string>& userId) {
+  auto done = connection.transaction([&]() -> Result<void, sql::SqlError> {
+    if (auto cleared = connection.execute(std::string("DELETE FROM ") + database::kUploadQueueTable); !cleared) {
+      return cleared;
+    }
+    for (const SyncTable& table : schema.tables) {
+      auto queued = connection.execute(
+          std::string("INSERT INTO ") + database::kUploadQueueTable +
+              " (table_name, row_id, op, cols, revision, created_at) SELECT ?, \"id\", 'PUT', NULL, 0, "
+              "strftime('%Y-%m-%dT%H:%M:%fZ', 'now') FROM " +
+              sql::quoteIdentifier(table.name) + " WHERE \"id\" IS NOT NULL ORDER BY rowid",
+          {table.name});
+      if (!queued) return queued;
+    }
+    if (!userId) return {};
+    return connection.execute(std::string("INSERT OR REPLACE INTO ") + database::kSyncStateTable +
+                                  " (key, value) VALUES (?, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))",
+                              {kFullUploadKeyPrefix + *userId});
+  });
+  if (!done) return fail(queueSqlError(done.error()));
+  return {};
+}
+
+Result<bool, SyncError> fullUploadQueuedFor(sql::Database& connection, const std::string& userId) {
+  auto value = syncStateValue(connection, kFullUploadKeyPrefix + userId);
+  if (!value) return fail(value.error());
+  return value.value().has_value();
+}
+
+Result<std::optional<std::string>, SyncError> syncStateValue(sql::Database& connection, const std::string& key) {
+  auto row = connection.selectOne(std::string("SELECT value FROM ") + database::kSyncStateTable + " WHERE key = ?",
+                                  {key});
+  if (!row) return fail(queueSqlError(row.error()));
+  if (!row.value()) return std::optional<std::string>();
+  return (*row.value())["value"].asOptionalText();
+}
+
+Result<void, SyncError> setSyncStateValue(sql::Database& connection, const std::string& key,
+                                          const std::optional<std::string>& value) {
+  auto done = value ? connection.execute(std::string("INSERT OR REPLACE INTO ") + database::kSyncStateTable +
+                                             " (key, value) VALUES (?, ?)",
+                                         {key, *value})
+                    : connection.execute(std::string("DELETE FROM ") + database::kSyncStateTable + " WHERE key = ?",
+                                         {key});
   if (!done) return fail(queueSqlError(done.error()));
   return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The upload queue: one entry per change to a synced table, in the order
-// made. The uploader reads the current row of each entry when it uploads.
+// The upload queue: one entry per changed row of a synced table, oldest
+// first. A batch reads each row as it is when the batch is taken; an entry
+// leaves the queue only when no newer edit merged into it meanwhile.
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "core/sync/sync_error.h"
+#include "core/sync/sync_schema.h"
+#include "platform/json/json.h"
 #include "platform/result/result.h"
 
 namespace tellwick::sql {
@@ -25,13 +28,51 @@ struct UploadQueueEntry {
   std::optional<std::string> rowId;
   UploadOperation operation = UploadOperation::put;
   std::string createdAt;  // ISO-8601, UTC
+  // A patch's changed columns; none means every declared column.
+  std::optional<std::vector<std::string>> columns;
+  std::int64_t revision = 0;
+};
+
+// One queued change as it travels: a put carries every declared column, a
+// patch its changed ones, a delete none. Values keep their stored kind.
+struct UploadChange {
+  std::int64_t entryId = 0;
+  std::int64_t revision = 0;
+  UploadOperation operation = UploadOperation::put;
+  std::string table;
+  std::string rowId;
+  Json values = Json::object();
+};
+
+struct UploadBatch {
+  std::vector<UploadChange> changes;
+  bool empty() const { return changes.empty(); }
 };
 
 // The oldest entries first; `limit` 0 reads them all.
 [[nodiscard]] Result<std::vector<UploadQueueEntry>, SyncError> readUploadQueue(sql::Database& connection,
                                                                                int limit = 0);
 [[nodiscard]] Result<std::int64_t, SyncError> uploadQueueLength(sql::Database& connection);
-// Drops the entries up to and including `lastId`, once they are uploaded.
-[[nodiscard]] Result<void, SyncError> removeUploadedEntries(sql::Database& connection, std::int64_t lastId);
+
+// The oldest `limit` entries with their rows' current values. An entry whose
+// row has gone (local-only mode removed it) or whose table is not synced is
+// dropped from the queue and logged.
+[[nodiscard]] Result<UploadBatch, SyncError> nextUploadBatch(sql::Database& connection, const SyncSchema& schema,
+                                                             int limit);
+// Removes each entry of `batch` still at the revision the batch read; one a
+// newer edit merged into stays for the next batch.
+[[nodiscard]] Result<void, SyncError> completeUploadBatch(sql::Database& connection, const UploadBatch& batch);
+// Replaces the whole queue with one put per row of every synced table, in one
+// transaction; with a user, records that this database sent that user's
+// first upload (see fullUploadQueuedFor).
+[[nodiscard]] Result<void, SyncError> queueFullUpload(sql::Database& connection, const SyncSchema& schema,
+                                                      const std::optional<std::string>& userId = std::nullopt);
+[[nodiscard]] Result<bool, SyncError> fullUploadQueuedFor(sql::Database& connection, const std::string& userId);
+
+// The engine's small state (cursor, first-upload marks, last sync), by key.
+[[nodiscard]] Result<std::optional<std::string>, SyncError> syncStateValue(sql::Database& connection,
+                                                                           const std::string& key);
+[[nodiscard]] Result<void, SyncError> setSyncStateValue(sql::Database& connection, const std::string& key,
+                                                        const std::optional<std::string>& value);
 
 }  // namespace tellwick::sync

@@ -55,7 +55,7 @@ TEST_F(AppDatabaseOverSyncTest, RepairsQueueNothingWhileOrdinaryWritesQueueOneEn
   ASSERT_TRUE(connection().execute(
       "INSERT INTO scratchpad_entries (id, project_id, updated_at) VALUES ('s1', 'p1', '2024-01-01'), "
       "('s2', 'p1', '2024-02-01')"));
-  ASSERT_TRUE(removeUploadedEntries(connection(), INT64_MAX));
+  ASSERT_TRUE(connection().execute("DELETE FROM ps_crud"));
 
   ASSERT_TRUE(db_->ensureOpen());  // the before-open repairs run here
   auto title = connection().selectOne("SELECT title FROM documents WHERE id = 'broken'");

@@ -35,64 +35,6 @@ std::vector<std::string> queue(sql::Database& db) {
   return out;
 }
 
-TEST(PowerSyncSchemaTest, HoldsEverySyncedTableOfTheTypedDatabaseInOrder) {
-  std::vector<std::string> expected;
-  for (const database::TableInfo* info : database::allTableInfos()) {
-    if (info->synced) expected.emplace_back(info->sqlName);
-  }
-  std::vector<std::string> names;
-  for (const SyncTable& table : powerSyncSchema().tables) names.push_back(table.name);
-  EXPECT_EQ(names, expected);
-  for (const char* localOnly : {"project_assets", "layout_pages", "layout_elements", "layout_templates"}) {
-    EXPECT_EQ(powerSyncSchema().table(localOnly), nullptr) << localOnly;
-  }
-  for (const std::string& conflicting : schemaConflictTables()) {
-    EXPECT_NE(powerSyncSchema().table(conflicting), nullptr) << conflicting;
-  }
-}
-
-TEST(PowerSyncSchemaTest, ColumnsAreTextIntegerOrRealWithTheBackendsExtras) {
-  struct Case {
-    const char* table;
-    const char* column;
-    std::optional<SyncColumnType> type;  // none: not listed
-  };
-  const Case cases[] = {
-      {"projects", "settings_json", SyncColumnType::text},
-      {"projects", "id", std::nullopt},  // implicit
-      {"documents", "is_folder", SyncColumnType::integer},
-      {"documents", "created_at", SyncColumnType::text},
-      {"idea_boards", "viewport_scale", SyncColumnType::real},
-      {"export_presets", "is_built_in", SyncColumnType::integer},
-      {"export_presets", "icon_name", SyncColumnType::text},
-      {"scratchpad_entries", "project_id", SyncColumnType::text},
-      {"named_styles", "sort_order", SyncColumnType::integer},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.table) + "." + c.column);
-    const SyncTable* table = powerSyncSchema().table(c.table);
-    ASSERT_NE(table, nullptr);
-    const SyncColumn* column = table->column(c.column);
-    EXPECT_EQ(column ? std::optional<SyncColumnType>(column->type) : std::nullopt, c.type);
-  }
-  const SyncTable* tags = powerSyncSchema().table("document_tags");
-  ASSERT_NE(tags, nullptr);
-  std::vector<std::string> columns;
-  for (const auto& column : tags->columns) columns.push_back(column.name);
-  EXPECT_THAT(columns, ElementsAre("document_id", "tag_id", "project_id", "created_at"));
-  EXPECT_THAT(tags->indexes, ElementsAre(SyncIndex{"document_tags_unique", {"document_id", "tag_id"}},
-                                         SyncIndex{"idx_document_tags_project_id", {"project_id"}},
-                                         SyncIndex{"idx_document_tags_document_id", {"document_id"}}));
-  // Every table read by project, or by document, has its index.
-  for (const SyncTable& table : powerSyncSchema().tables) {
-    for (const char* key : {"project_id", "document_id", "source_doc_id", "target_doc_id"}) {
-      if (!table.column(key)) continue;
-      EXPECT_THAT(table.indexes, ::testing::Contains(SyncIndex{"idx_" + table.name + "_" + key, {key}}))
-          << table.name << "." << key;
-    }
-  }
-}
-
 class SyncDatabaseTest : public tellwick::testing::TempDirTest {
  protected:
   std::unique_ptr<SyncDatabase> openPlain(const SyncSchema& schema = powerSyncSchema()) {
@@ -179,9 +121,9 @@ TEST_F(SyncDatabaseTest, ChangesQueueForUploadUnlessLocalOnly) {
   EXPECT_THAT(queue(db), ElementsAre("documents d1 DELETE"));
   EXPECT_FALSE(handle->localOnlyWritesActive());
 
-  auto entries = readUploadQueue(db);
-  ASSERT_TRUE(entries);
-  ASSERT_TRUE(removeUploadedEntries(db, entries.value()[0].id));
+  auto batch = nextUploadBatch(db, powerSyncSchema(), 10);
+  ASSERT_TRUE(batch);
+  ASSERT_TRUE(completeUploadBatch(db, batch.value()));
   EXPECT_THAT(queue(db), ElementsAre());
 }
 

@@ -102,8 +102,7 @@ TEST_F(ProjectOperationsTest, SoftDeleteAndRestore) {
   EXPECT_TRUE(trashed.deletedAt.has_value());
   EXPECT_EQ(trashed.updatedAt, before.updatedAt);
 
-  // Columns only sync knows survive the restore.
-  ASSERT_TRUE(connection().execute("ALTER TABLE projects ADD COLUMN settings_json TEXT"));
+  // Columns the restore does not write survive it.
   ASSERT_TRUE(connection().execute("UPDATE projects SET settings_json = '{\"a\":1}'"));
   ASSERT_TRUE(ops().restoreSoftDeletedProject("p").ok());
   EXPECT_EQ(entry("p").deletedAt, std::nullopt);

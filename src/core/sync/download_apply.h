@@ -1,0 +1,50 @@
+#pragma once
+
+// Writing downloaded rows into the synced tables, and clearing them. Both
+// run in local-only write mode, so nothing they write is queued for upload.
+
+#include <chrono>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/sync/sync_error.h"
+#include "platform/json/json.h"
+#include "platform/result/result.h"
+
+namespace tellwick::sync {
+
+class SyncDatabase;
+
+struct DownloadedRow {
+  enum class Kind { put, remove };
+  Kind kind = Kind::put;
+  std::string table;
+  std::string id;
+  Json data = Json::object();  // a put's column values
+};
+
+struct DownloadSlice {
+  // Row work per transaction; its commit (where the pages are encrypted)
+  // brings a slice to about 8 ms.
+  std::chrono::microseconds budget{5000};
+  std::size_t maxRows = 0;  // 0: as many as the budget allows
+};
+
+// Applies `rows` from `from` on, in one transaction, until the slice's budget
+// or row count is used up (at least one row). A put upserts the declared
+// columns it names (others are ignored); a remove deletes the row. A row with
+// a queued local change is left alone, and a table that is not synced is
+// skipped and logged once per name in `loggedTables`. Gives the index of the
+// first row not applied.
+[[nodiscard]] Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database,
+                                                                  const std::vector<DownloadedRow>& rows,
+                                                                  std::size_t from, const DownloadSlice& slice,
+                                                                  std::set<std::string>& loggedTables);
+
+// Empties every synced table, the upload queue and the engine's state in one
+// local-only transaction; on any failure nothing changes.
+[[nodiscard]] Result<void, SyncError> clearSyncedData(SyncDatabase& database);
+
+}  // namespace tellwick::sync

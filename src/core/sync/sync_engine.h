@@ -1,0 +1,120 @@
+#pragma once
+
+// The sync engine: the synced tables' upload queue, the download apply and
+// the connection to the sync service. LocalSyncEngine holds the local half
+// over the open sync database; connecting to a service needs the network
+// half, which it does not have yet.
+
+#include <QFuture>
+#include <QObject>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/sync/download_apply.h"
+#include "core/sync/sync_connection_state.h"
+#include "core/sync/sync_error.h"
+#include "core/sync/upload_queue.h"
+#include "platform/result/result.h"
+#include "platform/stream/stream.h"
+
+namespace tellwick::sync {
+
+class SyncDatabase;
+class SyncEngine;
+
+struct SyncCredentials {
+  std::string endpoint;
+  std::string token;  // never logged
+  std::optional<DateTime> expiresAt;
+};
+
+// What the engine calls on the backend's side while connected.
+class SyncConnector {
+ public:
+  virtual ~SyncConnector() = default;
+  virtual QFuture<std::optional<SyncCredentials>> fetchCredentials() = 0;
+  virtual void invalidateCredentials() = 0;
+  // Takes the next batch from `engine`, sends it and completes it.
+  virtual QFuture<Result<void, SyncError>> uploadData(SyncEngine& engine) = 0;
+};
+
+class SyncEngine {
+ public:
+  virtual ~SyncEngine() = default;
+
+  virtual QFuture<Result<void, SyncError>> connect(std::shared_ptr<SyncConnector> connector) = 0;
+  virtual QFuture<Result<void, SyncError>> disconnect() = 0;
+  // Disconnects, then empties the synced tables, the queue and the engine's state.
+  virtual QFuture<Result<void, SyncError>> disconnectAndClear() = 0;
+
+  virtual PowerSyncStatus status() const = 0;
+  virtual Stream<PowerSyncStatus> statusStream() const = 0;
+
+  virtual Result<UploadBatch, SyncError> nextUploadBatch(int limit) = 0;
+  virtual Result<void, SyncError> completeUploadBatch(const UploadBatch& batch) = 0;
+  virtual Result<std::int64_t, SyncError> uploadQueueLength() = 0;
+  // Called after each committed change of the queue (once per transaction).
+  virtual Subscription onUploadQueueChanged(std::function<void()> changed) = 0;
+  virtual Result<void, SyncError> queueFullUpload(const std::optional<std::string>& userId) = 0;
+
+  // Applies in slices with the event loop running between them; finishes
+  // when the last slice is in, and only then sets "last synced at".
+  virtual QFuture<Result<void, SyncError>> applyDownloaded(std::vector<DownloadedRow> rows) = 0;
+  virtual Result<void, SyncError> clearSyncedData() = 0;
+};
+
+class LocalSyncEngine final : public SyncEngine {
+ public:
+  // `database` must be open.
+  explicit LocalSyncEngine(std::shared_ptr<SyncDatabase> database);
+  ~LocalSyncEngine() override;
+
+  QFuture<Result<void, SyncError>> connect(std::shared_ptr<SyncConnector> connector) override;
+  QFuture<Result<void, SyncError>> disconnect() override;
+  QFuture<Result<void, SyncError>> disconnectAndClear() override;
+
+  PowerSyncStatus status() const override { return status_; }
+  Stream<PowerSyncStatus> statusStream() const override { return statusChanges_.stream(); }
+
+  Result<UploadBatch, SyncError> nextUploadBatch(int limit) override;
+  Result<void, SyncError> completeUploadBatch(const UploadBatch& batch) override;
+  Result<std::int64_t, SyncError> uploadQueueLength() override;
+  Subscription onUploadQueueChanged(std::function<void()> changed) override;
+  Result<void, SyncError> queueFullUpload(const std::optional<std::string>& userId) override;
+
+  QFuture<Result<void, SyncError>> applyDownloaded(std::vector<DownloadedRow> rows) override;
+  Result<void, SyncError> clearSyncedData() override;
+
+  // How much one slice of a download may do.
+  DownloadSlice slice;
+  // Told after each committed slice with the rows applied so far of the current download.
+  // While downloads run, the journal is copied into the file once, after the
+  // last: copying it whenever it grows would wait for the disk in the middle
+  // of a slice, again and again.
+  std::function<void(std::size_t applied, std::size_t total)> onSliceApplied;
+
+ private:
+  struct Download;
+
+  void setStatus(PowerSyncStatus status);
+  void scheduleSlice();
+  void runSlice();
+  void holdCheckpoints(bool hold);
+  void finishDownload(Result<void, SyncError> outcome);
+
+  std::shared_ptr<SyncDatabase> database_;
+  PowerSyncStatus status_;
+  StreamController<PowerSyncStatus> statusChanges_;
+  std::deque<std::shared_ptr<Download>> downloads_;
+  bool sliceScheduled_ = false;
+  std::optional<std::int64_t> heldAutoCheckpoint_;  // the connection's own value while a download holds it
+  std::unique_ptr<QObject> context_;  // slices run on its thread and die with the engine
+};
+
+}  // namespace tellwick::sync

@@ -1,0 +1,76 @@
+#pragma once
+
+// The loopback test backend (tests/test_server) from a test's side. ctest
+// starts it once per run for executables that declare FIXTURES_REQUIRED
+// test_server, and names its address file in TELLWICK_TEST_SERVER_FILE.
+// Each executable takes one tenant, an isolated backend of its own; every
+// call to the control API is bounded.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace tellwick::testing {
+
+struct TestUser {
+  QString id;
+  QString email;
+  QString password;
+  QString accessToken;
+  QString refreshToken;
+};
+
+class TestTenant {
+ public:
+  ~TestTenant();  // removes the tenant
+  TestTenant(const TestTenant&) = delete;
+  TestTenant& operator=(const TestTenant&) = delete;
+
+  QString baseUrl() const { return baseUrl_; }  // http://127.0.0.1:<port>/t/<tenant>
+  QString anonKey() const { return anonKey_; }
+  QString powersyncUrl() const { return powersyncUrl_; }
+  // A .env text for SupabaseService::loadEnvFromText with this tenant's addresses.
+  QString envText() const;
+
+  // Empties the tenant's tables, users, scripts, logs and mailbox, and puts its settings back.
+  void reset();
+  TestUser addUser(const QString& email, const QString& password = QStringLiteral("pass-word-1"),
+                   bool confirmed = true);
+  void addMember(const QString& projectId, const QString& userId);
+  // Keys of {"confirmation", "token_lifetime", "allow_list", "oauth_user", "config"}.
+  void settings(const QJsonObject& values);
+  // {"path", "method"?, "times"?, "reply": {"status", "headers", "body"}, "delay_ms"?,
+  //  "stall": "headers"|"nothing", "stall_ms"?, "chunks": [{"data", "delay_ms"}], "close"?}.
+  void script(const QJsonObject& script);
+  void clearScripts();
+  QJsonArray requests() const;  // {"method", "path", "query", "headers", "body"}, oldest first
+  QJsonArray mailbox() const;
+  QJsonArray sql(const QString& statement, const QJsonArray& params = {}) const;
+  void dropColumn(const QString& table, const QString& column);
+
+ private:
+  friend class TestServer;
+  TestTenant(QString url, QString secret, const QJsonObject& made);
+  QJsonValue control(const QByteArray& method, const QString& path, const QJsonObject& body = {}) const;
+
+  QString url_;
+  QString secret_;
+  QString name_;
+  QString baseUrl_;
+  QString anonKey_;
+  QString powersyncUrl_;
+};
+
+class TestServer {
+ public:
+  // This executable's tenant, made at the first call and removed when the
+  // executable's tests end; null (with a test failure that says what is
+  // missing) when no test backend runs.
+  static TestTenant* tenant();
+  // Why there is no test backend, or none when there is one.
+  static std::optional<QString> unavailable();
+};
+
+}  // namespace tellwick::testing

@@ -1,0 +1,872 @@
+#!/usr/bin/python3
+"""The loopback test backend: auth, tables and functions over a real
+PostgreSQL, in the forms docs/backend-contract.md fixes. Test equipment only:
+it binds 127.0.0.1, takes its PostgreSQL over a Unix socket, and every
+password, token and secret it knows was made for this run.
+
+Started by start.sh, which gives it the cluster; it removes the cluster when
+it stops, when the process that started the run is gone, or after 30
+minutes without a request."""
+
+import argparse
+import asyncio
+import base64
+import hashlib
+import json
+import os
+import secrets
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import uuid
+
+import asyncpg
+import jwt
+from aiohttp import web
+
+ADMIN_USER = "tellwick_admin"
+APP_ROLE = "tellwick_app_user"
+TEMPLATE_DB = "tenant_template"
+IDLE_LIMIT_S = 30 * 60
+PARENT_POLL_S = 3
+DEFAULT_ALLOW_LIST = ["http://localhost:9298/callback"]
+PG_TYPES = {"text": "text", "integer": "bigint", "real": "double precision"}
+# Conflict keys the upload connector uses besides "id".
+UNIQUE_KEYS = {"scratchpad_entries": ["project_id"], "chat_messages": ["row_id"],
+               "document_tags": ["document_id", "tag_id"]}
+# Tables whose rows belong to a user directly.
+USER_TABLES = {"projects", "series", "goals", "calendar_systems", "notifications"}
+SERIES_TABLES = {"series_books", "shared_characters", "continuity_facts"}
+OWNER_COLUMN = "tw_owner_id"  # added where a table has no owner column; never sent back
+AUTH_TABLES = ["tw_auth_users", "tw_refresh_tokens", "tw_pkce_codes", "tw_members"]
+
+
+def now_iso():
+    return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
+
+
+def qi(name):
+    """A quoted identifier; names come from the schema dump or were checked against it."""
+    return '"' + name.replace('"', '""') + '"'
+
+
+def password_hash(password, salt):
+    return hashlib.pbkdf2_hmac("sha256", password.encode(), salt.encode(), 20000).hex()
+
+
+def b64url_sha256(text):
+    return base64.urlsafe_b64encode(hashlib.sha256(text.encode()).digest()).decode().rstrip("=")
+
+
+def ownership_expr(table, columns):
+    """The row-level rule: who may read and write a row of `table`."""
+    if table == "user_profiles":
+        return "id = tw_uid()"
+    if table in USER_TABLES:
+        if table == "projects":
+            return "(user_id = tw_uid() OR tw_is_member(id))"
+        return "user_id = tw_uid()"
+    if table in SERIES_TABLES:
+        return "tw_can_series(series_id)"
+    if "project_id" in columns:
+        return "tw_can_project(project_id)"
+    if "document_id" in columns:
+        return "tw_can_document(document_id)"
+    if "board_id" in columns:
+        return "tw_can_board(board_id)"
+    return OWNER_COLUMN + " = tw_uid()"
+
+
+class Tenant:
+    def __init__(self, name, pool):
+        self.name = name
+        self.pool = pool
+        self.anon_key = "anon-" + secrets.token_hex(16)
+        self.reset_state()
+
+    def reset_state(self):
+        self.settings = {"confirmation": False, "token_lifetime": 3600, "allow_list": list(DEFAULT_ALLOW_LIST),
+                         "oauth_user": None, "config": {}}
+        self.scripts = []
+        self.requests = []
+        self.mailbox = []
+        self.columns_cache = None
+
+
+class Backend:
+    def __init__(self, args):
+        self.args = args
+        self.jwt_secret = secrets.token_hex(32)
+        self.control_secret = secrets.token_hex(24)
+        self.schema = json.load(open(args.schema))
+        self.tenants = {}
+        self.admin = None
+        self.last_request = time.monotonic()
+        self.stopping = False
+
+    # The cluster -----------------------------------------------------------
+
+    async def connect(self, database):
+        return await asyncpg.connect(host=self.args.socket_dir, port=self.args.pg_port, user=ADMIN_USER,
+                                     database=database)
+
+    async def make_template(self):
+        self.admin = await self.connect("postgres")
+        await self.admin.execute(f"CREATE ROLE {APP_ROLE} NOLOGIN NOBYPASSRLS")
+        await self.admin.execute(f"CREATE DATABASE {TEMPLATE_DB}")
+        db = await self.connect(TEMPLATE_DB)
+        try:
+            await db.execute(self.template_sql())
+        finally:
+            await db.close()
+
+    def template_sql(self):
+        out = [
+            "CREATE TABLE tw_auth_users (id text PRIMARY KEY, email text UNIQUE NOT NULL, salt text NOT NULL, "
+            "password_hash text NOT NULL, confirmed boolean NOT NULL DEFAULT false, metadata jsonb NOT NULL "
+            "DEFAULT '{}', banned boolean NOT NULL DEFAULT false, created_at text NOT NULL)",
+            "CREATE TABLE tw_refresh_tokens (token text PRIMARY KEY, user_id text NOT NULL, revoked boolean NOT NULL "
+            "DEFAULT false)",
+            "CREATE TABLE tw_pkce_codes (code text PRIMARY KEY, user_id text NOT NULL, challenge text NOT NULL, "
+            "used boolean NOT NULL DEFAULT false)",
+            "CREATE TABLE tw_members (project_id text NOT NULL, user_id text NOT NULL, PRIMARY KEY (project_id, user_id))",
+            "CREATE FUNCTION tw_uid() RETURNS text LANGUAGE sql STABLE AS "
+            "$$ SELECT nullif(current_setting('request.jwt.sub', true), '') $$",
+            "CREATE FUNCTION tw_is_member(pid text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER AS "
+            "$$ SELECT EXISTS (SELECT 1 FROM tw_members WHERE project_id = pid AND user_id = tw_uid()) $$",
+        ]
+        for table in self.schema["tables"]:
+            name = table["name"]
+            # A table with keys of its own is written without "id"; the backend makes one.
+            key = "id text PRIMARY KEY" + (" DEFAULT gen_random_uuid()::text" if name in UNIQUE_KEYS else "")
+            cols = [key] + [f"{qi(c['name'])} {PG_TYPES[c['type']]}" for c in table["columns"]]
+            columns = {c["name"] for c in table["columns"]}
+            if ownership_expr(name, columns).startswith(OWNER_COLUMN):
+                cols.append(f"{OWNER_COLUMN} text DEFAULT tw_uid()")
+            if name in UNIQUE_KEYS:
+                cols.append("UNIQUE (" + ", ".join(qi(k) for k in UNIQUE_KEYS[name]) + ")")
+            out.append(f"CREATE TABLE {qi(name)} ({', '.join(cols)})")
+        out += [
+            "CREATE FUNCTION tw_can_project(pid text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER AS "
+            "$$ SELECT EXISTS (SELECT 1 FROM projects p WHERE p.id = pid AND (p.user_id = tw_uid() OR EXISTS "
+            "(SELECT 1 FROM tw_members m WHERE m.project_id = pid AND m.user_id = tw_uid()))) $$",
+            "CREATE FUNCTION tw_can_document(did text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER AS "
+            "$$ SELECT EXISTS (SELECT 1 FROM documents d WHERE d.id = did AND tw_can_project(d.project_id)) $$",
+            "CREATE FUNCTION tw_can_board(bid text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER AS "
+            "$$ SELECT EXISTS (SELECT 1 FROM idea_boards b WHERE b.id = bid AND tw_can_project(b.project_id)) $$",
+            "CREATE FUNCTION tw_can_series(sid text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER AS "
+            "$$ SELECT EXISTS (SELECT 1 FROM series s WHERE s.id = sid AND s.user_id = tw_uid()) $$",
+        ]
+        for table in self.schema["tables"]:
+            name = table["name"]
+            rule = ownership_expr(name, {c["name"] for c in table["columns"]})
+            out += [f"ALTER TABLE {qi(name)} ENABLE ROW LEVEL SECURITY",
+                    f"CREATE POLICY owner ON {qi(name)} FOR ALL TO {APP_ROLE} USING ({rule}) WITH CHECK ({rule})",
+                    f"GRANT SELECT, INSERT, UPDATE, DELETE ON {qi(name)} TO {APP_ROLE}"]
+        return ";\n".join(out) + ";"
+
+    async def add_tenant(self):
+        name = "t" + secrets.token_hex(6)
+        await self.admin.execute(f"CREATE DATABASE {name} TEMPLATE {TEMPLATE_DB}")
+        pool = await asyncpg.create_pool(host=self.args.socket_dir, port=self.args.pg_port, user=ADMIN_USER,
+                                         database=name, min_size=1, max_size=4)
+        tenant = Tenant(name, pool)
+        self.tenants[name] = tenant
+        return tenant
+
+    async def drop_tenant(self, tenant):
+        self.tenants.pop(tenant.name, None)
+        await tenant.pool.close()
+        await self.admin.execute(f"DROP DATABASE IF EXISTS {tenant.name}")
+
+    async def reset_tenant(self, tenant):
+        names = ", ".join([qi(t["name"]) for t in self.schema["tables"]] + AUTH_TABLES)
+        async with tenant.pool.acquire() as db:
+            # Columns a test dropped come back with the template's shape.
+            for table in self.schema["tables"]:
+                for column in table["columns"]:
+                    await db.execute(f"ALTER TABLE {qi(table['name'])} ADD COLUMN IF NOT EXISTS "
+                                     f"{qi(column['name'])} {PG_TYPES[column['type']]}")
+            await db.execute(f"TRUNCATE {names} RESTART IDENTITY")
+        tenant.reset_state()
+
+    async def table_columns(self, tenant):
+        if tenant.columns_cache is None:
+            async with tenant.pool.acquire() as db:
+                rows = await db.fetch("SELECT table_name, column_name, data_type FROM information_schema.columns "
+                                      "WHERE table_schema = 'public'")
+            cache = {}
+            for row in rows:
+                cache.setdefault(row["table_name"], {})[row["column_name"]] = row["data_type"]
+            tenant.columns_cache = cache
+        return tenant.columns_cache
+
+    # Tokens ----------------------------------------------------------------
+
+    def access_token(self, tenant, user):
+        issued = int(time.time())
+        claims = {"sub": user["id"], "email": user["email"], "role": "authenticated", "aud": "authenticated",
+                  "iat": issued, "exp": issued + int(tenant.settings["token_lifetime"]), "tenant": tenant.name}
+        return jwt.encode(claims, self.jwt_secret, algorithm="HS256"), claims["exp"]
+
+    def user_of_token(self, tenant, request):
+        header = request.headers.get("authorization", "")
+        if not header.lower().startswith("bearer "):
+            return None
+        try:
+            claims = jwt.decode(header[7:], self.jwt_secret, algorithms=["HS256"], audience="authenticated")
+        except jwt.PyJWTError:
+            return None
+        return claims if claims.get("tenant") == tenant.name else None
+
+    async def session(self, tenant, db, user):
+        token, expires_at = self.access_token(tenant, user)
+        refresh = secrets.token_urlsafe(24)
+        await db.execute("INSERT INTO tw_refresh_tokens (token, user_id) VALUES ($1, $2)", refresh, user["id"])
+        return {"access_token": token, "token_type": "bearer", "expires_in": int(tenant.settings["token_lifetime"]),
+                "expires_at": expires_at, "refresh_token": refresh, "user": user_json(user)}
+
+
+def user_json(user):
+    metadata = user["metadata"]
+    if isinstance(metadata, str):
+        metadata = json.loads(metadata)
+    return {"id": user["id"], "aud": "authenticated", "role": "authenticated", "email": user["email"],
+            "email_confirmed_at": user["created_at"] if user["confirmed"] else None, "user_metadata": metadata,
+            "app_metadata": {"provider": "email"}, "created_at": user["created_at"]}
+
+
+def auth_error(status, code, message):
+    return web.json_response({"code": status, "error_code": code, "msg": message}, status=status)
+
+
+def rest_error(status, code, message, details=None, hint=None):
+    return web.json_response({"code": code, "message": message, "details": details, "hint": hint}, status=status)
+
+
+def status_of_sqlstate(state):
+    if state == "42501":
+        return 403
+    if state.startswith("23"):
+        return 409
+    if state.startswith("22"):
+        return 400
+    return 400 if state.startswith("42") else 500
+
+
+def as_param(value):
+    """Values travel as text and are cast to the column's type, so the
+    database raises what it raises (a text into an integer: 22P02)."""
+    if value is None:
+        return None
+    if isinstance(value, bool):
+        return "1" if value else "0"
+    if isinstance(value, (dict, list)):
+        return json.dumps(value)
+    return str(value)
+
+
+def row_json(record):
+    row = dict(record)
+    row.pop(OWNER_COLUMN, None)
+    return row
+
+
+# The HTTP side -------------------------------------------------------------
+
+
+def make_app(backend):
+    routes = web.RouteTableDef()
+
+    def tenant_of(request):
+        tenant = backend.tenants.get(request.match_info["tenant"])
+        if tenant is None:
+            raise web.HTTPNotFound(text=json.dumps({"message": "no such tenant"}), content_type="application/json")
+        return tenant
+
+    async def body_json(request):
+        text = await request.text()
+        if not text:
+            return {}
+        try:
+            return json.loads(text)
+        except ValueError:
+            raise web.HTTPBadRequest(text=json.dumps({"code": "PGRST102", "message": "Invalid JSON body"}),
+                                     content_type="application/json")
+
+    @web.middleware
+    async def tenant_gate(request, handler):
+        backend.last_request = time.monotonic()
+        if not request.path.startswith("/t/"):
+            return await handler(request)
+        parts = request.path.split("/", 3)
+        tenant = backend.tenants.get(parts[2]) if len(parts) > 2 else None
+        if tenant is None:
+            return web.json_response({"message": "no such tenant"}, status=404)
+        local = "/" + (parts[3] if len(parts) > 3 else "")
+        text = await request.text()
+        tenant.requests.append({"method": request.method, "path": local, "query": dict(request.query),
+                                "headers": {k.lower(): v for k, v in request.headers.items()}, "body": text})
+        if request.headers.get("apikey") != tenant.anon_key:
+            return web.json_response({"message": "Invalid API key"}, status=401)
+        script = next((s for s in tenant.scripts if s["remaining"] != 0 and s.get("method", request.method) ==
+                       request.method and local.startswith(s["path"])), None)
+        if script is None:
+            return await handler(request)
+        if script["remaining"] > 0:
+            script["remaining"] -= 1
+        return await scripted(request, script)
+
+    async def scripted(request, script):
+        if script.get("delay_ms"):
+            await asyncio.sleep(script["delay_ms"] / 1000)
+        if script.get("close"):
+            request.transport.abort()
+            return web.Response(status=500)
+        stall = script.get("stall")
+        hold = min(script.get("stall_ms", 60000), 300000) / 1000
+        if stall == "nothing":
+            await asyncio.sleep(hold)
+            request.transport.abort()
+            return web.Response(status=500)
+        reply = script.get("reply", {})
+        headers = reply.get("headers", {})
+        body = reply.get("body", "")
+        if not isinstance(body, str):
+            body = json.dumps(body)
+            headers.setdefault("content-type", "application/json")
+        if stall == "headers" or script.get("chunks"):
+            response = web.StreamResponse(status=reply.get("status", 200), headers=headers)
+            await response.prepare(request)
+            if stall == "headers":
+                await asyncio.sleep(hold)
+                request.transport.abort()
+                return response
+            for chunk in script["chunks"]:
+                await asyncio.sleep(chunk.get("delay_ms", 0) / 1000)
+                await response.write(chunk["data"].encode())
+            await response.write_eof()
+            return response
+        return web.Response(status=reply.get("status", 200), headers=headers, text=body)
+
+    # Auth ---
+
+    @routes.get("/t/{tenant}/auth/v1/health")
+    async def health(request):
+        return web.json_response({"version": "test", "name": "GoTrue", "description": "loopback test backend"})
+
+    @routes.post("/t/{tenant}/auth/v1/signup")
+    async def signup(request):
+        tenant = tenant_of(request)
+        body = await body_json(request)
+        email, password = str(body.get("email", "")).strip().lower(), str(body.get("password", ""))
+        if "@" not in email:
+            return auth_error(400, "validation_failed", "Unable to validate email address: invalid format")
+        if len(password) < 6:
+            return auth_error(422, "weak_password", "Password should be at least 6 characters.")
+        confirmed = not tenant.settings["confirmation"]
+        async with tenant.pool.acquire() as db:
+            if await db.fetchval("SELECT 1 FROM tw_auth_users WHERE email = $1", email):
+                return auth_error(422, "user_already_exists", "User already registered")
+            user = await insert_user(db, email, password, confirmed, body.get("data") or {})
+            if not confirmed:
+                tenant.mailbox.append({"to": email, "kind": "confirmation", "token": secrets.token_urlsafe(12)})
+                return web.json_response(user_json(user))
+            return web.json_response(await backend.session(tenant, db, user))
+
+    @routes.post("/t/{tenant}/auth/v1/token")
+    async def token(request):
+        tenant = tenant_of(request)
+        body = await body_json(request)
+        grant = request.query.get("grant_type")
+        async with tenant.pool.acquire() as db:
+            if grant == "password":
+                user = await db.fetchrow("SELECT * FROM tw_auth_users WHERE email = $1",
+                                         str(body.get("email", "")).strip().lower())
+                if user is None or password_hash(str(body.get("password", "")), user["salt"]) != user["password_hash"]:
+                    return auth_error(400, "invalid_credentials", "Invalid login credentials")
+                if user["banned"]:
+                    return auth_error(400, "user_banned", "User is banned")
+                if not user["confirmed"]:
+                    return auth_error(400, "email_not_confirmed", "Email not confirmed")
+                return web.json_response(await backend.session(tenant, db, user))
+            if grant == "refresh_token":
+                async with db.transaction():
+                    row = await db.fetchrow("UPDATE tw_refresh_tokens SET revoked = true WHERE token = $1 AND NOT "
+                                            "revoked RETURNING user_id", str(body.get("refresh_token", "")))
+                    if row is None:
+                        return auth_error(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found")
+                    user = await db.fetchrow("SELECT * FROM tw_auth_users WHERE id = $1", row["user_id"])
+                    if user is None:
+                        return auth_error(404, "user_not_found", "User not found")
+                    return web.json_response(await backend.session(tenant, db, user))
+            if grant == "pkce":
+                async with db.transaction():
+                    row = await db.fetchrow("UPDATE tw_pkce_codes SET used = true WHERE code = $1 AND NOT used "
+                                            "RETURNING user_id, challenge", str(body.get("auth_code", "")))
+                    if row is None or b64url_sha256(str(body.get("code_verifier", ""))) != row["challenge"]:
+                        return auth_error(400, "bad_code_verifier", "code challenge does not match previously saved code verifier")
+                    user = await db.fetchrow("SELECT * FROM tw_auth_users WHERE id = $1", row["user_id"])
+                    return web.json_response(await backend.session(tenant, db, user))
+        return auth_error(400, "unsupported_grant_type", "unsupported_grant_type")
+
+    @routes.post("/t/{tenant}/auth/v1/recover")
+    async def recover(request):
+        tenant = tenant_of(request)
+        body = await body_json(request)
+        tenant.mailbox.append({"to": str(body.get("email", "")).strip().lower(), "kind": "recovery",
+                               "token": secrets.token_urlsafe(12)})
+        return web.json_response({})
+
+    @routes.post("/t/{tenant}/auth/v1/logout")
+    async def logout(request):
+        tenant = tenant_of(request)
+        claims = backend.user_of_token(tenant, request)
+        if claims is None:
+            return auth_error(401, "bad_jwt", "invalid JWT")
+        async with tenant.pool.acquire() as db:
+            await db.execute("UPDATE tw_refresh_tokens SET revoked = true WHERE user_id = $1", claims["sub"])
+        return web.Response(status=204)
+
+    @routes.get("/t/{tenant}/auth/v1/user")
+    async def get_user(request):
+        tenant = tenant_of(request)
+        claims = backend.user_of_token(tenant, request)
+        if claims is None:
+            return auth_error(401, "bad_jwt", "invalid JWT")
+        async with tenant.pool.acquire() as db:
+            user = await db.fetchrow("SELECT * FROM tw_auth_users WHERE id = $1", claims["sub"])
+        if user is None:
+            return auth_error(404, "user_not_found", "User not found")
+        return web.json_response(user_json(user))
+
+    @routes.put("/t/{tenant}/auth/v1/user")
+    async def update_user(request):
+        tenant = tenant_of(request)
+        claims = backend.user_of_token(tenant, request)
+        if claims is None:
+            return auth_error(401, "bad_jwt", "invalid JWT")
+        body = await body_json(request)
+        data = body.get("data") if isinstance(body.get("data"), dict) else {}
+        async with tenant.pool.acquire() as db:
+            user = await db.fetchrow("UPDATE tw_auth_users SET metadata = metadata || $2::jsonb WHERE id = $1 "
+                                     "RETURNING *", claims["sub"], json.dumps(data))
+        if user is None:
+            return auth_error(404, "user_not_found", "User not found")
+        return web.json_response(user_json(user))
+
+    @routes.get("/t/{tenant}/auth/v1/authorize")
+    async def authorize(request):
+        tenant = tenant_of(request)
+        redirect_to = request.query.get("redirect_to", "")
+        challenge = request.query.get("code_challenge", "")
+        oauth = tenant.settings["oauth_user"]
+        if redirect_to not in tenant.settings["allow_list"] or not oauth or not challenge:
+            # As the hosted service does: an address not allowed goes to the site.
+            raise web.HTTPFound(f"http://127.0.0.1:{backend.port}/t/{tenant.name}/site")
+        async with tenant.pool.acquire() as db:
+            user = await db.fetchrow("SELECT * FROM tw_auth_users WHERE email = $1", oauth["email"])
+            if user is None:
+                user = await insert_user(db, oauth["email"], secrets.token_hex(16), True, oauth.get("metadata", {}))
+            code = secrets.token_urlsafe(16)
+            await db.execute("INSERT INTO tw_pkce_codes (code, user_id, challenge) VALUES ($1, $2, $3)", code,
+                             user["id"], challenge)
+        raise web.HTTPFound(redirect_to + "?code=" + code)
+
+    @routes.get("/t/{tenant}/site")
+    async def site(request):
+        return web.Response(text="<html><body>Test backend site</body></html>", content_type="text/html")
+
+    # Tables ---
+
+    def filters_of(request, columns):
+        where, params = [], []
+        for key, value in request.query.items():
+            if key in ("select", "limit", "order", "on_conflict", "offset"):
+                continue
+            if not value.startswith("eq.") or key not in columns:
+                raise web.HTTPBadRequest(text=json.dumps({"code": "PGRST100", "message": f"bad filter {key}",
+                                                          "details": None, "hint": None}),
+                                         content_type="application/json")
+            params.append(value[3:])
+            where.append(f"{qi(key)} = ${len(params)}::text::{columns[key]}")
+        return where, params
+
+    async def in_user_transaction(tenant, request, work):
+        claims = backend.user_of_token(tenant, request)
+        async with tenant.pool.acquire() as db:
+            try:
+                async with db.transaction():
+                    await db.execute(f"SET LOCAL ROLE {APP_ROLE}")
+                    await db.execute("SELECT set_config('request.jwt.sub', $1, true)", claims["sub"] if claims else "")
+                    return await work(db)
+            except asyncpg.PostgresError as error:
+                state = error.sqlstate or "XX000"
+                return rest_error(status_of_sqlstate(state), state, error.message or str(error),
+                                  getattr(error, "detail", None), getattr(error, "hint", None))
+
+    def missing_column(table, columns, payload_rows):
+        for row in payload_rows:
+            for key in row:
+                if key not in columns:
+                    return rest_error(400, "PGRST204",
+                                      f"Could not find the '{key}' column of '{table}' in the schema cache")
+        return None
+
+    def representation(request):
+        return "return=representation" in request.headers.get("prefer", "")
+
+    @routes.get("/t/{tenant}/rest/v1/{table}")
+    async def rest_get(request):
+        tenant = tenant_of(request)
+        table = request.match_info["table"]
+        columns = (await backend.table_columns(tenant)).get(table)
+        if columns is None or table.startswith("tw_"):
+            return rest_error(404, "42P01", f'relation "public.{table}" does not exist')
+        where, params = filters_of(request, columns)
+        sql = f"SELECT * FROM {qi(table)}" + (" WHERE " + " AND ".join(where) if where else "")
+        if request.query.get("limit", "").isdigit():
+            sql += f" LIMIT {int(request.query['limit'])}"
+
+        async def work(db):
+            return web.json_response([row_json(r) for r in await db.fetch(sql, *params)])
+        return await in_user_transaction(tenant, request, work)
+
+    @routes.post("/t/{tenant}/rest/v1/{table}")
+    async def rest_post(request):
+        tenant = tenant_of(request)
+        table = request.match_info["table"]
+        if table == "rpc":
+            return web.json_response(None)
+        columns = (await backend.table_columns(tenant)).get(table)
+        if columns is None or table.startswith("tw_"):
+            return rest_error(404, "42P01", f'relation "public.{table}" does not exist')
+        body = await body_json(request)
+        rows = body if isinstance(body, list) else [body]
+        if (problem := missing_column(table, columns, rows)) is not None:
+            return problem
+        merge = "resolution=merge-duplicates" in request.headers.get("prefer", "")
+        conflict = [c for c in request.query.get("on_conflict", "id").split(",") if c]
+        if any(c not in columns for c in conflict):
+            return rest_error(400, "42703", "on_conflict names a column the table lacks")
+
+        async def work(db):
+            written = []
+            for row in rows:
+                names = list(row.keys())
+                values = ", ".join(f"${i + 1}::text::{columns[n]}" for i, n in enumerate(names))
+                sql = f"INSERT INTO {qi(table)} ({', '.join(qi(n) for n in names)}) VALUES ({values})"
+                if merge:
+                    updates = [n for n in names if n not in conflict]
+                    sql += f" ON CONFLICT ({', '.join(qi(c) for c in conflict)}) DO " + (
+                        "UPDATE SET " + ", ".join(f"{qi(n)} = EXCLUDED.{qi(n)}" for n in updates) if updates
+                        else "NOTHING")
+                written += await db.fetch(sql + " RETURNING *", *[as_param(row[n]) for n in names])
+            if representation(request):
+                return web.json_response([row_json(r) for r in written], status=201)
+            return web.Response(status=201)
+        return await in_user_transaction(tenant, request, work)
+
+    @routes.post("/t/{tenant}/rest/v1/rpc/{function}")
+    async def rest_rpc(request):
+        tenant = tenant_of(request)
+        if request.match_info["function"] != "get_app_config_value":
+            return rest_error(404, "PGRST202", "Could not find the function in the schema cache")
+        body = await body_json(request)
+        key = next(iter(body.values()), None) if isinstance(body, dict) else None
+        return web.json_response(tenant.settings["config"].get(key) if key is not None else None)
+
+    @routes.patch("/t/{tenant}/rest/v1/{table}")
+    async def rest_patch(request):
+        tenant = tenant_of(request)
+        table = request.match_info["table"]
+        columns = (await backend.table_columns(tenant)).get(table)
+        if columns is None or table.startswith("tw_"):
+            return rest_error(404, "42P01", f'relation "public.{table}" does not exist')
+        body = await body_json(request)
+        if not isinstance(body, dict):
+            return rest_error(400, "PGRST102", "Invalid body")
+        if (problem := missing_column(table, columns, [body])) is not None:
+            return problem
+        where, params = filters_of(request, columns)
+        names = list(body.keys())
+        if not names:
+            return web.Response(status=204)
+        sets = ", ".join(f"{qi(n)} = ${len(params) + i + 1}::text::{columns[n]}" for i, n in enumerate(names))
+        sql = f"UPDATE {qi(table)} SET {sets}" + (" WHERE " + " AND ".join(where) if where else "") + " RETURNING *"
+
+        async def work(db):
+            rows = await db.fetch(sql, *params, *[as_param(body[n]) for n in names])
+            if representation(request):
+                return web.json_response([row_json(r) for r in rows])
+            return web.Response(status=204)
+        return await in_user_transaction(tenant, request, work)
+
+    @routes.delete("/t/{tenant}/rest/v1/{table}")
+    async def rest_delete(request):
+        tenant = tenant_of(request)
+        table = request.match_info["table"]
+        columns = (await backend.table_columns(tenant)).get(table)
+        if columns is None or table.startswith("tw_"):
+            return rest_error(404, "42P01", f'relation "public.{table}" does not exist')
+        where, params = filters_of(request, columns)
+        sql = f"DELETE FROM {qi(table)}" + (" WHERE " + " AND ".join(where) if where else "") + " RETURNING *"
+
+        async def work(db):
+            rows = await db.fetch(sql, *params)
+            if representation(request):
+                return web.json_response([row_json(r) for r in rows])
+            return web.Response(status=204)
+        return await in_user_transaction(tenant, request, work)
+
+    # Functions ---
+
+    @routes.post("/t/{tenant}/functions/v1/delete-account")
+    async def delete_account(request):
+        tenant = tenant_of(request)
+        claims = backend.user_of_token(tenant, request)
+        if claims is None:
+            return web.json_response({"error": "Unauthorized"}, status=401)
+        uid = claims["sub"]
+        async with tenant.pool.acquire() as db:
+            async with db.transaction():
+                # What the user owns, not what the user may read as a member.
+                owned = {"uid": [uid]}
+                owned["series"] = [r["id"] for r in await db.fetch("SELECT id FROM series WHERE user_id = $1", uid)]
+                owned["projects"] = [r["id"] for r in await db.fetch("SELECT id FROM projects WHERE user_id = $1", uid)]
+                owned["documents"] = [r["id"] for r in await db.fetch(
+                    "SELECT id FROM documents WHERE project_id = ANY($1::text[])", owned["projects"])]
+                owned["boards"] = [r["id"] for r in await db.fetch(
+                    "SELECT id FROM idea_boards WHERE project_id = ANY($1::text[])", owned["projects"])]
+                for table in backend.schema["tables"]:
+                    column, key = owner_key(table["name"], {c["name"] for c in table["columns"]})
+                    await db.execute(f"DELETE FROM {qi(table['name'])} WHERE {qi(column)} = ANY($1::text[])",
+                                     owned[key])
+                await db.execute("DELETE FROM tw_members WHERE user_id = $1", uid)
+                await db.execute("DELETE FROM tw_refresh_tokens WHERE user_id = $1", uid)
+                await db.execute("DELETE FROM tw_pkce_codes WHERE user_id = $1", uid)
+                await db.execute("DELETE FROM tw_auth_users WHERE id = $1", uid)
+        return web.json_response({})
+
+    # Control ---
+
+    def control(handler):
+        async def checked(request):
+            if not secrets.compare_digest(request.headers.get("x-control-secret", ""), backend.control_secret):
+                return web.json_response({"message": "control secret required"}, status=403)
+            return await handler(request)
+        return checked
+
+    def control_tenant(request):
+        tenant = backend.tenants.get(request.match_info["tenant"])
+        if tenant is None:
+            raise web.HTTPNotFound(text=json.dumps({"message": "no such tenant"}), content_type="application/json")
+        return tenant
+
+    async def add_tenant(request):
+        tenant = await backend.add_tenant()
+        base = f"http://127.0.0.1:{backend.port}/t/{tenant.name}"
+        return web.json_response({"tenant": tenant.name, "anon_key": tenant.anon_key, "base_url": base,
+                                  "powersync_url": base})
+
+    async def drop_tenant(request):
+        await backend.drop_tenant(control_tenant(request))
+        return web.json_response({})
+
+    async def reset(request):
+        await backend.reset_tenant(control_tenant(request))
+        return web.json_response({})
+
+    async def add_user(request):
+        tenant = control_tenant(request)
+        body = await body_json(request)
+        async with tenant.pool.acquire() as db:
+            user = await insert_user(db, str(body["email"]).lower(), str(body.get("password", "password-1")),
+                                     bool(body.get("confirmed", True)), body.get("metadata") or {})
+            session = await backend.session(tenant, db, user)
+        return web.json_response({"id": user["id"], "session": session})
+
+    async def add_member(request):
+        tenant = control_tenant(request)
+        body = await body_json(request)
+        async with tenant.pool.acquire() as db:
+            await db.execute("INSERT INTO tw_members (project_id, user_id) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                             str(body["project_id"]), str(body["user_id"]))
+        return web.json_response({})
+
+    async def settings(request):
+        tenant = control_tenant(request)
+        body = await body_json(request)
+        for key in ("confirmation", "token_lifetime", "allow_list", "oauth_user", "config"):
+            if key in body:
+                tenant.settings[key] = body[key]
+        return web.json_response(tenant.settings)
+
+    async def drop_column(request):
+        tenant = control_tenant(request)
+        body = await body_json(request)
+        columns = (await backend.table_columns(tenant)).get(str(body.get("table")), {})
+        if body.get("column") not in columns or body.get("column") == "id":
+            return web.json_response({"message": "no such column"}, status=400)
+        async with tenant.pool.acquire() as db:
+            await db.execute(f"ALTER TABLE {qi(body['table'])} DROP COLUMN {qi(body['column'])}")
+        tenant.columns_cache = None
+        return web.json_response({})
+
+    async def add_script(request):
+        tenant = control_tenant(request)
+        body = await body_json(request)
+        body["remaining"] = int(body.get("times", -1))
+        tenant.scripts.append(body)
+        return web.json_response({})
+
+    async def clear_scripts(request):
+        control_tenant(request).scripts.clear()
+        return web.json_response({})
+
+    async def requests_log(request):
+        tenant = control_tenant(request)
+        if request.method == "DELETE":
+            tenant.requests.clear()
+            return web.json_response({})
+        return web.json_response(tenant.requests)
+
+    async def mailbox(request):
+        return web.json_response(control_tenant(request).mailbox)
+
+    async def run_sql(request):
+        tenant = control_tenant(request)
+        body = await body_json(request)
+        async with tenant.pool.acquire() as db:
+            try:
+                rows = await db.fetch(str(body["sql"]), *[as_param(p) for p in body.get("params", [])])
+            except asyncpg.PostgresError as error:
+                return rest_error(400, error.sqlstate or "XX000", error.message or str(error))
+        tenant.columns_cache = None
+        return web.json_response({"rows": [{k: v for k, v in dict(r).items()} for r in rows]}, dumps=lambda v:
+                                 json.dumps(v, default=str))
+
+    app = web.Application(middlewares=[tenant_gate], client_max_size=64 * 1024 * 1024)
+    app.add_routes(routes)
+    app.router.add_post("/__control/tenants", control(add_tenant))
+    app.router.add_delete("/__control/tenants/{tenant}", control(drop_tenant))
+    app.router.add_post("/__control/tenants/{tenant}/reset", control(reset))
+    app.router.add_post("/__control/tenants/{tenant}/users", control(add_user))
+    app.router.add_post("/__control/tenants/{tenant}/members", control(add_member))
+    app.router.add_put("/__control/tenants/{tenant}/settings", control(settings))
+    app.router.add_post("/__control/tenants/{tenant}/drop_column", control(drop_column))
+    app.router.add_post("/__control/tenants/{tenant}/scripts", control(add_script))
+    app.router.add_delete("/__control/tenants/{tenant}/scripts", control(clear_scripts))
+    app.router.add_get("/__control/tenants/{tenant}/requests", control(requests_log))
+    app.router.add_delete("/__control/tenants/{tenant}/requests", control(requests_log))
+    app.router.add_get("/__control/tenants/{tenant}/mailbox", control(mailbox))
+    app.router.add_post("/__control/tenants/{tenant}/sql", control(run_sql))
+    return app
+
+
+def owner_key(table, columns):
+    """The column that ties a row to its owner, and what it holds: the
+    user's id, or the ids of the user's series, projects, documents or boards."""
+    if table == "user_profiles":
+        return "id", "uid"
+    if table in USER_TABLES:
+        return "user_id", "uid"
+    if table in SERIES_TABLES:
+        return "series_id", "series"
+    if "project_id" in columns:
+        return "project_id", "projects"
+    if "document_id" in columns:
+        return "document_id", "documents"
+    if "board_id" in columns:
+        return "board_id", "boards"
+    return OWNER_COLUMN, "uid"
+
+
+async def insert_user(db, email, password, confirmed, metadata):
+    salt = secrets.token_hex(8)
+    return await db.fetchrow(
+        "INSERT INTO tw_auth_users (id, email, salt, password_hash, confirmed, metadata, created_at) "
+        "VALUES ($1, $2, $3, $4, $5, $6::jsonb, $7) RETURNING *", str(uuid.uuid4()), email, salt,
+        password_hash(password, salt), confirmed, json.dumps(metadata), now_iso())
+
+
+# Lifetime ------------------------------------------------------------------
+
+
+def stop_cluster(args):
+    command = [os.path.join(args.pg_bin, "pg_ctl"), "stop", "-m", "immediate", "-D", args.data_dir]
+    if os.geteuid() == 0:
+        command = ["runuser", "-u", "postgres", "--"] + command
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30, check=False)
+    shutil.rmtree(args.run_dir, ignore_errors=True)
+
+
+async def watchdog(backend, stop):
+    while not stop.is_set():
+        await asyncio.sleep(PARENT_POLL_S)
+        try:
+            os.kill(backend.args.parent_pid, 0)
+        except ProcessLookupError:
+            print("test server: the run that started it is gone; stopping", flush=True)
+            stop.set()
+        except PermissionError:
+            pass
+        if time.monotonic() - backend.last_request > IDLE_LIMIT_S:
+            print("test server: 30 minutes without a request; stopping", flush=True)
+            stop.set()
+
+
+async def main(args):
+    backend = Backend(args)
+    stop = asyncio.Event()
+    loop = asyncio.get_running_loop()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        loop.add_signal_handler(sig, stop.set)
+    runner = None
+    try:
+        await backend.make_template()
+        runner = web.AppRunner(make_app(backend), access_log=None)
+        await runner.setup()
+        site = web.TCPSite(runner, "127.0.0.1", 0)
+        await site.start()
+        backend.port = site._server.sockets[0].getsockname()[1]
+        with open(os.path.join(args.data_dir, "postmaster.pid")) as f:
+            postgres_pid = int(f.readline())
+        address = {"url": f"http://127.0.0.1:{backend.port}", "secret": backend.control_secret,
+                   "pid": os.getpid(), "postgres_pid": postgres_pid}
+        fd = os.open(args.address_file + ".tmp", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        with os.fdopen(fd, "w") as out:
+            json.dump(address, out)
+        os.replace(args.address_file + ".tmp", args.address_file)
+        print(f"test server: listening on 127.0.0.1:{backend.port}", flush=True)
+        watching = asyncio.create_task(watchdog(backend, stop))
+        await stop.wait()
+        watching.cancel()
+    finally:
+        if runner:
+            await runner.cleanup()
+        for tenant in list(backend.tenants.values()):
+            await tenant.pool.close()
+        if backend.admin:
+            await backend.admin.close()
+        stop_cluster(args)
+        try:
+            os.remove(args.address_file)
+        except OSError:
+            pass
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--schema", required=True)
+    parser.add_argument("--socket-dir", required=True)
+    parser.add_argument("--pg-port", type=int, default=5432)
+    parser.add_argument("--pg-bin", required=True)
+    parser.add_argument("--data-dir", required=True)
+    parser.add_argument("--run-dir", required=True)
+    parser.add_argument("--address-file", required=True)
+    parser.add_argument("--parent-pid", type=int, required=True)
+    asyncio.run(main(parser.parse_args()))
+    sys.exit(0)
