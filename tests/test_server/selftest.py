@@ -142,6 +142,14 @@ class BackendTest(unittest.TestCase):
         self.assertEqual(t.call("POST", "/auth/v1/recover", {"email": "nobody@example.test"})[2], {})
         self.assertEqual(t.control("GET", "/mailbox")[-1]["to"], "nobody@example.test")
 
+    def test_app_config_value(self):
+        t = self.tenant
+        self.assertIsNone(t.call("POST", "/rest/v1/rpc/get_app_config_value", {"p_key": "minimum_version"})[2])
+        t.control("PUT", "/settings", {"config": {"minimum_version": {"version": "2.0.0"}}})
+        status, _, value = t.call("POST", "/rest/v1/rpc/get_app_config_value", {"p_key": "minimum_version"})
+        self.assertEqual((status, value), (200, {"version": "2.0.0"}))
+        self.assertEqual(t.call("POST", "/rest/v1/rpc/no_such_function", {})[0], 404)
+
     def test_token_lifetime(self):
         t = self.tenant
         t.control("PUT", "/settings", {"token_lifetime": 90})

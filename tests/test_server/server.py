@@ -481,6 +481,17 @@ def make_app(backend):
 
     # Tables ---
 
+    async def table_of(request):
+        """The tenant, the table and its actual columns; an unknown table answers 404 "42P01"."""
+        tenant = tenant_of(request)
+        table = request.match_info["table"]
+        columns = (await backend.table_columns(tenant)).get(table)
+        if columns is None or table.startswith("tw_"):
+            raise web.HTTPNotFound(text=json.dumps({"code": "42P01", "message": f'relation "public.{table}" does '
+                                                    "not exist", "details": None, "hint": None}),
+                                   content_type="application/json")
+        return tenant, table, columns
+
     def filters_of(request, columns):
         where, params = [], []
         for key, value in request.query.items():
@@ -520,11 +531,7 @@ def make_app(backend):
 
     @routes.get("/t/{tenant}/rest/v1/{table}")
     async def rest_get(request):
-        tenant = tenant_of(request)
-        table = request.match_info["table"]
-        columns = (await backend.table_columns(tenant)).get(table)
-        if columns is None or table.startswith("tw_"):
-            return rest_error(404, "42P01", f'relation "public.{table}" does not exist')
+        tenant, table, columns = await table_of(request)
         where, params = filters_of(request, columns)
         sql = f"SELECT * FROM {qi(table)}" + (" WHERE " + " AND ".join(where) if where else "")
         if request.query.get("limit", "").isdigit():
@@ -536,13 +543,7 @@ def make_app(backend):
 
     @routes.post("/t/{tenant}/rest/v1/{table}")
     async def rest_post(request):
-        tenant = tenant_of(request)
-        table = request.match_info["table"]
-        if table == "rpc":
-            return web.json_response(None)
-        columns = (await backend.table_columns(tenant)).get(table)
-        if columns is None or table.startswith("tw_"):
-            return rest_error(404, "42P01", f'relation "public.{table}" does not exist')
+        tenant, table, columns = await table_of(request)
         body = await body_json(request)
         rows = body if isinstance(body, list) else [body]
         if (problem := missing_column(table, columns, rows)) is not None:
@@ -580,11 +581,7 @@ def make_app(backend):
 
     @routes.patch("/t/{tenant}/rest/v1/{table}")
     async def rest_patch(request):
-        tenant = tenant_of(request)
-        table = request.match_info["table"]
-        columns = (await backend.table_columns(tenant)).get(table)
-        if columns is None or table.startswith("tw_"):
-            return rest_error(404, "42P01", f'relation "public.{table}" does not exist')
+        tenant, table, columns = await table_of(request)
         body = await body_json(request)
         if not isinstance(body, dict):
             return rest_error(400, "PGRST102", "Invalid body")
@@ -606,11 +603,7 @@ def make_app(backend):
 
     @routes.delete("/t/{tenant}/rest/v1/{table}")
     async def rest_delete(request):
-        tenant = tenant_of(request)
-        table = request.match_info["table"]
-        columns = (await backend.table_columns(tenant)).get(table)
-        if columns is None or table.startswith("tw_"):
-            return rest_error(404, "42P01", f'relation "public.{table}" does not exist')
+        tenant, table, columns = await table_of(request)
         where, params = filters_of(request, columns)
         sql = f"DELETE FROM {qi(table)}" + (" WHERE " + " AND ".join(where) if where else "") + " RETURNING *"
 
@@ -659,12 +652,6 @@ def make_app(backend):
             return await handler(request)
         return checked
 
-    def control_tenant(request):
-        tenant = backend.tenants.get(request.match_info["tenant"])
-        if tenant is None:
-            raise web.HTTPNotFound(text=json.dumps({"message": "no such tenant"}), content_type="application/json")
-        return tenant
-
     async def add_tenant(request):
         tenant = await backend.add_tenant()
         base = f"http://127.0.0.1:{backend.port}/t/{tenant.name}"
@@ -672,15 +659,15 @@ def make_app(backend):
                                   "powersync_url": base})
 
     async def drop_tenant(request):
-        await backend.drop_tenant(control_tenant(request))
+        await backend.drop_tenant(tenant_of(request))
         return web.json_response({})
 
     async def reset(request):
-        await backend.reset_tenant(control_tenant(request))
+        await backend.reset_tenant(tenant_of(request))
         return web.json_response({})
 
     async def add_user(request):
-        tenant = control_tenant(request)
+        tenant = tenant_of(request)
         body = await body_json(request)
         async with tenant.pool.acquire() as db:
             user = await insert_user(db, str(body["email"]).lower(), str(body.get("password", "password-1")),
@@ -689,7 +676,7 @@ def make_app(backend):
         return web.json_response({"id": user["id"], "session": session})
 
     async def add_member(request):
-        tenant = control_tenant(request)
+        tenant = tenant_of(request)
         body = await body_json(request)
         async with tenant.pool.acquire() as db:
             await db.execute("INSERT INTO tw_members (project_id, user_id) VALUES ($1, $2) ON CONFLICT DO NOTHING",
@@ -697,7 +684,7 @@ def make_app(backend):
         return web.json_response({})
 
     async def settings(request):
-        tenant = control_tenant(request)
+        tenant = tenant_of(request)
         body = await body_json(request)
         for key in ("confirmation", "token_lifetime", "allow_list", "oauth_user", "config"):
             if key in body:
@@ -705,7 +692,7 @@ def make_app(backend):
         return web.json_response(tenant.settings)
 
     async def drop_column(request):
-        tenant = control_tenant(request)
+        tenant = tenant_of(request)
         body = await body_json(request)
         columns = (await backend.table_columns(tenant)).get(str(body.get("table")), {})
         if body.get("column") not in columns or body.get("column") == "id":
@@ -716,28 +703,28 @@ def make_app(backend):
         return web.json_response({})
 
     async def add_script(request):
-        tenant = control_tenant(request)
+        tenant = tenant_of(request)
         body = await body_json(request)
         body["remaining"] = int(body.get("times", -1))
         tenant.scripts.append(body)
         return web.json_response({})
 
     async def clear_scripts(request):
-        control_tenant(request).scripts.clear()
+        tenant_of(request).scripts.clear()
         return web.json_response({})
 
     async def requests_log(request):
-        tenant = control_tenant(request)
+        tenant = tenant_of(request)
         if request.method == "DELETE":
             tenant.requests.clear()
             return web.json_response({})
         return web.json_response(tenant.requests)
 
     async def mailbox(request):
-        return web.json_response(control_tenant(request).mailbox)
+        return web.json_response(tenant_of(request).mailbox)
 
     async def run_sql(request):
-        tenant = control_tenant(request)
+        tenant = tenant_of(request)
         body = await body_json(request)
         async with tenant.pool.acquire() as db:
             try:

@@ -177,8 +177,8 @@ DatabaseSetAside SyncService::salvageInto(sql::Database& target, const QString& 
   const std::vector<std::string> present = rescueTableNames(target);
   const std::set<std::string> targetTables(present.begin(), present.end());
   for (const std::string& table : rescueTableNames(*from)) {
-    const database::TableInfo* info = rescueTableInfo(table);
-    if (!info || !targetTables.contains(table)) continue;
+    // Our tables: the typed ones and the synced ones without a typed class.
+    if ((!rescueTableInfo(table) && !powerSyncSchema().table(table)) || !targetTables.contains(table)) continue;
     std::set<std::string> wanted;
     for (const std::string& column : rescueColumnsOf(target, table)) wanted.insert(column);
     std::string columns;

@@ -73,6 +73,8 @@ TEST_F(SearchIndexOpenTest, TheIndexIsMadeAgainAfterARescueCopy) {
     database::SearchIndex index(*db, &contentAsText);
     ASSERT_TRUE(index.ensureReady());
     ASSERT_TRUE(connection.execute("INSERT INTO projects (id, title) VALUES ('p1', 'Kept')"));
+    // A synced table without a typed class is ours too.
+    ASSERT_TRUE(connection.execute("INSERT INTO external_comments (id, text) VALUES ('c1', 'From a reader')"));
     ASSERT_TRUE(connection.execute(
         "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
         "INSERT INTO documents (id, project_id, title, content, sort_order, is_folder, is_deleted) "
@@ -94,6 +96,9 @@ TEST_F(SearchIndexOpenTest, TheIndexIsMadeAgainAfterARescueCopy) {
   ASSERT_LT(recovered, kDocuments);
 
   sql::Database& connection = service().database().value()->connection();
+  auto comment = connection.selectOne("SELECT text FROM external_comments WHERE id = 'c1'");
+  ASSERT_TRUE(comment && comment.value());
+  EXPECT_EQ((*comment.value())["text"].asText(), "From a reader");
   auto tables = connection.selectOne("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'search_index%'");
   ASSERT_TRUE(tables && tables.value());
   EXPECT_EQ((*tables.value()).at(0).asInt(), 0) << "the copy leaves the index out";
