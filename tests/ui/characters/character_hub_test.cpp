@@ -283,6 +283,15 @@ TEST_F(CharacterHubTest, TheHubKeepsCurrentWithOtherWritersAndReloadsAfterAProfi
   QTest::qWait(30);
   EXPECT_EQ(hub.loadCount(), before + 1);
 
+  // A relationship written elsewhere (the profile, the map) shows without a reload by hand.
+  ASSERT_TRUE(relationships_->createRelationship({.id = "tie", .projectId = "p", .sourceCharacterId = "synced",
+                                                  .targetCharacterId = "synced", .createdAt = DateTime::now(),
+                                                  .updatedAt = DateTime::now()})
+                  .ok());
+  ASSERT_TRUE(waitUntil([&] { return hub.relationships().size() == 1; }));
+  EXPECT_EQ(hub.relationships().front().id, "tie");
+  EXPECT_THAT(shownNames(), ElementsAre("Alice", "Zed"));
+
   // Coming back from a profile reads both lists again.
   hub.navigateToCharacter("synced");
   ASSERT_TRUE(popProfile_);
@@ -293,7 +302,7 @@ TEST_F(CharacterHubTest, TheHubKeepsCurrentWithOtherWritersAndReloadsAfterAProfi
   const int beforePop = hub.loadCount();
   popProfile_();
   EXPECT_EQ(hub.loadCount(), beforePop + 1);
-  EXPECT_EQ(hub.relationships().size(), 1u);
+  EXPECT_EQ(hub.relationships().size(), 2u);
 }
 
 TEST_F(CharacterHubTest, AvatarsShowOnlyImagesTheCacheMayLoadAndInitialsOtherwise) {
