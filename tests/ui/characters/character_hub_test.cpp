@@ -282,6 +282,11 @@ TEST_F(CharacterHubTest, TheHubKeepsCurrentWithOtherWritersAndReloadsAfterAProfi
   ASSERT_TRUE(waitUntil([&] { return hub.loadCount() > before; }));
   QTest::qWait(30);
   EXPECT_EQ(hub.loadCount(), before + 1);
+  // Only the changed row is made anew, and it shows its last write.
+  const auto synced = std::find_if(hub.characters().begin(), hub.characters().end(),
+                                   [](const CharacterEntity& c) { return c.id == "synced"; });
+  ASSERT_NE(synced, hub.characters().end());
+  EXPECT_EQ(synced->notes, std::optional<std::string>("999"));
 
   // A relationship written elsewhere (the profile, the map) shows without a reload by hand.
   ASSERT_TRUE(relationships_->createRelationship({.id = "tie", .projectId = "p", .sourceCharacterId = "synced",
