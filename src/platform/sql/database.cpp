@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -31,21 +32,31 @@ class CommitHints {
     return hints;
   }
 
-  // Starts (+1) or ends (-1) one follower of `file`; the number of the last
-  // commit told so far.
-  std::uint64_t follow(const std::string& file, int delta) {
+  // Starts one follower of `file`, woken (on any thread) after each commit
+  // of another connection is told; the number of the last commit told so far.
+  std::uint64_t follow(const std::string& file, const void* follower, std::function<void()> wake) {
     const std::lock_guard lock(mutex_);
     File& f = files_[file];
-    f.followers += delta;
-    if (f.followers <= 0) f.entries.clear();
+    f.followers.emplace_back(follower, std::move(wake));
     return f.next - 1;
+  }
+
+  // After this returns the follower is never woken again.
+  void unfollow(const std::string& file, const void* follower) {
+    const std::lock_guard lock(mutex_);
+    File& f = files_[file];
+    std::erase_if(f.followers, [follower](const auto& entry) { return entry.first == follower; });
+    if (f.followers.empty()) f.entries.clear();
   }
 
   void record(const std::string& file, const void* writer, TableSet tables) {
     const std::lock_guard lock(mutex_);
     const auto found = files_.find(file);
-    if (found == files_.end() || found->second.followers <= 0) return;
+    if (found == files_.end() || found->second.followers.empty()) return;
     File& f = found->second;
+    for (const auto& [follower, wake] : f.followers) {
+      if (follower != writer) wake();
+    }
     // A run of one writer's commits is one entry, so a burst of them never
     // pushes out what others wrote (it may tell a follower of a table twice).
     if (!f.entries.empty() && f.entries.back().writer == writer) {
@@ -84,7 +95,7 @@ class CommitHints {
     TableSet tables;
   };
   struct File {
-    int followers = 0;
+    std::vector<std::pair<const void*, std::function<void()>>> followers;
     std::uint64_t next = 1;
     std::uint64_t dropped = 0;  // the last commit no longer kept
     std::deque<Entry> entries;
@@ -264,7 +275,8 @@ Database::Database(sqlite3* db, bool readOnly)
 }
 
 Database::~Database() {
-  if (otherConnections_ && !file_.empty()) CommitHints::instance().follow(file_, -1);
+  // Before the context goes: a writer on another thread may be waking it.
+  if (otherConnections_ && !file_.empty()) CommitHints::instance().unfollow(file_, this);
   context_.reset();  // drops a delivery still queued
   watches_.clear();  // their streams end
   updates_.close();
@@ -665,14 +677,29 @@ Stream<RowChanges> Database::watchRowChanges(TableSet tables) {
 
 void Database::followOtherConnections(std::chrono::milliseconds interval) {
   if (interval.count() <= 0) {
-    if (otherConnections_ && !file_.empty()) CommitHints::instance().follow(file_, -1);
+    if (otherConnections_ && !file_.empty()) CommitHints::instance().unfollow(file_, this);
     delete std::exchange(otherConnections_, nullptr);
     return;
   }
   if (!otherConnections_) {
     otherConnections_ = new QTimer(context_.get());
     QObject::connect(otherConnections_, &QTimer::timeout, context_.get(), [this] { checkOtherConnections(); });
-    if (!file_.empty()) hintsSeen_ = CommitHints::instance().follow(file_, +1);
+    if (!file_.empty()) {
+      // A commit told by a connection of this process is looked at now, not
+      // at the next poll; one look is queued at a time.
+      QObject* context = context_.get();
+      auto posted = std::make_shared<std::atomic<bool>>(false);
+      hintsSeen_ = CommitHints::instance().follow(file_, this, [this, context, posted] {
+        if (posted->exchange(true)) return;
+        QMetaObject::invokeMethod(
+            context,
+            [this, posted] {
+              *posted = false;
+              if (otherConnections_) checkOtherConnections();
+            },
+            Qt::QueuedConnection);
+      });
+    }
   }
   auto version = selectOne("PRAGMA data_version");
   dataVersion_ = version && version.value() ? version.value()->at(0).asInt() : -1;

@@ -1,9 +1,5 @@
 #include "features/characters/data/repositories/character_repository_impl.h"
 
-#include <memory>
-#include <unordered_map>
-#include <utility>
-
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -83,32 +79,10 @@ Result<std::vector<CharacterEntity>, DatabaseError> CharacterRepositoryImpl::sea
 }
 
 Stream<std::vector<CharacterEntity>> CharacterRepositoryImpl::watchCharacters(const std::string& projectId) {
-  // Each emission reads every row again, but only rows that differ from the
-  // last emission's are turned into profiles anew: parsing the JSON columns
-  // of a large cast costs more than the read itself.
-  auto mapped = std::make_shared<std::unordered_map<std::string, std::pair<CharacterRow, CharacterEntity>>>();
   return database::mapStream<std::vector<CharacterRow>, std::vector<CharacterEntity>>(
       database::watchLeniently(db_->characters(),
                                Query{.where = "project_id = ?", .args = {projectId}, .orderBy = kByName}),
-      [mapped](const std::vector<CharacterRow>& rows) {
-        std::vector<CharacterEntity> out;
-        out.reserve(rows.size());
-        std::unordered_map<std::string, std::pair<CharacterRow, CharacterEntity>> next;
-        next.reserve(rows.size());
-        for (const CharacterRow& row : rows) {
-          const auto kept = mapped->find(row.id);
-          if (kept != mapped->end() && kept->second.first == row) {
-            out.push_back(kept->second.second);
-            next.emplace(row.id, std::move(kept->second));
-            mapped->erase(kept);
-            continue;
-          }
-          out.push_back(CharacterModel::fromRow(row).toEntity());
-          next.emplace(row.id, std::pair{row, out.back()});
-        }
-        *mapped = std::move(next);
-        return out;
-      });
+      entitiesOf);
 }
 
 Stream<std::optional<CharacterEntity>> CharacterRepositoryImpl::watchCharacter(const std::string& id) {
