@@ -75,5 +75,35 @@ TEST(EdgeRasterTest, DotsAreDiscs) {
   EXPECT_LT(edge.red(), 0xC0);
 }
 
+// Bands drawn on several threads give the very pixels of one pass.
+TEST(EdgeRasterTest, BandsDrawWhatOnePassDraws) {
+  RasterStrokes strokes;
+  for (int i = 0; i < 300; ++i) {
+    const QPointF a(std::fmod(i * 37.3, 260) - 30, std::fmod(i * 19.7, 180) - 30);
+    const QPointF b(std::fmod(i * 53.1, 260) - 30, std::fmod(i * 71.9, 180) - 30);
+    const QRgb color = qRgb(i * 7 % 256, i * 13 % 256, i * 29 % 256);
+    if (i % 3 == 2) {
+      strokes.dot(a, 1 + i % 3, color);
+    } else {
+      strokes.line(a, b, 0.5 + (i % 7) * 0.5, color);
+    }
+  }
+  strokes.line({-20, 60.5}, {400, 60.5}, 2, kInk);  // level, across every band
+  QImage banded = blank();
+  rasterize(banded, strokes);
+  QImage single = blank();
+  for (int i : strokes.order) {
+    if (i >= 0) {
+      const auto& l = strokes.lines[static_cast<std::size_t>(i)];
+      rasterLine(single, l.a, l.b, l.width, l.color);
+    } else {
+      const auto& d = strokes.dots[static_cast<std::size_t>(-1 - i)];
+      rasterDot(single, d.centre, d.radius, d.color);
+    }
+  }
+  EXPECT_EQ(banded, single);
+  EXPECT_NE(banded, blank());
+}
+
 }  // namespace
 }  // namespace tellwick::graph_view

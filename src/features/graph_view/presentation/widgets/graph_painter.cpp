@@ -178,7 +178,9 @@ void GraphPainter::paint(QPainter& painter) const {
   QImage& layer = cache().edgeLayer(pixels);
   layer.fill(input_.background.rgb());
   const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(ratio, ratio);
-  for (const Shown& s : shown) paintEdge(layer, toDevice, *s.edge, s.from, s.to);
+  RasterStrokes strokes;
+  for (const Shown& s : shown) paintEdge(strokes, toDevice, *s.edge, s.from, s.to);
+  rasterize(layer, strokes);
   layer.setDevicePixelRatio(ratio);
   painter.save();
   painter.resetTransform();
@@ -193,7 +195,7 @@ void GraphPainter::paint(QPainter& painter) const {
   }
 }
 
-void GraphPainter::paintEdge(QImage& layer, const QTransform& device, const GraphEdge& edge, QPointF from,
+void GraphPainter::paintEdge(RasterStrokes& strokes, const QTransform& device, const GraphEdge& edge, QPointF from,
                              QPointF to) const {
   const bool lit = isEdgeHighlighted(edge);
   const double opacity = input_.isEink ? (lit ? 1.0 : 0.4) : (lit ? 0.6 : 0.15);
@@ -206,7 +208,7 @@ void GraphPainter::paintEdge(QImage& layer, const QTransform& device, const Grap
   const double dy = to.y() - from.y();
   const double length = std::hypot(dx, dy);
   if (style.line == EdgeLine::solid) {
-    rasterLine(layer, device.map(from), device.map(to), width, color);
+    strokes.line(device.map(from), device.map(to), width, color);
     return;
   }
   if (length < 1) return;
@@ -217,12 +219,12 @@ void GraphPainter::paintEdge(QImage& layer, const QTransform& device, const Grap
   if (style.line == EdgeLine::dashed) {
     for (double s = 0; s < length; s += 12) {
       const double e = std::min(s + 8, length);
-      rasterLine(layer, device.map(QPointF(from.x() + ux * s, from.y() + uy * s)),
-                 device.map(QPointF(from.x() + ux * e, from.y() + uy * e)), width, color);
+      strokes.line(device.map(QPointF(from.x() + ux * s, from.y() + uy * s)),
+                   device.map(QPointF(from.x() + ux * e, from.y() + uy * e)), width, color);
     }
   } else {
     for (double s = 0; s <= length; s += 6) {
-      rasterDot(layer, device.map(QPointF(from.x() + ux * s, from.y() + uy * s)), 2 * scale, color);
+      strokes.dot(device.map(QPointF(from.x() + ux * s, from.y() + uy * s)), 2 * scale, color);
     }
   }
 }

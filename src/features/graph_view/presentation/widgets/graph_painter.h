@@ -26,6 +26,8 @@ class QPainterPath;
 
 namespace tellwick::graph_view {
 
+struct RasterStrokes;
+
 inline constexpr double kGraphCanvasSize = 4000;
 inline constexpr double kGraphCanvasOrigin = 2000;
 
@@ -102,7 +104,8 @@ class GraphPainter {
  private:
   QColor blended(const QColor& color, double opacity) const;
   GraphPaintCache& cache() const { return input_.cache ? *input_.cache : ownCache_; }
-  void paintEdge(QImage& layer, const QTransform& device, const GraphEdge& edge, QPointF from, QPointF to) const;
+  void paintEdge(RasterStrokes& strokes, const QTransform& device, const GraphEdge& edge, QPointF from,
+                 QPointF to) const;
   void paintEdgeLabel(QPainter& painter, const GraphEdge& edge, QPointF from, QPointF to) const;
   void paintNode(QPainter& painter, const GraphNode& node, QPointF at) const;
 
