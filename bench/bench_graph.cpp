@@ -267,7 +267,7 @@ BENCHMARK(BM_NeighborsDepth5)->Unit(benchmark::kMillisecond)->Repetitions(kRepet
 // which every other is dashed or dotted.
 struct PaintScene {
   graph::ProjectGraph projectGraph;
-  graph::GraphLabelCache labels;
+  graph::GraphPaintCache cache;
   graph::ForceSimulation simulation;
 };
 std::unique_ptr<PaintScene> paintScene(int nodes, int edges) {
@@ -299,7 +299,7 @@ void paintFrame(PaintScene& scene, QImage& frame, bool labels) {
   for (const auto& [nodeId, p] : scene.simulation.positions()) input.positions.emplace(nodeId, p + QPointF(2000, 2000));
   input.zoomScale = 1;
   input.showEdgeLabels = labels;
-  input.labels = &scene.labels;
+  input.cache = &scene.cache;
   input.background = QColor(0x12, 0x12, 0x12);
   QPainter painter(&frame);
   painter.fillRect(frame.rect(), input.background);

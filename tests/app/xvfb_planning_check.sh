@@ -2,7 +2,8 @@
 # The planning screens in the real binary on an X display with a window
 # manager, over the planning project that tests/support/seed_project.cpp
 # (tellwick_seed planning) writes into a fresh library: chapters and scenes
-# in two folders of the Manuscript, a note, two plotlines with plot points.
+# in two folders of the Manuscript, a note, two plotlines with plot points,
+# and a small cast, places, organizations, a tag and timeline events.
 #   plotgrid: the project opened from the home, "Plot Grid" chosen in the
 #      sidebar as a writer does (plotgrid-<look>.png); in the light run an
 #      empty cell opened, a synopsis typed and saved, and the tool reads the
@@ -14,6 +15,11 @@
 #      tool reads the name back; the editor opened again and left by its back
 #      arrow to the same month view; then the sidebar leaves for the plot grid.
 #      Light look only: the calendar's pictures come from its test host.
+#   graph: "Graph" chosen in the sidebar, "Storm Breaks" typed into the
+#      filter panel's search so one document's node is left, that node found
+#      in the window's picture and double-clicked; the editor it opens takes a
+#      typed sentence, and the tool reads it back from that document. Light
+#      look only: the graph's pictures come from its widget test.
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes.
 #
@@ -21,7 +27,7 @@
 #   build-dir       default: ./build
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
-#   XVFB_PARTS      the parts to run (default "plotgrid calendar")
+#   XVFB_PARTS      the parts to run (default "plotgrid calendar graph")
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
@@ -68,7 +74,7 @@ launch() {
 
 debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 
-parts=" ${XVFB_PARTS:-plotgrid calendar} "
+parts=" ${XVFB_PARTS:-plotgrid calendar graph} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -148,3 +154,45 @@ for mode in $looks; do
   click_until_changed "${PLOTGRID_NAV_X:-100}" "${PLOTGRID_NAV_Y:-273}" 50000 || fail "the sidebar did not leave the calendar"
   stop_app
 done
+if wanted graph; then
+  echo "== the graph reached from the sidebar, a searched node double-clicked opens its document"
+  seeded_planning light
+  launch "$data"
+  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  click_until_changed "${GRAPH_NAV_X:-100}" "${GRAPH_NAV_Y:-690}" 50000 || fail "Graph did not open"
+  park_pointer
+  debug_shot "graph-opened-light.png"
+  # The filter panel's search field, below the seven kinds.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${SEARCH_X:-380})) $((y + ${SEARCH_Y:-554})) click 1
+  sleep 0.3
+  xdotool type --delay 30 "Storm Breaks"
+  park_pointer
+  debug_shot "graph-searched-light.png"
+  # The one node left is what differs from the canvas's surface, away from
+  # the zoom buttons and the legend that lie over the canvas's lower corners.
+  read -r left top right bottom < <(echo "${CANVAS_BOX:-600 160 1130 600}")
+  colour=$(convert "$scratch/parked.png" -format '%[hex:p{'"$((left + 4))"','"$((top + 4))"'}]' info:)
+  read -r bw bh bx by < <(convert "$scratch/parked.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
+    -bordercolor "#$colour" -border 1 -fuzz 6% -trim -format '%w %h %X %Y\n' info:)
+  [ "$bw" -gt 20 ] && [ "$bw" -lt 200 ] && [ "$bh" -gt 20 ] && [ "$bh" -lt 120 ] \
+    || fail "no single node was left by the search (${bw}x${bh})"
+  # The node's shape sits above its label: its middle is 20 pixels below the top.
+  node_x=$((left + bx - 1 + bw / 2))
+  node_y=$((top + by - 1 + 20))
+  xdotool mousemove --sync $((x + node_x)) $((y + node_y))
+  sleep 0.3
+  xdotool click --repeat 2 --delay 80 1
+  park_pointer
+  debug_shot "graph-opened-document-light.png"
+  # The editor shows the scene: into its only paragraph, to its end, a sentence.
+  xdotool mousemove --sync $((x + ${EDITOR_TEXT_X:-760})) $((y + ${EDITOR_TEXT_Y:-221})) click 1
+  sleep 0.5
+  xdotool key ctrl+End
+  xdotool type --delay 60 " The ferry lists."
+  sleep 2
+  stop_app
+  read_back=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show plan-storm) || fail "the tool could not read the scene"
+  grep -q 'The ferry lists\.' <<<"$read_back" || fail "the double click did not open the scene's editor: $read_back"
+  echo "   the scene opened from its node took the sentence"
+fi

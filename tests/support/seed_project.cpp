@@ -21,7 +21,10 @@
 //       a novel project for the planning screens: in the Manuscript folder
 //       the folders "Act One" (two chapters) and "Act Two" (two scenes and
 //       a beat), a note in the Notes folder, and the plotlines "Main Plot"
-//       and "The Smuggler" with a few plot points. Prints "project=<id>".
+//       and "The Smuggler" with a few plot points; for the graph, four
+//       characters of different roles with relationships, two connected
+//       locations, two allied organizations, a tag and two timeline events.
+//       Prints "project=<id>".
 //   tellwick_seed timeline
 //       a novel project with the Gregorian calendar (its default) and an
 //       18-month one, stored by the local user, and five timeline events in
@@ -74,6 +77,7 @@
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/locations/data/repositories/location_repository.h"
+#include "features/organizations/data/models/organization_model.h"
 #include "features/organizations/data/repositories/organization_repository.h"
 #include "core/router/navigation_memory.h"
 #include "core/security/local_database_encryption_bootstrapper.h"
@@ -591,6 +595,91 @@ int planningCommand() {
                                     .sceneId = scene, .plotlineId = line, .synopsis = synopsis, .notes = notes,
                                     .isKeyMoment = key, .createdAt = now, .updatedAt = now};
     if (!plotlines.upsertPlotPoint(plotting::toCompanion(point))) return seedFail(QStringLiteral("a plot point could not be stored"));
+  }
+  // A cast, places, two organizations, a tag and timeline events for the graph, through the typed
+  // tables: the repositories would give each a binder twin, which would move the rows the plot grid
+  // check clicks.
+  using Role = characters::CharacterRole;
+  const std::tuple<const char*, const char*, Role> cast[] = {{"plan-mara", "Mara Quell", Role::protagonist},
+                                                             {"plan-jory", "Jory Flint", Role::antagonist},
+                                                             {"plan-wren", "Wren Ashby", Role::supporting},
+                                                             {"plan-hale", "Captain Hale", Role::minor}};
+  for (const auto& [id, name, role] : cast) {
+    characters::CharacterEntity person;
+    person.id = id;
+    person.projectId = projectId;
+    person.name = name;
+    person.role = role;
+    person.createdAt = person.updatedAt = now;
+    if (!library.db->characters().insert(characters::CharacterModel::fromEntity(person).toCompanion()))
+      return seedFail(QStringLiteral("a character could not be stored"));
+  }
+  const std::tuple<const char*, const char*, characters::RelationshipType, int> ties[] = {
+      {"plan-mara", "plan-jory", characters::RelationshipType::rival, 5},
+      {"plan-mara", "plan-wren", characters::RelationshipType::friend_, 4},
+      {"plan-hale", "plan-jory", characters::RelationshipType::professional, 2}};
+  n = 0;
+  for (const auto& [a, b, type, strength] : ties) {
+    characters::RelationshipEntity tie{.id = "plan-tie-" + std::to_string(++n), .projectId = projectId,
+                                       .sourceCharacterId = a, .targetCharacterId = b, .type = type,
+                                       .strength = strength, .createdAt = now, .updatedAt = now};
+    if (!library.db->relationships().insert(characters::RelationshipModel::fromEntity(tie).toCompanion(true)))
+      return seedFail(QStringLiteral("a relationship could not be stored"));
+  }
+  const std::tuple<const char*, const char*, std::vector<std::string>, std::vector<std::string>,
+                   std::vector<std::string>>
+      placesToSeed[] = {{"plan-saltmarsh", "Saltmarsh", {"plan-arrival", "plan-market"}, {"plan-mara", "plan-jory"},
+                         {"plan-ferry"}},
+                        {"plan-ferry", "The Ferry Landing", {"plan-storm", "plan-landfall"}, {"plan-hale"}, {}}};
+  for (const auto& [id, name, scenes, people, connected] : placesToSeed) {
+    locations::LocationEntity place;
+    place.id = id;
+    place.projectId = projectId;
+    place.name = name;
+    place.sceneIds = scenes;
+    place.characterIds = people;
+    place.connectedLocationIds = connected;
+    place.createdAt = place.updatedAt = now;
+    if (!library.db->locations().insert(locations::LocationModel::fromEntity(place).toCompanion()))
+      return seedFail(QStringLiteral("a location could not be stored"));
+  }
+  for (const auto& [id, name, type, ally] :
+       {std::tuple{"plan-wardens", "The Wardens", organizations::OrganizationType::military, "plan-guild"},
+        std::tuple{"plan-guild", "Ferrymen's Guild", organizations::OrganizationType::guild, ""}}) {
+    organizations::OrganizationEntity group;
+    group.id = id;
+    group.projectId = projectId;
+    group.name = name;
+    group.type = type;
+    if (*ally) group.alliedOrganizationIds = {ally};
+    if (std::string(id) == "plan-wardens") {
+      group.memberIds = {"plan-jory"};
+      group.headquarterIds = {"plan-saltmarsh"};
+    } else {
+      group.leaderIds = {"plan-hale"};
+    }
+    group.createdAt = group.updatedAt = now;
+    if (!library.db->organizations().insert(organizations::OrganizationModel::fromEntity(group).toCompanion()))
+      return seedFail(QStringLiteral("an organization could not be stored"));
+  }
+  tags::TagRepository tagRepo(*library.db);
+  auto tag = tagRepo.createTag("Foreshadowing", std::string("#009688"), projectId);
+  if (!tag || !tagRepo.addTagToDocument("plan-market", tag.value().id) ||
+      !tagRepo.addTagToDocument("plan-turn", tag.value().id))
+    return seedFail(QStringLiteral("the tag could not be stored"));
+  timeline::TimelineRepository timelineRepo(*library.db);
+  const std::tuple<const char*, const char*, std::vector<std::string>, const char*> events[] = {
+      {"The charts are stolen", "plan-smuggler", {"plan-jory"}, "plan-market"},
+      {"The ferry goes down", "plan-main", {"plan-mara", "plan-hale"}, "plan-storm"}};
+  for (const auto& [title, line, people, scene] : events) {
+    timeline::NewTimelineEvent event;
+    event.projectId = projectId;
+    event.title = title;
+    event.plotlineId = std::string(line);
+    event.characterIds = people;
+    event.locationIds = {"plan-ferry"};
+    event.linkedDocumentId = std::string(scene);
+    if (!timelineRepo.createEvent(event)) return seedFail(QStringLiteral("a timeline event could not be stored"));
   }
   QTextStream(stdout) << "project=" << QString::fromStdString(projectId) << '\n';
   sync::SyncService::resetForTesting();

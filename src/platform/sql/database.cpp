@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
 #include <QObject>
@@ -10,13 +11,98 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <atomic>
+#include <deque>
 #include <exception>
+#include <mutex>
 
 #include "platform/sql/statement_cache.h"
 
 namespace tellwick::sql {
 
 namespace {
+
+// What the commits of this process's connections wrote, by file, while some
+// connection to that file follows the others. Connections may live on
+// different threads, hence the lock.
+class CommitHints {
+ public:
+  static CommitHints& instance() {
+    static CommitHints hints;
+    return hints;
+  }
+
+  // Starts one follower of `file`, woken (on any thread) after each commit
+  // of another connection is told; the number of the last commit told so far.
+  std::uint64_t follow(const std::string& file, const void* follower, std::function<void()> wake) {
+    const std::lock_guard lock(mutex_);
+    File& f = files_[file];
+    f.followers.emplace_back(follower, std::move(wake));
+    return f.next - 1;
+  }
+
+  // After this returns the follower is never woken again.
+  void unfollow(const std::string& file, const void* follower) {
+    const std::lock_guard lock(mutex_);
+    File& f = files_[file];
+    std::erase_if(f.followers, [follower](const auto& entry) { return entry.first == follower; });
+    if (f.followers.empty()) f.entries.clear();
+  }
+
+  void record(const std::string& file, const void* writer, TableSet tables) {
+    const std::lock_guard lock(mutex_);
+    const auto found = files_.find(file);
+    if (found == files_.end() || found->second.followers.empty()) return;
+    File& f = found->second;
+    for (const auto& [follower, wake] : f.followers) {
+      if (follower != writer) wake();
+    }
+    // A run of one writer's commits is one entry, so a burst of them never
+    // pushes out what others wrote (it may tell a follower of a table twice).
+    if (!f.entries.empty() && f.entries.back().writer == writer) {
+      f.entries.back().seq = f.next++;
+      f.entries.back().tables.insert(tables.begin(), tables.end());
+      return;
+    }
+    f.entries.push_back({f.next++, writer, std::move(tables)});
+    if (f.entries.size() > kKept) {
+      f.dropped = f.entries.front().seq;
+      f.entries.pop_front();
+    }
+  }
+
+  // The tables others than `reader` wrote after commit `seen`, which moves
+  // on; none when some of those commits are no longer kept.
+  std::optional<TableSet> since(const std::string& file, const void* reader, std::uint64_t& seen) {
+    const std::lock_guard lock(mutex_);
+    File& f = files_[file];
+    // Entries are merged runs, so the first one kept may start before its seq.
+    const bool lost = f.dropped > seen;
+    TableSet tables;
+    for (const Entry& e : f.entries) {
+      if (e.seq > seen && e.writer != reader) tables.insert(e.tables.begin(), e.tables.end());
+    }
+    seen = f.next - 1;
+    if (lost) return std::nullopt;
+    return tables;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 256;
+  struct Entry {
+    std::uint64_t seq;
+    const void* writer;
+    TableSet tables;
+  };
+  struct File {
+    std::vector<std::pair<const void*, std::function<void()>>> followers;
+    std::uint64_t next = 1;
+    std::uint64_t dropped = 0;  // the last commit no longer kept
+    std::deque<Entry> entries;
+  };
+  std::mutex mutex_;
+  std::map<std::string, File> files_;
+};
 
 constexpr std::size_t kStatementCacheSize = 64;
 // Past this many rows of one table a commit reports "all rows": reading them
@@ -162,6 +248,11 @@ Result<std::unique_ptr<Database>, SqlError> Database::open(const QString& path, 
   }
 
   std::unique_ptr<Database> db(new Database(raw, options.readOnly));
+  if (path != QLatin1String(":memory:") && !path.isEmpty()) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    db->file_ = (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toStdString();
+  }
   if (options.tolerateDamage) (void)db->execute("PRAGMA writable_schema = ON");
   // Decrypted pages stay in memory: a library of a few large projects is read
   // whole again (a project's binder on every open) without decrypting it anew.
@@ -184,6 +275,8 @@ Database::Database(sqlite3* db, bool readOnly)
 }
 
 Database::~Database() {
+  // Before the context goes: a writer on another thread may be waking it.
+  if (otherConnections_ && !file_.empty()) CommitHints::instance().unfollow(file_, this);
   context_.reset();  // drops a delivery still queued
   watches_.clear();  // their streams end
   updates_.close();
@@ -473,6 +566,11 @@ void Database::afterCall() {
   if (levels_.size() != 1 || inTransaction()) return;
   RowChanges committed = std::exchange(levels_.front(), {});
   if (std::exchange(rollbackSeen_, false)) return;
+  if (!file_.empty() && !committed.empty()) {
+    TableSet tables;
+    for (const auto& entry : committed) tables.insert(entry.first);
+    CommitHints::instance().record(file_, this, std::move(tables));
+  }
   publish(std::move(committed));
 }
 
@@ -579,12 +677,29 @@ Stream<RowChanges> Database::watchRowChanges(TableSet tables) {
 
 void Database::followOtherConnections(std::chrono::milliseconds interval) {
   if (interval.count() <= 0) {
+    if (otherConnections_ && !file_.empty()) CommitHints::instance().unfollow(file_, this);
     delete std::exchange(otherConnections_, nullptr);
     return;
   }
   if (!otherConnections_) {
     otherConnections_ = new QTimer(context_.get());
     QObject::connect(otherConnections_, &QTimer::timeout, context_.get(), [this] { checkOtherConnections(); });
+    if (!file_.empty()) {
+      // A commit told by a connection of this process is looked at now, not
+      // at the next poll; one look is queued at a time.
+      QObject* context = context_.get();
+      auto posted = std::make_shared<std::atomic<bool>>(false);
+      hintsSeen_ = CommitHints::instance().follow(file_, this, [this, context, posted] {
+        if (posted->exchange(true)) return;
+        QMetaObject::invokeMethod(
+            context,
+            [this, posted] {
+              *posted = false;
+              if (otherConnections_) checkOtherConnections();
+            },
+            Qt::QueuedConnection);
+      });
+    }
   }
   auto version = selectOne("PRAGMA data_version");
   dataVersion_ = version && version.value() ? version.value()->at(0).asInt() : -1;
@@ -602,10 +717,21 @@ void Database::checkOtherConnections() {
   const std::int64_t now = version.value()->at(0).asInt();
   const bool changed = dataVersion_ >= 0 && now != dataVersion_;
   dataVersion_ = now;
-  if (!changed) return;
-  RowChanges all;
-  for (const std::string& t : watched) all[t].markAll();
-  publish(std::move(all));
+  // Read after the version: a commit is told only once it is in the file,
+  // so what the version shows and nobody told came from elsewhere. Words
+  // that arrive later than their commit's version are still taken.
+  // Words lost to the log's bound count as a change of everything.
+  std::optional<TableSet> told;
+  bool everything = changed;
+  if (!file_.empty()) {
+    told = CommitHints::instance().since(file_, this, hintsSeen_);
+    everything = !told || (changed && told->empty());
+  }
+  RowChanges changes;
+  for (const std::string& t : watched) {
+    if (everything || (told && told->contains(t))) changes[t].markAll();
+  }
+  if (!changes.empty()) publish(std::move(changes));
 }
 
 void Database::notifyTablesChanged(const TableSet& tables) {

@@ -139,8 +139,10 @@ class Database {
   // Commits of other connections to the same file (a sync worker, another
   // process) are invisible to the hooks: with this on, every `interval`
   // while a watch has listeners the connection compares the file's data
-  // version, and after another connection's commit every watched table
-  // counts as changed. Zero turns it off.
+  // version. Connections of this process tell which tables each commit
+  // wrote, and only those count as changed; a change of the version that no
+  // such word explains (another process) counts for every watched table.
+  // Zero turns it off.
   void followOtherConnections(std::chrono::milliseconds interval);
 
   // Writes one row keyed by `keyColumns`: updates the row's other columns
@@ -212,6 +214,10 @@ class Database {
   std::vector<std::shared_ptr<Watch>> watches_;
   QTimer* otherConnections_ = nullptr;  // owned by context_
   std::int64_t dataVersion_ = -1;
+  // The file's canonical path, empty in memory: the key under which this
+  // process's connections tell each other what their commits wrote.
+  std::string file_;
+  std::uint64_t hintsSeen_ = 0;
 };
 
 // Whether the file begins with the 16 bytes of an unencrypted SQLite file.

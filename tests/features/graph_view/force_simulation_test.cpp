@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "features/graph_view/bloc/graph_layout_cubit.h"
 
 namespace tellwick::graph_view {
@@ -53,6 +55,37 @@ TEST(ForceSimulationTest, SpringsRepulsionAndPins) {
   EXPECT_NEAR(close.positionOf("a")->x(), 0.3 - 300.0 / (49.7 * 49.7) * kFrame * 0.85 * kFrame, 1e-9);
   EXPECT_TRUE(close.isNodePinned("b"));
   EXPECT_DOUBLE_EQ(close.positionOf("b")->y(), 0.3);
+}
+
+// Enough nodes for the four-at-a-time pair loop and its tail, with a few
+// pairs closer than 1 among them: one step against every pair summed here.
+TEST(ForceSimulationTest, RepulsionSumsEveryPairOnce) {
+  ForceSimulation simulation;
+  simulation.setParams(ForceParams{.centerForce = 0});
+  std::vector<std::string> ids;
+  for (int i = 0; i < 23; ++i) ids.push_back("n" + std::to_string(i));
+  simulation.initialize({}, ids);
+  for (int i = 0; i < 23; ++i) {
+    const double x = i % 5 == 0 ? 0.2 * i / 5 : 37.0 * std::cos(i * 1.3) + i;
+    simulation.pinNode(ids[i], {x, i % 5 == 0 ? 0.1 : 29.0 * std::sin(i * 0.7)});
+    simulation.unpinNode(ids[i]);
+  }
+  const auto before = simulation.positions();
+  simulation.tick(kFrame);
+  const auto after = simulation.positions();
+  for (int i = 0; i < 23; ++i) {
+    QPointF force;
+    for (int j = 0; j < 23; ++j) {
+      const QPointF d = before[j].second - before[i].second;
+      const double s = QPointF::dotProduct(d, d);
+      if (j == i || s < 1) continue;
+      force -= d * (300 / (s * std::sqrt(s)));
+    }
+    const QPointF expected = before[i].second + force * kFrame * 0.85 * kFrame;
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(after[i].second.x(), expected.x(), 1e-12);
+    EXPECT_NEAR(after[i].second.y(), expected.y(), 1e-12);
+  }
 }
 
 TEST(ForceSimulationTest, TheStartLayoutIsSeededAndSyncKeepsWhatItHolds) {

@@ -372,5 +372,37 @@ TEST_F(OtherConnectionsTest, AnotherConnectionsCommitReachesTheWatchesWhenFollow
   EXPECT_EQ(seen.size(), 3u);
 }
 
+// A connection of this process says which tables its commit wrote; a
+// commit nobody tells of (another process, here a bare handle) counts for
+// every watched table.
+TEST_F(OtherConnectionsTest, OnlyTheTablesAConnectionOfThisProcessWroteAreReadAgain) {
+  const QString file = path("told.db");
+  auto mine = Database::open(file, std::string("k"));
+  ASSERT_THAT(mine, IsOk());
+  ASSERT_THAT(mine.value()->executeScript(kSchema), IsOk());
+  auto theirs = Database::open(file, std::string("k"));
+  ASSERT_THAT(theirs, IsOk());
+  int docsRuns = 0;
+  int otherRuns = 0;
+  Subscription docs = mine.value()->watch("SELECT id FROM docs", {}, {"docs"}).listen([&](const Rows&) { ++docsRuns; });
+  Subscription other =
+      mine.value()->watch("SELECT id FROM other", {}, {"other"}).listen([&](const Rows&) { ++otherRuns; });
+  ASSERT_TRUE(testing::waitUntil([&] { return docsRuns == 1 && otherRuns == 1; }));
+  mine.value()->followOtherConnections(std::chrono::milliseconds(10));
+
+  ASSERT_THAT(theirs.value()->execute("INSERT INTO other VALUES (7)"), IsOk());
+  ASSERT_TRUE(testing::waitUntil([&] { return otherRuns == 2; }));
+  QTest::qWait(60);
+  EXPECT_EQ(docsRuns, 1);
+  EXPECT_EQ(otherRuns, 2);
+
+  sqlite3* bare = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_key_v2(bare, "main", "k", 1), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(bare, "INSERT INTO other VALUES (8)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close_v2(bare);
+  ASSERT_TRUE(testing::waitUntil([&] { return docsRuns == 2 && otherRuns == 3; }));
+}
+
 }  // namespace
 }  // namespace tellwick::sql

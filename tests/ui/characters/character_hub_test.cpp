@@ -282,6 +282,20 @@ TEST_F(CharacterHubTest, TheHubKeepsCurrentWithOtherWritersAndReloadsAfterAProfi
   ASSERT_TRUE(waitUntil([&] { return hub.loadCount() > before; }));
   QTest::qWait(30);
   EXPECT_EQ(hub.loadCount(), before + 1);
+  // Only the changed row is made anew, and it shows its last write.
+  const auto synced = std::find_if(hub.characters().begin(), hub.characters().end(),
+                                   [](const CharacterEntity& c) { return c.id == "synced"; });
+  ASSERT_NE(synced, hub.characters().end());
+  EXPECT_EQ(synced->notes, std::optional<std::string>("999"));
+
+  // A relationship written elsewhere (the profile, the map) shows without a reload by hand.
+  ASSERT_TRUE(relationships_->createRelationship({.id = "tie", .projectId = "p", .sourceCharacterId = "synced",
+                                                  .targetCharacterId = "synced", .createdAt = DateTime::now(),
+                                                  .updatedAt = DateTime::now()})
+                  .ok());
+  ASSERT_TRUE(waitUntil([&] { return hub.relationships().size() == 1; }));
+  EXPECT_EQ(hub.relationships().front().id, "tie");
+  EXPECT_THAT(shownNames(), ElementsAre("Alice", "Zed"));
 
   // Coming back from a profile reads both lists again.
   hub.navigateToCharacter("synced");
@@ -293,7 +307,7 @@ TEST_F(CharacterHubTest, TheHubKeepsCurrentWithOtherWritersAndReloadsAfterAProfi
   const int beforePop = hub.loadCount();
   popProfile_();
   EXPECT_EQ(hub.loadCount(), beforePop + 1);
-  EXPECT_EQ(hub.relationships().size(), 1u);
+  EXPECT_EQ(hub.relationships().size(), 2u);
 }
 
 TEST_F(CharacterHubTest, AvatarsShowOnlyImagesTheCacheMayLoadAndInitialsOtherwise) {

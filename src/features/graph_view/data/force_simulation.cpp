@@ -4,6 +4,10 @@
 #include <cmath>
 #include <random>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 namespace tellwick::graph_view {
 
 namespace {
@@ -26,6 +30,88 @@ class SplitMix64 {
 };
 
 constexpr std::uint64_t kLayoutSeed = 42;
+
+// Pairs (i, j) with j from `from`: the force on i is returned, j's is added
+// in place. Pairs closer than 1 exert nothing.
+inline void repelRow(const double* x, const double* y, double* fx, double* fy, std::size_t from, std::size_t n,
+                     double xi, double yi, double repel, double& fxi, double& fyi) {
+  for (std::size_t j = from; j < n; ++j) {
+    const double dx = x[j] - xi;
+    const double dy = y[j] - yi;
+    const double s = dx * dx + dy * dy;
+    if (s < 1) continue;
+    const double k = repel / (s * std::sqrt(s));
+    fxi -= dx * k;
+    fyi -= dy * k;
+    fx[j] += dx * k;
+    fy[j] += dy * k;
+  }
+}
+
+void repelPairsPlain(const double* x, const double* y, double* fx, double* fy, std::size_t n, double repel) {
+  for (std::size_t i = 0; i < n; ++i) {
+    double fxi = 0;
+    double fyi = 0;
+    repelRow(x, y, fx, fy, i + 1, n, x[i], y[i], repel, fxi, fyi);
+    fx[i] += fxi;
+    fy[i] += fyi;
+  }
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TELLWICK_GRAPH_AVX2 1
+// Four pairs at a time. The square root and the division are the IEEE
+// operations of the plain loop, so each pair's force is the same number;
+// only the order in which a node's forces are summed differs. The default
+// build targets plain x86-64, so this is chosen at run time.
+__attribute__((target("avx2"))) void repelPairsAvx2(const double* x, const double* y, double* fx, double* fy,
+                                                    std::size_t n, double repel) {
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d strength = _mm256_set1_pd(repel);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double xi = x[i];
+    const double yi = y[i];
+    const __m256d xiv = _mm256_set1_pd(xi);
+    const __m256d yiv = _mm256_set1_pd(yi);
+    __m256d fxiv = _mm256_setzero_pd();
+    __m256d fyiv = _mm256_setzero_pd();
+    std::size_t j = i + 1;
+    for (; j + 4 <= n; j += 4) {
+      const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(x + j), xiv);
+      const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(y + j), yiv);
+      const __m256d s = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+      const __m256d apart = _mm256_cmp_pd(s, one, _CMP_NLT_UQ);
+      const __m256d k = _mm256_and_pd(apart, _mm256_div_pd(strength, _mm256_mul_pd(s, _mm256_sqrt_pd(s))));
+      const __m256d kx = _mm256_mul_pd(dx, k);
+      const __m256d ky = _mm256_mul_pd(dy, k);
+      fxiv = _mm256_sub_pd(fxiv, kx);
+      fyiv = _mm256_sub_pd(fyiv, ky);
+      _mm256_storeu_pd(fx + j, _mm256_add_pd(_mm256_loadu_pd(fx + j), kx));
+      _mm256_storeu_pd(fy + j, _mm256_add_pd(_mm256_loadu_pd(fy + j), ky));
+    }
+    alignas(32) double lanesX[4];
+    alignas(32) double lanesY[4];
+    _mm256_store_pd(lanesX, fxiv);
+    _mm256_store_pd(lanesY, fyiv);
+    double fxi = (lanesX[0] + lanesX[1]) + (lanesX[2] + lanesX[3]);
+    double fyi = (lanesY[0] + lanesY[1]) + (lanesY[2] + lanesY[3]);
+    repelRow(x, y, fx, fy, j, n, xi, yi, repel, fxi, fyi);
+    fx[i] += fxi;
+    fy[i] += fyi;
+  }
+}
+#endif
+
+void repelPairs(const double* x, const double* y, double* fx, double* fy, std::size_t n, double repel) {
+#ifdef TELLWICK_GRAPH_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    repelPairsAvx2(x, y, fx, fy, n, repel);
+    return;
+  }
+#endif
+  repelPairsPlain(x, y, fx, fy, n, repel);
+}
 
 }  // namespace
 
@@ -113,26 +199,7 @@ bool ForceSimulation::tick(double dt) {
   const double* y = y_.data();
 
   // Repulsion, exact over every pair, each pair once.
-  const double repel = params_.repelStrength;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double xi = x[i];
-    const double yi = y[i];
-    double fxi = 0;
-    double fyi = 0;
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const double dx = x[j] - xi;
-      const double dy = y[j] - yi;
-      const double s = dx * dx + dy * dy;
-      if (s < 1) continue;
-      const double k = repel / (s * std::sqrt(s));
-      fxi -= dx * k;
-      fyi -= dy * k;
-      fx[j] += dx * k;
-      fy[j] += dy * k;
-    }
-    fx[i] += fxi;
-    fy[i] += fyi;
-  }
+  repelPairs(x, y, fx, fy, n, params_.repelStrength);
 
   // Springs.
   for (const auto& [source, target] : resolvedLinks_) {
@@ -163,10 +230,11 @@ bool ForceSimulation::tick(double dt) {
     vy_[i] = (vy_[i] + fy[i] * scale) * kVelocityDamping;
     x_[i] += vx_[i] * dt;
     y_[i] += vy_[i] * dt;
-    fastest = std::max(fastest, std::hypot(vx_[i], vy_[i]));
+    fastest = std::max(fastest, vx_[i] * vx_[i] + vy_[i] * vy_[i]);
   }
 
-  const bool moving = fastest >= kRestThreshold;
+  // Compared squared: no square root per node.
+  const bool moving = fastest >= kRestThreshold * kRestThreshold;
   if (!moving) running_ = false;
   // A listener may remove itself while being told.
   const auto listeners = listeners_;

@@ -109,6 +109,20 @@ CharacterHubWrapper::CharacterHubWrapper(QString projectId, CharacterHubServices
                            logDebug(QStringLiteral("Character watch error: ") + QString::fromStdString(error));
                          });
   }
+  // Relationships written elsewhere (the map, the profile, sync) reach the
+  // list the same way, without reading the characters again.
+  if (services_.relationships) {
+    relationshipWatch_ =
+        services_.relationships->watchRelationships(projectId_.toStdString())
+            .listen(
+                [this](const std::vector<RelationshipEntity>& latest) {
+                  watchedRelationships_ = latest;
+                  scheduleReload();
+                },
+                [](const std::string& error) {
+                  logDebug(QStringLiteral("Relationship watch error: ") + QString::fromStdString(error));
+                });
+  }
   scheduleReload();
 }
 

@@ -46,7 +46,7 @@ GraphCanvas::GraphCanvas(ForceSimulation* simulation, GraphCanvasActions actions
     showNodeContextMenu(id, mapToGlobal(pressPoint_.toPoint()));
   });
   clock_.start();
-  labels_ = std::make_unique<GraphLabelCache>();
+  cache_ = std::make_unique<GraphPaintCache>();
   listener_ = simulation_->addListener([this] { update(); });
   centre();
 }
@@ -54,7 +54,7 @@ GraphCanvas::GraphCanvas(ForceSimulation* simulation, GraphCanvasActions actions
 GraphCanvas::~GraphCanvas() { simulation_->removeListener(listener_); }
 
 void GraphCanvas::setGraph(GraphPtr graph) {
-  if (graph != graph_) labels_->clear();
+  if (graph != graph_) cache_->clear();
   graph_ = std::move(graph);
   update();
 }
@@ -170,7 +170,7 @@ void GraphCanvas::paintEvent(QPaintEvent*) {
   input.showEdgeLabels = showEdgeLabels_;
   input.background = background_;
   input.foreground = foreground_;
-  input.labels = labels_.get();
+  input.cache = cache_.get();
   painter.setTransform(transform_);
   GraphPainter(std::move(input)).paint(painter);
 }

@@ -95,7 +95,7 @@ class GraphCanvas : public QWidget {
   QColor background_ = QColor(0x12, 0x12, 0x12);
   QColor foreground_ = Qt::white;
   QTransform transform_;
-  std::unique_ptr<GraphLabelCache> labels_;
+  std::unique_ptr<GraphPaintCache> cache_;
   QTimer* frames_ = nullptr;
   QTimer* longPress_ = nullptr;
   QElapsedTimer clock_;

@@ -1,5 +1,7 @@
 #include "features/graph_view/presentation/widgets/graph_painter.h"
 
+#include "features/graph_view/presentation/widgets/edge_raster.h"
+
 #include <QPaintDevice>
 #include <QImage>
 #include <QPainter>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace tellwick::graph_view {
 
@@ -48,7 +51,7 @@ QString edgeLabelText(const std::string& label) {
   return text.size() > 12 ? text.left(10) + QChar(0x2026) : text;
 }
 
-const QStaticText& GraphLabelCache::label(const std::string& source, bool edge, const QFont& font,
+const QStaticText& GraphPaintCache::label(const std::string& source, bool edge, const QFont& font,
                                           const QFontMetricsF& metrics) {
   const std::string key = (edge ? "e" : "n") + source;
   auto found = texts_.find(key);
@@ -60,6 +63,53 @@ const QStaticText& GraphLabelCache::label(const std::string& source, bool edge, 
   made.prepare(QTransform(), font);
   return texts_.emplace(key, std::move(made)).first->second;
 }
+
+const QImage& GraphPaintCache::sprite(const std::string& key, double scale, const std::function<QImage()>& draw) {
+  if (scale != spriteScale_ || sprites_.size() > 4096) {
+    sprites_.clear();
+    spriteScale_ = scale;
+  }
+  auto found = sprites_.find(key);
+  if (found != sprites_.end()) return found->second;
+  return sprites_.emplace(key, draw()).first->second;
+}
+
+QImage& GraphPaintCache::edgeLayer(QSize size) {
+  if (edgeLayer_.size() != size) edgeLayer_ = QImage(size, QImage::Format_RGB32);
+  return edgeLayer_;
+}
+
+namespace {
+
+// Cache keys: a kind letter and the raw bytes of what tells pictures apart.
+template <typename... Parts>
+std::string spriteKey(char kind, const Parts&... parts) {
+  std::string key(1, kind);
+  (key.append(reinterpret_cast<const char*>(&parts), sizeof(parts)), ...);
+  return key;
+}
+
+// Draws a picture `scale` times its canvas size, with its centre at (0, 0)
+// in canvas units, on a transparent box of `extent` canvas units.
+QImage drawSprite(QSizeF extent, double scale, const std::function<void(QPainter&)>& draw) {
+  const int width = std::max(2, static_cast<int>(std::ceil(extent.width() * scale)) + 2);
+  const int height = std::max(2, static_cast<int>(std::ceil(extent.height() * scale)) + 2);
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(width / 2.0, height / 2.0);
+  p.scale(scale, scale);
+  draw(p);
+  return image;
+}
+
+// Blits `sprite` centred on the canvas point `at`, in device pixels.
+void blitCentred(QPainter& painter, const QTransform& world, QPointF at, const QImage& sprite) {
+  painter.drawImage(world.map(at) - QPointF(sprite.width() / 2.0, sprite.height() / 2.0), sprite);
+}
+
+}  // namespace
 
 GraphPainter::GraphPainter(GraphPaintInput input) : input_(std::move(input)) {
   nodeFont_.setPixelSize(10);
@@ -87,22 +137,6 @@ bool GraphPainter::isEdgeHighlighted(const GraphEdge& edge) const {
   return edge.sourceId == *input_.hoveredNodeId || edge.targetId == *input_.hoveredNodeId;
 }
 
-const QImage& GraphPainter::dotSprite(const QColor& color, double scale) const {
-  const QRgb key = color.rgb();
-  auto found = dots_.find(key);
-  if (found != dots_.end()) return found->second;
-  const double radius = 2 * scale;
-  const int size = std::max(2, static_cast<int>(std::ceil(radius * 2)) + 2);
-  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(color);
-  p.drawEllipse(QPointF(size / 2.0, size / 2.0), radius, radius);
-  return dots_.emplace(key, std::move(image)).first->second;
-}
-
 QColor GraphPainter::blended(const QColor& color, double opacity) const {
   const QColor& b = input_.background;
   auto mix = [opacity](int c, int back) { return static_cast<int>(std::lround(c * opacity + back * (1 - opacity))); };
@@ -114,21 +148,46 @@ void GraphPainter::paint(QPainter& painter) const {
   edgeLabels_ = 0;
   if (!input_.graph) return;
   painter.setRenderHint(QPainter::Antialiasing, true);
-  // What lies outside the device is skipped: stroking it costs as much as what shows.
-  QRectF visible(-1e9, -1e9, 2e9, 2e9);
-  if (painter.device()) {
-    visible = painter.worldTransform().inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height())));
-  }
+  const QPaintDevice* device = painter.device();
+  if (!device) return;
+  // The painter's window is the widget's own rectangle even when a parent
+  // grabs it into a larger picture.
+  const QRect window = painter.window();
+  const double ratio = device->devicePixelRatioF();
+  const QSize pixels(qRound(window.width() * ratio), qRound(window.height() * ratio));
+  // What lies outside the device is skipped: drawing it costs as much as what shows.
+  const QRectF visible = painter.worldTransform().inverted().mapRect(QRectF(window));
   // Room for a node's label, an edge's label and the widest stroke.
   const QRectF nodeArea = visible.adjusted(-60, -30, 60, 60);
   const QRectF edgeArea = visible.adjusted(-70, -20, 70, 20);
+  struct Shown {
+    const GraphEdge* edge;
+    QPointF from;
+    QPointF to;
+  };
+  std::vector<Shown> shown;
   for (const GraphEdge& edge : input_.graph->edges()) {
     const auto from = input_.positions.find(edge.sourceId);
     const auto to = input_.positions.find(edge.targetId);
     if (from == input_.positions.end() || to == input_.positions.end()) continue;
     const QRectF box = QRectF(from->second, to->second).normalized();
     if (!edgeArea.intersects(box.adjusted(-1, -1, 1, 1))) continue;
-    paintEdge(painter, edge, from->second, to->second);
+    shown.push_back({&edge, from->second, to->second});
+  }
+  // Edges go into an opaque picture of the background, copied in at once.
+  QImage& layer = cache().edgeLayer(pixels);
+  layer.fill(input_.background.rgb());
+  const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(ratio, ratio);
+  RasterStrokes strokes;
+  for (const Shown& s : shown) paintEdge(strokes, toDevice, *s.edge, s.from, s.to);
+  rasterize(layer, strokes);
+  layer.setDevicePixelRatio(ratio);
+  painter.save();
+  painter.resetTransform();
+  painter.drawImage(QPointF(window.topLeft()), layer);
+  painter.restore();
+  if (input_.showEdgeLabels && drawsEdgeLabels(input_.zoomScale)) {
+    for (const Shown& s : shown) paintEdgeLabel(painter, *s.edge, s.from, s.to);
   }
   for (const GraphNode& node : input_.graph->nodes()) {
     const auto at = input_.positions.find(node.id);
@@ -136,61 +195,75 @@ void GraphPainter::paint(QPainter& painter) const {
   }
 }
 
-void GraphPainter::paintEdge(QPainter& painter, const GraphEdge& edge, QPointF from, QPointF to) const {
+void GraphPainter::paintEdge(RasterStrokes& strokes, const QTransform& device, const GraphEdge& edge, QPointF from,
+                             QPointF to) const {
   const bool lit = isEdgeHighlighted(edge);
   const double opacity = input_.isEink ? (lit ? 1.0 : 0.4) : (lit ? 0.6 : 0.15);
   const EdgeStyle style = edgeStyle(edge.type);
-  const QColor color = blended(input_.isEink ? style.einkColor : style.color, opacity);
-  const double width = std::clamp(edge.weight * 2 + 1, 1.0, 4.0);
+  const QRgb color = blended(input_.isEink ? style.einkColor : style.color, opacity).rgb();
+  // Canvas units to device pixels: the canvas only pans and zooms.
+  const double scale = std::sqrt(std::abs(device.determinant()));
+  const double width = std::clamp(edge.weight * 2 + 1, 1.0, 4.0) * scale;
   const double dx = to.x() - from.x();
   const double dy = to.y() - from.y();
   const double length = std::hypot(dx, dy);
   if (style.line == EdgeLine::solid) {
-    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLine(from, to);
-  } else if (length >= 1) {
-    const double ux = dx / length;
-    const double uy = dy / length;
-    // Our own dashes and dots, each kind in one call: a pen pattern would
-    // scale with the width.
-    if (style.line == EdgeLine::dashed) {
-      QPainterPath dashes;
-      for (double s = 0; s < length; s += 12) {
-        const double e = std::min(s + 8, length);
-        dashes.moveTo(from.x() + ux * s, from.y() + uy * s);
-        dashes.lineTo(from.x() + ux * e, from.y() + uy * e);
-      }
-      painter.strokePath(dashes, QPen(color, width, Qt::SolidLine, Qt::FlatCap));
-    } else {
-      // Dots as one small picture blitted at each place, in device pixels:
-      // filling tens of thousands of tiny antialiased circles is far slower.
-      const QTransform world = painter.worldTransform();
-      const QImage& dot = dotSprite(color, world.m11());
-      const QPointF half(dot.width() / 2.0, dot.height() / 2.0);
-      painter.save();
-      painter.resetTransform();
-      for (double s = 0; s <= length; s += 6) {
-        painter.drawImage(world.map(QPointF(from.x() + ux * s, from.y() + uy * s)) - half, dot);
-      }
-      painter.restore();
+    strokes.line(device.map(from), device.map(to), width, color);
+    return;
+  }
+  if (length < 1) return;
+  const double ux = dx / length;
+  const double uy = dy / length;
+  // Our own dashes of 8 every 12 and dots of radius 2 every 6: a pen
+  // pattern would scale with the width.
+  if (style.line == EdgeLine::dashed) {
+    for (double s = 0; s < length; s += 12) {
+      const double e = std::min(s + 8, length);
+      strokes.line(device.map(QPointF(from.x() + ux * s, from.y() + uy * s)),
+                   device.map(QPointF(from.x() + ux * e, from.y() + uy * e)), width, color);
+    }
+  } else {
+    for (double s = 0; s <= length; s += 6) {
+      strokes.dot(device.map(QPointF(from.x() + ux * s, from.y() + uy * s)), 2 * scale, color);
     }
   }
-  if (!input_.showEdgeLabels || !drawsEdgeLabels(input_.zoomScale) || !edge.label || edge.label->empty()) return;
+}
+
+void GraphPainter::paintEdgeLabel(QPainter& painter, const GraphEdge& edge, QPointF from, QPointF to) const {
+  if (!edge.label || edge.label->empty()) return;
+  const bool lit = isEdgeHighlighted(edge);
+  const double opacity = input_.isEink ? (lit ? 1.0 : 0.4) : (lit ? 0.6 : 0.15);
+  const double dx = to.x() - from.x();
+  const double dy = to.y() - from.y();
+  const double length = std::hypot(dx, dy);
   QPointF normal(0, -1);
   if (length > 1) normal = QPointF(-dy / length, dx / length);
   const QPointF centre = QPointF((from.x() + to.x()) / 2, (from.y() + to.y()) / 2) + normal * 10;
-  painter.setFont(edgeFont_);
-  const QFontMetricsF& metrics = *edgeMetrics_;
-  std::optional<QStaticText> own;
-  if (!input_.labels) own.emplace(metrics.elidedText(edgeLabelText(*edge.label), Qt::ElideRight, 120));
-  const QStaticText& text = input_.labels ? input_.labels->label(*edge.label, true, edgeFont_, metrics) : *own;
-  const QSizeF size(text.size().width(), metrics.height());
-  const QRectF textRect(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(blended(input_.isEink ? QColor(Qt::white) : QColor(0xFF1E1E1E), opacity * 0.85));
-  painter.drawRoundedRect(textRect.adjusted(-4, -2, 4, 2), 6, 6);
-  painter.setPen(blended(input_.isEink ? QColor(Qt::black) : QColor(Qt::white), opacity));
-  painter.drawStaticText(QPointF(textRect.left(), textRect.top() + (size.height() - text.size().height()) / 2), text);
+  // The label's plate and text as one picture: filling a rounded plate per
+  // label per frame costs more than the line under it.
+  const QColor plate = blended(input_.isEink ? QColor(Qt::white) : QColor(0xFF1E1E1E), opacity * 0.85);
+  const QColor ink = blended(input_.isEink ? QColor(Qt::black) : QColor(Qt::white), opacity);
+  const QRgb plateRgb = plate.rgb();
+  const QRgb inkRgb = ink.rgb();
+  const QTransform world = painter.worldTransform();
+  const QImage& sprite = cache().sprite(spriteKey('e', plateRgb, inkRgb) + *edge.label, world.m11(), [&] {
+    const QFontMetricsF& metrics = *edgeMetrics_;
+    const QString text = metrics.elidedText(edgeLabelText(*edge.label), Qt::ElideRight, 120);
+    const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+    return drawSprite(size + QSizeF(10, 6), world.m11(), [&](QPainter& p) {
+      const QRectF textRect(-size.width() / 2, -size.height() / 2, size.width(), size.height());
+      p.setPen(Qt::NoPen);
+      p.setBrush(plate);
+      p.drawRoundedRect(textRect.adjusted(-4, -2, 4, 2), 6, 6);
+      p.setFont(edgeFont_);
+      p.setPen(ink);
+      p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text);
+    });
+  });
+  painter.save();
+  painter.resetTransform();
+  blitCentred(painter, world, centre, sprite);
+  painter.restore();
   ++edgeLabels_;
 }
 
@@ -242,22 +315,31 @@ void GraphPainter::paintNode(QPainter& painter, const GraphNode& node, QPointF a
   const double r = selected ? 24 : 20;
   const QColor color = QColor::fromRgba(node.color);
   const double fill = input_.isEink ? (lit ? 1.0 : 0.4) : (lit ? (hovered ? 0.9 : 0.8) : 0.2);
-  const QPainterPath shape = graphNodeShape(node.type, at, r);
-  // Filled and outlined in one call.
-  painter.setBrush(blended(color, fill));
-  if (selected) {
-    painter.setPen(QPen(input_.isEink ? QColor(Qt::black) : input_.foreground, 3));
-  } else {
-    const double outline = input_.isEink ? (lit ? 1.0 : 0.4) : (lit ? 0.6 : 0.15);
-    painter.setPen(QPen(blended(color, outline), 1.5));
-  }
-  painter.drawPath(shape);
+  const QColor fillColor = blended(color, fill);
+  const double outline = input_.isEink ? (lit ? 1.0 : 0.4) : (lit ? 0.6 : 0.15);
+  const QColor penColor = selected ? (input_.isEink ? QColor(Qt::black) : input_.foreground) : blended(color, outline);
+  const double penWidth = selected ? 3 : 1.5;
+  // One picture per kind, colours and selection, filled and outlined once.
+  const QRgb fillRgb = fillColor.rgb();
+  const QRgb penRgb = penColor.rgb();
+  const auto kind = static_cast<std::uint8_t>(node.type);
+  const QTransform world = painter.worldTransform();
+  const QImage& sprite = cache().sprite(spriteKey('n', kind, selected, fillRgb, penRgb), world.m11(), [&] {
+    const double extent = 2 * r + penWidth + 2;
+    return drawSprite(QSizeF(extent, extent), world.m11(), [&](QPainter& p) {
+      p.setBrush(fillColor);
+      p.setPen(QPen(penColor, penWidth));
+      p.drawPath(graphNodeShape(node.type, QPointF(0, 0), r));
+    });
+  });
+  painter.save();
+  painter.resetTransform();
+  blitCentred(painter, world, at, sprite);
+  painter.restore();
   if (!drawsNodeLabels(input_.zoomScale)) return;
   painter.setFont(nodeFont_);
   const QFontMetricsF& metrics = *nodeMetrics_;
-  std::optional<QStaticText> own;
-  if (!input_.labels) own.emplace(metrics.elidedText(nodeLabelText(node.label), Qt::ElideRight, 100));
-  const QStaticText& text = input_.labels ? input_.labels->label(node.label, false, nodeFont_, metrics) : *own;
+  const QStaticText& text = cache().label(node.label, false, nodeFont_, metrics);
   painter.setPen(input_.isEink ? QColor(Qt::black) : input_.foreground);
   painter.drawStaticText(QPointF(at.x() - text.size().width() / 2, at.y() + r + 4), text);
   ++nodeLabels_;

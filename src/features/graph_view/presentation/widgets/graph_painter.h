@@ -1,7 +1,7 @@
 #pragma once
 
-// Draws the graph on the canvas: edges first, then nodes, in canvas units
-// (a layout position p sits at p + (2000, 2000)). Dimmed and highlighted
+// Draws the graph on the canvas: the background, edges, their labels, then
+// nodes, in canvas units (a layout position p sits at p + (2000, 2000)). Dimmed and highlighted
 // colours are blended with the background beforehand and drawn opaque:
 // the raster engine strokes translucent antialiased lines many times
 // slower than opaque ones.
@@ -14,6 +14,7 @@
 #include <QStaticText>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,8 @@ class QPainter;
 class QPainterPath;
 
 namespace tellwick::graph_view {
+
+struct RasterStrokes;
 
 inline constexpr double kGraphCanvasSize = 4000;
 inline constexpr double kGraphCanvasOrigin = 2000;
@@ -41,15 +44,27 @@ EdgeStyle edgeStyle(GraphEdgeType type);
 QString nodeLabelText(const std::string& label);
 QString edgeLabelText(const std::string& label);
 
-// Laid-out labels kept between frames: laying text out again for every
-// label at every step costs more than drawing the graph.
-class GraphLabelCache {
+// Laid-out labels and small pictures kept between frames: laying text out
+// again for every label at every step, or filling every node's antialiased
+// outline anew, costs more than copying the pixels drawn once.
+class GraphPaintCache {
  public:
   const QStaticText& label(const std::string& source, bool edge, const QFont& font, const QFontMetricsF& metrics);
-  void clear() { texts_.clear(); }
+  // A picture drawn by `draw` at device scale `scale`; pictures of another
+  // scale are dropped first, so a zoom never keeps a stale size.
+  const QImage& sprite(const std::string& key, double scale, const std::function<QImage()>& draw);
+  // The opaque picture the edges are drawn into, `size` device pixels.
+  QImage& edgeLayer(QSize size);
+  void clear() {
+    texts_.clear();
+    sprites_.clear();
+  }
 
  private:
+  QImage edgeLayer_;
   std::unordered_map<std::string, QStaticText> texts_;
+  std::unordered_map<std::string, QImage> sprites_;
+  double spriteScale_ = 0;
 };
 
 struct GraphPaintInput {
@@ -64,8 +79,8 @@ struct GraphPaintInput {
   QColor background = Qt::black;
   // Node labels and the selected node's outline outside the e-ink look.
   QColor foreground = Qt::white;
-  // Optional: labels laid out once and reused.
-  GraphLabelCache* labels = nullptr;
+  // Optional: labels and pictures made once and reused.
+  GraphPaintCache* cache = nullptr;
 };
 
 // The outline of a node of `type` centred at `c` with radius `r`.
@@ -88,8 +103,10 @@ class GraphPainter {
 
  private:
   QColor blended(const QColor& color, double opacity) const;
-  const QImage& dotSprite(const QColor& color, double scale) const;
-  void paintEdge(QPainter& painter, const GraphEdge& edge, QPointF from, QPointF to) const;
+  GraphPaintCache& cache() const { return input_.cache ? *input_.cache : ownCache_; }
+  void paintEdge(RasterStrokes& strokes, const QTransform& device, const GraphEdge& edge, QPointF from,
+                 QPointF to) const;
+  void paintEdgeLabel(QPainter& painter, const GraphEdge& edge, QPointF from, QPointF to) const;
   void paintNode(QPainter& painter, const GraphNode& node, QPointF at) const;
 
   GraphPaintInput input_;
@@ -98,7 +115,7 @@ class GraphPainter {
   std::optional<QFontMetricsF> nodeMetrics_;
   QFont edgeFont_;
   std::optional<QFontMetricsF> edgeMetrics_;
-  mutable std::unordered_map<QRgb, QImage> dots_;
+  mutable GraphPaintCache ownCache_;
   mutable int nodeLabels_ = 0;
   mutable int edgeLabels_ = 0;
 };

@@ -1,0 +1,185 @@
+#include "features/graph_view/presentation/widgets/edge_raster.h"
+
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace tellwick::graph_view {
+
+namespace {
+
+// Mixes `color` into the pixel by `a` / 256, two channels per multiply.
+inline void blendPixel(QRgb* pixel, QRgb color, int a) {
+  if (a <= 0) return;
+  if (a >= 256) {
+    *pixel = color | 0xFF000000u;
+    return;
+  }
+  const std::uint32_t d = *pixel;
+  const std::uint32_t keep = 256 - a;
+  const std::uint32_t rb = (((color & 0xFF00FFu) * a + (d & 0xFF00FFu) * keep) >> 8) & 0xFF00FFu;
+  const std::uint32_t g = (((color & 0x00FF00u) * a + (d & 0x00FF00u) * keep) >> 8) & 0x00FF00u;
+  *pixel = 0xFF000000u | rb | g;
+}
+
+inline int coverageOf(double share) { return static_cast<int>(share * 256); }
+
+}  // namespace
+
+RasterBand wholeImage(QImage& image) {
+  if (image.isNull()) return {};
+  return RasterBand{image.bits(), image.bytesPerLine(), image.width(), 0, image.height()};
+}
+
+void rasterLine(const RasterBand& band, QPointF a, QPointF b, double width, QRgb color) {
+  const double dx = b.x() - a.x();
+  const double dy = b.y() - a.y();
+  // Not std::hypot: its care for overflow costs more than a short dash's pixels.
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (!(length > 1e-9) || !(width > 0) || !band.bits || band.top >= band.bottom) return;
+  const double ux = dx / length;
+  const double uy = dy / length;
+  const double strength = std::min(width, 1.0);
+  const double half = std::max(width, 1.0) / 2;
+  uchar* bits = band.bits;
+  const qsizetype stride = band.stride;
+  // Walk the major axis; across it, only the pixels whose centre lies
+  // within half + 0.5 of the centre line. Along a column the distance to
+  // that line and the place along it change by fixed steps.
+  const bool steep = std::abs(dy) > std::abs(dx);
+  const double along0 = steep ? a.y() : a.x();
+  const double along1 = steep ? b.y() : b.x();
+  const double across0 = steep ? a.x() : a.y();
+  const double alongUnit = steep ? uy : ux;
+  const double acrossUnit = steep ? ux : uy;
+  const double slope = acrossUnit / alongUnit;
+  // Distance, signed, is (along offset) * acrossUnit - (across offset) * alongUnit
+  // (negated when steep, which |.| ignores); the place along is the dot product.
+  const double reach = (half + 0.5) / std::abs(alongUnit);
+  const int alongLow = steep ? band.top : 0;
+  const int alongHigh = (steep ? band.bottom : band.width) - 1;
+  const int acrossLow = steep ? 0 : band.top;
+  const int acrossHigh = (steep ? band.width : band.bottom) - 1;
+  int first = std::max(alongLow, static_cast<int>(std::floor(std::min(along0, along1) - half - 1)));
+  int last = std::min(alongHigh, static_cast<int>(std::ceil(std::max(along0, along1) + half + 1)));
+  if (!steep) {
+    // Only the columns whose stroke can reach the band's rows.
+    if (slope == 0) {
+      if (across0 + reach < acrossLow || across0 - reach > acrossHigh + 1) return;
+    } else {
+      const double enter = along0 - 0.5 + (acrossLow - reach - 1 - across0) / slope;
+      const double leave = along0 - 0.5 + (acrossHigh + reach + 2 - across0) / slope;
+      first = std::max(first, static_cast<int>(std::floor(std::min(enter, leave))));
+      last = std::min(last, static_cast<int>(std::ceil(std::max(enter, leave))));
+    }
+  }
+  for (int i = first; i <= last; ++i) {
+    const double offsetAlong = i + 0.5 - along0;
+    const double centreAcross = across0 + offsetAlong * slope;
+    const int from = std::max(acrossLow, static_cast<int>(std::floor(centreAcross - reach - 0.5)) + 1);
+    const int to = std::min(acrossHigh, static_cast<int>(std::ceil(centreAcross + reach - 0.5)) - 1);
+    if (from > to) continue;
+    const double offsetAcross = from + 0.5 - across0;
+    double distance = offsetAlong * acrossUnit - offsetAcross * alongUnit;
+    double place = offsetAlong * alongUnit + offsetAcross * acrossUnit;
+    const double placeStep = acrossUnit;
+    // Columns well inside the ends need no cap test.
+    const double placeEnd = place + placeStep * (to - from);
+    const bool inside = std::min(place, placeEnd) >= 0.5 && std::max(place, placeEnd) <= length - 0.5;
+    uchar* pixel = steep ? bits + i * stride + from * 4 : bits + from * stride + i * 4;
+    const qsizetype pixelStep = steep ? 4 : stride;
+    for (int k = from; k <= to; ++k, distance -= alongUnit, place += placeStep, pixel += pixelStep) {
+      double share = std::min(half + 0.5 - std::abs(distance), 1.0);
+      if (share <= 0) continue;
+      if (!inside) share *= std::clamp(std::min(place, length - place) + 0.5, 0.0, 1.0);
+      blendPixel(reinterpret_cast<QRgb*>(pixel), color, coverageOf(share * strength));
+    }
+  }
+}
+
+void rasterDot(const RasterBand& band, QPointF centre, double radius, QRgb color) {
+  if (!(radius > 0) || !band.bits) return;
+  const double strength = std::min(radius * 2, 1.0);
+  const double r = std::max(radius, 0.5);
+  const double outer = (r + 0.5) * (r + 0.5);
+  // Pixels whose centre lies within r + 0.5 of the dot's.
+  const int x0 = std::max(0, static_cast<int>(std::floor(centre.x() - r - 1)) + 1);
+  const int x1 = std::min(band.width - 1, static_cast<int>(std::ceil(centre.x() + r)) - 1);
+  const int y0 = std::max(band.top, static_cast<int>(std::floor(centre.y() - r - 1)) + 1);
+  const int y1 = std::min(band.bottom - 1, static_cast<int>(std::ceil(centre.y() + r)) - 1);
+  for (int y = y0; y <= y1; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(band.bits + y * band.stride);
+    for (int x = x0; x <= x1; ++x) {
+      const double ox = x + 0.5 - centre.x();
+      const double oy = y + 0.5 - centre.y();
+      const double squared = ox * ox + oy * oy;
+      if (squared >= outer) continue;
+      blendPixel(row + x, color, coverageOf(std::min(r + 0.5 - std::sqrt(squared), 1.0) * strength));
+    }
+  }
+}
+
+void RasterStrokes::line(QPointF a, QPointF b, double width, QRgb color) {
+  order.push_back(static_cast<int>(lines.size()));
+  lines.push_back({a, b, width, color});
+}
+
+void RasterStrokes::dot(QPointF centre, double radius, QRgb color) {
+  order.push_back(-1 - static_cast<int>(dots.size()));
+  dots.push_back({centre, radius, color});
+}
+
+void rasterize(QImage& image, const RasterStrokes& strokes) {
+  const RasterBand whole = wholeImage(image);
+  if (!whole.bits || strokes.order.empty()) return;
+  const auto draw = [&strokes](const RasterBand& band, const std::vector<int>& order) {
+    for (const int i : order) {
+      if (i >= 0) {
+        const RasterStrokes::Line& l = strokes.lines[static_cast<std::size_t>(i)];
+        rasterLine(band, l.a, l.b, l.width, l.color);
+      } else {
+        const RasterStrokes::Dot& d = strokes.dots[static_cast<std::size_t>(-1 - i)];
+        rasterDot(band, d.centre, d.radius, d.color);
+      }
+    }
+  };
+  const int count = std::clamp(QThread::idealThreadCount(), 1, 4);
+  if (count == 1 || strokes.order.size() < 64) return draw(whole, strokes.order);
+  // Each band draws, in order, the strokes that reach its rows, so bands
+  // never touch one pixel twice.
+  struct Work {
+    RasterBand band;
+    std::vector<int> order;
+  };
+  std::vector<Work> work(static_cast<std::size_t>(count));
+  for (int b = 0; b < count; ++b) {
+    work[b].band = whole;
+    work[b].band.top = whole.bottom * b / count;
+    work[b].band.bottom = whole.bottom * (b + 1) / count;
+  }
+  const double rowsPerBand = static_cast<double>(whole.bottom) / count;
+  for (const int i : strokes.order) {
+    double low = 0;
+    double high = 0;
+    if (i >= 0) {
+      const RasterStrokes::Line& l = strokes.lines[static_cast<std::size_t>(i)];
+      const double reach = std::max(l.width, 1.0) / 2 + 2;
+      low = std::min(l.a.y(), l.b.y()) - reach;
+      high = std::max(l.a.y(), l.b.y()) + reach;
+    } else {
+      const RasterStrokes::Dot& d = strokes.dots[static_cast<std::size_t>(-1 - i)];
+      low = d.centre.y() - d.radius - 2;
+      high = d.centre.y() + d.radius + 2;
+    }
+    if (!(high >= 0) || !(low < whole.bottom)) continue;
+    const int first = std::clamp(static_cast<int>(std::floor(low / rowsPerBand)), 0, count - 1);
+    const int last = std::clamp(static_cast<int>(std::floor(high / rowsPerBand)), 0, count - 1);
+    for (int b = first; b <= last; ++b) work[b].order.push_back(i);
+  }
+  QtConcurrent::blockingMap(work, [&draw](const Work& w) { draw(w.band, w.order); });
+}
+
+}  // namespace tellwick::graph_view
