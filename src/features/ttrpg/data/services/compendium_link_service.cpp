@@ -266,16 +266,24 @@ int CompendiumLinkService::syncToInlineBlocks(const std::string& entryId, const 
     return 0;
   }
   int written = 0;
-  for (const std::string& documentId : candidates) {
-    WriteOutcome outcome = rewriteLinkedBlocks(documentId, entryId, fields);
-    // Another writer came between the read and the write: its content is read again once.
-    if (outcome == WriteOutcome::stale) outcome = rewriteLinkedBlocks(documentId, entryId, fields);
-    if (outcome == WriteOutcome::stale) {
-      logDebug(QString::fromLatin1(kLinkLogTag),
-               QStringLiteral("document %1 skipped: it changed again while the entry %2 was copied in")
-                   .arg(QString::fromStdString(documentId), QString::fromStdString(entryId)));
+  // One save of the entry is one transaction; each document's guarded write is a savepoint in it.
+  auto done = database::runInTransaction(*db_, [&]() -> Result<void, DatabaseError> {
+    for (const std::string& documentId : candidates) {
+      WriteOutcome outcome = rewriteLinkedBlocks(documentId, entryId, fields);
+      // Another writer came between the read and the write: its content is read again once.
+      if (outcome == WriteOutcome::stale) outcome = rewriteLinkedBlocks(documentId, entryId, fields);
+      if (outcome == WriteOutcome::stale) {
+        logDebug(QString::fromLatin1(kLinkLogTag),
+                 QStringLiteral("document %1 skipped: it changed again while the entry %2 was copied in")
+                     .arg(QString::fromStdString(documentId), QString::fromStdString(entryId)));
+      }
+      if (outcome == WriteOutcome::written) ++written;
     }
-    if (outcome == WriteOutcome::written) ++written;
+    return {};
+  });
+  if (!done) {
+    logDebug(QStringLiteral("CompendiumLinkService.syncToInlineBlocks failed: ") + linkErrorText(done.error()));
+    return 0;
   }
   return written;
 }
