@@ -61,13 +61,15 @@ std::optional<Json> parseCompendiumMetadataJson(const std::optional<std::string>
   const bool report = log == MetadataDecodeLog::report;
   // The column's text stays out of the log: its length stands for the preview.
   const auto length = static_cast<qint64>(QString::fromStdString(*text).size());
+  const auto decodeError = [&](const JsonParseError& error) {
+    if (report) {
+      logDebug(QString::fromLatin1(kMetadataLogTag) +
+               QStringLiteral("decode error=at byte %1, len=%2").arg(error.byteOffset).arg(length));
+    }
+  };
   auto decoded = parseJson(std::string_view(*text));
   if (!decoded) {
-    if (report) {
-      logDebug(QString::fromLatin1(kMetadataLogTag) + QStringLiteral("decode error=at byte %1, len=%2")
-                                                          .arg(decoded.error().byteOffset)
-                                                          .arg(length));
-    }
+    decodeError(decoded.error());
     return std::nullopt;
   }
   Json value = std::move(decoded).value();
@@ -79,11 +81,7 @@ std::optional<Json> parseCompendiumMetadataJson(const std::optional<std::string>
     }
     auto again = parseJson(std::string_view(inner));
     if (!again) {
-      if (report) {
-        logDebug(QString::fromLatin1(kMetadataLogTag) + QStringLiteral("decode error=at byte %1, len=%2")
-                                                            .arg(again.error().byteOffset)
-                                                            .arg(length));
-      }
+      decodeError(again.error());
       return std::nullopt;
     }
     value = std::move(again).value();
