@@ -136,6 +136,24 @@ TEST_F(CompendiumLinkServiceTest, EntityIdsAreMadeFromTheStoredTitleAndNeverRepe
   EXPECT_EQ(entityIdOf(created(CompendiumDocumentType::npcDialogue, "Mara")), "npc_mara_2");
 }
 
+TEST_F(CompendiumLinkServiceTest, AnEntryMadeInTheSectionCarriesTheProjectsModuleId) {
+  const auto module = projectModuleId(Json::parse(R"({"ttrpgSystem":"qob","ymra":{"moduleId":"mod-crypt"}})"));
+  EXPECT_EQ(module, "mod-crypt");
+  EXPECT_EQ(projectModuleId(Json::parse(R"({"ymra":{"moduleId":7}})")), std::nullopt);
+  EXPECT_EQ(projectModuleId(std::nullopt), std::nullopt);
+
+  auto first = service->createEntry(CompendiumDocumentType::item, QStringLiteral("  Emerald Pendant "), "P", module);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(metadata(first.value()),
+            R"({"ymraSourceProjectId":"P","ymraSourceDocumentId":")" + first.value() +
+                R"(","ymraEntityType":"item","ymraEntityId":"item_emerald_pendant","ymraModuleId":"mod-crypt",)"
+                R"("ymraRevision":1,"ymraSource":"tellwick","customFields":{}})");
+  auto second = service->createEntry(CompendiumDocumentType::item, QStringLiteral("Emerald Pendant"), "P", std::nullopt);
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(entityIdOf(second.value()), "item_emerald_pendant_2");
+  EXPECT_FALSE(compendiumMetadataOf(metadata(second.value()))->ymraModuleId);
+}
+
 TEST_F(CompendiumLinkServiceTest, EntriesOfAKindAreTheLiveOnesInBinderOrder) {
   insert("chapter", R"({"version":1,"nodes":[]})");
   insert("spell", "", "P", R"({"ymraEntityType":"spell","ymraEntityId":"spell_a"})");

@@ -128,6 +128,20 @@ Result<QString, DatabaseError> CompendiumLinkService::uniqueEntityId(CompendiumD
 Result<std::string, DatabaseError> CompendiumLinkService::createFromInlineBlock(
     CompendiumDocumentType kind, const QString& title, const std::string& projectId,
     const std::optional<BlockFields>& inlineFields, const std::optional<Json>& customFields) const {
+  Json fields = customFields && customFields->is_object() ? *customFields
+                                                           : fieldsToCustomFields(inlineFields.value_or(BlockFields{}));
+  return insertEntry(kind, title, projectId, std::move(fields), std::nullopt);
+}
+
+Result<std::string, DatabaseError> CompendiumLinkService::createEntry(CompendiumDocumentType kind, const QString& name,
+                                                                     const std::string& projectId,
+                                                                     const std::optional<QString>& moduleId) const {
+  return insertEntry(kind, name, projectId, Json::object(), moduleId);
+}
+
+Result<std::string, DatabaseError> CompendiumLinkService::insertEntry(CompendiumDocumentType kind, const QString& title,
+                                                                     const std::string& projectId, Json customFields,
+                                                                     const std::optional<QString>& moduleId) const {
   const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
   const QString storedTitle = compendiumStoredTitle(kind, title);
   auto entityId = uniqueEntityId(kind, storedTitle, projectId);
@@ -135,8 +149,8 @@ Result<std::string, DatabaseError> CompendiumLinkService::createFromInlineBlock(
 
   CompendiumDocumentMetadata metadata{kind};
   metadata.ymraEntityId = entityId.value();
-  metadata.customFields = customFields && customFields->is_object() ? *customFields
-                                                                     : fieldsToCustomFields(inlineFields.value_or(BlockFields{}));
+  metadata.ymraModuleId = moduleId;
+  metadata.customFields = std::move(customFields);
   Json base = Json::object();
   base["ymraSourceProjectId"] = projectId;
   base["ymraSourceDocumentId"] = id;
@@ -147,6 +161,14 @@ Result<std::string, DatabaseError> CompendiumLinkService::createFromInlineBlock(
   auto inserted = database::DocumentOperations(*db_).insertDocument(companion);
   if (!inserted) return fail(inserted.error());
   return id;
+}
+
+std::optional<QString> projectModuleId(const std::optional<Json>& projectMetadata) {
+  if (!projectMetadata) return std::nullopt;
+  const Json* ymra = jsonFind(*projectMetadata, "ymra");
+  const Json* module = ymra ? jsonFind(*ymra, "moduleId") : nullptr;
+  if (!module || !module->is_string()) return std::nullopt;
+  return toQString(module->get_ref<const std::string&>());
 }
 
 Result<std::vector<CompendiumEntryInfo>, DatabaseError> CompendiumLinkService::getCompendiumEntriesOfType(

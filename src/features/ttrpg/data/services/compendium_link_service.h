@@ -48,6 +48,13 @@ class CompendiumLinkService {
       const std::optional<editor::BlockFields>& inlineFields = std::nullopt,
       const std::optional<Json>& customFields = std::nullopt) const;
 
+  // A new empty entry made in the Compendium section: as above with no
+  // fields, carrying the project's module id when it has one.
+  [[nodiscard]] Result<std::string, database::DatabaseError> createEntry(CompendiumDocumentType kind,
+                                                                         const QString& name,
+                                                                         const std::string& projectId,
+                                                                         const std::optional<QString>& moduleId) const;
+
   // The project's live entries of the kind, in binder order.
   [[nodiscard]] Result<std::vector<CompendiumEntryInfo>, database::DatabaseError> getCompendiumEntriesOfType(
       CompendiumDocumentType kind, const std::string& projectId) const;
@@ -80,6 +87,9 @@ class CompendiumLinkService {
   }
 
  private:
+  Result<std::string, database::DatabaseError> insertEntry(CompendiumDocumentType kind, const QString& title,
+                                                           const std::string& projectId, Json customFields,
+                                                           const std::optional<QString>& moduleId) const;
   enum class WriteOutcome { written, unchanged, stale, failed };
   WriteOutcome rewriteLinkedBlocks(const std::string& documentId, const std::string& entryId,
                                    const editor::BlockFields& fields) const;
@@ -91,5 +101,9 @@ class CompendiumLinkService {
 
 // "Untitled <Label>" for an empty (or blank) title, else the title trimmed.
 QString compendiumStoredTitle(CompendiumDocumentType kind, const QString& title);
+
+// The text under "moduleId" in the project metadata's "ymra" object; none
+// when either is missing or the value is no text.
+std::optional<QString> projectModuleId(const std::optional<Json>& projectMetadata);
 
 }  // namespace tellwick::ttrpg
