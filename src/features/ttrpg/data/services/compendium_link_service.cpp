@@ -279,7 +279,7 @@ int CompendiumLinkService::syncToInlineBlocks(const std::string& entryId, const 
   std::vector<std::string> candidates;
   // The id test runs in SQL, so documents that never name the entry are not loaded.
   auto read = db_->connection().selectEach(
-      std::string("SELECT id FROM documents WHERE project_id = ? AND is_deleted = 0 AND instr(content, ?) > 0") +
+      std::string("SELECT id FROM documents WHERE project_id = ? AND is_deleted = 0 AND tellwick_contains(content, ?) = 1") +
           kLinkBinderOrder,
       {projectId, entryId}, [&](const sql::Row& row) { candidates.push_back(row.at(0).asText()); });
   if (!read) {
