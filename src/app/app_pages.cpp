@@ -201,6 +201,7 @@
 #include "features/scratchpad/presentation/screens/scratchpad_screen.h"
 #include "features/shell/presentation/project_shell_scope.h"
 #include "features/tags/bloc/tags_bloc.h"
+#include "features/ttrpg/data/services/compendium_link_service.h"
 
 #include <QTimer>
 // --- end scratchpad: includes ---
@@ -329,6 +330,19 @@ AppPages appPages() {
         if (getIt.isRegistered<editing::PinnedToolbarCubit>()) services.pinnedToolbar = getIt.get<editing::PinnedToolbarCubit>();
         // Navigation and project context.
         if (getIt.isRegistered<database::AppDatabase>()) services.database = getIt.get<database::AppDatabase>().get();
+        if (getIt.isRegistered<ttrpg::CompendiumLinkService>()) {
+          // Posted and never waited on; the service logs what fails or is skipped.
+          services.syncToCompendium = [link = getIt.get<ttrpg::CompendiumLinkService>(),
+                                       projectId = state.param(QStringLiteral("projectId")).toStdString()](
+                                          const QString& entryId, const QString& blockKind,
+                                          const editor::BlockFields& fields) {
+            const auto kind = ttrpg::compendiumTypeFromString(blockKind.toLower().toStdString());
+            if (!kind) return;
+            QTimer::singleShot(0, qApp, [link, projectId, entry = entryId.toStdString(), kind = *kind, fields] {
+              link->syncBlockEditToCompendium(entry, projectId, kind, fields);
+            });
+          };
+        }
         if (getIt.isRegistered<PreferenceStore>()) {
           services.designPreferences = std::make_shared<editing::EditorDesignPreferences>(getIt.get<PreferenceStore>());
         }

@@ -77,6 +77,7 @@
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "features/tags/data/tag_repository.h"
+#include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/templates/data/template_repository.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
@@ -327,7 +328,36 @@ void registerRepositories() {
   getIt.registerLazySingleton<exporting::PreviewPdfPipeline>(
       [] { return std::make_shared<export_pdf::PdfPreviewPipeline>(); });
   // LayoutRepository
-  // CompendiumLinkService
+  getIt.registerLazySingleton<ttrpg::CompendiumLinkService>([] {
+    auto db = getIt.get<AppDatabase>();
+    auto characters = getIt.get<characters::CharacterRepository>();
+    auto locations = getIt.get<locations::LocationRepository>();
+    auto organizations = getIt.get<organizations::OrganizationRepository>();
+    auto timeline = getIt.get<timeline::TimelineRepository>();
+    // A new entry's module id must not repeat one of the project's other records.
+    auto recordIds = [characters, locations, organizations, timeline](const std::string& projectId) {
+      std::set<QString> ids;
+      const auto add = [&ids](const Json& holder) {
+        const QString id = jsonString(holder, "ymraEntityId");
+        if (!id.isEmpty()) ids.insert(id);
+      };
+      if (auto read = characters->getCharacters(projectId)) {
+        for (const auto& c : read.value()) add(c.customFields);
+      }
+      if (auto read = locations->getLocations(projectId)) {
+        for (const auto& l : read.value()) add(l.customFields);
+      }
+      if (auto read = organizations->getOrganizations(projectId)) {
+        for (const auto& o : read.value()) add(o.customFields);
+      }
+      if (auto read = timeline->getEvents(projectId)) {
+        for (const auto& e : read.value()) add(e.metadata);
+      }
+      return ids;
+    };
+    auto made = std::make_unique<ttrpg::CompendiumLinkService>(*db, std::move(recordIds));
+    return keepingAlive(std::make_tuple(db, characters, locations, organizations, timeline), std::move(made));
+  });
   // AiConfigRepository
   // ChatHistoryRepository
   // AiContextService

@@ -45,6 +45,14 @@
 //       document's plain text.
 //   tellwick_seed snapshots DOCUMENT_ID
 //       prints the name of each of the document's snapshots, one a line.
+//   tellwick_seed compendium
+//       a tabletop project of the game system qob with the module id
+//       "sunken-crypt": one compendium entry of every kind with filled
+//       fields, the chapter "The Crypt Below" holding blocks linked to the
+//       item, quest and room entry entries, and a legacy faction document
+//       with its organization; and a second tabletop project of the system
+//       dnd5e without entries. Prints "project=<id>", "empty_project=<id>",
+//       "chapter=<id>", "faction=<id>" and "<kind's stored text>=<id>" lines.
 //   tellwick_seed rows PROJECT_ID
 //       prints one line per live row of the project, in the binder's order
 //       (depth first): "<depth>|<sort order>|<type>|<content version>|<parent
@@ -101,6 +109,7 @@
 #include "features/characters/data/models/relationship_model.h"
 #include "features/locations/data/models/location_model.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
+#include "features/ttrpg/data/services/compendium_link_service.h"
 #include "platform/json/json.h"
 #include "platform/paths/app_paths.h"
 #include "platform/sql/database.h"
@@ -1035,6 +1044,124 @@ int worldCommand(const QString& projectId) {
   return 0;
 }
 
+// A tabletop project with the given game system and module id (none: no module).
+std::optional<std::string> seedTabletopProject(SeedLibrary& library, const char* title, const char* system,
+                                               const char* moduleId) {
+  projects::ProjectRepository projectsRepo(*library.db);
+  auto project = projectsRepo.createProject(title, std::nullopt, projects::ProjectType::ttrpgModule);
+  if (!project) return std::nullopt;
+  const std::string id = project.value().id;
+  if (!projectsRepo.ensureDefaultBinderStructure(id, projects::projectTypeStoredName(projects::ProjectType::ttrpgModule))) return std::nullopt;
+  Json metadata = project.value().metadata && project.value().metadata->is_object() ? *project.value().metadata
+                                                                                    : Json::object();
+  metadata["ttrpgSystem"] = system;
+  if (moduleId) metadata["ymra"] = Json{{"moduleId", moduleId}};
+  if (!projectsRepo.updateProjectMetadata(id, metadata)) return std::nullopt;
+  return id;
+}
+
+int compendiumCommand() {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  const auto projectId = seedTabletopProject(library, "The Sunken Crypt", "qob", "sunken-crypt");
+  const auto emptyId = seedTabletopProject(library, "Starfall Station", "dnd5e", nullptr);
+  if (!projectId || !emptyId) return seedFail(QStringLiteral("the tabletop projects could not be stored"));
+  const ttrpg::CompendiumLinkService link(*library.db);
+  using ttrpg::CompendiumDocumentType;
+  const struct {
+    CompendiumDocumentType kind;
+    const char* name;
+    editor::BlockFields fields;
+  } entries[] = {
+      {CompendiumDocumentType::item, "Emerald Pendant",
+       {{"name", "Emerald Pendant"}, {"rarity", "rare"}, {"weight", "0.1"}, {"value", "250"}}},
+      {CompendiumDocumentType::quest, "The Drowned Bell", {{"name", "The Drowned Bell"}, {"objective", "Ring the bell"}}},
+      {CompendiumDocumentType::encounter, "Goblin Ambush", {{"name", "Goblin Ambush"}, {"difficulty", "medium"}}},
+      {CompendiumDocumentType::shop, "Marrow's Curios", {{"name", "Marrow's Curios"}, {"shopkeeper", "Old Marrow"}}},
+      {CompendiumDocumentType::table, "Crypt Noises",
+       {{"dice_expression", "d6"}, {"entries", R"([{"range":"1","result":"Dripping"},{"range":"2","result":"A bell"}])"}}},
+      {CompendiumDocumentType::handout, "Torn Map", {{"content", "X marks the flooded vault."}}},
+      {CompendiumDocumentType::ability, "Tide Step", {{"name", "Tide Step"}, {"levels", "3"}}},
+      {CompendiumDocumentType::recipe, "Salt Tonic", {{"name", "Salt Tonic"}, {"output", "Tonic"}}},
+      {CompendiumDocumentType::spell, "Brine Bolt", {{"name", "Brine Bolt"}, {"level", "2"}}},
+      {CompendiumDocumentType::hazard, "Rising Water", {{"name", "Rising Water"}, {"severity", "high"}}},
+      {CompendiumDocumentType::feat, "Deep Lungs", {{"name", "Deep Lungs"}, {"prerequisites", "None"}}},
+      {CompendiumDocumentType::statBlock, "Crypt Ghoul", {{"system", "qob"}, {"name", "Crypt Ghoul"}, {"hp", "22"}}},
+      {CompendiumDocumentType::affiliation, "Bellringers", {{"name", "Bellringers"}, {"change", "2"}}},
+      {CompendiumDocumentType::roomEntry, "The Flooded Nave",
+       {{"roomName", "The Flooded Nave"}, {"readAloud", "Black water laps at the pews."}, {"description", "Knee-deep water."},
+        {"monsters", "2 crypt ghouls"}, {"treasure", "Emerald Pendant"}}},
+      {CompendiumDocumentType::dmNote, "Bell Timing", {{"gmTitle", "Bell Timing"}, {"noteText", "The bell tolls at midnight."}}},
+      {CompendiumDocumentType::npcDialogue, "Sexton Hobb",
+       {{"npcName", "Sexton Hobb"}, {"dialogueText", "Mind the water, it remembers."}}},
+  };
+  QTextStream out(stdout);
+  std::map<CompendiumDocumentType, std::string> made;
+  for (const auto& e : entries) {
+    auto id = link.createEntry(e.kind, QString::fromUtf8(e.name), *projectId, QStringLiteral("sunken-crypt"));
+    if (!id) return seedFail(QStringLiteral("a compendium entry could not be stored"));
+    link.syncToCompendium(id.value(), e.fields);
+    made[e.kind] = id.value();
+    out << QString::fromUtf8(ttrpg::compendiumTypeEntityType(e.kind)) << '=' << QString::fromStdString(id.value()) << '\n';
+  }
+
+  // A chapter whose blocks are linked to three of the entries.
+  const auto blockOf = [&](const char* type, const char* nodeId, CompendiumDocumentType kind) {
+    Json node = Json{{"type", type}, {"id", nodeId}, {"linkedCompendiumId", made[kind]}, {"isCollapsed", false}};
+    return node;
+  };
+  Json item = blockOf("item", "seed-item", CompendiumDocumentType::item);
+  item["fields"] = Json{{"name", "Emerald Pendant"}, {"rarity", "rare"}};
+  Json quest = blockOf("quest", "seed-quest", CompendiumDocumentType::quest);
+  quest["fields"] = Json{{"name", "The Drowned Bell"}};
+  Json room = blockOf("room_entry", "seed-room", CompendiumDocumentType::roomEntry);
+  for (const char* key : {"roomName", "readAloud", "description", "monsters", "treasure"}) room[key] = "";
+  room["roomName"] = "The Flooded Nave";
+  const Json chapter = Json{{"version", 1},
+                            {"nodes", Json::array({seedPara("seed-c1", "The party wades into the crypt."), item, quest,
+                                                   room, seedPara("seed-c2", "Somewhere below, a bell tolls.")})}};
+  const std::string chapterId = "seed-compendium-chapter";
+  const std::string factionId = "seed-faction-document";
+  database::DocumentsTableCompanion row;
+  row.id = chapterId;
+  row.projectId = *projectId;
+  row.title = "The Crypt Below";
+  row.content = dumpJson(chapter);
+  const database::DocumentOperations documents(*library.db);
+  if (auto roots = documents.getRootDocuments(*projectId)) {
+    for (const auto& root : roots.value()) {
+      if (root.isFolder && root.folderType == std::optional<std::string>("manuscript")) {
+        row.parentId = root.id;
+        row.depth = 1;
+      }
+    }
+  }
+  if (!documents.insertDocument(row)) return seedFail(QStringLiteral("the chapter could not be stored"));
+
+  // A legacy faction document mirrored by an organization.
+  database::DocumentsTableCompanion faction;
+  faction.id = factionId;
+  faction.projectId = *projectId;
+  faction.title = "The Bellringers' Guild";
+  faction.documentType = std::string("organization");
+  faction.metadata = dumpJson(Json{{"ymraEntityType", "faction"}, {"ymraEntityId", "org_bellringers_guild"}});
+  if (!documents.insertDocument(faction)) return seedFail(QStringLiteral("the faction document could not be stored"));
+  organizations::OrganizationRepositoryImpl groups(*library.db);
+  organizations::OrganizationEntity guild;
+  guild.id = "seed-faction-organization";
+  guild.projectId = *projectId;
+  guild.documentId = factionId;
+  guild.name = "The Bellringers' Guild";
+  guild.createdAt = guild.updatedAt = DateTime::now();
+  if (!groups.createOrganization(guild)) return seedFail(QStringLiteral("the organization could not be stored"));
+
+  out << "project=" << QString::fromStdString(*projectId) << '\n'
+      << "empty_project=" << QString::fromStdString(*emptyId) << '\n'
+      << "chapter=" << QString::fromStdString(chapterId) << '\n'
+      << "faction=" << QString::fromStdString(factionId) << '\n';
+  return 0;
+}
+
 int showCommand(const QString& documentId) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
@@ -1122,8 +1249,9 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
   if (args.size() == 4 && args[1] == QLatin1String("text")) return textCommand(args[2], args[3]);
   if (args.size() == 3 && args[1] == QLatin1String("world")) return worldCommand(args[2]);
+  if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | timeline | calendars PROJECT_ID | "
                      "show DOCUMENT_ID | "
-                     "snapshots DOCUMENT_ID | rows PROJECT_ID | text PROJECT_ID TITLE | world PROJECT_ID"));
+                     "snapshots DOCUMENT_ID | rows PROJECT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
 }

@@ -2,11 +2,42 @@
 
 #include <QByteArray>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tellwick {
 
+bool jsonNestsDeeperThan(std::string_view text, int maxDepth) {
+  int depth = 0;
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      // A document is mostly the insides of strings: skip to their ends at
+      // once. A quote after an odd run of backslashes is inside the string.
+      const std::size_t open = i;
+      for (;;) {
+        const void* quote = std::memchr(text.data() + i + 1, '"', size - i - 1);
+        if (!quote) return false;
+        i = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+        std::size_t backslashes = 0;
+        while (i - backslashes > open + 1 && text[i - backslashes - 1] == '\\') ++backslashes;
+        if (backslashes % 2 == 0) break;
+      }
+    } else if (c == '{' || c == '[') {
+      if (++depth > maxDepth) return true;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 Result<Json, JsonParseError> parseJson(std::string_view text) {
+  // The library recurses once per level: a hostile text could exhaust the stack.
+  if (jsonNestsDeeperThan(text, kMaxJsonDepth)) {
+    return fail(JsonParseError{QStringLiteral("JSON nests deeper than %1 levels").arg(kMaxJsonDepth), 0});
+  }
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {

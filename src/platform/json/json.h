@@ -24,6 +24,12 @@ struct JsonParseError {
   std::size_t byteOffset = 0;  // where the parser stopped
 };
 
+// Deeper nesting is refused by every parse, never recursed into.
+inline constexpr int kMaxJsonDepth = 256;
+
+// True when brackets nest deeper than maxDepth outside strings.
+bool jsonNestsDeeperThan(std::string_view text, int maxDepth);
+
 [[nodiscard]] Result<Json, JsonParseError> parseJson(std::string_view text);
 [[nodiscard]] Result<Json, JsonParseError> parseJson(const QByteArray& utf8);
 [[nodiscard]] Result<Json, JsonParseError> parseJson(const QString& text);

@@ -103,6 +103,21 @@ class CommitHints {
   std::mutex mutex_;
   std::map<std::string, File> files_;
 };
+// instr() compares at every character; a search of many megabytes for an id
+// wants the library's substring search, which skips ahead with memchr.
+void sqlContains(sqlite3_context* context, int, sqlite3_value** args) {
+  if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const auto* haystack = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+  const int haystackBytes = sqlite3_value_bytes(args[0]);
+  const auto* needle = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
+  const int needleBytes = sqlite3_value_bytes(args[1]);
+  const std::string_view text(haystack ? haystack : "", static_cast<std::size_t>(haystackBytes));
+  const std::string_view part(needle ? needle : "", static_cast<std::size_t>(needleBytes));
+  sqlite3_result_int(context, text.find(part) != std::string_view::npos ? 1 : 0);
+}
 
 constexpr std::size_t kStatementCacheSize = 64;
 // Past this many rows of one table a commit reports "all rows": reading them
@@ -246,6 +261,9 @@ Result<std::unique_ptr<Database>, SqlError> Database::open(const QString& path, 
   if (!options.readOnly && path != QLatin1String(":memory:") && !path.isEmpty() && QFile::exists(path)) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
+
+  sqlite3_create_function_v2(raw, kContainsFunction, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &sqlContains,
+                             nullptr, nullptr, nullptr);
 
   std::unique_ptr<Database> db(new Database(raw, options.readOnly));
   if (path != QLatin1String(":memory:") && !path.isEmpty()) {

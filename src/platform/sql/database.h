@@ -75,6 +75,10 @@ enum class UpsertOutcome { inserted, updated };
 
 class StatementCache;
 
+// Registered on every connection: tellwick_contains(text, part) is 1 when
+// `part` occurs in `text` (bytes of the UTF-8 texts), 0 when not, NULL for a NULL.
+inline constexpr const char* kContainsFunction = "tellwick_contains";
+
 class Database {
  public:
   // Opens (and by default creates) the file at `path`; ":memory:" gives a

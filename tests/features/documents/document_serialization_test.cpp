@@ -307,6 +307,25 @@ TEST(DocumentWrite, EveryNodeTypeSurvivesWriteAndRead) {
   EXPECT_EQ(DocumentSerializer::toJson(*second), written);
 }
 
+TEST(DocumentWrite, BlockFieldsKeepTheirStoredOrder) {
+  const std::string stored =
+      R"({"version":1,"nodes":[{"type":"stat_block","id":"s","system":"qob","fields":{"_system":"qob","zeta":"1",)"
+      R"("alpha":2.0,"mid":"x"},"isCollapsed":false}]})";
+  const auto doc = read(stored);
+  const auto& stat = static_cast<const StatBlockNode&>(*doc->getNodeAt(0));
+  EXPECT_EQ(stat.fields().keys(), (QStringList{"_system", "zeta", "alpha", "mid"}));
+  EXPECT_EQ(stat.fields().value("alpha"), "2.0");
+  EXPECT_THAT(DocumentSerializer::toJson(*doc),
+              ::testing::HasSubstr(R"("fields":{"_system":"qob","zeta":"1","alpha":"2.0","mid":"x"})"));
+
+  // A put-in key replaces in place; equality is entry by entry, order included.
+  BlockFields fields{{"b", "1"}, {"a", "2"}};
+  fields.insert(QStringLiteral("b"), QStringLiteral("3"));
+  EXPECT_EQ(fields.keys(), (QStringList{"b", "a"}));
+  EXPECT_NE(fields, (BlockFields{{"a", "2"}, {"b", "3"}}));
+  EXPECT_EQ(fields, (BlockFields{{"b", "3"}, {"a", "2"}}));
+}
+
 TEST(DocumentWrite, DetectsTheFormat) {
   const std::pair<const char*, bool> cases[] = {{"", false},
                                                 {"not json", false},

@@ -6,6 +6,7 @@
 #include "core/database/table_test_support.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/data/document_copies.h"
+#include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/editor/fake_editor_timers.h"
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
@@ -365,6 +366,26 @@ TEST_F(EditorBlocTest, ChangesMadeElsewhere) {
   writeElsewhere(paragraphs({"latest"}), DateTime::nowUtc().addSeconds(9000));
   EXPECT_EQ(loaded().currentContent, paragraphs({"latest"}));
   EXPECT_THAT(conflicts, ElementsAre("documents/d1"));
+}
+
+// A compendium entry saved in its profile rewrites the linked blocks of an
+// open document: the editor reloads it, and keeps unsaved typing as a copy first.
+TEST_F(EditorBlocTest, AnEntrysSaveReachesTheOpenDocument) {
+  const std::string linked =
+      R"({"version":1,"nodes":[{"type":"item","id":"i1","linkedCompendiumId":"e1","isCollapsed":false,"fields":{"name":"Old"}}]})";
+  open();
+  writeElsewhere(linked, DateTime::nowUtc());
+  const ttrpg::CompendiumLinkService link(db());
+  ASSERT_EQ(link.syncToInlineBlocks("e1", Json::parse(R"({"name":"Lamp"})"), "p1"), 1);
+  settle();
+  EXPECT_THAT(loaded().currentContent, ::testing::HasSubstr(R"("fields":{"name":"Lamp"})"));
+  EXPECT_FALSE(loaded().hasUnsavedChanges);
+
+  bloc->add(UpdateContentEvent(paragraphs({"typed"})));
+  ASSERT_EQ(link.syncToInlineBlocks("e1", Json::parse(R"({"name":"Lantern"})"), "p1"), 1);
+  settle();
+  EXPECT_THAT(snapshotNames(), ElementsAre("Unsaved edits replaced by a newer version: " + paragraphs({"typed"})));
+  EXPECT_THAT(loaded().currentContent, ::testing::HasSubstr(R"("fields":{"name":"Lantern"})"));
 }
 
 TEST(EditorOutsideChangeTest, ARowSeenWhileSavingIsIgnored) {

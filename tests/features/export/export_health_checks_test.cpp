@@ -161,7 +161,7 @@ TEST(ExportHealthChecksTest, CompilableFiltersAndWordTotal) {
 
 TEST(ExportHealthChecksTest, CompendiumKindFromMetadata) {
   using ttrpg::CompendiumDocumentMetadata;
-  EXPECT_EQ(CompendiumDocumentMetadata::tryParse(nlohmann::json{{"ymraEntityType", "stat_block"}})->type,
+  EXPECT_EQ(CompendiumDocumentMetadata::tryParse(nlohmann::json{{"ymraEntityType", "stat_block"}})->ymraEntityType,
             ttrpg::CompendiumDocumentType::statBlock);
   EXPECT_FALSE(CompendiumDocumentMetadata::tryParse(nlohmann::json{{"ymraEntityType", "faction"}}));
   EXPECT_FALSE(CompendiumDocumentMetadata::tryParse(nlohmann::json{{"ymraEntityType", 3}}));

@@ -43,6 +43,34 @@ TEST_F(DatabaseTest, EngineIsSqlCipher) {
   EXPECT_FALSE(version->empty());
 }
 
+TEST_F(DatabaseTest, EveryConnectionFindsTextInsideText) {
+  auto db = openOk(":memory:");
+  ASSERT_TRUE(db);
+  const struct {
+    const char* sql;
+    std::optional<std::int64_t> expected;  // none: NULL
+  } cases[] = {
+      {"SELECT tellwick_contains('{\"linkedCompendiumId\":\"e-1\"}', 'e-1')", 1},
+      {"SELECT tellwick_contains('abc', 'x')", 0},
+      {"SELECT tellwick_contains('caf\u00e9 \u20ac5', '\u20ac5')", 1},
+      {"SELECT tellwick_contains('abc', '')", 1},
+      {"SELECT tellwick_contains('', 'a')", 0},
+      {"SELECT tellwick_contains(NULL, 'a')", std::nullopt},
+      {"SELECT tellwick_contains('a', NULL)", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    auto row = db->selectOne(c.sql);
+    ASSERT_THAT(row, IsOk());
+    ASSERT_TRUE(row.value());
+    if (c.expected) {
+      EXPECT_EQ(row.value()->at(0).asInt(), *c.expected);
+    } else {
+      EXPECT_TRUE(row.value()->at(0).isNull());
+    }
+  }
+}
+
 TEST_F(DatabaseTest, EncryptedFileOpensOnlyWithItsKey) {
   const QString file = path("project.db");
   const std::string key = "Zm9vYmFyLWtleS1tYXRlcmlhbC0zMi1ieXRlcy1sb25n";

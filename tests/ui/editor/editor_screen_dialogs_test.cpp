@@ -218,8 +218,8 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
     services.binderBloc = binderBloc.get();
     services.blockEditDialogs = {{"RoomEntry", standIn("RoomEntry")}, {"RandomTable", standIn("RandomTable")},
                                  {"Item", standIn("Item")}};
-    services.syncToCompendium = [this](const QString& entry, const QMap<QString, QString>& fields) {
-      synced << entry + "=" + fields.value("name");
+    services.syncToCompendium = [this](const QString& entry, const QString& kind, const BlockFields& fields) {
+      synced << kind + " " + entry + "=" + fields.value("name");
     };
     services.acceptChange = [this](const std::string& id) { decisions << "accept " + QString::fromStdString(id); };
     services.rejectChange = [this](const std::string& id) { decisions << "reject " + QString::fromStdString(id); };
@@ -584,7 +584,7 @@ TEST_F(EditorScreenDialogsTest, BlockCardsChangeThroughTheirDialogInOneUndoableS
   EXPECT_TRUE(synced.isEmpty());
   screen->editBlockNodeById("b9", nullptr);
   EXPECT_EQ(given["Item"]["linkedCompendiumId"], "e1");
-  EXPECT_EQ(synced, QStringList{"e1=Lamp"});
+  EXPECT_EQ(synced, QStringList{"Item e1=Lamp"});
 }
 
 TEST_F(EditorScreenDialogsTest, CancelledOrUnknownBlockEditsShowNothing) {

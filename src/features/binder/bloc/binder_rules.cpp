@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "features/documents/domain/section_type.h"
-#include "features/ttrpg/domain/compendium_document_type.h"
+#include "features/ttrpg/domain/compendium_document_metadata.h"
 #include "platform/json/json.h"
 
 namespace tellwick::binder {
@@ -76,13 +76,8 @@ DocumentTree repointDocumentTree(const DocumentTree& tree, const DocumentList& f
 }  // namespace
 
 bool isCompendiumEntry(const std::optional<std::string>& metadataText) {
-  if (!metadataText || metadataText->empty()) return false;
-  const auto metadata = decodeDocumentMetadata(metadataText);
-  if (!metadata) return false;
-  const Json* kind = jsonFind(*metadata, "ymraEntityType");
-  if (!kind || !kind->is_string()) return false;
-  const std::string& text = kind->get_ref<const std::string&>();
-  return ttrpg::compendiumTypeFromString(std::string_view(text)).has_value() || text == "faction";
+  const auto metadata = ttrpg::parseCompendiumMetadataJson(metadataText);
+  return ttrpg::CompendiumDocumentMetadata::tryParse(metadata).has_value() || ttrpg::isLegacyFactionMetadata(metadata);
 }
 
 std::shared_ptr<const DocumentList> binderDocumentsFrom(const std::vector<database::DocumentEntry>& rows) {

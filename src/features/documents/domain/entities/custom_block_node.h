@@ -5,15 +5,12 @@
 // and scalar fields. Nodes never change: an edit puts in a copy under the same id.
 
 #include <QHash>
-#include <QMap>
 #include <QStringList>
 
 #include "brava_editor/core/document_node.h"
+#include "features/documents/domain/entities/block_fields.h"
 
 namespace tellwick::editor {
-
-// Field key to text, compared by content.
-using BlockFields = QMap<QString, QString>;
 
 class CustomBlockNode : public BlockNode {
  public:

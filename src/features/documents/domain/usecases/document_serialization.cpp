@@ -34,6 +34,7 @@
 #include "features/documents/domain/usecases/markdown_parser.h"
 #include "features/documents/domain/usecases/stored_document_content.h"
 #include "platform/json/json.h"
+#include "platform/json/json_values.h"
 #include "platform/log/debug_log.h"
 
 namespace tellwick::editor {
@@ -47,19 +48,6 @@ namespace {
 constexpr const char* kSerializerLog = "DocumentSerializer";
 
 AttributionPtr namedAttribution(const char* name) { return NamedTextAttribution::make(QString::fromLatin1(name)); }
-
-// A JSON value as text where a reader asks for one; nested values as compact JSON.
-QString serializerTextForm(const Json& value, const QString& nullText) {
-  if (value.is_null()) return nullText;
-  if (value.is_string()) return toQString(value.get_ref<const std::string&>());
-  if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-  if (value.is_number_integer()) {
-    return value.is_number_unsigned() ? QString::number(value.get<std::uint64_t>())
-                                      : QString::number(value.get<std::int64_t>());
-  }
-  // A decimal always shows its fractional part ("1.0"), as the dumper writes it.
-  return toQString(dumpJson(value));
-}
 
 MetadataValue serializerMetadataFromJson(const Json& value) {
   switch (value.type()) {
@@ -116,7 +104,7 @@ class SerializerNodeReader {
   BlockFields fieldMap() const {
     BlockFields out;
     if (const Json* map = fields_.object("fields")) {
-      for (auto it = map->begin(); it != map->end(); ++it) out.insert(toQString(it.key()), serializerTextForm(*it, {}));
+      for (auto it = map->begin(); it != map->end(); ++it) out.insert(toQString(it.key()), jsonFieldText(*it, {}));
     }
     return out;
   }
@@ -124,7 +112,7 @@ class SerializerNodeReader {
   QStringList textList(const char* key, const QString& nullText) const {
     QStringList out;
     if (const Json* list = fields_.array(key)) {
-      for (const Json& item : *list) out << serializerTextForm(item, nullText);
+      for (const Json& item : *list) out << jsonFieldText(item, nullText);
     }
     return out;
   }
@@ -147,7 +135,7 @@ NodePtr serializerReadTable(const QString& id, const SerializerNodeReader& r) {
       QStringList cells;
       const Json* list = jsonFind(row, "cells");
       if (list && list->is_array()) {
-        for (const Json& cell : *list) cells << serializerTextForm(cell, QStringLiteral("null"));
+        for (const Json& cell : *list) cells << jsonFieldText(cell, QStringLiteral("null"));
       }
       lines << cells.join(QStringLiteral(" | "));
     }
@@ -376,23 +364,7 @@ Result<DocumentSerializer::DocumentPtr, DocumentReadError> DocumentSerializer::f
   return serializerMigratePlainText(toQString(content));
 }
 
-std::optional<qint64> DocumentSerializer::asInt(const Json* value) {
-  if (!value) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto u = value->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
-    return static_cast<qint64>(u);
-  }
-  if (value->is_number_integer()) return value->get<std::int64_t>();
-  if (value->is_number_float()) {
-    const double d = std::trunc(value->get<double>());
-    // 2^63 itself is out of range; the cast is done only inside it.
-    if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
-    return static_cast<qint64>(d);
-  }
-  if (value->is_string()) return parseLenientInt(toQString(value->get_ref<const std::string&>()));
-  return std::nullopt;
-}
+std::optional<qint64> DocumentSerializer::asInt(const Json* value) { return jsonAsInt(value); }
 
 MetadataMap DocumentSerializer::exportMetadata(const Json& node, qint64 nodeIndex) {
   const StoredNodeFields fields(node, nodeIndex, kSerializerLog);

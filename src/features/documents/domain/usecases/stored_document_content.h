@@ -16,13 +16,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/json/json_fwd.h"
+#include "platform/json/json.h"
 #include "platform/result/result.h"
 
 namespace tellwick::projects {
 
 // Deeper JSON is refused before it is parsed.
-inline constexpr int kMaxStoredJsonDepth = 256;
+inline constexpr int kMaxStoredJsonDepth = kMaxJsonDepth;
 
 enum class StoredContentShape {
   empty,      // no content at all
@@ -46,9 +46,6 @@ struct StoredContentError {
 // True for a non-empty text that decodes as a JSON object holding both
 // "version" and "nodes".
 bool isDocumentJson(std::string_view text);
-
-// True when brackets nest deeper than maxDepth outside strings.
-bool jsonNestsDeeperThan(std::string_view text, int maxDepth);
 
 // Reads of one node of a stored node list. Absent keys and JSON null are
 // missing without a word; other kinds than the expected one are missing with

@@ -54,7 +54,7 @@ BlockEditPlan blockEditFieldMapPlan(const Node& node, const QString& projectId, 
 
 }  // namespace
 
-std::optional<QMap<QString, QString>> blockEditAnswerFields(const Json& answer) {
+std::optional<BlockFields> blockEditAnswerFields(const Json& answer) {
   const Json* fields = jsonFind(answer, "fields");
   if (!fields || !fields->is_object()) return std::nullopt;
   BlockFields out;

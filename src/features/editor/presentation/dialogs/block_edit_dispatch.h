@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "brava_editor/core/edit_request.h"
+#include "features/documents/domain/entities/block_fields.h"
 #include "platform/json/json.h"
 
 namespace tellwick::editor {
@@ -41,6 +42,6 @@ struct BlockEditPlan {
 std::optional<BlockEditPlan> blockEditPlan(const DocumentNode& node, const QString& projectId);
 
 // An answer's "fields" as texts; none without a "fields" object.
-std::optional<QMap<QString, QString>> blockEditAnswerFields(const Json& answer);
+std::optional<BlockFields> blockEditAnswerFields(const Json& answer);
 
 }  // namespace tellwick::editor

@@ -245,8 +245,9 @@ struct EditorScreenServices {
   std::function<void(const std::vector<binder::DocumentEntity>& documents)> enterReadThroughWithDocuments;
   // Block cards' edit dialogs by block kind; a kind without one does nothing.
   BlockEditDialogs blockEditDialogs;
-  // Copies a field-map block's new fields to its linked compendium entry.
-  std::function<void(const QString& entryId, const QMap<QString, QString>& fields)> syncToCompendium;
+  // Copies a field-map block's new fields to its linked compendium entry;
+  // the block kind is its class's short name ("Item", "Quest").
+  std::function<void(const QString& entryId, const QString& blockKind, const BlockFields& fields)> syncToCompendium;
   // The stat block dialog; answers whether the block was changed.
   std::function<void(QWidget* context, Editor&, const QString& nodeId, std::function<void(bool changed)> done)>
       editStatBlock;

@@ -529,7 +529,7 @@ void EditorScreen::editBlockNodeById(const QString& nodeId, QWidget* context) {
     // One request: one step of undo.
     editor->execute(request);
     if (plan.copiesFields && plan.linkedCompendiumId && services_.syncToCompendium) {
-      if (const auto fields = blockEditAnswerFields(*answer)) services_.syncToCompendium(*plan.linkedCompendiumId, *fields);
+      if (const auto fields = blockEditAnswerFields(*answer)) services_.syncToCompendium(*plan.linkedCompendiumId, plan.kind, *fields);
     }
     lastNotice_ = plan.successText;
     showAppSnackBar(this, plan.successText, SnackBarLevel::success);

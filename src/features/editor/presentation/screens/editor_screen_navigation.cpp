@@ -32,9 +32,7 @@ namespace tellwick::editor {
 namespace {
 
 bool navigationIsLegacyFaction(const binder::DocumentEntity& document) {
-  if (!document.metadata || !document.metadata->is_object()) return false;
-  const Json* type = jsonFind(*document.metadata, "ymraEntityType");
-  return type && type->is_string() && type->get<std::string>() == "faction";
+  return ttrpg::isLegacyFactionMetadata(document.metadata);
 }
 
 const std::vector<characters::CharacterEntity>& navigationNoCharacters() {
@@ -183,7 +181,7 @@ void EditorScreen::checkCompendiumRedirect(const binder::DocumentEntity& documen
   const std::string id = document.id;
   if (const auto compendium = ttrpg::CompendiumDocumentMetadata::tryParse(document.metadata)) {
     log(QStringLiteral("EditorScreen: compendium doc detected (%1), redirecting to profile")
-            .arg(QString::fromStdString(std::string(ttrpg::compendiumTypeEntityType(compendium->type)))));
+            .arg(QString::fromStdString(std::string(ttrpg::compendiumTypeEntityType(compendium->ymraEntityType)))));
     afterFrame([this, id] { goNamed(routes::compendiumProfile, {{QStringLiteral("documentId"), QString::fromStdString(id)}}); });
     return;
   }

@@ -211,7 +211,7 @@ BionicCardWidget* BionicCardWidget::forStatBlock(const editor::DocumentNode& nod
                                                  QWidget* parent) {
   const auto& block = static_cast<const editor::StatBlockNode&>(node);
   auto* card = new BionicCardWidget(QStringLiteral("shield"), block.name(), {}, theme, parent);
-  for (QWidget* row : quick_insert::buildStatBlockBody(block.fields(), block.system(), theme)) {
+  for (QWidget* row : quick_insert::buildStatBlockBody(block.fields().entries(), block.system(), theme)) {
     row->setParent(card);
     card->column_->addWidget(row);
   }

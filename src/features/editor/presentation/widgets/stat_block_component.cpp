@@ -63,7 +63,7 @@ QWidget* statBlockCard(const StatBlockComponentViewModel& vm, const ColorScheme&
   auto* card = new BlockCard(scheme, style, {vm.nodeId, vm.isCollapsed, toggle, edit});
   if (vm.isCollapsed) return card;
   // The app's look, not the design theme, styles the rows.
-  for (QWidget* row : quick_insert::buildStatBlockBody(vm.fields, vm.system, currentAppTheme())) card->addPart(row);
+  for (QWidget* row : quick_insert::buildStatBlockBody(vm.fields.entries(), vm.system, currentAppTheme())) card->addPart(row);
   card->finish();
   return card;
 }

@@ -29,7 +29,7 @@ CompileDocumentFacts CompileDocumentFacts::of(const binder::DocumentEntity& docu
   const auto section = document.sectionType();
   if (section) facts.sectionType = binder::sectionTypeFromString(std::string_view(*section));
   facts.formatInclusion = document.formatInclusion();
-  if (auto entry = ttrpg::CompendiumDocumentMetadata::tryParse(document.metadata)) facts.compendiumKind = entry->type;
+  if (auto entry = ttrpg::CompendiumDocumentMetadata::tryParse(document.metadata)) facts.compendiumKind = entry->ymraEntityType;
   return facts;
 }
 

@@ -26,6 +26,6 @@ QString systemDisplayName(const QString& system) {
 
 // The systems' own layouts are not drawn yet: no rows, so a card shows its
 // header alone.
-std::vector<QWidget*> buildStatBlockBody(const QMap<QString, QString>&, const QString&, const ThemeData&) { return {}; }
+std::vector<QWidget*> buildStatBlockBody(const StatBlockFieldList&, const QString&, const ThemeData&) { return {}; }
 
 }  // namespace tellwick::quick_insert

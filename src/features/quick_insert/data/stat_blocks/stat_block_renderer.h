@@ -3,8 +3,8 @@
 // The stat-block renderer: the game systems' short names and the body rows
 // of a stat block.
 
-#include <QMap>
 #include <QString>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -19,9 +19,12 @@ namespace tellwick::quick_insert {
 // without one is returned as it is.
 QString systemDisplayName(const QString& system);
 
+// The block's fields as key and text, in stored order.
+using StatBlockFieldList = std::vector<std::pair<QString, QString>>;
+
 // The body rows of a stat block for its system, in order; the caller owns
 // them and shows no body for none.
-std::vector<QWidget*> buildStatBlockBody(const QMap<QString, QString>& fields, const QString& system,
+std::vector<QWidget*> buildStatBlockBody(const StatBlockFieldList& fields, const QString& system,
                                          const ThemeData& theme);
 
 }  // namespace tellwick::quick_insert

@@ -1,0 +1,181 @@
+// Speed of the compendium's link service on an encrypted database, median of
+// repeated runs:
+//   1. syncToInlineBlocks in a project of 2,000 documents of 20 KB each
+//      (40 MB), 20 of them holding blocks linked to the entry (goal: 50 ms);
+//      the run also prints the number of documents written, which must be 20;
+//   2. getCompendiumEntriesOfType in a project of 10,000 entries of mixed
+//      kinds and 5,000 other documents (goal: 20 ms).
+// The run ends with the medians beside their goals.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "median_reporter.h"
+#include "core/database/app_database.h"
+#include "core/database/operations/database_transaction.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/tables/all_tables.h"
+#include "features/ttrpg/data/services/compendium_link_service.h"
+#include "platform/sql/database.h"
+
+namespace {
+
+using namespace tellwick;
+using ttrpg::CompendiumDocumentType;
+using ttrpg::CompendiumLinkService;
+
+constexpr const char* kBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
+constexpr int kRepetitions = 9;
+int lastWritten = -1;
+
+// About `bytes` of document JSON: paragraphs of prose, with a linked item block when asked.
+std::string chapterContent(int index, std::size_t bytes, bool linked) {
+  std::string nodes;
+  if (linked) {
+    nodes += R"({"type":"item","id":"item-)" + std::to_string(index) +
+             R"(","linkedCompendiumId":"entry-lamp","isCollapsed":false,"fields":{"name":"Lamp","weight":"1"}},)";
+  }
+  for (int p = 0; nodes.size() < bytes; ++p) {
+    nodes += R"({"type":"paragraph","id":"p)" + std::to_string(index) + "-" + std::to_string(p) +
+             R"(","text":{"text":"The lantern swung over the cold stones of the crypt while the others waited above, listening for any word from below.","spans":[]}},)";
+  }
+  nodes.pop_back();
+  return R"({"version":1,"nodes":[)" + nodes + "]}";
+}
+
+struct Library {
+  QTemporaryDir dir;
+  std::unique_ptr<sql::Database> connection;
+  std::unique_ptr<database::AppDatabase> db;
+  std::string error;
+
+  Library() {
+    auto opened = sql::Database::open(dir.filePath("library.db"), kBenchKey);
+    if (!opened) {
+      error = opened.error().describe();
+      return;
+    }
+    connection = std::move(opened).value();
+    db = std::make_unique<database::AppDatabase>(*connection);
+    for (const database::TableBase* table : {static_cast<const database::TableBase*>(&db->documentsTable()),
+                                             static_cast<const database::TableBase*>(&db->bookmarksTable()),
+                                             static_cast<const database::TableBase*>(&db->projectsTable())}) {
+      if (auto made = table->createTable(); !made) error = made.error().message();
+    }
+  }
+
+  void document(const std::string& id, const std::string& content, std::optional<std::string> metadata, int order) {
+    if (!error.empty()) return;
+    auto c = database::DocumentsTableCompanion::insert(id, "p", "Document " + id);
+    c.content = content;
+    c.sortOrder = order;
+    if (metadata) c.metadata = *metadata;
+    if (auto done = database::DocumentOperations(*db).insertDocument(c, database::WordCountRefresh::byCaller); !done) {
+      error = done.error().message();
+    }
+  }
+
+  void fill(const std::function<void()>& rows) {
+    if (!error.empty()) return;
+    auto done = database::runInTransaction(*db, [&]() -> Result<void, database::DatabaseError> {
+      rows();
+      return {};
+    });
+    if (!done) error = done.error().message();
+  }
+};
+
+Library& manuscriptLibrary() {
+  static std::unique_ptr<Library> lib;
+  if (lib) return *lib;
+  lib = std::make_unique<Library>();
+  lib->fill([&] {
+    lib->document("entry-lamp", "", R"({"ymraEntityType":"item","ymraEntityId":"item_lamp","customFields":{}})", 0);
+    for (int i = 0; i < 2000; ++i) {
+      lib->document("ch" + std::to_string(i), chapterContent(i, 20 * 1024, i % 100 == 0), std::nullopt, i + 1);
+    }
+  });
+  return *lib;
+}
+
+Library& entriesLibrary() {
+  static std::unique_ptr<Library> lib;
+  if (lib) return *lib;
+  lib = std::make_unique<Library>();
+  lib->fill([&] {
+    for (int i = 0; i < 10000; ++i) {
+      const auto kind = static_cast<CompendiumDocumentType>(i % ttrpg::kCompendiumDocumentTypeCount);
+      ttrpg::CompendiumDocumentMetadata metadata{kind};
+      metadata.ymraEntityId = QStringLiteral("e_%1").arg(i);
+      metadata.customFields = Json::parse(R"({"name":"Entry","description":"A thing of the module.","value":"12"})");
+      lib->document("e" + std::to_string(i), "", dumpJson(metadata.toMetadata(std::nullopt)), i);
+    }
+    for (int i = 0; i < 5000; ++i) {
+      lib->document("ch" + std::to_string(i), chapterContent(i, 4 * 1024, false), R"({"sectionType":"chapter"})",
+                    10000 + i);
+    }
+  });
+  return *lib;
+}
+
+void BM_SyncToInlineBlocks(benchmark::State& state) {
+  Library& lib = manuscriptLibrary();
+  if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
+  const CompendiumLinkService service(*lib.db);
+  const Json fields = Json::parse(R"({"name":"Storm Lantern","weight":"2","value":"15.0"})");
+  for (auto _ : state) {
+    lastWritten = service.syncToInlineBlocks("entry-lamp", fields, "p");
+    if (lastWritten != 20) return state.SkipWithError("the sync did not write the 20 linked documents");
+  }
+}
+
+void BM_EntriesOfType(benchmark::State& state) {
+  Library& lib = entriesLibrary();
+  if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
+  const CompendiumLinkService service(*lib.db);
+  for (auto _ : state) {
+    auto entries = service.getCompendiumEntriesOfType(CompendiumDocumentType::item, "p");
+    if (!entries || entries->size() != 625) return state.SkipWithError("the read did not give the project's items");
+    benchmark::DoNotOptimize(entries);
+  }
+}
+
+BENCHMARK(BM_SyncToInlineBlocks)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EntriesOfType)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+class SummaryReporter final : public tellwick::bench::MedianReporter {
+ public:
+  void printSummary() const {
+    std::printf("\nMedian wall time per call\n%-64s %12s %8s\n", "", "median", "goal");
+    const struct {
+      const char* label;
+      const char* name;
+      double goalMs;
+    } rows[] = {{"syncToInlineBlocks: 2,000 documents of 20 KB, 20 linked", "BM_SyncToInlineBlocks", 50},
+                {"getCompendiumEntriesOfType: 10,000 entries, 5,000 documents", "BM_EntriesOfType", 20}};
+    for (const auto& row : rows) {
+      const double ours = median(row.name) * 1e3;
+      if (ours <= 0) continue;  // filtered out of this run
+      std::printf("%-64s %10.3fms %6.0fms %s\n", row.label, ours, row.goalMs, ours <= row.goalMs ? "within" : "OVER");
+    }
+    if (lastWritten >= 0) std::printf("documents written per sync: %d (must be 20)\n", lastWritten);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printSummary();
+  benchmark::Shutdown();
+  return 0;
+}

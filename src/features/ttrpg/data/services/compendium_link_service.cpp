@@ -1,0 +1,313 @@
+#include "features/ttrpg/data/services/compendium_link_service.h"
+
+#include <QUuid>
+
+#include "core/database/app_database.h"
+#include "core/database/operations/database_transaction.h"
+#include "core/database/operations/document_operations.h"
+#include "features/documents/domain/content_counts.h"
+#include "features/documents/domain/entities/ability_node.h"
+#include "features/documents/domain/entities/affiliation_node.h"
+#include "features/documents/domain/entities/dm_note_node.h"
+#include "features/documents/domain/entities/item_node.h"
+#include "features/documents/domain/entities/npc_dialogue_node.h"
+#include "features/documents/domain/entities/quest_node.h"
+#include "features/documents/domain/entities/recipe_node.h"
+#include "features/documents/domain/entities/room_entry_node.h"
+#include "features/documents/domain/entities/stat_block_node.h"
+#include "features/documents/domain/usecases/document_serialization.h"
+#include "features/ttrpg/data/services/compendium_field_bridge.h"
+#include "features/ttrpg/domain/ymra_slug.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/redact.h"
+#include "platform/sql/database.h"
+
+namespace tellwick::ttrpg {
+
+using database::DatabaseError;
+using editor::BlockFields;
+using editor::DocumentSerializer;
+using editor::NodePtr;
+
+namespace {
+
+constexpr const char* kLinkLogTag = "CompendiumLinkService";
+
+// Sort order, then insertion, as the binder lists a project's rows.
+constexpr const char* kLinkBinderOrder = " ORDER BY sort_order ASC, rowid ASC";
+
+std::optional<QString> linkFieldIfPresent(const BlockFields& fields, const char* key) {
+  const QString k = QString::fromLatin1(key);
+  return fields.contains(k) ? std::optional<QString>(fields.value(k)) : std::nullopt;
+}
+
+template <class Node>
+NodePtr linkFieldMapCopy(const Node& node, const BlockFields& fields) {
+  return node.copyWith({.fields = fields, .isCollapsed = std::nullopt});
+}
+
+// The linked node with the entry's values, or none when the node takes none
+// (random tables: none of their keys is an entry field).
+NodePtr linkedNodeWithFields(const editor::DocumentNode& node, const QString& entryId, const BlockFields& fields) {
+  using namespace editor;
+  if (const auto* n = dynamic_cast<const FieldMapBlockNode*>(&node)) {
+    if (n->linkedCompendiumId() != entryId) return nullptr;
+    if (const auto* item = dynamic_cast<const ItemNode*>(n)) return linkFieldMapCopy(*item, fields);
+    if (const auto* quest = dynamic_cast<const QuestNode*>(n)) return linkFieldMapCopy(*quest, fields);
+    if (const auto* recipe = dynamic_cast<const RecipeNode*>(n)) return linkFieldMapCopy(*recipe, fields);
+    if (const auto* affiliation = dynamic_cast<const AffiliationNode*>(n)) return linkFieldMapCopy(*affiliation, fields);
+    if (const auto* ability = dynamic_cast<const AbilityNode*>(n)) return linkFieldMapCopy(*ability, fields);
+    if (const auto* stat = dynamic_cast<const StatBlockNode*>(n)) {
+      return stat->copyWith({.system = linkFieldIfPresent(fields, "system"), .fields = fields, .linkedCharacterId = std::nullopt,
+                             .clearLinkedCharacterId = false, .isCollapsed = std::nullopt});
+    }
+    return nullptr;
+  }
+  if (const auto* room = dynamic_cast<const RoomEntryNode*>(&node)) {
+    if (room->linkedCompendiumId() != entryId) return nullptr;
+    return room->copyWith({.roomName = linkFieldIfPresent(fields, "roomName"),
+                           .readAloud = linkFieldIfPresent(fields, "readAloud"),
+                           .description = linkFieldIfPresent(fields, "description"),
+                           .monsters = linkFieldIfPresent(fields, "monsters"),
+                           .treasure = linkFieldIfPresent(fields, "treasure"),
+                           .isCollapsed = std::nullopt});
+  }
+  if (const auto* npc = dynamic_cast<const NpcDialogueNode*>(&node)) {
+    if (npc->linkedCompendiumId() != entryId) return nullptr;
+    return npc->copyWith({.npcName = linkFieldIfPresent(fields, "npcName"),
+                          .dialogueText = linkFieldIfPresent(fields, "dialogueText"),
+                          .isCollapsed = std::nullopt});
+  }
+  if (const auto* note = dynamic_cast<const DmNoteNode*>(&node)) {
+    if (note->linkedCompendiumId() != entryId) return nullptr;
+    return note->copyWith({.noteText = linkFieldIfPresent(fields, "noteText"),
+                           .gmTitle = linkFieldIfPresent(fields, "gmTitle"),
+                           .isCollapsed = std::nullopt});
+  }
+  return nullptr;
+}
+
+QString linkErrorText(const DatabaseError& error) { return redactSecrets(QString::fromStdString(error.message())); }
+
+}  // namespace
+
+QString compendiumStoredTitle(CompendiumDocumentType kind, const QString& title) {
+  const QString trimmed = title.trimmed();
+  if (!trimmed.isEmpty()) return trimmed;
+  return QStringLiteral("Untitled ") + QString::fromUtf8(compendiumTypeLabel(kind));
+}
+
+CompendiumLinkService::CompendiumLinkService(database::AppDatabase& db, RecordModuleIds recordModuleIds)
+    : db_(&db), recordModuleIds_(std::move(recordModuleIds)) {}
+
+Result<QString, DatabaseError> CompendiumLinkService::uniqueEntityId(CompendiumDocumentType kind,
+                                                                    const QString& storedTitle,
+                                                                    const std::string& projectId) const {
+  const std::string prefix(compendiumTypeIdPrefix(kind));
+  std::string base = ymraEntityId(prefix, storedTitle.toStdString());
+  if (base.size() == prefix.size() + 1) {
+    base = ymraEntityId(prefix, "Untitled " + std::string(compendiumTypeLabel(kind)));
+  }
+  // Every entry of the project counts, the trashed ones too: a restored
+  // entry must not share its id.
+  std::set<QString> taken = recordModuleIds_ ? recordModuleIds_(projectId) : std::set<QString>{};
+  auto read = db_->connection().selectEach(
+      "SELECT metadata_json FROM documents WHERE project_id = ? AND instr(metadata_json, 'ymraEntityId') > 0",
+      {projectId}, [&](const sql::Row& row) {
+        if (row.at(0).isNull()) return;
+        const auto metadata = CompendiumDocumentMetadata::tryParse(
+            parseCompendiumMetadataJson(std::optional<std::string>(row.at(0).asText())));
+        if (metadata && !metadata->ymraEntityId.isEmpty()) taken.insert(metadata->ymraEntityId);
+      });
+  if (!read) return fail(DatabaseError(read.error()));
+  QString candidate = QString::fromStdString(base);
+  for (int n = 2; taken.count(candidate) > 0; ++n) candidate = QString::fromStdString(base) + u'_' + QString::number(n);
+  return candidate;
+}
+
+Result<std::string, DatabaseError> CompendiumLinkService::createFromInlineBlock(
+    CompendiumDocumentType kind, const QString& title, const std::string& projectId,
+    const std::optional<BlockFields>& inlineFields, const std::optional<Json>& customFields) const {
+  Json fields = customFields && customFields->is_object() ? *customFields
+                                                           : fieldsToCustomFields(inlineFields.value_or(BlockFields{}));
+  return insertEntry(kind, title, projectId, std::move(fields), std::nullopt);
+}
+
+Result<std::string, DatabaseError> CompendiumLinkService::createEntry(CompendiumDocumentType kind, const QString& name,
+                                                                     const std::string& projectId,
+                                                                     const std::optional<QString>& moduleId) const {
+  return insertEntry(kind, name, projectId, Json::object(), moduleId);
+}
+
+Result<std::string, DatabaseError> CompendiumLinkService::insertEntry(CompendiumDocumentType kind, const QString& title,
+                                                                     const std::string& projectId, Json customFields,
+                                                                     const std::optional<QString>& moduleId) const {
+  const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+  const QString storedTitle = compendiumStoredTitle(kind, title);
+  auto entityId = uniqueEntityId(kind, storedTitle, projectId);
+  if (!entityId) return fail(entityId.error());
+
+  CompendiumDocumentMetadata metadata{kind};
+  metadata.ymraEntityId = entityId.value();
+  metadata.ymraModuleId = moduleId;
+  metadata.customFields = std::move(customFields);
+  Json base = Json::object();
+  base["ymraSourceProjectId"] = projectId;
+  base["ymraSourceDocumentId"] = id;
+  const std::string metadataText = dumpJson(metadata.toMetadata(base));
+
+  auto companion = database::DocumentsTableCompanion::insert(id, projectId, storedTitle.toStdString());
+  companion.metadata = metadataText;
+  auto inserted = database::DocumentOperations(*db_).insertDocument(companion);
+  if (!inserted) return fail(inserted.error());
+  return id;
+}
+
+std::optional<QString> projectModuleId(const std::optional<Json>& projectMetadata) {
+  if (!projectMetadata) return std::nullopt;
+  const Json* ymra = jsonFind(*projectMetadata, "ymra");
+  const Json* module = ymra ? jsonFind(*ymra, "moduleId") : nullptr;
+  if (!module || !module->is_string()) return std::nullopt;
+  return toQString(module->get_ref<const std::string&>());
+}
+
+Result<std::vector<CompendiumEntryInfo>, DatabaseError> CompendiumLinkService::getCompendiumEntriesOfType(
+    CompendiumDocumentType kind, const std::string& projectId) const {
+  std::vector<CompendiumEntryInfo> out;
+  // Only rows whose metadata can name a kind; the manuscript's text is not read.
+  auto read = db_->connection().selectEach(
+      std::string("SELECT id, title, metadata_json FROM documents WHERE project_id = ? AND is_deleted = 0 "
+                  "AND instr(metadata_json, 'ymraEntityType') > 0") +
+          kLinkBinderOrder,
+      {projectId}, [&](const sql::Row& row) {
+        if (row.at(2).isNull()) return;
+        auto metadata = compendiumMetadataOf(std::optional<std::string>(row.at(2).asText()));
+        if (!metadata || metadata->ymraEntityType != kind) return;
+        out.push_back(CompendiumEntryInfo{row.at(0).asText(), QString::fromStdString(row.at(1).asText()),
+                                          std::move(*metadata)});
+      });
+  if (!read) return fail(DatabaseError(read.error()));
+  return out;
+}
+
+void CompendiumLinkService::syncToCompendium(const std::string& entryId, const BlockFields& blockFields) const {
+  database::DocumentOperations documents(*db_);
+  auto row = documents.getDocumentById(entryId);
+  if (!row) {
+    logDebug(QStringLiteral("CompendiumLinkService.syncToCompendium failed: ") + linkErrorText(row.error()));
+    return;
+  }
+  if (!row.value()) return;
+  auto metadata = parseCompendiumMetadataJson(row.value()->metadata);
+  if (!metadata) return;
+  (*metadata)["customFields"] = fieldsToCustomFields(blockFields);
+  if (auto written = documents.updateDocumentMetadata(entryId, *metadata); !written) {
+    logDebug(QStringLiteral("CompendiumLinkService.syncToCompendium failed: ") + linkErrorText(written.error()));
+  }
+}
+
+void CompendiumLinkService::syncBlockEditToCompendium(const std::string& entryId, const std::string& projectId,
+                                                      CompendiumDocumentType blockKind,
+                                                      const BlockFields& blockFields) const {
+  auto row = database::DocumentOperations(*db_).getDocumentById(entryId);
+  if (!row) {
+    logDebug(QStringLiteral("CompendiumLinkService.syncToCompendium failed: ") + linkErrorText(row.error()));
+    return;
+  }
+  const auto metadata = row.value() ? compendiumMetadataOf(row.value()->metadata) : std::nullopt;
+  if (!row.value() || row.value()->projectId != projectId || !metadata || metadata->ymraEntityType != blockKind) {
+    logDebug(QString::fromLatin1(kLinkLogTag),
+             QStringLiteral("block edit not copied: %1 is no %2 entry of project %3")
+                 .arg(QString::fromStdString(entryId), QString::fromUtf8(compendiumTypeEntityType(blockKind)),
+                      QString::fromStdString(projectId)));
+    return;
+  }
+  syncToCompendium(entryId, blockFields);
+}
+
+CompendiumLinkService::WriteOutcome CompendiumLinkService::rewriteLinkedBlocks(const std::string& documentId,
+                                                                               const std::string& entryId,
+                                                                               const BlockFields& fields) const {
+  auto row = db_->connection().selectOne("SELECT content FROM documents WHERE id = ?", {documentId});
+  if (!row || !row.value() || row.value()->at(0).isNull()) return WriteOutcome::failed;
+  const std::string content = row.value()->at(0).asText();
+  if (content.empty() || content.find(entryId) == std::string::npos) return WriteOutcome::unchanged;
+
+  auto read = DocumentSerializer::fromJsonFlexible(std::string_view(content));
+  if (!read) return WriteOutcome::unchanged;
+  editor::MutableDocument& document = *read.value();
+  const QString entry = QString::fromStdString(entryId);
+  bool changed = false;
+  // Top-level nodes only: a block kept inside another block is not linked here.
+  for (const NodePtr& node : std::vector<NodePtr>(document.nodes())) {
+    if (NodePtr updated = linkedNodeWithFields(*node, entry, fields)) {
+      document.replaceNode(*node, std::move(updated));
+      changed = true;
+    }
+  }
+  if (!changed) return WriteOutcome::unchanged;
+
+  const std::string rewritten = DocumentSerializer::toJson(document);
+  const ContentCounts counts = countPlainText(DocumentSerializer::documentToPlainText(document));
+  if (beforeWrite_) beforeWrite_(documentId);
+
+  bool stale = false;
+  auto written = database::runInTransaction(*db_, [&]() -> Result<void, DatabaseError> {
+    auto now = db_->connection().selectOne("SELECT content FROM documents WHERE id = ?", {documentId});
+    if (!now) return fail(DatabaseError(now.error()));
+    if (!now.value() || now.value()->at(0).isNull() || now.value()->at(0).asText() != content) {
+      stale = true;
+      return {};
+    }
+    auto done = database::DocumentOperations(*db_).updateDocumentContent(documentId, rewritten, 1, counts.words,
+                                                                          counts.characters);
+    if (!done) return fail(done.error());
+    return {};
+  });
+  if (!written) {
+    logDebug(QString::fromLatin1(kLinkLogTag),
+             QStringLiteral("document %1 not written: %2").arg(QString::fromStdString(documentId), linkErrorText(written.error())));
+    return WriteOutcome::failed;
+  }
+  return stale ? WriteOutcome::stale : WriteOutcome::written;
+}
+
+int CompendiumLinkService::syncToInlineBlocks(const std::string& entryId, const Json& customFields,
+                                              const std::string& projectId) const {
+  if (entryId.empty()) return 0;
+  const BlockFields fields = customFieldsToFields(customFields);
+  std::vector<std::string> candidates;
+  // The id test runs in SQL, so documents that never name the entry are not loaded.
+  auto read = db_->connection().selectEach(
+      std::string("SELECT id FROM documents WHERE project_id = ? AND is_deleted = 0 AND tellwick_contains(content, ?) = 1") +
+          kLinkBinderOrder,
+      {projectId, entryId}, [&](const sql::Row& row) { candidates.push_back(row.at(0).asText()); });
+  if (!read) {
+    logDebug(QStringLiteral("CompendiumLinkService.syncToInlineBlocks failed: ") +
+             redactSecrets(QString::fromStdString(read.error().message)));
+    return 0;
+  }
+  int written = 0;
+  // One save of the entry is one transaction; each document's guarded write is a savepoint in it.
+  auto done = database::runInTransaction(*db_, [&]() -> Result<void, DatabaseError> {
+    for (const std::string& documentId : candidates) {
+      WriteOutcome outcome = rewriteLinkedBlocks(documentId, entryId, fields);
+      // Another writer came between the read and the write: its content is read again once.
+      if (outcome == WriteOutcome::stale) outcome = rewriteLinkedBlocks(documentId, entryId, fields);
+      if (outcome == WriteOutcome::stale) {
+        logDebug(QString::fromLatin1(kLinkLogTag),
+                 QStringLiteral("document %1 skipped: it changed again while the entry %2 was copied in")
+                     .arg(QString::fromStdString(documentId), QString::fromStdString(entryId)));
+      }
+      if (outcome == WriteOutcome::written) ++written;
+    }
+    return {};
+  });
+  if (!done) {
+    logDebug(QStringLiteral("CompendiumLinkService.syncToInlineBlocks failed: ") + linkErrorText(done.error()));
+    return 0;
+  }
+  return written;
+}
+
+}  // namespace tellwick::ttrpg

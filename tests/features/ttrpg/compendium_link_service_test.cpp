@@ -1,0 +1,295 @@
+#include <gmock/gmock.h>
+
+#include <QProcess>
+
+#include "core/database/operations/document_operations.h"
+#include "core/database/table_test_support.h"
+#include "features/ttrpg/data/services/compendium_field_bridge.h"
+#include "features/ttrpg/data/services/compendium_link_service.h"
+#include "platform/log/debug_log.h"
+
+namespace tellwick::ttrpg {
+namespace {
+
+using database::DocumentOperations;
+using database::DocumentsTableCompanion;
+
+TEST(CompendiumFieldBridge, ValuesBecomeTextsAndListsComeBackInKeyOrder) {
+  const Json custom = Json::parse(R"({"n":3,"l":["a"],"d":15.0,"b":true,"z":null})");
+  const BlockFields fields = customFieldsToFields(custom);
+  EXPECT_EQ(fields.keys(), (QStringList{"n", "l", "d", "b", "z"}));
+  EXPECT_EQ(fields, (BlockFields{{"n", "3"}, {"l", R"(["a"])"}, {"d", "15.0"}, {"b", "true"}, {"z", ""}}));
+
+  BlockFields edited = fields;
+  edited.insert(QStringLiteral("o"), QStringLiteral("{}"));
+  edited.insert(QStringLiteral("s"), QStringLiteral(R"("quoted")"));
+  edited.insert(QStringLiteral("deep"), QString(300, u'[') + QString(300, u']'));
+  EXPECT_EQ(dumpJson(fieldsToCustomFields(edited)),
+            R"({"n":"3","l":["a"],"d":"15.0","b":"true","z":"","o":{},"s":"\"quoted\"",)"
+            R"("deep":")" + std::string(300, '[') + std::string(300, ']') + R"("})");
+}
+
+TEST(CompendiumFieldBridge, NewBlocksGiveTheirFirstFields) {
+  EXPECT_EQ(dumpJson(npcDialogueToCustomFields(QStringLiteral("Mara"))), R"({"npcName":"Mara","dialogueText":""})");
+  EXPECT_EQ(dumpJson(dmNoteToCustomFields(QStringLiteral("Hint"))), R"({"gmTitle":"Hint","noteText":""})");
+  EXPECT_EQ(dumpJson(roomEntryToCustomFields("Crypt", "Cold.", "Dark", "Ghouls", "Gold")),
+            R"({"roomName":"Crypt","readAloud":"Cold.","description":"Dark","monsters":"Ghouls","treasure":"Gold"})");
+  EXPECT_EQ(dumpJson(randomTableToCustomFields("d6", {"Rats", "Bats"}, QString())),
+            R"({"dice_expression":"d6","entries":[{"range":"1","result":"Rats"},{"range":"2","result":"Bats"}]})");
+  EXPECT_EQ(dumpJson(randomTableToCustomFields("d4", {}, QStringLiteral("Weather"))),
+            R"({"dice_expression":"d4","description":"Weather","entries":[]})");
+  EXPECT_EQ(dumpJson(statBlockToCustomFields({{"name", "Goblin"}, {"system", "qob"}, {"hp", "[1,2]"}}, "dnd")),
+            R"({"system":"qob","name":"Goblin","hp":[1,2]})");
+}
+
+class CompendiumLinkServiceTest : public testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    createTable(db().documentsTable());
+    createTable(db().bookmarksTable());
+    createTable(db().projectsTable());
+    service.emplace(db(), [this](const std::string&) { return recordIds; });
+  }
+
+  void insert(const std::string& id, const std::string& content, const std::string& project = "P",
+              std::optional<std::string> metadata = std::nullopt, bool deleted = false) {
+    auto c = DocumentsTableCompanion::insert(id, project, "Doc " + id);
+    c.content = content;
+    if (metadata) c.metadata = *metadata;
+    c.sortOrder = static_cast<std::int64_t>(++inserted);
+    c.isDeleted = deleted;
+    ASSERT_TRUE(DocumentOperations(db()).insertDocument(c).ok());
+  }
+  std::string content(const std::string& id) { return rawRow("SELECT content FROM documents WHERE id = ?", {id}).at(0).asText(); }
+  std::string metadata(const std::string& id) {
+    return rawRow("SELECT metadata_json FROM documents WHERE id = ?", {id}).at(0).asText();
+  }
+  QString entityIdOf(const std::string& id) { return compendiumMetadataOf(metadata(id))->ymraEntityId; }
+  std::string created(CompendiumDocumentType kind, const QString& title, const std::string& project = "P") {
+    auto id = service->createFromInlineBlock(kind, title, project, BlockFields{{"name", title}});
+    EXPECT_TRUE(id.ok());
+    return id.ok() ? id.value() : std::string();
+  }
+  QByteArray run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000)) return "(" + program.toUtf8() + " did not start)";
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    return process.readAllStandardOutput().trimmed();
+  }
+
+  std::set<QString> recordIds;
+  std::optional<CompendiumLinkService> service;
+  int inserted = 0;
+};
+
+TEST_F(CompendiumLinkServiceTest, ACreatedEntryIsStoredOnceEncodedInTheFormatsKeyOrder) {
+  auto made = service->createFromInlineBlock(CompendiumDocumentType::roomEntry, QStringLiteral("The Crypt"), "P",
+                                             std::nullopt, roomEntryToCustomFields("The Crypt", "", "", "", ""));
+  ASSERT_TRUE(made.ok()) << made.error().message();
+  const std::string id = made.value();
+
+  // Read as outside tools read it; the key goes in on standard input.
+  const QByteArray column = run(QStringLiteral("sqlcipher"), {path("tables.db")},
+                                "PRAGMA key = '" + QByteArray::fromStdString(key()) +
+                                    "';\nSELECT metadata_json FROM documents WHERE id = '" +
+                                    QByteArray::fromStdString(id) + "';\n")
+                                .split('\n')
+                                .last();
+  EXPECT_EQ(run(QStringLiteral("jq"), {"-c", "keys_unsorted"}, column),
+            R"(["ymraSourceProjectId","ymraSourceDocumentId","ymraEntityType","ymraEntityId","ymraRevision","ymraSource","customFields"])");
+  EXPECT_EQ(run(QStringLiteral("jq"), {"-e", "type==\"object\""}, column), "true");
+  EXPECT_EQ(run(QStringLiteral("jq"), {"-r", ".ymraEntityId"}, column), "room_the_crypt");
+  EXPECT_EQ(run(QStringLiteral("jq"), {"-r", ".ymraSourceDocumentId"}, column), QByteArray::fromStdString(id));
+  EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"),
+                {"-c", "import sys, uuid; print(uuid.UUID(sys.argv[1]).version)", QString::fromStdString(id)}),
+            "4");
+
+  const auto row = DocumentOperations(db()).getDocumentById(id);
+  ASSERT_TRUE(row.ok() && row.value());
+  EXPECT_EQ(row.value()->title, "The Crypt");
+  EXPECT_EQ(row.value()->parentId, std::nullopt);
+  EXPECT_EQ(row.value()->content, "");
+  EXPECT_EQ(row.value()->documentType, "chapter");
+}
+
+TEST_F(CompendiumLinkServiceTest, EntityIdsAreMadeFromTheStoredTitleAndNeverRepeated) {
+  EXPECT_EQ(entityIdOf(created(CompendiumDocumentType::roomEntry, "The Crypt")), "room_the_crypt");
+  EXPECT_EQ(entityIdOf(created(CompendiumDocumentType::roomEntry, "The Crypt")), "room_the_crypt_2");
+  EXPECT_EQ(entityIdOf(created(CompendiumDocumentType::roomEntry, "the  crypt")), "room_the_crypt_3");
+  // Another project's ids do not count.
+  EXPECT_EQ(entityIdOf(created(CompendiumDocumentType::roomEntry, "The Crypt", "Q")), "room_the_crypt");
+
+  const std::string recipe = created(CompendiumDocumentType::recipe, "");
+  EXPECT_EQ(entityIdOf(recipe), "recipe_untitled_recipe");
+  EXPECT_EQ(rawRow("SELECT title FROM documents WHERE id = ?", {recipe}).at(0).asText(), "Untitled Recipe");
+  EXPECT_EQ(entityIdOf(created(CompendiumDocumentType::encounter, "!!!")), "enc_untitled_encounter");
+
+  // Trashed entries and the project's other records count too.
+  const std::string goblin = created(CompendiumDocumentType::encounter, "Goblin");
+  ASSERT_TRUE(DocumentOperations(db()).softDeleteDocument(goblin).ok());
+  EXPECT_EQ(entityIdOf(created(CompendiumDocumentType::encounter, "Goblin")), "enc_goblin_2");
+  recordIds = {QStringLiteral("npc_mara")};
+  EXPECT_EQ(entityIdOf(created(CompendiumDocumentType::npcDialogue, "Mara")), "npc_mara_2");
+}
+
+TEST_F(CompendiumLinkServiceTest, AnEntryMadeInTheSectionCarriesTheProjectsModuleId) {
+  const auto module = projectModuleId(Json::parse(R"({"ttrpgSystem":"qob","ymra":{"moduleId":"mod-crypt"}})"));
+  EXPECT_EQ(module, "mod-crypt");
+  EXPECT_EQ(projectModuleId(Json::parse(R"({"ymra":{"moduleId":7}})")), std::nullopt);
+  EXPECT_EQ(projectModuleId(std::nullopt), std::nullopt);
+
+  auto first = service->createEntry(CompendiumDocumentType::item, QStringLiteral("  Emerald Pendant "), "P", module);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(metadata(first.value()),
+            R"({"ymraSourceProjectId":"P","ymraSourceDocumentId":")" + first.value() +
+                R"(","ymraEntityType":"item","ymraEntityId":"item_emerald_pendant","ymraModuleId":"mod-crypt",)"
+                R"("ymraRevision":1,"ymraSource":"tellwick","customFields":{}})");
+  auto second = service->createEntry(CompendiumDocumentType::item, QStringLiteral("Emerald Pendant"), "P", std::nullopt);
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(entityIdOf(second.value()), "item_emerald_pendant_2");
+  EXPECT_FALSE(compendiumMetadataOf(metadata(second.value()))->ymraModuleId);
+}
+
+TEST_F(CompendiumLinkServiceTest, EntriesOfAKindAreTheLiveOnesInBinderOrder) {
+  insert("chapter", R"({"version":1,"nodes":[]})");
+  insert("spell", "", "P", R"({"ymraEntityType":"spell","ymraEntityId":"spell_a"})");
+  insert("item-b", "", "P", R"({"ymraEntityType":"item","ymraEntityId":"item_b"})");
+  insert("faction", "", "P", R"({"ymraEntityType":"faction"})");
+  insert("item-twice", "", "P", dumpJson(Json(R"({"ymraEntityType":"item","ymraEntityId":"item_c"})")));
+  insert("item-trashed", "", "P", R"({"ymraEntityType":"item"})", true);
+  insert("item-other", "", "Q", R"({"ymraEntityType":"item"})");
+  insert("broken", "", "P", R"({"ymraEntityType":)");
+  const auto items = service->getCompendiumEntriesOfType(CompendiumDocumentType::item, "P");
+  ASSERT_TRUE(items.ok());
+  std::vector<std::string> ids;
+  for (const auto& e : items.value()) ids.push_back(e.documentId);
+  EXPECT_THAT(ids, ::testing::ElementsAre("item-b", "item-twice"));
+  EXPECT_EQ(items.value()[1].metadata.ymraEntityId, "item_c");
+  EXPECT_EQ(items.value()[0].title, "Doc item-b");
+}
+
+// Two documents with linked top-level blocks, one that only mentions the
+// entry, one with a linked block inside another block, and a linked random table.
+class SyncToInlineBlocksTest : public CompendiumLinkServiceTest {
+ protected:
+  void SetUp() override {
+    CompendiumLinkServiceTest::SetUp();
+    insert("entry", "", "P", R"({"ymraEntityType":"room_entry","ymraEntityId":"room_crypt"})");
+    insert("items",
+           R"({"version":1,"nodes":[{"type":"item","id":"i1","linkedCompendiumId":"entry","isCollapsed":false,)"
+           R"("fields":{"name":"Old","weight":"1"}},{"type":"item","id":"i2","fields":{"name":"Unlinked"}}]})");
+    insert("rooms",
+           R"({"version":1,"nodes":[{"type":"room_entry","id":"r1","linkedCompendiumId":"entry","isCollapsed":false,)"
+           R"("roomName":"Old","readAloud":"Old","description":"Old","monsters":"Old","treasure":"Old"}]})");
+    insert("mention", R"({"version":1,"nodes":[{"type":"paragraph","id":"p1","text":{"text":"see entry","spans":[]}}]})");
+    insert("nested",
+           R"({"version":1,"nodes":[{"type":"callout_box","id":"c1","calloutType":"info","text":"",)"
+           R"("children":[{"type":"item","id":"i3","linkedCompendiumId":"entry","fields":{"name":"Old"}}]}]})");
+    insert("table",
+           R"({"version":1,"nodes":[{"type":"random_table","id":"t1","linkedCompendiumId":"entry","dieType":"d6",)"
+           R"("title":"Old","rows":["a"]}]})");
+    insert("plain", "plain text naming entry");
+    for (const char* id : {"mention", "nested", "table", "plain"}) before[id] = content(id);
+  }
+
+  Json nodeOf(const std::string& document, int index) { return Json::parse(content(document))["nodes"][index]; }
+
+  const Json fields = Json::parse(
+      R"({"roomName":"The Crypt","readAloud":"Cold air.","description":"Dark","monsters":"3 ghouls","treasure":"gold","depth":3})");
+  std::map<std::string, std::string> before;
+};
+
+TEST_F(SyncToInlineBlocksTest, OnlyDocumentsWithLinkedTopLevelBlocksAreRewritten) {
+  EXPECT_EQ(service->syncToInlineBlocks("entry", fields, "P"), 2);
+
+  const Json item = nodeOf("items", 0);
+  EXPECT_EQ(dumpJson(item["fields"]),
+            R"({"roomName":"The Crypt","readAloud":"Cold air.","description":"Dark","monsters":"3 ghouls","treasure":"gold","depth":"3"})");
+  EXPECT_EQ(item["linkedCompendiumId"], "entry");
+  EXPECT_EQ(nodeOf("items", 1)["fields"]["name"], "Unlinked");
+  const Json room = nodeOf("rooms", 0);
+  EXPECT_EQ(room["id"], "r1");
+  EXPECT_EQ(room["roomName"], "The Crypt");
+  EXPECT_EQ(room["readAloud"], "Cold air.");
+  EXPECT_EQ(room["description"], "Dark");
+  EXPECT_EQ(room["monsters"], "3 ghouls");
+  EXPECT_EQ(room["treasure"], "gold");
+  EXPECT_FALSE(room.contains("depth"));
+  for (const auto& [id, text] : before) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(content(id), text);
+  }
+}
+
+TEST_F(SyncToInlineBlocksTest, AWriteMadeBetweenTheReadAndTheWriteIsKept) {
+  const std::string newer =
+      R"({"version":1,"nodes":[{"type":"paragraph","id":"typed","text":{"text":"Typed meanwhile","spans":[]}},)"
+      R"({"type":"item","id":"i1","linkedCompendiumId":"entry","fields":{"name":"Old"}}]})";
+  bool wrote = false;
+  service->setBeforeWriteHook([&](const std::string& documentId) {
+    if (documentId != "items" || wrote) return;
+    wrote = true;
+    ASSERT_TRUE(DocumentOperations(db()).updateDocumentContent("items", newer).ok());
+  });
+  EXPECT_EQ(service->syncToInlineBlocks("entry", fields, "P"), 2);
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(nodeOf("items", 0)["text"]["text"], "Typed meanwhile");
+  EXPECT_EQ(nodeOf("items", 1)["fields"]["roomName"], "The Crypt");
+
+  // A document that changes on every attempt is skipped, its last content kept.
+  int writes = 0;
+  const std::string rooms = content("rooms");
+  service->setBeforeWriteHook([&](const std::string& documentId) {
+    if (documentId != "rooms") return;
+    ASSERT_TRUE(DocumentOperations(db()).updateDocumentContent("rooms", rooms + std::string(++writes, ' ')).ok());
+  });
+  LogCapture log;
+  EXPECT_EQ(service->syncToInlineBlocks("entry", fields, "P"), 1);
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(content("rooms"), rooms + "  ");
+  EXPECT_TRUE(log.contains(QStringLiteral("document rooms skipped")));
+}
+
+TEST_F(CompendiumLinkServiceTest, ABlockEditReplacesTheEntrysFieldsAndStoresItEncodedOnce) {
+  const std::string object =
+      R"({"ymraSourceProjectId":"P","ymraEntityType":"item","ymraEntityId":"item_a","ymraRevision":5,"ymraSource":"other",)"
+      R"("customFields":{"name":"Old","weight":"2","keep":"gone"}})";
+  insert("entry", "", "P", dumpJson(Json(object)));
+  service->syncToCompendium("entry", BlockFields{{"name", "New"}, {"tags", R"(["a","b"])"}, {"n", "3"}});
+  EXPECT_EQ(metadata("entry"),
+            R"({"ymraSourceProjectId":"P","ymraEntityType":"item","ymraEntityId":"item_a","ymraRevision":5,"ymraSource":"other",)"
+            R"("customFields":{"name":"New","tags":["a","b"],"n":"3"}})");
+
+  // Nothing to write to: no row, or metadata that is no object.
+  insert("list", "", "P", "[1]");
+  service->syncToCompendium("list", BlockFields{{"name", "x"}});
+  service->syncToCompendium("missing", BlockFields{{"name", "x"}});
+  EXPECT_EQ(metadata("list"), "[1]");
+}
+
+TEST_F(CompendiumLinkServiceTest, ABlockEditIsCopiedOnlyToAnEntryOfItsKindInItsProject) {
+  const std::string fields = R"({"ymraEntityType":"item","customFields":{"name":"Old"}})";
+  insert("item", "", "P", fields);
+  insert("other-project", "", "Q", fields);
+  insert("quest", "", "P", R"({"ymraEntityType":"quest","customFields":{"name":"Old"}})");
+  insert("chapter", R"({"version":1,"nodes":[]})", "P", R"({"sectionType":"chapter"})");
+  LogCapture log;
+  for (const char* id : {"item", "other-project", "quest", "chapter", "missing"}) {
+    service->syncBlockEditToCompendium(id, "P", CompendiumDocumentType::item, BlockFields{{"name", "New Name"}});
+  }
+  EXPECT_EQ(compendiumMetadataOf(metadata("item"))->customFields["name"], "New Name");
+  EXPECT_EQ(metadata("other-project"), fields);
+  EXPECT_EQ(compendiumMetadataOf(metadata("quest"))->customFields["name"], "Old");
+  EXPECT_EQ(metadata("chapter"), R"({"sectionType":"chapter"})");
+  for (const char* id : {"other-project", "quest", "chapter", "missing"}) {
+    EXPECT_TRUE(log.contains(QStringLiteral("block edit not copied: %1 is no item entry of project P").arg(id))) << id;
+  }
+  EXPECT_FALSE(log.contains(QStringLiteral("New Name")));
+}
+
+}  // namespace
+}  // namespace tellwick::ttrpg
