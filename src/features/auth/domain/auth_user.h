@@ -6,6 +6,9 @@
 
 namespace tellwick::auth {
 
+// The user id synced rows carry while nobody is signed in.
+inline constexpr char kLocalUserId[] = "local-user";
+
 struct AuthUser {
   QString id;
   QString email;
