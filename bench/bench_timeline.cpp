@@ -9,6 +9,9 @@
 // the first painted frame (100 ms at 1,000, 300 ms at 5,000), and one painted
 // frame of a pan step, a wheel step and a card dragged over the drop zones
 // (16 ms each).
+// The event editor opened for an event among 2,000 characters, 1,000
+// locations, 200 plotlines, 5,000 documents and 3 calendars, until its first
+// frame is painted (150 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +35,9 @@
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/timeline/domain/usecases/timeline_utils.h"
 #include "features/timeline/presentation/screens/timeline_screen_widgets.h"
+#include "features/timeline/presentation/widgets/event_edit_dialog.h"
+#include "features/calendar/data/presets/calendar_presets.h"
+#include "core/widgets/modal_layer.h"
 #include "core/theme/app_theme.h"
 #include "platform/fonts/font_registry.h"
 #include "median_reporter.h"
@@ -296,6 +302,57 @@ const std::vector<CanvasCase>& frameCases(const std::string& prefix) {
   return cases;
 }
 
+timeline::EventEditArgs editorArgs() {
+  namespace calendar = tellwick::calendar;
+  timeline::EventEditArgs a;
+  a.projectId = kProject;
+  const auto options = [](const char* prefix, int count) {
+    std::vector<timeline::EventLinkOption> list;
+    list.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) list.push_back({prefix + std::to_string(i), std::string(prefix) + " " + std::to_string(i)});
+    return list;
+  };
+  a.characterOptions = options("character-", 2000);
+  a.locationOptions = options("location-", 1000);
+  a.plotlineOptions = options("plotline-", 200);
+  a.documentOptions = options("document-", 5000);
+  a.availableCalendars = {calendar::CalendarPresets::gregorian("cal-1", "u", kProject),
+                          calendar::CalendarPresets::lunar13("cal-2", "u", kProject),
+                          calendar::CalendarPresets::festivalReckoning("cal-3", "u", kProject)};
+  a.calendar = a.availableCalendars[0];
+  timeline::TimelineEventEntity e = benchEvent(1);
+  e.plotlineId = "plotline-3";
+  e.characterIds = {"character-1", "character-40", "character-1999"};
+  e.locationIds = {"location-7"};
+  e.linkedDocumentId = "document-4000";
+  e.year = 1204;
+  e.month = 2;
+  e.day = 15;
+  e.calendarSystemId = "cal-1";
+  a.event = e;
+  return a;
+}
+
+void BM_EventEditorOpen(benchmark::State& state) {
+  static tellwick::fonts::FontRegistry registry(tellwick::fonts::defaultFontsDir());
+  const timeline::EventEditArgs args = editorArgs();
+  QWidget window;
+  window.resize(1280, 900);
+  window.show();
+  QImage frame(1280, 900, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    timeline::showEventEditDialog(&window, args, tellwick::AppTheme::lightTheme(), [](auto) {});
+    window.render(&frame);
+    benchmark::DoNotOptimize(frame.constBits());
+    state.PauseTiming();
+    if (auto* layer = tellwick::ModalLayer::openOver(&window)) layer->finish();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_EventEditorOpen)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -325,7 +382,7 @@ int main(int argc, char** argv) {
     const char* name;
     double goalMs;
   } rows[] = {{"BM_TimelineGetEvents", 60}, {"BM_TimelineReorder", 500}, {"BM_TimelineDeleteReferenced", 30},
-              {"BM_GroupEventsIntoTracks", 5}};
+              {"BM_GroupEventsIntoTracks", 5}, {"BM_EventEditorOpen", 150}};
   for (const auto& row : rows) std::printf("%-28s %8.2fms %8.0fms\n", row.name, reporter.median(row.name) * 1e3, row.goalMs);
   for (const auto& row : canvasRows) {
     std::printf("%-36s %8.2fms %8.0fms\n", row.name.c_str(), reporter.median(row.name) * 1e3, row.goalMs);

@@ -216,7 +216,11 @@ void StructuredDatePicker::buildCalendar() {
     months.push_back({QString::fromStdString(calendar.months[i].name), static_cast<int>(i)});
   }
   monthChoice_ = new DropDownField(QStringLiteral("Month"), QString(), months, second);
+  // A calendar of thousands of months scrolls its list and is not measured
+  // month by month for the field's width.
   monthChoice_->comboBox()->setMaxVisibleItems(12);
+  monthChoice_->comboBox()->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  monthChoice_->comboBox()->setMinimumContentsLength(8);
   connect(monthChoice_, &DropDownField::chosen, this, [this](const QVariant& value) { chooseMonth(value.toInt()); });
   secondLine->addWidget(monthChoice_, 2, Qt::AlignTop);
   const PickerColumn day = pickerColumn(QStringLiteral("Day"), dayText_, false, theme_, second);

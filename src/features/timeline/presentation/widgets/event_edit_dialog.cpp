@@ -49,6 +49,15 @@ const std::vector<QString> kDifficulties = {QStringLiteral("Easy"), QStringLiter
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// A long list (thousands of documents) is not measured item by item for the
+// field's width: the field takes the width its column gives.
+void fitLongList(DropDownField* field) {
+  QComboBox* combo = field->comboBox();
+  combo->setMaxVisibleItems(12);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(12);
+}
+
 QLabel* editMuted(const QString& text, const ThemeData& theme, QWidget* parent, bool italic = false) {
   QLabel* label = styledLabel(text, theme.textTheme.bodySmall, parent);
   QPalette pal = label->palette();
@@ -440,8 +449,12 @@ QWidget* EventEditContent::buildHeader() {
   auto* row = new QHBoxLayout;
   row->setContentsMargins(24, 0, 16, 8);
   row->setSpacing(8);
-  row->addWidget(styledLabel(titleText(), theme_.textTheme.titleLarge, header), 0, Qt::AlignVCenter);
-  row->addStretch(1);
+  QLabel* heading = styledLabel(titleText(), theme_.textTheme.titleLarge, header);
+  // A phone's width leaves the buttons their room: the title wraps.
+  heading->setWordWrap(true);
+  heading->setMinimumWidth(0);
+  heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(heading, 1, Qt::AlignVCenter);
   cancel_ = projects::dialogButton(QStringLiteral("Cancel"), projects::ButtonLook::text, theme_, header);
   confirm_ = projects::dialogButton(isEditing() ? QStringLiteral("Save") : QStringLiteral("Add"),
                                     projects::ButtonLook::filled, theme_, header);
@@ -503,7 +516,7 @@ void EventEditContent::buildForm(QVBoxLayout* column) {
   std::vector<DropDownField::Item> documents{{QStringLiteral("None"), kNoneValue}};
   for (const EventLinkOption& option : documentOptions_) documents.push_back({qs(option.label), qs(option.id)});
   documentField_ = new DropDownField(QStringLiteral("Linked Document"), QString(), documents, form);
-  documentField_->comboBox()->setMaxVisibleItems(12);
+  fitLongList(documentField_);
   documentField_->setCurrentValue(selectedDocumentId_ ? qs(*selectedDocumentId_) : kNoneValue);
   connect(documentField_, &DropDownField::chosen, this, [this](const QVariant& value) {
     const QString id = value.toString();
@@ -556,7 +569,7 @@ void EventEditContent::rebuildPlotlineField() {
   for (const EventLinkOption& option : plotlineOptions_) items.push_back({qs(option.label), qs(option.id)});
   // Made anew on every outside change of the selection, so it shows the new value.
   plotlineField_ = new DropDownField(QStringLiteral("Plotline / Track"), QString(), items, plotlineRow_);
-  plotlineField_->comboBox()->setMaxVisibleItems(12);
+  fitLongList(plotlineField_);
   plotlineField_->setCurrentValue(selectedPlotlineId_ ? qs(*selectedPlotlineId_) : kNoneValue);
   connect(plotlineField_, &DropDownField::chosen, this, [this](const QVariant& value) {
     const QString id = value.toString();
