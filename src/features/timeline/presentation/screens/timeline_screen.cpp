@@ -18,7 +18,7 @@
 
 #include "core/accessibility/keyboard_shortcuts_dialog.h"
 #include "core/database/app_database.h"
-#include "core/database/operations/document_operations.h"
+#include "core/database/operations/project_document_list.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/current_theme.h"
 #include "core/errors/error_sanitizer.h"
@@ -166,6 +166,7 @@ TimelineScreen::~TimelineScreen() {
   locationSubscription_ = {};
   documentSubscription_ = {};
   blocSubscription_ = {};
+  documentList_.reset();
   if (bloc_) bloc_->close();
 }
 
@@ -213,7 +214,12 @@ void TimelineScreen::loadSourceData() {
   auto plotlines = services_.plotlines->getPlotlinesForProject(project);
   auto characters = services_.characters->getCharacters(project);
   auto locations = services_.locations->getLocations(project);
-  auto documents = database::DocumentOperations(*services_.database).getDocumentsByProject(project);
+  // Without content: a list of 5,000 chapters need not read their text.
+  if (!documentList_) {
+    documentList_ = std::make_unique<database::ProjectDocumentList>(*services_.database, project,
+                                                                    database::ProjectDocumentList::Columns::withoutContent);
+  }
+  auto documents = documentList_->read();
   Result<std::optional<std::string>, std::string> type = std::optional<std::string>();
   if (services_.readProjectType) type = services_.readProjectType(project);
   if (!plotlines.ok() || !characters.ok() || !locations.ok() || !documents.ok() || !type.ok()) return fail();
@@ -277,7 +283,11 @@ void TimelineScreen::subscribeToSourceDataChanges() {
         [this](const auto&) { debouncedReload(); }, watchError("location"));
   }
   if (services_.database) {
-    documentSubscription_ = database::DocumentOperations(*services_.database).watchDocumentsByProject(project).listen(
+    if (!documentList_) {
+      documentList_ = std::make_unique<database::ProjectDocumentList>(
+          *services_.database, project, database::ProjectDocumentList::Columns::withoutContent);
+    }
+    documentSubscription_ = documentList_->updates().listen(
         [this](const auto&) { debouncedReload(); }, watchError("document"));
   }
 }

@@ -40,6 +40,7 @@ class AppSnackBar;
 }
 namespace tellwick::database {
 class AppDatabase;
+class ProjectDocumentList;
 }
 namespace tellwick::calendar {
 class CalendarRepository;
@@ -198,6 +199,7 @@ class TimelineScreen : public QWidget {
   int sourceLoads_ = 0;
   bool tutorialAsked_ = false;
 
+  std::unique_ptr<database::ProjectDocumentList> documentList_;
   Subscription blocSubscription_;
   Subscription plotlineSubscription_;
   Subscription characterSubscription_;
