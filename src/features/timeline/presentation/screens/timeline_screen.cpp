@@ -141,12 +141,12 @@ TimelineScreen::TimelineScreen(QString projectId, TimelineScreenServices service
   for (QWidget* page : {loadingView_, errorView_, emptyView_, static_cast<QWidget*>(canvas_)}) body_->addWidget(page);
   column->addWidget(body_, 1);
 
-  auto* fab = new IconButton(QStringLiteral("add"), false, QStringLiteral("Add event"), theme(), this);
+  QPushButton* fab = projects::dialogButton(QString(), projects::ButtonLook::filled, theme(), this, "add");
   fab->setObjectName(QStringLiteral("addEventButton"));
+  fab->setToolTip(QStringLiteral("Add event"));
+  fab->setAccessibleName(QStringLiteral("Add event"));
+  fab->setAutoDefault(false);
   fab->setFixedSize(56, 56);
-  fab->setIconColor(theme().colorScheme.onPrimaryContainer);
-  fab->setStyleSheet(QStringLiteral("#addEventButton { background: %1; border-radius: 16px; }")
-                         .arg(theme().colorScheme.primaryContainer.name()));
   connect(fab, &QAbstractButton::clicked, this, [this] { showAddEventDialog(); });
   fab_ = fab;
 
