@@ -81,19 +81,7 @@ QDialog* screenDialog(const QString& title, const ThemeData& theme, QVBoxLayout*
 }  // namespace
 
 std::string timelineDocumentTypeLabel(const std::string& storedType) {
-  using binder::DocumentType;
-  switch (binder::documentTypeFromString(storedType)) {
-    case DocumentType::chapter: return "Chapter";
-    case DocumentType::scene: return "Scene";
-    case DocumentType::beat: return "Beat";
-    case DocumentType::note: return "Note";
-    case DocumentType::character: return "Character";
-    case DocumentType::location: return "Location";
-    case DocumentType::folder: return "Folder";
-    case DocumentType::research: return "Research";
-    case DocumentType::organization: return "Organization";
-  }
-  return "Chapter";
+  return binder::documentTypeWord(binder::documentTypeFromString(storedType));
 }
 
 TimelineScreen::TimelineScreen(QString projectId, TimelineScreenServices services, QWidget* parent)

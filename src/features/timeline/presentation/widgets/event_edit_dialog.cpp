@@ -59,17 +59,7 @@ void fitLongList(DropDownField* field) {
 }
 
 QLabel* editMuted(const QString& text, const ThemeData& theme, QWidget* parent, bool italic = false) {
-  QLabel* label = styledLabel(text, theme.textTheme.bodySmall, parent);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, theme.colorScheme.onSurfaceVariant);
-  label->setPalette(pal);
-  label->setWordWrap(true);
-  if (italic) {
-    QFont font = label->font();
-    font.setItalic(true);
-    label->setFont(font);
-  }
-  return label;
+  return timelineMutedText(text, theme, parent, italic);
 }
 
 QLabel* editFieldLabel(const QString& text, const ThemeData& theme, QWidget* parent) {

@@ -13,9 +13,7 @@
 
 namespace tellwick::timeline {
 
-namespace {
-
-QLabel* mutedText(const QString& text, const ThemeData& theme, QWidget* parent, bool italic = false) {
+QLabel* timelineMutedText(const QString& text, const ThemeData& theme, QWidget* parent, bool italic) {
   QLabel* label = styledLabel(text, theme.textTheme.bodySmall, parent);
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, theme.colorScheme.onSurfaceVariant);
@@ -28,8 +26,6 @@ QLabel* mutedText(const QString& text, const ThemeData& theme, QWidget* parent, 
   }
   return label;
 }
-
-}  // namespace
 
 QobTimelineSection::QobTimelineSection(const std::optional<TimelineEventEntity>& event, const QString& eventTitle,
                                        const ThemeData& theme, QWidget* parent)
@@ -59,12 +55,12 @@ QobTimelineSection::QobTimelineSection(const std::optional<TimelineEventEntity>&
     column->addWidget(chip, 0, Qt::AlignLeft);
     chip_ = chip;
   } else {
-    column->addWidget(mutedText(QStringLiteral("Entity ID will be generated when saved."), theme, this, true));
+    column->addWidget(timelineMutedText(QStringLiteral("Entity ID will be generated when saved."), theme, this, true));
   }
-  column->addWidget(mutedText(QStringLiteral("Timeline events export as \"lore\" entities in QoB modules."), theme, this));
+  column->addWidget(timelineMutedText(QStringLiteral("Timeline events export as \"lore\" entities in QoB modules."), theme, this));
   if (stored_) {
     column->addWidget(
-        mutedText(QStringLiteral("This ID is stable and will not change if you rename the event."), theme, this));
+        timelineMutedText(QStringLiteral("This ID is stable and will not change if you rename the event."), theme, this));
   }
 }
 

@@ -14,8 +14,12 @@
 #include "features/timeline/domain/entities/timeline_event_entity.h"
 
 class QAbstractButton;
+class QLabel;
 
 namespace tellwick::timeline {
+
+// Small wrapped text in the muted on-surface colour, italic when asked.
+QLabel* timelineMutedText(const QString& text, const ThemeData& theme, QWidget* parent, bool italic = false);
 
 class QobTimelineSection : public QWidget {
   Q_OBJECT
