@@ -227,13 +227,20 @@ void TimelineScreen::loadSourceData() {
     if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
     return lowerText(a.title) < lowerText(b.title);
   });
+  // The canvas names, colours and links events by these three: a reload that
+  // changed none of them leaves the laid-out tracks as they are.
+  const bool canvasChanged = p != plotlines_ || c != characters_ || d != documents_;
   plotlines_ = std::move(p);
   characters_ = std::move(c);
   locations_ = std::move(l);
   documents_ = std::move(d);
   projectType_ = type.value();
   loadingSources_ = false;
-  render();
+  if (canvasChanged) {
+    render();
+  } else {
+    renderAppBar();
+  }
 }
 
 void TimelineScreen::loadCalendars() {
