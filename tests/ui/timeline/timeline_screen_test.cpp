@@ -364,6 +364,34 @@ TEST_F(TimelineScreenTest, AddingStoresTheTrimmedEventAndInlineCreationWritesRow
   answerEditor(std::nullopt);
 }
 
+TEST_F(TimelineScreenTest, ATracksAddButtonPreselectsItsPlotlineOrItsCharacter) {
+  ASSERT_TRUE(connection_->execute("INSERT INTO plotlines (id, project_id, name, description, color, type, sort_order, "
+                                   "is_visible, created_at, updated_at) VALUES ('pl', 'p1', 'Main', '', '#112233', "
+                                   "'main', 0, 1, '2024-01-01T00:00:00.000', '2024-01-01T00:00:00.000')")
+                  .ok());
+  TimelineEventEntity e = addEvent("Battle", "pl");
+  ASSERT_TRUE(timeline_->updateEvent(e.copyWith({.characterIds = std::vector<std::string>{"c1"}})).ok());
+  open();
+  settle();
+  TimelineTracksCanvas* canvas = screen->canvas();
+  const auto pressAdd = [&] {
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->toWidget(canvas->addButtonRect(0).center()).toPoint());
+    QApplication::processEvents();
+  };
+  pressAdd();
+  ASSERT_TRUE(editorArgs);
+  EXPECT_EQ(editorArgs->defaultPlotlineId, "pl");
+  EXPECT_TRUE(editorArgs->defaultCharacterIds.empty());
+  answerEditor(std::nullopt);
+  screen->groupingButton()->click();
+  editorArgs.reset();
+  pressAdd();
+  ASSERT_TRUE(editorArgs);
+  EXPECT_EQ(editorArgs->defaultPlotlineId, std::nullopt);
+  EXPECT_THAT(editorArgs->defaultCharacterIds, ElementsAre("c1"));
+  answerEditor(std::nullopt);
+}
+
 TEST_F(TimelineScreenTest, EditingStoresTheDateAndClearsTheDuration) {
   TimelineEventEntity e = addEvent("Battle");
   {
