@@ -9,6 +9,11 @@
 // the first painted frame (100 ms at 1,000, 300 ms at 5,000), and one painted
 // frame of a pan step, a wheel step and a card dragged over the drop zones
 // (16 ms each).
+// The event editor opened for an event among 2,000 characters, 1,000
+// locations, 200 plotlines, 5,000 documents and 3 calendars, until its first
+// frame is painted (150 ms). One source reload of the timeline screen over
+// 5,000 documents of 2 KB each, 2,000 characters, 1,000 locations and 100
+// plotlines, on the UI thread (50 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +37,18 @@
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/timeline/domain/usecases/timeline_utils.h"
 #include "features/timeline/presentation/screens/timeline_screen_widgets.h"
+#include "features/timeline/presentation/widgets/event_edit_dialog.h"
+#include "features/calendar/data/presets/calendar_presets.h"
+#include "core/widgets/modal_layer.h"
+#include "core/database/tables/characters_table.h"
+#include "core/database/tables/documents_table.h"
+#include "core/database/tables/locations_table.h"
+#include "core/database/tables/plotlines_table.h"
+#include "features/calendar/data/repositories/calendar_repository.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/plotting/data/repositories/plotline_repository_impl.h"
+#include "features/timeline/presentation/screens/timeline_screen.h"
 #include "core/theme/app_theme.h"
 #include "platform/fonts/font_registry.h"
 #include "median_reporter.h"
@@ -101,7 +118,52 @@ struct Library {
       return {};
     });
     if (!filled) error = filled.error().message();
+    if (auto sources = fillSources(); !sources) error = sources.error().message();
     (void)handle->connection().execute("DELETE FROM ps_crud");  // the fill is not what is measured
+  }
+
+  // What the timeline screen's sources read: documents with 2 KB of text each.
+  tellwick::Result<void, database::DatabaseError> fillSources() {
+    const tellwick::DateTime now = tellwick::DateTime::nowUtc();
+    const std::string text(2048, 'x');
+    return database::runInTransaction(*db, [&]() -> tellwick::Result<void, database::DatabaseError> {
+      for (int i = 0; i < 5000; ++i) {
+        auto d = database::DocumentsTableCompanion::insert("doc-" + std::to_string(i), kProject,
+                                                           "Chapter " + std::to_string(i));
+        d.content = text;
+        d.sortOrder = i;
+        d.isFolder = i % 50 == 0;
+        d.isDeleted = false;
+        d.documentType = "chapter";
+        if (auto r = db->documentsTable().insert(d); !r) return tellwick::fail(r.error());
+      }
+      for (int i = 0; i < 2000; ++i) {
+        auto c = database::CharactersCompanion::insert("character-" + std::to_string(i), kProject,
+                                                       "Character " + std::to_string(i), now, now);
+        c.role = "supporting";
+        c.aliases = c.personalityTraits = c.catchphrases = c.tags = "[]";
+        c.customFields = "{}";
+        if (auto r = db->characters().insert(c); !r) return tellwick::fail(r.error());
+      }
+      for (int i = 0; i < 1000; ++i) {
+        auto l = database::LocationsCompanion::insert("location-" + std::to_string(i), kProject,
+                                                      "Location " + std::to_string(i), now, now);
+        l.type = "other";
+        l.imagePaths = l.connectedLocationIds = l.sceneIds = l.characterIds = l.tags = "[]";
+        l.customFields = "{}";
+        if (auto r = db->locations().insert(l); !r) return tellwick::fail(r.error());
+      }
+      for (int i = 0; i < 100; ++i) {
+        auto p = database::PlotlinesTableCompanion::insert("plotline-" + std::to_string(i), kProject,
+                                                           "Plotline " + std::to_string(i), "#336699", now, now);
+        p.sortOrder = i;
+        p.description = "";
+        p.plotlineType = "subplot";
+        p.isVisible = true;
+        if (auto r = db->plotlinesTable().insert(p); !r) return tellwick::fail(r.error());
+      }
+      return {};
+    });
   }
 
   tellwick::Result<void, database::DatabaseError> insert(const timeline::TimelineEventEntity& e) {
@@ -296,6 +358,86 @@ const std::vector<CanvasCase>& frameCases(const std::string& prefix) {
   return cases;
 }
 
+timeline::EventEditArgs editorArgs() {
+  namespace calendar = tellwick::calendar;
+  timeline::EventEditArgs a;
+  a.projectId = kProject;
+  const auto options = [](const char* prefix, int count) {
+    std::vector<timeline::EventLinkOption> list;
+    list.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) list.push_back({prefix + std::to_string(i), std::string(prefix) + " " + std::to_string(i)});
+    return list;
+  };
+  a.characterOptions = options("character-", 2000);
+  a.locationOptions = options("location-", 1000);
+  a.plotlineOptions = options("plotline-", 200);
+  a.documentOptions = options("document-", 5000);
+  a.availableCalendars = {calendar::CalendarPresets::gregorian("cal-1", "u", kProject),
+                          calendar::CalendarPresets::lunar13("cal-2", "u", kProject),
+                          calendar::CalendarPresets::festivalReckoning("cal-3", "u", kProject)};
+  a.calendar = a.availableCalendars[0];
+  timeline::TimelineEventEntity e = benchEvent(1);
+  e.plotlineId = "plotline-3";
+  e.characterIds = {"character-1", "character-40", "character-1999"};
+  e.locationIds = {"location-7"};
+  e.linkedDocumentId = "document-4000";
+  e.year = 1204;
+  e.month = 2;
+  e.day = 15;
+  e.calendarSystemId = "cal-1";
+  a.event = e;
+  return a;
+}
+
+void BM_EventEditorOpen(benchmark::State& state) {
+  static tellwick::fonts::FontRegistry registry(tellwick::fonts::defaultFontsDir());
+  const timeline::EventEditArgs args = editorArgs();
+  QWidget window;
+  window.resize(1280, 900);
+  window.show();
+  QImage frame(1280, 900, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    timeline::showEventEditDialog(&window, args, tellwick::AppTheme::lightTheme(), [](auto) {});
+    window.render(&frame);
+    benchmark::DoNotOptimize(frame.constBits());
+    state.PauseTiming();
+    if (auto* layer = tellwick::ModalLayer::openOver(&window)) layer->finish();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_EventEditorOpen)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void BM_TimelineSourceReload(benchmark::State& state) {
+  if (!ready(state)) return;
+  static tellwick::fonts::FontRegistry registry(tellwick::fonts::defaultFontsDir());
+  database::AppDatabase& db = *library().db;
+  timeline::TimelineScreenServices services;
+  services.makeBloc = [&db] {
+    return std::make_shared<timeline::TimelineBloc>(std::make_shared<timeline::TimelineRepository>(db));
+  };
+  services.database = &db;
+  services.calendars = std::make_shared<tellwick::calendar::CalendarRepository>(db);
+  services.plotlines = std::make_shared<tellwick::plotting::PlotlineRepositoryImpl>(db);
+  services.characters = std::make_shared<tellwick::characters::CharacterRepositoryImpl>(db);
+  services.locations = std::make_shared<tellwick::locations::LocationRepositoryImpl>(db);
+  timeline::TimelineScreen screen(QString::fromLatin1(kProject), std::move(services));
+  screen.resize(1280, 800);
+  for (auto _ : state) {
+    screen.loadSourceData();
+    benchmark::DoNotOptimize(screen.documents().size());
+  }
+  if (screen.sourceDataError() || screen.documents().size() != 4900 || screen.characters().size() != 2000) {
+    static std::string why;
+    why = "sources not read: " + std::to_string(screen.documents().size()) + " documents, " +
+          std::to_string(screen.characters().size()) + " characters, " + std::to_string(screen.locations().size()) +
+          " locations, " + std::to_string(screen.plotlines().size()) + " plotlines";
+    state.SkipWithError(why.c_str());
+  }
+}
+BENCHMARK(BM_TimelineSourceReload)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -325,7 +467,7 @@ int main(int argc, char** argv) {
     const char* name;
     double goalMs;
   } rows[] = {{"BM_TimelineGetEvents", 60}, {"BM_TimelineReorder", 500}, {"BM_TimelineDeleteReferenced", 30},
-              {"BM_GroupEventsIntoTracks", 5}};
+              {"BM_GroupEventsIntoTracks", 5}, {"BM_EventEditorOpen", 150}, {"BM_TimelineSourceReload", 50}};
   for (const auto& row : rows) std::printf("%-28s %8.2fms %8.0fms\n", row.name, reporter.median(row.name) * 1e3, row.goalMs);
   for (const auto& row : canvasRows) {
     std::printf("%-36s %8.2fms %8.0fms\n", row.name.c_str(), reporter.median(row.name) * 1e3, row.goalMs);

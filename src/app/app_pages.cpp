@@ -173,6 +173,11 @@
 #include "features/settings/bloc/font_cubit.h"
 #include "features/settings/bloc/theme_cubit.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
+#include "features/timeline/presentation/screens/timeline_screen.h"
+#include "features/calendar/data/repositories/calendar_repository.h"
+#include "features/plotting/data/repositories/plotline_repository.h"
+#include "features/documents/domain/project_type.h"
+#include "features/timeline/presentation/widgets/event_edit_dialog.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "platform/di/service_locator.h"
 #include "platform/router/router.h"
@@ -861,6 +866,50 @@ AppPages appPages() {
     return new characters::CharacterHubWrapper(projectId, std::move(services));
   });
   // --- end character hub ---
+  // --- timeline ---
+  result.pages.insert(QLatin1String(routes::timeline), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<timeline::TimelineBloc>() || !getIt.isRegistered<database::AppDatabase>()) {
+      return new PlaceholderPage(QStringLiteral("Timeline"));
+    }
+    const QString projectId = state.param(QStringLiteral("projectId"));
+    timeline::TimelineScreenServices services;
+    services.makeBloc = [] { return getIt.get<timeline::TimelineBloc>(); };
+    services.database = getIt.get<database::AppDatabase>().get();
+    services.calendars = getIt.get<calendar::CalendarRepository>();
+    services.plotlines = getIt.get<plotting::PlotlineRepository>();
+    services.characters = getIt.get<characters::CharacterRepository>();
+    services.locations = getIt.get<locations::LocationRepository>();
+    if (getIt.isRegistered<projects::ProjectRepository>()) {
+      std::shared_ptr<projects::ProjectRepository> projects = getIt.get<projects::ProjectRepository>();
+      services.readProjectType = [projects](const std::string& id) -> Result<std::optional<std::string>, std::string> {
+        auto project = projects->getProjectById(id);
+        if (!project) return fail(project.error().message());
+        if (!project->has_value()) return std::optional<std::string>();
+        return std::optional<std::string>(projects::projectTypeStoredName((*project)->projectType));
+      };
+    }
+    // The sign-in state read once, without listening.
+    auth::AuthBlocState signedIn = auth::AuthUnauthenticated{};
+    services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::timeline); };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      if (auto authBloc = scope->handOn<auth::AuthBloc>()) signedIn = authBloc->state();
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::timeline);
+        };
+      }
+    }
+    services.userId = [userId = timeline::calendarUserIdOf(signedIn)] { return userId; };
+    services.openDocument = [](const std::string& project, const std::string& document) {
+      if (router::Router* r = appRouter()) {
+        r->pushNamed(QLatin1String(routes::projectEditorDoc), {{QStringLiteral("projectId"), QString::fromStdString(project)},
+                                                              {QStringLiteral("documentId"), QString::fromStdString(document)}});
+      }
+    };
+    return new timeline::TimelineScreen(projectId, std::move(services));
+  });
+  // --- end timeline ---
   // --- locations ---
   const auto locationsPage = [](const router::RouterState& state) -> QWidget* {
     if (!getIt.isRegistered<locations::LocationRepository>()) return new PlaceholderPage(QStringLiteral("Locations"));

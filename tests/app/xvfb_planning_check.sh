@@ -9,7 +9,7 @@
 #      empty cell opened, a synopsis typed and saved, and the tool reads the
 #      row back; then "Manage Plotlines" (plotlines-dialog-<look>.png),
 #      closed with Escape.
-#   calendar: the timeline project (tellwick_seed timeline: a Gregorian and
+#   calendar: the calendar project (tellwick_seed calendar: a Gregorian and
 #      an 18-month calendar, events in March 2024) opened, "Calendar" chosen
 #      in the sidebar; "Edit calendar", the calendar renamed and saved, and the
 #      tool reads the name back; the editor opened again and left by its back
@@ -58,7 +58,7 @@ seeded_planning() {
 # A fresh library in `data` with the timeline project, in look $1.
 seeded_timeline() {
   xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" timeline >"$data/seed.txt" || fail "the seed tool failed"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" calendar >"$data/seed.txt" || fail "the seed tool failed"
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
   [ -n "$project" ] || fail "the seed tool named no project"
 }

@@ -25,7 +25,12 @@
 //       characters of different roles with relationships, two connected
 //       locations, two allied organizations, a tag and two timeline events.
 //       Prints "project=<id>".
-//   tellwick_seed timeline
+//   tellwick_seed timeline [empty]
+//       a novel project for the Timeline destination: a chapter, three
+//       plotlines, a default Gregorian calendar and eight events dated in it,
+//       with labelled connections, an optional event and one linked to the
+//       chapter; "empty" leaves the events out. Prints "project=<id>".
+//   tellwick_seed calendar
 //       a novel project with the Gregorian calendar (its default) and an
 //       18-month one, stored by the local user, and five timeline events in
 //       March 2024 of the Gregorian one. Prints "project=<id>".
@@ -110,6 +115,8 @@
 #include "features/locations/data/models/location_model.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
+#include "features/calendar/data/presets/calendar_presets.h"
+#include "features/calendar/data/repositories/calendar_repository.h"
 #include "platform/json/json.h"
 #include "platform/paths/app_paths.h"
 #include "platform/sql/database.h"
@@ -695,6 +702,87 @@ int planningCommand() {
   return 0;
 }
 
+int timelineCommand(bool empty) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  SeedProject seeded;
+  if (auto error = seedNovelProject(library, "The Lighthouse Year", "A keeper vanishes.", seeded))
+    return seedFail(*error);
+  const std::string projectId = seeded.id;
+  if (!empty) {
+    database::DocumentsTableCompanion chapter;
+    chapter.id = "timeline-chapter";
+    chapter.projectId = projectId;
+    chapter.parentId = seeded.folders["manuscript"];
+    chapter.title = "Arrival at the Harbour";
+    chapter.content = editor::DocumentSerializer::fromMarkdown(std::string("The ship docks before dawn."));
+    chapter.documentType = std::string("chapter");
+    chapter.isFolder = false;
+    chapter.sortOrder = 0;
+    chapter.depth = 1;
+    if (!database::DocumentOperations(*library.db).insertDocument(chapter).ok())
+      return seedFail(QStringLiteral("the chapter could not be stored"));
+    const database::PlotlineOperations plotlines(*library.db);
+    const DateTime now = DateTime::nowUtc();
+    const std::tuple<const char*, const char*, const char*> lines[] = {
+        {"tl-main", "Main plot", "#3F51B5"}, {"tl-love", "Mara & Tomas", "#E91E63"}, {"tl-mystery", "The lighthouse", "#009688"}};
+    std::int64_t order = 0;
+    for (const auto& [id, name, color] : lines) {
+      plotting::PlotlineEntity line{.id = id, .projectId = projectId, .name = name, .color = color,
+                                    .sortOrder = order++, .createdAt = now, .updatedAt = now};
+      if (!plotlines.insertPlotline(plotting::toCompanion(line))) return seedFail(QStringLiteral("a plotline could not be stored"));
+    }
+    calendar::CalendarSystemEntity gregorian = calendar::CalendarPresets::gregorian("tl-calendar", "local-user", projectId);
+    gregorian.isDefault = true;
+    if (!calendar::CalendarRepository(*library.db).createCalendarFromEntity(gregorian).ok())
+      return seedFail(QStringLiteral("the calendar could not be stored"));
+    timeline::TimelineRepository events(*library.db);
+    struct Seeded {
+      const char* title;
+      const char* plotline;
+      int month;
+      int day;
+      const char* description;
+    };
+    const Seeded rows[] = {{"Arrival at the harbour", "tl-main", 2, 1, "The ship docks before dawn."},
+                           {"The sealed letter", "tl-main", 2, 2, "A courier finds Mara at the inn."},
+                           {"Council of lamps", "tl-main", 2, 5, ""},
+                           {"A dance refused", "tl-love", 2, 3, "Tomas asks; Mara leaves early."},
+                           {"Letters by the window", "tl-love", 5, 14, "Maybe: an exchange of notes."},
+                           {"The missing keeper", "tl-mystery", 2, 2, "The lighthouse goes dark."},
+                           {"Salt on the stairs", "tl-mystery", 2, 4, ""},
+                           {"The keeper's log", "tl-mystery", 2, 6, "Pages torn out in a hurry."}};
+    std::vector<timeline::TimelineEventEntity> made;
+    for (const Seeded& row : rows) {
+      timeline::NewTimelineEvent e;
+      e.projectId = projectId;
+      e.title = row.title;
+      e.description = row.description;
+      e.plotlineId = std::string(row.plotline);
+      e.year = 1204;
+      e.month = row.month;
+      e.day = row.day;
+      e.calendarSystemId = std::string("tl-calendar");
+      e.storyDate = gregorian.formatDate(1204, row.month, row.day);
+      auto created = events.createEvent(e);
+      if (!created) return seedFail(QStringLiteral("an event could not be stored"));
+      made.push_back(created.value());
+    }
+    made[0].linkedDocumentId = std::string("timeline-chapter");
+    made[0].duration = std::string("one night");
+    made[0].connections = {{made[1].id, "leads to"}, {made[5].id, ""}};
+    made[2].connections = {{made[7].id, "reveals"}};
+    made[4].isRequired = false;
+    made[6].connections = {{made[4].id, ""}};
+    for (int i : {0, 2, 4, 6}) {
+      if (!events.updateEvent(made[static_cast<std::size_t>(i)]).ok()) return seedFail(QStringLiteral("an event could not be linked"));
+    }
+  }
+  QTextStream(stdout) << "project=" << QString::fromStdString(projectId) << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 int plotPointsCommand(const QString& projectId) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
@@ -721,7 +809,7 @@ int plotPointsCommand(const QString& projectId) {
 // A novel with a Gregorian calendar and an 18-month one stored straight through
 // the repository, as a signed-out writer's (the local user), and timeline
 // events dated in March 2024 of the Gregorian one.
-int timelineCommand() {
+int calendarProjectCommand() {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
   SeedProject seeded;
@@ -1242,8 +1330,10 @@ int main(int argc, char** argv) {
     return seedCommand(args[2], args.size() == 4 ? args[3] : QStringLiteral("chapter1"));
   if (args.size() == 2 && args[1] == QLatin1String("planning")) return planningCommand();
   if (args.size() == 3 && args[1] == QLatin1String("plotpoints")) return plotPointsCommand(args[2]);
-  if (args.size() == 2 && args[1] == QLatin1String("timeline")) return timelineCommand();
+  if (args.size() == 2 && args[1] == QLatin1String("calendar")) return calendarProjectCommand();
   if (args.size() == 3 && args[1] == QLatin1String("calendars")) return calendarsCommand(args[2]);
+  if ((args.size() == 2 || args.size() == 3) && args[1] == QLatin1String("timeline"))
+    return timelineCommand(args.size() == 3 && args[2] == QLatin1String("empty"));
   if (args.size() == 3 && args[1] == QLatin1String("show")) return showCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
@@ -1251,7 +1341,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("world")) return worldCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
-      QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | timeline | calendars PROJECT_ID | "
-                     "show DOCUMENT_ID | "
+      QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | timeline [empty] | calendar | "
+                     "calendars PROJECT_ID | show DOCUMENT_ID | "
                      "snapshots DOCUMENT_ID | rows PROJECT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
 }

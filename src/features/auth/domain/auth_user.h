@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "features/auth/domain/local_user.h"
+
 namespace tellwick::auth {
 
 struct AuthUser {

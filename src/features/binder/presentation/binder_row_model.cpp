@@ -48,20 +48,7 @@ QString rowMetadataLine(const BinderRow& row) {
   return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-QString documentTypeLabel(DocumentType type) {
-  switch (type) {
-    case DocumentType::chapter: return QStringLiteral("Chapter");
-    case DocumentType::scene: return QStringLiteral("Scene");
-    case DocumentType::beat: return QStringLiteral("Beat");
-    case DocumentType::note: return QStringLiteral("Note");
-    case DocumentType::character: return QStringLiteral("Character");
-    case DocumentType::location: return QStringLiteral("Location");
-    case DocumentType::folder: return QStringLiteral("Folder");
-    case DocumentType::research: return QStringLiteral("Research");
-    case DocumentType::organization: return QStringLiteral("Organization");
-  }
-  return QStringLiteral("Chapter");
-}
+QString documentTypeLabel(DocumentType type) { return QString::fromLatin1(documentTypeWord(type)); }
 
 QString rowAccessibleName(const BinderRow& row, bool isOpen, bool isFocused, bool isMultiSelected) {
   const DocumentEntity& d = row.document();

@@ -38,4 +38,19 @@ std::vector<DocumentType> manuscriptTypesFor(projects::ProjectType projectType) 
 
 std::string toString(DocumentType type) { return "DocumentType." + documentTypeName(type); }
 
+const char* documentTypeWord(DocumentType type) {
+  switch (type) {
+    case DocumentType::chapter: return "Chapter";
+    case DocumentType::scene: return "Scene";
+    case DocumentType::beat: return "Beat";
+    case DocumentType::note: return "Note";
+    case DocumentType::character: return "Character";
+    case DocumentType::location: return "Location";
+    case DocumentType::folder: return "Folder";
+    case DocumentType::research: return "Research";
+    case DocumentType::organization: return "Organization";
+  }
+  return "Chapter";
+}
+
 }  // namespace tellwick::binder

@@ -20,6 +20,9 @@ DocumentType documentTypeFromString(std::string_view text);
 // The types offered for new manuscript documents of a project, in menu order.
 std::vector<DocumentType> manuscriptTypesFor(projects::ProjectType projectType);
 
+// The display word of a type: "Chapter", "Scene", … "Organization".
+const char* documentTypeWord(DocumentType type);
+
 // The text form "DocumentType.<name>".
 std::string toString(DocumentType type);
 

@@ -128,21 +128,7 @@ OutlinerRowData OutlinerRowData::copyWith(const Changes& changes) const {
   return copy;
 }
 
-const char* outlinerTypeLabel(binder::DocumentType type) {
-  using binder::DocumentType;
-  switch (type) {
-    case DocumentType::chapter: return "Chapter";
-    case DocumentType::scene: return "Scene";
-    case DocumentType::beat: return "Beat";
-    case DocumentType::note: return "Note";
-    case DocumentType::character: return "Character";
-    case DocumentType::location: return "Location";
-    case DocumentType::folder: return "Folder";
-    case DocumentType::research: return "Research";
-    case DocumentType::organization: return "Organization";
-  }
-  return "Chapter";
-}
+const char* outlinerTypeLabel(binder::DocumentType type) { return binder::documentTypeWord(type); }
 
 OutlinerRowData outlinerRowOf(const binder::DocumentEntity& document) {
   OutlinerRowData row;

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The Timeline destination in the real binary on an X display with a window
+# manager, over the project that tests/support/seed_project.cpp (tellwick_seed
+# timeline) writes into a fresh library: three plotlines, eight events dated
+# in a Gregorian calendar, labelled connections, an optional event and one
+# linked to a chapter.
+#   tracks: the project opened from the home, "Timeline" chosen in the sidebar
+#      (timeline-<look>.png); the first card opens the event editor
+#      (timeline-event-editor-<look>.png), closed with Escape; in the light
+#      run the first card's menu opens its linked chapter in the editor above
+#      the timeline, back returns to the timeline, and the sidebar leaves it.
+#   empty: a project without events (timeline-empty-<look>.png).
+# The clicks go to fixed places of the 1280 x 800 window, each once the window
+# has settled.
+#
+# Usage: tests/app/xvfb_timeline_check.sh [build-dir] [screenshot-dir]
+#   XVFB_PARTS   the parts to run (default "tracks empty")
+#   XVFB_LOOKS   the looks (default "light"; ./dev shots: "light dark")
+#   XVFB_DEBUG   set: pictures of the steps in between too
+# Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
+set -euo pipefail
+
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
+
+for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+
+scratch=$(mktemp -d)
+made+=("$scratch")
+
+# A fresh library in `data` with the timeline project (`$2` "empty": no events), in look $1.
+seeded_timeline() {
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" timeline ${2:-} >"$data/seed.txt" || fail "the seed tool failed"
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  [ -n "$project" ] || fail "the seed tool named no project"
+}
+
+launch() {
+  start_app "$1"
+  app_win=$(wait_window "$app_pid")
+  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
+  xdotool windowsize --sync "$app_win" 1280 800 || true
+  xdotool windowmove --sync "$app_win" 0 0 || true
+  wait_settled "$scratch/launched.png"
+}
+
+debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
+
+# The home's only card, then "Timeline" in the sidebar's World group.
+open_timeline() {
+  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  park_pointer
+  debug_shot "timeline-project-$1.png"
+  click_until_changed "${TIMELINE_NAV_X:-100}" "${TIMELINE_NAV_Y:-605}" 30000 \
+    || { cp "$scratch/after.png" "$OUT/timeline-failed-$1.png"; fail "Timeline did not open (timeline-failed-$1.png)"; }
+  park_pointer
+}
+
+parts=" ${XVFB_PARTS:-tracks empty} "
+looks=${XVFB_LOOKS:-light}
+wanted() { [[ "$parts" == *" $1 "* ]]; }
+
+for mode in $looks; do
+  if wanted tracks; then
+    echo "== the tracks of a seeded timeline, $mode"
+    seeded_timeline "$mode"
+    launch "$data"
+    open_timeline "$mode"
+    cp "$scratch/parked.png" "$OUT/timeline-$mode.png"
+    # The first card of the first track opens the editor.
+    click_until_changed "${CARD1_X:-520}" "${CARD1_Y:-300}" 50000 \
+      || fail "the first card opened no editor"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/timeline-event-editor-$mode.png"
+    xdotool key Escape
+    park_pointer
+    [ "$(pixels_differ "$OUT/timeline-event-editor-$mode.png" "$scratch/parked.png")" -gt 50000 ] \
+      || fail "Escape did not close the editor"
+    if [ "$mode" = light ]; then
+      echo "== the linked chapter opens above the timeline and back returns"
+      # The card's menu button, top right of the first card; the menu is a
+      # window of its own, so no picture of the main window shows it.
+      read -r x y w h < <(window_geometry)
+      xdotool mousemove --sync $((x + ${CARD1_MENU_X:-557})) $((y + ${CARD1_MENU_Y:-243})) click 1
+      wait_settled "$scratch/menu.png"
+      # Edit, Delete, then "Open Linked Document" (past the separator).
+      xdotool key Down Down Down Return
+      park_pointer
+      debug_shot "timeline-linked-$mode.png"
+      [ "$(pixels_differ "$OUT/timeline-$mode.png" "$scratch/parked.png")" -gt 100000 ] \
+        || fail "the linked chapter did not open"
+      xdotool key alt+Left
+      park_pointer
+      debug_shot "timeline-back-$mode.png"
+      [ "$(pixels_differ "$OUT/timeline-$mode.png" "$scratch/parked.png")" -lt 100000 ] \
+        || fail "back did not return to the timeline"
+      click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 \
+        || fail "the sidebar did not leave the timeline"
+    fi
+    stop_app
+    echo "   $OUT/timeline-$mode.png, $OUT/timeline-event-editor-$mode.png"
+  fi
+  if wanted empty && [ "$mode" = light ]; then
+    echo "== a timeline without events, $mode"
+    seeded_timeline "$mode" empty
+    launch "$data"
+    open_timeline "$mode"
+    cp "$scratch/parked.png" "$OUT/timeline-empty-$mode.png"
+    stop_app
+    echo "   $OUT/timeline-empty-$mode.png"
+  fi
+done
