@@ -54,6 +54,9 @@ struct LocationProfileServices {
   std::function<void(QWidget* context)> showTutorialIfNeeded;
   // Unset: the application's shared image cache.
   std::shared_ptr<ImageCache> images;
+  // The Cross-References tab's panel; unset, the tab shows its header alone.
+  std::function<QWidget*(const std::string& locationId, QWidget* parent)> crossReferences;
+  std::function<void(QWidget* context)> showCrossReferenceTutorial;
 };
 
 class LocationProfileScreen : public QWidget {
@@ -86,8 +89,9 @@ class LocationProfileScreen : public QWidget {
   void toggleEdit();
   // A save that failed: the working copy still holds the edits, so leaving asks first.
   void markUnsavedAfterFailedSave() { unsaved_ = true; }
-  // False while there are unsaved edits: "Unsaved Changes" asks first.
-  bool requestLeave();
+  // Runs `proceed` at once without unsaved edits, else after "Discard" of
+  // "Unsaved Changes".
+  void requestLeave(std::function<void()> proceed);
   QWidget* addTag();
   void removeTag(const std::string& tag);
   void setPrimaryImage(const std::string& path);
@@ -147,6 +151,7 @@ class LocationProfileScreen : public QWidget {
   std::shared_ptr<ImageCache> images_;
   bool editing_ = false;
   bool unsaved_ = false;
+  bool leaving_ = false;
   bool filling_ = false;
   bool tutorialTried_ = false;
   QString selectedType_ = QStringLiteral("other");
