@@ -225,7 +225,7 @@ QPushButton* outlinedButton(const QString& icon, const QString& text, const Them
 
 }  // namespace
 
-LocationProfileScreen::LocationProfileScreen(LocationEntity location, std::vector<LocationEntity> allLocations,
+LocationProfileScreen::LocationProfileScreen(LocationEntity location, LocationList allLocations,
                                              bool tabletop, const ThemeData& theme, LocationProfileServices services,
                                              QWidget* parent)
     : QWidget(parent),
@@ -554,7 +554,7 @@ void LocationProfileScreen::setWorkingCopy(LocationEntity location, bool edit) {
   refresh();
 }
 
-void LocationProfileScreen::setInputs(LocationEntity location, std::vector<LocationEntity> allLocations, bool tabletop) {
+void LocationProfileScreen::setInputs(LocationEntity location, LocationList allLocations, bool tabletop) {
   all_ = std::move(allLocations);
   tabletop_ = tabletop;
   const StoredVersionOutcome outcome = storedVersionOutcome(location.id == location_.id, location == location_,
@@ -765,8 +765,8 @@ void LocationProfileScreen::rebuildLinks() {
   section(QStringLiteral("link"), QStringLiteral("Connected Locations"), location_.connectedLocationIds.empty(),
           QStringLiteral("No connected locations"));
   for (const std::string& id : location_.connectedLocationIds) {
-    const auto found = std::find_if(all_.begin(), all_.end(), [&](const LocationEntity& l) { return l.id == id; });
-    QToolButton* tile = found == all_.end()
+    const auto found = std::find_if(all_->begin(), all_->end(), [&](const LocationEntity& l) { return l.id == id; });
+    QToolButton* tile = found == all_->end()
                             ? row(QStringLiteral("place"), QStringLiteral("Unknown location"), {}, true)
                             : row(locationTypeIcon(found->type), QString::fromStdString(found->name),
                                   QString::fromStdString(found->type), true);
@@ -878,7 +878,7 @@ void LocationProfileScreen::removeImage(const std::string& path) {
 
 QWidget* LocationProfileScreen::addConnectedLocation() {
   std::vector<const LocationEntity*> candidates;
-  for (const LocationEntity& l : all_) {
+  for (const LocationEntity& l : *all_) {
     if (l.id == location_.id) continue;
     const auto& connected = location_.connectedLocationIds;
     if (std::find(connected.begin(), connected.end(), l.id) != connected.end()) continue;

@@ -67,13 +67,13 @@ class LocationProfileScreen : public QWidget {
   // The nine text fields, in the form's order.
   enum Field { name, description, history, significance, atmosphere, geography, culture, secrets, notes };
 
-  LocationProfileScreen(LocationEntity location, std::vector<LocationEntity> allLocations, bool tabletop,
+  LocationProfileScreen(LocationEntity location, LocationList allLocations, bool tabletop,
                         const ThemeData& theme, LocationProfileServices services, QWidget* parent = nullptr);
   ~LocationProfileScreen() override;
 
   // The wrapper's newest inputs: a changed stored version of this location
   // is taken over, or offered with "Reload" over unsaved edits.
-  void setInputs(LocationEntity location, std::vector<LocationEntity> allLocations, bool tabletop);
+  void setInputs(LocationEntity location, LocationList allLocations, bool tabletop);
 
   const LocationEntity& workingCopy() const { return location_; }
   bool isEditing() const { return editing_; }
@@ -144,7 +144,7 @@ class LocationProfileScreen : public QWidget {
   QPixmap imageFor(const std::string& path, const QSize& size, int radius);
 
   LocationEntity location_;
-  std::vector<LocationEntity> all_;
+  LocationList all_;
   bool tabletop_ = false;
   ThemeData theme_;
   LocationProfileServices services_;

@@ -133,11 +133,11 @@ void LocationProfileWrapper::showCurrent() {
     profile.images = services_.images;
     profile.crossReferences = services_.crossReferences;
     profile.showCrossReferenceTutorial = services_.showCrossReferenceTutorial;
-    profile_ = new LocationProfileScreen(*s.location(), s.locations(), s.isTabletop(), theme_, std::move(profile), pages_);
+    profile_ = new LocationProfileScreen(*s.location(), s.sharedLocations(), s.isTabletop(), theme_, std::move(profile), pages_);
     pages_->addWidget(profile_);
     pages_->setCurrentWidget(profile_);
   } else {
-    profile_->setInputs(*s.location(), s.locations(), s.isTabletop());
+    profile_->setInputs(*s.location(), s.sharedLocations(), s.isTabletop());
     pages_->setCurrentWidget(profile_);
   }
   if (profile_ && pages_->currentWidget() == profile_) {
