@@ -954,6 +954,18 @@ AppPages appPages() {
                    {{QStringLiteral("list"), QStringLiteral("1")}});
       }
     };
+    // The Cross-References tab: what refers to this location.
+    if (getIt.isRegistered<cross_references::CrossReferenceRepository>()) {
+      services.crossReferences = [projectId, repository = getIt.get<cross_references::CrossReferenceRepository>()](
+                                     const std::string& locationId, QWidget* parent) -> QWidget* {
+        return new cross_references::CrossReferencePanel(locationId, cross_references::CrossReferenceEntityType::location,
+                                                         projectId.toStdString(), repository, currentAppTheme(), {},
+                                                         parent);
+      };
+    }
+    services.showCrossReferenceTutorial = [](QWidget* context) {
+      tutorials::showTutorial(context, tutorials::TutorialId::crossReferencePanel);
+    };
     services.routing.remembered = [projectId] { return NavigationMemory::get(projectId, NavigationMemory::locations); };
     services.routing.forget = [projectId] { NavigationMemory::clear(projectId, NavigationMemory::locations); };
     return new locations::LocationProfileWrapper(projectId, locationId, std::move(services));
@@ -1031,6 +1043,16 @@ AppPages appPages() {
                       {QStringLiteral("organizationId"), QString::fromStdString(id)}});
       }
     };
+    // The Cross-References tab: what refers to this organization.
+    if (getIt.isRegistered<cross_references::CrossReferenceRepository>()) {
+      services.crossReferences = [projectId, repository = getIt.get<cross_references::CrossReferenceRepository>()](
+                                     const std::string& organizationId, QWidget* parent) -> QWidget* {
+        return new cross_references::CrossReferencePanel(organizationId,
+                                                         cross_references::CrossReferenceEntityType::organization,
+                                                         projectId.toStdString(), repository, currentAppTheme(), {},
+                                                         parent);
+      };
+    }
     // Leaving a profile closes the section's item, so the list does not send
     // straight back to it; one reached by a link of its own has nothing below
     // it: back is the list.

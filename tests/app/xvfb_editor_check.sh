@@ -108,10 +108,11 @@
 #      (character-profile-unsaved-light.png), "Discard", and the hub again.
 #  23. the Organizations section over the same world (a parent with two
 #      sub-organizations, allies, a deleted rival, leaders by id and by UUID):
-#      the sidebar's "Organizations" shows the list (organizations-<look>.png),
-#      its first row the profile's Overview (organization-profile-<look>.png),
+#      the sidebar's "Organizations" shows the list, the binder's document of
+#      The Tidewatch its Overview (organization-profile-<look>.png),
 #      in the light look the Links tab (organization-links-light.png), and
-#      the back arrow returns to the list.
+#      the back arrow returns to the same list (organizations-<look>.png),
+#      whose row opens the profile again.
 #  25. a character's Links tab: the same character, with a stat block, two
 #      variants, her own relationships list, two linked boards, custom
 #      fields, notes and tags (character-links-<look>.png); in the light look
@@ -1084,6 +1085,14 @@ for mode in $looks; do
   launch "$data"
   open_project
   [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/organizations-project-$mode.png"
+  # The sidebar's "Organizations", under "Locations", shows the list; the
+  # sidebar's "Editor" goes back to the chapter.
+  click_until_changed "${ORGANIZATIONS_NAV_X:-100}" "${ORGANIZATIONS_NAV_Y:-593}" 50000 || fail "the sidebar's Organizations opened nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$scratch/organizations-sidebar.png"
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/organizations-sidebar-$mode.png"
+  click_until_changed "${EDITOR_NAV_X:-100}" "${EDITOR_NAV_Y:-151}" 50000 || fail "the sidebar's Editor opened nothing"
+  park_pointer
   # The binder's search finds The Tidewatch's document, which opens its
   # profile in place of the editor.
   read -r x y w h < <(window_geometry)
@@ -1106,6 +1115,8 @@ for mode in $looks; do
   click_until_changed "${ORG_BACK_X:-269}" "${ORG_BACK_Y:-120}" 20000 || { cp "$scratch/after.png" "$OUT/organizations-back-$mode.png"; tail -20 "$data/run.log" >&2; fail "the back arrow did nothing (organizations-back-$mode.png)"; }
   park_pointer
   cp "$scratch/parked.png" "$OUT/organizations-$mode.png"
+  [ "$(pixels_differ "$scratch/organizations-sidebar.png" "$scratch/parked.png")" -lt 3000 ] \
+    || fail "the sidebar's Organizations did not show the list (see $OUT/organizations-$mode.png)"
   # By name, The Tidewatch is the fourth row; it opens the same profile again.
   click_until_changed "${ORG_ROW_X:-330}" "${ORG_ROW_Y:-375}" 8000 || { cp "$scratch/after.png" "$OUT/organizations-row-$mode.png"; fail "the list row opened nothing (organizations-row-$mode.png)"; }
   park_pointer

@@ -1,7 +1,5 @@
 #include "core/router/back_navigation.h"
 
-#include "core/router/page_leave_guard.h"
-
 #include "core/router/placeholder_page.h"
 #include "platform/router/router.h"
 #include "platform/router/router_view.h"
@@ -67,13 +65,7 @@ bool BackNavigation::eventFilter(QObject* watched, QEvent* event) {
 bool BackNavigation::back() {
   if (!router_) return false;
   if (router_->canPop()) {
-    if (PageLeaveGuard* guard = leaveGuardOf(view_ ? view_->currentPage() : nullptr)) {
-      const QPointer<router::Router> router = router_;
-      guard->requestLeave([router] {
-        if (router && router->canPop()) router->pop();
-      });
-      return true;
-    }
+    // The router asks a page with unsaved edits of its own first.
     router_->pop();
     return true;
   }

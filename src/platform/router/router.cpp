@@ -3,11 +3,13 @@
 #include "platform/router/router_page.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -294,9 +296,38 @@ bool Router::deferWhileResolving(std::function<void()> again) {
   return true;
 }
 
+void Router::setLeaveCheck(LeaveCheck check) { leaveCheck_ = std::move(check); }
+
+bool Router::holdForLeave(std::function<void()> leave) {
+  if (!leaveCheck_) return false;
+  // Agreeing at once lets the navigation go on in this call.
+  auto asking = std::make_shared<bool>(true);
+  auto agreedAtOnce = std::make_shared<bool>(false);
+  auto done = std::make_shared<bool>(false);
+  const QPointer<Router> self(this);
+  const LeaveCheck check = leaveCheck_;
+  check([self, asking, agreedAtOnce, done, leave = std::move(leave)] {
+    if (*done) return;
+    *done = true;
+    if (*asking) {
+      *agreedAtOnce = true;
+    } else if (self) {
+      leave();
+    }
+  });
+  *asking = false;
+  return !*agreedAtOnce;
+}
+
 void Router::go(const QString& location, const QVariant& extra) {
   if (deferWhileResolving([this, location, extra] { go(location, extra); })) return;
-  replaceStack(resolve(location, extra));
+  // Resolved once: redirects may have effects of their own.
+  auto target = std::make_shared<detail::StackEntry>(resolve(location, extra));
+  // A go to the place shown alone keeps its page: nothing is left.
+  const bool keepsPage = stack_.size() == 1 && placeOf(target->state.location) == placeOf(this->location()) &&
+                         target->state.error == stack_.back().state.error;
+  if (!keepsPage && holdForLeave([this, target] { replaceStack(std::move(*target)); })) return;
+  replaceStack(std::move(*target));
 }
 
 void Router::push(const QString& location, const QVariant& extra, PoppedCallback onPopped) {
@@ -312,12 +343,17 @@ void Router::push(const QString& location, const QVariant& extra, PoppedCallback
 
 void Router::replace(const QString& location, const QVariant& extra) {
   if (deferWhileResolving([this, location, extra] { replace(location, extra); })) return;
+  auto target = std::make_shared<detail::StackEntry>(resolve(location, extra));
+  if (holdForLeave([this, target] { replaceTop(std::move(*target)); })) return;
+  replaceTop(std::move(*target));
+}
+
+void Router::replaceTop(detail::StackEntry entry) {
   if (stack_.size() <= 1) {
-    replaceStack(resolve(location, extra));
+    replaceStack(std::move(entry));
     return;
   }
   const QString before = this->location();
-  detail::StackEntry entry = resolve(location, extra);
   entry.id = nextEntryId_++;
   entry.pushed = true;
   entry.onPopped = std::move(stack_.back().onPopped);
@@ -328,12 +364,19 @@ void Router::replace(const QString& location, const QVariant& extra) {
 bool Router::pop() {
   if (!canPop()) return false;
   if (deferWhileResolving([this] { pop(); })) return true;
+  if (holdForLeave([this] { popNow(); })) return true;
+  popNow();
+  return true;
+}
+
+void Router::popNow() {
+  if (!canPop()) return;
+  if (deferWhileResolving([this] { popNow(); })) return;
   const QString before = location();
   PoppedCallback popped = std::move(stack_.back().onPopped);
   stack_.pop_back();
   notifyChanged(before);
   if (popped) popped();
-  return true;
 }
 
 bool Router::canPop() const { return stack_.size() > 1; }

@@ -48,6 +48,10 @@ using Parameters = QMap<QString, QString>;
 // replaces the stack (the page below went too).
 using PoppedCallback = std::function<void()>;
 
+// Asked before a pop, a go or a replace takes the page on top away: it runs
+// `proceed` now, later (the navigation then happens) or never.
+using LeaveCheck = std::function<void(std::function<void()> proceed)>;
+
 struct RouterConfig {
   std::vector<RouteNode> routes{};
   QString initialLocation = QStringLiteral("/");
@@ -70,6 +74,11 @@ class Router : public QObject {
   Router(const Router&) = delete;
   Router& operator=(const Router&) = delete;
 
+  // Asked before every pop, go and replace that leaves the page on top (a
+  // go to the place already shown alone leaves nothing); a RouterView sets
+  // it to ask that page's leave guard.
+  void setLeaveCheck(LeaveCheck check);
+
   // Makes the location the only entry of the stack.
   void go(const QString& location, const QVariant& extra = {});
   // Puts the location's page over the current one.
@@ -79,6 +88,7 @@ class Router : public QObject {
   // popped callback the new page takes over).
   void replace(const QString& location, const QVariant& extra = {});
   // Returns to the entry below; false (and nothing happens) at the bottom.
+  // True too while the page on top is asked whether it may go.
   bool pop();
   bool canPop() const;
 
@@ -117,6 +127,11 @@ class Router : public QObject {
   detail::StackEntry resolve(const QString& location, const QVariant& extra);
   // True while a redirect runs: navigation asked for meanwhile is queued.
   bool deferWhileResolving(std::function<void()> again);
+  // True when the page on top holds the navigation back; `leave` runs once
+  // it agrees (at most once).
+  bool holdForLeave(std::function<void()> leave);
+  void replaceTop(detail::StackEntry entry);
+  void popNow();
   void replaceStack(detail::StackEntry entry);
   void notifyChanged(const QString& before);
   std::vector<detail::RouterPage> pages() const;
@@ -127,6 +142,7 @@ class Router : public QObject {
   std::vector<detail::StackEntry> stack_;
   quint64 nextEntryId_ = 0;
   bool resolving_ = false;
+  LeaveCheck leaveCheck_;
   Subscription refreshSubscription_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/router/router_view.h"
 
+#include "platform/router/page_leave_guard.h"
 #include "platform/router/router.h"
 #include "platform/router/router_page.h"
 
@@ -31,10 +32,21 @@ RouterView::RouterView(Router& router, QWidget* parent)
     : QWidget(parent), router_(&router), stack_(new QStackedLayout(this)) {
   stack_->setContentsMargins(0, 0, 0, 0);
   connect(&router, &Router::stackChanged, this, &RouterView::sync);
+  // A pop, a go or a replace takes the page on top away: its shown guard,
+  // or one shown in the shell around it, is asked.
+  router.setLeaveCheck([this](std::function<void()> proceed) {
+    if (PageLeaveGuard* guard = leaveGuardOf(shown_.empty() ? nullptr : shown_.back().widget.data())) {
+      guard->requestLeave(std::move(proceed));
+    } else {
+      proceed();
+    }
+  });
   sync();
 }
 
-RouterView::~RouterView() = default;
+RouterView::~RouterView() {
+  if (router_) router_->setLeaveCheck({});
+}
 
 QWidget* RouterView::currentPage() const {
   QWidget* page = nullptr;

@@ -5,7 +5,9 @@
 // once and kept while its entry stays on the stack (a go to the current
 // location rebuilds nothing); the view owns every page and deletes the ones
 // that leave the stack, later, so a page may navigate away from inside its
-// own signal handlers. A page shown again gets back the focus it had.
+// own signal handlers. A page shown again gets back the focus it had. While
+// it shows the router's pages, the router asks the page on top's leave guard
+// (platform/router/page_leave_guard.h) before taking that page away.
 
 #include <QPointer>
 #include <QString>

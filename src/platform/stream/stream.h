@@ -115,11 +115,12 @@ struct StreamCore {
     prune();
   }
 
-  // Runs `now` at once, or queues `later` when a delivery is under way.
-  template <class Now, class Later>
-  void dispatch(Now&& now, Later&& later) {
+  // Runs `now` at once, or queues what `makeLater` makes when a delivery is
+  // under way (made only then: it copies the value, which may be large).
+  template <class Now, class MakeLater>
+  void dispatch(Now&& now, MakeLater&& makeLater) {
     if (dispatching) {
-      pending.emplace_back(std::forward<Later>(later));
+      pending.emplace_back(makeLater());
       return;
     }
     struct Reset {
@@ -230,14 +231,14 @@ class StreamController {
     if (core_->closed) return;
     auto core = core_;
     core->dispatch([&] { core->deliverValue(value); },
-                   [c = core.get(), value] { c->deliverValue(value); });
+                   [&] { return [c = core.get(), value] { c->deliverValue(value); }; });
   }
 
   void addError(const std::string& message) {
     if (core_->closed) return;
     auto core = core_;
     core->dispatch([&] { core->deliverError(message); },
-                   [c = core.get(), message] { c->deliverError(message); });
+                   [&] { return [c = core.get(), message] { c->deliverError(message); }; });
   }
 
   // Tells every listener it is done and drops them; later listens get onDone at once.
@@ -247,7 +248,7 @@ class StreamController {
     core->closed = true;
     core->onFirstListen = nullptr;
     core->onLastCancel = nullptr;
-    core->dispatch([&] { core->deliverDone(); }, [c = core.get()] { c->deliverDone(); });
+    core->dispatch([&] { core->deliverDone(); }, [&] { return [c = core.get()] { c->deliverDone(); }; });
   }
 
   bool hasListener() const { return core_->activeCount() > 0; }

@@ -1,10 +1,12 @@
 #include "platform/json/json.h"
+#include "platform/json/stored_json.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tellwick::json_test {
 
@@ -116,6 +118,43 @@ TEST(JsonStringTest, QStringRoundTripKeepsNonAscii) {
   EXPECT_EQ(toQString(toStdString(text)), text);
   EXPECT_EQ(jsonStringList(Json{{"list", toJsonArray({text, "x"})}}, "list"),
             (QStringList{text, "x"}));
+}
+
+}  // namespace tellwick::json_test
+
+namespace tellwick::json_test {
+
+// Stored lists of plain texts are read by a quick scan; every other shape
+// goes to the full parser. Both must give what the JSON says.
+TEST(StoredJsonTest, ListsReadTheSameByTheQuickScanAndTheParser) {
+  struct Case {
+    const char* name;
+    std::string text;
+    StoredDecode decode;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      {"empty list", "[]", StoredDecode::once, {}},
+      {"plain texts", R"(["north","coast"])", StoredDecode::once, {"north", "coast"}},
+      {"blanks between and around", " [ \"a\" ,\n\"b c\" ]\t", StoredDecode::once, {"a", "b c"}},
+      {"a list read twice is still the list", R"(["a"])", StoredDecode::twice, {"a"}},
+      {"escapes", R"(["a\"b","\u00e9"])", StoredDecode::once, {"a\"b", "\xc3\xa9"}},
+      {"non-ASCII", "[\"\xc3\xa9t\xc3\xa9\"]", StoredDecode::once, {"\xc3\xa9t\xc3\xa9"}},
+      {"other kinds as their JSON", R"([1,"a",null])", StoredDecode::once, {"1", "a", "null"}},
+      {"a trailing comma is no JSON", R"(["a",])", StoredDecode::once, {}},
+      {"text after the list is no JSON", R"(["a"] x)", StoredDecode::once, {}},
+      {"an unclosed text", R"(["a)", StoredDecode::once, {}},
+      {"a list written twice over, read twice", R"("[\"a\",\"b\"]")", StoredDecode::twice, {"a", "b"}},
+      {"a list written twice over, read once", R"("[\"a\"]")", StoredDecode::once, {}},
+      {"empty text", "", StoredDecode::once, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(storedTextList(c.text, c.decode), c.expected);
+  }
+  EXPECT_TRUE(storedTextObject(" { } ", StoredDecode::twice).empty());
+  EXPECT_TRUE(storedTextObject("{}", StoredDecode::once).is_object());
+  EXPECT_EQ(storedTextObject(R"({"k":2})", StoredDecode::once).dump(), R"({"k":"2"})");
 }
 
 }  // namespace tellwick::json_test

@@ -1,3 +1,4 @@
+#include "platform/router/page_leave_guard.h"
 #include "platform/router/router.h"
 #include "platform/router/router_view.h"
 #include "platform/stream/stream.h"
@@ -360,6 +361,86 @@ TEST_F(RouterTest, AReplaceSwapsTheTopPageAndKeepsWhatLayBeneath) {
   router.replaceNamed("item", {{"id", "2"}});
   EXPECT_EQ(router.location(), "/item/2");
   EXPECT_FALSE(router.canPop());
+}
+
+// A page holding its own leaving is asked before a pop, a go or a replace
+// made by anyone takes it away; the navigation waits for its answer, happens
+// once it agrees, and never when it refuses. A push and a go to the page
+// shown alone leave nothing and ask nothing.
+TEST_F(RouterTest, APageThatGuardsItsLeavingIsAskedBeforeItIsTakenAway) {
+  struct Guarded : QLabel, PageLeaveGuard {
+    void requestLeave(std::function<void()> proceed) override {
+      ++asked;
+      if (agree) {
+        proceed();
+      } else {
+        pending = std::move(proceed);
+      }
+    }
+    int asked = 0;
+    bool agree = false;
+    std::function<void()> pending;
+  };
+  Guarded* guarded = nullptr;
+  const PageBuilder plain = page();
+  const PageBuilder guardedPage = [&](const RouterState& state) -> QWidget* {
+    guarded = new Guarded;
+    guarded->setText(state.location);
+    return guarded;
+  };
+  Router router(RouterConfig{.routes = {Route{.path = "/a", .name = "a", .builder = plain},
+                                        Route{.path = "/b", .name = "b", .builder = plain},
+                                        Route{.path = "/edit", .name = "edit", .builder = guardedPage}},
+                             .initialLocation = "/a"});
+  RouterView view(router);
+  view.show();
+
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+    QString after;
+  };
+  const std::vector<Case> cases{
+      {"pop", [&] { EXPECT_TRUE(router.pop()); }, "/a"},
+      {"go", [&] { router.go("/b"); }, "/b"},
+      {"replace", [&] { router.replace("/b"); }, "/b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    router.go("/a");
+    router.push("/edit");
+    ASSERT_NE(guarded, nullptr);
+    c.leave();
+    EXPECT_EQ(guarded->asked, 1);
+    EXPECT_EQ(router.location(), "/edit");
+    // Refused: the page stays, and asking again asks again.
+    guarded->pending = nullptr;
+    c.leave();
+    EXPECT_EQ(guarded->asked, 2);
+    EXPECT_EQ(router.location(), "/edit");
+    // Agreed later: the navigation happens then, once.
+    std::function<void()> proceed = std::move(guarded->pending);
+    ASSERT_TRUE(proceed);
+    guarded = nullptr;
+    proceed();
+    EXPECT_EQ(router.location(), c.after);
+    proceed();
+    EXPECT_EQ(router.location(), c.after);
+    flushDeletes();
+  }
+
+  // Agreed at once: the navigation happens in the same call.
+  router.go("/edit");
+  guarded->agree = true;
+  router.push("/b");
+  EXPECT_EQ(router.location(), "/b");
+  router.pop();
+  EXPECT_EQ(guarded->asked, 0);  // a push leaves nothing
+  router.go("/edit");
+  EXPECT_EQ(guarded->asked, 0);  // the place shown alone: its page stays
+  router.go("/a");
+  EXPECT_EQ(guarded->asked, 1);
+  EXPECT_EQ(router.location(), "/a");
 }
 
 // Coming back to a page hands the focus to the control that had it when the

@@ -21,6 +21,9 @@
 #include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/icon_button.h"
+#include "core/router/page_leave_guard.h"
+#include "features/cross_references/data/repositories/cross_reference_repository.h"
+#include "features/cross_references/presentation/cross_reference_panel.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/locations/presentation/screens/locations_list_screen.h"
@@ -77,6 +80,11 @@ class LocationsSectionTest : public tellwick::testing::TempDirTest {
     services.routing.pop = [this] { ++pops_; };
     services.routing.remembered = [this] { return remembered_; };
     services.routing.forget = [this] { remembered_.reset(); };
+    services.crossReferences = [this](const std::string& locationId, QWidget* parent) -> QWidget* {
+      return new cross_references::CrossReferencePanel(locationId, cross_references::CrossReferenceEntityType::location,
+                                                       "p", std::make_shared<cross_references::CrossReferenceRepository>(*db_),
+                                                       AppTheme::lightTheme(), {}, parent);
+    };
     wrapper_ = std::make_unique<LocationProfileWrapper>("p", std::move(id), std::move(services));
     wrapper_->resize(size);
     wrapper_->show();
@@ -330,6 +338,64 @@ TEST_F(LocationsSectionTest, LinksConnectLocationsAndBoards) {
   EXPECT_EQ(text("SELECT COUNT(*) FROM idea_board_links"), "0");
   EXPECT_TRUE(p.linkedBoards().empty());
   (void)w;
+}
+
+// The route asks the page before taking it away: the profile's question
+// holds it while edits are unsaved, and a page without them agrees at once.
+TEST_F(LocationsSectionTest, ThePageAsksBeforeTheRouteLeavesItWithUnsavedEdits) {
+  add("m", "Mill");
+  LocationProfileWrapper& w = open(QStringLiteral("m"));
+  PageLeaveGuard* guard = leaveGuardOf(&w);
+  ASSERT_EQ(guard, static_cast<PageLeaveGuard*>(&w));
+  int left = 0;
+  guard->requestLeave([&] { ++left; });
+  EXPECT_EQ(left, 1);
+
+  LocationProfileScreen& p = profile();
+  p.toggleEdit();
+  p.lineField(F::name)->setText("Mill House");
+  guard->requestLeave([&] { ++left; });
+  ASSERT_TRUE(waitUntil([&] { return dialog("unsavedChangesDialog") != nullptr; }));
+  guard->requestLeave([&] { ++left; });  // the open question is not asked twice
+  button<QPushButton>(dialog("unsavedChangesDialog"), "Cancel")->click();
+  ASSERT_TRUE(waitUntil([&] { return dialog("unsavedChangesDialog") == nullptr; }));
+  EXPECT_EQ(left, 1);
+  EXPECT_EQ(p.lineField(F::name)->text(), "Mill House");
+  EXPECT_TRUE(p.hasUnsavedChanges());
+
+  guard->requestLeave([&] { ++left; });
+  ASSERT_TRUE(waitUntil([&] { return dialog("unsavedChangesDialog") != nullptr; }));
+  button<QPushButton>(dialog("unsavedChangesDialog"), "Discard")->click();
+  EXPECT_EQ(left, 2);
+  EXPECT_EQ(text("SELECT name FROM locations WHERE id = 'm'"), "Mill");
+  // Discarded: the route's own ask after the back arrow finds nothing to lose.
+  guard->requestLeave([&] { ++left; });
+  EXPECT_EQ(left, 3);
+  EXPECT_EQ(pops_, 0);
+
+  // The list holds nothing unsaved.
+  LocationProfileWrapper& list = open();
+  leaveGuardOf(&list)->requestLeave([&] { ++left; });
+  EXPECT_EQ(left, 4);
+}
+
+// The Cross-References tab lists what refers to the location, and a row is
+// an item to open.
+TEST_F(LocationsSectionTest, TheCrossReferencesTabListsWhatRefersToTheLocation) {
+  add("m", "Mill");
+  LocationEntity river = add("r", "River", "outdoor");
+  river.connectedLocationIds = {"m"};
+  ASSERT_TRUE(repository_->updateLocation(river));
+  open(QStringLiteral("m"));
+  LocationProfileScreen& p = profile();
+  p.showTab(4);
+  auto* panel = p.findChild<cross_references::CrossReferencePanel*>();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return panel->phase() == cross_references::CrossReferencePanel::Phase::result; }));
+  ASSERT_EQ(panel->tiles().size(), 1u);
+  EXPECT_EQ(panel->tiles().front()->item().id, "r");
+  EXPECT_EQ(panel->tiles().front()->item().label, "River");
+  EXPECT_TRUE(panel->isVisible());
 }
 
 TEST_F(LocationsSectionTest, AStoredVersionRefillsSilentlyOrIsOfferedOverTypedChanges) {

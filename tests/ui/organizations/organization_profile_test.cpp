@@ -18,7 +18,10 @@
 #include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/form_controls.h"
+#include "core/router/page_leave_guard.h"
 #include "features/characters/presentation/widgets/qob_character_section.h"
+#include "features/cross_references/data/repositories/cross_reference_repository.h"
+#include "features/cross_references/presentation/cross_reference_panel.h"
 #include "features/organizations/data/repositories/organization_repository.h"
 #include "features/organizations/presentation/widgets/module_id_card.h"
 #include "features/organizations/presentation/widgets/qob_organization_section.h"
@@ -71,6 +74,11 @@ class OrganizationProfileTest : public tellwick::testing::TempDirTest {
     services.theme = [] { return AppTheme::lightTheme(); };
     services.openOrganization = [this](const std::string& id) { opened_.push_back(id); };
     services.leave = [this] { ++left_; };
+    services.crossReferences = [this](const std::string& organizationId, QWidget* parent) -> QWidget* {
+      return new cross_references::CrossReferencePanel(
+          organizationId, cross_references::CrossReferenceEntityType::organization, "p",
+          std::make_shared<cross_references::CrossReferenceRepository>(*db_), AppTheme::lightTheme(), {}, parent);
+    };
     page_ = std::make_unique<OrganizationProfileWrapper>("p", std::move(id), std::move(services));
     page_->resize(width, 800);
     page_->show();
@@ -307,6 +315,58 @@ TEST_F(OrganizationProfileTest, AFailedSaveKeepsTheEditsAndLeavingAsksFirst) {
   button(unsavedDialog(), "Discard")->click();
   EXPECT_EQ(left_, 1);
   EXPECT_EQ(column("SELECT motto FROM organizations WHERE id = 'a'"), "<null>");
+}
+
+// The route asks the page before taking it away: the profile's question
+// holds it while edits are unsaved; "Discard" lets the route's own ask after
+// the back arrow through, and the list has nothing to lose.
+TEST_F(OrganizationProfileTest, ThePageAsksBeforeTheRouteLeavesItWithUnsavedEdits) {
+  add("a", "Red Hand");
+  OrganizationProfileWrapper& w = open(QStringLiteral("a"));
+  PageLeaveGuard* guard = leaveGuardOf(&w);
+  ASSERT_EQ(guard, static_cast<PageLeaveGuard*>(&w));
+  int asked = 0;
+  guard->requestLeave([&] { ++asked; });
+  EXPECT_EQ(asked, 1);
+
+  OrganizationProfileScreen& p = profile();
+  p.toggleEdit();
+  p.setFieldText(Field::motto, "Never again");
+  guard->requestLeave([&] { ++asked; });
+  ASSERT_NE(unsavedDialog(), nullptr);
+  guard->requestLeave([&] { ++asked; });  // the open question is not asked twice
+  button(unsavedDialog(), "Cancel")->click();
+  EXPECT_TRUE(waitUntil([&] { return unsavedDialog() == nullptr; }));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(p.fieldText(Field::motto), "Never again");
+
+  p.backButton()->click();
+  ASSERT_NE(unsavedDialog(), nullptr);
+  button(unsavedDialog(), "Discard")->click();
+  EXPECT_EQ(left_, 1);
+  EXPECT_FALSE(p.hasUnsavedChanges());
+  guard->requestLeave([&] { ++asked; });
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(column("SELECT motto FROM organizations WHERE id = 'a'"), "<null>");
+
+  OrganizationProfileWrapper& list = open(std::nullopt);
+  leaveGuardOf(&list)->requestLeave([&] { ++asked; });
+  EXPECT_EQ(asked, 3);
+}
+
+// The Cross-References tab lists what refers to the organization.
+TEST_F(OrganizationProfileTest, TheCrossReferencesTabListsWhatRefersToTheOrganization) {
+  add("b", "Blue Hand");
+  add("a", "Red Hand", [](OrganizationEntity& o) { o.alliedOrganizationIds = {"b"}; });
+  open(QStringLiteral("a"));
+  OrganizationProfileScreen& p = profile();
+  p.tabBar()->setCurrentIndex(4);
+  auto* panel = p.findChild<cross_references::CrossReferencePanel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  ASSERT_TRUE(waitUntil([&] { return panel->phase() == cross_references::CrossReferencePanel::Phase::result; }));
+  ASSERT_EQ(panel->tiles().size(), 1u);
+  EXPECT_EQ(panel->tiles().front()->item().label, "Blue Hand");
 }
 
 TEST_F(OrganizationProfileTest, TheModuleIdIsFixedByTheFirstSaveInATabletopProject) {

@@ -26,7 +26,7 @@ TEST(ProjectNavigation, LocationPicksTheFirstMatchingDestination) {
       {"compendium entry", base + "/compendium/e1", D::compendium},
       {"import", base + "/import", D::importDocx},
       {"a bare document keeps the selection", base + "/document/d1", std::nullopt},
-      {"organizations have no destination", base + "/organizations", std::nullopt},
+      {"an organization profile highlights Organizations", base + "/organizations/o1", D::organizations},
       {"compile is no destination", base + "/compile", std::nullopt},
       {"another project", QStringLiteral("/app/project/p2/outliner"), std::nullopt},
       {"base with a query", base + "?x=1", std::nullopt},
@@ -63,9 +63,10 @@ TEST(ProjectNavigation, GroupsOrderDestinationsOutsideTheirDeclaredOrder) {
       {"editor first", false, D::editor, 0, 0},
       {"boards sit inside Planning", false, D::boards, 1, 4},
       {"outliner after templates", false, D::outliner, 1, 6},
-      {"tools after world", false, D::importDocx, 3, 15},
-      {"tabletop tools after the compendium", true, D::search, 4, 13},
-      {"compendium of a tabletop project", true, D::compendium, 3, 12},
+      {"organizations after locations", false, D::organizations, 2, 9},
+      {"tools after world", false, D::importDocx, 3, 16},
+      {"tabletop tools after the compendium", true, D::search, 4, 14},
+      {"compendium of a tabletop project", true, D::compendium, 3, 13},
       {"compendium no group holds", false, D::compendium, 0, 0},
   };
   for (const Case& c : cases) {
@@ -86,7 +87,8 @@ TEST(ProjectNavigation, LabelsForNarrowSpaces) {
     QString shortLabel;
   };
   const std::vector<Case> cases = {
-      {"Analytics", "Stats"}, {"Compendium", "Codex"}, {"Document Status", "Status"}, {"Unknown", "Unknown"}};
+      {"Analytics", "Stats"}, {"Compendium", "Codex"}, {"Document Status", "Status"}, {"Organizations", "Orgs"},
+      {"Unknown", "Unknown"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.full.toStdString());
     EXPECT_EQ(shortLabelFor(c.full), c.shortLabel);

@@ -18,7 +18,7 @@ LocationSectionState::LocationSectionState(std::string projectId, std::optional<
   watch_ = services_.locations->watchLocations(projectId_).listen(
       [this](const std::vector<LocationEntity>& latest) {
         // The watch has just read what getLocations would: the reload takes it.
-        watched_ = latest;
+        watched_ = std::make_shared<const std::vector<LocationEntity>>(latest);
         scheduleReload();
       },
       [](const std::string& error) {
@@ -50,11 +50,11 @@ void LocationSectionState::loadData() {
     tabletop_ = *tabletop;
   }
   if (watched_ && !errorText_) {
-    locations_ = std::move(*watched_);
+    locations_ = std::move(watched_);
   } else {
     auto all = services_.locations->getLocations(projectId_);
     if (!all) return failed(all.error().message());
-    locations_ = std::move(*all);
+    locations_ = std::make_shared<const std::vector<LocationEntity>>(std::move(*all));
   }
   watched_.reset();
   if (!locationId_) {
@@ -79,7 +79,9 @@ void LocationSectionState::retry() {
 }
 
 void LocationSectionState::reloadLocations() {
-  if (auto all = services_.locations->getLocations(projectId_)) locations_ = std::move(*all);
+  if (auto all = services_.locations->getLocations(projectId_)) {
+    locations_ = std::make_shared<const std::vector<LocationEntity>>(std::move(*all));
+  }
 }
 
 Result<LocationEntity, QString> LocationSectionState::createNewLocation() {

@@ -43,7 +43,9 @@ class LocationSectionState : public QObject {
   bool isLoading() const { return loading_; }
   const std::optional<QString>& errorText() const { return errorText_; }
   const std::optional<LocationEntity>& location() const { return location_; }
-  const std::vector<LocationEntity>& locations() const { return locations_; }
+  const std::vector<LocationEntity>& locations() const { return *locations_; }
+  // The same list, shared: the profile keeps it without a copy of thousands of rows.
+  const LocationList& sharedLocations() const { return locations_; }
   bool isTabletop() const { return tabletop_; }
   int loadCount() const { return loadCount_; }
 
@@ -73,10 +75,10 @@ class LocationSectionState : public QObject {
   bool loading_ = true;
   std::optional<QString> errorText_;
   std::optional<LocationEntity> location_;
-  std::vector<LocationEntity> locations_;
+  LocationList locations_ = std::make_shared<const std::vector<LocationEntity>>();
   bool tabletop_ = false;
   // The watch's newest list, until a reload takes it.
-  std::optional<std::vector<LocationEntity>> watched_;
+  LocationList watched_;
   bool reloadPending_ = false;
   int loadCount_ = 0;
   Subscription watch_;

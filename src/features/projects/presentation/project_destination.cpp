@@ -37,6 +37,7 @@ constexpr std::array<DestinationInfo, kProjectDestinationCount> kDestinations = 
     {"Analytics", "/analytics", {"bar_chart"}},
     {"Compendium", "/compendium", {"auto_stories"}},
     {"Import", "/import", {"upload_file"}},
+    {"Organizations", "/organizations", {"account_balance"}},
 }};
 
 const DestinationInfo& info(ProjectDestination destination) {
@@ -49,7 +50,8 @@ std::vector<NavGroup> makeGroups(bool isTtrpgModule) {
   std::vector<NavGroup> groups = {
       {QStringLiteral("Writing"), {D::editor, D::scratchpad}},
       {QStringLiteral("Planning"), {D::plotting, D::documentStatus, D::boards, D::templates, D::outliner}},
-      {QStringLiteral("World & Connections"), {D::characters, D::locations, D::timeline, D::calendar, D::graph}},
+      {QStringLiteral("World & Connections"),
+       {D::characters, D::locations, D::organizations, D::timeline, D::calendar, D::graph}},
   };
   if (isTtrpgModule) groups.push_back({QStringLiteral("Compendium"), {D::compendium}});
   groups.push_back({QStringLiteral("Tools"), {D::search, D::goals, D::analytics, D::importDocx}});
@@ -90,6 +92,7 @@ QString shortLabelFor(const QString& fullLabel) {
       {QStringLiteral("Outliner"), QStringLiteral("Outline")},
       {QStringLiteral("Characters"), QStringLiteral("Chars")},
       {QStringLiteral("Locations"), QStringLiteral("Locs")},
+      {QStringLiteral("Organizations"), QStringLiteral("Orgs")},
       {QStringLiteral("Timeline"), QStringLiteral("Timeline")},
       {QStringLiteral("Calendar"), QStringLiteral("Calendar")},
       {QStringLiteral("Graph"), QStringLiteral("Graph")},

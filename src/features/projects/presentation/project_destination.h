@@ -13,7 +13,8 @@
 
 namespace tellwick::projects {
 
-// Declared order matters: the index is what the shell stores as its selection.
+// Declared order matters: the index is what the shell stores as its selection
+// (so a destination added later goes at the end).
 enum class ProjectDestination {
   editor,
   scratchpad,
@@ -32,9 +33,10 @@ enum class ProjectDestination {
   analytics,
   compendium,
   importDocx,
+  organizations,
 };
 
-inline constexpr int kProjectDestinationCount = 17;
+inline constexpr int kProjectDestinationCount = 18;
 
 // An icon of the icon fonts, by ligature name.
 struct NavIcon {
@@ -43,7 +45,7 @@ struct NavIcon {
 };
 
 int destinationIndex(ProjectDestination destination);
-// Indexes outside 0..16 give editor.
+// Indexes outside 0..17 give editor.
 ProjectDestination destinationAt(int index);
 QString destinationLabel(ProjectDestination destination);
 // Appended to the project's base path: "/plotgrid".

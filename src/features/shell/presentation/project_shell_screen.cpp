@@ -251,7 +251,9 @@ void ProjectShellScreen::updateSelectedIndexFromRoute(const QString& location) {
 }
 
 void ProjectShellScreen::selectDestination(int destinationIndex) {
-  // A page with unsaved edits of its own is asked before the section changes.
+  // A page with unsaved edits of its own is asked before the section changes,
+  // so the selection moves only once it agrees (the router's own ask that
+  // follows then finds nothing to lose).
   if (PageLeaveGuard* guard = leaveGuardOf(this)) {
     const QPointer<ProjectShellScreen> self(this);
     guard->requestLeave([self, destinationIndex] {
@@ -403,15 +405,7 @@ void ProjectShellScreen::openHelp() {
 
 void ProjectShellScreen::go(const QString& location) {
   // The shell's ways out (the top bar's back arrow, the workspace tabs, the
-  // drawer) replace the page: one with unsaved edits of its own is asked first.
-  if (PageLeaveGuard* guard = leaveGuardOf(this)) {
-    const QPointer<ProjectShellScreen> self(this);
-    guard->requestLeave([self, location] {
-      if (!self) return;
-      if (router::Router* router = shellRouter(self->services_)) router->go(location);
-    });
-    return;
-  }
+  // drawer) replace the page: the router asks one with unsaved edits first.
   if (router::Router* router = shellRouter(services_)) router->go(location);
 }
 

@@ -431,11 +431,13 @@ void CharacterProfileWrapper::deleteCharacter() {
     return;
   }
   if (services_.forgetRemembered) services_.forgetRemembered(characterId_);
+  // Nothing is left to lose: the route's pop must not ask.
+  deleted_ = true;
   close();
 }
 
 void CharacterProfileWrapper::requestLeave(std::function<void()> proceed) {
-  if (screen_) {
+  if (screen_ && !deleted_) {
     screen_->requestLeave(std::move(proceed));
   } else if (proceed) {
     proceed();

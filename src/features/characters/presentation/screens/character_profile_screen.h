@@ -165,6 +165,7 @@ class CharacterProfileWrapper : public QWidget, public PageLeaveGuard {
   CharacterProfileServices services_;
   ThemeData theme_;
   bool loading_ = true;
+  bool deleted_ = false;
   bool tabletop_ = false;
   std::optional<QString> errorText_;
   std::optional<CharacterEntity> character_;

@@ -40,8 +40,7 @@ LocationModel LocationModel::fromEntity(const LocationEntity& e) {
   return LocationModel{std::move(r)};
 }
 
-LocationEntity LocationModel::toEntity() const {
-  const auto& r = values;
+LocationEntity LocationModel::entityOf(const database::LocationRow& r) {
   LocationEntity e;
   e.id = r.id;
   e.projectId = r.projectId;

@@ -17,7 +17,9 @@ struct LocationModel {
   static LocationModel fromRow(const database::LocationRow& row) { return LocationModel{row}; }
   // Every list element and custom value as a text (3 gives "3"); the custom
   // fields are decoded twice when they hold a JSON string.
-  LocationEntity toEntity() const;
+  LocationEntity toEntity() const { return entityOf(values); }
+  // The entity of a stored row, read in one pass (no model copy of the row).
+  static LocationEntity entityOf(const database::LocationRow& row);
   // The record's 23 columns present, the other eight absent.
   database::LocationsCompanion toCompanion() const;
 };

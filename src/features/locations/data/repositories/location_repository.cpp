@@ -20,7 +20,7 @@ using database::LocationRow;
 std::vector<LocationEntity> entitiesOf(const std::vector<LocationRow>& rows) {
   std::vector<LocationEntity> out;
   out.reserve(rows.size());
-  for (const auto& row : rows) out.push_back(LocationModel::fromRow(row).toEntity());
+  for (const auto& row : rows) out.push_back(LocationModel::entityOf(row));
   return out;
 }
 

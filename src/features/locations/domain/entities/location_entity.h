@@ -4,6 +4,7 @@
 // row of the locations table. Character and organization ids are kept as
 // texts, so this record needs neither feature.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ struct LocationEntity {
 
   friend bool operator==(const LocationEntity&, const LocationEntity&) = default;
 };
+
+// A project's locations as read once, shared by the section's views; never null.
+using LocationList = std::shared_ptr<const std::vector<LocationEntity>>;
 
 // A field left out keeps its value; a nullable field given as std::nullopt
 // inside the outer optional clears it.

@@ -225,7 +225,7 @@ QPushButton* outlinedButton(const QString& icon, const QString& text, const Them
 
 }  // namespace
 
-LocationProfileScreen::LocationProfileScreen(LocationEntity location, std::vector<LocationEntity> allLocations,
+LocationProfileScreen::LocationProfileScreen(LocationEntity location, LocationList allLocations,
                                              bool tabletop, const ThemeData& theme, LocationProfileServices services,
                                              QWidget* parent)
     : QWidget(parent),
@@ -247,9 +247,8 @@ LocationProfileScreen::LocationProfileScreen(LocationEntity location, std::vecto
   auto* back = new IconButton(QStringLiteral("arrow_back"), false, QStringLiteral("Back"), theme_, appBar);
   back->setObjectName(QStringLiteral("locationBack"));
   bar->insertWidget(0, back);
-  connect(back, &QAbstractButton::clicked, this, [this] {
-    if (requestLeave() && services_.leave) services_.leave();
-  });
+  // The route's pop asks this page again, and finds nothing left to lose.
+  connect(back, &QAbstractButton::clicked, this, [this] { requestLeave(services_.leave); });
   help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, appBar);
   connect(help_, &QAbstractButton::clicked, this, [this] {
     if (services_.showTutorial) services_.showTutorial(this);
@@ -475,8 +474,20 @@ QWidget* LocationProfileScreen::buildConnectionsTab() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 8, 16, 4);
   column->setSpacing(8);
-  column->addWidget(sectionHeader(QStringLiteral("hub"), QStringLiteral("Cross-References"), theme_, content));
-  column->addStretch(1);
+  QWidget* header = sectionHeader(QStringLiteral("hub"), QStringLiteral("Cross-References"), theme_, content);
+  if (services_.showCrossReferenceTutorial) {
+    auto* help = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, header);
+    help->setObjectName(QStringLiteral("crossReferencesHelp"));
+    connect(help, &QAbstractButton::clicked, this, [this] { services_.showCrossReferenceTutorial(this); });
+    header->layout()->addWidget(help);
+  }
+  column->addWidget(header);
+  QWidget* panel = services_.crossReferences ? services_.crossReferences(location_.id, content) : nullptr;
+  if (panel) {
+    column->addWidget(panel, 1);
+  } else {
+    column->addStretch(1);
+  }
   return new ConstrainedBody(content, 900, this);
 }
 
@@ -543,7 +554,7 @@ void LocationProfileScreen::setWorkingCopy(LocationEntity location, bool edit) {
   refresh();
 }
 
-void LocationProfileScreen::setInputs(LocationEntity location, std::vector<LocationEntity> allLocations, bool tabletop) {
+void LocationProfileScreen::setInputs(LocationEntity location, LocationList allLocations, bool tabletop) {
   all_ = std::move(allLocations);
   tabletop_ = tabletop;
   const StoredVersionOutcome outcome = storedVersionOutcome(location.id == location_.id, location == location_,
@@ -754,8 +765,8 @@ void LocationProfileScreen::rebuildLinks() {
   section(QStringLiteral("link"), QStringLiteral("Connected Locations"), location_.connectedLocationIds.empty(),
           QStringLiteral("No connected locations"));
   for (const std::string& id : location_.connectedLocationIds) {
-    const auto found = std::find_if(all_.begin(), all_.end(), [&](const LocationEntity& l) { return l.id == id; });
-    QToolButton* tile = found == all_.end()
+    const auto found = std::find_if(all_->begin(), all_->end(), [&](const LocationEntity& l) { return l.id == id; });
+    QToolButton* tile = found == all_->end()
                             ? row(QStringLiteral("place"), QStringLiteral("Unknown location"), {}, true)
                             : row(locationTypeIcon(found->type), QString::fromStdString(found->name),
                                   QString::fromStdString(found->type), true);
@@ -790,8 +801,13 @@ void LocationProfileScreen::rebuildLinks() {
   linksLayout_->addStretch(1);
 }
 
-bool LocationProfileScreen::requestLeave() {
-  if (!unsaved_) return true;
+void LocationProfileScreen::requestLeave(std::function<void()> proceed) {
+  if (!unsaved_) {
+    if (proceed) proceed();
+    return;
+  }
+  if (leaving_) return;  // the question is already open
+  leaving_ = true;
   auto* dialog = new ChoiceDialog(QStringLiteral("Unsaved Changes"), theme_);
   dialog->setObjectName(QStringLiteral("unsavedChangesDialog"));
   dialog->body()->addWidget(locationTextLabel(QStringLiteral("You have unsaved changes. Discard them?"),
@@ -800,15 +816,18 @@ bool LocationProfileScreen::requestLeave() {
   QPushButton* cancel = dialog->addTextButton(QStringLiteral("Cancel"));
   QPushButton* discard = dialog->addFilledButton(QStringLiteral("Discard"));
   connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  connect(discard, &QPushButton::clicked, dialog, &QDialog::accept);
   const QPointer<LocationProfileScreen> self(this);
-  connect(discard, &QPushButton::clicked, dialog, [dialog, self] {
-    dialog->accept();
+  connect(dialog, &QDialog::finished, this, [self, proceed = std::move(proceed)](int result) {
     if (!self) return;
+    self->leaving_ = false;
+    if (result != QDialog::Accepted) return;
     self->unsaved_ = false;
-    if (self->services_.leave) self->services_.leave();
+    // Leaving may delete this screen and the dialog's connection with it.
+    const std::function<void()> leave = proceed;
+    if (leave) leave();
   });
   projects::showHomeDialog(this, dialog, theme_);
-  return false;
 }
 
 QWidget* LocationProfileScreen::addTag() {
@@ -859,7 +878,7 @@ void LocationProfileScreen::removeImage(const std::string& path) {
 
 QWidget* LocationProfileScreen::addConnectedLocation() {
   std::vector<const LocationEntity*> candidates;
-  for (const LocationEntity& l : all_) {
+  for (const LocationEntity& l : *all_) {
     if (l.id == location_.id) continue;
     const auto& connected = location_.connectedLocationIds;
     if (std::find(connected.begin(), connected.end(), l.id) != connected.end()) continue;

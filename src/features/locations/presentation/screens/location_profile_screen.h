@@ -54,6 +54,9 @@ struct LocationProfileServices {
   std::function<void(QWidget* context)> showTutorialIfNeeded;
   // Unset: the application's shared image cache.
   std::shared_ptr<ImageCache> images;
+  // The Cross-References tab's panel; unset, the tab shows its header alone.
+  std::function<QWidget*(const std::string& locationId, QWidget* parent)> crossReferences;
+  std::function<void(QWidget* context)> showCrossReferenceTutorial;
 };
 
 class LocationProfileScreen : public QWidget {
@@ -64,13 +67,13 @@ class LocationProfileScreen : public QWidget {
   // The nine text fields, in the form's order.
   enum Field { name, description, history, significance, atmosphere, geography, culture, secrets, notes };
 
-  LocationProfileScreen(LocationEntity location, std::vector<LocationEntity> allLocations, bool tabletop,
+  LocationProfileScreen(LocationEntity location, LocationList allLocations, bool tabletop,
                         const ThemeData& theme, LocationProfileServices services, QWidget* parent = nullptr);
   ~LocationProfileScreen() override;
 
   // The wrapper's newest inputs: a changed stored version of this location
   // is taken over, or offered with "Reload" over unsaved edits.
-  void setInputs(LocationEntity location, std::vector<LocationEntity> allLocations, bool tabletop);
+  void setInputs(LocationEntity location, LocationList allLocations, bool tabletop);
 
   const LocationEntity& workingCopy() const { return location_; }
   bool isEditing() const { return editing_; }
@@ -86,8 +89,9 @@ class LocationProfileScreen : public QWidget {
   void toggleEdit();
   // A save that failed: the working copy still holds the edits, so leaving asks first.
   void markUnsavedAfterFailedSave() { unsaved_ = true; }
-  // False while there are unsaved edits: "Unsaved Changes" asks first.
-  bool requestLeave();
+  // Runs `proceed` at once without unsaved edits, else after "Discard" of
+  // "Unsaved Changes".
+  void requestLeave(std::function<void()> proceed);
   QWidget* addTag();
   void removeTag(const std::string& tag);
   void setPrimaryImage(const std::string& path);
@@ -140,13 +144,14 @@ class LocationProfileScreen : public QWidget {
   QPixmap imageFor(const std::string& path, const QSize& size, int radius);
 
   LocationEntity location_;
-  std::vector<LocationEntity> all_;
+  LocationList all_;
   bool tabletop_ = false;
   ThemeData theme_;
   LocationProfileServices services_;
   std::shared_ptr<ImageCache> images_;
   bool editing_ = false;
   bool unsaved_ = false;
+  bool leaving_ = false;
   bool filling_ = false;
   bool tutorialTried_ = false;
   QString selectedType_ = QStringLiteral("other");

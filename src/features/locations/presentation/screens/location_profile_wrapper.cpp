@@ -131,11 +131,13 @@ void LocationProfileWrapper::showCurrent() {
     profile.showTutorial = services_.showTutorial;
     profile.showTutorialIfNeeded = services_.showTutorialIfNeeded;
     profile.images = services_.images;
-    profile_ = new LocationProfileScreen(*s.location(), s.locations(), s.isTabletop(), theme_, std::move(profile), pages_);
+    profile.crossReferences = services_.crossReferences;
+    profile.showCrossReferenceTutorial = services_.showCrossReferenceTutorial;
+    profile_ = new LocationProfileScreen(*s.location(), s.sharedLocations(), s.isTabletop(), theme_, std::move(profile), pages_);
     pages_->addWidget(profile_);
     pages_->setCurrentWidget(profile_);
   } else {
-    profile_->setInputs(*s.location(), s.locations(), s.isTabletop());
+    profile_->setInputs(*s.location(), s.sharedLocations(), s.isTabletop());
     pages_->setCurrentWidget(profile_);
   }
   if (profile_ && pages_->currentWidget() == profile_) {
@@ -152,6 +154,14 @@ void LocationProfileWrapper::createNewLocation() {
     return;
   }
   if (services_.routing.replaceWith) services_.routing.replaceWith(created->id);
+}
+
+void LocationProfileWrapper::requestLeave(std::function<void()> proceed) {
+  if (profile_ && pages_->currentWidget() == profile_) {
+    profile_->requestLeave(std::move(proceed));
+  } else if (proceed) {
+    proceed();
+  }
 }
 
 void LocationProfileWrapper::navigateToLocation(const std::string& id) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "core/router/page_leave_guard.h"
 #include "core/theme/theme_data.h"
 #include "features/locations/bloc/location_section_state.h"
 #include "features/locations/presentation/screens/location_profile_screen.h"
@@ -45,9 +46,12 @@ struct LocationWrapperServices {
   std::function<void(QWidget* context)> showTutorial;
   std::function<void(QWidget* context)> showTutorialIfNeeded;
   std::shared_ptr<ImageCache> images;
+  // The Cross-References tab's panel for a location; unset, the tab shows its header alone.
+  std::function<QWidget*(const std::string& locationId, QWidget* parent)> crossReferences;
+  std::function<void(QWidget* context)> showCrossReferenceTutorial;
 };
 
-class LocationProfileWrapper : public QWidget {
+class LocationProfileWrapper : public QWidget, public PageLeaveGuard {
   Q_OBJECT
 
  public:
@@ -69,6 +73,8 @@ class LocationProfileWrapper : public QWidget {
   void navigateToLocation(const std::string& id);
   void saveLocation(const LocationEntity& location);
   void deleteLocation(const std::string& id);
+  // The profile shown asks first while it holds unsaved edits.
+  void requestLeave(std::function<void()> proceed) override;
 
  signals:
   void shown();

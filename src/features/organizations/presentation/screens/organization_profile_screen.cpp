@@ -219,7 +219,7 @@ QWidget* OrganizationProfileScreen::buildAppBar() {
   bar->setSpacing(4);
   back_ = new IconButton(QStringLiteral("arrow_back"), false, QStringLiteral("Back"), theme_, appBar);
   back_->setObjectName(QStringLiteral("organizationBack"));
-  connect(back_, &QAbstractButton::clicked, this, &OrganizationProfileScreen::requestLeave);
+  connect(back_, &QAbstractButton::clicked, this, [this] { requestLeave(services_.onLeave); });
   bar->addWidget(back_);
   title_ = new QLabel(appBar);
   title_->setObjectName(QStringLiteral("organizationTitle"));
@@ -599,19 +599,28 @@ void OrganizationProfileScreen::acceptRemoteVersion(const OrganizationEntity& or
   applyMode();
 }
 
-void OrganizationProfileScreen::requestLeave() {
+void OrganizationProfileScreen::requestLeave(std::function<void()> proceed) {
   if (!unsaved_) {
-    if (services_.onLeave) services_.onLeave();
+    if (proceed) proceed();
     return;
   }
+  if (leaving_) return;  // the question is already open
+  leaving_ = true;
   auto* dialog = new UnsavedChangesDialog(theme_);
   QPushButton* cancel = dialog->addTextButton(QStringLiteral("Cancel"));
   QPushButton* discard = dialog->addFilledButton(QStringLiteral("Discard"));
   connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  connect(discard, &QPushButton::clicked, dialog, &QDialog::accept);
   const QPointer<OrganizationProfileScreen> self(this);
-  connect(discard, &QPushButton::clicked, dialog, [dialog, self] {
-    dialog->accept();
-    if (self && self->services_.onLeave) self->services_.onLeave();
+  connect(dialog, &QDialog::finished, this, [self, proceed = std::move(proceed)](int result) {
+    if (!self) return;
+    self->leaving_ = false;
+    if (result != QDialog::Accepted) return;
+    // Discarded: the route's own ask that follows finds nothing to lose.
+    self->unsaved_ = false;
+    // Leaving may delete this screen and the dialog's connection with it.
+    const std::function<void()> leave = proceed;
+    if (leave) leave();
   });
   projects::showHomeDialog(this, dialog, theme_);
 }

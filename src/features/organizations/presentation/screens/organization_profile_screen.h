@@ -86,8 +86,9 @@ class OrganizationProfileScreen : public QWidget {
   void setFieldText(Field field, const QString& text);  // as typed
 
   void toggleEdit();
-  // The back arrow: leaves at once, or asks first while edits are unsaved.
-  void requestLeave();
+  // Runs `proceed` at once, or after "Discard" of "Unsaved Changes" while
+  // edits are unsaved (the back arrow leaves through it).
+  void requestLeave(std::function<void()> proceed);
   // Makes the record as it is stored the working copy; unsaved edits go.
   void acceptRemoteVersion(const OrganizationEntity& organization);
 
@@ -131,6 +132,7 @@ class OrganizationProfileScreen : public QWidget {
   ThemeData theme_;
   bool editing_ = false;
   bool unsaved_ = false;
+  bool leaving_ = false;
   bool filling_ = false;
   OrganizationType selectedType_ = OrganizationType::other;
   std::vector<FieldRow> rows_;

@@ -161,6 +161,14 @@ bool OrganizationProfileWrapper::onSave(const OrganizationEntity& organization) 
   return true;
 }
 
+void OrganizationProfileWrapper::requestLeave(std::function<void()> proceed) {
+  if (profile_ && pages_->currentWidget() == profile_) {
+    profile_->requestLeave(std::move(proceed));
+  } else if (proceed) {
+    proceed();
+  }
+}
+
 void OrganizationProfileWrapper::showCurrent() {
   if (loading_) {
     pages_->setCurrentWidget(loadingPage_);

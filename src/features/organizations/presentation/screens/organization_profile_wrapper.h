@@ -17,6 +17,7 @@
 
 #include "core/theme/theme_data.h"
 #include "features/organizations/domain/entities/organization_entity.h"
+#include "core/router/page_leave_guard.h"
 #include "features/organizations/presentation/screens/organization_profile_screen.h"
 #include "platform/stream/stream.h"
 
@@ -41,7 +42,7 @@ struct OrganizationProfileWrapperServices {
   std::function<QWidget*(const std::string& organizationId, QWidget* parent)> crossReferences;
 };
 
-class OrganizationProfileWrapper : public QWidget {
+class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
   Q_OBJECT
 
  public:
@@ -65,6 +66,8 @@ class OrganizationProfileWrapper : public QWidget {
   void loadData();
   // Awaits the write, then reloads; false when the write failed.
   bool onSave(const OrganizationEntity& organization);
+  // The profile shown asks first while it holds unsaved edits.
+  void requestLeave(std::function<void()> proceed) override;
 
  signals:
   void contentChanged();
