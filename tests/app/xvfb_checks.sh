@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The real-binary checks that CI runs, side by side: each on an X display of
+# its own, since most of a check's time is spent waiting for the window to
+# settle rather than computing. The editor check runs as two halves of its
+# parts. Each check's output is printed whole, in order, once all have ended.
+#
+# Usage: tests/app/xvfb_checks.sh [build-dir]
+# Exits 77 when every check skipped (no X tools), 1 when any failed.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../../build}
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
+# name | display number to search from | parts | script
+runs=(
+  "editor-1|110|cards import search templates bookmarks|xvfb_editor_check.sh"
+  "editor-2|130|find outliner collections status structures profile|xvfb_editor_check.sh"
+  "planning|150||xvfb_planning_check.sh"
+  "timeline|170||xvfb_timeline_check.sh"
+)
+
+pids=()
+for run in "${runs[@]}"; do
+  IFS='|' read -r name servernum parts script <<<"$run"
+  (
+    export XVFB_SERVERNUM=$servernum
+    [ -n "$parts" ] && export XVFB_PARTS=$parts
+    start=$(date +%s)
+    "$here/$script" "$build" >"$logs/$name.log" 2>&1
+    status=$?
+    echo "== $name: exit $status after $(( $(date +%s) - start )) s" >>"$logs/$name.log"
+    exit "$status"
+  ) &
+  pids+=("$!")
+  # A moment apart, so the displays' lock files are never raced for.
+  sleep 1
+done
+
+failed=0 ran=0 i=0
+for run in "${runs[@]}"; do
+  IFS='|' read -r name _ <<<"$run"
+  wait "${pids[$i]}"
+  status=$?
+  i=$((i + 1))
+  echo "==== $name"
+  cat "$logs/$name.log"
+  case "$status" in
+    0) ran=1 ;;
+    77) ;;
+    *) failed=1 ;;
+  esac
+done
+[ "$failed" -eq 0 ] || exit 1
+[ "$ran" -eq 1 ] || exit 77
+exit 0
