@@ -27,9 +27,11 @@ namespace {
 // different threads, hence the lock.
 class CommitHints {
  public:
+  // Never destroyed: a database closed by another static's destructor at exit
+  // still unfollows here.
   static CommitHints& instance() {
-    static CommitHints hints;
-    return hints;
+    static auto* hints = new CommitHints;
+    return *hints;
   }
 
   // Starts one follower of `file`, woken (on any thread) after each commit

@@ -1,4 +1,6 @@
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QThreadPool>
 #include <gmock/gmock.h>
 
@@ -260,7 +262,18 @@ TEST_F(ImportWriterTest, AFailureAtTheSecondItemLeavesEveryTableAsItWas) {
 
 TEST_F(ImportWriterTest, ACancelledReadAndARefusedFileLeaveEveryTableAsItWas) {
   const auto before = libraryDigest();
-  makeBloc();
+  // The Markdown read is still under way when the cancel comes, however fast
+  // the worker would otherwise be.
+  std::vector<ImportReaderEntry> readers = importReaders();
+  for (ImportReaderEntry& entry : readers) {
+    if (entry.format != ImportFormat::markdown) continue;
+    entry.read = [inner = entry.read](const ReaderInput& input) {
+      const QDeadlineTimer limit(10000);
+      while (!input.cancelled->load() && !limit.hasExpired()) QThread::msleep(1);
+      return inner(input);
+    };
+  }
+  makeBloc(readers);
   bloc().add(SelectImportFormat(ImportFormat::docx));
   willPick({file(QStringLiteral("big.docx"), qint64{20971521})});
   bloc().add(PickFile());
