@@ -488,6 +488,42 @@ QImage CanvasBoardWidget::pinImage(const CanvasPinWidget& view) {
   return {};
 }
 
+void CanvasBoardWidget::paintPin(QPainter& painter, const CanvasPinWidget& view, const QImage& image) {
+  const QRectF area = view.area();
+  const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+  const QSize pixels = (area.size() * scale_ * ratio).toSize() + QSize(2, 2);
+  // Cards larger than this are drawn directly rather than held.
+  if (pixels.width() * qint64(pixels.height()) > qint64(kMaxCardCachePixels) || pixels.isEmpty()) {
+    view.paint(painter, theme_, image);
+    return;
+  }
+  const IdeaBoardPinEntity& pin = view.pin();
+  PinCard key{pin.caption, pin.colorHex.value_or(std::string()), area.size(), view.isSelected(), scale_, ratio,
+              image.cacheKey(), {}};
+  auto& cached = pinCards_[pin.id];
+  if (!(cached.caption == key.caption && cached.colorHex == key.colorHex && cached.size == key.size &&
+        cached.selected == key.selected && cached.scale == key.scale && cached.ratio == key.ratio &&
+        cached.imageKey == key.imageKey) ||
+      cached.pixels.isNull()) {
+    QImage card(pixels, QImage::Format_ARGB32_Premultiplied);
+    card.setDevicePixelRatio(ratio);
+    card.fill(Qt::transparent);
+    QPainter cardPainter(&card);
+    cardPainter.setRenderHint(QPainter::Antialiasing);
+    cardPainter.scale(scale_, scale_);
+    cardPainter.translate(-area.topLeft());
+    view.paint(cardPainter, theme_, image);
+    cardPainter.end();
+    key.pixels = std::move(card);
+    cached = std::move(key);
+  }
+  const QTransform saved = painter.transform();
+  painter.resetTransform();
+  const QPointF at = transform_.map(area.topLeft());
+  painter.drawImage(QPointF(std::round(at.x() * ratio) / ratio, std::round(at.y() * ratio) / ratio), cached.pixels);
+  painter.setTransform(saved);
+}
+
 void CanvasBoardWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const ColorScheme scheme = projects::schemeOf(theme_);
@@ -504,13 +540,16 @@ void CanvasBoardWidget::paintEvent(QPaintEvent*) {
   const QRectF gridArea = visible->intersected(box);
   if (!gridArea.isEmpty()) CanvasGridPainter(scale_, dots).paint(painter, gridArea);
 
-  // 2. The pins, lowest first.
+  // 2. The pins, lowest first, blitted from their cached cards.
+  std::unordered_set<std::string> painted;
   for (const std::string& id : paintedPinIds()) {
     if (const IdeaBoardPinEntity* pin = pinById(id)) {
       const CanvasPinWidget view = pinView(*pin);
-      view.paint(painter, theme_, pinImage(view));
+      paintPin(painter, view, pinImage(view));
+      painted.insert(id);
     }
   }
+  std::erase_if(pinCards_, [&](const auto& entry) { return !painted.count(entry.first); });
 
   // 3. Strokes and shapes from their tiles, in view pixels.
   painter.resetTransform();

@@ -155,6 +155,19 @@ class CanvasBoardWidget : public QWidget {
 
  private:
   enum class Interaction { none, pan, middlePan, pinDrag, pinResize };
+  // A pin's card as last painted, for the frames where only the view moves.
+  struct PinCard {
+    std::string caption;
+    std::string colorHex;
+    QSizeF size;
+    bool selected = false;
+    double scale = 0.0;
+    double ratio = 0.0;
+    qint64 imageKey = 0;
+    QImage pixels;
+  };
+  static constexpr int kMaxCardCachePixels = 2048 * 2048;
+  void paintPin(QPainter& painter, const CanvasPinWidget& view, const QImage& image);
 
   void restoreViewport();
   void onTransformChanged(bool report);
@@ -202,6 +215,7 @@ class CanvasBoardWidget : public QWidget {
   bool pointerMoved_ = false;
 
   DrawingLayerCache drawingCache_;
+  std::unordered_map<std::string, PinCard> pinCards_;
   std::vector<CanvasDrawingEntity> textDrawings_;
 
   IconButton* zoomIn_ = nullptr;
