@@ -154,6 +154,12 @@ CanvasBoardWidget::CanvasBoardWidget(IdeaBoardEntity board, std::vector<IdeaBoar
   status_->setObjectName(QStringLiteral("canvasAnnouncements"));
   status_->setGeometry(0, 0, 1, 1);
   connect(&pinImageCache(), &PinImageCache::imageReady, this, [this] { update(); });
+  zoomSettle_.setSingleShot(true);
+  zoomSettle_.setInterval(kZoomSettleMs);
+  connect(&zoomSettle_, &QTimer::timeout, this, [this] {
+    zooming_ = false;
+    update();
+  });
 
   board_ = std::move(board);
   pins_ = std::move(pins);
@@ -183,7 +189,7 @@ void CanvasBoardWidget::setInputs(IdeaBoardEntity board, std::vector<IdeaBoardPi
   std::vector<CanvasDrawingEntity> shapes;
   textDrawings_.clear();
   for (auto& d : sorted) (d.type == CanvasDrawingType::text ? textDrawings_ : shapes).push_back(std::move(d));
-  drawingCache_.setDrawings(shapes);
+  drawingCache_.setDrawings(shapes, this, [this] { update(); });
   layoutChanged();
 }
 
@@ -218,6 +224,11 @@ QString CanvasBoardWidget::zoomLabelText() const { return QStringLiteral("%1%").
 void CanvasBoardWidget::onTransformChanged(bool report) {
   const double s = transform_.m11();
   if (s != scale_) {
+    // A zoom under way shows what was painted, stretched, until it settles.
+    if (report) {
+      zooming_ = true;
+      zoomSettle_.start();
+    }
     scale_ = s;
     if (zoomLabel_) zoomLabel_->setText(zoomLabelText());
     placeZoomPanel();
@@ -498,6 +509,16 @@ void CanvasBoardWidget::paintPin(QPainter& painter, const CanvasPinWidget& view,
     return;
   }
   const IdeaBoardPinEntity& pin = view.pin();
+  // While zooming, the card of the last scale is stretched rather than drawn again.
+  if (auto held = pinCards_.find(pin.id); zooming_ && held != pinCards_.end() && !held->second.pixels.isNull() &&
+                                          held->second.selected == view.isSelected() &&
+                                          held->second.size == area.size()) {
+    const QTransform saved = painter.transform();
+    painter.resetTransform();
+    painter.drawImage(transform_.mapRect(area), held->second.pixels);
+    painter.setTransform(saved);
+    return;
+  }
   PinCard key{pin.caption, pin.colorHex.value_or(std::string()), area.size(), view.isSelected(), scale_, ratio,
               image.cacheKey(), {}};
   auto& cached = pinCards_[pin.id];
@@ -553,7 +574,10 @@ void CanvasBoardWidget::paintEvent(QPaintEvent*) {
 
   // 3. Strokes and shapes from their tiles, in view pixels.
   painter.resetTransform();
-  drawingCache_.paint(painter, *visible, scale_);
+  if (zooming_)
+    drawingCache_.paintScaled(painter, *visible, scale_);
+  else
+    drawingCache_.paint(painter, *visible, scale_);
 
   // 7. Text annotations.
   painter.setTransform(transform_);

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QTransform>
 #include <QWidget>
 
@@ -78,6 +79,7 @@ class CanvasBoardWidget : public QWidget {
   static constexpr double kCullMargin = 240.0;
   static constexpr double kLowDetailScale = 0.35;
   static constexpr double kMinPinSize = 60.0;
+  static constexpr int kZoomSettleMs = 150;
 
   CanvasBoardWidget(IdeaBoardEntity board, std::vector<IdeaBoardPinEntity> pins,
                     std::vector<CanvasDrawingEntity> drawings, CanvasBoardCallbacks callbacks, const ThemeData& theme,
@@ -126,6 +128,8 @@ class CanvasBoardWidget : public QWidget {
 
   // The last announcement for assistive technology.
   QString lastAnnouncement() const;
+  // Whether a zoom is under way (the view shows stretched tiles and cards).
+  bool isZooming() const { return zooming_; }
   // How many times the canvas asked to be repainted.
   int updateRequests() const { return updateRequests_; }
 
@@ -216,6 +220,8 @@ class CanvasBoardWidget : public QWidget {
 
   DrawingLayerCache drawingCache_;
   std::unordered_map<std::string, PinCard> pinCards_;
+  bool zooming_ = false;
+  QTimer zoomSettle_;
   std::vector<CanvasDrawingEntity> textDrawings_;
 
   IconButton* zoomIn_ = nullptr;
