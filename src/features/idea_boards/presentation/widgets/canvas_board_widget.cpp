@@ -4,9 +4,11 @@
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QUuid>
 #include <QWheelEvent>
 
@@ -19,6 +21,7 @@
 #include "features/idea_boards/presentation/widgets/drawing/stroke_geometry.h"
 #include "features/idea_boards/presentation/widgets/pins/pin_accessible_element.h"
 #include "features/idea_boards/presentation/widgets/pins/pin_image_cache.h"
+#include "features/projects/presentation/home_style.h"
 #include "features/projects/presentation/shell_style.h"
 
 namespace tellwick::idea_boards {
@@ -109,6 +112,93 @@ std::int64_t backZIndex(const std::vector<IdeaBoardPinEntity>& pins) {
   return bottom == std::numeric_limits<std::int64_t>::min() ? bottom : bottom - 1;
 }
 
+double distanceToSegment(QPointF p, QPointF a, QPointF b) {
+  const QPointF ab = b - a;
+  const double lengthSquared = QPointF::dotProduct(ab, ab);
+  if (lengthSquared == 0) return std::hypot(p.x() - a.x(), p.y() - a.y());
+  const double u = std::clamp(QPointF::dotProduct(p - a, ab) / lengthSquared, 0.0, 1.0);
+  const QPointF nearest = a + u * ab;
+  return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+namespace {
+
+bool inGrownRect(QPointF p, double x, double y, double w, double h, double t) {
+  return p.x() >= x - t && p.x() < x + w + t && p.y() >= y - t && p.y() < y + h + t;
+}
+
+}  // namespace
+
+bool isPointNearDrawing(QPointF p, const CanvasDrawingEntity& d, double t) {
+  switch (d.type) {
+    case CanvasDrawingType::freehand:
+      for (const QPointF& point : decodePoints(d.pointsJson))
+        if (std::hypot(point.x() - p.x(), point.y() - p.y()) <= t) return true;
+      return false;
+    case CanvasDrawingType::rectangle:
+    case CanvasDrawingType::circle: return inGrownRect(p, d.x, d.y, d.width, d.height, t);
+    case CanvasDrawingType::line:
+    case CanvasDrawingType::arrow:
+      return distanceToSegment(p, QPointF(d.x, d.y), QPointF(d.endX.value_or(d.x), d.endY.value_or(d.y))) <= t;
+    case CanvasDrawingType::text:
+      return inGrownRect(p, d.x, d.y, std::max(d.width, 100.0), std::max(d.height, 30.0), t);
+    case CanvasDrawingType::connector: return false;
+  }
+  return false;
+}
+
+QRectF drawingBounds(const CanvasDrawingEntity& d) {
+  switch (d.type) {
+    case CanvasDrawingType::freehand: {
+      const StrokePoints points = decodePoints(d.pointsJson);
+      const double grow = d.strokeWidth + 6;
+      if (points.empty()) return QRectF(d.x - d.strokeWidth, d.y - d.strokeWidth, 2 * d.strokeWidth, 2 * d.strokeWidth);
+      QRectF box(points.front(), QSizeF(0, 0));
+      for (const QPointF& point : points) box = box.united(QRectF(point, QSizeF(0, 0)));
+      return box.adjusted(-grow, -grow, grow, grow);
+    }
+    case CanvasDrawingType::rectangle:
+    case CanvasDrawingType::circle:
+    case CanvasDrawingType::text: {
+      const double grow = d.strokeWidth + 6;
+      return QRectF(d.x, d.y, std::max(d.width, 1.0), std::max(d.height, 1.0)).adjusted(-grow, -grow, grow, grow);
+    }
+    case CanvasDrawingType::line:
+    case CanvasDrawingType::arrow:
+    case CanvasDrawingType::connector: {
+      const double grow = d.strokeWidth + 12;
+      return QRectF(QPointF(d.x, d.y), QPointF(d.endX.value_or(d.x), d.endY.value_or(d.y)))
+          .normalized()
+          .adjusted(-grow, -grow, grow, grow);
+    }
+  }
+  return {};
+}
+
+CanvasDrawingEntity translateDrawing(const CanvasDrawingEntity& d, QPointF delta) {
+  CanvasDrawingEntity moved = d;
+  moved.x += delta.x();
+  moved.y += delta.y();
+  switch (d.type) {
+    case CanvasDrawingType::freehand: {
+      StrokePoints points = decodePoints(d.pointsJson);
+      if (!points.empty()) {
+        for (QPointF& point : points) point += delta;
+        moved.pointsJson = encodePoints(points);
+      }
+      break;
+    }
+    case CanvasDrawingType::line:
+    case CanvasDrawingType::arrow:
+    case CanvasDrawingType::connector:
+      moved.endX = d.endX.value_or(d.x) + delta.x();
+      moved.endY = d.endY.value_or(d.y) + delta.y();
+      break;
+    default: break;
+  }
+  return moved;
+}
+
 QString pinAdjustmentAnnouncement(const IdeaBoardPinEntity& pin, const PinLayout& layout, bool resized) {
   QString name = QString::fromStdString(pin.caption).trimmed();
   if (name.isEmpty()) name = QStringLiteral("Pin");
@@ -150,6 +240,13 @@ CanvasBoardWidget::CanvasBoardWidget(IdeaBoardEntity board, std::vector<IdeaBoar
   zoomLabel_ = new QLabel(this);
   zoomLabel_->setObjectName(QStringLiteral("canvasZoomLabel"));
   projects::styleLabel(zoomLabel_, theme_.textTheme.labelSmall, projects::schemeOf(theme_).onSurface);
+  textEditor_ = new QLineEdit(this);
+  textEditor_->setObjectName(QStringLiteral("canvasTextEditor"));
+  textEditor_->setPlaceholderText(QStringLiteral("Type text..."));
+  textEditor_->setFrame(false);
+  textEditor_->hide();
+  connect(textEditor_, &QLineEdit::returnPressed, this, [this] { commitTextAnnotation(); });
+  connect(textEditor_, &QLineEdit::textChanged, this, [this] { placeTextEditor(); });
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("canvasAnnouncements"));
   status_->setGeometry(0, 0, 1, 1);
@@ -178,10 +275,32 @@ void CanvasBoardWidget::setInputs(IdeaBoardEntity board, std::vector<IdeaBoardPi
   pins_ = std::move(pins);
   drawings_ = std::move(drawings);
   syncPinLayouts();
-  if (selectedDrawingId_ && std::none_of(drawings_.begin(), drawings_.end(),
-                                         [&](const auto& d) { return d.id == *selectedDrawingId_; }))
-    selectedDrawingId_.reset();
-  std::vector<CanvasDrawingEntity> sorted = drawings_;
+  std::unordered_set<std::string> ids;
+  for (const auto& d : drawings_) ids.insert(d.id);
+  std::erase_if(drawingLayouts_, [&](const auto& e) { return !ids.count(e.first); });
+  std::erase_if(drawingInteractionStart_, [&](const auto& e) { return !ids.count(e.first); });
+  std::erase_if(interactingDrawingIds_, [&](const auto& id) { return !ids.count(id); });
+  for (const auto& d : drawings_)
+    if (!interactingDrawingIds_.count(d.id)) drawingLayouts_[d.id] = d;
+  if (selectedDrawingId_ && !ids.count(*selectedDrawingId_)) selectedDrawingId_.reset();
+  refreshDrawingLayer();
+  layoutChanged();
+}
+
+CanvasDrawingEntity CanvasBoardWidget::layoutForDrawing(const CanvasDrawingEntity& d) const {
+  auto it = drawingLayouts_.find(d.id);
+  return it == drawingLayouts_.end() ? d : it->second;
+}
+
+const CanvasDrawingEntity* CanvasBoardWidget::drawingById(const std::string& id) const {
+  auto it = std::find_if(drawings_.begin(), drawings_.end(), [&](const auto& d) { return d.id == id; });
+  return it == drawings_.end() ? nullptr : &*it;
+}
+
+void CanvasBoardWidget::refreshDrawingLayer() {
+  std::vector<CanvasDrawingEntity> sorted;
+  sorted.reserve(drawings_.size());
+  for (const auto& d : drawings_) sorted.push_back(layoutForDrawing(d));
   std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
     if (a.zIndex != b.zIndex) return a.zIndex < b.zIndex;
     return a.createdAt.microsecondsSinceEpoch() < b.createdAt.microsecondsSinceEpoch();
@@ -190,7 +309,267 @@ void CanvasBoardWidget::setInputs(IdeaBoardEntity board, std::vector<IdeaBoardPi
   textDrawings_.clear();
   for (auto& d : sorted) (d.type == CanvasDrawingType::text ? textDrawings_ : shapes).push_back(std::move(d));
   drawingCache_.setDrawings(shapes, this, [this] { update(); });
+}
+
+std::optional<std::string> CanvasBoardWidget::drawingAtPosition(QPointF c) const {
+  std::vector<CanvasDrawingEntity> sorted;
+  for (const auto& d : drawings_) sorted.push_back(layoutForDrawing(d));
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    if (a.zIndex != b.zIndex) return a.zIndex < b.zIndex;
+    return a.createdAt.microsecondsSinceEpoch() < b.createdAt.microsecondsSinceEpoch();
+  });
+  const double t = hitTolerance();
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+    if (isPointNearDrawing(c, *it, t)) return it->id;
+  return std::nullopt;
+}
+
+void CanvasBoardWidget::selectDrawing(const std::optional<std::string>& drawingId) {
+  if (drawingId != selectedDrawingId_ || (drawingId && selectedPinId_)) {
+    selectedDrawingId_ = drawingId;
+    if (drawingId) selectedPinId_.reset();
+    layoutChanged();
+  }
+  if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+}
+
+CanvasDrawingEntity CanvasBoardWidget::newDrawing(CanvasDrawingType type) const {
+  CanvasDrawingEntity d;
+  d.id = generateDrawingId();
+  d.boardId = board_.id;
+  d.type = type;
+  d.strokeColorHex = colorToHex(drawingColor_).toStdString();
+  d.strokeWidth = strokeWidth_;
+  d.createdAt = d.updatedAt = DateTime::now();
+  return d;
+}
+
+void CanvasBoardWidget::drawPointerDown(QPointF c) {
+  ++activePointerCount_;
+  if (activePointerCount_ > 1) {
+    cancelActiveDrawing();
+    return;
+  }
+  interaction_ = Interaction::drawing;
+  switch (tool_) {
+    case CanvasTool::pen:
+      strokePoints_ = std::make_shared<StrokePoints>(StrokePoints{c});
+      break;
+    case CanvasTool::eraser: tryEraseAtPosition(c); break;
+    case CanvasTool::text: handleTextTap(c); break;
+    case CanvasTool::rectangle:
+    case CanvasTool::circle:
+    case CanvasTool::line:
+    case CanvasTool::arrow:
+      shapeStart_ = c;
+      shapeEnd_ = c;
+      break;
+    case CanvasTool::select: break;
+  }
+  requestUpdate();
+}
+
+void CanvasBoardWidget::cancelActiveDrawing() {
+  if (interaction_ == Interaction::drawing) interaction_ = Interaction::none;
+  strokePoints_.reset();
+  shapeStart_.reset();
+  shapeEnd_.reset();
+  requestUpdate();
+}
+
+void CanvasBoardWidget::finishFreehandStroke() {
+  if (!strokePoints_ || strokePoints_->empty()) return cancelActiveDrawing();
+  StrokePoints points = strokePoints_->size() > 500 ? simplifyPoints(*strokePoints_) : *strokePoints_;
+  strokePoints_.reset();
+  CanvasDrawingEntity d = newDrawing(CanvasDrawingType::freehand);
+  d.x = std::min_element(points.begin(), points.end(), [](auto a, auto b) { return a.x() < b.x(); })->x();
+  d.y = std::min_element(points.begin(), points.end(), [](auto a, auto b) { return a.y() < b.y(); })->y();
+  d.pointsJson = encodePoints(points);
+  requestUpdate();
+  if (callbacks_.onDrawingCreated) callbacks_.onDrawingCreated(d);
+}
+
+void CanvasBoardWidget::finishShapeDrawing() {
+  const auto start = shapeStart_;
+  const auto end = shapeEnd_;
+  shapeStart_.reset();
+  shapeEnd_.reset();
+  requestUpdate();
+  if (!start || !end) return;
+  const double dx = std::abs(end->x() - start->x());
+  const double dy = std::abs(end->y() - start->y());
+  if (dx < 3 && dy < 3) return;
+  CanvasDrawingType type;
+  switch (tool_) {
+    case CanvasTool::rectangle: type = CanvasDrawingType::rectangle; break;
+    case CanvasTool::circle: type = CanvasDrawingType::circle; break;
+    case CanvasTool::line: type = CanvasDrawingType::line; break;
+    case CanvasTool::arrow: type = CanvasDrawingType::arrow; break;
+    default: return;
+  }
+  CanvasDrawingEntity d = newDrawing(type);
+  if (fillColor_) d.fillColorHex = colorToHex(*fillColor_).toStdString();
+  if (type == CanvasDrawingType::rectangle || type == CanvasDrawingType::circle) {
+    d.x = std::min(start->x(), end->x());
+    d.y = std::min(start->y(), end->y());
+    d.width = dx;
+    d.height = dy;
+  } else {
+    d.x = start->x();
+    d.y = start->y();
+    d.endX = end->x();
+    d.endY = end->y();
+  }
+  if (callbacks_.onDrawingCreated) callbacks_.onDrawingCreated(d);
+}
+
+void CanvasBoardWidget::tryEraseAtPosition(QPointF c) {
+  for (auto it = drawings_.rbegin(); it != drawings_.rend(); ++it) {
+    if (!isPointNearDrawing(c, layoutForDrawing(*it), 20)) continue;
+    const std::string id = it->id;
+    if (selectedDrawingId_ == id) selectedDrawingId_.reset();
+    if (callbacks_.onDrawingDeleted) callbacks_.onDrawingDeleted(id);
+    return;
+  }
+}
+
+void CanvasBoardWidget::handleTextTap(QPointF c) {
+  if (textEditPosition_ || editingTextId_) commitTextAnnotation();
+  for (auto it = drawings_.rbegin(); it != drawings_.rend(); ++it) {
+    if (it->type != CanvasDrawingType::text) continue;
+    const CanvasDrawingEntity d = layoutForDrawing(*it);
+    if (inGrownRect(c, d.x, d.y, std::max(d.width, 100.0), std::max(d.height, 30.0), 0)) {
+      startEditingText(d);
+      return;
+    }
+  }
+  textEditPosition_ = c;
+  editingTextId_.reset();
+  selectedDrawingId_.reset();
+  textEditor_->clear();
+  placeTextEditor();
+  textEditor_->show();
+  QPointer<QLineEdit> editor(textEditor_);
+  QTimer::singleShot(0, this, [editor] {
+    if (editor) editor->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+void CanvasBoardWidget::startEditingText(const CanvasDrawingEntity& d) {
+  editingTextId_ = d.id;
+  textEditPosition_ = QPointF(d.x, d.y);
+  selectedDrawingId_ = d.id;
+  selectedPinId_.reset();
+  textColor_ = drawingColorFromHex(d.strokeColorHex);
+  textEditor_->setText(QString::fromStdString(d.textContent.value_or(std::string())));
+  placeTextEditor();
+  textEditor_->show();
+  refreshDrawingLayer();
   layoutChanged();
+  QPointer<QLineEdit> editor(textEditor_);
+  QTimer::singleShot(0, this, [editor] {
+    if (editor) editor->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+void CanvasBoardWidget::placeTextEditor() {
+  if (!textEditor_ || !textEditPosition_) return;
+  QFont font = textEditor_->font();
+  font.setPixelSize(std::max(1, int(std::round(16 * scale_))));
+  textEditor_->setFont(font);
+  QPalette palette = textEditor_->palette();
+  palette.setColor(QPalette::Text, textColor_);
+  textEditor_->setPalette(palette);
+  const ColorScheme scheme = projects::schemeOf(theme_);
+  QColor surface = scheme.surface;
+  surface.setAlpha(230);
+  textEditor_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1.5px solid %2; border-radius: 4px;"
+                                            " padding: 2px 4px; }")
+                                 .arg(surface.name(QColor::HexArgb), scheme.primary.name()));
+  const double textWidth = QFontMetricsF(font).horizontalAdvance(textEditor_->text()) / std::max(scale_, 1e-9) + 12;
+  const double width = std::clamp(textWidth, 100.0, 300.0) * scale_;
+  const QPointF at = transform_.map(*textEditPosition_);
+  textEditor_->setGeometry(QRectF(at, QSizeF(width, (16 + 10) * scale_)).toRect());
+}
+
+void CanvasBoardWidget::commitTextAnnotation() {
+  const QString text = textEditor_->text().trimmed();
+  const auto editing = editingTextId_;
+  const auto position = textEditPosition_;
+  textEditPosition_.reset();
+  editingTextId_.reset();
+  textEditor_->clear();
+  textEditor_->hide();
+  if (editing) {
+    if (text.isEmpty()) {
+      if (selectedDrawingId_ == *editing) selectedDrawingId_.reset();
+      if (callbacks_.onDrawingDeleted) callbacks_.onDrawingDeleted(*editing);
+    } else if (const CanvasDrawingEntity* d = drawingById(*editing)) {
+      CanvasDrawingEntity updated = layoutForDrawing(*d);
+      updated.textContent = text.toStdString();
+      updated.strokeColorHex = colorToHex(textColor_).toStdString();
+      updated.updatedAt = DateTime::now();
+      drawingLayouts_[updated.id] = updated;
+      if (callbacks_.onDrawingUpdated) callbacks_.onDrawingUpdated(updated);
+    }
+  } else if (!text.isEmpty() && position) {
+    CanvasDrawingEntity d = newDrawing(CanvasDrawingType::text);
+    d.x = position->x();
+    d.y = position->y();
+    d.width = 200;
+    d.height = 30;
+    d.strokeColorHex = colorToHex(textColor_).toStdString();
+    d.textContent = text.toStdString();
+    d.fontSize = 16;
+    if (callbacks_.onDrawingCreated) callbacks_.onDrawingCreated(d);
+  }
+  refreshDrawingLayer();
+  layoutChanged();
+}
+
+void CanvasBoardWidget::deleteSelectedDrawing() {
+  if (textEditor_->hasFocus() || textEditPosition_) return;
+  if (selectedDrawingId_) {
+    const std::string id = *selectedDrawingId_;
+    selectedDrawingId_.reset();
+    drawingLayouts_.erase(id);
+    layoutChanged();
+    if (callbacks_.onDrawingDeleted) callbacks_.onDrawingDeleted(id);
+    return;
+  }
+  if (selectedPinId_) {
+    if (const IdeaBoardPinEntity* pin = pinById(*selectedPinId_); pin && callbacks_.onDeletePin) {
+      const IdeaBoardPinEntity record = *pin;
+      selectedPinId_.reset();
+      layoutChanged();
+      callbacks_.onDeletePin(record);
+    }
+  }
+}
+
+std::optional<QRectF> CanvasBoardWidget::deleteButtonRect() const {
+  if (!selectedDrawingId_ || editingTextId_ == selectedDrawingId_) return std::nullopt;
+  const CanvasDrawingEntity* d = drawingById(*selectedDrawingId_);
+  if (!d) return std::nullopt;
+  const QRectF bounds = drawingBounds(layoutForDrawing(*d));
+  const double side = (18 / std::clamp(scale_, 0.5, 2.5) + 12) * scale_;
+  const QPointF at = transform_.map(QPointF(bounds.right() + 6, bounds.top() - 6));
+  return QRectF(at, QSizeF(side, side));
+}
+
+void CanvasBoardWidget::finishDrawingInteraction(const std::string& id) {
+  auto start = drawingInteractionStart_.find(id);
+  const bool begun = start != drawingInteractionStart_.end();
+  const CanvasDrawingEntity before = begun ? start->second : CanvasDrawingEntity{};
+  if (begun) drawingInteractionStart_.erase(start);
+  interactingDrawingIds_.erase(id);
+  const CanvasDrawingEntity* d = drawingById(id);
+  if (!begun || !d) return;
+  CanvasDrawingEntity now = layoutForDrawing(*d);
+  if (now == before) return;
+  now.updatedAt = DateTime::now();
+  drawingLayouts_[id] = now;
+  if (callbacks_.onDrawingUpdated) callbacks_.onDrawingUpdated(now);
 }
 
 void CanvasBoardWidget::restoreViewport() {
@@ -234,6 +613,7 @@ void CanvasBoardWidget::onTransformChanged(bool report) {
     placeZoomPanel();
   }
   accessibleDirty_ = true;
+  placeTextEditor();
   requestUpdate();
   if (report && callbacks_.onViewportChanged) callbacks_.onViewportChanged(transform_.dx(), transform_.dy(), scale_);
 }
@@ -340,10 +720,13 @@ void CanvasBoardWidget::clearSelection() {
 }
 
 void CanvasBoardWidget::setTool(CanvasTool tool) {
+  if (textEditPosition_ || editingTextId_) commitTextAnnotation();
   tool_ = tool;
   if (tool != CanvasTool::select) {
     selectedPinId_.reset();
     selectedDrawingId_.reset();
+    interactingDrawingIds_.clear();
+    drawingInteractionStart_.clear();
     layoutChanged();
   }
 }
@@ -401,7 +784,8 @@ void CanvasBoardWidget::resizePin(const std::string& id, ResizeHandlePosition co
 }
 
 bool CanvasBoardWidget::keyboardPinManipulationBlocked() const {
-  return tool_ != CanvasTool::select || interaction_ == Interaction::middlePan || textEditorFocused_;
+  return tool_ != CanvasTool::select || interaction_ == Interaction::middlePan || textEditorFocused_ ||
+         (textEditor_ && textEditor_->hasFocus()) || textEditPosition_ || editingTextId_;
 }
 
 void CanvasBoardWidget::applyKeyboardPinMove(const std::string& pinId, QPointF delta) {
@@ -582,13 +966,39 @@ void CanvasBoardWidget::paintEvent(QPaintEvent*) {
   // 7. Text annotations.
   painter.setTransform(transform_);
   for (const CanvasDrawingEntity& text : textDrawings_) {
-    if (!text.textContent || text.textContent->empty()) continue;
+    if (!text.textContent || text.textContent->empty() || editingTextId_ == text.id) continue;
     QFont font = painter.font();
     font.setPixelSize(std::max(1, int(std::round(text.fontSize.value_or(16)))));
     painter.setFont(font);
     painter.setPen(drawingColorFromHex(text.strokeColorHex));
     painter.drawText(QRectF(text.x, text.y, std::max(text.width, 1.0), std::max(text.height, 1.0)),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::fromStdString(*text.textContent));
+  }
+
+  // 4-5. The stroke and the shape in progress.
+  if (strokePoints_ && !strokePoints_->empty()) ActiveDrawingPainter(strokePoints_, drawingColor_, strokeWidth_).paint(painter);
+  if (shapeStart_ && shapeEnd_) {
+    CanvasDrawingType type = CanvasDrawingType::rectangle;
+    if (tool_ == CanvasTool::circle) type = CanvasDrawingType::circle;
+    if (tool_ == CanvasTool::line) type = CanvasDrawingType::line;
+    if (tool_ == CanvasTool::arrow) type = CanvasDrawingType::arrow;
+    ActiveShapePainter(type, *shapeStart_, *shapeEnd_, drawingColor_, strokeWidth_, fillColor_).paint(painter);
+  }
+  // 9. The selected drawing's outline and delete button.
+  if (auto button = deleteButtonRect()) {
+    const CanvasDrawingEntity* d = drawingById(*selectedDrawingId_);
+    const double grow = 6 / scale_;
+    const QRectF outline = drawingBounds(layoutForDrawing(*d)).adjusted(-grow, -grow, grow, grow);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(scheme.primary, 2 / std::clamp(scale_, 0.25, 4.0)));
+    painter.drawRoundedRect(outline, 6, 6);
+    painter.resetTransform();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(scheme.errorContainer.isValid() ? scheme.errorContainer : scheme.error);
+    painter.drawEllipse(*button);
+    const QColor icon = scheme.onErrorContainer.isValid() ? scheme.onErrorContainer : scheme.onError;
+    projects::paintHomeIcon(painter, button->adjusted(6 * scale_, 6 * scale_, -6 * scale_, -6 * scale_),
+                            QStringLiteral("delete"), icon);
   }
 
   // The zoom panel's background, under its buttons.
@@ -658,12 +1068,7 @@ bool CanvasBoardWidget::handleShortcut(QKeyEvent* event, bool apply) {
     return true;
   }
   if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && mods == Qt::NoModifier) {
-    if (apply && selectedPinId_ && !textEditorFocused_) {
-      if (const IdeaBoardPinEntity* pin = pinById(*selectedPinId_); pin && callbacks_.onDeletePin) {
-        const IdeaBoardPinEntity record = *pin;
-        callbacks_.onDeletePin(record);
-      }
-    }
+    if (apply && !textEditorFocused_) deleteSelectedDrawing();
     return true;
   }
   QPointF direction;
@@ -721,14 +1126,25 @@ void CanvasBoardWidget::mousePressEvent(QMouseEvent* event) {
   lastPointer_ = pos;
   pointerMoved_ = false;
   if (event->button() == Qt::MiddleButton) {
+    cancelActiveDrawing();
+    activePointerCount_ = 0;
     interaction_ = Interaction::middlePan;
     return;
   }
-  if (event->button() != Qt::LeftButton || interaction_ != Interaction::none || tool_ != CanvasTool::select) {
+  if (event->button() != Qt::LeftButton) {
     QWidget::mousePressEvent(event);
     return;
   }
   const QPointF c = toCanvasCoords(pos);
+  if (tool_ != CanvasTool::select) {
+    if (interaction_ == Interaction::none || interaction_ == Interaction::drawing) drawPointerDown(c);
+    return;
+  }
+  if (interaction_ != Interaction::none) return;
+  if (auto button = deleteButtonRect(); button && button->contains(pos)) {
+    deleteSelectedDrawing();
+    return;
+  }
   if (selectedPinId_) {
     if (const IdeaBoardPinEntity* pin = pinById(*selectedPinId_)) {
       if (auto corner = pinView(*pin).handleAt(c)) {
@@ -745,6 +1161,15 @@ void CanvasBoardWidget::mousePressEvent(QMouseEvent* event) {
     interaction_ = Interaction::pinDrag;
     interactionPin_ = *pin;
     startPinInteraction(*pin);
+    return;
+  }
+  if (auto drawing = drawingAtPosition(c)) {
+    const CanvasDrawingEntity* d = drawingById(*drawing);
+    selectDrawing(*drawing);
+    interaction_ = Interaction::drawingMove;
+    interactionDrawing_ = *drawing;
+    interactingDrawingIds_.insert(*drawing);
+    drawingInteractionStart_[*drawing] = layoutForDrawing(*d);
     return;
   }
   const bool hadSelection = selectedPinId_ || selectedDrawingId_;
@@ -773,12 +1198,48 @@ void CanvasBoardWidget::mouseMoveEvent(QMouseEvent* event) {
       break;
     }
     case Interaction::pinResize: resizePin(interactionPin_, interactionCorner_, delta / scale_); break;
+    case Interaction::drawingMove:
+      if (const CanvasDrawingEntity* d = drawingById(interactionDrawing_)) {
+        const CanvasDrawingEntity moved = translateDrawing(layoutForDrawing(*d), delta / scale_);
+        if (!(moved == layoutForDrawing(*d))) {
+          drawingLayouts_[moved.id] = moved;
+          refreshDrawingLayer();
+          layoutChanged();
+        }
+      }
+      break;
+    case Interaction::drawing: {
+      const QPointF c = toCanvasCoords(pos);
+      if (tool_ == CanvasTool::pen && strokePoints_) {
+        // A new list each time, so the painter of the stroke in progress sees the change.
+        auto next = std::make_shared<StrokePoints>(*strokePoints_);
+        next->push_back(c);
+        strokePoints_ = std::move(next);
+        requestUpdate();
+      } else if (shapeStart_) {
+        shapeEnd_ = c;
+        requestUpdate();
+      }
+      break;
+    }
     case Interaction::none: break;
   }
 }
 
 void CanvasBoardWidget::mouseReleaseEvent(QMouseEvent* event) {
   const Interaction ended = interaction_;
+  if (ended == Interaction::drawing && event->button() == Qt::LeftButton) {
+    activePointerCount_ = std::clamp(activePointerCount_ - 1, 0, 99);
+    interaction_ = Interaction::none;
+    if (tool_ == CanvasTool::pen && strokePoints_) finishFreehandStroke();
+    else if (shapeStart_) finishShapeDrawing();
+    return;
+  }
+  if (ended == Interaction::drawingMove && event->button() == Qt::LeftButton) {
+    interaction_ = Interaction::none;
+    finishDrawingInteraction(interactionDrawing_);
+    return;
+  }
   if (ended == Interaction::middlePan && event->button() != Qt::MiddleButton) return;
   if (ended != Interaction::middlePan && event->button() != Qt::LeftButton) return;
   interaction_ = Interaction::none;
@@ -801,6 +1262,13 @@ void CanvasBoardWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (const IdeaBoardPinEntity* record = pinById(*pin); record && callbacks_.onEditPin) {
       const IdeaBoardPinEntity copy = *record;
       callbacks_.onEditPin(copy);
+    }
+    return;
+  }
+  if (auto drawing = drawingAtPosition(c)) {
+    if (const CanvasDrawingEntity* d = drawingById(*drawing); d && d->type == CanvasDrawingType::text) {
+      interaction_ = Interaction::none;
+      startEditingText(layoutForDrawing(*d));
     }
     return;
   }

@@ -16,7 +16,9 @@
 #include <QTransform>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -27,9 +29,11 @@
 #include "features/idea_boards/domain/entities/canvas_drawing_entity.h"
 #include "features/idea_boards/domain/entities/idea_board_entity.h"
 #include "features/idea_boards/presentation/widgets/drawing/drawing_layer_cache.h"
+#include "features/idea_boards/presentation/widgets/drawing/stroke_geometry.h"
 #include "features/idea_boards/presentation/widgets/pins/canvas_pin_widget.h"
 
 class QLabel;
+class QLineEdit;
 class QAccessibleInterface;
 
 namespace tellwick {
@@ -65,6 +69,15 @@ std::string generateDrawingId();
 // minus 1 (at most -1); both stop at the 64-bit limits.
 std::int64_t frontZIndex(const std::vector<IdeaBoardPinEntity>& pins);
 std::int64_t backZIndex(const std::vector<IdeaBoardPinEntity>& pins);
+
+// The distance from `p` to the segment from `a` to `b`.
+double distanceToSegment(QPointF p, QPointF a, QPointF b);
+// Whether `p` lies within `tolerance` of the drawing, by its kind.
+bool isPointNearDrawing(QPointF p, const CanvasDrawingEntity& drawing, double tolerance);
+// The box the selection outline and the delete button go by.
+QRectF drawingBounds(const CanvasDrawingEntity& drawing);
+// The drawing moved by `delta` (every point of a stroke, both ends of a line).
+CanvasDrawingEntity translateDrawing(const CanvasDrawingEntity& drawing, QPointF delta);
 
 // "<name> moved to x <x>, y <y>." and "<name> resized to <w> by <h>."
 QString pinAdjustmentAnnouncement(const IdeaBoardPinEntity& pin, const PinLayout& layout, bool resized);
@@ -122,9 +135,33 @@ class CanvasBoardWidget : public QWidget {
   void openPinMenu(const std::string& pinId);
 
   CanvasTool currentTool() const { return tool_; }
+  // Commits an open text edit first; any tool but Select clears the selection.
   void setTool(CanvasTool tool);
   // Whether the inline text editor has focus; keyboard pin changes wait meanwhile.
   void setTextEditorFocused(bool focused) { textEditorFocused_ = focused; }
+
+  // Drawing.
+  void setDrawingColor(QColor color) { drawingColor_ = color; }
+  void setTextColor(QColor color) { textColor_ = color; }
+  void setStrokeWidth(double width) { strokeWidth_ = width; }
+  void setFillColor(std::optional<QColor> color) { fillColor_ = color; }
+  QColor drawingColor() const { return drawingColor_; }
+  QColor textColor() const { return textColor_; }
+  double strokeWidth() const { return strokeWidth_; }
+  const std::optional<QColor>& fillColor() const { return fillColor_; }
+  const std::optional<std::string>& selectedDrawingId() const { return selectedDrawingId_; }
+  void selectDrawing(const std::optional<std::string>& drawingId);
+  // The topmost drawing within the hit tolerance of a canvas point.
+  std::optional<std::string> drawingAtPosition(QPointF canvasPoint) const;
+  double hitTolerance() const { return std::max(12.0 / scale_, 6.0); }
+  // The selected drawing, else the selected pin; nothing while text is edited.
+  void deleteSelectedDrawing();
+  QLineEdit* textEditor() const { return textEditor_; }
+  bool isTextEditOpen() const { return textEditPosition_.has_value(); }
+  void commitTextAnnotation();
+  // Where the selected drawing's delete button lies, in view pixels.
+  std::optional<QRectF> deleteButtonRect() const;
+  std::size_t strokePointCount() const { return strokePoints_ ? strokePoints_->size() : 0; }
 
   // The last announcement for assistive technology.
   QString lastAnnouncement() const;
@@ -158,7 +195,7 @@ class CanvasBoardWidget : public QWidget {
   bool focusNextPrevChild(bool next) override;
 
  private:
-  enum class Interaction { none, pan, middlePan, pinDrag, pinResize };
+  enum class Interaction { none, pan, middlePan, pinDrag, pinResize, drawingMove, drawing };
   // A pin's card as last painted, for the frames where only the view moves.
   struct PinCard {
     std::string caption;
@@ -194,6 +231,19 @@ class CanvasBoardWidget : public QWidget {
   void layoutChanged();
   QRect toScreen(const QRectF& canvasRect) const;
   void rebuildAccessiblePins();
+  void drawPointerDown(QPointF canvasPoint);
+  void cancelActiveDrawing();
+  void finishFreehandStroke();
+  void finishShapeDrawing();
+  void tryEraseAtPosition(QPointF canvasPoint);
+  void handleTextTap(QPointF canvasPoint);
+  void startEditingText(const CanvasDrawingEntity& drawing);
+  void placeTextEditor();
+  CanvasDrawingEntity newDrawing(CanvasDrawingType type) const;
+  CanvasDrawingEntity layoutForDrawing(const CanvasDrawingEntity& drawing) const;
+  const CanvasDrawingEntity* drawingById(const std::string& id) const;
+  void refreshDrawingLayer();
+  void finishDrawingInteraction(const std::string& id);
   void dropAccessiblePins();
 
   IdeaBoardEntity board_;
@@ -217,6 +267,22 @@ class CanvasBoardWidget : public QWidget {
   ResizeHandlePosition interactionCorner_ = ResizeHandlePosition::bottomRight;
   QPointF lastPointer_;
   bool pointerMoved_ = false;
+
+  QColor drawingColor_ = QColor(0, 0, 0);
+  QColor textColor_ = QColor::fromRgba(0xFF1F2937);
+  double strokeWidth_ = 2.0;
+  std::optional<QColor> fillColor_;
+  std::shared_ptr<StrokePoints> strokePoints_;
+  std::optional<QPointF> shapeStart_;
+  std::optional<QPointF> shapeEnd_;
+  int activePointerCount_ = 0;
+  std::optional<QPointF> textEditPosition_;
+  std::optional<std::string> editingTextId_;
+  std::unordered_map<std::string, CanvasDrawingEntity> drawingLayouts_;
+  std::unordered_map<std::string, CanvasDrawingEntity> drawingInteractionStart_;
+  std::unordered_set<std::string> interactingDrawingIds_;
+  std::string interactionDrawing_;
+  QLineEdit* textEditor_ = nullptr;
 
   DrawingLayerCache drawingCache_;
   std::unordered_map<std::string, PinCard> pinCards_;
