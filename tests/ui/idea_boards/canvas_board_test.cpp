@@ -198,7 +198,7 @@ TEST_F(CanvasBoardTest, KeyboardMovesAndResizesAreReportedAndAnnounced) {
   w.setTextEditorFocused(true);
   QTest::keyClick(&w, Qt::Key_Down);
   w.setTextEditorFocused(false);
-  w.setTool(CanvasTool::pen);
+  w.setTool(CanvasTool::freehand);
   w.applyKeyboardPinMove("a", {10, 0});
   EXPECT_EQ(reports.positions.size(), count);
   w.setTool(CanvasTool::select);

@@ -68,7 +68,7 @@ TEST_F(CanvasDrawingTest, ShapesNeedThreeUnitsAndKeepTheirDirection) {
 TEST_F(CanvasDrawingTest, StrokesTakeEveryMoveAndSimplifyPastFiveHundred) {
   CanvasBoardWidget& w = make();
   w.setStrokeWidth(5);
-  w.setTool(CanvasTool::pen);
+  w.setTool(CanvasTool::freehand);
   QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(10, 10));
   for (int i = 1; i < 500; ++i) QTest::mouseMove(&w, QPoint(10 + i, 10));
   QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(509, 10));

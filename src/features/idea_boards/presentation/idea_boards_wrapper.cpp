@@ -401,6 +401,7 @@ void IdeaBoardsWrapper::showDetail() {
     stack_->addWidget(detail_);
   }
   stack_->setCurrentWidget(detail_);
+  showUndoState();
   if (isVisible() && !detail_->canvas()->hasFocus()) detail_->canvas()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -465,7 +466,7 @@ void IdeaBoardsWrapper::addPin() {
   if (!created.ok()) return showError(QStringLiteral("Failed to add item"), created.error().logText());
   if (!loadBoardDetail(board.id)) return;
   const IdeaBoardPinEntity* placed = findPin(created.value().id);
-  undoManager_.record(PinCreatedAction{placed ? *placed : created.value()});
+  recordAction(PinCreatedAction{placed ? *placed : created.value()});
 }
 
 void IdeaBoardsWrapper::editPin(const IdeaBoardPinEntity& pin) {
@@ -490,7 +491,7 @@ void IdeaBoardsWrapper::deletePin(const IdeaBoardPinEntity& pin) {
   const IdeaBoardPinEntity record = pin;
   auto removed = repo_->deletePin(record.id);
   if (!removed.ok()) return showError(QStringLiteral("Failed to delete item"), removed.error().logText());
-  undoManager_.record(PinDeletedAction{record});
+  recordAction(PinDeletedAction{record});
   if (selectedBoard_) loadBoardDetail(selectedBoard_->id);
 }
 
@@ -563,7 +564,7 @@ void IdeaBoardsWrapper::onPinPositionChanged(const std::string& pinId, double x,
   const double oldW = pin->canvasWidth.value_or(200);
   const double oldH = pin->canvasHeight.value_or(200);
   if (oldX == x && oldY == y && oldW == width && oldH == height) return;
-  undoManager_.record(PinMovedAction{pinId, oldX, oldY, oldW, oldH, x, y, width, height});
+  recordAction(PinMovedAction{pinId, oldX, oldY, oldW, oldH, x, y, width, height});
   applyPinLayout(pinId, x, y, width, height);
   PendingPinUpdate update{pinId, selectedBoard_->id, x, y, width, height};
   auto queued = std::find_if(pendingPinUpdates_.begin(), pendingPinUpdates_.end(),
@@ -642,7 +643,7 @@ void IdeaBoardsWrapper::applyPinZIndex(const std::string& pinId, std::int64_t zI
 void IdeaBoardsWrapper::onPinZIndexChanged(const std::string& pinId, std::int64_t zIndex) {
   IdeaBoardPinEntity* pin = findPin(pinId);
   if (!pin || pin->zIndex == zIndex) return;
-  undoManager_.record(PinZIndexChangedAction{pinId, pin->zIndex, zIndex});
+  recordAction(PinZIndexChangedAction{pinId, pin->zIndex, zIndex});
   const IdeaBoardPinEntity before = *pin;
   applyPinZIndex(pinId, zIndex);
   persistPinPositionNow(pinId, before.canvasX.value_or(0), before.canvasY.value_or(0), before.canvasWidth,
@@ -653,7 +654,7 @@ void IdeaBoardsWrapper::onPinZIndexChanged(const std::string& pinId, std::int64_
 
 void IdeaBoardsWrapper::onDrawingCreated(const CanvasDrawingEntity& drawing) {
   if (!selectedBoard_) return;
-  undoManager_.record(DrawingCreatedAction{drawing});
+  recordAction(DrawingCreatedAction{drawing});
   drawings_.push_back(drawing);
   showDetail();
   auto made = repo_->createDrawing(drawing, selectedBoard_->projectId);
@@ -669,7 +670,7 @@ void IdeaBoardsWrapper::onDrawingUpdated(const CanvasDrawingEntity& drawing) {
   auto it = std::find_if(drawings_.begin(), drawings_.end(), [&](const auto& d) { return d.id == drawing.id; });
   if (it == drawings_.end()) return;
   const CanvasDrawingEntity before = *it;
-  undoManager_.record(DrawingUpdatedAction{before, drawing});
+  recordAction(DrawingUpdatedAction{before, drawing});
   *it = drawing;
   showDetail();
   auto saved = repo_->updateDrawing(drawing, selectedBoard_->projectId);
@@ -688,7 +689,7 @@ void IdeaBoardsWrapper::onDrawingDeleted(const std::string& drawingId) {
   auto it = std::find_if(drawings_.begin(), drawings_.end(), [&](const auto& d) { return d.id == drawingId; });
   if (it == drawings_.end()) return;
   const CanvasDrawingEntity removed = *it;
-  undoManager_.record(DrawingDeletedAction{removed});
+  recordAction(DrawingDeletedAction{removed});
   drawings_.erase(it);
   showDetail();
   auto deleted = repo_->deleteDrawing(drawingId);
@@ -701,12 +702,23 @@ void IdeaBoardsWrapper::onDrawingDeleted(const std::string& drawingId) {
 
 // --- undo and redo ---
 
+void IdeaBoardsWrapper::recordAction(CanvasAction action) {
+  undoManager_.record(std::move(action));
+  showUndoState();
+}
+
+void IdeaBoardsWrapper::showUndoState() {
+  if (detail_) detail_->canvas()->setUndoState(undoManager_.canUndo(), undoManager_.canRedo());
+}
+
 void IdeaBoardsWrapper::onUndo() {
   if (auto action = undoManager_.undo()) reverseAction(*action);
+  showUndoState();
 }
 
 void IdeaBoardsWrapper::onRedo() {
   if (auto action = undoManager_.redo()) applyAction(*action);
+  showUndoState();
 }
 
 void IdeaBoardsWrapper::applyAction(const CanvasAction& action) {

@@ -128,6 +128,8 @@ class IdeaBoardsWrapper : public QWidget {
                              const QString& failureText);
   void applyPinLayout(const std::string& pinId, double x, double y, double width, double height);
   void applyPinZIndex(const std::string& pinId, std::int64_t zIndex);
+  void recordAction(CanvasAction action);
+  void showUndoState();
   void applyAction(const CanvasAction& action);
   void reverseAction(const CanvasAction& action);
   // Shows "<text>. Please try again." and reads the open board again.

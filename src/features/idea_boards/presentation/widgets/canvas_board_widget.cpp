@@ -247,6 +247,15 @@ CanvasBoardWidget::CanvasBoardWidget(IdeaBoardEntity board, std::vector<IdeaBoar
   textEditor_->hide();
   connect(textEditor_, &QLineEdit::returnPressed, this, [this] { commitTextAnnotation(); });
   connect(textEditor_, &QLineEdit::textChanged, this, [this] { placeTextEditor(); });
+  CanvasToolbarCallbacks tools;
+  tools.onToolChanged = [this](CanvasTool tool) { setTool(tool); };
+  tools.onDrawingColorChanged = [this](QColor c) { drawingColor_ = c; updateToolbar(); };
+  tools.onTextColorChanged = [this](QColor c) { textColor_ = c; updateToolbar(); placeTextEditor(); };
+  tools.onStrokeWidthChanged = [this](double w) { strokeWidth_ = w; updateToolbar(); };
+  tools.onFillColorChanged = [this](std::optional<QColor> c) { fillColor_ = c; updateToolbar(); };
+  tools.onUndo = [this] { if (callbacks_.onUndo) callbacks_.onUndo(); };
+  tools.onRedo = [this] { if (callbacks_.onRedo) callbacks_.onRedo(); };
+  toolbar_ = new CanvasToolbar(std::move(tools), theme_, this);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("canvasAnnouncements"));
   status_->setGeometry(0, 0, 1, 1);
@@ -265,6 +274,7 @@ CanvasBoardWidget::CanvasBoardWidget(IdeaBoardEntity board, std::vector<IdeaBoar
   setInputs(board_, pins_, drawings_);
   restoreViewport();
   zoomLabel_->setText(zoomLabelText());
+  updateToolbar();
 }
 
 CanvasBoardWidget::~CanvasBoardWidget() { dropAccessiblePins(); }
@@ -352,7 +362,7 @@ void CanvasBoardWidget::drawPointerDown(QPointF c) {
   }
   interaction_ = Interaction::drawing;
   switch (tool_) {
-    case CanvasTool::pen:
+    case CanvasTool::freehand:
       strokePoints_ = std::make_shared<StrokePoints>(StrokePoints{c});
       break;
     case CanvasTool::eraser: tryEraseAtPosition(c); break;
@@ -719,9 +729,35 @@ void CanvasBoardWidget::clearSelection() {
   layoutChanged();
 }
 
+void CanvasBoardWidget::setUndoState(bool canUndo, bool canRedo) {
+  canUndo_ = canUndo;
+  canRedo_ = canRedo;
+  updateToolbar();
+}
+
+void CanvasBoardWidget::updateToolbar() {
+  if (!toolbar_) return;
+  toolbar_->setInputs({tool_, drawingColor_, textColor_, strokeWidth_, fillColor_, canUndo_, canRedo_});
+  placeToolbar();
+}
+
+void CanvasBoardWidget::placeToolbar() {
+  if (!toolbar_) return;
+  // Beside the canvas on every window but a phone-wide one, where it sits at the bottom.
+  const bool narrow = window()->width() < 600;
+  toolbar_->setHorizontal(narrow);
+  toolbar_->adjustSize();
+  if (narrow)
+    toolbar_->move((width() - toolbar_->width()) / 2, height() - 16 - toolbar_->height());
+  else
+    toolbar_->move(16, 16);
+  toolbar_->raise();
+}
+
 void CanvasBoardWidget::setTool(CanvasTool tool) {
   if (textEditPosition_ || editingTextId_) commitTextAnnotation();
   tool_ = tool;
+  updateToolbar();
   if (tool != CanvasTool::select) {
     selectedPinId_.reset();
     selectedDrawingId_.reset();
@@ -1011,6 +1047,7 @@ void CanvasBoardWidget::paintEvent(QPaintEvent*) {
 void CanvasBoardWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeZoomPanel();
+  placeToolbar();
   accessibleDirty_ = true;
 }
 
@@ -1210,7 +1247,7 @@ void CanvasBoardWidget::mouseMoveEvent(QMouseEvent* event) {
       break;
     case Interaction::drawing: {
       const QPointF c = toCanvasCoords(pos);
-      if (tool_ == CanvasTool::pen && strokePoints_) {
+      if (tool_ == CanvasTool::freehand && strokePoints_) {
         // A new list each time, so the painter of the stroke in progress sees the change.
         auto next = std::make_shared<StrokePoints>(*strokePoints_);
         next->push_back(c);
@@ -1231,7 +1268,7 @@ void CanvasBoardWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (ended == Interaction::drawing && event->button() == Qt::LeftButton) {
     activePointerCount_ = std::clamp(activePointerCount_ - 1, 0, 99);
     interaction_ = Interaction::none;
-    if (tool_ == CanvasTool::pen && strokePoints_) finishFreehandStroke();
+    if (tool_ == CanvasTool::freehand && strokePoints_) finishFreehandStroke();
     else if (shapeStart_) finishShapeDrawing();
     return;
   }

@@ -30,6 +30,7 @@
 #include "features/idea_boards/domain/entities/idea_board_entity.h"
 #include "features/idea_boards/presentation/widgets/drawing/drawing_layer_cache.h"
 #include "features/idea_boards/presentation/widgets/drawing/stroke_geometry.h"
+#include "features/idea_boards/presentation/widgets/canvas_toolbar.h"
 #include "features/idea_boards/presentation/widgets/pins/canvas_pin_widget.h"
 
 class QLabel;
@@ -41,8 +42,6 @@ class IconButton;
 }
 
 namespace tellwick::idea_boards {
-
-enum class CanvasTool { select, pen, eraser, rectangle, circle, line, arrow, text };
 
 struct CanvasBoardCallbacks {
   std::function<void(const IdeaBoardPinEntity&)> onPinTap;
@@ -175,6 +174,9 @@ class CanvasBoardWidget : public QWidget {
   IconButton* resetZoomButton() const { return resetZoom_; }
   QLabel* zoomLabel() const { return zoomLabel_; }
   QLabel* statusLabel() const { return status_; }
+  CanvasToolbar* toolbar() const { return toolbar_; }
+  // Whether Undo and Redo can do anything, for the toolbar.
+  void setUndoState(bool canUndo, bool canRedo);
 
   // For the accessible tree: one element per pin in view.
   int accessiblePinCount();
@@ -283,6 +285,11 @@ class CanvasBoardWidget : public QWidget {
   std::unordered_set<std::string> interactingDrawingIds_;
   std::string interactionDrawing_;
   QLineEdit* textEditor_ = nullptr;
+  CanvasToolbar* toolbar_ = nullptr;
+  bool canUndo_ = false;
+  bool canRedo_ = false;
+  void updateToolbar();
+  void placeToolbar();
 
   DrawingLayerCache drawingCache_;
   std::unordered_map<std::string, PinCard> pinCards_;
