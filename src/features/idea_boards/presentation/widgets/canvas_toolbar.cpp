@@ -181,7 +181,9 @@ void ColorSwatchButton::paintEvent(QPaintEvent*) {
     painter.setBrush(color_ ? QBrush(*color_) : QBrush(Qt::transparent));
   }
   const bool white = color_ && color_->rgba() == 0xFFFFFFFFu;
-  if (selected_)
+  if (toolbarRing_)
+    painter.setPen(QPen(white || !color_ ? QColor(Qt::gray) : QColor(Qt::white), 2));
+  else if (selected_)
     painter.setPen(QPen(s.primary, 3));
   else if (white || !color_ || rainbow_)
     painter.setPen(QPen(white ? s.outline : QColor(Qt::gray), 1));
@@ -304,6 +306,7 @@ CanvasToolbar::CanvasToolbar(CanvasToolbarCallbacks callbacks, const ThemeData& 
   width_ = new CanvasToolButton(QStringLiteral("line_weight"), widthText(inputs_.strokeWidth), theme_, this);
   connect(width_, &QAbstractButton::clicked, this, [this] { openWidthPopup(); });
   fill_ = new ColorSwatchButton(std::nullopt, 20, theme_, this);
+  for (ColorSwatchButton* b : {drawingColor_, textColor_, fill_}) b->setToolbarRing(true);
   connect(fill_, &QAbstractButton::clicked, this, [this] { openFillPopup(); });
 
   undo_ = new CanvasToolButton(QStringLiteral("undo"), QStringLiteral("Undo"), theme_, this);

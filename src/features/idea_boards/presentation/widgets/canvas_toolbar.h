@@ -72,6 +72,8 @@ class ColorSwatchButton : public QAbstractButton {
   bool isSelected() const { return selected_; }
   // The sweep of hues of "Custom...".
   void setRainbow(bool rainbow) { rainbow_ = rainbow; }
+  // The toolbar's own colour buttons: a 2-wide ring, grey for white or no fill, white otherwise.
+  void setToolbarRing(bool ring) { toolbarRing_ = ring; }
   QSize sizeHint() const override { return {diameter_ + 8, diameter_ + 8}; }
 
  protected:
@@ -83,6 +85,7 @@ class ColorSwatchButton : public QAbstractButton {
   ThemeData theme_;
   bool selected_ = false;
   bool rainbow_ = false;
+  bool toolbarRing_ = false;
 };
 
 // "Pick a Color": hue, saturation and brightness sliders.
