@@ -14,6 +14,7 @@
 #include "core/accessibility/keyboard_shortcuts_dialog.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/icon_button.h"
+#include "features/idea_boards/presentation/screens/boards_list_screen.h"
 #include "features/idea_boards/presentation/widgets/pins/pin_image_cache.h"
 #include "features/projects/presentation/dialog_parts.h"
 #include "features/projects/presentation/home_style.h"
@@ -22,22 +23,6 @@
 namespace tellwick::idea_boards {
 
 namespace {
-
-QPushButton* addItemFab(const ThemeData& theme, QWidget* parent) {
-  const ColorScheme s = projects::schemeOf(theme);
-  auto* fab = new QPushButton(parent);
-  fab->setObjectName(QStringLiteral("addItemFab"));
-  fab->setToolTip(QStringLiteral("Add Item"));
-  fab->setAccessibleName(QStringLiteral("Add Item"));
-  fab->setIcon(projects::homeIcon(QStringLiteral("add_photo_alternate"), s.onPrimaryContainer, 24));
-  fab->setIconSize({24, 24});
-  fab->setFixedSize(56, 56);
-  fab->setCursor(Qt::PointingHandCursor);
-  fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; }"
-                                    "QPushButton:hover { background: %2; }")
-                         .arg(s.primaryContainer.name(), s.primaryContainer.darker(106).name()));
-  return fab;
-}
 
 QString linkedChipText(std::size_t n) { return QStringLiteral("%1 linked").arg(n); }
 
@@ -134,7 +119,8 @@ BoardDetailScreen::BoardDetailScreen(IdeaBoardEntity board, std::vector<IdeaBoar
 
   canvas_ = new CanvasBoardWidget(board, std::move(pins), std::move(drawings), callbacks_.canvas, theme_, this);
   column->addWidget(canvas_, 1);
-  fab_ = addItemFab(theme_, this);
+  fab_ = boardsFloatingButton(QStringLiteral("add_photo_alternate"), QStringLiteral("Add Item"), theme_, this);
+  fab_->setObjectName(QStringLiteral("addItemFab"));
   connect(fab_, &QPushButton::clicked, this, [this] {
     if (callbacks_.onAddPin) callbacks_.onAddPin();
   });

@@ -24,7 +24,9 @@ namespace {
 
 constexpr int kCardFooter = 64;
 
-QPushButton* floatingButton(const QString& icon, const QString& tooltip, const ThemeData& theme, QWidget* parent) {
+}  // namespace
+
+QPushButton* boardsFloatingButton(const QString& icon, const QString& tooltip, const ThemeData& theme, QWidget* parent) {
   const ColorScheme s = projects::schemeOf(theme);
   auto* fab = new QPushButton(parent);
   fab->setToolTip(tooltip);
@@ -38,8 +40,6 @@ QPushButton* floatingButton(const QString& icon, const QString& tooltip, const T
                          .arg(s.primaryContainer.name(), s.primaryContainer.darker(106).name()));
   return fab;
 }
-
-}  // namespace
 
 QString boardItemCountText(std::int64_t count) {
   return count == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(count);
@@ -177,7 +177,7 @@ BoardsListScreen::BoardsListScreen(BoardsListCallbacks callbacks, const ThemeDat
   emptyColumn->addWidget(createBoard_, 0, Qt::AlignHCenter);
   column->addWidget(empty_, 1);
 
-  fab_ = floatingButton(QStringLiteral("add"), QStringLiteral("New Board"), theme_, this);
+  fab_ = boardsFloatingButton(QStringLiteral("add"), QStringLiteral("New Board"), theme_, this);
   fab_->setObjectName(QStringLiteral("newBoardFab"));
   connect(fab_, &QPushButton::clicked, this, [this] {
     if (callbacks_.onCreate) callbacks_.onCreate();

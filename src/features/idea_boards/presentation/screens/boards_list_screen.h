@@ -24,6 +24,9 @@ class IconButton;
 
 namespace tellwick::idea_boards {
 
+// The round floating button of the board screens.
+QPushButton* boardsFloatingButton(const QString& icon, const QString& tooltip, const ThemeData& theme, QWidget* parent);
+
 // "<n> item" for exactly one, "<n> items" otherwise.
 QString boardItemCountText(std::int64_t count);
 

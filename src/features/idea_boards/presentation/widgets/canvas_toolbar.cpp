@@ -472,38 +472,45 @@ void CanvasToolbar::showPopup(QFrame* popup, QWidget* button, int width, int abo
   popup->show();
 }
 
+void CanvasToolbar::addSwatches(QVBoxLayout* column, QFrame* popup, const QString& namePrefix,
+                                const std::function<bool(const QColor&)>& selected,
+                                const std::function<void(const QColor&)>& chosen) {
+  const auto grid = [&](const std::vector<QColor>& colors) {
+    auto* rows = new QGridLayout;
+    rows->setSpacing(4);
+    int i = 0;
+    for (const QColor& c : colors) {
+      auto* swatch = new ColorSwatchButton(c, 32, theme_, popup);
+      swatch->setSelected(selected(c));
+      swatch->setAccessibleName(namePrefix + colorName(c));
+      connect(swatch, &QAbstractButton::clicked, this, [chosen, c] { chosen(c); });
+      rows->addWidget(swatch, i / 5, i % 5);
+      ++i;
+    }
+    column->addLayout(rows);
+  };
+  if (!recent_.empty()) {
+    auto* label = new QLabel(QStringLiteral("Recent"), popup);
+    projects::styleLabel(label, theme_.textTheme.labelSmall, projects::schemeOf(theme_).onSurfaceVariant);
+    column->addWidget(label);
+    grid(recent_);
+    column->addWidget(divider(false, theme_, popup));
+  }
+  grid(paletteColors());
+}
+
 QFrame* CanvasToolbar::openColorPopup(bool forText) {
   QFrame* popup = makePopup(kColorPopupWidth);
   auto* column = new QVBoxLayout(popup);
   column->setContentsMargins(8, 8, 8, 8);
   column->setSpacing(4);
   const QColor current = forText ? inputs_.textColor : inputs_.drawingColor;
-  const auto swatches = [&](const std::vector<QColor>& colors) {
-    auto* grid = new QGridLayout;
-    grid->setSpacing(4);
-    int i = 0;
-    for (const QColor& c : colors) {
-      auto* swatch = new ColorSwatchButton(c, 32, theme_, popup);
-      swatch->setSelected(c.rgba() == current.rgba());
-      swatch->setAccessibleName(QStringLiteral("Select ") + colorName(c));
-      connect(swatch, &QAbstractButton::clicked, this, [this, popup, forText, c] {
+  addSwatches(
+      column, popup, QStringLiteral("Select "), [current](const QColor& c) { return c.rgba() == current.rgba(); },
+      [this, popup, forText](const QColor& c) {
         chooseColor(forText, c);
         popup->close();
       });
-      grid->addWidget(swatch, i / 5, i % 5);
-      ++i;
-    }
-    column->addLayout(grid);
-  };
-  const ColorScheme s = projects::schemeOf(theme_);
-  if (!recent_.empty()) {
-    auto* label = new QLabel(QStringLiteral("Recent"), popup);
-    projects::styleLabel(label, theme_.textTheme.labelSmall, s.onSurfaceVariant);
-    column->addWidget(label);
-    swatches(recent_);
-    column->addWidget(divider(false, theme_, popup));
-  }
-  swatches(paletteColors());
   auto* custom = new QPushButton(QStringLiteral("Custom..."), popup);
   custom->setObjectName(QStringLiteral("customColor"));
   custom->setFlat(true);
@@ -554,31 +561,13 @@ QFrame* CanvasToolbar::openFillPopup() {
     if (callbacks_.onFillColorChanged) callbacks_.onFillColorChanged(std::nullopt);
     popup->close();
   });
-  const auto swatches = [&](const std::vector<QColor>& colors) {
-    auto* grid = new QGridLayout;
-    grid->setSpacing(4);
-    int i = 0;
-    for (const QColor& c : colors) {
-      auto* swatch = new ColorSwatchButton(c, 32, theme_, popup);
-      swatch->setSelected(inputs_.fillColor && inputs_.fillColor->rgba() == c.rgba());
-      swatch->setAccessibleName(QStringLiteral("Select fill ") + colorName(c));
-      connect(swatch, &QAbstractButton::clicked, this, [this, popup, c] {
+  const std::optional<QColor> fill = inputs_.fillColor;
+  addSwatches(
+      column, popup, QStringLiteral("Select fill "), [fill](const QColor& c) { return fill && fill->rgba() == c.rgba(); },
+      [this, popup](const QColor& c) {
         if (callbacks_.onFillColorChanged) callbacks_.onFillColorChanged(c);
         popup->close();
       });
-      grid->addWidget(swatch, i / 5, i % 5);
-      ++i;
-    }
-    column->addLayout(grid);
-  };
-  if (!recent_.empty()) {
-    auto* label = new QLabel(QStringLiteral("Recent"), popup);
-    projects::styleLabel(label, theme_.textTheme.labelSmall, s.onSurfaceVariant);
-    column->addWidget(label);
-    swatches(recent_);
-    column->addWidget(divider(false, theme_, popup));
-  }
-  swatches(paletteColors());
   showPopup(popup, fill_, kColorPopupWidth, 180);
   return popup;
 }

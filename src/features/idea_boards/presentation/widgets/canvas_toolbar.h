@@ -17,6 +17,7 @@
 #include "core/theme/theme_data.h"
 
 class QBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QMenu;
 class QSlider;
@@ -173,6 +174,9 @@ class CanvasToolbar : public QFrame {
   void chooseColor(bool forText, const QColor& color);
   void chooseShape(CanvasTool shape);
   QFrame* makePopup(int width);
+  // "Recent" with the recent colours when there are any, then the palette.
+  void addSwatches(QVBoxLayout* column, QFrame* popup, const QString& namePrefix,
+                   const std::function<bool(const QColor&)>& selected, const std::function<void(const QColor&)>& chosen);
   void showPopup(QFrame* popup, QWidget* button, int width, int above);
   void refresh();
 
