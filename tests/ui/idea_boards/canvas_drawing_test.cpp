@@ -83,6 +83,29 @@ TEST_F(CanvasDrawingTest, StrokesTakeEveryMoveAndSimplifyPastFiveHundred) {
   EXPECT_EQ(created[1].x, 10);
 }
 
+TEST_F(CanvasDrawingTest, ASecondFingerDropsTheStrokeAndStartsNothing) {
+  static QPointingDevice* screen = QTest::createTouchDevice();
+  CanvasBoardWidget& w = make();
+  w.setTool(CanvasTool::freehand);
+  QTest::touchEvent(&w, screen).press(0, QPoint(100, 100));
+  QTest::touchEvent(&w, screen).move(0, QPoint(120, 110));
+  EXPECT_EQ(w.strokePointCount(), 2u);
+  QTest::touchEvent(&w, screen).stationary(0).press(1, QPoint(300, 300));
+  EXPECT_EQ(w.strokePointCount(), 0u);
+  QTest::touchEvent(&w, screen).stationary(0).release(1, QPoint(300, 300));
+  QTest::touchEvent(&w, screen).stationary(0).press(2, QPoint(400, 300));  // one finger still down
+  QTest::touchEvent(&w, screen).stationary(0).move(2, QPoint(420, 320));
+  QTest::touchEvent(&w, screen).stationary(0).release(2, QPoint(420, 320));
+  QTest::touchEvent(&w, screen).release(0, QPoint(120, 110));
+  EXPECT_TRUE(created.empty());
+  // With every finger up, one finger draws again.
+  QTest::touchEvent(&w, screen).press(3, QPoint(100, 100));
+  QTest::touchEvent(&w, screen).move(3, QPoint(130, 100));
+  QTest::touchEvent(&w, screen).release(3, QPoint(130, 100));
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(decodePoints(created[0].pointsJson).size(), 2u);
+}
+
 TEST_F(CanvasDrawingTest, TheEraserTakesTheLaterOneAndSelectTheHigherOne) {
   CanvasBoardWidget& w = make({rect("high", 0, 0, 100, 100, 5), rect("later", 0, 0, 100, 100, 1)});
   EXPECT_EQ(w.drawingAtPosition(QPointF(50, 50)), "high");

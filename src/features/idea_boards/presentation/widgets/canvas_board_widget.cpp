@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNativeGestureEvent>
+#include <QTabletEvent>
+#include <QTouchEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -223,7 +225,7 @@ CanvasBoardWidget::CanvasBoardWidget(IdeaBoardEntity board, std::vector<IdeaBoar
   setObjectName(QStringLiteral("canvasBoard"));
   setAccessibleName(QStringLiteral("Idea board canvas"));
   setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_AcceptTouchEvents, false);
+  setAttribute(Qt::WA_AcceptTouchEvents, true);
   grabGesture(Qt::PinchGesture);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
@@ -354,13 +356,15 @@ CanvasDrawingEntity CanvasBoardWidget::newDrawing(CanvasDrawingType type) const 
   return d;
 }
 
-void CanvasBoardWidget::drawPointerDown(QPointF c) {
+void CanvasBoardWidget::drawPointerDown(int pointer, QPointF c) {
   ++activePointerCount_;
+  // A second pointer drops what is being drawn and never starts anything.
   if (activePointerCount_ > 1) {
     cancelActiveDrawing();
     return;
   }
-  interaction_ = Interaction::drawing;
+  if (drawingPointer_) return;
+  drawingPointer_ = pointer;
   switch (tool_) {
     case CanvasTool::freehand:
       strokePoints_ = std::make_shared<StrokePoints>(StrokePoints{c});
@@ -379,8 +383,33 @@ void CanvasBoardWidget::drawPointerDown(QPointF c) {
   requestUpdate();
 }
 
+void CanvasBoardWidget::drawPointerMove(int pointer, QPointF c) {
+  if (drawingPointer_ != pointer) return;
+  if (tool_ == CanvasTool::freehand && strokePoints_) {
+    // A new list each time, so the painter of the stroke in progress sees the change.
+    auto next = std::make_shared<StrokePoints>(*strokePoints_);
+    next->push_back(c);
+    strokePoints_ = std::move(next);
+    requestUpdate();
+  } else if (shapeStart_) {
+    shapeEnd_ = c;
+    requestUpdate();
+  }
+}
+
+void CanvasBoardWidget::drawPointerUp(int pointer, bool cancelled) {
+  activePointerCount_ = std::clamp(activePointerCount_ - 1, 0, 99);
+  if (drawingPointer_ != pointer) return;
+  if (cancelled) return cancelActiveDrawing();
+  drawingPointer_.reset();
+  if (tool_ == CanvasTool::freehand && strokePoints_)
+    finishFreehandStroke();
+  else if (shapeStart_)
+    finishShapeDrawing();
+}
+
 void CanvasBoardWidget::cancelActiveDrawing() {
-  if (interaction_ == Interaction::drawing) interaction_ = Interaction::none;
+  drawingPointer_.reset();
   strokePoints_.reset();
   shapeStart_.reset();
   shapeEnd_.reset();
@@ -1080,6 +1109,46 @@ bool CanvasBoardWidget::event(QEvent* event) {
       return true;
     }
   }
+  // Fingers and a pen draw like the mouse under a drawing tool; under Select
+  // they arrive as the mouse events Qt makes of them.
+  switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+      if (tool_ == CanvasTool::select && event->type() == QEvent::TouchBegin) return QWidget::event(event);
+      auto* touch = static_cast<QTouchEvent*>(event);
+      for (const QEventPoint& point : touch->points()) {
+        const int id = kTouchPointerBase + point.id();
+        const QPointF c = toCanvasCoords(point.position());
+        if (event->type() == QEvent::TouchCancel) {
+          drawPointerUp(id, true);
+          continue;
+        }
+        switch (point.state()) {
+          case QEventPoint::Pressed: drawPointerDown(id, c); break;
+          case QEventPoint::Updated: drawPointerMove(id, c); break;
+          case QEventPoint::Released: drawPointerUp(id, false); break;
+          default: break;
+        }
+      }
+      event->accept();
+      return true;
+    }
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease: {
+      if (tool_ == CanvasTool::select) return QWidget::event(event);
+      auto* pen = static_cast<QTabletEvent*>(event);
+      const QPointF c = toCanvasCoords(pen->position());
+      if (event->type() == QEvent::TabletPress) drawPointerDown(kPenPointer, c);
+      if (event->type() == QEvent::TabletMove) drawPointerMove(kPenPointer, c);
+      if (event->type() == QEvent::TabletRelease) drawPointerUp(kPenPointer, false);
+      event->accept();
+      return true;
+    }
+    default: break;
+  }
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (gesture->gestureType() == Qt::ZoomNativeGesture) {
@@ -1174,7 +1243,8 @@ void CanvasBoardWidget::mousePressEvent(QMouseEvent* event) {
   }
   const QPointF c = toCanvasCoords(pos);
   if (tool_ != CanvasTool::select) {
-    if (interaction_ == Interaction::none || interaction_ == Interaction::drawing) drawPointerDown(c);
+    if (interaction_ == Interaction::none) interaction_ = Interaction::drawing;
+    if (interaction_ == Interaction::drawing) drawPointerDown(kMousePointer, c);
     return;
   }
   if (interaction_ != Interaction::none) return;
@@ -1245,20 +1315,7 @@ void CanvasBoardWidget::mouseMoveEvent(QMouseEvent* event) {
         }
       }
       break;
-    case Interaction::drawing: {
-      const QPointF c = toCanvasCoords(pos);
-      if (tool_ == CanvasTool::freehand && strokePoints_) {
-        // A new list each time, so the painter of the stroke in progress sees the change.
-        auto next = std::make_shared<StrokePoints>(*strokePoints_);
-        next->push_back(c);
-        strokePoints_ = std::move(next);
-        requestUpdate();
-      } else if (shapeStart_) {
-        shapeEnd_ = c;
-        requestUpdate();
-      }
-      break;
-    }
+    case Interaction::drawing: drawPointerMove(kMousePointer, toCanvasCoords(pos)); break;
     case Interaction::none: break;
   }
 }
@@ -1266,10 +1323,8 @@ void CanvasBoardWidget::mouseMoveEvent(QMouseEvent* event) {
 void CanvasBoardWidget::mouseReleaseEvent(QMouseEvent* event) {
   const Interaction ended = interaction_;
   if (ended == Interaction::drawing && event->button() == Qt::LeftButton) {
-    activePointerCount_ = std::clamp(activePointerCount_ - 1, 0, 99);
     interaction_ = Interaction::none;
-    if (tool_ == CanvasTool::freehand && strokePoints_) finishFreehandStroke();
-    else if (shapeStart_) finishShapeDrawing();
+    drawPointerUp(kMousePointer, false);
     return;
   }
   if (ended == Interaction::drawingMove && event->button() == Qt::LeftButton) {

@@ -233,7 +233,13 @@ class CanvasBoardWidget : public QWidget {
   void layoutChanged();
   QRect toScreen(const QRectF& canvasRect) const;
   void rebuildAccessiblePins();
-  void drawPointerDown(QPointF canvasPoint);
+  // Pointers: the mouse, each finger, the pen.
+  static constexpr int kMousePointer = 0;
+  static constexpr int kPenPointer = 1;
+  static constexpr int kTouchPointerBase = 1000;
+  void drawPointerDown(int pointer, QPointF canvasPoint);
+  void drawPointerMove(int pointer, QPointF canvasPoint);
+  void drawPointerUp(int pointer, bool cancelled);
   void cancelActiveDrawing();
   void finishFreehandStroke();
   void finishShapeDrawing();
@@ -278,6 +284,7 @@ class CanvasBoardWidget : public QWidget {
   std::optional<QPointF> shapeStart_;
   std::optional<QPointF> shapeEnd_;
   int activePointerCount_ = 0;
+  std::optional<int> drawingPointer_;
   std::optional<QPointF> textEditPosition_;
   std::optional<std::string> editingTextId_;
   std::unordered_map<std::string, CanvasDrawingEntity> drawingLayouts_;
