@@ -21,6 +21,7 @@
 #include "core/widgets/icon_button.h"
 #include "features/idea_boards/presentation/dialogs/pin_editor_dialog.h"
 #include "features/idea_boards/presentation/screens/boards_list_screen.h"
+#include "features/idea_boards/presentation/widgets/canvas_board_widget.h"
 #include "features/projects/presentation/home_form_dialogs.h"
 #include "platform/prefs/in_memory_preference_store.h"
 
@@ -280,6 +281,29 @@ TEST_F(BoardsWorkspaceTest, AFailedPositionWriteIsShownAndThePinGoesBack) {
   EXPECT_EQ(snackText(), "Failed to update item. Please try again.");
   EXPECT_EQ(w.pins()[0].canvasX, 100);
   EXPECT_EQ(w.detailScreen()->canvas()->layoutForPin(pin.id).x, 100);
+}
+
+}  // namespace
+}  // namespace tellwick::idea_boards
+
+namespace tellwick::idea_boards {
+namespace {
+
+TEST_F(BoardsWorkspaceTest, AFailedDrawingSaveVanishesAndLeavesNothingToUndo) {
+  const auto b = board("B");
+  auto pin = repo_->createPin(b.id, "p").value();
+  IdeaBoardsWrapper& w = open();
+  w.openBoard(b.id);
+  w.onPinPositionChanged(pin.id, 400, 100, 200, 200);
+  exec("CREATE TRIGGER refuse BEFORE INSERT ON canvas_drawings BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  CanvasDrawingEntity stroke{.id = generateDrawingId(), .boardId = b.id, .pointsJson = encodePoints({{1, 2}, {3, 4}})};
+  w.onDrawingCreated(stroke);
+  EXPECT_TRUE(w.drawings().empty());
+  EXPECT_EQ(snackText(), "Failed to save drawing. Please try again.");
+  // Ctrl+Z now undoes the move before it.
+  QTest::keyClick(w.detailScreen()->canvas(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(w.pins()[0].canvasX, 100);
+  EXPECT_FALSE(w.undoManager().canUndo());
 }
 
 }  // namespace

@@ -659,6 +659,7 @@ void IdeaBoardsWrapper::onDrawingCreated(const CanvasDrawingEntity& drawing) {
   showDetail();
   auto made = repo_->createDrawing(drawing, selectedBoard_->projectId);
   if (!made.ok()) {
+    forgetDrawingAction<DrawingCreatedAction>(drawing.id);
     std::erase_if(drawings_, [&](const auto& d) { return d.id == drawing.id; });
     showDetail();
     showError(QStringLiteral("Failed to save drawing"), made.error().logText());
@@ -675,6 +676,7 @@ void IdeaBoardsWrapper::onDrawingUpdated(const CanvasDrawingEntity& drawing) {
   showDetail();
   auto saved = repo_->updateDrawing(drawing, selectedBoard_->projectId);
   if (!saved.ok()) {
+    forgetDrawingAction<DrawingUpdatedAction>(drawing.id);
     auto again = std::find_if(drawings_.begin(), drawings_.end(), [&](const auto& d) { return d.id == drawing.id; });
     if (again != drawings_.end())
       *again = before;
@@ -694,6 +696,7 @@ void IdeaBoardsWrapper::onDrawingDeleted(const std::string& drawingId) {
   showDetail();
   auto deleted = repo_->deleteDrawing(drawingId);
   if (!deleted.ok()) {
+    forgetDrawingAction<DrawingDeletedAction>(drawingId);
     drawings_.push_back(removed);
     showDetail();
     showError(QStringLiteral("Failed to delete drawing"), deleted.error().logText());
@@ -701,6 +704,20 @@ void IdeaBoardsWrapper::onDrawingDeleted(const std::string& drawingId) {
 }
 
 // --- undo and redo ---
+
+template <class Action>
+void IdeaBoardsWrapper::forgetDrawingAction(const std::string& drawingId) {
+  // A write that failed leaves nothing to undo.
+  undoManager_.removeNewest([&](const CanvasAction& action) {
+    const auto* a = std::get_if<Action>(&action);
+    if (!a) return false;
+    if constexpr (std::is_same_v<Action, DrawingUpdatedAction>)
+      return a->after.id == drawingId;
+    else
+      return a->drawing.id == drawingId;
+  });
+  showUndoState();
+}
 
 void IdeaBoardsWrapper::recordAction(CanvasAction action) {
   undoManager_.record(std::move(action));

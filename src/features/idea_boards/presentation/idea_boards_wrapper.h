@@ -129,6 +129,8 @@ class IdeaBoardsWrapper : public QWidget {
   void applyPinLayout(const std::string& pinId, double x, double y, double width, double height);
   void applyPinZIndex(const std::string& pinId, std::int64_t zIndex);
   void recordAction(CanvasAction action);
+  template <class Action>
+  void forgetDrawingAction(const std::string& drawingId);
   void showUndoState();
   void applyAction(const CanvasAction& action);
   void reverseAction(const CanvasAction& action);

@@ -1174,7 +1174,10 @@ bool CanvasBoardWidget::handleShortcut(QKeyEvent* event, bool apply) {
     return true;
   }
   if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && mods == Qt::NoModifier) {
-    if (apply && !textEditorFocused_) deleteSelectedDrawing();
+    // Ours only when there is something to delete and no text is being edited.
+    const bool editing = textEditorFocused_ || textEditor_->hasFocus() || textEditPosition_;
+    if (editing || (!selectedDrawingId_ && !(selectedPinId_ && pinById(*selectedPinId_)))) return false;
+    if (apply) deleteSelectedDrawing();
     return true;
   }
   QPointF direction;
