@@ -118,6 +118,12 @@ TEST_F(CanvasDrawingTest, TheEraserTakesTheLaterOneAndSelectTheHigherOne) {
     EXPECT_DOUBLE_EQ(w.hitTolerance(), tolerance);
   }
   EXPECT_DOUBLE_EQ(distanceToSegment({20, 3}, {0, 0}, {10, 0}), std::hypot(10.0, 3.0));
+  // Inside a stroke's bounds but far from its points: Select's press area still takes it.
+  CanvasDrawingEntity arc{.id = "arc", .boardId = "b", .pointsJson = encodePoints({{0, 300}, {100, 400}, {200, 300}})};
+  w.setInputs({}, {}, {arc});
+  w.setView({0, 0}, 1);
+  EXPECT_FALSE(w.drawingAtPosition(QPointF(100, 320)));
+  EXPECT_EQ(w.gestureAreaAt(QPointF(100, 320)), "arc");
 }
 
 TEST_F(CanvasDrawingTest, TextIsWrittenEditedAndEmptiedAway) {

@@ -155,9 +155,15 @@ QRectF drawingBounds(const CanvasDrawingEntity& d) {
       const StrokePoints points = decodePoints(d.pointsJson);
       const double grow = d.strokeWidth + 6;
       if (points.empty()) return QRectF(d.x - d.strokeWidth, d.y - d.strokeWidth, 2 * d.strokeWidth, 2 * d.strokeWidth);
-      QRectF box(points.front(), QSizeF(0, 0));
-      for (const QPointF& point : points) box = box.united(QRectF(point, QSizeF(0, 0)));
-      return box.adjusted(-grow, -grow, grow, grow);
+      // By hand: QRectF::united skips the empty rectangles of single points.
+      double left = points.front().x(), right = left, top = points.front().y(), bottom = top;
+      for (const QPointF& point : points) {
+        left = std::min(left, point.x());
+        right = std::max(right, point.x());
+        top = std::min(top, point.y());
+        bottom = std::max(bottom, point.y());
+      }
+      return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-grow, -grow, grow, grow);
     }
     case CanvasDrawingType::rectangle:
     case CanvasDrawingType::circle:
@@ -333,6 +339,21 @@ std::optional<std::string> CanvasBoardWidget::drawingAtPosition(QPointF c) const
   const double t = hitTolerance();
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
     if (isPointNearDrawing(c, *it, t)) return it->id;
+  return std::nullopt;
+}
+
+std::optional<std::string> CanvasBoardWidget::gestureAreaAt(QPointF c) const {
+  // Each stroke or shape takes presses within its bounds and a margin, topmost first.
+  const double grow = std::max(10.0 / scale_, 8.0);
+  std::vector<CanvasDrawingEntity> sorted;
+  for (const auto& d : drawings_)
+    if (d.type != CanvasDrawingType::text) sorted.push_back(layoutForDrawing(d));
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    if (a.zIndex != b.zIndex) return a.zIndex < b.zIndex;
+    return a.createdAt.microsecondsSinceEpoch() < b.createdAt.microsecondsSinceEpoch();
+  });
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+    if (drawingBounds(*it).adjusted(-grow, -grow, grow, grow).contains(c)) return it->id;
   return std::nullopt;
 }
 
@@ -1035,6 +1056,17 @@ void CanvasBoardWidget::paintEvent(QPaintEvent*) {
     QFont font = painter.font();
     font.setPixelSize(std::max(1, int(std::round(text.fontSize.value_or(16)))));
     painter.setFont(font);
+    if (selectedDrawingId_ == text.id) {
+      QColor fill = scheme.primary;
+      fill.setAlpha(24);
+      painter.setBrush(fill);
+      painter.setPen(QPen(scheme.primary, 1.5));
+      const QFontMetricsF metrics(font);
+      const QString content = QString::fromStdString(*text.textContent);
+      painter.drawRoundedRect(QRectF(text.x - 4, text.y - 2, std::max(20.0, metrics.horizontalAdvance(content) + 8),
+                                     std::max(20.0, metrics.height() + 4)),
+                              4, 4);
+    }
     painter.setPen(drawingColorFromHex(text.strokeColorHex));
     painter.drawText(QRectF(text.x, text.y, std::max(text.width, 1.0), std::max(text.height, 1.0)),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::fromStdString(*text.textContent));
@@ -1273,7 +1305,7 @@ void CanvasBoardWidget::mousePressEvent(QMouseEvent* event) {
     startPinInteraction(*pin);
     return;
   }
-  if (auto drawing = drawingAtPosition(c)) {
+  if (auto drawing = drawingAtPosition(c) ? drawingAtPosition(c) : gestureAreaAt(c)) {
     const CanvasDrawingEntity* d = drawingById(*drawing);
     selectDrawing(*drawing);
     interaction_ = Interaction::drawingMove;

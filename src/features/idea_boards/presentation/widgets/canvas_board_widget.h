@@ -153,6 +153,8 @@ class CanvasBoardWidget : public QWidget {
   // The topmost drawing within the hit tolerance of a canvas point.
   std::optional<std::string> drawingAtPosition(QPointF canvasPoint) const;
   double hitTolerance() const { return std::max(12.0 / scale_, 6.0); }
+  // The stroke or shape whose press area (its bounds and a margin) holds a canvas point.
+  std::optional<std::string> gestureAreaAt(QPointF canvasPoint) const;
   // The selected drawing, else the selected pin; nothing while text is edited.
   void deleteSelectedDrawing();
   QLineEdit* textEditor() const { return textEditor_; }
