@@ -243,8 +243,15 @@ TEST_F(BoardsWorkspaceTest, ClosingWritesPendingSavesAndTheBoardReopensWithItsVi
   EXPECT_EQ(page_->detailScreen()->canvas()->viewTransform(), QTransform(2, 0, 0, 2, -30, -40));
   EXPECT_EQ(cell("SELECT canvas_x FROM idea_board_pins"), "400.0");
 
+  // Escape on the canvas clears its selection; Alt+Left with nothing selected goes back to the list.
+  CanvasBoardWidget* canvas = page_->detailScreen()->canvas();
+  canvas->selectPin(pin.id);
+  QTest::keyClick(canvas, Qt::Key_Escape);
+  EXPECT_FALSE(canvas->selectedPinId());
+  EXPECT_TRUE(page_->selectedBoard());
   page_->onPinPositionChanged(pin.id, 600, 500, 200, 200);
-  page_->detailScreen()->backButton()->click();
+  QTest::keyClick(canvas, Qt::Key_Left, Qt::AltModifier);
+  QApplication::processEvents();
   EXPECT_EQ(cell("SELECT canvas_x FROM idea_board_pins"), "600.0");
   EXPECT_EQ(page_->currentView(), page_->listScreen());
   EXPECT_FALSE(NavigationMemory::get("p", "boards"));

@@ -433,6 +433,11 @@ bool IdeaBoardsWrapper::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    // Escape on the canvas stays its "clear selection", even on a page the back keys would pop.
+    if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier && target == detail_->canvas()) {
+      detail_->canvas()->clearSelection();
+      return true;
+    }
     back = key->key() == Qt::Key_Left && mods == Qt::AltModifier &&
            !(detail_->canvas()->hasFocus() && detail_->canvas()->selectedPinId());
   } else if (event->type() == QEvent::MouseButtonPress) {
