@@ -1,12 +1,17 @@
 // An idea board of 2,000 drawings (1,000 freehand strokes of 500 points,
 // 1,000 shapes and arrows) spread over the canvas: one 256-pixel tile holding
 // 20 strokes and 20 shapes beside a plain drawPath of the same strokes (the
-// floor), a 40-pixel pan of a 1280 x 800 view at zoom 1, a zoom step that
-// paints the new scale's tiles, and the stroke in progress at 5,000 points.
+// floor), a 40-pixel pan of a 1280 x 800 view at zoom 1, a zoom frame of the
+// previous tiles stretched and the new scale's tiles painted once it
+// settles, and the stroke in progress at 5,000 points.
+// Then the canvas itself, offscreen at 1280 x 800 over 1,000 pins (500 with
+// pictures) and the same drawings: a pan frame, a zoom frame, and opening
+// the board to its first painted frame (pictures arrive afterwards).
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
@@ -14,6 +19,8 @@
 #include <memory>
 #include <random>
 
+#include "core/theme/app_theme.h"
+#include "features/idea_boards/presentation/widgets/canvas_board_widget.h"
 #include "features/idea_boards/presentation/widgets/drawing/drawing_layer_cache.h"
 #include "features/idea_boards/presentation/widgets/drawing/drawing_painters.h"
 #include "median_reporter.h"
@@ -102,17 +109,39 @@ void BM_IdeaBoardPan(benchmark::State& state) {
   }
 }
 
-void BM_IdeaBoardZoomStep(benchmark::State& state) {
+std::vector<CanvasDrawingEntity> zoomBoard() {
   auto drawings = board(false);
   // 600 strokes in the view at zoom 0.5.
   std::mt19937 random(7);
   std::uniform_real_distribution<double> inView(0, 2400);
   for (int i = 0; i < 600; ++i)
     drawings[size_t(i)].pointsJson = encodePoints(strokeAt(QPointF(inView(random), inView(random) / 1.5), random));
+  return drawings;
+}
+
+// The zoom frame: the tiles of the previous scale, stretched.
+void BM_IdeaBoardZoomStep(benchmark::State& state) {
+  QImage view(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  DrawingLayerCache cache;
+  cache.setDrawings(zoomBoard());
+  {
+    QPainter painter(&view);
+    cache.paint(painter, QRectF(0, 0, 2560, 1600), 0.5);
+  }
+  bool wide = false;
+  for (auto _ : state) {
+    wide = !wide;
+    QPainter painter(&view);
+    cache.paintScaled(painter, QRectF(0, 0, wide ? 2560 : 2133, wide ? 1600 : 1333), wide ? 0.5 : 0.6);
+  }
+}
+
+// Once the zoom settles: the new scale's tiles painted.
+void BM_IdeaBoardZoomTiles(benchmark::State& state) {
   QImage view(1280, 800, QImage::Format_ARGB32_Premultiplied);
   bool wide = false;
   DrawingLayerCache cache;
-  cache.setDrawings(drawings);
+  cache.setDrawings(zoomBoard());
   for (auto _ : state) {
     wide = !wide;
     QPainter painter(&view);
@@ -138,19 +167,99 @@ void BM_IdeaBoardStrokeInProgress(benchmark::State& state) {
   }
 }
 
+std::vector<IdeaBoardPinEntity> boardPins() {
+  QImage picture(320, 240, QImage::Format_RGB32);
+  picture.fill(QColor(0x7E, 0xC8, 0xE3));
+  QByteArray jpeg;
+  QBuffer out(&jpeg);
+  out.open(QIODevice::WriteOnly);
+  picture.save(&out, "JPEG", 85);
+  const std::string base64 = jpeg.toBase64().toStdString();
+  std::mt19937 random(111);
+  std::uniform_real_distribution<double> where(0, 9800);
+  std::vector<IdeaBoardPinEntity> pins(1000);
+  for (int i = 0; i < 1000; ++i) {
+    IdeaBoardPinEntity& p = pins[size_t(i)];
+    p.id = "pin" + std::to_string(i);
+    p.caption = "Pin " + std::to_string(i);
+    p.canvasX = where(random);
+    p.canvasY = where(random);
+    p.canvasWidth = 200;
+    p.canvasHeight = 160;
+    p.zIndex = i;
+    if (i % 2 == 0) p.imageBase64 = base64;
+  }
+  return pins;
+}
+
+std::unique_ptr<CanvasBoardWidget> openCanvas(const std::vector<IdeaBoardPinEntity>& pins,
+                                              const std::vector<CanvasDrawingEntity>& drawings) {
+  IdeaBoardEntity board;
+  board.id = "b";
+  board.viewportX = -4000;
+  board.viewportY = -4000;
+  board.viewportScale = 1;
+  auto canvas = std::make_unique<CanvasBoardWidget>(board, pins, drawings, CanvasBoardCallbacks{},
+                                                    AppTheme::lightTheme());
+  canvas->resize(1280, 800);
+  return canvas;
+}
+
+void BM_IdeaBoardCanvasPan(benchmark::State& state) {
+  auto canvas = openCanvas(boardPins(), board(false));
+  QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  canvas->render(&frame);
+  QApplication::processEvents();
+  for (auto _ : state) {
+    const QTransform& t = canvas->viewTransform();
+    canvas->setView(QPointF(t.dx() - 40, t.dy()), t.m11());
+    canvas->render(&frame);
+  }
+}
+
+void BM_IdeaBoardCanvasZoom(benchmark::State& state) {
+  auto canvas = openCanvas(boardPins(), board(false));
+  QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  canvas->render(&frame);
+  bool in = false;
+  for (auto _ : state) {
+    in = !in;
+    canvas->setScaleAbout(in ? 1.1 : 1.0, QPointF(640, 400));
+    canvas->render(&frame);
+  }
+}
+
+void BM_IdeaBoardCanvasOpen(benchmark::State& state) {
+  const auto pins = boardPins();
+  const auto drawings = board(false);
+  QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    auto canvas = openCanvas(pins, drawings);
+    canvas->render(&frame);
+    state.PauseTiming();
+    canvas.reset();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+
 BENCHMARK(BM_IdeaBoardTile)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_IdeaBoardTileFloor)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_IdeaBoardPan)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_IdeaBoardZoomStep)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdeaBoardZoomTiles)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_IdeaBoardStrokeInProgress)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdeaBoardCanvasPan)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdeaBoardCanvasZoom)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdeaBoardCanvasOpen)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   tellwick::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -162,7 +271,11 @@ int main(int argc, char** argv) {
               {"BM_IdeaBoardTileFloor", 0},
               {"BM_IdeaBoardPan", 8},
               {"BM_IdeaBoardZoomStep", 8},
-              {"BM_IdeaBoardStrokeInProgress", 0.5}};
+              {"BM_IdeaBoardZoomTiles", 0},
+              {"BM_IdeaBoardStrokeInProgress", 0.5},
+              {"BM_IdeaBoardCanvasPan", 16},
+              {"BM_IdeaBoardCanvasZoom", 16},
+              {"BM_IdeaBoardCanvasOpen", 150}};
   for (const auto& row : rows) {
     if (row.goalMs > 0)
       std::printf("%-30s %8.2fms %8.1fms\n", row.name, reporter.median(row.name) * 1e3, row.goalMs);

@@ -214,6 +214,7 @@
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/characters/presentation/screens/character_hub_wrapper.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/idea_boards/presentation/idea_boards_wrapper.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/locations/presentation/screens/location_profile_wrapper.h"
 #include "core/router/navigation_memory.h"
@@ -834,6 +835,36 @@ AppPages appPages() {
     return new graph_view::GraphViewScreen(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end graph view ---
+  // --- idea boards ---
+  result.pages.insert(QLatin1String(routes::boards), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<idea_boards::IdeaBoardRepository>()) return new PlaceholderPage(QStringLiteral("Boards"));
+    idea_boards::IdeaBoardsServices services;
+    services.boards = getIt.get<idea_boards::IdeaBoardRepository>();
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      services.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::ideaBoards); };
+    const auto names = [](auto&& read) -> std::optional<std::vector<idea_boards::LinkableEntity>> {
+      auto rows = read();
+      if (!rows.ok()) return std::nullopt;
+      std::vector<idea_boards::LinkableEntity> out;
+      for (const auto& row : rows.value()) out.push_back({row.id, row.name});
+      return out;
+    };
+    if (getIt.isRegistered<characters::CharacterRepository>()) {
+      services.characters = [names, repo = getIt.get<characters::CharacterRepository>()](const std::string& id) {
+        return names([&] { return repo->getCharacters(id); });
+      };
+    }
+    if (getIt.isRegistered<locations::LocationRepository>()) {
+      services.locations = [names, repo = getIt.get<locations::LocationRepository>()](const std::string& id) {
+        return names([&] { return repo->getLocations(id); });
+      };
+    }
+    return new idea_boards::IdeaBoardsWrapper(state.param(QStringLiteral("projectId")), std::move(services));
+  });
+  // --- end idea boards ---
   // --- character hub ---
   result.pages.insert(QLatin1String(routes::characters), [](const router::RouterState& state) -> QWidget* {
     if (!getIt.isRegistered<characters::CharacterRepository>()) return new PlaceholderPage(QStringLiteral("Characters"));

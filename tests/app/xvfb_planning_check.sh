@@ -20,6 +20,12 @@
 #      in the window's picture and double-clicked; the editor it opens takes a
 #      typed sentence, and the tool reads it back from that document. Light
 #      look only: the graph's pictures come from its widget test.
+#   boards: "Boards" chosen in the sidebar: the list of the two boards
+#      (boards-list-<look>.png); "Saltmarsh" opened and a pin clicked
+#      (board-<look>.png: the selected pin with its handles, the other pins,
+#      the drawings and the zoom panel); in the light run the pin's
+#      accessible button is found through AT-SPI with its eight actions,
+#      "Move right" is performed and the tool reads its stored x 10 further.
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes.
 #
@@ -27,7 +33,7 @@
 #   build-dir       default: ./build
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
-#   XVFB_PARTS      the parts to run (default "plotgrid calendar graph")
+#   XVFB_PARTS      the parts to run (default "plotgrid calendar graph boards")
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
@@ -74,9 +80,50 @@ launch() {
 
 debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 
-parts=" ${XVFB_PARTS:-plotgrid calendar graph} "
+parts=" ${XVFB_PARTS:-plotgrid calendar graph boards} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
+
+pin_x() {
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" boards "$project" | sed -n "s/^$1|\([^|]*\)|.*/\1/p"
+}
+
+for mode in $looks; do
+  wanted boards || break
+  echo "== the idea boards reached from the sidebar, $mode"
+  seeded_planning "$mode"
+  launch "$data"
+  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  park_pointer
+  # "Boards", third in the sidebar's Plan group.
+  click_until_changed "${BOARDS_NAV_X:-100}" "${BOARDS_NAV_Y:-345}" 50000 || fail "Boards did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/boards-list-$mode.png"
+  # The first card, "Saltmarsh".
+  click_until_changed "${BOARD_CARD_X:-360}" "${BOARD_CARD_Y:-260}" 50000 || fail "the board did not open"
+  park_pointer
+  debug_shot "board-opened-$mode.png"
+  # "Night market", the third pin of the first row (placeholder, no picture).
+  click_until_changed "${PIN_X:-790}" "${PIN_Y:-280}" 500 || fail "the pin was not selected"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/board-$mode.png"
+  if [ "$mode" = light ]; then
+    echo "== the pin's accessible button moves it"
+    before=$(pin_x "The marsh town")
+    [ -n "$before" ] || fail "the tool read no pin"
+    /usr/bin/python3 "$(dirname "$0")/atspi_board_pin.py" "The marsh town" || fail "the pin's accessible actions are missing"
+    after=$before
+    # The move is stored half a second after it is made.
+    for _ in $(seq 1 40); do
+      after=$(pin_x "The marsh town")
+      [ "$after" != "$before" ] && break
+      sleep 0.1
+    done
+    [ "$(awk -v a="$after" -v b="$before" 'BEGIN { print a - b }')" = 10 ] || fail "Move right stored x $after after $before"
+  fi
+  stop_app
+  echo "   $OUT/boards-list-$mode.png, $OUT/board-$mode.png"
+done
 
 for mode in $looks; do
   wanted plotgrid || break

@@ -21,10 +21,14 @@
 //       a novel project for the planning screens: in the Manuscript folder
 //       the folders "Act One" (two chapters) and "Act Two" (two scenes and
 //       a beat), a note in the Notes folder, and the plotlines "Main Plot"
-//       and "The Smuggler" with a few plot points; for the graph, four
-//       characters of different roles with relationships, two connected
-//       locations, two allied organizations, a tag and two timeline events.
-//       Prints "project=<id>".
+//       and "The Smuggler" with a few plot points; the idea boards
+//       "Saltmarsh" (a dozen pins, pictures the tool paints and placeholders,
+//       a stroke, a rectangle, an arrow and a text) and an empty "Characters";
+//       for the graph, four characters of different roles with relationships,
+//       two connected locations, two allied organizations, a tag and two
+//       timeline events. Prints "project=<id>".
+//   tellwick_seed boards PROJECT_ID
+//       prints "<caption>|<x>|<y>" for each pin of the project's boards.
 //   tellwick_seed timeline [empty]
 //       a novel project for the Timeline destination: a chapter, three
 //       plotlines, a default Gregorian calendar and eight events dated in it,
@@ -65,6 +69,7 @@
 //
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -106,6 +111,7 @@
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/collections/data/collection_repository.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/idea_boards/presentation/widgets/drawing/stroke_geometry.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
 #include "features/tags/data/tag_repository.h"
@@ -553,6 +559,83 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
   return 0;
 }
 
+// A picture the seed paints itself: a sky over hills in the given hue.
+std::string seedPicture(int hue) {
+  QImage image(320, 240, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QLinearGradient sky(0, 0, 0, 240);
+  sky.setColorAt(0, QColor::fromHsv(hue, 90, 240));
+  sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 120, 250));
+  painter.fillRect(image.rect(), sky);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor::fromHsv((hue + 180) % 360, 120, 110));
+  painter.drawPolygon(QPolygon({QPoint(0, 240), QPoint(90, 130), QPoint(170, 190), QPoint(320, 100), QPoint(320, 240)}));
+  painter.end();
+  QByteArray jpeg;
+  QBuffer out(&jpeg);
+  out.open(QIODevice::WriteOnly);
+  image.save(&out, "JPEG", 85);
+  return jpeg.toBase64().toStdString();
+}
+
+// Two idea boards: "Saltmarsh" with a dozen pins (pictures and placeholders),
+// strokes and shapes, and an empty "Characters".
+std::optional<QString> seedBoards(database::AppDatabase& db, const std::string& projectId) {
+  idea_boards::IdeaBoardRepository boards(db);
+  auto board = boards.createBoard(projectId, "Saltmarsh");
+  if (!board || !boards.createBoard(projectId, "Characters")) return QStringLiteral("a board could not be stored");
+  const char* captions[] = {"The marsh town", "Jory's boat", "Night market", "Lantern stall", "The ferry",
+                            "Storm clouds", "Wardens' tower", "Tide tables", "Mara", "Salt flats",
+                            "The lighthouse", "Landfall"};
+  std::vector<idea_boards::IdeaBoardPinEntity> placed;
+  for (int i = 0; i < 12; ++i) {
+    idea_boards::NewPin pin{.caption = captions[i]};
+    if (i % 3 != 2) pin.imageBase64 = seedPicture(i * 30);
+    if (i == 5) pin.colorHex = "5C6BC0";
+    auto made = boards.createPin(board.value().id, projectId, pin);
+    if (!made) return QStringLiteral("a pin could not be stored");
+    placed.push_back(made.value().copyWith({.canvasX = 60.0 + (i % 4) * 200, .canvasY = 60.0 + (i / 4) * 190,
+                                            .canvasWidth = 180.0, .canvasHeight = i % 2 ? 140.0 : 160.0,
+                                            .zIndex = std::int64_t(i)}));
+  }
+  if (!boards.batchUpdatePinPositions(placed)) return QStringLiteral("the pins could not be placed");
+  idea_boards::StrokePoints wave;
+  for (int i = 0; i <= 40; ++i) wave.emplace_back(900 + 40 * std::sin(i / 4.0), 70 + i * 6.5);
+  const std::vector<idea_boards::CanvasDrawingEntity> drawings{
+      {.id = "seed-stroke", .boardId = board.value().id, .pointsJson = idea_boards::encodePoints(wave),
+       .strokeColorHex = "FFE91E63", .strokeWidth = 4},
+      {.id = "seed-rect", .boardId = board.value().id, .type = idea_boards::CanvasDrawingType::rectangle, .x = 40,
+       .y = 40, .width = 420, .height = 390, .strokeColorHex = "FF2196F3", .strokeWidth = 3},
+      {.id = "seed-arrow", .boardId = board.value().id, .type = idea_boards::CanvasDrawingType::arrow, .x = 1000,
+       .y = 480, .width = -90, .height = -60, .endX = 910, .endY = 420, .strokeColorHex = "FF9C27B0",
+       .strokeWidth = 3},
+      {.id = "seed-text", .boardId = board.value().id, .type = idea_boards::CanvasDrawingType::text, .x = 850,
+       .y = 370, .width = 200, .height = 30, .strokeColorHex = "FF00897B", .textContent = "Where it all turns",
+       .fontSize = 16}};
+  for (const auto& d : drawings)
+    if (!boards.createDrawing(d, projectId)) return QStringLiteral("a drawing could not be stored");
+  return std::nullopt;
+}
+
+// "<caption>|<x>|<y>" for each pin of the project's boards.
+int boardsCommand(const QString& projectId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  idea_boards::IdeaBoardRepository boards(*library.db);
+  auto list = boards.getBoards(projectId.toStdString());
+  if (!list) return seedFail(QStringLiteral("the boards could not be read"));
+  QTextStream out(stdout);
+  for (const auto& board : list.value()) {
+    auto pins = boards.getPins(board.id);
+    if (!pins) return seedFail(QStringLiteral("the pins could not be read"));
+    for (const auto& pin : pins.value())
+      out << QString::fromStdString(pin.caption) << '|' << pin.canvasX.value_or(-1) << '|' << pin.canvasY.value_or(-1)
+          << '\n';
+  }
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 int planningCommand() {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
@@ -778,6 +861,7 @@ int timelineCommand(bool empty) {
       if (!events.updateEvent(made[static_cast<std::size_t>(i)]).ok()) return seedFail(QStringLiteral("an event could not be linked"));
     }
   }
+  if (auto error = seedBoards(*library.db, projectId)) return seedFail(*error);
   QTextStream(stdout) << "project=" << QString::fromStdString(projectId) << '\n';
   sync::SyncService::resetForTesting();
   return 0;
@@ -1329,6 +1413,7 @@ int main(int argc, char** argv) {
   if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("seed"))
     return seedCommand(args[2], args.size() == 4 ? args[3] : QStringLiteral("chapter1"));
   if (args.size() == 2 && args[1] == QLatin1String("planning")) return planningCommand();
+  if (args.size() == 3 && args[1] == QLatin1String("boards")) return boardsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("plotpoints")) return plotPointsCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("calendar")) return calendarProjectCommand();
   if (args.size() == 3 && args[1] == QLatin1String("calendars")) return calendarsCommand(args[2]);
@@ -1341,7 +1426,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("world")) return worldCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
-      QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | timeline [empty] | calendar | "
-                     "calendars PROJECT_ID | show DOCUMENT_ID | "
+      QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
+                     "timeline [empty] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | "
                      "snapshots DOCUMENT_ID | rows PROJECT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
 }

@@ -50,5 +50,20 @@ TEST(CanvasUndoManagerTest, EmptyStacksGiveNoneAndClearEmptiesBoth) {
   EXPECT_FALSE(manager.undo());
 }
 
+TEST(CanvasUndoManagerTest, RemovingTheNewestMatchLeavesTheRestInOrder) {
+  CanvasUndoManager manager;
+  manager.record(move(1));
+  manager.record(DrawingCreatedAction{.drawing = {.id = "d"}});
+  manager.record(move(2));
+  manager.undo();  // move 2 now waits in the redo history
+  const auto isDrawing = [](const CanvasAction& a) { return std::holds_alternative<DrawingCreatedAction>(a); };
+  EXPECT_TRUE(manager.removeNewest(isDrawing));
+  EXPECT_FALSE(manager.removeNewest(isDrawing));
+  EXPECT_EQ(movedPin(manager.redo()), "p2");
+  EXPECT_EQ(movedPin(manager.undo()), "p2");
+  EXPECT_EQ(movedPin(manager.undo()), "p1");
+  EXPECT_FALSE(manager.undo());
+}
+
 }  // namespace
 }  // namespace tellwick::idea_boards

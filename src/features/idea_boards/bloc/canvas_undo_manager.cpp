@@ -31,4 +31,16 @@ void CanvasUndoManager::clear() {
   redoStack_.clear();
 }
 
+bool CanvasUndoManager::removeNewest(const std::function<bool(const CanvasAction&)>& matches) {
+  for (auto* stack : {&undoStack_, &redoStack_}) {
+    for (auto it = stack->rbegin(); it != stack->rend(); ++it) {
+      if (matches(*it)) {
+        stack->erase(std::next(it).base());
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace tellwick::idea_boards

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -64,6 +65,8 @@ class CanvasUndoManager {
   // The action to apply again (it moves back to the undo history), or none.
   std::optional<CanvasAction> redo();
   void clear();
+  // Takes the newest action that `matches` out of either history; false when none does.
+  bool removeNewest(const std::function<bool(const CanvasAction&)>& matches);
 
   bool canUndo() const { return !undoStack_.empty(); }
   bool canRedo() const { return !redoStack_.empty(); }

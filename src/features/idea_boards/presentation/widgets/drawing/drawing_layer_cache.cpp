@@ -1,5 +1,9 @@
 #include "features/idea_boards/presentation/widgets/drawing/drawing_layer_cache.h"
 
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <QPainter>
 #include <cmath>
 #include <unordered_map>
@@ -19,7 +23,10 @@ QImage DrawingLayerCache::renderTile(QPoint tile) const {
   const QRectF area = tileRect(tile);
   painter.scale(scale_, scale_);
   painter.translate(-area.topLeft());
-  DrawingLayerPainter(drawings_, std::nullopt).paint(painter, area);
+  for (std::size_t i = 0; i < drawings_.size(); ++i) {
+    if (pending_[i] || (bounds_[i] && !DrawingLayerPainter::overlaps(*bounds_[i], area))) continue;
+    DrawingLayerPainter::paintDrawing(painter, drawings_[i]);
+  }
   return image;
 }
 
@@ -36,40 +43,86 @@ void DrawingLayerCache::dropTilesUnder(const QRectF& bounds) {
   }
 }
 
-void DrawingLayerCache::setDrawings(const std::vector<CanvasDrawingEntity>& drawings) {
+void DrawingLayerCache::setDrawings(const std::vector<CanvasDrawingEntity>& drawings, QObject* context,
+                                    std::function<void()> changed) {
   if (drawings == drawings_) return;
-  if (scale_ > 0) {
-    std::unordered_map<std::string, const CanvasDrawingEntity*> before;
-    for (const CanvasDrawingEntity& d : drawings_) before.emplace(d.id, &d);
-    std::vector<QRectF> touched;
-    auto touch = [&](const CanvasDrawingEntity& d) {
-      if (auto bounds = drawingPaintBounds(d)) touched.push_back(*bounds);
-    };
-    for (const CanvasDrawingEntity& d : drawings) {
-      auto found = before.find(d.id);
-      if (found == before.end()) {
-        touch(d);
-        continue;
-      }
-      if (!(*found->second == d)) {
-        touch(*found->second);
-        touch(d);
-      }
-      before.erase(found);
-    }
-    for (const auto& [id, gone] : before) touch(*gone);
-    // A change of stacking order alone repaints what the drawings cover.
-    const bool sameOrder = drawings.size() == drawings_.size() &&
-                           std::equal(drawings.begin(), drawings.end(), drawings_.begin(),
-                                      [](const auto& a, const auto& b) { return a.id == b.id; });
-    if (!sameOrder) {
-      for (const CanvasDrawingEntity& d : drawings) touch(d);
-    }
-    drawings_ = drawings;
-    for (const QRectF& bounds : touched) dropTilesUnder(bounds);
-    return;
-  }
+  const std::vector<CanvasDrawingEntity> previous = std::move(drawings_);
+  const std::vector<std::optional<QRectF>> previousBounds = std::move(bounds_);
   drawings_ = drawings;
+  ++generation_;
+  std::unordered_map<std::string, std::size_t> before;
+  for (std::size_t i = 0; i < previous.size(); ++i) before.emplace(previous[i].id, i);
+  bounds_.assign(drawings_.size(), std::nullopt);
+  pending_.assign(drawings_.size(), false);
+  std::vector<QRectF> touched;
+  std::vector<std::pair<std::size_t, std::optional<std::string>>> toMeasure;
+  for (std::size_t i = 0; i < drawings_.size(); ++i) {
+    const CanvasDrawingEntity& d = drawings_[i];
+    auto found = before.find(d.id);
+    if (found != before.end() && previous[found->second] == d) {
+      bounds_[i] = previousBounds[found->second];
+    } else if (context && d.type == CanvasDrawingType::freehand && !freehandGeometryCache().touch(FreehandCacheKey::fromDrawing(d))) {
+      pending_[i] = true;
+      toMeasure.emplace_back(i, d.pointsJson);
+    } else {
+      bounds_[i] = drawingPaintBounds(d);
+    }
+    if (found != before.end() && !(previous[found->second] == d) && previousBounds[found->second])
+      touched.push_back(*previousBounds[found->second]);
+    if ((found == before.end() || !(previous[found->second] == d)) && bounds_[i]) touched.push_back(*bounds_[i]);
+    if (found != before.end()) before.erase(found);
+  }
+  for (const auto& [id, index] : before)
+    if (previousBounds[index]) touched.push_back(*previousBounds[index]);
+  // A change of stacking order alone repaints what the drawings cover.
+  const bool sameOrder = drawings_.size() == previous.size() &&
+                         std::equal(drawings_.begin(), drawings_.end(), previous.begin(),
+                                    [](const auto& a, const auto& b) { return a.id == b.id; });
+  if (!sameOrder)
+    for (const auto& b : bounds_)
+      if (b) touched.push_back(*b);
+  if (scale_ > 0)
+    for (const QRectF& bounds : touched) dropTilesUnder(bounds);
+  if (toMeasure.empty()) return;
+
+  // The worker gets value copies of the texts; the geometry cache stays here.
+  using Measured = std::vector<std::pair<std::size_t, std::optional<CachedFreehandGeometry>>>;
+  const int generation = generation_;
+  // A watcher owned by the context: it goes with the canvas, and a worker
+  // still running then finishes unheard.
+  auto* watcher = new QFutureWatcher<Measured>(context);
+  QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                   [this, watcher, generation, changed = std::move(changed)] {
+                     watcher->deleteLater();
+                     if (generation != generation_) return;
+                     for (const auto& [index, geometry] : watcher->result()) {
+                       pending_[index] = false;
+                       if (!geometry) continue;
+                       const CanvasDrawingEntity& d = drawings_[index];
+                       freehandGeometryCache().insert(FreehandCacheKey::fromDrawing(d), *geometry);
+                       bounds_[index] = geometry->paintBounds(d.strokeWidth);
+                       if (scale_ > 0) dropTilesUnder(*bounds_[index]);
+                     }
+                     if (changed) changed();
+                   });
+  watcher->setFuture(QtConcurrent::run([items = std::move(toMeasure)] {
+    Measured out;
+    out.reserve(items.size());
+    for (const auto& [index, text] : items) out.emplace_back(index, buildFreehandGeometry(text));
+    return out;
+  }));
+}
+
+void DrawingLayerCache::paintScaled(QPainter& painter, const QRectF& visible, double scale) {
+  if (tiles_.isEmpty() || !(scale_ > 0)) return paint(painter, visible, scale);
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (auto it = tiles_.cbegin(); it != tiles_.cend(); ++it) {
+    const QRectF area = tileRect(it.key());
+    const QRectF target((area.topLeft() - visible.topLeft()) * scale, area.size() * scale);
+    if (target.intersects(QRectF(QPointF(0, 0), visible.size() * scale))) painter.drawImage(target, it.value());
+  }
+  painter.restore();
 }
 
 void DrawingLayerCache::paint(QPainter& painter, const QRectF& visible, double scale) {

@@ -8,11 +8,14 @@
 #include <QImage>
 #include <QPoint>
 #include <QRectF>
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "features/idea_boards/presentation/widgets/drawing/drawing_painters.h"
 
+class QObject;
 class QPainter;
 
 namespace tellwick::idea_boards {
@@ -21,8 +24,15 @@ class DrawingLayerCache {
  public:
   static constexpr int kTileSize = 256;
 
-  // The drawings in paint order; tiles under changed, added or removed ones are dropped.
-  void setDrawings(const std::vector<CanvasDrawingEntity>& drawings);
+  // The drawings in paint order; tiles under changed, added or removed ones
+  // are dropped. With a context, strokes not measured yet are measured by a
+  // worker: tiles leave them out until then, and `changed` runs once they are in.
+  void setDrawings(const std::vector<CanvasDrawingEntity>& drawings, QObject* context = nullptr,
+                   std::function<void()> changed = {});
+  // The tiles of the last scale, stretched to `scale`: a zoom frame that
+  // strokes nothing (the tiles are painted anew once the zoom settles).
+  void paintScaled(QPainter& painter, const QRectF& visible, double scale);
+  bool measuring() const { return std::find(pending_.begin(), pending_.end(), true) != pending_.end(); }
   // Paints the layer onto `painter` in view pixels for the canvas rectangle
   // `visible` at `scale`; tiles beyond one tile around the view are let go.
   void paint(QPainter& painter, const QRectF& visible, double scale);
@@ -36,6 +46,11 @@ class DrawingLayerCache {
   void dropTilesUnder(const QRectF& bounds);
 
   std::vector<CanvasDrawingEntity> drawings_;
+  // Each drawing's paint bounds, worked out once per change: a tile looks
+  // only at those it touches and never resolves a stroke it does not paint.
+  std::vector<std::optional<QRectF>> bounds_;
+  std::vector<bool> pending_;
+  int generation_ = 0;
   double scale_ = 0.0;
   QHash<QPoint, QImage> tiles_;
   int tilesPainted_ = 0;

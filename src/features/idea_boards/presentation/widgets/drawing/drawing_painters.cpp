@@ -153,6 +153,14 @@ void DrawingLayerPainter::paint(QPainter& painter, const std::optional<QRectF>& 
   freehandGeometryCache().noteFrameStrokes(strokes);
 }
 
+void DrawingLayerPainter::paintDrawing(QPainter& painter, const CanvasDrawingEntity& drawing) {
+  if (drawing.type == CanvasDrawingType::text || drawing.type == CanvasDrawingType::connector) return;
+  if (drawing.type == CanvasDrawingType::freehand)
+    paintFreehand(painter, drawing);
+  else
+    paintShapeDrawing(painter, drawing);
+}
+
 bool DrawingLayerPainter::needsRepaint(const DrawingLayerPainter& previous) const {
   return drawings_ != previous.drawings_ || visibleRect_ != previous.visibleRect_;
 }

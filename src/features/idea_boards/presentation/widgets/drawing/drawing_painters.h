@@ -47,6 +47,8 @@ class DrawingLayerPainter {
   bool needsRepaint(const DrawingLayerPainter& previous) const;
   // Whether the drawing overlaps `area` grown by the margin; NaN never skips.
   static bool overlaps(const QRectF& bounds, const QRectF& area);
+  // One stroke or shape; text and connectors paint nothing here.
+  static void paintDrawing(QPainter& painter, const CanvasDrawingEntity& drawing);
 
   const std::vector<CanvasDrawingEntity>& drawings() const { return drawings_; }
 

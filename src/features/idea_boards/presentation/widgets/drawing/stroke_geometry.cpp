@@ -231,19 +231,24 @@ FreehandGeometryCache& freehandGeometryCache() {
   return cache;
 }
 
-std::optional<CachedFreehandGeometry> resolveFreehandGeometry(const CanvasDrawingEntity& drawing) {
-  FreehandGeometryCache& cache = freehandGeometryCache();
-  const FreehandCacheKey key = FreehandCacheKey::fromDrawing(drawing);
-  if (auto hit = cache.touch(key)) return hit;
-  StrokePoints points = decodePoints(drawing.pointsJson);
+std::optional<CachedFreehandGeometry> buildFreehandGeometry(const std::optional<std::string>& pointsJson) {
+  StrokePoints points = decodePoints(pointsJson);
   if (points.empty()) return std::nullopt;
   for (QPointF& p : points)
     p = QPointF(std::clamp(p.x(), -kMaxPaintCoordinate, kMaxPaintCoordinate),
                 std::clamp(p.y(), -kMaxPaintCoordinate, kMaxPaintCoordinate));
+  return points.size() == 1 ? CachedFreehandGeometry::singlePoint(points[0])
+                            : CachedFreehandGeometry::fromPath(catmullRomPath(points));
+}
+
+std::optional<CachedFreehandGeometry> resolveFreehandGeometry(const CanvasDrawingEntity& drawing) {
+  FreehandGeometryCache& cache = freehandGeometryCache();
+  const FreehandCacheKey key = FreehandCacheKey::fromDrawing(drawing);
+  if (auto hit = cache.touch(key)) return hit;
+  auto geometry = buildFreehandGeometry(drawing.pointsJson);
+  if (!geometry) return std::nullopt;
   cache.countBuild();
-  CachedFreehandGeometry geometry = points.size() == 1 ? CachedFreehandGeometry::singlePoint(points[0])
-                                                       : CachedFreehandGeometry::fromPath(catmullRomPath(points));
-  cache.insert(key, geometry);
+  cache.insert(key, *geometry);
   return geometry;
 }
 

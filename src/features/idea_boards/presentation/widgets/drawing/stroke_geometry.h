@@ -109,5 +109,7 @@ FreehandGeometryCache& freehandGeometryCache();
 
 // From the cache, or decoded and built (and cached); none without points.
 std::optional<CachedFreehandGeometry> resolveFreehandGeometry(const CanvasDrawingEntity& drawing);
+// The same without the cache, so a worker thread may build it.
+std::optional<CachedFreehandGeometry> buildFreehandGeometry(const std::optional<std::string>& pointsJson);
 
 }  // namespace tellwick::idea_boards

@@ -1,0 +1,129 @@
+#pragma once
+
+// One open board: the title bar ("Back to Boards", the board's title, the
+// "<n> linked" chip, "Manage Links", "Keyboard Shortcuts", Help) over the
+// canvas, and the floating "Add Item". Also the image pick that adds a pin
+// and the "Linked Entities" dialog. None of them keeps state: every action
+// goes back to the workspace.
+
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/theme/theme_data.h"
+#include "features/idea_boards/domain/entities/canvas_drawing_entity.h"
+#include "features/idea_boards/domain/entities/idea_board_entity.h"
+#include "features/idea_boards/presentation/widgets/canvas_board_widget.h"
+
+class QLabel;
+class QPushButton;
+
+namespace tellwick {
+class IconButton;
+}
+
+namespace tellwick::idea_boards {
+
+inline constexpr int kMaxAddedImageSide = 2048;
+
+// What an added pin stores: the picture as base64, never the picked path.
+struct AddPinResult {
+  std::optional<std::string> imagePath;
+  std::optional<std::string> imageBase64;
+};
+
+// The picked file read through the pin picture checks, scaled to fit 2048 ×
+// 2048 when larger and encoded again (PNG with alpha, JPEG 85 without); none
+// when it is not a readable picture.
+std::optional<std::string> encodePickedImage(const QString& path);
+// Asks for one picture file; none when cancelled. `pickFile` replaces the
+// file dialog (tests).
+std::optional<AddPinResult> showAddPinDialog(QWidget* context,
+                                             const std::function<std::optional<QString>(QWidget*)>& pickFile = {});
+
+struct BoardDetailCallbacks {
+  std::function<void()> onBack;
+  std::function<void()> onAddPin;
+  std::function<void()> onManageLinks;
+  std::function<void()> onHelp;
+  CanvasBoardCallbacks canvas;
+};
+
+class BoardDetailScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  BoardDetailScreen(IdeaBoardEntity board, std::vector<IdeaBoardPinEntity> pins, std::vector<IdeaBoardLinkEntity> links,
+                    std::vector<CanvasDrawingEntity> drawings, BoardDetailCallbacks callbacks, const ThemeData& theme,
+                    QWidget* parent = nullptr);
+
+  void setInputs(IdeaBoardEntity board, std::vector<IdeaBoardPinEntity> pins, std::vector<IdeaBoardLinkEntity> links,
+                 std::vector<CanvasDrawingEntity> drawings);
+
+  const IdeaBoardEntity& board() const { return board_; }
+  CanvasBoardWidget* canvas() const { return canvas_; }
+  QLabel* titleLabel() const { return title_; }
+  QPushButton* linkedChip() const { return chip_; }
+  IconButton* backButton() const { return back_; }
+  IconButton* manageLinksButton() const { return manageLinks_; }
+  IconButton* shortcutsButton() const { return shortcuts_; }
+  IconButton* helpButton() const { return help_; }
+  QPushButton* addItemButton() const { return fab_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void showBar(const std::vector<IdeaBoardLinkEntity>& links);
+
+  IdeaBoardEntity board_;
+  BoardDetailCallbacks callbacks_;
+  ThemeData theme_;
+  CanvasBoardWidget* canvas_ = nullptr;
+  QLabel* title_ = nullptr;
+  QPushButton* chip_ = nullptr;
+  IconButton* back_ = nullptr;
+  IconButton* manageLinks_ = nullptr;
+  IconButton* shortcuts_ = nullptr;
+  IconButton* help_ = nullptr;
+  QPushButton* fab_ = nullptr;
+};
+
+// "Linked Entities": the board's links with a remove button each, and
+// "Character" / "Location" to add one (the dialog closes first).
+class ManageLinksDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  ManageLinksDialog(std::vector<IdeaBoardLinkEntity> links, std::function<void()> onAddCharacter,
+                    std::function<void()> onAddLocation, std::function<void(const IdeaBoardLinkEntity&)> onRemove,
+                    const ThemeData& theme, QWidget* parent = nullptr);
+
+  QPushButton* characterButton() const { return character_; }
+  QPushButton* locationButton() const { return location_; }
+  QPushButton* closeButton() const { return close_; }
+  const std::vector<IconButton*>& removeButtons() const { return removes_; }
+  QStringList rowTitles() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ThemeData theme_;
+  std::vector<QLabel*> titles_;
+  std::vector<IconButton*> removes_;
+  QPushButton* character_ = nullptr;
+  QPushButton* location_ = nullptr;
+  QPushButton* close_ = nullptr;
+};
+
+ManageLinksDialog* showManageLinksDialog(QWidget* context, std::vector<IdeaBoardLinkEntity> links,
+                                         std::function<void()> onAddCharacter, std::function<void()> onAddLocation,
+                                         std::function<void(const IdeaBoardLinkEntity&)> onRemove,
+                                         const ThemeData& theme);
+
+}  // namespace tellwick::idea_boards
