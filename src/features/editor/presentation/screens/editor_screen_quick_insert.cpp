@@ -4,6 +4,8 @@
 // the button itself). The catalogue behind them is EditorQuickInsert's.
 
 #include <QEvent>
+#include <QInputDialog>
+#include <QPromise>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -12,7 +14,9 @@
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
+#include "core/utils/app_error_snack_bar.h"
 #include "features/documents/domain/project_type.h"
+#include "platform/log/debug_log.h"
 
 namespace tellwick::editor {
 
@@ -58,9 +62,44 @@ class QuickInsertPlacer : public QObject {
   std::function<void()> place_;
 };
 
+// The writer's answers to an insert action, asked over the screen's window.
+class ScreenQuickInsertPrompts final : public quick_insert::QuickInsertPrompts {
+ public:
+  explicit ScreenQuickInsertPrompts(QWidget* host) : host_(host) {}
+
+  QFuture<std::optional<QString>> chooseName(const QString& title, const QStringList& names) override {
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    QFuture<std::optional<QString>> future = promise->future();
+    promise->start();
+    if (!host_ || names.isEmpty()) {
+      promise->addResult(std::nullopt);
+      promise->finish();
+      return future;
+    }
+    auto* dialog = new QInputDialog(host_->window());
+    dialog->setObjectName(QStringLiteral("quickInsertChooseName"));
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(title);
+    dialog->setComboBoxItems(names);
+    dialog->setComboBoxEditable(false);
+    dialog->setModal(true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QInputDialog::finished, dialog, [promise, dialog](int result) {
+      promise->addResult(result == QDialog::Accepted ? std::optional<QString>(dialog->textValue()) : std::nullopt);
+      promise->finish();
+    });
+    dialog->open();
+    return future;
+  }
+
+ private:
+  QPointer<QWidget> host_;
+};
+
 }  // namespace
 
 void EditorScreen::buildQuickInsert() {
+  quickInsertPrompts_ = std::make_shared<ScreenQuickInsertPrompts>(this);
   if (!services_.quickInsert || !services_.quickInsert->holder) return;
   QPointer<EditorScreen> self(this);
   services_.quickInsert->holder->setListener([self] {
@@ -72,14 +111,18 @@ void EditorScreen::buildQuickInsert() {
   refreshQuickInsertLayers();
 }
 
-QString EditorScreen::quickInsertProjectType() const {
-  return QString::fromStdString(projects::projectTypeStoredName(projectType_.value_or(projects::ProjectType::general)));
+projects::ProjectType EditorScreen::quickInsertProjectType() const {
+  return projectType_.value_or(projects::ProjectType::general);
+}
+
+std::optional<quick_insert::StatBlockSystem> EditorScreen::quickInsertMenuSystem() const {
+  // A project without a system reads as Quests of Brightmoor, as its inserts write.
+  return statBlockSystem_.value_or(quick_insert::StatBlockSystem::qob);
 }
 
 void EditorScreen::openQuickInsertMenu() {
   if (!services_.quickInsert || !services_.quickInsert->holder) return;
-  services_.quickInsert->holder->openMenu(quickInsertProjectType(), exporting::writingLayoutTypeName(writingLayoutType_),
-                                          {});
+  services_.quickInsert->holder->openMenu(quickInsertProjectType(), writingLayoutType_, quickInsertMenuSystem());
 }
 
 void EditorScreen::closeQuickInsertMenu() {
@@ -99,7 +142,10 @@ std::optional<QuickInsertContext> EditorScreen::buildQuickInsertContext() {
   context.composer = &editorView_->composer();
   context.editor = &editorView_->editor();
   context.projectId = projectId_;
-  context.context = this;
+  context.projectCharacters = projectCharacters_;
+  context.projectLocations = projectLocations_;
+  context.prompts = quickInsertPrompts_;
+  context.statBlockSystem = statBlockSystem_;
   return context;
 }
 
@@ -107,7 +153,29 @@ void EditorScreen::onQuickInsertItemSelected(const QuickInsertItem& item) {
   if (!editorView_) return;
   closeQuickInsertMenu();
   const std::optional<QuickInsertContext> context = buildQuickInsertContext();
-  if (context && item.insert) item.insert(*context);
+  if (!context || !item.onInsert) return;
+  QPointer<EditorScreen> self(this);
+  // A failed insert is told to the writer; it never ends the program.
+  const auto report = [self](const QString& error) {
+    logDebug(QStringLiteral("EditorScreen.onQuickInsertItemSelected error: ") + error);
+    if (!self) return;
+    self->lastNotice_ = QStringLiteral("Could not insert the block. Please try again.");
+    showAppErrorSnackBar(self, self->lastNotice_);
+  };
+  try {
+    QFuture<void> done = item.onInsert(*context);
+    if (done.isFinished()) {
+      done.waitForFinished();
+      return;
+    }
+    done.then(this, [] {}).onFailed(this, [report](const std::exception& error) {
+      report(QString::fromUtf8(error.what()));
+    }).onFailed(this, [report] { report(QStringLiteral("unknown error")); });
+  } catch (const std::exception& error) {
+    report(QString::fromUtf8(error.what()));
+  } catch (...) {
+    report(QStringLiteral("unknown error"));
+  }
 }
 
 void EditorScreen::refreshQuickInsertLayers() {
@@ -141,8 +209,7 @@ void EditorScreen::refreshQuickInsertLayers() {
   }
 
   if (!quickInsertFab_ && quick->fabDefaults && quick->buildFab) {
-    const std::vector<QuickInsertItem> items =
-        quick->fabDefaults(quickInsertProjectType(), exporting::writingLayoutTypeName(writingLayoutType_));
+    const std::vector<QuickInsertItem> items = quick->fabDefaults(quickInsertProjectType(), writingLayoutType_);
     if (!items.empty()) {
       quickInsertFab_ = quick->buildFab(items, choose, editorStack_);
       quickInsertFab_->show();
