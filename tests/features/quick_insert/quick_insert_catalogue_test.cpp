@@ -73,9 +73,12 @@ TEST(QuickInsertRegistryTest, GroupsAvailabilityRegistrationAndButtonDefaults) {
   // A novel in screenplay layout has no entry of its own; every "general_prose" id is registered.
   EXPECT_EQ(idsOf(registry->getFabDefaults(ProjectType::novel, WritingLayoutType::screenplay)),
             QStringList({"heading2", "blockquote", "horizontal_rule", "bulleted_list", "inline_note"}));
-  // Ids of catalogues not registered are skipped.
-  EXPECT_THAT(idsOf(registry->getFabDefaults(ProjectType::shortStory, WritingLayoutType::prose)),
-              ::testing::ElementsAre("blockquote", "inline_note", "heading2"));
+  EXPECT_EQ(idsOf(registry->getFabDefaults(ProjectType::shortStory, WritingLayoutType::prose)),
+            QStringList({"scene_break", "blockquote", "time_jump", "inline_note", "heading2"}));
+  // Ids of catalogues not registered yet are skipped.
+  EXPECT_EQ(idsOf(registry->getFabDefaults(ProjectType::research, WritingLayoutType::prose)), QStringList());
+  EXPECT_EQ(groupsOf(registry->getItemsForProject(ProjectType::novel, WritingLayoutType::screenplay)),
+            "QuickInsertCategory.formatting (7), QuickInsertCategory.structure (8), QuickInsertCategory.special (4)");
   EXPECT_EQ(toString(C::stagePlay), "QuickInsertCategory.stagePlay");
   EXPECT_EQ(quickInsertCategoryLabel(C::ttrpg), "Tabletop");
   EXPECT_EQ(quickInsertCategoryIcon(C::structure), "account_tree");
@@ -197,10 +200,10 @@ TEST(QuickInsertStateTest, SelectionStopsAtTheEndsAndQueriesRestoreTheGroups) {
     return reduceQuickInsert(s, event, *registry, std::nullopt);
   };
   QuickInsertState open = step({}, e::OpenMenu{ProjectType::novel, WritingLayoutType::prose, std::nullopt});
-  ASSERT_EQ(open.filteredItems.size(), 12u);
+  ASSERT_EQ(open.filteredItems.size(), 19u);
   EXPECT_EQ(step(open, e::MoveSelection{-1}).selectedIndex, 0);
-  const QuickInsertState atEnd = open.copyWith({.selectedIndex = 11});
-  EXPECT_EQ(step(atEnd, e::MoveSelection{+1}).selectedIndex, 11);
+  const QuickInsertState atEnd = open.copyWith({.selectedIndex = 18});
+  EXPECT_EQ(step(atEnd, e::MoveSelection{+1}).selectedIndex, 18);
   EXPECT_EQ(step(atEnd, e::MoveSelection{-1}).selectedItem()->id, "em_dash");
 
   const QuickInsertState none = step(open, e::UpdateQuery{"zzzz"});

@@ -18,94 +18,14 @@
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/quick_insert/data/items/universal_items.h"
 #include "features/quick_insert/data/standard_insertion.h"
+#include "features/quick_insert/markup_document.h"
 
 namespace tellwick::quick_insert {
 namespace {
 
 using namespace editor;
-
-QString blockTypeOf(const DocumentNode& node) {
-  const MetadataValue value = node.getMetadataValue(QStringLiteral("blockType"));
-  const TextAttribution* attribution = value.asAttribution();
-  const auto* named = dynamic_cast<const NamedTextAttribution*>(attribution);
-  return named ? named->name() : QString();
-}
-
-struct MarkupDocument {
-  explicit MarkupDocument(const QString& markup) {
-    std::vector<NodePtr> nodes;
-    std::optional<DocumentSelection> selection;
-    const QStringList parts = markup.split(QStringLiteral(" / "));
-    for (int i = 0; i < parts.size(); ++i) {
-      const QString id = QStringLiteral("n%1").arg(i);
-      QString part = parts[i];
-      if (part == QLatin1String("[hr]") || part == QLatin1String("hr")) {
-        nodes.push_back(std::make_shared<const HorizontalRuleNode>(id));
-        if (part.startsWith('[')) {
-          selection = DocumentSelection::collapsed(DocumentPosition(id, UpstreamDownstreamNodePosition::downstream()));
-        }
-        continue;
-      }
-      if (const int caret = part.indexOf('|'); caret >= 0) {
-        part.remove(caret, 1);
-        selection = DocumentSelection::collapsed(DocumentPosition::text(id, caret));
-      }
-      nodes.push_back(ParagraphNode::make(id, SpannedText(part)));
-    }
-    document = std::make_shared<MutableDocument>(std::move(nodes));
-    composer = std::make_shared<MutableDocumentComposer>();
-    editor = std::make_unique<Editor>(
-        std::vector<EditContext::Entry>{{QStringLiteral("document"), document}, {QStringLiteral("composer"), composer}},
-        defaultRequestHandlers(), defaultEditorReactions());
-    if (selection) {
-      editor->execute(std::make_shared<ChangeSelectionRequest>(*selection, SelectionChangeType::placeCaret,
-                                                               QStringLiteral("userInteraction")));
-    }
-  }
-
-  QuickInsertContext context() const {
-    QuickInsertContext c;
-    c.document = document.get();
-    c.composer = composer.get();
-    c.editor = editor.get();
-    c.projectId = QStringLiteral("p1");
-    return c;
-  }
-
-  // The document back as markup, with the caret or selection marked.
-  QString markup() const {
-    const std::optional<DocumentSelection>& selection = composer->selection();
-    QStringList out;
-    for (const NodePtr& node : *document) {
-      if (dynamic_cast<const HorizontalRuleNode*>(node.get())) {
-        out << QStringLiteral("hr");
-        continue;
-      }
-      const auto* text = dynamic_cast<const TextNode*>(node.get());
-      QString body = text ? text->text().textWithPlaceholders() : QStringLiteral("?");
-      if (selection && selection->extent().nodeId() == node->id() && selection->base().nodeId() == node->id()) {
-        const int base = selection->base().nodePositionAs<TextNodePosition>()->offset();
-        const int extent = selection->extent().nodePositionAs<TextNodePosition>()->offset();
-        if (base == extent) {
-          body.insert(base, '|');
-        } else {
-          body.insert(extent, ']');
-          body.insert(base, '[');
-        }
-      }
-      QString kind = blockTypeOf(*node);
-      if (const auto* item = dynamic_cast<const ListItemNode*>(node.get())) {
-        kind = item->type() == ListItemType::ordered ? QStringLiteral("ol") : QStringLiteral("ul");
-      }
-      out << (kind == QLatin1String("paragraph") ? body : kind + ':' + body);
-    }
-    return out.join(QStringLiteral(" / "));
-  }
-
-  std::shared_ptr<MutableDocument> document;
-  std::shared_ptr<MutableDocumentComposer> composer;
-  std::unique_ptr<Editor> editor;
-};
+using testing::MarkupDocument;
+using testing::blockTypeOf;
 
 const QuickInsertItem& itemById(const QString& id) {
   for (const auto& item : universalItems()) {

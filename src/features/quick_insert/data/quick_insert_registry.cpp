@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "features/quick_insert/data/items/novel_items.h"
 #include "features/quick_insert/data/items/universal_items.h"
 #include "features/quick_insert/data/ttrpg_system_terminology.h"
 
@@ -107,7 +108,8 @@ QuickInsertItems flatten(const QuickInsertGroups& groups) {
 void registerQuickInsertCatalogues(QuickInsertRegistry& registry) {
   // The order decides the menu's groups and ties in the search.
   registry.registerAll(universalItems());
-  // novel, screenplay, stage play, tabletop, research, blog, poetry follow here.
+  registry.registerAll(novelItems());
+  // screenplay, stage play, tabletop, research, blog, poetry follow here.
 }
 
 }  // namespace tellwick::quick_insert
