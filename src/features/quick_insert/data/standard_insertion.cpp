@@ -48,6 +48,21 @@ EditRequestPtr selectionRequest(DocumentSelection selection) {
 
 }  // namespace
 
+NodePtr newParagraph(const QString& text, const ParagraphKind& kind, bool italic) {
+  editor::MetadataMap metadata;
+  if (!kind.blockType.isEmpty()) {
+    metadata.set(QStringLiteral("blockType"), editor::MetadataValue(NamedTextAttribution::make(kind.blockType)));
+  }
+  if (!kind.textAlign.isEmpty()) metadata.set(QStringLiteral("textAlign"), editor::MetadataValue(kind.textAlign));
+  if (!kind.role.isEmpty()) metadata.set(QStringLiteral("role"), editor::MetadataValue(kind.role));
+  SpannedText spanned(text);
+  if (italic && !text.isEmpty()) {
+    spanned.addAttribution(NamedTextAttribution::make(QStringLiteral("italics")),
+                           CharRange{0, static_cast<int>(text.size()) - 1});
+  }
+  return editor::ParagraphNode::make(editor::Editor::createNodeId(), std::move(spanned), 0, metadata);
+}
+
 bool insertNodesAt(const QuickInsertContext& context, const InsertionPoint& point, const std::vector<NodePtr>& nodes,
                    InsertSelection selection) {
   if (!context.document || !context.editor || nodes.empty()) return false;

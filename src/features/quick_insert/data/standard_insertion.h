@@ -27,6 +27,16 @@ struct InsertSelection {
   static InsertSelection range(int node, int base, int extent) { return {node, base, extent}; }
 };
 
+// What a new paragraph is: its "blockType" and optional "textAlign" and "role".
+struct ParagraphKind {
+  QString blockType;
+  QString textAlign;
+  QString role;
+};
+
+// A paragraph with a fresh id; italic puts "italics" over the whole text.
+editor::NodePtr newParagraph(const QString& text, const ParagraphKind& kind = {}, bool italic = false);
+
 // Inserts at a point taken earlier (before a prompt): the node is looked up
 // again by id, and when it is gone nothing is inserted. False when nothing
 // changed. Throws when the editor refuses the edit.

@@ -1,5 +1,7 @@
 #include "features/quick_insert/presentation/quick_insert_holder_adapter.h"
 
+#include "features/quick_insert/presentation/simple_choice_dialog.h"
+
 namespace tellwick::quick_insert {
 
 QuickInsertHolderAdapter::QuickInsertHolderAdapter(std::shared_ptr<QuickInsertCubit> cubit) : cubit_(std::move(cubit)) {}
@@ -25,6 +27,9 @@ std::shared_ptr<editor::EditorQuickInsert> makeEditorQuickInsert(std::shared_ptr
     std::vector<QuickInsertItem> items;
     for (const QuickInsertItemPtr& item : registry->getFabDefaults(projectType, layoutType)) items.push_back(*item);
     return items;
+  };
+  quick->makePrompts = [](QWidget* host, std::function<ThemeData()> theme) {
+    return makeDialogPrompts(host, std::move(theme));
   };
   return quick;
 }

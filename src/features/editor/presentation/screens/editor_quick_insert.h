@@ -14,6 +14,10 @@
 
 class QWidget;
 
+namespace tellwick {
+struct ThemeData;
+}  // namespace tellwick
+
 namespace tellwick::editor {
 
 using quick_insert::QuickInsertContext;
@@ -44,6 +48,10 @@ struct EditorQuickInsert {
   std::function<QWidget*(const std::vector<QuickInsertItem>& items, std::function<void(const QuickInsertItem&)> choose,
                          QWidget* parent)>
       buildFab;
+  // The dialogs insert actions ask through, over the screen; none: every
+  // question is answered as cancelled.
+  std::function<std::shared_ptr<quick_insert::QuickInsertPrompts>(QWidget* host, std::function<ThemeData()> theme)>
+      makePrompts;
 };
 
 }  // namespace tellwick::editor

@@ -4,8 +4,6 @@
 // the button itself). The catalogue behind them is EditorQuickInsert's.
 
 #include <QEvent>
-#include <QInputDialog>
-#include <QPromise>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -62,45 +60,11 @@ class QuickInsertPlacer : public QObject {
   std::function<void()> place_;
 };
 
-// The writer's answers to an insert action, asked over the screen's window.
-class ScreenQuickInsertPrompts final : public quick_insert::QuickInsertPrompts {
- public:
-  explicit ScreenQuickInsertPrompts(QWidget* host) : host_(host) {}
-
-  QFuture<std::optional<QString>> chooseName(const QString& title, const QStringList& names) override {
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-    QFuture<std::optional<QString>> future = promise->future();
-    promise->start();
-    if (!host_ || names.isEmpty()) {
-      promise->addResult(std::nullopt);
-      promise->finish();
-      return future;
-    }
-    auto* dialog = new QInputDialog(host_->window());
-    dialog->setObjectName(QStringLiteral("quickInsertChooseName"));
-    dialog->setWindowTitle(title);
-    dialog->setLabelText(title);
-    dialog->setComboBoxItems(names);
-    dialog->setComboBoxEditable(false);
-    dialog->setModal(true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QInputDialog::finished, dialog, [promise, dialog](int result) {
-      promise->addResult(result == QDialog::Accepted ? std::optional<QString>(dialog->textValue()) : std::nullopt);
-      promise->finish();
-    });
-    dialog->open();
-    return future;
-  }
-
- private:
-  QPointer<QWidget> host_;
-};
-
 }  // namespace
 
 void EditorScreen::buildQuickInsert() {
-  quickInsertPrompts_ = std::make_shared<ScreenQuickInsertPrompts>(this);
   if (!services_.quickInsert || !services_.quickInsert->holder) return;
+  if (services_.quickInsert->makePrompts) quickInsertPrompts_ = services_.quickInsert->makePrompts(this, services_.theme);
   QPointer<EditorScreen> self(this);
   services_.quickInsert->holder->setListener([self] {
     if (self) self->refreshQuickInsertLayers();

@@ -1,6 +1,5 @@
 #include "features/quick_insert/data/items/novel_items.h"
 
-#include "brava_editor/core/editor.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "features/quick_insert/data/standard_insertion.h"
 
@@ -8,32 +7,12 @@ namespace tellwick::quick_insert {
 
 namespace {
 
-using editor::Editor;
-using editor::MetadataMap;
-using editor::MetadataValue;
 using editor::NodePtr;
 using editor::ParagraphNode;
 using projects::ProjectType;
 
-struct Kind {
-  QString blockType;
-  QString align;
-  QString role;
-};
-
-NodePtr novelParagraph(const QString& text, const Kind& kind = {}, bool italic = false) {
-  MetadataMap metadata;
-  if (!kind.blockType.isEmpty()) {
-    metadata.set(QStringLiteral("blockType"), MetadataValue(NamedTextAttribution::make(kind.blockType)));
-  }
-  if (!kind.align.isEmpty()) metadata.set(QStringLiteral("textAlign"), MetadataValue(kind.align));
-  if (!kind.role.isEmpty()) metadata.set(QStringLiteral("role"), MetadataValue(kind.role));
-  SpannedText spanned(text);
-  if (italic && !text.isEmpty()) {
-    spanned.addAttribution(NamedTextAttribution::make(QStringLiteral("italics")),
-                           CharRange{0, static_cast<int>(text.size()) - 1});
-  }
-  return ParagraphNode::make(Editor::createNodeId(), std::move(spanned), 0, metadata);
+NodePtr novelParagraph(const QString& text, const ParagraphKind& kind = {}, bool italic = false) {
+  return newParagraph(text, kind, italic);
 }
 
 QFuture<void> insert(const QuickInsertContext& context, std::function<std::vector<NodePtr>()> make,

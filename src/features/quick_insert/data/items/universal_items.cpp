@@ -2,7 +2,6 @@
 
 #include "brava_editor/core/editor.h"
 #include "brava_editor/core/horizontal_rule_node.h"
-#include "brava_editor/core/paragraph_node.h"
 #include "features/quick_insert/data/standard_insertion.h"
 
 namespace tellwick::quick_insert {
@@ -10,21 +9,9 @@ namespace tellwick::quick_insert {
 namespace {
 
 using editor::Editor;
-using editor::MetadataMap;
-using editor::MetadataValue;
 using editor::NodePtr;
-using editor::ParagraphNode;
 
-MetadataMap blockTypeMetadata(const QString& blockType) {
-  MetadataMap metadata;
-  metadata.set(QStringLiteral("blockType"), MetadataValue(NamedTextAttribution::make(blockType)));
-  return metadata;
-}
-
-NodePtr paragraph(const QString& text, const QString& blockType = {}) {
-  return ParagraphNode::make(Editor::createNodeId(), SpannedText(text), 0,
-                             blockType.isEmpty() ? MetadataMap() : blockTypeMetadata(blockType));
-}
+NodePtr paragraph(const QString& text, const QString& blockType = {}) { return newParagraph(text, {blockType}); }
 
 // A marker paragraph, or the caret inside the one paragraph inserted.
 QFuture<void> insertParagraph(const QuickInsertContext& context, const QString& text, const QString& blockType,
