@@ -70,7 +70,6 @@
 #include "core/router/app_router_extension.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/find_replace/presentation/project_search_screen.h"
-#include "features/quick_insert/presentation/quick_insert_holder_adapter.h"
 #include "features/quick_switcher/bloc/quick_switcher_cubit.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
 // --- end project search: includes ---
@@ -365,9 +364,6 @@ AppPages appPages() {
         }
         // The editor's dialogs and launchers.
         if (getIt.isRegistered<editing::NamedStylesRepository>()) services.namedStyles = getIt.get<editing::NamedStylesRepository>();
-        if (getIt.isRegistered<quick_insert::QuickInsertRegistry>()) {
-          services.quickInsert = quick_insert::makeEditorQuickInsert(getIt.get<quick_insert::QuickInsertRegistry>());
-        }
         if (getIt.isRegistered<editing::EntityRefResolver>()) services.entityRefs = getIt.get<editing::EntityRefResolver>();
         if (getIt.isRegistered<binder::SnapshotRepository>()) services.snapshots = getIt.get<binder::SnapshotRepository>();
         if (getIt.isRegistered<database::AppDatabase>()) {
