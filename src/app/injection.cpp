@@ -70,6 +70,7 @@
 #include "features/settings/bloc/dev_mode_cubit.h"
 #include "features/collections/bloc/collections_bloc.h"
 #include "features/collections/data/collection_repository.h"
+#include "features/quick_insert/data/quick_insert_registry.h"
 #include "features/quick_switcher/bloc/quick_switcher_cubit.h"
 #include "features/quick_switcher/data/quick_switcher_service.h"
 #include "features/tags/bloc/tags_bloc.h"
@@ -417,7 +418,11 @@ void registerRepositories() {
     return keepingAlive(std::make_tuple(db, characters, locations, organizations), std::move(made));
   });
   registerOverDatabase<graph_view::GraphAssembler>();
-  // QuickInsertRegistry
+  getIt.registerLazySingleton<quick_insert::QuickInsertRegistry>([] {
+    auto registry = std::make_shared<quick_insert::QuickInsertRegistry>();
+    quick_insert::registerQuickInsertCatalogues(*registry);
+    return registry;
+  });
   // ShareRepository
   // YjsSyncService
   // CrdtDocumentAdapter

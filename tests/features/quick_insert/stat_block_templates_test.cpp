@@ -5,11 +5,9 @@
 namespace tellwick::quick_insert {
 namespace {
 
-using projects::StatBlockField;
-using projects::StatBlockSystem;
-using Type = projects::StatBlockFieldType;
+using Type = StatBlockFieldType;
 
-QStringList keysOf(const projects::StatBlockTemplate& t) {
+QStringList keysOf(const StatBlockTemplate& t) {
   QStringList keys;
   for (const StatBlockField& f : t.fields) keys << f.key;
   return keys;
@@ -77,7 +75,7 @@ TEST(StatBlockTemplatesTest, EverySystemHasItsTitleKeysAndAbilityField) {
   EXPECT_EQ(statBlockTemplates().front().system, StatBlockSystem::qob);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    const projects::StatBlockTemplate* t = templateForSystem(c.system);
+    const StatBlockTemplate* t = templateForSystem(c.system);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->system, c.system);
     EXPECT_EQ(t->title, QString::fromUtf8(c.title));

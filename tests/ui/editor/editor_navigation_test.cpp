@@ -40,6 +40,10 @@
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
 #include "features/characters/domain/entities/character_entity.h"
+#include "features/quick_insert/data/quick_insert_registry.h"
+#include "platform/log/debug_log.h"
+#include "brava_editor/core/composer_commands.h"
+#include "features/quick_insert/presentation/quick_insert_holder_adapter.h"
 #include "features/locations/domain/entities/location_entity.h"
 
 namespace tellwick::editor {
@@ -161,6 +165,7 @@ class EditorNavigationTest : public testing::DatabaseTest {
     services.namedStyles = std::make_shared<editing::NamedStylesRepository>(db());
     services.preferences = prefs;
     services.neighbours = neighbours;
+    services.quickInsert = quickInsert;
     if (scratchpadSource) services.neighbours.scratchpad = scratchpadSource;
     if (withComments) {
       services.createCommentsCubit = [] {
@@ -208,6 +213,7 @@ class EditorNavigationTest : public testing::DatabaseTest {
   std::shared_ptr<EditorWritingChecks> writingChecks;
   bool withComments = false;
   std::shared_ptr<EditorSidePanelSource> scratchpadSource;
+  std::shared_ptr<EditorQuickInsert> quickInsert;
   EditorNeighbours neighbours;
   std::unique_ptr<EditorScreen> screen;
   std::vector<NavRoute> routes;
@@ -370,13 +376,68 @@ TEST_F(EditorNavigationTest, ProjectContextReachesTheEditor) {
   screen.reset();
   setProjectMetadata(R"({"ttrpgSystem":"pathfinder2e","fontFamily":3})");
   open(QStringLiteral("d"));
-  EXPECT_EQ(screen->statBlockSystem(), projects::StatBlockSystem::pathfinder2e);
+  EXPECT_EQ(screen->statBlockSystem(), quick_insert::StatBlockSystem::pathfinder2e);
   EXPECT_EQ(screen->projectFontFamily(), std::nullopt);
   // A value of the wrong kind stops the reading there.
   screen.reset();
   setProjectMetadata(R"({"ttrpgSystem":7,"fontFamily":"Lora"})");
   open(QStringLiteral("d"));
   EXPECT_EQ(screen->projectFontFamily(), std::nullopt);
+}
+
+TEST_F(EditorNavigationTest, QuickInsertOpensForTheProjectAndAFailedInsertIsReported) {
+  auto registry = std::make_shared<quick_insert::QuickInsertRegistry>();
+  quick_insert::registerQuickInsertCatalogues(*registry);
+  const auto cubitOf = [&] {
+    return static_cast<quick_insert::QuickInsertHolderAdapter&>(*quickInsert->holder).cubit();
+  };
+  const auto pressCtrlSlash = [&] {
+    QTest::keyClick(screen->editorView()->editorView(), Qt::Key_Slash, Qt::ControlModifier);
+    settle();
+  };
+
+  quickInsert = quick_insert::makeEditorQuickInsert(registry);
+  setProjectMetadata(R"({"ttrpgSystem":"pathfinder2e"})");
+  open(QStringLiteral("d"));
+  pressCtrlSlash();
+  EXPECT_TRUE(cubitOf()->state().isMenuOpen);
+  EXPECT_EQ(cubitOf()->state().projectType, projects::ProjectType::screenplay);
+  EXPECT_EQ(cubitOf()->state().layoutType, screen->writingLayoutType());
+  EXPECT_EQ(cubitOf()->statBlockSystem(), quick_insert::StatBlockSystem::pathfinder2e);
+
+  // A tabletop project without a system speaks Quests of Brightmoor's words.
+  screen.reset();
+  auto entity = projects->getProjectById(project).value().value();
+  entity.projectType = projects::ProjectType::ttrpgModule;
+  entity.metadata = std::nullopt;
+  ASSERT_TRUE(projects->updateProject(entity).ok());
+  setProjectMetadata("{}");
+  quickInsert = quick_insert::makeEditorQuickInsert(registry);
+  open(QStringLiteral("d"));
+  pressCtrlSlash();
+  EXPECT_EQ(cubitOf()->state().projectType, projects::ProjectType::ttrpgModule);
+  EXPECT_EQ(cubitOf()->statBlockSystem(), quick_insert::StatBlockSystem::qob);
+
+  // An action that fails is told to the writer, and the next insert works.
+  BravaEditorWidget& view = *screen->editorView();
+  const QString first = view.document().getNodeAt(0)->id();
+  view.editor().execute(std::make_shared<ChangeSelectionRequest>(
+      DocumentSelection::collapsed(DocumentPosition::text(first, 0)), SelectionChangeType::placeCaret, "test"));
+  quick_insert::QuickInsertItem failing;
+  failing.id = "broken";
+  failing.onInsert = [](const quick_insert::QuickInsertContext&) -> QFuture<void> {
+    throw std::runtime_error("no such node");
+  };
+  LogCapture log;
+  screen->onQuickInsertItemSelected(failing);
+  EXPECT_EQ(screen->lastNotice(), "Could not insert the block. Please try again.");
+  EXPECT_TRUE(log.contains("EditorScreen.onQuickInsertItemSelected error: no such node"));
+  EXPECT_FALSE(cubitOf()->state().isMenuOpen);
+
+  const int nodes = view.document().nodeCount();
+  screen->onQuickInsertItemSelected(*registry->items()[0]);
+  settle();
+  EXPECT_EQ(view.document().nodeCount(), nodes + 1);
 }
 
 TEST_F(EditorNavigationTest, DesignPreviewNeedsATheme) {

@@ -39,8 +39,11 @@ class StandInQuickInsert : public QuickInsertHolder {
  public:
   bool isMenuOpen() const override { return menuOpen; }
   bool isFabExpanded() const override { return expanded; }
-  void openMenu(const QString& projectType, const QString& layoutType, const QString&) override {
-    calls << "open " + projectType + " " + layoutType;
+  void openMenu(projects::ProjectType projectType, projects::WritingLayoutType layoutType,
+                std::optional<quick_insert::StatBlockSystem> system) override {
+    calls << "open " + quick_insert::projectTypeMemberName(projectType) + " " +
+                 quick_insert::layoutTypeMemberName(layoutType) + " " +
+                 (system ? quick_insert::statBlockSystemName(*system) : QStringLiteral("none"));
     set(menuOpen, true);
   }
   void closeMenu() override {
@@ -423,7 +426,7 @@ TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTa
     return menu;
   };
   std::vector<QuickInsertItem> defaults;
-  quick->fabDefaults = [&](const QString&, const QString&) { return defaults; };
+  quick->fabDefaults = [&](projects::ProjectType, projects::WritingLayoutType) { return defaults; };
   quick->buildFab = [](const std::vector<QuickInsertItem>&, std::function<void(const QuickInsertItem&)>, QWidget* p) {
     auto* fab = new QWidget(p);
     fab->setFixedSize(56, 56);
@@ -438,14 +441,17 @@ TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTa
   EXPECT_TRUE(holder->calls.isEmpty());
 
   screen->openQuickInsertMenu();
-  EXPECT_EQ(holder->calls, QStringList{"open general prose"});
+  EXPECT_EQ(holder->calls, QStringList{"open general prose qob"});
   ASSERT_TRUE(screen->quickInsertMenu());
   EXPECT_EQ(screen->quickInsertMenu()->y(), 8);
-  QuickInsertItem item{"scene", "Scene", [&](const QuickInsertContext& context) {
-                         order << (holder->menuOpen ? "insert while open" : "insert");
-                         EXPECT_EQ(context.editor, &view().editor());
-                         return QFuture<void>();
-                       }};
+  QuickInsertItem item;
+  item.id = "scene";
+  item.label = "Scene";
+  item.onInsert = [&](const QuickInsertContext& context) {
+    order << (holder->menuOpen ? "insert while open" : "insert");
+    EXPECT_EQ(context.editor, &view().editor());
+    return QFuture<void>();
+  };
   chooseFromMenu(item);
   EXPECT_EQ(order, QStringList{"insert"});
   settle();
@@ -469,7 +475,7 @@ TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTa
   // Ctrl+/ in the editor opens the menu.
   holder->calls.clear();
   QTest::keyClick(view().editorView(), Qt::Key_Slash, Qt::ControlModifier);
-  EXPECT_EQ(holder->calls, QStringList{"open general prose"});
+  EXPECT_EQ(holder->calls, QStringList{"open general prose qob"});
   settle();
   ASSERT_TRUE(screen->quickInsertMenu());
   EXPECT_TRUE(screen->quickInsertMenu()->isVisible());

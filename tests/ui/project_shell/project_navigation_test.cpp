@@ -130,12 +130,12 @@ TEST(ProjectNavigation, TopBarModeByWidth) {
 }
 
 TEST(GameSystems, NamesRoundTripAndUnknownNamesGiveNone) {
-  for (StatBlockSystem system : kStatBlockSystems) {
-    EXPECT_EQ(systemFromName(statBlockSystemName(system)), system);
+  for (quick_insert::StatBlockSystem system : quick_insert::kStatBlockSystems) {
+    EXPECT_EQ(quick_insert::systemFromName(quick_insert::statBlockSystemName(system)), system);
   }
-  EXPECT_EQ(statBlockSystemLabel(StatBlockSystem::pathfinder2e), QStringLiteral("Pathfinder 2e"));
-  EXPECT_EQ(systemFromName(QStringLiteral("Pathfinder2e")), std::nullopt);
-  EXPECT_EQ(systemFromName(std::nullopt), std::nullopt);
+  EXPECT_EQ(quick_insert::statBlockSystemLabel(quick_insert::StatBlockSystem::pathfinder2e), QStringLiteral("Pathfinder 2e"));
+  EXPECT_EQ(quick_insert::systemFromName(QStringLiteral("Pathfinder2e")), std::nullopt);
+  EXPECT_EQ(quick_insert::systemFromName(std::nullopt), std::nullopt);
 }
 
 TEST(SidebarCollapse, StoredLabelsSurviveAndTheSelectedGroupOpens) {

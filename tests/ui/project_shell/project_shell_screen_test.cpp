@@ -91,8 +91,8 @@ TEST_F(ProjectShellTest, TabletopProjectChoosesItsGameSystem) {
   click(chip);
   auto* picker = window->findChild<TtrpgSystemPickerDialog*>();
   ASSERT_NE(picker, nullptr);
-  EXPECT_TRUE(picker->rowFor(StatBlockSystem::qob)->isChecked());
-  click(picker->rowFor(StatBlockSystem::pathfinder2e));
+  EXPECT_TRUE(picker->rowFor(quick_insert::StatBlockSystem::qob)->isChecked());
+  click(picker->rowFor(quick_insert::StatBlockSystem::pathfinder2e));
   click(picker->saveButton());
 
   EXPECT_EQ(bars.count(QStringLiteral("Game system set to Pathfinder 2e")), 1);
@@ -108,15 +108,15 @@ TEST_F(ProjectShellTest, TabletopProjectChoosesItsGameSystem) {
 TEST_F(ProjectShellTest, GameSystemPickerReportsOnlyASavedChoice) {
   struct Case {
     const char* name;
-    std::optional<StatBlockSystem> choose;
+    std::optional<quick_insert::StatBlockSystem> choose;
     const char* finish;  // "save", "cancel", "escape", "outside"
-    std::optional<StatBlockSystem> expected;
+    std::optional<quick_insert::StatBlockSystem> expected;
   };
   const std::vector<Case> cases = {
-      {"save at once keeps the initial system", std::nullopt, "save", StatBlockSystem::pathfinder2e},
-      {"save a new choice", StatBlockSystem::osr, "save", StatBlockSystem::osr},
-      {"cancel after choosing", StatBlockSystem::osr, "cancel", std::nullopt},
-      {"escape", StatBlockSystem::osr, "escape", std::nullopt},
+      {"save at once keeps the initial system", std::nullopt, "save", quick_insert::StatBlockSystem::pathfinder2e},
+      {"save a new choice", quick_insert::StatBlockSystem::osr, "save", quick_insert::StatBlockSystem::osr},
+      {"cancel after choosing", quick_insert::StatBlockSystem::osr, "cancel", std::nullopt},
+      {"escape", quick_insert::StatBlockSystem::osr, "escape", std::nullopt},
       {"press outside", std::nullopt, "outside", std::nullopt},
   };
   QWidget host;
@@ -125,15 +125,15 @@ TEST_F(ProjectShellTest, GameSystemPickerReportsOnlyASavedChoice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int calls = 0;
-    std::optional<StatBlockSystem> result = StatBlockSystem::qob;
+    std::optional<quick_insert::StatBlockSystem> result = quick_insert::StatBlockSystem::qob;
     QPointer<ModalOverlay> overlay = showTtrpgSystemPickerDialog(
-        &host, StatBlockSystem::pathfinder2e, AppTheme::sepiaTheme(), [&](std::optional<StatBlockSystem> r) {
+        &host, quick_insert::StatBlockSystem::pathfinder2e, AppTheme::sepiaTheme(), [&](std::optional<quick_insert::StatBlockSystem> r) {
           ++calls;
           result = r;
         });
     auto* picker = qobject_cast<TtrpgSystemPickerDialog*>(overlay->content());
     ASSERT_NE(picker, nullptr);
-    EXPECT_TRUE(picker->rowFor(StatBlockSystem::pathfinder2e)->isChecked());
+    EXPECT_TRUE(picker->rowFor(quick_insert::StatBlockSystem::pathfinder2e)->isChecked());
     if (c.choose) click(picker->rowFor(*c.choose));
     const std::string finish = c.finish;
     if (finish == "save") click(picker->saveButton());

@@ -50,7 +50,7 @@ TEST(CreateProjectEvent, FollowsTheDialogChoices) {
       {"another game system keeps the general template", choices([](auto& c) {
          c.formatId = "ttrpg_module";
          c.projectType = ProjectType::ttrpgModule;
-         c.gameSystem = StatBlockSystem::pathfinder2e;
+         c.gameSystem = quick_insert::StatBlockSystem::pathfinder2e;
          c.moduleTypeIndex = 3;
        }),
        {}, "ttrpg_module", {}, "pathfinder2e", {}},
@@ -61,7 +61,7 @@ TEST(CreateProjectEvent, FollowsTheDialogChoices) {
        }),
        {}, "ttrpg_module", {}, "qob", {}},
       {"a system chosen earlier is not sent for prose", choices([](auto& c) {
-         c.gameSystem = StatBlockSystem::callOfCthulhu;
+         c.gameSystem = quick_insert::StatBlockSystem::callOfCthulhu;
          c.seriesId = "s1";
        }),
        {}, "blank", {}, {}, "s1"},
@@ -135,7 +135,7 @@ TEST_F(CreateProjectDialogTest, SectionsFollowFormatAndStarterContent) {
   dialog_.selectFormat("poetry");
   EXPECT_FALSE(dialog_.gameSystemSection()->isVisibleTo(&dialog_));
   EXPECT_FALSE(dialog_.storySection()->isVisibleTo(&dialog_));
-  EXPECT_EQ(dialog_.choices().gameSystem, StatBlockSystem::pathfinder2e);
+  EXPECT_EQ(dialog_.choices().gameSystem, quick_insert::StatBlockSystem::pathfinder2e);
 }
 
 TEST(CreateBookDialog, CarriesTheSeries) {

@@ -237,14 +237,14 @@ std::optional<CreateProjectEvent> createEventFor(const CreateProjectChoices& c) 
   const bool tabletop = c.projectType == ProjectType::ttrpgModule;
   std::optional<std::string> formatId = c.formatId;
   const auto& modules = tabletopFormatTemplates();
-  if (tabletop && c.gameSystem == StatBlockSystem::qob && c.starterContent && c.moduleTypeIndex >= 0 &&
+  if (tabletop && c.gameSystem == quick_insert::StatBlockSystem::qob && c.starterContent && c.moduleTypeIndex >= 0 &&
       c.moduleTypeIndex < static_cast<int>(modules.size())) {
     formatId = modules[static_cast<std::size_t>(c.moduleTypeIndex)].id;
   }
   return CreateProjectEvent(
       title.toStdString(), c.description.isEmpty() ? std::nullopt : std::optional<std::string>(c.description.toStdString()),
       c.projectType, formatId, c.starterContent ? c.storyTemplateId : std::nullopt, c.starterContent,
-      tabletop ? std::optional<std::string>(statBlockSystemName(c.gameSystem).toStdString()) : std::nullopt, c.seriesId);
+      tabletop ? std::optional<std::string>(quick_insert::statBlockSystemName(c.gameSystem).toStdString()) : std::nullopt, c.seriesId);
 }
 
 // ---- CreateProjectDialog ----
@@ -338,14 +338,14 @@ CreateProjectDialog::CreateProjectDialog(Sink sink, const ThemeData& theme, std:
   gameSystem_ = new QComboBox(gameSection_);
   gameSystem_->setAccessibleName(QStringLiteral("Game system"));
   gameSystem_->setMinimumHeight(44);
-  for (StatBlockSystem system : kStatBlockSystems) gameSystem_->addItem(statBlockSystemLabel(system), static_cast<int>(system));
+  for (quick_insert::StatBlockSystem system : quick_insert::kStatBlockSystems) gameSystem_->addItem(quick_insert::statBlockSystemLabel(system), static_cast<int>(system));
   game->addWidget(gameSystem_);
   game->addSpacing(4);
   game->addWidget(note(QStringLiteral("Adapts GM notes, skill checks, and stat block defaults."), theme, gameSection_));
   column->addWidget(gameSection_);
   connect(gameSystem_, &QComboBox::activated, this, [this](int index) {
     if (index < 0) return;
-    choices_.gameSystem = static_cast<StatBlockSystem>(gameSystem_->itemData(index).toInt());
+    choices_.gameSystem = static_cast<quick_insert::StatBlockSystem>(gameSystem_->itemData(index).toInt());
     refreshSections();
   });
 
@@ -468,7 +468,7 @@ void CreateProjectDialog::refreshSections() {
   const bool tabletop = choices_.projectType == ProjectType::ttrpgModule;
   setShown(gameSection_, tabletop);
   gameSystem_->setCurrentIndex(gameSystem_->findData(static_cast<int>(choices_.gameSystem)));
-  const bool modules = tabletop && choices_.gameSystem == StatBlockSystem::qob && choices_.starterContent;
+  const bool modules = tabletop && choices_.gameSystem == quick_insert::StatBlockSystem::qob && choices_.starterContent;
   setShown(moduleSection_, modules);
   moduleType_->setCurrentIndex(moduleType_->findData(choices_.moduleTypeIndex));
   const auto& templates = tabletopFormatTemplates();

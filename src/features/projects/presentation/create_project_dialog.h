@@ -74,7 +74,7 @@ struct CreateProjectChoices {
   ProjectType projectType = ProjectType::general;
   std::optional<std::string> storyTemplateId;
   bool starterContent = true;
-  StatBlockSystem gameSystem = StatBlockSystem::qob;
+  quick_insert::StatBlockSystem gameSystem = quick_insert::StatBlockSystem::qob;
   int moduleTypeIndex = 0;
   std::optional<std::string> seriesId;
 };

@@ -210,7 +210,7 @@ void ProjectShellScreen::loadProjectMeta() {
   title_ = QString::fromStdString(p.title);
   tabletop_ = p.projectType == ProjectType::ttrpgModule;
   const auto stored = p.ttrpgSystem();
-  gameSystem_ = systemFromName(stored ? std::optional<QString>(QString::fromStdString(*stored)) : std::nullopt);
+  gameSystem_ = quick_insert::systemFromName(stored ? std::optional<QString>(QString::fromStdString(*stored)) : std::nullopt);
   topBar_->setTitle(title_);
   topBar_->setTabletopModule(tabletop_);
   topBar_->setGameSystem(gameSystem_);
@@ -316,7 +316,7 @@ void ProjectShellScreen::openDrawer() {
   options.groups = navGroups();
   options.selectedPosition = drawerIndexFromEnumIndex(options.groups, selected_);
   options.tabletopModule = tabletop_;
-  options.gameSystemLabel = gameSystem_ ? statBlockSystemLabel(*gameSystem_) : QString();
+  options.gameSystemLabel = gameSystem_ ? quick_insert::statBlockSystemLabel(*gameSystem_) : QString();
   options.shareAvailable = static_cast<bool>(services_.showShareDialog);
   auto* drawer = new ProjectNavigationDrawer(options, theme_);
   const auto groups = options.groups;
@@ -355,8 +355,8 @@ void ProjectShellScreen::closeDrawerThen(std::function<void()> action) {
 
 void ProjectShellScreen::openGameSystemPicker() {
   QPointer<ProjectShellScreen> self(this);
-  showTtrpgSystemPickerDialog(this, gameSystem_.value_or(StatBlockSystem::qob), theme_,
-                              [self](std::optional<StatBlockSystem> choice) {
+  showTtrpgSystemPickerDialog(this, gameSystem_.value_or(quick_insert::StatBlockSystem::qob), theme_,
+                              [self](std::optional<quick_insert::StatBlockSystem> choice) {
                                 if (!choice || !self || !self->services_.projects) return;
                                 auto& repository = *self->services_.projects;
                                 auto project = repository.getProjectById(self->projectId_.toStdString());
@@ -367,7 +367,7 @@ void ProjectShellScreen::openGameSystemPicker() {
                                 if (!project.value()) return;
                                 Json metadata = project.value()->metadata.value_or(Json::object());
                                 if (!metadata.is_object()) metadata = Json::object();
-                                metadata["ttrpgSystem"] = statBlockSystemName(*choice).toStdString();
+                                metadata["ttrpgSystem"] = quick_insert::statBlockSystemName(*choice).toStdString();
                                 auto updated = repository.updateProject(project.value()->copyWith(std::nullopt, metadata));
                                 if (!updated) {
                                   self->reportGameSystemFailure(QString::fromStdString(updated.error().message()));
@@ -376,7 +376,7 @@ void ProjectShellScreen::openGameSystemPicker() {
                                 self->gameSystem_ = choice;
                                 self->topBar_->setGameSystem(choice);
                                 showAppSnackBar(self, QStringLiteral("Game system set to ") +
-                                                          statBlockSystemLabel(*choice));
+                                                          quick_insert::statBlockSystemLabel(*choice));
                               });
 }
 

@@ -54,7 +54,7 @@ class ProjectShellScreen : public QWidget {
   bool isDrawerLayout() const { return drawerLayout_; }
   bool isSidebarCollapsed() const { return sidebarCollapsed_; }
   bool isTabletopModule() const { return tabletop_; }
-  std::optional<StatBlockSystem> gameSystem() const { return gameSystem_; }
+  std::optional<quick_insert::StatBlockSystem> gameSystem() const { return gameSystem_; }
   const std::vector<NavGroup>& navGroups() const;
 
   ProjectTopBar* topBar() const { return topBar_; }
@@ -116,7 +116,7 @@ class ProjectShellScreen : public QWidget {
   bool drawerLayout_ = false;
   QString title_;
   bool tabletop_ = false;
-  std::optional<StatBlockSystem> gameSystem_;
+  std::optional<quick_insert::StatBlockSystem> gameSystem_;
 
   ProjectTopBar* topBar_ = nullptr;
   WorkspaceTabBar* tabs_ = nullptr;

@@ -250,9 +250,9 @@ void ProjectTopBar::setTabletopModule(bool tabletop) {
   refresh();
 }
 
-void ProjectTopBar::setGameSystem(std::optional<StatBlockSystem> system) {
+void ProjectTopBar::setGameSystem(std::optional<quick_insert::StatBlockSystem> system) {
   gameSystem_ = system;
-  chip_->setLabel(statBlockSystemLabel(system.value_or(StatBlockSystem::qob)));
+  chip_->setLabel(quick_insert::statBlockSystemLabel(system.value_or(quick_insert::StatBlockSystem::qob)));
 }
 
 void ProjectTopBar::setMode(ProjectTopBarMode mode) {

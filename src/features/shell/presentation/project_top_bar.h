@@ -44,7 +44,7 @@ class ProjectTopBar : public QWidget {
   void setTitle(const QString& title);
   QString title() const;
   void setTabletopModule(bool tabletop);
-  void setGameSystem(std::optional<StatBlockSystem> system);
+  void setGameSystem(std::optional<quick_insert::StatBlockSystem> system);
   void setMode(ProjectTopBarMode mode);
   ProjectTopBarMode mode() const { return mode_; }
   // Without a toggle no button shows; with one its look follows `sidebarVisible`.
@@ -101,7 +101,7 @@ class ProjectTopBar : public QWidget {
   ProjectTopBarMode mode_ = ProjectTopBarMode::full;
   QString location_;
   bool tabletop_ = false;
-  std::optional<StatBlockSystem> gameSystem_;
+  std::optional<quick_insert::StatBlockSystem> gameSystem_;
   bool toggleAvailable_ = false;
   bool sidebarVisible_ = true;
   bool openNavigationAvailable_ = false;

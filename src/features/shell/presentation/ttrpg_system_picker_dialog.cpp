@@ -22,7 +22,7 @@ constexpr int kContentWidth = 320;
 
 }  // namespace
 
-TtrpgSystemPickerDialog::TtrpgSystemPickerDialog(StatBlockSystem initialSystem, const ThemeData& theme,
+TtrpgSystemPickerDialog::TtrpgSystemPickerDialog(quick_insert::StatBlockSystem initialSystem, const ThemeData& theme,
                                                  QWidget* parent)
     : QWidget(parent), selected_(initialSystem) {
   setObjectName(QStringLiteral("ttrpgSystemPickerDialog"));
@@ -39,10 +39,10 @@ TtrpgSystemPickerDialog::TtrpgSystemPickerDialog(StatBlockSystem initialSystem, 
   rows_ = new QButtonGroup(this);
   rows_->setExclusive(true);
   int id = 0;
-  for (StatBlockSystem system : kStatBlockSystems) {
+  for (quick_insert::StatBlockSystem system : quick_insert::kStatBlockSystems) {
     // Button texts read "&" as a mnemonic marker; "&&" shows the sign.
-    auto* row = new QRadioButton(QString(statBlockSystemLabel(system)).replace(QLatin1Char('&'), QStringLiteral("&&")), list);
-    row->setAccessibleName(statBlockSystemLabel(system));
+    auto* row = new QRadioButton(QString(quick_insert::statBlockSystemLabel(system)).replace(QLatin1Char('&'), QStringLiteral("&&")), list);
+    row->setAccessibleName(quick_insert::statBlockSystemLabel(system));
     row->setMinimumHeight(48);
     row->setChecked(system == initialSystem);
     row->setCursor(Qt::PointingHandCursor);
@@ -56,8 +56,8 @@ TtrpgSystemPickerDialog::TtrpgSystemPickerDialog(StatBlockSystem initialSystem, 
   listColumn->addWidget(note);
   column->addWidget(dialogScrollBody(list, kContentWidth, this), 1);
   connect(rows_, &QButtonGroup::idClicked, this, [this](int index) {
-    if (index < 0 || index >= static_cast<int>(kStatBlockSystems.size())) return;
-    selected_ = kStatBlockSystems[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= static_cast<int>(quick_insert::kStatBlockSystems.size())) return;
+    selected_ = quick_insert::kStatBlockSystems[static_cast<std::size_t>(index)];
   });
 
   auto* actions = dialogActions(column);
@@ -70,24 +70,24 @@ TtrpgSystemPickerDialog::TtrpgSystemPickerDialog(StatBlockSystem initialSystem, 
   if (QRadioButton* current = rowFor(initialSystem)) current->setProperty("initialFocus", true);
 }
 
-QRadioButton* TtrpgSystemPickerDialog::rowFor(StatBlockSystem system) const {
-  for (std::size_t i = 0; i < kStatBlockSystems.size(); ++i) {
-    if (kStatBlockSystems[i] == system) return qobject_cast<QRadioButton*>(rows_->button(static_cast<int>(i)));
+QRadioButton* TtrpgSystemPickerDialog::rowFor(quick_insert::StatBlockSystem system) const {
+  for (std::size_t i = 0; i < quick_insert::kStatBlockSystems.size(); ++i) {
+    if (quick_insert::kStatBlockSystems[i] == system) return qobject_cast<QRadioButton*>(rows_->button(static_cast<int>(i)));
   }
   return nullptr;
 }
 
-QPointer<ModalOverlay> showTtrpgSystemPickerDialog(QWidget* context, StatBlockSystem currentSystem,
+QPointer<ModalOverlay> showTtrpgSystemPickerDialog(QWidget* context, quick_insert::StatBlockSystem currentSystem,
                                                   const ThemeData& theme,
-                                                  std::function<void(std::optional<StatBlockSystem>)> onClosed) {
+                                                  std::function<void(std::optional<quick_insert::StatBlockSystem>)> onClosed) {
   auto* dialog = new TtrpgSystemPickerDialog(currentSystem, theme);
   auto* overlay = new ModalOverlay(context, dialog, ModalOverlay::Placement::center, theme);
   // Whichever way it closes, the caller hears once.
-  auto callback = std::make_shared<std::function<void(std::optional<StatBlockSystem>)>>(std::move(onClosed));
-  auto report = [callback](std::optional<StatBlockSystem> result) {
+  auto callback = std::make_shared<std::function<void(std::optional<quick_insert::StatBlockSystem>)>>(std::move(onClosed));
+  auto report = [callback](std::optional<quick_insert::StatBlockSystem> result) {
     if (auto fn = std::exchange(*callback, {})) fn(result);
   };
-  QObject::connect(dialog, &TtrpgSystemPickerDialog::saved, overlay, [overlay, report](StatBlockSystem system) {
+  QObject::connect(dialog, &TtrpgSystemPickerDialog::saved, overlay, [overlay, report](quick_insert::StatBlockSystem system) {
     report(system);
     overlay->finish();
   });

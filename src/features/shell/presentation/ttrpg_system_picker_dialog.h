@@ -25,19 +25,19 @@ class TtrpgSystemPickerDialog : public QWidget {
   Q_OBJECT
 
  public:
-  TtrpgSystemPickerDialog(StatBlockSystem initialSystem, const ThemeData& theme, QWidget* parent = nullptr);
+  TtrpgSystemPickerDialog(quick_insert::StatBlockSystem initialSystem, const ThemeData& theme, QWidget* parent = nullptr);
 
-  StatBlockSystem selected() const { return selected_; }
-  QRadioButton* rowFor(StatBlockSystem system) const;
+  quick_insert::StatBlockSystem selected() const { return selected_; }
+  QRadioButton* rowFor(quick_insert::StatBlockSystem system) const;
   QAbstractButton* saveButton() const { return save_; }
   QAbstractButton* cancelButton() const { return cancel_; }
 
  signals:
-  void saved(StatBlockSystem system);
+  void saved(quick_insert::StatBlockSystem system);
   void cancelled();
 
  private:
-  StatBlockSystem selected_;
+  quick_insert::StatBlockSystem selected_;
   QButtonGroup* rows_ = nullptr;
   QAbstractButton* save_ = nullptr;
   QAbstractButton* cancel_ = nullptr;
@@ -46,8 +46,8 @@ class TtrpgSystemPickerDialog : public QWidget {
 // Shows the dialog over the window of `context` with `currentSystem`
 // marked; `onClosed` gets the saved system, or none when the dialog was
 // cancelled or dismissed. Runs `onClosed` exactly once.
-QPointer<ModalOverlay> showTtrpgSystemPickerDialog(QWidget* context, StatBlockSystem currentSystem,
+QPointer<ModalOverlay> showTtrpgSystemPickerDialog(QWidget* context, quick_insert::StatBlockSystem currentSystem,
                                                   const ThemeData& theme,
-                                                  std::function<void(std::optional<StatBlockSystem>)> onClosed);
+                                                  std::function<void(std::optional<quick_insert::StatBlockSystem>)> onClosed);
 
 }  // namespace tellwick::projects

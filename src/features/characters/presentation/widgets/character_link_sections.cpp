@@ -226,10 +226,10 @@ void StatBlockSection::refresh() {
   const Json* systemValue = jsonFind(*data, "_system");
   const std::optional<QString> systemName =
       systemValue && systemValue->is_string() ? std::optional<QString>(valueText(*systemValue)) : std::nullopt;
-  const std::optional<projects::StatBlockSystem> system = projects::systemFromName(systemName);
-  const projects::StatBlockTemplate* tmpl = system ? quick_insert::templateForSystem(*system) : nullptr;
+  const std::optional<quick_insert::StatBlockSystem> system = quick_insert::systemFromName(systemName);
+  const quick_insert::StatBlockTemplate* tmpl = system ? quick_insert::templateForSystem(*system) : nullptr;
   if (system) {
-    chip_->setText(projects::statBlockSystemLabel(*system));
+    chip_->setText(quick_insert::statBlockSystemLabel(*system));
     chip_->show();
   }
   const ColorScheme& s = theme_.colorScheme;
@@ -240,8 +240,8 @@ void StatBlockSection::refresh() {
     const QString value = valueText(it.value());
     if (value.trimmed().isEmpty()) continue;
     const QString label = quick_insert::fieldLabel(key);
-    const projects::StatBlockField* field = tmpl ? tmpl->field(key) : nullptr;
-    if (field && field->type == projects::StatBlockFieldType::abilityScores) {
+    const quick_insert::StatBlockField* field = tmpl ? tmpl->field(key) : nullptr;
+    if (field && field->type == quick_insert::StatBlockFieldType::abilityScores) {
       auto* block = new QWidget(body_);
       block->setObjectName(QStringLiteral("abilityRow"));
       auto* blockColumn = new QVBoxLayout(block);
@@ -298,7 +298,7 @@ void StatBlockSection::editStatBlock() {
   if (!data || !services_.statBlockDialog) return;
   const Json* systemValue = jsonFind(*data, "_system");
   const QString systemName = systemValue && systemValue->is_string() ? valueText(*systemValue) : QString();
-  const std::optional<projects::StatBlockSystem> system = projects::systemFromName(systemName);
+  const std::optional<quick_insert::StatBlockSystem> system = quick_insert::systemFromName(systemName);
   if (!system || !quick_insert::templateForSystem(*system)) return;
   StatBlockDialogRequest request;
   request.system = systemName;

@@ -4,38 +4,24 @@
 // catalogue: its state holder, its default button items and its two views.
 // While none is given, the menu never opens and no button shows.
 
-#include <QFuture>
-#include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "features/quick_insert/domain/entities/quick_insert_context.h"
+#include "features/quick_insert/domain/entities/quick_insert_item.h"
 
 class QWidget;
 
+namespace tellwick {
+struct ThemeData;
+}  // namespace tellwick
+
 namespace tellwick::editor {
 
-class Editor;
-class MutableDocument;
-class MutableDocumentComposer;
-
-// What an insert action works on.
-struct QuickInsertContext {
-  MutableDocument* document = nullptr;
-  MutableDocumentComposer* composer = nullptr;
-  Editor* editor = nullptr;
-  QString projectId;
-  QStringList characters;
-  QStringList locations;
-  QWidget* context = nullptr;
-  QString statBlockSystem;
-};
-
-struct QuickInsertItem {
-  QString id;
-  QString label;
-  std::function<QFuture<void>(const QuickInsertContext&)> insert;
-};
+using quick_insert::QuickInsertContext;
+using quick_insert::QuickInsertItem;
 
 // The menu's and the button's state (open, expanded), held by the catalogue.
 class QuickInsertHolder {
@@ -43,7 +29,8 @@ class QuickInsertHolder {
   virtual ~QuickInsertHolder() = default;
   virtual bool isMenuOpen() const = 0;
   virtual bool isFabExpanded() const = 0;
-  virtual void openMenu(const QString& projectType, const QString& layoutType, const QString& statBlockSystem) = 0;
+  virtual void openMenu(projects::ProjectType projectType, projects::WritingLayoutType layoutType,
+                        std::optional<quick_insert::StatBlockSystem> statBlockSystem) = 0;
   virtual void closeMenu() = 0;
   virtual void toggleFab() = 0;
   virtual void collapseFab() = 0;
@@ -54,12 +41,17 @@ class QuickInsertHolder {
 struct EditorQuickInsert {
   std::shared_ptr<QuickInsertHolder> holder;
   // The button's items for the project and layout type; none: no button.
-  std::function<std::vector<QuickInsertItem>(const QString& projectType, const QString& layoutType)> fabDefaults;
+  std::function<std::vector<QuickInsertItem>(projects::ProjectType projectType, projects::WritingLayoutType layoutType)>
+      fabDefaults;
   // The slash menu and the floating button; each calls `choose` with the item picked.
   std::function<QWidget*(std::function<void(const QuickInsertItem&)> choose, QWidget* parent)> buildMenu;
   std::function<QWidget*(const std::vector<QuickInsertItem>& items, std::function<void(const QuickInsertItem&)> choose,
                          QWidget* parent)>
       buildFab;
+  // The dialogs insert actions ask through, over the screen; none: every
+  // question is answered as cancelled.
+  std::function<std::shared_ptr<quick_insert::QuickInsertPrompts>(QWidget* host, std::function<ThemeData()> theme)>
+      makePrompts;
 };
 
 }  // namespace tellwick::editor

@@ -155,6 +155,12 @@ class CommentsCubit;
 class CommentHighlightData;
 }  // namespace tellwick::comments
 
+namespace tellwick::quick_insert {
+struct QuickInsertContext;
+struct QuickInsertItem;
+class QuickInsertPrompts;
+}  // namespace tellwick::quick_insert
+
 namespace tellwick::quick_switcher {
 class QuickSwitcherCubit;
 class QuickSwitcherDialog;
@@ -180,8 +186,8 @@ class SmartTypeOverlay;
 struct EditorAppBarInputs;
 struct EditorQuickInsert;
 struct EditorWritingChecks;
-struct QuickInsertContext;
-struct QuickInsertItem;
+using quick_insert::QuickInsertContext;
+using quick_insert::QuickInsertItem;
 class SplitEditorManager;
 
 struct EditorScreenServices {
@@ -518,7 +524,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   std::optional<projects::ProjectType> projectType() const { return projectType_; }
   const std::optional<QString>& projectTitle() const { return projectTitle_; }
-  std::optional<projects::StatBlockSystem> statBlockSystem() const { return statBlockSystem_; }
+  std::optional<quick_insert::StatBlockSystem> statBlockSystem() const { return statBlockSystem_; }
   const std::optional<QString>& projectFontFamily() const { return projectFontFamily_; }
   const std::vector<characters::CharacterEntity>& projectCharacters() const;
   const std::vector<locations::LocationEntity>& projectLocations() const;
@@ -555,7 +561,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   EditorScreenHooks hooks_;
   std::unique_ptr<EditorKeyboardHandler> keyboardHandler_;
   std::optional<QString> projectTitle_;
-  std::optional<projects::StatBlockSystem> statBlockSystem_;
+  std::optional<quick_insert::StatBlockSystem> statBlockSystem_;
   std::shared_ptr<const std::vector<characters::CharacterEntity>> projectCharacters_;
   std::shared_ptr<const std::vector<locations::LocationEntity>> projectLocations_;
   bool isAiConfigured_ = false;
@@ -707,7 +713,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void toggleGrammarWithDisclosure();
   void collapseQuickInsertFab();
   void buildQuickInsert();
-  QString quickInsertProjectType() const;
+  projects::ProjectType quickInsertProjectType() const;
+  std::optional<quick_insert::StatBlockSystem> quickInsertMenuSystem() const;
   void refreshQuickInsertLayers();
   void placeQuickInsertLayers();
   // Stamps the caret's paragraph with the active revision, once.
@@ -723,6 +730,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   QPointer<QWidget> quickInsertMenu_;
   QPointer<QWidget> quickInsertScrim_;
   QPointer<QWidget> quickInsertFab_;
+  // The dialogs insert actions ask through, over this screen.
+  std::shared_ptr<quick_insert::QuickInsertPrompts> quickInsertPrompts_;
 
   // Split view and quick reference panels (editor_screen_split.cpp).
  public:

@@ -198,7 +198,7 @@ void EditorScreen::loadProjectType() {
   auto project = services_.projects->getProjectById(projectId_.toStdString());
   if (!project.ok() || !project.value()) return;
   const projects::ProjectEntity& entity = *project.value();
-  std::optional<projects::StatBlockSystem> system;
+  std::optional<quick_insert::StatBlockSystem> system;
   std::optional<QString> font;
   // The first value of the wrong kind ends the reading; what came before it stays.
   if (entity.metadata && entity.metadata->is_object()) {
@@ -206,7 +206,7 @@ void EditorScreen::loadProjectType() {
     bool readable = true;
     if (const Json* value = jsonFind(metadata, "ttrpgSystem")) {
       readable = value->is_string();
-      if (value->is_string()) system = projects::systemFromName(QString::fromStdString(value->get<std::string>()));
+      if (value->is_string()) system = quick_insert::systemFromName(QString::fromStdString(value->get<std::string>()));
     }
     if (readable) {
       if (const Json* value = jsonFind(metadata, "fontFamily"); value && value->is_string()) {

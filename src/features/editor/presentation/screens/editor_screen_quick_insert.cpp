@@ -12,7 +12,9 @@
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
+#include "core/utils/app_error_snack_bar.h"
 #include "features/documents/domain/project_type.h"
+#include "platform/log/debug_log.h"
 
 namespace tellwick::editor {
 
@@ -62,6 +64,7 @@ class QuickInsertPlacer : public QObject {
 
 void EditorScreen::buildQuickInsert() {
   if (!services_.quickInsert || !services_.quickInsert->holder) return;
+  if (services_.quickInsert->makePrompts) quickInsertPrompts_ = services_.quickInsert->makePrompts(this, services_.theme);
   QPointer<EditorScreen> self(this);
   services_.quickInsert->holder->setListener([self] {
     if (self) self->refreshQuickInsertLayers();
@@ -72,14 +75,18 @@ void EditorScreen::buildQuickInsert() {
   refreshQuickInsertLayers();
 }
 
-QString EditorScreen::quickInsertProjectType() const {
-  return QString::fromStdString(projects::projectTypeStoredName(projectType_.value_or(projects::ProjectType::general)));
+projects::ProjectType EditorScreen::quickInsertProjectType() const {
+  return projectType_.value_or(projects::ProjectType::general);
+}
+
+std::optional<quick_insert::StatBlockSystem> EditorScreen::quickInsertMenuSystem() const {
+  // A project without a system reads as Quests of Brightmoor, as its inserts write.
+  return statBlockSystem_.value_or(quick_insert::StatBlockSystem::qob);
 }
 
 void EditorScreen::openQuickInsertMenu() {
   if (!services_.quickInsert || !services_.quickInsert->holder) return;
-  services_.quickInsert->holder->openMenu(quickInsertProjectType(), exporting::writingLayoutTypeName(writingLayoutType_),
-                                          {});
+  services_.quickInsert->holder->openMenu(quickInsertProjectType(), writingLayoutType_, quickInsertMenuSystem());
 }
 
 void EditorScreen::closeQuickInsertMenu() {
@@ -99,7 +106,10 @@ std::optional<QuickInsertContext> EditorScreen::buildQuickInsertContext() {
   context.composer = &editorView_->composer();
   context.editor = &editorView_->editor();
   context.projectId = projectId_;
-  context.context = this;
+  context.projectCharacters = projectCharacters_;
+  context.projectLocations = projectLocations_;
+  context.prompts = quickInsertPrompts_;
+  context.statBlockSystem = statBlockSystem_;
   return context;
 }
 
@@ -107,7 +117,29 @@ void EditorScreen::onQuickInsertItemSelected(const QuickInsertItem& item) {
   if (!editorView_) return;
   closeQuickInsertMenu();
   const std::optional<QuickInsertContext> context = buildQuickInsertContext();
-  if (context && item.insert) item.insert(*context);
+  if (!context || !item.onInsert) return;
+  QPointer<EditorScreen> self(this);
+  // A failed insert is told to the writer; it never ends the program.
+  const auto report = [self](const QString& error) {
+    logDebug(QStringLiteral("EditorScreen.onQuickInsertItemSelected error: ") + error);
+    if (!self) return;
+    self->lastNotice_ = QStringLiteral("Could not insert the block. Please try again.");
+    showAppErrorSnackBar(self, self->lastNotice_);
+  };
+  try {
+    QFuture<void> done = item.onInsert(*context);
+    if (done.isFinished()) {
+      done.waitForFinished();
+      return;
+    }
+    done.then(this, [] {}).onFailed(this, [report](const std::exception& error) {
+      report(QString::fromUtf8(error.what()));
+    }).onFailed(this, [report] { report(QStringLiteral("unknown error")); });
+  } catch (const std::exception& error) {
+    report(QString::fromUtf8(error.what()));
+  } catch (...) {
+    report(QStringLiteral("unknown error"));
+  }
 }
 
 void EditorScreen::refreshQuickInsertLayers() {
@@ -141,8 +173,7 @@ void EditorScreen::refreshQuickInsertLayers() {
   }
 
   if (!quickInsertFab_ && quick->fabDefaults && quick->buildFab) {
-    const std::vector<QuickInsertItem> items =
-        quick->fabDefaults(quickInsertProjectType(), exporting::writingLayoutTypeName(writingLayoutType_));
+    const std::vector<QuickInsertItem> items = quick->fabDefaults(quickInsertProjectType(), writingLayoutType_);
     if (!items.empty()) {
       quickInsertFab_ = quick->buildFab(items, choose, editorStack_);
       quickInsertFab_->show();

@@ -9,10 +9,7 @@ namespace tellwick::quick_insert {
 
 namespace {
 
-using projects::StatBlockField;
-using projects::StatBlockSystem;
-using projects::StatBlockTemplate;
-using Type = projects::StatBlockFieldType;
+using Type = StatBlockFieldType;
 
 // The labels of the data keys. The first group is fixed; the rest name the
 // keys of the built-in templates that the first group leaves out.
@@ -491,6 +488,26 @@ QString fieldLabel(const QString& key) {
   static const QRegularExpression camel(QStringLiteral("([a-z])([A-Z])"));
   QString label = key;
   return label.replace(camel, QStringLiteral("\\1 \\2"));
+}
+
+QStringList abilityLabels(StatBlockSystem system) {
+  switch (static_cast<int>(system)) {
+    case 0:
+      return {"STR", "CON", "FIN", "AGI", "INT", "WIS", "RES", "NEX"};
+    case 1:
+      return {"STR", "CON", "SIZ", "DEX", "APP", "INT", "POW", "EDU"};
+    case 3:
+    case 4:
+    case 7:
+      return {"STR", "DEX", "CON", "INT", "WIS", "CHA"};
+    case 5:
+    case 9:
+    case 10:
+    case 11:
+      return {"STR", "DEX", "STA", "CHA", "MAN", "COM", "INT", "WIT", "RES"};
+    default:
+      return {};
+  }
 }
 
 }  // namespace tellwick::quick_insert

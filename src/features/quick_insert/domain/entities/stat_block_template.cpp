@@ -1,6 +1,6 @@
 #include "features/quick_insert/domain/entities/stat_block_template.h"
 
-namespace tellwick::projects {
+namespace tellwick::quick_insert {
 
 namespace {
 
@@ -48,4 +48,4 @@ const StatBlockField* StatBlockTemplate::field(const QString& key) const {
   return nullptr;
 }
 
-}  // namespace tellwick::projects
+}  // namespace tellwick::quick_insert

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace tellwick::projects {
+namespace tellwick::quick_insert {
 
 enum class StatBlockSystem {
   qob,
@@ -82,4 +82,4 @@ struct StatBlockTemplate {
   const StatBlockField* field(const QString& key) const;
 };
 
-}  // namespace tellwick::projects
+}  // namespace tellwick::quick_insert

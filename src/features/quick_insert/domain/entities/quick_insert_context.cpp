@@ -1,0 +1,17 @@
+#include "features/quick_insert/domain/entities/quick_insert_context.h"
+
+#include "brava_editor/core/document.h"
+#include "brava_editor/core/document_composer.h"
+
+namespace tellwick::quick_insert {
+
+std::optional<InsertionPoint> QuickInsertContext::getInsertionPoint() const {
+  if (!document || !composer) return std::nullopt;
+  const std::optional<editor::DocumentSelection> selection = composer->selection();
+  if (!selection) return std::nullopt;
+  const QString nodeId = selection->extent().nodeId();
+  if (!document->getNodeById(nodeId)) return std::nullopt;
+  return InsertionPoint{document->getNodeIndexById(nodeId), nodeId};
+}
+
+}  // namespace tellwick::quick_insert

@@ -1,0 +1,59 @@
+#pragma once
+
+// What an insert action works on: the open document with its editor and
+// selection, a little project knowledge, and the prompts it may ask through.
+
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "features/characters/domain/entities/character_entity.h"
+#include "features/locations/domain/entities/location_entity.h"
+#include "features/quick_insert/domain/entities/stat_block_template.h"
+
+namespace tellwick::editor {
+class Editor;
+class MutableDocument;
+class MutableDocumentComposer;
+}  // namespace tellwick::editor
+
+namespace tellwick::quick_insert {
+
+// The dialogs an action may open over the editor. The editor screen answers
+// with real dialogs, tests with scripted answers; every answer of none means
+// the writer cancelled.
+class QuickInsertPrompts {
+ public:
+  virtual ~QuickInsertPrompts() = default;
+  // One of `names`, or none.
+  virtual QFuture<std::optional<QString>> chooseName(const QString& title, const QStringList& names) = 0;
+};
+
+struct InsertionPoint {
+  int index = -1;
+  QString nodeId;
+
+  bool operator==(const InsertionPoint&) const = default;
+};
+
+struct QuickInsertContext {
+  editor::MutableDocument* document = nullptr;
+  editor::MutableDocumentComposer* composer = nullptr;
+  editor::Editor* editor = nullptr;
+  QString projectId;
+  // As the editor screen loaded them; empty until then.
+  std::shared_ptr<const std::vector<characters::CharacterEntity>> projectCharacters;
+  std::shared_ptr<const std::vector<locations::LocationEntity>> projectLocations;
+  std::shared_ptr<QuickInsertPrompts> prompts;
+  std::optional<StatBlockSystem> statBlockSystem;
+
+  // The node the caret (the selection's extent) is in; none without a
+  // selection or when that node is gone.
+  std::optional<InsertionPoint> getInsertionPoint() const;
+};
+
+}  // namespace tellwick::quick_insert
