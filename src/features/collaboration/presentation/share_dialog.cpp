@@ -1,0 +1,1 @@
+#include "features/collaboration/presentation/share_dialog.h"
