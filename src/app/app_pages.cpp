@@ -36,6 +36,8 @@
 #include "features/templates/presentation/save_as_template_dialog.h"
 #include "app/editor_side_panels.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
+#include "features/collaboration/data/share_repository.h"
+#include "features/collaboration/presentation/share_dialog.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "platform/di/service_locator.h"
 #include "platform/prefs/preference_store.h"
@@ -282,6 +284,12 @@ AppPages appPages() {
           return user ? std::optional<QString>(user->id) : std::nullopt;
         };
       }
+      if (getIt.isRegistered<collaboration::ShareRepository>()) {
+        services.showShareDialog = [](QWidget* context, const QString& projectId) {
+          collaboration::showShareDialog(context, getIt.get<collaboration::ShareRepository>(), projectId, std::nullopt,
+                                         currentAppTheme());
+        };
+      }
       if (AppScope* scope = AppScope::currentOrNull()) {
         services.theme = rootTheme(scope);
         const auto tutorial = [](const QString& id) {
@@ -403,6 +411,12 @@ AppPages appPages() {
                                                 documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),
                                                 state.query(QStringLiteral("scrollToNodeId")), std::move(services));
         screen->hooks().showKeyboardShortcuts = [screen] { showKeyboardShortcuts(screen); };
+        if (getIt.isRegistered<collaboration::ShareRepository>()) {
+          screen->hooks().showShareDialog = [screen] {
+            collaboration::showShareDialog(screen, getIt.get<collaboration::ShareRepository>(), screen->projectId(),
+                                           screen->documentId(), currentAppTheme());
+          };
+        }
         return screen;
       });
     }

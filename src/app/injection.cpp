@@ -75,6 +75,8 @@
 #include "features/tags/bloc/tags_bloc.h"
 #include "features/bookmarks/bloc/bookmarks_bloc.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
+#include "features/collaboration/bloc/share_bloc.h"
+#include "features/collaboration/data/share_repository.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "features/tags/data/tag_repository.h"
 #include "features/templates/data/template_repository.h"
@@ -388,7 +390,7 @@ void registerRepositories() {
   });
   registerOverDatabase<graph_view::GraphAssembler>();
   // QuickInsertRegistry
-  // ShareRepository
+  registerOverDatabase<collaboration::ShareRepository>();
   // YjsSyncService
   // CrdtDocumentAdapter
   // NotificationRepository
@@ -537,7 +539,9 @@ void registerBlocs() {
   // GrammarBloc
   // StyleAnalysisCubit
   // NotificationsCubit
-  // ShareBloc
+  // The share dialog builds its own; this one is for other callers.
+  getIt.registerFactory<collaboration::ShareBloc>(
+      [] { return std::make_shared<collaboration::ShareBloc>(getIt.get<collaboration::ShareRepository>()); });
   // CoEditingCubit
   // PresenceCubit
   // TrackChangesBloc
