@@ -134,7 +134,7 @@
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run; default (CI) the parts whose checks read
 #                   something back from the stored project or the screen's state:
-#                   "cards find import search templates outliner collections
+#                   "cards find import search templates share outliner collections
 #                   bookmarks status structures profile"; the parts that only make
 #                   pictures run when named, as ./dev shots names every part
 #                   ("design" among them)
@@ -229,7 +229,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-cards find import search templates outliner collections bookmarks status structures profile} "
+parts=" ${XVFB_PARTS:-cards find import search templates share outliner collections bookmarks status structures profile} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
