@@ -37,6 +37,7 @@
 #include "app/editor_side_panels.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/collaboration/data/share_repository.h"
+#include "features/collaboration/presentation/screens/shared_viewer_screen.h"
 #include "features/collaboration/presentation/share_dialog.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "platform/di/service_locator.h"
@@ -257,6 +258,23 @@ AppPages appPages() {
   AppPages result;
   // One block per feature, each adding its own routes' screens.
 
+  // --- shared viewer ---
+  result.pages.insert(QLatin1String(routes::sharedViewer), [](const router::RouterState& state) -> QWidget* {
+    collaboration::SharedViewerServices services;
+    if (getIt.isRegistered<collaboration::ShareRepository>()) services.shares = getIt.get<collaboration::ShareRepository>();
+    if (getIt.isRegistered<database::AppDatabase>()) services.database = getIt.get<database::AppDatabase>();
+    services.theme = currentAppTheme();
+    services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::sharedViewer); };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::sharedViewer);
+        };
+      }
+    }
+    return new collaboration::SharedViewerScreen(state.param(QStringLiteral("token")), std::move(services));
+  });
+  // --- end shared viewer ---
   // --- onboarding ---
   result.pages.insert(QLatin1String(routes::onboarding), [](const router::RouterState&) -> QWidget* {
     onboarding::OnboardingScreenDependencies deps;
