@@ -26,6 +26,7 @@
 #include "core/widgets/loading_spinner.h"
 #include "features/collaboration/bloc/share_bloc.h"
 #include "features/collaboration/data/share_repository.h"
+#include "features/collaboration/presentation/share_card.h"
 #include "features/projects/presentation/dialog_parts.h"
 #include "features/projects/presentation/home_dialog.h"
 #include "features/projects/presentation/home_style.h"
@@ -116,28 +117,6 @@ class PermissionRadio : public QWidget {
 
  private:
   QRadioButton* button_;
-};
-
-// A card painted in the dialog's card colour, or tinted.
-class LinkCard : public QFrame {
- public:
-  LinkCard(const QColor& color, const QColor& outline, QWidget* parent)
-      : QFrame(parent), color_(color), outline_(outline) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(path, color_);
-    painter.setPen(QPen(outline_, 1));
-    painter.drawPath(path);
-  }
-
- private:
-  QColor color_;
-  QColor outline_;
 };
 
 // The permission's name on a rounded patch of its container colour.
@@ -355,7 +334,7 @@ QWidget* ShareDialog::linkTile(const ShareLinkEntity& link, bool tinted, QWidget
     color = QColor::fromRgbF(color.redF() * 0.7 + tint.redF() * 0.3, color.greenF() * 0.7 + tint.greenF() * 0.3,
                              color.blueF() * 0.7 + tint.blueF() * 0.3);
   }
-  auto* card = new LinkCard(color, s.outlineVariant, parent);
+  auto* card = new ShareCard(color, s.outlineVariant, 12, parent);
   card->setObjectName(tinted ? QStringLiteral("shareLinkTileNew") : QStringLiteral("shareLinkTile"));
   card->setProperty("token", QString::fromStdString(link.token));
   card->setProperty("tinted", tinted);

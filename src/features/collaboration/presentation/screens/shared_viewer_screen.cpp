@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -21,6 +20,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/loading_spinner.h"
+#include "features/collaboration/presentation/share_card.h"
 #include "features/projects/presentation/dialog_parts.h"
 #include "features/projects/presentation/home_style.h"
 #include "features/projects/presentation/project_destination.h"
@@ -81,25 +81,6 @@ QWidget* brandingLine(const ThemeData& theme, QWidget* parent) {
   row->addStretch(1);
   return line;
 }
-
-class ErrorCard : public QWidget {
- public:
-  ErrorCard(const QColor& fill, const QColor& outline, QWidget* parent)
-      : QWidget(parent), fill_(fill), outline_(outline) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(outline_, 1));
-    painter.setBrush(fill_);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-  }
-
- private:
-  QColor fill_;
-  QColor outline_;
-};
 
 // A read-only text as tall as its content, so the page scrolls as one.
 class PageText : public QTextBrowser {
@@ -178,7 +159,7 @@ SharedViewerScreen::SharedViewerScreen(QString token, SharedViewerServices servi
   errorPage_ = new QWidget(this);
   auto* errorOuter = new QVBoxLayout(errorPage_);
   errorOuter->addStretch(1);
-  auto* card = new ErrorCard(s.surfaceContainerLow, s.outlineVariant, errorPage_);
+  auto* card = new ShareCard(s.surfaceContainerLow, s.outlineVariant, 16, errorPage_);
   card->setObjectName(QStringLiteral("sharedErrorCard"));
   const DialogWidthConstraints width = dialogConstraintsForWindowWidth(1280);
   card->setMaximumWidth(static_cast<int>(width.maxWidth));
