@@ -264,6 +264,9 @@ AppPages appPages() {
     if (getIt.isRegistered<collaboration::ShareRepository>()) services.shares = getIt.get<collaboration::ShareRepository>();
     if (getIt.isRegistered<database::AppDatabase>()) services.database = getIt.get<database::AppDatabase>();
     services.theme = currentAppTheme();
+    if (getIt.isRegistered<comments::CommentsCubit>())
+      services.createCommentsCubit = [] { return getIt.get<comments::CommentsCubit>(); };
+    if (getIt.isRegistered<PreferenceStore>()) services.preferences = getIt.get<PreferenceStore>();
     services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::sharedViewer); };
     if (AppScope* scope = AppScope::currentOrNull()) {
       if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {

@@ -21,6 +21,8 @@
 #include "core/utils/responsive.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/collaboration/presentation/share_card.h"
+#include "features/collaboration/presentation/widgets/external_comment_ui.h"
+#include "features/comments/bloc/comments_cubit.h"
 #include "features/projects/presentation/dialog_parts.h"
 #include "features/projects/presentation/home_style.h"
 #include "features/projects/presentation/project_destination.h"
@@ -280,7 +282,21 @@ SharedViewerScreen::SharedViewerScreen(QString token, SharedViewerServices servi
   columnLayout_->addStretch(1);
   centred->addWidget(column_);
   scroll->setWidget(page);
-  pageColumn->addWidget(scroll, 1);
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+  body->addWidget(scroll, 1);
+  commentsColumn_ = new QWidget(documentPage_);
+  commentsColumn_->setObjectName(QStringLiteral("sharedCommentsColumn"));
+  commentsColumn_->setFixedWidth(360);
+  commentsColumn_->setStyleSheet(QStringLiteral("QWidget#sharedCommentsColumn { border-left: 1px solid %1; }")
+                                     .arg(cssColor(s.outlineVariant)));
+  commentsColumn_->setAttribute(Qt::WA_StyledBackground);
+  new QVBoxLayout(commentsColumn_);
+  commentsColumn_->layout()->setContentsMargins(1, 0, 0, 0);
+  commentsColumn_->hide();
+  body->addWidget(commentsColumn_);
+  pageColumn->addLayout(body, 1);
   stack_->addWidget(documentPage_);
 
   stack_->setCurrentIndex(0);
@@ -295,6 +311,10 @@ SharedViewerScreen::SharedViewerScreen(QString token, SharedViewerServices servi
   });
 }
 
+SharedViewerScreen::~SharedViewerScreen() {
+  if (commentsCubit_) commentsCubit_->close();
+}
+
 void SharedViewerScreen::load() {
   if (!services_.shares || !services_.database) {
     showError(SharedViewError::invalid);
@@ -304,6 +324,16 @@ void SharedViewerScreen::load() {
   if (view_.error) {
     showError(*view_.error);
   } else {
+    if (view_.link && view_.link->permission == SharePermission::readComment && view_.commentDocumentId &&
+        services_.createCommentsCubit) {
+      commentsCubit_ = services_.createCommentsCubit();
+      if (commentsCubit_) {
+        commentsCubit_->loadComments(*view_.commentDocumentId);
+        comments_ = new ExternalCommentUI(*view_.commentDocumentId, commentsCubit_, services_.preferences,
+                                          services_.theme, {}, commentsColumn_);
+        commentsColumn_->layout()->addWidget(comments_);
+      }
+    }
     showDocument();
   }
   emit loaded();
@@ -350,6 +380,7 @@ void SharedViewerScreen::applyWidth() {
   column_->setMaximumWidth(compact ? QWIDGETSIZE_MAX : 720 + 2 * 48);
   open_->setText(compact ? QStringLiteral("Open") : QStringLiteral("Open in tellwick"));
   static_cast<PageText*>(text_)->setTextSize(compact ? 16 : 18);
+  commentsColumn_->setVisible(state_ == ViewState::loaded && comments_ && width() >= 900);
 }
 
 }  // namespace tellwick::collaboration

@@ -18,7 +18,16 @@ class QStackedLayout;
 class QTextBrowser;
 class QVBoxLayout;
 
+namespace tellwick {
+class PreferenceStore;
+}
+namespace tellwick::comments {
+class CommentsCubit;
+}
+
 namespace tellwick::collaboration {
+
+class ExternalCommentUI;
 
 struct SharedViewerServices {
   std::shared_ptr<ShareRepository> shares;
@@ -27,6 +36,9 @@ struct SharedViewerServices {
   // The viewer's tutorial: once after the first frame, and from "Help".
   std::function<void(QWidget* context)> showTutorialIfNeeded;
   std::function<void(QWidget* context)> showTutorial;
+  // Outside comments on a "View + Comment" link; without these none are offered.
+  std::function<std::shared_ptr<comments::CommentsCubit>()> createCommentsCubit;
+  std::shared_ptr<PreferenceStore> preferences;
 };
 
 class SharedViewerScreen : public QWidget {
@@ -34,6 +46,7 @@ class SharedViewerScreen : public QWidget {
 
  public:
   SharedViewerScreen(QString token, SharedViewerServices services, QWidget* parent = nullptr);
+  ~SharedViewerScreen() override;
 
   enum class ViewState { loading, error, loaded };
   ViewState viewState() const { return state_; }
@@ -46,6 +59,9 @@ class SharedViewerScreen : public QWidget {
   QTextBrowser* textView() const { return text_; }
   QWidget* permissionChip() const { return chip_; }
   QPushButton* openButton() const { return open_; }
+  // Beside the text on a window at least 900 wide, while commenting is possible.
+  ExternalCommentUI* comments() const { return comments_; }
+  bool canComment() const { return commentsCubit_ != nullptr && view_.commentDocumentId.has_value(); }
 
   static bool isCompactWidth(int width) { return width < 600; }
 
@@ -79,6 +95,9 @@ class SharedViewerScreen : public QWidget {
   QLabel* projectName_ = nullptr;
   QLabel* documentTitle_ = nullptr;
   QTextBrowser* text_ = nullptr;
+  QWidget* commentsColumn_ = nullptr;
+  ExternalCommentUI* comments_ = nullptr;
+  std::shared_ptr<comments::CommentsCubit> commentsCubit_;
 };
 
 }  // namespace tellwick::collaboration
