@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -150,6 +151,37 @@ TEST_F(ExternalCommentTest, CommentsAreStoredAsOutsideOnesAndKeepTheirAuthor) {
     return authors().size() == 2;
   }));
   EXPECT_THAT(authors(), ::testing::UnorderedElementsAre("Jo", "Sam"));
+}
+
+TEST_F(ExternalCommentTest, ASelectionIsQuotedWholeUnderTheStoredName) {
+  EXPECT_EQ(quotedCommentBody("", "Just this"), "Just this");
+  ASSERT_TRUE(preferences->setString(kCommenterNameKey, "Jo").ok());
+  QWidget window;
+  window.resize(900, 700);
+  window.show();
+  const QString selection = QString(250, QLatin1Char('a'));
+  showAddCommentFromSelection(&window, selection, "d1", cubit, preferences, AppTheme::lightTheme());
+  QCoreApplication::processEvents();
+  auto* dialog = window.findChild<QDialog*>(QStringLiteral("addCommentDialog"));
+  ASSERT_TRUE(dialog);
+  auto* quote = dialog->findChild<QLabel*>(QStringLiteral("quotedPassage"));
+  ASSERT_TRUE(quote);
+  EXPECT_EQ(quote->text(), QString(200, QLatin1Char('a')) + "...");
+  EXPECT_FALSE(dialog->findChild<QLineEdit*>());  // a name is stored
+  QPushButton* add = nullptr;
+  for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+    if (b->text() == QLatin1String("Add comment")) add = b;
+  }
+  ASSERT_TRUE(add);
+  // An empty comment is refused.
+  QTest::mouseClick(add, Qt::LeftButton);
+  EXPECT_TRUE(stored().empty());
+  dialog->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral(" Too long? "));
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_EQ(stored().size(), 1u);
+  EXPECT_EQ(stored().front().body, "> \"" + selection.toStdString() + "\"\n\nToo long?");
+  EXPECT_EQ(stored().front().authorName, "Jo");
+  EXPECT_TRUE(stored().front().isExternal);
 }
 
 TEST_F(ExternalCommentTest, TheViewerShowsTheColumnFrom900Wide) {

@@ -2,7 +2,9 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -105,6 +107,9 @@ class PageText : public QTextBrowser {
     setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; border: none; font-size: %1px; }").arg(pixels));
     fit();
   }
+  // Offered in the selection menu while a selection is made; empty: no entry.
+  std::function<void(const QString& selection)> onAddComment;
+
   void setPlain(const QString& text) {
     setPlainText(text);
     // Line height 1.8 over every paragraph.
@@ -120,6 +125,17 @@ class PageText : public QTextBrowser {
   void resizeEvent(QResizeEvent* event) override {
     QTextBrowser::resizeEvent(event);
     fit();
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    // The selection as selected, with its paragraph breaks as line feeds.
+    const QString selection = textCursor().selectedText().replace(QChar(0x2029), QLatin1Char('\n'));
+    if (onAddComment && !selection.isEmpty()) {
+      menu->addSeparator();
+      QAction* add = menu->addAction(QStringLiteral("Add comment"));
+      connect(add, &QAction::triggered, this, [this, selection] { onAddComment(selection); });
+    }
+    menu->exec(event->globalPos());
   }
 
  private:
@@ -332,6 +348,13 @@ void SharedViewerScreen::load() {
         comments_ = new ExternalCommentUI(*view_.commentDocumentId, commentsCubit_, services_.preferences,
                                           services_.theme, {}, commentsColumn_);
         commentsColumn_->layout()->addWidget(comments_);
+        text_->setAccessibleName(QStringLiteral("Shared document text. Select text to add comments."));
+        QPointer<SharedViewerScreen> self(this);
+        static_cast<PageText*>(text_)->onAddComment = [self](const QString& selection) {
+          if (!self || !self->commentsCubit_ || !self->view_.commentDocumentId) return;
+          showAddCommentFromSelection(self, selection, *self->view_.commentDocumentId, self->commentsCubit_,
+                                      self->services_.preferences, self->services_.theme);
+        };
       }
     }
     showDocument();

@@ -15,6 +15,8 @@
 #include "core/widgets/loading_spinner.h"
 #include "features/collaboration/presentation/share_card.h"
 #include "features/comments/bloc/comments_cubit.h"
+#include "features/projects/presentation/home_dialog.h"
+#include "features/projects/presentation/home_style.h"
 #include "features/projects/presentation/dialog_parts.h"
 #include "features/projects/presentation/project_destination.h"
 #include "features/projects/presentation/shell_style.h"
@@ -78,7 +80,95 @@ QWidget* commentCard(const comments::CommentEntity& comment, const DateTime& now
   return card;
 }
 
+class AddCommentDialog : public projects::HomeDialog {
+ public:
+  AddCommentDialog(const QString& selection, bool askName, const ThemeData& theme) : HomeDialog(theme) {
+    setObjectName(QStringLiteral("addCommentDialog"));
+    setTitle(QStringLiteral("Add comment"));
+    const ColorScheme s = projects::schemeOf(theme);
+    auto* quote = commentLabel(shortenedPassage(selection), theme.textTheme.bodyMedium, s.onSurfaceVariant, this);
+    QFont italic = quote->font();
+    italic.setItalic(true);
+    quote->setFont(italic);
+    quote->setWordWrap(true);
+    quote->setMaximumHeight(4 * quote->fontMetrics().lineSpacing() + 16);
+    quote->setObjectName(QStringLiteral("quotedPassage"));
+    quote->setAccessibleName(QStringLiteral("Quoted text"));
+    quote->setAccessibleDescription(quote->text());
+    quote->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border-left: 3px solid %2; padding: 8px; }")
+                             .arg(cssColor(withAlpha(s.primaryContainer, 0.3)), cssColor(s.primary)));
+    bodyLayout()->addWidget(quote);
+    if (askName) {
+      addFieldLabel(QStringLiteral("Your name"));
+      name_ = new QLineEdit(this);
+      name_->setPlaceholderText(QStringLiteral("e.g. Jane Editor"));
+      name_->setAccessibleName(QStringLiteral("Your name"));
+      bodyLayout()->addWidget(name_);
+      nameError_ = commentLabel(QStringLiteral("Name is required"), theme.textTheme.bodySmall, s.error, this);
+      nameError_->hide();
+      bodyLayout()->addWidget(nameError_);
+    }
+    addFieldLabel(QStringLiteral("Your comment"));
+    comment_ = new QPlainTextEdit(this);
+    comment_->setPlaceholderText(QStringLiteral("What do you think about this passage?"));
+    comment_->setAccessibleName(QStringLiteral("Your comment"));
+    comment_->setMaximumHeight(5 * comment_->fontMetrics().lineSpacing() + 16);
+    bodyLayout()->addWidget(comment_);
+    commentError_ = commentLabel(QStringLiteral("Comment is required"), theme.textTheme.bodySmall, s.error, this);
+    commentError_->hide();
+    bodyLayout()->addWidget(commentError_);
+    connect(addTextButton(QStringLiteral("Cancel")), &QPushButton::clicked, this, &QDialog::reject);
+    connect(addFilledButton(QStringLiteral("Add comment")), &QPushButton::clicked, this, [this] {
+      const bool nameOk = !name_ || !name_->text().trimmed().isEmpty();
+      const bool commentOk = !comment_->toPlainText().trimmed().isEmpty();
+      if (nameError_) nameError_->setVisible(!nameOk);
+      commentError_->setVisible(!commentOk);
+      if (nameOk && commentOk) accept();
+    });
+  }
+  QString name() const { return name_ ? name_->text().trimmed() : QString(); }
+  QString comment() const { return comment_->toPlainText().trimmed(); }
+
+ private:
+  QLineEdit* name_ = nullptr;
+  QLabel* nameError_ = nullptr;
+  QPlainTextEdit* comment_ = nullptr;
+  QLabel* commentError_ = nullptr;
+};
+
 }  // namespace
+
+std::string quotedCommentBody(const std::string& selection, const std::string& comment) {
+  if (selection.empty()) return comment;
+  return "> \"" + selection + "\"\n\n" + comment;
+}
+
+QString shortenedPassage(const QString& selection) {
+  return selection.size() > 200 ? selection.left(200) + QStringLiteral("...") : selection;
+}
+
+void showAddCommentFromSelection(QWidget* context, const QString& selection, const std::string& documentId,
+                                 std::shared_ptr<comments::CommentsCubit> comments,
+                                 std::shared_ptr<PreferenceStore> preferences, const ThemeData& theme) {
+  if (!context || !comments) return;
+  std::optional<std::string> stored;
+  if (preferences) {
+    auto name = preferences->getString(kCommenterNameKey);
+    if (name && name.value() && !name.value()->empty()) stored = *name.value();
+  }
+  auto* dialog = new AddCommentDialog(selection, !stored, theme);
+  QObject::connect(dialog, &QDialog::accepted, context,
+                   [dialog, stored, selection, documentId, comments, preferences] {
+                     const std::string name = stored ? QString::fromStdString(*stored).trimmed().toStdString()
+                                                     : dialog->name().toStdString();
+                     if (preferences) (void)preferences->setString(kCommenterNameKey, name);
+                     comments->addComment(outsideComment(documentId, name,
+                                                         quotedCommentBody(selection.toStdString(),
+                                                                           dialog->comment().toStdString()),
+                                                         DateTime::now()));
+                   });
+  projects::showHomeDialog(context, dialog, theme);
+}
 
 QString relativeCommentTime(const DateTime& createdAt, const DateTime& now) {
   const std::int64_t seconds = (now - createdAt).count() / 1'000'000;

@@ -38,6 +38,20 @@ QString relativeCommentTime(const DateTime& createdAt, const DateTime& now);
 comments::CommentEntity outsideComment(const std::string& documentId, const std::string& authorName,
                                        const std::string& body, const DateTime& now);
 
+// `> "<selection>"`, two line feeds and the comment; the comment alone for
+// an empty selection.
+std::string quotedCommentBody(const std::string& selection, const std::string& comment);
+// The passage as the dialog shows it: at most 200 UTF-16 units, then "...".
+QString shortenedPassage(const QString& selection);
+
+// "Add comment" on a selection of the shared text: the quoted passage, the
+// name (only when none is stored) and the comment. On "Add comment" it
+// stores the trimmed name and emits the comment to add.
+class AddCommentFromSelectionDialog;
+void showAddCommentFromSelection(QWidget* context, const QString& selection, const std::string& documentId,
+                                 std::shared_ptr<comments::CommentsCubit> comments,
+                                 std::shared_ptr<PreferenceStore> preferences, const ThemeData& theme);
+
 class ExternalCommentUI : public QWidget {
   Q_OBJECT
 
