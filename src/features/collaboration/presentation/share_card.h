@@ -1,10 +1,18 @@
 #pragma once
 
-// A rounded card of one fill with a thin outline: the share dialog's link
-// tiles and the shared viewer's error card.
+// The sharing views' small parts: a rounded card of one fill with a thin
+// outline (the share dialog's link tiles, the shared viewer's error card),
+// labels and icons.
 
 #include <QColor>
+#include <QString>
 #include <QWidget>
+
+class QLabel;
+
+namespace tellwick {
+struct TextStyle;
+}
 
 namespace tellwick::collaboration {
 
@@ -20,5 +28,10 @@ class ShareCard : public QWidget {
   QColor outline_;
   double radius_;
 };
+
+// A plain-text label in a text style and colour.
+QLabel* shareLabel(const QString& text, const TextStyle& style, const QColor& color, QWidget* parent, int weight = 0);
+// An icon of the icon fonts as a fixed-size label.
+QLabel* shareIcon(const char* name, int size, const QColor& color, QWidget* parent);
 
 }  // namespace tellwick::collaboration

@@ -52,20 +52,6 @@ constexpr ExpiryOption kExpiryOptions[] = {
 };
 constexpr int kNeverIndex = 2;
 
-QLabel* shareLabel(const QString& text, const TextStyle& style, const QColor& color, QWidget* parent, int weight = 0) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  projects::styleLabel(label, style, color, weight);
-  return label;
-}
-
-QLabel* iconLabel(const char* name, int size, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setPixmap(projects::iconPixmap(projects::NavIcon{name}, size, color, 2.0));
-  label->setFixedSize(size, size);
-  return label;
-}
-
 // One line of text cut with an ellipsis at the width it gets.
 class ElidedLabel : public QLabel {
  public:
@@ -204,7 +190,7 @@ ShareDialog::ShareDialog(std::shared_ptr<ShareRepository> repository, QString pr
   auto* column = projects::dialogColumn(this);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(12);
-  titleRow->addWidget(iconLabel("share", 24, s.primary, this));
+  titleRow->addWidget(shareIcon("share", 24, s.primary, this));
   title_ = projects::dialogTitle(titleText, theme_, this);
   titleRow->addWidget(title_, 1);
   column->addLayout(titleRow);
@@ -348,7 +334,7 @@ QWidget* ShareDialog::linkTile(const ShareLinkEntity& link, bool tinted, QWidget
 
   auto* first = new QHBoxLayout;
   first->setSpacing(8);
-  first->addWidget(active ? iconLabel("link", 20, s.primary, card) : iconLabel("link_off", 20, s.error, card));
+  first->addWidget(active ? shareIcon("link", 20, s.primary, card) : shareIcon("link_off", 20, s.error, card));
   auto* addressLabel = new ElidedLabel(address, card);
   addressLabel->setObjectName(QStringLiteral("shareAddress"));
   projects::styleLabel(addressLabel, theme_.textTheme.bodySmall, s.onSurface);

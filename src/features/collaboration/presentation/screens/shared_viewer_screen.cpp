@@ -56,19 +56,6 @@ ErrorPage errorPage(SharedViewError error) {
           "The share link you followed does not exist. Please check the URL and try again."};
 }
 
-QLabel* viewerLabel(const QString& text, const TextStyle& style, const QColor& color, QWidget* parent, int weight = 0) {
-  auto* label = new QLabel(text, parent);
-  projects::styleLabel(label, style, color, weight);
-  return label;
-}
-
-QLabel* viewerIcon(const char* name, int size, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setPixmap(projects::iconPixmap(projects::NavIcon{name}, size, color, 2.0));
-  label->setFixedSize(size, size);
-  return label;
-}
-
 // "Shared via tellwick", centred, 48 above and below.
 QWidget* brandingLine(const ThemeData& theme, QWidget* parent) {
   const ColorScheme s = projects::schemeOf(theme);
@@ -77,8 +64,8 @@ QWidget* brandingLine(const ThemeData& theme, QWidget* parent) {
   row->setContentsMargins(0, 48, 0, 48);
   row->setSpacing(6);
   row->addStretch(1);
-  row->addWidget(viewerIcon("menu_book", 16, s.onSurfaceVariant, line));
-  auto* text = viewerLabel(QStringLiteral("Shared via tellwick"), theme.textTheme.bodySmall, s.onSurfaceVariant, line);
+  row->addWidget(shareIcon("menu_book", 16, s.onSurfaceVariant, line));
+  auto* text = shareLabel(QStringLiteral("Shared via tellwick"), theme.textTheme.bodySmall, s.onSurfaceVariant, line);
   // Word-wrapped neighbours in the error card would otherwise squeeze it to nothing.
   text->setMinimumHeight(text->sizeHint().height());
   row->addWidget(text);
@@ -166,7 +153,7 @@ SharedViewerScreen::SharedViewerScreen(QString token, SharedViewerServices servi
   auto* loadingColumn = new QVBoxLayout(loading);
   loadingColumn->addStretch(1);
   loadingColumn->addWidget(new LoadingSpinner(s.primary, loading, 48), 0, Qt::AlignHCenter);
-  auto* loadingText = viewerLabel(QStringLiteral("Loading shared content..."), theme.textTheme.bodyMedium,
+  auto* loadingText = shareLabel(QStringLiteral("Loading shared content..."), theme.textTheme.bodyMedium,
                                   s.onSurfaceVariant, loading);
   loadingText->setAccessibleName(QStringLiteral("Loading shared content"));
   loadingColumn->addWidget(loadingText, 0, Qt::AlignHCenter);
@@ -188,11 +175,11 @@ SharedViewerScreen::SharedViewerScreen(QString token, SharedViewerServices servi
   errorIcon_ = new QLabel(card);
   errorIcon_->setAlignment(Qt::AlignCenter);
   cardColumn->addWidget(errorIcon_);
-  errorTitle_ = viewerLabel(QString(), theme.textTheme.titleLarge, s.onSurface, card, QFont::Bold);
+  errorTitle_ = shareLabel(QString(), theme.textTheme.titleLarge, s.onSurface, card, QFont::Bold);
   errorTitle_->setAlignment(Qt::AlignCenter);
   errorTitle_->setWordWrap(true);
   cardColumn->addWidget(errorTitle_);
-  errorMessage_ = viewerLabel(QString(), theme.textTheme.bodyMedium, s.onSurfaceVariant, card);
+  errorMessage_ = shareLabel(QString(), theme.textTheme.bodyMedium, s.onSurfaceVariant, card);
   errorMessage_->setAlignment(Qt::AlignCenter);
   errorMessage_->setWordWrap(true);
   cardColumn->addWidget(errorMessage_);
@@ -222,8 +209,8 @@ SharedViewerScreen::SharedViewerScreen(QString token, SharedViewerServices servi
   });
   barRow->addWidget(help);
   barRow->addStretch(1);
-  barRow->addWidget(viewerIcon("menu_book", 22, s.primary, bar));
-  auto* brand = viewerLabel(QStringLiteral("tellwick"), theme.textTheme.titleLarge, s.primary, bar, QFont::Bold);
+  barRow->addWidget(shareIcon("menu_book", 22, s.primary, bar));
+  auto* brand = shareLabel(QStringLiteral("tellwick"), theme.textTheme.titleLarge, s.primary, bar, QFont::Bold);
   QFont brandFont = brand->font();
   brandFont.setFamilies({QStringLiteral("Helvetica Neue"), QStringLiteral("sans-serif")});
   brandFont.setStyleHint(QFont::SansSerif);
@@ -241,7 +228,7 @@ SharedViewerScreen::SharedViewerScreen(QString token, SharedViewerServices servi
   auto* chipRow = new QHBoxLayout(chip_);
   chipRow->setContentsMargins(8, 4, 10, 4);
   chipRow->setSpacing(4);
-  chipLabel_ = viewerLabel(QString(), theme.textTheme.labelMedium, s.onSurface, chip_);
+  chipLabel_ = shareLabel(QString(), theme.textTheme.labelMedium, s.onSurface, chip_);
   chipRow->addWidget(chipLabel_);
   chip_->hide();
   chip_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -270,14 +257,14 @@ SharedViewerScreen::SharedViewerScreen(QString token, SharedViewerServices servi
   columnLayout_ = new QVBoxLayout(column_);
   columnLayout_->setContentsMargins(48, 32, 48, 0);
   columnLayout_->setSpacing(8);
-  projectName_ = viewerLabel(QString(), theme.textTheme.titleSmall, s.primary, column_, QFont::DemiBold);
+  projectName_ = shareLabel(QString(), theme.textTheme.titleSmall, s.primary, column_, QFont::DemiBold);
   QFont spaced = projectName_->font();
   spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   projectName_->setFont(spaced);
   projectName_->setWordWrap(true);
   projectName_->setAccessibleDescription(QStringLiteral("heading"));
   columnLayout_->addWidget(projectName_);
-  documentTitle_ = viewerLabel(QString(), theme.textTheme.headlineSmall, s.onSurface, column_, QFont::Bold);
+  documentTitle_ = shareLabel(QString(), theme.textTheme.headlineSmall, s.onSurface, column_, QFont::Bold);
   documentTitle_->setWordWrap(true);
   documentTitle_->setAccessibleDescription(QStringLiteral("heading"));
   columnLayout_->addWidget(documentTitle_);
@@ -379,7 +366,7 @@ void SharedViewerScreen::showDocument() {
   chipLabel_->setText(comments ? QStringLiteral("View + Comment") : QStringLiteral("View only"));
   chip_->setAccessibleDescription(comments ? QStringLiteral("View and comment") : QStringLiteral("View only"));
   auto* chipRow = static_cast<QHBoxLayout*>(chip_->layout());
-  chipRow->insertWidget(0, viewerIcon(comments ? "comment" : "visibility", 16,
+  chipRow->insertWidget(0, shareIcon(comments ? "comment" : "visibility", 16,
                                       projects::schemeOf(services_.theme).onSurfaceVariant, chip_));
   chip_->show();
   projectName_->setText(QString::fromStdString(view_.projectName));

@@ -26,12 +26,6 @@ namespace tellwick::collaboration {
 
 namespace {
 
-QLabel* commentLabel(const QString& text, const TextStyle& style, const QColor& color, QWidget* parent, int weight = 0) {
-  auto* label = new QLabel(text, parent);
-  projects::styleLabel(label, style, color, weight);
-  return label;
-}
-
 QColor withAlpha(QColor color, double alpha) {
   color.setAlphaF(alpha);
   return color;
@@ -49,22 +43,22 @@ QWidget* commentCard(const comments::CommentEntity& comment, const DateTime& now
   auto* first = new QHBoxLayout;
   first->setSpacing(8);
   const QString author = QString::fromStdString(comment.authorName);
-  auto* avatar = commentLabel(author.isEmpty() ? QStringLiteral("?") : author.left(1).toUpper(), theme.textTheme.labelMedium,
+  auto* avatar = shareLabel(author.isEmpty() ? QStringLiteral("?") : author.left(1).toUpper(), theme.textTheme.labelMedium,
                               comment.isExternal ? s.onTertiary : s.onPrimary, card, QFont::Bold);
   avatar->setAlignment(Qt::AlignCenter);
   avatar->setFixedSize(24, 24);
   avatar->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border-radius: 12px; }")
                             .arg(cssColor(comment.isExternal ? s.tertiary : s.primary)));
   first->addWidget(avatar);
-  auto* name = commentLabel(QString(), theme.textTheme.labelLarge, s.onSurface, card, QFont::Bold);
+  auto* name = shareLabel(QString(), theme.textTheme.labelLarge, s.onSurface, card, QFont::Bold);
   name->setText(name->fontMetrics().elidedText(author, Qt::ElideRight, 180));
   name->setObjectName(QStringLiteral("commentAuthor"));
   first->addWidget(name, 1);
-  auto* time = commentLabel(relativeCommentTime(comment.createdAt, now), theme.textTheme.labelSmall, s.onSurfaceVariant, card);
+  auto* time = shareLabel(relativeCommentTime(comment.createdAt, now), theme.textTheme.labelSmall, s.onSurfaceVariant, card);
   time->setObjectName(QStringLiteral("commentTime"));
   first->addWidget(time);
   column->addLayout(first);
-  auto* body = commentLabel(QString::fromStdString(comment.body), theme.textTheme.bodySmall, s.onSurface, card);
+  auto* body = shareLabel(QString::fromStdString(comment.body), theme.textTheme.bodySmall, s.onSurface, card);
   body->setWordWrap(true);
   body->setObjectName(QStringLiteral("commentBody"));
   column->addWidget(body);
@@ -73,7 +67,7 @@ QWidget* commentCard(const comments::CommentEntity& comment, const DateTime& now
     auto* icon = new QLabel(card);
     icon->setPixmap(projects::iconPixmap(projects::NavIcon{"check_circle"}, 14, s.primary, 2.0));
     resolved->addWidget(icon);
-    resolved->addWidget(commentLabel(QStringLiteral("Resolved"), theme.textTheme.labelSmall, s.primary, card));
+    resolved->addWidget(shareLabel(QStringLiteral("Resolved"), theme.textTheme.labelSmall, s.primary, card));
     resolved->addStretch(1);
     column->addLayout(resolved);
   }
@@ -86,7 +80,7 @@ class AddCommentDialog : public projects::HomeDialog {
     setObjectName(QStringLiteral("addCommentDialog"));
     setTitle(QStringLiteral("Add comment"));
     const ColorScheme s = projects::schemeOf(theme);
-    auto* quote = commentLabel(shortenedPassage(selection), theme.textTheme.bodyMedium, s.onSurfaceVariant, this);
+    auto* quote = shareLabel(shortenedPassage(selection), theme.textTheme.bodyMedium, s.onSurfaceVariant, this);
     QFont italic = quote->font();
     italic.setItalic(true);
     quote->setFont(italic);
@@ -104,7 +98,7 @@ class AddCommentDialog : public projects::HomeDialog {
       name_->setPlaceholderText(QStringLiteral("e.g. Jane Editor"));
       name_->setAccessibleName(QStringLiteral("Your name"));
       bodyLayout()->addWidget(name_);
-      nameError_ = commentLabel(QStringLiteral("Name is required"), theme.textTheme.bodySmall, s.error, this);
+      nameError_ = shareLabel(QStringLiteral("Name is required"), theme.textTheme.bodySmall, s.error, this);
       nameError_->hide();
       bodyLayout()->addWidget(nameError_);
     }
@@ -114,7 +108,7 @@ class AddCommentDialog : public projects::HomeDialog {
     comment_->setAccessibleName(QStringLiteral("Your comment"));
     comment_->setMaximumHeight(5 * comment_->fontMetrics().lineSpacing() + 16);
     bodyLayout()->addWidget(comment_);
-    commentError_ = commentLabel(QStringLiteral("Comment is required"), theme.textTheme.bodySmall, s.error, this);
+    commentError_ = shareLabel(QStringLiteral("Comment is required"), theme.textTheme.bodySmall, s.error, this);
     commentError_->hide();
     bodyLayout()->addWidget(commentError_);
     connect(addTextButton(QStringLiteral("Cancel")), &QPushButton::clicked, this, &QDialog::reject);
@@ -240,18 +234,18 @@ void ExternalCommentUI::showPrompt() {
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(10);
-  column->addWidget(commentLabel(QStringLiteral("Leave a Comment"), theme_.textTheme.titleSmall, s.onSurface, card, QFont::Bold));
-  auto* lead = commentLabel(QStringLiteral("Enter your name to start commenting. No account required."),
+  column->addWidget(shareLabel(QStringLiteral("Leave a Comment"), theme_.textTheme.titleSmall, s.onSurface, card, QFont::Bold));
+  auto* lead = shareLabel(QStringLiteral("Enter your name to start commenting. No account required."),
                             theme_.textTheme.bodySmall, s.onSurfaceVariant, card);
   lead->setWordWrap(true);
   column->addWidget(lead);
-  column->addWidget(commentLabel(QStringLiteral("Your name"), theme_.textTheme.labelMedium, s.onSurfaceVariant, card));
+  column->addWidget(shareLabel(QStringLiteral("Your name"), theme_.textTheme.labelMedium, s.onSurfaceVariant, card));
   nameField_ = new QLineEdit(card);
   nameField_->setPlaceholderText(QStringLiteral("e.g. Jane Editor"));
   nameField_->setAccessibleName(QStringLiteral("Your name"));
   connect(nameField_, &QLineEdit::returnPressed, this, &ExternalCommentUI::chooseName);
   column->addWidget(nameField_);
-  nameError_ = commentLabel(QStringLiteral("Name is required"), theme_.textTheme.bodySmall, s.error, card);
+  nameError_ = shareLabel(QStringLiteral("Name is required"), theme_.textTheme.bodySmall, s.error, card);
   nameError_->hide();
   column->addWidget(nameError_);
   start_ = projects::dialogButton(QStringLiteral("Start Commenting"), projects::ButtonLook::filled, theme_, card);
@@ -291,9 +285,9 @@ void ExternalCommentUI::showPanel() {
   auto* icon = new QLabel(header);
   icon->setPixmap(projects::iconPixmap(projects::NavIcon{"comment"}, 18, s.primary, 2.0));
   headerRow->addWidget(icon);
-  headerRow->addWidget(commentLabel(QStringLiteral("Comments"), theme_.textTheme.titleSmall, s.onSurface, header, QFont::Bold));
+  headerRow->addWidget(shareLabel(QStringLiteral("Comments"), theme_.textTheme.titleSmall, s.onSurface, header, QFont::Bold));
   headerRow->addStretch(1);
-  headerRow->addWidget(commentLabel(QString::fromStdString(name_.value_or("")), theme_.textTheme.labelSmall,
+  headerRow->addWidget(shareLabel(QString::fromStdString(name_.value_or("")), theme_.textTheme.labelSmall,
                                     s.onSurfaceVariant, header));
   auto* arrow = new QLabel(header);
   arrow->setPixmap(projects::iconPixmap(projects::NavIcon{"expand_less"}, 18, s.onSurfaceVariant, 2.0));
@@ -371,7 +365,7 @@ void ExternalCommentUI::showComments() {
   if (state.status == comments::CommentsStatus::loading) {
     listLayout_->addWidget(new LoadingSpinner(s.primary, list_, 20), 0, Qt::AlignHCenter);
   } else if (state.comments.empty()) {
-    auto* none = commentLabel(QStringLiteral("No comments yet. Be the first to leave feedback!"), theme_.textTheme.bodySmall,
+    auto* none = shareLabel(QStringLiteral("No comments yet. Be the first to leave feedback!"), theme_.textTheme.bodySmall,
                               s.onSurfaceVariant, list_);
     none->setAlignment(Qt::AlignCenter);
     none->setWordWrap(true);
