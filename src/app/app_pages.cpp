@@ -36,6 +36,9 @@
 #include "features/templates/presentation/save_as_template_dialog.h"
 #include "app/editor_side_panels.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
+#include "features/collaboration/data/share_repository.h"
+#include "features/collaboration/presentation/screens/shared_viewer_screen.h"
+#include "features/collaboration/presentation/share_dialog.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "platform/di/service_locator.h"
 #include "platform/prefs/preference_store.h"
@@ -262,6 +265,26 @@ AppPages appPages() {
   AppPages result;
   // One block per feature, each adding its own routes' screens.
 
+  // --- shared viewer ---
+  result.pages.insert(QLatin1String(routes::sharedViewer), [](const router::RouterState& state) -> QWidget* {
+    collaboration::SharedViewerServices services;
+    if (getIt.isRegistered<collaboration::ShareRepository>()) services.shares = getIt.get<collaboration::ShareRepository>();
+    if (getIt.isRegistered<database::AppDatabase>()) services.database = getIt.get<database::AppDatabase>();
+    services.theme = currentAppTheme();
+    if (getIt.isRegistered<comments::CommentsCubit>())
+      services.createCommentsCubit = [] { return getIt.get<comments::CommentsCubit>(); };
+    if (getIt.isRegistered<PreferenceStore>()) services.preferences = getIt.get<PreferenceStore>();
+    services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::sharedViewer); };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::sharedViewer);
+        };
+      }
+    }
+    return new collaboration::SharedViewerScreen(state.param(QStringLiteral("token")), std::move(services));
+  });
+  // --- end shared viewer ---
   // --- onboarding ---
   result.pages.insert(QLatin1String(routes::onboarding), [](const router::RouterState&) -> QWidget* {
     onboarding::OnboardingScreenDependencies deps;
@@ -287,6 +310,12 @@ AppPages appPages() {
         services.currentUserId = [auth]() -> std::optional<QString> {
           const auto user = auth->currentUser();
           return user ? std::optional<QString>(user->id) : std::nullopt;
+        };
+      }
+      if (getIt.isRegistered<collaboration::ShareRepository>()) {
+        services.showShareDialog = [](QWidget* context, const QString& projectId) {
+          collaboration::showShareDialog(context, getIt.get<collaboration::ShareRepository>(), projectId, std::nullopt,
+                                         currentAppTheme());
         };
       }
       if (AppScope* scope = AppScope::currentOrNull()) {
@@ -423,6 +452,12 @@ AppPages appPages() {
                                                 documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),
                                                 state.query(QStringLiteral("scrollToNodeId")), std::move(services));
         screen->hooks().showKeyboardShortcuts = [screen] { showKeyboardShortcuts(screen); };
+        if (getIt.isRegistered<collaboration::ShareRepository>()) {
+          screen->hooks().showShareDialog = [screen] {
+            collaboration::showShareDialog(screen, getIt.get<collaboration::ShareRepository>(), screen->projectId(),
+                                           screen->documentId(), currentAppTheme());
+          };
+        }
         return screen;
       });
     }

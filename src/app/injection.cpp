@@ -76,6 +76,8 @@
 #include "features/tags/bloc/tags_bloc.h"
 #include "features/bookmarks/bloc/bookmarks_bloc.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
+#include "features/collaboration/bloc/share_bloc.h"
+#include "features/collaboration/data/share_repository.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "features/tags/data/tag_repository.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
@@ -423,7 +425,7 @@ void registerRepositories() {
     quick_insert::registerQuickInsertCatalogues(*registry);
     return registry;
   });
-  // ShareRepository
+  registerOverDatabase<collaboration::ShareRepository>();
   // YjsSyncService
   // CrdtDocumentAdapter
   // NotificationRepository
@@ -572,7 +574,9 @@ void registerBlocs() {
   // GrammarBloc
   // StyleAnalysisCubit
   // NotificationsCubit
-  // ShareBloc
+  // The share dialog builds its own; this one is for other callers.
+  getIt.registerFactory<collaboration::ShareBloc>(
+      [] { return std::make_shared<collaboration::ShareBloc>(getIt.get<collaboration::ShareRepository>()); });
   // CoEditingCubit
   // PresenceCubit
   // TrackChangesBloc

@@ -118,6 +118,10 @@
 #      fields, notes and tags (character-links-<look>.png); in the light look
 #      also her Overview in a tabletop-module project, scrolled to its end,
 #      with the module card (character-module-light.png).
+#  26. share ("share"): the editor menu's "Share" over the seeded project's
+#      two links, one for the first chapter and one revoked
+#      (share-dialog-<look>.png); "Create Link" stores a view-only link for
+#      the chapter, and "Close" returns to the editor.
 #  24. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
@@ -131,7 +135,7 @@
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run; default (CI) the parts whose checks read
 #                   something back from the stored project or the screen's state:
-#                   "cards find import search templates outliner collections
+#                   "cards find import search templates share outliner collections
 #                   bookmarks status structures profile"; the parts that only make
 #                   pictures run when named, as ./dev shots names every part
 #                   ("design" among them)
@@ -226,7 +230,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-cards find import search templates outliner collections bookmarks status structures profile} "
+parts=" ${XVFB_PARTS:-cards find import search templates share outliner collections bookmarks status structures profile} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -613,15 +617,15 @@ for mode in $looks; do
   launch "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/no-dialog.png"
-  # "Save as Template" is the fifth entry from the menu's end (after it: the
-  # three writing modes and SmartType).
-  choose_menu_entry_from_end 5
+  # "Save as Template" is the sixth entry from the menu's end (after it:
+  # "Share", the three writing modes and SmartType).
+  choose_menu_entry_from_end 6
   [ "$(pixels_differ "$scratch/no-dialog.png" "$scratch/parked.png")" -gt 20000 ] || fail "the save dialog did not open"
   cp "$scratch/parked.png" "$OUT/save-as-template-$mode.png"
   # The name field has the keys and its default name; Enter saves.
   xdotool key Return
   park_pointer
-  choose_menu_entry_from_end 5
+  choose_menu_entry_from_end 6
   xdotool key ctrl+a
   xdotool type --delay 40 "Opening with a storm"
   xdotool key Return
@@ -659,6 +663,35 @@ for mode in $looks; do
     || fail "the tool could not read the first chapter"
   [ -n "$made_text" ] && [ "$made_text" = "$first_text" ] || fail "the new chapter does not hold the first chapter's text"
   echo "   $OUT/save-as-template-$mode.png, $OUT/template-picker-$mode.png (the new chapter holds the first chapter's text)"
+done
+
+for mode in $looks; do
+  wanted share || break
+  echo "== the editor's Share: the seeded links, a new one for the chapter, and Close, $mode"
+  seeded_data "$mode" chapter1
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  launch "$data"
+  open_project
+  cp "$scratch/parked.png" "$scratch/no-dialog.png"
+  # "Share" is the fifth entry from the menu's end (after it: the three
+  # writing modes and SmartType).
+  choose_menu_entry_from_end 5
+  [ "$(pixels_differ "$scratch/no-dialog.png" "$scratch/parked.png")" -gt 20000 ] || fail "the share dialog did not open"
+  cp "$scratch/parked.png" "$OUT/share-dialog-$mode.png"
+  # "Create Link" adds a tile above the two seeded ones.
+  click_until_changed "${SHARE_CREATE_X:-640}" "${SHARE_CREATE_Y:-380}" 2000 || fail "Create Link made no tile"
+  park_pointer
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/share-created-$mode.png"
+  click_until_changed "${SHARE_CLOSE_X:-864}" "${SHARE_CLOSE_Y:-668}" 20000 || fail "Close did not close the dialog"
+  park_pointer
+  [ "$(pixels_differ "$scratch/no-dialog.png" "$scratch/parked.png")" -lt 3000 ] || fail "Close did not return to the editor"
+  stop_app
+  links=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" shares "$project") || fail "the tool could not read the share links"
+  [ "$(wc -l <<<"$links")" -eq 3 ] || fail "the project has not three share links: $links"
+  [ "$(head -1 <<<"$links")" = "seed-chapter1|readOnly|0" ] || fail "the new link is not the chapter's, view only: $links"
+  grep -qx 'seed-chapter1|readComment|0' <<<"$links" || fail "the seeded chapter link is gone"
+  grep -qx -- '-|readOnly|1' <<<"$links" || fail "the seeded revoked link is gone"
+  echo "   $OUT/share-dialog-$mode.png (a new chapter link stored, Close back to the editor)"
 done
 
 for mode in $looks; do

@@ -14,7 +14,9 @@
 //       two relationships, an inn where the first chapter is set and a
 //       timeline event linked to it; with TELLWICK_SEED_SWITCHER set also
 //       three more characters, two locations and an idea board.
-//       Prints "project=<id>" and "<name>=<document id>" lines. With
+//       Two share links, one for the first chapter with comments and one
+//       revoked. Prints "project=<id>", "<name>=<document id>",
+//       "share_comment=<token>" and "share_revoked=<token>" lines. With
 //       TELLWICK_SEED_DESIGN set to a game system ("dnd5e") the project takes
 //       that system's module design with the editor's design preview on.
 //   tellwick_seed planning
@@ -62,6 +64,9 @@
 //       with its organization; and a second tabletop project of the system
 //       dnd5e without entries. Prints "project=<id>", "empty_project=<id>",
 //       "chapter=<id>", "faction=<id>" and "<kind's stored text>=<id>" lines.
+//   tellwick_seed shares PROJECT_ID
+//       prints one line per share link of the project, newest first:
+//       "<document id or ->|<stored permission>|<revoked 0 or 1>".
 //   tellwick_seed rows PROJECT_ID
 //       prints one line per live row of the project, in the binder's order
 //       (depth first): "<depth>|<sort order>|<type>|<content version>|<parent
@@ -116,6 +121,7 @@
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
 #include "features/tags/data/tag_repository.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
+#include "features/collaboration/data/share_repository.h"
 #include "features/characters/data/models/character_model.h"
 #include "features/characters/data/models/relationship_model.h"
 #include "features/locations/data/models/location_model.h"
@@ -476,6 +482,17 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
     if (!linked && linked.error().kind != bookmarks::BookmarkError::Kind::noSuchDocument)
       return seedFail(QStringLiteral("a bookmark could not be stored"));
   }
+  // Two share links: the first chapter for reading and comments for 30
+  // days, and a project-wide one made a minute earlier and revoked.
+  const DateTime shareTime = DateTime::now();
+  auto revokedShare =
+      collaboration::ShareRepository(*library.db, [&] { return shareTime.addSeconds(-60); })
+          .createLink(projectId, std::nullopt, collaboration::SharePermission::readOnly, std::nullopt);
+  collaboration::ShareRepository shares(*library.db, [&] { return shareTime; });
+  auto chapterShare = shares.createLink(projectId, std::string("seed-chapter1"),
+                                        collaboration::SharePermission::readComment, shareTime.addSeconds(2592000));
+  if (!revokedShare || !chapterShare || !shares.revokeLink(revokedShare.value().id))
+    return seedFail(QStringLiteral("a share link could not be stored"));
   const DateTime now = DateTime::nowUtc();
   for (const auto& [id, name] : {std::pair{"seed-mara", "Mara Quill"}, std::pair{"seed-tobin", "Tobin Ash"},
                                  std::pair{"seed-warden", "The Warden"}}) {
@@ -555,6 +572,8 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
   QTextStream out(stdout);
   out << "project=" << QString::fromStdString(projectId) << '\n';
   for (const auto& [key, id] : made) out << QString::fromStdString(key) << '=' << QString::fromStdString(id) << '\n';
+  out << "share_comment=" << QString::fromStdString(chapterShare.value().token) << '\n';
+  out << "share_revoked=" << QString::fromStdString(revokedShare.value().token) << '\n';
   sync::SyncService::resetForTesting();
   return 0;
 }
@@ -1359,6 +1378,21 @@ int snapshotsCommand(const QString& documentId) {
   return 0;
 }
 
+int sharesCommand(const QString& projectId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto links = collaboration::ShareRepository(*library.db).getLinksForProject(projectId.toStdString());
+  if (!links) return seedFail(QStringLiteral("the share links could not be read"));
+  QTextStream out(stdout);
+  for (const collaboration::ShareLinkEntity& link : links.value()) {
+    out << QString::fromStdString(link.documentId.value_or("-")) << '|'
+        << QString::fromStdString(std::string(collaboration::storedPermissionText(link.permission))) << '|'
+        << (link.isRevoked ? 1 : 0) << '\n';
+  }
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 int rowsCommand(const QString& projectId) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
@@ -1422,11 +1456,12 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("show")) return showCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
+  if (args.size() == 3 && args[1] == QLatin1String("shares")) return sharesCommand(args[2]);
   if (args.size() == 4 && args[1] == QLatin1String("text")) return textCommand(args[2], args[3]);
   if (args.size() == 3 && args[1] == QLatin1String("world")) return worldCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
-                     "timeline [empty] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | "
-                     "snapshots DOCUMENT_ID | rows PROJECT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
+                     "timeline [empty] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | snapshots DOCUMENT_ID | "
+                     "rows PROJECT_ID | shares PROJECT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
 }
