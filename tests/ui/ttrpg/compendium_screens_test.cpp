@@ -19,6 +19,7 @@
 #include "features/ttrpg/presentation/screens/compendium_profile_wrapper.h"
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
 #include "platform/log/debug_log.h"
+#include "platform/log/logger.h"
 
 namespace tellwick::ttrpg {
 namespace {
@@ -126,6 +127,8 @@ class CompendiumScreensTest : public testing::DatabaseTest {
 
 TEST_F(CompendiumScreensTest, OtherRowsAreSkippedWithTheirReasonsAndLeaveTheEmptyState) {
   LogCapture log;
+  const std::optional<Level> before = Logger::root().ownLevel();
+  Logger::root().setLevel(Level::FINE);
   insert("chapter", "Chapter One", std::nullopt);
   insert("folder", "Part", R"({"sectionType":"part"})", true);
   insert("faction", "Old Guild", R"({"ymraEntityType":"faction"})");
@@ -136,6 +139,7 @@ TEST_F(CompendiumScreensTest, OtherRowsAreSkippedWithTheirReasonsAndLeaveTheEmpt
   EXPECT_TRUE(log.contains(QStringLiteral("SKIP doc=faction titleLen=9 reason=unknown_type(faction)")));
   EXPECT_TRUE(log.contains(QStringLiteral("0 compendium docs out of 3 total for project=P")));
   EXPECT_FALSE(log.contains(QStringLiteral("Old Guild")));
+  Logger::root().setLevel(before);
 }
 
 TEST_F(CompendiumScreensTest, SectionsComeInLabelOrderAndTheSearchMatchesTitlesAndIds) {

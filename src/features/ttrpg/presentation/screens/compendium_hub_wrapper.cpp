@@ -15,6 +15,7 @@
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_screen.h"
 #include "platform/log/debug_log.h"
+#include "platform/log/logger.h"
 
 namespace tellwick::ttrpg {
 namespace {
@@ -123,16 +124,34 @@ void CompendiumHubWrapper::subscribe() {
   subscription_ = rows_->updates().listen(
       [self](const std::vector<database::DocumentEntry>& rows) {
         if (!self) return;
-        std::vector<CompendiumHubEntry> accepted;
-        for (const database::DocumentEntry& row : rows) {
-          if (auto entry = acceptCompendiumRow(row.id, QString::fromStdString(row.title), row.metadata, true)) {
-            accepted.push_back(std::move(*entry));
-          }
+        // The per-row lines are built only at the FINE level: a delivery over
+        // thousands of rows would spend most of its time writing them.
+        const bool perRow = Logger::get(QStringLiteral("compendium")).isLoggable(Level::FINE);
+        // A delivery whose rows keep their ids, titles and metadata (a
+        // chapter's autosave) changes nothing the hub shows.
+        std::vector<HubRowMemo>& memo = self->memo_;
+        bool unchanged = !perRow && !self->loading_ && rows.size() == memo.size();
+        for (std::size_t i = 0; unchanged && i < rows.size(); ++i) {
+          unchanged = memo[i].id == rows[i].id && memo[i].title == rows[i].title && memo[i].metadata == rows[i].metadata;
         }
-        logDebug(compendiumHubSummary(accepted.size(), rows.size(), self->projectId_.toStdString()));
+        std::size_t acceptedCount = self->screen_->entries().size();
+        if (!unchanged) {
+          std::vector<CompendiumHubEntry> accepted;
+          accepted.reserve(rows.size());
+          memo.clear();
+          memo.reserve(rows.size());
+          for (const database::DocumentEntry& row : rows) {
+            if (auto entry = acceptCompendiumRow(row.id, QString::fromStdString(row.title), row.metadata, perRow)) {
+              accepted.push_back(std::move(*entry));
+            }
+            memo.push_back(HubRowMemo{row.id, row.title, row.metadata});
+          }
+          acceptedCount = accepted.size();
+          self->screen_->setEntries(std::move(accepted));
+        }
+        logDebug(compendiumHubSummary(acceptedCount, rows.size(), self->projectId_.toStdString()));
         self->loading_ = false;
         self->error_.reset();
-        self->screen_->setEntries(std::move(accepted));
         self->showCurrent();
         emit self->delivered();
       },

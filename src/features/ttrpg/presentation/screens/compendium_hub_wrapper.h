@@ -77,6 +77,13 @@ class CompendiumHubWrapper : public QWidget {
   bool loading_ = true;
   std::optional<QString> error_;
   std::optional<QString> moduleId_;
+  // What the last delivery's rows held of what the hub reads, in order.
+  struct HubRowMemo {
+    std::string id;
+    std::string title;
+    std::optional<std::string> metadata;
+  };
+  std::vector<HubRowMemo> memo_;
   std::unique_ptr<database::ProjectDocumentList> rows_;
   Subscription subscription_;
   QStackedWidget* pages_ = nullptr;
