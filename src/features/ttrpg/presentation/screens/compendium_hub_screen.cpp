@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +32,7 @@ QLabel* hubText(const QString& text, QWidget* parent, int pointDelta, const QCol
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   QFont f = label->font();
-  f.setPointSize(f.pointSize() + pointDelta);
+  f.setPixelSize(14 + pointDelta * 2);
   label->setFont(f);
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, color);
@@ -245,28 +246,38 @@ void CompendiumHubScreen::createEntry(CompendiumDocumentType kind) {
 }
 
 std::optional<QString> askCompendiumEntryName(QWidget* context, CompendiumDocumentType kind) {
-  QDialog dialog(context);
-  dialog.setObjectName(QStringLiteral("compendiumNameDialog"));
-  dialog.setWindowTitle(QStringLiteral("New ") + hubLabel(kind));
-  auto* column = new QVBoxLayout(&dialog);
-  column->addWidget(new QLabel(QStringLiteral("New ") + hubLabel(kind), &dialog));
-  auto* field = new QLineEdit(&dialog);
+  auto* dialog = new QDialog(context);
+  dialog->setObjectName(QStringLiteral("compendiumNameDialog"));
+  dialog->setWindowTitle(QStringLiteral("New ") + hubLabel(kind));
+  const ThemeData theme = currentAppTheme();
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(24, 24, 24, 16);
+  column->addWidget(hubText(QStringLiteral("New ") + hubLabel(kind), dialog, 4, theme.colorScheme.onSurface));
+  column->addWidget(hubText(QStringLiteral("Name"), dialog, 0, theme.colorScheme.onSurfaceVariant));
+  auto* field = new QLineEdit(dialog);
   field->setObjectName(QStringLiteral("compendiumNameField"));
   field->setPlaceholderText(QStringLiteral("e.g. Emerald Pendant"));
   field->setAccessibleName(QStringLiteral("Name"));
   applyResponsiveDialogConstraints(field, context);
-  column->addWidget(new QLabel(QStringLiteral("Name"), &dialog));
   column->addWidget(field);
-  auto* buttons = new QDialogButtonBox(&dialog);
+  auto* buttons = new QDialogButtonBox(dialog);
   buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
   buttons->addButton(QStringLiteral("Create"), QDialogButtonBox::AcceptRole)->setDefault(true);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  QObject::connect(field, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  QObject::connect(field, &QLineEdit::returnPressed, dialog, &QDialog::accept);
   column->addWidget(buttons);
+  // The window's modal layer owns the dialog; the answer is taken before it goes.
+  std::optional<QString> answer;
+  QEventLoop loop;
+  QObject::connect(dialog, &QDialog::finished, &loop, [&answer, &loop, field](int code) {
+    if (code == QDialog::Accepted) answer = field->text().trimmed();
+    loop.quit();
+  });
+  showInWindowDialog(context, dialog, theme, true);
   field->setFocus();
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return field->text().trimmed();
+  loop.exec();
+  return answer;
 }
 
 }  // namespace tellwick::ttrpg

@@ -26,7 +26,7 @@ QWidget* hubBarPage(QWidget* parent, QWidget* body) {
   auto* title = new QLabel(QStringLiteral("Compendium"), page);
   title->setObjectName(QStringLiteral("pageTitle"));
   QFont f = title->font();
-  f.setPointSize(f.pointSize() + 6);
+  f.setPixelSize(22);
   title->setFont(f);
   column->addWidget(title);
   column->addStretch(1);

@@ -1,7 +1,9 @@
 #include "features/ttrpg/presentation/screens/compendium_profile_screen.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/form_controls.h"
+#include "core/widgets/in_window_dialog.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
 
@@ -65,7 +68,7 @@ CompendiumProfileScreen::CompendiumProfileScreen(CompendiumProfileDocument docum
   title_ = new QLabel(this);
   title_->setObjectName(QStringLiteral("pageTitle"));
   QFont titleFont = title_->font();
-  titleFont.setPointSize(titleFont.pointSize() + 6);
+  titleFont.setPixelSize(22);
   title_->setFont(titleFont);
   bar->addWidget(title_, 1);
   delete_ = profileAction(QStringLiteral("delete_outline"), QStringLiteral("Delete"), s.onSurfaceVariant, this);
@@ -104,7 +107,7 @@ CompendiumProfileScreen::CompendiumProfileScreen(CompendiumProfileDocument docum
   name_->setObjectName(QStringLiteral("compendiumName"));
   name_->setAccessibleName(QStringLiteral("Name"));
   QFont nameFont = name_->font();
-  nameFont.setPointSize(nameFont.pointSize() + 6);
+  nameFont.setPixelSize(22);
   name_->setFont(nameFont);
   connect(name_, &QLineEdit::textEdited, this, [this] {
     hasChanges_ = true;
@@ -130,6 +133,9 @@ CompendiumProfileScreen::CompendiumProfileScreen(CompendiumProfileDocument docum
 
 void CompendiumProfileScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Escape and Alt+Left reach the screen before the writer clicks into it.
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
   if (tutorialAsked_) return;
   tutorialAsked_ = true;
   QTimer::singleShot(0, this, [this] {
@@ -189,7 +195,7 @@ void CompendiumProfileScreen::rebuildChips() {
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("chipText"));
     QFont f = label->font();
-    f.setPointSize(f.pointSize() - 1);
+    f.setPixelSize(12);
     label->setFont(f);
     h->addWidget(label);
     c->setStyleSheet(QStringLiteral("#identityChip { border: 1px solid %1; border-radius: 8px; }")
@@ -280,26 +286,39 @@ void CompendiumProfileScreen::mousePressEvent(QMouseEvent* event) {
 }
 
 bool confirmCompendiumDelete(QWidget* context, const QString& title) {
-  QDialog dialog(context);
-  dialog.setObjectName(QStringLiteral("compendiumDeleteDialog"));
-  dialog.setWindowTitle(QStringLiteral("Delete Entry?"));
-  auto* column = new QVBoxLayout(&dialog);
-  column->addWidget(new QLabel(QStringLiteral("Delete Entry?"), &dialog));
+  auto* dialog = new QDialog(context);
+  dialog->setObjectName(QStringLiteral("compendiumDeleteDialog"));
+  dialog->setWindowTitle(QStringLiteral("Delete Entry?"));
+  const ThemeData theme = currentAppTheme();
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(24, 24, 24, 16);
+  auto* heading = new QLabel(QStringLiteral("Delete Entry?"), dialog);
+  QFont f = heading->font();
+  f.setPixelSize(22);
+  heading->setFont(f);
+  column->addWidget(heading);
   auto* text = new QLabel(QStringLiteral("This will permanently delete \"%1\". This action cannot be undone.").arg(title),
-                          &dialog);
+                          dialog);
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
   column->addWidget(text);
-  auto* buttons = new QDialogButtonBox(&dialog);
+  auto* buttons = new QDialogButtonBox(dialog);
   buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
   QPushButton* remove = buttons->addButton(QStringLiteral("Delete"), QDialogButtonBox::AcceptRole);
-  const ThemeData theme = currentAppTheme();
   remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 16px; border-radius: 16px; }")
                             .arg(theme.colorScheme.error.name(), theme.colorScheme.onError.name()));
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   column->addWidget(buttons);
-  return dialog.exec() == QDialog::Accepted;
+  bool confirmed = false;
+  QEventLoop loop;
+  QObject::connect(dialog, &QDialog::finished, &loop, [&confirmed, &loop](int code) {
+    confirmed = code == QDialog::Accepted;
+    loop.quit();
+  });
+  showInWindowDialog(context, dialog, theme, true);
+  loop.exec();
+  return confirmed;
 }
 
 }  // namespace tellwick::ttrpg

@@ -62,7 +62,7 @@ CompendiumProfileWrapper::CompendiumProfileWrapper(QString projectId, QString do
                  Qt::AlignCenter);
     auto* hint = new QLabel(QStringLiteral("If this persists, the document may not be a compendium entry."), waitingBody);
     QFont f = hint->font();
-    f.setPointSize(f.pointSize() - 1);
+    f.setPixelSize(12);
     hint->setFont(f);
     c->addWidget(hint, 0, Qt::AlignCenter);
   }
@@ -82,7 +82,7 @@ QWidget* CompendiumProfileWrapper::barPage(const QString& title, QWidget* body, 
   auto* label = new QLabel(title, page);
   label->setObjectName(QStringLiteral("pageTitle"));
   QFont f = label->font();
-  f.setPointSize(f.pointSize() + 6);
+  f.setPixelSize(22);
   label->setFont(f);
   column->addWidget(label);
   column->addStretch(1);
