@@ -4,12 +4,20 @@
 //      (40 MB), 20 of them holding blocks linked to the entry (goal: 50 ms);
 //      the run also prints the number of documents written, which must be 20;
 //   2. getCompendiumEntriesOfType in a project of 10,000 entries of mixed
-//      kinds and 5,000 other documents (goal: 20 ms).
+//      kinds and 5,000 other documents (goal: 20 ms);
+//   3. the Compendium hub over that project, off screen: one typed character
+//      in its search until the visible rows are painted (goal: 20 ms), and
+//      one chapter autosave until the hub has its new list painted (goal:
+//      under 100 ms).
 // The run ends with the medians beside their goals.
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -21,6 +29,8 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/tables/all_tables.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
+#include "features/ttrpg/presentation/screens/compendium_hub_screen.h"
+#include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
 #include "platform/sql/database.h"
 
 namespace {
@@ -145,6 +155,64 @@ void BM_EntriesOfType(benchmark::State& state) {
   }
 }
 
+// The hub of the entries' project, shown off screen at a desktop size.
+ttrpg::CompendiumHubWrapper* benchHub(Library& lib) {
+  // Left to the process's end: a widget must not outlive the application object.
+  static ttrpg::CompendiumHubWrapper* hub = nullptr;
+  if (hub) return hub;
+  ttrpg::CompendiumHubServices services;
+  services.db = lib.db.get();
+  hub = new ttrpg::CompendiumHubWrapper(QStringLiteral("p"), std::move(services));
+  hub->resize(1000, 800);
+  hub->show();
+  QEventLoop loop;
+  QObject::connect(hub, &ttrpg::CompendiumHubWrapper::delivered, &loop, &QEventLoop::quit);
+  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  if (hub->isLoading()) loop.exec();
+  return hub;
+}
+
+void BM_HubSearchKeystroke(benchmark::State& state) {
+  Library& lib = entriesLibrary();
+  if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
+  ttrpg::CompendiumHubWrapper* hub = benchHub(lib);
+  if (hub->screen()->entries().size() != 10000) return state.SkipWithError("the hub did not list the 10,000 entries");
+  QLineEdit* search = hub->screen()->searchField();
+  QListWidget* list = hub->screen()->sectionsList();
+  bool longer = false;
+  for (auto _ : state) {
+    // One character typed, then taken back on the next run.
+    longer = !longer;
+    search->setText(longer ? QStringLiteral("e_12") : QStringLiteral("e_1"));
+    list->viewport()->repaint();
+  }
+  search->clear();
+}
+
+void BM_HubDelivery(benchmark::State& state) {
+  Library& lib = entriesLibrary();
+  if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
+  ttrpg::CompendiumHubWrapper* hub = benchHub(lib);
+  const database::DocumentOperations documents(*lib.db);
+  const std::string content = chapterContent(7, 4 * 1024, false);
+  int round = 0;
+  for (auto _ : state) {
+    QEventLoop loop;
+    QObject::connect(hub, &ttrpg::CompendiumHubWrapper::delivered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, [&loop, &state] {
+      state.SkipWithError("the hub got no delivery after the autosave");
+      loop.quit();
+    });
+    if (!documents.updateDocumentContent("ch7", content + std::string(++round % 2, ' '))) {
+      return state.SkipWithError("the autosave failed");
+    }
+    loop.exec();
+    hub->screen()->sectionsList()->viewport()->repaint();
+  }
+}
+
+BENCHMARK(BM_HubSearchKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HubDelivery)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SyncToInlineBlocks)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EntriesOfType)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
@@ -157,7 +225,9 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
       const char* name;
       double goalMs;
     } rows[] = {{"syncToInlineBlocks: 2,000 documents of 20 KB, 20 linked", "BM_SyncToInlineBlocks", 50},
-                {"getCompendiumEntriesOfType: 10,000 entries, 5,000 documents", "BM_EntriesOfType", 20}};
+                {"getCompendiumEntriesOfType: 10,000 entries, 5,000 documents", "BM_EntriesOfType", 20},
+                {"hub: one search keystroke until painted, 10,000 entries", "BM_HubSearchKeystroke", 20},
+                {"hub: one chapter autosave until the new list is painted", "BM_HubDelivery", 100}};
     for (const auto& row : rows) {
       const double ours = median(row.name) * 1e3;
       if (ours <= 0) continue;  // filtered out of this run
@@ -170,7 +240,9 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // Change notifications go through an event loop; the hub is drawn off screen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;

@@ -210,6 +210,9 @@
 #include "features/shell/presentation/project_shell_scope.h"
 #include "features/tags/bloc/tags_bloc.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
+#include "features/quick_insert/domain/entities/stat_block_template.h"
+#include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
+#include "features/ttrpg/presentation/screens/compendium_profile_wrapper.h"
 
 #include <QTimer>
 // --- end scratchpad: includes ---
@@ -1136,6 +1139,95 @@ AppPages appPages() {
   result.pages.insert(QLatin1String(routes::organizationProfile),
                       [organizationsPage](const router::RouterState& state) { return organizationsPage(state, true); });
   // --- end organizations ---
+  // --- compendium ---
+  const auto compendiumTutorials = [](tutorials::TutorialId id, std::function<void(QWidget*)>& onDemand,
+                                      std::function<void(QWidget*)>& ifNeeded) {
+    onDemand = [id](QWidget* context) { tutorials::showTutorial(context, id); };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        ifNeeded = [id, cubit](QWidget* context) { tutorials::showTutorialIfNeeded(context, cubit, id); };
+      }
+    }
+  };
+  const auto compendiumProject = [](const std::string& projectId) -> std::optional<projects::ProjectEntity> {
+    if (!getIt.isRegistered<projects::ProjectRepository>()) return std::nullopt;
+    auto project = getIt.get<projects::ProjectRepository>()->getProjectById(projectId);
+    if (!project || !project.value()) return std::nullopt;
+    return *project.value();
+  };
+  result.pages.insert(QLatin1String(routes::compendium), [compendiumTutorials, compendiumProject](
+                                                             const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<database::AppDatabase>()) return new PlaceholderPage(QStringLiteral("Compendium"));
+    const QString projectId = state.param(QStringLiteral("projectId"));
+    ttrpg::CompendiumHubServices services;
+    services.db = getIt.get<database::AppDatabase>().get();
+    if (getIt.isRegistered<ttrpg::CompendiumLinkService>()) services.link = getIt.get<ttrpg::CompendiumLinkService>().get();
+    services.readProject = [compendiumProject](const std::string& id) -> std::optional<ttrpg::CompendiumProjectMeta> {
+      const auto project = compendiumProject(id);
+      if (!project) return std::nullopt;
+      const auto system = projects::systemFromName(project->ttrpgSystem() ? std::optional<QString>(QString::fromStdString(*project->ttrpgSystem())) : std::nullopt);
+      return ttrpg::CompendiumProjectMeta{ttrpg::projectModuleId(project->metadata),
+                                          system == projects::StatBlockSystem::qob};
+    };
+    services.openEntry = [projectId](const std::string& documentId) {
+      if (router::Router* r = appRouter()) {
+        r->pushNamed(QLatin1String(routes::compendiumProfile),
+                     {{QStringLiteral("projectId"), projectId},
+                      {QStringLiteral("documentId"), QString::fromStdString(documentId)}});
+      }
+    };
+    compendiumTutorials(tutorials::TutorialId::compendiumHub, services.showTutorial, services.showTutorialIfNeeded);
+    return new ttrpg::CompendiumHubWrapper(projectId, std::move(services));
+  });
+  result.pages.insert(QLatin1String(routes::compendiumProfile), [compendiumTutorials, compendiumProject](
+                                                                    const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<database::AppDatabase>()) return new PlaceholderPage(QStringLiteral("Compendium Entry"));
+    const QString projectId = state.param(QStringLiteral("projectId"));
+    ttrpg::CompendiumProfileServices services;
+    services.db = getIt.get<database::AppDatabase>().get();
+    if (getIt.isRegistered<ttrpg::CompendiumLinkService>()) services.link = getIt.get<ttrpg::CompendiumLinkService>().get();
+    services.readQobSystem = [compendiumProject](const std::string& id) -> std::optional<bool> {
+      const auto project = compendiumProject(id);
+      if (!project) return std::nullopt;
+      const auto system = projects::systemFromName(project->ttrpgSystem() ? std::optional<QString>(QString::fromStdString(*project->ttrpgSystem())) : std::nullopt);
+      return system == projects::StatBlockSystem::qob;
+    };
+    services.organizationOfDocument = [](const std::string& documentId) -> std::optional<std::string> {
+      if (!getIt.isRegistered<organizations::OrganizationRepository>()) return std::nullopt;
+      auto found = getIt.get<organizations::OrganizationRepository>()->getOrganizationByDocumentId(documentId);
+      if (!found || !found.value()) return std::nullopt;
+      return found.value()->id;
+    };
+    services.goToOrganizationProfile = [projectId](const std::string& organizationId) {
+      if (router::Router* r = appRouter()) {
+        r->goNamed(QLatin1String(routes::organizationProfile),
+                   {{QStringLiteral("projectId"), projectId},
+                    {QStringLiteral("organizationId"), QString::fromStdString(organizationId)}});
+      }
+    };
+    services.goToOrganizations = [projectId] {
+      if (router::Router* r = appRouter()) r->goNamed(QLatin1String(routes::organizations), {{QStringLiteral("projectId"), projectId}});
+    };
+    // The hub below stays the hub ("?list"); the section still remembers the entry for the sidebar.
+    const auto toHub = [projectId] {
+      router::Router* r = appRouter();
+      if (r && !r->pop()) {
+        r->goNamed(QLatin1String(routes::compendium), {{QStringLiteral("projectId"), projectId}},
+                   {{QStringLiteral("list"), QStringLiteral("1")}});
+      }
+    };
+    services.back = toHub;
+    services.leaveDeleted = [projectId, toHub](const std::string& documentId) {
+      const auto remembered = NavigationMemory::get(projectId, QLatin1String(NavigationMemory::compendium));
+      if (remembered && remembered->toStdString() == documentId) {
+        NavigationMemory::clear(projectId, QLatin1String(NavigationMemory::compendium));
+      }
+      toHub();
+    };
+    compendiumTutorials(tutorials::TutorialId::compendiumProfile, services.showTutorial, services.showTutorialIfNeeded);
+    return new ttrpg::CompendiumProfileWrapper(projectId, state.param(QStringLiteral("documentId")), std::move(services));
+  });
+  // --- end compendium ---
   // --- forced update ---
   result.pages.insert(QLatin1String(routes::forceUpdate), [](const router::RouterState&) -> QWidget* {
     if (!getIt.isRegistered<VersionCheckRepository>()) return new PlaceholderPage(QStringLiteral("Update Required"));

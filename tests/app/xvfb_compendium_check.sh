@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The Compendium section in the real binary on an X display with a window
+# manager, over the tabletop projects that tests/support/seed_project.cpp
+# (tellwick_seed compendium) writes into a fresh library.
+#   hub: the qob project opened from the home and "Compendium" chosen in the
+#      sidebar (compendium-hub-<look>.png); the add button's sheet
+#      (compendium-create-<look>.png), its Item row's name dialog
+#      (compendium-new-entry-<look>.png), each left with Escape and the hub
+#      checked again; an entry's profile (compendium-profile-<look>.png),
+#      left with Escape for the hub.
+#   empty: the second project's hub without entries (compendium-hub-empty-<look>.png).
+# The clicks go to fixed places of the 1280 x 800 window, each once the window
+# has settled, and again while nothing changes.
+#
+# Usage: tests/app/xvfb_compendium_check.sh [build-dir] [screenshot-dir]
+#   XVFB_PARTS      the parts to run (default "hub empty")
+#   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
+#   XVFB_DEBUG      set: pictures of the steps in between too
+# Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
+set -euo pipefail
+
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
+
+for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+
+scratch=$(mktemp -d)
+made+=("$scratch")
+
+seeded() {
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" compendium >"$data/seed.txt" || fail "the seed tool failed"
+}
+
+launch() {
+  start_app "$1"
+  app_win=$(wait_window "$app_pid")
+  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
+  xdotool windowsize --sync "$app_win" 1280 800 || true
+  xdotool windowmove --sync "$app_win" 0 0 || true
+  wait_settled "$scratch/launched.png"
+}
+
+debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
+
+# The hub again after leaving a layer or the profile ($2, its picture): far
+# from that picture (the row opened last may stay highlighted).
+hub_shown() {
+  debug_shot "compendium-back-$mode.png"
+  [ "$(pixels_differ "$2" "$scratch/parked.png")" -gt 20000 ] || fail "$1 did not bring back the hub"
+}
+
+open_compendium() {
+  click_until_changed "$1" "$2" 50000 || fail "the project card opened nothing"
+  park_pointer
+  # The Planning group folded, so the tabletop group's Compendium is in view.
+  click_until_changed "${PLANNING_FOLD_X:-199}" "${PLANNING_FOLD_Y:-235}" 2000 || fail "the Planning group did not fold"
+  park_pointer
+  debug_shot "compendium-project-$mode.png"
+  click_until_changed "${COMPENDIUM_NAV_X:-100}" "${COMPENDIUM_NAV_Y:-560}" 20000 || fail "Compendium did not open"
+  park_pointer
+}
+
+parts=" ${XVFB_PARTS:-hub empty} "
+looks=${XVFB_LOOKS:-light}
+wanted() { [[ "$parts" == *" $1 "* ]]; }
+
+for mode in $looks; do
+  if wanted hub; then
+    echo "== the Compendium hub, its sheet, name dialog and an entry, $mode"
+    seeded "$mode"
+    launch "$data"
+    open_compendium "${CARD_X:-160}" "${CARD_Y:-220}"
+    cp "$scratch/parked.png" "$OUT/compendium-hub-$mode.png"
+    read -r x y w h < <(window_geometry)
+    click_until_changed $((w - ${ADD_FROM_END_X:-44})) $((h - ${ADD_FROM_END_Y:-44})) 20000 || fail "the add button opened no sheet"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/compendium-create-$mode.png"
+    click_until_changed "${ITEM_ROW_X:-640}" "${ITEM_ROW_Y:-146}" 5000 || fail "the Item row opened no dialog"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/compendium-new-entry-$mode.png"
+    xdotool key Escape
+    park_pointer
+    hub_shown "Escape from the name dialog" "$OUT/compendium-new-entry-$mode.png"
+    click_until_changed "${ENTRY_X:-400}" "${ENTRY_Y:-250}" 20000 || fail "the entry did not open"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/compendium-profile-$mode.png"
+    xdotool key Escape
+    park_pointer
+    hub_shown "Escape from the profile" "$OUT/compendium-profile-$mode.png"
+    stop_app
+  fi
+  if wanted empty; then
+    echo "== the Compendium hub of a project without entries, $mode"
+    seeded "$mode"
+    launch "$data"
+    open_compendium "${EMPTY_CARD_X:-420}" "${EMPTY_CARD_Y:-220}"
+    cp "$scratch/parked.png" "$OUT/compendium-hub-empty-$mode.png"
+    stop_app
+  fi
+done

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTest>
+#include <QTimer>
+
+#include "core/database/operations/document_operations.h"
+#include "core/database/table_test_support.h"
+#include "core/utils/app_snack_bar.h"
+#include "features/ttrpg/data/services/compendium_link_service.h"
+#include "features/ttrpg/presentation/screens/compendium_hub_screen.h"
+#include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
+#include "features/ttrpg/presentation/screens/compendium_profile_screen.h"
+#include "features/ttrpg/presentation/screens/compendium_profile_wrapper.h"
+#include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/logger.h"
+
+namespace tellwick::ttrpg {
+namespace {
+
+using database::DocumentOperations;
+using database::DocumentsTableCompanion;
+using testing::waitUntil;
+
+class CompendiumScreensTest : public testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    createTable(db().documentsTable());
+    createTable(db().bookmarksTable());
+    createTable(db().projectsTable());
+    link.emplace(db());
+    window.resize(900, 700);
+  }
+  void TearDown() override {
+    delete hub;
+    delete profile;
+    DatabaseTest::TearDown();
+  }
+
+  void insert(const std::string& id, const std::string& title, std::optional<std::string> metadata,
+              bool folder = false) {
+    auto c = DocumentsTableCompanion::insert(id, "P", title);
+    if (metadata) c.metadata = *metadata;
+    c.isFolder = folder;
+    c.sortOrder = static_cast<std::int64_t>(++inserted);
+    ASSERT_TRUE(DocumentOperations(db()).insertDocument(c).ok());
+  }
+  std::string metadata(const std::string& id) {
+    return rawRow("SELECT metadata_json FROM documents WHERE id = ?", {id}).at(0).asText();
+  }
+  std::string title(const std::string& id) {
+    return rawRow("SELECT title FROM documents WHERE id = ?", {id}).at(0).asText();
+  }
+
+  CompendiumHubWrapper* openHub(bool qob = false) {
+    CompendiumHubServices s;
+    s.db = &db();
+    s.link = &*link;
+    s.readProject = [qob](const std::string&) {
+      return std::optional<CompendiumProjectMeta>(CompendiumProjectMeta{QStringLiteral("mod-7"), qob});
+    };
+    s.openEntry = [this](const std::string& id) { opened.push_back(id); };
+    s.askName = [this](QWidget*, CompendiumDocumentType) { return nextName; };
+    s.wait = [this](int ms, QObject* context, std::function<void()> then) {
+      if (holdDelivery) held = std::move(then);
+      else QTimer::singleShot(ms, context, std::move(then));
+    };
+    hub = new CompendiumHubWrapper(QStringLiteral("P"), std::move(s), &window);
+    hub->resize(window.size());
+    window.show();
+    EXPECT_TRUE(waitUntil([this] { return hub->shownPage() == QStringLiteral("hub"); }));
+    return hub;
+  }
+  QStringList rows() const {
+    QStringList texts;
+    QListWidget* list = hub->screen()->sectionsList();
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
+  }
+
+  CompendiumProfileWrapper* openProfile(const std::string& id, std::optional<bool> qob = false) {
+    CompendiumProfileServices s;
+    s.db = &db();
+    s.link = &*link;
+    s.readQobSystem = [qob](const std::string&) { return qob; };
+    s.organizationOfDocument = [this](const std::string&) { return organization; };
+    s.goToOrganizationProfile = [this](const std::string& id) { navigated << QString::fromStdString("org:" + id); };
+    s.goToOrganizations = [this] { navigated << QStringLiteral("organizations"); };
+    s.back = [this] { navigated << QStringLiteral("hub"); };
+    s.leaveDeleted = [this](const std::string& id) { navigated << QString::fromStdString("deleted:" + id); };
+    s.confirmDelete = [this](QWidget*, const QString& t) {
+      askedDelete = t;
+      return true;
+    };
+    profile = new CompendiumProfileWrapper(QStringLiteral("P"), QString::fromStdString(id), std::move(s), &window);
+    profile->resize(window.size());
+    window.show();
+    EXPECT_TRUE(waitUntil([this] { return profile->shownPage() != QStringLiteral("loading") || !navigated.isEmpty(); }));
+    return profile;
+  }
+  QString snack() const {
+    QString text;
+    for (AppSnackBar* bar : window.findChildren<AppSnackBar*>()) text = bar->text();
+    return text;
+  }
+
+  QWidget window;
+  std::optional<CompendiumLinkService> link;
+  CompendiumHubWrapper* hub = nullptr;
+  CompendiumProfileWrapper* profile = nullptr;
+  std::vector<std::string> opened;
+  std::optional<QString> nextName;
+  bool holdDelivery = false;
+  std::function<void()> held;
+  std::optional<std::string> organization;
+  QStringList navigated;
+  QString askedDelete;
+  int inserted = 0;
+};
+
+TEST_F(CompendiumScreensTest, OtherRowsAreSkippedWithTheirReasonsAndLeaveTheEmptyState) {
+  LogCapture log;
+  const std::optional<Level> before = Logger::root().ownLevel();
+  Logger::root().setLevel(Level::FINE);
+  insert("chapter", "Chapter One", std::nullopt);
+  insert("folder", "Part", R"({"sectionType":"part"})", true);
+  insert("faction", "Old Guild", R"({"ymraEntityType":"faction"})");
+  openHub();
+  EXPECT_EQ(hub->screen()->shownState(), QStringLiteral("empty"));
+  EXPECT_TRUE(log.contains(QStringLiteral("SKIP doc=chapter titleLen=11 reason=no_parseable_metadata")));
+  EXPECT_TRUE(log.contains(QStringLiteral("SKIP doc=folder titleLen=4 reason=no_ymraEntityType keys=[sectionType]")));
+  EXPECT_TRUE(log.contains(QStringLiteral("SKIP doc=faction titleLen=9 reason=unknown_type(faction)")));
+  EXPECT_TRUE(log.contains(QStringLiteral("0 compendium docs out of 3 total for project=P")));
+  EXPECT_FALSE(log.contains(QStringLiteral("Old Guild")));
+  Logger::root().setLevel(before);
+}
+
+TEST_F(CompendiumScreensTest, SectionsComeInLabelOrderAndTheSearchMatchesTitlesAndIds) {
+  insert("i1", "Rope", R"({"ymraEntityType":"item","ymraEntityId":"item_rope"})");
+  insert("sb", "Ogre", R"({"ymraEntityType":"stat_block","ymraEntityId":"sb_ogre"})");
+  insert("e1", "Ambush", R"({"ymraEntityType":"encounter","ymraEntityId":"enc_ambush"})");
+  insert("i2", "Lamp  Oil", R"({"ymraEntityType":"item","ymraEntityId":"item_lamp"})");
+  insert("gm", "Secret", R"({"ymraEntityType":"dm_note","ymraEntityId":"note_secret"})");
+  insert("ab", "Dash", R"({"ymraEntityType":"ability"})");
+  openHub();
+  EXPECT_EQ(rows(), (QStringList{"Abilitys (1)", "Dash", "Encounters (1)", "Ambush\nenc_ambush", "GM Notes (1)",
+                                 "Secret\nnote_secret", "Items (2)", "Rope\nitem_rope", "Lamp  Oil\nitem_lamp",
+                                 "Stat Blocks (1)", "Ogre\nsb_ogre"}));
+
+  QLineEdit* search = hub->screen()->searchField();
+  QTest::keyClicks(search, QStringLiteral("ENC_"));
+  EXPECT_EQ(rows(), (QStringList{"Encounters (1)", "Ambush\nenc_ambush"}));
+  search->setText(QStringLiteral(" oil"));
+  EXPECT_EQ(rows(), (QStringList{"Items (1)", "Lamp  Oil\nitem_lamp"}));
+  search->setText(QStringLiteral("xyz"));
+  EXPECT_EQ(hub->screen()->shownState(), QStringLiteral("noMatch"));
+  EXPECT_EQ(hub->screen()->noMatchLabel()->text(), QStringLiteral("No entries match \"xyz\""));
+}
+
+TEST_F(CompendiumScreensTest, AQobProjectCreatesFourteenKindsWhileASpellSectionKeepsItsButton) {
+  insert("sp", "Fireball", R"({"ymraEntityType":"spell","ymraEntityId":"spell_fireball"})");
+  openHub(true);
+  QWidget* sheet = hub->screen()->showCreateMenu();
+  const auto rowsOfSheet = sheet->findChildren<QPushButton*>();
+  EXPECT_EQ(rowsOfSheet.size(), 14);
+  for (QPushButton* b : rowsOfSheet) {
+    EXPECT_NE(b->text(), QStringLiteral("Spell"));
+    EXPECT_NE(b->text(), QStringLiteral("Feat"));
+  }
+  EXPECT_EQ(hub->screen()->sectionsList()->item(0)->toolTip(), QStringLiteral("New Spell"));
+}
+
+TEST_F(CompendiumScreensTest, CreatingAnEntryOpensItAndRepeatsNoEntityId) {
+  openHub();
+  nextName = QStringLiteral("   ");
+  nextName = nextName->trimmed();
+  hub->screen()->createEntry(CompendiumDocumentType::item);
+  EXPECT_TRUE(opened.empty());
+
+  nextName = QStringLiteral("Emerald Pendant");
+  hub->screen()->createEntry(CompendiumDocumentType::item);
+  ASSERT_TRUE(waitUntil([this] { return opened.size() == 1u; }));
+  const auto meta = compendiumMetadataOf(metadata(opened[0]));
+  ASSERT_TRUE(meta);
+  EXPECT_EQ(meta->ymraEntityId, QStringLiteral("item_emerald_pendant"));
+  EXPECT_EQ(meta->ymraModuleId, QStringLiteral("mod-7"));
+  EXPECT_EQ(title(opened[0]), "Emerald Pendant");
+
+  // A delivery later than the wait leaves the writer on the hub.
+  holdDelivery = true;
+  hub->screen()->createEntry(CompendiumDocumentType::item);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(waitUntil([this] { return rows().contains(QStringLiteral("Emerald Pendant\nitem_emerald_pendant_2")); }));
+}
+
+TEST_F(CompendiumScreensTest, SavingKeepsOtherKeysAndAnEmptiedNameKeepsTheTitle) {
+  insert("room", "Crypt",
+         R"({"ymraEntityType":"room_entry","ymraEntityId":"room_crypt","ymraRevision":4,"ymraSourceProjectId":"P","customFields":{"boxed":"Dark"}})");
+  openProfile("room");
+  ASSERT_EQ(profile->shownPage(), QStringLiteral("profile"));
+  CompendiumProfileScreen* screen = profile->screen();
+  EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Room Entry"));
+  EXPECT_EQ(screen->chipTexts(), (QStringList{"room_crypt", "room_entry"}));
+  EXPECT_FALSE(screen->saveButton()->isEnabled());
+
+  screen->nameField()->selectAll();
+  QTest::keyClick(screen->nameField(), Qt::Key_Backspace);
+  screen->onFieldChanged(QStringLiteral("boxed"), Json("Damp"));
+  EXPECT_TRUE(screen->saveButton()->isEnabled());
+  screen->save();
+  EXPECT_EQ(snack(), QStringLiteral("Room Entry saved"));
+  EXPECT_FALSE(screen->saveButton()->isEnabled());
+  EXPECT_EQ(title("room"), "Crypt");
+  const Json stored = Json::parse(metadata("room"));
+  EXPECT_EQ(stored["ymraSourceProjectId"], "P");
+  EXPECT_EQ(stored["ymraRevision"], 4);
+  EXPECT_EQ(stored["ymraSource"], "tellwick");
+  EXPECT_EQ(stored["customFields"]["boxed"], "Damp");
+}
+
+TEST_F(CompendiumScreensTest, AFailedSaveKeepsTheEdits) {
+  insert("it", "Rope", R"({"ymraEntityType":"item"})");
+  openProfile("it");
+  CompendiumProfileScreen* screen = profile->screen();
+  EXPECT_EQ(screen->chipTexts(), (QStringList{"(no ID)", "item"}));
+  QTest::keyClicks(screen->nameField(), QStringLiteral(" Coil"));
+  ASSERT_TRUE(connection().execute("CREATE TRIGGER no_writes BEFORE UPDATE ON documents BEGIN "
+                                   "SELECT RAISE(ABORT, 'read only'); END").ok());
+  screen->save();
+  EXPECT_EQ(snack(), QStringLiteral("Failed to save. Please try again."));
+  EXPECT_TRUE(screen->saveButton()->isEnabled());
+  EXPECT_EQ(screen->nameField()->text(), QStringLiteral("Rope Coil"));
+}
+
+TEST_F(CompendiumScreensTest, AChangeMadeElsewhereIsTakenOnlyWithoutEdits) {
+  insert("q", "Rescue", R"({"ymraEntityType":"quest","customFields":{"goal":"Old"}})");
+  openProfile("q");
+  CompendiumProfileScreen* screen = profile->screen();
+  const auto writeGoal = [this](const char* goal) {
+    ASSERT_TRUE(DocumentOperations(db())
+                    .updateDocumentMetadata("q", Json::parse(std::string(R"({"ymraEntityType":"quest","customFields":{"goal":")") +
+                                                             goal + "\"}}"))
+                    .ok());
+  };
+  writeGoal("Block");
+  ASSERT_TRUE(waitUntil([&] { return screen->customFields()["goal"] == "Block"; }));
+  EXPECT_FALSE(screen->changedElsewhereNotice()->isVisibleTo(screen));
+
+  screen->onFieldChanged(QStringLiteral("goal"), Json("Mine"));
+  writeGoal("Sync");
+  ASSERT_TRUE(waitUntil([&] { return screen->changedElsewhereNotice()->isVisibleTo(screen); }));
+  EXPECT_EQ(screen->customFields()["goal"], "Mine");
+}
+
+TEST_F(CompendiumScreensTest, DeleteRemovesTheEntryAndAGoneEntryShowsNotFound) {
+  insert("h", "Letter", R"({"ymraEntityType":"handout"})");
+  insert("other", "Map", R"({"ymraEntityType":"handout"})");
+  openProfile("h");
+  profile->screen()->requestDelete();
+  EXPECT_EQ(askedDelete, QStringLiteral("Letter"));
+  EXPECT_EQ(navigated, QStringList{"deleted:h"});
+  EXPECT_EQ(rawRow("SELECT count(*) FROM documents WHERE id = 'h'").at(0).asInt(), 0);
+
+  delete profile;
+  profile = nullptr;
+  openProfile("other");
+  ASSERT_TRUE(DocumentOperations(db()).deleteDocument("other").ok());
+  ASSERT_TRUE(waitUntil([this] { return profile->shownPage() == QStringLiteral("error"); }));
+  EXPECT_EQ(profile->errorText(), QStringLiteral("Document not found"));
+}
+
+TEST_F(CompendiumScreensTest, AFactionOpensItsOrganizationAndEmptyMetadataWaits) {
+  insert("f", "Guild", R"({"ymraEntityType":"faction"})");
+  insert("blank", "Blank", "{}");
+  organization = "org-1";
+  openProfile("f");
+  ASSERT_TRUE(waitUntil([this] { return !navigated.isEmpty(); }));
+  EXPECT_EQ(navigated, QStringList{"org:org-1"});
+  ASSERT_TRUE(DocumentOperations(db()).updateDocumentMetadata("f", Json::parse(R"({"ymraEntityType":"faction","x":1})")).ok());
+  QTest::qWait(50);
+  EXPECT_EQ(navigated.size(), 1);
+
+  delete profile;
+  profile = nullptr;
+  navigated.clear();
+  organization.reset();
+  openProfile("f");
+  ASSERT_TRUE(waitUntil([this] { return !navigated.isEmpty(); }));
+  EXPECT_EQ(navigated, QStringList{"organizations"});
+
+  delete profile;
+  profile = nullptr;
+  navigated.clear();
+  openProfile("blank");
+  EXPECT_EQ(profile->shownPage(), QStringLiteral("waiting"));
+}
+
+TEST_F(CompendiumScreensTest, EscapeAltLeftAndTheBackButtonLeaveForTheHub) {
+  insert("it", "Rope", R"({"ymraEntityType":"item"})");
+  openProfile("it");
+  CompendiumProfileScreen* screen = profile->screen();
+  QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+  QTest::keyClick(screen, Qt::Key_Escape);
+  QTest::keyClick(screen, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(navigated, (QStringList{"hub", "hub", "hub"}));
+}
+
+TEST(CompendiumFormTable, SpellsAndFeatsOfQobUseTheAbilityFormAndStatBlocksTheItemForm) {
+  using K = CompendiumDocumentType;
+  EXPECT_EQ(compendiumFormKind(K::spell, true), K::ability);
+  EXPECT_EQ(compendiumFormKind(K::feat, true), K::ability);
+  EXPECT_EQ(compendiumFormKind(K::spell, false), K::spell);
+  EXPECT_EQ(compendiumFormKind(K::statBlock, false), K::item);
+  EXPECT_EQ(buildCompendiumForm(K::hazard, false, {}, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace tellwick::ttrpg
