@@ -1165,9 +1165,9 @@ AppPages appPages() {
     services.readProject = [compendiumProject](const std::string& id) -> std::optional<ttrpg::CompendiumProjectMeta> {
       const auto project = compendiumProject(id);
       if (!project) return std::nullopt;
-      const auto system = projects::systemFromName(project->ttrpgSystem() ? std::optional<QString>(QString::fromStdString(*project->ttrpgSystem())) : std::nullopt);
+      const auto system = quick_insert::systemFromName(project->ttrpgSystem() ? std::optional<QString>(QString::fromStdString(*project->ttrpgSystem())) : std::nullopt);
       return ttrpg::CompendiumProjectMeta{ttrpg::projectModuleId(project->metadata),
-                                          system == projects::StatBlockSystem::qob};
+                                          system == quick_insert::StatBlockSystem::qob};
     };
     services.openEntry = [projectId](const std::string& documentId) {
       if (router::Router* r = appRouter()) {
@@ -1189,8 +1189,8 @@ AppPages appPages() {
     services.readQobSystem = [compendiumProject](const std::string& id) -> std::optional<bool> {
       const auto project = compendiumProject(id);
       if (!project) return std::nullopt;
-      const auto system = projects::systemFromName(project->ttrpgSystem() ? std::optional<QString>(QString::fromStdString(*project->ttrpgSystem())) : std::nullopt);
-      return system == projects::StatBlockSystem::qob;
+      const auto system = quick_insert::systemFromName(project->ttrpgSystem() ? std::optional<QString>(QString::fromStdString(*project->ttrpgSystem())) : std::nullopt);
+      return system == quick_insert::StatBlockSystem::qob;
     };
     services.organizationOfDocument = [](const std::string& documentId) -> std::optional<std::string> {
       if (!getIt.isRegistered<organizations::OrganizationRepository>()) return std::nullopt;
