@@ -63,7 +63,7 @@ open_compendium() {
   click_until_changed "${PLANNING_FOLD_X:-199}" "${PLANNING_FOLD_Y:-235}" 2000 || fail "the Planning group did not fold"
   park_pointer
   debug_shot "compendium-project-$mode.png"
-  click_until_changed "${COMPENDIUM_NAV_X:-100}" "${COMPENDIUM_NAV_Y:-560}" 20000 || fail "Compendium did not open"
+  click_until_changed "${COMPENDIUM_NAV_X:-100}" "${COMPENDIUM_NAV_Y:-600}" 20000 || fail "Compendium did not open"
   park_pointer
 }
 

@@ -173,7 +173,7 @@ for mode in $looks; do
   park_pointer
   debug_shot "calendar-project-$mode.png"
   # "Calendar" in the sidebar's Plan group.
-  click_until_changed "${CALENDAR_NAV_X:-100}" "${CALENDAR_NAV_Y:-647}" 50000 || fail "Calendar did not open"
+  click_until_changed "${CALENDAR_NAV_X:-100}" "${CALENDAR_NAV_Y:-689}" 50000 || fail "Calendar did not open"
   park_pointer
   cp "$scratch/parked.png" "$scratch/month.png"
   debug_shot "calendar-month-$mode.png"
@@ -206,7 +206,10 @@ if wanted graph; then
   seeded_planning light
   launch "$data"
   click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
-  click_until_changed "${GRAPH_NAV_X:-100}" "${GRAPH_NAV_Y:-690}" 50000 || fail "Graph did not open"
+  # The Planning group folded, so the World group's Graph is well in view.
+  click_until_changed "${PLANNING_FOLD_X:-199}" "${PLANNING_FOLD_Y:-235}" 2000 || fail "the Planning group did not fold"
+  park_pointer
+  click_until_changed "${GRAPH_NAV_X:-100}" "${GRAPH_NAV_Y:-519}" 50000 || fail "Graph did not open"
   park_pointer
   debug_shot "graph-opened-light.png"
   # The filter panel's search field, below the seven kinds.

@@ -58,7 +58,7 @@ open_timeline() {
   click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
   park_pointer
   debug_shot "timeline-project-$1.png"
-  click_until_changed "${TIMELINE_NAV_X:-100}" "${TIMELINE_NAV_Y:-605}" 30000 \
+  click_until_changed "${TIMELINE_NAV_X:-100}" "${TIMELINE_NAV_Y:-647}" 30000 \
     || { cp "$scratch/after.png" "$OUT/timeline-failed-$1.png"; fail "Timeline did not open (timeline-failed-$1.png)"; }
   park_pointer
 }

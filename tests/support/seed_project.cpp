@@ -799,6 +799,7 @@ int planningCommand() {
     event.linkedDocumentId = std::string(scene);
     if (!timelineRepo.createEvent(event)) return seedFail(QStringLiteral("a timeline event could not be stored"));
   }
+  if (auto error = seedBoards(*library.db, projectId)) return seedFail(*error);
   QTextStream(stdout) << "project=" << QString::fromStdString(projectId) << '\n';
   sync::SyncService::resetForTesting();
   return 0;
@@ -880,7 +881,6 @@ int timelineCommand(bool empty) {
       if (!events.updateEvent(made[static_cast<std::size_t>(i)]).ok()) return seedFail(QStringLiteral("an event could not be linked"));
     }
   }
-  if (auto error = seedBoards(*library.db, projectId)) return seedFail(*error);
   QTextStream(stdout) << "project=" << QString::fromStdString(projectId) << '\n';
   sync::SyncService::resetForTesting();
   return 0;
