@@ -12,6 +12,7 @@
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/redact.h"
+#include "platform/net/network_access.h"
 
 namespace tellwick {
 
@@ -50,7 +51,7 @@ QObject* context() {
 
 QNetworkAccessManager* network() {
   auto& s = state();
-  if (!s.network) s.network = std::make_unique<QNetworkAccessManager>();
+  if (!s.network) s.network = makeOwnedNetworkAccessManager();
   return s.network.get();
 }
 
