@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/backend/supabase_service.h"
+#include "features/editor/fake_editor_timers.h"
 #include "platform/log/debug_log.h"
 #include "platform/net/network_access.h"
 #include "platform/secure/in_memory_secure_store.h"
@@ -36,44 +37,16 @@ T awaitResult(QFuture<T> future) {
 // expiry and the refresh timer agree.
 class HandClock final : public TimerSource, public WallClock {
  public:
-  class Handle final : public Timer {
-   public:
-    Handle(HandClock* owner, int id) : owner_(owner), id_(id) {}
-    ~Handle() override { owner_->due_.erase(id_); }
-
-   private:
-    HandClock* owner_;
-    int id_;
-  };
-
-  qint64 nowMs() const override { return now_; }
-  qint64 nowUs() const override { return start_ + now_ * 1000; }
+  qint64 nowMs() const override { return timers_.nowMs(); }
+  qint64 nowUs() const override { return start_ + timers_.nowMs() * 1000; }
   std::unique_ptr<Timer> startSingleShot(int ms, std::function<void()> fire) override {
-    const int id = next_++;
-    due_[id] = {now_ + ms, std::move(fire)};
-    return std::make_unique<Handle>(this, id);
+    return timers_.startSingleShot(ms, std::move(fire));
   }
-  void advance(qint64 ms) {
-    const qint64 until = now_ + ms;
-    for (;;) {
-      auto first = due_.end();
-      for (auto it = due_.begin(); it != due_.end(); ++it) {
-        if (it->second.first <= until && (first == due_.end() || it->second.first < first->second.first)) first = it;
-      }
-      if (first == due_.end()) break;
-      now_ = first->second.first;
-      auto fire = std::move(first->second.second);
-      due_.erase(first);
-      fire();
-    }
-    now_ = until;
-  }
+  void advance(qint64 ms) { timers_.advance(ms); }
 
  private:
   qint64 start_ = QDateTime::currentMSecsSinceEpoch() * 1000;
-  qint64 now_ = 0;
-  int next_ = 0;
-  std::map<int, std::pair<qint64, std::function<void()>>> due_;
+  editing::FakeEditorTimers timers_;
 };
 
 // Plays the browser: follows the authorize address to its redirect and keeps the code.
