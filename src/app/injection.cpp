@@ -180,7 +180,7 @@ void registerAuthService() {
 // The backend, after the local database is open.
 QFuture<Outcome> connectBackend(const DependencyOptions& options) {
   if (!options.supabaseAuthEnabled && !options.cloudSyncEnabled) {
-    SupabaseService::initializeOfflineMode();
+    SupabaseService::enterOfflineMode();
     logDebug(QStringLiteral("Running in offline-only mode (PowerSync local DB active)"));
     registerAuthService();
     return QtFuture::makeReadyFuture(Outcome());
@@ -191,7 +191,7 @@ QFuture<Outcome> connectBackend(const DependencyOptions& options) {
           logDebug(QStringLiteral("Supabase initialization timed out, falling back to offline"));
           // The abandoned attempt runs on; offline mode's newer generation
           // keeps it from installing a client when it ends.
-          SupabaseService::initializeOfflineMode();
+          SupabaseService::enterOfflineMode();
           logDebug(QStringLiteral("Supabase initialization failed: ") + lastErrorText());
         } else if (*answer) {
           logDebug(QStringLiteral("Supabase initialized successfully"));

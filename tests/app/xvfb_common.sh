@@ -24,6 +24,8 @@ xvfb_enter() {
       "$ROOT/tests/support/with_keyring.sh" "$@"
   fi
   export QT_QPA_PLATFORM=xcb
+  # The real binary reaches nothing beyond this computer during a check.
+  export TELLWICK_LOOPBACK_ONLY=1
 }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }

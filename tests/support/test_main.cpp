@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   // Every folder the application would touch lives under one throw-away root.
   QTemporaryDir home;
+  // No test reaches beyond this computer, even one that forgets its test server.
+  qputenv("TELLWICK_LOOPBACK_ONLY", "1");
   qputenv("TELLWICK_DATA_ROOT", home.path().toUtf8());
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

@@ -309,7 +309,8 @@ def make_app(backend):
         text = await request.text()
         tenant.requests.append({"method": request.method, "path": local, "query": dict(request.query),
                                 "headers": {k.lower(): v for k, v in request.headers.items()}, "body": text})
-        if request.headers.get("apikey") != tenant.anon_key:
+        # A browser opens the authorize address and the site page without the key, as with the hosted service.
+        if request.headers.get("apikey") != tenant.anon_key and local not in ("/auth/v1/authorize", "/site"):
             return web.json_response({"message": "Invalid API key"}, status=401)
         script = next((s for s in tenant.scripts if s["remaining"] != 0 and s.get("method", request.method) ==
                        request.method and local.startswith(s["path"])), None)

@@ -1,6 +1,7 @@
 #include "brava_editor/default_editor/image_url_probe.h"
 
 #include "brava_editor/core/editor_loggers.h"
+#include "platform/net/network_access.h"
 
 #include <QAuthenticator>
 #include <QNetworkAccessManager>
@@ -15,7 +16,8 @@ namespace tellwick::editor {
 
 struct NetworkImageUrlProbe::Impl {
   int timeoutMs;
-  QNetworkAccessManager manager;
+  std::unique_ptr<QNetworkAccessManager> owned = makeOwnedNetworkAccessManager();
+  QNetworkAccessManager& manager = *owned;
   std::set<QNetworkReply*> pending;
 
   void finish(QNetworkReply* reply, const std::function<void(bool)>& done, bool isImage) {

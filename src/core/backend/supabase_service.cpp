@@ -1,6 +1,7 @@
 #include "core/backend/supabase_service.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -8,10 +9,14 @@
 #include <QPromise>
 #include <QUrl>
 
+#include "core/backend/backend_http.h"
 #include "core/backend/env_file.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/redact.h"
+#include "platform/net/network_access.h"
+#include "platform/secure/keychain_secure_store.h"
+#include "platform/time/timer_source.h"
 
 namespace tellwick {
 
@@ -35,6 +40,7 @@ struct State {
 
   std::unique_ptr<QNetworkAccessManager> network;
   std::unique_ptr<QObject> context;
+  SupabaseDependencies dependencies;
 };
 
 State& state() {
@@ -50,7 +56,7 @@ QObject* context() {
 
 QNetworkAccessManager* network() {
   auto& s = state();
-  if (!s.network) s.network = std::make_unique<QNetworkAccessManager>();
+  if (!s.network) s.network = makeOwnedNetworkAccessManager();
   return s.network.get();
 }
 
@@ -91,9 +97,19 @@ void finishAttempt(int generation, const std::shared_ptr<SupabaseClient>& client
     s.lastError = failure;
     return;
   }
-  // Offline mode or a newer attempt has taken this one's place.
-  if (s.offline || s.generation != generation) return;
+  // Offline mode or a newer attempt has taken this one's place: its restored
+  // session goes with it.
+  if (s.offline || s.generation != generation) {
+    if (client) client->auth().discard();
+    return;
+  }
   s.client = client;
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    std::weak_ptr<SupabaseClient> weak = client;
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, context(), [weak](Qt::ApplicationState now) {
+      if (auto alive = weak.lock(); alive && now == Qt::ApplicationActive) alive->auth().applicationBecameActive();
+    });
+  }
   s.initialized = true;
   s.lastError.reset();
 }
@@ -139,13 +155,18 @@ QFuture<Result<void, SupabaseError>> runInitialization(int generation) {
   request.setTransferTimeout(kHealthCheckTransferTimeoutMs);
   QNetworkAccessManager* manager = network();
   QNetworkReply* reply = manager->get(request);
-  auto client = std::make_shared<SupabaseClient>(base, *key, manager);
+  auto client = std::make_shared<SupabaseClient>(base, *key, manager, state().dependencies);
   QObject::connect(reply, &QNetworkReply::finished, reply, [reply, promise, client, generation] {
     reply->deleteLater();
     const QByteArray body = reply->readAll();
     if (isSuccess(*reply)) {
-      finishAttempt(generation, client, std::nullopt);
-      promise->addResult(Result<void, SupabaseError>());
+      // Success waits for the stored session, so start-up's bound covers it.
+      client->auth().restore().then(context(), [promise, client, generation] {
+        finishAttempt(generation, client, std::nullopt);
+        promise->addResult(Result<void, SupabaseError>());
+        promise->finish();
+      });
+      return;
     } else {
       const QString text = QStringLiteral("Failed to initialize Supabase: ") + describeFailure(*reply, body);
       finishAttempt(generation, nullptr, text);
@@ -170,8 +191,23 @@ QString SupabaseError::toString() const {
   return message;
 }
 
-SupabaseClient::SupabaseClient(QString url, QString anonKey, QNetworkAccessManager* network)
-    : url_(std::move(url)), anonKey_(std::move(anonKey)), network_(network) {}
+SupabaseClient::SupabaseClient(QString url, QString anonKey, QNetworkAccessManager* network,
+                               const SupabaseDependencies& dependencies)
+    : url_(std::move(url)), anonKey_(std::move(anonKey)), network_(network) {
+  auto timers = dependencies.timers ? dependencies.timers : makeQtTimerSource();
+  http_ = std::make_shared<BackendHttp>(url_, anonKey_, network, timers);
+  auth_ = std::make_shared<AuthClient>(
+      http_, dependencies.secureStore ? dependencies.secureStore : std::make_shared<KeychainSecureStore>(),
+      dependencies.wallClock ? dependencies.wallClock : makeSystemWallClock(),
+      dependencies.browser ? dependencies.browser : makeDesktopBrowserLauncher());
+  std::weak_ptr<AuthClient> weak = auth_;
+  // A call without a session goes with the public key, as the backend expects.
+  rest_ = std::make_unique<RestClient>(http_, [weak]() -> std::optional<QString> {
+    auto auth = weak.lock();
+    if (!auth || !auth->currentSession()) return std::nullopt;
+    return auth->currentSession()->accessToken;
+  });
+}
 
 QFuture<Result<Json, SupabaseError>> SupabaseClient::rpc(const QString& name, const Json& params) const {
   using Answer = Result<Json, SupabaseError>;
@@ -209,7 +245,12 @@ QFuture<Result<Json, SupabaseError>> SupabaseClient::rpc(const QString& name, co
 
 void SupabaseService::loadEnv() {
   if (state().configLoaded) return;
-  QFile file(QString::fromLatin1(kEnvResourcePath));
+  QString path = QString::fromLatin1(kEnvResourcePath);
+#ifdef TELLWICK_TEST_HOOKS
+  // Lets the real binary run against the test backend; a shipping build has no such door.
+  if (const QString testFile = qEnvironmentVariable("TELLWICK_TEST_ENV_FILE"); !testFile.isEmpty()) path = testFile;
+#endif
+  QFile file(path);
   if (!file.exists()) {
     loadEnvFromText(std::nullopt);
     return;
@@ -295,18 +336,35 @@ QFuture<bool> SupabaseService::tryInitialize() {
     if (outcome) return isAvailable();
     logDebug(QStringLiteral("SupabaseService: Initialization failed, falling back to offline mode: ") +
              redactSecrets(outcome.error().toString()));
-    initializeOfflineMode();
+    enterOfflineMode();
     return false;
   });
 }
 
-void SupabaseService::initializeOfflineMode() {
+void SupabaseService::enterOfflineMode() {
   auto& s = state();
   s.offline = true;
   ++s.generation;
   s.initialized = true;
+  if (s.client) s.client->auth().discard();
   s.client.reset();
 }
+
+std::optional<AuthUser> SupabaseService::currentUser() {
+  const auto& s = state();
+  if (!s.client) return std::nullopt;
+  return s.client->auth().currentUser();
+}
+
+bool SupabaseService::isAuthenticated() { return currentUser().has_value(); }
+
+std::optional<Stream<AuthEvent>> SupabaseService::authStateChanges() {
+  const auto& s = state();
+  if (!s.client) return std::nullopt;
+  return s.client->auth().authStateChanges();
+}
+
+void SupabaseService::setDependencies(SupabaseDependencies dependencies) { state().dependencies = std::move(dependencies); }
 
 bool SupabaseService::isAvailable() {
   const auto& s = state();
@@ -338,7 +396,9 @@ void SupabaseService::resetForTesting() {
   // Pending replies go with their manager; their promises cancel.
   s.network.reset();
   s.context.reset();
+  SupabaseDependencies kept = std::move(s.dependencies);
   s = State{};
+  s.dependencies = std::move(kept);
 }
 
 }  // namespace tellwick

@@ -17,12 +17,17 @@
 #include <memory>
 #include <optional>
 
+#include "core/backend/auth_client.h"
+#include "core/backend/rest_client.h"
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"
 
 class QNetworkAccessManager;
 
 namespace tellwick {
+
+class BackendHttp;
+class TimerSource;
 
 inline constexpr char kEnvResourcePath[] = ":/backend/.env";
 
@@ -56,10 +61,21 @@ struct SupabaseError {
   QString toString() const;
 };
 
-// The backend's address and public key, with the calls made through them.
+// What the client runs on; each unset one takes the real thing (the
+// system key store, Qt timers, the system clock, the desktop's browser).
+struct SupabaseDependencies {
+  std::shared_ptr<SecureStore> secureStore;
+  std::shared_ptr<TimerSource> timers;
+  std::shared_ptr<WallClock> wallClock;
+  std::shared_ptr<BrowserLauncher> browser;
+};
+
+// The backend's address and public key, with the calls made through them:
+// auth and its session, tables, server functions, remote procedures.
 class SupabaseClient {
  public:
-  SupabaseClient(QString url, QString anonKey, QNetworkAccessManager* network);
+  SupabaseClient(QString url, QString anonKey, QNetworkAccessManager* network,
+                 const SupabaseDependencies& dependencies = {});
   SupabaseClient(const SupabaseClient&) = delete;
   SupabaseClient& operator=(const SupabaseClient&) = delete;
 
@@ -71,10 +87,17 @@ class SupabaseClient {
   // (null for an empty body). Finishes on this thread; never throws.
   QFuture<Result<Json, SupabaseError>> rpc(const QString& name, const Json& params) const;
 
+  AuthClient& auth() const { return *auth_; }
+  // Table calls and server functions with the current session's token.
+  RestClient& rest() const { return *rest_; }
+
  private:
   QString url_;
   QString anonKey_;
   QPointer<QNetworkAccessManager> network_;
+  std::shared_ptr<BackendHttp> http_;
+  std::shared_ptr<AuthClient> auth_;
+  std::unique_ptr<RestClient> rest_;
 };
 
 class SupabaseService {
@@ -82,7 +105,8 @@ class SupabaseService {
   SupabaseService() = delete;
 
   // Reads the compiled-in ".env" once per process; later calls return at
-  // once. No file: an empty configuration, silently. An unusable file (an
+  // once. In a build with TELLWICK_TEST_HOOKS, the file named by
+  // TELLWICK_TEST_ENV_FILE takes the resource's place when it is set. No file: an empty configuration, silently. An unusable file (an
   // empty one, say): "SupabaseService: Failed to load .env, offline mode:
   // <error>" and an empty configuration. Never fails.
   static void loadEnv();
@@ -103,21 +127,27 @@ class SupabaseService {
   // POWERSYNC_URL, or none when unset or holding either placeholder.
   static std::optional<QString> powersyncUrl();
 
-  // Sets up the client: the configuration is checked, then the backend's
-  // health endpoint must answer 2xx. Concurrent calls share one attempt; a
-  // ready client answers at once. A failure is recorded as the last
-  // initialisation error.
+  // Sets up the client: the configuration is checked, the backend's health
+  // endpoint must answer 2xx, and the stored session is restored before the
+  // attempt succeeds. Concurrent calls share one attempt; a ready client
+  // answers at once. A failure is recorded as the last initialisation error.
   static QFuture<Result<void, SupabaseError>> initialize();
   // initialize() that never fails: on failure it logs "SupabaseService:
   // Initialization failed, falling back to offline mode: <error>", switches
   // to offline mode and answers false. Also false when the attempt was
   // overtaken by offline mode.
   static QFuture<bool> tryInitialize();
-  // Advances the generation, marks the service decided and drops the client.
-  static void initializeOfflineMode();
+  // Advances the generation, marks the service decided and drops the client
+  // (with its session, also one still being restored).
+  static void enterOfflineMode();
 
   // Decided and holding a client.
   static bool isAvailable();
+  // The signed-in user of the client's session; none without either.
+  static std::optional<AuthUser> currentUser();
+  static bool isAuthenticated();
+  // The client's auth events, the latest first; none without a client.
+  static std::optional<Stream<AuthEvent>> authStateChanges();
   // An initialisation attempt is still running (also one that will be dropped).
   static bool isInitializing();
   static Result<std::shared_ptr<SupabaseClient>, SupabaseError> requireClient();
@@ -128,7 +158,10 @@ class SupabaseService {
   // before any attempt.
   static std::optional<QString> lastInitializationError();
 
-  // Forgets configuration, client and attempts (tests).
+  // Used by the clients made from now on (tests; the real ones otherwise).
+  static void setDependencies(SupabaseDependencies dependencies);
+
+  // Forgets configuration, client and attempts (tests); keeps the dependencies.
   static void resetForTesting();
 };
 

@@ -1,5 +1,6 @@
 #include "platform/image/image_cache.h"
 
+#include "platform/net/network_access.h"
 #include "platform/paths/app_paths.h"
 
 #include <QBuffer>
@@ -78,7 +79,7 @@ ImageCache::State ImageCache::request(const QString& url) {
   const QUrl parsed(url.trimmed());
   const QString scheme = parsed.scheme().toLower();
   if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-    if (!network_) network_ = new QNetworkAccessManager(this);
+    if (!network_) network_ = makeNetworkAccessManager(this);
     QNetworkRequest request(parsed);
     request.setTransferTimeout(30000);
     QNetworkReply* reply = network_->get(request);

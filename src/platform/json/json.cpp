@@ -41,7 +41,11 @@ Result<Json, JsonParseError> parseJson(std::string_view text) {
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {
-    return fail(JsonParseError{QString::fromUtf8(e.what()), e.byte});
+    // The parser's kind, line, column and offset; its "last read" excerpt of
+    // the input goes, so an error text never quotes what it read.
+    std::string_view what(e.what());
+    if (const auto excerpt = what.find("; last read: "); excerpt != std::string_view::npos) what = what.substr(0, excerpt);
+    return fail(JsonParseError{QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())), e.byte});
   } catch (const Json::exception& e) {
     return fail(JsonParseError{QString::fromUtf8(e.what()), 0});
   }

@@ -151,7 +151,7 @@ QString redactSecrets(const QString& text) {
       QStringLiteral(
           "(?<![A-Za-z0-9_-])[\"']?"
           "(?:[A-Za-z0-9_-]*(?:api[_-]?key|apikey|token|secret|password|passwd|"
-          "passphrase|[_-]key)|licen[cs]e[_-]?code|code[_-]verifier|authorization)"
+          "passphrase|[_-]key)|licen[cs]e[_-]?code|code[_-]verifier|auth[_-]code|authorization)"
           "[\"']?\\s*[:=]\\s*"
           "(?:\"([^\"]+)\"|'([^']+)'|(?>(?:bearer|basic)\\s+|)([^\\s\"'&,;<>()\\[\\]{}]+))"),
       O::CaseInsensitiveOption);

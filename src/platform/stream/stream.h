@@ -88,6 +88,8 @@ struct StreamCore {
   std::vector<std::shared_ptr<Listener>> listeners;
   std::function<void()> onFirstListen;
   std::function<void()> onLastCancel;
+  // Set by a ReplayStreamController: handed to each new listener first.
+  std::shared_ptr<const T> latest;
   bool closed = false;
   int delivering = 0;  // nesting depth of deliver()
   bool dispatching = false;
@@ -179,6 +181,7 @@ class Stream {
     const bool first = core_->activeCount() == 0;
     core_->listeners.push_back(listener);
     if (first && core_->onFirstListen) core_->onFirstListen();
+    if (auto latest = core_->latest; latest && listener->onData) listener->onData(*latest);
     std::weak_ptr<detail::StreamCore<T>> weakCore = core_;
     auto alive = [listener] { return listener->active; };
     return Subscription([weakCore, listener] {
@@ -255,7 +258,28 @@ class StreamController {
   bool isClosed() const { return core_->closed; }
 
  private:
+  template <class>
+  friend class ReplayStreamController;
   std::shared_ptr<detail::StreamCore<T>> core_;
+};
+
+// A StreamController that keeps its latest value and hands it to each new
+// listener at once, before anything added later.
+template <class T>
+class ReplayStreamController {
+ public:
+  ReplayStreamController() = default;
+  Stream<T> stream() const { return controller_.stream(); }
+  void add(const T& value) {
+    controller_.core_->latest = std::make_shared<const T>(value);
+    controller_.add(value);
+  }
+  const T* latest() const { return controller_.core_->latest.get(); }
+  void close() { controller_.close(); }
+  bool hasListener() const { return controller_.hasListener(); }
+
+ private:
+  StreamController<T> controller_;
 };
 
 }  // namespace tellwick

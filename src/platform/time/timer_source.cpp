@@ -1,5 +1,6 @@
 #include "platform/time/timer_source.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -36,5 +37,16 @@ class QtTimerSource final : public TimerSource {
 }  // namespace
 
 std::shared_ptr<TimerSource> makeQtTimerSource() { return std::make_shared<QtTimerSource>(); }
+
+namespace {
+
+class SystemWallClock final : public WallClock {
+ public:
+  qint64 nowUs() const override { return QDateTime::currentMSecsSinceEpoch() * 1000; }
+};
+
+}  // namespace
+
+std::shared_ptr<WallClock> makeSystemWallClock() { return std::make_shared<SystemWallClock>(); }
 
 }  // namespace tellwick

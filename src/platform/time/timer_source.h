@@ -28,6 +28,17 @@ class TimerSource {
 // Over QTimer and a monotonic clock.
 std::shared_ptr<TimerSource> makeQtTimerSource();
 
+// The time of day, for expiry times that come from elsewhere (a session's
+// "expires_at"); waits still run on a TimerSource.
+class WallClock {
+ public:
+  virtual ~WallClock() = default;
+  // Microseconds since the Unix epoch.
+  virtual qint64 nowUs() const = 0;
+};
+
+std::shared_ptr<WallClock> makeSystemWallClock();
+
 // The editor's names for the same.
 using EditorTimer = Timer;
 using EditorTimerSource = TimerSource;

@@ -131,7 +131,7 @@ TEST_F(SupabaseServiceTest, AttemptOvertakenByOfflineModeInstallsNoClient) {
   QFuture<Result<void, SupabaseError>> second = SupabaseService::initialize();
   ASSERT_TRUE(waitUntil([&] { return backend.requests.size() == 1; }));
 
-  SupabaseService::initializeOfflineMode();
+  SupabaseService::enterOfflineMode();
   backend.answerHeld(200, "{}");
   ASSERT_TRUE(waitUntil([] { return !SupabaseService::isInitializing(); }, 10000));
 

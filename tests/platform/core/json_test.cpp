@@ -94,6 +94,17 @@ TEST(JsonParseTest, ReportsErrorsInsteadOfThrowing) {
   EXPECT_EQ(truncated.error().byteOffset, 15u);
 }
 
+TEST(JsonParseTest, AnErrorSaysWhereButNeverQuotesTheInput) {
+  for (const char* text : {R"({"refresh_token": "plantedword)", R"({"a": plantedword})", "[1,\n plantedword"}) {
+    SCOPED_TRACE(text);
+    const auto parsed = parseJson(QByteArray(text));
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_FALSE(parsed.error().message.contains(QStringLiteral("plantedword"))) << parsed.error().message.toStdString();
+    EXPECT_TRUE(parsed.error().message.contains(QStringLiteral("line "))) << parsed.error().message.toStdString();
+    EXPECT_TRUE(parsed.error().message.contains(QStringLiteral("parse_error")));
+  }
+}
+
 TEST(JsonParseTest, KeepsKeyOrderAndIntegerVersusFloat) {
   const QString text = QStringLiteral(R"({"zeta":3,"alpha":3.0,"mid":[2,2.5],"name":"Zoë"})");
   const auto parsed = parseJson(text);

@@ -233,3 +233,25 @@ TEST(SubscriptionBagTest, CancelCallbackMayRefillTheBag) {
 }
 
 }  // namespace tellwick::stream_test
+
+namespace tellwick {
+namespace {
+
+TEST(ReplayStreamTest, ANewListenerHearsTheLatestValueFirstThenWhatFollows) {
+  ReplayStreamController<int> controller;
+  std::vector<int> early;
+  auto a = controller.stream().listen([&](const int& v) { early.push_back(v); });
+  EXPECT_TRUE(early.empty());  // nothing yet to replay
+  controller.add(1);
+  controller.add(2);
+  std::vector<int> late;
+  auto b = controller.stream().listen([&](const int& v) { late.push_back(v); });
+  controller.add(3);
+  EXPECT_EQ(early, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(late, (std::vector<int>{2, 3}));
+  ASSERT_NE(controller.latest(), nullptr);
+  EXPECT_EQ(*controller.latest(), 3);
+}
+
+}  // namespace
+}  // namespace tellwick

@@ -1,0 +1,159 @@
+#pragma once
+
+// The backend's auth calls and the signed-in session (core/backend). The
+// session lives only in the secure store under "backend_session", as one
+// JSON text; without a key store it is kept in memory for the run. It is
+// refreshed shortly before it expires, and again when the application comes
+// back after a sleep. A refresh the backend refuses ends the session as
+// `sessionExpired`, never as a sign-out, so nothing local is wiped for it.
+// Everything runs on the UI thread.
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+#include "platform/json/json.h"
+#include "platform/result/result.h"
+#include "platform/stream/stream.h"
+
+namespace tellwick {
+
+class BackendHttp;
+class SecureStore;
+class Timer;
+class WallClock;
+struct BackendAnswer;
+
+inline constexpr char kBackendSessionKey[] = "backend_session";
+// How long before its expiry a session is refreshed.
+inline constexpr int kSessionRefreshMarginMs = 30000;
+inline constexpr int kSessionRefreshFirstRetryMs = 5000;
+inline constexpr int kSessionRefreshLastRetryMs = 300000;
+
+struct AuthUser {
+  QString id;
+  QString email;
+  Json metadata = Json::object();
+};
+
+struct AuthSession {
+  QString accessToken;
+  QString refreshToken;
+  std::optional<qint64> expiresAt;  // seconds since the epoch
+  AuthUser user;
+
+  // The stored form; never logged.
+  QString toJsonText() const;
+  static std::optional<AuthSession> fromJsonText(const QString& text);
+};
+
+enum class AuthEventKind {
+  initialSession,
+  signedIn,
+  signedOut,
+  tokenRefreshed,
+  userUpdated,
+  userDeleted,
+  passwordRecovery,
+  mfaChallengeVerified,
+  sessionExpired,
+};
+
+struct AuthEvent {
+  AuthEventKind kind = AuthEventKind::initialSession;
+  std::optional<AuthSession> session;
+};
+
+enum class AuthClientErrorKind {
+  api,           // the backend answered with an error
+  weakPassword,  // the backend refused the password as too weak
+  unparseable,   // the answer could not be read
+  retryable,     // no answer: the network or a time-out
+};
+
+struct AuthClientError {
+  QString message;
+  std::optional<QString> status;  // the HTTP status as text
+  std::optional<QString> code;    // the backend's error code
+  AuthClientErrorKind kind = AuthClientErrorKind::api;
+};
+
+// Opens an address in the writer's browser; answers whether it could.
+class BrowserLauncher {
+ public:
+  virtual ~BrowserLauncher() = default;
+  virtual bool open(const QUrl& address) = 0;
+};
+
+// Over QDesktopServices::openUrl.
+std::shared_ptr<BrowserLauncher> makeDesktopBrowserLauncher();
+
+class AuthClient : public std::enable_shared_from_this<AuthClient> {
+ public:
+  template <class T>
+  using Outcome = QFuture<Result<T, AuthClientError>>;
+
+  AuthClient(std::shared_ptr<BackendHttp> http, std::shared_ptr<SecureStore> store, std::shared_ptr<WallClock> wall,
+             std::shared_ptr<BrowserLauncher> browser);
+  ~AuthClient();
+  AuthClient(const AuthClient&) = delete;
+  AuthClient& operator=(const AuthClient&) = delete;
+
+  // Reads the stored session (a stored one past its expiry is refreshed
+  // first) and emits the initial-session event. Never fails.
+  QFuture<void> restore();
+
+  Outcome<AuthSession> signInWithPassword(const QString& email, const QString& password);
+  // The session, or none when the backend asks for a confirmation first.
+  Outcome<std::optional<AuthSession>> signUp(const QString& email, const QString& password, const Json& metadata = {});
+  Outcome<void> resetPasswordForEmail(const QString& email);
+  // Ends the session here whatever the backend answers.
+  Outcome<void> signOut();
+  // Single-flight: a call while one runs shares it.
+  Outcome<AuthSession> refreshSession();
+  // Merges the keys into the user's metadata.
+  Outcome<AuthUser> updateUser(const Json& metadata);
+  // Opens the browser at the authorize address for `provider`; answers
+  // whether the browser could be opened.
+  bool signInWithOAuth(const QString& provider, const QUrl& redirectTo);
+  // The code from the return address, with the verifier of the flow.
+  Outcome<AuthSession> exchangeCodeForSession(const QString& code);
+
+  const std::optional<AuthSession>& currentSession() const { return session_; }
+  std::optional<AuthUser> currentUser() const;
+  // Hands a new listener the latest event first.
+  Stream<AuthEvent> authStateChanges() const { return events_.stream(); }
+
+  // The application is in front again (after a sleep the timer may be late).
+  void applicationBecameActive();
+  // Drops the session without telling the backend or the store (offline mode).
+  void discard();
+
+ private:
+  Outcome<AuthSession> takeSession(QFuture<BackendAnswer> answer, AuthEventKind kind);
+  Result<AuthSession, AuthClientError> sessionFrom(const BackendAnswer& reply) const;
+  void setSession(AuthSession session, std::optional<AuthEventKind> kind);
+  void endSession(AuthEventKind kind);
+  void persist();
+  void scheduleRefresh(std::optional<int> afterMs = std::nullopt);
+  std::optional<qint64> msUntilRefresh() const;
+
+  std::shared_ptr<BackendHttp> http_;
+  std::shared_ptr<SecureStore> store_;
+  std::shared_ptr<WallClock> wall_;
+  std::shared_ptr<BrowserLauncher> browser_;
+  std::unique_ptr<QObject> context_;
+  std::optional<AuthSession> session_;
+  ReplayStreamController<AuthEvent> events_;
+  std::unique_ptr<Timer> refreshTimer_;
+  std::optional<Outcome<AuthSession>> refreshing_;
+  int retryMs_ = kSessionRefreshFirstRetryMs;
+  std::optional<QString> codeVerifier_;
+  bool memoryOnly_ = false;
+  bool discarded_ = false;
+};
+
+}  // namespace tellwick

@@ -1,0 +1,163 @@
+#include "core/backend/rest_client.h"
+
+#include <QUrlQuery>
+
+#include "core/backend/backend_http.h"
+#include "core/sync/sync_schema.h"
+
+namespace tellwick {
+
+namespace {
+
+template <class T>
+QFuture<T> readyRest(T value) {
+  return QtFuture::makeReadyFuture(std::move(value));
+}
+
+RestError restErrorFrom(const BackendAnswer& answer) {
+  RestError error;
+  if (answer.transport == BackendTransport::timeout) {
+    error.kind = RestErrorKind::timeout;
+    error.message = answer.transportError;
+    return error;
+  }
+  if (answer.transport == BackendTransport::network) {
+    error.kind = RestErrorKind::network;
+    error.message = answer.transportError;
+    return error;
+  }
+  error.status = answer.status;
+  auto parsed = parseJson(answer.body);
+  if (parsed && parsed->is_object() && (jsonFind(*parsed, "code") || jsonFind(*parsed, "message"))) {
+    if (const Json* code = jsonFind(*parsed, "code"); code && code->is_string()) error.code = jsonString(*parsed, "code");
+    error.message = jsonString(*parsed, "message");
+    error.details = jsonString(*parsed, "details");
+    error.hint = jsonString(*parsed, "hint");
+  } else {
+    // A proxy's page or an empty body: only the status is known.
+    error.message = QStringLiteral("HTTP %1").arg(answer.status);
+  }
+  return error;
+}
+
+// `eq.` filters, each value fully encoded.
+void addFilters(QUrlQuery& query, const RestFilters& filters) {
+  for (const auto& [column, value] : filters) {
+    query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(column)),
+                       QStringLiteral("eq.") + QString::fromLatin1(QUrl::toPercentEncoding(value)));
+  }
+}
+
+QStringList filterColumns(const RestFilters& filters) {
+  QStringList columns;
+  for (const auto& filter : filters) columns << filter.first;
+  return columns;
+}
+
+QStringList rowColumns(const Json& row) {
+  QStringList columns;
+  if (!row.is_object()) return columns;
+  for (auto it = row.begin(); it != row.end(); ++it) columns << QString::fromStdString(it.key());
+  return columns;
+}
+
+Result<void, RestError> voidAnswer(const BackendAnswer& answer) {
+  if (!answer.ok()) return fail(restErrorFrom(answer));
+  return {};
+}
+
+}  // namespace
+
+std::optional<QString> checkTableNames(const QString& table, const QStringList& columns) {
+  const sync::SyncTable* known = sync::powerSyncSchema().table(table.toStdString());
+  if (!known) return QStringLiteral("the table \"%1\" is not one of the synced tables").arg(table);
+  for (const QString& column : columns) {
+    if (column == QLatin1String("id")) continue;
+    const std::string name = column.toStdString();
+    const bool declared = std::any_of(known->columns.begin(), known->columns.end(),
+                                      [&](const sync::SyncColumn& c) { return c.name == name; });
+    if (!declared) return QStringLiteral("the column \"%1\" is not one of the columns of %2").arg(column, table);
+  }
+  return std::nullopt;
+}
+
+RestClient::RestClient(std::shared_ptr<BackendHttp> http, std::function<std::optional<QString>()> accessToken)
+    : http_(std::move(http)), accessToken_(std::move(accessToken)) {}
+
+QFuture<Result<void, RestError>> RestClient::upsert(const QString& table, const Json& row, const QStringList& onConflict) {
+  if (const auto refusal = checkTableNames(table, rowColumns(row) + onConflict)) {
+    return readyRest(Result<void, RestError>(fail(RestError{RestErrorKind::refused, std::nullopt, *refusal, {}, {}, 0})));
+  }
+  QUrl url = http_->address(QStringLiteral("/rest/v1/") + table);
+  if (!onConflict.isEmpty()) {
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("on_conflict"), onConflict.join(u','));
+    url.setQuery(query);
+  }
+  BackendRequest request{"POST", url, QByteArray::fromStdString(dumpJson(row)), accessToken_()};
+  request.headers.append(qMakePair(QByteArray("Prefer"), QByteArray("resolution=merge-duplicates,return=minimal")));
+  return http_->send(request).then(voidAnswer);
+}
+
+QFuture<Result<void, RestError>> RestClient::update(const QString& table, const Json& values, const RestFilters& filters) {
+  if (const auto refusal = checkTableNames(table, rowColumns(values) + filterColumns(filters))) {
+    return readyRest(Result<void, RestError>(fail(RestError{RestErrorKind::refused, std::nullopt, *refusal, {}, {}, 0})));
+  }
+  QUrl url = http_->address(QStringLiteral("/rest/v1/") + table);
+  QUrlQuery query;
+  addFilters(query, filters);
+  url.setQuery(query);
+  BackendRequest request{"PATCH", url, QByteArray::fromStdString(dumpJson(values)), accessToken_()};
+  return http_->send(request).then(voidAnswer);
+}
+
+QFuture<Result<void, RestError>> RestClient::remove(const QString& table, const RestFilters& filters) {
+  if (const auto refusal = checkTableNames(table, filterColumns(filters))) {
+    return readyRest(Result<void, RestError>(fail(RestError{RestErrorKind::refused, std::nullopt, *refusal, {}, {}, 0})));
+  }
+  QUrl url = http_->address(QStringLiteral("/rest/v1/") + table);
+  QUrlQuery query;
+  addFilters(query, filters);
+  url.setQuery(query);
+  BackendRequest request{"DELETE", url, std::nullopt, accessToken_()};
+  return http_->send(request).then(voidAnswer);
+}
+
+QFuture<Result<std::optional<Json>, RestError>> RestClient::selectSingle(const QString& table, const RestFilters& filters) {
+  using Answer = Result<std::optional<Json>, RestError>;
+  if (const auto refusal = checkTableNames(table, filterColumns(filters))) {
+    return readyRest(Answer(fail(RestError{RestErrorKind::refused, std::nullopt, *refusal, {}, {}, 0})));
+  }
+  QUrl url = http_->address(QStringLiteral("/rest/v1/") + table);
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("select"), QStringLiteral("*"));
+  addFilters(query, filters);
+  query.addQueryItem(QStringLiteral("limit"), QStringLiteral("1"));
+  url.setQuery(query);
+  BackendRequest request{"GET", url, std::nullopt, accessToken_()};
+  return http_->send(request).then([](const BackendAnswer& answer) -> Answer {
+    if (!answer.ok()) return fail(restErrorFrom(answer));
+    auto parsed = parseJson(answer.body);
+    if (!parsed || !parsed->is_array()) {
+      return fail(RestError{RestErrorKind::server, std::nullopt, QStringLiteral("the backend's answer is not a list of rows"),
+                            {}, {}, answer.status});
+    }
+    if (parsed->empty()) return std::optional<Json>();
+    return std::optional<Json>((*parsed)[0]);
+  });
+}
+
+QFuture<Result<FunctionAnswer, RestError>> RestClient::invoke(const QString& name, const std::optional<Json>& body) {
+  using Answer = Result<FunctionAnswer, RestError>;
+  // Encoded into one path segment, so a name cannot reach another endpoint.
+  const QUrl url = http_->address(QStringLiteral("/functions/v1/") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
+  std::optional<QByteArray> payload;
+  if (body) payload = QByteArray::fromStdString(dumpJson(*body));
+  BackendRequest request{"POST", url, payload, accessToken_()};
+  return http_->send(request).then([](const BackendAnswer& answer) -> Answer {
+    if (!answer.ok()) return fail(restErrorFrom(answer));
+    return FunctionAnswer{answer.status, answer.body};
+  });
+}
+
+}  // namespace tellwick

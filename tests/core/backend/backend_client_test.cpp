@@ -1,0 +1,322 @@
+// The backend client against the test backend: sessions in the key store
+// and their refresh on an injected clock, browser sign-in, table calls,
+// server functions, and offline mode during a restore.
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+#include "core/backend/supabase_service.h"
+#include "features/editor/fake_editor_timers.h"
+#include "platform/log/debug_log.h"
+#include "platform/net/network_access.h"
+#include "platform/secure/in_memory_secure_store.h"
+#include "platform/time/timer_source.h"
+#include "support/test_server.h"
+#include "support/test_support.h"
+
+namespace tellwick {
+namespace {
+
+using tellwick::testing::TestServer;
+using tellwick::testing::TestTenant;
+using tellwick::testing::waitUntil;
+
+template <class T>
+T awaitResult(QFuture<T> future) {
+  EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 15000));
+  return future.result();
+}
+
+// One hand-moved time for the timers and the time of day, so a session's
+// expiry and the refresh timer agree.
+class HandClock final : public TimerSource, public WallClock {
+ public:
+  qint64 nowMs() const override { return timers_.nowMs(); }
+  qint64 nowUs() const override { return start_ + timers_.nowMs() * 1000; }
+  std::unique_ptr<Timer> startSingleShot(int ms, std::function<void()> fire) override {
+    return timers_.startSingleShot(ms, std::move(fire));
+  }
+  void advance(qint64 ms) { timers_.advance(ms); }
+
+ private:
+  qint64 start_ = QDateTime::currentMSecsSinceEpoch() * 1000;
+  editing::FakeEditorTimers timers_;
+};
+
+// Plays the browser: follows the authorize address to its redirect and keeps the code.
+class BrowserDouble final : public BrowserLauncher {
+ public:
+  bool open(const QUrl& address) override {
+    opened = address;
+    auto network = makeOwnedNetworkAccessManager();
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = network->get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) loop.exec();
+    location = QString::fromUtf8(reply->rawHeader("Location"));
+    code = QUrlQuery(QUrl(location)).queryItemValue(QStringLiteral("code"));
+    delete reply;
+    return true;
+  }
+  QUrl opened;
+  QString location;
+  QString code;
+};
+
+QStringList kinds(const std::vector<AuthEvent>& events) {
+  static const char* names[] = {"initialSession", "signedIn",         "signedOut",           "tokenRefreshed", "userUpdated",
+                                "userDeleted",    "passwordRecovery", "mfaChallengeVerified", "sessionExpired"};
+  QStringList out;
+  for (const auto& e : events) out << QString::fromLatin1(names[static_cast<int>(e.kind)]);
+  return out;
+}
+
+class BackendClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tenant = TestServer::tenant();
+    ASSERT_NE(tenant, nullptr);
+    tenant->reset();
+    user = tenant->addUser(QStringLiteral("writer@example.test"));
+    SupabaseService::setDependencies({store, clock, clock, browser});
+    start();
+  }
+  void TearDown() override {
+    subscription.cancel();
+    SupabaseService::resetForTesting();
+    SupabaseService::setDependencies({});
+  }
+
+  void start() {
+    subscription.cancel();
+    events.clear();
+    SupabaseService::resetForTesting();
+    SupabaseService::loadEnvFromText(tenant->envText());
+    ASSERT_TRUE(awaitResult(SupabaseService::initialize()).ok());
+    ASSERT_TRUE(SupabaseService::isAvailable());
+    subscription = SupabaseService::authStateChanges()->listen([this](const AuthEvent& e) { events.push_back(e); });
+  }
+  AuthClient& auth() { return (*SupabaseService::requireClient())->auth(); }
+  RestClient& rest() { return (*SupabaseService::requireClient())->rest(); }
+  void signIn() {
+    auto signedIn = awaitResult(auth().signInWithPassword(user.email, user.password));
+    ASSERT_TRUE(signedIn.ok()) << signedIn.error().message.toStdString();
+  }
+  // Moves the clock to the session's refresh and no further, so the
+  // refresh's own time-out does not pass with it.
+  void advanceToRefresh() {
+    const qint64 due = *auth().currentSession()->expiresAt * 1000 - clock->nowUs() / 1000 - kSessionRefreshMarginMs;
+    clock->advance(std::max<qint64>(due, 0) + 1);
+  }
+  int requestsTo(const QString& path) const {
+    int n = 0;
+    for (const auto& r : tenant->requests()) n += r.toObject().value(QStringLiteral("path")).toString() == path;
+    return n;
+  }
+
+  TestTenant* tenant = nullptr;
+  testing::TestUser user;
+  std::shared_ptr<InMemorySecureStore> store = std::make_shared<InMemorySecureStore>();
+  std::shared_ptr<HandClock> clock = std::make_shared<HandClock>();
+  std::shared_ptr<BrowserDouble> browser = std::make_shared<BrowserDouble>();
+  std::vector<AuthEvent> events;
+  Subscription subscription;
+};
+
+TEST_F(BackendClientTest, ASignInIsKeptOnlyInTheKeyStoreAndRestoredByTheNextStart) {
+  LogCapture log;
+  signIn();
+  const AuthSession session = *auth().currentSession();
+  auto stored = awaitResult(store->read(kBackendSessionKey));
+  ASSERT_TRUE(stored.ok() && stored.value());
+  EXPECT_NE(stored.value()->find(session.refreshToken.toStdString()), std::string::npos);
+  EXPECT_EQ(SupabaseService::currentUser()->email, user.email);
+  EXPECT_TRUE(SupabaseService::isAuthenticated());
+
+  // Neither token in the log nor in any file of the data folder (preferences among them).
+  for (const QString& token : {session.accessToken, session.refreshToken}) {
+    EXPECT_FALSE(log.contains(token));
+    QDirIterator files(qEnvironmentVariable("TELLWICK_DATA_ROOT"), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      QFile file(files.next());
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_FALSE(file.readAll().contains(token.toUtf8())) << file.fileName().toStdString();
+    }
+  }
+
+  // A listener that comes later hears the sign-in at once.
+  std::vector<AuthEvent> late;
+  Subscription lateListener = SupabaseService::authStateChanges()->listen([&](const AuthEvent& e) { late.push_back(e); });
+  EXPECT_EQ(kinds(late), QStringList{QStringLiteral("signedIn")});
+
+  start();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(kinds(events).first(), QStringLiteral("initialSession"));
+  ASSERT_TRUE(events.front().session);
+  EXPECT_EQ(events.front().session->user.id, user.id);
+}
+
+TEST_F(BackendClientTest, ASessionIsRefreshedBeforeItExpiresAndARefusedRefreshOnlyEndsIt) {
+  tenant->settings({{"token_lifetime", 90}});
+  LogCapture log;
+  signIn();
+  const QString firstRefresh = auth().currentSession()->refreshToken;
+  clock->advance(59000);
+  EXPECT_EQ(requestsTo(QStringLiteral("/auth/v1/token")), 1);  // the sign-in only
+  clock->advance(2000);
+  ASSERT_TRUE(waitUntil([&] { return kinds(events).contains(QStringLiteral("tokenRefreshed")); }, 10000));
+  EXPECT_NE(auth().currentSession()->refreshToken, firstRefresh);
+  EXPECT_FALSE(log.contains(firstRefresh));
+  EXPECT_FALSE(log.contains(auth().currentSession()->refreshToken));
+
+  // No answer: the session stays and the refresh is tried again.
+  // Twice: Qt sends a request again once when a kept-alive connection drops.
+  tenant->script({{"path", "/auth/v1/token"}, {"times", 2}, {"close", true}});
+  advanceToRefresh();
+  ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("trying again in 5 s:")); }, 10000));
+  EXPECT_TRUE(SupabaseService::isAuthenticated());
+  EXPECT_EQ(kinds(events).count(QStringLiteral("tokenRefreshed")), 1);
+  clock->advance(kSessionRefreshFirstRetryMs);
+  ASSERT_TRUE(waitUntil([&] { return kinds(events).count(QStringLiteral("tokenRefreshed")) == 2; }, 10000));
+
+  // Refused: the session ends as expired, never as a sign-out.
+  tenant->sql(QStringLiteral("UPDATE tw_refresh_tokens SET revoked = true"));
+  advanceToRefresh();
+  ASSERT_TRUE(waitUntil([&] { return kinds(events).contains(QStringLiteral("sessionExpired")); }, 10000));
+  EXPECT_FALSE(kinds(events).contains(QStringLiteral("signedOut")));
+  EXPECT_FALSE(SupabaseService::isAuthenticated());
+  auto stored = awaitResult(store->read(kBackendSessionKey));
+  EXPECT_TRUE(stored.ok() && !stored.value());
+}
+
+TEST_F(BackendClientTest, ABrowserSignInSendsTheChallengeOfTheVerifierItExchanges) {
+  tenant->settings({{"oauth_user", QJsonObject{{"email", "browser@example.test"}}}});
+  ASSERT_TRUE(auth().signInWithOAuth(QStringLiteral("google"), QUrl(QStringLiteral("http://localhost:9298/callback"))));
+  ASSERT_FALSE(browser->code.isEmpty()) << browser->opened.toString().toStdString() << " -> " << browser->location.toStdString();
+  tenant->clearScripts();
+  auto exchanged = awaitResult(auth().exchangeCodeForSession(browser->code));
+  ASSERT_TRUE(exchanged.ok()) << exchanged.error().message.toStdString();
+  EXPECT_EQ(kinds(events).last(), QStringLiteral("signedIn"));
+  EXPECT_EQ(exchanged.value().user.email, QStringLiteral("browser@example.test"));
+
+  QString challenge;
+  QString verifier;
+  for (const auto& value : tenant->requests()) {
+    const QJsonObject r = value.toObject();
+    if (r.value(QStringLiteral("path")).toString() == QStringLiteral("/auth/v1/authorize")) {
+      challenge = r.value(QStringLiteral("query")).toObject().value(QStringLiteral("code_challenge")).toString();
+    }
+    if (r.value(QStringLiteral("query")).toObject().value(QStringLiteral("grant_type")).toString() == QStringLiteral("pkce")) {
+      verifier = QJsonDocument::fromJson(r.value(QStringLiteral("body")).toString().toUtf8())
+                     .object().value(QStringLiteral("code_verifier")).toString();
+    }
+  }
+  ASSERT_EQ(verifier.size(), 43);  // 32 bytes, base64url without padding
+  EXPECT_EQ(challenge, QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+                                               .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+  // A code is used once.
+  EXPECT_FALSE(awaitResult(auth().exchangeCodeForSession(browser->code)).ok());
+}
+
+TEST_F(BackendClientTest, TableCallsEncodeEveryValueAndNameOnlySchemaTables) {
+  signIn();
+  tenant->clearScripts();
+  const int before = tenant->requests().size();
+  auto refused = awaitResult(rest().remove(QStringLiteral("secrets; drop"), {{QStringLiteral("id"), QStringLiteral("x")}}));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, RestErrorKind::refused);
+  auto badColumn = awaitResult(rest().update(QStringLiteral("projects"), Json{{"title", "x"}},
+                                             {{QStringLiteral("id&x"), QStringLiteral("1")}}));
+  EXPECT_EQ(badColumn.error().kind, RestErrorKind::refused);
+  EXPECT_EQ(tenant->requests().size(), before);
+
+  ASSERT_TRUE(awaitResult(rest().remove(QStringLiteral("projects"), {{QStringLiteral("id"), QStringLiteral("a&b=c,d(e)")}})).ok());
+  const QJsonObject last = tenant->requests().last().toObject();
+  EXPECT_EQ(last.value(QStringLiteral("method")).toString(), QStringLiteral("DELETE"));
+  EXPECT_EQ(last.value(QStringLiteral("query")).toObject(), (QJsonObject{{"id", "eq.a&b=c,d(e)"}}));
+
+  // A row written and read back through the calls.
+  const Json row{{"id", "p-1"}, {"user_id", user.id.toStdString()}, {"title", "Harbour"}};
+  auto put = awaitResult(rest().upsert(QStringLiteral("projects"), row));
+  ASSERT_TRUE(put.ok()) << put.error().message.toStdString();
+  ASSERT_TRUE(awaitResult(rest().update(QStringLiteral("projects"), Json{{"title", "Harbour, two"}},
+                                        {{QStringLiteral("id"), QStringLiteral("p-1")}})).ok());
+  auto read = awaitResult(rest().selectSingle(QStringLiteral("projects"), {{QStringLiteral("id"), QStringLiteral("p-1")}}));
+  ASSERT_TRUE(read.ok() && read.value());
+  EXPECT_EQ(jsonString(*read.value(), "title"), QStringLiteral("Harbour, two"));
+  auto none = awaitResult(rest().selectSingle(QStringLiteral("projects"), {{QStringLiteral("id"), QStringLiteral("nope")}}));
+  EXPECT_TRUE(none.ok() && !none.value());
+}
+
+TEST_F(BackendClientTest, TheServersErrorsArriveWithTheirParts) {
+  signIn();
+  struct Case {
+    const char* code;
+    int status;
+  };
+  for (const Case& c : {Case{"42501", 403}, Case{"23505", 409}, Case{"PGRST204", 400}}) {
+    SCOPED_TRACE(c.code);
+    tenant->script({{"path", "/rest/v1/projects"}, {"times", 1},
+                    {"reply", QJsonObject{{"status", c.status},
+                                          {"body", QJsonObject{{"code", c.code}, {"message", "m"}, {"details", "d"}, {"hint", "h"}}}}}});
+    auto outcome = awaitResult(rest().upsert(QStringLiteral("projects"), Json{{"id", "p-2"}}));
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().code, QString::fromLatin1(c.code));
+    EXPECT_EQ(outcome.error().message, QStringLiteral("m"));
+    EXPECT_EQ(outcome.error().details, QStringLiteral("d"));
+    EXPECT_EQ(outcome.error().hint, QStringLiteral("h"));
+    EXPECT_EQ(outcome.error().status, c.status);
+  }
+  tenant->script({{"path", "/rest/v1/projects"}, {"times", 1},
+                  {"reply", QJsonObject{{"status", 502}, {"headers", QJsonObject{{"Content-Type", "text/html"}}},
+                                        {"body", "<html><body>Bad gateway</body></html>"}}}});
+  auto html = awaitResult(rest().upsert(QStringLiteral("projects"), Json{{"id", "p-2"}}));
+  ASSERT_FALSE(html.ok());
+  EXPECT_EQ(html.error().kind, RestErrorKind::server);
+  EXPECT_FALSE(html.error().code);
+  EXPECT_EQ(html.error().status, 502);
+}
+
+TEST_F(BackendClientTest, AFunctionsStatusReachesTheCallerAndAFailureFailsTheCall) {
+  signIn();
+  tenant->script({{"path", "/functions/v1/echo"}, {"times", 1}, {"reply", QJsonObject{{"status", 204}}}});
+  auto ok = awaitResult(rest().invoke(QStringLiteral("echo")));
+  ASSERT_TRUE(ok.ok());
+  EXPECT_EQ(ok.value().status, 204);
+  const QJsonObject sent = tenant->requests().last().toObject().value(QStringLiteral("headers")).toObject();
+  EXPECT_EQ(sent.value(QStringLiteral("authorization")).toString(),
+            QStringLiteral("Bearer ") + auth().currentSession()->accessToken);
+  tenant->script({{"path", "/functions/v1/echo"}, {"times", 1}, {"reply", QJsonObject{{"status", 500}}}});
+  auto failed = awaitResult(rest().invoke(QStringLiteral("echo"), Json{{"a", 1}}));
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().status, 500);
+}
+
+TEST_F(BackendClientTest, OfflineModeDuringASlowRestoreDropsTheClientAndItsSession) {
+  signIn();
+  AuthSession stale = *auth().currentSession();
+  stale.expiresAt = clock->nowUs() / 1000000 - 10;  // restored past its expiry, so restoring refreshes
+  ASSERT_TRUE(awaitResult(store->write(kBackendSessionKey, stale.toJsonText().toStdString())).ok());
+  tenant->script({{"path", "/auth/v1/token"}, {"times", 1}, {"delay_ms", 600},
+                  {"reply", QJsonObject{{"status", 500}, {"body", QJsonObject{{"msg", "slow"}}}}}});
+  SupabaseService::resetForTesting();
+  SupabaseService::loadEnvFromText(tenant->envText());
+  QFuture<bool> attempt = SupabaseService::tryInitialize();
+  ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/auth/v1/token")) >= 2; }, 10000));
+  SupabaseService::enterOfflineMode();
+  awaitResult(attempt);
+  EXPECT_FALSE(SupabaseService::isAvailable());
+  EXPECT_FALSE(SupabaseService::currentUser());
+  EXPECT_FALSE(SupabaseService::authStateChanges());
+}
+
+}  // namespace
+}  // namespace tellwick
