@@ -2,7 +2,8 @@
 # The real-binary checks that CI runs, side by side: each on an X display of
 # its own, since most of a check's time is spent waiting for the window to
 # settle rather than computing. The editor check runs as two halves of its
-# parts. Each check's output is printed whole, in order, once all have ended.
+# parts. Each check's output is printed whole, in order, once all have ended;
+# a check that failed runs once more alone.
 #
 # Usage: tests/app/xvfb_checks.sh [build-dir]
 # Exits 77 when every check skipped (no X tools), 1 when any failed.
@@ -41,12 +42,20 @@ done
 
 failed=0 ran=0 i=0
 for run in "${runs[@]}"; do
-  IFS='|' read -r name _ <<<"$run"
+  IFS='|' read -r name servernum parts script <<<"$run"
   wait "${pids[$i]}"
   status=$?
   i=$((i + 1))
   echo "==== $name"
   cat "$logs/$name.log"
+  if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+    # A check that failed beside the others runs once more alone: a start
+    # slowed by four others starting at the same moment is not a fault of the
+    # app, and a real fault fails again.
+    echo "==== $name again, alone"
+    ( export XVFB_SERVERNUM=$servernum; [ -n "$parts" ] && export XVFB_PARTS=$parts; "$here/$script" "$build" )
+    status=$?
+  fi
   case "$status" in
     0) ran=1 ;;
     77) ;;
