@@ -103,6 +103,9 @@ class Backend:
         self.schema = json.load(open(args.schema))
         self.tenants = {}
         self.admin = None
+        # One admin connection runs one statement at a time; tenants are made
+        # and dropped by tests that run side by side.
+        self.admin_lock = asyncio.Lock()
         self.last_request = time.monotonic()
         self.stopping = False
 
@@ -169,7 +172,8 @@ class Backend:
 
     async def add_tenant(self):
         name = "t" + secrets.token_hex(6)
-        await self.admin.execute(f"CREATE DATABASE {name} TEMPLATE {TEMPLATE_DB}")
+        async with self.admin_lock:
+            await self.admin.execute(f"CREATE DATABASE {name} TEMPLATE {TEMPLATE_DB}")
         pool = await asyncpg.create_pool(host=self.args.socket_dir, port=self.args.pg_port, user=ADMIN_USER,
                                          database=name, min_size=1, max_size=4)
         tenant = Tenant(name, pool)
@@ -179,7 +183,8 @@ class Backend:
     async def drop_tenant(self, tenant):
         self.tenants.pop(tenant.name, None)
         await tenant.pool.close()
-        await self.admin.execute(f"DROP DATABASE IF EXISTS {tenant.name}")
+        async with self.admin_lock:
+            await self.admin.execute(f"DROP DATABASE IF EXISTS {tenant.name}")
 
     async def reset_tenant(self, tenant):
         names = ", ".join([qi(t["name"]) for t in self.schema["tables"]] + AUTH_TABLES)
