@@ -23,6 +23,7 @@
 #include "features/idea_boards/presentation/screens/boards_list_screen.h"
 #include "features/idea_boards/presentation/widgets/canvas_board_widget.h"
 #include "features/projects/presentation/home_form_dialogs.h"
+#include "features/tutorials/presentation/tutorial_trigger.h"
 #include "platform/prefs/in_memory_preference_store.h"
 
 namespace tellwick::idea_boards {
@@ -241,6 +242,7 @@ TEST_F(BoardsWorkspaceTest, ClosingWritesPendingSavesAndTheBoardReopensWithItsVi
   ASSERT_TRUE(page_->selectedBoard());
   EXPECT_EQ(page_->selectedBoard()->id, b.id);
   EXPECT_EQ(page_->detailScreen()->canvas()->viewTransform(), QTransform(2, 0, 0, 2, -30, -40));
+  EXPECT_TRUE(qobject_cast<tutorials::TutorialTrigger*>(page_->detailScreen()->canvas()->parentWidget()));
   EXPECT_EQ(cell("SELECT canvas_x FROM idea_board_pins"), "400.0");
 
   // Escape on the canvas clears its selection; Alt+Left with nothing selected goes back to the list.

@@ -397,6 +397,10 @@ void IdeaBoardsWrapper::showDetail() {
     canvas.onViewportChanged = [this](double x, double y, double s) { onViewportChanged(x, y, s); };
     canvas.onUndo = [this] { onUndo(); };
     canvas.onRedo = [this] { onRedo(); };
+    // A remembered board opens without the list ever showing: its canvas asks for the tutorial too.
+    callbacks.wrapCanvas = [this](QWidget* body) -> QWidget* {
+      return new tutorials::TutorialTrigger(tutorials::TutorialId::ideaBoards, services_.tutorials, body);
+    };
     detail_ = new BoardDetailScreen(*selectedBoard_, pins_, links_, drawings_, std::move(callbacks), theme_);
     stack_->addWidget(detail_);
   }

@@ -118,7 +118,7 @@ BoardDetailScreen::BoardDetailScreen(IdeaBoardEntity board, std::vector<IdeaBoar
   });
 
   canvas_ = new CanvasBoardWidget(board, std::move(pins), std::move(drawings), callbacks_.canvas, theme_, this);
-  column->addWidget(canvas_, 1);
+  column->addWidget(callbacks_.wrapCanvas ? callbacks_.wrapCanvas(canvas_) : canvas_, 1);
   fab_ = boardsFloatingButton(QStringLiteral("add_photo_alternate"), QStringLiteral("Add Item"), theme_, this);
   fab_->setObjectName(QStringLiteral("addItemFab"));
   connect(fab_, &QPushButton::clicked, this, [this] {

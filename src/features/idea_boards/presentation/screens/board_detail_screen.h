@@ -51,6 +51,9 @@ struct BoardDetailCallbacks {
   std::function<void()> onManageLinks;
   std::function<void()> onHelp;
   CanvasBoardCallbacks canvas;
+  // Wraps the canvas before it is placed (the first-visit tutorial); takes
+  // ownership of the canvas and returns the widget to place.
+  std::function<QWidget*(QWidget* canvas)> wrapCanvas;
 };
 
 class BoardDetailScreen : public QWidget {
