@@ -8,6 +8,8 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <limits>
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/horizontal_scroll_hint.h"
 #include "core/widgets/icon_button.h"
 
 namespace tellwick::idea_boards {
@@ -281,6 +284,42 @@ TEST_F(CanvasBoardTest, TabWalksThePinsThenLeavesAndTheTreeOffersTheirActions) {
   actions->doAction("Move right");
   ASSERT_EQ(reports.positions.size(), 1u);
   EXPECT_EQ(reports.positions[0], std::make_tuple(std::string("top"), 310.0, 0.0, 100.0, 100.0));
+}
+
+TEST_F(CanvasBoardTest, TheToolbarScrollsWhenTheCanvasIsTooSmallForIt) {
+  CanvasBoardWidget& w = make({});
+  const auto scrolls = [](QScrollArea* holder, Qt::Orientation along) {
+    QScrollBar* bar = along == Qt::Horizontal ? holder->horizontalScrollBar() : holder->verticalScrollBar();
+    return bar->maximum() > 0;
+  };
+
+  // A short window: the column beside the canvas stops 16 pixels above its foot and scrolls.
+  w.resize(1000, 260);
+  QApplication::processEvents();
+  ASSERT_TRUE(w.toolbarHolder());
+  EXPECT_FALSE(w.toolbar()->isHorizontal());
+  EXPECT_FALSE(qobject_cast<HorizontalScrollHint*>(w.toolbarHolder()));
+  EXPECT_EQ(w.toolbarHolder()->geometry(), QRect(16, 16, w.toolbar()->width(), 260 - 32));
+  EXPECT_TRUE(scrolls(w.toolbarHolder(), Qt::Vertical));
+
+  // A phone-wide window: a row at the foot, as wide as the canvas allows, scrolling sideways.
+  w.resize(420, 700);
+  QApplication::processEvents();
+  auto* row = qobject_cast<HorizontalScrollHint*>(w.toolbarHolder());
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(w.toolbar()->isHorizontal());
+  EXPECT_EQ(w.toolbar()->parentWidget(), row->viewport());
+  EXPECT_EQ(row->width(), 420 - 32);
+  EXPECT_EQ(row->geometry().bottom(), 700 - 16 - 1);
+  EXPECT_TRUE(scrolls(row, Qt::Horizontal));
+
+  // Wide again: back in a column, and the tools still reach the canvas.
+  w.resize(1000, 800);
+  QApplication::processEvents();
+  EXPECT_FALSE(w.toolbar()->isHorizontal());
+  EXPECT_FALSE(scrolls(w.toolbarHolder(), Qt::Vertical));
+  w.toolbar()->toolButton(CanvasTool::freehand)->click();
+  EXPECT_EQ(w.currentTool(), CanvasTool::freehand);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTouchEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTimer>
 #include <QUuid>
 #include <QWheelEvent>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/widgets/horizontal_scroll_hint.h"
 #include "core/widgets/icon_button.h"
 #include "features/idea_boards/presentation/widgets/drawing/drawing_painters.h"
 #include "features/idea_boards/presentation/widgets/drawing/stroke_geometry.h"
@@ -793,15 +795,43 @@ void CanvasBoardWidget::updateToolbar() {
 
 void CanvasBoardWidget::placeToolbar() {
   if (!toolbar_) return;
-  // Beside the canvas on every window but a phone-wide one, where it sits at the bottom.
+  // Beside the canvas on every window but a phone-wide one, where it sits at
+  // the bottom; either way it scrolls when the canvas is too small for it.
   const bool narrow = window()->width() < 600;
-  toolbar_->setHorizontal(narrow);
+  if (!toolbarHolder_ || narrow != toolbar_->isHorizontal()) {
+    QScrollArea* old = toolbarHolder_;
+    if (old) old->takeWidget();
+    toolbar_->setHorizontal(narrow);
+    if (narrow) {
+      const ColorScheme s = projects::schemeOf(theme_);
+      toolbarHolder_ = new HorizontalScrollHint(
+          toolbar_, 24, false, s.surfaceContainerHigh.isValid() ? s.surfaceContainerHigh : s.surface, this);
+    } else {
+      toolbarHolder_ = new QScrollArea(this);
+      toolbarHolder_->setFrameShape(QFrame::NoFrame);
+      toolbarHolder_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      toolbarHolder_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      toolbarHolder_->setWidgetResizable(false);
+      toolbarHolder_->setWidget(toolbar_);
+    }
+    toolbarHolder_->setObjectName(QStringLiteral("canvasToolbarHolder"));
+    // The bar's rounded corners show the canvas, not the scroll area.
+    toolbarHolder_->setAutoFillBackground(false);
+    toolbarHolder_->viewport()->setAutoFillBackground(false);
+    toolbar_->setAutoFillBackground(false);
+    toolbarHolder_->show();
+    if (old) old->deleteLater();
+  }
   toolbar_->adjustSize();
-  if (narrow)
-    toolbar_->move((width() - toolbar_->width()) / 2, height() - 16 - toolbar_->height());
-  else
-    toolbar_->move(16, 16);
-  toolbar_->raise();
+  const QSize bar = toolbar_->size();
+  if (narrow) {
+    const int w = std::min(bar.width(), std::max(0, width() - 32));
+    toolbarHolder_->setGeometry((width() - w) / 2, height() - 16 - bar.height(), w, bar.height());
+  } else {
+    const int h = std::min(bar.height(), std::max(0, height() - 32));
+    toolbarHolder_->setGeometry(16, 16, bar.width(), h);
+  }
+  toolbarHolder_->raise();
 }
 
 void CanvasBoardWidget::setTool(CanvasTool tool) {

@@ -35,6 +35,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QAccessibleInterface;
 
 namespace tellwick {
@@ -177,6 +178,7 @@ class CanvasBoardWidget : public QWidget {
   QLabel* zoomLabel() const { return zoomLabel_; }
   QLabel* statusLabel() const { return status_; }
   CanvasToolbar* toolbar() const { return toolbar_; }
+  QScrollArea* toolbarHolder() const { return toolbarHolder_; }
   // Whether Undo and Redo can do anything, for the toolbar.
   void setUndoState(bool canUndo, bool canRedo);
 
@@ -295,6 +297,7 @@ class CanvasBoardWidget : public QWidget {
   std::string interactionDrawing_;
   QLineEdit* textEditor_ = nullptr;
   CanvasToolbar* toolbar_ = nullptr;
+  QScrollArea* toolbarHolder_ = nullptr;  // a column beside the canvas, or a scrolling row at its foot
   bool canUndo_ = false;
   bool canRedo_ = false;
   void updateToolbar();
