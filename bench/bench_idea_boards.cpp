@@ -3,16 +3,18 @@
 // 20 strokes and 20 shapes beside a plain drawPath of the same strokes (the
 // floor), a 40-pixel pan of a 1280 x 800 view at zoom 1, a zoom frame of the
 // previous tiles stretched and the new scale's tiles painted once it
-// settles, and the stroke in progress at 5,000 points.
+// settles, and a point added to the stroke in progress at 5,000 points.
 // Then the canvas itself, offscreen at 1280 x 800 over 1,000 pins (500 with
 // pictures) and the same drawings: a pan frame, a zoom frame, and opening
-// the board to its first painted frame (pictures arrive afterwards).
+// the board to its first painted frame (pictures arrive afterwards), and a
+// pen stroke of 5,000 moves: each move with its repaint, and its finish.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 #include <cstdio>
@@ -151,19 +153,21 @@ void BM_IdeaBoardZoomTiles(benchmark::State& state) {
 
 void BM_IdeaBoardStrokeInProgress(benchmark::State& state) {
   std::mt19937 random(3);
-  auto points = std::make_shared<StrokePoints>();
-  while (points->size() < 5000) {
+  StrokePoints points;
+  while (points.size() < 5000) {
     const StrokePoints more = strokeAt(QPointF(100, 400), random);
-    points->insert(points->end(), more.begin(), more.end());
+    points.insert(points.end(), more.begin(), more.end());
   }
   QImage view(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  ActiveStrokeLayer layer;
+  layer.update(points, QTransform(), view.size(), 1.0, Qt::black, 3);
   for (auto _ : state) {
-    auto next = std::make_shared<StrokePoints>(*points);
-    next->push_back(next->back() + QPointF(0.5, 0.2));
-    points = next;
+    points.push_back(points.back() + QPointF(0.5, 0.2));
+    const QRect changed = layer.update(points, QTransform(), view.size(), 1.0, Qt::black, 3);
     QPainter painter(&view);
     painter.setRenderHint(QPainter::Antialiasing);
-    ActiveDrawingPainter(points, Qt::black, 3).paint(painter);
+    painter.setClipRect(changed);
+    layer.paint(painter, changed);
   }
 }
 
@@ -256,6 +260,65 @@ BENCHMARK(BM_IdeaBoardCanvasPan)->Unit(benchmark::kMillisecond)->Repetitions(kRe
 BENCHMARK(BM_IdeaBoardCanvasZoom)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_IdeaBoardCanvasOpen)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
+// A pen stroke as a 1,000 Hz mouse sends it over the dense board: each move
+// handled and the area it changed painted, then the finished stroke
+// simplified and encoded.
+QPointF strokeStep(int i) { return QPointF(200 + (i % 1000) * 0.8, 300 + 120 * std::sin(i * 0.01)); }
+
+void sendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(target, &event);
+}
+
+std::unique_ptr<CanvasBoardWidget> penCanvas() {
+  auto canvas = openCanvas(boardPins(), board(true));
+  canvas->show();
+  canvas->setTool(CanvasTool::freehand);
+  QApplication::processEvents();
+  return canvas;
+}
+
+void drawStroke(CanvasBoardWidget* canvas, int moves) {
+  sendMouse(canvas, QEvent::MouseButtonPress, strokeStep(0), Qt::LeftButton, Qt::LeftButton);
+  for (int i = 1; i <= moves; ++i) sendMouse(canvas, QEvent::MouseMove, strokeStep(i), Qt::NoButton, Qt::LeftButton);
+}
+
+void BM_IdeaBoardPenStrokeMove(benchmark::State& state) {
+  auto canvas = penCanvas();
+  sendMouse(canvas.get(), QEvent::MouseButtonPress, strokeStep(0), Qt::LeftButton, Qt::LeftButton);
+  int i = 0;
+  for (auto _ : state) {
+    if (++i % 5000 == 0) {
+      state.PauseTiming();
+      sendMouse(canvas.get(), QEvent::MouseButtonRelease, strokeStep(i), Qt::LeftButton, Qt::NoButton);
+      sendMouse(canvas.get(), QEvent::MouseButtonPress, strokeStep(i), Qt::LeftButton, Qt::LeftButton);
+      QApplication::processEvents();
+      state.ResumeTiming();
+    }
+    sendMouse(canvas.get(), QEvent::MouseMove, strokeStep(i), Qt::NoButton, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+}
+
+void BM_IdeaBoardPenStrokeFinish(benchmark::State& state) {
+  auto canvas = penCanvas();
+  for (auto _ : state) {
+    state.PauseTiming();
+    drawStroke(canvas.get(), 5000);
+    state.ResumeTiming();
+    sendMouse(canvas.get(), QEvent::MouseButtonRelease, strokeStep(5000), Qt::LeftButton, Qt::NoButton);
+  }
+}
+
+BENCHMARK(BM_IdeaBoardPenStrokeMove)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdeaBoardPenStrokeFinish)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -275,7 +338,9 @@ int main(int argc, char** argv) {
               {"BM_IdeaBoardStrokeInProgress", 0.5},
               {"BM_IdeaBoardCanvasPan", 16},
               {"BM_IdeaBoardCanvasZoom", 16},
-              {"BM_IdeaBoardCanvasOpen", 150}};
+              {"BM_IdeaBoardCanvasOpen", 150},
+              {"BM_IdeaBoardPenStrokeMove", 0.5},
+              {"BM_IdeaBoardPenStrokeFinish", 5}};
   for (const auto& row : rows) {
     if (row.goalMs > 0)
       std::printf("%-30s %8.2fms %8.1fms\n", row.name, reporter.median(row.name) * 1e3, row.goalMs);

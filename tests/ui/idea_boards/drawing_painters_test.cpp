@@ -6,6 +6,7 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,54 @@ TEST(DrawingPaintersTest, StrokeInProgressShowsADotThenASegment) {
       .paint(shape.painter());
   EXPECT_TRUE(shape.inked(40, 80));
   EXPECT_FALSE(shape.inked(70, 80));
+}
+
+// The stroke drawn point by point looks like the whole stroke drawn at once,
+// at a zoom and offset, and each point's repaint covers every pixel it changed.
+TEST(DrawingPaintersTest, StrokeLayerBuildsTheWholeStrokeAPieceAtATime) {
+  StrokePoints points;
+  for (int i = 0; i < 120; ++i) points.push_back(QPointF(20 + i * 1.1, 60 + 30 * std::sin(i * 0.08)));
+  const QTransform view(1.5, 0, 0, 1.5, -10, 5);
+  const QSize size(300, 200);
+  const auto render = [&](const std::function<void(QPainter&)>& paint) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter);
+    return image;
+  };
+  ActiveStrokeLayer layer;
+  StrokePoints grown;
+  QImage before = render([](QPainter&) {});
+  for (const QPointF& p : points) {
+    grown.push_back(p);
+    const QRect changed = layer.update(grown, view, size, 1.0, Qt::black, 4);
+    const QImage after = render([&](QPainter& painter) { layer.paint(painter, QRect(QPoint(0, 0), size)); });
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x)
+        if (before.pixel(x, y) != after.pixel(x, y)) ASSERT_TRUE(changed.contains(x, y)) << grown.size() << " at " << x << "," << y;
+    before = after;
+  }
+  const QImage whole = render([&](QPainter& painter) {
+    painter.setTransform(view);
+    ActiveDrawingPainter(std::make_shared<const StrokePoints>(points), Qt::black, 4).paint(painter);
+  });
+  int inked = 0;
+  int apart = 0;
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      inked += qGray(whole.pixel(x, y)) < 128;
+      apart += std::abs(qGray(whole.pixel(x, y)) - qGray(before.pixel(x, y))) > 96;
+    }
+  EXPECT_GT(inked, 500);
+  EXPECT_LT(apart, inked / 50);  // only anti-aliased seams may differ
+
+  // A changed view draws it again whole; a new stroke after reset starts clean.
+  EXPECT_EQ(layer.update(grown, QTransform(), size, 1.0, Qt::black, 4), QRect(QPoint(0, 0), size));
+  layer.reset();
+  const QRect dot = layer.update(StrokePoints{{50, 50}}, QTransform(), size, 1.0, Qt::black, 4);
+  EXPECT_TRUE(dot.contains(50, 50));
 }
 
 TEST(DrawingPaintersTest, GridShowsItsDotsInViewAtEveryZoom) {

@@ -390,8 +390,9 @@ void CanvasBoardWidget::drawPointerDown(int pointer, QPointF c) {
   drawingPointer_ = pointer;
   switch (tool_) {
     case CanvasTool::freehand:
+      strokeLayer_.reset();
       strokePoints_ = std::make_shared<StrokePoints>(StrokePoints{c});
-      break;
+      return updateStroke();
     case CanvasTool::eraser: tryEraseAtPosition(c); break;
     case CanvasTool::text: handleTextTap(c); break;
     case CanvasTool::rectangle:
@@ -409,11 +410,8 @@ void CanvasBoardWidget::drawPointerDown(int pointer, QPointF c) {
 void CanvasBoardWidget::drawPointerMove(int pointer, QPointF c) {
   if (drawingPointer_ != pointer) return;
   if (tool_ == CanvasTool::freehand && strokePoints_) {
-    // A new list each time, so the painter of the stroke in progress sees the change.
-    auto next = std::make_shared<StrokePoints>(*strokePoints_);
-    next->push_back(c);
-    strokePoints_ = std::move(next);
-    requestUpdate();
+    strokePoints_->push_back(c);
+    updateStroke();
   } else if (shapeStart_) {
     shapeEnd_ = c;
     requestUpdate();
@@ -431,9 +429,16 @@ void CanvasBoardWidget::drawPointerUp(int pointer, bool cancelled) {
     finishShapeDrawing();
 }
 
+// Only the pieces of the stroke that a point moved are painted again.
+void CanvasBoardWidget::updateStroke() {
+  ++updateRequests_;
+  update(strokeLayer_.update(*strokePoints_, transform_, size(), devicePixelRatioF(), drawingColor_, strokeWidth_));
+}
+
 void CanvasBoardWidget::cancelActiveDrawing() {
   drawingPointer_.reset();
   strokePoints_.reset();
+  strokeLayer_.reset();
   shapeStart_.reset();
   shapeEnd_.reset();
   requestUpdate();
@@ -443,6 +448,7 @@ void CanvasBoardWidget::finishFreehandStroke() {
   if (!strokePoints_ || strokePoints_->empty()) return cancelActiveDrawing();
   StrokePoints points = strokePoints_->size() > 500 ? simplifyPoints(*strokePoints_) : *strokePoints_;
   strokePoints_.reset();
+  strokeLayer_.reset();
   CanvasDrawingEntity d = newDrawing(CanvasDrawingType::freehand);
   d.x = std::min_element(points.begin(), points.end(), [](auto a, auto b) { return a.x() < b.x(); })->x();
   d.y = std::min_element(points.begin(), points.end(), [](auto a, auto b) { return a.y() < b.y(); })->y();
@@ -1045,12 +1051,15 @@ void CanvasBoardWidget::paintPin(QPainter& painter, const CanvasPinWidget& view,
   painter.setTransform(saved);
 }
 
-void CanvasBoardWidget::paintEvent(QPaintEvent*) {
+void CanvasBoardWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const ColorScheme scheme = projects::schemeOf(theme_);
   painter.fillRect(rect(), scheme.surfaceContainer.isValid() ? scheme.surfaceContainer : scheme.surface);
-  const auto visible = visibleCanvasRect();
+  auto visible = visibleCanvasRect();
   if (!visible) return;
+  // A stroke's move repaints a few pixels: only what lies under them is drawn.
+  const bool partial = event->rect() != rect();
+  if (partial) visible = visible->intersected(transform_.inverted().mapRect(QRectF(event->rect())));
   painter.setRenderHint(QPainter::Antialiasing);
 
   // 1. The grid, inside the canvas box only.
@@ -1065,12 +1074,17 @@ void CanvasBoardWidget::paintEvent(QPaintEvent*) {
   std::unordered_set<std::string> painted;
   for (const std::string& id : paintedPinIds()) {
     if (const IdeaBoardPinEntity* pin = pinById(id)) {
+      if (partial) {
+        const PinLayout l = layoutForPin(id);
+        if (!QRectF(l.x, l.y, l.width, l.height).adjusted(-4, -4, 4, 4).intersects(*visible)) continue;
+      }
       const CanvasPinWidget view = pinView(*pin);
       paintPin(painter, view, pinImage(view));
       painted.insert(id);
     }
   }
-  std::erase_if(pinCards_, [&](const auto& entry) { return !painted.count(entry.first); });
+  // Cards of pins that left the view go; a partial paint cannot tell.
+  if (!partial) std::erase_if(pinCards_, [&](const auto& entry) { return !painted.count(entry.first); });
 
   // 3. Strokes and shapes from their tiles, in view pixels.
   painter.resetTransform();
@@ -1103,7 +1117,10 @@ void CanvasBoardWidget::paintEvent(QPaintEvent*) {
   }
 
   // 4-5. The stroke and the shape in progress.
-  if (strokePoints_ && !strokePoints_->empty()) ActiveDrawingPainter(strokePoints_, drawingColor_, strokeWidth_).paint(painter);
+  if (strokePoints_ && !strokePoints_->empty()) {
+    strokeLayer_.update(*strokePoints_, transform_, size(), devicePixelRatioF(), drawingColor_, strokeWidth_);
+    strokeLayer_.paint(painter, event->rect());
+  }
   if (shapeStart_ && shapeEnd_) {
     CanvasDrawingType type = CanvasDrawingType::rectangle;
     if (tool_ == CanvasTool::circle) type = CanvasDrawingType::circle;

@@ -29,6 +29,7 @@
 #include "features/idea_boards/domain/entities/canvas_drawing_entity.h"
 #include "features/idea_boards/domain/entities/idea_board_entity.h"
 #include "features/idea_boards/presentation/widgets/drawing/drawing_layer_cache.h"
+#include "features/idea_boards/presentation/widgets/drawing/drawing_painters.h"
 #include "features/idea_boards/presentation/widgets/drawing/stroke_geometry.h"
 #include "features/idea_boards/presentation/widgets/canvas_toolbar.h"
 #include "features/idea_boards/presentation/widgets/pins/canvas_pin_widget.h"
@@ -244,6 +245,7 @@ class CanvasBoardWidget : public QWidget {
   void drawPointerDown(int pointer, QPointF canvasPoint);
   void drawPointerMove(int pointer, QPointF canvasPoint);
   void drawPointerUp(int pointer, bool cancelled);
+  void updateStroke();
   void cancelActiveDrawing();
   void finishFreehandStroke();
   void finishShapeDrawing();
@@ -285,6 +287,7 @@ class CanvasBoardWidget : public QWidget {
   double strokeWidth_ = 2.0;
   std::optional<QColor> fillColor_;
   std::shared_ptr<StrokePoints> strokePoints_;
+  ActiveStrokeLayer strokeLayer_;
   std::optional<QPointF> shapeStart_;
   std::optional<QPointF> shapeEnd_;
   int activePointerCount_ = 0;

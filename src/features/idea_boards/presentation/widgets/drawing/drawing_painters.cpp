@@ -185,6 +185,99 @@ bool ActiveDrawingPainter::needsRepaint(const ActiveDrawingPainter& previous) co
   return points_ != previous.points_ || color_ != previous.color_ || strokeWidth_ != previous.strokeWidth_;
 }
 
+// Piece i runs from point i to i + 1 and bends towards i - 1 and i + 2, the
+// same curve the finished stroke draws.
+QPainterPath ActiveStrokeLayer::piecePath(size_t i) const {
+  const size_t n = points_.size();
+  const QPointF p0 = clampPoint(points_[i == 0 ? 0 : i - 1]);
+  const QPointF p1 = clampPoint(points_[i]);
+  const QPointF p2 = clampPoint(points_[i + 1]);
+  const QPointF p3 = clampPoint(points_[i + 2 >= n ? i + 1 : i + 2]);
+  QPainterPath path(p1);
+  path.cubicTo(p1 + (p2 - p0) / 6.0, p2 - (p3 - p1) / 6.0, p2);
+  return path;
+}
+
+QRectF ActiveStrokeLayer::pieceBounds(size_t i) const {
+  const double grow = strokeWidth_ / 2.0 + 1.0;
+  return piecePath(i).controlPointRect().adjusted(-grow, -grow, grow, grow);
+}
+
+QRect ActiveStrokeLayer::update(const StrokePoints& points, const QTransform& view, QSize size,
+                                qreal devicePixelRatio, QColor color, double strokeWidth) {
+  const QSize pixels = size * devicePixelRatio;
+  const bool fresh = image_.size() != pixels || view_ != view || color_ != color || strokeWidth_ != strokeWidth ||
+                     points.size() < points_.size() || image_.devicePixelRatio() != devicePixelRatio;
+  QRectF changed;
+  if (fresh) {
+    image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    image_.setDevicePixelRatio(devicePixelRatio);
+    image_.fill(Qt::transparent);
+    view_ = view;
+    color_ = color;
+    strokeWidth_ = strokeWidth;
+    points_.clear();
+    settled_ = 0;
+    changed = QRectF(QPointF(0, 0), QSizeF(size));
+  }
+  if (!fresh && points_.size() >= 2) changed = pieceBounds(points_.size() - 2);  // the live piece moves on
+  points_.insert(points_.end(), points.begin() + std::ptrdiff_t(points_.size()), points.end());
+  const size_t n = points_.size();
+  // Every piece but the last has both its neighbours now.
+  const size_t settle = n >= 2 ? n - 2 : 0;
+  if (settled_ < settle) {
+    QPainter painter(&image_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(view_);
+    QColor solid = color_;
+    solid.setAlpha(255);  // the alpha is the blit's, so overlapping caps do not darken
+    painter.setPen(strokePen(solid, strokeWidth_));
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    for (size_t i = settled_; i < settle; ++i) {
+      path.addPath(piecePath(i));
+      if (!fresh) changed |= pieceBounds(i);
+    }
+    painter.drawPath(path);
+    settled_ = settle;
+  }
+  if (n >= 2 && !fresh) changed |= pieceBounds(n - 2);
+  if (n == 1 && !fresh) {
+    const double r = strokeWidth_ + 1.0;
+    changed = QRectF(clampPoint(points_[0]) - QPointF(r, r), QSizeF(2 * r, 2 * r));
+  }
+  if (fresh) return changed.toAlignedRect();
+  return view_.mapRect(changed).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+void ActiveStrokeLayer::paint(QPainter& painter, const QRect& area) const {
+  if (points_.empty() || image_.isNull()) return;
+  painter.save();
+  painter.resetTransform();
+  painter.setOpacity(painter.opacity() * color_.alphaF());
+  const qreal dpr = image_.devicePixelRatio();
+  const QRect source(QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect());
+  painter.drawImage(QRectF(area), image_, source);
+  painter.setTransform(view_);
+  QColor solid = color_;
+  solid.setAlpha(255);
+  painter.setPen(strokePen(solid, strokeWidth_));
+  painter.setBrush(Qt::NoBrush);
+  if (points_.size() == 1) {
+    const double r = strokeWidth_ / 2.0;
+    painter.drawEllipse(clampPoint(points_.front()), r, r);
+  } else {
+    painter.drawPath(piecePath(points_.size() - 2));
+  }
+  painter.restore();
+}
+
+void ActiveStrokeLayer::reset() {
+  image_ = QImage();
+  points_.clear();
+  settled_ = 0;
+}
+
 void ActiveShapePainter::paint(QPainter& painter) const {
   const double left = std::min(start_.x(), end_.x());
   const double top = std::min(start_.y(), end_.y());

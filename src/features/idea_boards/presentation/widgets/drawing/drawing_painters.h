@@ -7,6 +7,9 @@
 // it replaces (`needsRepaint`).
 
 #include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QTransform>
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
@@ -72,6 +75,34 @@ class ActiveDrawingPainter {
   std::shared_ptr<const StrokePoints> points_;
   QColor color_;
   double strokeWidth_;
+};
+
+// The stroke in progress as a picture in view pixels. A new point settles
+// only the curve piece before the last (a piece bends towards the points on
+// either side), which is drawn onto the picture once; the last piece, which
+// the next point still bends, is drawn live over it. So a move costs the same
+// at the 5th point as at the 5,000th, and repaints only the pieces it moved.
+class ActiveStrokeLayer {
+ public:
+  // Brings the picture up to `points` (which only ever grow) and gives the
+  // view rectangle to repaint. A changed view, size, colour or width draws
+  // the picture again from the first point.
+  QRect update(const StrokePoints& points, const QTransform& view, QSize size, qreal devicePixelRatio, QColor color,
+               double strokeWidth);
+  // Paints `area` of the picture and the live piece; `painter` in view pixels.
+  void paint(QPainter& painter, const QRect& area) const;
+  void reset();
+
+ private:
+  QRectF pieceBounds(size_t piece) const;
+  QPainterPath piecePath(size_t piece) const;
+
+  QImage image_;
+  QTransform view_;
+  QColor color_;
+  double strokeWidth_ = 0;
+  StrokePoints points_;
+  size_t settled_ = 0;  // pieces drawn onto the picture
 };
 
 class ActiveShapePainter {
