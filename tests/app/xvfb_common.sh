@@ -80,11 +80,33 @@ window_geometry() {
     "$(awk '/Width:/ {print $2}' <<<"$info") $(awk '/Height:/ {print $2}' <<<"$info")"
 }
 
+# The mapped pop-up windows (menus, colour pickers, tool tips) as "id x y w h".
+popup_windows() {
+  local id info
+  for id in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    grep -q 'Override Redirect State: yes' <<<"$info" || continue
+    grep -q 'Map State: IsViewable' <<<"$info" || continue
+    awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2}
+         END { if (w > 4 && h > 4) print id, x, y, w, h }' id="$id" <<<"$info"
+  done
+}
+
 # The tellwick window as it is on screen (menus and dialogs over it included), into `$1`.
+# Xvfb keeps a pop-up's pixels in its own window (it is mapped with save-under),
+# so the root grab shows it black: each one is grabbed alone and laid on top.
 grab_window() {
-  local png=$1 x y w h
+  local png=$1 x y w h id px py pw ph part layers=() parts=()
   read -r x y w h < <(window_geometry) || return 1
   xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage "$png"
+  while read -r id px py pw ph; do
+    part=$(mktemp --suffix=.png)
+    parts+=("$part")
+    xwd -id "$id" -silent 2>/dev/null | convert xwd:- "$part" 2>/dev/null || continue
+    layers+=("$part" -geometry "+$((px - x))+$((py - y))" -composite)
+  done < <(popup_windows)
+  [ ${#layers[@]} -eq 0 ] || convert "$png" "${layers[@]}" "$png"
+  [ ${#parts[@]} -eq 0 ] || rm -f "${parts[@]}"
 }
 
 # The colour most pixels of the tellwick window show, as RRGGBB; the grab goes to `$1`.

@@ -26,6 +26,12 @@
 #      the drawings and the zoom panel); in the light run the pin's
 #      accessible button is found through AT-SPI with its eight actions,
 #      "Move right" is performed and the tool reads its stored x 10 further.
+#   drawing: "Saltmarsh" zoomed out twice, then drawn on with the pointer: a
+#      pen wave, a rectangle filled blue from the fill popup, an arrow from
+#      the shapes button's held menu, and a text annotation pictured while it
+#      is typed (board-drawing-<look>.png); the wave selected under Select
+#      with the drawing colour's popup open (board-drawing-colors-<look>.png).
+#      In the light run the tool reads the new drawings back.
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes.
 #
@@ -33,7 +39,7 @@
 #   build-dir       default: ./build
 #   screenshot-dir  where the PNGs go; default: a temporary folder
 #                   (docs/screenshots to refresh the pictures)
-#   XVFB_PARTS      the parts to run (default "plotgrid calendar graph boards")
+#   XVFB_PARTS      the parts to run (default "plotgrid calendar graph boards drawing")
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
@@ -79,8 +85,9 @@ launch() {
 }
 
 debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
+debug_grab() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/after.png" "$OUT/$1" || true; }
 
-parts=" ${XVFB_PARTS:-plotgrid calendar graph boards} "
+parts=" ${XVFB_PARTS:-plotgrid calendar graph boards drawing} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -123,6 +130,82 @@ for mode in $looks; do
   fi
   stop_app
   echo "   $OUT/boards-list-$mode.png, $OUT/board-$mode.png"
+done
+
+# Presses at ($1, $2) of the window, moves through the pairs after them, releases.
+drag_through() {
+  local x y w h
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + $1)) $((y + $2)) mousedown 1
+  shift 2
+  while [ $# -ge 2 ]; do
+    xdotool mousemove $((x + $1)) $((y + $2))
+    sleep 0.02
+    shift 2
+  done
+  xdotool mouseup 1
+  wait_settled "$scratch/drawn.png"
+}
+
+for mode in $looks; do
+  wanted drawing || break
+  echo "== drawing on an idea board, $mode"
+  seeded_planning "$mode"
+  launch "$data"
+  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  park_pointer
+  click_until_changed "${BOARDS_NAV_X:-100}" "${BOARDS_NAV_Y:-345}" 50000 || fail "Boards did not open"
+  park_pointer
+  click_until_changed "${BOARD_CARD_X:-360}" "${BOARD_CARD_Y:-260}" 50000 || fail "the board did not open"
+  park_pointer
+  # Zoomed out twice, for room under the pins.
+  for _ in 1 2; do click_until_changed 1132 696 5000 || fail "Zoom out changed nothing"; done
+  park_pointer
+  debug_shot "drawing-zoomed-$mode.png"
+  # The pen: a wave under the pins.
+  click_until_changed 282 231 30 || fail "the pen was not chosen"
+  drag_through 330 730 355 705 380 695 405 705 430 730 455 755 480 765 505 755 530 730 555 705 580 695 605 705 630 730
+  # The shapes button draws its last shape, a rectangle; its fill comes from the fill button.
+  click_until_changed 282 267 30 || fail "the shapes tool was not chosen"
+  click_until_changed 282 463 300 || fail "the fill popup did not open"
+  debug_grab "drawing-fill-$mode.png"
+  # The fill blue, then a rectangle beside the wave.
+  click_until_changed 297 391 300 || fail "the fill was not chosen"
+  drag_through 690 690 720 710 760 740 800 760 830 770
+  # The arrow, from the shapes button's menu (held half a second).
+  read -r wx wy ww wh < <(window_geometry)
+  xdotool mousemove --sync $((wx + 282)) $((wy + 267)) mousedown 1
+  sleep 0.8
+  xdotool mouseup 1
+  wait_settled "$scratch/after.png"
+  debug_grab "drawing-menu-$mode.png"
+  click_until_changed 354 372 300 || fail "the arrow was not chosen"
+  drag_through 870 775 900 758 930 740 960 722 990 705
+  # A text annotation, pictured while it is typed.
+  click_until_changed 282 303 30 || fail "the text tool was not chosen"
+  click_until_changed 330 200 30 || fail "the text field did not open"
+  xdotool type --delay 20 "Harbour ledger"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/board-drawing-$mode.png"
+  xdotool key Return
+  # The wave selected under Select, with the drawing colour's popup open.
+  click_until_changed 282 195 30 || fail "Select was not chosen"
+  click_until_changed 380 696 30 || fail "the stroke was not selected"
+  debug_grab "drawing-selected-$mode.png"
+  click_until_changed 282 372 300 || fail "the colour popup did not open"
+  cp "$scratch/after.png" "$OUT/board-drawing-colors-$mode.png"
+  xdotool key Escape
+  if [ "$mode" = light ]; then
+    # Each kind once more than the seed wrote, the rectangle filled blue.
+    drawn=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" boards "$project" | grep '^drawing|')
+    for kind in freehand arrow; do
+      [ "$(grep -c "^drawing|CanvasDrawingType.$kind|" <<<"$drawn")" = 2 ] || fail "no new $kind among: $drawn"
+    done
+    for want in 'drawing|CanvasDrawingType.rectangle|FF2196F3|-' 'drawing|CanvasDrawingType.text|-|Harbour ledger'; do
+      grep -qxF "$want" <<<"$drawn" || fail "no stored $want among: $drawn"
+    done
+  fi
+  stop_app
 done
 
 for mode in $looks; do

@@ -636,7 +636,8 @@ std::optional<QString> seedBoards(database::AppDatabase& db, const std::string& 
   return std::nullopt;
 }
 
-// "<caption>|<x>|<y>" for each pin of the project's boards.
+// "<caption>|<x>|<y>" for each pin of the project's boards, then
+// "drawing|<type>|<fill or ->|<text or ->" for each drawing.
 int boardsCommand(const QString& projectId) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
@@ -650,6 +651,12 @@ int boardsCommand(const QString& projectId) {
     for (const auto& pin : pins.value())
       out << QString::fromStdString(pin.caption) << '|' << pin.canvasX.value_or(-1) << '|' << pin.canvasY.value_or(-1)
           << '\n';
+    auto drawings = boards.getDrawingsForBoard(board.id);
+    if (!drawings) return seedFail(QStringLiteral("the drawings could not be read"));
+    for (const auto& d : drawings.value())
+      out << "drawing|" << QString::fromStdString(idea_boards::toString(d.type)) << '|'
+          << QString::fromStdString(d.fillColorHex.value_or("-")) << '|'
+          << QString::fromStdString(d.textContent.value_or("-")) << '\n';
   }
   sync::SyncService::resetForTesting();
   return 0;

@@ -551,11 +551,14 @@ void CanvasBoardWidget::placeTextEditor() {
   const ColorScheme scheme = projects::schemeOf(theme_);
   QColor surface = scheme.surface;
   surface.setAlpha(230);
+  // The size is in the style sheet too: the window's own sheet would otherwise set the field's font.
   textEditor_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1.5px solid %2; border-radius: 4px;"
-                                            " padding: 2px 4px; }")
-                                 .arg(surface.name(QColor::HexArgb), scheme.primary.name()));
+                                            " padding: 2px 4px; font-size: %3px; }")
+                                 .arg(surface.name(QColor::HexArgb), scheme.primary.name())
+                                 .arg(font.pixelSize()));
   const double textWidth = QFontMetricsF(font).horizontalAdvance(textEditor_->text()) / std::max(scale_, 1e-9) + 12;
-  const double width = std::clamp(textWidth, 100.0, 300.0) * scale_;
+  // The padding and border stay pixels at every zoom: without them the typed text scrolls out of sight.
+  const double width = std::clamp(textWidth, 100.0, 300.0) * scale_ + 16;
   const QPointF at = transform_.map(*textEditPosition_);
   textEditor_->setGeometry(QRectF(at, QSizeF(width, (16 + 10) * scale_)).toRect());
 }
