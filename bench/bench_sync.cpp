@@ -241,6 +241,16 @@ std::shared_ptr<sync::SyncDatabase> queuedLibrary(const QString& path, const std
   return written ? handle : nullptr;
 }
 
+// The tenant and the queued library of one run; null (with the run marked failed) when either fails.
+std::shared_ptr<sync::SyncDatabase> preparedUpload(benchmark::State& state, UploadTenant& backend, QTemporaryDir& dir) {
+  std::shared_ptr<sync::SyncDatabase> library;
+  if (!backend.prepare() || !(library = queuedLibrary(dir.filePath("library.db"), backend.projectId))) {
+    state.SkipWithError("could not prepare the tenant or the queue");
+    return nullptr;
+  }
+  return library;
+}
+
 double floorSeconds = 0;
 
 // The floor: the queue's rows as the backend takes them, sent one after the
@@ -254,11 +264,8 @@ void BM_SyncUpload_BareRequestFloor(benchmark::State& state) {
     state.PauseTiming();
     UploadTenant backend;
     QTemporaryDir dir;
-    std::shared_ptr<sync::SyncDatabase> library;
-    if (!backend.prepare() || !(library = queuedLibrary(dir.filePath("library.db"), backend.projectId))) {
-      state.SkipWithError("could not prepare the tenant or the queue");
-      return;
-    }
+    std::shared_ptr<sync::SyncDatabase> library = preparedUpload(state, backend, dir);
+    if (!library) return;
     auto batch = sync::nextUploadBatch(library->connection(), sync::powerSyncSchema(), 0);
     std::vector<QByteArray> bodies;
     for (const auto& change : batch.value().changes) {
@@ -303,11 +310,8 @@ void BM_SyncUpload(benchmark::State& state) {
     state.PauseTiming();
     UploadTenant backend;
     QTemporaryDir dir;
-    std::shared_ptr<sync::SyncDatabase> library;
-    if (!backend.prepare() || !(library = queuedLibrary(dir.filePath("library.db"), backend.projectId))) {
-      state.SkipWithError("could not prepare the tenant or the queue");
-      return;
-    }
+    std::shared_ptr<sync::SyncDatabase> library = preparedUpload(state, backend, dir);
+    if (!library) return;
     sync::LocalSyncEngine engine(library);
     sync::SupabasePowerSyncConnector connector;
     // The connector's lines are part of its cost, but go nowhere.
