@@ -278,6 +278,13 @@ QFuture<Result<void, SyncError>> SupabasePowerSyncConnector::uploadData(SyncEngi
     uploadLog(QStringLiteral("[PowerSync] Upload error: %1").arg(QString::fromStdString(error.message)));
     return ready(Outcome(fail(error)));
   }
+  // Without a session every request would go as the anonymous role, and the
+  // refusals (42501) would skip the writer's changes for good: wait instead.
+  if (!client->auth().currentSession()) {
+    const SyncError error{"UploadError", "no signed-in session"};
+    uploadLog(QStringLiteral("[PowerSync] Upload error: %1").arg(QString::fromStdString(error.message)));
+    return ready(Outcome(fail(error)));
+  }
   auto batch = engine.nextUploadBatch(deps_.batchSize);
   if (!batch) {
     uploadLog(QStringLiteral("[PowerSync] Upload error: %1").arg(QString::fromStdString(batch.error().describe())));
@@ -309,6 +316,11 @@ QFuture<Result<void, SyncError>> SupabasePowerSyncConnector::uploadData(SyncEngi
 
 void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
   while (run->index < run->batch.changes.size()) {
+    if (!run->client->auth().currentSession()) {
+      uploadLog(QStringLiteral("[PowerSync] Upload error: the session ended during the upload"));
+      finish(run, SyncError{"UploadError", "the session ended during the upload"});
+      return;
+    }
     const UploadChange& change = run->change();
     const std::string op = operationName(change.operation);
     const QString head = QStringLiteral("[PowerSync] SKIP %1 %2 %3")

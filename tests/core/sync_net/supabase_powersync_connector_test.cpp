@@ -433,6 +433,18 @@ TEST_F(ConnectorTest, WithoutAClientNothingIsUploadedAndNoCredentialsAreGiven) {
   EXPECT_FALSE(awaitResult(offline.fetchCredentials()).has_value());
 }
 
+TEST_F(ConnectorTest, AfterSignOutNothingIsSentAndTheChangesStayQueued) {
+  start();
+  const std::string project = ownProject();
+  ASSERT_TRUE(awaitResult(client().auth().signOut()).ok());
+  const int before = static_cast<int>(tenant->requests().size());
+  engine.queue = {change(UploadOperation::put, "documents", newId(), {{"project_id", project}})};
+  EXPECT_FALSE(upload().ok());
+  EXPECT_EQ(engine.queue.size(), 1u);
+  EXPECT_TRUE(SyncAuditLog::instance().entries().empty());
+  EXPECT_EQ(static_cast<int>(tenant->requests().size()), before);
+}
+
 TEST_F(ConnectorTest, AFailedBatchStaysQueuedAndIsSentAgainWithoutHarm) {
   start();
   auto handle = plaintextDatabaseFactory(powerSyncSchema(), path("db"));
