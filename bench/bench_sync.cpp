@@ -3,22 +3,38 @@
 // slices on the UI thread (goals: the whole apply within 1.5 s, no slice
 // over 16 ms). Beside it, the floor: the same rows inserted raw in one
 // transaction on the same kind of file.
+//
+// The upload: 10,000 queued puts of such documents sent by the upload
+// connector to a tenant of the loopback test backend until the queue is
+// empty (goal: within 1.5 times the floor), beside the same upserts made by
+// a bare request loop to the same endpoint in the same run. The test backend
+// is started for the run when no test run has one (TELLWICK_TEST_SERVER_FILE).
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/backend/supabase_service.h"
 #include "core/database/local_only_writes.h"
+#include "core/sync_net/supabase_powersync_connector.h"
+#include "platform/net/network_access.h"
+#include "platform/secure/in_memory_secure_store.h"
+#include "support/test_server.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_schema.h"
 #include "platform/json/json.h"
+#include "platform/log/debug_log.h"
 #include "platform/sql/database.h"
 
 namespace {
@@ -159,6 +175,170 @@ void BM_SyncApplyDownload_RawInsertFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncApplyDownload_RawInsertFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// ---- the upload ----
+
+QString benchBuildDir() { return QStringLiteral(TELLWICK_BENCH_BUILD_DIR); }
+
+bool startedBackend = false;  // this run started the test backend, and stops it at the end
+
+// True once the test backend answers; starts it for this run when none runs.
+bool testBackendReady() {
+  if (!qEnvironmentVariableIsEmpty("TELLWICK_TEST_SERVER_FILE") && !tellwick::testing::TestServer::unavailable()) return true;
+  const QString start = QStringLiteral(TELLWICK_BENCH_SOURCE_DIR "/tests/test_server/start.sh");
+  if (QProcess::execute(start, {benchBuildDir()}) != 0) return false;
+  qputenv("TELLWICK_TEST_SERVER_FILE", (benchBuildDir() + QStringLiteral("/test_server/address.json")).toUtf8());
+  startedBackend = true;
+  return !tellwick::testing::TestServer::unavailable();
+}
+
+template <class T>
+T waitFor(QFuture<T> future) {
+  while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return future.result();
+}
+
+// One signed-in writer on an emptied tenant, with a project of the writer's own.
+struct UploadTenant {
+  tellwick::testing::TestTenant* tenant = nullptr;
+  std::string projectId = "8f5c2a34-1b7e-4c1a-9d3e-2f6a7b8c9d0e";
+  QString accessToken;
+
+  bool prepare() {
+    tenant = tellwick::testing::TestServer::tenant();
+    if (!tenant) return false;
+    tenant->reset();
+    const auto user = tenant->addUser(QStringLiteral("bench@example.test"));
+    tellwick::SupabaseService::resetForTesting();
+    tellwick::SupabaseService::setDependencies({std::make_shared<tellwick::InMemorySecureStore>(), {}, {}, {}});
+    tellwick::SupabaseService::loadEnvFromText(tenant->envText());
+    if (!waitFor(tellwick::SupabaseService::initialize()).ok()) return false;
+    auto client = tellwick::SupabaseService::requireClient();
+    auto signedIn = waitFor(client.value()->auth().signInWithPassword(user.email, user.password));
+    if (!signedIn.ok()) return false;
+    accessToken = signedIn.value().accessToken;
+    tenant->sql(QStringLiteral("INSERT INTO projects (id, user_id, title) VALUES ($1, $2, 'Bench')"),
+                {QString::fromStdString(projectId), user.id});
+    return true;
+  }
+};
+
+// A local library whose queue holds one put per document.
+std::shared_ptr<sync::SyncDatabase> queuedLibrary(const QString& path, const std::string& projectId) {
+  auto handle = openLibrary(path);
+  if (!handle) return nullptr;
+  tellwick::sql::Database& db = handle->connection();
+  auto written = db.transaction([&]() -> tellwick::Result<void, tellwick::sql::SqlError> {
+    for (int i = 0; i < kRows; ++i) {
+      auto inserted = db.execute(
+          "INSERT INTO documents (id, project_id, title, content, sort_order, word_count, is_folder) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?)",
+          {QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), projectId, "Scene " + std::to_string(i),
+           tellwick::dumpJson(documentJson(i)), static_cast<std::int64_t>(i), std::int64_t{350}, std::int64_t{0}});
+      if (!inserted) return inserted;
+    }
+    return {};
+  });
+  return written ? handle : nullptr;
+}
+
+// The tenant and the queued library of one run; null (with the run marked failed) when either fails.
+std::shared_ptr<sync::SyncDatabase> preparedUpload(benchmark::State& state, UploadTenant& backend, QTemporaryDir& dir) {
+  std::shared_ptr<sync::SyncDatabase> library;
+  if (!backend.prepare() || !(library = queuedLibrary(dir.filePath("library.db"), backend.projectId))) {
+    state.SkipWithError("could not prepare the tenant or the queue");
+    return nullptr;
+  }
+  return library;
+}
+
+double floorSeconds = 0;
+
+// The floor: the queue's rows as the backend takes them, sent one after the
+// other by a bare network access manager.
+void BM_SyncUpload_BareRequestFloor(benchmark::State& state) {
+  if (!testBackendReady()) {
+    state.SkipWithError("no test backend (see tests/test_server/start.sh)");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    UploadTenant backend;
+    QTemporaryDir dir;
+    std::shared_ptr<sync::SyncDatabase> library = preparedUpload(state, backend, dir);
+    if (!library) return;
+    auto batch = sync::nextUploadBatch(library->connection(), sync::powerSyncSchema(), 0);
+    std::vector<QByteArray> bodies;
+    for (const auto& change : batch.value().changes) {
+      Json row = change.values;
+      row["id"] = change.rowId;
+      row["content_markdown"] = row["content"];
+      row["metadata_json"] = "{}";
+      bodies.push_back(QByteArray::fromStdString(tellwick::dumpJson(row)));
+    }
+    auto network = tellwick::makeOwnedNetworkAccessManager();
+    QNetworkRequest request(QUrl(backend.tenant->baseUrl() + QStringLiteral("/rest/v1/documents")));
+    request.setRawHeader("apikey", backend.tenant->anonKey().toUtf8());
+    request.setRawHeader("Authorization", "Bearer " + backend.accessToken.toUtf8());
+    request.setRawHeader("Prefer", "resolution=merge-duplicates,return=minimal");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    for (const QByteArray& body : bodies) {
+      QNetworkReply* reply = network->post(request, body);
+      while (!reply->isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      reply->deleteLater();
+      if (status / 100 != 2) {
+        state.SkipWithError("the backend refused a row");
+        return;
+      }
+    }
+    floorSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    state.counters["rows_per_second"] = kRows / floorSeconds;
+  }
+}
+BENCHMARK(BM_SyncUpload_BareRequestFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_SyncUpload(benchmark::State& state) {
+  if (!testBackendReady()) {
+    state.SkipWithError("no test backend (see tests/test_server/start.sh)");
+    return;
+  }
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    UploadTenant backend;
+    QTemporaryDir dir;
+    std::shared_ptr<sync::SyncDatabase> library = preparedUpload(state, backend, dir);
+    if (!library) return;
+    sync::LocalSyncEngine engine(library);
+    sync::SupabasePowerSyncConnector connector;
+    // The connector's lines are part of its cost, but go nowhere.
+    tellwick::configureLogFile(QString());
+    tellwick::setLogToStderr(false);
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    while (engine.uploadQueueLength().value() > 0) {
+      if (!waitFor(connector.uploadData(engine)).ok()) {
+        state.SkipWithError("an upload failed");
+        return;
+      }
+    }
+    seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    tellwick::setLogToStderr(true);
+  }
+  state.counters["rows_per_second"] = kRows / seconds;
+  if (floorSeconds > 0) {
+    state.counters["floor_ms"] = floorSeconds * 1000;
+    state.counters["times_floor"] = seconds / floorSeconds;
+  }
+  state.counters["goal_times_floor"] = 1.5;
+  tellwick::SupabaseService::resetForTesting();
+}
+BENCHMARK(BM_SyncUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +346,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
+  // While Qt still runs: the tenant's removal is a request.
+  tellwick::testing::TestServer::dropTenant();
+  if (startedBackend) {
+    QProcess::execute(QStringLiteral(TELLWICK_BENCH_SOURCE_DIR "/tests/test_server/stop.sh"), {benchBuildDir()});
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -391,6 +391,7 @@ AppPages appPages() {
           services.readingGuide = getIt.get<settings::ReadingGuideSettingsCubit>();
         }
         if (AppScope* scope = AppScope::currentOrNull()) services.tutorials = scope->handOn<tutorials::TutorialCubit>();
+        if (AppScope* scope = AppScope::currentOrNull()) services.syncNotifications = scope->syncNotificationCubit();
         // The assistant's own configuration comes with it; until then a signed-in writer has the hosted one.
         services.isAiConfigured = [user = shell.currentUserId] { return user && user().has_value(); };
         services.showTutorialIfNeeded = shell.showTutorialIfNeeded;

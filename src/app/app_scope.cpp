@@ -1,5 +1,6 @@
 #include "app/app_scope.h"
 
+#include "core/sync/sync_notification_cubit.h"
 #include "features/get_the_app/bloc/get_the_app_banner_cubit.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/settings/bloc/font_cubit.h"
@@ -23,6 +24,7 @@ AppScope::AppScope(Sources sources) : sources_(std::move(sources)) { currentScop
 AppScope::~AppScope() {
   if (currentScope() == this) currentScope() = nullptr;
   // The reverse of the order the root provides them in.
+  closeIfOwned(sources_.syncNotificationCubit, syncNotificationCubit_);
   closeIfOwned(sources_.getTheAppBannerCubit, getTheAppBannerCubit_);
   closeIfOwned(sources_.projectsBloc, projectsBloc_);
   closeIfOwned(sources_.fontCubit, fontCubit_);
@@ -66,6 +68,11 @@ projects::ProjectsBloc* AppScope::projectsBloc() { return lookUp(sources_.projec
 
 get_the_app::GetTheAppBannerCubit* AppScope::getTheAppBannerCubit() {
   return lookUp(sources_.getTheAppBannerCubit, getTheAppBannerCubit_);
+}
+
+std::shared_ptr<sync::SyncNotificationCubit> AppScope::syncNotificationCubit() {
+  lookUp(sources_.syncNotificationCubit, syncNotificationCubit_);
+  return syncNotificationCubit_;
 }
 
 }  // namespace tellwick::app

@@ -24,6 +24,9 @@ class ProjectsBloc;
 namespace get_the_app {
 class GetTheAppBannerCubit;
 }
+namespace sync {
+class SyncNotificationCubit;
+}
 }  // namespace tellwick
 
 namespace tellwick::app {
@@ -45,6 +48,7 @@ class AppScope {
     HolderSource<FontCubit> fontCubit;
     HolderSource<projects::ProjectsBloc> projectsBloc;
     HolderSource<get_the_app::GetTheAppBannerCubit> getTheAppBannerCubit;
+    HolderSource<sync::SyncNotificationCubit> syncNotificationCubit;
   };
 
   explicit AppScope(Sources sources);
@@ -65,6 +69,8 @@ class AppScope {
   bool hasProjectsBloc() const { return projectsBloc_ != nullptr; }
   // Null when nothing can make one.
   get_the_app::GetTheAppBannerCubit* getTheAppBannerCubit();
+  // The run's skipped uploads as notifications; null when nothing can make one.
+  std::shared_ptr<sync::SyncNotificationCubit> syncNotificationCubit();
 
   // A singleton of the locator, handed on unchanged: the same instance for
   // the scope's whole life, never closed by it; null when T is not registered.
@@ -90,6 +96,7 @@ class AppScope {
   std::shared_ptr<FontCubit> fontCubit_;
   std::shared_ptr<projects::ProjectsBloc> projectsBloc_;
   std::shared_ptr<get_the_app::GetTheAppBannerCubit> getTheAppBannerCubit_;
+  std::shared_ptr<sync::SyncNotificationCubit> syncNotificationCubit_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> handedOn_;
 };
 

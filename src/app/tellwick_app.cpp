@@ -11,6 +11,7 @@
 #include "core/router/app_router.h"
 #include "core/router/back_navigation.h"
 #include "core/router/page_leave_guard.h"
+#include "core/sync/sync_notification_cubit.h"
 #include "core/sync/sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
@@ -195,7 +196,10 @@ void TellwickApp::buildScope() {
   };
   // The banner's state: no install offer in the desktop application.
   sources.getTheAppBannerCubit = {[] { return std::make_shared<get_the_app::GetTheAppBannerCubit>(); }, true, {}};
+  sources.syncNotificationCubit = {[] { return std::make_shared<sync::SyncNotificationCubit>(); }, true, {}};
   scope_ = std::make_unique<AppScope>(std::move(sources));
+  // Made now, so that skips before the first editor opens are kept too.
+  scope_->syncNotificationCubit();
 }
 
 void TellwickApp::buildContent() {

@@ -141,6 +141,8 @@ std::optional<QString> TestServer::unavailable() {
   return why;
 }
 
+void TestServer::dropTenant() { tenantSlot().reset(); }
+
 TestTenant* TestServer::tenant() {
   std::unique_ptr<TestTenant>& slot = tenantSlot();
   if (slot) return slot.get();

@@ -69,6 +69,9 @@ class TestServer {
   // executable's tests end; null (with a test failure that says what is
   // missing) when no test backend runs.
   static TestTenant* tenant();
+  // Removes this executable's tenant now (programs without GoogleTest's
+  // environments, such as benchmarks, before their event loop ends).
+  static void dropTenant();
   // Why there is no test backend, or none when there is one.
   static std::optional<QString> unavailable();
 };

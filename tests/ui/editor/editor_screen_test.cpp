@@ -11,7 +11,10 @@
 #include "brava_editor/default_editor/text_commands.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "core/sync/sync_audit_log.h"
+#include "core/sync/sync_notification_cubit.h"
 #include "core/sync/worldbuilding_sync_service.h"
+#include "core/utils/app_snack_bar.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/domain/services/binder_history.h"
@@ -84,6 +87,7 @@ class EditorScreenTest : public testing::DatabaseTest {
     services.go = [this](const QString& location) { visited << location; };
     services.timers = timers;
     services.binderBloc = binder.get();
+    services.syncNotifications = syncNotifications;
     screen = std::make_unique<EditorScreen>("p1", std::move(documentId), std::move(scrollTo), std::move(services));
     screen->resize(width, 800);
     screen->show();
@@ -113,6 +117,7 @@ class EditorScreenTest : public testing::DatabaseTest {
   std::shared_ptr<binder::BinderBloc> binder;  // the screen's binder when set before open()
   std::unique_ptr<EditorScreen> screen;
   QStringList visited;
+  std::shared_ptr<sync::SyncNotificationCubit> syncNotifications;  // handed to the screen when set before open()
 };
 
 TEST_F(EditorScreenTest, NoDocumentAndErrorViews) {
@@ -639,6 +644,42 @@ TEST_F(EditorScreenTest, ScreenplayNamesAreOfferedAndAcceptedAsPlainText) {
   EXPECT_EQ(screen->editorView()->getPlainText(), "KARA VOSS");
   EXPECT_EQ(composer->selection()->extent(), DocumentPosition::text("c", 9));
   EXPECT_FALSE(screen->smartTypeContext());
+}
+
+TEST_F(EditorScreenTest, EachSkippedUploadShowsAnErrorBarWhoseDismissRemovesItsNotification) {
+  sync::SyncAuditLog& audit = sync::SyncAuditLog::instance();
+  audit.clearForTesting();
+  syncNotifications = std::make_shared<sync::SyncNotificationCubit>();
+  const auto skip = [&](int n) { audit.recordSkip(std::nullopt, "id-" + std::to_string(n), "put", "why", "documents"); };
+  const auto bars = [&] {
+    QList<AppSnackBar*> visible;
+    for (AppSnackBar* bar : screen->window()->findChildren<AppSnackBar*>()) {
+      if (bar->isVisible()) visible << bar;
+    }
+    return visible;
+  };
+  skip(0);  // before the screen: the root's, not shown here
+  open(std::nullopt);
+  EXPECT_TRUE(bars().isEmpty());
+  for (int n = 1; n <= 12; ++n) skip(n);
+  settle();
+  ASSERT_EQ(syncNotifications->state().notifications.size(), 10u);
+  // The list was full from the 10th on, and the 11th and 12th still showed.
+  const QList<AppSnackBar*> shown = bars();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0]->text(), "Changes to documents could not be synced. Your local data is preserved but may not "
+                              "appear on other devices.");
+  EXPECT_EQ(shown[0]->level(), SnackBarLevel::error);
+  ASSERT_TRUE(shown[0]->actionButton());
+  EXPECT_EQ(shown[0]->actionButton()->text(), "Dismiss");
+  QTest::mouseClick(shown[0]->actionButton(), Qt::LeftButton);
+  settle();
+  std::vector<std::uint64_t> left;
+  for (const auto& n : syncNotifications->state().notifications) left.push_back(n.sequence);
+  EXPECT_EQ(left, (std::vector<std::uint64_t>{4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_TRUE(bars().isEmpty());
+  syncNotifications->close();
+  audit.clearForTesting();
 }
 
 }  // namespace

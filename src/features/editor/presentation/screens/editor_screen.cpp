@@ -117,6 +117,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   if (services_.fonts) {
     fontSubscription_ = services_.fonts->stream().listen([this](const auto&) { onReadingSettingsChanged(); });
   }
+  watchSyncNotifications();
   // Pinned actions: the bar follows the writer's choice.
   if (services_.pinnedToolbar) {
     pinnedSubscription_ = services_.pinnedToolbar->stream().listen([this](const auto&) { refreshAppBar(); });

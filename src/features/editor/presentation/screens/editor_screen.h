@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,10 @@ class TimerSource;
 using EditorTimerSource = TimerSource;
 class PreferenceStore;
 }
+
+namespace tellwick::sync {
+class SyncNotificationCubit;
+}  // namespace tellwick::sync
 
 namespace tellwick::binder {
 class AutoSnapshotService;
@@ -269,6 +274,8 @@ struct EditorScreenServices {
   std::shared_ptr<EditorQuickInsert> quickInsert;
   // A fresh comments holder for the screen; unset, the comments panel is not offered.
   std::function<std::shared_ptr<comments::CommentsCubit>()> createCommentsCubit;
+  // The run's uploads that could not be synced (the root's holder, not closed by the screen); may be unset.
+  std::shared_ptr<sync::SyncNotificationCubit> syncNotifications;
 };
 
 class EditorScreen : public QWidget, public router::RoutedPage {
@@ -410,6 +417,11 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   Subscription fontSubscription_;
   Subscription pinnedSubscription_;
   Subscription reorderSubscription_;
+  // Each new skipped upload as an error bar; the number of the last one shown.
+  void watchSyncNotifications();
+  void showNewSyncNotifications();
+  Subscription syncNotificationSubscription_;
+  std::uint64_t lastSyncNoticeShown_ = 0;
 
   bool showBinder_ = true;
   double binderWidth_ = 280;

@@ -1,0 +1,587 @@
+#include "core/sync_net/supabase_powersync_connector.h"
+
+#include <QPromise>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cctype>
+
+#include "core/backend/supabase_service.h"
+#include "core/sync/document_sync_payload_adapter.h"
+#include "core/sync/sync_audit_log.h"
+#include "platform/log/debug_log.h"
+#include "platform/time/timer_source.h"
+
+namespace tellwick::sync {
+
+namespace {
+
+using RestAnswer = Result<void, RestError>;
+
+void uploadLog(const QString& line) { logDebug(line); }
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) { return lowered(a) == lowered(b); }
+
+bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+const char* operationName(UploadOperation operation) {
+  switch (operation) {
+    case UploadOperation::put: return "put";
+    case UploadOperation::patch: return "patch";
+    case UploadOperation::remove: return "delete";
+  }
+  return "put";
+}
+
+// The key of `object` that names `column`: the exact name first, then any case.
+std::optional<std::string> findKey(const Json& object, const std::string& column) {
+  if (!object.is_object()) return std::nullopt;
+  if (object.contains(column)) return column;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (equalsIgnoringCase(it.key(), column)) return it.key();
+  }
+  return std::nullopt;
+}
+
+QString keyList(const Json& object) {
+  QStringList keys;
+  if (object.is_object()) {
+    for (auto it = object.begin(); it != object.end(); ++it) keys << QString::fromStdString(it.key());
+  }
+  return QLatin1Char('[') + keys.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QString filterValue(const Json& value) {
+  return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(dumpJson(value));
+}
+
+
+// Class 22 messages carry the refused value itself, so only the code is told.
+bool messageIsLoggable(const RestError& error) { return !error.code || !error.code->startsWith(QLatin1String("22")); }
+
+QString codeAndMessage(const RestError& error) {
+  QStringList parts;
+  if (error.code && !error.code->isEmpty()) parts << *error.code;
+  if (messageIsLoggable(error) && !error.message.isEmpty()) parts << error.message;
+  return parts.join(QLatin1Char(' '));
+}
+
+QString fullErrorText(const RestError& error) {
+  QStringList parts;
+  for (const QString& part : {error.message, error.details, error.hint}) {
+    if (!part.isEmpty()) parts << part;
+  }
+  return parts.join(QLatin1Char(' '));
+}
+
+std::string cleanName(const QString& raw) {
+  QString text = raw.trimmed();
+  text.remove(QLatin1Char('\'')).remove(QLatin1Char('"'));
+  const QStringList parts = text.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+  return parts.isEmpty() ? std::string() : parts.last().trimmed().toStdString();
+}
+
+std::optional<std::string> nonEmpty(std::string text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+template <class T>
+QFuture<T> ready(T value) {
+  return QtFuture::makeReadyFuture(std::move(value));
+}
+
+}  // namespace
+
+bool isValidSyncUuid(std::string_view text) {
+  if (text == "00000000-0000-0000-0000-000000000000" || text == "ffffffff-ffff-ffff-ffff-ffffffffffff") return true;
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen ? text[i] != '-' : !isHexDigit(text[i])) return false;
+  }
+  const char version = text[14];
+  const char variant = static_cast<char>(std::tolower(static_cast<unsigned char>(text[19])));
+  return version >= '0' && version <= '8' && (variant == '8' || variant == '9' || variant == 'a' || variant == 'b');
+}
+
+bool isFatalUploadCode(const std::optional<QString>& code) {
+  if (!code) return false;
+  if (*code == QLatin1String("42501")) return true;
+  return code->size() == 5 && (code->startsWith(QLatin1String("22")) || code->startsWith(QLatin1String("23")));
+}
+
+MissingColumn findMissingColumn(const QString& errorText) {
+  static const QRegularExpression columnOf(
+      QStringLiteral(R"((['"])([^'"]+)\1\s+column\s+of\s+(['"])([^'"]+)\3)"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression columnNamed(QStringLiteral(R"(column\s+(['"])([^'"]+)\1)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression tableNamed(QStringLiteral(R"(table\s+(['"])([^'"]+)\1)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+  MissingColumn found;
+  if (const auto match = columnOf.match(errorText); match.hasMatch()) {
+    const QStringList parts = match.captured(2).split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    found.column = nonEmpty(cleanName(match.captured(2)));
+    found.table = nonEmpty(cleanName(parts.size() > 1 ? parts[parts.size() - 2] : match.captured(4)));
+    return found;
+  }
+  if (const auto match = columnNamed.match(errorText); match.hasMatch()) {
+    const QStringList parts = match.captured(2).split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    found.column = nonEmpty(cleanName(match.captured(2)));
+    if (parts.size() > 1) {
+      found.table = nonEmpty(cleanName(parts[parts.size() - 2]));
+    } else if (const auto table = tableNamed.match(errorText); table.hasMatch()) {
+      found.table = nonEmpty(cleanName(table.captured(2)));
+    }
+  }
+  return found;
+}
+
+const UploadRules& UploadRules::standard() {
+  static const UploadRules rules{
+      {
+          {"scratchpad_entries", {"project_id"}},
+          {"chat_messages", {"row_id"}},
+          {"document_tags", {"document_id", "tag_id"}},
+      },
+      {
+          {"idea_boards", {"project_id"}},
+          {"idea_board_pins", {"board_id"}},
+          {"idea_board_links", {"board_id"}},
+          {"canvas_drawings", {"board_id"}},
+          {"scratchpad_entries", {"project_id"}},
+          {"chat_messages", {"project_id"}},
+          {"comments", {"document_id"}},
+          {"document_snapshots", {"document_id"}},
+          {"bookmarks", {"source_doc_id"}},
+          {"tracked_changes", {"document_id"}},
+          {"external_comments", {"document_id"}},
+      },
+      {
+          {"documents", {"icon", "depth", "is_expanded", "is_folder", "include_in_compile", "word_count",
+                         "character_count", "target_word_count", "folder_type", "deleted_at"}},
+          {"projects", {"description", "project_type", "author", "target_word_count", "current_word_count", "status",
+                        "color_label", "cover_image_path", "metadata", "last_opened_at", "sort_order"}},
+          {"plotlines", {"plotline_type", "is_visible"}},
+          {"locations", {"geography", "secrets", "primary_image_path", "scene_ids"}},
+          {"timeline_events", {"location_ids", "is_required", "metadata", "connections_json", "year", "month", "day",
+                               "hour", "calendar_system_id", "end_year", "end_month", "end_day"}},
+          {"plot_points", {"notes", "color_override", "is_key_moment", "sort_order"}},
+          {"goals", {"metric"}},
+          {"notifications", {"actor_name"}},
+          {"series", {"sort_order", "cover_image_path"}},
+          {"series_books", {"book_order"}},
+          {"shared_characters", {"base_data"}},
+          {"continuity_facts",
+           {"category", "source_project_id", "source_document_id", "has_contradiction", "contradiction_note"}},
+          {"idea_board_pins", {"project_id"}},
+          {"idea_board_links", {"project_id"}},
+          {"canvas_drawings", {"project_id"}},
+          {"comments", {"project_id"}},
+          {"document_snapshots", {"project_id", "is_auto"}},
+          {"document_tags", {"project_id"}},
+          {"tracked_changes", {"project_id"}},
+          {"external_comments", {"project_id"}},
+          {"bookmarks", {"project_id"}},
+      },
+  };
+  return rules;
+}
+
+// One batch on its way: the change being sent, with the columns the
+// backend's schema lacked so far.
+struct SupabasePowerSyncConnector::Run {
+  SyncEngine* engine = nullptr;
+  std::shared_ptr<SupabaseClient> client;
+  std::optional<QString> userId;
+  UploadBatch batch;
+  std::size_t index = 0;
+  std::optional<Json> payload;
+  std::set<std::string> pruned;
+  QPromise<Result<void, SyncError>> promise;
+
+  const UploadChange& change() const { return batch.changes[index]; }
+};
+
+SupabasePowerSyncConnector::SupabasePowerSyncConnector(SupabasePowerSyncConnectorDependencies dependencies)
+    : deps_(std::move(dependencies)), context_(std::make_unique<QObject>()) {
+  if (!deps_.client) {
+    deps_.client = []() -> std::shared_ptr<SupabaseClient> {
+      auto client = SupabaseService::requireClient();
+      return client.ok() ? client.value() : nullptr;
+    };
+  }
+  if (!deps_.powersyncUrl) deps_.powersyncUrl = [] { return SupabaseService::powersyncUrl(); };
+  if (!deps_.clock) deps_.clock = makeSystemWallClock();
+  rules_ = deps_.rules ? *deps_.rules : UploadRules::standard();
+}
+
+SupabasePowerSyncConnector::~SupabasePowerSyncConnector() = default;
+
+// ---- credentials ----
+
+std::optional<SyncCredentials> SupabasePowerSyncConnector::currentCredentials() const {
+  const std::shared_ptr<SupabaseClient> client = deps_.client();
+  if (!client || !client->auth().currentSession()) return std::nullopt;
+  const std::optional<QString> url = deps_.powersyncUrl();
+  if (!url || url->isEmpty()) return std::nullopt;
+  const AuthSession& session = *client->auth().currentSession();
+  SyncCredentials credentials{url->toStdString(), session.accessToken.toStdString(), std::nullopt};
+  if (session.expiresAt) credentials.expiresAt = DateTime::fromMicrosecondsSinceEpoch(*session.expiresAt * 1000000);
+  return credentials;
+}
+
+QFuture<std::optional<SyncCredentials>> SupabasePowerSyncConnector::fetchCredentials() {
+  const std::shared_ptr<SupabaseClient> client = deps_.client();
+  if (!client || !client->auth().currentSession()) return ready(std::optional<SyncCredentials>());
+  const std::optional<qint64> expiresAt = client->auth().currentSession()->expiresAt;
+  const qint64 nowSeconds = deps_.clock->nowUs() / 1000000;
+  if (expiresAt && *expiresAt < nowSeconds + kCredentialsRefreshMarginSeconds) {
+    return refreshSession(QStringLiteral("token expiring soon"), true).then(context_.get(), [this] {
+      return currentCredentials();
+    });
+  }
+  return ready(currentCredentials());
+}
+
+void SupabasePowerSyncConnector::invalidateCredentials() {
+  // Nothing is cached here; the engine asks again after this.
+  (void)refreshSession(QStringLiteral("PowerSync invalid credentials callback"), false);
+}
+
+QFuture<void> SupabasePowerSyncConnector::refreshSession(const QString& reason, bool logFailures) {
+  if (refreshing_ && !refreshing_->isFinished()) return *refreshing_;
+  const std::shared_ptr<SupabaseClient> client = deps_.client();
+  if (!client) return QtFuture::makeReadyFuture();
+  QFuture<void> flight =
+      client->auth().refreshSession().then(context_.get(), [reason, logFailures](const Result<AuthSession, AuthClientError>& r) {
+        if (!r.ok() && logFailures) {
+          uploadLog(QStringLiteral("[PowerSync] Auth refresh failed (%1): %2").arg(reason, r.error().message));
+        }
+      });
+  refreshing_ = flight;
+  return flight;
+}
+
+// ---- upload ----
+
+QFuture<Result<void, SyncError>> SupabasePowerSyncConnector::uploadData(SyncEngine& engine) {
+  using Outcome = Result<void, SyncError>;
+  const std::shared_ptr<SupabaseClient> client = deps_.client();
+  if (!client) {
+    const SyncError error{"UploadError", "Supabase client not available"};
+    uploadLog(QStringLiteral("[PowerSync] Upload error: %1").arg(QString::fromStdString(error.message)));
+    return ready(Outcome(fail(error)));
+  }
+  // Without a session every request would go as the anonymous role, and the
+  // refusals (42501) would skip the writer's changes for good: wait instead.
+  if (!client->auth().currentSession()) {
+    const SyncError error{"UploadError", "no signed-in session"};
+    uploadLog(QStringLiteral("[PowerSync] Upload error: %1").arg(QString::fromStdString(error.message)));
+    return ready(Outcome(fail(error)));
+  }
+  auto batch = engine.nextUploadBatch(deps_.batchSize);
+  if (!batch) {
+    uploadLog(QStringLiteral("[PowerSync] Upload error: %1").arg(QString::fromStdString(batch.error().describe())));
+    return ready(Outcome(fail(batch.error())));
+  }
+  if (batch.value().empty()) return ready(Outcome());
+
+  auto run = std::make_shared<Run>();
+  run->engine = &engine;
+  run->client = client;
+  if (const auto& session = client->auth().currentSession(); session && !session->user.id.isEmpty()) {
+    run->userId = session->user.id;
+  }
+  run->batch = std::move(batch).value();
+  std::vector<std::pair<std::string, int>> perTable;
+  for (const UploadChange& change : run->batch.changes) {
+    auto it = std::find_if(perTable.begin(), perTable.end(), [&](const auto& p) { return p.first == change.table; });
+    if (it == perTable.end()) perTable.emplace_back(change.table, 1); else ++it->second;
+  }
+  QStringList counts;
+  for (const auto& [table, n] : perTable) counts << QStringLiteral("%1: %2").arg(QString::fromStdString(table)).arg(n);
+  uploadLog(QStringLiteral("[PowerSync] Upload batch: %1 ops — %2").arg(run->batch.changes.size()).arg(counts.join(QStringLiteral(", "))));
+
+  run->promise.start();
+  QFuture<Outcome> result = run->promise.future();
+  advance(run);
+  return result;
+}
+
+void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
+  while (run->index < run->batch.changes.size()) {
+    if (!run->client->auth().currentSession()) {
+      uploadLog(QStringLiteral("[PowerSync] Upload error: the session ended during the upload"));
+      finish(run, SyncError{"UploadError", "the session ended during the upload"});
+      return;
+    }
+    const UploadChange& change = run->change();
+    const std::string op = operationName(change.operation);
+    const QString head = QStringLiteral("[PowerSync] SKIP %1 %2 %3")
+                             .arg(QString::fromLatin1(op.c_str()), QString::fromStdString(change.table),
+                                  QString::fromStdString(change.rowId));
+    const std::string table = lowered(change.table);
+    const bool customKeys = rules_.conflictKeys.count(table) > 0;
+    const std::optional<Json> values =
+        change.values.is_object() && !change.values.empty() ? std::optional<Json>(change.values) : std::nullopt;
+    if (!customKeys && !isValidSyncUuid(change.rowId)) {
+      uploadLog(head + QStringLiteral(": non-UUID id"));
+      SyncAuditLog::instance().recordSkip(values, change.rowId, op, "Non-UUID id; expected UUID for Supabase sync",
+                                          change.table);
+      ++run->index;
+      continue;
+    }
+    std::optional<Json> payload = preparePayload(change, run->userId);
+    if (hasInvalidOwnership(change, payload)) {
+      uploadLog(head + QStringLiteral(": invalid ownership UUID"));
+      SyncAuditLog::instance().recordSkip(values, change.rowId, op, "Invalid ownership reference(s)", change.table);
+      ++run->index;
+      continue;
+    }
+    uploadLog(QStringLiteral("[PowerSync] UPLOAD %1 %2 %3 data_keys=%4")
+                  .arg(QString::fromLatin1(op.c_str()), QString::fromStdString(change.table),
+                       QString::fromStdString(change.rowId), keyList(payload.value_or(Json::object()))));
+    run->payload = std::move(payload);
+    run->pruned.clear();
+    auto request = execute(*run->client, change, run->payload);
+    if (!request) {
+      ++run->index;
+      continue;
+    }
+    send(run, std::move(request));
+    return;
+  }
+  uploadLog(QStringLiteral("[PowerSync] Batch complete: %1 ops processed").arg(run->batch.changes.size()));
+  auto completed = run->engine->completeUploadBatch(run->batch);
+  finish(run, completed ? std::nullopt : std::optional<SyncError>(completed.error()));
+}
+
+void SupabasePowerSyncConnector::send(const std::shared_ptr<Run>& run,
+                                      std::optional<QFuture<Result<void, RestError>>> request) {
+  request->then(context_.get(), [this, run](const RestAnswer& answer) { onAnswer(run, answer); });
+}
+
+void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const RestAnswer& answer) {
+  if (answer.ok()) {
+    ++run->index;
+    advance(run);
+    return;
+  }
+  const RestError& error = answer.error();
+  if (pruneAndRetry(run, error)) return;
+  const UploadChange& change = run->change();
+  const QString table = QString::fromStdString(change.table);
+  if (error.kind == RestErrorKind::server && isFatalUploadCode(error.code)) {
+    const QString op = QString::fromLatin1(operationName(change.operation));
+    QString line = QStringLiteral("[PowerSync] FATAL upload error — skipping operation. Table: %1, Op: %2, Id: %3, Code: %4")
+                       .arg(table, op, QString::fromStdString(change.rowId), *error.code);
+    if (messageIsLoggable(error)) line += QStringLiteral(", Message: ") + error.message;
+    uploadLog(line);
+    const std::optional<Json> values =
+        change.values.is_object() && !change.values.empty() ? std::optional<Json>(change.values) : std::nullopt;
+    SyncAuditLog::instance().recordSkip(values, change.rowId, operationName(change.operation),
+                                        ("Fatal RestError: " + codeAndMessage(error)).toStdString(), change.table);
+    ++run->index;
+    advance(run);
+    return;
+  }
+  logSchemaHint(change.table, error);
+  const QString described = codeAndMessage(error);
+  uploadLog(QStringLiteral("[PowerSync] Retryable upload error: %1 (table: %2)").arg(described, table));
+  uploadLog(QStringLiteral("[PowerSync] Upload error: %1").arg(described));
+  finish(run, SyncError{"RestError", described.toStdString()});
+}
+
+bool SupabasePowerSyncConnector::pruneAndRetry(const std::shared_ptr<Run>& run, const RestError& error) {
+  if (error.code != QStringLiteral("PGRST204") || run->pruned.size() >= kMaxSchemaPrunesPerChange) return false;
+  const UploadChange& change = run->change();
+  const MissingColumn missing = findMissingColumn(fullErrorText(error));
+  if (!missing.column) return false;
+  if (missing.table && !equalsIgnoringCase(*missing.table, change.table)) return false;
+  if (!run->payload || run->payload->empty()) return false;
+  const std::optional<std::string> key = findKey(*run->payload, *missing.column);
+  if (!key || lowered(*missing.column) == "id") return false;
+  const auto optional = rules_.optionalColumns.find(lowered(change.table));
+  if (optional == rules_.optionalColumns.end()) return false;
+  const std::string column = lowered(*missing.column);
+  const bool listed = std::any_of(optional->second.begin(), optional->second.end(),
+                                  [&](const std::string& c) { return lowered(c) == column; });
+  if (!listed || run->pruned.count(column)) return false;
+  run->pruned.insert(column);
+  run->payload->erase(*key);
+  uploadLog(QStringLiteral("[PowerSync] Schema-prune retry: removed `%1` from `%2` payload.")
+                .arg(QString::fromStdString(*missing.column), QString::fromStdString(change.table)));
+  auto request = execute(*run->client, change, run->payload);
+  if (!request) {
+    ++run->index;
+    advance(run);
+  } else {
+    send(run, std::move(request));
+  }
+  return true;
+}
+
+void SupabasePowerSyncConnector::finish(const std::shared_ptr<Run>& run, std::optional<SyncError> failure) {
+  if (failure) {
+    run->promise.addResult(Result<void, SyncError>(fail(*failure)));
+  } else {
+    run->promise.addResult(Result<void, SyncError>());
+  }
+  run->promise.finish();
+}
+
+void SupabasePowerSyncConnector::logSchemaHint(const std::string& table, const RestError& error) {
+  if (error.code != QStringLiteral("PGRST204")) return;
+  if (!hintedTables_.insert(table).second) return;
+  const QString text = fullErrorText(error);
+  const MissingColumn missing = findMissingColumn(text);
+  const QString lower = text.toLower();
+  if (!missing.column && !lower.contains(QLatin1String("projects")) && !lower.contains(QLatin1String("schema cache"))) return;
+  QString line = QStringLiteral("[PowerSync] Schema mismatch hint");
+  if (missing.column && missing.table) {
+    line += QStringLiteral(" (missing `%1.%2`)").arg(QString::fromStdString(*missing.table), QString::fromStdString(*missing.column));
+  } else if (missing.column) {
+    line += QStringLiteral(" (missing column `%1`)").arg(QString::fromStdString(*missing.column));
+  }
+  line += QStringLiteral(": run `NOTIFY pgrst, 'reload schema';` in the Supabase SQL editor, or restart PostgREST from "
+                         "the Supabase dashboard.");
+  uploadLog(line);
+}
+
+// ---- one change ----
+
+std::optional<Json> SupabasePowerSyncConnector::preparePayload(const UploadChange& change,
+                                                               const std::optional<QString>& userId) const {
+  const std::string table = change.table;
+  if (change.operation == UploadOperation::remove && !rules_.conflictKeys.count(lowered(table))) return std::nullopt;
+  Json payload = change.values.is_object() ? change.values : Json::object();
+  if (table == "documents") {
+    payload = *DocumentSyncPayloadAdapter::prepareForWrite(payload);
+    if (auto it = payload.find("metadata_json"); it != payload.end() && it->is_null()) *it = "{}";
+  }
+  if ((table == "projects" || table == "series" || table == "goals") && userId && !userId->isEmpty()) {
+    const std::optional<std::string> key = findKey(payload, "user_id");
+    if (!key || payload[*key].is_null()) payload[key.value_or("user_id")] = userId->toStdString();
+  }
+  if (table == "projects" && change.operation == UploadOperation::put && !payload.contains("deleted_at")) {
+    payload["deleted_at"] = nullptr;
+  }
+  if (payload.empty()) return std::nullopt;
+  return payload;
+}
+
+bool SupabasePowerSyncConnector::hasInvalidOwnership(const UploadChange& change, const std::optional<Json>& payload) const {
+  if (change.rowId.rfind("legacy_", 0) == 0) return true;
+  const auto columns = rules_.ownershipColumns.find(lowered(change.table));
+  if (columns == rules_.ownershipColumns.end() || !payload || payload->empty()) return false;
+  for (const std::string& column : columns->second) {
+    for (auto it = payload->begin(); it != payload->end(); ++it) {
+      if (!equalsIgnoringCase(it.key(), column) || !it->is_string()) continue;
+      const std::string value = it->get<std::string>();
+      if (value.empty()) continue;
+      if (value.rfind("legacy_", 0) == 0 || !isValidSyncUuid(value)) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<QFuture<Result<void, RestError>>> SupabasePowerSyncConnector::execute(
+    SupabaseClient& client, const UploadChange& change, const std::optional<Json>& payload) const {
+  RestClient& rest = client.rest();
+  const QString table = QString::fromStdString(change.table);
+  const QString id = QString::fromStdString(change.rowId);
+  const auto keys = rules_.conflictKeys.find(lowered(change.table));
+  if (keys == rules_.conflictKeys.end()) {
+    switch (change.operation) {
+      case UploadOperation::put: {
+        Json row = Json::object();
+        row["id"] = change.rowId;
+        if (payload) {
+          for (auto it = payload->begin(); it != payload->end(); ++it) {
+            if (it.key() != "id") row[it.key()] = *it;
+          }
+        }
+        return rest.upsert(table, row);
+      }
+      case UploadOperation::patch:
+        return rest.update(table, payload.value_or(Json::object()), {{QStringLiteral("id"), id}});
+      case UploadOperation::remove:
+        return rest.remove(table, {{QStringLiteral("id"), id}});
+    }
+  }
+
+  Json data = payload.value_or(Json::object());
+  data.erase("id");
+  const std::vector<std::string>& keyColumns = keys->second;
+  QStringList target;
+  for (const std::string& key : keyColumns) target << QString::fromStdString(key);
+  // The keys as the data names them, with their values; unset where missing or empty.
+  std::vector<std::optional<std::pair<std::string, Json>>> found;
+  for (const std::string& key : keyColumns) {
+    const std::optional<std::string> name = findKey(data, key);
+    if (name && !data[*name].is_null()) found.emplace_back(std::make_pair(*name, data[*name]));
+    else found.emplace_back(std::nullopt);
+  }
+  const bool allFound = std::all_of(found.begin(), found.end(), [](const auto& f) { return f.has_value(); });
+
+  switch (change.operation) {
+    case UploadOperation::remove: {
+      if (allFound) {
+        RestFilters filters;
+        for (std::size_t i = 0; i < keyColumns.size(); ++i) {
+          filters.append({QString::fromStdString(keyColumns[i]), filterValue(found[i]->second)});
+        }
+        return rest.remove(table, filters);
+      }
+      if (keyColumns.size() == 1) {
+        uploadLog(QStringLiteral("[PowerSync] DELETE %1: conflict keys not in data, falling back to custom-key delete (%2: %3)")
+                      .arg(table, target.first(), id));
+        return rest.remove(table, {{target.first(), id}});
+      }
+      uploadLog(QStringLiteral("[PowerSync] DELETE %1: conflict keys not in data and cannot resolve multi-key fallback (id: %2)")
+                    .arg(table, id));
+      return std::nullopt;
+    }
+    case UploadOperation::patch: {
+      if (data.empty()) {
+        uploadLog(QStringLiteral("[PowerSync] SKIP PATCH %1 %2: empty data").arg(table, id));
+        return std::nullopt;
+      }
+      if (!allFound) {
+        if (keyColumns.size() != 1) {
+          uploadLog(QStringLiteral("[PowerSync] PATCH %1: conflict keys not in opData and cannot resolve multi-key fallback (id: %2)")
+                        .arg(table, id));
+          return std::nullopt;
+        }
+        uploadLog(QStringLiteral("[PowerSync] PATCH %1: conflict keys not in opData, falling back to custom-key update (%2: %3)")
+                      .arg(table, target.first(), id));
+        data[keyColumns.front()] = change.rowId;
+      }
+      return rest.upsert(table, data, target);
+    }
+    case UploadOperation::put: {
+      if (data.empty()) {
+        uploadLog(QStringLiteral("[PowerSync] SKIP PUT %1 %2: empty data").arg(table, id));
+        return std::nullopt;
+      }
+      if (!allFound) {
+        QStringList missing;
+        for (std::size_t i = 0; i < keyColumns.size(); ++i) {
+          if (!found[i]) missing << target[static_cast<int>(i)];
+        }
+        uploadLog(QStringLiteral("[PowerSync] WARN PUT %1 %2: missing conflict keys %3. Data keys: %4")
+                      .arg(table, id, QLatin1Char('[') + missing.join(QStringLiteral(", ")) + QLatin1Char(']'), keyList(data)));
+      }
+      return rest.upsert(table, data, target);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace tellwick::sync

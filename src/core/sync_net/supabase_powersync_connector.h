@@ -1,0 +1,104 @@
+#pragma once
+
+// The bridge from the sync engine's upload queue to the backend's tables:
+// credentials for the sync service, and each queued change sent as an
+// upsert, update or delete. A change the backend can never take is skipped
+// and recorded in the audit log; any other failure fails the upload, the
+// whole batch stays queued and the engine sends it again later, so every
+// request is one that does no harm when repeated. Runs on the UI thread.
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/sync/sync_engine.h"
+
+namespace tellwick {
+class SupabaseClient;
+class WallClock;
+struct RestError;
+}  // namespace tellwick
+
+namespace tellwick::sync {
+
+// The strict RFC 9562 form: the nil and max UUIDs, or 8-4-4-4-12 hexadecimal
+// digits (any case) with a version digit 0-8 and a variant digit 8, 9, a or b.
+bool isValidSyncUuid(std::string_view text);
+// A whole five-character code of class 22 or 23, or exactly "42501".
+bool isFatalUploadCode(const std::optional<QString>& code);
+
+// The column (and its table, when the text names one) that a
+// schema-cache rejection says is missing.
+struct MissingColumn {
+  std::optional<std::string> column;
+  std::optional<std::string> table;
+};
+MissingColumn findMissingColumn(const QString& errorText);
+
+// The fixed tables of the upload rules, by lower-cased table name.
+struct UploadRules {
+  std::map<std::string, std::vector<std::string>> conflictKeys;
+  std::map<std::string, std::vector<std::string>> ownershipColumns;
+  std::map<std::string, std::vector<std::string>> optionalColumns;
+
+  static const UploadRules& standard();
+};
+
+inline constexpr int kMaxSchemaPrunesPerChange = 20;
+inline constexpr qint64 kCredentialsRefreshMarginSeconds = 120;
+
+struct SupabasePowerSyncConnectorDependencies {
+  // Unset: SupabaseService's client (null without one).
+  std::function<std::shared_ptr<SupabaseClient>()> client;
+  // Unset: SupabaseService::powersyncUrl.
+  std::function<std::optional<QString>()> powersyncUrl;
+  std::shared_ptr<WallClock> clock;  // unset: the system clock
+  std::optional<UploadRules> rules;  // unset: UploadRules::standard()
+  int batchSize = 500;
+};
+
+class SupabasePowerSyncConnector final : public SyncConnector {
+ public:
+  explicit SupabasePowerSyncConnector(SupabasePowerSyncConnectorDependencies dependencies = {});
+  ~SupabasePowerSyncConnector() override;
+
+  // None without a client, a session or a sync address; a session that
+  // expires within two minutes is refreshed first.
+  QFuture<std::optional<SyncCredentials>> fetchCredentials() override;
+  void invalidateCredentials() override;
+  // One batch of `engine`'s queue, in order; completes the batch when every
+  // change was sent or skipped.
+  QFuture<Result<void, SyncError>> uploadData(SyncEngine& engine) override;
+
+ private:
+  struct Run;
+
+  QFuture<void> refreshSession(const QString& reason, bool logFailures);
+  std::optional<SyncCredentials> currentCredentials() const;
+  void advance(const std::shared_ptr<Run>& run);
+  void send(const std::shared_ptr<Run>& run, std::optional<QFuture<Result<void, RestError>>> request);
+  void onAnswer(const std::shared_ptr<Run>& run, const Result<void, RestError>& answer);
+  bool pruneAndRetry(const std::shared_ptr<Run>& run, const RestError& error);
+  void finish(const std::shared_ptr<Run>& run, std::optional<SyncError> failure);
+  std::optional<Json> preparePayload(const UploadChange& change, const std::optional<QString>& userId) const;
+  bool hasInvalidOwnership(const UploadChange& change, const std::optional<Json>& payload) const;
+  std::optional<QFuture<Result<void, RestError>>> execute(SupabaseClient& client, const UploadChange& change,
+                                                          const std::optional<Json>& payload) const;
+  void logSchemaHint(const std::string& table, const RestError& error);
+
+  SupabasePowerSyncConnectorDependencies deps_;
+  UploadRules rules_;
+  std::optional<QFuture<void>> refreshing_;
+  std::set<std::string> hintedTables_;
+  std::unique_ptr<QObject> context_;  // continuations die with the connector
+};
+
+}  // namespace tellwick::sync

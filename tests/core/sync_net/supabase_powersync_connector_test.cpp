@@ -1,0 +1,475 @@
+// The upload connector against the test backend: what each queued change
+// becomes on the backend, which changes are skipped and recorded, which
+// failures keep the batch queued, the schema-prune retry and the credentials.
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include "core/backend/supabase_service.h"
+#include "core/sync/sync_audit_log.h"
+#include "core/sync/sync_database.h"
+#include "core/sync/sync_notification_cubit.h"
+#include "core/sync/sync_schema.h"
+#include "core/sync_net/supabase_powersync_connector.h"
+#include "platform/log/debug_log.h"
+#include "platform/secure/in_memory_secure_store.h"
+#include "platform/sql/database.h"
+#include "support/test_server.h"
+#include "support/test_support.h"
+
+namespace tellwick::sync {
+namespace {
+
+using tellwick::testing::TestServer;
+using tellwick::testing::TestTenant;
+using tellwick::testing::waitUntil;
+
+// A value planted in rows and errors; no log line may ever hold it.
+constexpr char kPlanted[] = "planted-7d41-value";
+
+template <class T>
+T awaitResult(QFuture<T> future) {
+  EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 20000));
+  return future.result();
+}
+
+std::string newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+
+// Serves the changes it is given as one batch, and forgets them when completed.
+class QueueDouble final : public SyncEngine {
+ public:
+  std::vector<UploadChange> queue;
+  int completed = 0;
+
+  QFuture<Result<void, SyncError>> connect(std::shared_ptr<SyncConnector>) override { return done(); }
+  QFuture<Result<void, SyncError>> disconnect() override { return done(); }
+  QFuture<Result<void, SyncError>> disconnectAndClear() override { return done(); }
+  PowerSyncStatus status() const override { return {}; }
+  Stream<PowerSyncStatus> statusStream() const override { return statuses_.stream(); }
+  Result<UploadBatch, SyncError> nextUploadBatch(int) override { return UploadBatch{queue}; }
+  Result<void, SyncError> completeUploadBatch(const UploadBatch&) override {
+    queue.clear();
+    ++completed;
+    return {};
+  }
+  Result<std::int64_t, SyncError> uploadQueueLength() override { return static_cast<std::int64_t>(queue.size()); }
+  Subscription onUploadQueueChanged(std::function<void()>) override { return {}; }
+  Result<void, SyncError> queueFullUpload(const std::optional<std::string>&) override { return {}; }
+  QFuture<Result<void, SyncError>> applyDownloaded(std::vector<DownloadedRow>) override { return done(); }
+  Result<void, SyncError> clearSyncedData() override { return {}; }
+
+ private:
+  static QFuture<Result<void, SyncError>> done() { return QtFuture::makeReadyFuture(Result<void, SyncError>()); }
+  StreamController<PowerSyncStatus> statuses_;
+};
+
+UploadChange change(UploadOperation op, const std::string& table, const std::string& id, Json values = Json::object()) {
+  UploadChange c;
+  c.operation = op;
+  c.table = table;
+  c.rowId = id;
+  c.values = std::move(values);
+  return c;
+}
+
+class ConnectorTest : public tellwick::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    tenant = TestServer::tenant();
+    ASSERT_NE(tenant, nullptr);
+    tenant->reset();
+    SyncAuditLog::instance().clearForTesting();
+    SupabaseService::setDependencies({std::make_shared<InMemorySecureStore>(), {}, {}, {}});
+    user = tenant->addUser(QStringLiteral("writer@example.test"));
+  }
+  void TearDown() override {
+    EXPECT_FALSE(log.contains(QString::fromLatin1(kPlanted)));
+    if (!token.isEmpty()) {
+      EXPECT_FALSE(log.contains(token));
+    }
+    connector.reset();
+    SupabaseService::resetForTesting();
+    SupabaseService::setDependencies({});
+  }
+
+  void start(SupabasePowerSyncConnectorDependencies deps = {}) {
+    SupabaseService::resetForTesting();
+    SupabaseService::loadEnvFromText(tenant->envText());
+    ASSERT_TRUE(awaitResult(SupabaseService::initialize()).ok());
+    auto signedIn = awaitResult(client().auth().signInWithPassword(user.email, user.password));
+    ASSERT_TRUE(signedIn.ok());
+    token = signedIn.value().accessToken;
+    connector = std::make_shared<SupabasePowerSyncConnector>(std::move(deps));
+    tenant->sql(QStringLiteral("DELETE FROM projects"));
+  }
+  SupabaseClient& client() { return **SupabaseService::requireClient(); }
+
+  Result<void, SyncError> upload(SyncEngine& engine) { return awaitResult(connector->uploadData(engine)); }
+  Result<void, SyncError> upload() { return upload(engine); }
+
+  std::string ownProject() {
+    const std::string id = newId();
+    tenant->sql(QStringLiteral("INSERT INTO projects (id, user_id, title) VALUES ($1, $2, 'P')"),
+                {QString::fromStdString(id), user.id});
+    return id;
+  }
+  QJsonObject backendRow(const QString& table, const std::string& id) {
+    const QJsonArray rows = tenant->sql(QStringLiteral("SELECT * FROM %1 WHERE id = $1").arg(table),
+                                        {QString::fromStdString(id)});
+    return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+  }
+  // The bodies of requests to a path, oldest first.
+  QList<QJsonObject> sent(const QString& method, const QString& path) {
+    QList<QJsonObject> out;
+    for (const auto& r : tenant->requests()) {
+      const QJsonObject o = r.toObject();
+      if (o.value("method").toString() == method && o.value("path").toString() == path) out << o;
+    }
+    return out;
+  }
+  static QJsonObject bodyOf(const QJsonObject& request) {
+    return QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object();
+  }
+  std::vector<std::string> auditReasons() {
+    std::vector<std::string> out;
+    for (const auto& e : SyncAuditLog::instance().entries()) out.push_back(e.table + " " + e.opId + ": " + e.reason);
+    return out;
+  }
+  void scriptError(const QString& path, int status, const QByteArray& body) {
+    tenant->script({{"path", path}, {"method", "POST"}, {"times", 1},
+                    {"reply", QJsonObject{{"status", status}, {"body", QString::fromUtf8(body)}}}});
+  }
+
+  TestTenant* tenant = nullptr;
+  testing::TestUser user;
+  QString token;
+  LogCapture log;
+  std::shared_ptr<SupabasePowerSyncConnector> connector;
+  QueueDouble engine;
+};
+
+TEST(SyncUuid, OnlyTheStrictFormCounts) {
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"00000000-0000-0000-0000-000000000000", true},
+      {"ffffffff-ffff-ffff-ffff-ffffffffffff", true},
+      {"6ba7b810-9dad-01d1-80b4-00c04fd430c8", true},   // version 0
+      {"6ba7b810-9dad-81d1-b0b4-00c04fd430c8", true},   // version 8, variant b
+      {"6BA7B810-9DAD-41D1-A0B4-00C04FD430C8", true},   // upper case
+      {"6ba7b810-9dad-91d1-80b4-00c04fd430c8", false},  // version 9
+      {"6ba7b810-9dad-41d1-c0b4-00c04fd430c8", false},  // variant c
+      {"6ba7b8109dad41d180b400c04fd430c8", false},
+      {"6ba7b810-9dad-41d1-80b4-00c04fd430c", false},
+      {"6ba7b810-9dad-41d1-80b4-00c04fd430cg", false},
+      {"legacy_12", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isValidSyncUuid(c.text), c.valid) << c.text;
+}
+
+TEST(SyncUploadCodes, FatalCodesAreWholeClass22And23CodesAnd42501) {
+  struct Case {
+    std::optional<QString> code;
+    bool fatal;
+  };
+  const Case cases[] = {{QStringLiteral("23505"), true}, {QStringLiteral("22P02"), true}, {QStringLiteral("42501"), true},
+                        {QStringLiteral("42883"), false}, {QStringLiteral("2350"), false}, {QStringLiteral("235050"), false},
+                        {QStringLiteral("PGRST204"), false}, {std::nullopt, false}};
+  for (const Case& c : cases) EXPECT_EQ(isFatalUploadCode(c.code), c.fatal) << c.code.value_or("none").toStdString();
+}
+
+TEST(SyncUploadSchemaText, TheMissingColumnIsFoundInEitherForm) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> column, table;
+  };
+  const Case cases[] = {
+      {"Could not find the 'folder_type' column of 'documents' in the schema cache", "folder_type", "documents"},
+      {"Could not find the \"documents.icon\" column of 'x' in the schema cache", "icon", "documents"},
+      {"column \"depth\" does not exist on table 'documents'", "depth", "documents"},
+      {"COLUMN 'public.projects.author' is unknown", "author", "projects"},
+      {"column 'word_count' is unknown", "word_count", std::nullopt},
+      {"nothing to see", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const MissingColumn found = findMissingColumn(QString::fromLatin1(c.text));
+    EXPECT_EQ(found.column, c.column) << c.text;
+    EXPECT_EQ(found.table, c.table) << c.text;
+  }
+}
+
+TEST_F(ConnectorTest, DocumentsAndProjectsReachTheBackendInItsShape) {
+  start();
+  const std::string project = ownProject();
+  const std::string withObject = newId(), withMarkdown = newId(), newProject = newId(), keptOwner = newId();
+  const Json document = {{"type", "doc"}, {"content", Json::array({{{"text", kPlanted}}})}};
+  engine.queue = {
+      change(UploadOperation::put, "documents", withObject,
+             {{"project_id", project}, {"content", document}, {"metadata_json", nullptr}}),
+      change(UploadOperation::put, "documents", withMarkdown, {{"project_id", project}, {"content_markdown", "# Hi"}}),
+      change(UploadOperation::put, "projects", newProject, {{"title", kPlanted}}),
+      // An empty text is a value: it goes as it is, and the backend refuses the row for it.
+      change(UploadOperation::put, "projects", keptOwner, {{"title", "Mine"}, {"user_id", ""}}),
+  };
+  ASSERT_TRUE(upload().ok());
+  EXPECT_EQ(engine.completed, 1);
+
+  const QJsonObject objectRow = backendRow("documents", withObject);
+  EXPECT_EQ(objectRow.value("content").toString().toStdString(), dumpJson(document));
+  EXPECT_EQ(objectRow.value("content_markdown").toString().toStdString(), dumpJson(document));
+  EXPECT_EQ(objectRow.value("metadata_json").toString(), "{}");
+
+  const QList<QJsonObject> puts = sent("POST", "/rest/v1/documents");
+  ASSERT_EQ(puts.size(), 2);
+  const QJsonObject markdown = bodyOf(puts[1]);
+  EXPECT_EQ(markdown.value("content").toString(), "# Hi");
+  EXPECT_EQ(markdown.value("content_version").toInt(-1), 0);
+  EXPECT_FALSE(bodyOf(puts[0]).contains("content_version"));
+
+  const QList<QJsonObject> projects = sent("POST", "/rest/v1/projects");
+  ASSERT_EQ(projects.size(), 2);
+  const QJsonObject fresh = bodyOf(projects[0]);
+  EXPECT_TRUE(fresh.contains("deleted_at") && fresh.value("deleted_at").isNull());
+  EXPECT_EQ(fresh.value("user_id").toString(), user.id);
+  EXPECT_EQ(backendRow("projects", newProject).value("user_id").toString(), user.id);
+  EXPECT_EQ(bodyOf(projects[1]).value("user_id").toString(QStringLiteral("unset")), "");
+  EXPECT_EQ(auditReasons().size(), 1u);
+}
+
+TEST_F(ConnectorTest, ChangesTheBackendCanNeverTakeAreSkippedAndRecorded) {
+  start();
+  SyncNotificationCubit notifications;
+  const std::string project = ownProject();
+  const Json tagLink = {{"document_id", newId()}, {"tag_id", newId()}, {"project_id", project}};
+  engine.queue = {
+      change(UploadOperation::put, "documents", "doc-1", {{"project_id", project}, {"title", kPlanted}}),
+      change(UploadOperation::put, "document_tags", "doc-1", tagLink),
+      change(UploadOperation::put, "comments", newId(), {{"document_id", "legacy_abc"}, {"project_id", project}}),
+      change(UploadOperation::put, "comments", newId(), {{"document_id", "not-a-uuid"}}),
+      change(UploadOperation::remove, "document_tags", "legacy_9"),
+  };
+  const std::string legacyComment = engine.queue[2].rowId, badComment = engine.queue[3].rowId;
+  ASSERT_TRUE(upload().ok());
+  EXPECT_EQ(auditReasons(), (std::vector<std::string>{
+                                "documents doc-1: Non-UUID id; expected UUID for Supabase sync",
+                                "comments " + legacyComment + ": Invalid ownership reference(s)",
+                                "comments " + badComment + ": Invalid ownership reference(s)",
+                                "document_tags legacy_9: Invalid ownership reference(s)",
+                            }));
+  EXPECT_TRUE(log.contains("[PowerSync] SKIP put documents doc-1: non-UUID id"));
+  EXPECT_TRUE(log.contains(QStringLiteral("[PowerSync] SKIP put comments %1: invalid ownership UUID")
+                               .arg(QString::fromStdString(legacyComment))));
+  EXPECT_EQ(sent("POST", "/rest/v1/documents").size(), 0);
+  EXPECT_EQ(sent("POST", "/rest/v1/document_tags").size(), 1);
+  EXPECT_EQ(sent("POST", "/rest/v1/comments").size(), 0);
+  EXPECT_EQ(notifications.state().notifications.size(), 4u);
+  EXPECT_FALSE(SyncAuditLog::instance().entries().back().data.has_value());
+}
+
+TEST_F(ConnectorTest, FatalCodesSkipOneChangeAndOtherFailuresKeepTheBatch) {
+  start();
+  const std::string project = ownProject();
+  const std::string foreign = newId();
+  tenant->sql(QStringLiteral("INSERT INTO projects (id, user_id, title) VALUES ($1, $2, 'Theirs')"),
+              {QString::fromStdString(foreign), QUuid::createUuid().toString(QUuid::WithoutBraces)});
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    Json values;
+    bool completes;
+    QString logged;
+  };
+  const Case cases[] = {
+      {"a unique violation", [&] { scriptError("/rest/v1/documents", 409,
+                                               R"({"code":"23505","message":"duplicate key value violates unique constraint","details":"Key (token)=(planted-7d41-value) already exists."})"); },
+       {{"project_id", project}}, true,
+       "[PowerSync] FATAL upload error — skipping operation. Table: documents, Op: put, Id: %1, Code: 23505, "
+       "Message: duplicate key value violates unique constraint"},
+      {"a value the column cannot hold", [] {}, {{"project_id", project}, {"word_count", kPlanted}}, true,
+       "[PowerSync] FATAL upload error — skipping operation. Table: documents, Op: put, Id: %1, Code: 22P02"},
+      {"another user's project", [] {}, {{"project_id", foreign}}, true,
+       "[PowerSync] FATAL upload error — skipping operation. Table: documents, Op: put, Id: %1, Code: 42501"},
+      {"an unknown function", [&] { scriptError("/rest/v1/documents", 404,
+                                               R"({"code":"42883","message":"function does not exist"})"); },
+       {{"project_id", project}}, false,
+       "[PowerSync] Retryable upload error: 42883 function does not exist (table: documents)"},
+      {"a proxy's page", [&] { scriptError("/rest/v1/documents", 502, "<html>Bad gateway</html>"); },
+       {{"project_id", project}}, false, "[PowerSync] Upload error: HTTP 502"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncAuditLog::instance().clearForTesting();
+    SyncNotificationCubit notifications;
+    engine.completed = 0;
+    c.arrange();
+    const std::string failing = newId(), after = newId();
+    engine.queue = {change(UploadOperation::put, "documents", failing, c.values),
+                    change(UploadOperation::put, "documents", after, {{"project_id", project}})};
+    const auto outcome = upload();
+    EXPECT_EQ(outcome.ok(), c.completes);
+    EXPECT_TRUE(log.contains(c.logged.contains("%1") ? c.logged.arg(QString::fromStdString(failing)) : c.logged));
+    if (c.completes) {
+      EXPECT_EQ(engine.completed, 1);
+      ASSERT_EQ(SyncAuditLog::instance().entries().size(), 1u);
+      EXPECT_EQ(SyncAuditLog::instance().entries().front().reason.rfind("Fatal RestError: ", 0), 0u);
+      ASSERT_EQ(notifications.state().notifications.size(), 1u);
+      EXPECT_EQ(notifications.state().notifications.front().title, "Sync failed: documents");
+      EXPECT_FALSE(backendRow("documents", after).isEmpty());
+    } else {
+      EXPECT_EQ(engine.completed, 0);
+      EXPECT_EQ(engine.queue.size(), 2u);
+      EXPECT_TRUE(SyncAuditLog::instance().entries().empty());
+      EXPECT_TRUE(backendRow("documents", after).isEmpty());
+    }
+    tenant->clearScripts();
+  }
+}
+
+TEST_F(ConnectorTest, AColumnTheBackendLacksIsPrunedOnlyWhenItIsOptional) {
+  start();
+  const std::string project = ownProject();
+  tenant->dropColumn("documents", "folder_type");
+  const std::string pruned = newId();
+  engine.queue = {change(UploadOperation::put, "documents", pruned,
+                         {{"project_id", project}, {"title", "T"}, {"folder_type", "draft"}})};
+  ASSERT_TRUE(upload().ok());
+  EXPECT_TRUE(log.contains("[PowerSync] Schema-prune retry: removed `folder_type` from `documents` payload."));
+  EXPECT_EQ(backendRow("documents", pruned).value("title").toString(), "T");
+
+  tenant->dropColumn("documents", "title");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    engine.queue = {change(UploadOperation::put, "documents", newId(), {{"project_id", project}, {"title", "T"}})};
+    EXPECT_FALSE(upload().ok());
+  }
+  int hints = 0;
+  for (const QString& line : log.lines()) hints += line.contains("[PowerSync] Schema mismatch hint (missing `documents.title`)");
+  EXPECT_EQ(hints, 1);
+  EXPECT_TRUE(log.contains(
+      "run `NOTIFY pgrst, 'reload schema';` in the Supabase SQL editor, or restart PostgREST from the Supabase dashboard."));
+}
+
+TEST_F(ConnectorTest, AtMostTwentyColumnsArePrunedFromOneChange) {
+  const std::vector<std::string> columns = {
+      "parent_id", "synopsis", "icon", "sort_order", "depth", "is_expanded", "is_folder",
+      "include_in_compile", "document_type", "status", "label", "word_count", "character_count",
+      "target_word_count", "folder_type", "created_at", "updated_at", "local_version", "is_deleted",
+      "deleted_at", "metadata_json"};
+  UploadRules rules = UploadRules::standard();
+  rules.optionalColumns["documents"] = columns;
+  SupabasePowerSyncConnectorDependencies deps;
+  deps.rules = rules;
+  start(deps);
+  const std::string project = ownProject();
+  Json values = {{"project_id", project}};
+  for (const std::string& column : columns) {
+    tenant->dropColumn("documents", QString::fromStdString(column));
+    values[column] = column.find("_count") != std::string::npos ? Json(1) : Json("x");
+  }
+  engine.queue = {change(UploadOperation::put, "documents", newId(), values)};
+  EXPECT_FALSE(upload().ok());
+  int prunes = 0;
+  for (const QString& line : log.lines()) prunes += line.contains("[PowerSync] Schema-prune retry: removed");
+  EXPECT_EQ(prunes, kMaxSchemaPrunesPerChange);
+  EXPECT_EQ(sent("POST", "/rest/v1/documents").size(), kMaxSchemaPrunesPerChange + 1);
+}
+
+TEST_F(ConnectorTest, DeletesByCustomKeysFallBackOnlyWhereOneKeyNamesTheRow) {
+  start();
+  // The key column is a number here, so the fallback needs a row id that is one.
+  const std::string message = "17", link = newId();
+  engine.queue = {change(UploadOperation::remove, "document_tags", link),
+                  change(UploadOperation::remove, "chat_messages", message)};
+  ASSERT_TRUE(upload().ok());
+  EXPECT_TRUE(log.contains(QStringLiteral("[PowerSync] DELETE document_tags: conflict keys not in data and cannot resolve "
+                                          "multi-key fallback (id: %1)").arg(QString::fromStdString(link))));
+  EXPECT_TRUE(sent("DELETE", "/rest/v1/document_tags").isEmpty());
+  const QList<QJsonObject> deletes = sent("DELETE", "/rest/v1/chat_messages");
+  ASSERT_EQ(deletes.size(), 1);
+  EXPECT_EQ(deletes[0].value("query").toObject().value("row_id").toString(), "eq." + QString::fromStdString(message));
+  EXPECT_TRUE(log.contains(QStringLiteral("[PowerSync] DELETE chat_messages: conflict keys not in data, falling back to "
+                                          "custom-key delete (row_id: %1)").arg(QString::fromStdString(message))));
+}
+
+TEST_F(ConnectorTest, ASessionCloseToItsExpiryIsRefreshedBeforeItsCredentialsGoOut) {
+  struct Case {
+    int lifetimeSeconds;
+    int refreshes;
+  };
+  for (const Case c : {Case{90, 1}, Case{600, 0}}) {
+    SCOPED_TRACE(c.lifetimeSeconds);
+    tenant->reset();
+    user = tenant->addUser(QStringLiteral("writer@example.test"));
+    tenant->settings({{"token_lifetime", c.lifetimeSeconds}});
+    start();
+    const auto credentials = awaitResult(connector->fetchCredentials());
+    ASSERT_TRUE(credentials.has_value());
+    int refreshes = 0;
+    for (const auto& r : sent("POST", "/auth/v1/token")) {
+      refreshes += r.value("query").toObject().value("grant_type").toString() == "refresh_token";
+    }
+    EXPECT_EQ(refreshes, c.refreshes);
+    const AuthSession& session = *client().auth().currentSession();
+    EXPECT_EQ(credentials->endpoint, tenant->powersyncUrl().toStdString());
+    EXPECT_EQ(credentials->token, session.accessToken.toStdString());
+    ASSERT_TRUE(credentials->expiresAt.has_value());
+    EXPECT_EQ(credentials->expiresAt->microsecondsSinceEpoch(), *session.expiresAt * 1000000);
+    token = session.accessToken;
+  }
+}
+
+TEST_F(ConnectorTest, WithoutAClientNothingIsUploadedAndNoCredentialsAreGiven) {
+  SupabasePowerSyncConnectorDependencies deps;
+  deps.client = [] { return std::shared_ptr<SupabaseClient>(); };
+  SupabasePowerSyncConnector offline(deps);
+  engine.queue = {change(UploadOperation::put, "projects", newId(), {{"title", "P"}})};
+  const auto outcome = awaitResult(offline.uploadData(engine));
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().message, "Supabase client not available");
+  EXPECT_EQ(engine.queue.size(), 1u);
+  EXPECT_FALSE(awaitResult(offline.fetchCredentials()).has_value());
+}
+
+TEST_F(ConnectorTest, AfterSignOutNothingIsSentAndTheChangesStayQueued) {
+  start();
+  const std::string project = ownProject();
+  ASSERT_TRUE(awaitResult(client().auth().signOut()).ok());
+  const int before = static_cast<int>(tenant->requests().size());
+  engine.queue = {change(UploadOperation::put, "documents", newId(), {{"project_id", project}})};
+  EXPECT_FALSE(upload().ok());
+  EXPECT_EQ(engine.queue.size(), 1u);
+  EXPECT_TRUE(SyncAuditLog::instance().entries().empty());
+  EXPECT_EQ(static_cast<int>(tenant->requests().size()), before);
+}
+
+TEST_F(ConnectorTest, AFailedBatchStaysQueuedAndIsSentAgainWithoutHarm) {
+  start();
+  auto handle = plaintextDatabaseFactory(powerSyncSchema(), path("db"));
+  ASSERT_TRUE(handle->initialize());
+  std::shared_ptr<SyncDatabase> database(std::move(handle));
+  LocalSyncEngine local(database);
+  sql::Database& db = database->connection();
+  const std::string project = newId(), tag = newId();
+  ASSERT_TRUE(db.execute("INSERT INTO projects (id, title) VALUES ('" + project + "', 'P')"));
+  ASSERT_TRUE(db.execute("INSERT INTO documents (id, project_id, title) VALUES ('old-doc', '" + project + "', 'D')"));
+  ASSERT_TRUE(db.execute("INSERT INTO tags (id, project_id, name) VALUES ('" + tag + "', '" + project + "', 'T')"));
+  scriptError("/rest/v1/tags", 404, R"({"code":"42883","message":"function does not exist"})");
+
+  EXPECT_FALSE(upload(local).ok());
+  EXPECT_EQ(local.uploadQueueLength().value(), 3);
+  EXPECT_EQ(SyncAuditLog::instance().entries().size(), 1u);
+
+  ASSERT_TRUE(upload(local).ok());
+  EXPECT_EQ(local.uploadQueueLength().value(), 0);
+  EXPECT_EQ(auditReasons(), (std::vector<std::string>(2, "documents old-doc: Non-UUID id; expected UUID for Supabase sync")));
+  EXPECT_EQ(sent("POST", "/rest/v1/projects").size(), 2);
+  EXPECT_EQ(tenant->sql("SELECT count(*) AS n FROM projects WHERE id = $1", {QString::fromStdString(project)})
+                .first().toObject().value("n").toInt(), 1);
+  EXPECT_FALSE(backendRow("tags", tag).isEmpty());
+}
+
+}  // namespace
+}  // namespace tellwick::sync
