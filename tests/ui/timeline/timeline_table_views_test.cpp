@@ -167,6 +167,11 @@ TEST_F(TimelineTableViewsTest, ListCardsAreNamedTappableAndCappedAtDesktopWidths
   EXPECT_EQ(view->toolTipAt(QPoint(long_.right() - 12 - 8, long_.top() + 12 + 20)), "Optional event");
   EXPECT_EQ(view->toolTipAt(storm.center()), "");
 
+  // The card is painted in its own colour, the stripe in grey for a colour text that does not parse.
+  const QImage shot = view->list()->viewport()->grab().toImage();
+  EXPECT_NE(shot.pixelColor(storm.center()), shot.pixelColor(storm.left() - 10, storm.center().y()));
+  EXPECT_EQ(shot.pixelColor(storm.left() + 3, storm.center().y()), QColor(0x9E, 0x9E, 0x9E));
+
   QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, storm.center());
   // Outside the card (the side padding) nothing opens.
   QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, QPoint(storm.left() - 10, storm.center().y()));

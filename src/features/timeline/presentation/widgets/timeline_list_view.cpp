@@ -535,6 +535,8 @@ TimelineListView::TimelineListView(ThemeData theme, std::function<void(const Tim
   emptyColumn->addStretch(1);
 
   frame_ = new QWidget(stack_);
+  // The list is placed by hand inside the frame, whenever the frame's size changes.
+  frame_->installEventFilter(this);
   list_ = new List(this, frame_);
   list_->setObjectName(QStringLiteral("timelineList"));
   list_->setAccessibleName(QStringLiteral("Timeline events"));
@@ -581,6 +583,11 @@ int TimelineListView::contentWidth() const { return delegate_->contentWidth; }
 void TimelineListView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeList();
+}
+
+bool TimelineListView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == frame_ && event->type() == QEvent::Resize) placeList();
+  return QWidget::eventFilter(watched, event);
 }
 
 void TimelineListView::placeList() {

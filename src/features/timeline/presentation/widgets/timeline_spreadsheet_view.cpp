@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <numeric>
 
 #include "core/utils/responsive.h"
@@ -440,8 +441,9 @@ void TimelineSpreadsheetView::measureColumns() {
   const int spacing = breakpointOf(this) == Breakpoint::mobile ? 16 : 24;
   delegate_->spacing = spacing;
   const QFontMetrics headerMetrics(table_->horizontalHeader()->font());
-  const QFontMetrics title(delegate_->titleFont());
-  const QFontMetrics small(delegate_->smallFont());
+  // Fractional advances, rounded up: a width rounded down would cut the widest text.
+  const QFontMetricsF title(delegate_->titleFont(), table_->viewport());
+  const QFontMetricsF small(delegate_->smallFont(), table_->viewport());
   std::array<int, kSheetColumns> widths{};
   for (int c = 0; c < kSheetColumns; ++c) widths[c] = headerMetrics.horizontalAdvance(QString::fromLatin1(kSheetHeaders[c])) + 20;
   widths[sheetColumn(TimelineSortColumn::required)] = std::max(widths[sheetColumn(TimelineSortColumn::required)], 18);
@@ -450,8 +452,8 @@ void TimelineSpreadsheetView::measureColumns() {
     for (int c = 0; c < kSheetColumns; ++c) {
       if (c == sheetColumn(TimelineSortColumn::required)) continue;
       if (kSheetCaps[c] > 0 && widths[c] >= kSheetCaps[c]) continue;
-      const QFontMetrics& m = c == 0 ? title : small;
-      int w = m.horizontalAdvance(model_->text(row, c));
+      const QFontMetricsF& m = c == 0 ? title : small;
+      int w = static_cast<int>(std::ceil(m.horizontalAdvance(model_->text(row, c)))) + 1;
       if (c == sheetColumn(TimelineSortColumn::plotline)) w += 16;
       widths[c] = std::max(widths[c], w);
     }
