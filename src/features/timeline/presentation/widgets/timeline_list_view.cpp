@@ -538,6 +538,9 @@ TimelineListView::TimelineListView(ThemeData theme, std::function<void(const Tim
   // The list is placed by hand inside the frame, whenever the frame's size changes.
   frame_->installEventFilter(this);
   list_ = new List(this, frame_);
+  // Cards are laid out for the viewport's width, whatever changed it (a
+  // resize, the scroll bar coming or going).
+  list_->viewport()->installEventFilter(this);
   list_->setObjectName(QStringLiteral("timelineList"));
   list_->setAccessibleName(QStringLiteral("Timeline events"));
   list_->setFrameShape(QFrame::NoFrame);
@@ -586,8 +589,20 @@ void TimelineListView::resizeEvent(QResizeEvent* event) {
 }
 
 bool TimelineListView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == frame_ && event->type() == QEvent::Resize) placeList();
+  if (event->type() == QEvent::Resize) {
+    if (watched == frame_) placeList();
+    if (watched == list_->viewport()) relayout();
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+void TimelineListView::relayout() {
+  const int content = list_->viewport()->width();
+  const int padding = sidePadding();
+  if (content == delegate_->contentWidth && padding == delegate_->padding) return;
+  delegate_->contentWidth = content;
+  delegate_->padding = padding;
+  list_->doItemsLayout();
 }
 
 void TimelineListView::placeList() {
@@ -595,13 +610,7 @@ void TimelineListView::placeList() {
   const bool capped = compareBreakpoints(breakpointOf(this), Breakpoint::desktop) >= 0;
   const int w = capped ? std::min(available, kListMaxWidth) : available;
   list_->setGeometry((available - w) / 2, 0, w, frame_->height() > 0 ? frame_->height() : height());
-  const int content = list_->viewport()->width();
-  const int padding = sidePadding();
-  if (content != delegate_->contentWidth || padding != delegate_->padding) {
-    delegate_->contentWidth = content;
-    delegate_->padding = padding;
-    list_->doItemsLayout();
-  }
+  relayout();
 }
 
 QRect TimelineListView::cardRectOf(const QModelIndex& index) const {

@@ -102,6 +102,7 @@ class TimelineListView : public QWidget {
   void tap(int row);
   QRect cardRectOf(const QModelIndex& index) const;
   void placeList();
+  void relayout();
 
   ThemeData theme_;
   std::function<void(const TimelineEventEntity&)> onEventTap_;
