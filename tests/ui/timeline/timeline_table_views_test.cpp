@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -197,6 +198,17 @@ TEST_F(TimelineTableViewsTest, AListOfThousandsOfUndatedEventsBuildsNoWidgetPerE
   QApplication::processEvents();
   EXPECT_EQ(view->findChildren<QWidget*>().size(), before);
   EXPECT_EQ(view->list()->model()->rowCount(), 3001);
+
+  // The screen hands the same events again after every change of its
+  // sources; a writer scrolled down stays where they were.
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  view->list()->verticalScrollBar()->setValue(4000);
+  ASSERT_EQ(view->list()->verticalScrollBar()->value(), 4000);
+  view->setInput(input);
+  EXPECT_EQ(view->list()->verticalScrollBar()->value(), 4000);
+  input.events[5].title = "Renamed";
+  view->setInput(input);
+  EXPECT_EQ(view->list()->verticalScrollBar()->value(), 4000);
 }
 
 // --- spreadsheet ---

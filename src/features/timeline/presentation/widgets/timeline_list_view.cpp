@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -569,10 +570,15 @@ TimelineListView::TimelineListView(ThemeData theme, std::function<void(const Tim
 TimelineListView::~TimelineListView() = default;
 
 void TimelineListView::setInput(TimelineListInput input) {
+  // The screen renders again on every change of its sources or state.
+  if (input == input_ && model_->rows() > 0) return;
+  const int scrolled = list_->verticalScrollBar()->value();
   input_ = std::move(input);
   model_->reset(input_);
   stack_->setCurrentWidget(input_.events.empty() ? empty_ : frame_);
   placeList();
+  list_->doItemsLayout();
+  list_->verticalScrollBar()->setValue(scrolled);
 }
 
 bool TimelineListView::isShowingEmptyState() const { return stack_->currentWidget() == empty_; }

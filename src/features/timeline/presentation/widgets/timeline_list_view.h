@@ -66,6 +66,8 @@ struct TimelineListInput {
   NamesById plotlineColors;  // colour texts
   NamesById plotlineNames;
   CalendarsById calendarsById;
+
+  friend bool operator==(const TimelineListInput&, const TimelineListInput&) = default;
 };
 
 class TimelineListView : public QWidget {
@@ -76,6 +78,8 @@ class TimelineListView : public QWidget {
                    QWidget* parent = nullptr);
   ~TimelineListView() override;
 
+  // A new input keeps the scroll position as far as the new rows reach; an
+  // equal one changes nothing.
   void setInput(TimelineListInput input);
   const TimelineListInput& input() const { return input_; }
 

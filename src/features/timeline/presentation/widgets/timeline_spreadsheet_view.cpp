@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -390,6 +391,9 @@ TimelineSpreadsheetView::TimelineSpreadsheetView(ThemeData theme,
 TimelineSpreadsheetView::~TimelineSpreadsheetView() = default;
 
 void TimelineSpreadsheetView::setInput(TimelineSpreadsheetInput input) {
+  // The screen renders again on every change of its sources or state.
+  if (input == input_ && !input_.events.empty()) return;
+  const int scrolled = table_->verticalScrollBar()->value();
   input_ = std::move(input);
   const QString name = QStringLiteral("Timeline spreadsheet with %1 events").arg(input_.events.size());
   setAccessibleName(name);
@@ -398,6 +402,7 @@ void TimelineSpreadsheetView::setInput(TimelineSpreadsheetInput input) {
   resort();
   measureColumns();
   placeTable();
+  table_->verticalScrollBar()->setValue(scrolled);
 }
 
 void TimelineSpreadsheetView::onSort(TimelineSortColumn column, bool ascending) {

@@ -29,6 +29,8 @@ struct TimelineSpreadsheetInput {
   NamesById plotlineColors;  // colour texts
   NamesById plotlineNames;
   CalendarsById calendarsById;
+
+  friend bool operator==(const TimelineSpreadsheetInput&, const TimelineSpreadsheetInput&) = default;
 };
 
 // In column order; a value is its column's index.
