@@ -15,6 +15,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "core/theme/app_theme.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/horizontal_scroll_hint.h"
@@ -187,6 +189,33 @@ TEST_F(TimelineTableViewsTest, ListCardsAreNamedTappableAndCappedAtDesktopWidths
   view->setInput({});
   EXPECT_TRUE(view->isShowingEmptyState());
   EXPECT_EQ(view->emptyState()->accessibleName(), "No timeline events to display");
+}
+
+TEST_F(TimelineTableViewsTest, ACardShowsOnlyTheRowsItsEventHas) {
+  // Heights against a bare card: a row adds its gap and its line.
+  struct Case {
+    const char* name;
+    std::function<void(TimelineEventEntity&)> change;
+    bool taller;
+  };
+  const std::vector<Case> cases = {
+      {"an empty duration still shows the timer row", [](auto& e) { e.duration = ""; }, true},
+      {"a plotline that names nothing shows no plotline row", [](auto& e) { e.plotlineId = "gone"; }, false},
+      {"a known plotline shows its row", [](auto& e) { e.plotlineId = "pl"; }, true},
+      {"a connection shows its count", [](auto& e) { e.connections = {{"x", ""}}; }, true},
+  };
+  auto* view = host(std::make_unique<TimelineListView>(AppTheme::lightTheme(), nullptr));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimelineListInput input;
+    input.plotlineNames = {{"pl", "Main"}};
+    TimelineEventEntity changed = dated("changed", std::nullopt);
+    c.change(changed);
+    input.events = {dated("bare", std::nullopt), changed};
+    view->setInput(input);
+    QApplication::processEvents();
+    EXPECT_EQ(view->cardRect("changed").height() > view->cardRect("bare").height(), c.taller);
+  }
 }
 
 TEST_F(TimelineTableViewsTest, AListOfThousandsOfUndatedEventsBuildsNoWidgetPerEvent) {
