@@ -149,6 +149,25 @@ std::string timelineConnectionCount(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " connection" : " connections");
 }
 
+QWidget* timelineNoMatchState(const QString& iconName, const ThemeData& theme, QWidget* parent) {
+  auto* empty = new QWidget(parent);
+  empty->setAccessibleName(QStringLiteral("No timeline events to display"));
+  auto* column = new QVBoxLayout(empty);
+  column->setSpacing(12);
+  column->addStretch(1);
+  QLabel* icon = formIconLabel(iconName, 48, empty);
+  QPalette pal = icon->palette();
+  pal.setColor(QPalette::WindowText, theme.colorScheme.outline);
+  icon->setPalette(pal);
+  column->addWidget(icon, 0, Qt::AlignCenter);
+  TextStyle message = theme.textTheme.bodyLarge;
+  message.color = theme.colorScheme.outline;
+  column->addWidget(styledLabel(QStringLiteral("No events match the current filters"), message, empty), 0,
+                    Qt::AlignCenter);
+  column->addStretch(1);
+  return empty;
+}
+
 // --- model ---
 
 class TimelineListView::Model : public QAbstractListModel {
@@ -519,21 +538,7 @@ TimelineListView::TimelineListView(ThemeData theme, std::function<void(const Tim
   stack_ = new QStackedWidget(this);
   column->addWidget(stack_);
 
-  empty_ = new QWidget(stack_);
-  empty_->setAccessibleName(QStringLiteral("No timeline events to display"));
-  auto* emptyColumn = new QVBoxLayout(empty_);
-  emptyColumn->setSpacing(12);
-  emptyColumn->addStretch(1);
-  QLabel* icon = formIconLabel(QStringLiteral("view_list"), 48, empty_);
-  QPalette pal = icon->palette();
-  pal.setColor(QPalette::WindowText, theme_.colorScheme.outline);
-  icon->setPalette(pal);
-  emptyColumn->addWidget(icon, 0, Qt::AlignCenter);
-  TextStyle message = theme_.textTheme.bodyLarge;
-  message.color = theme_.colorScheme.outline;
-  emptyColumn->addWidget(styledLabel(QStringLiteral("No events match the current filters"), message, empty_), 0,
-                         Qt::AlignCenter);
-  emptyColumn->addStretch(1);
+  empty_ = timelineNoMatchState(QStringLiteral("view_list"), theme_, stack_);
 
   frame_ = new QWidget(stack_);
   // The list is placed by hand inside the frame, whenever the frame's size changes.

@@ -59,6 +59,10 @@ QStringList timelineWrappedText(const QString& text, const QFont& font, double w
 // "1 connection", "2 connections".
 std::string timelineConnectionCount(std::size_t count);
 
+// The centred icon and "No events match the current filters" of the List
+// and Spreadsheet views.
+QWidget* timelineNoMatchState(const QString& iconName, const ThemeData& theme, QWidget* parent);
+
 struct TimelineListInput {
   std::vector<TimelineEventEntity> events;  // filtered, in timeline order
   NamesById characterNames;

@@ -328,21 +328,7 @@ TimelineSpreadsheetView::TimelineSpreadsheetView(ThemeData theme,
   stack_ = new QStackedWidget(this);
   column->addWidget(stack_);
 
-  empty_ = new QWidget(stack_);
-  empty_->setAccessibleName(QStringLiteral("No timeline events to display"));
-  auto* emptyColumn = new QVBoxLayout(empty_);
-  emptyColumn->setSpacing(12);
-  emptyColumn->addStretch(1);
-  QLabel* icon = formIconLabel(QStringLiteral("table_chart"), 48, empty_);
-  QPalette pal = icon->palette();
-  pal.setColor(QPalette::WindowText, theme_.colorScheme.outline);
-  icon->setPalette(pal);
-  emptyColumn->addWidget(icon, 0, Qt::AlignCenter);
-  TextStyle message = theme_.textTheme.bodyLarge;
-  message.color = theme_.colorScheme.outline;
-  emptyColumn->addWidget(styledLabel(QStringLiteral("No events match the current filters"), message, empty_), 0,
-                         Qt::AlignCenter);
-  emptyColumn->addStretch(1);
+  empty_ = timelineNoMatchState(QStringLiteral("table_chart"), theme_, stack_);
 
   frame_ = new QWidget(stack_);
   auto* frameColumn = new QVBoxLayout(frame_);
