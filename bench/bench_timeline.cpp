@@ -14,6 +14,10 @@
 // frame is painted (150 ms). One source reload of the timeline screen over
 // 5,000 documents of 2 KB each, 2,000 characters, 1,000 locations and 100
 // plotlines, on the UI thread (50 ms).
+// The List and Spreadsheet views in a 1280 x 800 window: a press on a column
+// of the table over 10,000 events until it has repainted (100 ms), one wheel
+// step of the list over 5,000 events, 3,000 of them undated (16 ms), and the
+// filters of every kind applied to 5,000 events (5 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +28,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +43,11 @@
 #include "features/timeline/domain/usecases/timeline_utils.h"
 #include "features/timeline/presentation/screens/timeline_screen_widgets.h"
 #include "features/timeline/presentation/widgets/event_edit_dialog.h"
+#include "features/timeline/presentation/widgets/timeline_list_view.h"
+#include "features/timeline/presentation/widgets/timeline_spreadsheet_view.h"
+#include <QHeaderView>
+#include <QListView>
+#include <QTableView>
 #include "features/calendar/data/presets/calendar_presets.h"
 #include "core/widgets/modal_layer.h"
 #include "core/database/tables/characters_table.h"
@@ -253,6 +263,109 @@ void BM_GroupEventsIntoTracks(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupEventsIntoTracks)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
+// Events of the List and Spreadsheet views: the bench events, the first
+// `undated` of every five thousand without a year.
+std::vector<timeline::TimelineEventEntity> viewEvents(int count, int undated) {
+  std::vector<timeline::TimelineEventEntity> events;
+  for (int i = 0; i < count; ++i) {
+    timeline::TimelineEventEntity e = benchEvent(i);
+    if (i % 5000 < undated) {
+      e.year.reset();
+      e.month.reset();
+      e.day.reset();
+    } else {
+      e.year = 1200 + i % 300;
+    }
+    e.title = "Event " + std::to_string((i * 7919) % count);
+    events.push_back(std::move(e));
+  }
+  // Dated first, as the timeline orders them.
+  std::stable_partition(events.begin(), events.end(), [](const auto& e) { return e.year.has_value(); });
+  return events;
+}
+
+template <class Names>
+void fillViewNames(Names& input) {
+  for (int c = 0; c < 40; ++c) input.characterNames["character-" + std::to_string(c)] = "Character " + std::to_string(c);
+  for (int p = 0; p < kPlotlines; ++p) {
+    input.plotlineNames["plotline-" + std::to_string(p)] = "Plotline " + std::to_string(p);
+    input.plotlineColors["plotline-" + std::to_string(p)] = "#336699";
+  }
+}
+
+void BM_TimelineSpreadsheetSort(benchmark::State& state) {
+  static tellwick::fonts::FontRegistry registry(tellwick::fonts::defaultFontsDir());
+  QWidget window;
+  window.resize(1280, 800);
+  timeline::TimelineSpreadsheetView view(tellwick::AppTheme::lightTheme(), nullptr, &window);
+  view.resize(1280, 800);
+  timeline::TimelineSpreadsheetInput input;
+  input.events = viewEvents(10000, 3000);
+  fillViewNames(input);
+  view.setInput(std::move(input));
+  QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  QHeaderView* header = view.table()->horizontalHeader();
+  int press = 0;
+  for (auto _ : state) {
+    // Title, Year, Plotline in turn: each press sorts anew.
+    const int section = std::array{0, 2, 4}[press++ % 3];
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + 10, header->height() / 2));
+    view.render(&frame);
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+}
+BENCHMARK(BM_TimelineSpreadsheetSort)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void BM_TimelineListScrollFrame(benchmark::State& state) {
+  static tellwick::fonts::FontRegistry registry(tellwick::fonts::defaultFontsDir());
+  QWidget window;
+  window.resize(1280, 800);
+  timeline::TimelineListView view(tellwick::AppTheme::lightTheme(), nullptr, &window);
+  view.resize(1280, 800);
+  window.show();
+  timeline::TimelineListInput input;
+  input.events = viewEvents(5000, 3000);
+  fillViewNames(input);
+  for (int l = 0; l < 25; ++l) input.locationNames["location-" + std::to_string(l)] = "Location " + std::to_string(l);
+  view.setInput(std::move(input));
+  // The list lays its rows out in batches on the event loop: all of them first.
+  for (int i = 0; i < 100; ++i) QApplication::processEvents();
+  QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  QWidget* viewport = view.list()->viewport();
+  if (viewport->width() < 600) state.SkipWithError("the list is not laid out");
+  const QPointF at(360, 400);
+  int step = 0;
+  for (auto _ : state) {
+    // Down through the list and back, one wheel notch a frame.
+    const int delta = (step++ / 400) % 2 == 0 ? -120 : 120;
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QApplication::processEvents();
+    viewport->render(&frame);
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+}
+BENCHMARK(BM_TimelineListScrollFrame)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void BM_TimelineApplyFilters(benchmark::State& state) {
+  const auto events = std::make_shared<const std::vector<timeline::TimelineEventEntity>>(viewEvents(kEvents, 1666));
+  const std::vector<timeline::TimelineFilterCriteria> criteria = {
+      timeline::TimelineFilterCriteria{}.copyWith(std::vector<std::string>{"character-3", "character-9"}),
+      timeline::TimelineFilterCriteria{}.copyWith(std::nullopt, std::vector<std::string>{"location-4"}),
+      timeline::TimelineFilterCriteria{}.copyWith(std::nullopt, std::nullopt, std::vector<std::string>{"plotline-7"}),
+      timeline::TimelineFilterCriteria{}.copyWith(std::nullopt, std::nullopt, std::nullopt,
+                                                  [] { return std::optional<std::int64_t>(1250); },
+                                                  [] { return std::optional<std::int64_t>(1400); }),
+      timeline::TimelineFilterCriteria{}.copyWith(std::nullopt, std::nullopt, std::nullopt, {}, {},
+                                                  [] { return std::optional<bool>(false); }),
+  };
+  for (auto _ : state) {
+    for (const auto& c : criteria) benchmark::DoNotOptimize(timeline::applyTimelineFilters(events, c));
+  }
+}
+BENCHMARK(BM_TimelineApplyFilters)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
 struct CanvasCase {
   std::string name;
   int events = kEvents;
@@ -467,7 +580,8 @@ int main(int argc, char** argv) {
     const char* name;
     double goalMs;
   } rows[] = {{"BM_TimelineGetEvents", 60}, {"BM_TimelineReorder", 500}, {"BM_TimelineDeleteReferenced", 30},
-              {"BM_GroupEventsIntoTracks", 5}, {"BM_EventEditorOpen", 150}, {"BM_TimelineSourceReload", 50}};
+              {"BM_GroupEventsIntoTracks", 5}, {"BM_EventEditorOpen", 150}, {"BM_TimelineSourceReload", 50},
+              {"BM_TimelineSpreadsheetSort", 100}, {"BM_TimelineListScrollFrame", 16}, {"BM_TimelineApplyFilters", 5}};
   for (const auto& row : rows) std::printf("%-28s %8.2fms %8.0fms\n", row.name, reporter.median(row.name) * 1e3, row.goalMs);
   for (const auto& row : canvasRows) {
     std::printf("%-36s %8.2fms %8.0fms\n", row.name.c_str(), reporter.median(row.name) * 1e3, row.goalMs);

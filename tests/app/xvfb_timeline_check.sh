@@ -10,6 +10,11 @@
 #      run the first card's menu opens its linked chapter in the editor above
 #      the timeline, back returns to the timeline, and the sidebar leaves it.
 #   empty: a project without events (timeline-empty-<look>.png).
+#   list: the events spread over three years and one undated, "List" chosen in
+#      the view-mode menu: cards under year headings with era abbreviations
+#      (timeline-list-<look>.png).
+#   spreadsheet: the same events as a table sorted by Year, the filter panel
+#      opened and a character chip chosen (timeline-spreadsheet-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled.
 #
@@ -34,7 +39,8 @@ xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
 scratch=$(mktemp -d)
 made+=("$scratch")
 
-# A fresh library in `data` with the timeline project (`$2` "empty": no events), in look $1.
+# A fresh library in `data` with the timeline project (`$2` "empty": no
+# events, "views": spread over years with a cast), in look $1.
 seeded_timeline() {
   xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" timeline ${2:-} >"$data/seed.txt" || fail "the seed tool failed"
@@ -107,6 +113,38 @@ for mode in $looks; do
     stop_app
     echo "   $OUT/timeline-$mode.png, $OUT/timeline-event-editor-$mode.png"
   fi
+  for view in list spreadsheet; do
+    wanted "$view" || continue
+    echo "== the timeline as a $view, $mode"
+    seeded_timeline "$mode" views
+    launch "$data"
+    open_timeline "$mode"
+    cp "$scratch/parked.png" "$scratch/tracks.png"
+    # The view-mode menu is a window of its own: its items are chosen by key.
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + ${VIEW_MODE_X:-1046})) $((y + ${VIEW_MODE_Y:-120})) click 1
+    wait_settled "$scratch/menu.png"
+    if [ "$view" = list ]; then xdotool key Down Down Return; else xdotool key Down Down Down Return; fi
+    park_pointer
+    debug_shot "timeline-$view-chosen-$mode.png"
+    [ "$(pixels_differ "$scratch/tracks.png" "$scratch/parked.png")" -gt 100000 ] \
+      || fail "the $view view did not open"
+    if [ "$view" = spreadsheet ]; then
+      cp "$scratch/parked.png" "$scratch/table.png"
+      click_until_changed "${FILTERS_X:-400}" "${FILTERS_Y:-170}" 20000 || fail "the filter panel did not open"
+      park_pointer
+      debug_shot "timeline-filters-open-$mode.png"
+      cp "$scratch/parked.png" "$scratch/open.png"
+      # The first character chip: the table narrows to that character's events.
+      click_until_changed "${CHIP_X:-320}" "${CHIP_Y:-250}" 2000 || fail "the character chip did nothing"
+      park_pointer
+      [ "$(pixels_differ "$scratch/open.png" "$scratch/parked.png")" -gt 5000 ] \
+        || fail "choosing a character changed nothing"
+    fi
+    cp "$scratch/parked.png" "$OUT/timeline-$view-$mode.png"
+    stop_app
+    echo "   $OUT/timeline-$view-$mode.png"
+  done
   if wanted empty && [ "$mode" = light ]; then
     echo "== a timeline without events, $mode"
     seeded_timeline "$mode" empty

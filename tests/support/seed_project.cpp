@@ -35,7 +35,9 @@
 //       a novel project for the Timeline destination: a chapter, three
 //       plotlines, a default Gregorian calendar and eight events dated in it,
 //       with labelled connections, an optional event and one linked to the
-//       chapter; "empty" leaves the events out. Prints "project=<id>".
+//       chapter; "empty" leaves the events out; "views" spreads the events
+//       over three years (one undated) and casts two characters in them, for
+//       the List and Spreadsheet views. Prints "project=<id>".
 //   tellwick_seed calendar
 //       a novel project with the Gregorian calendar (its default) and an
 //       18-month one, stored by the local user, and five timeline events in
@@ -812,7 +814,7 @@ int planningCommand() {
   return 0;
 }
 
-int timelineCommand(bool empty) {
+int timelineCommand(bool empty, bool views = false) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
   SeedProject seeded;
@@ -878,14 +880,43 @@ int timelineCommand(bool empty) {
       if (!created) return seedFail(QStringLiteral("an event could not be stored"));
       made.push_back(created.value());
     }
+    if (views) {
+      const DateTime at = DateTime::nowUtc();
+      for (const auto& [id, name] : {std::pair{"tl-mara", "Mara Quell"}, std::pair{"tl-tomas", "Tomas Reed"}}) {
+        characters::CharacterEntity person;
+        person.id = id;
+        person.projectId = projectId;
+        person.name = name;
+        person.role = characters::CharacterRole::protagonist;
+        person.createdAt = person.updatedAt = at;
+        if (!library.db->characters().insert(characters::CharacterModel::fromEntity(person).toCompanion()))
+          return seedFail(QStringLiteral("a character could not be stored"));
+      }
+      const int years[] = {1203, 1203, 1204, 1204, 0, 1205, 1205, 1205};
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        if (years[i] == 0) {
+          made[i].year.reset();
+          made[i].month.reset();
+          made[i].day.reset();
+          made[i].storyDate = "Some summer";
+        } else {
+          made[i].year = years[i];
+          made[i].storyDate = gregorian.formatDate(years[i], *made[i].month, *made[i].day);
+        }
+        made[i].characterIds = i % 2 == 0 ? std::vector<std::string>{"tl-mara"}
+                                          : std::vector<std::string>{"tl-mara", "tl-tomas"};
+        if (i == 5) made[i].characterIds = {"tl-tomas"};
+      }
+    }
     made[0].linkedDocumentId = std::string("timeline-chapter");
     made[0].duration = std::string("one night");
     made[0].connections = {{made[1].id, "leads to"}, {made[5].id, ""}};
     made[2].connections = {{made[7].id, "reveals"}};
     made[4].isRequired = false;
     made[6].connections = {{made[4].id, ""}};
-    for (int i : {0, 2, 4, 6}) {
-      if (!events.updateEvent(made[static_cast<std::size_t>(i)]).ok()) return seedFail(QStringLiteral("an event could not be linked"));
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      if ((views || i % 2 == 0) && !events.updateEvent(made[i]).ok())
+        return seedFail(QStringLiteral("an event could not be linked"));
     }
   }
   QTextStream(stdout) << "project=" << QString::fromStdString(projectId) << '\n';
@@ -1459,7 +1490,8 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("calendar")) return calendarProjectCommand();
   if (args.size() == 3 && args[1] == QLatin1String("calendars")) return calendarsCommand(args[2]);
   if ((args.size() == 2 || args.size() == 3) && args[1] == QLatin1String("timeline"))
-    return timelineCommand(args.size() == 3 && args[2] == QLatin1String("empty"));
+    return timelineCommand(args.size() == 3 && args[2] == QLatin1String("empty"),
+                           args.size() == 3 && args[2] == QLatin1String("views"));
   if (args.size() == 3 && args[1] == QLatin1String("show")) return showCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
@@ -1469,6 +1501,6 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
-                     "timeline [empty] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | snapshots DOCUMENT_ID | "
+                     "timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | snapshots DOCUMENT_ID | "
                      "rows PROJECT_ID | shares PROJECT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
 }

@@ -32,6 +32,10 @@
 #include "features/timeline/presentation/screens/timeline_screen.h"
 #include "features/timeline/presentation/screens/timeline_screen_widgets.h"
 #include "features/timeline/presentation/widgets/event_edit_dialog.h"
+#include "features/timeline/presentation/widgets/timeline_filter_panel.h"
+#include "features/timeline/presentation/widgets/timeline_list_view.h"
+#include "features/timeline/presentation/widgets/timeline_spreadsheet_view.h"
+#include <QListView>
 #include "platform/fonts/font_registry.h"
 
 namespace tellwick::timeline {
@@ -271,8 +275,8 @@ TEST_F(TimelineScreenTest, TheAppBarOffersTheTrackControlsOnlyOnceLoaded) {
   const auto actions = screen->viewModeButton()->menu()->actions();
   ASSERT_EQ(actions.size(), 3);
   EXPECT_TRUE(actions[0]->isChecked());
-  EXPECT_FALSE(actions[1]->isEnabled());
-  EXPECT_FALSE(actions[2]->isEnabled());
+  EXPECT_TRUE(actions[1]->isEnabled());
+  EXPECT_TRUE(actions[2]->isEnabled());
   EXPECT_EQ(screen->viewModeButton()->toolTip(), "View mode");
   EXPECT_FALSE(screen->zoomButton()->isHidden());
   EXPECT_EQ(screen->groupingButton()->toolTip(), "Group by character");
@@ -502,6 +506,69 @@ TEST_F(TimelineScreenTest, ConnectingAsksForALabelAndReportsOnlyANewConnection) 
   QApplication::processEvents();
   EXPECT_NE(lastSnack(), "Connected to \"B\"");
   EXPECT_EQ(stored(a.id)->connections.size(), 1u);
+}
+
+TEST_F(TimelineScreenTest, ListAndSpreadsheetShowTheFilteredEventsUnderThePanel) {
+  const TimelineEventEntity storm = addEvent("Storm", "pl");
+  addEvent("Calm");
+  open();
+  settle();
+  const auto actions = screen->viewModeButton()->menu()->actions();
+  actions[1]->trigger();
+  EXPECT_TRUE(actions[1]->isChecked());
+  EXPECT_FALSE(actions[0]->isChecked());
+  EXPECT_TRUE(screen->zoomButton()->isHidden());
+  ASSERT_EQ(screen->body()->currentWidget(), screen->filteredView());
+  EXPECT_TRUE(screen->filterPanel()->isVisibleTo(screen.get()));
+  EXPECT_FALSE(screen->filterPanel()->isExpanded());
+  EXPECT_EQ(screen->listView()->input().events.size(), 2u);
+
+  // Filters that match nothing keep the panel and say so.
+  screen->setFilters(TimelineFilterCriteria{}.copyWith(
+      std::nullopt, std::nullopt, std::nullopt, [] { return std::optional<std::int64_t>(5); }, {},
+      [] { return std::optional<bool>(false); }));
+  EXPECT_EQ(screen->body()->currentWidget(), screen->filteredView());
+  EXPECT_TRUE(screen->listView()->isShowingEmptyState());
+  std::vector<QString> texts;
+  for (QLabel* l : screen->listView()->emptyState()->findChildren<QLabel*>()) texts.push_back(l->text());
+  EXPECT_THAT(texts, ::testing::Contains(QString("No events match the current filters")));
+  EXPECT_EQ(screen->filterPanel()->title()->text(), "Filters (active)");
+  EXPECT_EQ(screen->filterPanel()->yearFromField()->text(), "5");
+
+  // Switching views keeps the criteria; Tracks shows every event.
+  actions[2]->trigger();
+  EXPECT_TRUE(screen->spreadsheetView()->isShowingEmptyState());
+  EXPECT_EQ(screen->filters().yearFrom, 5);
+  actions[0]->trigger();
+  EXPECT_EQ(screen->body()->currentWidget(), screen->canvas());
+  EXPECT_EQ(screen->filters().yearFrom, 5);
+
+  // A sort lasts while the table is shown; a tap opens the editor on the event.
+  screen->filterPanel()->clearButton()->click();
+  actions[2]->trigger();
+  EXPECT_EQ(screen->filters(), TimelineFilterCriteria{});
+  screen->spreadsheetView()->onSort(TimelineSortColumn::title, true);
+  EXPECT_EQ(screen->spreadsheetView()->eventAt(0).title, "Calm");
+  actions[1]->trigger();
+  actions[2]->trigger();
+  EXPECT_EQ(screen->spreadsheetView()->sortColumn(), TimelineSortColumn::year);
+  actions[1]->trigger();
+  QApplication::processEvents();
+  const QRect card = screen->listView()->cardRect(storm.id);
+  ASSERT_FALSE(card.isEmpty());
+  QTest::mouseClick(screen->listView()->list()->viewport(), Qt::LeftButton, {}, card.center());
+  ASSERT_TRUE(editorArgs.has_value());
+  ASSERT_TRUE(editorArgs->event.has_value());
+  EXPECT_EQ(editorArgs->event->id, storm.id);
+}
+
+TEST_F(TimelineScreenTest, AnEmptyTimelineShowsItsOwnStateInEveryView) {
+  open();
+  for (QAction* action : screen->viewModeButton()->menu()->actions()) {
+    SCOPED_TRACE(action->text().toStdString());
+    action->trigger();
+    EXPECT_EQ(screen->body()->currentWidget(), screen->emptyView());
+  }
 }
 
 }  // namespace

@@ -39,6 +39,9 @@
 #include "features/projects/presentation/home_style.h"
 #include "features/timeline/presentation/screens/timeline_screen_widgets.h"
 #include "features/timeline/presentation/widgets/event_edit_dialog.h"
+#include "features/timeline/presentation/widgets/timeline_filter_panel.h"
+#include "features/timeline/presentation/widgets/timeline_list_view.h"
+#include "features/timeline/presentation/widgets/timeline_spreadsheet_view.h"
 #include "platform/log/debug_log.h"
 
 namespace tellwick::timeline {
@@ -68,6 +71,17 @@ QPushButton* screenButton(const QString& text, projects::ButtonLook look, const 
   QPushButton* button = projects::dialogButton(text, look, theme, parent, icon);
   button->setAutoDefault(false);
   return button;
+}
+
+const char* modeIcon(TimelineViewMode mode) {
+  switch (mode) {
+    case TimelineViewMode::list:
+      return "view_list";
+    case TimelineViewMode::spreadsheet:
+      return "table_chart";
+    default:
+      return "timeline";
+  }
 }
 
 QDialog* screenDialog(const QString& title, const ThemeData& theme, QVBoxLayout** column) {
@@ -126,7 +140,10 @@ TimelineScreen::TimelineScreen(QString projectId, TimelineScreenServices service
     showAddEventDialog(plotline, cast);
   };
   canvas_ = new TimelineTracksCanvas(theme(), std::move(callbacks), body_);
-  for (QWidget* page : {loadingView_, errorView_, emptyView_, static_cast<QWidget*>(canvas_)}) body_->addWidget(page);
+  filteredPage_ = buildFilteredView();
+  for (QWidget* page : {loadingView_, errorView_, emptyView_, static_cast<QWidget*>(canvas_), filteredPage_}) {
+    body_->addWidget(page);
+  }
   column->addWidget(body_, 1);
 
   QPushButton* fab = projects::dialogButton(QString(), projects::ButtonLook::filled, theme(), this, "add");
@@ -352,13 +369,9 @@ QWidget* TimelineScreen::buildAppBar() {
   for (const auto& [label, mode] : modeItems) {
     QAction* action = modes->addAction(QString::fromLatin1(label));
     action->setCheckable(true);
-    action->setChecked(mode == TimelineViewMode::tracks);
-    // List and Spreadsheet come with their views.
-    action->setEnabled(mode == TimelineViewMode::tracks);
-    connect(action, &QAction::triggered, this, [this, mode = mode] {
-      viewMode_ = mode;
-      render();
-    });
+    action->setData(static_cast<int>(mode));
+    action->setIcon(formIcon(QString::fromLatin1(modeIcon(mode)), t.colorScheme.onSurfaceVariant, 24));
+    connect(action, &QAction::triggered, this, [this, mode = mode] { setViewMode(mode); });
   }
   row->addWidget(viewModeButton_);
 
@@ -469,8 +482,12 @@ void TimelineScreen::renderAppBar() {
   const TimelineLoaded* state = loaded();
   chip_->setVisible(connectingFrom_.has_value());
   for (QAction* action : viewModeButton_->menu()->actions()) {
-    action->setChecked(action->text() == QStringLiteral("Tracks") ? viewMode_ == TimelineViewMode::tracks
-                                                                   : false);
+    action->setChecked(action->data().toInt() == static_cast<int>(viewMode_));
+  }
+  const QString icon = QString::fromLatin1(modeIcon(viewMode_));
+  if (viewModeButton_->property("iconName").toString() != icon) {
+    viewModeButton_->setProperty("iconName", icon);
+    viewModeButton_->setIcon(formIcon(icon, theme().colorScheme.onSurfaceVariant, 24));
   }
   const bool trackControls = viewMode_ == TimelineViewMode::tracks && state;
   zoomButton_->setVisible(trackControls);
@@ -514,6 +531,11 @@ void TimelineScreen::renderBody() {
     body_->setCurrentWidget(emptyView_);
     return;
   }
+  if (viewMode_ != TimelineViewMode::tracks) {
+    renderFilteredView(*data);
+    body_->setCurrentWidget(filteredPage_);
+    return;
+  }
   TimelineCanvasInput input;
   input.events = data->events;
   input.zoomLevel = data->zoomLevel;
@@ -527,6 +549,74 @@ void TimelineScreen::renderBody() {
   }
   canvas_->setTimeline(std::move(input));
   body_->setCurrentWidget(canvas_);
+}
+
+QWidget* TimelineScreen::buildFilteredView() {
+  auto* page = new QWidget(body_);
+  page->setObjectName(QStringLiteral("timelineFilteredView"));
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  filterPanel_ = new TimelineFilterPanel(
+      theme(), [this](const TimelineFilterCriteria& c) { setFilters(c); }, [this] { setFilters({}); }, page);
+  column->addWidget(filterPanel_);
+  filteredViews_ = new QStackedWidget(page);
+  const auto tap = [this](const TimelineEventEntity& e) { showEditEventDialog(e); };
+  listView_ = new TimelineListView(theme(), tap, filteredViews_);
+  sheetView_ = new TimelineSpreadsheetView(theme(), tap, filteredViews_);
+  filteredViews_->addWidget(listView_);
+  filteredViews_->addWidget(sheetView_);
+  column->addWidget(filteredViews_, 1);
+  return page;
+}
+
+void TimelineScreen::setViewMode(TimelineViewMode mode) {
+  // The table's sort lasts only while it is shown.
+  if (viewMode_ == TimelineViewMode::spreadsheet && mode != viewMode_) sheetView_->resetSort();
+  viewMode_ = mode;
+  render();
+}
+
+void TimelineScreen::setFilters(TimelineFilterCriteria filters) {
+  if (filters == filters_) {
+    filterPanel_->setCriteria(filters_);
+    return;
+  }
+  filters_ = std::move(filters);
+  renderBody();
+}
+
+void TimelineScreen::renderFilteredView(const TimelineLoaded& data) {
+  TimelineFilterPanel::Options options;
+  NamesById characterNames, locationNames, plotlineColors, plotlineNames;
+  for (const auto& c : characters_) {
+    options.characters.push_back({c.id, c.name});
+    characterNames.emplace(c.id, c.name);
+  }
+  for (const auto& l : locations_) {
+    options.locations.push_back({l.id, l.name});
+    locationNames.emplace(l.id, l.name);
+  }
+  for (const auto& p : plotlines_) {
+    options.plotlines.push_back({p.id, p.name});
+    plotlineColors.emplace(p.id, p.color);
+    plotlineNames.emplace(p.id, p.name);
+  }
+  CalendarsById calendars;
+  for (const auto& c : calendars_) calendars.emplace(c.id, c);
+  filterPanel_->setOptions(std::move(options));
+  filterPanel_->setCriteria(filters_);
+  const auto all = std::make_shared<const std::vector<TimelineEventEntity>>(data.events);
+  const TimelineEventList shown = applyTimelineFilters(all, filters_);
+  if (viewMode_ == TimelineViewMode::list) {
+    listView_->setInput({*shown, std::move(characterNames), std::move(locationNames), std::move(plotlineColors),
+                         std::move(plotlineNames), std::move(calendars)});
+    filteredViews_->setCurrentWidget(listView_);
+  } else {
+    sheetView_->setInput(
+        {*shown, std::move(characterNames), std::move(plotlineColors), std::move(plotlineNames), std::move(calendars)});
+    filteredViews_->setCurrentWidget(sheetView_);
+  }
 }
 
 // --- event actions ---

@@ -25,6 +25,7 @@
 #include "features/locations/domain/entities/location_entity.h"
 #include "features/plotting/domain/entities/plotline_entity.h"
 #include "features/timeline/bloc/timeline_bloc.h"
+#include "features/timeline/domain/usecases/timeline_utils.h"
 #include "features/timeline/presentation/widgets/event_edit_models.h"
 #include "platform/result/result.h"
 #include "platform/stream/stream.h"
@@ -58,6 +59,9 @@ class PlotlineRepository;
 namespace tellwick::timeline {
 
 class TimelineTracksCanvas;
+class TimelineFilterPanel;
+class TimelineListView;
+class TimelineSpreadsheetView;
 struct EventEditArgs;
 
 // One binder document an event may link to.
@@ -119,6 +123,10 @@ class TimelineScreen : public QWidget {
   int sourceLoads() const { return sourceLoads_; }
   const std::optional<std::string>& connectingFromEventId() const { return connectingFrom_; }
   TimelineViewMode viewMode() const { return viewMode_; }
+  void setViewMode(TimelineViewMode mode);
+  // What the List and Spreadsheet views are narrowed by; Tracks shows every event.
+  const TimelineFilterCriteria& filters() const { return filters_; }
+  void setFilters(TimelineFilterCriteria filters);
 
   void loadSourceData();
   void loadCalendars();
@@ -158,6 +166,10 @@ class TimelineScreen : public QWidget {
   QWidget* emptyView() const { return emptyView_; }
   QWidget* loadingView() const { return loadingView_; }
   TimelineTracksCanvas* canvas() const { return canvas_; }
+  QWidget* filteredView() const { return filteredPage_; }
+  TimelineFilterPanel* filterPanel() const { return filterPanel_; }
+  TimelineListView* listView() const { return listView_; }
+  TimelineSpreadsheetView* spreadsheetView() const { return sheetView_; }
   QStackedWidget* body() const { return body_; }
 
  protected:
@@ -173,6 +185,8 @@ class TimelineScreen : public QWidget {
   QWidget* buildAppBar();
   QWidget* buildErrorView();
   QWidget* buildEmptyView();
+  QWidget* buildFilteredView();
+  void renderFilteredView(const TimelineLoaded& data);
   void placeFab();
   EventEditArgs editorArgs() const;
   void openEditor(EventEditArgs args, std::function<void(const EventEditResult&)> onResult);
@@ -187,6 +201,7 @@ class TimelineScreen : public QWidget {
   std::shared_ptr<TimerSource> timers_;
   std::optional<std::string> connectingFrom_;
   TimelineViewMode viewMode_ = TimelineViewMode::tracks;
+  TimelineFilterCriteria filters_;
   std::vector<plotting::PlotlineEntity> plotlines_;
   std::vector<characters::CharacterEntity> characters_;
   std::vector<locations::LocationEntity> locations_;
@@ -223,6 +238,11 @@ class TimelineScreen : public QWidget {
   QWidget* loadingView_ = nullptr;
   QWidget* emptyView_ = nullptr;
   TimelineTracksCanvas* canvas_ = nullptr;
+  QWidget* filteredPage_ = nullptr;
+  TimelineFilterPanel* filterPanel_ = nullptr;
+  QStackedWidget* filteredViews_ = nullptr;
+  TimelineListView* listView_ = nullptr;
+  TimelineSpreadsheetView* sheetView_ = nullptr;
   QPointer<AppSnackBar> connectionBar_;
 };
 
