@@ -18,6 +18,7 @@
 #include "features/ttrpg/presentation/screens/compendium_profile_screen.h"
 #include "features/ttrpg/presentation/screens/compendium_profile_wrapper.h"
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
+#include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/logger.h"
 
@@ -311,6 +312,52 @@ TEST_F(CompendiumScreensTest, EscapeAltLeftAndTheBackButtonLeaveForTheHub) {
   QTest::keyClick(screen, Qt::Key_Escape);
   QTest::keyClick(screen, Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(navigated, (QStringList{"hub", "hub", "hub"}));
+}
+
+TEST_F(CompendiumScreensTest, ABlankFeatDescriptionShowsRequiredAndStillSaves) {
+  insert("feat", "Deep Lungs", R"({"ymraEntityType":"feat","customFields":{"feat_level":"4th"}})");
+  openProfile("feat");
+  auto* form = qobject_cast<TtrpgEntryForm*>(profile->screen()->form());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->textField(QStringLiteral("feat_level"))->text(), QStringLiteral("4th"));
+  TtrpgTextField* description = form->textField(QStringLiteral("description"));
+  EXPECT_EQ(description->errorText(), QString());
+  QTest::keyClicks(description->textEdit(), QStringLiteral("   "));
+  EXPECT_EQ(description->errorText(), QStringLiteral("Required"));
+  profile->screen()->save();
+  EXPECT_EQ(snack(), QStringLiteral("Feat saved"));
+  EXPECT_EQ(Json::parse(metadata("feat"))["customFields"]["description"], "   ");
+  QTest::keyClicks(description->textEdit(), QStringLiteral("Hold breath"));
+  EXPECT_EQ(description->errorText(), QString());
+
+  // A qob project's feats are abilities, whose form comes later.
+  delete profile;
+  profile = nullptr;
+  openProfile("feat", true);
+  ASSERT_TRUE(waitUntil([this] { return profile->screen()->form() == nullptr; }));
+}
+
+TEST_F(CompendiumScreensTest, ASavedRoomEntryUpdatesTheBlockLinkedToIt) {
+  insert("room", "Nave", R"({"ymraEntityType":"room_entry","customFields":{"roomName":"Nave","monsters":"Bats"}})");
+  auto chapter = DocumentsTableCompanion::insert("chapter", "P", "The Crypt Below");
+  chapter.content = R"({"version":1,"nodes":[{"type":"room_entry","id":"r1","linkedCompendiumId":"room",)"
+                    R"("isCollapsed":false,"roomName":"Nave","readAloud":"","description":"","monsters":"Bats",)"
+                    R"("treasure":""}]})";
+  ASSERT_TRUE(DocumentOperations(db()).insertDocument(chapter).ok());
+  openProfile("room");
+  auto* form = qobject_cast<TtrpgEntryForm*>(profile->screen()->form());
+  ASSERT_NE(form, nullptr);
+  QWidget* name = form->textField(QStringLiteral("roomName"))->editor();
+  QTest::keyClick(name, Qt::Key_End);
+  QTest::keyClicks(name, QStringLiteral(" of Bells"));
+  QTest::keyClicks(form->textField(QStringLiteral("readAloud"))->editor(), QStringLiteral("Water laps."));
+  profile->screen()->save();
+  const Json node =
+      Json::parse(rawRow("SELECT content FROM documents WHERE id = 'chapter'").at(0).asText())["nodes"][0];
+  EXPECT_EQ(node["roomName"], "Nave of Bells");
+  EXPECT_EQ(node["readAloud"], "Water laps.");
+  EXPECT_EQ(node["monsters"], "Bats");
+  EXPECT_EQ(node["linkedCompendiumId"], "room");
 }
 
 TEST(CompendiumFormTable, SpellsAndFeatsOfQobUseTheAbilityFormAndStatBlocksTheItemForm) {
