@@ -54,6 +54,9 @@
 //   tellwick_seed show DOCUMENT_ID
 //       prints "content_version=<n>" and "status=<stored status>", then the
 //       document's plain text.
+//   tellwick_seed block DOCUMENT_ID NODE_ID
+//       prints "<key>=<text>" for each text at the top level of the
+//       document's block NODE_ID, in stored order.
 //   tellwick_seed snapshots DOCUMENT_ID
 //       prints the name of each of the document's snapshots, one a line.
 //   tellwick_seed compendium
@@ -1276,15 +1279,22 @@ int compendiumCommand() {
       {CompendiumDocumentType::recipe, "Salt Tonic", {{"name", "Salt Tonic"}, {"output", "Tonic"}}},
       {CompendiumDocumentType::spell, "Brine Bolt", {{"name", "Brine Bolt"}, {"level", "2"}}},
       {CompendiumDocumentType::hazard, "Rising Water", {{"name", "Rising Water"}, {"severity", "high"}}},
-      {CompendiumDocumentType::feat, "Deep Lungs", {{"name", "Deep Lungs"}, {"prerequisites", "None"}}},
+      {CompendiumDocumentType::feat, "Deep Lungs",
+       {{"name", "Deep Lungs"}, {"description", "Hold your breath for ten minutes."}, {"feat_level", "4th"},
+        {"traits", "General, Skill"}, {"action_cost", "[free-action]"}, {"prerequisites", "None"},
+        {"trigger", "You go under water"}, {"frequency", "Once per long rest"}, {"special", "Not while frightened."},
+        {"notes", "Given by the Sexton."}}},
       {CompendiumDocumentType::statBlock, "Crypt Ghoul", {{"system", "qob"}, {"name", "Crypt Ghoul"}, {"hp", "22"}}},
-      {CompendiumDocumentType::affiliation, "Bellringers", {{"name", "Bellringers"}, {"change", "2"}}},
+      {CompendiumDocumentType::affiliation, "Bellringers",
+       {{"name", "Bellringers"}, {"affiliation_name", "The Bellringers"}, {"affiliation_type", "Standing"},
+        {"change", "+2"}, {"reason", "Rang the drowned bell at midnight."}, {"notes", "Rises again if Hobb lives."}}},
       {CompendiumDocumentType::roomEntry, "The Flooded Nave",
        {{"roomName", "The Flooded Nave"}, {"readAloud", "Black water laps at the pews."}, {"description", "Knee-deep water."},
-        {"monsters", "2 crypt ghouls"}, {"treasure", "Emerald Pendant"}}},
-      {CompendiumDocumentType::dmNote, "Bell Timing", {{"gmTitle", "Bell Timing"}, {"noteText", "The bell tolls at midnight."}}},
+        {"monsters", "2 crypt ghouls"}, {"treasure", "Emerald Pendant"}, {"notes", "The water rises each hour."}}},
+      {CompendiumDocumentType::dmNote, "Bell Timing",
+       {{"gmTitle", "Bell Timing"}, {"noteText", "The bell tolls at midnight."}, {"notes", "Speed up if the party rests."}}},
       {CompendiumDocumentType::npcDialogue, "Sexton Hobb",
-       {{"npcName", "Sexton Hobb"}, {"dialogueText", "Mind the water, it remembers."}}},
+       {{"npcName", "Sexton Hobb"}, {"dialogueText", "Mind the water, it remembers."}, {"notes", "Lies about the key."}}},
   };
   QTextStream out(stdout);
   std::map<CompendiumDocumentType, std::string> made;
@@ -1365,6 +1375,26 @@ int showCommand(const QString& documentId) {
   out << editor::DocumentSerializer::extractPlainText(row.value()->content) << '\n';
   sync::SyncService::resetForTesting();
   return 0;
+}
+
+int blockCommand(const QString& documentId, const QString& nodeId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto row = database::DocumentOperations(*library.db).getDocumentById(documentId.toStdString());
+  if (!row || !row.value()) return seedFail(QStringLiteral("no document ") + documentId);
+  auto content = parseJson(QString::fromStdString(row.value()->content));
+  if (!content || !content.value().is_object() || !content.value()["nodes"].is_array())
+    return seedFail(QStringLiteral("the document holds no blocks"));
+  QTextStream out(stdout);
+  for (const Json& node : content.value()["nodes"]) {
+    if (!node.is_object() || node.value("id", std::string()) != nodeId.toStdString()) continue;
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      if (it.value().is_string()) out << QString::fromStdString(it.key()) << '=' << toQString(it.value().get<std::string>()) << '\n';
+    }
+    sync::SyncService::resetForTesting();
+    return 0;
+  }
+  return seedFail(QStringLiteral("no block ") + nodeId);
 }
 
 int snapshotsCommand(const QString& documentId) {
@@ -1454,6 +1484,7 @@ int main(int argc, char** argv) {
   if ((args.size() == 2 || args.size() == 3) && args[1] == QLatin1String("timeline"))
     return timelineCommand(args.size() == 3 && args[2] == QLatin1String("empty"));
   if (args.size() == 3 && args[1] == QLatin1String("show")) return showCommand(args[2]);
+  if (args.size() == 4 && args[1] == QLatin1String("block")) return blockCommand(args[2], args[3]);
   if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("shares")) return sharesCommand(args[2]);
@@ -1462,6 +1493,7 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
-                     "timeline [empty] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | snapshots DOCUMENT_ID | "
+                     "timeline [empty] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | block DOCUMENT_ID NODE_ID | "
+                     "snapshots DOCUMENT_ID | "
                      "rows PROJECT_ID | shares PROJECT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
 }

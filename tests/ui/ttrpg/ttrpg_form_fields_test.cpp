@@ -1,6 +1,7 @@
 // The entry forms' field kit, the chip input and the row list, driven with
-// key events on the focused field. The chip input and row list pictures are
-// written only when TELLWICK_SCREENSHOT_DIR names a folder.
+// key events on the focused field. The chip input and row list pictures
+// (ttrpg-chip-input-light.png, ttrpg-list-builder-light.png) are written only
+// when TELLWICK_SCREENSHOT_DIR names a folder.
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,14 @@
 #include <functional>
 #include <memory>
 
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
 #include "core/widgets/form_controls.h"
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_chip_input_field.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_dynamic_list_builder.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
+#include "platform/fonts/font_registry.h"
 
 namespace tellwick::ttrpg {
 namespace {
@@ -329,12 +333,6 @@ TEST(TtrpgChipInputField, TakesPiecesAtCommasAndEnterAndReportsWholeLists) {
   }
 }
 
-TEST(TtrpgChipInputField, Picture) {
-  ChipHost host({"Heavy", "Two-Handed", "Magical", "Finesse", "Versatile"});
-  QTest::keyClicks(host.focused(), "Sil");
-  writeShot(&host.window, QStringLiteral("ttrpg-chip-input-light.png"));
-}
-
 // ---- row list ----
 
 struct ListHost {
@@ -399,8 +397,31 @@ TEST(TtrpgDynamicListBuilder, ReportsWholeListsForAddRemoveAndRowChanges) {
               (std::vector<Json>{start[0], Json{{"name", "Ring!?"}, {"done", true}}, start[2]}));
     // The editor being typed in survives the owner's rebuild.
     EXPECT_EQ(host.editors().at(1), second);
-    writeShot(&host.window, QStringLiteral("ttrpg-list-builder-light.png"));
   }
+}
+
+TEST(TtrpgInputPictures, ChipInputAndRowListInTheLightLook) {
+  static fonts::FontRegistry registry(fonts::defaultFontsDir());
+  const ThemeData theme = AppTheme::lightTheme();
+  applyTheme(*qApp, theme);
+  const auto paint = [&](QWidget& window) {
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, theme.scaffoldBackgroundColor);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    QApplication::processEvents();
+  };
+  ChipHost chips({"Heavy", "Two-Handed", "Magical", "Finesse", "Versatile"});
+  QTest::keyClicks(chips.focused(), "Sil");
+  paint(chips.window);
+  EXPECT_EQ(chips.chips->chipTexts().size(), 5);
+  writeShot(&chips.window, QStringLiteral("ttrpg-chip-input-light.png"));
+
+  ListHost rows({Json{{"name", "Find the sexton"}}, Json{{"name", "Ring the drowned bell"}}, Json{{"name", "Leave before the tide"}}},
+                true);
+  paint(rows.window);
+  EXPECT_EQ(rows.list->badgeTexts(), (QStringList{"1", "2", "3"}));
+  writeShot(&rows.window, QStringLiteral("ttrpg-list-builder-light.png"));
 }
 
 }  // namespace
