@@ -17,6 +17,7 @@
 #include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
 #include "features/ttrpg/presentation/screens/compendium_profile_screen.h"
 #include "features/ttrpg/presentation/screens/compendium_profile_wrapper.h"
+#include "features/ttrpg/presentation/widgets/forms/ability_form.h"
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 #include "platform/log/debug_log.h"
@@ -330,11 +331,25 @@ TEST_F(CompendiumScreensTest, ABlankFeatDescriptionShowsRequiredAndStillSaves) {
   QTest::keyClicks(description->textEdit(), QStringLiteral("Hold breath"));
   EXPECT_EQ(description->errorText(), QString());
 
-  // A qob project's feats are abilities, whose form comes later.
-  delete profile;
-  profile = nullptr;
-  openProfile("feat", true);
-  ASSERT_TRUE(waitUntil([this] { return profile->screen()->form() == nullptr; }));
+}
+
+TEST_F(CompendiumScreensTest, SpellsAndFeatsOfAQobProjectOpenTheAbilityFormUnderTheirOwnTitles) {
+  insert("feat", "Deep Lungs", R"({"ymraEntityType":"feat","customFields":{"feat_level":"4th"}})");
+  insert("spell", "Brine Bolt", R"({"ymraEntityType":"spell","customFields":{"level":"2","school":"Water"}})");
+  for (const auto& [id, title] : {std::pair{"feat", "Feat"}, std::pair{"spell", "Spell"}}) {
+    SCOPED_TRACE(id);
+    delete profile;
+    profile = nullptr;
+    openProfile(id, true);
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<AbilityForm*>(profile->screen()->form()) != nullptr; }));
+    EXPECT_EQ(profile->screen()->titleLabel()->text(), QString::fromUtf8(title));
+    auto* form = qobject_cast<AbilityForm*>(profile->screen()->form());
+    QTest::keyClicks(form->textField(QStringLiteral("effect"))->textEdit(), QStringLiteral("Burns"));
+    profile->screen()->save();
+    const Json fields = Json::parse(metadata(id))["customFields"];
+    EXPECT_EQ(fields["effect"], "Burns");
+    EXPECT_EQ(fields.size(), std::string(id) == "feat" ? 2u : 3u);
+  }
 }
 
 TEST_F(CompendiumScreensTest, ASavedRoomEntryUpdatesTheBlockLinkedToIt) {

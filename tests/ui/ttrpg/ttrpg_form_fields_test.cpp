@@ -28,20 +28,10 @@
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_dynamic_list_builder.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 #include "platform/fonts/font_registry.h"
+#include "ui/ttrpg/ttrpg_form_host.h"
 
 namespace tellwick::ttrpg {
 namespace {
-
-void paste(QWidget* target, const QString& text) {
-  QApplication::clipboard()->setText(text);
-  QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
-}
-
-// Text beyond ASCII as one key event, as a keyboard layout sends it.
-void typeText(QWidget* target, const QString& text) {
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-  QApplication::sendEvent(target, &press);
-}
 
 void writeShot(QWidget* widget, const QString& name) {
   const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
@@ -49,38 +39,6 @@ void writeShot(QWidget* widget, const QString& name) {
   QDir().mkpath(dir);
   widget->grab().save(QDir(dir).filePath(name));
 }
-
-// A form over its own map, redrawn after every change as the profile does.
-struct FormHost {
-  FormHost(CompendiumDocumentType kind, Json stored) : fields(std::move(stored)) {
-    window.resize(640, 900);
-    auto* column = new QVBoxLayout(&window);
-    CompendiumFormInputs inputs;
-    inputs.customFields = &fields;
-    inputs.onFieldChanged = [this](const QString& key, const Json& value) {
-      fields[key.toStdString()] = value;
-      changes << key;
-      form->refresh();
-    };
-    form = static_cast<TtrpgEntryForm*>(buildCompendiumForm(kind, false, inputs, &window));
-    column->addWidget(form);
-    window.show();
-    window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-  }
-  // The field's editor, given the focus; keys go to the widget that has it.
-  QWidget* focus(const QString& key) {
-    QWidget* editor = form->textField(key)->editor();
-    editor->setFocus(Qt::OtherFocusReason);
-    return QApplication::focusWidget();
-  }
-  QString text(const QString& key) const { return form->textField(key)->text(); }
-
-  Json fields;
-  QWidget window;
-  TtrpgEntryForm* form = nullptr;
-  QStringList changes;
-};
 
 TEST(TtrpgFormFields, StoreAsTypedHoldTypingOnlyAndRefreshSilently) {
   using K = CompendiumDocumentType;

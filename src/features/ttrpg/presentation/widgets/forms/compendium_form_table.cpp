@@ -1,5 +1,6 @@
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
 
+#include "features/ttrpg/presentation/widgets/forms/ability_form.h"
 #include "features/ttrpg/presentation/widgets/forms/affiliation_form.h"
 #include "features/ttrpg/presentation/widgets/forms/dm_note_form.h"
 #include "features/ttrpg/presentation/widgets/forms/feat_form.h"
@@ -27,7 +28,7 @@ CompendiumFormBuilder formBuilder() {
 std::map<CompendiumDocumentType, CompendiumFormBuilder>& compendiumFormBuilders() {
   using K = CompendiumDocumentType;
   static std::map<CompendiumDocumentType, CompendiumFormBuilder> builders{
-      {K::affiliation, formBuilder<AffiliationForm>()}, {K::feat, formBuilder<FeatForm>()},
+      {K::ability, formBuilder<AbilityForm>()}, {K::affiliation, formBuilder<AffiliationForm>()}, {K::feat, formBuilder<FeatForm>()},
       {K::npcDialogue, formBuilder<NpcDialogueForm>()}, {K::roomEntry, formBuilder<RoomEntryForm>()},
       {K::dmNote, formBuilder<DmNoteForm>()},
   };

@@ -174,7 +174,7 @@ TtrpgTextField::TtrpgTextField(Options options, QWidget* parent) : QWidget(paren
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  QLabel* label = styledLabel(options_.label, theme.textTheme.labelMedium, this, false, 0.8);
+  QLabel* label = label_ = styledLabel(options_.label, theme.textTheme.labelMedium, this, false, 0.8);
   label->setTextFormat(Qt::PlainText);
   column->addWidget(label);
   if (options_.multiline) {
@@ -228,11 +228,16 @@ std::optional<qint64> TtrpgTextField::integerValue() const { return readIntText(
 
 std::optional<double> TtrpgTextField::decimalValue() const { return readDecimalText(text()); }
 
+void TtrpgTextField::setLabel(const QString& label) {
+  options_.label = label;
+  label_->setText(label);
+  editor()->setAccessibleName(label);
+}
+
 QString TtrpgTextField::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
 
 void TtrpgTextField::userEdited() {
   const QString now = text();
-  touched_ = true;
   if (!options_.requiredMessage.isEmpty()) {
     error_->setText(options_.requiredMessage);
     error_->setVisible(now.trimmed().isEmpty());

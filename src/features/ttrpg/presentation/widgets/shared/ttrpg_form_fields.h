@@ -108,6 +108,7 @@ class TtrpgTextField : public QWidget {
   std::optional<qint64> integerValue() const;
   std::optional<double> decimalValue() const;
   QString errorText() const;
+  void setLabel(const QString& label);
   QLineEdit* lineEdit() const { return line_; }
   QPlainTextEdit* textEdit() const { return plain_; }
   QWidget* editor() const;
@@ -118,7 +119,7 @@ class TtrpgTextField : public QWidget {
  private:
   void userEdited();
   Options options_;
-  bool touched_ = false;
+  QLabel* label_ = nullptr;
   QLineEdit* line_ = nullptr;
   TtrpgTypingValidator* validator_ = nullptr;
   TtrpgPlainTextEdit* plain_ = nullptr;
@@ -190,6 +191,7 @@ class TtrpgEntryForm : public QWidget {
 
  protected:
   const Json* stored(const QString& key) const;
+  const Json* fields() const { return inputs_.customFields; }
   void change(const QString& key, const Json& value);
   QVBoxLayout* column() const { return column_; }
 
