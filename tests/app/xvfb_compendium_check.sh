@@ -12,7 +12,9 @@
 #   forms: the affiliation and room entry profiles found through the search
 #      (compendium-form-affiliation-<look>.png, compendium-form-room-entry-<look>.png);
 #      the room's name edited and saved, and the chapter's block linked to it
-#      read back with the new name.
+#      read back with the new name; the ability profile with its three sections
+#      open (compendium-form-ability-<look>.png) and, scrolled down, its Level
+#      Values (compendium-form-ability-levels-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes.
 #
@@ -137,6 +139,17 @@ for mode in $looks; do
     click_until_changed "${SAVE_X:-1220}" "${SAVE_Y:-116}" 300 || fail "Save changed nothing"
     park_pointer
     debug_shot "compendium-form-saved-$mode.png"
+    xdotool key Escape
+    park_pointer
+    open_found "Tide"
+    cp "$scratch/parked.png" "$OUT/compendium-form-ability-$mode.png"
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + ${FORM_X:-760})) $((y + ${FORM_Y:-500}))
+    xdotool click --repeat "${LEVELS_WHEEL:-30}" --delay 15 5
+    park_pointer
+    [ "$(pixels_differ "$OUT/compendium-form-ability-$mode.png" "$scratch/parked.png")" -gt 20000 ] ||
+      fail "the ability form did not scroll"
+    cp "$scratch/parked.png" "$OUT/compendium-form-ability-levels-$mode.png"
     stop_app
     TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" block seed-compendium-chapter seed-room >"$scratch/block.txt" ||
       fail "the chapter could not be read"

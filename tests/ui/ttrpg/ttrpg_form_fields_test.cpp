@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <functional>
 #include <memory>
 
@@ -136,6 +137,18 @@ TEST(TtrpgFormFields, StoreAsTypedHoldTypingOnlyAndRefreshSilently) {
          EXPECT_EQ(h.fields["affiliation_type"], "Standing");
          h.form->refresh();
          EXPECT_EQ(type->currentText(), "Standing");
+       }},
+      {"the wheel over a choice list without the focus leaves the choice", K::affiliation,
+       Json{{"affiliation_type", "Renown"}},
+       [](FormHost& h) {
+         QComboBox* type = h.form->choiceField("affiliation_type")->dropDown()->comboBox();
+         h.focus("change");
+         const QPointF at(type->width() / 2.0, type->height() / 2.0);
+         QWheelEvent wheel(at, type->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                           false);
+         QApplication::sendEvent(type, &wheel);
+         EXPECT_EQ(type->currentText(), "Renown");
+         EXPECT_EQ(h.fields["affiliation_type"], "Renown");
        }},
       {"right-to-left and emoji text are stored as typed", K::npcDialogue, Json::object(),
        [](FormHost& h) {

@@ -154,6 +154,7 @@ void AbilityUsageCostEditor::rebuildLevel(int level) {
     h->setContentsMargins(0, 0, 0, 0);
     auto* resource = new DropDownField(QStringLiteral("Resource"), {}, items, line);
     resource->setObjectName(QStringLiteral("resource"));
+    ttrpgKeepWheelForPage(resource->comboBox());
     const bool custom = row.custom || (!row.resource.isEmpty() && !kAbilityResources.contains(row.resource));
     if (custom) resource->setCurrentValue(kCustomResource);
     else if (!row.resource.isEmpty()) resource->setCurrentValue(static_cast<int>(kAbilityResources.indexOf(row.resource)));
@@ -260,6 +261,7 @@ void AbilityRequirementEditor::rebuild() {
     h->setContentsMargins(0, 0, 0, 0);
     auto* skill = new DropDownField(QStringLiteral("Skill"), {}, skills, line);
     skill->setObjectName(QStringLiteral("skill"));
+    ttrpgKeepWheelForPage(skill->comboBox());
     skill->setCurrentValue(QString::fromStdString(skills_[i].value("field", std::string())));
     connect(skill, &DropDownField::chosen, this, [this, i](const QVariant& value) {
       std::vector<Json> next = skills_;

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,7 +164,7 @@ AbilityForm::AbilityForm(const CompendiumFormInputs& inputs, QWidget* parent) : 
   help->setObjectName(QStringLiteral("formatHelp"));
   help->setToolTip(QStringLiteral("Format help"));
   help->setAccessibleName(QStringLiteral("Format help"));
-  help->setIcon(formIcon(QStringLiteral("info_outline"), currentAppTheme().colorScheme.primary, 18));
+  help->setIcon(formIcon(QStringLiteral("info"), currentAppTheme().colorScheme.primary, 18));
   help->setAutoRaise(true);
   connect(help, &QToolButton::clicked, this, [this] { showCustomFormatHelp(this); });
   customHead->addWidget(help);
@@ -312,10 +311,10 @@ void AbilityForm::drawLevelValues() {
     options.limit = 1000;
     auto* field = new TtrpgTextField(options, valueFields_->parentWidget());
     field->setObjectName(QStringLiteral("level_values") + QString::number(level + 1));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSize(13);
-    field->lineEdit()->setFont(mono);
-    field->setFixedWidth(460);
+    // The app's style sheet sets the fields' font, so the monospace one is set there too.
+    field->lineEdit()->setStyleSheet(
+        QStringLiteral("QLineEdit { font-family: 'JetBrains Mono', monospace; font-size: 13pt; }"));
+    field->setFixedWidth(680);
     connect(field, &TtrpgTextField::edited, this, [this, level](const QString& text) {
       std::vector<Json> list = abilityMapList(stored(QStringLiteral("level_values")), levels_);
       if (level >= static_cast<int>(list.size())) return;

@@ -1,5 +1,6 @@
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
@@ -39,6 +40,18 @@ bool allowedCharacters(const QString& text, TtrpgCharacters characters) {
   }
   return true;
 }
+
+class PageWheelFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) return false;
+    auto* combo = static_cast<QWidget*>(watched);
+    if (combo->hasFocus()) return false;
+    event->ignore();
+    return true;
+  }
+};
 
 // The text a keystroke would put in, or none for keys that insert nothing.
 std::optional<QString> typedText(const QKeyEvent* event) {
@@ -245,6 +258,11 @@ void TtrpgTextField::userEdited() {
   emit edited(now);
 }
 
+void ttrpgKeepWheelForPage(QComboBox* combo) {
+  combo->setFocusPolicy(Qt::StrongFocus);
+  combo->installEventFilter(new PageWheelFilter(combo));
+}
+
 // ---- choice list ----
 
 TtrpgChoiceField::TtrpgChoiceField(const QString& label, const QStringList& choices, QWidget* parent)
@@ -254,6 +272,7 @@ TtrpgChoiceField::TtrpgChoiceField(const QString& label, const QStringList& choi
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   field_ = new DropDownField(label, {}, items, this);
+  ttrpgKeepWheelForPage(field_->comboBox());
   column->addWidget(field_);
   connect(field_, &DropDownField::chosen, this, [this](const QVariant& value) {
     if (value.isValid()) emit picked(value.toString());

@@ -19,6 +19,7 @@
 #include "platform/json/json.h"
 
 class QBoxLayout;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -169,6 +170,10 @@ class TtrpgCollapsibleSection : public QWidget {
   QWidget* content_;
   QVBoxLayout* contentLayout_;
 };
+
+// A drop-down of a scrolling form takes the wheel only while it has the
+// focus; otherwise the page scrolls and no stored choice changes.
+void ttrpgKeepWheelForPage(QComboBox* combo);
 
 // A small explanatory line, as plain text.
 QLabel* ttrpgCaption(const QString& text, QWidget* parent = nullptr);
