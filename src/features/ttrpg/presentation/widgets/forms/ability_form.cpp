@@ -172,6 +172,9 @@ AbilityForm::AbilityForm(const CompendiumFormInputs& inputs, QWidget* parent) : 
   values->addLayout(customHead);
   values->addWidget(ttrpgCaption(QStringLiteral("Key-value pairs per level, e.g. die1: 1d6, counter: 2"), levelSection_));
   auto* valueBox = new QWidget(levelSection_);
+  // The app's style sheet sets the fields' font, so the monospace one is set
+  // there too, once for all levels.
+  valueBox->setStyleSheet(QStringLiteral("QLineEdit { font-family: 'JetBrains Mono', monospace; font-size: 13pt; }"));
   valueFields_ = new FlowLayout(valueBox, 8, 8);
   values->addWidget(valueBox);
 
@@ -311,9 +314,6 @@ void AbilityForm::drawLevelValues() {
     options.limit = 1000;
     auto* field = new TtrpgTextField(options, valueFields_->parentWidget());
     field->setObjectName(QStringLiteral("level_values") + QString::number(level + 1));
-    // The app's style sheet sets the fields' font, so the monospace one is set there too.
-    field->lineEdit()->setStyleSheet(
-        QStringLiteral("QLineEdit { font-family: 'JetBrains Mono', monospace; font-size: 13pt; }"));
     field->setFixedWidth(680);
     connect(field, &TtrpgTextField::edited, this, [this, level](const QString& text) {
       std::vector<Json> list = abilityMapList(stored(QStringLiteral("level_values")), levels_);

@@ -212,6 +212,9 @@ TtrpgTextField::TtrpgTextField(Options options, QWidget* parent) : QWidget(paren
     column->addWidget(line_);
     label->setBuddy(line_);
   }
+  // Only a field with a rule has a message line: a form of many levels has
+  // hundreds of fields.
+  if (options_.requiredMessage.isEmpty()) return;
   error_ = styledLabel({}, theme.textTheme.bodySmall, this);
   error_->setTextFormat(Qt::PlainText);
   error_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.error.name()));
@@ -247,11 +250,11 @@ void TtrpgTextField::setLabel(const QString& label) {
   editor()->setAccessibleName(label);
 }
 
-QString TtrpgTextField::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
+QString TtrpgTextField::errorText() const { return !error_ || error_->isHidden() ? QString() : error_->text(); }
 
 void TtrpgTextField::userEdited() {
   const QString now = text();
-  if (!options_.requiredMessage.isEmpty()) {
+  if (error_) {
     error_->setText(options_.requiredMessage);
     error_->setVisible(now.trimmed().isEmpty());
   }
