@@ -213,6 +213,32 @@ TEST(AbilityForm, CustomValuesStoreOnlyWholeObjectsAndKeepTheTypedText) {
   EXPECT_TRUE(closed);
 }
 
+TEST(AbilityFormValues, OddStoredShapesReadAsEmptyOrZeroAndDeepJsonIsNoObject) {
+  const Json costs = Json::parse(R"({"Energy":"3","Mind":"x","Tide":2.5})");
+  std::vector<std::pair<std::string, qint64>> rows;
+  for (const AbilityCostRow& row : abilityCostRows(costs)) rows.emplace_back(row.resource.toStdString(), row.amount);
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, qint64>>{{"Energy", 3}, {"Mind", 0}, {"Tide", 2}}));
+  EXPECT_TRUE(abilityCostRows(Json("5")).empty());
+  EXPECT_EQ(abilityCostMap({{"Energy", 2, false}, {"", 9, true}, {"Mind", 1, false}, {"Energy", 5, false}}).dump(),
+            R"({"Energy":5,"Mind":1})");
+
+  const Json asMap = Json::parse(R"({"skill_requirements":[{"field":"ART","score":1}]})");
+  EXPECT_TRUE(abilityRequirementList(&asMap, "skill_requirements").empty());
+  const Json oddElements = Json::parse(R"([{"skill_requirements":[3,{"field":"ART"}]}])");
+  EXPECT_EQ(abilityRequirementList(&oddElements, "skill_requirements"),
+            (std::vector<Json>{Json::object(), Json{{"field", "ART"}}}));
+  EXPECT_EQ(abilityRequirementValue({}, {}), Json(nullptr));
+
+  QString deep;
+  for (int i = 0; i < 300; ++i) deep += QStringLiteral("{\"a\":");
+  deep += QStringLiteral("1") + QString(300, u'}');
+  EXPECT_EQ(abilityParseObject(deep), std::nullopt);
+  EXPECT_EQ(abilityParseObject(QStringLiteral("5")), std::nullopt);
+  EXPECT_EQ(abilityLevels(nullptr), 1);
+  const Json huge = 1000000000000LL;
+  EXPECT_EQ(abilityLevels(&huge), 9999);
+}
+
 // ---- usage costs ----
 
 // Rows taken away are parented to nothing until deleted, so they are not found.
