@@ -157,7 +157,9 @@ TEST(AbilityForm, ChipsReadOlderSingleTextsAndKeepForeignElements) {
     SCOPED_TRACE(c.key);
     AbilityHost host(Json{{c.key, c.stored}});
     for (QString value : {"Manual", "Passive", "Quick", "Self", "Area"}) {
-      if (ChoiceChip* chip = host.ability()->chip(c.key, value)) EXPECT_EQ(chip->isSelected(), value == c.selectedBefore);
+      if (ChoiceChip* chip = host.ability()->chip(c.key, value)) {
+        EXPECT_EQ(chip->isSelected(), value == c.selectedBefore);
+      }
     }
     std::vector<std::string> sent;
     for (const char* click : c.clicks) {

@@ -251,7 +251,7 @@ struct ChipHost {
   std::vector<QStringList> reports;
 };
 
-TEST(TtrpgChipInputField, TakesPiecesAtCommasAndEnterAndReportsWholeLists) {
+TEST(TtrpgChipInputField, TakesTextsAtCommasAndEnterAndReportsWholeLists) {
   using L = QStringList;
   using Reports = std::vector<QStringList>;
   struct Case {
@@ -262,11 +262,11 @@ TEST(TtrpgChipInputField, TakesPiecesAtCommasAndEnterAndReportsWholeLists) {
     QString left;  // the text left in the field
   };
   const Case cases[] = {
-      {"a paste of two pieces", {"a"}, [](ChipHost& h) { paste(h.focused(), "x, y"); }, Reports{L{"a", "x", "y"}}, ""},
-      {"a piece repeated in one paste", {"a"}, [](ChipHost& h) { paste(h.focused(), "x, x"); }, Reports{L{"a", "x", "x"}}, ""},
-      {"a piece already a chip", {"a"}, [](ChipHost& h) { QTest::keyClicks(h.focused(), "a,"); }, Reports{}, "a,"},
+      {"a paste of two texts", {"a"}, [](ChipHost& h) { paste(h.focused(), "x, y"); }, Reports{L{"a", "x", "y"}}, ""},
+      {"a text repeated in one paste", {"a"}, [](ChipHost& h) { paste(h.focused(), "x, x"); }, Reports{L{"a", "x", "x"}}, ""},
+      {"a text already a chip", {"a"}, [](ChipHost& h) { QTest::keyClicks(h.focused(), "a,"); }, Reports{}, "a,"},
       {"letter case counts", {"a"}, [](ChipHost& h) { QTest::keyClicks(h.focused(), "A,"); }, Reports{L{"a", "A"}}, ""},
-      {"typed pieces are taken at each comma", {}, [](ChipHost& h) { QTest::keyClicks(h.focused(), "b,c"); }, Reports{L{"b"}},
+      {"typed texts are taken at each comma", {}, [](ChipHost& h) { QTest::keyClicks(h.focused(), "b,c"); }, Reports{L{"b"}},
        "c"},
       {"a lone comma", {"a"}, [](ChipHost& h) { QTest::keyClicks(h.focused(), ","); }, Reports{}, ","},
       {"Enter on a blank field keeps the focus",

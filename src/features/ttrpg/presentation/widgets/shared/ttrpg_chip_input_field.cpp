@@ -47,29 +47,29 @@ void TtrpgChipInputField::setValues(const QStringList& values) {
   rebuildChips();
 }
 
-QStringList TtrpgChipInputField::newPieces(const QString& text) const {
-  QStringList pieces;
+QStringList TtrpgChipInputField::newTexts(const QString& text) const {
+  QStringList texts;
   for (const QString& part : text.split(u',')) {
-    const QString piece = part.trimmed();
-    if (piece.isEmpty() || piece.size() > maxLength_ || values_.contains(piece)) continue;
-    pieces << piece;
+    const QString candidate = part.trimmed();
+    if (candidate.isEmpty() || candidate.size() > maxLength_ || values_.contains(candidate)) continue;
+    texts << candidate;
   }
-  return pieces;
+  return texts;
 }
 
 void TtrpgChipInputField::onTextEdited(const QString& text) {
   if (!text.contains(u',')) return;
-  const QStringList pieces = newPieces(text);
-  if (pieces.isEmpty()) return;
-  const QStringList next = values_ + pieces;
+  const QStringList texts = newTexts(text);
+  if (texts.isEmpty()) return;
+  const QStringList next = values_ + texts;
   field_->clear();
   if (onChanged_) onChanged_(next);
 }
 
 void TtrpgChipInputField::addFromText() {
-  const QStringList pieces = newPieces(field_->text());
-  if (!pieces.isEmpty()) {
-    const QStringList next = values_ + pieces;
+  const QStringList texts = newTexts(field_->text());
+  if (!texts.isEmpty()) {
+    const QStringList next = values_ + texts;
     field_->clear();
     if (onChanged_) onChanged_(next);
   }

@@ -38,10 +38,10 @@ class TtrpgChipInputField : public QWidget {
  private:
   void onTextEdited(const QString& text);
   void addFromText();
-  // The new pieces of a text: split at ",", trimmed, none empty, none longer
+  // The new chip texts in a text: split at ",", trimmed, none empty, none longer
   // than the limit, none already a chip (exactly, case counts). Repeats
   // within the text are kept.
-  QStringList newPieces(const QString& text) const;
+  QStringList newTexts(const QString& text) const;
   void rebuildChips();
 
   QStringList values_;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The pieces every compendium entry form is built from, so no form carries
+// The parts every compendium entry form is built from, so no form carries
 // its own copy of them. A form keeps no values: it reads the profile's field
 // map on every refresh (with signals blocked, so a refresh reports nothing)
 // and sends each change through `onFieldChanged`. Texts are stored as typed;
