@@ -1513,7 +1513,6 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
-                     "timeline [empty] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | block DOCUMENT_ID NODE_ID | "
-                     "snapshots DOCUMENT_ID | "
+                     "timeline [empty] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | snapshots DOCUMENT_ID | "
                      "rows PROJECT_ID | shares PROJECT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
 }
