@@ -8,7 +8,12 @@
 //   3. the Compendium hub over that project, off screen: one typed character
 //      in its search until the visible rows are painted (goal: 20 ms), and
 //      one chapter autosave until the hub has its new list painted (goal:
-//      under 100 ms).
+//      under 100 ms);
+//   4. the ability form, off screen: opening an ability of 99 levels with every
+//      per-level list filled and three costs per level (about 900 inputs)
+//      until painted (goal: 300 ms), one keystroke in level 50's "Charges"
+//      until repainted (goal: 16 ms), and "99" typed into "Levels" of a
+//      three-level ability until painted (goal: 300 ms).
 // The run ends with the medians beside their goals.
 
 #include <benchmark/benchmark.h>
@@ -17,6 +22,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -31,6 +37,8 @@
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_screen.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
+#include "features/ttrpg/presentation/widgets/forms/ability_form.h"
+#include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
 #include "platform/sql/database.h"
 
 namespace {
@@ -211,6 +219,95 @@ void BM_HubDelivery(benchmark::State& state) {
   }
 }
 
+// An ability form in a scrolling window over its own map, redrawn after each
+// change as the profile redraws it.
+struct AbilityBench {
+  explicit AbilityBench(Json stored) : fields(std::move(stored)) {
+    window.resize(1000, 800);
+    window.setWidgetResizable(true);
+    ttrpg::CompendiumFormInputs inputs;
+    inputs.customFields = &fields;
+    inputs.onFieldChanged = [this](const QString& key, const Json& value) {
+      fields[key.toStdString()] = value;
+      form->refresh();
+    };
+    form = static_cast<ttrpg::AbilityForm*>(
+        ttrpg::buildCompendiumForm(CompendiumDocumentType::ability, false, inputs, nullptr));
+    window.setWidget(form);
+    window.show();
+    window.repaint();
+  }
+  Json fields;
+  QScrollArea window;
+  ttrpg::AbilityForm* form = nullptr;
+};
+
+Json ninetyNineLevels() {
+  Json ints = Json::array();
+  Json ranges = Json::array();
+  Json values = Json::array();
+  Json costs = Json::array();
+  for (int i = 0; i < 99; ++i) {
+    ints.push_back(i + 1);
+    ranges.push_back(Json{{"minimum", i}, {"standard", i + 5}, {"maximum", i + 10}});
+    values.push_back(Json{{"die1", "1d6"}, {"counter", i}});
+    costs.push_back(Json{{"Energy", i + 1}, {"Mind", 2}, {"Tide", 3}});
+  }
+  return Json{{"levels", 99},          {"effect", "Waves."},      {"charges_by_level", ints},
+              {"upgrade_point_cost", ints}, {"number_of_targets_by_level", ints}, {"ranges_by_level", ranges},
+              {"level_values", values}, {"usage_cost_options", costs}, {"recharge_condition", "shortRest"}};
+}
+
+void BM_AbilityFormOpen99(benchmark::State& state) {
+  const Json stored = ninetyNineLevels();
+  for (auto _ : state) {
+    auto bench = std::make_unique<AbilityBench>(stored);
+    state.PauseTiming();
+    const bool drawn = bench->form->levels() == 99;
+    // Closing the form is not part of opening it.
+    QCoreApplication::processEvents();
+    bench.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    if (!drawn) return state.SkipWithError("the form did not draw 99 levels");
+  }
+}
+
+void BM_AbilityChargesKeystroke(benchmark::State& state) {
+  AbilityBench bench(ninetyNineLevels());
+  QLineEdit* charges = bench.form->levelFields(QStringLiteral("charges_by_level")).at(49)->lineEdit();
+  charges->setFocus();
+  charges->end(false);
+  bool longer = false;
+  for (auto _ : state) {
+    longer = !longer;
+    if (longer) charges->insert(QStringLiteral("1"));
+    else charges->backspace();
+    bench.window.repaint();
+  }
+  if (bench.fields["charges_by_level"].size() != 99u) state.SkipWithError("the keystroke wrote no 99 charges");
+}
+
+void BM_AbilityLevelsTo99(benchmark::State& state) {
+  AbilityBench bench(Json{{"levels", 3}, {"charges_by_level", {1, 2, 3}}, {"usage_cost_options", Json::array({Json{{"Energy", 1}}})}});
+  QLineEdit* levels = bench.form->textField(QStringLiteral("levels"))->lineEdit();
+  for (auto _ : state) {
+    levels->selectAll();
+    levels->insert(QStringLiteral("9"));
+    levels->insert(QStringLiteral("9"));
+    bench.window.repaint();
+    state.PauseTiming();
+    if (bench.form->levels() != 99) return state.SkipWithError("the form did not draw 99 levels");
+    levels->selectAll();
+    levels->insert(QStringLiteral("3"));
+    bench.window.repaint();
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_AbilityFormOpen99)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AbilityChargesKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AbilityLevelsTo99)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HubSearchKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HubDelivery)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SyncToInlineBlocks)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
@@ -227,7 +324,10 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
     } rows[] = {{"syncToInlineBlocks: 2,000 documents of 20 KB, 20 linked", "BM_SyncToInlineBlocks", 50},
                 {"getCompendiumEntriesOfType: 10,000 entries, 5,000 documents", "BM_EntriesOfType", 20},
                 {"hub: one search keystroke until painted, 10,000 entries", "BM_HubSearchKeystroke", 20},
-                {"hub: one chapter autosave until the new list is painted", "BM_HubDelivery", 100}};
+                {"hub: one chapter autosave until the new list is painted", "BM_HubDelivery", 100},
+                {"ability form: 99 levels, about 900 inputs, opened until painted", "BM_AbilityFormOpen99", 300},
+                {"ability form: one keystroke in level 50's Charges until repainted", "BM_AbilityChargesKeystroke", 16},
+                {"ability form: \"99\" typed into Levels of three levels until painted", "BM_AbilityLevelsTo99", 300}};
     for (const auto& row : rows) {
       const double ours = median(row.name) * 1e3;
       if (ours <= 0) continue;  // filtered out of this run

@@ -9,6 +9,12 @@
 #      checked again; an entry's profile (compendium-profile-<look>.png),
 #      left with Escape for the hub.
 #   empty: the second project's hub without entries (compendium-hub-empty-<look>.png).
+#   forms: the affiliation and room entry profiles found through the search
+#      (compendium-form-affiliation-<look>.png, compendium-form-room-entry-<look>.png);
+#      the room's name edited and saved, and the chapter's block linked to it
+#      read back with the new name; the ability profile with its three sections
+#      open (compendium-form-ability-<look>.png) and, scrolled down, its Level
+#      Values (compendium-form-ability-levels-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes.
 #
@@ -67,7 +73,17 @@ open_compendium() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-hub empty} "
+# The entry found by searching for $1 on the hub, opened.
+open_found() {
+  click_until_changed "${SEARCH_X:-760}" "${SEARCH_Y:-162}" 0 || true
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+  park_pointer
+  click_until_changed "${ENTRY_X:-400}" "${ENTRY_Y:-250}" 20000 || fail "the entry found by \"$1\" did not open"
+  park_pointer
+}
+
+parts=" ${XVFB_PARTS:-hub empty forms} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -103,5 +119,41 @@ for mode in $looks; do
     open_compendium "${EMPTY_CARD_X:-420}" "${EMPTY_CARD_Y:-220}"
     cp "$scratch/parked.png" "$OUT/compendium-hub-empty-$mode.png"
     stop_app
+  fi
+  if wanted forms; then
+    echo "== the affiliation and room entry forms, and a saved room in its linked block, $mode"
+    seeded "$mode"
+    launch "$data"
+    open_compendium "${CARD_X:-160}" "${CARD_Y:-220}"
+    open_found "aff_"
+    cp "$scratch/parked.png" "$OUT/compendium-form-affiliation-$mode.png"
+    xdotool key Escape
+    park_pointer
+    open_found "Nave"
+    cp "$scratch/parked.png" "$OUT/compendium-form-room-entry-$mode.png"
+    click_until_changed "${ROOM_NAME_X:-700}" "${ROOM_NAME_Y:-336}" 0 || true
+    xdotool key End
+    xdotool type --delay 20 " of Bells"
+    park_pointer
+    debug_shot "compendium-form-edited-$mode.png"
+    click_until_changed "${SAVE_X:-1220}" "${SAVE_Y:-116}" 300 || fail "Save changed nothing"
+    park_pointer
+    debug_shot "compendium-form-saved-$mode.png"
+    xdotool key Escape
+    park_pointer
+    open_found "Tide"
+    cp "$scratch/parked.png" "$OUT/compendium-form-ability-$mode.png"
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + ${FORM_X:-760})) $((y + ${FORM_Y:-500}))
+    xdotool click --repeat "${LEVELS_WHEEL:-30}" --delay 15 5
+    park_pointer
+    [ "$(pixels_differ "$OUT/compendium-form-ability-$mode.png" "$scratch/parked.png")" -gt 20000 ] ||
+      fail "the ability form did not scroll"
+    cp "$scratch/parked.png" "$OUT/compendium-form-ability-levels-$mode.png"
+    stop_app
+    TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" block seed-compendium-chapter seed-room >"$scratch/block.txt" ||
+      fail "the chapter could not be read"
+    grep -qx "roomName=The Flooded Nave of Bells" "$scratch/block.txt" ||
+      { cat "$scratch/block.txt" >&2; fail "the linked room block does not hold the saved name"; }
   fi
 done

@@ -56,6 +56,9 @@
 //   tellwick_seed show DOCUMENT_ID
 //       prints "content_version=<n>" and "status=<stored status>", then the
 //       document's plain text.
+//   tellwick_seed block DOCUMENT_ID NODE_ID
+//       prints "<key>=<text>" for each text at the top level of the
+//       document's block NODE_ID, in stored order.
 //   tellwick_seed snapshots DOCUMENT_ID
 //       prints the name of each of the document's snapshots, one a line.
 //   tellwick_seed compendium
@@ -1310,19 +1313,46 @@ int compendiumCommand() {
       {CompendiumDocumentType::table, "Crypt Noises",
        {{"dice_expression", "d6"}, {"entries", R"([{"range":"1","result":"Dripping"},{"range":"2","result":"A bell"}])"}}},
       {CompendiumDocumentType::handout, "Torn Map", {{"content", "X marks the flooded vault."}}},
-      {CompendiumDocumentType::ability, "Tide Step", {{"name", "Tide Step"}, {"levels", "3"}}},
+      {CompendiumDocumentType::ability, "Tide Step",
+       {{"name", "Tide Step"},
+        {"levels", "3"},
+        {"effect", "Step through the water to any point you can see, leaving a wake behind."},
+        {"usage_type", R"(["Manual"])"},
+        {"speed_type", R"(["Quick"])"},
+        {"target_types", R"(["Self","Area"])"},
+        {"charges_by_level", "[1,2,3]"},
+        {"recharge_condition", "shortRest"},
+        {"upgrade_point_cost", "[0,2,4]"},
+        {"usage_cost_options", R"([{"Energy":2},{"Energy":3,"Tide":1},{"Energy":4,"Tide":2}])"},
+        {"requirement_options",
+         R"([{"skill_requirements":[{"field":"ATHLETICS","score":3}],"prerequisite_abilities":[{"ability_name":"Deep Lungs","level":1}]}])"},
+        {"skill_check_options", R"(["ATHLETICS","SURVIVAL"])"},
+        {"opposing_skill_options", R"(["SENSE"])"},
+        {"ranges_by_level",
+         R"([{"minimum":0,"standard":5,"maximum":10},{"minimum":0,"standard":10,"maximum":20},{"minimum":5,"standard":15,"maximum":30}])"},
+        {"number_of_targets_by_level", "[1,2,3]"},
+        {"level_values", R"([{"die1":"1d6"},{"die1":"1d8","counter":2},{"die1":"2d6","additionalEffect1":"Knock prone"}])"},
+        {"notes", "Cannot be used on dry land."}}},
       {CompendiumDocumentType::recipe, "Salt Tonic", {{"name", "Salt Tonic"}, {"output", "Tonic"}}},
-      {CompendiumDocumentType::spell, "Brine Bolt", {{"name", "Brine Bolt"}, {"level", "2"}}},
+      {CompendiumDocumentType::spell, "Brine Bolt",
+       {{"name", "Brine Bolt"}, {"level", "2"}, {"effect", "A bolt of brine strikes one target."}, {"levels", "2"}}},
       {CompendiumDocumentType::hazard, "Rising Water", {{"name", "Rising Water"}, {"severity", "high"}}},
-      {CompendiumDocumentType::feat, "Deep Lungs", {{"name", "Deep Lungs"}, {"prerequisites", "None"}}},
+      {CompendiumDocumentType::feat, "Deep Lungs",
+       {{"name", "Deep Lungs"}, {"description", "Hold your breath for ten minutes."}, {"feat_level", "4th"},
+        {"traits", "General, Skill"}, {"action_cost", "[free-action]"}, {"prerequisites", "None"},
+        {"trigger", "You go under water"}, {"frequency", "Once per long rest"}, {"special", "Not while frightened."},
+        {"notes", "Given by the Sexton."}}},
       {CompendiumDocumentType::statBlock, "Crypt Ghoul", {{"system", "qob"}, {"name", "Crypt Ghoul"}, {"hp", "22"}}},
-      {CompendiumDocumentType::affiliation, "Bellringers", {{"name", "Bellringers"}, {"change", "2"}}},
+      {CompendiumDocumentType::affiliation, "Bellringers",
+       {{"name", "Bellringers"}, {"affiliation_name", "The Bellringers"}, {"affiliation_type", "Standing"},
+        {"change", "+2"}, {"reason", "Rang the drowned bell at midnight."}, {"notes", "Rises again if Hobb lives."}}},
       {CompendiumDocumentType::roomEntry, "The Flooded Nave",
        {{"roomName", "The Flooded Nave"}, {"readAloud", "Black water laps at the pews."}, {"description", "Knee-deep water."},
-        {"monsters", "2 crypt ghouls"}, {"treasure", "Emerald Pendant"}}},
-      {CompendiumDocumentType::dmNote, "Bell Timing", {{"gmTitle", "Bell Timing"}, {"noteText", "The bell tolls at midnight."}}},
+        {"monsters", "2 crypt ghouls"}, {"treasure", "Emerald Pendant"}, {"notes", "The water rises each hour."}}},
+      {CompendiumDocumentType::dmNote, "Bell Timing",
+       {{"gmTitle", "Bell Timing"}, {"noteText", "The bell tolls at midnight."}, {"notes", "Speed up if the party rests."}}},
       {CompendiumDocumentType::npcDialogue, "Sexton Hobb",
-       {{"npcName", "Sexton Hobb"}, {"dialogueText", "Mind the water, it remembers."}}},
+       {{"npcName", "Sexton Hobb"}, {"dialogueText", "Mind the water, it remembers."}, {"notes", "Lies about the key."}}},
   };
   QTextStream out(stdout);
   std::map<CompendiumDocumentType, std::string> made;
@@ -1403,6 +1433,26 @@ int showCommand(const QString& documentId) {
   out << editor::DocumentSerializer::extractPlainText(row.value()->content) << '\n';
   sync::SyncService::resetForTesting();
   return 0;
+}
+
+int blockCommand(const QString& documentId, const QString& nodeId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto row = database::DocumentOperations(*library.db).getDocumentById(documentId.toStdString());
+  if (!row || !row.value()) return seedFail(QStringLiteral("no document ") + documentId);
+  auto content = parseJson(QString::fromStdString(row.value()->content));
+  if (!content || !content.value().is_object() || !content.value()["nodes"].is_array())
+    return seedFail(QStringLiteral("the document holds no blocks"));
+  QTextStream out(stdout);
+  for (const Json& node : content.value()["nodes"]) {
+    if (!node.is_object() || node.value("id", std::string()) != nodeId.toStdString()) continue;
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      if (it.value().is_string()) out << QString::fromStdString(it.key()) << '=' << toQString(it.value().get<std::string>()) << '\n';
+    }
+    sync::SyncService::resetForTesting();
+    return 0;
+  }
+  return seedFail(QStringLiteral("no block ") + nodeId);
 }
 
 int snapshotsCommand(const QString& documentId) {
@@ -1493,6 +1543,7 @@ int main(int argc, char** argv) {
     return timelineCommand(args.size() == 3 && args[2] == QLatin1String("empty"),
                            args.size() == 3 && args[2] == QLatin1String("views"));
   if (args.size() == 3 && args[1] == QLatin1String("show")) return showCommand(args[2]);
+  if (args.size() == 4 && args[1] == QLatin1String("block")) return blockCommand(args[2], args[3]);
   if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("shares")) return sharesCommand(args[2]);

@@ -17,7 +17,9 @@
 #include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
 #include "features/ttrpg/presentation/screens/compendium_profile_screen.h"
 #include "features/ttrpg/presentation/screens/compendium_profile_wrapper.h"
+#include "features/ttrpg/presentation/widgets/forms/ability_form.h"
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
+#include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/logger.h"
 
@@ -311,6 +313,66 @@ TEST_F(CompendiumScreensTest, EscapeAltLeftAndTheBackButtonLeaveForTheHub) {
   QTest::keyClick(screen, Qt::Key_Escape);
   QTest::keyClick(screen, Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(navigated, (QStringList{"hub", "hub", "hub"}));
+}
+
+TEST_F(CompendiumScreensTest, ABlankFeatDescriptionShowsRequiredAndStillSaves) {
+  insert("feat", "Deep Lungs", R"({"ymraEntityType":"feat","customFields":{"feat_level":"4th"}})");
+  openProfile("feat");
+  auto* form = qobject_cast<TtrpgEntryForm*>(profile->screen()->form());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->textField(QStringLiteral("feat_level"))->text(), QStringLiteral("4th"));
+  TtrpgTextField* description = form->textField(QStringLiteral("description"));
+  EXPECT_EQ(description->errorText(), QString());
+  QTest::keyClicks(description->textEdit(), QStringLiteral("   "));
+  EXPECT_EQ(description->errorText(), QStringLiteral("Required"));
+  profile->screen()->save();
+  EXPECT_EQ(snack(), QStringLiteral("Feat saved"));
+  EXPECT_EQ(Json::parse(metadata("feat"))["customFields"]["description"], "   ");
+  QTest::keyClicks(description->textEdit(), QStringLiteral("Hold breath"));
+  EXPECT_EQ(description->errorText(), QString());
+
+}
+
+TEST_F(CompendiumScreensTest, SpellsAndFeatsOfAQobProjectOpenTheAbilityFormUnderTheirOwnTitles) {
+  insert("feat", "Deep Lungs", R"({"ymraEntityType":"feat","customFields":{"feat_level":"4th"}})");
+  insert("spell", "Brine Bolt", R"({"ymraEntityType":"spell","customFields":{"level":"2","school":"Water"}})");
+  for (const auto& [id, title] : {std::pair{"feat", "Feat"}, std::pair{"spell", "Spell"}}) {
+    SCOPED_TRACE(id);
+    delete profile;
+    profile = nullptr;
+    openProfile(id, true);
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<AbilityForm*>(profile->screen()->form()) != nullptr; }));
+    EXPECT_EQ(profile->screen()->titleLabel()->text(), QString::fromUtf8(title));
+    auto* form = qobject_cast<AbilityForm*>(profile->screen()->form());
+    QTest::keyClicks(form->textField(QStringLiteral("effect"))->textEdit(), QStringLiteral("Burns"));
+    profile->screen()->save();
+    const Json fields = Json::parse(metadata(id))["customFields"];
+    EXPECT_EQ(fields["effect"], "Burns");
+    EXPECT_EQ(fields.size(), std::string(id) == "feat" ? 2u : 3u);
+  }
+}
+
+TEST_F(CompendiumScreensTest, ASavedRoomEntryUpdatesTheBlockLinkedToIt) {
+  insert("room", "Nave", R"({"ymraEntityType":"room_entry","customFields":{"roomName":"Nave","monsters":"Bats"}})");
+  auto chapter = DocumentsTableCompanion::insert("chapter", "P", "The Crypt Below");
+  chapter.content = R"({"version":1,"nodes":[{"type":"room_entry","id":"r1","linkedCompendiumId":"room",)"
+                    R"("isCollapsed":false,"roomName":"Nave","readAloud":"","description":"","monsters":"Bats",)"
+                    R"("treasure":""}]})";
+  ASSERT_TRUE(DocumentOperations(db()).insertDocument(chapter).ok());
+  openProfile("room");
+  auto* form = qobject_cast<TtrpgEntryForm*>(profile->screen()->form());
+  ASSERT_NE(form, nullptr);
+  QWidget* name = form->textField(QStringLiteral("roomName"))->editor();
+  QTest::keyClick(name, Qt::Key_End);
+  QTest::keyClicks(name, QStringLiteral(" of Bells"));
+  QTest::keyClicks(form->textField(QStringLiteral("readAloud"))->editor(), QStringLiteral("Water laps."));
+  profile->screen()->save();
+  const Json node =
+      Json::parse(rawRow("SELECT content FROM documents WHERE id = 'chapter'").at(0).asText())["nodes"][0];
+  EXPECT_EQ(node["roomName"], "Nave of Bells");
+  EXPECT_EQ(node["readAloud"], "Water laps.");
+  EXPECT_EQ(node["monsters"], "Bats");
+  EXPECT_EQ(node["linkedCompendiumId"], "room");
 }
 
 TEST(CompendiumFormTable, SpellsAndFeatsOfQobUseTheAbilityFormAndStatBlocksTheItemForm) {

@@ -24,6 +24,7 @@
 #include "core/widgets/in_window_dialog.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
+#include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 
 namespace tellwick::ttrpg {
 namespace {
@@ -227,6 +228,7 @@ void CompendiumProfileScreen::onFieldChanged(const QString& key, const Json& val
   customFields_[key.toStdString()] = value;
   hasChanges_ = true;
   refreshSave();
+  if (auto* entryForm = qobject_cast<TtrpgEntryForm*>(form_)) entryForm->refresh();
 }
 
 void CompendiumProfileScreen::refreshSave() {

@@ -1,5 +1,12 @@
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
 
+#include "features/ttrpg/presentation/widgets/forms/ability_form.h"
+#include "features/ttrpg/presentation/widgets/forms/affiliation_form.h"
+#include "features/ttrpg/presentation/widgets/forms/dm_note_form.h"
+#include "features/ttrpg/presentation/widgets/forms/feat_form.h"
+#include "features/ttrpg/presentation/widgets/forms/npc_dialogue_form.h"
+#include "features/ttrpg/presentation/widgets/forms/room_entry_form.h"
+
 namespace tellwick::ttrpg {
 
 CompendiumDocumentType compendiumFormKind(CompendiumDocumentType kind, bool qobSystem) {
@@ -9,8 +16,22 @@ CompendiumDocumentType compendiumFormKind(CompendiumDocumentType kind, bool qobS
   return kind;
 }
 
+namespace {
+
+template <typename Form>
+CompendiumFormBuilder formBuilder() {
+  return [](const CompendiumFormInputs& inputs, QWidget* parent) -> QWidget* { return new Form(inputs, parent); };
+}
+
+}  // namespace
+
 std::map<CompendiumDocumentType, CompendiumFormBuilder>& compendiumFormBuilders() {
-  static std::map<CompendiumDocumentType, CompendiumFormBuilder> builders;
+  using K = CompendiumDocumentType;
+  static std::map<CompendiumDocumentType, CompendiumFormBuilder> builders{
+      {K::ability, formBuilder<AbilityForm>()}, {K::affiliation, formBuilder<AffiliationForm>()}, {K::feat, formBuilder<FeatForm>()},
+      {K::npcDialogue, formBuilder<NpcDialogueForm>()}, {K::roomEntry, formBuilder<RoomEntryForm>()},
+      {K::dmNote, formBuilder<DmNoteForm>()},
+  };
   return builders;
 }
 

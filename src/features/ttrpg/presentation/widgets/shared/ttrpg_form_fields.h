@@ -1,0 +1,224 @@
+#pragma once
+
+// The parts every compendium entry form is built from, so no form carries
+// its own copy of them. A form keeps no values: it reads the profile's field
+// map on every refresh (with signals blocked, so a refresh reports nothing)
+// and sends each change through `onFieldChanged`. Texts are stored as typed;
+// limits hold typing only and never cut a longer stored value.
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+#include <QValidator>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
+#include "platform/json/json.h"
+
+class QBoxLayout;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tellwick {
+class DropDownField;
+class SwitchRow;
+}  // namespace tellwick
+
+namespace tellwick::ttrpg {
+
+inline constexpr int kTtrpgLineLimit = 255;
+inline constexpr int kTtrpgTextLimit = 2000;
+
+// Readers of stored values. An absent key reads as the empty text, a value of
+// another type by its text form (5 is "5", a list "[a, b]").
+const Json* ttrpgStoredValue(const Json* fields, const QString& key);
+QString ttrpgStoredText(const Json* fields, const QString& key);
+bool ttrpgStoredBool(const Json* fields, const QString& key, bool fallback);
+// A list's members by their text forms; anything else gives no texts.
+QStringList ttrpgStoredTexts(const Json* fields, const QString& key);
+// A list's object members; anything else gives no rows.
+std::vector<Json> ttrpgStoredRows(const Json* fields, const QString& key);
+
+// At most `room` UTF-16 code units of `text`, never ending inside a
+// surrogate pair.
+QString ttrpgCutToRoom(const QString& text, int room);
+
+enum class TtrpgCharacters { any, digits, signedInteger, decimal };
+
+// Holds typing to `limit` code units and to the allowed characters. A text
+// the field already shows (a longer stored value) is accepted as it is and
+// may only shrink; a paste past the limit is cut at the limit.
+class TtrpgTypingValidator : public QValidator {
+ public:
+  TtrpgTypingValidator(int limit, TtrpgCharacters characters, QObject* parent);
+  State validate(QString& input, int& pos) const override;
+  // The text now shown, set before the field shows a stored value.
+  void setShownText(const QString& text) { shown_ = text; }
+
+ private:
+  int limit_;
+  TtrpgCharacters characters_;
+  QString shown_;
+};
+
+// The several-line field's own filter: keystrokes, pastes and input-method
+// commits past the limit are refused or cut; a longer stored text stays.
+class TtrpgPlainTextEdit : public QPlainTextEdit {
+ public:
+  TtrpgPlainTextEdit(int limit, QWidget* parent);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  int room() const;
+  int limit_;
+};
+
+// A labelled one-line or several-line text field with a hint and a message
+// line under it.
+class TtrpgTextField : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString label;
+    QString hint;
+    int limit = kTtrpgLineLimit;
+    bool multiline = false;
+    int minLines = 2;
+    int maxLines = 3;
+    TtrpgCharacters characters = TtrpgCharacters::any;
+    // Shown under the field once the writer has edited it and it is blank.
+    QString requiredMessage;
+  };
+  TtrpgTextField(Options options, QWidget* parent = nullptr);
+
+  QString text() const;
+  // Silent; a field already showing the text keeps its caret.
+  void showStored(const QString& text);
+  // The text read in the C locale; none when it is no number.
+  std::optional<qint64> integerValue() const;
+  std::optional<double> decimalValue() const;
+  QString errorText() const;
+  void setLabel(const QString& label);
+  QLineEdit* lineEdit() const { return line_; }
+  QPlainTextEdit* textEdit() const { return plain_; }
+  QWidget* editor() const;
+
+ signals:
+  void edited(const QString& text);
+
+ private:
+  void userEdited();
+  Options options_;
+  QLabel* label_ = nullptr;
+  QLineEdit* line_ = nullptr;
+  TtrpgTypingValidator* validator_ = nullptr;
+  TtrpgPlainTextEdit* plain_ = nullptr;
+  QLabel* error_ = nullptr;
+};
+
+// A choice list: a stored value outside its choices shows no choice and stays
+// stored until the writer picks; once picked it cannot be cleared.
+class TtrpgChoiceField : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Labels come from ttrpgDisplayLabel of each choice.
+  TtrpgChoiceField(const QString& label, const QStringList& choices, QWidget* parent = nullptr);
+
+  void showStored(const Json* value);  // silent
+  QString currentChoice() const;       // empty when none
+  DropDownField* dropDown() const { return field_; }
+
+ signals:
+  void picked(const QString& choice);
+
+ private:
+  DropDownField* field_;
+};
+
+// A heading whose contents fold away. Whether it starts open is asked when it
+// is first shown, so it can depend on the values the form shows by then.
+class TtrpgCollapsibleSection : public QWidget {
+  Q_OBJECT
+
+ public:
+  TtrpgCollapsibleSection(const QString& title, std::function<bool()> openAtFirstShow, QWidget* parent = nullptr);
+
+  QVBoxLayout* contentLayout() const { return contentLayout_; }
+  bool isOpen() const;
+  void setOpen(bool open);
+  QToolButton* header() const { return header_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  std::function<bool()> openAtFirstShow_;
+  bool decided_ = false;
+  QToolButton* header_;
+  QWidget* content_;
+  QVBoxLayout* contentLayout_;
+};
+
+// A drop-down of a scrolling form takes the wheel only while it has the
+// focus; otherwise the page scrolls and no stored choice changes.
+void ttrpgKeepWheelForPage(QComboBox* combo);
+
+// A small explanatory line, as plain text.
+QLabel* ttrpgCaption(const QString& text, QWidget* parent = nullptr);
+// A section heading with an add button at its end.
+QWidget* ttrpgSectionHeading(const QString& title, const QString& addLabel, std::function<void()> onAdd,
+                             QWidget* parent = nullptr);
+
+// The base of the entry forms: fields made through it are keyed, redrawn
+// from the map by refresh() and report their changes by key.
+class TtrpgEntryForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  TtrpgEntryForm(const CompendiumFormInputs& inputs, QWidget* parent);
+
+  // Reads the map again into every field; reports nothing.
+  void refresh();
+  TtrpgTextField* textField(const QString& key) const;
+  TtrpgChoiceField* choiceField(const QString& key) const;
+
+ protected:
+  const Json* stored(const QString& key) const;
+  const Json* fields() const { return inputs_.customFields; }
+  void change(const QString& key, const Json& value);
+  QVBoxLayout* column() const { return column_; }
+
+  TtrpgTextField* addTextField(const QString& key, const QString& label, const QString& hint,
+                               QBoxLayout* into = nullptr);
+  TtrpgTextField* addMultilineField(const QString& key, const QString& label, const QString& hint, int minLines = 2,
+                                    int maxLines = 3, QBoxLayout* into = nullptr);
+  // A field of any options; `toValue` turns the typed text into the stored
+  // value (the text itself when none is given).
+  TtrpgTextField* addField(const QString& key, TtrpgTextField::Options options, QBoxLayout* into = nullptr,
+                           std::function<Json(const QString&)> toValue = {});
+  TtrpgChoiceField* addChoiceField(const QString& key, const QString& label, const QStringList& choices,
+                                   QBoxLayout* into = nullptr);
+  SwitchRow* addSwitchRow(const QString& key, const QString& title, const QString& subtitle, bool fallback,
+                          QBoxLayout* into = nullptr);
+  // Redraws a form's own contents (chips, rows, sections) on every refresh.
+  void onRefresh(std::function<void()> redraw);
+
+ private:
+  CompendiumFormInputs inputs_;
+  QVBoxLayout* column_;
+  std::vector<std::function<void()>> redraws_;
+};
+
+}  // namespace tellwick::ttrpg
