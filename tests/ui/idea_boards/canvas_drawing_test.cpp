@@ -83,6 +83,29 @@ TEST_F(CanvasDrawingTest, StrokesTakeEveryMoveAndSimplifyPastFiveHundred) {
   EXPECT_EQ(created[1].x, 10);
 }
 
+// A stroke's move repaints only a few pixels: what such a partial paint draws
+// there is what a whole paint draws, with the view panned and zoomed, while
+// the stroke is under way.
+TEST_F(CanvasDrawingTest, APartialPaintDrawsWhatAWholeOneDoes) {
+  auto filled = rect("filled", 120, 80, 300, 200);
+  filled.fillColorHex = "FF2196F3";
+  CanvasBoardWidget& w = make({filled, rect("outline", 380, 240, 260, 180, 1)});
+  w.setView(QPointF(-37, 23), 1.3);
+  w.setTool(CanvasTool::freehand);
+  QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(200, 300));
+  for (int i = 1; i < 60; ++i) QTest::mouseMove(&w, QPoint(200 + i * 5, 300 + (i % 7) * 4));
+  QApplication::processEvents();
+  const QImage whole = w.grab().toImage();
+  for (const QRect area : {QRect(180, 110, 90, 70), QRect(500, 290, 140, 120), QRect(210, 280, 60, 60)}) {
+    SCOPED_TRACE(::testing::Message() << area.x() << "," << area.y());
+    QImage part = whole.copy();
+    part.fill(Qt::magenta);
+    w.render(&part, area.topLeft(), QRegion(area));
+    EXPECT_EQ(part.copy(area), whole.copy(area));
+  }
+  QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(500, 300));
+}
+
 TEST_F(CanvasDrawingTest, ASecondFingerDropsTheStrokeAndStartsNothing) {
   static QPointingDevice* screen = QTest::createTouchDevice();
   CanvasBoardWidget& w = make();

@@ -1058,11 +1058,12 @@ void CanvasBoardWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const ColorScheme scheme = projects::schemeOf(theme_);
   painter.fillRect(rect(), scheme.surfaceContainer.isValid() ? scheme.surfaceContainer : scheme.surface);
-  auto visible = visibleCanvasRect();
+  const auto visible = visibleCanvasRect();
   if (!visible) return;
   // A stroke's move repaints a few pixels: only what lies under them is drawn.
   const bool partial = event->rect() != rect();
-  if (partial) visible = visible->intersected(transform_.inverted().mapRect(QRectF(event->rect())));
+  const QRectF area =
+      partial ? visible->intersected(transform_.inverted().mapRect(QRectF(event->rect()))) : *visible;
   painter.setRenderHint(QPainter::Antialiasing);
 
   // 1. The grid, inside the canvas box only.
@@ -1070,7 +1071,7 @@ void CanvasBoardWidget::paintEvent(QPaintEvent* event) {
   QColor dots = scheme.outlineVariant.isValid() ? scheme.outlineVariant : scheme.onSurface;
   dots.setAlpha(80);
   const QRectF box(0, 0, kCanvasSize, kCanvasSize);
-  const QRectF gridArea = visible->intersected(box);
+  const QRectF gridArea = area.intersected(box);
   if (!gridArea.isEmpty()) CanvasGridPainter(scale_, dots).paint(painter, gridArea);
 
   // 2. The pins, lowest first, blitted from their cached cards.
@@ -1079,7 +1080,7 @@ void CanvasBoardWidget::paintEvent(QPaintEvent* event) {
     if (const IdeaBoardPinEntity* pin = pinById(id)) {
       if (partial) {
         const PinLayout l = layoutForPin(id);
-        if (!QRectF(l.x, l.y, l.width, l.height).adjusted(-4, -4, 4, 4).intersects(*visible)) continue;
+        if (!QRectF(l.x, l.y, l.width, l.height).adjusted(-4, -4, 4, 4).intersects(area)) continue;
       }
       const CanvasPinWidget view = pinView(*pin);
       paintPin(painter, view, pinImage(view));
@@ -1094,7 +1095,7 @@ void CanvasBoardWidget::paintEvent(QPaintEvent* event) {
   if (zooming_)
     drawingCache_.paintScaled(painter, *visible, scale_);
   else
-    drawingCache_.paint(painter, *visible, scale_);
+    drawingCache_.paint(painter, *visible, scale_, partial ? std::optional(area) : std::nullopt);
 
   // 7. Text annotations.
   painter.setTransform(transform_);

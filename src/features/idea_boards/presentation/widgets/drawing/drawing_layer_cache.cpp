@@ -125,7 +125,8 @@ void DrawingLayerCache::paintScaled(QPainter& painter, const QRectF& visible, do
   painter.restore();
 }
 
-void DrawingLayerCache::paint(QPainter& painter, const QRectF& visible, double scale) {
+void DrawingLayerCache::paint(QPainter& painter, const QRectF& visible, double scale,
+                              const std::optional<QRectF>& only) {
   if (!(scale > 0) || !std::isfinite(scale) || !visible.isValid()) return;
   if (scale != scale_) {
     tiles_.clear();
@@ -146,6 +147,7 @@ void DrawingLayerCache::paint(QPainter& painter, const QRectF& visible, double s
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) {
       const QPoint tile(x, y);
+      if (only && !tileRect(tile).intersects(*only)) continue;
       auto found = tiles_.find(tile);
       if (found == tiles_.end()) {
         found = tiles_.insert(tile, renderTile(tile));

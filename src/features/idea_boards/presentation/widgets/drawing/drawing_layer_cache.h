@@ -35,7 +35,8 @@ class DrawingLayerCache {
   bool measuring() const { return std::find(pending_.begin(), pending_.end(), true) != pending_.end(); }
   // Paints the layer onto `painter` in view pixels for the canvas rectangle
   // `visible` at `scale`; tiles beyond one tile around the view are let go.
-  void paint(QPainter& painter, const QRectF& visible, double scale);
+  // With `only`, just the tiles under that part of the view are painted.
+  void paint(QPainter& painter, const QRectF& visible, double scale, const std::optional<QRectF>& only = std::nullopt);
 
   int tilesPainted() const { return tilesPainted_; }
   int tilesHeld() const { return int(tiles_.size()); }
