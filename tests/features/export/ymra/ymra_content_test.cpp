@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "features/documents/domain/document_entity.h"
@@ -201,6 +202,106 @@ TEST(YmraContent, ChaptersHoldTheirDirectScenesInCompileOrder) {
   const auto failed = YmraContentExporter().exportContent(deep);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message.toStdString(), "Chapter \"The Deep\" could not be read.");
+}
+
+}  // namespace
+}  // namespace tellwick::exporting::ymra
+
+namespace tellwick::exporting::ymra {
+namespace {
+
+Json node(const char* type, Json values) {
+  Json n = {{"type", type}, {"id", type}};
+  for (auto& [key, value] : values.items()) n[key] = value;
+  return n;
+}
+
+Json marked(const char* marker, const char* text) {
+  return Json{{"type", "paragraph"}, {"id", marker}, {"text", text}, {"extraMetadata", {{"ttrpgBlockType", marker}}}};
+}
+
+binder::DocumentEntity chapterOf(const std::string& id, const std::string& title, std::optional<std::string> parent,
+                                 int depth, int sortOrder, Json nodes) {
+  binder::DocumentEntity d;
+  d.id = id;
+  d.title = title;
+  d.parentId = std::move(parent);
+  d.depth = depth;
+  d.sortOrder = sortOrder;
+  d.content = dumpJson(Json{{"version", 1}, {"nodes", std::move(nodes)}});
+  return d;
+}
+
+// Every directive kind the writer makes, with values free of quotes and
+// backslashes (the parser reads no escapes inside attributes).
+std::vector<binder::DocumentEntity> directiveProject() {
+  return {
+      chapterOf("c1", "The Ferry", std::nullopt, 0, 0,
+                Json::array({node("header1", {{"text", "The Ferry"}}), marked("readAloudBox", "Mist on the water."),
+                             node("stat_block", {{"system", "qob"},
+                                                 {"fields", {{"name", "Cave Bear"}, {"hp", "30"}, {"actions", "Bite\nClaw"}}}}),
+                             node("dm_note", {{"gmTitle", "Secret"}, {"noteText", "Tom lies.\n:::\nReally."}}),
+                             node("npc_dialogue", {{"npcName", "Old Tom"}, {"dialogueText", "Mind the rope."}}),
+                             node("random_table", {{"title", "Loot"}, {"dieType", "d4"}, {"rows", {"Silk", "Coin"}}})})),
+      chapterOf("s1", "Crossing", std::string("c1"), 1, 0,
+                Json::array({node("room_entry", {{"roomName", "Hold"}, {"readAloud", "Dark."}, {"monsters", "2 rats"}}),
+                             node("quest", {{"fields", {{"name", "The Lost Ring"}, {"quest_type", "side"},
+                                                        {"tasks", R"([{"description":"Dive"}])"}}}}),
+                             node("affiliation", {{"fields", {{"affiliation_name", "Guild"}, {"change", "5"}}}}),
+                             node("item", {{"fields", {{"name", "Ring of Tides"}, {"rarity", "rare"}}}}),
+                             node("quarto_fenced_div", {{"classes", {"note"}}, {"attributes", {{"title", "Aside"}}},
+                                                        {"innerContent", "Line one\n::: not a fence"}})})),
+      chapterOf("c2", "The Vault", std::nullopt, 0, 1,
+                Json::array({marked("skillCheck", "DC 12 Athletics"), marked("encounter", "Goblins!"),
+                             node("recipe", {{"fields", {{"name", "Tea"}, {"difficulty", "easy"}}}}),
+                             node("ability", {{"fields", {{"name", "Dash"}, {"speed_type", "fast"}}}}),
+                             node("spell", {{"fields", {{"name", "Mist"}, {"range", "near"}}}}),
+                             node("hazard", {{"fields", {{"name", "Pit"}, {"hazard_level", 2}}}}),
+                             node("feat", {{"fields", {{"name", "Brace"}, {"action_cost", "1"}}}})})),
+  };
+}
+
+TEST(YmraContent, ChapterFilesParseIntoTheExpectedDirectiveTree) {
+  const auto files = YmraContentExporter().exportContent(directiveProject());
+  ASSERT_TRUE(files);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QStringList arguments{QStringLiteral(TELLWICK_YMRA_TEST_DIR "/../../../../tools/markdown_check/directive_tree.mjs")};
+  for (const auto& [path, text] : *files) {
+    const QString target = dir.filePath(QFileInfo(QString::fromStdString(path)).fileName());
+    QFile out(target);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text.data(), static_cast<qint64>(text.size()));
+    arguments << target;
+  }
+  const auto run = testing::runOutsideProgram("node", arguments, "nodejs (and ./dev setup for tools/markdown_check)");
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->exitCode, 0) << run->errors.toStdString();
+  auto tree = parseJson(run->output);
+  ASSERT_TRUE(tree);
+  auto d = [](const char* name, Json attributes, const char* text) {
+    return Json{{"kind", "containerDirective"}, {"name", name}, {"attributes", std::move(attributes)},
+                {"text", text}, {"children", Json::array()}};
+  };
+  const Json expected = {
+      {"the-ferry.md",
+       {d("read-aloud", Json::object(), "Mist on the water."),
+        d("stat-block", {{"name", "Cave Bear"}, {"system", "qob"}}, "| hp | 30 |\n| actions | Bite<br>Claw |"),
+        d("gm-note", {{"title", "Secret"}}, "Tom lies.\n:::\nReally."),
+        d("npc-dialogue", {{"speaker", "Old Tom"}}, "Mind the rope."),
+        d("random-table", {{"title", "Loot"}, {"die", "d4"}}, "| 1 | Silk |\n| 2 | Coin |"),
+        d("room-entry", {{"name", "Hold"}}, "Dark.\nMonsters: 2 rats"),
+        d("quest", {{"name", "The Lost Ring"}, {"type", "side"}}, "Dive"),
+        d("affiliation", {{"name", "Guild"}, {"type", "Renown"}, {"change", "+5"}}, ""),
+        d("item", {{"name", "Ring of Tides"}, {"rarity", "rare"}}, ""),
+        d("note", {{"title", "Aside"}}, "Line one\n::: not a fence")}},
+      {"the-vault.md",
+       {d("skill-check", Json::object(), "DC 12 Athletics"), d("encounter", Json::object(), "Goblins!"),
+        d("recipe", {{"name", "Tea"}, {"difficulty", "easy"}}, ""), d("ability", {{"name", "Dash"}, {"speed", "fast"}}, ""),
+        d("spell", {{"name", "Mist"}, {"range", "near"}}, ""), d("hazard", {{"name", "Pit"}, {"level", "2"}}, ""),
+        d("feat", {{"name", "Brace"}, {"action", "1"}}, "")}},
+  };
+  EXPECT_EQ(*tree, expected) << tree->dump(1);
 }
 
 }  // namespace

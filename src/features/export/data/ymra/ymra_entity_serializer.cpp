@@ -448,14 +448,16 @@ Json YmraEntitySerializer::serializeLore(const timeline::TimelineEventEntity& ev
   out["character_refs"] = resolveIds(event.characterIds);
   out["location_refs"] = resolveIds(event.locationIds);
   Json connections = Json::array();
+  Json connectedIds = Json::array();
   for (const auto& connection : event.connections) {
     Json entry = Json::object();
     entry["target_id"] = resolveId(connection.targetId);
     if (!connection.label.empty()) entry["label"] = connection.label;
     connections.push_back(std::move(entry));
+    connectedIds.push_back(resolveId(connection.targetId));
   }
   out["connections"] = std::move(connections);
-  out["connected_event_ids"] = resolveIds(event.connectedEventIds());
+  out["connected_event_ids"] = std::move(connectedIds);
   Json metadata = exportableMetadata(event.metadata);
   if (!metadata.empty()) out["metadata"] = std::move(metadata);
   return out;
