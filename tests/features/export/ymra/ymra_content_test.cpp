@@ -160,16 +160,23 @@ TEST(YmraContent, ContentThatIsNoDocumentIsCopiedAsItIs) {
   EXPECT_FALSE(YmraContentExporter::toYmraMarkdown(std::string(300, '[') + std::string(300, ']')));
 }
 
-binder::DocumentEntity document(const std::string& id, const std::string& title, std::optional<std::string> parent,
-                                int depth, int sortOrder, const std::string& text) {
+// A binder document holding the given nodes; no nodes give empty content.
+binder::DocumentEntity chapterOf(const std::string& id, const std::string& title, std::optional<std::string> parent,
+                                 int depth, int sortOrder, Json nodes) {
   binder::DocumentEntity d;
   d.id = id;
   d.title = title;
   d.parentId = std::move(parent);
   d.depth = depth;
   d.sortOrder = sortOrder;
-  d.content = text.empty() ? std::string() : dumpJson(Json{{"version", 1}, {"nodes", {{{"type", "paragraph"}, {"text", text}}}}});
+  d.content = nodes.empty() ? std::string() : dumpJson(Json{{"version", 1}, {"nodes", std::move(nodes)}});
   return d;
+}
+
+binder::DocumentEntity document(const std::string& id, const std::string& title, std::optional<std::string> parent,
+                                int depth, int sortOrder, const std::string& text) {
+  Json nodes = text.empty() ? Json::array() : Json::array({{{"type", "paragraph"}, {"text", text}}});
+  return chapterOf(id, title, std::move(parent), depth, sortOrder, std::move(nodes));
 }
 
 TEST(YmraContent, ChaptersHoldTheirDirectScenesInCompileOrder) {
@@ -218,18 +225,6 @@ Json node(const char* type, Json values) {
 
 Json marked(const char* marker, const char* text) {
   return Json{{"type", "paragraph"}, {"id", marker}, {"text", text}, {"extraMetadata", {{"ttrpgBlockType", marker}}}};
-}
-
-binder::DocumentEntity chapterOf(const std::string& id, const std::string& title, std::optional<std::string> parent,
-                                 int depth, int sortOrder, Json nodes) {
-  binder::DocumentEntity d;
-  d.id = id;
-  d.title = title;
-  d.parentId = std::move(parent);
-  d.depth = depth;
-  d.sortOrder = sortOrder;
-  d.content = dumpJson(Json{{"version", 1}, {"nodes", std::move(nodes)}});
-  return d;
 }
 
 // Every directive kind the writer makes, with values free of quotes and
