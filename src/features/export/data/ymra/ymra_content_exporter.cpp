@@ -7,25 +7,34 @@
 
 namespace tellwick::exporting::ymra {
 
-YmraResult<YmraFiles> YmraContentExporter::exportContent(const std::vector<binder::DocumentEntity>& documents) const {
-  const std::vector<binder::DocumentEntity> ordered = canonicalCompileOrder(documents);
-  std::vector<const binder::DocumentEntity*> chapters;
+YmraFiles YmraContentExporter::chapterFiles(const std::vector<binder::DocumentEntity>& documents) {
+  std::vector<std::string> ids;
   std::vector<std::string> titles;
-  for (const auto& document : ordered) {
+  for (const auto& document : canonicalCompileOrder(documents)) {
     if (document.depth != 0) continue;
-    chapters.push_back(&document);
+    ids.push_back(document.id);
     titles.push_back(document.title);
   }
   const std::vector<std::string> slugs = ymraChapterSlugs(titles);
   YmraFiles files;
-  for (std::size_t i = 0; i < chapters.size(); ++i) {
+  for (std::size_t i = 0; i < ids.size(); ++i) files.emplace_back(ids[i], ymraChapterPath(slugs[i]));
+  return files;
+}
+
+YmraResult<YmraFiles> YmraContentExporter::exportContent(const std::vector<binder::DocumentEntity>& documents) const {
+  const std::vector<binder::DocumentEntity> ordered = canonicalCompileOrder(documents);
+  YmraFiles files;
+  for (const auto& [chapterId, path] : chapterFiles(documents)) {
+    const binder::DocumentEntity* chapter = nullptr;
     std::vector<const binder::DocumentEntity*> scenes;
     for (const auto& document : ordered) {
-      if (document.depth > 0 && document.parentId == chapters[i]->id) scenes.push_back(&document);
+      if (document.depth == 0 && document.id == chapterId) chapter = &document;
+      if (document.depth > 0 && document.parentId == chapterId) scenes.push_back(&document);
     }
-    auto text = exportChapterWithScenes(*chapters[i], scenes);
+    if (!chapter) continue;
+    auto text = exportChapterWithScenes(*chapter, scenes);
     if (!text) return fail(text.error());
-    putYmraFile(files, ymraChapterPath(slugs[i]), text->toStdString());
+    putYmraFile(files, path, text->toStdString());
   }
   return files;
 }

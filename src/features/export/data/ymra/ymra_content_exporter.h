@@ -28,6 +28,10 @@ class YmraContentExporter {
   // nested too deep), naming the chapter.
   YmraResult<YmraFiles> exportContent(const std::vector<binder::DocumentEntity>& documents) const;
 
+  // Each chapter's id and file path, in compile order: what exportContent
+  // writes and what the table of contents names.
+  static YmraFiles chapterFiles(const std::vector<binder::DocumentEntity>& documents);
+
   // One document's stored content as module Markdown; none when it cannot
   // be read. Content that is not document JSON comes back as it is.
   static std::optional<QString> toYmraMarkdown(std::string_view content);
