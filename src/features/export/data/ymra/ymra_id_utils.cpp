@@ -31,19 +31,19 @@ YmraResult<std::optional<std::string>> storedModuleId(const Json& holder, std::s
   return std::optional<std::string>(stored->get<std::string>());
 }
 
-YmraResult<std::string> checkedId(std::string id, std::string_view kind, std::string_view name) {
-  if (isSafeModuleId(id)) return id;
+YmraResult<std::string> checkedId(std::string id, std::string_view kind, std::string_view name, UnsafeIds unsafe) {
+  if (unsafe == UnsafeIds::keep || isSafeModuleId(id)) return id;
   return fail(YmraExportError{QStringLiteral("%1 has the module id \"%2\", which cannot name a file in the module.")
                                   .arg(describeEntity(kind, name), toQString(id))});
 }
 
 // Empty stored ids count as absent for every kind.
 YmraResult<std::string> moduleIdOf(const Json& holder, std::string_view prefix, std::string_view kind,
-                                   std::string_view name) {
+                                   std::string_view name, UnsafeIds unsafe) {
   auto stored = storedModuleId(holder, kind, name);
   if (!stored) return fail(stored.error());
-  if (stored->has_value() && !(*stored)->empty()) return checkedId(**stored, kind, name);
-  return checkedId(ttrpg::ymraEntityId(prefix, name), kind, name);
+  if (stored->has_value() && !(*stored)->empty()) return checkedId(**stored, kind, name, unsafe);
+  return checkedId(ttrpg::ymraEntityId(prefix, name), kind, name, unsafe);
 }
 
 }  // namespace
@@ -82,23 +82,24 @@ std::string_view characterTypeWord(const characters::CharacterEntity& character)
   return isCreature(character) ? "creature" : "npc";
 }
 
-YmraResult<std::string> characterModuleId(const characters::CharacterEntity& character) {
-  return moduleIdOf(character.customFields, characterTypeWord(character), "character", character.name);
+YmraResult<std::string> characterModuleId(const characters::CharacterEntity& character, UnsafeIds unsafe) {
+  return moduleIdOf(character.customFields, characterTypeWord(character), "character", character.name, unsafe);
 }
 
-YmraResult<std::string> locationModuleId(const locations::LocationEntity& location) {
-  return moduleIdOf(location.customFields, "loc", "location", location.name);
+YmraResult<std::string> locationModuleId(const locations::LocationEntity& location, UnsafeIds unsafe) {
+  return moduleIdOf(location.customFields, "loc", "location", location.name, unsafe);
 }
 
-YmraResult<std::string> organizationModuleId(const organizations::OrganizationEntity& organization) {
-  return moduleIdOf(organization.customFields, "org", "organization", organization.name);
+YmraResult<std::string> organizationModuleId(const organizations::OrganizationEntity& organization,
+                                             UnsafeIds unsafe) {
+  return moduleIdOf(organization.customFields, "org", "organization", organization.name, unsafe);
 }
 
-YmraResult<std::string> loreModuleId(const timeline::TimelineEventEntity& event) {
-  return moduleIdOf(event.metadata, "lore", "timeline event", event.title);
+YmraResult<std::string> loreModuleId(const timeline::TimelineEventEntity& event, UnsafeIds unsafe) {
+  return moduleIdOf(event.metadata, "lore", "timeline event", event.title, unsafe);
 }
 
-YmraResult<std::string> compendiumTypeWord(const binder::DocumentEntity& document) {
+YmraResult<std::string> compendiumTypeWord(const binder::DocumentEntity& document, UnsafeIds unsafe) {
   const Json* type = document.metadata && document.metadata->is_object()
                          ? jsonFind(*document.metadata, "ymraEntityType")
                          : nullptr;
@@ -108,17 +109,19 @@ YmraResult<std::string> compendiumTypeWord(const binder::DocumentEntity& documen
                                     .arg(describeEntity("compendium entry", document.title))});
   }
   std::string word = type->get<std::string>();
-  if (!isSafeTypeWord(word)) {
+  if (unsafe == UnsafeIds::refuse && !isSafeTypeWord(word)) {
     return fail(YmraExportError{QStringLiteral("%1 has the type \"%2\", which cannot name a folder in the module.")
                                     .arg(describeEntity("compendium entry", document.title), toQString(word))});
   }
   return word;
 }
 
-YmraResult<std::string> compendiumModuleId(const binder::DocumentEntity& document, std::string_view typeWord) {
+YmraResult<std::string> compendiumModuleId(const binder::DocumentEntity& document, std::string_view typeWord,
+                                           UnsafeIds unsafe) {
   static const Json kNoMetadata = Json::object();
   const std::string_view prefix = typeWord == "encounter" ? std::string_view("enc") : typeWord;
-  return moduleIdOf(document.metadata ? *document.metadata : kNoMetadata, prefix, "compendium entry", document.title);
+  return moduleIdOf(document.metadata ? *document.metadata : kNoMetadata, prefix, "compendium entry", document.title,
+                    unsafe);
 }
 
 std::string calendarModuleId(std::string_view calendarName) { return ttrpg::ymraEntityId("cal", calendarName); }

@@ -56,20 +56,25 @@ bool isSafeTypeWord(std::string_view word);
 bool isCreature(const characters::CharacterEntity& character);
 std::string_view characterTypeWord(const characters::CharacterEntity& character);
 
+// Whether an id or type word that could name a path outside its folder is
+// refused (the writers) or handed back for a finding (the validator).
+enum class UnsafeIds { refuse, keep };
+
 // A stored "ymraEntityId" wins when it is a non-empty text; otherwise the
 // id is made from the kind's prefix and the name or title. A stored value
 // that is no text, or an id that could name a path outside its folder, is
 // an error naming the entity.
-YmraResult<std::string> characterModuleId(const characters::CharacterEntity& character);
-YmraResult<std::string> locationModuleId(const locations::LocationEntity& location);
-YmraResult<std::string> organizationModuleId(const organizations::OrganizationEntity& organization);
-YmraResult<std::string> loreModuleId(const timeline::TimelineEventEntity& event);
+YmraResult<std::string> characterModuleId(const characters::CharacterEntity& character, UnsafeIds unsafe = UnsafeIds::refuse);
+YmraResult<std::string> locationModuleId(const locations::LocationEntity& location, UnsafeIds unsafe = UnsafeIds::refuse);
+YmraResult<std::string> organizationModuleId(const organizations::OrganizationEntity& organization, UnsafeIds unsafe = UnsafeIds::refuse);
+YmraResult<std::string> loreModuleId(const timeline::TimelineEventEntity& event, UnsafeIds unsafe = UnsafeIds::refuse);
 // The stored "ymraEntityType" of a compendium entry: an error when it is
 // no text or cannot name a folder; an empty text for a document that is no
 // compendium entry.
-YmraResult<std::string> compendiumTypeWord(const binder::DocumentEntity& document);
+YmraResult<std::string> compendiumTypeWord(const binder::DocumentEntity& document, UnsafeIds unsafe = UnsafeIds::refuse);
 // The made id's prefix is "enc" for encounters, else the type word.
-YmraResult<std::string> compendiumModuleId(const binder::DocumentEntity& document, std::string_view typeWord);
+YmraResult<std::string> compendiumModuleId(const binder::DocumentEntity& document, std::string_view typeWord,
+                                           UnsafeIds unsafe = UnsafeIds::refuse);
 std::string calendarModuleId(std::string_view calendarName);
 
 // The file slug of each chapter title, in order: a title without an ASCII
