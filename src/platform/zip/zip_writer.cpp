@@ -18,16 +18,37 @@ ZipError zipFailure(ZipErrorKind kind, const QString& detail) { return ZipError{
 
 QString zipMessage(zip_error_t* error) { return QString::fromUtf8(zip_error_strerror(error)); }
 
+void onZipProgress(zip_t*, double done, void* writer) {
+  const auto* progress = static_cast<const std::function<void(double)>*>(writer);
+  if (*progress) (*progress)(done);
+}
+
+int onZipCancel(zip_t*, void* check) {
+  const auto* cancelled = static_cast<const std::function<bool()>*>(check);
+  return *cancelled && (*cancelled)() ? 1 : 0;
+}
+
 }  // namespace
 
-void ZipWriter::addEntry(const QString& name, QByteArray data, ZipCompression compression) {
-  entries_.push_back(Entry{name.toUtf8(), std::move(data), compression});
+void ZipWriter::addEntry(const QString& name, QByteArray data, ZipCompression compression, int level) {
+  entries_.push_back(Entry{name.toUtf8(), std::move(data), compression, level});
+}
+
+bool ZipWriter::isSafeEntryName(const QByteArray& name) {
+  if (name.isEmpty() || name.startsWith('/') || name.contains('\\') || name.contains(':') || name.contains('\0')) {
+    return false;
+  }
+  for (const QByteArray& segment : name.split('/')) {
+    if (segment.isEmpty() || segment == "." || segment == "..") return false;
+  }
+  return true;
 }
 
 Result<QByteArray, ZipError> ZipWriter::finish() const {
   std::set<QByteArray> seen;
   for (const Entry& entry : entries_) {
-    if (entry.name.isEmpty() || !seen.insert(entry.name).second) {
+    const bool nameOk = names_ == ZipNames::any ? !entry.name.isEmpty() : isSafeEntryName(entry.name);
+    if (!nameOk || !seen.insert(entry.name).second) {
       return fail(zipFailure(ZipErrorKind::invalidName, QString::fromUtf8(entry.name)));
     }
   }
@@ -53,6 +74,15 @@ Result<QByteArray, ZipError> ZipWriter::finish() const {
     return fail(zipFailure(ZipErrorKind::archiveFailed, message));
   }
   zip_error_fini(&error);
+  // The callbacks live in this writer, which outlives the archive.
+  if (progress_) {
+    zip_register_progress_callback_with_state(archive, 0.01, onZipProgress, nullptr,
+                                              const_cast<std::function<void(double)>*>(&progress_));
+  }
+  if (cancelled_) {
+    zip_register_cancel_callback_with_state(archive, onZipCancel, nullptr,
+                                            const_cast<std::function<bool()>*>(&cancelled_));
+  }
 
   for (const Entry& entry : entries_) {
     // The entry bytes stay alive in entries_ until zip_close has read them.
@@ -70,16 +100,20 @@ Result<QByteArray, ZipError> ZipWriter::finish() const {
       return fail(zipFailure(ZipErrorKind::archiveFailed, message));
     }
     const zip_int32_t method = entry.compression == ZipCompression::stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 0) != 0) {
+    const auto at = static_cast<zip_uint64_t>(index);
+    const zip_uint32_t level = entry.compression == ZipCompression::deflate ? static_cast<zip_uint32_t>(entry.level) : 0;
+    if (zip_set_file_compression(archive, at, method, level) != 0 ||
+        (entryTime_ && zip_file_set_mtime(archive, at, *entryTime_, 0) != 0)) {
       const QString message = QString::fromUtf8(zip_strerror(archive));
       zip_discard(archive);
       return fail(zipFailure(ZipErrorKind::archiveFailed, message));
     }
   }
   if (zip_close(archive) != 0) {
+    const bool stopped = zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_CANCELLED;
     const QString message = QString::fromUtf8(zip_strerror(archive));
     zip_discard(archive);
-    return fail(zipFailure(ZipErrorKind::archiveFailed, message));
+    return fail(zipFailure(stopped ? ZipErrorKind::cancelled : ZipErrorKind::archiveFailed, message));
   }
 
   zip_source_t* source = buffer.get();

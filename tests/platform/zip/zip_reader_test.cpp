@@ -15,7 +15,7 @@ namespace {
 
 QByteArray archiveOf(const std::vector<std::pair<QString, QByteArray>>& entries,
                      ZipCompression compression = ZipCompression::deflate) {
-  ZipWriter writer;
+  ZipWriter writer(ZipNames::any);
   for (const auto& [name, data] : entries) writer.addEntry(name, data, compression);
   auto archive = writer.finish();
   EXPECT_TRUE(archive.ok());

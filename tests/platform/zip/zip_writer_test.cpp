@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QtEndian>
+#include <algorithm>
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -91,6 +93,64 @@ TEST(ZipWriter, BadNamesAreErrors) {
   const auto none = ZipWriter().finish();
   ASSERT_TRUE(none.ok());
   EXPECT_EQ(none->left(4), QByteArray("PK\x05\x06", 4));
+}
+
+TEST(ZipWriter, NamesThatCouldLeaveTheFolderAreRefused) {
+  const char* unsafe[] = {"/etc/x", "a\\b", "C:x", "a//b", "./a", "a/../b", "..", "a/"};
+  for (const char* name : unsafe) {
+    SCOPED_TRACE(name);
+    ZipWriter writer;
+    writer.addEntry(QString::fromUtf8(name), "1");
+    const auto archive = writer.finish();
+    ASSERT_FALSE(archive.ok());
+    EXPECT_EQ(archive.error().kind, ZipErrorKind::invalidName);
+  }
+  ZipWriter nul;
+  nul.addEntry(QString::fromUtf8("a\0b", 3), "1");
+  EXPECT_FALSE(nul.finish().ok());
+  EXPECT_TRUE(ZipWriter::isSafeEntryName("entities/npc/npc_a.b.json"));
+}
+
+TEST(ZipWriter, EntryTimesLevelsProgressAndCancel) {
+  const QByteArray text = QByteArray("The river rose over Falmere. ").repeated(4000);
+  auto sized = [&](int level) {
+    ZipWriter writer;
+    writer.addEntry("a.md", text, ZipCompression::deflate, level);
+    return writer.finish()->size();
+  };
+  EXPECT_LT(sized(9), sized(1));
+
+  ZipWriter writer;
+  // 2020-01-02 03:04:06 local time, an even second as DOS times hold.
+  std::tm when{};
+  when.tm_year = 120;
+  when.tm_mon = 0;
+  when.tm_mday = 2;
+  when.tm_hour = 3;
+  when.tm_min = 4;
+  when.tm_sec = 6;
+  when.tm_isdst = -1;
+  writer.setEntryTime(std::mktime(&when));
+  std::vector<double> progress;
+  writer.setProgressCallback([&](double done) { progress.push_back(done); });
+  writer.addEntry("a.md", text);
+  writer.addEntry("b.png", QByteArray(1000, 'x'), ZipCompression::deflate, 1);
+  const auto archive = writer.finish();
+  ASSERT_TRUE(archive.ok());
+  ASSERT_FALSE(progress.empty());
+  EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  // DOS time and date of the first local header: 03:04:06 and 2020-01-02.
+  const auto* data = reinterpret_cast<const uchar*>(archive->constData());
+  EXPECT_EQ(qFromLittleEndian<quint16>(data + 10), (3 << 11) | (4 << 5) | (6 / 2));
+  EXPECT_EQ(qFromLittleEndian<quint16>(data + 12), ((2020 - 1980) << 9) | (1 << 5) | 2);
+
+  ZipWriter stopped;
+  stopped.addEntry("a.md", text);
+  stopped.setCancelCallback([] { return true; });
+  const auto cancelled = stopped.finish();
+  ASSERT_FALSE(cancelled.ok());
+  EXPECT_EQ(cancelled.error().kind, ZipErrorKind::cancelled);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 namespace tellwick::ttrpg {
 
-// Lower-cased; only a-z, 0-9, white space and "-" kept; runs of white space
+// Lower-cased (full Unicode); only a-z, 0-9, white space (as ECMAScript
+// knows it) and "-" kept; runs of white space
 // become "-", runs of "-" one "-", and no "-" at either end.
 std::string ymraSlugify(std::string_view text);
 
