@@ -9,9 +9,10 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
 #include <functional>
 #include <memory>
+
+#include "platform/net/line_splitter.h"
 
 class QNetworkReply;
 
@@ -57,8 +58,7 @@ class LineStreamReader {
 
  private:
   void readAvailable();
-  void take(QStringView text);
-  bool emitLine();  // false when the listener destroyed the reader
+  bool emitLine(const QString& line);  // false when the listener destroyed the reader or it ended
   void end(LineStreamEnd how, const QString& detail = {});
   void restartLineTimer();
 
@@ -66,9 +66,7 @@ class LineStreamReader {
   std::shared_ptr<TimerSource> timers_;
   Callbacks callbacks_;
   LineStreamLimits limits_;
-  QStringDecoder decoder_{QStringDecoder::Utf8};
-  QString line_;
-  bool afterCr_ = false;
+  LineSplitter splitter_;
   bool headers_ = false;
   bool ended_ = false;
   std::unique_ptr<Timer> timer_;
