@@ -1,0 +1,117 @@
+#include "features/ai/domain/providers/ai_requests.h"
+
+#include <QTimer>
+
+#include "platform/stream/stream.h"
+
+namespace tellwick::ai {
+
+namespace {
+
+// One chat stream from its first listener to its end. The stream's hooks
+// hold it until the controller closes.
+struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
+  StreamController<QString> controller;
+  std::shared_ptr<TimerSource> timers;
+  AiNetwork network;
+  AiStreamSpec spec;
+  bool started = false;
+  bool ended = false;
+  AiRetryHelper::Cancel cancelRetry;
+  std::shared_ptr<AiLineStream> body;
+
+  void start() {
+    if (started) return;
+    started = true;
+    std::weak_ptr<ChatFlight> weak = weak_from_this();
+    cancelRetry = AiRetryHelper::withStreamRetry(
+        timers,
+        [timers = timers, network = network, request = spec.request](AiReplyHandler done) {
+          sendStreamedRequest(network, timers, request, std::move(done));
+        },
+        [weak](AiHttpReply head) {
+          if (auto self = weak.lock()) self->onHead(std::move(head));
+        });
+  }
+
+  void onHead(AiHttpReply head) {
+    if (ended) return;
+    if (auto failure = transportFailure(head)) return finish(std::move(failure));
+    if (auto failure = spec.failureOf(head)) return finish(std::move(failure));
+    body = std::move(head.stream);
+    if (!body) return finish(AiProviderError::connection());
+    std::weak_ptr<ChatFlight> weak = weak_from_this();
+    body->listen(
+        [weak](const QString& line) {
+          auto self = weak.lock();
+          if (!self || self->ended) return;
+          self->spec.chunksOf(line, [&self](const QString& chunk) {
+            if (!self->ended) self->controller.add(chunk);
+          });
+        },
+        [weak](LineStreamEnd end) {
+          auto self = weak.lock();
+          if (!self) return;
+          switch (end) {
+            case LineStreamEnd::finished: return self->finish(std::nullopt);
+            case LineStreamEnd::lineTimeout:
+            case LineStreamEnd::headersTimeout: return self->finish(AiProviderError::timeout());
+            case LineStreamEnd::malformedUtf8:
+            case LineStreamEnd::lineTooLong: return self->finish(AiProviderError::parse());
+            case LineStreamEnd::failed: return self->finish(AiProviderError::connection());
+            case LineStreamEnd::aborted: return self->finish(std::nullopt);
+          }
+        });
+  }
+
+  // The listener left: stop reading, and close once the hook has returned.
+  void cancel() {
+    if (ended) return;
+    ended = true;
+    dropBody();
+    if (cancelRetry) cancelRetry();
+    QTimer::singleShot(0, [self = shared_from_this()] { self->controller.close(); });
+  }
+
+  void finish(std::optional<AiProviderError> failure) {
+    if (ended) return;
+    ended = true;
+    auto keep = shared_from_this();
+    dropBody();
+    if (failure) controller.addError(failure->toStreamError());
+    controller.close();
+  }
+
+  // The body may be the caller: it goes once the call has returned.
+  void dropBody() {
+    if (!body) return;
+    body->abort();
+    QTimer::singleShot(0, [gone = std::move(body)] {});
+  }
+};
+
+}  // namespace
+
+std::optional<AiProviderError> transportFailure(const AiHttpReply& reply) {
+  switch (reply.transport) {
+    case AiTransport::answered: return std::nullopt;
+    case AiTransport::timeout: return AiProviderError::timeout();
+    case AiTransport::connection: return AiProviderError::connection(reply.detail);
+  }
+  return AiProviderError::connection();
+}
+
+Stream<QString> openChatStream(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
+                               AiStreamSpec spec) {
+  auto flight = std::make_shared<ChatFlight>();
+  flight->timers = timers;
+  flight->network = network;
+  flight->spec = std::move(spec);
+  flight->controller = StreamController<QString>(StreamController<QString>::Hooks{
+      [flight] { flight->start(); },
+      [flight] { flight->cancel(); },
+  });
+  return flight->controller.stream();
+}
+
+}  // namespace tellwick::ai

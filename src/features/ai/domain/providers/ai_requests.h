@@ -1,0 +1,55 @@
+#pragma once
+
+// The two shapes every keyed provider's request takes, over the retry rule:
+// a streamed chat whose body lines become text chunks, and a whole request
+// whose reply becomes one value. Time-outs and lost connections keep their
+// own error kinds.
+
+#include <QPromise>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "features/ai/domain/providers/ai_http.h"
+#include "features/ai/domain/providers/ai_provider.h"
+#include "features/ai/domain/providers/ai_retry_helper.h"
+
+namespace tellwick::ai {
+
+struct AiStreamSpec {
+  AiHttpRequest request;
+  // The failure a head stands for (any status but 200), or none.
+  std::function<std::optional<AiProviderError>(const AiHttpReply& head)> failureOf;
+  // Hands on the chunks one body line holds.
+  std::function<void(const QString& line, const std::function<void(const QString&)>& emitChunk)> chunksOf;
+};
+
+// Lazy: the request goes out when the stream is first listened to.
+Stream<QString> openChatStream(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
+                               AiStreamSpec spec);
+
+// The reply, or the kind of failure the transport met.
+std::optional<AiProviderError> transportFailure(const AiHttpReply& reply);
+
+template <class T>
+AiOutcome<T> sendWhole(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
+                       const AiHttpRequest& request,
+                       std::function<Result<T, AiProviderError>(const AiHttpReply& reply)> read) {
+  auto promise = std::make_shared<QPromise<Result<T, AiProviderError>>>();
+  promise->start();
+  AiOutcome<T> future = promise->future();
+  AiRetryHelper::withRetry(
+      timers,
+      [timers, network, request](AiReplyHandler done) { sendWholeRequest(network, timers, request, std::move(done)); },
+      [promise, read = std::move(read)](AiHttpReply reply) {
+        if (auto failure = transportFailure(reply)) {
+          promise->addResult(fail(std::move(*failure)));
+        } else {
+          promise->addResult(read(reply));
+        }
+        promise->finish();
+      });
+  return future;
+}
+
+}  // namespace tellwick::ai
