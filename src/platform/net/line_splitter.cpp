@@ -4,22 +4,33 @@
 
 namespace tellwick {
 
+namespace {
+
+// A line's bytes as text, or none when they are not UTF-8.
+std::optional<QString> decodeLine(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+// Split at the bytes first: LF and CR never occur inside a UTF-8 sequence,
+// so each line decodes alone, and the lines before a malformed one still count.
 LineSplitter::Status LineSplitter::feed(const QByteArray& bytes, const std::function<bool(const QString&)>& onLine) {
-  if (status_ != Status::ok || bytes.isEmpty()) return status_;
-  const QString text = decoder_.decode(bytes);
-  if (decoder_.hasError()) {
-    line_.clear();
-    return status_ = Status::malformedUtf8;
-  }
-  for (const QChar c : text) {
-    if (c == u'\n' && afterCr_) {
+  if (status_ != Status::ok) return status_;
+  for (const char c : bytes) {
+    if (c == '\n' && afterCr_) {
       afterCr_ = false;  // the second half of a CRLF split across chunks or not
       continue;
     }
-    afterCr_ = c == u'\r';
-    if (c == u'\n' || c == u'\r') {
+    afterCr_ = c == '\r';
+    if (c == '\n' || c == '\r') {
+      std::optional<QString> text = decodeLine(std::exchange(line_, QByteArray()));
+      if (!text) return status_ = Status::malformedUtf8;
       // The listener may have destroyed this splitter: touch nothing more.
-      if (!onLine(std::exchange(line_, QString()))) return Status::ok;
+      if (!onLine(*text)) return Status::ok;
       continue;
     }
     line_.append(c);
@@ -31,10 +42,12 @@ LineSplitter::Status LineSplitter::feed(const QByteArray& bytes, const std::func
   return status_;
 }
 
-bool LineSplitter::takeRest(QString& rest) {
-  if (status_ != Status::ok || line_.isEmpty()) return false;
-  rest = std::exchange(line_, QString());
-  return true;
+LineSplitter::Status LineSplitter::takeRest(std::optional<QString>& rest) {
+  rest.reset();
+  if (status_ != Status::ok || line_.isEmpty()) return status_;
+  rest = decodeLine(std::exchange(line_, QByteArray()));
+  if (!rest) status_ = Status::malformedUtf8;
+  return status_;
 }
 
 }  // namespace tellwick

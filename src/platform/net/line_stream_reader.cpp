@@ -37,7 +37,12 @@ LineStreamReader::LineStreamReader(QNetworkReply* reply, std::shared_ptr<TimerSo
       end(LineStreamEnd::failed, reply_->errorString());
       return;
     }
-    if (QString rest; splitter_.takeRest(rest) && !emitLine(rest)) return;
+    std::optional<QString> rest;
+    if (splitter_.takeRest(rest) == LineSplitter::Status::malformedUtf8) {
+      end(LineStreamEnd::malformedUtf8);
+      return;
+    }
+    if (rest && !emitLine(*rest)) return;
     if (!ended_) end(LineStreamEnd::finished);
   });
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Reads a streamed answer (the sync stream, an AI provider's events) line
-// by line: UTF-8 decoded across chunk boundaries (malformed UTF-8 ends the
-// stream), lines split at LF, CRLF or CR, each line capped in length, and
+// by line: lines split at LF, CRLF or CR, each decoded as UTF-8 (a malformed
+// line ends the stream after the lines before it), each capped in length, and
 // two waits on the TimerSource: one until the status and headers arrive, one
 // between two complete lines. A transfer time-out would count bytes, not
 // lines, so neither is one.
@@ -34,7 +34,7 @@ enum class LineStreamEnd {
 struct LineStreamLimits {
   int headersTimeoutMs = 30000;
   int lineTimeoutMs = 60000;
-  qsizetype maxLineLength = 1024 * 1024;  // UTF-16 units
+  qsizetype maxLineLength = 1024 * 1024;  // bytes
 };
 
 class LineStreamReader {

@@ -17,6 +17,7 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
   AiStreamSpec spec;
   bool started = false;
   bool ended = false;
+  bool sawEndLine = false;
   AiRetryHelper::Cancel cancelRetry;
   std::shared_ptr<AiLineStream> body;
 
@@ -45,6 +46,7 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
         [weak](const QString& line) {
           auto self = weak.lock();
           if (!self || self->ended) return;
+          if (!self->spec.endLine.isEmpty() && line == self->spec.endLine) self->sawEndLine = true;
           self->spec.chunksOf(line, [&self](const QString& chunk) {
             if (!self->ended) self->controller.add(chunk);
           });
@@ -53,7 +55,11 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
           auto self = weak.lock();
           if (!self) return;
           switch (end) {
-            case LineStreamEnd::finished: return self->finish(std::nullopt);
+            case LineStreamEnd::finished:
+              if (!self->spec.endLine.isEmpty() && !self->sawEndLine) {
+                return self->finish(AiProviderError::connection(QStringLiteral("the reply ended before its end line")));
+              }
+              return self->finish(std::nullopt);
             case LineStreamEnd::lineTimeout:
             case LineStreamEnd::headersTimeout: return self->finish(AiProviderError::timeout());
             case LineStreamEnd::malformedUtf8:

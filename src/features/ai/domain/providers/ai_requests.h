@@ -22,6 +22,9 @@ struct AiStreamSpec {
   std::function<std::optional<AiProviderError>(const AiHttpReply& head)> failureOf;
   // Hands on the chunks one body line holds.
   std::function<void(const QString& line, const std::function<void(const QString&)>& emitChunk)> chunksOf;
+  // The line a complete body ends with, when the service sends one: a body
+  // closed without it was cut off, which the transport cannot always tell.
+  QString endLine;
 };
 
 // Lazy: the request goes out when the stream is first listened to.

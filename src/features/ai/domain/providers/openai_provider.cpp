@@ -55,6 +55,7 @@ Stream<QString> OpenAiProvider::chat(const std::vector<ChatMessage>& messages, c
   spec.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
     if (auto chunk = openai::chunkOfLine(line)) emitChunk(*chunk);
   };
+  spec.endLine = QStringLiteral("data: [DONE]");
   return openChatStream(timers_, network_, std::move(spec));
 }
 
