@@ -9,14 +9,14 @@ import secrets
 
 from aiohttp import web
 
-from . import openai_fake
+from . import ollama_fake, openai_fake
 
-SERVICES = {"openai": openai_fake}
+SERVICES = {"openai": openai_fake, "ollama": ollama_fake}
 
 
 def new_keys():
-    """One made-up key per service, in each service's shape."""
-    return {name: module.new_key() for name, module in SERVICES.items()}
+    """One made-up key per service, in each service's shape (none for a service without keys)."""
+    return {name: module.new_key() for name, module in SERVICES.items() if not getattr(module, "KEYLESS", False)}
 
 
 def service_of(local):
@@ -30,7 +30,7 @@ def service_of(local):
 def key_refusal(tenant, local, request):
     """The service's answer to a wrong or missing key, or None when the key is right."""
     module, _ = service_of(local)
-    if module is None:
+    if module is None or getattr(module, "KEYLESS", False):
         return None
     given = module.key_of(request)
     if given is not None and secrets.compare_digest(given, tenant.ai_keys[module.NAME]):

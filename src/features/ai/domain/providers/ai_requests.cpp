@@ -37,7 +37,7 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
 
   void onHead(AiHttpReply head) {
     if (ended) return;
-    if (auto failure = transportFailure(head)) return finish(std::move(failure));
+    if (auto failure = transportFailure(head, spec.connectionText)) return finish(std::move(failure));
     if (auto failure = spec.failureOf(head)) return finish(std::move(failure));
     body = std::move(head.stream);
     if (!body) return finish(AiProviderError::connection());
@@ -57,17 +57,22 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
           switch (end) {
             case LineStreamEnd::finished:
               if (!self->spec.endLine.isEmpty() && !self->sawEndLine) {
-                return self->finish(AiProviderError::connection(QStringLiteral("the reply ended before its end line")));
+                return self->finish(self->lostConnection());
               }
               return self->finish(std::nullopt);
             case LineStreamEnd::lineTimeout:
             case LineStreamEnd::headersTimeout: return self->finish(AiProviderError::timeout());
             case LineStreamEnd::malformedUtf8:
             case LineStreamEnd::lineTooLong: return self->finish(AiProviderError::parse());
-            case LineStreamEnd::failed: return self->finish(AiProviderError::connection());
+            case LineStreamEnd::failed: return self->finish(self->lostConnection());
             case LineStreamEnd::aborted: return self->finish(std::nullopt);
           }
         });
+  }
+
+  AiProviderError lostConnection() const {
+    if (spec.connectionText.isEmpty()) return AiProviderError::connection();
+    return AiProviderError::service(spec.connectionText);
   }
 
   // The listener left: stop reading, and close once the hook has returned.
@@ -98,13 +103,16 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
 
 }  // namespace
 
-std::optional<AiProviderError> transportFailure(const AiHttpReply& reply) {
+std::optional<AiProviderError> transportFailure(const AiHttpReply& reply, const QString& connectionText) {
   switch (reply.transport) {
     case AiTransport::answered: return std::nullopt;
     case AiTransport::timeout: return AiProviderError::timeout();
-    case AiTransport::connection: return AiProviderError::connection(reply.detail);
+    case AiTransport::connection: break;
   }
-  return AiProviderError::connection();
+  if (connectionText.isEmpty()) return AiProviderError::connection(reply.detail);
+  AiProviderError failure = AiProviderError::service(connectionText);
+  failure.detail = reply.detail;
+  return failure;
 }
 
 Stream<QString> openChatStream(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,

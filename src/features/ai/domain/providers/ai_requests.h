@@ -25,27 +25,32 @@ struct AiStreamSpec {
   // The line a complete body ends with, when the service sends one: a body
   // closed without it was cut off, which the transport cannot always tell.
   QString endLine;
+  // The writer's text for a lost connection, when the service has its own
+  // (a local server that is not running); such a failure is then the service's.
+  QString connectionText;
 };
 
 // Lazy: the request goes out when the stream is first listened to.
 Stream<QString> openChatStream(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
                                AiStreamSpec spec);
 
-// The reply, or the kind of failure the transport met.
-std::optional<AiProviderError> transportFailure(const AiHttpReply& reply);
+// None when the reply was answered; else its time-out or lost connection,
+// the latter with `connectionText` when one is given.
+std::optional<AiProviderError> transportFailure(const AiHttpReply& reply, const QString& connectionText = {});
 
 template <class T>
 AiOutcome<T> sendWhole(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
                        const AiHttpRequest& request,
-                       std::function<Result<T, AiProviderError>(const AiHttpReply& reply)> read) {
+                       std::function<Result<T, AiProviderError>(const AiHttpReply& reply)> read,
+                       const QString& connectionText = {}) {
   auto promise = std::make_shared<QPromise<Result<T, AiProviderError>>>();
   promise->start();
   AiOutcome<T> future = promise->future();
   AiRetryHelper::withRetry(
       timers,
       [timers, network, request](AiReplyHandler done) { sendWholeRequest(network, timers, request, std::move(done)); },
-      [promise, read = std::move(read)](AiHttpReply reply) {
-        if (auto failure = transportFailure(reply)) {
+      [promise, read = std::move(read), connectionText](AiHttpReply reply) {
+        if (auto failure = transportFailure(reply, connectionText)) {
           promise->addResult(fail(std::move(*failure)));
         } else {
           promise->addResult(read(reply));
