@@ -1,7 +1,8 @@
 // A streamed AI reply on arbitrary bytes: the line splitter (fed in pieces
 // whose size the first byte chooses), then every line through the
 // server-sent-event reading and the providers' chunk readings, and the whole
-// input as OpenAI's tool reply, model list and error body and Ollama's model list. Nothing may crash, lines
+// input as OpenAI's and Anthropic's tool reply and error body and OpenAI's and
+// Ollama's model list. Nothing may crash, lines
 // never hold a break, and the splitter stops for good after an error.
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "features/ai/domain/providers/anthropic_format.h"
 #include "features/ai/domain/providers/ollama_format.h"
 #include "features/ai/domain/providers/openai_format.h"
 #include "platform/net/line_splitter.h"
@@ -27,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::optional<Json> event = sseEventObject(line); event && !event->is_object()) std::abort();
     (void)openai::chunkOfLine(line);
     (void)ollama::chunkOfLine(line);
+    (void)anthropic::chunkOfLine(line);
     return true;
   };
   LineSplitter::Status status = LineSplitter::Status::ok;
@@ -43,5 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)openai::parseModelList(bytes);
   (void)openai::friendlyStatusMessage(400, &bytes);
   (void)ollama::parseModelList(bytes);
+  (void)anthropic::parseToolReply(bytes, {});
+  (void)anthropic::friendlyStatusMessage(400, &bytes);
   return 0;
 }
