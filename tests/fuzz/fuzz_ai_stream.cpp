@@ -1,8 +1,8 @@
 // A streamed AI reply on arbitrary bytes: the line splitter (fed in pieces
 // whose size the first byte chooses), then every line through the
 // server-sent-event reading and the providers' chunk readings, and the whole
-// input as OpenAI's and Anthropic's tool reply and error body and OpenAI's and
-// Ollama's model list. Nothing may crash, lines
+// input as each service's tool reply and error body, OpenAI's and Ollama's
+// model list, and a tool schema cut down for Gemini. Nothing may crash, lines
 // never hold a break, and the splitter stops for good after an error.
 
 #include <QByteArray>
@@ -11,8 +11,10 @@
 #include <cstdlib>
 
 #include "features/ai/domain/providers/anthropic_format.h"
+#include "features/ai/domain/providers/gemini_message_formatter.h"
 #include "features/ai/domain/providers/ollama_format.h"
 #include "features/ai/domain/providers/openai_format.h"
+#include "platform/json/json.h"
 #include "platform/net/line_splitter.h"
 
 using namespace tellwick;
@@ -30,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)openai::chunkOfLine(line);
     (void)ollama::chunkOfLine(line);
     (void)anthropic::chunkOfLine(line);
+    (void)GeminiMessageFormatter::chunkOfLine(line);
     return true;
   };
   LineSplitter::Status status = LineSplitter::Status::ok;
@@ -48,5 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ollama::parseModelList(bytes);
   (void)anthropic::parseToolReply(bytes, {});
   (void)anthropic::friendlyStatusMessage(400, &bytes);
+  (void)GeminiMessageFormatter::parseToolReply(bytes, QStringLiteral("gemini"), {}, 0);
+  if (auto schema = parseJson(bytes); schema.ok()) (void)GeminiMessageFormatter::sanitizeSchema(schema.value());
   return 0;
 }

@@ -9,9 +9,9 @@ import secrets
 
 from aiohttp import web
 
-from . import anthropic_fake, ollama_fake, openai_fake
+from . import anthropic_fake, gemini_fake, ollama_fake, openai_fake
 
-SERVICES = {"openai": openai_fake, "anthropic": anthropic_fake, "ollama": ollama_fake}
+SERVICES = {"openai": openai_fake, "anthropic": anthropic_fake, "gemini": gemini_fake, "ollama": ollama_fake}
 
 
 def new_keys():
