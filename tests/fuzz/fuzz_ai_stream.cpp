@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ollama::chunkOfLine(line);
     (void)anthropic::chunkOfLine(line);
     (void)GeminiMessageFormatter::chunkOfLine(line);
+    (void)GeminiMessageFormatter::isLastEvent(line);
+    (void)anthropic::isEndOfMessage(line);
     return true;
   };
   LineSplitter::Status status = LineSplitter::Status::ok;

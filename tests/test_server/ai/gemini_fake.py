@@ -51,8 +51,8 @@ def usage():
 
 
 def scripted(ai):
-    """{"chunks": [text or {"text", "delay_ms"} or {"thought"} or {"raw"} or {"raw_hex"} or {"close": true}]}
-       for a stream; for a whole reply {"parts": [part...], "finishReason"?, "no_content"?: true,
+    """{"chunks": [text or {"text", "delay_ms"} or {"thought"} or {"raw"} or {"raw_hex"} or {"close": true}],
+        "done": false to leave out the last event (its finish reason)} for a stream; for a whole reply {"parts": [part...], "finishReason"?, "no_content"?: true,
        "blockReason"?, "usage"?: object or false}."""
     if "chunks" in ai:
         chunks = []
@@ -69,6 +69,8 @@ def scripted(ai):
                 chunks.append({"data_hex": item["raw_hex"], "delay_ms": item.get("delay_ms", 0)})
             else:
                 chunks.append(item)
+        if ai.get("done", True):
+            chunks.append({"data": event([{"text": ""}], "STOP")})
         return {"reply": {"status": 200, "headers": {"content-type": "text/event-stream"}}, "chunks": chunks}
     if "blockReason" in ai:
         body = {"promptFeedback": {"blockReason": ai["blockReason"]}}

@@ -46,7 +46,7 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
         [weak](const QString& line) {
           auto self = weak.lock();
           if (!self || self->ended) return;
-          if (!self->spec.endLine.isEmpty() && line == self->spec.endLine) self->sawEndLine = true;
+          if (self->spec.isEndLine && self->spec.isEndLine(line)) self->sawEndLine = true;
           self->spec.chunksOf(line, [&self](const QString& chunk) {
             if (!self->ended) self->controller.add(chunk);
           });
@@ -56,7 +56,7 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
           if (!self) return;
           switch (end) {
             case LineStreamEnd::finished:
-              if (!self->spec.endLine.isEmpty() && !self->sawEndLine) {
+              if (self->spec.isEndLine && !self->sawEndLine) {
                 return self->finish(self->lostConnection());
               }
               return self->finish(std::nullopt);

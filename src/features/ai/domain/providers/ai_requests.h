@@ -22,9 +22,9 @@ struct AiStreamSpec {
   std::function<std::optional<AiProviderError>(const AiHttpReply& head)> failureOf;
   // Hands on the chunks one body line holds.
   std::function<void(const QString& line, const std::function<void(const QString&)>& emitChunk)> chunksOf;
-  // The line a complete body ends with, when the service sends one: a body
-  // closed without it was cut off, which the transport cannot always tell.
-  QString endLine;
+  // Tells the line a complete body ends with, when the service sends one: a
+  // body closed without it was cut off, which the transport cannot always tell.
+  std::function<bool(const QString& line)> isEndLine;
   // The writer's text for a lost connection, when the service has its own
   // (a local server that is not running); such a failure is then the service's.
   QString connectionText;

@@ -134,6 +134,11 @@ Json connectionTestBody(const QString& model) {
   return body;
 }
 
+bool isEndOfMessage(const QString& line) {
+  const std::optional<Json> event = sseEventObject(line);
+  return event && jsonString(*event, "type") == QLatin1String("message_stop");
+}
+
 std::optional<QString> chunkOfLine(const QString& line) {
   const std::optional<Json> event = sseEventObject(line);
   if (!event || jsonString(*event, "type") != QLatin1String("content_block_delta")) return std::nullopt;

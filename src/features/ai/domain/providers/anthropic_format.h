@@ -24,6 +24,8 @@ Json toolChatBody(const QString& model, const std::vector<ChatMessage>& messages
                   const std::vector<AiToolDefinition>& tools);
 Json connectionTestBody(const QString& model);
 
+// The event that closes a complete message ("message_stop").
+bool isEndOfMessage(const QString& line);
 // The "delta"."text" of a "content_block_delta" event line.
 std::optional<QString> chunkOfLine(const QString& line);
 

@@ -56,6 +56,7 @@ Stream<QString> AnthropicProvider::chat(const std::vector<ChatMessage>& messages
   spec.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
     if (auto chunk = anthropic::chunkOfLine(line)) emitChunk(*chunk);
   };
+  spec.isEndLine = [](const QString& line) { return anthropic::isEndOfMessage(line); };
   return openChatStream(timers_, network_, std::move(spec));
 }
 

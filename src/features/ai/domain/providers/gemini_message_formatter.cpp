@@ -123,6 +123,14 @@ QString GeminiMessageFormatter::toGeminiType(const QString& type) {
 
 int GeminiMessageFormatter::thinkingBudgetFor(AiThinkingLevel level) { return thinkingBudget(level); }
 
+bool GeminiMessageFormatter::isLastEvent(const QString& line) {
+  const std::optional<Json> event = sseEventObject(line);
+  if (!event) return false;
+  const Json* candidates = jsonFind(*event, "candidates");
+  if (!candidates || !candidates->is_array() || candidates->empty()) return false;
+  return !jsonString((*candidates)[0], "finishReason").isEmpty();
+}
+
 std::optional<QString> GeminiMessageFormatter::chunkOfLine(const QString& line) {
   const std::optional<Json> event = sseEventObject(line);
   if (!event) return std::nullopt;

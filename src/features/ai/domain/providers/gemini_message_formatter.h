@@ -32,6 +32,8 @@ class GeminiMessageFormatter {
   static QString toGeminiType(const QString& type);
   static int thinkingBudgetFor(AiThinkingLevel level);
 
+  // A streamed event whose candidate says why it stopped: the last one.
+  static bool isLastEvent(const QString& line);
   // The text of the first part of one streamed event line.
   static std::optional<QString> chunkOfLine(const QString& line);
   // Call ids are "<label>_<nowUs>_<part index>": Gemini sends none.

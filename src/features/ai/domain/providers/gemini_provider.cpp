@@ -76,6 +76,7 @@ Stream<QString> GeminiProvider::chat(const std::vector<ChatMessage>& messages, c
   spec.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
     if (auto chunk = GeminiMessageFormatter::chunkOfLine(line)) emitChunk(*chunk);
   };
+  spec.isEndLine = [](const QString& line) { return GeminiMessageFormatter::isLastEvent(line); };
   return openChatStream(timers_, network_, std::move(spec));
 }
 

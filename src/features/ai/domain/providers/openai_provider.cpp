@@ -55,7 +55,7 @@ Stream<QString> OpenAiProvider::chat(const std::vector<ChatMessage>& messages, c
   spec.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
     if (auto chunk = openai::chunkOfLine(line)) emitChunk(*chunk);
   };
-  spec.endLine = QStringLiteral("data: [DONE]");
+  spec.isEndLine = [](const QString& line) { return line == QLatin1String("data: [DONE]"); };
   return openChatStream(timers_, network_, std::move(spec));
 }
 
