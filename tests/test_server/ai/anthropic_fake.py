@@ -9,6 +9,8 @@ import secrets
 
 from aiohttp import web
 
+from .chunks import stream_chunks
+
 NAME = "anthropic"
 PREFIX = "/t/{tenant}/ai/anthropic"
 MODELS = ["claude-sonnet-4-20250514", "claude-opus-4-20250514", "claude-haiku-4-5-20251001"]
@@ -66,21 +68,7 @@ def scripted(ai):
     """{"chunks": [text or {"text", "delay_ms"} or {"raw"} or {"raw_hex"} or {"close": true}]} for a stream;
        {"content": [text...], "tool_calls": [{"id", "name", "arguments"}], "usage"} for a whole reply."""
     if "chunks" in ai:
-        chunks = [{"data": opening()}]
-        for item in ai["chunks"]:
-            if isinstance(item, str):
-                item = {"text": item}
-            if "text" in item:
-                chunks.append({"data": delta(item["text"]), "delay_ms": item.get("delay_ms", 0)})
-            elif "raw" in item:
-                chunks.append({"data": item["raw"], "delay_ms": item.get("delay_ms", 0)})
-            elif "raw_hex" in item:
-                chunks.append({"data_hex": item["raw_hex"], "delay_ms": item.get("delay_ms", 0)})
-            else:
-                chunks.append(item)
-        if ai.get("done", True):
-            chunks.append({"data": closing()})
-        return {"reply": {"status": 200, "headers": {"content-type": "text/event-stream"}}, "chunks": chunks}
+        return stream_chunks(ai["chunks"], delta, opening=opening(), closing=closing() if ai.get("done", True) else None)
     texts = ai.get("content") or []
     blocks = [{"type": "text", "text": t} for t in (texts if isinstance(texts, list) else [texts])]
     for call in ai.get("tool_calls") or []:

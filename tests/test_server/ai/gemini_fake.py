@@ -8,6 +8,8 @@ import secrets
 
 from aiohttp import web
 
+from .chunks import stream_chunks
+
 NAME = "gemini"
 PREFIX = "/t/{tenant}/ai/gemini"
 MODELS = ["models/gemini-2.0-flash", "models/text-embedding-004", "models/gemini-1.5-pro"]
@@ -52,26 +54,14 @@ def usage():
 
 def scripted(ai):
     """{"chunks": [text or {"text", "delay_ms"} or {"thought"} or {"raw"} or {"raw_hex"} or {"close": true}],
-        "done": false to leave out the last event (its finish reason)} for a stream; for a whole reply {"parts": [part...], "finishReason"?, "no_content"?: true,
-       "blockReason"?, "usage"?: object or false}."""
+        "done": false to leave out the last event (its finish reason)} for a stream;
+       {"parts": [part...], "finishReason"?, "no_content"?: true, "blockReason"?, "usage"?: object or false}
+       for a whole reply."""
     if "chunks" in ai:
-        chunks = []
-        for item in ai["chunks"]:
-            if isinstance(item, str):
-                item = {"text": item}
-            if "text" in item:
-                chunks.append({"data": event([{"text": item["text"]}]), "delay_ms": item.get("delay_ms", 0)})
-            elif "thought" in item:
-                chunks.append({"data": event([{"text": item["thought"], "thought": True}])})
-            elif "raw" in item:
-                chunks.append({"data": item["raw"], "delay_ms": item.get("delay_ms", 0)})
-            elif "raw_hex" in item:
-                chunks.append({"data_hex": item["raw_hex"], "delay_ms": item.get("delay_ms", 0)})
-            else:
-                chunks.append(item)
-        if ai.get("done", True):
-            chunks.append({"data": event([{"text": ""}], "STOP")})
-        return {"reply": {"status": 200, "headers": {"content-type": "text/event-stream"}}, "chunks": chunks}
+        items = [{"raw": event([{"text": i["thought"], "thought": True}])} if isinstance(i, dict) and "thought" in i
+                 else i for i in ai["chunks"]]
+        return stream_chunks(items, lambda text: event([{"text": text}]),
+                             closing=event([{"text": ""}], "STOP") if ai.get("done", True) else None)
     if "blockReason" in ai:
         body = {"promptFeedback": {"blockReason": ai["blockReason"]}}
     elif ai.get("no_content"):

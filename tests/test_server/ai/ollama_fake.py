@@ -7,6 +7,8 @@ import time
 
 from aiohttp import web
 
+from .chunks import stream_chunks
+
 NAME = "ollama"
 KEYLESS = True
 PREFIX = "/t/{tenant}/ai/ollama"
@@ -40,21 +42,8 @@ def line(content, done=False, model="llama3"):
 def scripted(ai):
     """{"chunks": [text or {"text", "delay_ms"} or {"raw", "delay_ms"} or {"raw_hex"} or {"close": true}],
         "done": false to leave out the last line}."""
-    chunks = []
-    for item in ai.get("chunks", []):
-        if isinstance(item, str):
-            item = {"text": item}
-        if "text" in item:
-            chunks.append({"data": line(item["text"]), "delay_ms": item.get("delay_ms", 0)})
-        elif "raw" in item:
-            chunks.append({"data": item["raw"], "delay_ms": item.get("delay_ms", 0)})
-        elif "raw_hex" in item:
-            chunks.append({"data_hex": item["raw_hex"], "delay_ms": item.get("delay_ms", 0)})
-        else:
-            chunks.append(item)
-    if ai.get("done", True):
-        chunks.append({"data": line("", done=True)})
-    return {"reply": {"status": 200, "headers": {"content-type": "application/x-ndjson"}}, "chunks": chunks}
+    return stream_chunks(ai.get("chunks", []), line, closing=line("", done=True) if ai.get("done", True) else None,
+                         content_type="application/x-ndjson")
 
 
 def add_routes(routes, tenant_of):

@@ -9,6 +9,8 @@ import time
 
 from aiohttp import web
 
+from .chunks import stream_chunks
+
 NAME = "openai"
 PREFIX = "/t/{tenant}/ai/openai"
 MODELS = ["gpt-4o", "dall-e-3", "gpt-3.5-turbo", "tts-1"]
@@ -62,21 +64,8 @@ def scripted(ai):
         "done": false to leave out "data: [DONE]"} for a stream;
        {"content", "tool_calls": [{"id", "name", "arguments": object or text}], "usage"} for a whole reply."""
     if "chunks" in ai:
-        chunks = [{"data": event({"role": "assistant", "content": ""})}] if ai.get("role_first", False) else []
-        for item in ai["chunks"]:
-            if isinstance(item, str):
-                item = {"text": item}
-            if "text" in item:
-                chunks.append({"data": event({"content": item["text"]}), "delay_ms": item.get("delay_ms", 0)})
-            elif "raw" in item:
-                chunks.append({"data": item["raw"], "delay_ms": item.get("delay_ms", 0)})
-            elif "raw_hex" in item:
-                chunks.append({"data_hex": item["raw_hex"], "delay_ms": item.get("delay_ms", 0)})
-            else:
-                chunks.append(item)
-        if ai.get("done", True):
-            chunks.append({"data": event({}, "stop") + "data: [DONE]\n\n"})
-        return {"reply": {"status": 200, "headers": {"content-type": "text/event-stream"}}, "chunks": chunks}
+        return stream_chunks(ai["chunks"], lambda text: event({"content": text}),
+                             closing=event({}, "stop") + "data: [DONE]\n\n" if ai.get("done", True) else None)
     return {"reply": {"status": 200, "body": completion(ai.get("content"), ai.get("tool_calls"), ai.get("usage"))}}
 
 

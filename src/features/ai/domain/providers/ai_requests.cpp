@@ -115,6 +115,14 @@ std::optional<AiProviderError> transportFailure(const AiHttpReply& reply, const 
   return failure;
 }
 
+AiOutcome<void> succeedsWhenListed(const AiOutcome<QStringList>& models) {
+  return AiOutcome<QStringList>(models).then(
+      [](const Result<QStringList, AiProviderError>& listed) -> Result<void, AiProviderError> {
+        if (!listed.ok()) return fail(listed.error());
+        return {};
+      });
+}
+
 Stream<QString> openChatStream(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
                                AiStreamSpec spec) {
   auto flight = std::make_shared<ChatFlight>();

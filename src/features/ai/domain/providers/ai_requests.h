@@ -38,6 +38,9 @@ Stream<QString> openChatStream(const std::shared_ptr<TimerSource>& timers, const
 // the latter with `connectionText` when one is given.
 std::optional<AiProviderError> transportFailure(const AiHttpReply& reply, const QString& connectionText = {});
 
+// A connection test that lists the models: it fails exactly when the list fails.
+AiOutcome<void> succeedsWhenListed(const AiOutcome<QStringList>& models);
+
 template <class T>
 AiOutcome<T> sendWhole(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
                        const AiHttpRequest& request,

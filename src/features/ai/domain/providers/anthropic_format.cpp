@@ -2,9 +2,8 @@
 
 #include <set>
 
-#include "features/ai/domain/providers/openai_format.h"
+#include "features/ai/domain/providers/ai_format.h"
 #include "platform/json/json.h"
-#include "platform/log/redact.h"
 
 namespace tellwick::ai::anthropic {
 
@@ -182,23 +181,11 @@ std::optional<QString> accessMessage(int status) {
 }
 
 QString friendlyStatusMessage(int status, const QByteArray* body) {
-  if (body && !body->isEmpty()) {
-    auto parsed = parseJson(*body);
-    const QString message = parsed.ok() ? jsonString(jsonObject(parsed.value(), "error"), "message") : QString();
-    if (!message.isEmpty()) {
-      const QString lower = message.toLower();
-      if (lower.contains(QLatin1String("model")) &&
-          (lower.contains(QLatin1String("not found")) || lower.contains(QLatin1String("does not exist")) ||
-           lower.contains(QLatin1String("not available")))) {
-        return QStringLiteral("The selected model is not available. Check the model name or try a different model.");
-      }
-      if (lower.contains(QLatin1String("credit")) || lower.contains(QLatin1String("billing"))) {
-        return QStringLiteral("Your Anthropic account may have billing issues. Check your Anthropic dashboard.");
-      }
-      // Services echo parts of a key back in their messages.
-      if (message.size() <= 200) return redactSecrets(message);
-    }
-  }
+  static const ServiceMessageRules rules{
+      {QStringLiteral("not found"), QStringLiteral("does not exist"), QStringLiteral("not available")},
+      {QStringLiteral("credit"), QStringLiteral("billing")},
+      QStringLiteral("Your Anthropic account may have billing issues. Check your Anthropic dashboard.")};
+  if (auto text = serviceErrorText(body, rules)) return *text;
   switch (status) {
     case 400: return QStringLiteral("Request error (400). Check your API key and selected model.");
     case 404: return QStringLiteral("The selected model was not found. Check the model name or try a different model.");

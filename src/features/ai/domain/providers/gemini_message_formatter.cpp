@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "features/ai/domain/providers/openai_format.h"
+#include "features/ai/domain/providers/ai_format.h"
 #include "platform/json/json.h"
 
 namespace tellwick::ai {

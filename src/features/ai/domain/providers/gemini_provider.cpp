@@ -149,10 +149,7 @@ AiOutcome<QStringList> GeminiProvider::listModels() {
 }
 
 AiOutcome<void> GeminiProvider::testConnection() {
-  return listModels().then([](const Result<QStringList, AiProviderError>& models) -> Result<void, AiProviderError> {
-    if (!models.ok()) return fail(models.error());
-    return {};
-  });
+  return succeedsWhenListed(listModels());
 }
 
 }  // namespace tellwick::ai

@@ -1,6 +1,6 @@
 #include "features/ai/domain/providers/ollama_format.h"
 
-#include "features/ai/domain/providers/openai_format.h"
+#include "features/ai/domain/providers/ai_format.h"
 #include "platform/json/json.h"
 
 namespace tellwick::ai::ollama {

@@ -51,10 +51,7 @@ AiOutcome<QStringList> OllamaProvider::listModels() {
 }
 
 AiOutcome<void> OllamaProvider::testConnection() {
-  return listModels().then([](const Result<QStringList, AiProviderError>& models) -> Result<void, AiProviderError> {
-    if (!models.ok()) return fail(models.error());
-    return {};
-  });
+  return succeedsWhenListed(listModels());
 }
 
 std::optional<QString> OllamaProvider::validateBaseUrl(const QString& baseUrl) {

@@ -4,27 +4,8 @@
 #include <set>
 
 #include "platform/json/json.h"
-#include "platform/log/redact.h"
 
 namespace tellwick::ai {
-
-QString chatRoleName(ChatRole role) {
-  switch (role) {
-    case ChatRole::system: return QStringLiteral("system");
-    case ChatRole::user: return QStringLiteral("user");
-    case ChatRole::assistant: return QStringLiteral("assistant");
-    case ChatRole::toolResult: return QStringLiteral("toolResult");
-  }
-  return QStringLiteral("system");
-}
-
-std::optional<Json> sseEventObject(const QString& line) {
-  static const QString prefix = QStringLiteral("data: ");
-  if (!line.startsWith(prefix)) return std::nullopt;
-  auto parsed = parseJson(line.mid(prefix.size()));
-  if (!parsed.ok() || !parsed.value().is_object()) return std::nullopt;
-  return std::move(parsed).value();
-}
 
 namespace openai {
 
@@ -198,22 +179,11 @@ std::optional<QString> accessMessage(int status) {
 }
 
 QString friendlyStatusMessage(int status, const QByteArray* body) {
-  if (body && !body->isEmpty()) {
-    auto parsed = parseJson(*body);
-    const QString message = parsed.ok() ? jsonString(jsonObject(parsed.value(), "error"), "message") : QString();
-    if (!message.isEmpty()) {
-      const QString lower = message.toLower();
-      if (lower.contains(QLatin1String("model")) &&
-          (lower.contains(QLatin1String("not found")) || lower.contains(QLatin1String("does not exist")))) {
-        return QStringLiteral("The selected model is not available. Check the model name or try a different model.");
-      }
-      if (lower.contains(QLatin1String("billing")) || lower.contains(QLatin1String("quota"))) {
-        return QStringLiteral("Your OpenAI account may have billing issues. Check your OpenAI dashboard.");
-      }
-      // Services echo parts of a key back in their messages.
-      if (message.size() <= 200) return redactSecrets(message);
-    }
-  }
+  static const ServiceMessageRules rules{
+      {QStringLiteral("not found"), QStringLiteral("does not exist")},
+      {QStringLiteral("billing"), QStringLiteral("quota")},
+      QStringLiteral("Your OpenAI account may have billing issues. Check your OpenAI dashboard.")};
+  if (auto text = serviceErrorText(body, rules)) return *text;
   if (status == 400) return QStringLiteral("Request error (400). Check your API key and selected model.");
   if (status == 404) {
     return QStringLiteral("The selected model was not found. Check the model name or try a different model.");

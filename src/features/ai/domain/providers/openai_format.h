@@ -11,18 +11,13 @@
 #include <vector>
 
 #include "features/ai/domain/entities/chat_message.h"
+#include "features/ai/domain/providers/ai_format.h"
 #include "features/ai/domain/models/ai_tool_definition.h"
 #include "features/ai/domain/providers/ai_provider.h"
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"
 
 namespace tellwick::ai {
-
-QString chatRoleName(ChatRole role);  // "user", "assistant", "system", "toolResult"
-
-// The object after "data: " of a server-sent event line; none for any other
-// line and for a text that is not a JSON object.
-std::optional<Json> sseEventObject(const QString& line);
 
 namespace openai {
 

@@ -84,10 +84,7 @@ AiOutcome<QStringList> OpenAiProvider::listModels() {
 }
 
 AiOutcome<void> OpenAiProvider::testConnection() {
-  return listModels().then([](const Result<QStringList, AiProviderError>& models) -> Result<void, AiProviderError> {
-    if (!models.ok()) return fail(models.error());
-    return {};
-  });
+  return succeedsWhenListed(listModels());
 }
 
 }  // namespace tellwick::ai
