@@ -161,6 +161,12 @@ TEST(AiOriginsTest, OnlyHttpOriginsReplaceTheDefaults) {
   EXPECT_EQ(taken.anthropic, defaults.anthropic);
   EXPECT_EQ(taken.gemini, defaults.gemini);
   EXPECT_EQ(AiOrigins::fromJsonText(QStringLiteral("not json")), defaults);
+
+  // The test hooks of this build read the run's variable.
+  qputenv(kAiOriginsVariable, R"({"gemini":"http://127.0.0.1:9/t/x/ai/gemini"})");
+  EXPECT_EQ(AiOrigins::forThisRun().gemini, QStringLiteral("http://127.0.0.1:9/t/x/ai/gemini"));
+  qunsetenv(kAiOriginsVariable);
+  EXPECT_EQ(AiOrigins::forThisRun(), defaults);
 }
 
 ChatMessage message(ChatRole role, const char* content, std::optional<std::vector<AiToolCall>> calls = std::nullopt,
