@@ -14,7 +14,7 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
   StreamController<QString> controller;
   std::shared_ptr<TimerSource> timers;
   AiNetwork network;
-  AiStreamSpec spec;
+  AiStreamPlan plan;
   bool started = false;
   bool ended = false;
   bool sawEndLine = false;
@@ -27,7 +27,7 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
     std::weak_ptr<ChatFlight> weak = weak_from_this();
     cancelRetry = AiRetryHelper::withStreamRetry(
         timers,
-        [timers = timers, network = network, request = spec.request](AiReplyHandler done) {
+        [timers = timers, network = network, request = plan.request](AiReplyHandler done) {
           sendStreamedRequest(network, timers, request, std::move(done));
         },
         [weak](AiHttpReply head) {
@@ -37,8 +37,8 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
 
   void onHead(AiHttpReply head) {
     if (ended) return;
-    if (auto failure = transportFailure(head, spec.connectionText)) return finish(std::move(failure));
-    if (auto failure = spec.failureOf(head)) return finish(std::move(failure));
+    if (auto failure = transportFailure(head, plan.connectionText)) return finish(std::move(failure));
+    if (auto failure = plan.failureOf(head)) return finish(std::move(failure));
     body = std::move(head.stream);
     if (!body) return finish(AiProviderError::connection());
     std::weak_ptr<ChatFlight> weak = weak_from_this();
@@ -46,8 +46,8 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
         [weak](const QString& line) {
           auto self = weak.lock();
           if (!self || self->ended) return;
-          if (self->spec.isEndLine && self->spec.isEndLine(line)) self->sawEndLine = true;
-          self->spec.chunksOf(line, [&self](const QString& chunk) {
+          if (self->plan.isEndLine && self->plan.isEndLine(line)) self->sawEndLine = true;
+          self->plan.chunksOf(line, [&self](const QString& chunk) {
             if (!self->ended) self->controller.add(chunk);
           });
         },
@@ -56,7 +56,7 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
           if (!self) return;
           switch (end) {
             case LineStreamEnd::finished:
-              if (self->spec.isEndLine && !self->sawEndLine) {
+              if (self->plan.isEndLine && !self->sawEndLine) {
                 return self->finish(self->lostConnection());
               }
               return self->finish(std::nullopt);
@@ -71,8 +71,8 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
   }
 
   AiProviderError lostConnection() const {
-    if (spec.connectionText.isEmpty()) return AiProviderError::connection();
-    return AiProviderError::service(spec.connectionText);
+    if (plan.connectionText.isEmpty()) return AiProviderError::connection();
+    return AiProviderError::service(plan.connectionText);
   }
 
   // The listener left: stop reading, and close once the hook has returned.
@@ -124,11 +124,11 @@ AiOutcome<void> succeedsWhenListed(const AiOutcome<QStringList>& models) {
 }
 
 Stream<QString> openChatStream(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
-                               AiStreamSpec spec) {
+                               AiStreamPlan plan) {
   auto flight = std::make_shared<ChatFlight>();
   flight->timers = timers;
   flight->network = network;
-  flight->spec = std::move(spec);
+  flight->plan = std::move(plan);
   flight->controller = StreamController<QString>(StreamController<QString>::Hooks{
       [flight] { flight->start(); },
       [flight] { flight->cancel(); },

@@ -16,7 +16,7 @@
 
 namespace tellwick::ai {
 
-struct AiStreamSpec {
+struct AiStreamPlan {
   AiHttpRequest request;
   // The failure a head stands for (any status but 200), or none.
   std::function<std::optional<AiProviderError>(const AiHttpReply& head)> failureOf;
@@ -32,7 +32,7 @@ struct AiStreamSpec {
 
 // Lazy: the request goes out when the stream is first listened to.
 Stream<QString> openChatStream(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
-                               AiStreamSpec spec);
+                               AiStreamPlan plan);
 
 // None when the reply was answered; else its time-out or lost connection,
 // the latter with `connectionText` when one is given.

@@ -44,20 +44,20 @@ AiHttpRequest AnthropicProvider::request(const QByteArray& body, int timeoutMs) 
 
 Stream<QString> AnthropicProvider::chat(const std::vector<ChatMessage>& messages, const QString& systemPrompt,
                                         const AiChatOptions& options) {
-  AiStreamSpec spec;
-  spec.request = request(
+  AiStreamPlan plan;
+  plan.request = request(
       QByteArray::fromStdString(dumpJson(anthropic::chatBody(model_, messages, systemPrompt, options.temperature))),
       kAiStreamHeadTimeoutMs);
-  spec.failureOf = [](const AiHttpReply& head) -> std::optional<AiProviderError> {
+  plan.failureOf = [](const AiHttpReply& head) -> std::optional<AiProviderError> {
     if (head.status == 200) return std::nullopt;
     if (auto failure = anthropicSharedFailure(head)) return failure;
     return AiProviderError::service(anthropic::friendlyStatusMessage(head.status, nullptr));
   };
-  spec.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
+  plan.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
     if (auto chunk = anthropic::chunkOfLine(line)) emitChunk(*chunk);
   };
-  spec.isEndLine = [](const QString& line) { return anthropic::isEndOfMessage(line); };
-  return openChatStream(timers_, network_, std::move(spec));
+  plan.isEndLine = [](const QString& line) { return anthropic::isEndOfMessage(line); };
+  return openChatStream(timers_, network_, std::move(plan));
 }
 
 AiOutcome<AiToolResponse> AnthropicProvider::chatWithTools(const std::vector<ChatMessage>& messages,

@@ -64,20 +64,20 @@ Stream<QString> GeminiProvider::chat(const std::vector<ChatMessage>& messages, c
   }
   body["generationConfig"] = std::move(config);
 
-  AiStreamSpec spec;
-  spec.request = request("POST", modelPath(":streamGenerateContent?alt=sse"), kAiStreamHeadTimeoutMs);
-  spec.request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-  spec.request.body = QByteArray::fromStdString(dumpJson(body));
-  spec.failureOf = [](const AiHttpReply& head) -> std::optional<AiProviderError> {
+  AiStreamPlan plan;
+  plan.request = request("POST", modelPath(":streamGenerateContent?alt=sse"), kAiStreamHeadTimeoutMs);
+  plan.request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+  plan.request.body = QByteArray::fromStdString(dumpJson(body));
+  plan.failureOf = [](const AiHttpReply& head) -> std::optional<AiProviderError> {
     if (head.status == 200) return std::nullopt;
     if (auto failure = geminiSharedFailure(head)) return failure;
     return AiProviderError::service(GeminiMessageFormatter::friendlyStatusMessage(head.status, nullptr));
   };
-  spec.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
+  plan.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
     if (auto chunk = GeminiMessageFormatter::chunkOfLine(line)) emitChunk(*chunk);
   };
-  spec.isEndLine = [](const QString& line) { return GeminiMessageFormatter::isLastEvent(line); };
-  return openChatStream(timers_, network_, std::move(spec));
+  plan.isEndLine = [](const QString& line) { return GeminiMessageFormatter::isLastEvent(line); };
+  return openChatStream(timers_, network_, std::move(plan));
 }
 
 AiOutcome<AiToolResponse> GeminiProvider::chatWithTools(const std::vector<ChatMessage>& messages,

@@ -20,23 +20,23 @@ OllamaProvider::OllamaProvider(QString baseUrl, QString model, std::shared_ptr<T
 
 Stream<QString> OllamaProvider::chat(const std::vector<ChatMessage>& messages, const QString& systemPrompt,
                                      const AiChatOptions& options) {
-  AiStreamSpec spec;
-  spec.request.method = "POST";
-  spec.request.url = QUrl(baseUrl_ + QStringLiteral("/api/chat"));
-  spec.request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-  spec.request.body =
+  AiStreamPlan plan;
+  plan.request.method = "POST";
+  plan.request.url = QUrl(baseUrl_ + QStringLiteral("/api/chat"));
+  plan.request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+  plan.request.body =
       QByteArray::fromStdString(dumpJson(ollama::chatBody(model_, messages, systemPrompt, options.temperature)));
-  spec.request.timeoutMs = kAiStreamHeadTimeoutMs;
-  spec.connectionText = ollama::cannotReachMessage(baseUrl_);
-  spec.failureOf = [model = model_](const AiHttpReply& head) -> std::optional<AiProviderError> {
+  plan.request.timeoutMs = kAiStreamHeadTimeoutMs;
+  plan.connectionText = ollama::cannotReachMessage(baseUrl_);
+  plan.failureOf = [model = model_](const AiHttpReply& head) -> std::optional<AiProviderError> {
     if (head.status == 200) return std::nullopt;
     if (head.status == 404) return AiProviderError::service(ollama::modelNotFoundMessage(model));
     return AiProviderError::service(ollama::statusMessage(head.status, model));
   };
-  spec.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
+  plan.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
     if (auto chunk = ollama::chunkOfLine(line)) emitChunk(*chunk);
   };
-  return openChatStream(timers_, network_, std::move(spec));
+  return openChatStream(timers_, network_, std::move(plan));
 }
 
 AiOutcome<QStringList> OllamaProvider::listModels() {

@@ -42,21 +42,21 @@ AiHttpRequest OpenAiProvider::request(const QByteArray& method, const QString& p
 
 Stream<QString> OpenAiProvider::chat(const std::vector<ChatMessage>& messages, const QString& systemPrompt,
                                      const AiChatOptions& options) {
-  AiStreamSpec spec;
-  spec.request = request("POST", QStringLiteral("/v1/chat/completions"), kAiStreamHeadTimeoutMs);
-  spec.request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-  spec.request.body = bodyOf(openai::chatBody(model_, messages, systemPrompt, options.temperature));
-  spec.failureOf = [](const AiHttpReply& head) -> std::optional<AiProviderError> {
+  AiStreamPlan plan;
+  plan.request = request("POST", QStringLiteral("/v1/chat/completions"), kAiStreamHeadTimeoutMs);
+  plan.request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+  plan.request.body = bodyOf(openai::chatBody(model_, messages, systemPrompt, options.temperature));
+  plan.failureOf = [](const AiHttpReply& head) -> std::optional<AiProviderError> {
     if (head.status == 200) return std::nullopt;
     if (auto failure = sharedFailure(head)) return failure;
     // The body of a failed stream is not read.
     return AiProviderError::service(openai::friendlyStatusMessage(head.status, nullptr));
   };
-  spec.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
+  plan.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
     if (auto chunk = openai::chunkOfLine(line)) emitChunk(*chunk);
   };
-  spec.isEndLine = [](const QString& line) { return line == QLatin1String("data: [DONE]"); };
-  return openChatStream(timers_, network_, std::move(spec));
+  plan.isEndLine = [](const QString& line) { return line == QLatin1String("data: [DONE]"); };
+  return openChatStream(timers_, network_, std::move(plan));
 }
 
 AiOutcome<AiToolResponse> OpenAiProvider::chatWithTools(const std::vector<ChatMessage>& messages,
