@@ -1,4 +1,4 @@
-// A streamed AI reply on arbitrary bytes: the line splitter (fed in pieces
+// A streamed AI reply on arbitrary bytes: the line splitter (fed in runs
 // whose size the first byte chooses), then every line through the
 // server-sent-event reading and the providers' chunk readings, and the whole
 // input as each service's tool reply and error body, OpenAI's and Ollama's
@@ -22,7 +22,7 @@ using namespace tellwick::ai;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const int piece = 1 + data[0] % 17;
+  const int step = 1 + data[0] % 17;
   const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
 
   LineSplitter splitter(4096);
@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   };
   LineSplitter::Status status = LineSplitter::Status::ok;
-  for (qsizetype at = 0; at < bytes.size(); at += piece) {
+  for (qsizetype at = 0; at < bytes.size(); at += step) {
     const LineSplitter::Status before = status;
-    status = splitter.feed(bytes.mid(at, piece), onLine);
+    status = splitter.feed(bytes.mid(at, step), onLine);
     if (before != LineSplitter::Status::ok && status != before) std::abort();
   }
   std::optional<QString> rest;
