@@ -33,6 +33,7 @@
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
+#include "features/ai/domain/providers/ai_origins.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/binder_editor_memory.h"
 #include "features/binder/bloc/custom_fields_cubit.h"
@@ -366,6 +367,8 @@ void registerRepositories() {
   // AiContextService
   // AiToolRegistry
   getIt.registerLazySingleton<ai::AiEditCoordinator>([] { return std::make_shared<ai::AiEditCoordinator>(); });
+  // Where the keyed AI providers send their requests.
+  getIt.registerLazySingleton<ai::AiOrigins>([] { return std::make_shared<ai::AiOrigins>(ai::AiOrigins::forThisRun()); });
   // AiAnchorResolver
   registerOverDatabaseAs<characters::RelationshipRepository, characters::RelationshipRepositoryImpl>();
   registerOverDatabaseAs<plotting::PlotlineRepository, plotting::PlotlineRepositoryImpl>();

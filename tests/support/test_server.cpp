@@ -86,7 +86,8 @@ TestTenant::TestTenant(QString url, QString secret, const QJsonObject& made)
       name_(made.value("tenant").toString()),
       baseUrl_(made.value("base_url").toString()),
       anonKey_(made.value("anon_key").toString()),
-      powersyncUrl_(made.value("powersync_url").toString()) {}
+      powersyncUrl_(made.value("powersync_url").toString()),
+      aiKeys_(made.value("ai_keys").toObject()) {}
 
 TestTenant::~TestTenant() { control("DELETE", QString()); }
 

@@ -31,6 +31,10 @@ class TestTenant {
   QString baseUrl() const { return baseUrl_; }  // http://127.0.0.1:<port>/t/<tenant>
   QString anonKey() const { return anonKey_; }
   QString powersyncUrl() const { return powersyncUrl_; }
+  // The AI fakes live under baseUrl() + "/ai/<service>" and take only this
+  // tenant's made-up key of that service ("openai").
+  QString aiOrigin(const QString& service) const { return baseUrl_ + QStringLiteral("/ai/") + service; }
+  QString aiKey(const QString& service) const { return aiKeys_.value(service).toString(); }
   // A .env text for SupabaseService::loadEnvFromText with this tenant's addresses.
   QString envText() const;
 
@@ -42,10 +46,12 @@ class TestTenant {
   // Keys of {"confirmation", "token_lifetime", "allow_list", "oauth_user", "config"}.
   void settings(const QJsonObject& values);
   // {"path", "method"?, "times"?, "reply": {"status", "headers", "body"}, "delay_ms"?,
-  //  "stall": "headers"|"nothing", "stall_ms"?, "chunks": [{"data", "delay_ms"}], "close"?}.
+  //  "stall": "headers"|"nothing", "stall_ms"?, "chunks": [{"data" or "data_hex", "delay_ms", "close"?}], "close"?};
+  // under an AI fake's path also "ai": its service's terms (tests/test_server/ai).
   void script(const QJsonObject& script);
   void clearScripts();
-  QJsonArray requests() const;  // {"method", "path", "query", "headers", "body"}, oldest first
+  // {"method", "path", "query", "headers", "body"}, oldest first; an AI fake's also "json", the parsed body.
+  QJsonArray requests() const;
   QJsonArray mailbox() const;
   QJsonArray sql(const QString& statement, const QJsonArray& params = {}) const;
   void dropColumn(const QString& table, const QString& column);
@@ -61,6 +67,7 @@ class TestTenant {
   QString baseUrl_;
   QString anonKey_;
   QString powersyncUrl_;
+  QJsonObject aiKeys_;
 };
 
 class TestServer {

@@ -26,6 +26,8 @@ import asyncpg
 import jwt
 from aiohttp import web
 
+import ai
+
 ADMIN_USER = "tellwick_admin"
 APP_ROLE = "tellwick_app_user"
 TEMPLATE_DB = "tenant_template"
@@ -84,6 +86,7 @@ class Tenant:
         self.name = name
         self.pool = pool
         self.anon_key = "anon-" + secrets.token_hex(16)
+        self.ai_keys = ai.new_keys()
         self.reset_state()
 
     def reset_state(self):
@@ -312,10 +315,20 @@ def make_app(backend):
             return web.json_response({"message": "no such tenant"}, status=404)
         local = "/" + (parts[3] if len(parts) > 3 else "")
         text = await request.text()
-        tenant.requests.append({"method": request.method, "path": local, "query": dict(request.query),
-                                "headers": {k.lower(): v for k, v in request.headers.items()}, "body": text})
+        entry = {"method": request.method, "path": local, "query": dict(request.query),
+                 "headers": {k.lower(): v for k, v in request.headers.items()}, "body": text}
+        tenant.requests.append(entry)
+        if local.startswith("/ai/"):
+            # The AI fakes check their own service's key, and the log shows their bodies parsed, in order.
+            try:
+                entry["json"] = json.loads(text) if text else None
+            except ValueError:
+                entry["json"] = None
+            refusal = ai.key_refusal(tenant, local, request)
+            if refusal is not None:
+                return refusal
         # A browser opens the authorize address and the site page without the key, as with the hosted service.
-        if request.headers.get("apikey") != tenant.anon_key and local not in ("/auth/v1/authorize", "/site"):
+        elif request.headers.get("apikey") != tenant.anon_key and local not in ("/auth/v1/authorize", "/site"):
             return web.json_response({"message": "Invalid API key"}, status=401)
         script = next((s for s in tenant.scripts if s["remaining"] != 0 and s.get("method", request.method) ==
                        request.method and local.startswith(s["path"])), None)
@@ -323,7 +336,7 @@ def make_app(backend):
             return await handler(request)
         if script["remaining"] > 0:
             script["remaining"] -= 1
-        return await scripted(request, script)
+        return await scripted(request, ai.expand_script(local, script))
 
     async def scripted(request, script):
         if script.get("delay_ms"):
@@ -351,8 +364,15 @@ def make_app(backend):
                 request.transport.abort()
                 return response
             for chunk in script["chunks"]:
-                await asyncio.sleep(chunk.get("delay_ms", 0) / 1000)
-                await response.write(chunk["data"].encode())
+                await asyncio.sleep(min(chunk.get("delay_ms", 0), 300000) / 1000)
+                if chunk.get("close"):
+                    # A connection lost mid-body: a chunk promised and cut short, then the close
+                    # (after what was written went out).
+                    request.transport.write(b"40\r\ndata: {")
+                    request.transport.close()
+                    return response
+                data = bytes.fromhex(chunk["data_hex"]) if "data_hex" in chunk else chunk["data"].encode()
+                await response.write(data)
             await response.write_eof()
             return response
         return web.Response(status=reply.get("status", 200), headers=headers, text=body)
@@ -662,7 +682,7 @@ def make_app(backend):
         tenant = await backend.add_tenant()
         base = f"http://127.0.0.1:{backend.port}/t/{tenant.name}"
         return web.json_response({"tenant": tenant.name, "anon_key": tenant.anon_key, "base_url": base,
-                                  "powersync_url": base})
+                                  "powersync_url": base, "ai_keys": tenant.ai_keys})
 
     async def drop_tenant(request):
         await backend.drop_tenant(tenant_of(request))
@@ -741,6 +761,7 @@ def make_app(backend):
         return web.json_response({"rows": [{k: v for k, v in dict(r).items()} for r in rows]}, dumps=lambda v:
                                  json.dumps(v, default=str))
 
+    ai.add_routes(routes, tenant_of)
     app = web.Application(middlewares=[tenant_gate], client_max_size=64 * 1024 * 1024)
     app.add_routes(routes)
     app.router.add_post("/__control/tenants", control(add_tenant))

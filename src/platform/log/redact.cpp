@@ -162,7 +162,12 @@ QString redactSecrets(const QString& text) {
   static const QRegularExpression bearer =
       compiled(QStringLiteral("\\bbearer\\s+([A-Za-z0-9._~+/=-]+)"), O::CaseInsensitiveOption);
 
+  // The AI services' key shapes: "sk-…" (also "sk-ant-…", "sk-proj-…") and "AIza…".
+  static const QRegularExpression serviceKey =
+      compiled(QStringLiteral("(?<![A-Za-z0-9_-])(sk-[A-Za-z0-9_-]{16,}|AIza[A-Za-z0-9_-]{20,})"));
+
   QString out = maskGroups(text, jwt, {1});
+  out = maskGroups(out, serviceKey, {1});
   out = maskGroups(out, named, {1, 2, 3});
   out = maskGroups(out, shortNamed, {1, 2});
   out = maskGroups(out, bearer, {1});

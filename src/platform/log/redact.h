@@ -14,6 +14,8 @@ namespace tellwick {
 //   ("Authorization: Bearer x" keeps the scheme word);
 // - "key=" and "code=" values and quoted JSON "key"/"code" strings;
 // - the token after "Bearer";
+// - the AI services' key shapes "sk-…", "sk-ant-…" and "AIza…" anywhere
+//   (the x-api-key and x-goog-api-key headers are names ending in api-key);
 // - runs of 32 or more base64/base64url characters that look random: they mix
 //   letters with digits (or carry "+" or "=" padding) and do not read as a
 //   path or identifier. UUIDs and paths such as "/home/ann/Documents" stay.

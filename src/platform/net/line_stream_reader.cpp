@@ -8,7 +8,8 @@ namespace tellwick {
 
 LineStreamReader::LineStreamReader(QNetworkReply* reply, std::shared_ptr<TimerSource> timers, Callbacks callbacks,
                                    LineStreamLimits limits)
-    : reply_(reply), timers_(std::move(timers)), callbacks_(std::move(callbacks)), limits_(limits) {
+    : reply_(reply), timers_(std::move(timers)), callbacks_(std::move(callbacks)), limits_(limits),
+      splitter_(limits.maxLineLength) {
   std::weak_ptr<bool> alive = alive_;
   timer_ = timers_->startSingleShot(limits_.headersTimeoutMs, [this, alive] {
     if (alive.lock()) end(LineStreamEnd::headersTimeout);
@@ -28,11 +29,20 @@ LineStreamReader::LineStreamReader(QNetworkReply* reply, std::shared_ptr<TimerSo
     readAvailable();
     if (alive.expired() || ended_) return;
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply_->error() != QNetworkReply::NoError && (status < 200 || status >= 300)) {
+    // A connection lost mid-body fails even after a 2xx head; for other
+    // statuses Qt reports the status itself as an error.
+    const QNetworkReply::NetworkError error = reply_->error();
+    const bool lost = error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    if (lost || (error != QNetworkReply::NoError && (status < 200 || status >= 300))) {
       end(LineStreamEnd::failed, reply_->errorString());
       return;
     }
-    if (!line_.isEmpty() && !emitLine()) return;
+    std::optional<QString> rest;
+    if (splitter_.takeRest(rest) == LineSplitter::Status::malformedUtf8) {
+      end(LineStreamEnd::malformedUtf8);
+      return;
+    }
+    if (rest && !emitLine(*rest)) return;
     if (!ended_) end(LineStreamEnd::finished);
   });
 }
@@ -53,37 +63,15 @@ void LineStreamReader::readAvailable() {
   if (ended_) return;
   const QByteArray bytes = reply_->readAll();
   if (bytes.isEmpty()) return;
-  const QString text = decoder_.decode(bytes);
-  if (decoder_.hasError()) {
-    end(LineStreamEnd::malformedUtf8);
-    return;
-  }
-  take(text);
+  std::weak_ptr<bool> alive = alive_;
+  const LineSplitter::Status status = splitter_.feed(bytes, [this](const QString& line) { return emitLine(line); });
+  if (alive.expired() || ended_) return;
+  if (status == LineSplitter::Status::malformedUtf8) end(LineStreamEnd::malformedUtf8);
+  if (status == LineSplitter::Status::lineTooLong) end(LineStreamEnd::lineTooLong);
 }
 
-void LineStreamReader::take(QStringView text) {
-  for (const QChar c : text) {
-    if (ended_) return;
-    if (c == u'\n' && afterCr_) {
-      afterCr_ = false;  // the second half of a CRLF split across chunks or not
-      continue;
-    }
-    afterCr_ = c == u'\r';
-    if (c == u'\n' || c == u'\r') {
-      if (!emitLine()) return;
-      continue;
-    }
-    line_.append(c);
-    if (line_.size() > limits_.maxLineLength) {
-      line_.clear();
-      end(LineStreamEnd::lineTooLong);
-      return;
-    }
-  }
-}
-
-bool LineStreamReader::emitLine() {
-  const QString line = std::exchange(line_, QString());
+bool LineStreamReader::emitLine(const QString& line) {
+  if (ended_) return false;
   restartLineTimer();
   std::weak_ptr<bool> alive = alive_;
   if (callbacks_.onLine) callbacks_.onLine(line);

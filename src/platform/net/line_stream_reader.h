@@ -1,17 +1,18 @@
 #pragma once
 
 // Reads a streamed answer (the sync stream, an AI provider's events) line
-// by line: UTF-8 decoded across chunk boundaries (malformed UTF-8 ends the
-// stream), lines split at LF, CRLF or CR, each line capped in length, and
+// by line: lines split at LF, CRLF or CR, each decoded as UTF-8 (a malformed
+// line ends the stream after the lines before it), each capped in length, and
 // two waits on the TimerSource: one until the status and headers arrive, one
 // between two complete lines. A transfer time-out would count bytes, not
 // lines, so neither is one.
 
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
 #include <functional>
 #include <memory>
+
+#include "platform/net/line_splitter.h"
 
 class QNetworkReply;
 
@@ -33,7 +34,7 @@ enum class LineStreamEnd {
 struct LineStreamLimits {
   int headersTimeoutMs = 30000;
   int lineTimeoutMs = 60000;
-  qsizetype maxLineLength = 1024 * 1024;  // UTF-16 units
+  qsizetype maxLineLength = 1024 * 1024;  // bytes
 };
 
 class LineStreamReader {
@@ -57,8 +58,7 @@ class LineStreamReader {
 
  private:
   void readAvailable();
-  void take(QStringView text);
-  bool emitLine();  // false when the listener destroyed the reader
+  bool emitLine(const QString& line);  // false when the listener destroyed the reader or it ended
   void end(LineStreamEnd how, const QString& detail = {});
   void restartLineTimer();
 
@@ -66,9 +66,7 @@ class LineStreamReader {
   std::shared_ptr<TimerSource> timers_;
   Callbacks callbacks_;
   LineStreamLimits limits_;
-  QStringDecoder decoder_{QStringDecoder::Utf8};
-  QString line_;
-  bool afterCr_ = false;
+  LineSplitter splitter_;
   bool headers_ = false;
   bool ended_ = false;
   std::unique_ptr<Timer> timer_;

@@ -45,6 +45,12 @@ TEST(RedactSecretsTest, MasksSecretsAndKeepsOrdinaryText) {
       {"provider key after prose",
        "Invalid API key provided: sk-proj-AbCdEf1234567890GhIjKlMnOpQrStUv",
        "Invalid API key provided: [redacted]"},
+      // Short AI service keys, below the length of a random run.
+      {"openai key", "failed with sk-abcdefghijklmnop1 in it", "failed with [redacted] in it"},
+      {"anthropic key", "key sk-ant-api03-abcDEF123 used", "key [redacted] used"},
+      {"gemini key", "reply for AIzaSyA1b2C3d4E5f6G7h8I9 came", "reply for [redacted] came"},
+      {"anthropic header", "x-api-key: short-1", "x-api-key: [redacted]"},
+      {"gemini header", "x-goog-api-key: short-2", "x-goog-api-key: [redacted]"},
       // Things that look a little like secrets but are not.
       {"uuid", "Project created successfully: 123e4567-e89b-12d3-a456-426614174000",
        "Project created successfully: 123e4567-e89b-12d3-a456-426614174000"},
@@ -56,6 +62,7 @@ TEST(RedactSecretsTest, MasksSecretsAndKeepsOrdinaryText) {
        "tutorial_seen_force_update_banner_2024_v2"},
       {"words key and code", "Duplicate key in map; error code 42; {\"code\": 42}; monkey=banana",
        "Duplicate key in map; error code 42; {\"code\": 42}; monkey=banana"},
+      {"words with sk-", "the desk-lamp and task-list-for-today", "the desk-lamp and task-list-for-today"},
       {"empty", "", ""},
   };
   for (const auto& c : cases) {

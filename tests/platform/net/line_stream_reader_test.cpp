@@ -106,6 +106,18 @@ TEST_F(LineStreamReaderTest, MalformedTextAndOverlongLinesEndTheStream) {
   }
 }
 
+TEST_F(LineStreamReaderTest, ABodyCutOffBeforeItsEndFailsAfterItsCompleteLines) {
+  auto reader = open();
+  server.send("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n");
+  server.send("6\r\nfirst\n\r\n");
+  ASSERT_TRUE(settle([&] { return heard.lines.size() == 1; }));
+  server.send("4\r\nse");
+  server.close();
+  ASSERT_TRUE(settle([&] { return heard.end.has_value(); }));
+  EXPECT_EQ(*heard.end, LineStreamEnd::failed);
+  EXPECT_EQ(heard.lines, QStringList{QStringLiteral("first")});
+}
+
 TEST_F(LineStreamReaderTest, TheWaitsForHeadersAndForTheNextLineRunOnTheTimerSource) {
   {
     auto reader = open({1000, 5000, 1024});

@@ -1,0 +1,47 @@
+#include "features/ai/domain/providers/ai_format.h"
+
+#include "platform/json/json.h"
+#include "platform/log/redact.h"
+
+namespace tellwick::ai {
+
+QString chatRoleName(ChatRole role) {
+  switch (role) {
+    case ChatRole::system: return QStringLiteral("system");
+    case ChatRole::user: return QStringLiteral("user");
+    case ChatRole::assistant: return QStringLiteral("assistant");
+    case ChatRole::toolResult: return QStringLiteral("toolResult");
+  }
+  return QStringLiteral("system");
+}
+
+std::optional<Json> sseEventObject(const QString& line) {
+  static const QString prefix = QStringLiteral("data: ");
+  if (!line.startsWith(prefix)) return std::nullopt;
+  auto parsed = parseJson(line.mid(prefix.size()));
+  if (!parsed.ok() || !parsed.value().is_object()) return std::nullopt;
+  return std::move(parsed).value();
+}
+
+std::optional<QString> serviceErrorText(const QByteArray* body, const ServiceMessageRules& rules) {
+  if (!body || body->isEmpty()) return std::nullopt;
+  auto parsed = parseJson(*body);
+  const QString message = parsed.ok() ? jsonString(jsonObject(parsed.value(), "error"), "message") : QString();
+  if (message.isEmpty()) return std::nullopt;
+  const QString lower = message.toLower();
+  auto mentions = [&lower](const QStringList& words) {
+    for (const QString& word : words) {
+      if (lower.contains(word)) return true;
+    }
+    return false;
+  };
+  if (lower.contains(QLatin1String("model")) && mentions(rules.modelMissing)) {
+    return QStringLiteral("The selected model is not available. Check the model name or try a different model.");
+  }
+  if (mentions(rules.billing)) return rules.billingText;
+  // Services echo parts of a key back in their messages.
+  if (message.size() <= 200) return redactSecrets(message);
+  return std::nullopt;
+}
+
+}  // namespace tellwick::ai

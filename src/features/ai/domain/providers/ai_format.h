@@ -1,0 +1,34 @@
+#pragma once
+
+// Reading and writing the services share, apart from the network. Qt Core
+// and JSON only.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "features/ai/domain/entities/chat_message.h"
+#include "platform/json/json_fwd.h"
+
+namespace tellwick::ai {
+
+QString chatRoleName(ChatRole role);  // "user", "assistant", "system", "toolResult"
+
+// The object after "data: " of a server-sent event line; none for any other
+// line and for a text that is not a JSON object.
+std::optional<Json> sseEventObject(const QString& line);
+
+// How a service's own "error"."message" is read before its status.
+struct ServiceMessageRules {
+  QStringList modelMissing;  // with "model", one of these names a missing model
+  QStringList billing;       // one of these names an account problem
+  QString billingText;
+};
+
+// The model-missing text, the billing text, or the service's message itself
+// when it has at most 200 characters (a key echoed in it masked); none when
+// the body holds no such message.
+std::optional<QString> serviceErrorText(const QByteArray* body, const ServiceMessageRules& rules);
+
+}  // namespace tellwick::ai

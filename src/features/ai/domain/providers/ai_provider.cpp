@@ -1,0 +1,139 @@
+#include "features/ai/domain/providers/ai_provider.h"
+
+#include <QPromise>
+#include <memory>
+
+#include "platform/json/json.h"
+
+namespace tellwick::ai {
+
+int thinkingBudget(AiThinkingLevel level) {
+  switch (level) {
+    case AiThinkingLevel::none: return 0;
+    case AiThinkingLevel::low: return 1024;
+    case AiThinkingLevel::medium: return 4096;
+    case AiThinkingLevel::high: return 8192;
+  }
+  return 0;
+}
+
+QString toString(AiThinkingLevel level) {
+  static const char* const names[] = {"none", "low", "medium", "high"};
+  return QStringLiteral("AiThinkingLevel.") + QLatin1String(names[static_cast<int>(level)]);
+}
+
+QString toString(AiProviderStatus status) {
+  static const char* const names[] = {"notConfigured", "configured", "tested"};
+  return QStringLiteral("AiProviderStatus.") + QLatin1String(names[static_cast<int>(status)]);
+}
+
+AiProviderError AiProviderError::timeout() {
+  return {AiErrorKind::timeout, QStringLiteral("The AI service did not answer in time. Please try again."), {}};
+}
+
+AiProviderError AiProviderError::connection(QString detail) {
+  return {AiErrorKind::connection, QStringLiteral("Connection error. Check your internet and try again."),
+          std::move(detail)};
+}
+
+AiProviderError AiProviderError::parse() {
+  return {AiErrorKind::parse, QStringLiteral("The AI service sent a reply that could not be read."), {}};
+}
+
+namespace {
+constexpr const char* kErrorKindNames[] = {"service", "timeout", "connection", "parse"};
+}
+
+std::string AiProviderError::toStreamError() const {
+  return std::string(kErrorKindNames[static_cast<int>(kind)]) + '\n' + message.toStdString();
+}
+
+AiProviderError AiProviderError::fromStreamError(const std::string& text) {
+  const auto cut = text.find('\n');
+  if (cut != std::string::npos) {
+    const std::string name = text.substr(0, cut);
+    for (int i = 0; i < 4; ++i) {
+      if (name == kErrorKindNames[i]) {
+        return {static_cast<AiErrorKind>(i), QString::fromStdString(text.substr(cut + 1)), {}};
+      }
+    }
+  }
+  return service(QString::fromStdString(text));
+}
+
+AiOutcome<AiToolResponse> AiProvider::chatWithTools(const std::vector<ChatMessage>& messages,
+                                                    const QString& systemPrompt,
+                                                    const std::vector<AiToolDefinition>&) {
+  struct Collect {
+    QPromise<Result<AiToolResponse, AiProviderError>> promise;
+    QString text;
+    Subscription subscription;
+  };
+  auto collect = std::make_shared<Collect>();
+  collect->promise.start();
+  AiOutcome<AiToolResponse> future = collect->promise.future();
+  AiChatOptions options;
+  options.thinkingLevel = AiThinkingLevel::low;
+  // The callbacks hold the state, and the state their subscription: dropping
+  // the subscription at the end lets both go.
+  collect->subscription = chat(messages, systemPrompt, options)
+                              .listen(
+                                  [collect](const QString& chunk) {
+                                    if (!chunk.isEmpty()) collect->text += chunk;
+                                  },
+                                  [collect](const std::string& error) {
+                                    if (collect->promise.future().isFinished()) return;
+                                    collect->promise.addResult(fail(AiProviderError::fromStreamError(error)));
+                                    collect->promise.finish();
+                                    Subscription done = std::move(collect->subscription);
+                                  },
+                                  [collect] {
+                                    if (!collect->promise.future().isFinished()) {
+                                      AiToolResponse response;
+                                      response.content = collect->text;
+                                      collect->promise.addResult(std::move(response));
+                                      collect->promise.finish();
+                                    }
+                                    Subscription done = std::move(collect->subscription);
+                                  });
+  return future;
+}
+
+const std::vector<AiProviderInfo>& aiProviderTable() {
+  static const std::vector<AiProviderInfo> table{
+      {QStringLiteral("openai"), QStringLiteral("OpenAI"), QStringLiteral("gpt-4o")},
+      {QStringLiteral("anthropic"), QStringLiteral("Anthropic"), QStringLiteral("claude-sonnet-4-20250514")},
+      {QStringLiteral("gemini"), QStringLiteral("Google Gemini"), QStringLiteral("gemini-2.0-flash")},
+      {QStringLiteral("ollama"), QStringLiteral("Ollama (Local)"), QStringLiteral("llama3")},
+      {QStringLiteral("app_gemini"), QStringLiteral("Gemini Flash"), QString()},
+  };
+  return table;
+}
+
+const AiProviderInfo* findAiProvider(const QString& id) {
+  for (const AiProviderInfo& info : aiProviderTable()) {
+    if (info.id == id) return &info;
+  }
+  return nullptr;
+}
+
+AiToolCall buildToolCall(const QString& id, const QString& name, const Json& arguments,
+                         const std::vector<AiToolDefinition>& tools) {
+  AiToolCall call;
+  call.id = id;
+  call.name = name;
+  call.arguments = arguments.is_object() ? arguments : Json::object();
+  QStringList keys;
+  for (const auto& [key, value] : call.arguments.items()) keys << toQString(key);
+  call.description = name + u'(' + keys.join(QStringLiteral(", ")) + u')';
+  for (const AiToolDefinition& tool : tools) {
+    if (tool.name == name) {
+      call.risk = tool.risk;
+      break;
+    }
+  }
+  call.status = AiToolCallStatus::pending;
+  return call;
+}
+
+}  // namespace tellwick::ai

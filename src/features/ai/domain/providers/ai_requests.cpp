@@ -1,0 +1,139 @@
+#include "features/ai/domain/providers/ai_requests.h"
+
+#include <QTimer>
+
+#include "platform/stream/stream.h"
+
+namespace tellwick::ai {
+
+namespace {
+
+// One chat stream from its first listener to its end. The stream's hooks
+// hold it until the controller closes.
+struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
+  StreamController<QString> controller;
+  std::shared_ptr<TimerSource> timers;
+  AiNetwork network;
+  AiStreamPlan plan;
+  bool started = false;
+  bool ended = false;
+  bool sawEndLine = false;
+  AiRetryHelper::Cancel cancelRetry;
+  std::shared_ptr<AiLineStream> body;
+
+  void start() {
+    if (started) return;
+    started = true;
+    std::weak_ptr<ChatFlight> weak = weak_from_this();
+    cancelRetry = AiRetryHelper::withStreamRetry(
+        timers,
+        [timers = timers, network = network, request = plan.request](AiReplyHandler done) {
+          sendStreamedRequest(network, timers, request, std::move(done));
+        },
+        [weak](AiHttpReply head) {
+          if (auto self = weak.lock()) self->onHead(std::move(head));
+        });
+  }
+
+  void onHead(AiHttpReply head) {
+    if (ended) return;
+    if (auto failure = transportFailure(head, plan.connectionText)) return finish(std::move(failure));
+    if (auto failure = plan.failureOf(head)) return finish(std::move(failure));
+    body = std::move(head.stream);
+    if (!body) return finish(AiProviderError::connection());
+    std::weak_ptr<ChatFlight> weak = weak_from_this();
+    body->listen(
+        [weak](const QString& line) {
+          auto self = weak.lock();
+          if (!self || self->ended) return;
+          if (self->plan.isEndLine && self->plan.isEndLine(line)) self->sawEndLine = true;
+          self->plan.chunksOf(line, [&self](const QString& chunk) {
+            if (!self->ended) self->controller.add(chunk);
+          });
+        },
+        [weak](LineStreamEnd end) {
+          auto self = weak.lock();
+          if (!self) return;
+          switch (end) {
+            case LineStreamEnd::finished:
+              if (self->plan.isEndLine && !self->sawEndLine) {
+                return self->finish(self->lostConnection());
+              }
+              return self->finish(std::nullopt);
+            case LineStreamEnd::lineTimeout:
+            case LineStreamEnd::headersTimeout: return self->finish(AiProviderError::timeout());
+            case LineStreamEnd::malformedUtf8:
+            case LineStreamEnd::lineTooLong: return self->finish(AiProviderError::parse());
+            case LineStreamEnd::failed: return self->finish(self->lostConnection());
+            case LineStreamEnd::aborted: return self->finish(std::nullopt);
+          }
+        });
+  }
+
+  AiProviderError lostConnection() const {
+    if (plan.connectionText.isEmpty()) return AiProviderError::connection();
+    return AiProviderError::service(plan.connectionText);
+  }
+
+  // The listener left: stop reading, and close once the hook has returned.
+  void cancel() {
+    if (ended) return;
+    ended = true;
+    dropBody();
+    if (cancelRetry) cancelRetry();
+    QTimer::singleShot(0, [self = shared_from_this()] { self->controller.close(); });
+  }
+
+  void finish(std::optional<AiProviderError> failure) {
+    if (ended) return;
+    ended = true;
+    auto keep = shared_from_this();
+    dropBody();
+    if (failure) controller.addError(failure->toStreamError());
+    controller.close();
+  }
+
+  // The body may be the caller: it goes once the call has returned.
+  void dropBody() {
+    if (!body) return;
+    body->abort();
+    QTimer::singleShot(0, [gone = std::move(body)] {});
+  }
+};
+
+}  // namespace
+
+std::optional<AiProviderError> transportFailure(const AiHttpReply& reply, const QString& connectionText) {
+  switch (reply.transport) {
+    case AiTransport::answered: return std::nullopt;
+    case AiTransport::timeout: return AiProviderError::timeout();
+    case AiTransport::connection: break;
+  }
+  if (connectionText.isEmpty()) return AiProviderError::connection(reply.detail);
+  AiProviderError failure = AiProviderError::service(connectionText);
+  failure.detail = reply.detail;
+  return failure;
+}
+
+AiOutcome<void> succeedsWhenListed(const AiOutcome<QStringList>& models) {
+  return AiOutcome<QStringList>(models).then(
+      [](const Result<QStringList, AiProviderError>& listed) -> Result<void, AiProviderError> {
+        if (!listed.ok()) return fail(listed.error());
+        return {};
+      });
+}
+
+Stream<QString> openChatStream(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
+                               AiStreamPlan plan) {
+  auto flight = std::make_shared<ChatFlight>();
+  flight->timers = timers;
+  flight->network = network;
+  flight->plan = std::move(plan);
+  flight->controller = StreamController<QString>(StreamController<QString>::Hooks{
+      [flight] { flight->start(); },
+      [flight] { flight->cancel(); },
+  });
+  return flight->controller.stream();
+}
+
+}  // namespace tellwick::ai
