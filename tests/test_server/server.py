@@ -26,6 +26,8 @@ import asyncpg
 import jwt
 from aiohttp import web
 
+from realtime import add_realtime_routes
+
 ADMIN_USER = "tellwick_admin"
 APP_ROLE = "tellwick_app_user"
 TEMPLATE_DB = "tenant_template"
@@ -93,6 +95,7 @@ class Tenant:
         self.requests = []
         self.mailbox = []
         self.columns_cache = None
+        self.realtime = None
 
 
 class Backend:
@@ -314,8 +317,10 @@ def make_app(backend):
         text = await request.text()
         tenant.requests.append({"method": request.method, "path": local, "query": dict(request.query),
                                 "headers": {k.lower(): v for k, v in request.headers.items()}, "body": text})
-        # A browser opens the authorize address and the site page without the key, as with the hosted service.
-        if request.headers.get("apikey") != tenant.anon_key and local not in ("/auth/v1/authorize", "/site"):
+        # A browser opens the authorize address and the site page without the key, as with the hosted service;
+        # a WebSocket carries the key in its address.
+        key = request.query.get("apikey") if local == "/realtime/v1/websocket" else request.headers.get("apikey")
+        if key != tenant.anon_key and local not in ("/auth/v1/authorize", "/site"):
             return web.json_response({"message": "Invalid API key"}, status=401)
         script = next((s for s in tenant.scripts if s["remaining"] != 0 and s.get("method", request.method) ==
                        request.method and local.startswith(s["path"])), None)
@@ -743,6 +748,8 @@ def make_app(backend):
 
     app = web.Application(middlewares=[tenant_gate], client_max_size=64 * 1024 * 1024)
     app.add_routes(routes)
+    realtime_control = add_realtime_routes(app, backend)
+    app.router.add_route("*", "/__control/tenants/{tenant}/realtime", control(realtime_control))
     app.router.add_post("/__control/tenants", control(add_tenant))
     app.router.add_delete("/__control/tenants/{tenant}", control(drop_tenant))
     app.router.add_post("/__control/tenants/{tenant}/reset", control(reset))
