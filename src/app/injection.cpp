@@ -77,6 +77,7 @@
 #include "features/bookmarks/bloc/bookmarks_bloc.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/collaboration/bloc/share_bloc.h"
+#include "features/collaboration/data/services/yjs_sync_service.h"
 #include "features/collaboration/data/share_repository.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "features/tags/data/tag_repository.h"
@@ -100,6 +101,7 @@
 #include "platform/prefs/preference_store.h"
 #include "platform/secure/keychain_secure_store.h"
 #include "platform/sql/database.h"
+#include "platform/time/timer_source.h"
 
 namespace tellwick {
 
@@ -426,7 +428,11 @@ void registerRepositories() {
     return registry;
   });
   registerOverDatabase<collaboration::ShareRepository>();
-  // YjsSyncService
+  // One co-editing transport for the process, over the backend client's channels.
+  getIt.registerLazySingleton<collaboration::YjsSyncService>([] {
+    return std::make_shared<collaboration::YjsSyncService>(collaboration::YjsSyncService::supabaseChannels(),
+                                                           makeSystemWallClock());
+  });
   // CrdtDocumentAdapter
   // NotificationRepository
   // TrackChangesRepository
