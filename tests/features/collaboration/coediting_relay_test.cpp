@@ -10,6 +10,7 @@
 #include "core/backend/realtime_client.h"
 #include "core/backend/supabase_service.h"
 #include "features/collaboration/data/services/yjs_sync_service.h"
+#include "features/collaboration/edit_operation_fixtures.h"
 #include "features/editor/fake_editor_timers.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
@@ -61,15 +62,7 @@ struct Writer {
 };
 
 EditOperation edit(const QString& user, qint64 ts, const QString& text = QStringLiteral("a")) {
-  EditOperation o;
-  o.userId = user;
-  o.documentId = kDocument;
-  o.hlcTimestamp = ts;
-  o.id = user + u'_' + QString::number(ts);
-  o.type = QStringLiteral("insert");
-  o.nodeId = QStringLiteral("n1");
-  o.text = text;
-  return o;
+  return makeInsert(kDocument, ts, user, text);
 }
 
 class CoeditingRelayTest : public ::testing::Test {

@@ -1,31 +1,21 @@
 // The co-editing transport: its clock, its pending queue over a channel
 // double whose sends can fail, and the delivery of what arrives: first over
-// that double, then between two writers through the test backend's relay.
+// that double (the relay's side is coediting_relay_test.cpp).
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include "core/backend/realtime_client.h"
-#include "core/backend/supabase_service.h"
 #include "features/collaboration/data/services/yjs_sync_service.h"
-#include "features/editor/fake_editor_timers.h"
+#include "features/collaboration/edit_operation_fixtures.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
-#include "platform/secure/in_memory_secure_store.h"
 #include "platform/time/timer_source.h"
-#include "support/test_server.h"
-#include "support/test_support.h"
 
 namespace tellwick::collaboration {
 namespace {
 
 using coedit::SyncConnectionState;
-using tellwick::testing::TestServer;
-using tellwick::testing::TestTenant;
-using tellwick::testing::TestUser;
-using tellwick::testing::waitUntil;
 
 class SteppedWallClock final : public WallClock {
  public:
@@ -77,15 +67,7 @@ class ChannelsDouble final : public RealtimeChannels {
 };
 
 EditOperation op(const QString& document, qint64 ts, const QString& user = QStringLiteral("u1")) {
-  EditOperation o;
-  o.userId = user;
-  o.documentId = document;
-  o.hlcTimestamp = ts;
-  o.id = user + u'_' + QString::number(ts);
-  o.type = QStringLiteral("insert");
-  o.nodeId = QStringLiteral("n1");
-  o.text = QStringLiteral("x");
-  return o;
+  return makeInsert(document, ts, user);
 }
 
 QStringList idsOf(const std::deque<EditOperation>& ops) {
