@@ -77,6 +77,7 @@
 #include "features/bookmarks/bloc/bookmarks_bloc.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/collaboration/bloc/share_bloc.h"
+#include "features/collaboration/data/services/crdt_document_adapter.h"
 #include "features/collaboration/data/services/yjs_sync_service.h"
 #include "features/collaboration/data/share_repository.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
@@ -433,7 +434,8 @@ void registerRepositories() {
     return std::make_shared<collaboration::YjsSyncService>(collaboration::YjsSyncService::supabaseChannels(),
                                                            makeSystemWallClock());
   });
-  // CrdtDocumentAdapter
+  getIt.registerLazySingleton<collaboration::CrdtDocumentAdapter>(
+      [] { return std::make_shared<collaboration::CrdtDocumentAdapter>(getIt.get<collaboration::YjsSyncService>()); });
   // NotificationRepository
   // TrackChangesRepository
   // LanguageToolService

@@ -10,7 +10,7 @@
 #include "core/backend/realtime_client.h"
 #include "core/backend/supabase_service.h"
 #include "features/collaboration/data/services/yjs_sync_service.h"
-#include "features/collaboration/edit_operation_fixtures.h"
+#include "features/collaboration/coediting_doubles.h"
 #include "features/editor/fake_editor_timers.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"

@@ -7,7 +7,7 @@
 
 #include "core/backend/realtime_client.h"
 #include "features/collaboration/data/services/yjs_sync_service.h"
-#include "features/collaboration/edit_operation_fixtures.h"
+#include "features/collaboration/coediting_doubles.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/time/timer_source.h"
@@ -16,55 +16,6 @@ namespace tellwick::collaboration {
 namespace {
 
 using coedit::SyncConnectionState;
-
-class SteppedWallClock final : public WallClock {
- public:
-  qint64 nowUs() const override { return us; }
-  qint64 us = 1'700'000'000'000'000;
-};
-
-class ChannelDouble final : public RealtimeChannel {
- public:
-  explicit ChannelDouble(QString name) : name_(std::move(name)) {}
-  QString name() const override { return name_; }
-  void onBroadcast(const QString&, std::function<void(const Json&)> handler) override { receive = std::move(handler); }
-  void subscribe(StatusCallback callback) override { status = std::move(callback); }
-  Result<void, QString> send(const QString&, const Json& payload) override {
-    ++sends;
-    if (duringSend) duringSend(sends);
-    if (sends == failOnSend) return fail(QStringLiteral("socket gone"));
-    sent.push_back(payload);
-    return {};
-  }
-  QStringList sentIds() const {
-    QStringList ids;
-    for (const Json& p : sent) ids << jsonString(p, "id");
-    return ids;
-  }
-
-  QString name_;
-  std::function<void(const Json&)> receive;
-  StatusCallback status;
-  std::vector<Json> sent;
-  int sends = 0;
-  int failOnSend = -1;
-  std::function<void(int)> duringSend;
-};
-
-class ChannelsDouble final : public RealtimeChannels {
- public:
-  std::shared_ptr<RealtimeChannel> channel(const QString& name) override {
-    opened.push_back(std::make_shared<ChannelDouble>(name));
-    return opened.back();
-  }
-  Result<void, QString> removeChannel(const std::shared_ptr<RealtimeChannel>&) override {
-    ++removed;
-    return {};
-  }
-  ChannelDouble& last() { return *opened.back(); }
-  std::vector<std::shared_ptr<ChannelDouble>> opened;
-  int removed = 0;
-};
 
 EditOperation op(const QString& document, qint64 ts, const QString& user = QStringLiteral("u1")) {
   return makeInsert(document, ts, user);

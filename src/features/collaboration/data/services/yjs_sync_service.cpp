@@ -16,10 +16,10 @@ using coedit::SyncConnectionState;
 
 namespace {
 
-void logLine(const QString& text) { logDebug(QStringLiteral("YjsSyncService: ") + text); }
+void logTransport(const QString& text) { logDebug(QStringLiteral("YjsSyncService: ") + text); }
 
 void logDropped(const EditOperation& operation, const char* reason) {
-  logLine(QStringLiteral("Dropped unbound operation (%1) during %2; empty documentId is not allowed.")
+  logTransport(QStringLiteral("Dropped unbound operation (%1) during %2; empty documentId is not allowed.")
               .arg(operation.id, QString::fromLatin1(reason)));
 }
 
@@ -101,7 +101,7 @@ void YjsSyncService::broadcastOperation(const EditOperation& given) {
   if (hasActiveDocument() && operation.documentId != *documentId_) return enqueue(operation);
   if (state_ != SyncConnectionState::connected || !channel_) return enqueue(operation);
   if (auto sent = sendOperation(operation); !sent) {
-    logLine(QStringLiteral("Failed to broadcast operation: ") + sent.error());
+    logTransport(QStringLiteral("Failed to broadcast operation: ") + sent.error());
     enqueue(operation);
   }
 }
@@ -181,7 +181,7 @@ void YjsSyncService::flushPending() {
       break;
     }
     if (auto sent = sendOperation(operation); !sent) {
-      logLine(QStringLiteral("Failed to flush queued operation: ") + sent.error());
+      logTransport(QStringLiteral("Failed to flush queued operation: ") + sent.error());
       aside.push_back(operation);
       aside.insert(aside.end(), sorted.begin() + static_cast<std::ptrdiff_t>(i) + 1, sorted.end());
       break;
@@ -193,7 +193,7 @@ void YjsSyncService::flushPending() {
 void YjsSyncService::handleRemote(const Json& payload) {
   auto decoded = EditOperation::fromJson(payload);
   if (!decoded) {
-    logLine(QStringLiteral("Failed to decode remote operation: ") + decoded.error());
+    logTransport(QStringLiteral("Failed to decode remote operation: ") + decoded.error());
     return;
   }
   EditOperation operation = std::move(decoded).value();
@@ -236,7 +236,7 @@ void YjsSyncService::connect(const QString& documentId, const QString& userId) {
   std::shared_ptr<RealtimeChannels> backend = channels_ ? channels_() : nullptr;
   if (!backend) {
     setState(SyncConnectionState::error);
-    logLine(QStringLiteral("Supabase not available"));
+    logTransport(QStringLiteral("Supabase not available"));
     return;
   }
   teardown(false);
@@ -259,14 +259,14 @@ void YjsSyncService::connect(const QString& documentId, const QString& userId) {
       case RealtimeChannelStatus::subscribed:
         setState(SyncConnectionState::connected);
         flushPending();
-        logLine(QStringLiteral("Connected to ") + name);
+        logTransport(QStringLiteral("Connected to ") + name);
         break;
       case RealtimeChannelStatus::closed:
         setState(SyncConnectionState::disconnected);
         break;
       case RealtimeChannelStatus::channelError:
         setState(SyncConnectionState::error);
-        logLine(QStringLiteral("Channel error for ") + name);
+        logTransport(QStringLiteral("Channel error for ") + name);
         break;
       case RealtimeChannelStatus::timedOut:
         break;
@@ -280,7 +280,7 @@ void YjsSyncService::teardown(bool clearPending) {
     channel_.reset();
     if (backend_) {
       if (auto removed = backend_->removeChannel(channel); !removed)
-        logLine(QStringLiteral("Error removing channel: ") + removed.error());
+        logTransport(QStringLiteral("Error removing channel: ") + removed.error());
     }
   }
   documentId_.reset();

@@ -70,6 +70,10 @@ class YjsSyncService {
   Stream<EditOperation> remoteOperations() const { return remote_.stream(); }
   Stream<coedit::SyncConnectionState> connectionState() const { return states_.stream(); }
   coedit::SyncConnectionState currentState() const { return state_; }
+  // The session's document, when it has one that is not empty.
+  std::optional<QString> activeDocumentId() const {
+    return hasActiveDocument() ? documentId_ : std::nullopt;
+  }
   // Queued operations, first to go first.
   const std::deque<EditOperation>& pendingOperations() const { return pending_; }
 
