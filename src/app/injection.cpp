@@ -76,6 +76,7 @@
 #include "features/tags/bloc/tags_bloc.h"
 #include "features/bookmarks/bloc/bookmarks_bloc.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
+#include "features/collaboration/bloc/co_editing_cubit.h"
 #include "features/collaboration/bloc/share_bloc.h"
 #include "features/collaboration/data/services/crdt_document_adapter.h"
 #include "features/collaboration/data/services/yjs_sync_service.h"
@@ -585,7 +586,11 @@ void registerBlocs() {
   // The share dialog builds its own; this one is for other callers.
   getIt.registerFactory<collaboration::ShareBloc>(
       [] { return std::make_shared<collaboration::ShareBloc>(getIt.get<collaboration::ShareRepository>()); });
-  // CoEditingCubit
+  // Every editor screen gets a holder of its own over the one transport and adapter.
+  getIt.registerFactory<collaboration::CoEditingCubit>([] {
+    return std::make_shared<collaboration::CoEditingCubit>(getIt.get<collaboration::YjsSyncService>(),
+                                                           getIt.get<collaboration::CrdtDocumentAdapter>());
+  });
   // PresenceCubit
   // TrackChangesBloc
   getIt.registerFactory<series::SeriesBloc>(

@@ -105,7 +105,7 @@ class CrdtDocumentAdapterAttachedTest : public ::testing::Test {
   void SetUp() override {
     transport->connect(QStringLiteral("d1"), QStringLiteral("u1"));
     channels->last().status(RealtimeChannelStatus::subscribed, {});
-    adapter.attach(editor.document, *editor.editor);
+    adapter.attach(*editor.document, *editor.editor);
   }
   void receive(const EditOperation& o) {
     channels->last().receive(o.toJson());

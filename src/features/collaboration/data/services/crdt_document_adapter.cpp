@@ -123,9 +123,9 @@ CrdtDocumentAdapter::CrdtDocumentAdapter(std::shared_ptr<YjsSyncService> transpo
 
 CrdtDocumentAdapter::~CrdtDocumentAdapter() = default;
 
-void CrdtDocumentAdapter::attach(std::shared_ptr<editor::MutableDocument> document, editor::Editor& editor) {
+void CrdtDocumentAdapter::attach(editor::MutableDocument& document, editor::Editor& editor) {
   detach();
-  document_ = std::move(document);
+  document_ = &document;
   editor_ = &editor;
   editorAlive_ = editor.lifetime();
   attached_ = true;
@@ -139,7 +139,7 @@ void CrdtDocumentAdapter::attach(std::shared_ptr<editor::MutableDocument> docume
 
 void CrdtDocumentAdapter::detach() {
   remote_.cancel();
-  document_.reset();
+  document_ = nullptr;
   editor_ = nullptr;
   editorAlive_.reset();
   snapshot_.clear();

@@ -44,8 +44,8 @@ class CrdtDocumentAdapter {
   CrdtDocumentAdapter(const CrdtDocumentAdapter&) = delete;
   CrdtDocumentAdapter& operator=(const CrdtDocumentAdapter&) = delete;
 
-  // The editor must outlive the attachment (detach before it goes).
-  void attach(std::shared_ptr<editor::MutableDocument> document, editor::Editor& editor);
+  // The document and its editor must outlive the attachment (detach before they go).
+  void attach(editor::MutableDocument& document, editor::Editor& editor);
   void detach();
   bool isAttached() const { return attached_; }
   // After every change of the document's content.
@@ -64,7 +64,7 @@ class CrdtDocumentAdapter {
   void applyToNode(const EditOperation& operation);
 
   std::shared_ptr<YjsSyncService> transport_;
-  std::shared_ptr<editor::MutableDocument> document_;
+  editor::MutableDocument* document_ = nullptr;
   editor::Editor* editor_ = nullptr;
   std::weak_ptr<const void> editorAlive_;
   Subscription remote_;
