@@ -37,8 +37,10 @@
 #include "app/editor_side_panels.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/collaboration/bloc/co_editing_cubit.h"
+#include "features/collaboration/bloc/presence_cubit.h"
 #include "features/collaboration/data/share_repository.h"
 #include "features/collaboration/presentation/screens/shared_viewer_screen.h"
+#include "features/collaboration/presentation/widgets/presence_overlay.h"
 #include "features/collaboration/presentation/share_dialog.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "platform/di/service_locator.h"
@@ -282,7 +284,10 @@ std::shared_ptr<collaboration::CoEditingCubit> wireCoEditing(editor::EditorScree
                                     editor::Editor& editor, const std::string& userId) {
     cubit->startSession(document, QString::fromStdString(documentId), editor, QString::fromStdString(userId));
   };
-  services.endCoEditing = [cubit] { cubit->endSession(); };
+  // The screen's presence holder goes with its services, leaving the document.
+  auto presence = getIt.isRegistered<collaboration::PresenceCubit>() ? getIt.get<collaboration::PresenceCubit>() : nullptr;
+  services.endCoEditing = [cubit, presence] { cubit->endSession(); };
+  services.presenceLayer = std::make_shared<collaboration::PresenceOverlayBuilder>();
   services.coEditingContentChanged = [cubit] { cubit->onLocalDocumentChanged(); };
   services.neighbours.coEditing = std::make_shared<CoEditingStatusSource>(cubit);
   if (AppScope* scope = AppScope::currentOrNull()) {

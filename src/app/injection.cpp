@@ -77,6 +77,7 @@
 #include "features/bookmarks/bloc/bookmarks_bloc.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/collaboration/bloc/co_editing_cubit.h"
+#include "features/collaboration/bloc/presence_cubit.h"
 #include "features/collaboration/bloc/share_bloc.h"
 #include "features/collaboration/data/services/crdt_document_adapter.h"
 #include "features/collaboration/data/services/yjs_sync_service.h"
@@ -591,7 +592,7 @@ void registerBlocs() {
     return std::make_shared<collaboration::CoEditingCubit>(getIt.get<collaboration::YjsSyncService>(),
                                                            getIt.get<collaboration::CrdtDocumentAdapter>());
   });
-  // PresenceCubit
+  getIt.registerFactory<collaboration::PresenceCubit>([] { return std::make_shared<collaboration::PresenceCubit>(); });
   // TrackChangesBloc
   getIt.registerFactory<series::SeriesBloc>(
       [] { return std::make_shared<series::SeriesBloc>(getIt.get<series::SeriesRepository>()); });

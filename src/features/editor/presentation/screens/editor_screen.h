@@ -246,6 +246,8 @@ struct EditorScreenServices {
   std::function<void()> endCoEditing;
   // After every content change the view reports, for the co-editing session.
   std::function<void()> coEditingContentChanged;
+  // Other writers' presence over the document, the topmost layer; unset, none.
+  BravaEditorLayerBuilderPtr presenceLayer;
   std::function<EditorDocumentRead(const std::string& documentId)> readDocument;
   std::function<void(const std::string& content, const std::string& documentId, const QString& title)> openQuickReference;
   // Read-through of a folder, and of a chosen set of documents.
