@@ -7,8 +7,10 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include "brava_editor/default_editor/editor_fixture.h"
 #include "core/backend/realtime_client.h"
 #include "core/backend/supabase_service.h"
+#include "features/collaboration/data/services/crdt_document_adapter.h"
 #include "features/collaboration/data/services/yjs_sync_service.h"
 #include "features/collaboration/coediting_doubles.h"
 #include "features/editor/fake_editor_timers.h"
@@ -249,6 +251,36 @@ TEST_F(CoeditingRelayTest, FramesAndTextsTooLargeAreDroppedAndTheServiceGoesOn) 
   EXPECT_TRUE(log.contains(
       QStringLiteral("YjsSyncService: Failed to decode remote operation: \"text\" is longer than 64 KB")));
   EXPECT_EQ(a->service.currentState(), SyncConnectionState::connected);
+}
+
+TEST_F(CoeditingRelayTest, TwoWritersTypingInTwoParagraphsBothEndWithBothTexts) {
+  using editor::testing::EditorFixture;
+  using editor::testing::para;
+  ASSERT_TRUE(a->connectAndWait());
+  ASSERT_TRUE(b->connectAndWait());
+  // Each writer's own document and editor, the same paragraphs in both.
+  struct Desk {
+    explicit Desk(YjsSyncService& service) : adapter(std::shared_ptr<YjsSyncService>(std::shared_ptr<void>(), &service)) {
+      adapter.attach(*editor.document, *editor.editor);
+    }
+    void type(const QString& node, const QString& text) {
+      editor.type(node, static_cast<int>(editor.textOf(node).size()), text);
+      adapter.onLocalDocumentChanged();
+    }
+    EditorFixture editor{{para(QStringLiteral("p1"), QStringLiteral("Once")), para(QStringLiteral("p2"), QStringLiteral("Twice"))}};
+    CrdtDocumentAdapter adapter;
+  };
+  Desk amysDesk(a->service);
+  Desk bensDesk(b->service);
+  for (const QString& pair : {QStringLiteral("ax"), QStringLiteral("by"), QStringLiteral("cz")}) {
+    amysDesk.type(QStringLiteral("p1"), pair.left(1));
+    bensDesk.type(QStringLiteral("p2"), pair.mid(1));
+  }
+  for (Desk* desk : {&amysDesk, &bensDesk}) {
+    ASSERT_TRUE(waitUntil([&] {
+      return desk->editor.textOf("p1") == QLatin1String("Onceabc") && desk->editor.textOf("p2") == QLatin1String("Twicexyz");
+    })) << desk->editor.textOf("p1").toStdString() << " / " << desk->editor.textOf("p2").toStdString();
+  }
 }
 
 }  // namespace
