@@ -22,6 +22,7 @@ class RealtimeState:
         self.stall_join_ms = 0
         self.stall_join_times = 0
         self.held = {}  # topic -> [(connection, text)] while a topic is held
+        self.heartbeats_answered = True
 
 
 class Connection:
@@ -143,7 +144,8 @@ def add_realtime_routes(app, backend):
         record(state, "in", connection, frame, size=len(text))
         topic, event = frame.get("topic"), frame.get("event")
         if topic == "phoenix" and event == "heartbeat":
-            await send(state, connection, reply(frame, "ok", {}))
+            if state.heartbeats_answered:
+                await send(state, connection, reply(frame, "ok", {}))
         elif event == "phx_join":
             await join(tenant, state, connection, frame)
         elif topic not in connection.topics:
@@ -206,6 +208,8 @@ def add_realtime_routes(app, backend):
         elif action == "stall_join":
             state.stall_join_ms = int(body.get("stall_ms", 15000))
             state.stall_join_times = int(body.get("times", 1))
+        elif action == "heartbeats":
+            state.heartbeats_answered = bool(body.get("answered", True))
         elif action == "hold":
             state.held.setdefault(topic, [])
         elif action == "release":

@@ -212,9 +212,22 @@ TEST_F(CoeditingRelayTest, ASecondConnectOnlyFlushesAndBreaksEndInAReJoinThatSen
   ASSERT_TRUE(waitUntil([&] { return framesIn(QStringLiteral("broadcast")).size() == 1; }));
   EXPECT_TRUE(a->service.pendingOperations().empty());
 
-  // Heartbeats every 25 s.
+  // Heartbeats every 25 s; one left unanswered closes the socket, which then comes back.
   timers->advance(kRealtimeHeartbeatMs);
   ASSERT_TRUE(waitUntil([&] { return !framesIn(QStringLiteral("heartbeat")).isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return relayLogged(QStringLiteral("out"), QStringLiteral("phx_reply")); }));
+  tenant->realtime({{"action", "heartbeats"}, {"answered", false}});
+  {
+    LogCapture missed;
+    timers->advance(kRealtimeHeartbeatMs);
+    ASSERT_TRUE(waitUntil([&] { return framesIn(QStringLiteral("heartbeat")).size() >= 3; }));
+    timers->advance(kRealtimeHeartbeatMs);
+    EXPECT_TRUE(missed.contains(QStringLiteral("RealtimeClient: No heartbeat reply, closing the socket")));
+    ASSERT_TRUE(waitUntil([&] { return a->service.currentState() == SyncConnectionState::disconnected; }));
+    tenant->realtime({{"action", "heartbeats"}, {"answered", true}});
+    timers->advance(kRealtimeBackoffMs[0]);
+    ASSERT_TRUE(waitUntil([&] { return a->service.currentState() == SyncConnectionState::connected; }));
+  }
 
   // A join reply stalled past 10 s: timed out, and the state stays where it was.
   LogCapture log;
