@@ -36,8 +36,11 @@
 #include "features/templates/presentation/save_as_template_dialog.h"
 #include "app/editor_side_panels.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
+#include "features/collaboration/bloc/co_editing_cubit.h"
+#include "features/collaboration/bloc/presence_cubit.h"
 #include "features/collaboration/data/share_repository.h"
 #include "features/collaboration/presentation/screens/shared_viewer_screen.h"
+#include "features/collaboration/presentation/widgets/presence_overlay.h"
 #include "features/collaboration/presentation/share_dialog.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "platform/di/service_locator.h"
@@ -250,6 +253,67 @@ std::function<ThemeData()> rootTheme(AppScope* scope) {
   };
 }
 
+// The editor app bar's view of a screen's co-editing session.
+class CoEditingStatusSource final : public editor::CoEditingSource {
+ public:
+  explicit CoEditingStatusSource(std::shared_ptr<collaboration::CoEditingCubit> cubit) : cubit_(std::move(cubit)) {}
+  editor::CoEditingStatus status() const override {
+    switch (cubit_->state().status) {
+      case collaboration::CoEditingStatus::connecting: return editor::CoEditingStatus::connecting;
+      case collaboration::CoEditingStatus::active: return editor::CoEditingStatus::active;
+      case collaboration::CoEditingStatus::error: return editor::CoEditingStatus::error;
+      case collaboration::CoEditingStatus::inactive: break;
+    }
+    return editor::CoEditingStatus::inactive;
+  }
+
+ private:
+  std::shared_ptr<collaboration::CoEditingCubit> cubit_;
+};
+
+// One co-editing holder per editor screen; it ends its session when the
+// screen's services go with the screen.
+std::shared_ptr<collaboration::CoEditingCubit> wireCoEditing(editor::EditorScreenServices& services) {
+  if (!getIt.isRegistered<collaboration::CoEditingCubit>()) return nullptr;
+  auto cubit = getIt.get<collaboration::CoEditingCubit>();
+  services.coEditingActive = [cubit] {
+    const auto status = cubit->state().status;
+    return status == collaboration::CoEditingStatus::active || status == collaboration::CoEditingStatus::connecting;
+  };
+  services.startCoEditing = [cubit](editor::MutableDocument& document, const std::string& documentId,
+                                    editor::Editor& editor, const std::string& userId) {
+    cubit->startSession(document, QString::fromStdString(documentId), editor, QString::fromStdString(userId));
+  };
+  // The screen's presence holder goes with its services, leaving the document.
+  auto presence = getIt.isRegistered<collaboration::PresenceCubit>() ? getIt.get<collaboration::PresenceCubit>() : nullptr;
+  services.endCoEditing = [cubit, presence] { cubit->endSession(); };
+  services.presenceLayer = std::make_shared<collaboration::PresenceOverlayBuilder>();
+  services.coEditingContentChanged = [cubit] { cubit->onLocalDocumentChanged(); };
+  services.neighbours.coEditing = std::make_shared<CoEditingStatusSource>(cubit);
+  if (AppScope* scope = AppScope::currentOrNull()) {
+    if (auto authBloc = scope->handOn<auth::AuthBloc>()) {
+      services.signedInUserId = [authBloc]() -> std::optional<std::string> {
+        if (const auto* signedIn = std::get_if<auth::AuthAuthenticated>(&authBloc->state())) {
+          return signedIn->user.id.toStdString();
+        }
+        return std::nullopt;
+      };
+    }
+  }
+  return cubit;
+}
+
+// The screen's entry follows its holder: it is redrawn at each status and
+// does nothing while connecting.
+void followCoEditing(editor::EditorScreen* screen, const std::shared_ptr<collaboration::CoEditingCubit>& cubit) {
+  if (!cubit) return;
+  auto follow = std::make_shared<Subscription>(
+      cubit->stream().listen([screen](const collaboration::CoEditingState&) { screen->coEditingStatusChanged(); }));
+  screen->hooks().isCoEditingConnecting = [cubit, follow] {
+    return cubit->state().status == collaboration::CoEditingStatus::connecting;
+  };
+}
+
 }  // namespace
 
 // What a scratchpad panel takes from the application, for the page or the
@@ -451,11 +515,13 @@ AppPages appPages() {
           return host;
         };
         services.neighbours.scratchpad = std::make_shared<scratchpad::ScratchpadSidePanelSource>(&scratchpadServices);
+        auto coEditing = wireCoEditing(services);
         const QString documentId = state.param(QStringLiteral("documentId"));
         auto* screen = new editor::EditorScreen(state.param(QStringLiteral("projectId")),
                                                 documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),
                                                 state.query(QStringLiteral("scrollToNodeId")), std::move(services));
         screen->hooks().showKeyboardShortcuts = [screen] { showKeyboardShortcuts(screen); };
+        followCoEditing(screen, coEditing);
         if (getIt.isRegistered<collaboration::ShareRepository>()) {
           screen->hooks().showShareDialog = [screen] {
             collaboration::showShareDialog(screen, getIt.get<collaboration::ShareRepository>(), screen->projectId(),

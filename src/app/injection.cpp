@@ -77,7 +77,11 @@
 #include "features/tags/bloc/tags_bloc.h"
 #include "features/bookmarks/bloc/bookmarks_bloc.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
+#include "features/collaboration/bloc/co_editing_cubit.h"
+#include "features/collaboration/bloc/presence_cubit.h"
 #include "features/collaboration/bloc/share_bloc.h"
+#include "features/collaboration/data/services/crdt_document_adapter.h"
+#include "features/collaboration/data/services/yjs_sync_service.h"
 #include "features/collaboration/data/share_repository.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "features/tags/data/tag_repository.h"
@@ -101,6 +105,7 @@
 #include "platform/prefs/preference_store.h"
 #include "platform/secure/keychain_secure_store.h"
 #include "platform/sql/database.h"
+#include "platform/time/timer_source.h"
 
 namespace tellwick {
 
@@ -429,8 +434,13 @@ void registerRepositories() {
     return registry;
   });
   registerOverDatabase<collaboration::ShareRepository>();
-  // YjsSyncService
-  // CrdtDocumentAdapter
+  // One co-editing transport for the process, over the backend client's channels.
+  getIt.registerLazySingleton<collaboration::YjsSyncService>([] {
+    return std::make_shared<collaboration::YjsSyncService>(collaboration::YjsSyncService::supabaseChannels(),
+                                                           makeSystemWallClock());
+  });
+  getIt.registerLazySingleton<collaboration::CrdtDocumentAdapter>(
+      [] { return std::make_shared<collaboration::CrdtDocumentAdapter>(getIt.get<collaboration::YjsSyncService>()); });
   // NotificationRepository
   // TrackChangesRepository
   // LanguageToolService
@@ -580,8 +590,12 @@ void registerBlocs() {
   // The share dialog builds its own; this one is for other callers.
   getIt.registerFactory<collaboration::ShareBloc>(
       [] { return std::make_shared<collaboration::ShareBloc>(getIt.get<collaboration::ShareRepository>()); });
-  // CoEditingCubit
-  // PresenceCubit
+  // Every editor screen gets a holder of its own over the one transport and adapter.
+  getIt.registerFactory<collaboration::CoEditingCubit>([] {
+    return std::make_shared<collaboration::CoEditingCubit>(getIt.get<collaboration::YjsSyncService>(),
+                                                           getIt.get<collaboration::CrdtDocumentAdapter>());
+  });
+  getIt.registerFactory<collaboration::PresenceCubit>([] { return std::make_shared<collaboration::PresenceCubit>(); });
   // TrackChangesBloc
   getIt.registerFactory<series::SeriesBloc>(
       [] { return std::make_shared<series::SeriesBloc>(getIt.get<series::SeriesRepository>()); });

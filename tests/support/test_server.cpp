@@ -123,6 +123,10 @@ void TestTenant::clearScripts() { control("DELETE", QStringLiteral("/scripts"));
 
 QJsonArray TestTenant::requests() const { return control("GET", QStringLiteral("/requests")).toArray(); }
 
+void TestTenant::realtime(const QJsonObject& action) { control("POST", QStringLiteral("/realtime"), action); }
+
+QJsonArray TestTenant::realtimeLog() const { return control("GET", QStringLiteral("/realtime")).toArray(); }
+
 QJsonArray TestTenant::mailbox() const { return control("GET", QStringLiteral("/mailbox")).toArray(); }
 
 QJsonArray TestTenant::sql(const QString& statement, const QJsonArray& params) const {

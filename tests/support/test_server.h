@@ -55,6 +55,13 @@ class TestTenant {
   QJsonArray mailbox() const;
   QJsonArray sql(const QString& statement, const QJsonArray& params = {}) const;
   void dropColumn(const QString& table, const QString& column);
+  // The realtime relay: {"action": "error"|"close", "topic"} sends phx_error or phx_close to the
+  // topic's sockets; "abort" drops every socket abruptly; "stall_join" {"stall_ms", "times"?} holds
+  // join replies; "heartbeats" {"answered": false} stops answering heartbeats; "hold" {"topic"} keeps relayed frames until "release" writes each socket's in one
+  // write; "send" {"topic", "text"} writes a raw text frame to the topic's sockets.
+  void realtime(const QJsonObject& action);
+  // {"dir": "in"|"out"|"drop"|"held", "user", "topic", "event", "payload", "ref", …}, oldest first.
+  QJsonArray realtimeLog() const;
 
  private:
   friend class TestServer;

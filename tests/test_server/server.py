@@ -27,6 +27,7 @@ import jwt
 from aiohttp import web
 
 import ai
+from realtime import add_realtime_routes
 
 ADMIN_USER = "tellwick_admin"
 APP_ROLE = "tellwick_app_user"
@@ -96,6 +97,7 @@ class Tenant:
         self.requests = []
         self.mailbox = []
         self.columns_cache = None
+        self.realtime = None
 
 
 class Backend:
@@ -318,6 +320,8 @@ def make_app(backend):
         entry = {"method": request.method, "path": local, "query": dict(request.query),
                  "headers": {k.lower(): v for k, v in request.headers.items()}, "body": text}
         tenant.requests.append(entry)
+        # A WebSocket carries the key in its address.
+        key = request.query.get("apikey") if local == "/realtime/v1/websocket" else request.headers.get("apikey")
         if local.startswith("/ai/"):
             # The AI fakes check their own service's key, and the log shows their bodies parsed, in order.
             try:
@@ -328,7 +332,7 @@ def make_app(backend):
             if refusal is not None:
                 return refusal
         # A browser opens the authorize address and the site page without the key, as with the hosted service.
-        elif request.headers.get("apikey") != tenant.anon_key and local not in ("/auth/v1/authorize", "/site"):
+        elif key != tenant.anon_key and local not in ("/auth/v1/authorize", "/site"):
             return web.json_response({"message": "Invalid API key"}, status=401)
         script = next((s for s in tenant.scripts if s["remaining"] != 0 and s.get("method", request.method) ==
                        request.method and local.startswith(s["path"])), None)
@@ -764,6 +768,8 @@ def make_app(backend):
     ai.add_routes(routes, tenant_of)
     app = web.Application(middlewares=[tenant_gate], client_max_size=64 * 1024 * 1024)
     app.add_routes(routes)
+    realtime_control = add_realtime_routes(app, backend)
+    app.router.add_route("*", "/__control/tenants/{tenant}/realtime", control(realtime_control))
     app.router.add_post("/__control/tenants", control(add_tenant))
     app.router.add_delete("/__control/tenants/{tenant}", control(drop_tenant))
     app.router.add_post("/__control/tenants/{tenant}/reset", control(reset))

@@ -20,6 +20,9 @@ struct CommandTransaction {
   qint64 lastChangeTime = 0;
   std::vector<NodeListChange> nodeChanges;
   std::optional<MutableDocumentComposer::State> composerAfter;
+  // Never joined with a neighbouring entry: edits made elsewhere (a
+  // collaborator's) stay out of the writer's typing runs.
+  bool ownEntry = false;
   // What the grouping policies ask of `changes`, for the first
   // `summarizedChanges` of them: a typing run grows by appends, so each new
   // keystroke reads only its own changes.

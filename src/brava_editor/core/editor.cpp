@@ -342,6 +342,12 @@ void Editor::startTransaction() {
   for (const auto& [key, editable] : context_.entries()) editable->onTransactionStart();
 }
 
+void Editor::startOwnEntryTransaction() {
+  if (inTransaction_) return;
+  startTransaction();
+  currentTransaction_->ownEntry = true;
+}
+
 void Editor::endTransaction() {
   if (!inTransaction_) return;
   guarded([&] {
@@ -384,6 +390,11 @@ void Editor::enterIntoHistory(const CommandTransactionPtr& transaction) {
     return;
   }
   const CommandTransactionPtr newest = history_.back();
+  // Caret moves may still fold into an own entry; edits never join one.
+  if (content && (transaction->ownEntry || newest->ownEntry)) {
+    appendToHistory(transaction);
+    return;
+  }
   switch (policy_.shouldMergeLatestTransaction(*transaction, *newest)) {
     case TransactionMerge::noOpinion:
     case TransactionMerge::doNotMerge: appendToHistory(transaction); break;

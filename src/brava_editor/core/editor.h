@@ -59,6 +59,8 @@ class Editor : public RequestDispatcher {
   void execute(const EditRequests& requests) override;
   void execute(EditRequestPtr request) { execute(EditRequests{std::move(request)}); }
   void startTransaction();
+  // A transaction whose history entry no grouping policy joins to another.
+  void startOwnEntryTransaction();
   void endTransaction();
   void undo();
   void redo();

@@ -14,6 +14,7 @@
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/redact.h"
+#include "core/backend/realtime_client.h"
 #include "platform/net/network_access.h"
 #include "platform/secure/keychain_secure_store.h"
 #include "platform/time/timer_source.h"
@@ -206,6 +207,19 @@ SupabaseClient::SupabaseClient(QString url, QString anonKey, QNetworkAccessManag
     auto auth = weak.lock();
     if (!auth || !auth->currentSession()) return std::nullopt;
     return auth->currentSession()->accessToken;
+  });
+  realtime_ = std::make_shared<RealtimeClient>(url_, anonKey_, timers, [weak]() -> std::optional<QString> {
+    auto auth = weak.lock();
+    if (!auth || !auth->currentSession()) return std::nullopt;
+    return auth->currentSession()->accessToken;
+  });
+  // Joined channels hear of each new token, as the backend checks it again.
+  std::weak_ptr<RealtimeClient> realtime = realtime_;
+  tokenUpdates_ = auth_->authStateChanges().listen([realtime](const AuthEvent& event) {
+    auto client = realtime.lock();
+    if (!client || !event.session) return;
+    if (event.kind == AuthEventKind::tokenRefreshed || event.kind == AuthEventKind::signedIn)
+      client->setAuth(event.session->accessToken);
   });
 }
 

@@ -21,12 +21,14 @@
 #include "core/backend/rest_client.h"
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"
+#include "platform/stream/stream.h"
 
 class QNetworkAccessManager;
 
 namespace tellwick {
 
 class BackendHttp;
+class RealtimeClient;
 class TimerSource;
 
 inline constexpr char kEnvResourcePath[] = ":/backend/.env";
@@ -90,6 +92,8 @@ class SupabaseClient {
   AuthClient& auth() const { return *auth_; }
   // Table calls and server functions with the current session's token.
   RestClient& rest() const { return *rest_; }
+  // Broadcast channels, joined with the current session's token.
+  const std::shared_ptr<RealtimeClient>& realtime() const { return realtime_; }
 
  private:
   QString url_;
@@ -98,6 +102,8 @@ class SupabaseClient {
   std::shared_ptr<BackendHttp> http_;
   std::shared_ptr<AuthClient> auth_;
   std::unique_ptr<RestClient> rest_;
+  std::shared_ptr<RealtimeClient> realtime_;
+  Subscription tokenUpdates_;
 };
 
 class SupabaseService {

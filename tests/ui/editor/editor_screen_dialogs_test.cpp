@@ -207,6 +207,7 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
       decisions << QString::fromStdString("start " + documentId + " " + u);
     };
     services.endCoEditing = [this] { decisions << "end"; };
+    services.coEditingContentChanged = [this] { ++contentChanges; };
     services.readDocument = [this](const std::string& id) {
       EditorDocumentRead read;
       if (id != "gone") read.document = dialogsEntity(id, "Chase", "text");
@@ -283,6 +284,7 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
   std::optional<SaveAsTemplateArguments> templateArguments;
   std::optional<std::string> user;
   bool coEditing = false;
+  int contentChanges = 0;
   Json storedMetadata(const std::string& documentId) {
     auto row = database::DocumentOperations(db()).getDocumentById(documentId);
     return row.ok() && row.value() && row.value()->metadata ? parseJson(*row.value()->metadata).value() : Json();
@@ -684,6 +686,18 @@ TEST_F(EditorScreenDialogsTest, TemplatesAndCoEditingGetTheOpenDocument) {
   coEditing = true;
   screen->handleMenuAction("co_editing");
   EXPECT_EQ(decisions, QStringList({"start d1 u1", "end"}));
+
+  // Every keystroke reaches the session, and another document ends it.
+  screen->controller().requestFocus();
+  settle();
+  ASSERT_TRUE(QApplication::focusWidget());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+  settle();
+  EXPECT_GE(contentChanges, 1);
+  screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
+  settle();
+  EXPECT_EQ(decisions, QStringList({"start d1 u1", "end", "end"}));
 }
 
 TEST_F(EditorScreenDialogsTest, QuickReferencePickerListsTheOtherDocuments) {

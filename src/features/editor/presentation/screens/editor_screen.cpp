@@ -705,6 +705,8 @@ void EditorScreen::warnOfLeftUnsavedEdits() {
 }
 
 void EditorScreen::openDocument(const QString& documentId) {
+  // A session belongs to one document.
+  if (services_.coEditingActive && services_.coEditingActive() && services_.endCoEditing) services_.endCoEditing();
   editorBloc_->add(editing::LoadDocumentEvent(documentId.toStdString()));
 }
 

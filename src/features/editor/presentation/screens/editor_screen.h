@@ -249,6 +249,10 @@ struct EditorScreenServices {
   std::function<bool()> coEditingActive;  // active or connecting
   std::function<void(MutableDocument&, const std::string& documentId, Editor&, const std::string& userId)> startCoEditing;
   std::function<void()> endCoEditing;
+  // After every content change the view reports, for the co-editing session.
+  std::function<void()> coEditingContentChanged;
+  // Other writers' presence over the document, the topmost layer; unset, none.
+  BravaEditorLayerBuilderPtr presenceLayer;
   std::function<EditorDocumentRead(const std::string& documentId)> readDocument;
   std::function<void(const std::string& content, const std::string& documentId, const QString& title)> openQuickReference;
   // Read-through of a folder, and of a chosen set of documents.
@@ -298,6 +302,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   // Writes the unsaved edits of every pane; the view reports its last keystrokes first.
   void saveOnLifecycleChange();
+  // The co-editing status changed: the app bar's entry follows it.
+  void coEditingStatusChanged() { refreshAppBar(); }
   // Every editor screen alive, for the window's close.
   static std::vector<EditorScreen*> openScreens();
 

@@ -55,10 +55,11 @@ std::vector<BravaEditorLayerBuilderPtr> EditorScreen::documentLayers() {
   if (!commentHighlightBuilder_) commentHighlightBuilder_ = std::make_shared<CommentHighlightLayerBuilder>(commentHighlightData_);
   if (!annotationHighlightBuilder_) annotationHighlightBuilder_ = std::make_shared<AnnotationHighlightLayerBuilder>();
   refreshDocumentPanels();
-  // Comment highlights, annotation highlights, find matches, then the margin.
+  // Comment highlights, annotation highlights, find matches, the margin, then presence.
   std::vector<BravaEditorLayerBuilderPtr> layers{commentHighlightBuilder_, annotationHighlightBuilder_};
   if (findHighlightBuilder_) layers.push_back(findHighlightBuilder_);
   if (sceneNumberGutterBuilder_) layers.push_back(sceneNumberGutterBuilder_);
+  if (services_.presenceLayer) layers.push_back(services_.presenceLayer);
   return layers;
 }
 
