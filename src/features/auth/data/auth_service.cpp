@@ -8,6 +8,7 @@
 #include "core/backend/supabase_service.h"
 #include "platform/log/debug_log.h"
 #include "platform/state/continue_in.h"
+#include "platform/time/timer_source.h"
 
 namespace tellwick::auth {
 
@@ -84,7 +85,10 @@ AuthErrorCode mapAuthExceptionToErrorCode(const AuthClientError& error) {
 
 AuthService::AuthService() : AuthService(ClientSource()) {}
 
-AuthService::AuthService(ClientSource client) : client_(std::move(client)), context_(std::make_unique<QObject>()) {}
+AuthService::AuthService(ClientSource client, DesktopSignInOptions desktop)
+    : client_(std::move(client)), desktop_(std::move(desktop)), context_(std::make_unique<QObject>()) {
+  if (!desktop_.timers) desktop_.timers = makeQtTimerSource();
+}
 
 AuthService::~AuthService() = default;
 
@@ -171,8 +175,73 @@ QFuture<AuthResult> AuthService::deleteAccount() {
   }).unwrap();
 }
 
-QFuture<AuthResult> AuthService::signInWithGoogle() { return unavailable(); }
-QFuture<AuthResult> AuthService::signInWithApple() { return unavailable(); }
+QFuture<AuthResult> AuthService::signInWithGoogle() {
+  if (!client()) return unavailable();
+  return desktopOAuthFlow(QStringLiteral("google"), QStringLiteral("Google"));
+}
+
+QFuture<AuthResult> AuthService::signInWithApple() {
+  if (!client()) return unavailable();
+  return desktopOAuthFlow(QStringLiteral("apple"), QStringLiteral("Apple"));
+}
+
+QFuture<AuthResult> AuthService::desktopOAuthFlow(const QString& provider, const QString& label) {
+  auto server = std::make_shared<DesktopOAuthServer>(desktop_.timers, desktop_.port);
+  pendingOAuthServer_ = server;
+  QObject* context = context_.get();
+  // In every outcome the listener stops, and only this flow's own is forgotten.
+  const auto finish = [this, server](AuthResult result) {
+    server->stop();
+    if (pendingOAuthServer_ == server) pendingOAuthServer_.reset();
+    return QtFuture::makeReadyFuture(std::move(result));
+  };
+  const auto failed = [finish](const QString& error) {
+    logDebug(QStringLiteral("Desktop OAuth error: ") + error);
+    return finish(unexpected());
+  };
+  const auto backend = client();
+  if (!backend) return finish(unexpected());
+  if (auto started = server->start(); !started) return failed(started.error());
+  const QUrl redirect(QStringLiteral("http://localhost:%1%2").arg(server->port()).arg(QLatin1String(kDesktopOAuthCallbackPath)));
+  if (!backend->auth().signInWithOAuth(provider, redirect)) {
+    return finish(AuthResult::failure(label + QStringLiteral(" sign-in was cancelled or failed."), AuthErrorCode::unknown));
+  }
+  std::weak_ptr<SupabaseClient> weak = backend;
+  return continueIn(context, server->waitForCode(),
+                    [this, server, weak, label, finish, failed, context](
+                        QFuture<std::optional<QString>> waited) -> QFuture<AuthResult> {
+                      if (waited.isCanceled() || waited.resultCount() == 0) return failed(QStringLiteral("the wait was dropped"));
+                      const std::optional<QString> code = waited.result();
+                      auto backend = weak.lock();
+                      if (!backend) return failed(QStringLiteral("the backend client has closed"));
+                      if (!code) {
+                        if (server->cancelled()) return finish(AuthResult::empty());
+                        if (auto user = currentUser()) return finish(AuthResult::success(*user));
+                        return finish(AuthResult::failure(
+                            label + QStringLiteral(" sign-in timed out or was cancelled.\n") +
+                                QStringLiteral("If the browser did not end on the page saying you can close the tab, "
+                                               "the backend must list %1 among its allowed redirect addresses "
+                                               "(see docs/backend-contract.md).")
+                                    .arg(QStringLiteral("http://localhost:%1%2")
+                                             .arg(server->port())
+                                             .arg(QLatin1String(kDesktopOAuthCallbackPath))),
+                            AuthErrorCode::unknown));
+                      }
+                      return continueIn(context, backend->auth().exchangeCodeForSession(*code),
+                                        [this, label, finish, failed](QFuture<Result<AuthSession, AuthClientError>> done) {
+                                          if (done.isCanceled() || done.resultCount() == 0) {
+                                            return failed(QStringLiteral("the backend client has closed"));
+                                          }
+                                          if (!done.result().ok()) return finish(authFailure(done.result().error()));
+                                          if (auto user = currentUser()) return finish(AuthResult::success(*user));
+                                          return finish(AuthResult::failure(
+                                              label + QStringLiteral(" sign-in failed during code exchange."),
+                                              AuthErrorCode::unknown));
+                                        })
+                          .unwrap();
+                    })
+      .unwrap();
+}
 
 QFuture<void> AuthService::exchangeOAuthCode(const QString& code) {
   const auto backend = client();
@@ -187,7 +256,9 @@ QFuture<void> AuthService::exchangeOAuthCode(const QString& code) {
                     });
 }
 
-void AuthService::cancelPendingOAuth() {}
+void AuthService::cancelPendingOAuth() {
+  if (pendingOAuthServer_) pendingOAuthServer_->cancel();
+}
 
 void AuthService::updateUserMetadata(const QVariantMap& data) {
   const auto backend = client();

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "core/backend/auth_client.h"
+#include "features/auth/data/desktop_oauth_server.h"
 #include "features/auth/domain/auth_result.h"
 #include "features/auth/domain/auth_user.h"
 #include "platform/stream/stream.h"
@@ -25,6 +26,7 @@ class QObject;
 
 namespace tellwick {
 class SupabaseClient;
+class TimerSource;
 }
 
 namespace tellwick::auth {
@@ -35,6 +37,12 @@ inline constexpr char kUnexpectedAuthErrorMessage[] = "An unexpected error occur
 // The code a backend auth error stands for; the first matching rule wins.
 AuthErrorCode mapAuthExceptionToErrorCode(const AuthClientError& error);
 
+// Where the browser sign-in listens and on what it waits.
+struct DesktopSignInOptions {
+  quint16 port = kDesktopOAuthPort;  // tests only give another loopback port
+  std::shared_ptr<TimerSource> timers;  // unset: Qt's timers
+};
+
 class AuthService {
  public:
   // The backend client while there is one, else null.
@@ -42,7 +50,7 @@ class AuthService {
 
   // Offline: no backend client ever.
   AuthService();
-  explicit AuthService(ClientSource client);
+  explicit AuthService(ClientSource client, DesktopSignInOptions desktop = {});
   AuthService(const AuthService&) = delete;
   AuthService& operator=(const AuthService&) = delete;
   virtual ~AuthService();
@@ -62,11 +70,14 @@ class AuthService {
   virtual QFuture<AuthResult> signOut();
   // Runs the server function "delete-account"; only its 200 signs out.
   virtual QFuture<AuthResult> deleteAccount();
+  // The sign-in in the writer's own browser, back through the loopback
+  // listener; the empty result when cancelled.
   virtual QFuture<AuthResult> signInWithGoogle();
   virtual QFuture<AuthResult> signInWithApple();
 
   // Hands a sign-in return code to the backend. Failures are only logged.
   virtual QFuture<void> exchangeOAuthCode(const QString& code);
+  // Ends the browser sign-in that runs, if any.
   virtual void cancelPendingOAuth();
   // Merges the keys into the signed-in user's metadata; nothing while
   // signed out or offline, and errors are swallowed.
@@ -78,8 +89,12 @@ class AuthService {
 
  private:
   std::shared_ptr<SupabaseClient> client() const;
+  QFuture<AuthResult> desktopOAuthFlow(const QString& provider, const QString& label);
 
   ClientSource client_;
+  DesktopSignInOptions desktop_;
+  // The listener of the newest browser sign-in, while it runs.
+  std::shared_ptr<DesktopOAuthServer> pendingOAuthServer_;
   std::unique_ptr<QObject> context_;
 };
 
