@@ -67,6 +67,7 @@ TEST(OAuthRequestTest, OnlyAWellFormedHeadWithinTheLimitCounts) {
        "/callback", QString("a+b")},
       {"no headers, no code", "GET /callback HTTP/1.0\r\n\r\n", S::complete, "/callback", std::nullopt},
       {"half a request line", "GET /callb", S::incomplete, {}, std::nullopt},
+      {"network-path target", "G // HTTP/1.1\r\n\r\n", S::refused, {}, std::nullopt},
       {"absolute target", "GET http://evil/callback?code=x HTTP/1.1\r\n\r\n", S::refused, {}, std::nullopt},
       {"bare line feed in a header", "GET /callback HTTP/1.1\r\nA: b\nC: d\r\n\r\n", S::refused, {}, std::nullopt},
       {"header without a name", "GET /callback HTTP/1.1\r\n: b\r\n\r\n", S::refused, {}, std::nullopt},

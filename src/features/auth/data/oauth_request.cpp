@@ -55,7 +55,11 @@ OAuthRequest parseOAuthRequest(const QByteArray& received) {
     }
   }
   const QUrl target(QString::fromLatin1(parts[1]), QUrl::StrictMode);
-  if (!target.isValid() || !target.isRelative() || !target.host().isEmpty()) return refused();
+  // "//host/…" would read as an address of another host.
+  if (!target.isValid() || !target.isRelative() || !target.authority().isEmpty() || parts[1].startsWith("//") ||
+      !target.path().startsWith(QLatin1Char('/'))) {
+    return refused();
+  }
   OAuthRequest request;
   request.status = OAuthRequest::Status::complete;
   request.method = parts[0];
