@@ -1,3 +1,9 @@
+// GCC 12 reports -Wmaybe-uninitialized inside <variant> for the account
+// states moved through Bloc::add, a false positive of its inliner.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "app/app_pages.h"
 
 #include "core/router/route_names.h"
@@ -116,6 +122,7 @@
 #include "core/router/placeholder_page.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/bloc/auth_bloc.h"
+#include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/onboarding/bloc/onboarding_cubit.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -532,6 +539,28 @@ AppPages appPages() {
     return new projects::ProjectsScreen(std::move(deps));
   });
   // --- end projects home ---
+  // --- account screens ---
+  result.pages.insert(QLatin1String(routes::resetPassword), [](const router::RouterState&) -> QWidget* {
+    auth::ResetPasswordDeps deps;
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      deps.bloc = scope->handOn<auth::AuthBloc>();
+      deps.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    deps.back = [] {
+      router::Router* r = appRouter();
+      if (!r) return;
+      if (r->canPop()) {
+        r->pop();
+      } else {
+        r->go(QStringLiteral("/auth/sign-in"));
+      }
+    };
+    deps.goToSignIn = [] {
+      if (router::Router* r = appRouter()) r->go(QStringLiteral("/auth/sign-in"));
+    };
+    return new auth::ResetPasswordScreen(std::move(deps));
+  });
+  // --- end account screens ---
   // --- get the app ---
   result.pages.insert(QLatin1String(routes::getTheApp), [](const router::RouterState&) -> QWidget* {
     get_the_app::GetTheAppPageDeps deps;
