@@ -23,6 +23,8 @@ class TutorialCubit;
 namespace tellwick::auth {
 
 class AuthBloc;
+class AuthField;
+class SubmitButton;
 
 struct ResetPasswordDeps {
   std::shared_ptr<AuthBloc> bloc;
@@ -42,7 +44,7 @@ class ResetPasswordScreen : public QWidget {
 
   QLineEdit* emailField() const { return email_; }
   QLabel* emailError() const { return emailError_; }
-  QPushButton* submitButton() const { return submit_; }
+  QPushButton* submitButton() const;
   QPushButton* backButton() const { return backToSignIn_; }
   // Validates and, when the address passes, sends the request.
   void submit();
@@ -57,8 +59,8 @@ class ResetPasswordScreen : public QWidget {
   ResetPasswordDeps deps_;
   QLineEdit* email_ = nullptr;
   QLabel* emailError_ = nullptr;
-  QPushButton* submit_ = nullptr;
-  QWidget* spinner_ = nullptr;
+  AuthField* emailField_ = nullptr;
+  SubmitButton* submit_ = nullptr;
   QPushButton* backToSignIn_ = nullptr;
   Subscription states_;
   bool tutorialShown_ = false;

@@ -1,0 +1,98 @@
+#include "features/auth/presentation/widgets/auth_form_parts.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QShortcut>
+
+#include "core/theme/current_theme.h"
+#include "core/widgets/icon_button.h"
+#include "core/widgets/in_window_dialog.h"
+#include "core/widgets/loading_spinner.h"
+#include "features/tutorials/presentation/show_tutorial.h"
+
+namespace tellwick::auth {
+
+namespace {
+
+// Escape and a press beside it do nothing: only the button closes it.
+class ButtonOnlyDialog final : public QDialog {
+ public:
+  using QDialog::QDialog;
+  void reject() override {}
+};
+
+}  // namespace
+
+void showCheckYourEmailDialog(QWidget* context, const QString& text, std::function<void()> onOk) {
+  auto* dialog = new ButtonOnlyDialog;
+  dialog->setObjectName(QStringLiteral("checkYourEmail"));
+  dialog->setWindowTitle(QStringLiteral("Check your email"));
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(24, 24, 24, 16);
+  column->addWidget(headingLabel(QStringLiteral("Check your email"), dialog, 1.3));
+  column->addWidget(plainLabel(text, dialog));
+  auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+  column->addWidget(ok, 0, Qt::AlignRight);
+  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, onOk = std::move(onOk)] {
+    dialog->accept();
+    if (onOk) onOk();
+  });
+  showInWindowDialog(context, dialog, currentAppTheme(), true);
+  ok->setFocus();
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  return label;
+}
+
+QLabel* headingLabel(const QString& text, QWidget* parent, double scale) {
+  QLabel* label = plainLabel(text, parent);
+  QFont big = label->font();
+  big.setPointSizeF(big.pointSizeF() * scale);
+  label->setFont(big);
+  label->setAccessibleDescription(QStringLiteral("heading"));
+  return label;
+}
+
+SubmitButton::SubmitButton(const QString& label, QWidget* parent) : QPushButton(label, parent), label_(label) {
+  setMinimumHeight(48);
+  setDefault(true);
+  auto* inside = new QHBoxLayout(this);
+  inside->setContentsMargins(0, 0, 0, 0);
+  spinner_ = new LoadingSpinner(palette().color(QPalette::ButtonText), this, 20);
+  inside->addWidget(spinner_, 0, Qt::AlignCenter);
+  spinner_->hide();
+}
+
+void SubmitButton::setLoading(bool loading) {
+  loading_ = loading;
+  setText(loading ? QString() : label_);
+  setAccessibleName(label_);
+  spinner_->setVisible(loading);
+  setEnabled(!loading);
+}
+
+void addSubmitShortcuts(QWidget* form, std::function<void()> submit) {
+  // Qt maps Ctrl to the Command key on macOS.
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(keys, form);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, form, submit);
+  }
+}
+
+QAbstractButton* makeHelpButton(QWidget* context, tutorials::TutorialId id, QWidget* parent) {
+  auto* help = new IconButton(QStringLiteral("help_outline"), QStringLiteral("Help and tutorial"), parent, false);
+  help->setObjectName(QStringLiteral("help"));
+  QObject::connect(help, &QAbstractButton::clicked, context,
+                   [context, id] { static_cast<void>(tutorials::showTutorial(context, id)); });
+  return help;
+}
+
+}  // namespace tellwick::auth
