@@ -123,6 +123,7 @@
 #include "core/theme/app_theme.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
+#include "features/auth/presentation/screens/sign_in_screen.h"
 #include "features/onboarding/bloc/onboarding_cubit.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -559,6 +560,23 @@ AppPages appPages() {
       if (router::Router* r = appRouter()) r->go(QStringLiteral("/auth/sign-in"));
     };
     return new auth::ResetPasswordScreen(std::move(deps));
+  });
+  result.pages.insert(QLatin1String(routes::signIn), [](const router::RouterState&) -> QWidget* {
+    auth::SignInScreenDeps deps;
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      deps.bloc = scope->handOn<auth::AuthBloc>();
+      deps.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    deps.pushResetPassword = [] {
+      if (router::Router* r = appRouter()) r->push(QStringLiteral("/auth/reset-password"));
+    };
+    deps.pushSignUp = [] {
+      if (router::Router* r = appRouter()) r->push(QStringLiteral("/auth/sign-up"));
+    };
+    deps.goToProjects = [] {
+      if (router::Router* r = appRouter()) r->go(QStringLiteral("/app"));
+    };
+    return new auth::SignInScreen(std::move(deps));
   });
   // --- end account screens ---
   // --- get the app ---
