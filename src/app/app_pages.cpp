@@ -124,6 +124,7 @@
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/sign_in_screen.h"
+#include "features/auth/presentation/screens/sign_up_screen.h"
 #include "features/onboarding/bloc/onboarding_cubit.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -577,6 +578,26 @@ AppPages appPages() {
       if (router::Router* r = appRouter()) r->go(QStringLiteral("/app"));
     };
     return new auth::SignInScreen(std::move(deps));
+  });
+  result.pages.insert(QLatin1String(routes::signUp), [](const router::RouterState&) -> QWidget* {
+    auth::SignUpScreenDeps deps;
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      deps.bloc = scope->handOn<auth::AuthBloc>();
+      deps.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    deps.back = [] {
+      router::Router* r = appRouter();
+      if (!r) return;
+      if (r->canPop()) {
+        r->pop();
+      } else {
+        r->go(QStringLiteral("/auth/sign-in"));
+      }
+    };
+    deps.goToSignIn = [] {
+      if (router::Router* r = appRouter()) r->go(QStringLiteral("/auth/sign-in"));
+    };
+    return new auth::SignUpScreen(std::move(deps));
   });
   // --- end account screens ---
   // --- get the app ---

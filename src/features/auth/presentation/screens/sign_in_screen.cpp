@@ -6,7 +6,6 @@
 
 #include "features/auth/presentation/screens/sign_in_screen.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,23 +24,6 @@
 #include "features/tutorials/presentation/show_tutorial.h"
 
 namespace tellwick::auth {
-
-namespace {
-
-QWidget* wordDivider(const QString& word, QWidget* parent) {
-  auto* row = new QWidget(parent);
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 8, 0, 8);
-  for (int side = 0; side < 2; ++side) {
-    auto* rule = new QFrame(row);
-    rule->setFrameShape(QFrame::HLine);
-    line->addWidget(rule, 1);
-    if (side == 0) line->addWidget(plainLabel(word, row));
-  }
-  return row;
-}
-
-}  // namespace
 
 SignInScreen::SignInScreen(SignInScreenDeps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   auto* root = new QVBoxLayout(this);

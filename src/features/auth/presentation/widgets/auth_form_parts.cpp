@@ -1,6 +1,7 @@
 #include "features/auth/presentation/widgets/auth_form_parts.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QKeySequence>
@@ -58,6 +59,19 @@ QLabel* headingLabel(const QString& text, QWidget* parent, double scale) {
   label->setFont(big);
   label->setAccessibleDescription(QStringLiteral("heading"));
   return label;
+}
+
+QWidget* wordDivider(const QString& word, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 8, 0, 8);
+  for (int side = 0; side < 2; ++side) {
+    auto* rule = new QFrame(row);
+    rule->setFrameShape(QFrame::HLine);
+    line->addWidget(rule, 1);
+    if (side == 0) line->addWidget(plainLabel(word, row));
+  }
+  return row;
 }
 
 SubmitButton::SubmitButton(const QString& label, QWidget* parent) : QPushButton(label, parent), label_(label) {

@@ -17,6 +17,9 @@ QLabel* plainLabel(const QString& text, QWidget* parent);
 // A heading: larger, and announced as one.
 QLabel* headingLabel(const QString& text, QWidget* parent, double scale = 1.5);
 
+// A line across the form with `word` in its middle ("or").
+QWidget* wordDivider(const QString& word, QWidget* parent);
+
 class SubmitButton : public QPushButton {
   Q_OBJECT
 
