@@ -54,9 +54,9 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 
 QLabel* headingLabel(const QString& text, QWidget* parent, double scale) {
   QLabel* label = plainLabel(text, parent);
-  QFont big = label->font();
-  big.setPointSizeF(big.pointSizeF() * scale);
-  label->setFont(big);
+  // A style sheet, since the application's own sheet overrides a set font.
+  const double points = (label->font().pointSizeF() > 0 ? label->font().pointSizeF() : 11.0) * scale;
+  label->setStyleSheet(QStringLiteral("font-size: %1pt; font-weight: 600;").arg(points, 0, 'f', 1));
   label->setAccessibleDescription(QStringLiteral("heading"));
   return label;
 }
@@ -77,6 +77,10 @@ QWidget* wordDivider(const QString& word, QWidget* parent) {
 SubmitButton::SubmitButton(const QString& label, QWidget* parent) : QPushButton(label, parent), label_(label) {
   setMinimumHeight(48);
   setDefault(true);
+  // Filled: the one main action of its form.
+  setStyleSheet(QStringLiteral("QPushButton { background-color: palette(highlight); color: palette(highlighted-text); "
+                               "border: none; border-radius: 24px; font-weight: 600; }"
+                               "QPushButton:disabled { background-color: palette(mid); }"));
   auto* inside = new QHBoxLayout(this);
   inside->setContentsMargins(0, 0, 0, 0);
   spinner_ = new LoadingSpinner(palette().color(QPalette::ButtonText), this, 20);
