@@ -122,6 +122,7 @@
 #include "core/router/placeholder_page.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/bloc/auth_bloc.h"
+#include "features/auth/presentation/screens/auth_screen.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/sign_in_screen.h"
 #include "features/auth/presentation/screens/sign_up_screen.h"
@@ -598,6 +599,15 @@ AppPages appPages() {
       if (router::Router* r = appRouter()) r->go(QStringLiteral("/auth/sign-in"));
     };
     return new auth::SignUpScreen(std::move(deps));
+  });
+  result.pages.insert(QLatin1String(routes::auth), [](const router::RouterState&) -> QWidget* {
+    auth::AuthScreenDeps deps;
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      deps.bloc = scope->handOn<auth::AuthBloc>();
+      deps.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    if (getIt.isRegistered<auth::AuthService>()) deps.service = getIt.get<auth::AuthService>();
+    return new auth::AuthScreen(std::move(deps));
   });
   // --- end account screens ---
   // --- get the app ---

@@ -11,6 +11,7 @@
 #include "core/theme/apply_theme.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/data/auth_service.h"
+#include "features/auth/presentation/screens/auth_screen.h"
 #include "features/auth/presentation/screens/legal_doc_screen.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/sign_in_screen.h"
@@ -37,6 +38,12 @@ TEST(AccountScreenshotsTest, EveryAccountScreenInBothLooks) {
   for (const auto& [look, suffix] : {std::pair{AppTheme::lightTheme(), "light"}, std::pair{AppTheme::darkTheme(), "dark"}}) {
     applyTheme(*qApp, look);
     const QString tail = QStringLiteral("-%1.png").arg(QLatin1String(suffix));
+    {
+      AuthScreen screen(AuthScreenDeps{bloc, nullptr, nullptr});
+      screen.resize(900, 1000);
+      screen.show();
+      saveShot(screen, "auth-tabs" + tail);
+    }
     {
       SignInScreen screen(SignInScreenDeps{bloc, {}, {}, {}, {}});
       screen.resize(900, 900);

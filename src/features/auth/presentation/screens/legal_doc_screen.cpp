@@ -16,6 +16,7 @@
 
 #include "core/widgets/icon_button.h"
 #include "core/widgets/loading_spinner.h"
+#include "features/auth/presentation/widgets/auth_form_parts.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "platform/state/continue_in.h"
 
@@ -85,16 +86,9 @@ LegalDocScreen::LegalDocScreen(QString title, QString assetPath, LegalDocDeps de
     emit closed();
     close();
   });
-  auto* heading = new QLabel(title_, bar);
+  QLabel* heading = headingLabel(title_, bar, 1.2);
   heading->setObjectName(QStringLiteral("title"));
-  heading->setTextFormat(Qt::PlainText);
-  QFont big = heading->font();
-  big.setPointSizeF(big.pointSizeF() * 1.3);
-  heading->setFont(big);
-  auto* help = new IconButton(QStringLiteral("help_outline"), QStringLiteral("Help and tutorial"), bar, false);
-  help->setObjectName(QStringLiteral("help"));
-  connect(help, &QAbstractButton::clicked, this,
-          [this] { static_cast<void>(tutorials::showTutorial(this, tutorials::TutorialId::legalDocs)); });
+  QAbstractButton* help = makeHelpButton(this, tutorials::TutorialId::legalDocs, bar);
   row->addWidget(back);
   row->addWidget(heading, 1);
   row->addWidget(help);
