@@ -543,27 +543,29 @@ AppPages appPages() {
   });
   // --- end projects home ---
   // --- account screens ---
-  result.pages.insert(QLatin1String(routes::resetPassword), [](const router::RouterState&) -> QWidget* {
+  // Each account page's way back: the page below it, else the sign-in screen.
+  const auto goTo = [](const QString& location) {
+    if (router::Router* r = appRouter()) r->go(location);
+  };
+  const auto backOrSignIn = [goTo] {
+    router::Router* r = appRouter();
+    if (r && r->canPop()) {
+      r->pop();
+    } else {
+      goTo(QStringLiteral("/auth/sign-in"));
+    }
+  };
+  result.pages.insert(QLatin1String(routes::resetPassword), [goTo, backOrSignIn](const router::RouterState&) -> QWidget* {
     auth::ResetPasswordDeps deps;
     if (AppScope* scope = AppScope::currentOrNull()) {
       deps.bloc = scope->handOn<auth::AuthBloc>();
       deps.tutorials = scope->handOn<tutorials::TutorialCubit>();
     }
-    deps.back = [] {
-      router::Router* r = appRouter();
-      if (!r) return;
-      if (r->canPop()) {
-        r->pop();
-      } else {
-        r->go(QStringLiteral("/auth/sign-in"));
-      }
-    };
-    deps.goToSignIn = [] {
-      if (router::Router* r = appRouter()) r->go(QStringLiteral("/auth/sign-in"));
-    };
+    deps.back = backOrSignIn;
+    deps.goToSignIn = [goTo] { goTo(QStringLiteral("/auth/sign-in")); };
     return new auth::ResetPasswordScreen(std::move(deps));
   });
-  result.pages.insert(QLatin1String(routes::signIn), [](const router::RouterState&) -> QWidget* {
+  result.pages.insert(QLatin1String(routes::signIn), [goTo](const router::RouterState&) -> QWidget* {
     auth::SignInScreenDeps deps;
     if (AppScope* scope = AppScope::currentOrNull()) {
       deps.bloc = scope->handOn<auth::AuthBloc>();
@@ -575,29 +577,17 @@ AppPages appPages() {
     deps.pushSignUp = [] {
       if (router::Router* r = appRouter()) r->push(QStringLiteral("/auth/sign-up"));
     };
-    deps.goToProjects = [] {
-      if (router::Router* r = appRouter()) r->go(QStringLiteral("/app"));
-    };
+    deps.goToProjects = [goTo] { goTo(QStringLiteral("/app")); };
     return new auth::SignInScreen(std::move(deps));
   });
-  result.pages.insert(QLatin1String(routes::signUp), [](const router::RouterState&) -> QWidget* {
+  result.pages.insert(QLatin1String(routes::signUp), [goTo, backOrSignIn](const router::RouterState&) -> QWidget* {
     auth::SignUpScreenDeps deps;
     if (AppScope* scope = AppScope::currentOrNull()) {
       deps.bloc = scope->handOn<auth::AuthBloc>();
       deps.tutorials = scope->handOn<tutorials::TutorialCubit>();
     }
-    deps.back = [] {
-      router::Router* r = appRouter();
-      if (!r) return;
-      if (r->canPop()) {
-        r->pop();
-      } else {
-        r->go(QStringLiteral("/auth/sign-in"));
-      }
-    };
-    deps.goToSignIn = [] {
-      if (router::Router* r = appRouter()) r->go(QStringLiteral("/auth/sign-in"));
-    };
+    deps.back = backOrSignIn;
+    deps.goToSignIn = [goTo] { goTo(QStringLiteral("/auth/sign-in")); };
     return new auth::SignUpScreen(std::move(deps));
   });
   result.pages.insert(QLatin1String(routes::auth), [](const router::RouterState&) -> QWidget* {

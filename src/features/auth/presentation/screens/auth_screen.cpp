@@ -42,17 +42,6 @@ QPushButton* flatButton(const QString& text, QWidget* parent) {
   return button;
 }
 
-QPushButton* googleButton(const std::shared_ptr<AuthBloc>& bloc, QWidget* parent) {
-  auto* button = new QPushButton(QStringLiteral("G   Continue with Google"), parent);
-  button->setAccessibleName(QStringLiteral("Continue with Google"));
-  button->setMinimumHeight(48);
-  std::weak_ptr<AuthBloc> weak = bloc;
-  QObject::connect(button, &QPushButton::clicked, button, [weak] {
-    if (auto held = weak.lock()) held->add(AuthSignInWithGoogleRequested{});
-  });
-  return button;
-}
-
 bool isOAuthInFlight(const AuthBlocState& state) {
   const auto* loading = std::get_if<AuthLoading>(&state);
   return loading && loading->oauthInFlight;
@@ -78,10 +67,7 @@ AuthScreen::AuthScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(parent), 
   column_holder->setMinimumWidth(400);
   column_holder->setMaximumWidth(560);
   auto* column = new QVBoxLayout(column_holder);
-  auto* icon = new IconButton(QStringLiteral("edit_note"), QString(), column_holder, false);
-  icon->setEnabled(false);
-  icon->setFocusPolicy(Qt::NoFocus);
-  column->addWidget(icon, 0, Qt::AlignHCenter);
+  addHeroIcon(column, QStringLiteral("edit_note"), column_holder);
   QLabel* title = headingLabel(QStringLiteral("tellwick"), column_holder, 2.0);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
@@ -152,7 +138,7 @@ QWidget* AuthScreen::buildSignInTab() {
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
   column->setSpacing(12);
-  QPushButton* google = googleButton(deps_.bloc, page);
+  QPushButton* google = makeGoogleButton(deps_.bloc, page);
   column->addWidget(google);
   column->addWidget(wordDivider(QStringLiteral("or use email"), page));
   signInEmail_ = new AuthField(AuthField::Kind::email, QStringLiteral("Email"), page);
@@ -191,7 +177,7 @@ QWidget* AuthScreen::buildSignUpTab() {
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
   column->setSpacing(12);
-  QPushButton* google = googleButton(deps_.bloc, page);
+  QPushButton* google = makeGoogleButton(deps_.bloc, page);
   column->addWidget(google);
   column->addWidget(wordDivider(QStringLiteral("or sign up with email"), page));
   signUpEmail_ = new AuthField(AuthField::Kind::email, QStringLiteral("Email"), page);
@@ -303,11 +289,7 @@ void AuthScreen::showResetPassword() {
 
 void AuthScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (tutorialShown_ || !deps_.tutorials) return;
-  tutorialShown_ = true;
-  QTimer::singleShot(0, this, [this] {
-    static_cast<void>(tutorials::showTutorialIfNeeded(this, deps_.tutorials, tutorials::TutorialId::auth));
-  });
+  showTutorialAfterFirstFrame(this, tutorialShown_, deps_.tutorials, tutorials::TutorialId::auth);
 }
 
 }  // namespace tellwick::auth

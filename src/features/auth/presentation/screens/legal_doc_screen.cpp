@@ -76,23 +76,10 @@ LegalDocScreen::LegalDocScreen(QString title, QString assetPath, LegalDocDeps de
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
 
-  auto* bar = new QWidget(this);
-  bar->setFixedHeight(64);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 8, 0);
-  auto* back = new IconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), bar, false);
-  back->setObjectName(QStringLiteral("back"));
-  connect(back, &QAbstractButton::clicked, this, [this] {
+  root->addWidget(makeAccountAppBar(this, title_, tutorials::TutorialId::legalDocs, [this] {
     emit closed();
     close();
-  });
-  QLabel* heading = headingLabel(title_, bar, 1.2);
-  heading->setObjectName(QStringLiteral("title"));
-  QAbstractButton* help = makeHelpButton(this, tutorials::TutorialId::legalDocs, bar);
-  row->addWidget(back);
-  row->addWidget(heading, 1);
-  row->addWidget(help);
-  root->addWidget(bar);
+  }));
 
   // Screen readers hear the loading and failure states through this label.
   status_ = new QLabel(this);
@@ -166,12 +153,7 @@ void LegalDocScreen::present(Shown state) {
 
 void LegalDocScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (tutorialShown_ || !deps_.tutorials) return;
-  tutorialShown_ = true;
-  // After the first frame, as every account view does.
-  QTimer::singleShot(0, this, [this] {
-    static_cast<void>(tutorials::showTutorialIfNeeded(this, deps_.tutorials, tutorials::TutorialId::legalDocs));
-  });
+  showTutorialAfterFirstFrame(this, tutorialShown_, deps_.tutorials, tutorials::TutorialId::legalDocs);
 }
 
 }  // namespace tellwick::auth

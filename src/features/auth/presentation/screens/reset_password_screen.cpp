@@ -32,37 +32,13 @@ ResetPasswordScreen::ResetPasswordScreen(ResetPasswordDeps deps, QWidget* parent
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
 
-  auto* bar = new QWidget(this);
-  bar->setFixedHeight(64);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 8, 0);
-  auto* back = new IconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), bar, false);
-  back->setObjectName(QStringLiteral("back"));
-  connect(back, &QAbstractButton::clicked, this, [this] {
+  root->addWidget(makeAccountAppBar(this, QStringLiteral("Reset Password"), tutorials::TutorialId::resetPassword, [this] {
     if (deps_.back) deps_.back();
-  });
-  auto* title = plainLabel(QStringLiteral("Reset Password"), bar);
-  title->setObjectName(QStringLiteral("title"));
-  QAbstractButton* help = makeHelpButton(this, tutorials::TutorialId::resetPassword, bar);
-  row->addWidget(back);
-  row->addWidget(title, 1);
-  row->addWidget(help);
-  root->addWidget(bar);
+  }));
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* body = new QWidget(scroll);
-  auto* centring = new QHBoxLayout(body);
-  auto* form = new QWidget(body);
-  form->setMinimumWidth(400);
-  form->setMaximumWidth(560);
-  auto* column = new QVBoxLayout(form);
-  column->setSpacing(12);
-  auto* icon = new IconButton(QStringLiteral("lock_reset"), QString(), form, false);
-  icon->setEnabled(false);
-  icon->setFocusPolicy(Qt::NoFocus);
-  column->addWidget(icon, 0, Qt::AlignHCenter);
+  QWidget* form = nullptr;
+  QVBoxLayout* column = addFormColumn(this, root, form);
+  addHeroIcon(column, QStringLiteral("lock_reset"), form);
   auto* heading = headingLabel(QStringLiteral("Forgot your password?"), form);
   heading->setAlignment(Qt::AlignCenter);
   column->addWidget(heading);
@@ -87,11 +63,6 @@ ResetPasswordScreen::ResetPasswordScreen(ResetPasswordDeps deps, QWidget* parent
   });
   column->addWidget(backToSignIn_, 0, Qt::AlignHCenter);
   column->addStretch(1);
-  centring->addStretch(1);
-  centring->addWidget(form, 4);
-  centring->addStretch(1);
-  scroll->setWidget(body);
-  root->addWidget(scroll, 1);
 
   addSubmitShortcuts(form, [this] { submit(); });
 
@@ -143,11 +114,7 @@ void ResetPasswordScreen::showSentDialog(const QString& email) {
 
 void ResetPasswordScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (tutorialShown_ || !deps_.tutorials) return;
-  tutorialShown_ = true;
-  QTimer::singleShot(0, this, [this] {
-    static_cast<void>(tutorials::showTutorialIfNeeded(this, deps_.tutorials, tutorials::TutorialId::resetPassword));
-  });
+  showTutorialAfterFirstFrame(this, tutorialShown_, deps_.tutorials, tutorials::TutorialId::resetPassword);
 }
 
 }  // namespace tellwick::auth

@@ -34,20 +34,9 @@ SignInScreen::SignInScreen(SignInScreenDeps deps, QWidget* parent) : QWidget(par
   top->addWidget(makeHelpButton(this, tutorials::TutorialId::signIn, this));
   root->addLayout(top);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* body = new QWidget(scroll);
-  auto* centring = new QHBoxLayout(body);
-  auto* form = new QWidget(body);
-  form->setMinimumWidth(400);
-  form->setMaximumWidth(560);
-  auto* column = new QVBoxLayout(form);
-  column->setSpacing(12);
-  auto* icon = new IconButton(QStringLiteral("edit_note"), QString(), form, false);
-  icon->setEnabled(false);
-  icon->setFocusPolicy(Qt::NoFocus);
-  column->addWidget(icon, 0, Qt::AlignHCenter);
+  QWidget* form = nullptr;
+  QVBoxLayout* column = addFormColumn(this, root, form);
+  addHeroIcon(column, QStringLiteral("edit_note"), form);
   QLabel* heading = headingLabel(QStringLiteral("Welcome to tellwick"), form);
   heading->setAlignment(Qt::AlignCenter);
   column->addWidget(heading);
@@ -55,12 +44,7 @@ SignInScreen::SignInScreen(SignInScreenDeps deps, QWidget* parent) : QWidget(par
   line->setAlignment(Qt::AlignCenter);
   column->addWidget(line);
 
-  google_ = new QPushButton(QStringLiteral("G   Continue with Google"), form);
-  google_->setAccessibleName(QStringLiteral("Continue with Google"));
-  google_->setMinimumHeight(48);
-  connect(google_, &QPushButton::clicked, this, [this] {
-    if (deps_.bloc) deps_.bloc->add(AuthSignInWithGoogleRequested{});
-  });
+  google_ = makeGoogleButton(deps_.bloc, form);
   column->addWidget(google_);
   column->addWidget(wordDivider(QStringLiteral("or"), form));
 
@@ -101,11 +85,6 @@ SignInScreen::SignInScreen(SignInScreenDeps deps, QWidget* parent) : QWidget(par
   });
   column->addWidget(withoutAccount_);
   column->addStretch(1);
-  centring->addStretch(1);
-  centring->addWidget(form, 4);
-  centring->addStretch(1);
-  scroll->setWidget(body);
-  root->addWidget(scroll, 1);
   addSubmitShortcuts(form, [this] { submit(); });
 
   if (deps_.bloc) {
@@ -148,11 +127,7 @@ void SignInScreen::submit() {
 
 void SignInScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (tutorialShown_ || !deps_.tutorials) return;
-  tutorialShown_ = true;
-  QTimer::singleShot(0, this, [this] {
-    static_cast<void>(tutorials::showTutorialIfNeeded(this, deps_.tutorials, tutorials::TutorialId::signIn));
-  });
+  showTutorialAfterFirstFrame(this, tutorialShown_, deps_.tutorials, tutorials::TutorialId::signIn);
 }
 
 }  // namespace tellwick::auth

@@ -70,32 +70,12 @@ SignUpScreen::SignUpScreen(SignUpScreenDeps deps, QWidget* parent) : QWidget(par
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  auto* bar = new QWidget(this);
-  bar->setFixedHeight(64);
-  auto* top = new QHBoxLayout(bar);
-  top->setContentsMargins(8, 0, 8, 0);
-  auto* back = new IconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), bar, false);
-  back->setObjectName(QStringLiteral("back"));
-  connect(back, &QAbstractButton::clicked, this, [this] {
+  root->addWidget(makeAccountAppBar(this, QStringLiteral("Create Account"), tutorials::TutorialId::signUp, [this] {
     if (deps_.back) deps_.back();
-  });
-  QLabel* title = plainLabel(QStringLiteral("Create Account"), bar);
-  title->setObjectName(QStringLiteral("title"));
-  top->addWidget(back);
-  top->addWidget(title, 1);
-  top->addWidget(makeHelpButton(this, tutorials::TutorialId::signUp, bar));
-  root->addWidget(bar);
+  }));
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* body = new QWidget(scroll);
-  auto* centring = new QHBoxLayout(body);
-  auto* form = new QWidget(body);
-  form->setMinimumWidth(400);
-  form->setMaximumWidth(560);
-  auto* column = new QVBoxLayout(form);
-  column->setSpacing(12);
+  QWidget* form = nullptr;
+  QVBoxLayout* column = addFormColumn(this, root, form);
   QLabel* heading = headingLabel(QStringLiteral("Create your tellwick account"), form);
   heading->setAlignment(Qt::AlignCenter);
   column->addWidget(heading);
@@ -103,12 +83,7 @@ SignUpScreen::SignUpScreen(SignUpScreenDeps deps, QWidget* parent) : QWidget(par
   line->setAlignment(Qt::AlignCenter);
   column->addWidget(line);
 
-  google_ = new QPushButton(QStringLiteral("G   Continue with Google"), form);
-  google_->setAccessibleName(QStringLiteral("Continue with Google"));
-  google_->setMinimumHeight(48);
-  connect(google_, &QPushButton::clicked, this, [this] {
-    if (deps_.bloc) deps_.bloc->add(AuthSignInWithGoogleRequested{});
-  });
+  google_ = makeGoogleButton(deps_.bloc, form);
   column->addWidget(google_);
   column->addWidget(wordDivider(QStringLiteral("or sign up with email"), form));
 
@@ -154,11 +129,6 @@ SignUpScreen::SignUpScreen(SignUpScreenDeps deps, QWidget* parent) : QWidget(par
   switchRow->addStretch(1);
   column->addLayout(switchRow);
   column->addStretch(1);
-  centring->addStretch(1);
-  centring->addWidget(form, 4);
-  centring->addStretch(1);
-  scroll->setWidget(body);
-  root->addWidget(scroll, 1);
   addSubmitShortcuts(form, [this] { submit(); });
 
   if (deps_.bloc) {
@@ -215,11 +185,7 @@ void SignUpScreen::submit() {
 
 void SignUpScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (tutorialShown_ || !deps_.tutorials) return;
-  tutorialShown_ = true;
-  QTimer::singleShot(0, this, [this] {
-    static_cast<void>(tutorials::showTutorialIfNeeded(this, deps_.tutorials, tutorials::TutorialId::signUp));
-  });
+  showTutorialAfterFirstFrame(this, tutorialShown_, deps_.tutorials, tutorials::TutorialId::signUp);
 }
 
 }  // namespace tellwick::auth

@@ -1,6 +1,8 @@
 #include "features/auth/presentation/widgets/auth_form_parts.h"
 
 #include <QDialog>
+#include <QScrollArea>
+#include <QTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -8,7 +10,14 @@
 #include <QLabel>
 #include <QShortcut>
 
+// GCC 12 reports -Wmaybe-uninitialized inside <variant> for the account
+// states moved through Bloc::add, a false positive of its inliner.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "core/theme/current_theme.h"
+#include "features/auth/bloc/auth_bloc.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/in_window_dialog.h"
 #include "core/widgets/loading_spinner.h"
@@ -59,6 +68,70 @@ QLabel* headingLabel(const QString& text, QWidget* parent, double scale) {
   label->setStyleSheet(QStringLiteral("font-size: %1pt; font-weight: 600;").arg(points, 0, 'f', 1));
   label->setAccessibleDescription(QStringLiteral("heading"));
   return label;
+}
+
+QVBoxLayout* addFormColumn(QWidget* view, QVBoxLayout* root, QWidget*& form) {
+  auto* scroll = new QScrollArea(view);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget(scroll);
+  auto* centring = new QHBoxLayout(body);
+  form = new QWidget(body);
+  form->setMinimumWidth(400);
+  form->setMaximumWidth(560);
+  auto* column = new QVBoxLayout(form);
+  column->setSpacing(12);
+  centring->addStretch(1);
+  centring->addWidget(form, 4);
+  centring->addStretch(1);
+  scroll->setWidget(body);
+  root->addWidget(scroll, 1);
+  return column;
+}
+
+void addHeroIcon(QVBoxLayout* column, const QString& iconName, QWidget* form) {
+  auto* icon = new IconButton(iconName, QString(), form, false);
+  icon->setEnabled(false);
+  icon->setFocusPolicy(Qt::NoFocus);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+}
+
+QWidget* makeAccountAppBar(QWidget* view, const QString& title, tutorials::TutorialId id, std::function<void()> back) {
+  auto* bar = new QWidget(view);
+  bar->setFixedHeight(64);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 0, 8, 0);
+  auto* backButton = new IconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), bar, false);
+  backButton->setObjectName(QStringLiteral("back"));
+  QObject::connect(backButton, &QAbstractButton::clicked, view, [back = std::move(back)] {
+    if (back) back();
+  });
+  QLabel* heading = headingLabel(title, bar, 1.2);
+  heading->setObjectName(QStringLiteral("title"));
+  row->addWidget(backButton);
+  row->addWidget(heading, 1);
+  row->addWidget(makeHelpButton(view, id, bar));
+  return bar;
+}
+
+QPushButton* makeGoogleButton(const std::shared_ptr<AuthBloc>& bloc, QWidget* parent) {
+  auto* button = new QPushButton(QStringLiteral("G   Continue with Google"), parent);
+  button->setAccessibleName(QStringLiteral("Continue with Google"));
+  button->setMinimumHeight(48);
+  std::weak_ptr<AuthBloc> weak = bloc;
+  QObject::connect(button, &QPushButton::clicked, button, [weak] {
+    if (auto held = weak.lock()) held->add(AuthSignInWithGoogleRequested{});
+  });
+  return button;
+}
+
+void showTutorialAfterFirstFrame(QWidget* view, bool& shown, const std::shared_ptr<tutorials::TutorialCubit>& cubit,
+                                 tutorials::TutorialId id) {
+  if (shown || !cubit) return;
+  shown = true;
+  QTimer::singleShot(0, view, [view, cubit, id] {
+    static_cast<void>(tutorials::showTutorialIfNeeded(view, cubit, id));
+  });
 }
 
 QWidget* wordDivider(const QString& word, QWidget* parent) {
