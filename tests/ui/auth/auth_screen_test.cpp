@@ -23,6 +23,7 @@
 #include "features/auth/data/auth_service.h"
 #include "features/auth/presentation/widgets/auth_field.h"
 #include "support/test_support.h"
+#include "ui/auth/visible_snack_bars.h"
 
 namespace tellwick::auth {
 namespace {
@@ -62,13 +63,7 @@ class AuthScreenTest : public ::testing::Test {
     window.show();
     QApplication::processEvents();
   }
-  QStringList snackBars() const {
-    QStringList texts;
-    for (auto* bar : window.findChildren<AppSnackBar*>()) {
-      if (bar->isVisible()) texts << bar->text();
-    }
-    return texts;
-  }
+  QStringList snackBars() const { return visibleSnackBars(window); }
 
   std::shared_ptr<ScriptedAccounts> service = std::make_shared<ScriptedAccounts>();
   std::shared_ptr<AuthBloc> bloc = std::make_shared<AuthBloc>(service);

@@ -22,6 +22,7 @@
 #include "features/auth/data/auth_service.h"
 #include "features/auth/presentation/widgets/auth_form_rules.h"
 #include "support/test_support.h"
+#include "ui/auth/visible_snack_bars.h"
 
 namespace tellwick::auth {
 namespace {
@@ -89,13 +90,7 @@ class ResetPasswordScreenTest : public ::testing::Test {
     }
     return nullptr;
   }
-  QStringList snackBars() const {
-    QStringList texts;
-    for (auto* bar : window.findChildren<AppSnackBar*>()) {
-      if (bar->isVisible()) texts << bar->text();
-    }
-    return texts;
-  }
+  QStringList snackBars() const { return visibleSnackBars(window); }
 
   std::shared_ptr<ScriptedAuthService> service = std::make_shared<ScriptedAuthService>();
   std::shared_ptr<AuthBloc> bloc = std::make_shared<AuthBloc>(service);

@@ -23,6 +23,7 @@
 #include "features/auth/data/auth_service.h"
 #include "features/auth/presentation/widgets/auth_field.h"
 #include "support/test_support.h"
+#include "ui/auth/visible_snack_bars.h"
 
 namespace tellwick::auth {
 namespace {
@@ -50,13 +51,7 @@ TEST(SignUpScreenTest, BoxesComeBeforeTheRulesAndACreatedAccountLeadsToSignIn) {
   screen->resize(700, 1100);
   window.show();
   QApplication::processEvents();
-  const auto bars = [&] {
-    QStringList texts;
-    for (auto* bar : window.findChildren<AppSnackBar*>()) {
-      if (bar->isVisible()) texts << bar->text();
-    }
-    return texts;
-  };
+  const auto bars = [&] { return visibleSnackBars(window); };
 
   // Neither box: only the terms warning, no field messages.
   screen->submitButton()->click();
