@@ -1,3 +1,9 @@
+// GCC 12 reports -Wmaybe-uninitialized inside <variant> for the account
+// states moved through Bloc::add, a false positive of its inliner.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "app/app_pages.h"
 
 #include "core/router/route_names.h"
@@ -119,6 +125,10 @@
 #include "core/router/placeholder_page.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/bloc/auth_bloc.h"
+#include "features/auth/presentation/screens/auth_screen.h"
+#include "features/auth/presentation/screens/reset_password_screen.h"
+#include "features/auth/presentation/screens/sign_in_screen.h"
+#include "features/auth/presentation/screens/sign_up_screen.h"
 #include "features/onboarding/bloc/onboarding_cubit.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -599,6 +609,64 @@ AppPages appPages() {
     return new projects::ProjectsScreen(std::move(deps));
   });
   // --- end projects home ---
+  // --- account screens ---
+  // Each account page's way back: the page below it, else the sign-in screen.
+  const auto goTo = [](const QString& location) {
+    if (router::Router* r = appRouter()) r->go(location);
+  };
+  const auto backOrSignIn = [goTo] {
+    router::Router* r = appRouter();
+    if (r && r->canPop()) {
+      r->pop();
+    } else {
+      goTo(QStringLiteral("/auth/sign-in"));
+    }
+  };
+  result.pages.insert(QLatin1String(routes::resetPassword), [goTo, backOrSignIn](const router::RouterState&) -> QWidget* {
+    auth::ResetPasswordDeps deps;
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      deps.bloc = scope->handOn<auth::AuthBloc>();
+      deps.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    deps.back = backOrSignIn;
+    deps.goToSignIn = [goTo] { goTo(QStringLiteral("/auth/sign-in")); };
+    return new auth::ResetPasswordScreen(std::move(deps));
+  });
+  result.pages.insert(QLatin1String(routes::signIn), [goTo](const router::RouterState&) -> QWidget* {
+    auth::SignInScreenDeps deps;
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      deps.bloc = scope->handOn<auth::AuthBloc>();
+      deps.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    deps.pushResetPassword = [] {
+      if (router::Router* r = appRouter()) r->push(QStringLiteral("/auth/reset-password"));
+    };
+    deps.pushSignUp = [] {
+      if (router::Router* r = appRouter()) r->push(QStringLiteral("/auth/sign-up"));
+    };
+    deps.goToProjects = [goTo] { goTo(QStringLiteral("/app")); };
+    return new auth::SignInScreen(std::move(deps));
+  });
+  result.pages.insert(QLatin1String(routes::signUp), [goTo, backOrSignIn](const router::RouterState&) -> QWidget* {
+    auth::SignUpScreenDeps deps;
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      deps.bloc = scope->handOn<auth::AuthBloc>();
+      deps.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    deps.back = backOrSignIn;
+    deps.goToSignIn = [goTo] { goTo(QStringLiteral("/auth/sign-in")); };
+    return new auth::SignUpScreen(std::move(deps));
+  });
+  result.pages.insert(QLatin1String(routes::auth), [](const router::RouterState&) -> QWidget* {
+    auth::AuthScreenDeps deps;
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      deps.bloc = scope->handOn<auth::AuthBloc>();
+      deps.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    if (getIt.isRegistered<auth::AuthService>()) deps.service = getIt.get<auth::AuthService>();
+    return new auth::AuthScreen(std::move(deps));
+  });
+  // --- end account screens ---
   // --- get the app ---
   result.pages.insert(QLatin1String(routes::getTheApp), [](const router::RouterState&) -> QWidget* {
     get_the_app::GetTheAppPageDeps deps;

@@ -178,9 +178,15 @@ void registerSecurity(const DependencyOptions& options) {
   });
 }
 
-// Registered whatever the backend did, so every screen can look it up.
+// Registered whatever the backend did, so every screen can look it up; it
+// reaches the backend client for as long as there is one.
 void registerAuthService() {
-  getIt.registerLazySingleton<auth::AuthService>([] { return std::make_shared<auth::AuthService>(); });
+  getIt.registerLazySingleton<auth::AuthService>([] {
+    return std::make_shared<auth::AuthService>([]() -> std::shared_ptr<SupabaseClient> {
+      auto client = SupabaseService::requireClient();
+      return client ? client.value() : nullptr;
+    });
+  });
 }
 
 // The backend, after the local database is open.

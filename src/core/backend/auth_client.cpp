@@ -189,25 +189,29 @@ AuthClient::Outcome<AuthSession> AuthClient::signInWithPassword(const QString& e
   return takeSession(http_->send(request), AuthEventKind::signedIn);
 }
 
-AuthClient::Outcome<std::optional<AuthSession>> AuthClient::signUp(const QString& email, const QString& password,
-                                                                   const Json& metadata) {
+AuthClient::Outcome<SignUpAnswer> AuthClient::signUp(const QString& email, const QString& password, const Json& metadata) {
   Json body{{"email", toStdString(email)}, {"password", toStdString(password)}};
   if (metadata.is_object()) body["data"] = metadata;
   BackendRequest request{"POST", http_->address(QStringLiteral("/auth/v1/signup")), jsonBody(body)};
   std::weak_ptr<AuthClient> weak = weak_from_this();
-  return http_->send(request).then(
-      context_.get(), [weak](const BackendAnswer& reply) -> Result<std::optional<AuthSession>, AuthClientError> {
-        if (!reply.ok()) return fail(errorFrom(reply));
-        auto parsed = parseJson(reply.body);
-        if (!parsed || !parsed->is_object()) return fail(unparseable(QStringLiteral("the backend's answer could not be read")));
-        if (jsonString(*parsed, "access_token").isEmpty()) return std::optional<AuthSession>();  // confirmation first
-        auto self = weak.lock();
-        if (!self) return fail(unparseable(QStringLiteral("the client has closed")));
-        auto session = self->sessionFrom(reply);
-        if (!session) return fail(session.error());
-        if (!self->discarded_) self->setSession(session.value(), AuthEventKind::signedIn);
-        return std::optional<AuthSession>(session.value());
-      });
+  return http_->send(request).then(context_.get(), [weak](const BackendAnswer& reply) -> Result<SignUpAnswer, AuthClientError> {
+    if (!reply.ok()) return fail(errorFrom(reply));
+    auto parsed = parseJson(reply.body);
+    if (!parsed || !parsed->is_object()) return fail(unparseable(QStringLiteral("the backend's answer could not be read")));
+    if (jsonString(*parsed, "access_token").isEmpty()) {
+      // Confirmation first: the answer is the user itself (or holds it).
+      const Json& held = jsonFind(*parsed, "user") ? jsonObject(*parsed, "user") : *parsed;
+      SignUpAnswer answer;
+      if (AuthUser user = userFrom(held); !user.id.isEmpty()) answer.user = user;
+      return answer;
+    }
+    auto self = weak.lock();
+    if (!self) return fail(unparseable(QStringLiteral("the client has closed")));
+    auto session = self->sessionFrom(reply);
+    if (!session) return fail(session.error());
+    if (!self->discarded_) self->setSession(session.value(), AuthEventKind::signedIn);
+    return SignUpAnswer{session.value().user, session.value()};
+  });
 }
 
 AuthClient::Outcome<void> AuthClient::resetPasswordForEmail(const QString& email) {

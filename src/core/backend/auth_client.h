@@ -67,6 +67,13 @@ struct AuthEvent {
   std::optional<AuthSession> session;
 };
 
+// A sign-up's answer: the new user, and a session unless the backend asks
+// for a confirmation first. Neither when the answer names no user.
+struct SignUpAnswer {
+  std::optional<AuthUser> user;
+  std::optional<AuthSession> session;
+};
+
 enum class AuthClientErrorKind {
   api,           // the backend answered with an error
   weakPassword,  // the backend refused the password as too weak
@@ -107,8 +114,7 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   QFuture<void> restore();
 
   Outcome<AuthSession> signInWithPassword(const QString& email, const QString& password);
-  // The session, or none when the backend asks for a confirmation first.
-  Outcome<std::optional<AuthSession>> signUp(const QString& email, const QString& password, const Json& metadata = {});
+  Outcome<SignUpAnswer> signUp(const QString& email, const QString& password, const Json& metadata = {});
   Outcome<void> resetPasswordForEmail(const QString& email);
   // Ends the session here whatever the backend answers.
   Outcome<void> signOut();

@@ -13,7 +13,12 @@
 //     done when that future finishes,
 //     successfully, cancelled or failed.
 // Events are handled strictly one at a time in order of arrival: the next
-// event waits until the current handler is done. An Emitter used after its
+// event waits until the current handler is done. A handler registered with
+// onConcurrent<E>(handler) instead starts at once when its event is added,
+// whatever runs or waits, and holds back nothing; its emitter lives until its
+// own future ends. Every emit replaces the state current at that moment, so
+// overlapping handlers read state() when they emit, not when they start.
+// An Emitter used after its
 // handler is done, or after close, does nothing. A handler that throws (or
 // whose future fails) is a bug: the bloc logs it and goes on with the next
 // event. Handlers are matched by the event's exact dynamic type. (`emit` is a
@@ -44,6 +49,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/log/debug_log.h"
 #include "platform/state/handler_completion.h"
@@ -105,9 +111,14 @@ class Bloc : public StateHolder<State> {
 
   void add(std::shared_ptr<const Event> event) {
     if (this->isClosed() || !event) return;
-    if (!handlers_.contains(std::type_index(typeid(*event)))) {
+    const auto found = handlers_.find(std::type_index(typeid(*event)));
+    if (found == handlers_.end()) {
       throw std::logic_error(this->debugName() + ": no handler registered for " +
                              typeName(typeid(*event)));
+    }
+    if (found->second.concurrent) {
+      runConcurrent(*event);
+      return;
     }
     queue_.push_back(std::move(event));
     drain();
@@ -117,6 +128,29 @@ class Bloc : public StateHolder<State> {
   template <class E, class F>
   requires std::derived_from<E, Event>
   void on(F handler) {
+    registerHandler<E>(std::move(handler), false);
+  }
+
+  // For handlers that wait on something slow (the network, a browser) while
+  // other events must still reach the state.
+  template <class E, class F>
+  requires std::derived_from<E, Event>
+  void onConcurrent(F handler) {
+    registerHandler<E>(std::move(handler), true);
+  }
+
+ private:
+  // States change only through handlers' emitters.
+  using StateHolder<State>::emitState;
+  using Handler = std::function<std::optional<QFuture<void>>(const Event&, Emitter<State>&)>;
+  using Core = typename Emitter<State>::Core;
+  struct Registered {
+    Handler handler;
+    bool concurrent = false;
+  };
+
+  template <class E, class F>
+  void registerHandler(F handler, bool concurrent) {
     using R = std::invoke_result_t<F&, const E&, Emitter<State>&>;
     static_assert(std::is_void_v<R> || detail::IsQFuture<R>::value,
                   "a handler returns void or a QFuture");
@@ -127,7 +161,7 @@ class Bloc : public StateHolder<State> {
     }
     handlers_.emplace(
         type,
-        [handler = std::move(handler)](
+        Registered{[handler = std::move(handler)](
             const Event& event, Emitter<State>& emitter) mutable -> std::optional<QFuture<void>> {
           const auto& concrete = static_cast<const E&>(event);
           if constexpr (std::is_void_v<R>) {
@@ -136,14 +170,8 @@ class Bloc : public StateHolder<State> {
           } else {
             return QFuture<void>(handler(concrete, emitter));
           }
-        });
+        }, concurrent});
   }
-
- private:
-  // States change only through handlers' emitters.
-  using StateHolder<State>::emitState;
-  using Handler = std::function<std::optional<QFuture<void>>(const Event&, Emitter<State>&)>;
-  using Core = typename Emitter<State>::Core;
 
   void drain() {
     while (!busy_ && !this->isClosed() && !queue_.empty()) {
@@ -153,15 +181,51 @@ class Bloc : public StateHolder<State> {
     }
   }
 
-  void run(const Event& event) {
-    busy_ = true;
+  std::shared_ptr<Core> makeCore() {
     auto core = std::make_shared<Core>();
     core->sink = [this](State next) { this->emitState(std::move(next)); };
+    return core;
+  }
+
+  // Outside the queue: the run is tracked only so that close() ends its emitter.
+  void runConcurrent(const Event& event) {
+    auto core = makeCore();
+    Emitter<State> emitter(core);
+    std::optional<QFuture<void>> future;
+    try {
+      future = handlers_.at(std::type_index(typeid(event))).handler(event, emitter);
+    } catch (...) {
+      reportFailure(event, std::current_exception());
+      core->done = true;
+      return;
+    }
+    if (!future || future->isFinished()) {
+      if (future) reportFailure(event, detail::finishedFutureError(*future));
+      core->done = true;
+      return;
+    }
+    if (this->isClosed()) {
+      core->done = true;
+      return;
+    }
+    concurrent_.push_back(core);
+    const std::type_index type(typeid(event));
+    detail::whenHandlerFinished(this->context(), std::move(*future),
+                                [this, core, type](std::exception_ptr error) {
+                                  if (error) reportFailure(type, error);
+                                  core->done = true;
+                                  std::erase(concurrent_, core);
+                                });
+  }
+
+  void run(const Event& event) {
+    busy_ = true;
+    auto core = makeCore();
     current_ = core;
     Emitter<State> emitter(core);
     std::optional<QFuture<void>> future;
     try {
-      future = handlers_.at(std::type_index(typeid(event)))(event, emitter);
+      future = handlers_.at(std::type_index(typeid(event))).handler(event, emitter);
     } catch (...) {
       reportFailure(event, std::current_exception());
       finish(core);
@@ -209,11 +273,14 @@ class Bloc : public StateHolder<State> {
   void closeInternals() final {
     queue_.clear();
     if (current_) current_->done = true;
+    for (const auto& core : concurrent_) core->done = true;
+    concurrent_.clear();
   }
 
-  std::unordered_map<std::type_index, Handler> handlers_;
+  std::unordered_map<std::type_index, Registered> handlers_;
   std::deque<std::shared_ptr<const Event>> queue_;
   std::shared_ptr<Core> current_;
+  std::vector<std::shared_ptr<Core>> concurrent_;
   bool busy_ = false;
 };
 

@@ -40,6 +40,11 @@ struct Slow : CounterEvent {
   explicit Slow(int id) : id(id) {}
   int id;
 };
+// Like Slow, but registered to overlap with everything else.
+struct Overlapping : CounterEvent {
+  explicit Overlapping(int id) : id(id) {}
+  int id;
+};
 struct Throwing : CounterEvent {};
 struct Unhandled : CounterEvent {};
 
@@ -58,6 +63,16 @@ class CounterBloc : public Bloc<CounterEvent, int> {
     on<Slow>([this](const Slow& e, Emitter<int> emitter) {
       log.push_back("start " + std::to_string(e.id));
       kept = emitter;
+      auto promise = std::make_shared<QPromise<void>>();
+      promise->start();
+      promises[e.id] = promise;
+      return continueIn(context(), promise->future(), [this, emitter, id = e.id] {
+        log.push_back("end " + std::to_string(id));
+        emitter(state() + 100);
+      });
+    });
+    onConcurrent<Overlapping>([this](const Overlapping& e, Emitter<int> emitter) {
+      log.push_back("start " + std::to_string(e.id));
       auto promise = std::make_shared<QPromise<void>>();
       promise->start();
       promises[e.id] = promise;
@@ -127,6 +142,30 @@ TEST(BlocTest, AsynchronousHandlersRunOneAtATimeInArrivalOrder) {
   bloc.complete(2);
   ASSERT_TRUE(testing::waitUntil([&] { return bloc.state() == 201; }));
   EXPECT_EQ(bloc.log, (Log{"start 1", "end 1", "start 2", "end 2", "inc"}));
+}
+
+TEST(BlocTest, ConcurrentHandlersNeitherWaitNorHoldBackTheQueue) {
+  CounterBloc bloc;
+  bloc.add(Slow(1));
+  bloc.add(Overlapping(2));  // starts although Slow(1) runs
+  bloc.add(Overlapping(3));
+  bloc.add(Increment(1));    // waits for Slow(1) only
+  EXPECT_EQ(bloc.log, (Log{"start 1", "start 2", "start 3"}));
+
+  bloc.complete(3);
+  ASSERT_TRUE(testing::waitUntil([&] { return bloc.state() == 100; }));
+  bloc.complete(1);
+  ASSERT_TRUE(testing::waitUntil([&] { return bloc.state() == 201; }));
+  EXPECT_EQ(bloc.log, (Log{"start 1", "start 2", "start 3", "end 3", "end 1", "inc"}));
+
+  // Each emit builds on the state of its moment, and close ends the pending run.
+  bloc.complete(2);
+  ASSERT_TRUE(testing::waitUntil([&] { return bloc.state() == 301; }));
+  bloc.add(Overlapping(4));
+  bloc.close();
+  bloc.complete(4);
+  spin();
+  EXPECT_EQ(bloc.state(), 301);
 }
 
 TEST(BlocTest, EmitterIsDeadOnceItsHandlerIsDone) {

@@ -33,9 +33,17 @@ AuthBlocState AuthBloc::settledState(const AuthService& authService) {
   return AuthUnauthenticated{};
 }
 
+AuthBlocState AuthBloc::stateAfter(const AuthStateChanged& change) {
+  // A session the backend ended (sessionExpired) has no user either.
+  if (change.event == AuthEventKind::signedOut || change.event == AuthEventKind::userDeleted || !change.user) {
+    return AuthUnauthenticated{};
+  }
+  return AuthAuthenticated{*change.user};
+}
+
 AuthBloc::AuthBloc(std::shared_ptr<AuthService> authService)
     : Bloc(initialState(*authService)), authService_(std::move(authService)) {
-  on<AuthSignInRequested>([this](const AuthSignInRequested& event, Emitter<AuthBlocState>& emitter) {
+  onConcurrent<AuthSignInRequested>([this](const AuthSignInRequested& event, Emitter<AuthBlocState>& emitter) {
     logDebug(QStringLiteral("AuthBloc: Sign-in requested"));
     emitter(AuthLoading{});
     return continueIn(context(), authService_->signIn(event.email, event.password), [emitter](const AuthResult& result) {
@@ -50,7 +58,7 @@ AuthBloc::AuthBloc(std::shared_ptr<AuthService> authService)
       emitter(errorOf(result));
     });
   });
-  on<AuthSignUpRequested>([this](const AuthSignUpRequested& event, Emitter<AuthBlocState>& emitter) {
+  onConcurrent<AuthSignUpRequested>([this](const AuthSignUpRequested& event, Emitter<AuthBlocState>& emitter) {
     emitter(AuthLoading{});
     const QString email = event.email;
     return continueIn(context(), authService_->signUp(event.email, event.password), [emitter, email](const AuthResult& result) {
@@ -61,20 +69,20 @@ AuthBloc::AuthBloc(std::shared_ptr<AuthService> authService)
       }
     });
   });
-  on<AuthSignOutRequested>([this](const AuthSignOutRequested&, Emitter<AuthBlocState>& emitter) {
+  onConcurrent<AuthSignOutRequested>([this](const AuthSignOutRequested&, Emitter<AuthBlocState>& emitter) {
     emitter(AuthLoading{});
     return continueIn(context(), authService_->signOut(), [emitter](const AuthResult& result) {
       emitter(afterRequest(result, [] { return AuthBlocState(AuthUnauthenticated{}); }));
     });
   });
-  on<AuthResetPasswordRequested>([this](const AuthResetPasswordRequested& event, Emitter<AuthBlocState>& emitter) {
+  onConcurrent<AuthResetPasswordRequested>([this](const AuthResetPasswordRequested& event, Emitter<AuthBlocState>& emitter) {
     emitter(AuthLoading{});
     const QString email = event.email;
     return continueIn(context(), authService_->resetPassword(email), [emitter, email](const AuthResult& result) {
       emitter(afterRequest(result, [&] { return AuthBlocState(AuthPasswordResetSent{email}); }));
     });
   });
-  on<AuthDeleteAccountRequested>([this](const AuthDeleteAccountRequested&, Emitter<AuthBlocState>& emitter) {
+  onConcurrent<AuthDeleteAccountRequested>([this](const AuthDeleteAccountRequested&, Emitter<AuthBlocState>& emitter) {
     emitter(AuthLoading{});
     return continueIn(context(), authService_->deleteAccount(), [emitter](const AuthResult& result) {
       emitter(afterRequest(result, [] { return AuthBlocState(AuthAccountDeleted{}); }));
@@ -87,19 +95,37 @@ AuthBloc::AuthBloc(std::shared_ptr<AuthService> authService)
       if (result.hasError()) emitter(errorOf(result));
     });
   };
-  on<AuthSignInWithGoogleRequested>(
+  onConcurrent<AuthSignInWithGoogleRequested>(
       [this, browserSignIn](const AuthSignInWithGoogleRequested&, Emitter<AuthBlocState>& emitter) {
         emitter(AuthLoading{true});
         return browserSignIn(authService_->signInWithGoogle(), emitter);
       });
-  on<AuthSignInWithAppleRequested>(
+  onConcurrent<AuthSignInWithAppleRequested>(
       [this, browserSignIn](const AuthSignInWithAppleRequested&, Emitter<AuthBlocState>& emitter) {
         emitter(AuthLoading{true});
         return browserSignIn(authService_->signInWithApple(), emitter);
       });
-  on<AuthClearError>([this](const AuthClearError&, Emitter<AuthBlocState>& emitter) {
+  onConcurrent<AuthClearError>([this](const AuthClearError&, Emitter<AuthBlocState>& emitter) {
     emitter(settledState(*authService_));
   });
+  onConcurrent<AuthStateChanged>([](const AuthStateChanged& change, Emitter<AuthBlocState>& emitter) {
+    emitter(stateAfter(change));
+  });
+  onConcurrent<AuthStateStreamError>([this](const AuthStateStreamError& failure, Emitter<AuthBlocState>& emitter) {
+    if (std::holds_alternative<AuthAuthenticated>(state())) return;
+    emitter(AuthError{failure.error, AuthErrorCode::unknown});
+  });
+
+  if (auto events = authService_->authStateChanges()) {
+    // Cancelled by close(); the stream hands over its latest report at once.
+    track(events->listen(
+        [this](const tellwick::AuthEvent& report) {
+          std::optional<AuthUser> user;
+          if (report.session) user = AuthUser{report.session->user.id, report.session->user.email};
+          add(AuthStateChanged(report.kind, std::move(user)));
+        },
+        [this](const std::string& error) { add(AuthStateStreamError(QString::fromStdString(error))); }));
+  }
 }
 
 }  // namespace tellwick::auth

@@ -1,3 +1,9 @@
+// GCC 12 reports -Wmaybe-uninitialized inside <variant> for the account
+// states moved through Bloc::add, a false positive of its inliner.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "features/settings/presentation/account_section.h"
 #include "core/theme/color_style.h"
 
