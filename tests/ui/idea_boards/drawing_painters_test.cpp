@@ -231,6 +231,27 @@ TEST(DrawingPaintersTest, GridShowsItsDotsInViewAtEveryZoom) {
   CanvasGridPainter(1, Qt::black).paint(canvas.painter(), QRectF(0, 0, 100, 100));
   EXPECT_TRUE(canvas.inked(40, 40));
   EXPECT_FALSE(canvas.inked(60, 60));
+
+  // Painted from one cell per zoom, the dots still sit where they belong: ink at
+  // each centre in view, none half a spacing away, and none outside the view.
+  for (const double scale : {1.0, 0.64, 0.5, 0.2, 1.7}) {
+    SCOPED_TRACE(scale);
+    Canvas view(640, 400);
+    QPainter& painter = view.painter();
+    const QTransform t(scale, 0, 0, scale, -1234.5 * scale, -987.25 * scale);
+    painter.setTransform(t);
+    const QRectF visible = t.inverted().mapRect(QRectF(0, 0, 640, 400));
+    const CanvasGridPainter grid(scale, Qt::black);
+    grid.paint(painter, visible);
+    const auto dots = grid.dotsIn(visible);
+    ASSERT_FALSE(dots.empty());
+    for (const QPointF& d : dots) {
+      const QPointF at = t.map(d);
+      const QPointF between = t.map(d + QPointF(grid.spacing() / 2, grid.spacing() / 2));
+      if (QRectF(2, 2, 636, 396).contains(at)) EXPECT_TRUE(view.inked(at.x(), at.y())) << at.x() << "," << at.y();
+      if (QRectF(2, 2, 636, 396).contains(between)) EXPECT_FALSE(view.inked(between.x(), between.y()));
+    }
+  }
 }
 
 TEST(DrawingPaintersTest, ToolbarPreviews) {

@@ -325,15 +325,53 @@ std::vector<QPointF> CanvasGridPainter::dotsIn(const QRectF& visible) const {
   return dots;
 }
 
+namespace {
+
+// One grid cell in device pixels with its dot in the middle, kept while the
+// zoom, the colour and the pixel size stay: a frame fills the grid with it
+// instead of drawing thousands of dots.
+const QImage& gridPatternTile(int side, double radius, QColor color) {
+  struct Tile {
+    int side = 0;
+    double radius = 0;
+    QRgb color = 0;
+    QImage image;
+  };
+  static Tile tile;
+  if (tile.side != side || tile.radius != radius || tile.color != color.rgba() || tile.image.isNull()) {
+    tile = Tile{side, radius, color.rgba(), QImage(side, side, QImage::Format_ARGB32_Premultiplied)};
+    tile.image.fill(Qt::transparent);
+    QPainter painter(&tile.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QPointF(side / 2.0, side / 2.0), radius, radius);
+  }
+  return tile.image;
+}
+
+}  // namespace
+
 void CanvasGridPainter::paint(QPainter& painter, const QRectF& visible) const {
-  const auto dots = dotsIn(visible);
-  if (dots.empty()) return;
-  const double r = dotRadius();
-  painter.save();
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(dotColor_);
-  for (const QPointF& dot : dots) painter.drawEllipse(dot, r, r);
-  painter.restore();
+  const double s = spacing();
+  if (!visible.isValid() || !std::isfinite(visible.left()) || !std::isfinite(visible.right()) ||
+      !std::isfinite(visible.top()) || !std::isfinite(visible.bottom()))
+    return;
+  const double firstColumn = std::ceil(visible.left() / s);
+  const double lastColumn = std::floor(visible.right() / s);
+  const double firstRow = std::ceil(visible.top() / s);
+  const double lastRow = std::floor(visible.bottom() / s);
+  const double columns = lastColumn - firstColumn + 1;
+  const double rows = lastRow - firstRow + 1;
+  if (columns <= 0 || rows <= 0 || columns * rows > kMaxDots) return;
+  // Device pixels per canvas unit; the cell is rounded to whole pixels and
+  // stretched back by the brush, so the dots keep their places.
+  const double pixels = std::hypot(painter.deviceTransform().m11(), painter.deviceTransform().m12());
+  if (!(pixels > 0) || !std::isfinite(pixels)) return;
+  const int side = std::max(2, int(std::lround(s * pixels)));
+  QBrush brush(gridPatternTile(side, dotRadius() * side / s, dotColor_));
+  brush.setTransform(QTransform(s / side, 0, 0, s / side, -s / 2, -s / 2));
+  painter.fillRect(QRectF(firstColumn * s - s / 2, firstRow * s - s / 2, columns * s, rows * s), brush);
 }
 
 bool CanvasGridPainter::needsRepaint(const CanvasGridPainter& previous) const {
