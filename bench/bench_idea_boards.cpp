@@ -7,14 +7,17 @@
 // Then the canvas itself, offscreen at 1280 x 800 over 1,000 pins (500 with
 // pictures) and the same drawings: a pan frame, a zoom frame, and opening
 // the board to its first painted frame (pictures arrive afterwards), and a
-// pen stroke of 5,000 moves: each move with its repaint, and its finish.
+// pen stroke of 5,000 moves: each move with its repaint, and its finish; and
+// 100 pins of 12-megapixel JPEGs decoded by the workers.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QThread>
 #include <QPainter>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include "features/idea_boards/presentation/widgets/canvas_board_widget.h"
 #include "features/idea_boards/presentation/widgets/drawing/drawing_layer_cache.h"
 #include "features/idea_boards/presentation/widgets/drawing/drawing_painters.h"
+#include "features/idea_boards/presentation/widgets/pins/pin_image_cache.h"
 #include "median_reporter.h"
 
 namespace {
@@ -310,6 +314,47 @@ void BM_IdeaBoardPenStrokeFinish(benchmark::State& state) {
   }
 }
 
+// 100 pins whose pictures are 12-megapixel JPEGs, asked for at once at their
+// card's size: the time until the last is decoded, and the longest the UI
+// thread is held by one pass of its event loop meanwhile.
+std::vector<QString> largeJpegs() {
+  std::vector<QString> texts;
+  QImage picture(4000, 3000, QImage::Format_RGB32);
+  for (int i = 0; i < 100; ++i) {
+    picture.fill(QColor::fromHsv((i * 37) % 360, 120, 200));
+    QPainter painter(&picture);
+    painter.fillRect(QRect(i * 30, i * 20, 800, 600), QColor::fromHsv((i * 71) % 360, 200, 120));
+    painter.end();
+    QByteArray jpeg;
+    QBuffer out(&jpeg);
+    out.open(QIODevice::WriteOnly);
+    picture.save(&out, "JPEG", 80);
+    texts.push_back(QString::fromLatin1(jpeg.toBase64()));
+  }
+  return texts;
+}
+
+void BM_IdeaBoardDecode100Jpegs(benchmark::State& state) {
+  static const std::vector<QString> texts = largeJpegs();
+  const QSize size = targetDecodeSize(200, 160, 1, 1);
+  double longestPassMs = 0;
+  for (auto _ : state) {
+    PinImageCache cache;
+    int ready = 0;
+    QObject::connect(&cache, &PinImageCache::imageReady, [&ready] { ++ready; });
+    for (const QString& text : texts) cache.requestBase64(text, size);
+    while (ready < int(texts.size())) {
+      QElapsedTimer pass;
+      pass.start();
+      QApplication::processEvents(QEventLoop::AllEvents);
+      longestPassMs = std::max(longestPassMs, pass.nsecsElapsed() / 1e6);
+      if (ready < int(texts.size())) QThread::usleep(200);
+    }
+  }
+  state.counters["longest_ui_pass_ms"] = longestPassMs;
+}
+
+BENCHMARK(BM_IdeaBoardDecode100Jpegs)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1)->ReportAggregatesOnly(true);
 BENCHMARK(BM_IdeaBoardPenStrokeMove)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(kRepetitions)
@@ -340,7 +385,8 @@ int main(int argc, char** argv) {
               {"BM_IdeaBoardCanvasZoom", 16},
               {"BM_IdeaBoardCanvasOpen", 150},
               {"BM_IdeaBoardPenStrokeMove", 0.5},
-              {"BM_IdeaBoardPenStrokeFinish", 5}};
+              {"BM_IdeaBoardPenStrokeFinish", 5},
+              {"BM_IdeaBoardDecode100Jpegs", 0}};
   for (const auto& row : rows) {
     if (row.goalMs > 0)
       std::printf("%-30s %8.2fms %8.1fms\n", row.name, reporter.median(row.name) * 1e3, row.goalMs);

@@ -122,11 +122,10 @@ PinImageCache::State PinImageCache::requestFile(const QString& path, QSize size)
 }
 
 QImage PinImageCache::image(const QString& source, QSize size) const {
-  for (const QString& s : {source, QStringLiteral("file:") + source}) {
-    auto found = sizedIndex_.find(Key{s, size.width(), size.height()});
-    if (found != sizedIndex_.end()) return found->second->image;
-  }
-  return {};
+  auto found = sizedIndex_.find(Key{source, size.width(), size.height()});
+  if (found != sizedIndex_.end()) return found->second->image;
+  found = sizedIndex_.find(Key{QStringLiteral("file:") + source, size.width(), size.height()});
+  return found != sizedIndex_.end() ? found->second->image : QImage();
 }
 
 void PinImageCache::start(const Key& key, std::function<QImage()> work) {

@@ -71,9 +71,15 @@ class PinImageCache : public QObject {
     int height = 0;
     bool operator==(const Key&) const = default;
   };
+  // A picture's text runs to megabytes: the hash reads its length and its
+  // two ends only, so a look-up per pin and frame stays cheap (equal keys are
+  // still compared whole).
   struct KeyHash {
     std::size_t operator()(const Key& key) const noexcept {
-      return qHash(key.source) ^ (std::size_t(key.width) * 31 + std::size_t(key.height));
+      const QStringView s(key.source);
+      constexpr qsizetype kEnd = 512;
+      const std::size_t ends = s.size() <= 2 * kEnd ? qHash(s) : qHash(s.first(kEnd)) ^ (qHash(s.last(kEnd)) * 0x9E3779B9u);
+      return ends ^ std::size_t(s.size()) * 1099511628211u ^ (std::size_t(key.width) * 31 + std::size_t(key.height));
     }
   };
   struct Sized {
