@@ -2,6 +2,7 @@
 
 #include "features/idea_boards/presentation/widgets/drawing/drawing_layer_cache.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -10,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 namespace tellwick::idea_boards {
 namespace {
+
+using tellwick::testing::waitUntil;
 
 // Paints into a white image with canvas units as pixels.
 class Canvas {
@@ -298,6 +303,64 @@ TEST(DrawingPaintersTest, TileCachePaintsOnlyWhatAPanExposesOrAChangeTouches) {
   QPainter painter(&view);
   cache.paint(painter, QRectF(0, 0, 640, 400), 2.0);
   EXPECT_EQ(cache.tilesPainted(), before + 1 + 24);
+}
+
+// With a worker, a new zoom shows the old tiles stretched at once and its own
+// once the worker has painted them: the same pixels a painting on the spot
+// gives, strokes included. A change of the drawings meanwhile drops the
+// worker's tiles rather than showing a stale layer.
+TEST(DrawingPaintersTest, TileCachePaintsANewZoomInAWorker) {
+  std::vector<CanvasDrawingEntity> drawings;
+  for (int i = 0; i < 8; ++i) {
+    drawings.push_back(CanvasDrawingEntity{.id = "r" + std::to_string(i), .type = CanvasDrawingType::rectangle,
+                                           .x = 30.0 + i * 120, .y = 60, .width = 80, .height = 50,
+                                           .strokeColorHex = "FF3F51B5", .strokeWidth = 3});
+    drawings.push_back(CanvasDrawingEntity{.id = "s" + std::to_string(i),
+                                           .pointsJson = encodePoints({{40.0 + i * 120, 200}, {90.0 + i * 120, 260},
+                                                                       {120.0 + i * 120, 210}}),
+                                           .strokeColorHex = "FFE91E63", .strokeWidth = 4});
+  }
+  const QRectF zoomed(0, 0, 640, 400);
+  const auto frame = [&](DrawingLayerCache& cache, QRectF visible, double scale) {
+    QImage view(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    view.fill(Qt::white);
+    QPainter painter(&view);
+    cache.paint(painter, visible, scale);
+    return view;
+  };
+  DrawingLayerCache onTheSpot;
+  onTheSpot.setDrawings(drawings);
+  const QImage expected = frame(onTheSpot, zoomed, 2.0);
+
+  QObject context;
+  int ready = 0;
+  DrawingLayerCache cache;
+  cache.setDrawings(drawings);
+  cache.setWorkerContext(&context, [&ready] { ++ready; });
+  frame(cache, QRectF(0, 0, 1280, 800), 1.0);
+  const int painted = cache.tilesPainted();
+  const QImage stretched = frame(cache, zoomed, 2.0);
+  EXPECT_TRUE(cache.rescaling());
+  EXPECT_EQ(cache.tilesPainted(), painted);  // nothing painted on this thread
+  EXPECT_NE(stretched.pixelColor(100, 120), QColor(Qt::white));  // the old tiles, stretched
+  ASSERT_TRUE(waitUntil([&] { return ready == 1; }));
+  EXPECT_FALSE(cache.rescaling());
+  EXPECT_EQ(frame(cache, zoomed, 2.0), expected);
+
+  // Drawings changed while the worker paints: its tiles never show, and the
+  // next frame asks for new ones.
+  frame(cache, zoomed, 1.0);
+  ASSERT_TRUE(waitUntil([&] { return ready == 2; }));
+  frame(cache, zoomed, 2.0);
+  drawings[0].x = 500;
+  cache.setDrawings(drawings);
+  ASSERT_TRUE(waitUntil([&] { return !cache.rescaling(); }));
+  EXPECT_EQ(ready, 2);
+  frame(cache, zoomed, 2.0);
+  ASSERT_TRUE(waitUntil([&] { return ready == 3; }));
+  DrawingLayerCache moved;
+  moved.setDrawings(drawings);
+  EXPECT_EQ(frame(cache, zoomed, 2.0), frame(moved, zoomed, 2.0));
 }
 
 }  // namespace

@@ -270,6 +270,7 @@ CanvasBoardWidget::CanvasBoardWidget(IdeaBoardEntity board, std::vector<IdeaBoar
   status_->setObjectName(QStringLiteral("canvasAnnouncements"));
   status_->setGeometry(0, 0, 1, 1);
   connect(&pinImageCache(), &PinImageCache::imageReady, this, [this] { update(); });
+  drawingCache_.setWorkerContext(this, [this] { update(); });
   zoomSettle_.setSingleShot(true);
   zoomSettle_.setInterval(kZoomSettleMs);
   connect(&zoomSettle_, &QTimer::timeout, this, [this] {

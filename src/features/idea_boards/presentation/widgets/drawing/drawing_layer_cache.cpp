@@ -125,13 +125,95 @@ void DrawingLayerCache::paintScaled(QPainter& painter, const QRectF& visible, do
   painter.restore();
 }
 
+void DrawingLayerCache::setWorkerContext(QObject* context, std::function<void()> ready) {
+  workerContext_ = context;
+  rescaled_ = std::move(ready);
+}
+
+namespace {
+
+// What a worker paints one tile from: value copies of the drawings over it,
+// each stroke with its resolved curve (the geometry cache stays here).
+struct TileJob {
+  QPoint tile;
+  QRectF area;
+  std::vector<std::pair<CanvasDrawingEntity, std::optional<CachedFreehandGeometry>>> drawings;
+};
+
+QImage paintTileJob(const TileJob& job, double scale) {
+  QImage image(DrawingLayerCache::kTileSize, DrawingLayerCache::kTileSize, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(scale, scale);
+  painter.translate(-job.area.topLeft());
+  for (const auto& [drawing, geometry] : job.drawings) DrawingLayerPainter::paintDrawing(painter, drawing, geometry);
+  return image;
+}
+
+}  // namespace
+
+void DrawingLayerCache::startRescale(const QRectF& visible, double scale) {
+  const double side = kTileSize / scale;
+  const int left = int(std::floor(visible.left() / side));
+  const int top = int(std::floor(visible.top() / side));
+  const int right = int(std::floor(visible.right() / side));
+  const int bottom = int(std::floor(visible.bottom() / side));
+  std::vector<TileJob> jobs;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      TileJob job{QPoint(x, y), QRectF(x * side, y * side, side, side), {}};
+      for (std::size_t i = 0; i < drawings_.size(); ++i) {
+        if (pending_[i] || (bounds_[i] && !DrawingLayerPainter::overlaps(*bounds_[i], job.area))) continue;
+        const CanvasDrawingEntity& d = drawings_[i];
+        std::optional<CachedFreehandGeometry> geometry;
+        if (d.type == CanvasDrawingType::freehand) {
+          geometry = resolveFreehandGeometry(d);
+          if (!geometry) continue;
+        }
+        job.drawings.emplace_back(d, std::move(geometry));
+      }
+      jobs.push_back(std::move(job));
+    }
+  }
+  const int ticket = ++nextTicket_;
+  const int generation = generation_;
+  rescaleTicket_ = ticket;
+  rescaleScale_ = scale;
+  using Painted = std::vector<std::pair<QPoint, QImage>>;
+  auto* watcher = new QFutureWatcher<Painted>(workerContext_);
+  QObject::connect(watcher, &QFutureWatcherBase::finished, workerContext_, [this, watcher, ticket, generation, scale] {
+    watcher->deleteLater();
+    if (ticket != rescaleTicket_) return;  // a later zoom took over
+    rescaleTicket_ = 0;
+    if (generation != generation_) return;  // the drawings changed meanwhile: paint them afresh
+    tiles_.clear();
+    scale_ = scale;
+    for (auto& [tile, image] : watcher->result()) tiles_.insert(tile, std::move(image));
+    tilesPainted_ += int(tiles_.size());
+    if (rescaled_) rescaled_();
+  });
+  watcher->setFuture(QtConcurrent::run([jobs = std::move(jobs), scale] {
+    Painted out;
+    out.reserve(jobs.size());
+    for (const TileJob& job : jobs) out.emplace_back(job.tile, paintTileJob(job, scale));
+    return out;
+  }));
+}
+
 void DrawingLayerCache::paint(QPainter& painter, const QRectF& visible, double scale,
                               const std::optional<QRectF>& only) {
   if (!(scale > 0) || !std::isfinite(scale) || !visible.isValid()) return;
+  if (scale != scale_ && workerContext_ && !tiles_.isEmpty() && scale_ > 0) {
+    // The last scale's tiles stretched until the worker's are in.
+    if (!(rescaleTicket_ != 0 && rescaleScale_ == scale)) startRescale(visible, scale);
+    return paintScaled(painter, visible, scale);
+  }
   if (scale != scale_) {
     tiles_.clear();
     scale_ = scale;
   }
+  if (rescaleTicket_ != 0 && rescaleScale_ != scale_) rescaleTicket_ = 0;  // back at the tiles' own scale
   const double side = kTileSize / scale_;
   const int left = int(std::floor(visible.left() / side));
   const int top = int(std::floor(visible.top() / side));

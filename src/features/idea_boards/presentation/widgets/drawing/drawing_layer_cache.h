@@ -36,7 +36,11 @@ class DrawingLayerCache {
   // Paints the layer onto `painter` in view pixels for the canvas rectangle
   // `visible` at `scale`; tiles beyond one tile around the view are let go.
   // With `only`, just the tiles under that part of the view are painted.
+  // With a worker context, a new scale's tiles are painted by a worker while
+  // the last scale's show stretched; `ready` runs once they are in.
   void paint(QPainter& painter, const QRectF& visible, double scale, const std::optional<QRectF>& only = std::nullopt);
+  void setWorkerContext(QObject* context, std::function<void()> ready);
+  bool rescaling() const { return rescaleTicket_ != 0; }
 
   int tilesPainted() const { return tilesPainted_; }
   int tilesHeld() const { return int(tiles_.size()); }
@@ -44,6 +48,7 @@ class DrawingLayerCache {
  private:
   QRectF tileRect(QPoint tile) const;
   QImage renderTile(QPoint tile) const;
+  void startRescale(const QRectF& visible, double scale);
   void dropTilesUnder(const QRectF& bounds);
 
   std::vector<CanvasDrawingEntity> drawings_;
@@ -55,6 +60,11 @@ class DrawingLayerCache {
   double scale_ = 0.0;
   QHash<QPoint, QImage> tiles_;
   int tilesPainted_ = 0;
+  QObject* workerContext_ = nullptr;
+  std::function<void()> rescaled_;
+  double rescaleScale_ = 0.0;  // the scale a worker is painting
+  int rescaleTicket_ = 0;      // 0: no worker runs
+  int nextTicket_ = 0;
 };
 
 }  // namespace tellwick::idea_boards

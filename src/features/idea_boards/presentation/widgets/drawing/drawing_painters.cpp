@@ -116,8 +116,8 @@ bool DrawingLayerPainter::overlaps(const QRectF& b, const QRectF& area) {
   return !apart;
 }
 
-void DrawingLayerPainter::paintFreehand(QPainter& painter, const CanvasDrawingEntity& drawing) {
-  const auto geometry = resolveFreehandGeometry(drawing);
+void DrawingLayerPainter::paintFreehand(QPainter& painter, const CanvasDrawingEntity& drawing,
+                                        const std::optional<CachedFreehandGeometry>& geometry) {
   if (!geometry) return;
   const QPen pen = strokePen(drawingColorFromHex(drawing.strokeColorHex), drawing.strokeWidth);
   painter.save();
@@ -145,7 +145,7 @@ void DrawingLayerPainter::paint(QPainter& painter, const std::optional<QRectF>& 
       if (bounds && !overlaps(*bounds, *area)) continue;
     }
     if (drawing.type == CanvasDrawingType::freehand) {
-      paintFreehand(painter, drawing);
+      paintFreehand(painter, drawing, resolveFreehandGeometry(drawing));
     } else {
       paintShapeDrawing(painter, drawing);
     }
@@ -154,9 +154,16 @@ void DrawingLayerPainter::paint(QPainter& painter, const std::optional<QRectF>& 
 }
 
 void DrawingLayerPainter::paintDrawing(QPainter& painter, const CanvasDrawingEntity& drawing) {
+  if (drawing.type == CanvasDrawingType::freehand)
+    return paintDrawing(painter, drawing, resolveFreehandGeometry(drawing));
+  paintDrawing(painter, drawing, std::nullopt);
+}
+
+void DrawingLayerPainter::paintDrawing(QPainter& painter, const CanvasDrawingEntity& drawing,
+                                       const std::optional<CachedFreehandGeometry>& geometry) {
   if (drawing.type == CanvasDrawingType::text || drawing.type == CanvasDrawingType::connector) return;
   if (drawing.type == CanvasDrawingType::freehand)
-    paintFreehand(painter, drawing);
+    paintFreehand(painter, drawing, geometry);
   else
     paintShapeDrawing(painter, drawing);
 }

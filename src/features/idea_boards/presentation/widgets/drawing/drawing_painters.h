@@ -52,11 +52,15 @@ class DrawingLayerPainter {
   static bool overlaps(const QRectF& bounds, const QRectF& area);
   // One stroke or shape; text and connectors paint nothing here.
   static void paintDrawing(QPainter& painter, const CanvasDrawingEntity& drawing);
+  // The same with a stroke's curve already resolved, for painting off the UI thread.
+  static void paintDrawing(QPainter& painter, const CanvasDrawingEntity& drawing,
+                           const std::optional<CachedFreehandGeometry>& geometry);
 
   const std::vector<CanvasDrawingEntity>& drawings() const { return drawings_; }
 
  private:
-  static void paintFreehand(QPainter& painter, const CanvasDrawingEntity& drawing);
+  static void paintFreehand(QPainter& painter, const CanvasDrawingEntity& drawing,
+                            const std::optional<CachedFreehandGeometry>& geometry);
   std::vector<CanvasDrawingEntity> drawings_;
   std::optional<QRectF> visibleRect_;
 };
