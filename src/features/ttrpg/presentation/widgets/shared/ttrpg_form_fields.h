@@ -49,7 +49,9 @@ std::vector<Json> ttrpgStoredRows(const Json* fields, const QString& key);
 // surrogate pair.
 QString ttrpgCutToRoom(const QString& text, int room);
 
-enum class TtrpgCharacters { any, digits, signedInteger, decimal };
+// `points` takes digits and any number of points, so a mistyped second
+// point shows as typed (and reads as no number).
+enum class TtrpgCharacters { any, digits, signedInteger, decimal, points };
 
 // Holds typing to `limit` code units and to the allowed characters. A text
 // the field already shows (a longer stored value) is accepted as it is and
@@ -101,6 +103,9 @@ class TtrpgTextField : public QWidget {
     QString requiredMessage;
   };
   TtrpgTextField(Options options, QWidget* parent = nullptr);
+  // A one-line field's options.
+  static Options line(const QString& label, const QString& hint = {}, int limit = kTtrpgLineLimit,
+                      TtrpgCharacters characters = TtrpgCharacters::any);
 
   QString text() const;
   // Silent; a field already showing the text keeps its caret.
@@ -133,8 +138,10 @@ class TtrpgChoiceField : public QWidget {
   Q_OBJECT
 
  public:
-  // Labels come from ttrpgDisplayLabel of each choice.
-  TtrpgChoiceField(const QString& label, const QStringList& choices, QWidget* parent = nullptr);
+  // Labels come from ttrpgDisplayLabel of each choice, or are the choices
+  // themselves with `displayLabels` off.
+  TtrpgChoiceField(const QString& label, const QStringList& choices, QWidget* parent = nullptr,
+                   bool displayLabels = true);
 
   void showStored(const Json* value);  // silent
   QString currentChoice() const;       // empty when none
@@ -175,6 +182,8 @@ class TtrpgCollapsibleSection : public QWidget {
 // focus; otherwise the page scrolls and no stored choice changes.
 void ttrpgKeepWheelForPage(QComboBox* combo);
 
+// A form's bold section title.
+QLabel* ttrpgHeading(const QString& text, QWidget* parent = nullptr);
 // A small explanatory line, as plain text.
 QLabel* ttrpgCaption(const QString& text, QWidget* parent = nullptr);
 // A section heading with an add button at its end.
@@ -183,6 +192,8 @@ QWidget* ttrpgSectionHeading(const QString& title, const QString& addLabel, std:
 
 // The base of the entry forms: fields made through it are keyed, redrawn
 // from the map by refresh() and report their changes by key.
+class TtrpgChipInputField;
+
 class TtrpgEntryForm : public QWidget {
   Q_OBJECT
 
@@ -193,6 +204,7 @@ class TtrpgEntryForm : public QWidget {
   void refresh();
   TtrpgTextField* textField(const QString& key) const;
   TtrpgChoiceField* choiceField(const QString& key) const;
+  TtrpgChipInputField* chipField(const QString& key) const;
 
  protected:
   const Json* stored(const QString& key) const;
@@ -209,7 +221,13 @@ class TtrpgEntryForm : public QWidget {
   TtrpgTextField* addField(const QString& key, TtrpgTextField::Options options, QBoxLayout* into = nullptr,
                            std::function<Json(const QString&)> toValue = {});
   TtrpgChoiceField* addChoiceField(const QString& key, const QString& label, const QStringList& choices,
-                                   QBoxLayout* into = nullptr);
+                                   QBoxLayout* into = nullptr, bool displayLabels = true);
+  // Chips of the stored list's text forms; anything but a list shows none
+  // and stays stored until the chips change.
+  TtrpgChipInputField* addChipField(const QString& key, const QString& label, const QString& caption = {},
+                                    QBoxLayout* into = nullptr);
+  // On for the boolean true, off for false or any other value; `fallback`
+  // only while the key is absent.
   SwitchRow* addSwitchRow(const QString& key, const QString& title, const QString& subtitle, bool fallback,
                           QBoxLayout* into = nullptr);
   // Redraws a form's own contents (chips, rows, sections) on every refresh.

@@ -1,0 +1,68 @@
+#pragma once
+
+// A random table: a die, its numbered rows of results, and texts. The rows
+// are a working copy made once when the form opens; each position keeps its
+// editors, refreshed in place, so typing in one row touches only that row.
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
+
+class QAbstractButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tellwick::ttrpg {
+
+struct TableRow {
+  QString range;
+  QString result;
+  bool operator==(const TableRow&) const = default;
+};
+
+// The rows of a stored table: the "entries" list when there is one (empty
+// included), else the rows of an older "entries_text", else empty rows for
+// the die.
+std::vector<TableRow> tableRowsFromFields(const Json* fields);
+std::vector<TableRow> tableRowsFromText(const QString& text);
+// Rows a die gives; 6 for no die or an unknown one.
+int tableDieSize(const QString& die);
+
+class TableForm : public TtrpgEntryForm {
+  Q_OBJECT
+
+ public:
+  explicit TableForm(const CompendiumFormInputs& inputs, QWidget* parent = nullptr);
+
+  const std::vector<TableRow>& rows() const { return rows_; }
+  int rowEditors() const { return static_cast<int>(editors_.size()); }
+  TtrpgTextField* rangeField(int row) const { return editors_.at(row).range; }
+  TtrpgTextField* resultField(int row) const { return editors_.at(row).result; }
+  QToolButton* removeButton(int row) const { return editors_.at(row).remove; }
+  QAbstractButton* addButton() const { return add_; }
+
+ private:
+  struct RowEditor {
+    QWidget* row = nullptr;
+    TtrpgTextField* range = nullptr;
+    TtrpgTextField* result = nullptr;
+    QToolButton* remove = nullptr;
+  };
+
+  void dieChanged(const QString& die);
+  void addRow();
+  void removeRow(int index);
+  void renumber();
+  void persist();
+  void drawRows();
+  RowEditor makeEditor(int index);
+
+  std::vector<TableRow> rows_;
+  std::vector<RowEditor> editors_;
+  QVBoxLayout* rowsLayout_ = nullptr;
+  QAbstractButton* add_ = nullptr;
+};
+
+}  // namespace tellwick::ttrpg
