@@ -114,7 +114,7 @@ TEST(TableForm, DiceAddsAndRemovalsRenumberAndEveryRowEditsItsOwnResult) {
   TableHost six(Json::object());
   six.table()->addButton()->click();
   EXPECT_EQ(six.storedRows(), numbered(7));
-  EXPECT_EQ(six.table()->resultField(6)->findChild<QLabel*>()->text(), "Result 7");
+  EXPECT_EQ(six.table()->resultField(6)->editor()->accessibleName(), "Result 7");
   EXPECT_EQ(six.removeButtonsShown(), 7);
 }
 

@@ -36,8 +36,9 @@ QString recipeMemberText(const Json& map, const char* key, const QString& absent
 // Typed quantities: digits only, so the one failure is an empty field.
 qint64 recipeQuantity(const QString& text) { return readIntText(text).value_or(1); }
 
-TtrpgTextField* recipeQuantityField(QWidget* parent) {
-  auto* field = new TtrpgTextField(TtrpgTextField::line(QStringLiteral("Qty"), {}, 6, TtrpgCharacters::digits), parent);
+TtrpgTextField* recipeQuantityField(QWidget* parent, bool labelInside = false) {
+  auto* field = new TtrpgTextField(
+      TtrpgTextField::line(QStringLiteral("Qty"), {}, 6, TtrpgCharacters::digits, labelInside), parent);
   field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
   field->setFixedWidth(80);
   return field;
@@ -253,19 +254,21 @@ RecipeForm::IngredientRow RecipeForm::makeRow(int index) {
   auto* line = new QHBoxLayout(row.row);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(8);
-  row.name = new TtrpgTextField(TtrpgTextField::line(QStringLiteral("Item Name")), row.row);
+  row.name = new TtrpgTextField(TtrpgTextField::line(QStringLiteral("Item Name"), {}, kTtrpgLineLimit,
+                                                     TtrpgCharacters::any, true),
+                                row.row);
   line->addWidget(row.name, 3, Qt::AlignTop);
-  row.quantity = recipeQuantityField(row.row);
+  row.quantity = recipeQuantityField(row.row, true);
   line->addWidget(row.quantity, 0, Qt::AlignTop);
-  auto* consumedColumn = new QVBoxLayout;
-  consumedColumn->setSpacing(2);
-  consumedColumn->addWidget(ttrpgCaption(QStringLiteral("Consumed"), row.row));
-  row.consumed = new QCheckBox(row.row);
-  row.consumed->setAccessibleName(QStringLiteral("Consumed"));
-  consumedColumn->addWidget(row.consumed);
-  line->addLayout(consumedColumn);
+  // The box carries its own caption: a label per row costs more than the
+  // row's other inputs together.
+  row.consumed = new QCheckBox(QStringLiteral("Consumed"), row.row);
+  line->addWidget(row.consumed, 0, Qt::AlignBottom);
   row.remove = new QToolButton(row.row);
-  row.remove->setIcon(formIcon(QStringLiteral("close"), currentAppTheme().colorScheme.onSurfaceVariant, 20));
+  if (removeIcon_.isNull()) {
+    removeIcon_ = formIcon(QStringLiteral("close"), currentAppTheme().colorScheme.onSurfaceVariant, 20);
+  }
+  row.remove->setIcon(removeIcon_);
   row.remove->setToolTip(QStringLiteral("Remove ingredient"));
   row.remove->setAccessibleName(QStringLiteral("Remove ingredient"));
   row.remove->setAutoRaise(true);

@@ -5,6 +5,7 @@
 // once when the form opens; older one-text ingredients and a result item are
 // converted then and reported as soon as the form first shows.
 
+#include <QIcon>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -69,6 +70,7 @@ class RecipeForm : public TtrpgEntryForm {
   bool shown_ = false;
 
   std::vector<IngredientRow> rows_;
+  QIcon removeIcon_;
   QVBoxLayout* rowsLayout_ = nullptr;
   QAbstractButton* addIngredient_ = nullptr;
   TtrpgTextField* category_ = nullptr;

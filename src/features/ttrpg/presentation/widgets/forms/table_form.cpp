@@ -92,13 +92,16 @@ TableForm::RowEditor TableForm::makeEditor(int index) {
   auto* line = new QHBoxLayout(editor.row);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(8);
-  editor.range = new TtrpgTextField(TtrpgTextField::line(QStringLiteral("Range"), {}, 10), editor.row);
+  editor.range = new TtrpgTextField(TtrpgTextField::line(QStringLiteral("Range"), {}, 10, TtrpgCharacters::any, true), editor.row);
   editor.range->setFixedWidth(96);
   line->addWidget(editor.range, 0, Qt::AlignTop);
-  editor.result = new TtrpgTextField(TtrpgTextField::line(QStringLiteral("Result %1").arg(index + 1), {}, 500), editor.row);
+  editor.result = new TtrpgTextField(TtrpgTextField::line(QStringLiteral("Result %1").arg(index + 1), {}, 500, TtrpgCharacters::any, true), editor.row);
   line->addWidget(editor.result, 1, Qt::AlignTop);
   editor.remove = new QToolButton(editor.row);
-  editor.remove->setIcon(formIcon(QStringLiteral("close"), currentAppTheme().colorScheme.onSurfaceVariant, 20));
+  if (removeIcon_.isNull()) {
+    removeIcon_ = formIcon(QStringLiteral("close"), currentAppTheme().colorScheme.onSurfaceVariant, 20);
+  }
+  editor.remove->setIcon(removeIcon_);
   editor.remove->setToolTip(QStringLiteral("Remove row"));
   editor.remove->setAccessibleName(QStringLiteral("Remove row"));
   editor.remove->setAutoRaise(true);

@@ -4,6 +4,7 @@
 // are a working copy made once when the form opens; each position keeps its
 // editors, refreshed in place, so typing in one row touches only that row.
 
+#include <QIcon>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -61,6 +62,7 @@ class TableForm : public TtrpgEntryForm {
 
   std::vector<TableRow> rows_;
   std::vector<RowEditor> editors_;
+  QIcon removeIcon_;
   QVBoxLayout* rowsLayout_ = nullptr;
   QAbstractButton* add_ = nullptr;
 };

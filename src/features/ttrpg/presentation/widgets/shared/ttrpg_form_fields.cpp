@@ -192,12 +192,16 @@ TtrpgTextField::TtrpgTextField(Options options, QWidget* parent) : QWidget(paren
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  QLabel* label = label_ = styledLabel(options_.label, theme.textTheme.labelMedium, this, false, 0.8);
-  label->setTextFormat(Qt::PlainText);
-  column->addWidget(label);
+  QLabel* label = nullptr;
+  if (!options_.labelInside) {
+    label = label_ = styledLabel(options_.label, theme.textTheme.labelMedium, this, false, 0.8);
+    label->setTextFormat(Qt::PlainText);
+    column->addWidget(label);
+  }
+  const QString hint = options_.labelInside && options_.hint.isEmpty() ? options_.label : options_.hint;
   if (options_.multiline) {
     plain_ = new TtrpgPlainTextEdit(options_.limit, this);
-    plain_->setPlaceholderText(options_.hint);
+    plain_->setPlaceholderText(hint);
     plain_->setAccessibleName(options_.label);
     const int line = QFontMetrics(plain_->font()).lineSpacing();
     const int frame = 2 * (plain_->frameWidth() + static_cast<int>(plain_->document()->documentMargin()));
@@ -205,17 +209,17 @@ TtrpgTextField::TtrpgTextField(Options options, QWidget* parent) : QWidget(paren
     plain_->setMaximumHeight(line * options_.maxLines + frame);
     connect(plain_, &QPlainTextEdit::textChanged, this, &TtrpgTextField::userEdited);
     column->addWidget(plain_);
-    label->setBuddy(plain_);
+    if (label) label->setBuddy(plain_);
   } else {
     line_ = new QLineEdit(this);
-    line_->setPlaceholderText(options_.hint);
+    line_->setPlaceholderText(hint);
     line_->setAccessibleName(options_.label);
     validator_ = new TtrpgTypingValidator(options_.limit, options_.characters, line_);
     line_->setValidator(validator_);
     connect(line_, &QLineEdit::textChanged, this, [this](const QString& text) { validator_->setShownText(text); });
     connect(line_, &QLineEdit::textEdited, this, &TtrpgTextField::userEdited);
     column->addWidget(line_);
-    label->setBuddy(line_);
+    if (label) label->setBuddy(line_);
   }
   // Only a field with a rule has a message line: a form of many levels has
   // hundreds of fields.
@@ -229,8 +233,9 @@ TtrpgTextField::TtrpgTextField(Options options, QWidget* parent) : QWidget(paren
 }
 
 TtrpgTextField::Options TtrpgTextField::line(const QString& label, const QString& hint, int limit,
-                                             TtrpgCharacters characters) {
+                                             TtrpgCharacters characters, bool labelInside) {
   Options options;
+  options.labelInside = labelInside;
   options.label = label;
   options.hint = hint;
   options.limit = limit;
@@ -261,7 +266,8 @@ std::optional<double> TtrpgTextField::decimalValue() const { return readDecimalT
 
 void TtrpgTextField::setLabel(const QString& label) {
   options_.label = label;
-  label_->setText(label);
+  if (label_) label_->setText(label);
+  else if (options_.hint.isEmpty()) line_ ? line_->setPlaceholderText(label) : plain_->setPlaceholderText(label);
   editor()->setAccessibleName(label);
 }
 

@@ -101,11 +101,14 @@ class TtrpgTextField : public QWidget {
     TtrpgCharacters characters = TtrpgCharacters::any;
     // Shown under the field once the writer has edited it and it is blank.
     QString requiredMessage;
+    // The label as the field's own hint (and accessible name), with no line
+    // above it: for rows repeated hundreds of times.
+    bool labelInside = false;
   };
   TtrpgTextField(Options options, QWidget* parent = nullptr);
   // A one-line field's options.
   static Options line(const QString& label, const QString& hint = {}, int limit = kTtrpgLineLimit,
-                      TtrpgCharacters characters = TtrpgCharacters::any);
+                      TtrpgCharacters characters = TtrpgCharacters::any, bool labelInside = false);
 
   QString text() const;
   // Silent; a field already showing the text keeps its caret.
