@@ -58,7 +58,8 @@
 //       document's plain text.
 //   tellwick_seed block DOCUMENT_ID NODE_ID
 //       prints "<key>=<text>" for each text at the top level of the
-//       document's block NODE_ID, in stored order.
+//       document's block NODE_ID, in stored order, then
+//       "fields.<key>=<text>" for each text of its "fields".
 //   tellwick_seed snapshots DOCUMENT_ID
 //       prints the name of each of the document's snapshots, one a line.
 //   tellwick_seed compendium
@@ -1484,6 +1485,12 @@ int blockCommand(const QString& documentId, const QString& nodeId) {
     if (!node.is_object() || node.value("id", std::string()) != nodeId.toStdString()) continue;
     for (auto it = node.begin(); it != node.end(); ++it) {
       if (it.value().is_string()) out << QString::fromStdString(it.key()) << '=' << toQString(it.value().get<std::string>()) << '\n';
+    }
+    // A block's own field texts, as "fields.<key>=<text>".
+    if (const auto fields = node.find("fields"); fields != node.end() && fields->is_object()) {
+      for (auto it = fields->begin(); it != fields->end(); ++it) {
+        if (it.value().is_string()) out << "fields." << QString::fromStdString(it.key()) << '=' << toQString(it.value().get<std::string>()) << '\n';
+      }
     }
     sync::SyncService::resetForTesting();
     return 0;
