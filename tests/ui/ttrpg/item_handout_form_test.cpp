@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <map>
 
 #include "core/widgets/form_controls.h"
 #include "features/ttrpg/presentation/widgets/forms/handout_form.h"
@@ -125,6 +126,38 @@ TEST(SpellForm, EveryKeyStoresItsTextAndPairedFieldsShareARow) {
   EXPECT_EQ(top("range"), top("area"));
   EXPECT_EQ(top("duration"), top("defense"));
   EXPECT_NE(top("range"), top("duration"));
+}
+
+}  // namespace
+}  // namespace tellwick::ttrpg
+
+namespace tellwick::ttrpg {
+namespace {
+
+TEST(EntryForms, EveryNamedTextFieldStopsAtItsLimit) {
+  const struct {
+    CompendiumDocumentType kind;
+    std::map<std::string, int> limits;  // fields other than 255 one-line and 2000 several-line
+  } cases[] = {
+      {CompendiumDocumentType::item, {{"weight", 20}}},
+      {CompendiumDocumentType::spell, {}},
+      {CompendiumDocumentType::handout, {}},
+      {CompendiumDocumentType::table, {}},
+      {CompendiumDocumentType::recipe,
+       {{"category", 100}, {"output.quantity", 6}, {"skill_requirement.min_value", 6}}},
+  };
+  for (const auto& c : cases) {
+    FormHost host(c.kind, Json::object());
+    for (TtrpgTextField* field : host.form->findChildren<TtrpgTextField*>()) {
+      const std::string key = field->objectName().toStdString();
+      if (key.empty()) continue;  // rows, tested with their forms
+      SCOPED_TRACE(key);
+      const auto special = c.limits.find(key);
+      const int limit = special != c.limits.end() ? special->second : field->textEdit() ? 2000 : 255;
+      paste(host.focus(field->objectName()), QString(limit + 5, u'7'));
+      EXPECT_EQ(field->text().size(), limit);
+    }
+  }
 }
 
 }  // namespace
