@@ -16,7 +16,6 @@
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/ttrpg/presentation/widgets/forms/ability_form_values.h"
 #include "platform/json/json_values.h"
-#include "platform/text/ecma_pattern.h"
 #include "platform/text/ecma_text.h"
 
 namespace tellwick::ttrpg {
@@ -24,8 +23,6 @@ namespace {
 
 const QStringList kRecipeCategories{QStringLiteral("Weapons"), QStringLiteral("Armor"),  QStringLiteral("Potions"),
                                     QStringLiteral("Consumables"), QStringLiteral("Tools"), QStringLiteral("Other")};
-
-Json recipeNewIngredient() { return {{"item_name", ""}, {"quantity", 1}, {"is_consumed", true}}; }
 
 QString recipeMemberText(const Json& map, const char* key, const QString& absent = {}) {
   if (!map.is_object()) return absent;
@@ -45,28 +42,6 @@ TtrpgTextField* recipeQuantityField(QWidget* parent, bool labelInside = false) {
 }
 
 }  // namespace
-
-std::vector<Json> recipeIngredientsFromText(const QString& text) {
-  // "^(\d+)\s*[xX]\s*(.+)$" as ECMAScript reads it: the translation gives
-  // "^", "$" and "." that meaning, and "\s" is spelled out as its white space.
-  static const std::optional<QRegularExpression> counted = exporting::compileUserPattern(
-      QStringLiteral("^([0-9]+)[%1]*[xX][%1]*(.+)$").arg(exporting::jsWhiteSpaceClass()));
-  std::vector<Json> ingredients;
-  for (const QString& raw : text.split(u'\n')) {
-    const QString line = exporting::serializer::jsTrim(raw);
-    if (line.isEmpty()) continue;
-    const QRegularExpressionMatch match = counted ? counted->match(line) : QRegularExpressionMatch();
-    Json ingredient = recipeNewIngredient();
-    if (match.hasMatch()) {
-      ingredient["item_name"] = exporting::serializer::jsTrim(match.captured(2)).toStdString();
-      ingredient["quantity"] = readIntText(match.captured(1)).value_or(1);
-    } else {
-      ingredient["item_name"] = line.toStdString();
-    }
-    ingredients.push_back(std::move(ingredient));
-  }
-  return ingredients;
-}
 
 RecipeForm::RecipeForm(const CompendiumFormInputs& inputs, QWidget* parent) : TtrpgEntryForm(inputs, parent) {
   loadStored();

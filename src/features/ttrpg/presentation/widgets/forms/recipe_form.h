@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/ttrpg/domain/table_recipe_values.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 
 class QAbstractButton;
@@ -18,10 +19,6 @@ class QCompleter;
 class QToolButton;
 
 namespace tellwick::ttrpg {
-
-// Ingredients of an older one-text list: "2x Iron", "3 X Wood" or a bare
-// name, all consumed.
-std::vector<Json> recipeIngredientsFromText(const QString& text);
 
 class RecipeForm : public TtrpgEntryForm {
   Q_OBJECT

@@ -10,61 +10,11 @@
 #include "platform/json/json_values.h"
 
 namespace tellwick::ttrpg {
-namespace {
-
-const QStringList kTableDice{QStringLiteral("d4"),  QStringLiteral("d6"),  QStringLiteral("d8"),  QStringLiteral("d10"),
-                             QStringLiteral("d12"), QStringLiteral("d20"), QStringLiteral("d100")};
-
-QString tableMemberText(const Json& row, const char* key) {
-  const auto found = row.find(key);
-  return found == row.end() ? QString() : jsonTextForm(*found);
-}
-
-}  // namespace
-
-int tableDieSize(const QString& die) {
-  static const int sizes[] = {4, 6, 8, 10, 12, 20, 100};
-  const qsizetype at = kTableDice.indexOf(die);
-  return at < 0 ? 6 : sizes[at];
-}
-
-std::vector<TableRow> tableRowsFromText(const QString& text) {
-  std::vector<TableRow> rows;
-  for (const QString& raw : text.split(u'\n')) {
-    const QString line = raw.trimmed();
-    if (line.isEmpty()) continue;
-    // A colon early in the line parts a range from its result; a later one
-    // belongs to the result ("Note: 12345678: x").
-    const qsizetype colon = line.indexOf(u':');
-    if (colon >= 1 && colon <= 7) rows.push_back({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    else rows.push_back({QString::number(rows.size() + 1), line});
-  }
-  return rows;
-}
-
-std::vector<TableRow> tableRowsFromFields(const Json* fields) {
-  std::vector<TableRow> rows;
-  const Json* entries = ttrpgStoredValue(fields, QStringLiteral("entries"));
-  if (entries && entries->is_array()) {
-    for (const Json& element : *entries) {
-      if (element.is_object()) rows.push_back({tableMemberText(element, "range"), tableMemberText(element, "result")});
-      else rows.emplace_back();
-    }
-    return rows;
-  }
-  const QString legacy = ttrpgStoredText(fields, QStringLiteral("entries_text"));
-  if (!legacy.isEmpty()) return tableRowsFromText(legacy);
-  const Json* die = ttrpgStoredValue(fields, QStringLiteral("dice_expression"));
-  const int size = tableDieSize(die ? jsonTextForm(*die) : QString());
-  for (int k = 1; k <= size; ++k) rows.push_back({QString::number(k), {}});
-  return rows;
-}
-
 TableForm::TableForm(const CompendiumFormInputs& inputs, QWidget* parent) : TtrpgEntryForm(inputs, parent) {
   rows_ = tableRowsFromFields(fields());
   addMultilineField(QStringLiteral("description"), QStringLiteral("Description"), QStringLiteral("What is this table for?"),
                     3, 4);
-  auto* dice = new TtrpgChoiceField(QStringLiteral("Dice Expression"), kTableDice, this, false);
+  auto* dice = new TtrpgChoiceField(QStringLiteral("Dice Expression"), tableDice(), this, false);
   dice->setObjectName(QStringLiteral("dice_expression"));
   column()->addWidget(dice);
   connect(dice, &TtrpgChoiceField::picked, this, &TableForm::dieChanged);

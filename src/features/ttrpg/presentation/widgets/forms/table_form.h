@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/ttrpg/domain/table_recipe_values.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 
 class QAbstractButton;
@@ -16,20 +17,6 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace tellwick::ttrpg {
-
-struct TableRow {
-  QString range;
-  QString result;
-  bool operator==(const TableRow&) const = default;
-};
-
-// The rows of a stored table: the "entries" list when there is one (empty
-// included), else the rows of an older "entries_text", else empty rows for
-// the die.
-std::vector<TableRow> tableRowsFromFields(const Json* fields);
-std::vector<TableRow> tableRowsFromText(const QString& text);
-// Rows a die gives; 6 for no die or an unknown one.
-int tableDieSize(const QString& die);
 
 class TableForm : public TtrpgEntryForm {
   Q_OBJECT
