@@ -13,7 +13,11 @@
 //      per-level list filled and three costs per level (about 900 inputs)
 //      until painted (goal: 300 ms), one keystroke in level 50's "Charges"
 //      until repainted (goal: 16 ms), and "99" typed into "Levels" of a
-//      three-level ability until painted (goal: 300 ms).
+//      three-level ability until painted (goal: 300 ms);
+//   5. the table and recipe forms, off screen: a d100 table opened until
+//      painted (goal: 50 ms) and one keystroke in its 40th result until
+//      repainted (goal: 8 ms); a recipe of 200 ingredients opened until
+//      painted (goal: 50 ms).
 // The run ends with the medians beside their goals.
 
 #include <benchmark/benchmark.h>
@@ -38,6 +42,8 @@
 #include "features/ttrpg/presentation/screens/compendium_hub_screen.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
 #include "features/ttrpg/presentation/widgets/forms/ability_form.h"
+#include "features/ttrpg/presentation/widgets/forms/recipe_form.h"
+#include "features/ttrpg/presentation/widgets/forms/table_form.h"
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
 #include "platform/sql/database.h"
 
@@ -219,10 +225,11 @@ void BM_HubDelivery(benchmark::State& state) {
   }
 }
 
-// An ability form in a scrolling window over its own map, redrawn after each
+// An entry form in a scrolling window over its own map, redrawn after each
 // change as the profile redraws it.
-struct AbilityBench {
-  explicit AbilityBench(Json stored) : fields(std::move(stored)) {
+template <typename Form>
+struct FormBench {
+  FormBench(CompendiumDocumentType kind, Json stored) : fields(std::move(stored)) {
     window.resize(1000, 800);
     window.setWidgetResizable(true);
     ttrpg::CompendiumFormInputs inputs;
@@ -231,15 +238,18 @@ struct AbilityBench {
       fields[key.toStdString()] = value;
       form->refresh();
     };
-    form = static_cast<ttrpg::AbilityForm*>(
-        ttrpg::buildCompendiumForm(CompendiumDocumentType::ability, false, inputs, nullptr));
+    form = static_cast<Form*>(ttrpg::buildCompendiumForm(kind, false, inputs, nullptr));
     window.setWidget(form);
     window.show();
     window.repaint();
   }
   Json fields;
   QScrollArea window;
-  ttrpg::AbilityForm* form = nullptr;
+  Form* form = nullptr;
+};
+
+struct AbilityBench : FormBench<ttrpg::AbilityForm> {
+  explicit AbilityBench(Json stored) : FormBench(CompendiumDocumentType::ability, std::move(stored)) {}
 };
 
 Json ninetyNineLevels() {
@@ -305,6 +315,55 @@ void BM_AbilityLevelsTo99(benchmark::State& state) {
   }
 }
 
+void BM_TableFormD100(benchmark::State& state) {
+  const Json stored{{"dice_expression", "d100"}, {"description", "What lurks in the deep."}};
+  for (auto _ : state) {
+    auto bench = std::make_unique<FormBench<ttrpg::TableForm>>(CompendiumDocumentType::table, stored);
+    state.PauseTiming();
+    const bool drawn = bench->form->rowEditors() == 100;
+    QCoreApplication::processEvents();
+    bench.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    if (!drawn) return state.SkipWithError("the table did not draw 100 rows");
+  }
+}
+
+void BM_TableResultKeystroke(benchmark::State& state) {
+  FormBench<ttrpg::TableForm> bench(CompendiumDocumentType::table, Json{{"dice_expression", "d100"}});
+  QLineEdit* result = bench.form->resultField(39)->lineEdit();
+  result->setFocus();
+  bool longer = false;
+  for (auto _ : state) {
+    longer = !longer;
+    if (longer) result->insert(QStringLiteral("w"));
+    else result->backspace();
+    bench.window.repaint();
+  }
+  if (bench.fields["entries"].size() != 100u) state.SkipWithError("the keystroke wrote no 100 rows");
+}
+
+void BM_RecipeFormOpen(benchmark::State& state) {
+  Json ingredients = Json::array();
+  for (int i = 0; i < 200; ++i) {
+    ingredients.push_back(Json{{"item_name", "Ingredient " + std::to_string(i)}, {"quantity", i + 1}, {"is_consumed", i % 2 == 0}});
+  }
+  const Json stored{{"description", "A long brew."}, {"ingredients", ingredients}, {"category", "Potions"}};
+  for (auto _ : state) {
+    auto bench = std::make_unique<FormBench<ttrpg::RecipeForm>>(CompendiumDocumentType::recipe, stored);
+    state.PauseTiming();
+    const bool drawn = bench->form->ingredientRows() == 200;
+    QCoreApplication::processEvents();
+    bench.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    if (!drawn) return state.SkipWithError("the recipe did not draw 200 ingredients");
+  }
+}
+
+BENCHMARK(BM_TableFormD100)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TableResultKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RecipeFormOpen)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AbilityFormOpen99)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AbilityChargesKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AbilityLevelsTo99)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
@@ -327,7 +386,10 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
                 {"hub: one chapter autosave until the new list is painted", "BM_HubDelivery", 100},
                 {"ability form: 99 levels, about 900 inputs, opened until painted", "BM_AbilityFormOpen99", 300},
                 {"ability form: one keystroke in level 50's Charges until repainted", "BM_AbilityChargesKeystroke", 16},
-                {"ability form: \"99\" typed into Levels of three levels until painted", "BM_AbilityLevelsTo99", 300}};
+                {"ability form: \"99\" typed into Levels of three levels until painted", "BM_AbilityLevelsTo99", 300},
+                {"table form: a d100 table opened until painted", "BM_TableFormD100", 50},
+                {"table form: one keystroke in row 40's result until repainted", "BM_TableResultKeystroke", 8},
+                {"recipe form: 200 ingredients opened until painted", "BM_RecipeFormOpen", 50}};
     for (const auto& row : rows) {
       const double ours = median(row.name) * 1e3;
       if (ours <= 0) continue;  // filtered out of this run

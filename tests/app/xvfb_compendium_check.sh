@@ -15,11 +15,16 @@
 #      read back with the new name; the ability profile with its three sections
 #      open (compendium-form-ability-<look>.png) and, scrolled down, its Level
 #      Values (compendium-form-ability-levels-<look>.png).
+#   entries: the random table, item, recipe and handout profiles
+#      (compendium-form-table-<look>.png, compendium-form-item-<look>.png,
+#      compendium-form-recipe-<look>.png, compendium-form-handout-<look>.png)
+#      over the seed's older stored shapes; the item's weight edited and saved
+#      and read back from the chapter's block linked to it.
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes.
 #
 # Usage: tests/app/xvfb_compendium_check.sh [build-dir] [screenshot-dir]
-#   XVFB_PARTS      the parts to run (default "hub empty")
+#   XVFB_PARTS      the parts to run (default "hub empty forms entries")
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
@@ -83,7 +88,7 @@ open_found() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-hub empty forms} "
+parts=" ${XVFB_PARTS:-hub empty forms entries} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -155,5 +160,37 @@ for mode in $looks; do
       fail "the chapter could not be read"
     grep -qx "roomName=The Flooded Nave of Bells" "$scratch/block.txt" ||
       { cat "$scratch/block.txt" >&2; fail "the linked room block does not hold the saved name"; }
+  fi
+  if wanted entries; then
+    echo "== the table, item, recipe and handout forms, and a saved weight in its linked block, $mode"
+    seeded "$mode"
+    launch "$data"
+    open_compendium "${CARD_X:-160}" "${CARD_Y:-220}"
+    open_found "Noises"
+    cp "$scratch/parked.png" "$OUT/compendium-form-table-$mode.png"
+    xdotool key Escape
+    park_pointer
+    open_found "Emerald"
+    cp "$scratch/parked.png" "$OUT/compendium-form-item-$mode.png"
+    click_until_changed "${WEIGHT_X:-930}" "${WEIGHT_Y:-692}" 0 || true
+    xdotool key End
+    xdotool type --delay 20 "5"
+    park_pointer
+    debug_shot "compendium-form-item-edited-$mode.png"
+    click_until_changed "${SAVE_X:-1220}" "${SAVE_Y:-116}" 300 || fail "Save changed nothing"
+    park_pointer
+    xdotool key Escape
+    park_pointer
+    open_found "Tonic"
+    cp "$scratch/parked.png" "$OUT/compendium-form-recipe-$mode.png"
+    xdotool key Escape
+    park_pointer
+    open_found "Torn"
+    cp "$scratch/parked.png" "$OUT/compendium-form-handout-$mode.png"
+    stop_app
+    TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" block seed-compendium-chapter seed-item >"$scratch/block.txt" ||
+      fail "the chapter could not be read"
+    grep -qx "fields.weight=0.15" "$scratch/block.txt" ||
+      { cat "$scratch/block.txt" >&2; fail "the linked item block does not hold the saved weight"; }
   fi
 done

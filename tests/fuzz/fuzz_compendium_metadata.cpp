@@ -1,7 +1,8 @@
 // A compendium entry's metadata column on arbitrary bytes: the column
 // decoder, the entry's reading, its full write over the decoded object and
-// the field bridge both ways. Nothing may crash, and the fields keep their
-// keys in order through the block texts and back.
+// the field bridge both ways, and the entry forms' readers of older stored
+// shapes. Nothing may crash, and the fields keep their keys in order through
+// the block texts and back.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,8 @@
 
 #include "features/ttrpg/data/services/compendium_field_bridge.h"
 #include "features/ttrpg/domain/compendium_document_metadata.h"
+#include "features/ttrpg/domain/encounter_quest_values.h"
+#include "features/ttrpg/domain/table_recipe_values.h"
 
 using namespace tellwick;
 using namespace tellwick::ttrpg;
@@ -42,6 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   requireSameKeys(fieldsValue, texts);
   const Json back = fieldsToCustomFields(texts);
   requireSameKeys(back, texts);
+
+  // What the forms read when an entry opens, over any stored values.
+  const std::vector<TableRow> rows = tableRowsFromFields(&fieldsValue);
+  if (const auto entries = fieldsValue.find("entries");
+      entries != fieldsValue.end() && entries->is_array() && rows.size() != entries->size()) {
+    std::abort();
+  }
+  for (const Json& ingredient : recipeIngredientsFromText(jsonString(fieldsValue, "ingredients_text"))) {
+    if (!ingredient["quantity"].is_number_integer()) std::abort();
+  }
+  for (const char* key : {"terrain_hazards", "treasure", "tags", "connects_to"}) {
+    const auto found = fieldsValue.find(key);
+    ttrpgCommaList(found == fieldsValue.end() ? nullptr : &*found);
+  }
+  questTasks(&fieldsValue);
+  questAffiliationChanges(questRewards(&fieldsValue));
 
   const auto metadata = CompendiumDocumentMetadata::tryParse(decoded);
   if (!metadata) return 0;

@@ -58,13 +58,14 @@
 //       document's plain text.
 //   tellwick_seed block DOCUMENT_ID NODE_ID
 //       prints "<key>=<text>" for each text at the top level of the
-//       document's block NODE_ID, in stored order.
+//       document's block NODE_ID, in stored order, then
+//       "fields.<key>=<text>" for each text of its "fields".
 //   tellwick_seed snapshots DOCUMENT_ID
 //       prints the name of each of the document's snapshots, one a line.
 //   tellwick_seed compendium
 //       a tabletop project of the game system qob with the module id
 //       "sunken-crypt": one compendium entry of every kind with filled
-//       fields, the chapter "The Crypt Below" holding blocks linked to the
+//       fields (the table, item and recipe in older stored shapes), the chapter "The Crypt Below" holding blocks linked to the
 //       item, quest and room entry entries, and a legacy faction document
 //       with its organization; and a second tabletop project of the system
 //       dnd5e without entries. Prints "project=<id>", "empty_project=<id>",
@@ -1305,14 +1306,37 @@ int compendiumCommand() {
     const char* name;
     editor::BlockFields fields;
   } entries[] = {
+      // Older shapes each form reads: a value map, a one-text table, one-text
+      // ingredients with a result item.
       {CompendiumDocumentType::item, "Emerald Pendant",
-       {{"name", "Emerald Pendant"}, {"rarity", "rare"}, {"weight", "0.1"}, {"value", "250"}}},
+       {{"name", "Emerald Pendant"},
+        {"description", "A green stone on a tarnished chain, cold even in the hand."},
+        {"item_type", "treasure"},
+        {"rarity", "rare"},
+        {"flavor_text", "It hums when the bell tolls."},
+        {"weight", "0.1"},
+        {"value", R"({"amount":250,"currency":"gp"})"},
+        {"attunement", "Requires attunement by a bellringer"},
+        {"properties", R"(["Magical","Fragile"])"},
+        {"tags", R"(["crypt","loot"])"},
+        {"notes", "Hobb wants it back."}}},
       {CompendiumDocumentType::quest, "The Drowned Bell", {{"name", "The Drowned Bell"}, {"objective", "Ring the bell"}}},
       {CompendiumDocumentType::encounter, "Goblin Ambush", {{"name", "Goblin Ambush"}, {"difficulty", "medium"}}},
       {CompendiumDocumentType::shop, "Marrow's Curios", {{"name", "Marrow's Curios"}, {"shopkeeper", "Old Marrow"}}},
       {CompendiumDocumentType::table, "Crypt Noises",
-       {{"dice_expression", "d6"}, {"entries", R"([{"range":"1","result":"Dripping"},{"range":"2","result":"A bell"}])"}}},
-      {CompendiumDocumentType::handout, "Torn Map", {{"content", "X marks the flooded vault."}}},
+       {{"description", "What the party hears while resting in the crypt."},
+        {"dice_expression", "d6"},
+        {"entries_text", "1-2: Dripping water\n3: A distant bell\n4: Scratching behind the walls\n5: A whisper\n6: Silence"},
+        {"tags", R"(["crypt","ambience"])"},
+        {"notes", "Roll once per hour of rest."}}},
+      {CompendiumDocumentType::handout, "Torn Map",
+       {{"content", "X marks the flooded vault."},
+        {"handout_type", "map"},
+        {"description", "X marks the flooded vault."},
+        {"file", "maps/sunken_crypt_torn.png"},
+        {"reveal_condition", "Found on the drowned sexton"},
+        {"tags", R"(["map"])"},
+        {"notes", "The lower half is missing."}}},
       {CompendiumDocumentType::ability, "Tide Step",
        {{"name", "Tide Step"},
         {"levels", "3"},
@@ -1333,7 +1357,17 @@ int compendiumCommand() {
         {"number_of_targets_by_level", "[1,2,3]"},
         {"level_values", R"([{"die1":"1d6"},{"die1":"1d8","counter":2},{"die1":"2d6","additionalEffect1":"Knock prone"}])"},
         {"notes", "Cannot be used on dry land."}}},
-      {CompendiumDocumentType::recipe, "Salt Tonic", {{"name", "Salt Tonic"}, {"output", "Tonic"}}},
+      {CompendiumDocumentType::recipe, "Salt Tonic",
+       {{"name", "Salt Tonic"},
+        {"description", "A bitter draught that lets the drinker breathe brine."},
+        {"category", "Potions"},
+        {"ingredients_text", "2x Sea salt\n3 X Kelp\nRainwater"},
+        {"result_item", "Salt Tonic"},
+        {"result_quantity", "2"},
+        {"difficulty", "Standard"},
+        {"skill_requirement", R"({"skill_name":"MEDICAL","min_value":2})"},
+        {"crafting_time", "1 hour"},
+        {"tags", R"(["potion"])"}}},
       {CompendiumDocumentType::spell, "Brine Bolt",
        {{"name", "Brine Bolt"}, {"level", "2"}, {"effect", "A bolt of brine strikes one target."}, {"levels", "2"}}},
       {CompendiumDocumentType::hazard, "Rising Water", {{"name", "Rising Water"}, {"severity", "high"}}},
@@ -1342,7 +1376,10 @@ int compendiumCommand() {
         {"traits", "General, Skill"}, {"action_cost", "[free-action]"}, {"prerequisites", "None"},
         {"trigger", "You go under water"}, {"frequency", "Once per long rest"}, {"special", "Not while frightened."},
         {"notes", "Given by the Sexton."}}},
-      {CompendiumDocumentType::statBlock, "Crypt Ghoul", {{"system", "qob"}, {"name", "Crypt Ghoul"}, {"hp", "22"}}},
+      {CompendiumDocumentType::statBlock, "Crypt Ghoul",
+       {{"system", "qob"}, {"name", "Crypt Ghoul"}, {"hp", "22"},
+        {"description", "A drowned thing that hunts by the sound of the bell."}, {"item_type", "weapon"},
+        {"damage", "1d8 cold"}, {"notes", "Flees from open flame."}}},
       {CompendiumDocumentType::affiliation, "Bellringers",
        {{"name", "Bellringers"}, {"affiliation_name", "The Bellringers"}, {"affiliation_type", "Standing"},
         {"change", "+2"}, {"reason", "Rang the drowned bell at midnight."}, {"notes", "Rises again if Hobb lives."}}},
@@ -1448,6 +1485,12 @@ int blockCommand(const QString& documentId, const QString& nodeId) {
     if (!node.is_object() || node.value("id", std::string()) != nodeId.toStdString()) continue;
     for (auto it = node.begin(); it != node.end(); ++it) {
       if (it.value().is_string()) out << QString::fromStdString(it.key()) << '=' << toQString(it.value().get<std::string>()) << '\n';
+    }
+    // A block's own field texts, as "fields.<key>=<text>".
+    if (const auto fields = node.find("fields"); fields != node.end() && fields->is_object()) {
+      for (auto it = fields->begin(); it != fields->end(); ++it) {
+        if (it.value().is_string()) out << "fields." << QString::fromStdString(it.key()) << '=' << toQString(it.value().get<std::string>()) << '\n';
+      }
     }
     sync::SyncService::resetForTesting();
     return 0;

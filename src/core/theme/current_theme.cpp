@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <optional>
 
 namespace tellwick {
 
@@ -24,12 +25,27 @@ bool sameAppliedPalette(const QPalette& a, const QPalette& b) {
 ThemeData currentAppTheme(const std::function<ThemeData()>& provider) {
   if (provider) return provider();
   const QPalette applied = QApplication::palette();
+  const QString family = QApplication::font().family();
+  // Matching builds every look's palette: a form of a few hundred inputs asks
+  // once per input, so the answer is kept while palette and font stay.
+  struct Answer {
+    qint64 paletteKey = -1;
+    QString family;
+    ThemeData theme;
+  };
+  thread_local std::optional<Answer> last;
+  if (last && last->paletteKey == applied.cacheKey() && last->family == family) return last->theme;
+  ThemeData found = AppTheme::sepiaTheme();
   for (AppThemeMode mode : kAppThemeModes) {
     if (mode == AppThemeMode::system) continue;
     ThemeData theme = AppTheme::getTheme(mode);
-    if (sameAppliedPalette(toPalette(theme), applied)) return theme.withFontFamily(QApplication::font().family());
+    if (sameAppliedPalette(toPalette(theme), applied)) {
+      found = theme.withFontFamily(family);
+      break;
+    }
   }
-  return AppTheme::sepiaTheme();
+  last = Answer{applied.cacheKey(), family, found};
+  return found;
 }
 
 }  // namespace tellwick

@@ -19,6 +19,8 @@
 #include "features/ttrpg/presentation/screens/compendium_profile_wrapper.h"
 #include "features/ttrpg/presentation/widgets/forms/ability_form.h"
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
+#include "features/ttrpg/presentation/widgets/forms/item_form.h"
+#include "features/ttrpg/presentation/widgets/forms/recipe_form.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/logger.h"
@@ -373,6 +375,40 @@ TEST_F(CompendiumScreensTest, ASavedRoomEntryUpdatesTheBlockLinkedToIt) {
   EXPECT_EQ(node["readAloud"], "Water laps.");
   EXPECT_EQ(node["monsters"], "Bats");
   EXPECT_EQ(node["linkedCompendiumId"], "room");
+}
+
+TEST_F(CompendiumScreensTest, ASavedItemPutsItsFieldsAsTextsIntoItsLinkedBlockAndAStatBlockOpensTheItemForm) {
+  insert("sword", "Sword", R"({"ymraEntityType":"item","customFields":{"value":{"amount":250,"currency":"gp"}}})");
+  insert("ogre", "Ogre", R"({"ymraEntityType":"stat_block","customFields":{}})");
+  auto chapter = DocumentsTableCompanion::insert("chapter", "P", "The Armory");
+  chapter.content = R"({"version":1,"nodes":[{"type":"item","id":"i1","linkedCompendiumId":"sword",)"
+                    R"("isCollapsed":false,"fields":{"value":"old"}}]})";
+  ASSERT_TRUE(DocumentOperations(db()).insertDocument(chapter).ok());
+  openProfile("sword");
+  auto* form = qobject_cast<ItemForm*>(profile->screen()->form());
+  ASSERT_NE(form, nullptr);
+  QTest::keyClicks(form->textField(QStringLiteral("weight"))->editor(), QStringLiteral("3.5"));
+  profile->screen()->save();
+  const Json fields =
+      Json::parse(rawRow("SELECT content FROM documents WHERE id = 'chapter'").at(0).asText())["nodes"][0]["fields"];
+  EXPECT_EQ(fields["weight"], "3.5");
+  EXPECT_EQ(fields["value"], R"({"amount":250,"currency":"gp"})");
+
+  delete profile;
+  profile = nullptr;
+  openProfile("ogre");
+  EXPECT_NE(qobject_cast<ItemForm*>(profile->screen()->form()), nullptr);
+}
+
+TEST_F(CompendiumScreensTest, ARecipeWithOlderIngredientsCanBeSavedAsSoonAsItOpens) {
+  insert("stew", "Stew", R"({"ymraEntityType":"recipe","customFields":{"ingredients_text":"2x Leek\nSalt"}})");
+  openProfile("stew");
+  ASSERT_NE(qobject_cast<RecipeForm*>(profile->screen()->form()), nullptr);
+  ASSERT_TRUE(waitUntil([this] { return profile->screen()->saveButton()->isEnabled(); }));
+  profile->screen()->save();
+  const Json fields = Json::parse(metadata("stew"))["customFields"];
+  EXPECT_EQ(fields["ingredients"].size(), 2u);
+  EXPECT_EQ(fields["ingredients_text"], "2x Leek\nSalt");
 }
 
 TEST(CompendiumFormTable, SpellsAndFeatsOfQobUseTheAbilityFormAndStatBlocksTheItemForm) {

@@ -167,7 +167,7 @@ TEST(TtrpgFormFields, StoreAsTypedHoldTypingOnlyAndRefreshSilently) {
 
 TEST(TtrpgFormFields, AnEntryWithoutFieldsShowsThemEmptyAndWritesNothing) {
   using K = CompendiumDocumentType;
-  for (K kind : {K::affiliation, K::feat, K::npcDialogue, K::roomEntry, K::dmNote}) {
+  for (K kind : {K::affiliation, K::feat, K::npcDialogue, K::roomEntry, K::dmNote, K::item, K::spell, K::handout}) {
     FormHost host(kind, Json::object());
     for (TtrpgTextField* field : host.form->findChildren<TtrpgTextField*>()) {
       SCOPED_TRACE(field->objectName().toStdString());

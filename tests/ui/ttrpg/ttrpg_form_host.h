@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,15 @@ inline void typeText(QWidget* target, const QString& text) {
 
 // A form over its own map, redrawn after every change as the profile does.
 struct FormHost {
-  FormHost(CompendiumDocumentType kind, Json stored) : fields(std::move(stored)) {
+  using Make = std::function<TtrpgEntryForm*(const CompendiumFormInputs&, QWidget*)>;
+  FormHost(CompendiumDocumentType kind, Json stored)
+      : FormHost(
+            [kind](const CompendiumFormInputs& inputs, QWidget* parent) {
+              return static_cast<TtrpgEntryForm*>(buildCompendiumForm(kind, false, inputs, parent));
+            },
+            std::move(stored)) {}
+  // A form not (yet) in the kind-to-form table.
+  FormHost(const Make& make, Json stored) : fields(std::move(stored)) {
     window.resize(640, 900);
     auto* column = new QVBoxLayout(&window);
     CompendiumFormInputs inputs;
@@ -45,7 +54,7 @@ struct FormHost {
       sent.emplace_back(key, value);
       form->refresh();
     };
-    form = static_cast<TtrpgEntryForm*>(buildCompendiumForm(kind, false, inputs, &window));
+    form = make(inputs, &window);
     column->addWidget(form);
     window.show();
     window.activateWindow();

@@ -4,8 +4,13 @@
 #include "features/ttrpg/presentation/widgets/forms/affiliation_form.h"
 #include "features/ttrpg/presentation/widgets/forms/dm_note_form.h"
 #include "features/ttrpg/presentation/widgets/forms/feat_form.h"
+#include "features/ttrpg/presentation/widgets/forms/handout_form.h"
+#include "features/ttrpg/presentation/widgets/forms/item_form.h"
 #include "features/ttrpg/presentation/widgets/forms/npc_dialogue_form.h"
+#include "features/ttrpg/presentation/widgets/forms/recipe_form.h"
 #include "features/ttrpg/presentation/widgets/forms/room_entry_form.h"
+#include "features/ttrpg/presentation/widgets/forms/spell_form.h"
+#include "features/ttrpg/presentation/widgets/forms/table_form.h"
 
 namespace tellwick::ttrpg {
 
@@ -30,7 +35,9 @@ std::map<CompendiumDocumentType, CompendiumFormBuilder>& compendiumFormBuilders(
   static std::map<CompendiumDocumentType, CompendiumFormBuilder> builders{
       {K::ability, formBuilder<AbilityForm>()}, {K::affiliation, formBuilder<AffiliationForm>()}, {K::feat, formBuilder<FeatForm>()},
       {K::npcDialogue, formBuilder<NpcDialogueForm>()}, {K::roomEntry, formBuilder<RoomEntryForm>()},
-      {K::dmNote, formBuilder<DmNoteForm>()},
+      {K::dmNote, formBuilder<DmNoteForm>()}, {K::table, formBuilder<TableForm>()}, {K::item, formBuilder<ItemForm>()},
+      {K::spell, formBuilder<SpellForm>()}, {K::handout, formBuilder<HandoutForm>()},
+      {K::recipe, formBuilder<RecipeForm>()},
   };
   return builders;
 }

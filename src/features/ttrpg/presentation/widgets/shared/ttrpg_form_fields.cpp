@@ -19,6 +19,7 @@
 #include "core/theme/current_theme.h"
 #include "core/widgets/form_controls.h"
 #include "features/ttrpg/domain/ttrpg_display_label.h"
+#include "features/ttrpg/presentation/widgets/shared/ttrpg_chip_input_field.h"
 #include "platform/json/json_values.h"
 
 namespace tellwick::ttrpg {
@@ -31,6 +32,10 @@ bool allowedCharacters(const QString& text, TtrpgCharacters characters) {
     const QChar c = text.at(i);
     if (c >= u'0' && c <= u'9') continue;
     if (characters == TtrpgCharacters::digits) return false;
+    if (characters == TtrpgCharacters::points) {
+      if (c == u'.') continue;
+      return false;
+    }
     if ((c == u'-' || c == u'+') && i == 0) continue;
     if (c == u'.' && characters == TtrpgCharacters::decimal && !point) {
       point = true;
@@ -187,12 +192,16 @@ TtrpgTextField::TtrpgTextField(Options options, QWidget* parent) : QWidget(paren
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  QLabel* label = label_ = styledLabel(options_.label, theme.textTheme.labelMedium, this, false, 0.8);
-  label->setTextFormat(Qt::PlainText);
-  column->addWidget(label);
+  QLabel* label = nullptr;
+  if (!options_.labelInside) {
+    label = label_ = styledLabel(options_.label, theme.textTheme.labelMedium, this, false, 0.8);
+    label->setTextFormat(Qt::PlainText);
+    column->addWidget(label);
+  }
+  const QString hint = options_.labelInside && options_.hint.isEmpty() ? options_.label : options_.hint;
   if (options_.multiline) {
     plain_ = new TtrpgPlainTextEdit(options_.limit, this);
-    plain_->setPlaceholderText(options_.hint);
+    plain_->setPlaceholderText(hint);
     plain_->setAccessibleName(options_.label);
     const int line = QFontMetrics(plain_->font()).lineSpacing();
     const int frame = 2 * (plain_->frameWidth() + static_cast<int>(plain_->document()->documentMargin()));
@@ -200,17 +209,17 @@ TtrpgTextField::TtrpgTextField(Options options, QWidget* parent) : QWidget(paren
     plain_->setMaximumHeight(line * options_.maxLines + frame);
     connect(plain_, &QPlainTextEdit::textChanged, this, &TtrpgTextField::userEdited);
     column->addWidget(plain_);
-    label->setBuddy(plain_);
+    if (label) label->setBuddy(plain_);
   } else {
     line_ = new QLineEdit(this);
-    line_->setPlaceholderText(options_.hint);
+    line_->setPlaceholderText(hint);
     line_->setAccessibleName(options_.label);
     validator_ = new TtrpgTypingValidator(options_.limit, options_.characters, line_);
     line_->setValidator(validator_);
     connect(line_, &QLineEdit::textChanged, this, [this](const QString& text) { validator_->setShownText(text); });
     connect(line_, &QLineEdit::textEdited, this, &TtrpgTextField::userEdited);
     column->addWidget(line_);
-    label->setBuddy(line_);
+    if (label) label->setBuddy(line_);
   }
   // Only a field with a rule has a message line: a form of many levels has
   // hundreds of fields.
@@ -221,6 +230,17 @@ TtrpgTextField::TtrpgTextField(Options options, QWidget* parent) : QWidget(paren
   error_->setObjectName(QStringLiteral("fieldMessage"));
   error_->hide();
   column->addWidget(error_);
+}
+
+TtrpgTextField::Options TtrpgTextField::line(const QString& label, const QString& hint, int limit,
+                                             TtrpgCharacters characters, bool labelInside) {
+  Options options;
+  options.labelInside = labelInside;
+  options.label = label;
+  options.hint = hint;
+  options.limit = limit;
+  options.characters = characters;
+  return options;
 }
 
 QWidget* TtrpgTextField::editor() const { return line_ ? static_cast<QWidget*>(line_) : plain_; }
@@ -246,7 +266,8 @@ std::optional<double> TtrpgTextField::decimalValue() const { return readDecimalT
 
 void TtrpgTextField::setLabel(const QString& label) {
   options_.label = label;
-  label_->setText(label);
+  if (label_) label_->setText(label);
+  else if (options_.hint.isEmpty()) line_ ? line_->setPlaceholderText(label) : plain_->setPlaceholderText(label);
   editor()->setAccessibleName(label);
 }
 
@@ -268,10 +289,11 @@ void ttrpgKeepWheelForPage(QComboBox* combo) {
 
 // ---- choice list ----
 
-TtrpgChoiceField::TtrpgChoiceField(const QString& label, const QStringList& choices, QWidget* parent)
+TtrpgChoiceField::TtrpgChoiceField(const QString& label, const QStringList& choices, QWidget* parent,
+                                   bool displayLabels)
     : QWidget(parent) {
   std::vector<DropDownField::Item> items;
-  for (const QString& choice : choices) items.push_back({ttrpgDisplayLabel(choice), choice});
+  for (const QString& choice : choices) items.push_back({displayLabels ? ttrpgDisplayLabel(choice) : choice, choice});
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   field_ = new DropDownField(label, {}, items, this);
@@ -327,6 +349,12 @@ void TtrpgCollapsibleSection::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (decided_) return;
   setOpen(openAtFirstShow_ ? openAtFirstShow_() : false);
+}
+
+QLabel* ttrpgHeading(const QString& text, QWidget* parent) {
+  QLabel* label = styledLabel(text, currentAppTheme().textTheme.titleSmall, parent, true);
+  label->setTextFormat(Qt::PlainText);
+  return label;
 }
 
 QLabel* ttrpgCaption(const QString& text, QWidget* parent) {
@@ -416,8 +444,8 @@ TtrpgTextField* TtrpgEntryForm::addField(const QString& key, TtrpgTextField::Opt
 }
 
 TtrpgChoiceField* TtrpgEntryForm::addChoiceField(const QString& key, const QString& label, const QStringList& choices,
-                                                 QBoxLayout* into) {
-  auto* field = new TtrpgChoiceField(label, choices, this);
+                                                 QBoxLayout* into, bool displayLabels) {
+  auto* field = new TtrpgChoiceField(label, choices, this, displayLabels);
   field->setObjectName(key);
   (into ? into : column_)->addWidget(field);
   connect(field, &TtrpgChoiceField::picked, this,
@@ -432,8 +460,31 @@ SwitchRow* TtrpgEntryForm::addSwitchRow(const QString& key, const QString& title
   row->setObjectName(key);
   (into ? into : column_)->addWidget(row);
   connect(row, &SwitchRow::toggled, this, [this, key](bool on) { change(key, Json(on)); });
-  onRefresh([this, row, key, fallback] { row->setChecked(ttrpgStoredBool(inputs_.customFields, key, fallback)); });
+  onRefresh([this, row, key, fallback] {
+    const Json* value = stored(key);
+    row->setChecked(!value ? fallback : value->is_boolean() && value->get<bool>());
+  });
   return row;
+}
+
+TtrpgChipInputField* TtrpgEntryForm::addChipField(const QString& key, const QString& label, const QString& caption,
+                                                  QBoxLayout* into) {
+  auto* chips = new TtrpgChipInputField(
+      label, ttrpgStoredTexts(inputs_.customFields, key),
+      [this, key](const QStringList& values) {
+        Json list = Json::array();
+        for (const QString& value : values) list.push_back(value.toStdString());
+        change(key, list);
+      },
+      caption, 50, this);
+  chips->setObjectName(key);
+  (into ? into : column_)->addWidget(chips);
+  onRefresh([this, chips, key] { chips->setValues(ttrpgStoredTexts(inputs_.customFields, key)); });
+  return chips;
+}
+
+TtrpgChipInputField* TtrpgEntryForm::chipField(const QString& key) const {
+  return findChild<TtrpgChipInputField*>(key);
 }
 
 }  // namespace tellwick::ttrpg

@@ -49,7 +49,9 @@ std::vector<Json> ttrpgStoredRows(const Json* fields, const QString& key);
 // surrogate pair.
 QString ttrpgCutToRoom(const QString& text, int room);
 
-enum class TtrpgCharacters { any, digits, signedInteger, decimal };
+// `points` takes digits and any number of points, so a mistyped second
+// point shows as typed (and reads as no number).
+enum class TtrpgCharacters { any, digits, signedInteger, decimal, points };
 
 // Holds typing to `limit` code units and to the allowed characters. A text
 // the field already shows (a longer stored value) is accepted as it is and
@@ -99,8 +101,14 @@ class TtrpgTextField : public QWidget {
     TtrpgCharacters characters = TtrpgCharacters::any;
     // Shown under the field once the writer has edited it and it is blank.
     QString requiredMessage;
+    // The label as the field's own hint (and accessible name), with no line
+    // above it: for rows repeated hundreds of times.
+    bool labelInside = false;
   };
   TtrpgTextField(Options options, QWidget* parent = nullptr);
+  // A one-line field's options.
+  static Options line(const QString& label, const QString& hint = {}, int limit = kTtrpgLineLimit,
+                      TtrpgCharacters characters = TtrpgCharacters::any, bool labelInside = false);
 
   QString text() const;
   // Silent; a field already showing the text keeps its caret.
@@ -133,8 +141,10 @@ class TtrpgChoiceField : public QWidget {
   Q_OBJECT
 
  public:
-  // Labels come from ttrpgDisplayLabel of each choice.
-  TtrpgChoiceField(const QString& label, const QStringList& choices, QWidget* parent = nullptr);
+  // Labels come from ttrpgDisplayLabel of each choice, or are the choices
+  // themselves with `displayLabels` off.
+  TtrpgChoiceField(const QString& label, const QStringList& choices, QWidget* parent = nullptr,
+                   bool displayLabels = true);
 
   void showStored(const Json* value);  // silent
   QString currentChoice() const;       // empty when none
@@ -175,6 +185,8 @@ class TtrpgCollapsibleSection : public QWidget {
 // focus; otherwise the page scrolls and no stored choice changes.
 void ttrpgKeepWheelForPage(QComboBox* combo);
 
+// A form's bold section title.
+QLabel* ttrpgHeading(const QString& text, QWidget* parent = nullptr);
 // A small explanatory line, as plain text.
 QLabel* ttrpgCaption(const QString& text, QWidget* parent = nullptr);
 // A section heading with an add button at its end.
@@ -183,6 +195,8 @@ QWidget* ttrpgSectionHeading(const QString& title, const QString& addLabel, std:
 
 // The base of the entry forms: fields made through it are keyed, redrawn
 // from the map by refresh() and report their changes by key.
+class TtrpgChipInputField;
+
 class TtrpgEntryForm : public QWidget {
   Q_OBJECT
 
@@ -193,6 +207,7 @@ class TtrpgEntryForm : public QWidget {
   void refresh();
   TtrpgTextField* textField(const QString& key) const;
   TtrpgChoiceField* choiceField(const QString& key) const;
+  TtrpgChipInputField* chipField(const QString& key) const;
 
  protected:
   const Json* stored(const QString& key) const;
@@ -209,7 +224,13 @@ class TtrpgEntryForm : public QWidget {
   TtrpgTextField* addField(const QString& key, TtrpgTextField::Options options, QBoxLayout* into = nullptr,
                            std::function<Json(const QString&)> toValue = {});
   TtrpgChoiceField* addChoiceField(const QString& key, const QString& label, const QStringList& choices,
-                                   QBoxLayout* into = nullptr);
+                                   QBoxLayout* into = nullptr, bool displayLabels = true);
+  // Chips of the stored list's text forms; anything but a list shows none
+  // and stays stored until the chips change.
+  TtrpgChipInputField* addChipField(const QString& key, const QString& label, const QString& caption = {},
+                                    QBoxLayout* into = nullptr);
+  // On for the boolean true, off for false or any other value; `fallback`
+  // only while the key is absent.
   SwitchRow* addSwitchRow(const QString& key, const QString& title, const QString& subtitle, bool fallback,
                           QBoxLayout* into = nullptr);
   // Redraws a form's own contents (chips, rows, sections) on every refresh.
