@@ -1,13 +1,13 @@
 #include <gmock/gmock.h>
 
 #include <QDir>
-#include <QProcess>
 
 #include "core/database/migrations/migration_handler.h"
 #include "core/database/table_test_support.h"
 #include "features/ai/data/services/ai_session_service.h"
 #include "platform/log/debug_log.h"
 #include "platform/paths/app_paths.h"
+#include "support/outside_programs.h"
 
 namespace tellwick::ai {
 namespace {
@@ -117,21 +117,16 @@ TEST_F(AiSessionServiceTest, AFailedWriteIsLoggedAndTheRecordStaysInMemory) {
 TEST_F(AiSessionServiceTest, TheRowsKeysComeInOrderForOutsideTools) {
   AiSessionService sessions(db());
   sessions.saveSession(record("1"));
-  const auto run = [](const QString& program, const QStringList& arguments, const QByteArray& input) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000)) return QByteArray("(" + program.toUtf8() + " did not start)");
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    return process.readAllStandardOutput().trimmed();
-  };
   // The key goes in on standard input, never on a command line.
-  const QByteArray stored = run(QStringLiteral("sqlcipher"), {path("tables.db")},
-                                "PRAGMA key = '" + QByteArray::fromStdString(key()) +
-                                    "';\nSELECT records_json FROM ai_sessions WHERE project_id = 'p';\n");
-  const QByteArray records = stored.split('\n').last();
-  EXPECT_EQ(run(QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral(".[0] | keys_unsorted")}, records),
+  auto stored = testing::runOutsideProgram(QStringLiteral("sqlcipher"), {path("tables.db")}, QStringLiteral("sqlcipher"),
+                                           30000,
+                                           "PRAGMA key = '" + QByteArray::fromStdString(key()) +
+                                               "';\nSELECT records_json FROM ai_sessions WHERE project_id = 'p';\n");
+  ASSERT_TRUE(stored);
+  auto keys = testing::runOutsideProgram(QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral(".[0] | keys_unsorted")},
+                                         QStringLiteral("jq"), 30000, stored->output.trimmed().split('\n').last());
+  ASSERT_TRUE(keys);
+  EXPECT_EQ(keys->output.trimmed(),
             R"j(["planId","projectId","timestamp","documentSnapshots","createdBookmarkIds","createdCommentIds",)j"
             R"j("entitySnapshots","actionSummaries","createdEntityIds","status"])j");
 }

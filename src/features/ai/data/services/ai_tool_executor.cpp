@@ -9,10 +9,8 @@ void AiToolExecutor::startSession(const std::string& planId) {
 
 AiSessionChanges AiToolExecutor::endSession() {
   session_.activePlanId.reset();
-  // Moved out whole, so the record owns its own copies and the session starts empty.
-  AiSessionChanges changes{std::move(session_.documentSnapshots), std::move(session_.createdBookmarkIds),
-                           std::move(session_.createdCommentIds), std::move(session_.entitySnapshots),
-                           std::move(session_.createdEntityIds),  std::move(session_.actionSummaries)};
+  // Moved out whole, so the caller owns its own copies and the session starts empty.
+  AiSessionChanges changes = std::move(static_cast<AiSessionChanges&>(session_));
   session_.clear();
   return changes;
 }

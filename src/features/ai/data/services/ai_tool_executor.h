@@ -4,23 +4,11 @@
 // what the plan changed, so that the finished plan can become one undoable
 // record.
 
-#include <map>
 #include <string>
-#include <vector>
 
 #include "features/ai/domain/models/ai_tool_session_context.h"
 
 namespace tellwick::ai {
-
-// What one plan changed, copied out of the session when it ends.
-struct AiSessionChanges {
-  std::map<std::string, std::string> documentSnapshots{};
-  std::vector<std::string> createdBookmarkIds{};
-  std::vector<std::string> createdCommentIds{};
-  std::map<std::string, std::string> entitySnapshots{};
-  std::map<std::string, std::vector<std::string>> createdEntityIds{};
-  std::vector<std::string> actionSummaries{};
-};
 
 class AiToolExecutor {
  public:

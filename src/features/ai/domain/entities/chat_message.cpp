@@ -1,5 +1,7 @@
 #include "features/ai/domain/entities/chat_message.h"
 
+#include "features/ai/domain/models/enum_names.h"
+
 namespace tellwick::ai {
 
 namespace {
@@ -21,10 +23,7 @@ Result<const std::string*, std::string> messageText(const Json& json, const char
 std::string_view chatRoleName(ChatRole role) { return kRoleNames[static_cast<int>(role)]; }
 
 ChatRole chatRoleFromName(std::string_view name) {
-  for (int i = 0; i < 4; ++i) {
-    if (kRoleNames[i] == name) return static_cast<ChatRole>(i);
-  }
-  return ChatRole::system;
+  return enumFromName<ChatRole>(kRoleNames, name).value_or(ChatRole::system);
 }
 
 Json ChatMessage::toJson() const {

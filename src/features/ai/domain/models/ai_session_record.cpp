@@ -1,5 +1,7 @@
 #include "features/ai/domain/models/ai_session_record.h"
 
+#include "features/ai/domain/models/enum_names.h"
+
 namespace tellwick::ai {
 
 namespace {
@@ -61,10 +63,7 @@ Result<std::string, Problem> requiredText(const Json& json, const char* key) {
 std::string_view aiSessionStatusName(AiSessionStatus status) { return kSessionStatusNames[static_cast<int>(status)]; }
 
 std::optional<AiSessionStatus> aiSessionStatusFromName(std::string_view name) {
-  for (int i = 0; i < 3; ++i) {
-    if (kSessionStatusNames[i] == name) return static_cast<AiSessionStatus>(i);
-  }
-  return std::nullopt;
+  return enumFromName<AiSessionStatus>(kSessionStatusNames, name);
 }
 
 Json AiSessionRecord::toJson() const {

@@ -1,5 +1,7 @@
 #include "features/ai/domain/models/ai_tool_call.h"
 
+#include "features/ai/domain/models/enum_names.h"
+
 namespace tellwick::ai {
 
 namespace {
@@ -19,10 +21,7 @@ Result<std::optional<std::string>, std::string> optionalText(const Json& json, c
 std::string_view aiToolCallStatusName(AiToolCallStatus status) { return kCallStatusNames[static_cast<int>(status)]; }
 
 std::optional<AiToolCallStatus> aiToolCallStatusFromName(std::string_view name) {
-  for (int i = 0; i < 6; ++i) {
-    if (kCallStatusNames[i] == name) return static_cast<AiToolCallStatus>(i);
-  }
-  return std::nullopt;
+  return enumFromName<AiToolCallStatus>(kCallStatusNames, name);
 }
 
 AiToolCall AiToolCall::copyWith(std::optional<AiToolCallStatus> newStatus, std::optional<std::string> newError) const {

@@ -19,8 +19,9 @@ enum class AiCreatedEntityKind { relationship, timelineEvent, plotline, plotPoin
 // "idea_board", "idea_pin", "tag": the keys of `createdEntityIds`.
 std::string_view aiCreatedEntityKindName(AiCreatedEntityKind kind);
 
-struct AiToolSessionContext {
-  std::optional<std::string> activePlanId{};
+// What one plan changed; the session context records into it, and ending
+// the session hands it over.
+struct AiSessionChanges {
   // Document id to the stored content before the plan's first change of it.
   std::map<std::string, std::string> documentSnapshots{};
   std::vector<std::string> createdBookmarkIds{};
@@ -30,6 +31,10 @@ struct AiToolSessionContext {
   // Kind name to the ids of the records of that kind the plan created.
   std::map<std::string, std::vector<std::string>> createdEntityIds{};
   std::vector<std::string> actionSummaries{};
+};
+
+struct AiToolSessionContext : AiSessionChanges {
+  std::optional<std::string> activePlanId{};
 
   // No plan, nothing recorded.
   void clear() { *this = AiToolSessionContext(); }

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "features/ai/domain/models/enum_names.h"
 #include "platform/log/debug_log.h"
 
 // Outside any namespace, as the resource system's initialiser requires.
@@ -65,10 +66,7 @@ std::vector<AiToolDefinition> loadCatalogue() {
 std::string_view aiToolRiskName(AiToolRisk risk) { return kRiskNames[static_cast<int>(risk)]; }
 
 std::optional<AiToolRisk> aiToolRiskFromName(std::string_view name) {
-  for (int i = 0; i < 3; ++i) {
-    if (kRiskNames[i] == name) return static_cast<AiToolRisk>(i);
-  }
-  return std::nullopt;
+  return enumFromName<AiToolRisk>(kRiskNames, name);
 }
 
 Result<std::vector<AiToolDefinition>, std::string> parseAiToolCatalogue(std::string_view text) {
