@@ -81,6 +81,8 @@
 #include "features/bookmarks/bloc/bookmarks_bloc.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/collaboration/bloc/share_bloc.h"
+#include "features/collaboration/bloc/track_changes_bloc.h"
+#include "features/collaboration/data/repositories/track_changes_repository_impl.h"
 #include "features/collaboration/data/share_repository.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "features/tags/data/tag_repository.h"
@@ -436,7 +438,7 @@ void registerRepositories() {
   // YjsSyncService
   // CrdtDocumentAdapter
   // NotificationRepository
-  // TrackChangesRepository
+  registerOverDatabaseAs<collaboration::TrackChangesRepository, collaboration::TrackChangesRepositoryImpl>();
   // LanguageToolService
   // ProWritingAidService
   getIt.registerLazySingleton<series::SeriesRepository>([] {
@@ -585,7 +587,9 @@ void registerBlocs() {
       [] { return std::make_shared<collaboration::ShareBloc>(getIt.get<collaboration::ShareRepository>()); });
   // CoEditingCubit
   // PresenceCubit
-  // TrackChangesBloc
+  getIt.registerFactory<collaboration::TrackChangesBloc>([] {
+    return std::make_shared<collaboration::TrackChangesBloc>(getIt.get<collaboration::TrackChangesRepository>());
+  });
   getIt.registerFactory<series::SeriesBloc>(
       [] { return std::make_shared<series::SeriesBloc>(getIt.get<series::SeriesRepository>()); });
   getIt.registerFactory<series::ContinuityBloc>(
