@@ -6,7 +6,9 @@
 #include "core/widgets/icon_button.h"
 #include "features/collaboration/bloc/track_changes_bloc.h"
 #include "features/collaboration/domain/repositories/track_changes_repository.h"
+#include "features/collaboration/presentation/widgets/track_change_action_buttons.h"
 #include "features/collaboration/presentation/widgets/track_changes_toolbar.h"
+#include <QLabel>
 
 namespace tellwick::collaboration {
 namespace {
@@ -107,6 +109,22 @@ TEST(RevisionPassColorTest, PassesGoRoundTheFiveColours) {
   } cases[] = {{1, 0xFFE53935}, {2, 0xFF1E88E5}, {3, 0xFF43A047}, {4, 0xFFFB8C00}, {5, 0xFF8E24AA},
                {6, 0xFFE53935}, {7, 0xFF1E88E5}, {0, 0xFF8E24AA}, {-1, 0xFFFB8C00}};
   for (const auto& c : cases) EXPECT_EQ(revisionPassColor(c.pass).rgba(), c.colour) << c.pass;
+}
+
+TEST(TrackChangeActionButtonsTest, TheChipNamesTheAuthorInThePassColourAndRunsEachDecision) {
+  TrackedChangeEntity change = pendingChange("c1");
+  change.revisionPass = 3;
+  std::vector<std::string> decisions;
+  TrackChangeActionButtons chip(change, [&] { decisions.push_back("accept"); }, [&] { decisions.push_back("reject"); });
+  chip.show();
+  EXPECT_EQ(chip.authorLabel()->text(), "Ada");
+  if (const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    EXPECT_TRUE(chip.grab().save(dir + QStringLiteral("/track-change-chip.png")));
+  }
+  EXPECT_THAT(chip.authorLabel()->styleSheet().toStdString(), ::testing::HasSubstr("#43a047"));
+  QTest::mouseClick(chip.acceptButton(), Qt::LeftButton);
+  QTest::mouseClick(chip.rejectButton(), Qt::LeftButton);
+  EXPECT_THAT(decisions, ::testing::ElementsAre("accept", "reject"));
 }
 
 }  // namespace
