@@ -51,7 +51,7 @@ const QStringList kRegistrationOrder = {
     "LocationRepository", "OrganizationRepository", "IdeaBoardRepository", "AssetRepository", "ManuscriptWriters",
     "ExportRunServices", "PreviewPdfPipeline", "LayoutRepository",
     "CompendiumLinkService", "AiConfigRepository", "ChatHistoryRepository", "AiContextService", "AiToolRegistry",
-    "AiEditCoordinator", "AiAnchorResolver", "RelationshipRepository", "PlotlineRepository", "PlotPointRepository",
+    "AiEditCoordinator", "AiOrigins", "AiAnchorResolver", "RelationshipRepository", "PlotlineRepository", "PlotPointRepository",
     "SearchIndex", "DocumentSearchRepository", "AiToolExecutor", "AiSessionService", "AiBudgetCubit", "ScratchpadRepository",
     "SnapshotRepository", "AutoSnapshotService", "TemplateRepository", "ResearchFileStorage", "ResearchRepository",
     "WebClipperService", "TimelineRepository", "CalendarRepository", "BookmarkRepository",
