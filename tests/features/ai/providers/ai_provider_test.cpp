@@ -6,7 +6,10 @@
 #include "features/ai/domain/providers/ai_origins.h"
 #include "features/ai/domain/providers/ai_provider.h"
 #include "features/ai/domain/providers/ai_retry_helper.h"
+#include "features/ai/domain/providers/anthropic_format.h"
+#include "features/ai/domain/providers/gemini_message_formatter.h"
 #include "features/ai/domain/providers/openai_format.h"
+#include "features/ai/domain/tools/ai_tool_registry.h"
 #include "platform/json/json.h"
 #include "support/test_support.h"
 
@@ -309,6 +312,35 @@ TEST(OpenAiFormatTest, TheToolReplyAndTheModelListMustHaveTheirShape) {
   ASSERT_TRUE(models.ok());
   EXPECT_EQ(*models, (QStringList{"gpt-3.5-turbo", "gpt-4o"}));
   EXPECT_FALSE(openai::parseModelList(R"({"object":"list"})").ok());
+}
+
+// The catalogue reaches each service whole, in its order, with every schema
+// as written (Gemini's in its own dialect, the same properties and required names).
+TEST(AiToolCatalogueFormatTest, EveryServiceGetsTheWholeCatalogueInOrder) {
+  const std::vector<AiToolDefinition> tools = AiToolRegistry().allTools();
+  const Json openAi = openai::toolChatBody(QStringLiteral("m"), {}, QString(), tools)["tools"];
+  const Json claude = anthropic::toolChatBody(QStringLiteral("m"), {}, QString(), tools)["tools"];
+  ASSERT_EQ(openAi.size(), tools.size());
+  ASSERT_EQ(claude.size(), tools.size());
+  auto propertyNames = [](const Json& schema) {
+    const Json properties = schema.value("properties", Json::object());
+    std::vector<std::string> names;
+    for (const auto& [name, value] : properties.items()) names.push_back(name);
+    return names;
+  };
+  for (std::size_t i = 0; i < tools.size(); ++i) {
+    const AiToolDefinition& tool = tools[i];
+    SCOPED_TRACE(tool.name);
+    EXPECT_EQ(openAi[i]["function"]["name"], tool.name);
+    EXPECT_EQ(openAi[i]["function"]["description"], tool.description);
+    EXPECT_EQ(dumpJson(openAi[i]["function"]["parameters"]), dumpJson(tool.parameters));
+    EXPECT_EQ(claude[i]["name"], tool.name);
+    EXPECT_EQ(dumpJson(claude[i]["input_schema"]), dumpJson(tool.parameters));
+    const Json gemini = GeminiMessageFormatter::sanitizeSchema(tool.parameters);
+    EXPECT_EQ(gemini["type"], "OBJECT");
+    EXPECT_EQ(propertyNames(gemini), propertyNames(tool.parameters));
+    EXPECT_EQ(gemini.value("required", Json::array()), tool.parameters.value("required", Json::array()));
+  }
 }
 
 }  // namespace
