@@ -32,8 +32,12 @@
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/ai/data/repositories/chat_history_repository.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/ai/domain/providers/ai_origins.h"
+#include "features/ai/data/services/ai_session_service.h"
+#include "features/ai/data/services/ai_tool_executor.h"
+#include "features/ai/domain/tools/ai_tool_registry.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/binder_editor_memory.h"
 #include "features/binder/bloc/custom_fields_cubit.h"
@@ -82,6 +86,8 @@
 #include "features/collaboration/bloc/share_bloc.h"
 #include "features/collaboration/data/services/crdt_document_adapter.h"
 #include "features/collaboration/data/services/yjs_sync_service.h"
+#include "features/collaboration/bloc/track_changes_bloc.h"
+#include "features/collaboration/data/repositories/track_changes_repository_impl.h"
 #include "features/collaboration/data/share_repository.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "features/tags/data/tag_repository.h"
@@ -374,9 +380,12 @@ void registerRepositories() {
     return keepingAlive(std::make_tuple(db, characters, locations, organizations, timeline), std::move(made));
   });
   // AiConfigRepository
-  // ChatHistoryRepository
+  getIt.registerLazySingleton<ai::ChatHistoryRepository>([] {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<ai::ChatHistoryRepository>(*db));
+  });
   // AiContextService
-  // AiToolRegistry
+  getIt.registerLazySingleton<ai::AiToolRegistry>([] { return std::make_shared<ai::AiToolRegistry>(); });
   getIt.registerLazySingleton<ai::AiEditCoordinator>([] { return std::make_shared<ai::AiEditCoordinator>(); });
   // Where the keyed AI providers send their requests.
   getIt.registerLazySingleton<ai::AiOrigins>([] { return std::make_shared<ai::AiOrigins>(ai::AiOrigins::forThisRun()); });
@@ -398,8 +407,8 @@ void registerRepositories() {
         return keepingAlive(db, std::make_unique<find_replace::DocumentSearchRepositoryImpl>(
                                     *db, nullptr, getIt.get<database::SearchIndex>()));
       });
-  // AiToolExecutor
-  // AiSessionService
+  getIt.registerLazySingleton<ai::AiToolExecutor>([] { return std::make_shared<ai::AiToolExecutor>(); });
+  registerOverDatabase<ai::AiSessionService>();
   // AiBudgetCubit
   getIt.registerLazySingleton<scratchpad::ScratchpadRepository>([] {
     auto db = getIt.get<AppDatabase>();
@@ -448,7 +457,7 @@ void registerRepositories() {
   getIt.registerLazySingleton<collaboration::CrdtDocumentAdapter>(
       [] { return std::make_shared<collaboration::CrdtDocumentAdapter>(getIt.get<collaboration::YjsSyncService>()); });
   // NotificationRepository
-  // TrackChangesRepository
+  registerOverDatabaseAs<collaboration::TrackChangesRepository, collaboration::TrackChangesRepositoryImpl>();
   // LanguageToolService
   // ProWritingAidService
   getIt.registerLazySingleton<series::SeriesRepository>([] {
@@ -484,11 +493,10 @@ void registerRepositories() {
 }
 
 // Step 5: the first lookup of AppDatabase, so its open-time steps run here.
-// Chat row ids come from the chat history store's own sequence once that
-// store exists; until then the moves keep one of their own.
+// Moved chat rows take their ids from the chat history store's sequence.
 void runSharedPrefsMigrations() {
-  SyncSafeRowIds rowIds;
-  runLegacyPreferenceMoves(*getIt.get<AppDatabase>(), *getIt.get<PreferenceStore>(), rowIds,
+  auto chats = getIt.get<ai::ChatHistoryRepository>();
+  runLegacyPreferenceMoves(*getIt.get<AppDatabase>(), *getIt.get<PreferenceStore>(), chats->rowIds(),
                            *getIt.get<binder::SnapshotRepository>(), *getIt.get<scratchpad::ScratchpadRepository>());
 }
 
@@ -602,7 +610,9 @@ void registerBlocs() {
                                                            getIt.get<collaboration::CrdtDocumentAdapter>());
   });
   getIt.registerFactory<collaboration::PresenceCubit>([] { return std::make_shared<collaboration::PresenceCubit>(); });
-  // TrackChangesBloc
+  getIt.registerFactory<collaboration::TrackChangesBloc>([] {
+    return std::make_shared<collaboration::TrackChangesBloc>(getIt.get<collaboration::TrackChangesRepository>());
+  });
   getIt.registerFactory<series::SeriesBloc>(
       [] { return std::make_shared<series::SeriesBloc>(getIt.get<series::SeriesRepository>()); });
   getIt.registerFactory<series::ContinuityBloc>(

@@ -1,10 +1,10 @@
 #include "app/legacy_preference_moves.h"
 
-#include <QRandomGenerator>
 #include <vector>
 
 #include "core/database/app_database.h"
 #include "core/database/tables/chat_messages_table.h"
+#include "features/ai/domain/entities/chat_message.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
 #include "platform/json/json.h"
@@ -49,56 +49,6 @@ Result<bool, MoveFailure> exists(AppDatabase& db, const char* sql, const std::st
   return row->has_value();
 }
 
-struct LegacyChatMessage {
-  std::string role;
-  std::string content;
-  DateTime timestamp;
-};
-
-bool isOneOf(const std::string& text, std::initializer_list<std::string_view> names) {
-  for (std::string_view name : names) {
-    if (text == name) return true;
-  }
-  return false;
-}
-
-// The tool calls are not moved, but a malformed one makes the message unreadable.
-std::optional<std::string> toolCallProblem(const Json& message) {
-  const Json* calls = jsonFind(message, "toolCalls");
-  if (calls == nullptr || calls->is_null()) return std::nullopt;
-  if (!calls->is_array()) return "\"toolCalls\" is not a list";
-  for (const Json& call : *calls) {
-    if (!call.is_object()) return "a tool call is not an object";
-    std::string problem;
-    if (!legacyRequiredText(call, "id", problem) || !legacyRequiredText(call, "name", problem)) return problem;
-    const Json* risk = jsonFind(call, "risk");
-    if (risk && !(risk->is_string() && isOneOf(risk->get<std::string>(), {"safe", "moderate", "destructive"}))) {
-      return "a tool call has an unknown risk";
-    }
-    const Json* status = jsonFind(call, "status");
-    if (status && !(status->is_string() && isOneOf(status->get<std::string>(), {"pending", "approved", "rejected",
-                                                                                "executing", "succeeded", "failed"}))) {
-      return "a tool call has an unknown status";
-    }
-  }
-  return std::nullopt;
-}
-
-Result<LegacyChatMessage, MoveFailure> chatMessageFromJson(const Json& element) {
-  if (!element.is_object()) return fail(MoveFailure{"a chat message is not an object"});
-  std::string problem;
-  const std::string* role = legacyRequiredText(element, "role", problem);
-  const std::string* content = role ? legacyRequiredText(element, "content", problem) : nullptr;
-  const std::string* timestamp = content ? legacyRequiredText(element, "timestamp", problem) : nullptr;
-  if (timestamp == nullptr) return fail(MoveFailure{problem});
-  if (auto calls = toolCallProblem(element)) return fail(MoveFailure{*calls});
-  auto time = legacyTime(*timestamp, "timestamp");
-  if (!time) return fail(time.error());
-  // An unknown role reads as a system message.
-  const std::string roleName = isOneOf(*role, {"system", "user", "assistant", "toolResult"}) ? *role : "system";
-  return LegacyChatMessage{roleName, *content, *time};
-}
-
 MoveOutcome moveChatHistory(AppDatabase& db, const PreferenceStore& preferences, const std::string& key,
                             SyncSafeRowIds& rowIds) {
   auto text = legacyTextValue(preferences, key);
@@ -107,25 +57,26 @@ MoveOutcome moveChatHistory(AppDatabase& db, const PreferenceStore& preferences,
   const std::string projectId = key.substr(std::string_view(kLegacyChatPrefix).size());
   auto list = legacyJsonList(**text);
   if (!list) return fail(list.error());
-  std::vector<LegacyChatMessage> messages;
+  std::vector<ai::ChatMessage> messages;
   for (const Json& element : *list) {
-    auto message = chatMessageFromJson(element);
-    if (!message) return fail(message.error());
+    auto message = ai::ChatMessage::fromJson(element);
+    if (!message) return fail(MoveFailure{message.error()});
     messages.push_back(std::move(*message));
   }
   return inTransaction(db, [&]() -> MoveOutcome {
     auto stored = exists(db, "SELECT 1 FROM chat_messages WHERE project_id = ? LIMIT 1", projectId);
     if (!stored) return fail(stored.error());
     if (*stored) return {};
-    for (const LegacyChatMessage& message : messages) {
+    // Only role, content and time move; the tool details stay behind.
+    for (const ai::ChatMessage& message : messages) {
       const std::int64_t rowId = rowIds.next();
       database::ChatMessagesTableCompanion row;
       row.id = std::to_string(rowId);
       row.rowId = rowId;
       row.projectId = projectId;
-      row.role = message.role;
+      row.role = std::string(ai::chatRoleName(message.role));
       row.content = message.content;
-      row.timestamp = message.timestamp;
+      row.timestamp = message.timestamp.toUtc();
       auto inserted = db.chatMessagesTable().insert(row);
       if (!inserted) return fail(fromDatabase(inserted.error()));
     }
@@ -154,20 +105,6 @@ void moveEach(PreferenceStore& preferences, const std::function<bool(const std::
 }
 
 }  // namespace
-
-SyncSafeRowIds::SyncSafeRowIds(Clock clock, Random random) : clock_(std::move(clock)), random_(std::move(random)) {
-  if (!clock_) clock_ = [] { return DateTime::nowUtc(); };
-  if (!random_) random_ = [] { return static_cast<int>(QRandomGenerator::global()->bounded(4096)); };
-}
-
-std::int64_t SyncSafeRowIds::next() {
-  constexpr std::int64_t kLow51Bits = (std::int64_t{1} << 51) - 1;
-  const std::int64_t micros = clock_().microsecondsSinceEpoch() & kLow51Bits;
-  std::int64_t candidate = (micros << 12) + random_();
-  if (candidate <= last_) candidate = last_ + 1;
-  last_ = candidate;
-  return candidate;
-}
 
 void runLegacyPreferenceMoves(AppDatabase& db, PreferenceStore& preferences, SyncSafeRowIds& rowIds,
                               binder::SnapshotRepository& snapshots, scratchpad::ScratchpadRepository& scratchpads) {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/time/date_time.h"
+#include "features/ai/data/repositories/sync_safe_row_ids.h"
 
 namespace tellwick {
 
@@ -36,22 +36,8 @@ inline constexpr char kLegacySnapshotsPrefix[] = "snapshots_";
 inline constexpr char kLegacyChatPrefix[] = "ai_chat_";
 inline constexpr char kChatPanelWidthPreference[] = "ai_chat_panel_width";
 
-// Chat rows carry a time-based id that stays unique across devices: the UTC
-// time in microseconds (low 51 bits) shifted left by 12 bits plus a random
-// 0..4095, or one more than the last issued id when that is not above it.
-class SyncSafeRowIds {
- public:
-  using Clock = std::function<DateTime()>;
-  using Random = std::function<int()>;  // 0..4095
-
-  explicit SyncSafeRowIds(Clock clock = {}, Random random = {});
-  std::int64_t next();
-
- private:
-  Clock clock_;
-  Random random_;
-  std::int64_t last_ = 0;
-};
+// The chat rows' ids come from the chat history store's sequence.
+using SyncSafeRowIds = ai::SyncSafeRowIds;
 
 // The three moves in order: snapshots and scratchpads (through their repositories), chat histories.
 void runLegacyPreferenceMoves(database::AppDatabase& db, PreferenceStore& preferences, SyncSafeRowIds& rowIds,

@@ -12,7 +12,7 @@
 namespace tellwick::testing {
 
 std::optional<ProgramRun> runOutsideProgram(const QString& program, const QStringList& arguments,
-                                            const QString& debianPackage, int timeoutMs) {
+                                            const QString& debianPackage, int timeoutMs, const QByteArray& input) {
   const QString path = QStandardPaths::findExecutable(program);
   if (path.isEmpty()) {
     ADD_FAILURE() << program.toStdString() << " is missing: install the Debian package "
@@ -25,6 +25,8 @@ std::optional<ProgramRun> runOutsideProgram(const QString& program, const QStrin
     ADD_FAILURE() << program.toStdString() << " did not start";
     return std::nullopt;
   }
+  if (!input.isEmpty()) process.write(input);
+  process.closeWriteChannel();
   if (!process.waitForFinished(timeoutMs)) {
     process.kill();
     process.waitForFinished(5000);

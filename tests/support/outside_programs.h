@@ -20,8 +20,10 @@ struct ProgramRun {
 
 // None, with a test failure naming the program or its package, when the
 // program is missing, does not start or runs past the time-out.
+// `input` goes to its standard input (keys go there, never on a command line).
 std::optional<ProgramRun> runOutsideProgram(const QString& program, const QStringList& arguments,
-                                            const QString& debianPackage, int timeoutMs = 60000);
+                                            const QString& debianPackage, int timeoutMs = 60000,
+                                            const QByteArray& input = {});
 
 // Converts every file to `format` (such as "pdf") into `outDir` in one
 // LibreOffice call, with a throw-away profile so parallel runs never lock

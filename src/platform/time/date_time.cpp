@@ -345,6 +345,8 @@ std::string DateTime::toIso8601() const {
   return formatWall(micros_ + offset * kMicrosPerSecond, 'T') + formatOffset(offset);
 }
 
+std::string DateTime::toLocalIso8601() const { return formatWall(toLocal().wallMicros(), 'T'); }
+
 std::optional<DateTime> DateTime::parseIso8601(std::string_view text) {
   const auto parsed = parseText(text);
   if (!parsed) return std::nullopt;

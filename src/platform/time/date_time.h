@@ -100,6 +100,9 @@ class DateTime {
   // zero): "2024-03-01T08:30:00.000Z" for UTC, the wall time and its offset
   // ("2024-03-01T09:30:00.000+01:00") for a local value.
   std::string toIso8601() const;
+  // The local wall time without a zone designator, "2024-03-01T09:30:00.000"
+  // (microseconds added when not zero), whatever this value's kind.
+  std::string toLocalIso8601() const;
   // Reads a date ("2024-03-01"), optionally a time after "T" or a blank
   // (hours and minutes, optionally seconds and a fraction), optionally "Z" or
   // an offset ("+01", "+0100", "+01:00"). With a zone the result is UTC;

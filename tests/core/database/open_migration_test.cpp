@@ -12,7 +12,7 @@ namespace tellwick::database {
 namespace {
 
 const std::set<std::string> kLocalOnlyTables{"project_assets", "layout_pages", "layout_elements", "layout_templates",
-                                             "ai_usage_log"};
+                                             "ai_sessions", "ai_usage_log"};
 
 std::set<std::string> names(sql::Database& db, const char* type) {
   std::set<std::string> out;

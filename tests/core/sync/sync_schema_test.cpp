@@ -43,7 +43,7 @@ TEST(PowerSyncSchemaTest, DeclaresTheFortySevenTablesInTheirOrder) {
   for (const SyncTable& table : powerSyncSchema().tables) largest = std::max(largest, table.columns.size());
   EXPECT_EQ(largest, 32u);
   for (const char* localOnly : {"project_assets", "layout_pages", "layout_elements", "layout_templates",
-                                "ai_usage_log"}) {
+                                "ai_sessions", "ai_usage_log"}) {
     EXPECT_EQ(powerSyncSchema().table(localOnly), nullptr) << localOnly;
   }
   for (const std::string& conflicting : schemaConflictTables()) {

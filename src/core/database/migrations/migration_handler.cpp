@@ -90,6 +90,14 @@ constexpr const char* kAiUsageLog =
     "project_id TEXT, "
     "timestamp TEXT NOT NULL)";
 
+// The assistant's undoable edit sessions: they hold the earlier text of the
+// documents a plan rewrote, so they live here rather than in a plain file.
+constexpr const char* kAiSessions =
+    "CREATE TABLE IF NOT EXISTS ai_sessions ("
+    "project_id TEXT NOT NULL PRIMARY KEY, "
+    "records_json TEXT NOT NULL, "
+    "updated_at TEXT NOT NULL)";
+
 }  // namespace
 
 MigrationStrategy migrationStrategy() {
@@ -172,6 +180,7 @@ Result<void, DatabaseError> ensureLocalOnlyTables(AppDatabase& db) {
   }
   if (auto made = run(connection, kLayoutElements); !made) return made;
   if (auto made = run(connection, kLayoutTemplates); !made) return made;
+  if (auto made = run(connection, kAiSessions); !made) return made;
   // Every one of them is read by project (and pages by document).
   for (const char* index : {
            "CREATE INDEX IF NOT EXISTS idx_project_assets_project_id ON project_assets(project_id)",

@@ -33,7 +33,7 @@ Result<void, DatabaseError> runMigrationStrategy(AppDatabase& db, const Migratio
 Result<void, DatabaseError> runBeforeOpenSequence(AppDatabase& db);
 
 // Creates the local-only tables (project_assets, layout_pages,
-// layout_elements, layout_templates, ai_usage_log) when missing, and adds
+// layout_elements, layout_templates, ai_sessions, ai_usage_log) when missing, and adds
 // layout_pages.content_anchor to a table made by an older version.
 Result<void, DatabaseError> ensureLocalOnlyTables(AppDatabase& db);
 Result<void, DatabaseError> createAiUsageLogTable(AppDatabase& db);

@@ -31,7 +31,7 @@ constexpr const char* kProjectTables[] = {
     "timeline_events", "tags", "collections", "calendar_systems", "goals", "writing_sessions", "series_books",
     "shared_character_overrides", "project_assets", "layout_elements", "layout_pages", "layout_templates",
     "named_styles", "doc_field_values", "doc_field_definitions", "export_presets", "project_labels",
-    "project_statuses"};
+    "project_statuses", "ai_sessions"};
 
 const char* const kAllLive = "deleted_at IS NULL";
 const char* const kHomeOrder = "last_opened_at DESC, updated_at DESC";

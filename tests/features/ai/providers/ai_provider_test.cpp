@@ -6,7 +6,10 @@
 #include "features/ai/domain/providers/ai_origins.h"
 #include "features/ai/domain/providers/ai_provider.h"
 #include "features/ai/domain/providers/ai_retry_helper.h"
+#include "features/ai/domain/providers/anthropic_format.h"
+#include "features/ai/domain/providers/gemini_message_formatter.h"
 #include "features/ai/domain/providers/openai_format.h"
+#include "features/ai/domain/tools/ai_tool_registry.h"
 #include "platform/json/json.h"
 #include "support/test_support.h"
 
@@ -18,7 +21,7 @@ using tellwick::testing::waitUntil;
 Json json(const char* text) { return parseJson(std::string_view(text)).value(); }
 
 AiToolDefinition tool(const char* name, AiToolRisk risk) {
-  return {QString::fromLatin1(name), QStringLiteral("d"), json(R"({"type":"object","properties":{},"required":[]})"),
+  return {name, "d", json(R"({"type":"object","properties":{},"required":[]})"),
           risk};
 }
 
@@ -40,8 +43,8 @@ TEST(AiToolCallBuildTest, DescribesTheArgumentsInOrderAndTakesTheFirstMatchingRi
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const AiToolCall call = buildToolCall(QStringLiteral("call_1"), QString::fromLatin1(c.name), json(c.arguments), tools);
-    EXPECT_EQ(call.description, QString::fromLatin1(c.description));
+    const AiToolCall call = buildToolCall("call_1", c.name, json(c.arguments), tools);
+    EXPECT_EQ(call.description, c.description);
     EXPECT_EQ(call.risk, c.risk);
     EXPECT_EQ(call.status, AiToolCallStatus::pending);
     EXPECT_EQ(call.arguments, json(c.arguments));
@@ -170,10 +173,10 @@ TEST(AiOriginsTest, OnlyHttpOriginsReplaceTheDefaults) {
 }
 
 ChatMessage message(ChatRole role, const char* content, std::optional<std::vector<AiToolCall>> calls = std::nullopt,
-                    std::optional<QString> toolCallId = std::nullopt) {
+                    std::optional<std::string> toolCallId = std::nullopt) {
   ChatMessage m;
   m.role = role;
-  m.content = QString::fromUtf8(content);
+  m.content = content;
   m.toolCalls = std::move(calls);
   m.toolCallId = std::move(toolCallId);
   return m;
@@ -181,8 +184,8 @@ ChatMessage message(ChatRole role, const char* content, std::optional<std::vecto
 
 AiToolCall call(const char* id, const char* name, const char* arguments) {
   AiToolCall c;
-  c.id = QString::fromLatin1(id);
-  c.name = QString::fromLatin1(name);
+  c.id = id;
+  c.name = name;
   c.arguments = json(arguments);
   return c;
 }
@@ -191,7 +194,7 @@ TEST(OpenAiFormatTest, PlainChatLeavesOutToolResultsAndTurnsThatOnlyAskedForTool
   const std::vector<ChatMessage> history{
       message(ChatRole::user, "Rename it"),
       message(ChatRole::assistant, "Sure", std::vector<AiToolCall>{}),
-      message(ChatRole::toolResult, "ok", std::nullopt, QStringLiteral("c1")),
+      message(ChatRole::toolResult, "ok", std::nullopt, "c1"),
       message(ChatRole::system, "note"),
       message(ChatRole::assistant, "", std::vector<AiToolCall>{call("c1", "rename_document", "{}")}),
   };
@@ -206,11 +209,11 @@ TEST(OpenAiFormatTest, PlainChatLeavesOutToolResultsAndTurnsThatOnlyAskedForTool
 TEST(OpenAiFormatTest, ToolChatSendsCallsAsTextAndOnlyResultsThatAnswerThem) {
   const std::vector<ChatMessage> history{
       // A reloaded conversation: a result whose call was not stored.
-      message(ChatRole::toolResult, "old", std::nullopt, QStringLiteral("gone")),
+      message(ChatRole::toolResult, "old", std::nullopt, "gone"),
       message(ChatRole::toolResult, "no id"),
       message(ChatRole::user, "Rename it"),
       message(ChatRole::assistant, "", std::vector<AiToolCall>{call("c1", "rename_document", R"({"b":1,"a":"x"})")}),
-      message(ChatRole::toolResult, "done", std::nullopt, QStringLiteral("c1")),
+      message(ChatRole::toolResult, "done", std::nullopt, "c1"),
   };
   const std::vector<AiToolDefinition> tools{tool("rename_document", AiToolRisk::moderate)};
   EXPECT_EQ(dumpJson(openai::toolChatBody(QStringLiteral("gpt-4o"), history, QStringLiteral("S"), tools)),
@@ -288,9 +291,9 @@ TEST(OpenAiFormatTest, TheToolReplyAndTheModelListMustHaveTheirShape) {
   ASSERT_TRUE(two.ok());
   EXPECT_FALSE(two->content.has_value());
   ASSERT_EQ(two->toolCalls.size(), 2u);
-  EXPECT_EQ(two->toolCalls[0].description, QStringLiteral("delete_plotline(plotlineId)"));
+  EXPECT_EQ(two->toolCalls[0].description, "delete_plotline(plotlineId)");
   EXPECT_EQ(two->toolCalls[0].risk, AiToolRisk::destructive);
-  EXPECT_EQ(two->toolCalls[1].description, QStringLiteral("list_characters()"));
+  EXPECT_EQ(two->toolCalls[1].description, "list_characters()");
   EXPECT_EQ(two->toolCalls[1].risk, AiToolRisk::safe);
   ASSERT_TRUE(two->usage.has_value());
   EXPECT_EQ(*two->usage, (AiUsageMetadata{3, 0, 9}));
@@ -309,6 +312,35 @@ TEST(OpenAiFormatTest, TheToolReplyAndTheModelListMustHaveTheirShape) {
   ASSERT_TRUE(models.ok());
   EXPECT_EQ(*models, (QStringList{"gpt-3.5-turbo", "gpt-4o"}));
   EXPECT_FALSE(openai::parseModelList(R"({"object":"list"})").ok());
+}
+
+// The catalogue reaches each service whole, in its order, with every schema
+// as written (Gemini's in its own dialect, the same properties and required names).
+TEST(AiToolCatalogueFormatTest, EveryServiceGetsTheWholeCatalogueInOrder) {
+  const std::vector<AiToolDefinition> tools = AiToolRegistry().allTools();
+  const Json openAi = openai::toolChatBody(QStringLiteral("m"), {}, QString(), tools)["tools"];
+  const Json claude = anthropic::toolChatBody(QStringLiteral("m"), {}, QString(), tools)["tools"];
+  ASSERT_EQ(openAi.size(), tools.size());
+  ASSERT_EQ(claude.size(), tools.size());
+  auto propertyNames = [](const Json& schema) {
+    const Json properties = schema.value("properties", Json::object());
+    std::vector<std::string> names;
+    for (const auto& [name, value] : properties.items()) names.push_back(name);
+    return names;
+  };
+  for (std::size_t i = 0; i < tools.size(); ++i) {
+    const AiToolDefinition& tool = tools[i];
+    SCOPED_TRACE(tool.name);
+    EXPECT_EQ(openAi[i]["function"]["name"], tool.name);
+    EXPECT_EQ(openAi[i]["function"]["description"], tool.description);
+    EXPECT_EQ(dumpJson(openAi[i]["function"]["parameters"]), dumpJson(tool.parameters));
+    EXPECT_EQ(claude[i]["name"], tool.name);
+    EXPECT_EQ(dumpJson(claude[i]["input_schema"]), dumpJson(tool.parameters));
+    const Json gemini = GeminiMessageFormatter::sanitizeSchema(tool.parameters);
+    EXPECT_EQ(gemini["type"], "OBJECT");
+    EXPECT_EQ(propertyNames(gemini), propertyNames(tool.parameters));
+    EXPECT_EQ(gemini.value("required", Json::array()), tool.parameters.value("required", Json::array()));
+  }
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ using tellwick::testing::waitUntil;
 const QString kMessagesPath = QStringLiteral("/ai/anthropic/v1/messages");
 
 ChatMessage turn(ChatRole role, const char* content, std::vector<AiToolCall> calls = {},
-                 std::optional<QString> answers = std::nullopt) {
+                 std::optional<std::string> answers = std::nullopt) {
   ChatMessage m;
   m.role = role;
-  m.content = QString::fromUtf8(content);
+  m.content = content;
   if (!calls.empty()) m.toolCalls = std::move(calls);
   m.toolCallId = std::move(answers);
   return m;
@@ -31,29 +31,29 @@ ChatMessage turn(ChatRole role, const char* content, std::vector<AiToolCall> cal
 
 AiToolCall asked(const char* id) {
   AiToolCall c;
-  c.id = QString::fromLatin1(id);
-  c.name = QStringLiteral("read_document_content");
+  c.id = id;
+  c.name = "read_document_content";
   c.arguments = parseJson(std::string_view(R"({"documentId":"d"})")).value();
   return c;
 }
 
 std::vector<AiToolDefinition> twoTools() {
   const Json schema = parseJson(std::string_view(R"({"type":"object","properties":{},"required":[]})")).value();
-  return {{QStringLiteral("read_document_content"), QStringLiteral("Reads."), schema, AiToolRisk::safe},
-          {QStringLiteral("delete_plotline"), QStringLiteral("Deletes."), schema, AiToolRisk::destructive}};
+  return {{"read_document_content", "Reads.", schema, AiToolRisk::safe},
+          {"delete_plotline", "Deletes.", schema, AiToolRisk::destructive}};
 }
 
 TEST(AnthropicFormatTest, ToolChatGathersResultRunsAndCachesTheSystemAndTheLastTool) {
   const std::vector<ChatMessage> history{
       turn(ChatRole::system, "hidden"),
-      turn(ChatRole::toolResult, "reloaded", {}, QStringLiteral("gone")),
+      turn(ChatRole::toolResult, "reloaded", {}, "gone"),
       turn(ChatRole::user, "Read three"),
       turn(ChatRole::assistant, "", {asked("t1"), asked("t2"), asked("t3")}),
-      turn(ChatRole::toolResult, "one", {}, QStringLiteral("t1")),
-      turn(ChatRole::toolResult, "two", {}, QStringLiteral("t2")),
-      turn(ChatRole::toolResult, "three", {}, QStringLiteral("t3")),
+      turn(ChatRole::toolResult, "one", {}, "t1"),
+      turn(ChatRole::toolResult, "two", {}, "t2"),
+      turn(ChatRole::toolResult, "three", {}, "t3"),
       turn(ChatRole::assistant, "Now the fourth", {asked("t4")}),
-      turn(ChatRole::toolResult, "four", {}, QStringLiteral("t4")),
+      turn(ChatRole::toolResult, "four", {}, "t4"),
       turn(ChatRole::user, "Thanks"),
   };
   EXPECT_EQ(
@@ -102,7 +102,7 @@ TEST(AnthropicFormatTest, OnlyDeltasGiveTextAndTheReplyJoinsItsBlocks) {
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(reply->content, QStringLiteral("Let me check."));
   ASSERT_EQ(reply->toolCalls.size(), 1u);
-  EXPECT_EQ(reply->toolCalls[0].description, QStringLiteral("delete_plotline(plotlineId)"));
+  EXPECT_EQ(reply->toolCalls[0].description, "delete_plotline(plotlineId)");
   EXPECT_EQ(reply->toolCalls[0].risk, AiToolRisk::destructive);
   EXPECT_EQ(*reply->usage, (AiUsageMetadata{7, 3, 10}));
   EXPECT_FALSE(anthropic::parseToolReply(R"({"content":[{"type":"tool_use","id":"u","name":"n","input":[1]}]})", {}).ok());
@@ -140,8 +140,8 @@ class AnthropicProviderTest : public ::testing::Test {
 TEST_F(AnthropicProviderTest, AToolTurnCarriesTheHeadersAndTheServiceAcceptsItsResults) {
   const std::vector<ChatMessage> history{turn(ChatRole::user, "Read two"),
                                          turn(ChatRole::assistant, "", {asked("t1"), asked("t2")}),
-                                         turn(ChatRole::toolResult, "one", {}, QStringLiteral("t1")),
-                                         turn(ChatRole::toolResult, "two", {}, QStringLiteral("t2"))};
+                                         turn(ChatRole::toolResult, "one", {}, "t1"),
+                                         turn(ChatRole::toolResult, "two", {}, "t2")};
   auto result = settle(provider()->chatWithTools(history, QStringLiteral("S"), twoTools()));
   ASSERT_TRUE(result.ok()) << result.error().message.toStdString();
   EXPECT_EQ(result->content, QStringLiteral("Hello from the fake."));
@@ -159,7 +159,7 @@ TEST_F(AnthropicProviderTest, AToolTurnCarriesTheHeadersAndTheServiceAcceptsItsR
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result->content, QStringLiteral("AB"));
   ASSERT_EQ(result->toolCalls.size(), 1u);
-  EXPECT_EQ(result->toolCalls[0].id, QStringLiteral("u1"));
+  EXPECT_EQ(result->toolCalls[0].id, "u1");
 }
 
 TEST_F(AnthropicProviderTest, AStreamTakesOnlyDeltaTextAndOverloadIsRepeatedOnce) {

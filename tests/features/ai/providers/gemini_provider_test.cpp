@@ -31,26 +31,26 @@ TEST(GeminiMessageFormatterTest, SchemasKeepOnlyWhatGeminiReadsWithItsTypeNames)
 }
 
 TEST(GeminiMessageFormatterTest, ToolContentsGatherResultsAndLeaveOutThoseThatAnswerNoCall) {
-  auto said = [](ChatRole role, const char* content, std::optional<QString> answers = std::nullopt) {
+  auto said = [](ChatRole role, const char* content, std::optional<std::string> answers = std::nullopt) {
     ChatMessage m;
     m.role = role;
-    m.content = QString::fromUtf8(content);
+    m.content = content;
     m.toolCallId = std::move(answers);
-    if (m.toolCallId) m.toolName = QStringLiteral("read_document_content");
+    if (m.toolCallId) m.toolName = "read_document_content";
     return m;
   };
   ChatMessage asking = said(ChatRole::assistant, "");
   AiToolCall a;
-  a.id = QStringLiteral("g1");
-  a.name = QStringLiteral("read_document_content");
+  a.id = "g1";
+  a.name = "read_document_content";
   a.arguments = geminiJson(R"({"documentId":"d"})");
   AiToolCall b = a;
-  b.id = QStringLiteral("g2");
+  b.id = "g2";
   asking.toolCalls = std::vector<AiToolCall>{a, b};
-  const std::vector<ChatMessage> history{said(ChatRole::toolResult, "old", QStringLiteral("gone")),
+  const std::vector<ChatMessage> history{said(ChatRole::toolResult, "old", "gone"),
                                          said(ChatRole::user, "Read"), asking,
-                                         said(ChatRole::toolResult, "one", QStringLiteral("g1")),
-                                         said(ChatRole::toolResult, "two", QStringLiteral("g2")),
+                                         said(ChatRole::toolResult, "one", "g1"),
+                                         said(ChatRole::toolResult, "two", "g2"),
                                          said(ChatRole::system, "hidden")};
   EXPECT_EQ(dumpJson(GeminiMessageFormatter::formatToolContents(history)),
             R"([{"role":"user","parts":[{"text":"Read"}]},{"role":"model","parts":[)"
@@ -67,15 +67,15 @@ TEST(GeminiMessageFormatterTest, RepliesReadTheirPartsUsageAndStoppedOrBlockedSt
       R"({"candidates":[{"content":{"parts":[{"text":"Thinking...","thought":true},{"text":"Done."},)"
       R"({"functionCall":{"name":"delete_plotline","args":{"plotlineId":"p"}}},{"functionCall":{"name":"list_characters"}}]}}],)"
       R"("usageMetadata":{"promptTokenCount":10,"candidatesTokenCount":5}})",
-      QStringLiteral("gemini"), {{QStringLiteral("delete_plotline"), QString(), Json::object(), AiToolRisk::destructive}},
+      QStringLiteral("gemini"), {{"delete_plotline", "", Json::object(), AiToolRisk::destructive}},
       1234567);
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(reply->content, QStringLiteral("Done."));
   ASSERT_EQ(reply->toolCalls.size(), 2u);
-  EXPECT_EQ(reply->toolCalls[0].id, QStringLiteral("gemini_1234567_2"));
+  EXPECT_EQ(reply->toolCalls[0].id, "gemini_1234567_2");
   EXPECT_EQ(reply->toolCalls[0].risk, AiToolRisk::destructive);
-  EXPECT_EQ(reply->toolCalls[1].id, QStringLiteral("gemini_1234567_3"));
-  EXPECT_EQ(reply->toolCalls[1].description, QStringLiteral("list_characters()"));
+  EXPECT_EQ(reply->toolCalls[1].id, "gemini_1234567_3");
+  EXPECT_EQ(reply->toolCalls[1].description, "list_characters()");
   EXPECT_EQ(*reply->usage, (AiUsageMetadata{10, 5, 15}));
 
   struct Case {
@@ -137,7 +137,7 @@ class GeminiProviderTest : public ::testing::Test {
     AiChatOptions options;
     options.thinkingLevel = level;
     ChatMessage hi;
-    hi.content = QStringLiteral("Hi");
+    hi.content = "Hi";
     Subscription subscription = gemini.chat({hi}, QStringLiteral("S"), options)
                                     .listen([&](const QString& c) { chunks << c; },
                                             [&](const std::string& e) { error = AiProviderError::fromStreamError(e); },
@@ -168,12 +168,16 @@ TEST_F(GeminiProviderTest, ChatToolTurnsAndModelsKeepTheKeyInItsHeader) {
                                                          QJsonObject{{"functionCall", QJsonObject{{"name", "a"}}}},
                                                          QJsonObject{{"functionCall", QJsonObject{{"name", "b"}, {"args", QJsonObject{{"x", 1}}}}}}}}}}});
   const Json schema = geminiJson(R"({"type":"object","properties":{"x":{"type":"integer","default":1}},"additionalProperties":false})");
-  auto calls = settle(gemini->chatWithTools({}, QString(), {{QStringLiteral("b"), QStringLiteral("B"), schema, AiToolRisk::moderate}}));
+  auto calls = settle(gemini->chatWithTools({}, QString(), {{"b", "B", schema, AiToolRisk::moderate}}));
   ASSERT_TRUE(calls.ok()) << calls.error().message.toStdString();
   EXPECT_EQ(calls->content, QStringLiteral("Done."));
   ASSERT_EQ(calls->toolCalls.size(), 2u);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^gemini_[0-9]+_2$")).match(calls->toolCalls[0].id).hasMatch());
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^gemini_[0-9]+_3$")).match(calls->toolCalls[1].id).hasMatch());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^gemini_[0-9]+_2$"))
+                  .match(QString::fromStdString(calls->toolCalls[0].id))
+                  .hasMatch());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^gemini_[0-9]+_3$"))
+                  .match(QString::fromStdString(calls->toolCalls[1].id))
+                  .hasMatch());
   EXPECT_EQ(calls->toolCalls[1].risk, AiToolRisk::moderate);
   const QString sent = tenant->requests().last().toObject().value("body").toString();
   EXPECT_TRUE(sent.contains(QStringLiteral(R"("parameters":{"type":"OBJECT","properties":{"x":{"type":"INTEGER"}}})")));

@@ -65,7 +65,7 @@ class KeyedProvidersTest : public ::testing::Test {
     std::optional<AiProviderError> error;
     bool done = false;
     ChatMessage hi;
-    hi.content = QStringLiteral("Hi");
+    hi.content = "Hi";
     Subscription subscription = provider.chat({hi}, QStringLiteral("S"))
                                     .listen([&](const QString& c) { chunks << c; },
                                             [&](const std::string& e) { error = AiProviderError::fromStreamError(e); },

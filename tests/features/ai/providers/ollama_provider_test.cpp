@@ -83,7 +83,7 @@ class OllamaProviderTest : public ::testing::Test {
 ChatMessage spoken(ChatRole role, const char* content) {
   ChatMessage m;
   m.role = role;
-  m.content = QString::fromUtf8(content);
+  m.content = content;
   return m;
 }
 

@@ -295,23 +295,23 @@ TEST_F(OpenAiProviderTest, ATimeOutIsRepeatedOnceAfterTwoSeconds) {
 ChatMessage said(ChatRole role, const char* content) {
   ChatMessage m;
   m.role = role;
-  m.content = QString::fromUtf8(content);
+  m.content = content;
   return m;
 }
 
 TEST_F(OpenAiProviderTest, AToolTurnSendsTheConversationTheServiceAccepts) {
   ChatMessage asked = said(ChatRole::assistant, "");
   AiToolCall call;
-  call.id = QStringLiteral("call_1");
-  call.name = QStringLiteral("rename_document");
+  call.id = "call_1";
+  call.name = "rename_document";
   call.arguments = parseJson(std::string_view(R"({"documentId":"d1","newTitle":"B"})")).value();
   asked.toolCalls = std::vector<AiToolCall>{call};
   ChatMessage answered = said(ChatRole::toolResult, "Renamed");
-  answered.toolCallId = QStringLiteral("call_1");
+  answered.toolCallId = "call_1";
   // What a reloaded chat holds: a result whose call was not stored.
   ChatMessage orphan = said(ChatRole::toolResult, "Renamed earlier");
-  orphan.toolCallId = QStringLiteral("call_0");
-  const std::vector<AiToolDefinition> tools{{QStringLiteral("rename_document"), QStringLiteral("Renames."),
+  orphan.toolCallId = "call_0";
+  const std::vector<AiToolDefinition> tools{{"rename_document", "Renames.",
                                              parseJson(std::string_view(R"({"type":"object","properties":{},"required":[]})")).value(),
                                              AiToolRisk::moderate}};
 
@@ -341,7 +341,7 @@ TEST_F(OpenAiProviderTest, AToolTurnSendsTheConversationTheServiceAccepts) {
 }
 
 TEST_F(OpenAiProviderTest, AToolReplyBecomesPendingCallsOrAFailure) {
-  const std::vector<AiToolDefinition> tools{{QStringLiteral("delete_plotline"), QString(), Json::object(),
+  const std::vector<AiToolDefinition> tools{{"delete_plotline", "", Json::object(),
                                              AiToolRisk::destructive}};
   tenant->script({{"path", kChatPath},
                   {"times", 1},
@@ -354,9 +354,9 @@ TEST_F(OpenAiProviderTest, AToolReplyBecomesPendingCallsOrAFailure) {
   ASSERT_TRUE(calls.ok());
   EXPECT_FALSE(calls->content.has_value());
   ASSERT_EQ(calls->toolCalls.size(), 2u);
-  EXPECT_EQ(calls->toolCalls[0].description, QStringLiteral("delete_plotline(plotlineId)"));
+  EXPECT_EQ(calls->toolCalls[0].description, "delete_plotline(plotlineId)");
   EXPECT_EQ(calls->toolCalls[0].risk, AiToolRisk::destructive);
-  EXPECT_EQ(calls->toolCalls[1].description, QStringLiteral("list_characters()"));
+  EXPECT_EQ(calls->toolCalls[1].description, "list_characters()");
   EXPECT_EQ(calls->toolCalls[1].risk, AiToolRisk::safe);
 
   struct Case {

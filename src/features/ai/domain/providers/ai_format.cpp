@@ -5,16 +5,6 @@
 
 namespace tellwick::ai {
 
-QString chatRoleName(ChatRole role) {
-  switch (role) {
-    case ChatRole::system: return QStringLiteral("system");
-    case ChatRole::user: return QStringLiteral("user");
-    case ChatRole::assistant: return QStringLiteral("assistant");
-    case ChatRole::toolResult: return QStringLiteral("toolResult");
-  }
-  return QStringLiteral("system");
-}
-
 std::optional<Json> sseEventObject(const QString& line) {
   static const QString prefix = QStringLiteral("data: ");
   if (!line.startsWith(prefix)) return std::nullopt;

@@ -13,8 +13,6 @@
 
 namespace tellwick::ai {
 
-QString chatRoleName(ChatRole role);  // "user", "assistant", "system", "toolResult"
-
 // The object after "data: " of a server-sent event line; none for any other
 // line and for a text that is not a JSON object.
 std::optional<Json> sseEventObject(const QString& line);

@@ -117,15 +117,15 @@ const AiProviderInfo* findAiProvider(const QString& id) {
   return nullptr;
 }
 
-AiToolCall buildToolCall(const QString& id, const QString& name, const Json& arguments,
+AiToolCall buildToolCall(const std::string& id, const std::string& name, const Json& arguments,
                          const std::vector<AiToolDefinition>& tools) {
   AiToolCall call;
   call.id = id;
   call.name = name;
   call.arguments = arguments.is_object() ? arguments : Json::object();
-  QStringList keys;
-  for (const auto& [key, value] : call.arguments.items()) keys << toQString(key);
-  call.description = name + u'(' + keys.join(QStringLiteral(", ")) + u')';
+  std::string keys;
+  for (const auto& [key, value] : call.arguments.items()) keys += (keys.empty() ? "" : ", ") + key;
+  call.description = name + '(' + keys + ')';
   for (const AiToolDefinition& tool : tools) {
     if (tool.name == name) {
       call.risk = tool.risk;

@@ -14,7 +14,7 @@
 
 #include "features/ai/domain/entities/chat_message.h"
 #include "features/ai/domain/models/ai_tool_call.h"
-#include "features/ai/domain/models/ai_tool_definition.h"
+#include "features/ai/domain/tools/ai_tool_definition.h"
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"
 #include "platform/stream/stream.h"
@@ -109,7 +109,7 @@ const AiProviderInfo* findAiProvider(const QString& id);
 
 // A call the model asked for: described as "name(k1, k2)", with the risk of
 // the first definition of that name (safe for none), pending.
-AiToolCall buildToolCall(const QString& id, const QString& name, const Json& arguments,
+AiToolCall buildToolCall(const std::string& id, const std::string& name, const Json& arguments,
                          const std::vector<AiToolDefinition>& tools);
 
 }  // namespace tellwick::ai

@@ -25,8 +25,8 @@ Json systemBlock(const QString& systemPrompt) {
 
 Json roleAndContent(const ChatMessage& message) {
   Json out = Json::object();
-  out["role"] = toStdString(chatRoleName(message.role));
-  out["content"] = toStdString(message.content);
+  out["role"] = std::string(chatRoleName(message.role));
+  out["content"] = message.content;
   return out;
 }
 
@@ -43,7 +43,7 @@ Json chatBody(const QString& model, const std::vector<ChatMessage>& messages, co
   Json list = Json::array();
   for (const ChatMessage& message : messages) {
     if (message.role == ChatRole::system || message.role == ChatRole::toolResult) continue;
-    if (message.role == ChatRole::assistant && message.content.isEmpty() && message.toolCalls) continue;
+    if (message.role == ChatRole::assistant && message.content.empty() && message.toolCalls) continue;
     list.push_back(roleAndContent(message));
   }
   body["messages"] = std::move(list);
@@ -59,7 +59,7 @@ Json toolChatBody(const QString& model, const std::vector<ChatMessage>& messages
   Json list = Json::array();
   // A result that answers no earlier call is refused by the service, and a
   // reloaded chat holds such results (its calls are not stored).
-  std::set<QString> askedIds;
+  std::set<std::string> askedIds;
   Json results = Json::array();  // the run of tool results being gathered
   auto closeRun = [&] {
     if (results.empty()) return;
@@ -74,26 +74,26 @@ Json toolChatBody(const QString& model, const std::vector<ChatMessage>& messages
       if (!message.toolCallId || !askedIds.count(*message.toolCallId)) continue;
       Json block = Json::object();
       block["type"] = "tool_result";
-      block["tool_use_id"] = toStdString(*message.toolCallId);
-      block["content"] = toStdString(message.content);
+      block["tool_use_id"] = *message.toolCallId;
+      block["content"] = message.content;
       results.push_back(std::move(block));
       continue;
     }
     closeRun();
     if (message.role == ChatRole::assistant && message.toolCalls && !message.toolCalls->empty()) {
       Json content = Json::array();
-      if (!message.content.isEmpty()) {
+      if (!message.content.empty()) {
         Json text = Json::object();
         text["type"] = "text";
-        text["text"] = toStdString(message.content);
+        text["text"] = message.content;
         content.push_back(std::move(text));
       }
       for (const AiToolCall& call : *message.toolCalls) {
         askedIds.insert(call.id);
         Json use = Json::object();
         use["type"] = "tool_use";
-        use["id"] = toStdString(call.id);
-        use["name"] = toStdString(call.name);
+        use["id"] = call.id;
+        use["name"] = call.name;
         use["input"] = call.arguments;
         content.push_back(std::move(use));
       }
@@ -111,8 +111,8 @@ Json toolChatBody(const QString& model, const std::vector<ChatMessage>& messages
     Json entries = Json::array();
     for (const AiToolDefinition& tool : tools) {
       Json entry = Json::object();
-      entry["name"] = toStdString(tool.name);
-      entry["description"] = toStdString(tool.description);
+      entry["name"] = tool.name;
+      entry["description"] = tool.description;
       entry["input_schema"] = tool.parameters;
       entries.push_back(std::move(entry));
     }
@@ -163,7 +163,8 @@ Result<AiToolResponse, AiProviderError> parseToolReply(const QByteArray& body,
     } else if (type == QLatin1String("tool_use")) {
       const Json* input = jsonFind(block, "input");
       if (!input || !input->is_object()) return fail(AiProviderError::parse());
-      response.toolCalls.push_back(buildToolCall(jsonString(block, "id"), jsonString(block, "name"), *input, tools));
+      response.toolCalls.push_back(buildToolCall(toStdString(jsonString(block, "id")),
+                                                 toStdString(jsonString(block, "name")), *input, tools));
     }
   }
   if (const Json* usage = jsonFind(root, "usage"); usage && usage->is_object()) {

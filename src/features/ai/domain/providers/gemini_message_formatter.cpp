@@ -12,9 +12,9 @@ namespace {
 const char kSafetyText[] = "This request was filtered by the AI's content safety policy. Try rephrasing your prompt.";
 const char kRecitationText[] = "The AI detected potential copyright concerns. Try a different approach.";
 
-Json textPart(const QString& text) {
+Json textPart(const std::string& text) {
   Json part = Json::object();
-  part["text"] = toStdString(text);
+  part["text"] = text;
   return part;
 }
 
@@ -31,7 +31,7 @@ const char* geminiRole(ChatRole role) { return role == ChatRole::user ? "user" :
 
 Json GeminiMessageFormatter::systemInstruction(const QString& systemPrompt) {
   Json instruction = Json::object();
-  instruction["parts"] = Json::array({textPart(systemPrompt)});
+  instruction["parts"] = Json::array({textPart(toStdString(systemPrompt))});
   return instruction;
 }
 
@@ -39,7 +39,7 @@ Json GeminiMessageFormatter::formatStreamingContents(const std::vector<ChatMessa
   Json contents = Json::array();
   for (const ChatMessage& message : messages) {
     if (message.role == ChatRole::system || message.role == ChatRole::toolResult) continue;
-    if (message.role == ChatRole::assistant && message.content.isEmpty() && message.toolCalls) continue;
+    if (message.role == ChatRole::assistant && message.content.empty() && message.toolCalls) continue;
     contents.push_back(geminiEntry(geminiRole(message.role), Json::array({textPart(message.content)})));
   }
   return contents;
@@ -47,7 +47,7 @@ Json GeminiMessageFormatter::formatStreamingContents(const std::vector<ChatMessa
 
 Json GeminiMessageFormatter::formatToolContents(const std::vector<ChatMessage>& messages) {
   Json contents = Json::array();
-  std::set<QString> askedIds;
+  std::set<std::string> askedIds;
   Json responses = Json::array();
   auto closeRun = [&] {
     if (responses.empty()) return;
@@ -58,9 +58,9 @@ Json GeminiMessageFormatter::formatToolContents(const std::vector<ChatMessage>& 
     if (message.role == ChatRole::toolResult) {
       if (!message.toolCallId || !askedIds.count(*message.toolCallId)) continue;
       Json result = Json::object();
-      result["result"] = toStdString(message.content);
+      result["result"] = message.content;
       Json response = Json::object();
-      response["name"] = toStdString(message.toolName.value_or(QString()));
+      response["name"] = message.toolName.value_or(std::string());
       response["response"] = std::move(result);
       Json part = Json::object();
       part["functionResponse"] = std::move(response);
@@ -70,11 +70,11 @@ Json GeminiMessageFormatter::formatToolContents(const std::vector<ChatMessage>& 
     closeRun();
     if (message.role == ChatRole::assistant && message.toolCalls && !message.toolCalls->empty()) {
       Json parts = Json::array();
-      if (!message.content.isEmpty()) parts.push_back(textPart(message.content));
+      if (!message.content.empty()) parts.push_back(textPart(message.content));
       for (const AiToolCall& call : *message.toolCalls) {
         askedIds.insert(call.id);
         Json functionCall = Json::object();
-        functionCall["name"] = toStdString(call.name);
+        functionCall["name"] = call.name;
         functionCall["args"] = call.arguments;
         Json part = Json::object();
         part["functionCall"] = std::move(functionCall);
@@ -163,7 +163,7 @@ Result<AiToolResponse, AiProviderError> GeminiMessageFormatter::parseGeminiParts
     const Json* args = jsonFind(*call, "args");
     if (args && !args->is_object()) return fail(AiProviderError::parse());
     const QString id = QStringLiteral("%1_%2_%3").arg(label).arg(nowUs).arg(at);
-    response.toolCalls.push_back(buildToolCall(id, jsonString(*call, "name"), args ? *args : Json::object(), tools));
+    response.toolCalls.push_back(buildToolCall(toStdString(id), toStdString(jsonString(*call, "name")), args ? *args : Json::object(), tools));
   }
   response.usage = parseGeminiUsage(body);
   return response;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "features/ai/domain/entities/chat_message.h"
-#include "features/ai/domain/models/ai_tool_definition.h"
+#include "features/ai/domain/tools/ai_tool_definition.h"
 #include "features/ai/domain/providers/ai_provider.h"
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"

@@ -90,8 +90,8 @@ AiOutcome<AiToolResponse> GeminiProvider::chatWithTools(const std::vector<ChatMe
     Json declarations = Json::array();
     for (const AiToolDefinition& tool : tools) {
       Json declaration = Json::object();
-      declaration["name"] = toStdString(tool.name);
-      declaration["description"] = toStdString(tool.description);
+      declaration["name"] = tool.name;
+      declaration["description"] = tool.description;
       declaration["parameters"] = GeminiMessageFormatter::sanitizeSchema(tool.parameters);
       declarations.push_back(std::move(declaration));
     }

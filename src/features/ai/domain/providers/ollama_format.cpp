@@ -22,8 +22,8 @@ Json chatBody(const QString& model, const std::vector<ChatMessage>& messages, co
   list.push_back(std::move(system));
   for (const ChatMessage& message : messages) {
     Json out = Json::object();
-    out["role"] = toStdString(chatRoleName(message.role));
-    out["content"] = toStdString(message.content);
+    out["role"] = std::string(chatRoleName(message.role));
+    out["content"] = message.content;
     list.push_back(std::move(out));
   }
   body["messages"] = std::move(list);

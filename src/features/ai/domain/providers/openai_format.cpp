@@ -20,8 +20,8 @@ Json systemMessage(const QString& systemPrompt) {
 
 Json plainMessage(const ChatMessage& message) {
   Json out = Json::object();
-  out["role"] = toStdString(chatRoleName(message.role));
-  out["content"] = toStdString(message.content);
+  out["role"] = std::string(chatRoleName(message.role));
+  out["content"] = message.content;
   return out;
 }
 
@@ -42,7 +42,7 @@ Json chatBody(const QString& model, const std::vector<ChatMessage>& messages, co
   for (const ChatMessage& message : messages) {
     if (message.role == ChatRole::toolResult) continue;
     // A turn that only asked for tools has nothing to say in plain chat.
-    if (message.role == ChatRole::assistant && message.content.isEmpty() && hasToolCallList(message)) continue;
+    if (message.role == ChatRole::assistant && message.content.empty() && hasToolCallList(message)) continue;
     list.push_back(plainMessage(message));
   }
   body["messages"] = std::move(list);
@@ -57,29 +57,29 @@ Json toolChatBody(const QString& model, const std::vector<ChatMessage>& messages
   list.push_back(systemMessage(systemPrompt));
   // The service refuses a tool result that answers no earlier call, as a
   // reloaded conversation holds (its calls are not stored): those are left out.
-  std::set<QString> askedIds;
+  std::set<std::string> askedIds;
   for (const ChatMessage& message : messages) {
     if (message.role == ChatRole::toolResult) {
       if (!message.toolCallId || !askedIds.count(*message.toolCallId)) continue;
       Json out = Json::object();
       out["role"] = "tool";
-      out["tool_call_id"] = toStdString(*message.toolCallId);
-      out["content"] = toStdString(message.content);
+      out["tool_call_id"] = *message.toolCallId;
+      out["content"] = message.content;
       list.push_back(std::move(out));
       continue;
     }
     if (message.role == ChatRole::assistant && message.toolCalls && !message.toolCalls->empty()) {
       Json out = Json::object();
       out["role"] = "assistant";
-      out["content"] = toStdString(message.content);
+      out["content"] = message.content;
       Json calls = Json::array();
       for (const AiToolCall& call : *message.toolCalls) {
         askedIds.insert(call.id);
         Json function = Json::object();
-        function["name"] = toStdString(call.name);
+        function["name"] = call.name;
         function["arguments"] = dumpJson(call.arguments);
         Json entry = Json::object();
-        entry["id"] = toStdString(call.id);
+        entry["id"] = call.id;
         entry["type"] = "function";
         entry["function"] = std::move(function);
         calls.push_back(std::move(entry));
@@ -95,8 +95,8 @@ Json toolChatBody(const QString& model, const std::vector<ChatMessage>& messages
     Json entries = Json::array();
     for (const AiToolDefinition& tool : tools) {
       Json function = Json::object();
-      function["name"] = toStdString(tool.name);
-      function["description"] = toStdString(tool.description);
+      function["name"] = tool.name;
+      function["description"] = tool.description;
       function["parameters"] = tool.parameters;
       Json entry = Json::object();
       entry["type"] = "function";
@@ -146,8 +146,7 @@ Result<AiToolResponse, AiProviderError> parseToolReply(const QByteArray& body,
       if (!name || !name->is_string() || !arguments || !arguments->is_string()) return fail(parseFailure());
       auto argumentObject = parseJson(std::string_view(arguments->get_ref<const std::string&>()));
       if (!argumentObject.ok() || !argumentObject.value().is_object()) return fail(parseFailure());
-      response.toolCalls.push_back(buildToolCall(toQString(id->get_ref<const std::string&>()),
-                                                 toQString(name->get_ref<const std::string&>()),
+      response.toolCalls.push_back(buildToolCall(id->get_ref<const std::string&>(), name->get_ref<const std::string&>(),
                                                  argumentObject.value(), tools));
     }
   }
