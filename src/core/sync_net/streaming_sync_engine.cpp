@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QFutureWatcher>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -41,6 +42,19 @@ std::string endName(LineStreamEnd end) {
       return "the sync stream was stopped";
   }
   return "the sync stream ended";
+}
+
+// Like then(context, …), but a future that settles after the context is
+// gone (a connector outliving the engine) is simply not heard.
+template <class T, class F>
+void whenDone(QFuture<T> future, QObject* context, F done) {
+  auto* watcher = new QFutureWatcher<T>(context);
+  QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
+    watcher->deleteLater();
+    QFuture<T> settled = watcher->future();
+    if (!settled.isCanceled() && settled.resultCount() > 0) done(settled.result());
+  });
+  watcher->setFuture(std::move(future));
 }
 
 int doubled(int ms, int first, int max) { return std::clamp(ms <= 0 ? first : ms * 2, first, max); }
@@ -128,7 +142,7 @@ QFuture<Result<void, SyncError>> StreamingSyncEngine::connect(std::shared_ptr<Sy
   }
 
   const std::uint64_t generation = generation_;
-  connector_->fetchCredentials().then(context_.get(), [this, generation](std::optional<SyncCredentials> credentials) {
+  whenDone(connector_->fetchCredentials(), context_.get(), [this, generation](std::optional<SyncCredentials> credentials) {
     if (generation != generation_) return;
     if (!credentials) {
       failConnect(SyncError{kSyncStreamError, "no credentials for the sync service"});
@@ -218,7 +232,7 @@ void StreamingSyncEngine::applyCheckpoint(const std::string& cursor) {
     malformedLines_ = 0;
   }
   std::vector<DownloadedRow> rows = std::exchange(pending_, {});
-  local_.applyDownloaded(std::move(rows)).then(context_.get(), [this, cursor](Result<void, SyncError> applied) {
+  whenDone(local_.applyDownloaded(std::move(rows)), context_.get(), [this, cursor](Result<void, SyncError> applied) {
     if (!applied) {
       streamLog("download apply failed: " + applied.error().describe());
       return;
@@ -257,7 +271,7 @@ void StreamingSyncEngine::renewCredentials(const std::string& reason) {
   stopStream();
   connector_->invalidateCredentials();
   const std::uint64_t generation = generation_;
-  connector_->fetchCredentials().then(context_.get(), [this, generation](std::optional<SyncCredentials> credentials) {
+  whenDone(connector_->fetchCredentials(), context_.get(), [this, generation](std::optional<SyncCredentials> credentials) {
     if (generation != generation_) return;
     if (!credentials) {
       if (pendingConnect_) {
@@ -301,7 +315,7 @@ void StreamingSyncEngine::streamLost(const std::string& reason) {
     QTimer::singleShot(0, context_.get(), [this, generation] {
       if (generation != generation_) return;
       renewedThisStream_ = false;
-      connector_->fetchCredentials().then(context_.get(), [this, generation](std::optional<SyncCredentials> creds) {
+      whenDone(connector_->fetchCredentials(), context_.get(), [this, generation](std::optional<SyncCredentials> creds) {
         if (generation != generation_) return;
         if (!creds) return streamLost("no credentials for the sync service");
         credentials_ = std::move(creds);
@@ -353,7 +367,7 @@ void StreamingSyncEngine::runUpload() {
   uploadAgain_ = false;
   update([](PowerSyncStatus& status) { status.uploading = true; });
   const std::uint64_t generation = generation_;
-  connector_->uploadData(*this).then(context_.get(), [this, generation](Result<void, SyncError> sent) {
+  whenDone(connector_->uploadData(*this), context_.get(), [this, generation](Result<void, SyncError> sent) {
     uploadRunning_ = false;
     if (generation != generation_) return;
     update([&](PowerSyncStatus& status) {

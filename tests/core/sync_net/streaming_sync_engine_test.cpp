@@ -251,11 +251,16 @@ TEST_F(StreamingSyncEngineTest, QueuedChangesUploadWhileConnectedAndAFailedUploa
 
   connector_->failUploads = 1;
   exec("INSERT INTO documents (id, title) VALUES ('later', 'Written online')");
-  timers_->advance(200);
-  ASSERT_TRUE(waitUntil([&] { return engine().status().uploadError.has_value(); }));
+  // The queue's change is told after the commit: time moves while waiting.
+  ASSERT_TRUE(waitUntil([&] {
+    timers_->advance(50);
+    return engine().status().uploadError.has_value();
+  }));
   EXPECT_EQ(queued(), 1) << "a failed upload keeps its changes queued";
-  timers_->advance(1000);
-  ASSERT_TRUE(waitUntil([&] { return queued() == 0; }));
+  ASSERT_TRUE(waitUntil([&] {
+    timers_->advance(100);
+    return queued() == 0;
+  }));
   EXPECT_FALSE(engine().status().uploadError);
   EXPECT_EQ(connector_->sent.back(), "documents/later");
 
