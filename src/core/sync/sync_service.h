@@ -146,6 +146,11 @@ class SyncService {
   QFuture<Result<void, SyncError>> forceReconnect(bool resetBackoff = true);
   QFuture<Result<void, SyncError>> syncNow();
   QFuture<Result<void, SyncError>> resetSyncCache();
+  // Changes still queued for upload; none before the open or when it cannot be read.
+  std::optional<std::int64_t> pendingUploadCount();
+  // Syncs now, then waits until the queue is empty, for at most `bound`:
+  // true once it is, false when changes are still waiting.
+  QFuture<bool> uploadPendingChanges(std::chrono::milliseconds bound);
   // The wait before the next scheduled reconnect.
   int reconnectDelayMs() const { return reconnectDelayMs_; }
   bool hasConnector() const { return connector_ != nullptr; }

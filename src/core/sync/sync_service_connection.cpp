@@ -260,6 +260,45 @@ QFuture<Outcome> SyncService::resetSyncCache() {
       .unwrap();
 }
 
+std::optional<std::int64_t> SyncService::pendingUploadCount() {
+  if (!engine_) return std::nullopt;
+  auto length = engine_->uploadQueueLength();
+  if (!length) return std::nullopt;
+  return length.value();
+}
+
+QFuture<bool> SyncService::uploadPendingChanges(std::chrono::milliseconds bound) {
+  if (!engine_) return QtFuture::makeReadyFuture(false);
+  if (pendingUploadCount() == std::optional<std::int64_t>(0)) return QtFuture::makeReadyFuture(true);
+  struct Wait {
+    QPromise<bool> promise;
+    Subscription changes;
+    std::unique_ptr<Timer> bound;
+    bool done = false;
+  };
+  auto wait = std::make_shared<Wait>();
+  wait->promise.start();
+  QFuture<bool> future = wait->promise.future();
+  auto finish = [wait](bool emptied) {
+    if (wait->done) return;
+    wait->done = true;
+    wait->promise.addResult(emptied);
+    wait->promise.finish();
+    wait->changes.cancel();
+    wait->bound.reset();
+  };
+  auto check = [this, finish] {
+    if (pendingUploadCount() == std::optional<std::int64_t>(0)) finish(true);
+  };
+  wait->changes = engine_->onUploadQueueChanged([this, check] { post(check); });
+  // An upload that fails leaves the queue as it is: the bound ends the wait.
+  wait->bound = timerSource().startSingleShot(static_cast<int>(bound.count()), [this, finish] {
+    post([finish] { finish(false); });
+  });
+  (void)syncNow().then(context_.get(), [check](const Outcome&) { check(); });
+  return future;
+}
+
 void SyncService::onConnectivity(const ConnectivityResults& results) {
   if (countsAsOnline(results)) {
     offlineTimer_.reset();

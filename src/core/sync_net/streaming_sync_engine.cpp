@@ -5,7 +5,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QFutureWatcher>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "core/sync/sync_stream_line.h"
 #include "platform/log/debug_log.h"
 #include "platform/net/network_access.h"
+#include "platform/state/continue_in.h"
 #include "platform/time/timer_source.h"
 
 namespace tellwick::sync {
@@ -44,19 +44,6 @@ std::string endName(LineStreamEnd end) {
   return "the sync stream ended";
 }
 
-// Like then(context, …), but a future that settles after the context is
-// gone (a connector outliving the engine) is simply not heard.
-template <class T, class F>
-void whenDone(QFuture<T> future, QObject* context, F done) {
-  auto* watcher = new QFutureWatcher<T>(context);
-  QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
-    watcher->deleteLater();
-    QFuture<T> settled = watcher->future();
-    if (!settled.isCanceled() && settled.resultCount() > 0) done(settled.result());
-  });
-  watcher->setFuture(std::move(future));
-}
-
 int doubled(int ms, int first, int max) { return std::clamp(ms <= 0 ? first : ms * 2, first, max); }
 
 }  // namespace
@@ -71,9 +58,8 @@ StreamingSyncEngine::StreamingSyncEngine(std::shared_ptr<SyncDatabase> database,
     localSeen_ = seen;
     update([&](PowerSyncStatus& status) {
       status.downloading = seen.downloading || !pending_.empty();
-      if (seen.lastSyncedAt &&
-          (!status.lastSyncedAt ||
-           status.lastSyncedAt->microsecondsSinceEpoch() < seen.lastSyncedAt->microsecondsSinceEpoch())) {
+      if (seen.lastSyncedAt && (!status.lastSyncedAt || status.lastSyncedAt->microsecondsSinceEpoch() <
+                                                            seen.lastSyncedAt->microsecondsSinceEpoch())) {
         status.lastSyncedAt = seen.lastSyncedAt;
       }
       status.hasSynced = status.hasSynced || seen.hasSynced;
@@ -142,15 +128,16 @@ QFuture<Result<void, SyncError>> StreamingSyncEngine::connect(std::shared_ptr<Sy
   }
 
   const std::uint64_t generation = generation_;
-  whenDone(connector_->fetchCredentials(), context_.get(), [this, generation](std::optional<SyncCredentials> credentials) {
-    if (generation != generation_) return;
-    if (!credentials) {
-      failConnect(SyncError{kSyncStreamError, "no credentials for the sync service"});
-      return;
-    }
-    credentials_ = std::move(credentials);
-    openStream();
-  });
+  (void)continueIn(context_.get(), connector_->fetchCredentials(),
+                   [this, generation](std::optional<SyncCredentials> credentials) {
+                     if (generation != generation_) return;
+                     if (!credentials) {
+                       failConnect(SyncError{kSyncStreamError, "no credentials for the sync service"});
+                       return;
+                     }
+                     credentials_ = std::move(credentials);
+                     openStream();
+                   });
   return future;
 }
 
@@ -164,20 +151,19 @@ void StreamingSyncEngine::openStream() {
   QJsonObject body;
   auto cursor = syncStateValue(database_->connection(), kSyncCursorKey);
   body.insert(QStringLiteral("after"), cursor && cursor.value() ? QJsonValue(QString::fromStdString(*cursor.value()))
-                                                                 : QJsonValue(QJsonValue::Null));
+                                                                : QJsonValue(QJsonValue::Null));
   body.insert(QStringLiteral("client_id"), QString::fromStdString(clientId()));
   QNetworkReply* reply = deps_.network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
   const std::uint64_t stream = ++stream_;
-  LineStreamReader::Callbacks callbacks{
-      [this, stream](int status) {
-        if (stream == stream_) onHeaders(status);
-      },
-      [this, stream](const QString& line) {
-        if (stream == stream_) onLine(line);
-      },
-      [this, stream](LineStreamEnd end, const QString& detail) {
-        if (stream == stream_) onEnd(end, detail);
-      }};
+  LineStreamReader::Callbacks callbacks{[this, stream](int status) {
+                                          if (stream == stream_) onHeaders(status);
+                                        },
+                                        [this, stream](const QString& line) {
+                                          if (stream == stream_) onLine(line);
+                                        },
+                                        [this, stream](LineStreamEnd end, const QString& detail) {
+                                          if (stream == stream_) onEnd(end, detail);
+                                        }};
   reader_ = std::make_unique<LineStreamReader>(reply, deps_.timers, std::move(callbacks), deps_.limits);
 }
 
@@ -227,21 +213,22 @@ void StreamingSyncEngine::onLine(const QString& text) {
 
 void StreamingSyncEngine::applyCheckpoint(const std::string& cursor) {
   if (malformedLines_ > 0) {
-    streamLog("skipped " + std::to_string(malformedLines_) + " malformed sync stream line(s) (last: " +
-              lastMalformedProblem_ + ")");
+    streamLog("skipped " + std::to_string(malformedLines_) +
+              " malformed sync stream line(s) (last: " + lastMalformedProblem_ + ")");
     malformedLines_ = 0;
   }
   std::vector<DownloadedRow> rows = std::exchange(pending_, {});
-  whenDone(local_.applyDownloaded(std::move(rows)), context_.get(), [this, cursor](Result<void, SyncError> applied) {
-    if (!applied) {
-      streamLog("download apply failed: " + applied.error().describe());
-      return;
-    }
-    // Only once every row up to it is in: a crash before this resumes from the cursor before.
-    if (auto stored = setSyncStateValue(database_->connection(), kSyncCursorKey, cursor); !stored) {
-      streamLog("could not store the download cursor: " + stored.error().describe());
-    }
-  });
+  (void)continueIn(context_.get(), local_.applyDownloaded(std::move(rows)),
+                   [this, cursor](Result<void, SyncError> applied) {
+                     if (!applied) {
+                       streamLog("download apply failed: " + applied.error().describe());
+                       return;
+                     }
+                     // Only once every row up to it is in: a crash before this resumes from the cursor before.
+                     if (auto stored = setSyncStateValue(database_->connection(), kSyncCursorKey, cursor); !stored) {
+                       streamLog("could not store the download cursor: " + stored.error().describe());
+                     }
+                   });
 }
 
 void StreamingSyncEngine::onEnd(LineStreamEnd end, const QString& detail) {
@@ -257,7 +244,8 @@ void StreamingSyncEngine::onEnd(LineStreamEnd end, const QString& detail) {
   std::string reason = httpStatus_ != 0 && (httpStatus_ < 200 || httpStatus_ >= 300)
                            ? "the sync service answered HTTP " + std::to_string(httpStatus_)
                            : endName(end);
-  if (end == LineStreamEnd::failed && httpStatus_ == 0 && !detail.isEmpty()) reason += " (" + detail.toStdString() + ")";
+  if (end == LineStreamEnd::failed && httpStatus_ == 0 && !detail.isEmpty())
+    reason += " (" + detail.toStdString() + ")";
   if (pendingConnect_) {
     failConnect(SyncError{kSyncStreamError, reason});
   } else {
@@ -271,19 +259,20 @@ void StreamingSyncEngine::renewCredentials(const std::string& reason) {
   stopStream();
   connector_->invalidateCredentials();
   const std::uint64_t generation = generation_;
-  whenDone(connector_->fetchCredentials(), context_.get(), [this, generation](std::optional<SyncCredentials> credentials) {
-    if (generation != generation_) return;
-    if (!credentials) {
-      if (pendingConnect_) {
-        failConnect(SyncError{kSyncStreamError, "no credentials for the sync service"});
-      } else {
-        streamLost("no credentials for the sync service");
-      }
-      return;
-    }
-    credentials_ = std::move(credentials);
-    openStream();
-  });
+  (void)continueIn(context_.get(), connector_->fetchCredentials(),
+                   [this, generation](std::optional<SyncCredentials> credentials) {
+                     if (generation != generation_) return;
+                     if (!credentials) {
+                       if (pendingConnect_) {
+                         failConnect(SyncError{kSyncStreamError, "no credentials for the sync service"});
+                       } else {
+                         streamLost("no credentials for the sync service");
+                       }
+                       return;
+                     }
+                     credentials_ = std::move(credentials);
+                     openStream();
+                   });
 }
 
 void StreamingSyncEngine::failConnect(SyncError error) {
@@ -315,12 +304,13 @@ void StreamingSyncEngine::streamLost(const std::string& reason) {
     QTimer::singleShot(0, context_.get(), [this, generation] {
       if (generation != generation_) return;
       renewedThisStream_ = false;
-      whenDone(connector_->fetchCredentials(), context_.get(), [this, generation](std::optional<SyncCredentials> creds) {
-        if (generation != generation_) return;
-        if (!creds) return streamLost("no credentials for the sync service");
-        credentials_ = std::move(creds);
-        openStream();
-      });
+      (void)continueIn(context_.get(), connector_->fetchCredentials(),
+                       [this, generation](std::optional<SyncCredentials> creds) {
+                         if (generation != generation_) return;
+                         if (!creds) return streamLost("no credentials for the sync service");
+                         credentials_ = std::move(creds);
+                         openStream();
+                       });
     });
   });
 }
@@ -367,7 +357,7 @@ void StreamingSyncEngine::runUpload() {
   uploadAgain_ = false;
   update([](PowerSyncStatus& status) { status.uploading = true; });
   const std::uint64_t generation = generation_;
-  whenDone(connector_->uploadData(*this), context_.get(), [this, generation](Result<void, SyncError> sent) {
+  (void)continueIn(context_.get(), connector_->uploadData(*this), [this, generation](Result<void, SyncError> sent) {
     uploadRunning_ = false;
     if (generation != generation_) return;
     update([&](PowerSyncStatus& status) {
@@ -381,8 +371,8 @@ void StreamingSyncEngine::runUpload() {
     if (!sent) {
       // The batch stays queued; it goes again after a wait of its own.
       uploadRetryMs_ = doubled(uploadRetryMs_, deps_.uploadRetryFirstMs, deps_.uploadRetryMaxMs);
-      streamLog("upload failed, trying again in " + std::to_string(uploadRetryMs_ / 1000) + " s: " +
-                sent.error().describe());
+      streamLog("upload failed, trying again in " + std::to_string(uploadRetryMs_ / 1000) +
+                " s: " + sent.error().describe());
       scheduleUpload(uploadRetryMs_);
       return;
     }
@@ -441,13 +431,14 @@ void StreamingSyncEngine::publish() {
   }
   if (publishTimer_) return;
   // Changes within one interval go out together, once, at its end.
-  publishTimer_ = deps_.timers->startSingleShot(static_cast<int>(deps_.statusIntervalMs - (now - lastPublishMs_)), [this] {
-    QTimer::singleShot(0, context_.get(), [this] {
-      publishTimer_.reset();
-      lastPublishMs_ = -1;
-      publish();
-    });
-  });
+  publishTimer_ =
+      deps_.timers->startSingleShot(static_cast<int>(deps_.statusIntervalMs - (now - lastPublishMs_)), [this] {
+        QTimer::singleShot(0, context_.get(), [this] {
+          publishTimer_.reset();
+          lastPublishMs_ = -1;
+          publish();
+        });
+      });
 }
 
 }  // namespace tellwick::sync

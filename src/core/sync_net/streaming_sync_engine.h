@@ -108,7 +108,7 @@ class StreamingSyncEngine final : public SyncEngine {
   std::unique_ptr<LineStreamReader> reader_;
   std::shared_ptr<QPromise<Result<void, SyncError>>> pendingConnect_;
   std::uint64_t generation_ = 0;  // bumped by each connect and disconnect; late answers of older ones are dropped
-  std::uint64_t stream_ = 0;  // the open reader's number
+  std::uint64_t stream_ = 0;      // the open reader's number
   int httpStatus_ = 0;
   bool renewedThisStream_ = false;
   bool streamAuthFailed_ = false;

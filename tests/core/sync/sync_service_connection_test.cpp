@@ -311,5 +311,29 @@ TEST_F(SyncServiceConnectionTest, AResetNeverClearsWhatCouldNotBeDownloadedAgain
   EXPECT_EQ(engine().connects, before + 1) << "the reset connects again to download the rows back";
 }
 
+TEST_F(SyncServiceConnectionTest, UploadingBeforeLeavingWaitsForAnEmptyQueueWithinItsBound) {
+  enable();
+  auto& db = (*service().database())->connection();
+  ASSERT_TRUE(db.execute("INSERT INTO documents (id, title) VALUES ('d1', 'Waiting')"));
+  ASSERT_EQ(service().pendingUploadCount(), std::optional<std::int64_t>(1));
+
+  QFuture<bool> emptied = service().uploadPendingChanges(std::chrono::seconds(30));
+  settle();
+  EXPECT_FALSE(emptied.isFinished());
+  auto batch = engine().nextUploadBatch(10);
+  ASSERT_TRUE(batch);
+  ASSERT_TRUE(engine().completeUploadBatch(batch.value()));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return emptied.isFinished(); }));
+  EXPECT_TRUE(emptied.result());
+
+  ASSERT_TRUE(db.execute("UPDATE documents SET title = 'Still waiting' WHERE id = 'd1'"));
+  QFuture<bool> stuck = service().uploadPendingChanges(std::chrono::seconds(30));
+  tick(29999);
+  EXPECT_FALSE(stuck.isFinished());
+  tick(1);
+  ASSERT_TRUE(stuck.isFinished());
+  EXPECT_FALSE(stuck.result()) << "changes still waiting are reported, not hidden";
+}
+
 }  // namespace
 }  // namespace tellwick::sync
