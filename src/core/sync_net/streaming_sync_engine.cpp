@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -43,6 +44,8 @@ std::string endName(LineStreamEnd end) {
   }
   return "the sync stream ended";
 }
+
+constexpr qint64 kDecodeSliceNs = 4'000'000;
 
 int doubled(int ms, int first, int max) { return std::clamp(ms <= 0 ? first : ms * 2, first, max); }
 
@@ -171,6 +174,31 @@ void StreamingSyncEngine::onHeaders(int status) { httpStatus_ = status; }
 
 void StreamingSyncEngine::onLine(const QString& text) {
   if (httpStatus_ < 200 || httpStatus_ >= 300) return;  // an error's body is no stream
+  // A large download arrives many lines at a time: they are decoded in
+  // slices, with the event loop running between them.
+  inbox_.push_back(text);
+  scheduleDrain();
+}
+
+void StreamingSyncEngine::scheduleDrain() {
+  if (drainScheduled_ || inbox_.empty()) return;
+  drainScheduled_ = true;
+  const std::uint64_t stream = stream_;
+  QTimer::singleShot(0, context_.get(), [this, stream] {
+    drainScheduled_ = false;
+    if (stream != stream_) return;
+    QElapsedTimer slice;
+    slice.start();
+    while (!inbox_.empty() && stream == stream_ && slice.nsecsElapsed() < kDecodeSliceNs) {
+      QString next = std::move(inbox_.front());
+      inbox_.pop_front();
+      handleLine(next);
+    }
+    scheduleDrain();
+  });
+}
+
+void StreamingSyncEngine::handleLine(const QString& text) {
   if (!status_.connected) {
     renewedThisStream_ = false;
     streamRetryMs_ = 0;
@@ -326,6 +354,7 @@ void StreamingSyncEngine::stopStream() {
   uploadTimer_.reset();
   // Rows of a checkpoint that never completed come again from the stored cursor.
   pending_.clear();
+  inbox_.clear();
   malformedLines_ = 0;
 }
 

@@ -12,7 +12,9 @@
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
+#include <QString>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +88,8 @@ class StreamingSyncEngine final : public SyncEngine {
   void openStream();
   void onHeaders(int status);
   void onLine(const QString& text);
+  void scheduleDrain();
+  void handleLine(const QString& text);
   void onEnd(LineStreamEnd end, const QString& detail);
   void renewCredentials(const std::string& reason);
   void failConnect(SyncError error);
@@ -115,6 +119,8 @@ class StreamingSyncEngine final : public SyncEngine {
   int streamRetryMs_ = 0;
   std::unique_ptr<Timer> streamRetry_;
 
+  std::deque<QString> inbox_;  // lines not decoded yet
+  bool drainScheduled_ = false;
   std::vector<DownloadedRow> pending_;  // rows since the last checkpoint
   std::size_t malformedLines_ = 0;
   std::string lastMalformedProblem_;
