@@ -243,6 +243,22 @@ TEST_F(StreamingSyncEngineTest, ARefusedOrExpiredTokenIsRenewedAndTheStreamOpene
   EXPECT_FALSE(*refused);
 }
 
+TEST_F(StreamingSyncEngineTest, AStreamThatEndsWhileConnectedIsOpenedAgainAfterAWait) {
+  connectWith();
+  server_.close(0);
+  ASSERT_TRUE(waitUntil([&] { return !engine().status().connected && engine().status().connecting; }));
+  EXPECT_TRUE(engine().status().downloadError.has_value());
+  timers_->advance(999);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server_.count(), 1u) << "not before its wait";
+  timers_->advance(1);
+  ASSERT_TRUE(server_.waitForRequests(2));
+  server_.answer(1, 200);
+  server_.send(1, "{\"checkpoint_complete\":{\"cursor\":\"4\"}}\n");
+  ASSERT_TRUE(waitUntil([&] { return engine().status().connected; }));
+  EXPECT_FALSE(engine().status().downloadError);
+}
+
 TEST_F(StreamingSyncEngineTest, QueuedChangesUploadWhileConnectedAndAFailedUploadIsTriedAgain) {
   exec("INSERT INTO documents (id, title) VALUES ('before', 'Written offline')");
   connectWith();
