@@ -10,9 +10,12 @@
 #include <QUuid>
 #include <algorithm>
 
+#include "core/database/local_only_writes.h"
+#include "core/database/synced_table_registry.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_stream_line.h"
 #include "platform/log/debug_log.h"
+#include "platform/sql/database.h"
 #include "platform/net/network_access.h"
 #include "platform/state/continue_in.h"
 #include "platform/time/timer_source.h"
@@ -224,7 +227,7 @@ void StreamingSyncEngine::handleLine(const QString& text) {
       if (!status_.downloading) update([](PowerSyncStatus& status) { status.downloading = true; });
       break;
     case SyncStreamLine::Kind::checkpoint:
-      applyCheckpoint(*line.cursor);
+      applyCheckpoint(*line.cursor, line.full);
       break;
     case SyncStreamLine::Kind::keepalive:
       if (pending_.empty() && !localSeen_.downloading) {
@@ -239,24 +242,68 @@ void StreamingSyncEngine::handleLine(const QString& text) {
   }
 }
 
-void StreamingSyncEngine::applyCheckpoint(const std::string& cursor) {
+void StreamingSyncEngine::applyCheckpoint(const std::string& cursor, bool full) {
   if (malformedLines_ > 0) {
-    streamLog("skipped " + std::to_string(malformedLines_) +
-              " malformed sync stream line(s) (last: " + lastMalformedProblem_ + ")");
+    streamLog("skipped " + std::to_string(malformedLines_) + " malformed sync stream line(s) (last: " +
+              lastMalformedProblem_ + ")");
     malformedLines_ = 0;
   }
   std::vector<DownloadedRow> rows = std::exchange(pending_, {});
+  // The whole set again (the backend no longer knew the cursor): rows it did
+  // not hold are gone there, unless a change of them waits here.
+  std::shared_ptr<std::map<std::string, std::set<std::string>>> kept;
+  if (full) {
+    kept = std::make_shared<std::map<std::string, std::set<std::string>>>();
+    for (const DownloadedRow& row : rows) {
+      if (row.kind == DownloadedRow::Kind::put) (*kept)[row.table].insert(row.id);
+    }
+  }
   (void)continueIn(context_.get(), local_.applyDownloaded(std::move(rows)),
-                   [this, cursor](Result<void, SyncError> applied) {
+                   [this, cursor, kept](Result<void, SyncError> applied) {
                      if (!applied) {
                        streamLog("download apply failed: " + applied.error().describe());
                        return;
+                     }
+                     if (kept) {
+                       if (auto pruned = removeRowsOutside(*kept); !pruned) {
+                         streamLog("could not remove rows the backend no longer holds: " +
+                                   pruned.error().describe());
+                         return;
+                       }
                      }
                      // Only once every row up to it is in: a crash before this resumes from the cursor before.
                      if (auto stored = setSyncStateValue(database_->connection(), kSyncCursorKey, cursor); !stored) {
                        streamLog("could not store the download cursor: " + stored.error().describe());
                      }
                    });
+}
+
+Result<void, SyncError> StreamingSyncEngine::removeRowsOutside(
+    const std::map<std::string, std::set<std::string>>& kept) {
+  sql::Database& db = database_->connection();
+  database::LocalOnlyWriteScope quiet(database_.get());
+  std::size_t removed = 0;
+  auto done = db.transaction([&]() -> Result<void, sql::SqlError> {
+    for (const SyncTable& table : database_->schema().tables) {
+      auto rows = db.select("SELECT id FROM \"" + table.name + "\" WHERE id NOT IN (SELECT row_id FROM " +
+                                std::string(database::kUploadQueueTable) +
+                                " WHERE table_name = ? AND row_id IS NOT NULL)",
+                            {sql::Value(table.name)});
+      if (!rows) return fail(rows.error());
+      const auto found = kept.find(table.name);
+      for (const auto& row : rows.value()) {
+        const std::string id = row["id"].asText();
+        if (found != kept.end() && found->second.contains(id)) continue;
+        auto gone = db.execute("DELETE FROM \"" + table.name + "\" WHERE id = ?", {sql::Value(id)});
+        if (!gone) return fail(gone.error());
+        ++removed;
+      }
+    }
+    return {};
+  });
+  if (!done) return fail(SyncError{"SqlError", done.error().message});
+  if (removed > 0) streamLog("removed " + std::to_string(removed) + " row(s) the backend no longer holds");
+  return {};
 }
 
 void StreamingSyncEngine::onEnd(LineStreamEnd end, const QString& detail) {

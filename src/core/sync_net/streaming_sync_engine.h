@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,7 +97,8 @@ class StreamingSyncEngine final : public SyncEngine {
   void failConnect(SyncError error);
   void streamLost(const std::string& reason);
   void stopStream();
-  void applyCheckpoint(const std::string& cursor);
+  void applyCheckpoint(const std::string& cursor, bool full);
+  Result<void, SyncError> removeRowsOutside(const std::map<std::string, std::set<std::string>>& kept);
   void scheduleUpload(int delayMs);
   void runUpload();
   void update(const std::function<void(PowerSyncStatus&)>& change);

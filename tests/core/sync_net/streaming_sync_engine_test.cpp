@@ -301,6 +301,26 @@ TEST_F(StreamingSyncEngineTest, TheFirstConnectionOfAUserSendsEveryRowOnce) {
   EXPECT_EQ(queued(), 0) << "the second connection sends nothing again";
 }
 
+TEST_F(StreamingSyncEngineTest, AFullSetRemovesRowsTheBackendNoLongerHoldsButKeepsWaitingChanges) {
+  exec("INSERT INTO documents (id, title) VALUES ('stale', 'Gone on the backend')");
+  exec("INSERT INTO documents (id, title) VALUES ('kept', 'Still on the backend')");
+  exec("DELETE FROM ps_crud");
+  exec("INSERT INTO documents (id, title) VALUES ('mine', 'Written here, not sent yet')");
+  connector_->failUploads = 1000;  // the change stays waiting
+  connectWith("{\"put\":{\"table\":\"documents\",\"id\":\"kept\",\"data\":{\"title\":\"Still\"}}}\n");
+  server_.send(0, "{\"checkpoint_complete\":{\"cursor\":\"9\",\"full\":true}}\n");
+  ASSERT_TRUE(waitUntil([&] { return syncStateValue(db(), kSyncCursorKey).value() == std::optional<std::string>("9"); }));
+  EXPECT_EQ(text("SELECT group_concat(id, ',') FROM (SELECT id FROM documents ORDER BY id)"), "kept,mine");
+  EXPECT_EQ(queued(), 1) << "the removal is not sent back";
+
+  // An ordinary checkpoint removes nothing it did not name.
+  exec("INSERT INTO documents (id, title) VALUES ('other', 'Local')");
+  exec("DELETE FROM ps_crud WHERE row_id = 'other'");
+  server_.send(0, "{\"checkpoint_complete\":{\"cursor\":\"10\"}}\n");
+  ASSERT_TRUE(waitUntil([&] { return syncStateValue(db(), kSyncCursorKey).value() == std::optional<std::string>("10"); }));
+  EXPECT_EQ(text("SELECT COUNT(*) FROM documents WHERE id = 'other'"), "1");
+}
+
 TEST_F(StreamingSyncEngineTest, DisconnectAndClearEmptiesTheSyncedTablesAndTheQueue) {
   connectWith("{\"put\":{\"table\":\"documents\",\"id\":\"d1\",\"data\":{\"title\":\"Remote\"}}}\n");
   server_.send(0, "{\"checkpoint_complete\":{\"cursor\":\"3\"}}\n");
