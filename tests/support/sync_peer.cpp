@@ -11,6 +11,7 @@
 //   wait_synced MS             {"ok":true} once connected, synced once and nothing is queued
 //   dump TABLE ID              {"ok":true,"row":{...}} or {"ok":true,"row":null}
 //   queue                      {"ok":true,"queue":<count>}
+//   offline / online           stops syncing (local data kept) / connects again
 //   quit
 //
 // Table names must be synced tables; anything else is refused.
@@ -151,6 +152,12 @@ void run(const QString& line) {
   if (command == QLatin1String("wait_synced") && words.size() == 2) return waitSynced(words[1].toInt());
   if (command == QLatin1String("dump") && words.size() == 3) return dumpRow(words[1].toStdString(), words[2].toStdString());
   if (command == QLatin1String("queue")) return answer(QJsonObject{{"ok", true}, {"queue", qint64(queued())}});
+  if (command == QLatin1String("offline") || command == QLatin1String("online")) {
+    auto& service = sync::SyncService::instance();
+    auto changed = command == QLatin1String("offline") ? service.disconnect() : service.connect();
+    (void)continueIn(qApp, changed, [](const Result<void, sync::SyncError>&) { answer(QJsonObject{{"ok", true}}); });
+    return;
+  }
   if (command == QLatin1String("quit")) return QCoreApplication::quit();
   failed(QStringLiteral("unknown command"));
 }

@@ -118,6 +118,32 @@ TEST_F(SyncPeerTest, TwoDevicesOfOneAccountShareWritesRenamesAndDeletes) {
   EXPECT_EQ(b->ask(QStringLiteral("queue")).value("queue").toInt(), 0);
 }
 
+TEST_F(SyncPeerTest, EditsOfTwoColumnsMadeOfflineOnBothDevicesBothSurvive) {
+  auto a = start(QStringLiteral("a"));
+  auto b = start(QStringLiteral("b"));
+  ASSERT_TRUE(a->ask(QStringLiteral(R"(write projects %1 {"user_id":"%2","title":"Novel"})").arg(kPeerProject, user_.id))
+                  .value("ok")
+                  .toBool());
+  ASSERT_TRUE(a->ask(QStringLiteral(R"(write documents %1 {"project_id":"%2","title":"Draft","word_count":1})")
+                         .arg(kPeerDocument, kPeerProject))
+                  .value("ok")
+                  .toBool());
+  ASSERT_TRUE(b->awaitColumn("documents", kPeerDocument, "title", "Draft"));
+  ASSERT_TRUE(a->ask(QStringLiteral("offline")).value("ok").toBool());
+  ASSERT_TRUE(b->ask(QStringLiteral("offline")).value("ok").toBool());
+  ASSERT_TRUE(a->ask(QStringLiteral(R"(write documents %1 {"title":"Renamed on A"})").arg(kPeerDocument))
+                  .value("ok")
+                  .toBool());
+  ASSERT_TRUE(b->ask(QStringLiteral(R"(write documents %1 {"word_count":900})").arg(kPeerDocument)).value("ok").toBool());
+
+  ASSERT_TRUE(a->ask(QStringLiteral("online")).value("ok").toBool());
+  ASSERT_TRUE(b->ask(QStringLiteral("online")).value("ok").toBool());
+  for (Peer* peer : {a.get(), b.get()}) {
+    EXPECT_TRUE(peer->awaitColumn("documents", kPeerDocument, "title", "Renamed on A"));
+    EXPECT_TRUE(peer->awaitColumn("documents", kPeerDocument, "word_count", "900"));
+  }
+}
+
 TEST_F(SyncPeerTest, APeerKilledDuringItsUploadLosesNothingOnceRestarted) {
   constexpr int kChanges = 200;
   for (int run = 0; run < 5; ++run) {
