@@ -9,6 +9,10 @@
 // empty (goal: within 1.5 times the floor), beside the same upserts made by
 // a bare request loop to the same endpoint in the same run. The test backend
 // is started for the run when no test run has one (TELLWICK_TEST_SERVER_FILE).
+//
+// The first sync: a fresh library's first connection to a tenant holding
+// 10,000 documents, until they are all applied, with the longest UI-thread
+// slice on the way (goal: none over 16 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +22,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <algorithm>
 #include <memory>
@@ -26,6 +31,7 @@
 
 #include "core/backend/supabase_service.h"
 #include "core/database/local_only_writes.h"
+#include "core/sync_net/streaming_sync_engine.h"
 #include "core/sync_net/supabase_powersync_connector.h"
 #include "platform/net/network_access.h"
 #include "platform/secure/in_memory_secure_store.h"
@@ -338,6 +344,80 @@ void BM_SyncUpload(benchmark::State& state) {
   tellwick::SupabaseService::resetForTesting();
 }
 BENCHMARK(BM_SyncUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// ---- the first sync of a fresh device ----
+
+// A fresh library's first connection to a tenant holding kRows documents:
+// from connect until the whole first checkpoint is applied, and the longest
+// time the event loop was kept from a zero-delay tick on the way (goal: no
+// slice over 16 ms), beside the local apply figure above.
+void BM_SyncFirstSync(benchmark::State& state) {
+  if (!testBackendReady()) {
+    state.SkipWithError("no test backend (see tests/test_server/start.sh)");
+    return;
+  }
+  double longestSliceMs = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    UploadTenant backend;
+    if (!backend.prepare()) {
+      state.SkipWithError("could not prepare the tenant");
+      return;
+    }
+    backend.tenant->sql(QStringLiteral("INSERT INTO documents (id, project_id, title, content, sort_order, word_count) "
+                                       "SELECT gen_random_uuid()::text, $1, 'Scene ' || i, "
+                                       "repeat('the of and to a in that it was he she his her ', 45), i, 350 "
+                                       "FROM generate_series(1, %1) AS i")
+                            .arg(kRows),
+                        {QString::fromStdString(backend.projectId)});
+    QTemporaryDir dir;
+    auto library = openLibrary(dir.filePath(QStringLiteral("library.db")));
+    if (!library) {
+      state.SkipWithError("could not open the library");
+      return;
+    }
+    auto engine = std::make_unique<sync::StreamingSyncEngine>(library);
+    tellwick::configureLogFile(QString());
+    tellwick::setLogToStderr(false);
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+      sinceTick.restart();
+    });
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    sinceTick.start();
+    ticker.start();
+    auto connected = engine->connect(std::make_shared<sync::SupabasePowerSyncConnector>());
+    while (!engine->status().hasSynced && clock.elapsed() < 120000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    ticker.stop();
+    longestSliceMs = std::max(longestSliceMs, longest);
+    tellwick::setLogToStderr(true);
+    state.PauseTiming();
+    const bool synced = engine->status().hasSynced && connected.isFinished() && connected.result();
+    const auto held = library->connection().selectOne("SELECT COUNT(*) FROM documents");
+    if (!synced || !held || !held.value() || (*held.value()).at(0).asInt() != kRows) {
+      state.SkipWithError("the first sync did not bring every row");
+    }
+    (void)engine->disconnect();
+    engine.reset();
+    library->close();
+    state.ResumeTiming();
+  }
+  state.counters["connect_to_synced_ms"] = seconds * 1000;
+  state.counters["longest_ui_slice_ms"] = longestSliceMs;
+  state.counters["slice_goal_ms"] = 16;
+  tellwick::SupabaseService::resetForTesting();
+}
+BENCHMARK(BM_SyncFirstSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

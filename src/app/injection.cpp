@@ -13,6 +13,9 @@
 #include "core/security/database_encryption_key_manager.h"
 #include "core/security/local_database_encryption_bootstrapper.h"
 #include "core/sync/sync_service.h"
+#include "core/sync_net/network_information_connectivity.h"
+#include "core/sync_net/streaming_sync_engine.h"
+#include "core/sync_net/supabase_powersync_connector.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "core/versioning/rpc_app_config_source.h"
 #include "core/versioning/version_check_repository.h"
@@ -204,7 +207,7 @@ QFuture<Outcome> connectBackend(const DependencyOptions& options) {
     return QtFuture::makeReadyFuture(Outcome());
   }
   return waitAtMost(SupabaseService::tryInitialize(), options.backendInitTimeout)
-      .then(startupContext(), [](std::optional<bool> answer) {
+      .then(startupContext(), [cloudSync = options.cloudSyncEnabled](std::optional<bool> answer) {
         if (!answer) {
           logDebug(QStringLiteral("Supabase initialization timed out, falling back to offline"));
           // The abandoned attempt runs on; offline mode's newer generation
@@ -213,14 +216,50 @@ QFuture<Outcome> connectBackend(const DependencyOptions& options) {
           logDebug(QStringLiteral("Supabase initialization failed: ") + lastErrorText());
         } else if (*answer) {
           logDebug(QStringLiteral("Supabase initialized successfully"));
-          // With cloud sync on, its connection starts here without being
-          // awaited, once the sync service has an upload connector.
+          if (cloudSync) {
+            // Not awaited: start-up goes on while the connection comes up.
+            (void)sync::SyncService::instance().enableCloudSync();
+            logDebug(QStringLiteral("PowerSync cloud sync started (non-blocking)"));
+          }
         } else {
           logDebug(QStringLiteral("Supabase initialization failed: ") + lastErrorText());
         }
         registerAuthService();
         return Outcome();
       });
+}
+
+// The backend client's auth events as sync hears them: an ended session is
+// no sign-out, so it never clears local data.
+std::optional<Stream<sync::SyncAuthEvent>> syncAuthEvents() {
+  std::optional<Stream<AuthEvent>> source = SupabaseService::authStateChanges();
+  if (!source) return std::nullopt;
+  static StreamController<sync::SyncAuthEvent> mapped;
+  static Subscription feed;
+  feed = source->listen([](const AuthEvent& event) {
+    sync::SyncAuthEvent heard;
+    if (event.kind == AuthEventKind::signedOut) heard.kind = sync::SyncAuthEventKind::signedOut;
+    if (event.kind == AuthEventKind::userDeleted) heard.kind = sync::SyncAuthEventKind::userDeleted;
+    if (event.kind == AuthEventKind::signedIn) heard.kind = sync::SyncAuthEventKind::signedIn;
+    mapped.add(heard);
+  });
+  return mapped.stream();
+}
+
+void configureSyncConnection(sync::SyncService& syncService) {
+  syncService.isAuthenticated = [] { return SupabaseService::isAuthenticated(); };
+  syncService.authStateChanges = [] { return syncAuthEvents(); };
+  syncService.connectorFactory = [] { return std::make_shared<sync::SupabasePowerSyncConnector>(); };
+  syncService.engineFactory = [](std::shared_ptr<sync::SyncDatabase> database) -> std::unique_ptr<sync::SyncEngine> {
+    sync::StreamingSyncEngineDependencies deps;
+    deps.currentUserId = []() -> std::optional<std::string> {
+      auto user = SupabaseService::currentUser();
+      if (!user || user->id.isEmpty()) return std::nullopt;
+      return user->id.toStdString();
+    };
+    return std::make_unique<sync::StreamingSyncEngine>(std::move(database), std::move(deps));
+  };
+  if (!syncService.connectivity) syncService.connectivity = std::make_shared<sync::NetworkInformationConnectivity>();
 }
 
 // Step 2.
@@ -231,6 +270,7 @@ QFuture<Outcome> registerSupabase(const DependencyOptions& options) {
   syncService.backendAvailable = [] { return SupabaseService::isAvailable(); };
   if (options.keyStoreTimer) syncService.keyStoreTimer = options.keyStoreTimer;
   syncService.keyStoreWaiting = options.keyStoreWaiting;
+  configureSyncConnection(syncService);
 
   return syncService.initializeLocalOnly()
       .then(startupContext(),

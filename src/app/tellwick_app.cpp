@@ -224,8 +224,11 @@ void TellwickApp::buildContent() {
   if (!wrappers.sync.isSyncAvailable) {
     wrappers.sync.isSyncAvailable = [] { return sync::SyncService::instance().isBackendAvailable(); };
   }
-  // The sync engine's own "sync now" joins wrappers.sync.syncNow once the
-  // engine connects to a backend; until then there is nothing to wait for.
+  if (!wrappers.sync.syncNow) {
+    wrappers.sync.syncNow = [] {
+      return sync::SyncService::instance().syncNow().then([](const Result<void, sync::SyncError>&) {});
+    };
+  }
   if (!wrappers.sync.refreshProjects) {
     wrappers.sync.refreshProjects = [this] {
       if (projects::ProjectsBloc* bloc = scope_->projectsBloc()) bloc->add(projects::RefreshProjectsEvent{});

@@ -228,6 +228,21 @@ TEST_F(InjectionTest, SeriesTakeTheSignedInUsersId) {
   EXPECT_EQ(userOf(online.value().id).asText(), "user-7");
 }
 
+TEST_F(InjectionTest, ABackendWithCloudSyncOnStartsSyncWithoutWaitingForIt) {
+  tellwick::testing::FakeBackend backend;
+  SupabaseService::loadEnvFromText(QStringLiteral("SUPABASE_URL=%1\nSUPABASE_ANON_KEY=public-anon\nPOWERSYNC_URL=%1\n")
+                                       .arg(backend.url()));
+  LogCapture log;
+  ASSERT_TRUE(start(true, true).ok());
+  EXPECT_TRUE(inOrder(log.lines(), {"PowerSync local database initialized", "Supabase initialized successfully",
+                                    "PowerSync cloud sync started (non-blocking)"}))
+      << log.lines().join(u'\n').toStdString();
+  auto& service = sync::SyncService::instance();
+  ASSERT_TRUE(waitUntil([&] { return service.hasConnector(); }));
+  // Nobody is signed in: the service waits, disconnected, for a sign-in.
+  EXPECT_EQ(service.connectionState(), sync::SyncConnectionState::disconnected);
+}
+
 TEST_F(InjectionTest, BackendThatNeverAnswersTimesOutAndStaysOfflineWhenItAnswersLate) {
   tellwick::testing::FakeBackend backend;
   backend.hold = true;

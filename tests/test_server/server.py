@@ -27,6 +27,7 @@ import jwt
 from aiohttp import web
 
 import ai
+import sync_stream
 from realtime import add_realtime_routes
 
 ADMIN_USER = "tellwick_admin"
@@ -173,6 +174,7 @@ class Backend:
             out += [f"ALTER TABLE {qi(name)} ENABLE ROW LEVEL SECURITY",
                     f"CREATE POLICY owner ON {qi(name)} FOR ALL TO {APP_ROLE} USING ({rule}) WITH CHECK ({rule})",
                     f"GRANT SELECT, INSERT, UPDATE, DELETE ON {qi(name)} TO {APP_ROLE}"]
+        out += sync_stream.change_log_sql(self.schema, qi)
         return ";\n".join(out) + ";"
 
     async def add_tenant(self):
@@ -187,6 +189,7 @@ class Backend:
 
     async def drop_tenant(self, tenant):
         self.tenants.pop(tenant.name, None)
+        await sync_stream.close_feed(tenant)
         await tenant.pool.close()
         async with self.admin_lock:
             await self.admin.execute(f"DROP DATABASE IF EXISTS {tenant.name}")
@@ -332,7 +335,7 @@ def make_app(backend):
             if refusal is not None:
                 return refusal
         # A browser opens the authorize address and the site page without the key, as with the hosted service.
-        elif key != tenant.anon_key and local not in ("/auth/v1/authorize", "/site"):
+        elif key != tenant.anon_key and local not in ("/auth/v1/authorize", "/site", sync_stream.STREAM_PATH):
             return web.json_response({"message": "Invalid API key"}, status=401)
         script = next((s for s in tenant.scripts if s["remaining"] != 0 and s.get("method", request.method) ==
                        request.method and local.startswith(s["path"])), None)
@@ -716,7 +719,7 @@ def make_app(backend):
     async def settings(request):
         tenant = tenant_of(request)
         body = await body_json(request)
-        for key in ("confirmation", "token_lifetime", "allow_list", "oauth_user", "config"):
+        for key in ("confirmation", "token_lifetime", "allow_list", "oauth_user", "config", "sync_keepalive_ms"):
             if key in body:
                 tenant.settings[key] = body[key]
         return web.json_response(tenant.settings)
@@ -770,6 +773,7 @@ def make_app(backend):
     app.add_routes(routes)
     realtime_control = add_realtime_routes(app, backend)
     app.router.add_route("*", "/__control/tenants/{tenant}/realtime", control(realtime_control))
+    sync_stream.add_routes(app, backend, qi, APP_ROLE, row_json)
     app.router.add_post("/__control/tenants", control(add_tenant))
     app.router.add_delete("/__control/tenants/{tenant}", control(drop_tenant))
     app.router.add_post("/__control/tenants/{tenant}/reset", control(reset))
@@ -868,6 +872,7 @@ async def main(args):
         if runner:
             await runner.cleanup()
         for tenant in list(backend.tenants.values()):
+            await sync_stream.close_feed(tenant)
             await tenant.pool.close()
         if backend.admin:
             await backend.admin.close()

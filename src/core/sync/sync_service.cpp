@@ -161,8 +161,15 @@ SyncService::SyncService()
 
 SyncService::~SyncService() {
   stopPendingOpen();
-  context_.reset();  // pending continuations are dropped before the members they use
+  reconnectTimer_.reset();
+  offlineTimer_.reset();
+  stuckTimer_.reset();
+  authSubscription_.reset();
+  connectivitySubscription_.reset();
+  // The engine settles what it still owes while the context that hears it
+  // lives; the context then drops those continuations unrun.
   engine_.reset();
+  context_.reset();
   closeQuietly(database_.get());
 }
 
@@ -203,7 +210,8 @@ QFuture<Result<void, SyncError>> SyncService::initializeLocalOnly() {
         pendingOpen_.reset();
         if (!outcome) return fail(outcome.error());
         database_ = std::move(outcome).value();
-        engine_ = std::make_unique<LocalSyncEngine>(database_);
+        engine_ = engineFactory ? engineFactory(database_) : nullptr;
+        if (!engine_) engine_ = std::make_unique<LocalSyncEngine>(database_);
         return {};
       });
   pendingOpen_ = opened;

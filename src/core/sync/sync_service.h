@@ -15,6 +15,7 @@
 #include <QPromise>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 
 #include "core/security/local_database_encryption_bootstrapper.h"
 #include "core/sync/conflict_resolver.h"
+#include "core/sync/connectivity_source.h"
 #include "core/sync/database_set_aside.h"
 #include "core/sync/local_database_migration_result.h"
 #include "core/sync/local_database_open_result.h"
@@ -35,6 +37,11 @@
 
 class QObject;
 
+namespace tellwick {
+class Timer;
+class TimerSource;
+}  // namespace tellwick
+
 namespace tellwick::sql {
 class Database;
 }
@@ -47,6 +54,16 @@ inline constexpr char kDatabaseNotInitialized[] =
 // The error that stops an open rather than reset a file it could not read
 // because the key was not available.
 inline constexpr char kDatabaseKeyUnavailableErrorType[] = "DatabaseKeyUnavailableError";
+
+// What the sync service hears of the sign-in state; start-up maps the
+// backend client's events onto it. An ended session is `other`, so only an
+// explicit sign-out or a deleted user clears local data.
+enum class SyncAuthEventKind { signedIn, signedOut, userDeleted, other };
+struct SyncAuthEvent {
+  SyncAuthEventKind kind = SyncAuthEventKind::other;
+};
+
+inline constexpr char kSyncResetUnavailable[] = "SyncResetUnavailableError";
 
 // The documents folder followed by "/tellwick_powersync.db".
 QString defaultDbPath();
@@ -116,14 +133,37 @@ class SyncService {
   // Whether the backend client was set up; false when running offline.
   bool isBackendAvailable() const { return backendAvailable && backendAvailable(); }
 
-  // Connection operations (sync_service_connection.cpp). This build has no
-  // sync engine to connect: enabling and disconnecting settle on
-  // disconnected, and a manual sync or a cache reset fails without touching
-  // any local data, since there is nothing to re-download it from.
+  // Connection operations (sync_service_connection.cpp). Failures are
+  // logged and show in the state (with a reconnect scheduled) rather than
+  // in the results; syncNow and resetSyncCache fail only before the open,
+  // and a reset also refuses, touching nothing, while nothing could download
+  // the data back (no connector, no backend, no network or no user).
   QFuture<Result<void, SyncError>> enableCloudSync();
+  // Single-flight: a call while an attempt runs shares it.
+  QFuture<Result<void, SyncError>> connect();
   QFuture<Result<void, SyncError>> disconnect();
+  QFuture<Result<void, SyncError>> disconnectAndClear();
+  QFuture<Result<void, SyncError>> forceReconnect(bool resetBackoff = true);
   QFuture<Result<void, SyncError>> syncNow();
   QFuture<Result<void, SyncError>> resetSyncCache();
+  // Changes still queued for upload; none before the open or when it cannot be read.
+  std::optional<std::int64_t> pendingUploadCount();
+  // Syncs now, then waits until the queue is empty, for at most `bound`:
+  // true once it is, false when changes are still waiting.
+  QFuture<bool> uploadPendingChanges(std::chrono::milliseconds bound);
+  // The wait before the next scheduled reconnect.
+  int reconnectDelayMs() const { return reconnectDelayMs_; }
+  bool hasConnector() const { return connector_ != nullptr; }
+
+  // The connection's seams; start-up sets them before enableCloudSync.
+  std::shared_ptr<TimerSource> timers;                  // unset: Qt timers
+  std::shared_ptr<ConnectivitySource> connectivity;     // unset: always online
+  std::function<std::optional<Stream<SyncAuthEvent>>()> authStateChanges;  // unset or none: no events
+  std::function<bool()> isAuthenticated;
+  std::function<std::shared_ptr<SyncConnector>()> connectorFactory;
+  // Makes the engine over the opened database (unset: the local engine alone).
+  std::function<std::unique_ptr<SyncEngine>(std::shared_ptr<SyncDatabase>)> engineFactory;
+  std::function<DateTime()> clock;  // unset: DateTime::nowUtc
 
   // The open path's seams.
   PlaintextDatabaseFactory plaintextDatabaseFactory;
@@ -208,6 +248,28 @@ class SyncService {
   std::weak_ptr<QPromise<Result<std::shared_ptr<SyncDatabase>, SyncError>>> openPromise_;
 
   void setConnectionState(SyncConnectionState state);
+  QFuture<Result<void, SyncError>> enableAfterOpen();
+  QFuture<Result<void, SyncError>> startAttempt();
+  void installListeners();
+  void reconnectCheck();
+  void scheduleReconnect();
+  bool canConnect() const;
+  void onConnectivity(const ConnectivityResults& results);
+  void onAuthEvent(const SyncAuthEvent& event);
+  TimerSource& timerSource();
+  // Runs `work` on the service's thread once the current call has returned.
+  void post(std::function<void()> work);
+
+  std::shared_ptr<SyncConnector> connector_;
+  std::optional<Subscription> connectivitySubscription_;
+  std::optional<Subscription> authSubscription_;
+  std::unique_ptr<Timer> reconnectTimer_;
+  std::unique_ptr<Timer> offlineTimer_;
+  std::unique_ptr<Timer> stuckTimer_;
+  std::optional<QFuture<Result<void, SyncError>>> inFlight_;
+  std::uint64_t attempt_ = 0;  // bumped by every teardown: a late answer of an older attempt is dropped
+  bool online_ = true;
+  int reconnectDelayMs_ = 1000;
 
   SyncConnectionState connectionState_ = SyncConnectionState::disconnected;
   StreamController<SyncConnectionState> stateChanges_;

@@ -59,6 +59,7 @@ SyncStreamLine decodeSyncStreamLine(std::string_view text) {
     line.kind = SyncStreamLine::Kind::checkpoint;
     if (cursor) line.cursor = cursorOf(*cursor);
     if (!line.cursor) return malformed("checkpoint without cursor");
+    if (const Json* full = jsonFind(*checkpoint, "full")) line.full = full->is_boolean() && full->get<bool>();
     return line;
   }
   if (const Json* keepalive = jsonFind(object, "keepalive")) {

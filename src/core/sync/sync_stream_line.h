@@ -20,6 +20,7 @@ struct SyncStreamLine {
   DownloadedRow row;                          // put and remove
   std::optional<std::string> cursor;          // put, remove and checkpoint
   std::optional<std::int64_t> tokenExpiresIn;  // keepalive, in seconds
+  bool full = false;                          // checkpoint: it ends the whole set of rows again
   std::string problem;                        // malformed: what was wrong, for the log
 };
 

@@ -16,6 +16,7 @@ TEST(SyncStreamLineTest, EachKindOfLineIsReadAndAnythingElseIsMalformed) {
     Kind kind;
     std::string table, id, cursor;
     std::optional<std::int64_t> expiresIn;
+    bool full = false;
   };
   const Case cases[] = {
       {"a put", R"({"put":{"table":"documents","id":"d1","data":{"title":"T"}},"cursor":"17"})", Kind::put,
@@ -23,6 +24,8 @@ TEST(SyncStreamLineTest, EachKindOfLineIsReadAndAnythingElseIsMalformed) {
       {"a remove with a number as cursor", R"({"remove":{"table":"tags","id":"t1"},"cursor":18})", Kind::remove, "tags",
        "t1", "18", {}},
       {"a checkpoint", R"({"checkpoint_complete":{"cursor":"19"}})", Kind::checkpoint, "", "", "19", {}},
+      {"a full set's checkpoint", R"({"checkpoint_complete":{"cursor":"21","full":true}})", Kind::checkpoint, "", "",
+       "21", {}, true},
       {"a keepalive", R"({"keepalive":{"token_expires_in":300}})", Kind::keepalive, "", "", "", 300},
       {"an expired token", R"({"keepalive":{"token_expires_in":-5}})", Kind::keepalive, "", "", "", 0},
       {"a huge figure", R"({"keepalive":{"token_expires_in":1e300}})", Kind::keepalive, "", "", "", 1000000000000},
@@ -49,6 +52,7 @@ TEST(SyncStreamLineTest, EachKindOfLineIsReadAndAnythingElseIsMalformed) {
     EXPECT_EQ(line.row.id, c.id);
     EXPECT_EQ(line.cursor.value_or(""), c.cursor);
     EXPECT_EQ(line.tokenExpiresIn, c.expiresIn);
+    EXPECT_EQ(line.full, c.full);
     if (c.kind == Kind::put) {
       EXPECT_EQ(line.row.data, (Json{{"title", "T"}}));
     }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -217,6 +218,107 @@ TEST_F(SettingsScreenTest, AConfiguredBuildOffersTheSwitchAndSignIn) {
   EXPECT_TRUE(tiles.contains("Reset Sync Cache"));
   EXPECT_TRUE(tiles.contains("Sign In to Start Sync"));
   EXPECT_EQ(sync_->state().statusMessage, "Offline (disabled)");
+}
+
+// Signed in, with sync on, and with changes waiting that the test lets
+// upload or not.
+class SignedInAccount final : public auth::AuthService {
+ public:
+  std::optional<auth::AuthUser> currentUser() const override {
+    return auth::AuthUser{QStringLiteral("user-1"), QStringLiteral("writer@example.test")};
+  }
+  QFuture<auth::AuthResult> signOut() override {
+    ++signOuts;
+    return QtFuture::makeReadyFuture(auth::AuthResult::empty());
+  }
+  int signOuts = 0;
+};
+
+TEST_F(SettingsScreenTest, LeavingWithChangesWaitingNamesThemAndActsOnlyOnceTheyAreUploaded) {
+  ASSERT_TRUE(preferences_->setBool("cloud_sync_enabled", true));
+  auto account = std::make_shared<SignedInAccount>();
+  authService_ = account;
+  authBloc_ = std::make_shared<auth::AuthBloc>(authService_);
+  std::int64_t waiting = 3;
+  int resets = 0;
+  std::shared_ptr<QPromise<bool>> upload;
+  SyncSettingsDependencies deps;
+  deps.preferences = preferences_;
+  deps.isCloudSyncEnabledInEnv = [] { return true; };
+  deps.areCredentialsConfigured = [] { return true; };
+  deps.isBackendInitialized = [] { return true; };
+  const auto ok = [] { return QtFuture::makeReadyFuture(Result<void, sync::SyncError>()); };
+  deps.enableCloudSync = ok;
+  deps.disconnect = ok;
+  deps.syncNow = ok;
+  deps.resetSyncCache = [&resets, ok] {
+    ++resets;
+    return ok();
+  };
+  deps.pendingUploads = [&waiting] { return std::optional<std::int64_t>(waiting); };
+  deps.uploadPending = [&upload] {
+    upload = std::make_shared<QPromise<bool>>();
+    upload->start();
+    return upload->future();
+  };
+  sync_ = std::make_shared<SyncSettingsCubit>(std::move(deps));
+  SettingsScreen& screen = open(true);
+
+  struct Case {
+    const char* section;
+    const char* tile;
+    const char* confirm;
+    std::function<int()> done;
+  };
+  const Case cases[] = {
+      {"Account", "Sign Out", "Upload and sign out", [&] { return account->signOuts; }},
+      {"Cloud Sync", "Reset Sync Cache", "Upload and reset", [&] { return resets; }},
+  };
+  const auto button = [](QWidget* dialog, const QString& text) -> QPushButton* {
+    for (auto* candidate : dialog->findChildren<QPushButton*>()) {
+      if (candidate->text() == text) return candidate;
+    }
+    return nullptr;
+  };
+  const auto openDialog = [&](const Case& c) -> SettingsDialog* {
+    for (auto* tile : screen.section(QString::fromLatin1(c.section))->findChildren<SettingsTile*>()) {
+      if (tile->text() == QLatin1String(c.tile) && tile->isVisibleTo(&screen)) tile->click();
+    }
+    QApplication::processEvents();
+    return openSettingsDialog(&screen);
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(testing::waitUntil([&] { return sync_->state().cloudSyncEnabled; })) << c.tile;
+    QApplication::processEvents();
+    // With nothing waiting the confirmation is the plain one.
+    waiting = 0;
+    SettingsDialog* plain = openDialog(c);
+    ASSERT_NE(plain, nullptr) << c.tile;
+    EXPECT_EQ(button(plain, QString::fromLatin1(c.confirm)), nullptr) << c.tile;
+    plain->reject();
+    QApplication::processEvents();
+    waiting = 3;
+    for (bool uploaded : {false, true}) {
+      SettingsDialog* dialog = openDialog(c);
+      ASSERT_NE(dialog, nullptr) << c.tile;
+      QStringList texts;
+      for (auto* label : dialog->findChildren<QLabel*>()) texts << label->text();
+      EXPECT_TRUE(texts.join(' ').contains("3 local changes have not reached the server yet.")) << c.tile;
+      EXPECT_NE(button(dialog, QStringLiteral("Cancel")), nullptr) << c.tile;
+      ASSERT_NE(button(dialog, QString::fromLatin1(c.confirm)), nullptr) << c.tile;
+      button(dialog, QString::fromLatin1(c.confirm))->click();
+      QApplication::processEvents();
+      ASSERT_TRUE(upload) << c.tile;
+      const int before = c.done();
+      upload->addResult(uploaded);
+      upload->finish();
+      upload.reset();
+      ASSERT_TRUE(testing::waitUntil([&] { return !uploaded || c.done() == before + 1; })) << c.tile;
+      QApplication::processEvents();
+      EXPECT_EQ(c.done(), before + (uploaded ? 1 : 0)) << c.tile << (uploaded ? " after the upload" : " without it");
+      if (c.done() > 0) break;
+    }
+  }
 }
 
 TEST_F(SettingsScreenTest, RecommendedDyslexiaSettingsShowTheFullListAndThePreview) {

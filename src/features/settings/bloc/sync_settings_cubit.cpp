@@ -10,6 +10,11 @@
 namespace tellwick::settings {
 
 namespace {
+// How long "Upload and sign out" waits for the queue to empty.
+constexpr std::chrono::milliseconds kUploadBeforeLeavingBound{30000};
+}  // namespace
+
+namespace {
 
 using sync::SyncConnectionState;
 using SyncOutcome = Result<void, sync::SyncError>;
@@ -79,6 +84,8 @@ SyncSettingsDependencies SyncSettingsDependencies::of(sync::SyncService& service
   deps.resetSyncCache = [s] { return s->resetSyncCache(); };
   deps.connectionState = [s] { return s->connectionState(); };
   deps.stateStream = [s] { return s->stateStream(); };
+  deps.pendingUploads = [s] { return s->pendingUploadCount(); };
+  deps.uploadPending = [s] { return s->uploadPendingChanges(kUploadBeforeLeavingBound); };
   return deps;
 }
 
@@ -184,6 +191,22 @@ QFuture<void> SyncSettingsCubit::resetSyncCache() {
 }
 
 void SyncSettingsCubit::clearError() { emitState(state().copyWith()); }
+
+QString pendingChangesText(std::int64_t count) {
+  return count == 1 ? QStringLiteral("1 local change has not reached the server yet.")
+                    : QStringLiteral("%1 local changes have not reached the server yet.").arg(count);
+}
+
+std::int64_t SyncSettingsCubit::pendingUploadCount() const {
+  if (!deps_.pendingUploads) return 0;
+  return deps_.pendingUploads().value_or(0);
+}
+
+QFuture<bool> SyncSettingsCubit::uploadPendingChanges() {
+  if (!deps_.uploadPending) return QtFuture::makeReadyFuture(pendingUploadCount() == 0);
+  emitStatus(QStringLiteral("Syncing..."));
+  return deps_.uploadPending();
+}
 
 void SyncSettingsCubit::listenToSyncState() {
   if (listening_ || !deps_.stateStream) return;

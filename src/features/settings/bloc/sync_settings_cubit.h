@@ -63,6 +63,10 @@ struct SyncSettingsDependencies {
   Operation resetSyncCache;
   std::function<sync::SyncConnectionState()> connectionState;
   std::function<Stream<sync::SyncConnectionState>()> stateStream;
+  // Local changes the backend has not received yet (none: unknown).
+  std::function<std::optional<std::int64_t>()> pendingUploads;
+  // Syncs and waits, within a bound, until nothing is waiting: true once so.
+  std::function<QFuture<bool>()> uploadPending;
 
   // Everything over the backend configuration and this sync service.
   static SyncSettingsDependencies of(sync::SyncService& service, std::shared_ptr<PreferenceStore> preferences);
@@ -80,6 +84,10 @@ class SyncSettingsCubit : public Cubit<SyncSettingsState> {
   QFuture<void> syncNow();
   QFuture<void> resetSyncCache();
   void clearError();
+  // What a sign-out or a cache reset would lose; 0 when unknown.
+  std::int64_t pendingUploadCount() const;
+  // True once every waiting change has reached the backend (within 30 s).
+  QFuture<bool> uploadPendingChanges();
 
  private:
   void loadSettings();
@@ -90,6 +98,9 @@ class SyncSettingsCubit : public Cubit<SyncSettingsState> {
   SyncSettingsDependencies deps_;
   bool listening_ = false;
 };
+
+// "3 local changes have not reached the server yet." (one change in the singular).
+QString pendingChangesText(std::int64_t count);
 
 // The status text of a connection state ("Connected").
 QString syncStatusText(sync::SyncConnectionState state);

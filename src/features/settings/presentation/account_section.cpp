@@ -12,6 +12,7 @@
 #include "features/auth/bloc/auth_event.h"
 #include "features/settings/bloc/sync_settings_cubit.h"
 #include "features/settings/presentation/settings_dialog.h"
+#include "platform/state/continue_in.h"
 #include "features/settings/presentation/settings_widgets.h"
 
 #include <QApplication>
@@ -160,6 +161,8 @@ void AccountSection::rebuild() {
 }
 
 void AccountSection::confirmSignOut() {
+  const std::int64_t waiting = sync_.pendingUploadCount();
+  if (waiting > 0) return confirmSignOutWithChangesWaiting(waiting);
   auto* dialog = new SettingsDialog(QStringLiteral("Sign Out"));
   dialog->addParagraph(
       QStringLiteral("Are you sure you want to sign out? Your local data will remain, but sync will be disabled."));
@@ -169,6 +172,40 @@ void AccountSection::confirmSignOut() {
     dialog->accept();
     if (bloc) bloc->add(auth::AuthSignOutRequested{});
   });
+  showSettingsDialog(this, dialog);
+}
+
+// Signing out clears this device's synced data: changes that have not
+// reached the server would be gone, so the writer chooses.
+void AccountSection::confirmSignOutWithChangesWaiting(std::int64_t waiting) {
+  auto* dialog = new SettingsDialog(QStringLiteral("Sign Out"));
+  dialog->setObjectName(QStringLiteral("signOutWithChangesDialog"));
+  dialog->addParagraph(pendingChangesText(waiting) +
+                       QStringLiteral(" Signing out removes them from this device before they are saved online."));
+  connect(dialog->addTextButton(QStringLiteral("Cancel")), &QPushButton::clicked, dialog, &QDialog::reject);
+  std::shared_ptr<auth::AuthBloc> bloc = deps_.authBloc;
+  connect(dialog->addTextButton(QStringLiteral("Sign out anyway")), &QPushButton::clicked, dialog, [dialog, bloc] {
+    dialog->accept();
+    if (bloc) bloc->add(auth::AuthSignOutRequested{});
+  });
+  QPointer<AccountSection> alive(this);
+  connect(dialog->addFilledButton(QStringLiteral("Upload and sign out")), &QPushButton::clicked, dialog,
+          [this, alive, dialog, bloc] {
+            dialog->accept();
+            if (!alive) return;
+            showAppSnackBar(this, QStringLiteral("Uploading your changes..."), SnackBarLevel::info,
+                            std::chrono::seconds(2));
+            (void)continueIn(this, sync_.uploadPendingChanges(), [this, bloc](bool emptied) {
+              if (!emptied) {
+                showAppSnackBar(this,
+                                QStringLiteral("Your changes could not all be uploaded, so you are still signed in. "
+                                               "Check your connection and try again."),
+                                SnackBarLevel::error, std::chrono::seconds(6));
+                return;
+              }
+              if (bloc) bloc->add(auth::AuthSignOutRequested{});
+            });
+          });
   showSettingsDialog(this, dialog);
 }
 

@@ -68,6 +68,7 @@ class AccountSection : public QWidget {
  private:
   void rebuild();
   void confirmSignOut();
+  void confirmSignOutWithChangesWaiting(std::int64_t waiting);
   void confirmDeleteAccount();
 
   SyncSettingsCubit& sync_;

@@ -4,6 +4,7 @@
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/settings/bloc/sync_settings_cubit.h"
 #include "features/settings/presentation/settings_dialog.h"
+#include "platform/state/continue_in.h"
 #include "features/settings/presentation/settings_widgets.h"
 
 #include <QApplication>
@@ -153,6 +154,8 @@ void CloudSyncSection::rebuild() {
 }
 
 void CloudSyncSection::confirmResetSyncCache() {
+  const std::int64_t waiting = cubit_.pendingUploadCount();
+  if (waiting > 0) return confirmResetWithChangesWaiting(waiting);
   auto* dialog = new SettingsDialog(QStringLiteral("Reset Sync Cache?"));
   dialog->addParagraph(QStringLiteral("This will clear all locally cached sync data and re-download everything from "
                                       "the server. Any unsynced local changes will be lost."));
@@ -167,6 +170,41 @@ void CloudSyncSection::confirmResetSyncCache() {
     (void)cubit_.resetSyncCache();
     showAppSnackBar(this, QStringLiteral("Resetting sync cache..."), SnackBarLevel::info, std::chrono::seconds(2));
   });
+  showSettingsDialog(this, dialog);
+}
+
+// A reset empties the upload queue too: changes still waiting are named,
+// and uploading them first is offered.
+void CloudSyncSection::confirmResetWithChangesWaiting(std::int64_t waiting) {
+  auto* dialog = new SettingsDialog(QStringLiteral("Reset Sync Cache?"));
+  dialog->setObjectName(QStringLiteral("resetWithChangesDialog"));
+  dialog->addParagraph(pendingChangesText(waiting) +
+                       QStringLiteral(" A reset clears them from this device before they are saved online."));
+  connect(dialog->addTextButton(QStringLiteral("Cancel")), &QPushButton::clicked, dialog, &QDialog::reject);
+  QPointer<CloudSyncSection> alive(this);
+  connect(dialog->addTextButton(QStringLiteral("Reset anyway")), &QPushButton::clicked, dialog, [this, alive, dialog] {
+    dialog->accept();
+    if (!alive) return;
+    (void)cubit_.resetSyncCache();
+    showAppSnackBar(this, QStringLiteral("Resetting sync cache..."), SnackBarLevel::info, std::chrono::seconds(2));
+  });
+  connect(dialog->addFilledButton(QStringLiteral("Upload and reset")), &QPushButton::clicked, dialog,
+          [this, alive, dialog] {
+            dialog->accept();
+            if (!alive) return;
+            showAppSnackBar(this, QStringLiteral("Uploading your changes..."), SnackBarLevel::info,
+                            std::chrono::seconds(2));
+            (void)continueIn(this, cubit_.uploadPendingChanges(), [this](bool emptied) {
+              if (!emptied) {
+                showAppSnackBar(this,
+                                QStringLiteral("Your changes could not all be uploaded, so the sync cache was not "
+                                               "reset. Check your connection and try again."),
+                                SnackBarLevel::error, std::chrono::seconds(6));
+                return;
+              }
+              (void)cubit_.resetSyncCache();
+            });
+          });
   showSettingsDialog(this, dialog);
 }
 

@@ -46,6 +46,7 @@ class CloudSyncSection : public QWidget {
   void onState(const SyncSettingsState& state);
   bool signedIn() const;
   void confirmResetSyncCache();
+  void confirmResetWithChangesWaiting(std::int64_t waiting);
   void showSetupDialog();
 
   SyncSettingsCubit& cubit_;

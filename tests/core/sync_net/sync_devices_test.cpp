@@ -1,0 +1,168 @@
+// Two devices of one writer against the test backend: each its own local
+// database and streaming engine, both signed in to one account. What one
+// writes, renames or deletes reaches the other through the backend.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include "core/backend/supabase_service.h"
+#include "core/sync/sync_database.h"
+#include "core/sync/sync_schema.h"
+#include "core/sync/upload_queue.h"
+#include "core/sync_net/streaming_sync_engine.h"
+#include "core/sync_net/supabase_powersync_connector.h"
+#include "platform/secure/in_memory_secure_store.h"
+#include "platform/sql/database.h"
+#include "support/test_server.h"
+#include "support/test_support.h"
+
+namespace tellwick::sync {
+namespace {
+
+using tellwick::testing::TestServer;
+using tellwick::testing::waitUntil;
+
+// The backend takes only UUID row ids.
+const std::string kProject = "0b7c4c4e-6f43-4d8e-9b1e-1f7c2a9d0001";
+const std::string kOtherProject = "0b7c4c4e-6f43-4d8e-9b1e-1f7c2a9d0002";
+const std::string kDocument = "0b7c4c4e-6f43-4d8e-9b1e-1f7c2a9d0003";
+
+struct Device {
+  std::shared_ptr<SyncDatabase> database;
+  std::unique_ptr<StreamingSyncEngine> engine;
+
+  sql::Database& db() { return database->connection(); }
+  std::string value(const std::string& statement) {
+    auto row = db().selectOne(statement);
+    return row && row.value() ? (*row.value()).at(0).asText() : std::string("(none)");
+  }
+};
+
+class SyncDevicesTest : public tellwick::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    tenant_ = TestServer::tenant();
+    ASSERT_NE(tenant_, nullptr);
+    tenant_->reset();
+    tenant_->settings(QJsonObject{{"sync_keepalive_ms", 300}});
+    SupabaseService::setDependencies({std::make_shared<InMemorySecureStore>(), {}, {}, {}});
+    user_ = tenant_->addUser(QStringLiteral("writer@example.test"));
+    SupabaseService::resetForTesting();
+    SupabaseService::loadEnvFromText(tenant_->envText());
+    auto initialized = SupabaseService::initialize();
+    ASSERT_TRUE(waitUntil([&] { return initialized.isFinished(); }, 20000));
+    auto signedIn = (*SupabaseService::requireClient())->auth().signInWithPassword(user_.email, user_.password);
+    ASSERT_TRUE(waitUntil([&] { return signedIn.isFinished(); }, 20000));
+    ASSERT_TRUE(signedIn.result().ok());
+  }
+  void TearDown() override {
+    devices_.clear();
+    SupabaseService::resetForTesting();
+    SupabaseService::setDependencies({});
+  }
+  Device& device(const QString& name) {
+    auto made = std::make_unique<Device>();
+    made->database = plaintextDatabaseFactory(powerSyncSchema(), path(name));
+    EXPECT_TRUE(made->database->initialize());
+    StreamingSyncEngineDependencies deps;
+    const std::string userId = user_.id.toStdString();
+    deps.currentUserId = [userId] { return std::optional<std::string>(userId); };
+    made->engine = std::make_unique<StreamingSyncEngine>(made->database, deps);
+    devices_.push_back(std::move(made));
+    return *devices_.back();
+  }
+  void connect(Device& device) {
+    auto connected = device.engine->connect(std::make_shared<SupabasePowerSyncConnector>());
+    ASSERT_TRUE(waitUntil([&] { return connected.isFinished(); }, 20000));
+    ASSERT_TRUE(connected.result()) << connected.result().error().describe();
+  }
+  // Until `holds` on the device and nothing is left to upload anywhere.
+  bool settle(Device& device, const std::function<bool()>& holds) {
+    return waitUntil(
+        [&] {
+          for (auto& each : devices_) {
+            if (uploadQueueLength(each->db()).valueOr(1) != 0) return false;
+          }
+          return holds();
+        },
+        20000);
+  }
+  std::string remote(const QString& statement) {
+    const QJsonArray rows = tenant_->sql(statement);
+    return rows.isEmpty() ? std::string("(none)")
+                          : rows.first().toObject().begin().value().toVariant().toString().toStdString();
+  }
+
+  tellwick::testing::TestTenant* tenant_ = nullptr;
+  tellwick::testing::TestUser user_;
+  std::vector<std::unique_ptr<Device>> devices_;
+};
+
+TEST_F(SyncDevicesTest, WritesRenamesAndDeletesReachTheOtherDevice) {
+  Device& a = device(QStringLiteral("a.db"));
+  Device& b = device(QStringLiteral("b.db"));
+  const std::string user = user_.id.toStdString();
+  // Written before the first connection: the first upload sends them.
+  ASSERT_TRUE(
+      a.db().execute("INSERT INTO projects (id, user_id, title) VALUES ('" + kProject + "', '" + user + "', 'Novel')"));
+  ASSERT_TRUE(a.db().execute("INSERT INTO documents (id, project_id, title, word_count) VALUES ('" + kDocument +
+                             "', '" + kProject + "', 'Chapter One', 1200)"));
+  connect(a);
+  connect(b);
+  ASSERT_TRUE(settle(
+      b, [&] { return b.value("SELECT title FROM documents WHERE id = '" + kDocument + "'") == "Chapter One"; }));
+  EXPECT_EQ(b.value("SELECT word_count FROM documents WHERE id = '" + kDocument + "'"), "1200");
+  EXPECT_EQ(remote(QString::fromStdString("SELECT title FROM documents WHERE id = '" + kDocument + "'")),
+            "Chapter One");
+  EXPECT_EQ(uploadQueueLength(b.db()).value(), 0) << "downloaded rows are not sent back";
+
+  ASSERT_TRUE(b.db().execute("UPDATE documents SET title = 'The Beginning' WHERE id = '" + kDocument + "'"));
+  ASSERT_TRUE(settle(
+      a, [&] { return a.value("SELECT title FROM documents WHERE id = '" + kDocument + "'") == "The Beginning"; }));
+
+  ASSERT_TRUE(a.db().execute("DELETE FROM documents WHERE id = '" + kDocument + "'"));
+  ASSERT_TRUE(settle(b, [&] { return b.value("SELECT COUNT(*) FROM documents") == "0"; }));
+  EXPECT_EQ(remote(QStringLiteral("SELECT COUNT(*) AS n FROM documents")), "0");
+}
+
+TEST_F(SyncDevicesTest, AFreshDeviceResumesFromItsCursorAndARefusedStreamFailsTheConnect) {
+  Device& a = device(QStringLiteral("a.db"));
+  const std::string user = user_.id.toStdString();
+  ASSERT_TRUE(
+      a.db().execute("INSERT INTO projects (id, user_id, title) VALUES ('" + kProject + "', '" + user + "', 'Novel')"));
+  connect(a);
+  ASSERT_TRUE(settle(a, [&] { return remote(QStringLiteral("SELECT COUNT(*) AS n FROM projects")) == "1"; }));
+  ASSERT_TRUE(waitUntil([&] { return syncStateValue(a.db(), kSyncCursorKey).value().has_value(); }, 20000));
+  EXPECT_TRUE(a.engine->status().hasSynced);
+  ASSERT_TRUE(a.engine->disconnect().result());
+
+  tenant_->sql(QString::fromStdString("INSERT INTO projects (id, user_id, title) VALUES ('" + kOtherProject +
+                                      "', $1, 'Written elsewhere')"),
+               {user_.id});
+  connect(a);
+  ASSERT_TRUE(waitUntil(
+      [&] { return a.value("SELECT title FROM projects WHERE id = '" + kOtherProject + "'") == "Written elsewhere"; },
+      20000));
+  QString after;
+  for (const auto& request : tenant_->requests()) {
+    const QJsonObject o = request.toObject();
+    if (o.value("path").toString() == QLatin1String(kSyncStreamPath)) {
+      after = QJsonDocument::fromJson(o.value("body").toString().toUtf8()).object().value("after").toString();
+    }
+  }
+  EXPECT_FALSE(after.isEmpty()) << "the second stream starts from the stored cursor";
+  ASSERT_TRUE(a.engine->disconnect().result());
+
+  tenant_->script(QJsonObject{{"path", QString::fromLatin1(kSyncStreamPath)},
+                              {"reply", QJsonObject{{"status", 500}, {"body", "{}"}}}});
+  auto refused = a.engine->connect(std::make_shared<SupabasePowerSyncConnector>());
+  ASSERT_TRUE(waitUntil([&] { return refused.isFinished(); }, 20000));
+  EXPECT_FALSE(refused.result());
+}
+
+}  // namespace
+}  // namespace tellwick::sync
