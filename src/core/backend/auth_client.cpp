@@ -12,6 +12,7 @@
 #include "platform/log/redact.h"
 #include "platform/secure/secure_store.h"
 #include "platform/time/timer_source.h"
+#include "platform/state/continue_in.h"
 
 namespace tellwick {
 
@@ -121,7 +122,7 @@ QFuture<void> AuthClient::restore() {
   promise->start();
   QFuture<void> done = promise->future();
   auto finish = [promise] { promise->finish(); };
-  store_->read(kBackendSessionKey).then(context_.get(), [weak, finish](const SecureStore::ReadResult& read) {
+  continueIn(context_.get(), store_->read(kBackendSessionKey), [weak, finish](const SecureStore::ReadResult& read) {
     auto self = weak.lock();
     if (!self || self->discarded_) return finish();
     std::optional<AuthSession> stored;
@@ -142,7 +143,7 @@ QFuture<void> AuthClient::restore() {
       return finish();
     }
     // Expired while the application was closed: the first event carries the fresh tokens.
-    self->refreshSession().then(self->context_.get(), [weak, finish](const Result<AuthSession, AuthClientError>&) {
+    continueIn(self->context_.get(), self->refreshSession(), [weak, finish](const Result<AuthSession, AuthClientError>&) {
       if (auto again = weak.lock(); again && !again->discarded_) {
         again->events_.add(AuthEvent{AuthEventKind::initialSession, again->session_});
       }
@@ -173,7 +174,7 @@ Result<AuthSession, AuthClientError> AuthClient::sessionFrom(const BackendAnswer
 
 AuthClient::Outcome<AuthSession> AuthClient::takeSession(QFuture<BackendAnswer> answer, AuthEventKind kind) {
   std::weak_ptr<AuthClient> weak = weak_from_this();
-  return answer.then(context_.get(), [weak, kind](const BackendAnswer& reply) -> Result<AuthSession, AuthClientError> {
+  return continueIn(context_.get(), answer, [weak, kind](const BackendAnswer& reply) -> Result<AuthSession, AuthClientError> {
     auto self = weak.lock();
     if (!self) return fail(unparseable(QStringLiteral("the client has closed")));
     auto outcome = self->sessionFrom(reply);
@@ -194,7 +195,7 @@ AuthClient::Outcome<SignUpAnswer> AuthClient::signUp(const QString& email, const
   if (metadata.is_object()) body["data"] = metadata;
   BackendRequest request{"POST", http_->address(QStringLiteral("/auth/v1/signup")), jsonBody(body)};
   std::weak_ptr<AuthClient> weak = weak_from_this();
-  return http_->send(request).then(context_.get(), [weak](const BackendAnswer& reply) -> Result<SignUpAnswer, AuthClientError> {
+  return continueIn(context_.get(), http_->send(request), [weak](const BackendAnswer& reply) -> Result<SignUpAnswer, AuthClientError> {
     if (!reply.ok()) return fail(errorFrom(reply));
     auto parsed = parseJson(reply.body);
     if (!parsed || !parsed->is_object()) return fail(unparseable(QStringLiteral("the backend's answer could not be read")));
@@ -216,7 +217,7 @@ AuthClient::Outcome<SignUpAnswer> AuthClient::signUp(const QString& email, const
 
 AuthClient::Outcome<void> AuthClient::resetPasswordForEmail(const QString& email) {
   BackendRequest request{"POST", http_->address(QStringLiteral("/auth/v1/recover")), jsonBody({{"email", toStdString(email)}})};
-  return http_->send(request).then(context_.get(), [](const BackendAnswer& reply) -> Result<void, AuthClientError> {
+  return continueIn(context_.get(), http_->send(request), [](const BackendAnswer& reply) -> Result<void, AuthClientError> {
     if (!reply.ok()) return fail(errorFrom(reply));
     return {};
   });
@@ -232,7 +233,7 @@ AuthClient::Outcome<void> AuthClient::signOut() {
   QFuture<BackendAnswer> sent = http_->send(request);
   // Signed out here at once; the backend only learns of it.
   endSession(AuthEventKind::signedOut);
-  return sent.then(context_.get(), [](const BackendAnswer& reply) -> Result<void, AuthClientError> {
+  return continueIn(context_.get(), sent, [](const BackendAnswer& reply) -> Result<void, AuthClientError> {
     if (!reply.ok() && reply.status != 401) return fail(errorFrom(reply));
     return {};
   });
@@ -250,8 +251,8 @@ AuthClient::Outcome<AuthSession> AuthClient::refreshSession() {
   url.setQuery(QStringLiteral("grant_type=refresh_token"));
   BackendRequest request{"POST", url, jsonBody({{"refresh_token", toStdString(session_->refreshToken)}})};
   std::weak_ptr<AuthClient> weak = weak_from_this();
-  Outcome<AuthSession> flight = http_->send(request).then(
-      context_.get(), [weak](const BackendAnswer& reply) -> Result<AuthSession, AuthClientError> {
+  Outcome<AuthSession> flight = continueIn(
+      context_.get(), http_->send(request), [weak](const BackendAnswer& reply) -> Result<AuthSession, AuthClientError> {
         auto self = weak.lock();
         if (!self) return fail(unparseable(QStringLiteral("the client has closed")));
         // Over before the new session's timer can ask for the next refresh.
@@ -292,7 +293,7 @@ AuthClient::Outcome<AuthUser> AuthClient::updateUser(const Json& metadata) {
   BackendRequest request{"PUT", http_->address(QStringLiteral("/auth/v1/user")), jsonBody({{"data", metadata}}),
                          session_->accessToken};
   std::weak_ptr<AuthClient> weak = weak_from_this();
-  return http_->send(request).then(context_.get(), [weak](const BackendAnswer& reply) -> Result<AuthUser, AuthClientError> {
+  return continueIn(context_.get(), http_->send(request), [weak](const BackendAnswer& reply) -> Result<AuthUser, AuthClientError> {
     if (!reply.ok()) return fail(errorFrom(reply));
     auto parsed = parseJson(reply.body);
     if (!parsed || !parsed->is_object()) return fail(unparseable(QStringLiteral("the backend's answer could not be read")));
@@ -377,7 +378,7 @@ void AuthClient::persist() {
   std::weak_ptr<AuthClient> weak = weak_from_this();
   auto written = session_ ? store_->write(kBackendSessionKey, session_->toJsonText().toStdString())
                           : store_->remove(kBackendSessionKey);
-  written.then(context_.get(), [weak](const SecureStore::WriteResult& outcome) {
+  continueIn(context_.get(), written, [weak](const SecureStore::WriteResult& outcome) {
     auto self = weak.lock();
     if (!self || outcome) return;
     if (storeIsMissing(outcome.error())) {

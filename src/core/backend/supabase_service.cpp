@@ -18,6 +18,7 @@
 #include "platform/net/network_access.h"
 #include "platform/secure/keychain_secure_store.h"
 #include "platform/time/timer_source.h"
+#include "platform/state/continue_in.h"
 
 namespace tellwick {
 
@@ -162,7 +163,7 @@ QFuture<Result<void, SupabaseError>> runInitialization(int generation) {
     const QByteArray body = reply->readAll();
     if (isSuccess(*reply)) {
       // Success waits for the stored session, so start-up's bound covers it.
-      client->auth().restore().then(context(), [promise, client, generation] {
+      continueIn(context(), client->auth().restore(), [promise, client, generation] {
         finishAttempt(generation, client, std::nullopt);
         promise->addResult(Result<void, SupabaseError>());
         promise->finish();
@@ -346,7 +347,7 @@ QFuture<Result<void, SupabaseError>> SupabaseService::initialize() {
 }
 
 QFuture<bool> SupabaseService::tryInitialize() {
-  return initialize().then(context(), [](const Result<void, SupabaseError>& outcome) {
+  return continueIn(context(), initialize(), [](const Result<void, SupabaseError>& outcome) {
     if (outcome) return isAvailable();
     logDebug(QStringLiteral("SupabaseService: Initialization failed, falling back to offline mode: ") +
              redactSecrets(outcome.error().toString()));

@@ -10,6 +10,7 @@
 #include "core/sync/sync_audit_log.h"
 #include "platform/log/debug_log.h"
 #include "platform/time/timer_source.h"
+#include "platform/state/continue_in.h"
 
 namespace tellwick::sync {
 
@@ -242,7 +243,7 @@ QFuture<std::optional<SyncCredentials>> SupabasePowerSyncConnector::fetchCredent
   const std::optional<qint64> expiresAt = client->auth().currentSession()->expiresAt;
   const qint64 nowSeconds = deps_.clock->nowUs() / 1000000;
   if (expiresAt && *expiresAt < nowSeconds + kCredentialsRefreshMarginSeconds) {
-    return refreshSession(QStringLiteral("token expiring soon"), true).then(context_.get(), [this] {
+    return continueIn(context_.get(), refreshSession(QStringLiteral("token expiring soon"), true), [this] {
       return currentCredentials();
     });
   }
@@ -259,7 +260,7 @@ QFuture<void> SupabasePowerSyncConnector::refreshSession(const QString& reason, 
   const std::shared_ptr<SupabaseClient> client = deps_.client();
   if (!client) return QtFuture::makeReadyFuture();
   QFuture<void> flight =
-      client->auth().refreshSession().then(context_.get(), [reason, logFailures](const Result<AuthSession, AuthClientError>& r) {
+      continueIn(context_.get(), client->auth().refreshSession(), [reason, logFailures](const Result<AuthSession, AuthClientError>& r) {
         if (!r.ok() && logFailures) {
           uploadLog(QStringLiteral("[PowerSync] Auth refresh failed (%1): %2").arg(reason, r.error().message));
         }
@@ -364,7 +365,7 @@ void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
 
 void SupabasePowerSyncConnector::send(const std::shared_ptr<Run>& run,
                                       std::optional<QFuture<Result<void, RestError>>> request) {
-  request->then(context_.get(), [this, run](const RestAnswer& answer) { onAnswer(run, answer); });
+  continueIn(context_.get(), *request, [this, run](const RestAnswer& answer) { onAnswer(run, answer); });
 }
 
 void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const RestAnswer& answer) {
