@@ -37,6 +37,24 @@ class QuickInsertScrim : public QWidget {
   std::function<void()> collapse_;
 };
 
+// Under the open menu: takes every press over the editor area, so a press
+// beside the panel closes the menu and reaches nothing below.
+class QuickInsertMenuLayer : public QWidget {
+ public:
+  QuickInsertMenuLayer(std::function<void()> close, QWidget* parent) : QWidget(parent), close_(std::move(close)) {
+    setObjectName(QStringLiteral("quickInsertMenuLayer"));
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (close_) close_();
+  }
+
+ private:
+  std::function<void()> close_;
+};
+
 // Keeps the layers placed when the editor's stack changes size, and shown
 // only while the stack holds no split view (placed again once a view came or
 // went, when the split's own state has settled).
@@ -85,7 +103,7 @@ std::optional<quick_insert::StatBlockSystem> EditorScreen::quickInsertMenuSystem
 }
 
 void EditorScreen::openQuickInsertMenu() {
-  if (!services_.quickInsert || !services_.quickInsert->holder) return;
+  if (!services_.quickInsert || !services_.quickInsert->holder || services_.quickInsert->holder->isMenuOpen()) return;
   services_.quickInsert->holder->openMenu(quickInsertProjectType(), writingLayoutType_, quickInsertMenuSystem());
 }
 
@@ -150,17 +168,25 @@ void EditorScreen::refreshQuickInsertLayers() {
     if (self) self->onQuickInsertItemSelected(item);
   };
 
+  const auto close = [self] {
+    if (self) self->closeQuickInsertMenu();
+  };
+
   const bool menuOpen = quick->holder->isMenuOpen();
   if (menuOpen && !quickInsertMenu_ && quick->buildMenu) {
-    quickInsertMenu_ = quick->buildMenu(choose, editorStack_);
-    // A press outside closes it and still reaches what lies below.
-    new OutsidePressCloser(quickInsertMenu_, [self] {
-      if (self) self->closeQuickInsertMenu();
-    }, quickInsertMenu_);
+    quickInsertMenuLayer_ = new QuickInsertMenuLayer(close, editorStack_);
+    quickInsertMenuLayer_->show();
+    quickInsertMenu_ = quick->buildMenu(choose, close, quickInsertMenuSystem(), editorStack_);
+    // A press elsewhere in the window closes it and still reaches its target.
+    new OutsidePressCloser(quickInsertMenu_, close, quickInsertMenu_);
     quickInsertMenu_->show();
   } else if (!menuOpen && quickInsertMenu_) {
     quickInsertMenu_->deleteLater();
     quickInsertMenu_ = nullptr;
+  }
+  if (!quickInsertMenu_ && quickInsertMenuLayer_) {
+    quickInsertMenuLayer_->deleteLater();
+    quickInsertMenuLayer_ = nullptr;
   }
 
   const bool expanded = quick->holder->isFabExpanded();
@@ -175,10 +201,11 @@ void EditorScreen::refreshQuickInsertLayers() {
   if (!quickInsertFab_ && quick->fabDefaults && quick->buildFab) {
     const std::vector<QuickInsertItem> items = quick->fabDefaults(quickInsertProjectType(), writingLayoutType_);
     if (!items.empty()) {
-      quickInsertFab_ = quick->buildFab(items, choose, editorStack_);
+      quickInsertFab_ = quick->buildFab(items, statBlockSystem_, choose, editorStack_);
       quickInsertFab_->show();
     }
   }
+  if (quickInsertFab_ && quick->updateFab) quick->updateFab(quickInsertFab_, expanded, !isFocusModeShown());
   placeQuickInsertLayers();
 }
 
@@ -186,10 +213,15 @@ void EditorScreen::placeQuickInsertLayers() {
   const QRect area = editorStack_->rect();
   // The layers belong to the main editor alone: none shows over the split view.
   const bool drawn = !isSplitView_ && !splitEditor_;
-  for (QWidget* layer : {quickInsertMenu_.data(), quickInsertScrim_.data(), quickInsertFab_.data()}) {
+  for (QWidget* layer : {quickInsertMenuLayer_.data(), quickInsertMenu_.data(), quickInsertScrim_.data(),
+                        quickInsertFab_.data()}) {
     if (layer) layer->setVisible(drawn);
   }
-  // Button topmost, its scrim below it, the menu below both.
+  // Button topmost, its scrim below it, the menu below both, the menu's layer lowest.
+  if (quickInsertMenuLayer_) {
+    quickInsertMenuLayer_->setGeometry(area);
+    quickInsertMenuLayer_->raise();
+  }
   if (quickInsertMenu_) {
     const QSize size = quickInsertMenu_->sizeHint();
     quickInsertMenu_->setGeometry((area.width() - size.width()) / 2, 8, size.width(), size.height());
@@ -205,6 +237,18 @@ void EditorScreen::placeQuickInsertLayers() {
                                  size.height());
     quickInsertFab_->raise();
   }
+}
+
+}  // namespace tellwick::editor
+
+namespace tellwick::editor {
+
+void EditorScreen::followFocusModeWithQuickInsert(bool on) {
+  const std::shared_ptr<EditorQuickInsert> quick = services_.quickInsert;
+  if (!quick || !quick->holder) return;
+  // Collapsed before it hides; back collapsed when focus mode ends.
+  if (on) quick->holder->collapseFab();
+  if (quickInsertFab_ && quick->updateFab) quick->updateFab(quickInsertFab_, quick->holder->isFabExpanded(), !on);
 }
 
 }  // namespace tellwick::editor
