@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -339,6 +340,8 @@ void SlashCommandOverlay::applyState(const QuickInsertState& state) {
     setGeometry(centre - size.width() / 2, y(), size.width(), size.height());
   }
 }
+
+void SlashCommandOverlay::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 bool SlashCommandOverlay::showsNoResults() const { return views_->currentWidget() == empty_; }
 

@@ -20,6 +20,7 @@
 
 class QKeyEvent;
 class QLineEdit;
+class QMouseEvent;
 class QScrollArea;
 class QStackedWidget;
 class QVariantAnimation;
@@ -95,6 +96,8 @@ class SlashCommandOverlay : public QFrame {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A press on the panel stops here: it never reaches the editor below.
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void applyState(const QuickInsertState& state);
