@@ -1,5 +1,6 @@
 #include "features/quick_insert/presentation/quick_insert_holder_adapter.h"
 
+#include "core/theme/app_theme.h"
 #include "features/quick_insert/presentation/quick_insert_fab.h"
 #include "features/quick_insert/presentation/simple_choice_dialog.h"
 #include "features/quick_insert/presentation/slash_command_overlay.h"
@@ -27,7 +28,7 @@ std::shared_ptr<editor::EditorQuickInsert> makeEditorQuickInsert(std::shared_ptr
   auto quick = std::make_shared<editor::EditorQuickInsert>();
   auto cubit = std::make_shared<QuickInsertCubit>(registry);
   quick->holder = std::make_shared<QuickInsertHolderAdapter>(cubit);
-  const auto themeNow = [theme] { return theme ? theme() : ThemeData{}; };
+  const auto themeNow = [theme] { return theme ? theme() : AppTheme::themeFor(AppThemeMode::light, false); };
   quick->buildMenu = [cubit, themeNow](std::function<void(const QuickInsertItem&)> choose, std::function<void()> close,
                                        std::optional<StatBlockSystem> system, QWidget* parent) -> QWidget* {
     return new SlashCommandOverlay(cubit, std::move(choose), std::move(close), system, themeNow(), parent);
