@@ -170,6 +170,15 @@ TEST_F(EditorScreenQuickInsertTest, TheButtonCollapsesBeforeOtherOpenersAndHides
     EXPECT_FALSE(cubit().state().isFabExpanded) << opener;
   }
 
+  // Escape in the page folds the expanded button and leaves the text alone.
+  cubit().toggleFab();
+  settle();
+  const std::string before = json();
+  QTest::keyClick(view().editorView(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(cubit().state().isFabExpanded);
+  EXPECT_EQ(json(), before);
+
   cubit().toggleFab();
   settle();
   ASSERT_TRUE(fab()->isExpanded());
