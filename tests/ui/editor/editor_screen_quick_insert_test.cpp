@@ -12,6 +12,7 @@
 
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/editor_test_support.h"
 #include "features/editor/fake_editor_timers.h"
@@ -20,6 +21,7 @@
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/quick_insert/presentation/quick_insert_fab.h"
 #include "features/quick_insert/presentation/quick_insert_holder_adapter.h"
+#include "features/quick_insert/presentation/simple_choice_dialog.h"
 #include "features/quick_insert/presentation/slash_command_overlay.h"
 #include "platform/prefs/in_memory_preference_store.h"
 
@@ -41,6 +43,12 @@ class EditorScreenQuickInsertTest : public testing::DatabaseTest {
     c.title = "Chapter";
     c.content = R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":{"text":"","spans":[]}}]})";
     ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+    characters::CharacterEntity mara;
+    mara.id = "ch1";
+    mara.projectId = project;
+    mara.name = "Mara";
+    mara.createdAt = mara.updatedAt = DateTime::now();
+    ASSERT_TRUE(characters::CharacterRepositoryImpl(db()).createCharacter(mara).ok());
     registerQuickInsertCatalogues(*registry);
     quick = quick_insert::makeEditorQuickInsert(registry);
     EditorScreenServices services;
@@ -139,6 +147,25 @@ TEST_F(EditorScreenQuickInsertTest, TheMenuInsertsAndGivesTheKeyboardBack) {
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Z"));
   settle();
   EXPECT_NE(json().find("Z"), std::string::npos) << json();
+}
+
+TEST_F(EditorScreenQuickInsertTest, AnInsertThatAskedGivesTheKeyboardBack) {
+  quick_insert::SlashCommandOverlay* opened = pressCtrlSlash();
+  ASSERT_TRUE(opened);
+  QTest::keyClicks(opened->filterField(), QStringLiteral("pov"));
+  QTest::keyClick(opened->filterField(), Qt::Key_Return);
+  settle();
+  auto* dialog = screen->findChild<quick_insert::SimpleChoiceDialog*>();
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(dialog->optionButton(0));
+  EXPECT_EQ(dialog->optionButton(0)->text(), "Mara");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return json().find("CHARACTER NAME") != std::string::npos; }, 2000)) << json();
+  settle();
+  ASSERT_TRUE(editorHasFocus());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Q"));
+  settle();
+  EXPECT_NE(json().find("\"Q\""), std::string::npos) << json();
 }
 
 TEST_F(EditorScreenQuickInsertTest, TheLayerTakesPressesBesideThePanel) {

@@ -78,6 +78,7 @@ TEST_F(SlashCommandOverlayTest, OpensGroupedWithTheFilterFocusedAndNamesEveryEnt
   for (QuickInsertMenuItem* row : menu.shownEntries()) {
     EXPECT_TRUE(quickInsertIconKnown(row->item()->icon)) << row->item()->icon.toStdString();
   }
+  EXPECT_FALSE(quickInsertIconKnown(QStringLiteral("no_such_icon")));
 }
 
 TEST_F(SlashCommandOverlayTest, HeldDownWalksToTheLastEntryAndTheListFollowsTheEstimate) {

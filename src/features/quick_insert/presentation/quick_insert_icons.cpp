@@ -1,9 +1,12 @@
 #include "features/quick_insert/presentation/quick_insert_icons.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
+
+#include <utility>
 
 namespace tellwick::quick_insert {
 
@@ -11,7 +14,10 @@ namespace {
 
 enum class IconFace { filled, outlined, none };
 
+// A name the font knows is one square glyph; an unknown one is a row of
+// letters or missing-glyph boxes, or nothing.
 bool drawsSomething(const QString& name, bool outlined) {
+  if (QFontMetricsF(fonts::iconFont(outlined, 32)).horizontalAdvance(name) > 48) return false;
   QImage probe(32, 32, QImage::Format_ARGB32_Premultiplied);
   probe.fill(Qt::transparent);
   {
@@ -28,12 +34,26 @@ bool drawsSomething(const QString& name, bool outlined) {
   return false;
 }
 
+constexpr QLatin1StringView kOutlinedSuffix("_outlined");
+
+// "sticky_note_2_outlined" is "sticky_note_2" of the outlined font.
+std::pair<QString, bool> glyphName(const QString& name) {
+  if (name.endsWith(kOutlinedSuffix)) return {name.chopped(kOutlinedSuffix.size()), true};
+  return {name, false};
+}
+
 IconFace faceFor(const QString& name) {
   static QHash<QString, IconFace> known;
   if (const auto found = known.constFind(name); found != known.constEnd()) return *found;
-  const IconFace face = drawsSomething(name, false)  ? IconFace::filled
-                        : drawsSomething(name, true) ? IconFace::outlined
-                                                     : IconFace::none;
+  const auto [glyph, outlined] = glyphName(name);
+  IconFace face = IconFace::none;
+  if (!outlined && drawsSomething(glyph, false)) {
+    face = IconFace::filled;
+  } else if (drawsSomething(glyph, true)) {
+    face = IconFace::outlined;
+  } else if (outlined && drawsSomething(glyph, false)) {
+    face = IconFace::filled;
+  }
   known.insert(name, face);
   return face;
 }
@@ -45,7 +65,7 @@ bool quickInsertIconKnown(const QString& name) { return faceFor(name) != IconFac
 void paintQuickInsertIcon(QPainter& painter, const QRectF& rect, const QString& name) {
   const IconFace face = faceFor(name);
   if (face != IconFace::none) {
-    fonts::paintIcon(painter, rect, name, face == IconFace::outlined);
+    fonts::paintIcon(painter, rect, glyphName(name).first, face == IconFace::outlined);
     return;
   }
   painter.save();

@@ -1,7 +1,8 @@
 #pragma once
 
 // Quick insert's icons, drawn by name from the icon fonts: the filled font
-// first, the outlined one when the filled lacks the name.
+// first, the outlined one when the filled lacks the name or the name ends in
+// "_outlined".
 
 #include <QString>
 

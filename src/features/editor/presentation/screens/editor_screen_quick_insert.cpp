@@ -144,15 +144,24 @@ void EditorScreen::onQuickInsertItemSelected(const QuickInsertItem& item) {
     self->lastNotice_ = QStringLiteral("Could not insert the block. Please try again.");
     showAppErrorSnackBar(self, self->lastNotice_);
   };
+  // An action that asked through a dialog ends with the keyboard back in the
+  // page: the dialog hands it back to the menu's filter, which is gone.
+  const auto refocus = [view = QPointer<BravaEditorWidget>(editorView_)] {
+    if (view) view->requestFocus();
+  };
   try {
     QFuture<void> done = item.onInsert(*context);
     if (done.isFinished()) {
       done.waitForFinished();
       return;
     }
-    done.then(this, [] {}).onFailed(this, [report](const std::exception& error) {
+    done.then(this, [refocus] { refocus(); }).onFailed(this, [report, refocus](const std::exception& error) {
+      refocus();
       report(QString::fromUtf8(error.what()));
-    }).onFailed(this, [report] { report(QStringLiteral("unknown error")); });
+    }).onFailed(this, [report, refocus] {
+      refocus();
+      report(QStringLiteral("unknown error"));
+    });
   } catch (const std::exception& error) {
     report(QString::fromUtf8(error.what()));
   } catch (...) {
