@@ -3,7 +3,7 @@
 Usage: /usr/bin/python3 tests/app/atspi_quick_insert.py names NAME...
        /usr/bin/python3 tests/app/atspi_quick_insert.py press NAME
 "names" waits for a showing element of each name; "press" performs the
-named button's first action. Exits 1 when an element is missing.
+named button's "Press" action. Exits 1 when an element is missing.
 """
 import sys
 import time
@@ -50,7 +50,12 @@ def main():
         if hit is None:
             print("no element named %r" % sys.argv[2])
             return 1
-        hit.queryAction().doAction(0)
+        action = hit.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if "Press" not in names:
+            print("no Press among %r" % names)
+            return 1
+        action.doAction(names.index("Press"))
         return 0
     for name in sys.argv[2:]:
         if lookup(name) is None:

@@ -189,6 +189,17 @@ TEST_F(EditorScreenQuickInsertTest, TheButtonCollapsesBeforeOtherOpenersAndHides
   ASSERT_TRUE(fab());
   EXPECT_EQ(fab()->mainButton()->accessibleName(), "Quick insert menu");
   EXPECT_EQ(fab()->miniButton(0)->accessibleName(), "Insert Scene Break");
+  // Pressed, the button fans out and the keyboard stays in the page, where
+  // Escape folds it and leaves the text alone.
+  clickWindowAt(fab()->mainButton()->mapTo(screen.get(), fab()->mainButton()->rect().center()));
+  ASSERT_TRUE(cubit().state().isFabExpanded);
+  ASSERT_TRUE(editorHasFocus());
+  const std::string before = json();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(cubit().state().isFabExpanded);
+  EXPECT_EQ(json(), before);
+
   for (const char* opener : {"named_styles", "co_editing", "ai_chat", "consistency", "style_analysis"}) {
     cubit().toggleFab();
     ASSERT_TRUE(cubit().state().isFabExpanded);
@@ -196,15 +207,6 @@ TEST_F(EditorScreenQuickInsertTest, TheButtonCollapsesBeforeOtherOpenersAndHides
     settle();
     EXPECT_FALSE(cubit().state().isFabExpanded) << opener;
   }
-
-  // Escape in the page folds the expanded button and leaves the text alone.
-  cubit().toggleFab();
-  settle();
-  const std::string before = json();
-  QTest::keyClick(view().editorView(), Qt::Key_Escape);
-  settle();
-  EXPECT_FALSE(cubit().state().isFabExpanded);
-  EXPECT_EQ(json(), before);
 
   cubit().toggleFab();
   settle();

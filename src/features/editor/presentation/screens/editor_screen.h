@@ -726,6 +726,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void toggleGrammarWithDisclosure();
   void collapseQuickInsertFab();
   void followFocusModeWithQuickInsert(bool on);
+  void keepFocusInPage();
   void buildQuickInsert();
   projects::ProjectType quickInsertProjectType() const;
   std::optional<quick_insert::StatBlockSystem> quickInsertMenuSystem() const;

@@ -3,6 +3,7 @@
 // layers over the main editor (the menu, the scrim of the expanded button,
 // the button itself). The catalogue behind them is EditorQuickInsert's.
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -169,6 +170,13 @@ void EditorScreen::onQuickInsertItemSelected(const QuickInsertItem& item) {
   }
 }
 
+void EditorScreen::keepFocusInPage() {
+  // A press on the button or its scrim hands the focus to the first ancestor
+  // that takes it on a click; the keyboard belongs in the page.
+  QWidget* focused = QApplication::focusWidget();
+  if (editorView_ && focused && focused != editorView_ && focused->isAncestorOf(editorView_)) editorView_->requestFocus();
+}
+
 void EditorScreen::refreshQuickInsertLayers() {
   const std::shared_ptr<EditorQuickInsert> quick = services_.quickInsert;
   if (!quick || !quick->holder) return;
@@ -215,6 +223,7 @@ void EditorScreen::refreshQuickInsertLayers() {
     }
   }
   if (quickInsertFab_ && quick->updateFab) quick->updateFab(quickInsertFab_, expanded, !isFocusModeShown());
+  if (!menuOpen) keepFocusInPage();
   placeQuickInsertLayers();
 }
 
