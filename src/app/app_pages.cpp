@@ -224,6 +224,7 @@
 #include "features/tags/bloc/tags_bloc.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/quick_insert/domain/entities/stat_block_template.h"
+#include "features/quick_insert/presentation/quick_insert_holder_adapter.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
 #include "features/ttrpg/presentation/screens/compendium_profile_wrapper.h"
 
@@ -436,6 +437,11 @@ AppPages appPages() {
         services.theme = shell.theme;
         services.projects = shell.projects;
         services.createEditorBloc = [] { return getIt.get<editing::EditorBloc>(); };
+        // Each screen its own menu state over the one registry.
+        if (getIt.isRegistered<quick_insert::QuickInsertRegistry>()) {
+          services.quickInsert =
+              quick_insert::makeEditorQuickInsert(getIt.get<quick_insert::QuickInsertRegistry>(), shell.theme);
+        }
         if (getIt.isRegistered<binder::AutoSnapshotService>()) services.autoSnapshots = getIt.get<binder::AutoSnapshotService>();
         if (getIt.isRegistered<settings::DyslexiaSettingsCubit>()) services.dyslexia = getIt.get<settings::DyslexiaSettingsCubit>();
         if (AppScope* scope = AppScope::currentOrNull()) services.fonts = scope->handOn<FontCubit>();

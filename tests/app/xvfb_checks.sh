@@ -21,6 +21,7 @@ runs=(
   "planning|150||xvfb_planning_check.sh"
   "timeline|170||xvfb_timeline_check.sh"
   "compendium|190||xvfb_compendium_check.sh"
+  "tabletop|210||xvfb_tabletop_check.sh"
 )
 
 pids=()

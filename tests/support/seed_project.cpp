@@ -42,6 +42,13 @@
 //       a novel project with the Gregorian calendar (its default) and an
 //       18-month one, stored by the local user, and five timeline events in
 //       March 2024 of the Gregorian one. Prints "project=<id>".
+//   tellwick_seed tabletop
+//       a tabletop project on dnd5e with the chapter "The Vault" (a short
+//       paragraph), three characters and two locations; and a novel project
+//       with the chapter "Chapter One" holding the headings "Chapter 1" and
+//       "Chapter 2" with a paragraph under each, and three characters. The
+//       editor reopens each project's chapter. Prints "project=<id>",
+//       "chapter=<id>", "novel=<id>" and "novel_chapter=<id>".
 //   tellwick_seed calendars PROJECT_ID
 //       prints "<name>|<user id>|<month count>" per calendar of the project.
 //   tellwick_seed plotpoints PROJECT_ID
@@ -991,6 +998,96 @@ int calendarProjectCommand() {
   return 0;
 }
 
+// The quick-insert runs' projects: a tabletop module and a novel, each with a
+// chapter the editor reopens and a small cast.
+std::optional<std::string> seedTabletopProject(SeedLibrary& library, const char* title, const char* system,
+                                               const char* moduleId);
+
+int tabletopCommand() {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  const auto tabletopId = seedTabletopProject(library, "The Gilded Vault", "dnd5e", nullptr);
+  if (!tabletopId) return seedFail(QStringLiteral("the tabletop project could not be stored"));
+  SeedProject novel;
+  if (auto error = seedNovelProject(library, "The Ferryman's Daughter", "A river and a debt.", novel))
+    return seedFail(*error);
+  auto tabletopRoots = database::DocumentOperations(*library.db).getRootDocuments(*tabletopId);
+  if (!tabletopRoots) return seedFail(QStringLiteral("the tabletop binder could not be read"));
+  std::optional<std::string> tabletopFolder;
+  for (const auto& row : tabletopRoots.value()) {
+    if (row.isFolder && row.folderType == std::optional<std::string>("manuscript")) tabletopFolder = row.id;
+  }
+  const database::DocumentOperations documents(*library.db);
+  const auto addChapter = [&](const std::string& id, const std::string& projectId, std::optional<std::string> parent,
+                              const char* title, const Json& nodes) {
+    const std::string content = dumpJson(Json{{"version", 1}, {"nodes", nodes}});
+    database::DocumentsTableCompanion row;
+    row.id = id;
+    row.projectId = projectId;
+    if (parent) row.parentId = *parent;
+    row.title = title;
+    row.content = content;
+    row.documentType = std::string("chapter");
+    const ContentCounts counts = editing::calculateContentCounts(content, std::nullopt);
+    row.wordCount = std::int64_t{counts.words};
+    row.characterCount = std::int64_t{counts.characters};
+    row.sortOrder = 0;
+    row.depth = std::int64_t{parent ? 1 : 0};
+    return bool(documents.insertDocument(row));
+  };
+  const Json vault = Json::array({seedPara("v1", "The vault door stands open and the lamps are cold.")});
+  const Json chapters = Json::array(
+      {Json{{"type", "header1"}, {"id", "c1"}, {"text", "Chapter 1"}},
+       seedPara("c1p", "The ferry left before dawn, and Nell was on it."),
+       Json{{"type", "header1"}, {"id", "c2"}, {"text", "Chapter 2"}},
+       seedPara("c2p", "By noon the river had turned the colour of slate.")});
+  if (!addChapter("seed-vault", *tabletopId, tabletopFolder, "The Vault", vault) ||
+      !addChapter("seed-novel-chapter", novel.id, novel.folders["manuscript"], "Chapter One", chapters))
+    return seedFail(QStringLiteral("a chapter could not be stored"));
+
+  characters::CharacterRepositoryImpl cast(*library.db);
+  locations::LocationRepositoryImpl places(*library.db);
+  const struct {
+    const std::string* project;
+    const char* prefix;
+    std::vector<const char*> names;
+  } people[] = {{&*tabletopId, "seed-npc", {"Brannoc the Smith", "Ysolde Vane", "Captain Harrow"}},
+                {&novel.id, "seed-cast", {"Nell Ashby", "Tobias Crane", "The Ferryman"}}};
+  for (const auto& group : people) {
+    int n = 0;
+    for (const char* name : group.names) {
+      characters::CharacterEntity c;
+      c.id = group.prefix + std::to_string(++n);
+      c.projectId = *group.project;
+      c.name = name;
+      c.createdAt = c.updatedAt = DateTime::now();
+      if (!cast.createCharacter(c)) return seedFail(QStringLiteral("a character could not be stored"));
+    }
+  }
+  int n = 0;
+  for (const char* name : {"The Gilded Vault", "Harrow's Landing"}) {
+    locations::LocationEntity l;
+    l.id = "seed-place" + std::to_string(++n);
+    l.projectId = *tabletopId;
+    l.name = name;
+    l.createdAt = l.updatedAt = DateTime::now();
+    if (!places.createLocation(l)) return seedFail(QStringLiteral("a location could not be stored"));
+  }
+
+  auto preferences = std::make_shared<JsonFilePreferenceStore>(configDir());
+  if (!preferences->load()) return seedFail(QStringLiteral("the preferences could not be read"));
+  NavigationMemory::init(preferences);
+  NavigationMemory::save(QString::fromStdString(*tabletopId), QString::fromLatin1(NavigationMemory::editor),
+                         QStringLiteral("seed-vault"));
+  NavigationMemory::save(QString::fromStdString(novel.id), QString::fromLatin1(NavigationMemory::editor),
+                         QStringLiteral("seed-novel-chapter"));
+  QTextStream out(stdout);
+  out << "project=" << QString::fromStdString(*tabletopId) << '\n' << "chapter=seed-vault\n"
+      << "novel=" << QString::fromStdString(novel.id) << '\n' << "novel_chapter=seed-novel-chapter\n";
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 // The project's calendars: name, user id and month count, one a line.
 int calendarsCommand(const QString& projectId) {
   SeedLibrary library;
@@ -1582,6 +1679,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("plotpoints")) return plotPointsCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("calendar")) return calendarProjectCommand();
   if (args.size() == 3 && args[1] == QLatin1String("calendars")) return calendarsCommand(args[2]);
+  if (args.size() == 2 && args[1] == QLatin1String("tabletop")) return tabletopCommand();
   if ((args.size() == 2 || args.size() == 3) && args[1] == QLatin1String("timeline"))
     return timelineCommand(args.size() == 3 && args[2] == QLatin1String("empty"),
                            args.size() == 3 && args[2] == QLatin1String("views"));

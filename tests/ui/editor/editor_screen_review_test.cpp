@@ -419,7 +419,8 @@ TEST_F(EditorScreenReviewTest, GrammarAsksOnceBeforeTheFirstSwitchOn) {
 TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTakesThePress) {
   QStringList order;
   std::function<void(const QuickInsertItem&)> chooseFromMenu;
-  quick->buildMenu = [&](std::function<void(const QuickInsertItem&)> choose, QWidget* parent) {
+  quick->buildMenu = [&](std::function<void(const QuickInsertItem&)> choose, std::function<void()>,
+                         std::optional<quick_insert::StatBlockSystem>, QWidget* parent) {
     chooseFromMenu = choose;
     auto* menu = new QWidget(parent);
     menu->setFixedSize(200, 100);
@@ -427,7 +428,8 @@ TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTa
   };
   std::vector<QuickInsertItem> defaults;
   quick->fabDefaults = [&](projects::ProjectType, projects::WritingLayoutType) { return defaults; };
-  quick->buildFab = [](const std::vector<QuickInsertItem>&, std::function<void(const QuickInsertItem&)>, QWidget* p) {
+  quick->buildFab = [](const std::vector<QuickInsertItem>&, std::optional<quick_insert::StatBlockSystem>,
+                       std::function<void(const QuickInsertItem&)>, QWidget* p) {
     auto* fab = new QWidget(p);
     fab->setFixedSize(56, 56);
     return fab;

@@ -3,7 +3,10 @@
 // The editor screen's quick-insert state over one QuickInsertCubit, and the
 // screen's quick-insert services over the shared registry.
 
+#include <functional>
 #include <memory>
+
+#include "core/theme/theme_data.h"
 
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/quick_insert/bloc/quick_insert_cubit.h"
@@ -31,8 +34,9 @@ class QuickInsertHolderAdapter final : public editor::QuickInsertHolder {
   Subscription subscription_;
 };
 
-// A fresh cubit for one editor screen; the menu and the button views are
-// left unset until they exist.
-std::shared_ptr<editor::EditorQuickInsert> makeEditorQuickInsert(std::shared_ptr<const QuickInsertRegistry> registry);
+// A fresh cubit for one editor screen, with the menu and the button over it
+// drawn in `theme`.
+std::shared_ptr<editor::EditorQuickInsert> makeEditorQuickInsert(std::shared_ptr<const QuickInsertRegistry> registry,
+                                                                  std::function<ThemeData()> theme = {});
 
 }  // namespace tellwick::quick_insert

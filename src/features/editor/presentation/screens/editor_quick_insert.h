@@ -43,11 +43,17 @@ struct EditorQuickInsert {
   // The button's items for the project and layout type; none: no button.
   std::function<std::vector<QuickInsertItem>(projects::ProjectType projectType, projects::WritingLayoutType layoutType)>
       fabDefaults;
-  // The slash menu and the floating button; each calls `choose` with the item picked.
-  std::function<QWidget*(std::function<void(const QuickInsertItem&)> choose, QWidget* parent)> buildMenu;
-  std::function<QWidget*(const std::vector<QuickInsertItem>& items, std::function<void(const QuickInsertItem&)> choose,
-                         QWidget* parent)>
+  // The slash menu and the floating button; each calls `choose` with the item
+  // picked. The menu's Escape runs `close`, the screen's close step.
+  std::function<QWidget*(std::function<void(const QuickInsertItem&)> choose, std::function<void()> close,
+                         std::optional<quick_insert::StatBlockSystem> system, QWidget* parent)>
+      buildMenu;
+  std::function<QWidget*(const std::vector<QuickInsertItem>& items, std::optional<quick_insert::StatBlockSystem> system,
+                         std::function<void(const QuickInsertItem&)> choose, QWidget* parent)>
       buildFab;
+  // Tells a built button the holder's expanded state and whether the screen
+  // shows it (not in focus mode).
+  std::function<void(QWidget* fab, bool expanded, bool shown)> updateFab;
   // The dialogs insert actions ask through, over the screen; none: every
   // question is answered as cancelled.
   std::function<std::shared_ptr<quick_insert::QuickInsertPrompts>(QWidget* host, std::function<ThemeData()> theme)>

@@ -598,6 +598,7 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
 
 void EditorScreen::applyFocusMode(bool on) {
   if (on == isFocusModeShown()) return;
+  followFocusModeWithQuickInsert(on);
   QWidget* view = editorView_;
   if (on) {
     if (view) page_->setChild(nullptr);

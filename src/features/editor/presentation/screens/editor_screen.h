@@ -714,6 +714,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<QuickInsertContext> buildQuickInsertContext();
   void onQuickInsertItemSelected(const QuickInsertItem& item);
   QWidget* quickInsertMenu() const { return quickInsertMenu_; }
+  QWidget* quickInsertMenuLayer() const { return quickInsertMenuLayer_; }
   QWidget* quickInsertScrim() const { return quickInsertScrim_; }
   QWidget* quickInsertFab() const { return quickInsertFab_; }
   // The editor view's bionic preview ("bionic_preview" while bionic reading is on), or null.
@@ -730,6 +731,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void openStylePanel();
   void toggleGrammarWithDisclosure();
   void collapseQuickInsertFab();
+  void followFocusModeWithQuickInsert(bool on);
+  void keepFocusInPage();
   void buildQuickInsert();
   projects::ProjectType quickInsertProjectType() const;
   std::optional<quick_insert::StatBlockSystem> quickInsertMenuSystem() const;
@@ -746,6 +749,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   bool revisionTutorialAsked_ = false;
   bool styleAnalysisShown_ = false;
   QPointer<QWidget> quickInsertMenu_;
+  QPointer<QWidget> quickInsertMenuLayer_;
   QPointer<QWidget> quickInsertScrim_;
   QPointer<QWidget> quickInsertFab_;
   // The dialogs insert actions ask through, over this screen.

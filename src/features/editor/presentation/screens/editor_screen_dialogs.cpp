@@ -226,6 +226,7 @@ void EditorScreen::onNamedStylesChanged() {
 }
 
 void EditorScreen::showManageStylesDialog() {
+  collapseQuickInsertFab();
   if (!services_.namedStyles) return;
   // Only a list really read opens the dialog: saving an empty stand-in would remove every style.
   auto styles = services_.namedStyles->getStyles(projectId_);
@@ -454,6 +455,7 @@ void EditorScreen::showSaveAsTemplateDialog() {
 void EditorScreen::toggleCoEditing() {
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (!loaded) return;
+  collapseQuickInsertFab();
   if (services_.coEditingActive && services_.coEditingActive()) {
     if (services_.endCoEditing) services_.endCoEditing();
     return;

@@ -3,6 +3,7 @@
 // layers over the main editor (the menu, the scrim of the expanded button,
 // the button itself). The catalogue behind them is EditorQuickInsert's.
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -35,6 +36,24 @@ class QuickInsertScrim : public QWidget {
 
  private:
   std::function<void()> collapse_;
+};
+
+// Under the open menu: takes every press over the editor area, so a press
+// beside the panel closes the menu and reaches nothing below.
+class QuickInsertMenuLayer : public QWidget {
+ public:
+  QuickInsertMenuLayer(std::function<void()> close, QWidget* parent) : QWidget(parent), close_(std::move(close)) {
+    setObjectName(QStringLiteral("quickInsertMenuLayer"));
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (close_) close_();
+  }
+
+ private:
+  std::function<void()> close_;
 };
 
 // Keeps the layers placed when the editor's stack changes size, and shown
@@ -85,7 +104,7 @@ std::optional<quick_insert::StatBlockSystem> EditorScreen::quickInsertMenuSystem
 }
 
 void EditorScreen::openQuickInsertMenu() {
-  if (!services_.quickInsert || !services_.quickInsert->holder) return;
+  if (!services_.quickInsert || !services_.quickInsert->holder || services_.quickInsert->holder->isMenuOpen()) return;
   services_.quickInsert->holder->openMenu(quickInsertProjectType(), writingLayoutType_, quickInsertMenuSystem());
 }
 
@@ -126,20 +145,36 @@ void EditorScreen::onQuickInsertItemSelected(const QuickInsertItem& item) {
     self->lastNotice_ = QStringLiteral("Could not insert the block. Please try again.");
     showAppErrorSnackBar(self, self->lastNotice_);
   };
+  // An action that asked through a dialog ends with the keyboard back in the
+  // page: the dialog hands it back to the menu's filter, which is gone.
+  const auto refocus = [view = QPointer<BravaEditorWidget>(editorView_)] {
+    if (view) view->requestFocus();
+  };
   try {
     QFuture<void> done = item.onInsert(*context);
     if (done.isFinished()) {
       done.waitForFinished();
       return;
     }
-    done.then(this, [] {}).onFailed(this, [report](const std::exception& error) {
+    done.then(this, [refocus] { refocus(); }).onFailed(this, [report, refocus](const std::exception& error) {
+      refocus();
       report(QString::fromUtf8(error.what()));
-    }).onFailed(this, [report] { report(QStringLiteral("unknown error")); });
+    }).onFailed(this, [report, refocus] {
+      refocus();
+      report(QStringLiteral("unknown error"));
+    });
   } catch (const std::exception& error) {
     report(QString::fromUtf8(error.what()));
   } catch (...) {
     report(QStringLiteral("unknown error"));
   }
+}
+
+void EditorScreen::keepFocusInPage() {
+  // A press on the button or its scrim hands the focus to the first ancestor
+  // that takes it on a click; the keyboard belongs in the page.
+  QWidget* focused = QApplication::focusWidget();
+  if (editorView_ && focused && focused != editorView_ && focused->isAncestorOf(editorView_)) editorView_->requestFocus();
 }
 
 void EditorScreen::refreshQuickInsertLayers() {
@@ -150,17 +185,25 @@ void EditorScreen::refreshQuickInsertLayers() {
     if (self) self->onQuickInsertItemSelected(item);
   };
 
+  const auto close = [self] {
+    if (self) self->closeQuickInsertMenu();
+  };
+
   const bool menuOpen = quick->holder->isMenuOpen();
   if (menuOpen && !quickInsertMenu_ && quick->buildMenu) {
-    quickInsertMenu_ = quick->buildMenu(choose, editorStack_);
-    // A press outside closes it and still reaches what lies below.
-    new OutsidePressCloser(quickInsertMenu_, [self] {
-      if (self) self->closeQuickInsertMenu();
-    }, quickInsertMenu_);
+    quickInsertMenuLayer_ = new QuickInsertMenuLayer(close, editorStack_);
+    quickInsertMenuLayer_->show();
+    quickInsertMenu_ = quick->buildMenu(choose, close, quickInsertMenuSystem(), editorStack_);
+    // A press elsewhere in the window closes it and still reaches its target.
+    new OutsidePressCloser(quickInsertMenu_, close, quickInsertMenu_);
     quickInsertMenu_->show();
   } else if (!menuOpen && quickInsertMenu_) {
     quickInsertMenu_->deleteLater();
     quickInsertMenu_ = nullptr;
+  }
+  if (!quickInsertMenu_ && quickInsertMenuLayer_) {
+    quickInsertMenuLayer_->deleteLater();
+    quickInsertMenuLayer_ = nullptr;
   }
 
   const bool expanded = quick->holder->isFabExpanded();
@@ -175,10 +218,12 @@ void EditorScreen::refreshQuickInsertLayers() {
   if (!quickInsertFab_ && quick->fabDefaults && quick->buildFab) {
     const std::vector<QuickInsertItem> items = quick->fabDefaults(quickInsertProjectType(), writingLayoutType_);
     if (!items.empty()) {
-      quickInsertFab_ = quick->buildFab(items, choose, editorStack_);
+      quickInsertFab_ = quick->buildFab(items, statBlockSystem_, choose, editorStack_);
       quickInsertFab_->show();
     }
   }
+  if (quickInsertFab_ && quick->updateFab) quick->updateFab(quickInsertFab_, expanded, !isFocusModeShown());
+  if (!menuOpen) keepFocusInPage();
   placeQuickInsertLayers();
 }
 
@@ -186,10 +231,15 @@ void EditorScreen::placeQuickInsertLayers() {
   const QRect area = editorStack_->rect();
   // The layers belong to the main editor alone: none shows over the split view.
   const bool drawn = !isSplitView_ && !splitEditor_;
-  for (QWidget* layer : {quickInsertMenu_.data(), quickInsertScrim_.data(), quickInsertFab_.data()}) {
+  for (QWidget* layer : {quickInsertMenuLayer_.data(), quickInsertMenu_.data(), quickInsertScrim_.data(),
+                        quickInsertFab_.data()}) {
     if (layer) layer->setVisible(drawn);
   }
-  // Button topmost, its scrim below it, the menu below both.
+  // Button topmost, its scrim below it, the menu below both, the menu's layer lowest.
+  if (quickInsertMenuLayer_) {
+    quickInsertMenuLayer_->setGeometry(area);
+    quickInsertMenuLayer_->raise();
+  }
   if (quickInsertMenu_) {
     const QSize size = quickInsertMenu_->sizeHint();
     quickInsertMenu_->setGeometry((area.width() - size.width()) / 2, 8, size.width(), size.height());
@@ -205,6 +255,18 @@ void EditorScreen::placeQuickInsertLayers() {
                                  size.height());
     quickInsertFab_->raise();
   }
+}
+
+}  // namespace tellwick::editor
+
+namespace tellwick::editor {
+
+void EditorScreen::followFocusModeWithQuickInsert(bool on) {
+  const std::shared_ptr<EditorQuickInsert> quick = services_.quickInsert;
+  if (!quick || !quick->holder) return;
+  // Collapsed before it hides; back collapsed when focus mode ends.
+  if (on) quick->holder->collapseFab();
+  if (quickInsertFab_ && quick->updateFab) quick->updateFab(quickInsertFab_, quick->holder->isFabExpanded(), !on);
 }
 
 }  // namespace tellwick::editor

@@ -13,6 +13,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/revision_mode_cubit.h"
 #include "features/editor/bloc/solo_review_cubit.h"
+#include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/domain/usecases/block_node_requests.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/screens/editor_screen.h"
@@ -83,11 +84,19 @@ void EditorScreen::buildReview() {
   hooks_.runConsistencyCheck = [this] { runConsistencyCheck(); };
   hooks_.runStyleAnalysis = [this] { runStyleAnalysis(); };
   hooks_.toggleGrammarWithDisclosure = [this] { toggleGrammarWithDisclosure(); };
+  // Escape closes the open menu, or else folds the expanded button.
   hooks_.isQuickInsertOpen = [this] {
-    return services_.quickInsert && services_.quickInsert->holder && services_.quickInsert->holder->isMenuOpen();
+    const std::shared_ptr<EditorQuickInsert>& quick = services_.quickInsert;
+    return quick && quick->holder && (quick->holder->isMenuOpen() || quick->holder->isFabExpanded());
   };
   hooks_.openQuickInsertMenu = [this] { openQuickInsertMenu(); };
-  hooks_.closeQuickInsertMenu = [this] { closeQuickInsertMenu(); };
+  hooks_.closeQuickInsertMenu = [this] {
+    if (services_.quickInsert && services_.quickInsert->holder && !services_.quickInsert->holder->isMenuOpen()) {
+      collapseQuickInsertFab();
+      return;
+    }
+    closeQuickInsertMenu();
+  };
   hooks_.collapseQuickInsertButton = [this] { collapseQuickInsertFab(); };
   // The menu flips the flag; the view follows it.
   hooks_.bionicPreviewChanged = [this](bool on) { setBionicPreview(on); };
