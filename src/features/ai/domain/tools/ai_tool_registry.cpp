@@ -15,7 +15,6 @@ namespace tellwick::ai {
 
 namespace {
 
-constexpr std::string_view kRiskNames[] = {"safe", "moderate", "destructive"};
 
 Result<AiToolDefinition, std::string> toolFromJson(const Json& entry, std::size_t position) {
   const std::string where = "tool " + std::to_string(position + 1);
@@ -62,12 +61,6 @@ std::vector<AiToolDefinition> loadCatalogue() {
 }
 
 }  // namespace
-
-std::string_view aiToolRiskName(AiToolRisk risk) { return kRiskNames[static_cast<int>(risk)]; }
-
-std::optional<AiToolRisk> aiToolRiskFromName(std::string_view name) {
-  return enumFromName<AiToolRisk>(kRiskNames, name);
-}
 
 Result<std::vector<AiToolDefinition>, std::string> parseAiToolCatalogue(std::string_view text) {
   auto parsed = parseJson(text);
