@@ -15,6 +15,57 @@ QRectF DrawingLayerCache::tileRect(QPoint tile) const {
   return QRectF(tile.x() * side, tile.y() * side, side, side);
 }
 
+// What a worker paints one tile from: value copies of the drawings over it,
+// each stroke with its resolved curve (the geometry cache stays here).
+struct TileJob {
+  QPoint tile;
+  QRectF area;
+  std::vector<std::pair<CanvasDrawingEntity, std::optional<CachedFreehandGeometry>>> drawings;
+};
+
+namespace {
+
+QImage paintTileJob(const TileJob& job, double scale) {
+  QImage image(DrawingLayerCache::kTileSize, DrawingLayerCache::kTileSize, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(scale, scale);
+  painter.translate(-job.area.topLeft());
+  for (const auto& [drawing, geometry] : job.drawings) DrawingLayerPainter::paintDrawing(painter, drawing, geometry);
+  return image;
+}
+
+// The tiles covering `visible` at a tile side of `side` canvas units.
+struct TileSpan {
+  int left, top, right, bottom;
+};
+TileSpan tileSpan(const QRectF& visible, double side) {
+  return {int(std::floor(visible.left() / side)), int(std::floor(visible.top() / side)),
+          int(std::floor(visible.right() / side)), int(std::floor(visible.bottom() / side))};
+}
+
+}  // namespace
+
+// The drawings over `tile` at `scale`, each stroke with its curve resolved
+// here, on the thread that owns the geometry cache.
+TileJob DrawingLayerCache::tileJob(QPoint tile, double scale) const {
+  const double side = kTileSize / scale;
+  TileJob job{tile, QRectF(tile.x() * side, tile.y() * side, side, side), {}};
+  for (std::size_t i = 0; i < drawings_.size(); ++i) {
+    if (pending_[i] || (bounds_[i] && !DrawingLayerPainter::overlaps(*bounds_[i], job.area))) continue;
+    const CanvasDrawingEntity& d = drawings_[i];
+    std::optional<CachedFreehandGeometry> geometry;
+    if (d.type == CanvasDrawingType::freehand) {
+      geometry = resolveFreehandGeometry(d);
+      if (!geometry) continue;
+    }
+    job.drawings.emplace_back(d, std::move(geometry));
+  }
+  return job;
+}
+
+// On the spot, without the worker's copies.
 QImage DrawingLayerCache::renderTile(QPoint tile) const {
   QImage image(kTileSize, kTileSize, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -130,52 +181,12 @@ void DrawingLayerCache::setWorkerContext(QObject* context, std::function<void()>
   rescaled_ = std::move(ready);
 }
 
-namespace {
-
-// What a worker paints one tile from: value copies of the drawings over it,
-// each stroke with its resolved curve (the geometry cache stays here).
-struct TileJob {
-  QPoint tile;
-  QRectF area;
-  std::vector<std::pair<CanvasDrawingEntity, std::optional<CachedFreehandGeometry>>> drawings;
-};
-
-QImage paintTileJob(const TileJob& job, double scale) {
-  QImage image(DrawingLayerCache::kTileSize, DrawingLayerCache::kTileSize, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.scale(scale, scale);
-  painter.translate(-job.area.topLeft());
-  for (const auto& [drawing, geometry] : job.drawings) DrawingLayerPainter::paintDrawing(painter, drawing, geometry);
-  return image;
-}
-
-}  // namespace
 
 void DrawingLayerCache::startRescale(const QRectF& visible, double scale) {
-  const double side = kTileSize / scale;
-  const int left = int(std::floor(visible.left() / side));
-  const int top = int(std::floor(visible.top() / side));
-  const int right = int(std::floor(visible.right() / side));
-  const int bottom = int(std::floor(visible.bottom() / side));
+  const TileSpan span = tileSpan(visible, kTileSize / scale);
   std::vector<TileJob> jobs;
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) {
-      TileJob job{QPoint(x, y), QRectF(x * side, y * side, side, side), {}};
-      for (std::size_t i = 0; i < drawings_.size(); ++i) {
-        if (pending_[i] || (bounds_[i] && !DrawingLayerPainter::overlaps(*bounds_[i], job.area))) continue;
-        const CanvasDrawingEntity& d = drawings_[i];
-        std::optional<CachedFreehandGeometry> geometry;
-        if (d.type == CanvasDrawingType::freehand) {
-          geometry = resolveFreehandGeometry(d);
-          if (!geometry) continue;
-        }
-        job.drawings.emplace_back(d, std::move(geometry));
-      }
-      jobs.push_back(std::move(job));
-    }
-  }
+  for (int y = span.top; y <= span.bottom; ++y)
+    for (int x = span.left; x <= span.right; ++x) jobs.push_back(tileJob(QPoint(x, y), scale));
   const int ticket = ++nextTicket_;
   const int generation = generation_;
   rescaleTicket_ = ticket;
@@ -214,11 +225,7 @@ void DrawingLayerCache::paint(QPainter& painter, const QRectF& visible, double s
     scale_ = scale;
   }
   if (rescaleTicket_ != 0 && rescaleScale_ != scale_) rescaleTicket_ = 0;  // back at the tiles' own scale
-  const double side = kTileSize / scale_;
-  const int left = int(std::floor(visible.left() / side));
-  const int top = int(std::floor(visible.top() / side));
-  const int right = int(std::floor(visible.right() / side));
-  const int bottom = int(std::floor(visible.bottom() / side));
+  const auto [left, top, right, bottom] = tileSpan(visible, kTileSize / scale_);
   for (auto it = tiles_.begin(); it != tiles_.end();) {
     const QPoint t = it.key();
     if (t.x() < left - 1 || t.x() > right + 1 || t.y() < top - 1 || t.y() > bottom + 1)

@@ -20,6 +20,8 @@ class QPainter;
 
 namespace tellwick::idea_boards {
 
+struct TileJob;
+
 class DrawingLayerCache {
  public:
   static constexpr int kTileSize = 256;
@@ -48,6 +50,7 @@ class DrawingLayerCache {
  private:
   QRectF tileRect(QPoint tile) const;
   QImage renderTile(QPoint tile) const;
+  struct TileJob tileJob(QPoint tile, double scale) const;
   void startRescale(const QRectF& visible, double scale);
   void dropTilesUnder(const QRectF& bounds);
 

@@ -313,22 +313,27 @@ double CanvasGridPainter::spacing() const {
 
 double CanvasGridPainter::dotRadius() const { return std::max(1.5 / scale_, 1.0); }
 
-std::vector<QPointF> CanvasGridPainter::dotsIn(const QRectF& visible) const {
+std::optional<CanvasGridPainter::Range> CanvasGridPainter::rangeIn(const QRectF& visible) const {
   const double s = spacing();
   if (!visible.isValid() || !std::isfinite(visible.left()) || !std::isfinite(visible.right()) ||
       !std::isfinite(visible.top()) || !std::isfinite(visible.bottom()))
-    return {};
-  const double firstColumn = std::ceil(visible.left() / s);
-  const double lastColumn = std::floor(visible.right() / s);
-  const double firstRow = std::ceil(visible.top() / s);
-  const double lastRow = std::floor(visible.bottom() / s);
-  const double columns = lastColumn - firstColumn + 1;
-  const double rows = lastRow - firstRow + 1;
-  if (columns <= 0 || rows <= 0 || columns * rows > kMaxDots) return {};
+    return std::nullopt;
+  const Range range{std::ceil(visible.left() / s), std::floor(visible.right() / s), std::ceil(visible.top() / s),
+                    std::floor(visible.bottom() / s)};
+  const double columns = range.lastColumn - range.firstColumn + 1;
+  const double rows = range.lastRow - range.firstRow + 1;
+  if (columns <= 0 || rows <= 0 || columns * rows > kMaxDots) return std::nullopt;
+  return range;
+}
+
+std::vector<QPointF> CanvasGridPainter::dotsIn(const QRectF& visible) const {
+  const auto range = rangeIn(visible);
+  if (!range) return {};
+  const double s = spacing();
   std::vector<QPointF> dots;
-  dots.reserve(size_t(columns * rows));
-  for (double i = firstRow; i <= lastRow; ++i)
-    for (double j = firstColumn; j <= lastColumn; ++j) dots.emplace_back(j * s, i * s);
+  dots.reserve(size_t((range->lastColumn - range->firstColumn + 1) * (range->lastRow - range->firstRow + 1)));
+  for (double i = range->firstRow; i <= range->lastRow; ++i)
+    for (double j = range->firstColumn; j <= range->lastColumn; ++j) dots.emplace_back(j * s, i * s);
   return dots;
 }
 
@@ -360,17 +365,9 @@ const QImage& gridPatternTile(int side, double radius, QColor color) {
 }  // namespace
 
 void CanvasGridPainter::paint(QPainter& painter, const QRectF& visible) const {
+  const auto range = rangeIn(visible);
+  if (!range) return;
   const double s = spacing();
-  if (!visible.isValid() || !std::isfinite(visible.left()) || !std::isfinite(visible.right()) ||
-      !std::isfinite(visible.top()) || !std::isfinite(visible.bottom()))
-    return;
-  const double firstColumn = std::ceil(visible.left() / s);
-  const double lastColumn = std::floor(visible.right() / s);
-  const double firstRow = std::ceil(visible.top() / s);
-  const double lastRow = std::floor(visible.bottom() / s);
-  const double columns = lastColumn - firstColumn + 1;
-  const double rows = lastRow - firstRow + 1;
-  if (columns <= 0 || rows <= 0 || columns * rows > kMaxDots) return;
   // Device pixels per canvas unit; the cell is rounded to whole pixels and
   // stretched back by the brush, so the dots keep their places.
   const double pixels = std::hypot(painter.deviceTransform().m11(), painter.deviceTransform().m12());
@@ -378,7 +375,9 @@ void CanvasGridPainter::paint(QPainter& painter, const QRectF& visible) const {
   const int side = std::max(2, int(std::lround(s * pixels)));
   QBrush brush(gridPatternTile(side, dotRadius() * side / s, dotColor_));
   brush.setTransform(QTransform(s / side, 0, 0, s / side, -s / 2, -s / 2));
-  painter.fillRect(QRectF(firstColumn * s - s / 2, firstRow * s - s / 2, columns * s, rows * s), brush);
+  painter.fillRect(QRectF(range->firstColumn * s - s / 2, range->firstRow * s - s / 2,
+                          (range->lastColumn - range->firstColumn + 1) * s, (range->lastRow - range->firstRow + 1) * s),
+                   brush);
 }
 
 bool CanvasGridPainter::needsRepaint(const CanvasGridPainter& previous) const {

@@ -144,6 +144,12 @@ class CanvasGridPainter {
   bool needsRepaint(const CanvasGridPainter& previous) const;
 
  private:
+  // The columns and rows of dots inside `visible`, or none past the cap.
+  struct Range {
+    double firstColumn, lastColumn, firstRow, lastRow;
+  };
+  std::optional<Range> rangeIn(const QRectF& visible) const;
+
   double scale_;
   QColor dotColor_;
 };
