@@ -153,8 +153,8 @@ for mode in $looks; do
     echo "== the location picker of a screenplay scene heading, $mode"
     seeded "$mode" screenplay
     launch "$data"
-    # The screenplay's card, the only project's, second on the home.
-    click_until_changed "${NOVEL_CARD_X:-420}" "${NOVEL_CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+    # The screenplay's card, the only one on the home.
+    click_until_changed "${SCRIPT_CARD_X:-160}" "${SCRIPT_CARD_Y:-280}" 50000 || fail "the project card opened nothing"
     park_pointer
     click_until_changed "${TEXT_X:-840}" "${TEXT_Y:-416}" 0 || true
     xdotool key ctrl+End

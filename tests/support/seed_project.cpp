@@ -1107,10 +1107,15 @@ int screenplayCommand() {
   row.projectId = script.id;
   row.parentId = script.folders["manuscript"];
   row.title = "Scene One";
-  row.content = dumpJson(Json{{"version", 1},
-                              {"nodes", Json::array({seedPara("s1", "FADE IN:", "transition"),
-                                                     seedPara("s2", "Rain on the harbour wall.", "action")})}});
+  const std::string content =
+      dumpJson(Json{{"version", 1},
+                    {"nodes", Json::array({seedPara("s1", "FADE IN:", "transition"),
+                                           seedPara("s2", "Rain on the harbour wall.", "action")})}});
+  row.content = content;
   row.metadata = dumpJson(Json{{"layoutPresetId", "screenplay"}});
+  const ContentCounts counts = editing::calculateContentCounts(content, std::nullopt);
+  row.wordCount = std::int64_t{counts.words};
+  row.characterCount = std::int64_t{counts.characters};
   row.documentType = std::string("chapter");
   row.sortOrder = 0;
   row.depth = std::int64_t{1};
