@@ -1,6 +1,7 @@
 #include "features/quick_insert/data/items/research_items.h"
 
 #include "brava_editor/core/editor.h"
+#include "brava_editor/core/paragraph_node.h"
 #include "features/documents/domain/entities/footnote_definition_node.h"
 #include "features/quick_insert/data/items/catalogue_items.h"
 
@@ -55,10 +56,17 @@ QFuture<void> insertEquation(const QuickInsertContext& context) {
 
 int countFootnotes(const editor::MutableDocument& document) {
   int count = 0;
+  const NamedTextAttribution footnote(QStringLiteral("footnote"));
   for (const NodePtr& node : document) {
-    if (dynamic_cast<const editor::FootnoteDefinitionNode*>(node.get())) ++count;
+    if (dynamic_cast<const editor::FootnoteDefinitionNode*>(node.get())) {
+      ++count;
+    } else if (dynamic_cast<const editor::ParagraphNode*>(node.get())) {
+      const editor::MetadataValue* kind = node->metadata().find(QStringLiteral("blockType"));
+      const TextAttribution* named = kind ? kind->asAttribution() : nullptr;
+      if (named && named->equals(footnote)) ++count;
+    }
   }
-  return count + countParagraphsOfKind(document, QStringLiteral("footnote"));
+  return count;
 }
 
 int countFigures(const editor::MutableDocument& document) {
