@@ -46,42 +46,54 @@ const QuickInsertItems& blogItems() {
       catalogueItem(s, "pull_quote", "Pull Quote", "Highlighted pull quote block", "/pull", {"/pullquote", "/pq"},
                     "format_quote",
                     [](Context c) {
-                      return insertNodes(c, [] { return Nodes{newParagraph("Pull quote text here", {"pullQuote"}, true)}; },
-                                         InsertSelection::range(0, 0, 20));
+                      return insertNodes(
+                          c, [] { return Nodes{newParagraph("Pull quote text here", {"pullQuote"}, true)}; },
+                          InsertSelection::range(0, 0, 20));
                     }),
       catalogueItem(s, "code_block", "Code Block", "Monospace code snippet block", "/code", {"/codeblock", "/snippet"},
                     "code",
-                    [](Context c) { return insertNodes(c, [] { return Nodes{codeBlock()}; }, InsertSelection::range(0, 0, 9)); }),
+                    [](Context c) {
+                      return insertNodes(
+                          c, [] { return Nodes{codeBlock()}; }, InsertSelection::range(0, 0, 9));
+                    }),
       catalogueItem(s, "image_caption", "Image + Caption", "Image placeholder with caption text", "/image",
                     {"/img", "/photo"}, "image_outlined",
                     [](Context c) {
-                      return insertNodes(c,
-                                         [] {
-                                           return Nodes{newParagraph("[Image: description]", {"imagePlaceholder"}),
-                                                        newParagraph("Caption: Your caption here", {"imageCaption"}),
-                                                        newParagraph({})};
-                                         },
-                                         InsertSelection::caret(2, 0));
+                      return insertNodes(
+                          c,
+                          [] {
+                            return Nodes{newParagraph("[Image: description]", {"imagePlaceholder"}),
+                                         newParagraph("Caption: Your caption here", {"imageCaption"}),
+                                         newParagraph({})};
+                          },
+                          InsertSelection::caret(2, 0));
                     }),
       catalogueItem(s, "embed", "Embed", "Embed URL placeholder", "/embed", {"/video", "/iframe"},
                     "ondemand_video_outlined",
                     [](Context c) {
                       // The word URL, so an address typed keeps the brackets around it.
-                      return insertNodes(c, [] { return Nodes{newParagraph("[Embed: URL]", {"embedPlaceholder"})}; },
-                                         InsertSelection::range(0, 8, 11));
+                      return insertNodes(
+                          c, [] { return Nodes{newParagraph("[Embed: URL]", {"embedPlaceholder"})}; },
+                          InsertSelection::range(0, 8, 11));
                     }),
       catalogueItem(s, "toc", "Table of Contents", "Auto-generated table of contents marker", "/toc",
                     {"/tableofcontents", "/contents"}, "toc",
                     [](Context c) {
                       return insertNodes(
-                          c, [] { return Nodes{newParagraph("[Table of Contents]", {"tocMarker"}), newParagraph({})}; },
+                          c,
+                          [] {
+                            return Nodes{newParagraph("[Table of Contents]", {"tocMarker"}), newParagraph({})};
+                          },
                           InsertSelection::caret(1, 0));
                     }),
-      catalogueItem(s, "cta_button", "CTA Button", "Centered call-to-action button text", "/cta", {"/button", "/action"},
-                    "smart_button_outlined",
+      catalogueItem(s, "cta_button", "CTA Button", "Centered call-to-action button text", "/cta",
+                    {"/button", "/action"}, "smart_button_outlined",
                     [](Context c) {
                       return insertNodes(
-                          c, [] { return Nodes{newParagraph("[Click Here]", {"ctaButton", "center"})}; },
+                          c,
+                          [] {
+                            return Nodes{newParagraph("[Click Here]", {"ctaButton", "center"})};
+                          },
                           InsertSelection::range(0, 1, 11));
                     }),
   };

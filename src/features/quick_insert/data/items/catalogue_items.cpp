@@ -6,10 +6,9 @@ namespace tellwick::quick_insert {
 
 QuickInsertItemPtr catalogueItem(const CatalogueScope& scope, QString id, QString label, QString description,
                                  QString command, QStringList aliases, QString icon, QuickInsertItem::Action action) {
-  return std::make_shared<const QuickInsertItem>(QuickInsertItem{std::move(id), std::move(label), std::move(description),
-                                                                 std::move(command), std::move(aliases), std::move(icon),
-                                                                 scope.category, scope.projectTypes, scope.layoutTypes,
-                                                                 std::move(action)});
+  return std::make_shared<const QuickInsertItem>(
+      QuickInsertItem{std::move(id), std::move(label), std::move(description), std::move(command), std::move(aliases),
+                      std::move(icon), scope.category, scope.projectTypes, scope.layoutTypes, std::move(action)});
 }
 
 editor::NodePtr scriptParagraph(const QString& text, const QString& kind, const QString& align, bool italic) {
@@ -53,9 +52,8 @@ QFuture<void> insertAfterChoice(const QuickInsertContext& context, const QString
   if (names.isEmpty() || !context.prompts) return runInsertAction([&] { insert(context, *point, std::nullopt); });
   // The node is looked up again after the dialog: a sync may have removed it.
   const QuickInsertContext kept = context;
-  return context.prompts->chooseName(title, names).then([kept, at = *point, insert](const std::optional<QString>& answer) {
-    insert(kept, at, answer);
-  });
+  return context.prompts->chooseName(title, names)
+      .then([kept, at = *point, insert](const std::optional<QString>& answer) { insert(kept, at, answer); });
 }
 
 }  // namespace tellwick::quick_insert

@@ -22,8 +22,8 @@ MetadataMap verseMetadata(const QString& kind, const QString& align) {
 
 // One empty line with `metadata`, the caret in it.
 QFuture<void> insertEmptyLine(const QuickInsertContext& context, const MetadataMap& metadata) {
-  return standardInsertion(context, [&] { return Nodes{newStyledParagraph({}, metadata)}; },
-                           InsertSelection::caret(0, 0));
+  return standardInsertion(
+      context, [&] { return Nodes{newStyledParagraph({}, metadata)}; }, InsertSelection::caret(0, 0));
 }
 
 QFuture<void> insertSectionNumber(const QuickInsertContext& context) {
@@ -52,13 +52,17 @@ const QuickInsertItems& poetryItems() {
                     "space_bar",
                     [](Context c) {
                       return standardInsertion(
-                          c, [] { return Nodes{newParagraph({}, {"stanzaBreak"}), newParagraph({})}; },
+                          c,
+                          [] {
+                            return Nodes{newParagraph({}, {"stanzaBreak"}), newParagraph({})};
+                          },
                           InsertSelection::caret(1, 0));
                     }),
       catalogueItem(s, "line_break", "Line Break", "Soft line break", "/lb", {"/linebreak", "/softbreak"},
                     "keyboard_return", [](Context c) { return insertEmptyLine(c, {}); }),
       catalogueItem(s, "centered_line", "Centered Line", "Center-aligned verse line", "/center", {"/cl", "/centred"},
-                    "format_align_center", [](Context c) { return insertEmptyLine(c, verseMetadata({}, kVerseCenter)); }),
+                    "format_align_center",
+                    [](Context c) { return insertEmptyLine(c, verseMetadata({}, kVerseCenter)); }),
       catalogueItem(s, "right_line", "Right-Aligned Line", "Right-aligned verse line", "/right", {"/rl", "/rightalign"},
                     "format_align_right", [](Context c) { return insertEmptyLine(c, verseMetadata({}, "right")); }),
       catalogueItem(s, "indented_line", "Indented Line", "Indented verse line (level 1)", "/indent",

@@ -16,19 +16,27 @@ using Nodes = std::vector<NodePtr>;
 
 // A placeholder, its numbered caption and an empty paragraph for the caret.
 QFuture<void> insertCaptioned(const QuickInsertContext& context, const QString& placeholder, const QString& kind,
-                              const QString& caption, const QString& captionKind, int (*count)(const editor::MutableDocument&)) {
+                              const QString& caption, const QString& captionKind,
+                              int (*count)(const editor::MutableDocument&)) {
   if (!context.document) return runInsertAction([] {});
   const QString text = caption.arg(count(*context.document) + 1);
   return standardInsertion(
-      context, [&] { return Nodes{newParagraph(placeholder, {kind}), newParagraph(text, {captionKind}), newParagraph({})}; },
+      context,
+      [&] {
+        return Nodes{newParagraph(placeholder, {kind}), newParagraph(text, {captionKind}), newParagraph({})};
+      },
       InsertSelection::caret(2, 0));
 }
 
 // A heading and the empty body paragraph under it that holds the caret.
 QFuture<void> insertTitled(const QuickInsertContext& context, const QString& text, const QString& level,
-                            const QString& bodyKind) {
-  return standardInsertion(context, [&] { return Nodes{newParagraph(text, {level}), newParagraph({}, {bodyKind})}; },
-                           InsertSelection::caret(1, 0));
+                           const QString& bodyKind) {
+  return standardInsertion(
+      context,
+      [&] {
+        return Nodes{newParagraph(text, {level}), newParagraph({}, {bodyKind})};
+      },
+      InsertSelection::caret(1, 0));
 }
 
 // The marker at the caret, its definition after the document's last node.
@@ -93,8 +101,8 @@ const QuickInsertItems& researchItems() {
   using Context = const QuickInsertContext&;
   const CatalogueScope s{QuickInsertCategory::academic, {projects::ProjectType::research}, {}};
   static const QuickInsertItems items = {
-      catalogueItem(s, "footnote", "Footnote", "Superscript number + footnote text at end", "/footnote", {"/fn", "/foot"},
-                    "superscript", [](Context c) { return insertFootnote(c); }),
+      catalogueItem(s, "footnote", "Footnote", "Superscript number + footnote text at end", "/footnote",
+                    {"/fn", "/foot"}, "superscript", [](Context c) { return insertFootnote(c); }),
       catalogueItem(s, "citation", "Citation", "Inline [Author, Year] citation placeholder", "/cite",
                     {"/citation", "/ref_cite"}, "menu_book_outlined",
                     [](Context c) {
@@ -110,8 +118,8 @@ const QuickInsertItems& researchItems() {
       catalogueItem(s, "research_table", "Table", "Table placeholder with auto-numbered caption", "/table", {"/tbl"},
                     "table_chart_outlined",
                     [](Context c) {
-                      return insertCaptioned(c, "[Table placeholder]", "tableBlock", "Table %1: Caption", "tableCaption",
-                                             countTables);
+                      return insertCaptioned(c, "[Table placeholder]", "tableBlock", "Table %1: Caption",
+                                             "tableCaption", countTables);
                     }),
       catalogueItem(s, "equation", "Equation", "Monospace equation block", "/eq", {"/equation", "/math"}, "functions",
                     [](Context c) { return insertEquation(c); }),
@@ -128,7 +136,7 @@ const QuickInsertItems& researchItems() {
                     [](Context c) {
                       if (!c.document) return runInsertAction([] {});
                       return insertTitled(c, "Appendix " + indexToLetter(countAppendices(*c.document)), "header1",
-                                           "appendixMarker");
+                                          "appendixMarker");
                     }),
   };
   return items;

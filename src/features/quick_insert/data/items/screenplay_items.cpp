@@ -81,9 +81,9 @@ QFuture<void> insertTitleCard(const QuickInsertContext& context) {
   return standardInsertion(
       context,
       [] {
-        return Nodes{scriptParagraph(QStringLiteral("TITLE CARD: \"\""), QStringLiteral("centered"),
-                                     QStringLiteral("center")),
-                     newParagraph({})};
+        return Nodes{
+            scriptParagraph(QStringLiteral("TITLE CARD: \"\""), QStringLiteral("centered"), QStringLiteral("center")),
+            newParagraph({})};
       },
       // Between the quotation marks.
       InsertSelection::caret(0, 13));
@@ -93,8 +93,8 @@ QFuture<void> insertTitleCard(const QuickInsertContext& context) {
 
 const QuickInsertItems& screenplayItems() {
   using Context = const QuickInsertContext&;
-  const CatalogueScope s{QuickInsertCategory::screenplay, {projects::ProjectType::screenplay},
-                         {projects::WritingLayoutType::screenplay}};
+  const CatalogueScope s{
+      QuickInsertCategory::screenplay, {projects::ProjectType::screenplay}, {projects::WritingLayoutType::screenplay}};
   static const QuickInsertItems items = {
       catalogueItem(s, "int_scene", "INT. Scene Heading", "Interior scene heading with optional location", "/int",
                     {"/interior"}, "home_outlined", [](Context c) { return insertSceneHeading(c, "INT. "); }),
@@ -121,8 +121,8 @@ const QuickInsertItems& screenplayItems() {
                     [](Context c) { return insertTransition(c, "CUT TO:"); }),
       catalogueItem(s, "fade_in", "FADE IN:", "Fade in transition", "/fadein", {"/fi"}, "brightness_low_outlined",
                     [](Context c) { return insertTransition(c, "FADE IN:"); }),
-      catalogueItem(s, "fade_out", "FADE OUT.", "Fade out transition", "/fadeout", {"/fo"},
-                    "brightness_high_outlined", [](Context c) { return insertTransition(c, "FADE OUT."); }),
+      catalogueItem(s, "fade_out", "FADE OUT.", "Fade out transition", "/fadeout", {"/fo"}, "brightness_high_outlined",
+                    [](Context c) { return insertTransition(c, "FADE OUT."); }),
       catalogueItem(s, "smash_cut", "SMASH CUT TO:", "Smash cut transition", "/smash", {"/smashcut"},
                     "flash_on_outlined", [](Context c) { return insertTransition(c, "SMASH CUT TO:"); }),
       catalogueItem(s, "title_card", "Title Card", "Centered title card with quoted text", "/title",

@@ -27,7 +27,8 @@ QFuture<void> insertLine(const QuickInsertContext& context, const QString& text,
 // One paragraph, nothing after it, with `selection` inside it.
 QFuture<void> insertOnly(const QuickInsertContext& context, const QString& text, const QString& kind,
                          InsertSelection selection, const QString& align = {}, bool italic = false) {
-  return standardInsertion(context, [&] { return Nodes{scriptParagraph(text, kind, align, italic)}; }, selection);
+  return standardInsertion(
+      context, [&] { return Nodes{scriptParagraph(text, kind, align, italic)}; }, selection);
 }
 
 QFuture<void> insertCue(const QuickInsertContext& context, const QString& prefix) {
@@ -54,14 +55,13 @@ QString toRomanOrNumber(int n) {
 
 const QuickInsertItems& stagePlayItems() {
   using Context = const QuickInsertContext&;
-  const CatalogueScope s{QuickInsertCategory::stagePlay, {projects::ProjectType::screenplay},
-                         {projects::WritingLayoutType::stagePlay}};
+  const CatalogueScope s{
+      QuickInsertCategory::stagePlay, {projects::ProjectType::screenplay}, {projects::WritingLayoutType::stagePlay}};
   static const QuickInsertItems items = {
-      catalogueItem(s, "act_break", "Act Break", "Auto-numbered act heading (centered)", "/act", {"/actbreak"},
-                    "vertical_split_outlined",
-                    [](Context c) {
-                      return insertNumbered(c, "actBreak", [](int n) { return "ACT " + toRomanOrNumber(n); });
-                    }),
+      catalogueItem(
+          s, "act_break", "Act Break", "Auto-numbered act heading (centered)", "/act", {"/actbreak"},
+          "vertical_split_outlined",
+          [](Context c) { return insertNumbered(c, "actBreak", [](int n) { return "ACT " + toRomanOrNumber(n); }); }),
       catalogueItem(s, "sp_scene", "Scene Heading", "Auto-numbered scene heading", "/scene", {"/sc"},
                     "theaters_outlined",
                     [](Context c) {
@@ -84,15 +84,17 @@ const QuickInsertItems& stagePlayItems() {
                     [](Context c) { return insertLine(c, "BLACKOUT.", kStageDirection); }),
       catalogueItem(s, "curtain", "Curtain", "CURTAIN FALLS. stage direction", "/curtain", {"/curtainfall"},
                     "curtains_outlined", [](Context c) { return insertLine(c, "CURTAIN FALLS.", kStageDirection); }),
-      catalogueItem(s, "aside", "Aside", "Italic aside direction followed by dialogue", "/aside", {"/toaudience"},
-                    "speaker_notes_outlined",
-                    [](Context c) { return insertLine(c, "(to the audience)", kStageDirection, {}, true, "dialogue"); }),
+      catalogueItem(
+          s, "aside", "Aside", "Italic aside direction followed by dialogue", "/aside", {"/toaudience"},
+          "speaker_notes_outlined",
+          [](Context c) { return insertLine(c, "(to the audience)", kStageDirection, {}, true, "dialogue"); }),
       catalogueItem(s, "dialogue_beat", "Pause", "(Beat.) parenthetical pause in dialogue", "/pause", {"/beat"},
                     "pause_circle_outline", [](Context c) { return insertLine(c, "(Beat.)", "parenthetical"); }),
       catalogueItem(s, "song_lyrics", "Song / Lyrics", "Centered italic lyric block", "/song", {"/lyrics", "/lyric"},
                     "lyrics_outlined",
                     [](Context c) {
-                      return insertOnly(c, "Lyrics here", "lyrics", InsertSelection::range(0, 0, 11), kStageCenter, true);
+                      return insertOnly(c, "Lyrics here", "lyrics", InsertSelection::range(0, 0, 11), kStageCenter,
+                                        true);
                     }),
   };
   return items;
