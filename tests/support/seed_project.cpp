@@ -263,7 +263,7 @@ std::optional<QString> seedOpen(SeedLibrary& library) {
   return std::nullopt;
 }
 
-// A novel project with its default folders; the root folders by title, the
+// A project (a novel unless told otherwise) with its default folders; the root folders by title, the
 // Manuscript folder also under "manuscript". The error in the user's words.
 struct SeedProject {
   std::string id;
