@@ -13,10 +13,16 @@
 #      the light run the entry "Heading 1, shortcut /h1", the button "Quick
 #      insert menu" and the mini item "Insert Scene Break" are found by name
 #      through AT-SPI, and the button is pressed that way.
+#   pickers: the screenplay of tellwick_seed screenplay opened into its scene
+#      (screenplay layout); Ctrl+/, "/int" and Return ask for the location
+#      (quick-insert-location-picker-<look>.png); the first option, "Harbour
+#      Office", is taken with the space bar, and the stored scene holds the
+#      heading "INT. HARBOUR OFFICE - " with the caret at its end, which the
+#      time of day typed next shows.
 # Keys go to the focused control; the clicks are on the project card and the page.
 #
 # Usage: tests/app/xvfb_tabletop_check.sh [build-dir] [screenshot-dir]
-#   XVFB_PARTS      the parts to run (default "menu")
+#   XVFB_PARTS      the parts to run (default "menu pickers")
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
@@ -42,9 +48,22 @@ made+=("$scratch")
 
 seeded() {
   xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" tabletop >"$data/seed.txt" || fail "the seed tool failed"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" "${2:-tabletop}" >"$data/seed.txt" || fail "the seed tool failed"
   novel=$(sed -n 's/^novel=//p' "$data/seed.txt")
-  [ -n "$novel" ] || fail "the seed tool named no novel"
+  scene=$(sed -n 's/^scene=//p' "$data/seed.txt")
+  [ -n "$novel$scene" ] || fail "the seed tool named no document"
+}
+
+# Waits (up to 8 s) until the scene's stored text holds the line $1.
+scene_line() {
+  local text=""
+  for _ in $(seq 1 40); do
+    text=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show "$scene" 2>/dev/null || true)
+    grep -qxF -- "$1" <<<"$text" && return 0
+    sleep 0.2
+  done
+  echo "$text" >&2
+  return 1
 }
 
 launch() {
@@ -82,7 +101,7 @@ stored() {
 
 named() { [ -z "$atspi" ] || [ "$mode" != light ] || /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" names "$@"; }
 
-parts=" ${XVFB_PARTS:-menu} "
+parts=" ${XVFB_PARTS:-menu pickers} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -127,6 +146,29 @@ for mode in $looks; do
     xdotool type --delay 20 "Nobody answered."
     stored "CHARACTER NAME" || fail "the dismissed choice inserted no heading"
     stored "Nobody answered." || fail "the sentence after the choice was not stored"
+    stop_app
+  fi
+
+  if wanted pickers; then
+    echo "== the location picker of a screenplay scene heading, $mode"
+    seeded "$mode" screenplay
+    launch "$data"
+    # The screenplay's card, the only one on the home.
+    click_until_changed "${SCRIPT_CARD_X:-160}" "${SCRIPT_CARD_Y:-280}" 50000 || fail "the project card opened nothing"
+    park_pointer
+    click_until_changed "${TEXT_X:-840}" "${TEXT_Y:-416}" 0 || true
+    xdotool key ctrl+End
+    park_pointer
+    keys_change 20000 ctrl+slash || fail "Ctrl+/ showed no menu"
+    xdotool type --delay 40 "/int"
+    keys_change 20000 Return || fail "the scene heading asked for no location"
+    cp "$scratch/parked.png" "$OUT/quick-insert-location-picker-$mode.png"
+    named "Select Location" "Harbour Office" "Lighthouse Gallery" || fail "the picker does not list the locations"
+    keys_change 5000 space || fail "the first location was not taken"
+    # The stored text is trimmed at its end, where the heading is.
+    scene_line "INT. HARBOUR OFFICE -" || fail "the heading was not stored"
+    xdotool type --delay 20 "NIGHT"
+    scene_line "INT. HARBOUR OFFICE - NIGHT" || fail "the stored heading is not INT. HARBOUR OFFICE - with the caret after it"
     stop_app
   fi
 done

@@ -49,6 +49,11 @@
 //       "Chapter 2" with a paragraph under each, and three characters. The
 //       editor reopens each project's chapter. Prints "project=<id>",
 //       "chapter=<id>", "novel=<id>" and "novel_chapter=<id>".
+//   tellwick_seed screenplay
+//       a screenplay project "Harbour Lights" whose scene "Scene One" (a
+//       transition and an action line, in the screenplay layout) the editor
+//       reopens, and the locations "Harbour Office" and "Lighthouse
+//       Gallery". Prints "project=<id>" and "scene=<id>".
 //   tellwick_seed calendars PROJECT_ID
 //       prints "<name>|<user id>|<month count>" per calendar of the project.
 //   tellwick_seed plotpoints PROJECT_ID
@@ -258,19 +263,19 @@ std::optional<QString> seedOpen(SeedLibrary& library) {
   return std::nullopt;
 }
 
-// A novel project with its default folders; the root folders by title, the
+// A project (a novel unless told otherwise) with its default folders; the root folders by title, the
 // Manuscript folder also under "manuscript". The error in the user's words.
 struct SeedProject {
   std::string id;
   std::map<std::string, std::string> folders;
 };
 std::optional<QString> seedNovelProject(SeedLibrary& library, const char* title, const char* description,
-                                        SeedProject& made) {
+                                        SeedProject& made, projects::ProjectType type = projects::ProjectType::novel) {
   projects::ProjectRepository projectsRepo(*library.db);
-  auto project = projectsRepo.createProject(title, std::string(description), projects::ProjectType::novel);
+  auto project = projectsRepo.createProject(title, std::string(description), type);
   if (!project) return QStringLiteral("the project could not be stored");
   made.id = project.value().id;
-  if (!projectsRepo.ensureDefaultBinderStructure(made.id, std::string("novel")))
+  if (!projectsRepo.ensureDefaultBinderStructure(made.id, projects::projectTypeStoredName(type)))
     return QStringLiteral("the binder folders could not be stored");
   auto roots = database::DocumentOperations(*library.db).getRootDocuments(made.id);
   if (!roots) return QStringLiteral("the binder could not be read");
@@ -1088,6 +1093,54 @@ int tabletopCommand() {
   return 0;
 }
 
+// The quick-insert pickers' run: a screenplay whose scene the editor reopens
+// in the screenplay layout, and two locations to head a scene with.
+int screenplayCommand() {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  SeedProject script;
+  if (auto error = seedNovelProject(library, "Harbour Lights", "A night at the docks.", script,
+                                    projects::ProjectType::screenplay))
+    return seedFail(*error);
+  database::DocumentsTableCompanion row;
+  row.id = "seed-script-scene";
+  row.projectId = script.id;
+  row.parentId = script.folders["manuscript"];
+  row.title = "Scene One";
+  const std::string content =
+      dumpJson(Json{{"version", 1},
+                    {"nodes", Json::array({seedPara("s1", "FADE IN:", "transition"),
+                                           seedPara("s2", "Rain on the harbour wall.", "action")})}});
+  row.content = content;
+  row.metadata = dumpJson(Json{{"layoutPresetId", "screenplay"}});
+  const ContentCounts counts = editing::calculateContentCounts(content, std::nullopt);
+  row.wordCount = std::int64_t{counts.words};
+  row.characterCount = std::int64_t{counts.characters};
+  row.documentType = std::string("chapter");
+  row.sortOrder = 0;
+  row.depth = std::int64_t{1};
+  if (!database::DocumentOperations(*library.db).insertDocument(row))
+    return seedFail(QStringLiteral("the scene could not be stored"));
+  locations::LocationRepositoryImpl places(*library.db);
+  int n = 0;
+  for (const char* name : {"Harbour Office", "Lighthouse Gallery"}) {
+    locations::LocationEntity l;
+    l.id = "seed-script-place" + std::to_string(++n);
+    l.projectId = script.id;
+    l.name = name;
+    l.createdAt = l.updatedAt = DateTime::now();
+    if (!places.createLocation(l)) return seedFail(QStringLiteral("a location could not be stored"));
+  }
+  auto preferences = std::make_shared<JsonFilePreferenceStore>(configDir());
+  if (!preferences->load()) return seedFail(QStringLiteral("the preferences could not be read"));
+  NavigationMemory::init(preferences);
+  NavigationMemory::save(QString::fromStdString(script.id), QString::fromLatin1(NavigationMemory::editor),
+                         QStringLiteral("seed-script-scene"));
+  QTextStream(stdout) << "project=" << QString::fromStdString(script.id) << '\n' << "scene=seed-script-scene\n";
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 // The project's calendars: name, user id and month count, one a line.
 int calendarsCommand(const QString& projectId) {
   SeedLibrary library;
@@ -1680,6 +1733,7 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("calendar")) return calendarProjectCommand();
   if (args.size() == 3 && args[1] == QLatin1String("calendars")) return calendarsCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("tabletop")) return tabletopCommand();
+  if (args.size() == 2 && args[1] == QLatin1String("screenplay")) return screenplayCommand();
   if ((args.size() == 2 || args.size() == 3) && args[1] == QLatin1String("timeline"))
     return timelineCommand(args.size() == 3 && args[2] == QLatin1String("empty"),
                            args.size() == 3 && args[2] == QLatin1String("views"));
@@ -1693,6 +1747,6 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
-                     "timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | snapshots DOCUMENT_ID | "
+                     "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | snapshots DOCUMENT_ID | "
                      "rows PROJECT_ID | shares PROJECT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
 }

@@ -3,13 +3,12 @@
 
 #include <gmock/gmock.h>
 
-#include <QPromise>
-
 #include "brava_editor/default_editor/deletion_commands.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/quick_insert/data/items/novel_items.h"
 #include "features/quick_insert/data/quick_insert_registry.h"
 #include "features/quick_insert/markup_document.h"
+#include "features/quick_insert/scripted_prompts.h"
 
 namespace tellwick::quick_insert {
 namespace {
@@ -18,28 +17,7 @@ using editor::DeleteNodeRequest;
 using editor::DocumentSerializer;
 using editor::TextNode;
 using testing::MarkupDocument;
-
-// Answers every choice with `answer` (none: dismissed), or holds it back
-// until `release`.
-class ScriptedPrompts : public QuickInsertPrompts {
- public:
-  QFuture<std::optional<QString>> chooseName(const QString& title, const QStringList& names) override {
-    asked << title + ": " + names.join(", ");
-    pending = std::make_shared<QPromise<std::optional<QString>>>();
-    QFuture<std::optional<QString>> future = pending->future();
-    pending->start();
-    if (!hold) release();
-    return future;
-  }
-  void release() {
-    pending->addResult(answer);
-    pending->finish();
-  }
-  std::optional<QString> answer;
-  bool hold = false;
-  QStringList asked;
-  std::shared_ptr<QPromise<std::optional<QString>>> pending;
-};
+using testing::ScriptedPrompts;
 
 const QuickInsertItem& novelItem(const QString& id) {
   for (const auto& item : novelItems()) {

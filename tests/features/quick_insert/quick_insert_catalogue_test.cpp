@@ -51,7 +51,8 @@ std::shared_ptr<QuickInsertRegistry> catalogueRegistry() {
 TEST(QuickInsertRegistryTest, GroupsAvailabilityRegistrationAndButtonDefaults) {
   const auto registry = catalogueRegistry();
   EXPECT_EQ(groupsOf(registry->getItemsForProject(ProjectType::general, WritingLayoutType::prose)),
-            "QuickInsertCategory.formatting (7), QuickInsertCategory.structure (1), QuickInsertCategory.special (4)");
+            "QuickInsertCategory.formatting (7), QuickInsertCategory.structure (1), QuickInsertCategory.special (4), "
+            "QuickInsertCategory.blog (7), QuickInsertCategory.poetry (8)");
   EXPECT_EQ(registry->getItemsForProject(ProjectType::general, WritingLayoutType::prose)[1].second[0]->id, "page_break");
 
   QuickInsertRegistry limited;
@@ -75,8 +76,10 @@ TEST(QuickInsertRegistryTest, GroupsAvailabilityRegistrationAndButtonDefaults) {
             QStringList({"heading2", "blockquote", "horizontal_rule", "bulleted_list", "inline_note"}));
   EXPECT_EQ(idsOf(registry->getFabDefaults(ProjectType::shortStory, WritingLayoutType::prose)),
             QStringList({"scene_break", "blockquote", "time_jump", "inline_note", "heading2"}));
-  // Ids of catalogues not registered yet are skipped.
-  EXPECT_EQ(idsOf(registry->getFabDefaults(ProjectType::research, WritingLayoutType::prose)), QStringList());
+  // Ids of catalogues not registered are skipped.
+  QuickInsertRegistry universalOnly;
+  universalOnly.registerAll(universalItems());
+  EXPECT_EQ(idsOf(universalOnly.getFabDefaults(ProjectType::research, WritingLayoutType::prose)), QStringList());
   EXPECT_EQ(groupsOf(registry->getItemsForProject(ProjectType::novel, WritingLayoutType::screenplay)),
             "QuickInsertCategory.formatting (7), QuickInsertCategory.structure (8), QuickInsertCategory.special (4)");
   EXPECT_EQ(toString(C::stagePlay), "QuickInsertCategory.stagePlay");
@@ -87,8 +90,9 @@ TEST(QuickInsertRegistryTest, GroupsAvailabilityRegistrationAndButtonDefaults) {
 TEST(QuickInsertSearchTest, RanksByCommandLabelAliasAndDescription) {
   auto registry = catalogueRegistry();
   registry->registerAll({testItem("letter", "Letter / Document", "/letter", {"/doc"})});
+  // A screenplay in prose sees the universal items alone.
   const auto search = [&](const QString& q) {
-    return idsOf(registry->search(q, ProjectType::general, WritingLayoutType::prose, std::nullopt));
+    return idsOf(registry->search(q, ProjectType::screenplay, WritingLayoutType::prose, std::nullopt));
   };
   EXPECT_EQ(search("h1"), QStringList({"heading1"}));
   EXPECT_EQ(search("H1"), QStringList({"heading1"}));
@@ -98,7 +102,7 @@ TEST(QuickInsertSearchTest, RanksByCommandLabelAliasAndDescription) {
   EXPECT_EQ(search("").size(), 13);
 
   // Every alias begins with "/": only a label holding "/" ranks above the rest.
-  const QuickInsertItems all = registry->search("/", ProjectType::general, WritingLayoutType::prose, std::nullopt);
+  const QuickInsertItems all = registry->search("/", ProjectType::screenplay, WritingLayoutType::prose, std::nullopt);
   ASSERT_EQ(all.size(), 13u);
   EXPECT_EQ(all[0]->id, "letter");
   EXPECT_EQ(QuickInsertRegistry::score(*all[0], "/", std::nullopt), 40);
@@ -108,6 +112,8 @@ TEST(QuickInsertSearchTest, RanksByCommandLabelAliasAndDescription) {
   const QStringList spaced = search(" ");
   EXPECT_EQ(spaced.size(), 13);
   EXPECT_EQ(spaced.mid(spaced.size() - 2), QStringList({"blockquote", "ellipsis"}));
+  // Every item a general project sees, with the blog and verse ones.
+  EXPECT_EQ(registry->search("", ProjectType::general, WritingLayoutType::prose, std::nullopt).size(), 28u);
 }
 
 TEST(QuickInsertSearchTest, SpeaksTheGameSystemsWords) {

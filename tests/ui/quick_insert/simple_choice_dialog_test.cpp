@@ -78,5 +78,21 @@ TEST(SimpleChoiceDialogTest, ALongCastScrolls) {
   ASSERT_TRUE(dialog.optionButton(1999));
 }
 
+TEST(SimpleChoiceDialogTest, ANameShowsOnOneLineCutShortAndAnswersAsStored) {
+  const QString longName = QString(2000, QLatin1Char('x'));
+  const QStringList names{"Harbour\nOffice", longName, "Fish & Chips"};
+  SimpleChoiceDialog dialog("Select Location", names, AppTheme::themeFor(AppThemeMode::light, false));
+  dialog.show();
+  settle();
+  EXPECT_EQ(dialog.optionButton(0)->text(), "Harbour Office");
+  EXPECT_EQ(dialog.optionButton(2)->text(), "Fish && Chips");
+  const QString cut = dialog.optionButton(1)->text();
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.size();
+  EXPECT_LT(cut.size(), 200);
+  EXPECT_LE(dialog.width(), 600);
+  QTest::mouseClick(dialog.optionButton(0), Qt::LeftButton);
+  EXPECT_EQ(dialog.chosen(), std::optional<QString>("Harbour\nOffice"));
+}
+
 }  // namespace
 }  // namespace tellwick::quick_insert

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <map>
 
+#include "features/quick_insert/data/items/blog_items.h"
 #include "features/quick_insert/data/items/novel_items.h"
+#include "features/quick_insert/data/items/poetry_items.h"
+#include "features/quick_insert/data/items/research_items.h"
+#include "features/quick_insert/data/items/screenplay_items.h"
+#include "features/quick_insert/data/items/stage_play_items.h"
 #include "features/quick_insert/data/items/universal_items.h"
 #include "features/quick_insert/data/ttrpg_system_terminology.h"
 
@@ -109,7 +114,12 @@ void registerQuickInsertCatalogues(QuickInsertRegistry& registry) {
   // The order decides the menu's groups and ties in the search.
   registry.registerAll(universalItems());
   registry.registerAll(novelItems());
-  // screenplay, stage play, tabletop, research, blog, poetry follow here.
+  registry.registerAll(screenplayItems());
+  registry.registerAll(stagePlayItems());
+  // The tabletop catalogue takes its place here.
+  registry.registerAll(researchItems());
+  registry.registerAll(blogItems());
+  registry.registerAll(poetryItems());
 }
 
 }  // namespace tellwick::quick_insert

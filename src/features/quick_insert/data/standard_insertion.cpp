@@ -55,24 +55,26 @@ NodePtr newParagraph(const QString& text, const ParagraphKind& kind, bool italic
   }
   if (!kind.textAlign.isEmpty()) metadata.set(QStringLiteral("textAlign"), editor::MetadataValue(kind.textAlign));
   if (!kind.role.isEmpty()) metadata.set(QStringLiteral("role"), editor::MetadataValue(kind.role));
+  return newStyledParagraph(text, metadata, italic ? QStringLiteral("italics") : QString());
+}
+
+NodePtr newStyledParagraph(const QString& text, const editor::MetadataMap& metadata, const QString& style) {
   SpannedText spanned(text);
-  if (italic && !text.isEmpty()) {
-    spanned.addAttribution(NamedTextAttribution::make(QStringLiteral("italics")),
-                           CharRange{0, static_cast<int>(text.size()) - 1});
+  if (!style.isEmpty() && !text.isEmpty()) {
+    spanned.addAttribution(NamedTextAttribution::make(style), CharRange{0, static_cast<int>(text.size()) - 1});
   }
   return editor::ParagraphNode::make(editor::Editor::createNodeId(), std::move(spanned), 0, metadata);
 }
 
-bool insertNodesAt(const QuickInsertContext& context, const InsertionPoint& point, const std::vector<NodePtr>& nodes,
-                   InsertSelection selection) {
-  if (!context.document || !context.editor || nodes.empty()) return false;
-  const NodePtr target = context.document->getNodeById(point.nodeId);
-  if (!target) return false;
-  const int index = context.document->getNodeIndexById(point.nodeId);
-  const bool replace = isEmptyTextNode(*target);
+namespace {
 
+// The requests of an insertion at `target` (found at `index`), and how many
+// nodes the document gains by them.
+EditRequests insertionRequests(const NodePtr& target, int index, const std::vector<NodePtr>& nodes,
+                               InsertSelection selection, int& gained) {
+  const bool replace = isEmptyTextNode(*target);
   EditRequests requests;
-  if (replace) requests.push_back(std::make_shared<editor::DeleteNodeRequest>(point.nodeId));
+  if (replace) requests.push_back(std::make_shared<editor::DeleteNodeRequest>(target->id()));
   const int first = replace ? index : index + 1;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     requests.push_back(std::make_shared<editor::InsertNodeAtIndexRequest>(first + static_cast<int>(i), nodes[i]));
@@ -81,7 +83,27 @@ bool insertNodesAt(const QuickInsertContext& context, const InsertionPoint& poin
   const QString& id = nodes[at]->id();
   requests.push_back(selectionRequest(
       DocumentSelection(DocumentPosition::text(id, selection.base), DocumentPosition::text(id, selection.extent))));
-  executeOrThrow(*context.editor, requests);
+  gained = static_cast<int>(nodes.size()) - (replace ? 1 : 0);
+  return requests;
+}
+
+bool isPlainParagraph(const editor::DocumentNode& node) {
+  if (!dynamic_cast<const editor::ParagraphNode*>(&node)) return false;
+  const auto* kind = dynamic_cast<const NamedTextAttribution*>(
+      node.getMetadataValue(QStringLiteral("blockType")).asAttribution());
+  return !kind || kind->name() == QLatin1String("paragraph");
+}
+
+}  // namespace
+
+bool insertNodesAt(const QuickInsertContext& context, const InsertionPoint& point, const std::vector<NodePtr>& nodes,
+                   InsertSelection selection) {
+  if (!context.document || !context.editor || nodes.empty()) return false;
+  const NodePtr target = context.document->getNodeById(point.nodeId);
+  if (!target) return false;
+  int gained = 0;
+  executeOrThrow(*context.editor, insertionRequests(target, context.document->getNodeIndexById(point.nodeId), nodes,
+                                                    selection, gained));
   return true;
 }
 
@@ -95,22 +117,38 @@ QFuture<void> standardInsertion(const QuickInsertContext& context, const std::fu
 }
 
 QFuture<void> insertTextAtCaret(const QuickInsertContext& context, const QString& text) {
+  return insertTextAtCaret(context, TextItem{text});
+}
+
+QFuture<void> insertTextAtCaret(const QuickInsertContext& context, const TextItem& item,
+                                const std::vector<NodePtr>& trailing) {
   return runInsertAction([&] {
     const std::optional<InsertionPoint> point = context.getInsertionPoint();
     if (!point || !context.editor) return;
     const NodePtr node = context.document->getNodeById(point->nodeId);
+    const auto* text = dynamic_cast<const TextNode*>(node.get());
     const auto* position = context.composer->selection()->extent().nodePositionAs<editor::TextNodePosition>();
-    if (!dynamic_cast<const TextNode*>(node.get()) || !position) {
-      // A card or a rule: the text takes a paragraph of its own after it.
-      const NodePtr paragraph = editor::ParagraphNode::make(editor::Editor::createNodeId(), SpannedText(text));
-      insertNodesAt(context, *point, {paragraph}, InsertSelection::caret(0, static_cast<int>(text.size())));
-      return;
+    const int length = static_cast<int>(item.text.size());
+    const int base = item.base < 0 ? length : item.base;
+    const int extent = item.extent < 0 ? length : item.extent;
+    EditRequests requests;
+    int gained = 0;
+    // A card or a rule: the text takes a paragraph of its own after it; so
+    // does an item with a kind of its own on an empty plain line.
+    if (!text || !position || (!item.kind.blockType.isEmpty() && text->text().isEmpty() && isPlainParagraph(*node))) {
+      const NodePtr paragraph = item.kind.blockType.isEmpty()
+                                    ? editor::ParagraphNode::make(editor::Editor::createNodeId(), SpannedText(item.text))
+                                    : newParagraph(item.text, item.kind);
+      requests = insertionRequests(node, point->index, {paragraph}, InsertSelection::range(0, base, extent), gained);
+    } else {
+      const int offset = position->offset();
+      requests = {std::make_shared<editor::InsertTextRequest>(DocumentPosition::text(point->nodeId, offset), item.text),
+                  selectionRequest(DocumentSelection(DocumentPosition::text(point->nodeId, offset + base),
+                                                     DocumentPosition::text(point->nodeId, offset + extent)))};
     }
-    const int offset = position->offset();
-    const int after = offset + static_cast<int>(text.size());
-    executeOrThrow(*context.editor,
-                   {std::make_shared<editor::InsertTextRequest>(DocumentPosition::text(point->nodeId, offset), text),
-                    selectionRequest(DocumentSelection::collapsed(DocumentPosition::text(point->nodeId, after)))});
+    int end = context.document->nodeCount() + gained;
+    for (const NodePtr& last : trailing) requests.push_back(std::make_shared<editor::InsertNodeAtIndexRequest>(end++, last));
+    executeOrThrow(*context.editor, requests);
   });
 }
 

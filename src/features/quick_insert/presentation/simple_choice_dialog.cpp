@@ -1,5 +1,6 @@
 #include "features/quick_insert/presentation/simple_choice_dialog.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QPromise>
@@ -12,6 +13,19 @@
 namespace tellwick::quick_insert {
 
 namespace {
+
+// How wide an option's text may run before it is cut.
+constexpr int kOptionTextWidth = 420;
+
+// A stored name on one line: line breaks read as spaces, a long name ends
+// in an ellipsis, and "&" is shown rather than taken for a shortcut mark.
+QString oneLine(const QString& option, const QFontMetrics& metrics) {
+  QString line = option;
+  for (QChar& c : line) {
+    if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = u' ';
+  }
+  return metrics.elidedText(line, Qt::ElideRight, kOptionTextWidth).replace(u'&', QStringLiteral("&&"));
+}
 
 class DialogPrompts final : public QuickInsertPrompts {
  public:
@@ -49,13 +63,16 @@ SimpleChoiceDialog::SimpleChoiceDialog(const QString& title, const QStringList& 
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
+  // The keys land on the first option, not on the list around it.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setMaximumHeight(420);
   auto* list = new QWidget(scroll);
   auto* rows = new QVBoxLayout(list);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
   for (const QString& option : options) {
-    auto* button = new QPushButton(option, list);
+    auto* button = new QPushButton(list);
+    button->setText(oneLine(option, button->fontMetrics()));
     button->setFlat(true);
     button->setAutoDefault(false);
     button->setMinimumHeight(40);
