@@ -90,6 +90,9 @@ TEST_F(SyncEngineTest, ALongQueueStillKeepsItsRowsFromADownload) {
 
 TEST_F(SyncEngineTest, ALongDownloadIsAppliedInSlicesWithLastSyncedSetAtTheEnd) {
   engine_->slice.maxRows = 2;
+  // Only the row count may end a slice here: on a loaded machine the time
+  // budget can run out after one row.
+  engine_->slice.budget = std::chrono::hours(1);
   std::vector<std::string> seen;
   std::vector<std::size_t> progress;
   engine_->onSliceApplied = [&](std::size_t applied, std::size_t total) {
