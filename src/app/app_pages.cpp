@@ -46,6 +46,7 @@
 #include "features/collaboration/bloc/presence_cubit.h"
 #include "features/collaboration/data/share_repository.h"
 #include "features/collaboration/presentation/screens/shared_viewer_screen.h"
+#include "core/router/back_navigation.h"
 #include "core/widgets/sync_indicator_widget.h"
 #include "features/auth/data/user_profile_repository.h"
 #include "features/collaboration/presentation/widgets/presence_overlay.h"
@@ -356,13 +357,7 @@ AppPages appPages() {
     if (getIt.isRegistered<PreferenceStore>()) services.preferences = getIt.get<PreferenceStore>();
     services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::sharedViewer); };
     services.back = [] {
-      router::Router* r = appRouter();
-      if (!r) return;
-      if (r->canPop()) {
-        r->pop();
-      } else {
-        r->go(QStringLiteral("/app"));
-      }
+      if (router::Router* r = appRouter()) goBack(*r);
     };
     if (AppScope* scope = AppScope::currentOrNull()) {
       if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
