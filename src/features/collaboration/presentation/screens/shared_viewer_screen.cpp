@@ -1,5 +1,6 @@
 #include "features/collaboration/presentation/screens/shared_viewer_screen.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QContextMenuEvent>
@@ -179,6 +180,7 @@ class SheetHandle : public QWidget {
 SharedViewerScreen::SharedViewerScreen(QString token, SharedViewerServices services, QWidget* parent)
     : QWidget(parent), token_(std::move(token)), services_(std::move(services)) {
   setObjectName(QStringLiteral("sharedViewer"));
+  setFocusPolicy(Qt::StrongFocus);
   const ThemeData& theme = services_.theme;
   const ColorScheme s = projects::schemeOf(theme);
   setAutoFillBackground(true);
@@ -397,6 +399,14 @@ void SharedViewerScreen::load() {
       }
     }
     showDocument();
+  }
+  // Keys reach the page (Escape leaves it) also before anything was clicked.
+  if (!isAncestorOf(QApplication::focusWidget())) {
+    if (state_ == ViewState::loaded) {
+      text_->setFocus(Qt::OtherFocusReason);
+    } else {
+      setFocus(Qt::OtherFocusReason);
+    }
   }
   emit loaded();
 }
