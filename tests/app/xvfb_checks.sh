@@ -22,6 +22,7 @@ runs=(
   "timeline|170||xvfb_timeline_check.sh"
   "compendium|190||xvfb_compendium_check.sh"
   "tabletop|210||xvfb_tabletop_check.sh"
+  "sync|230||xvfb_sync_check.sh"
 )
 
 pids=()
