@@ -404,6 +404,24 @@ AppPages appPages() {
       }
       if (AppScope* scope = AppScope::currentOrNull()) {
         services.theme = rootTheme(scope);
+        // The top bar's sync status follows the one sync settings holder, as the home's button does.
+        if (auto syncSettings = scope->handOn<settings::SyncSettingsCubit>()) {
+          const auto indicatorOf = [](const settings::SyncSettingsState& state) {
+            return projects::SyncIndicatorState{state.isLoading, state.cloudSyncEnabled, state.credentialsConfigured};
+          };
+          // The feed lives as long as the shell's services hold `syncState`.
+          struct Feed {
+            StreamController<projects::SyncIndicatorState> controller;
+            Subscription following;
+          };
+          auto feed = std::make_shared<Feed>();
+          std::weak_ptr<Feed> weakFeed = feed;
+          feed->following = syncSettings->stream().listen([weakFeed, indicatorOf](const settings::SyncSettingsState& state) {
+            if (auto alive = weakFeed.lock()) alive->controller.add(indicatorOf(state));
+          });
+          services.syncStates = feed->controller.stream();
+          services.syncState = [syncSettings, indicatorOf, feed] { return indicatorOf(syncSettings->state()); };
+        }
         const auto tutorial = [](const QString& id) {
           return id == QLatin1String(projects::kRecentlyDeletedTutorial) ? tutorials::TutorialId::recentlyDeleted
                                                                          : tutorials::TutorialId::projects;

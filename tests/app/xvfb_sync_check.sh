@@ -8,10 +8,17 @@
 #   2. the same library started again with the sync stream scripted to fail:
 #      "Sync Error" (home-sync-indicator-error-<look>.png);
 #   3. in the light look, with "cloud_sync_enabled" off: no button (the bar
-#      differs from the synced one where the button was).
+#      differs from the synced one where the button was);
+#   4. two devices ("conflict", in each look): this library (device B, the
+#      seeded novel) signed in as above, and tellwick_sync_peer (device A) as
+#      the same user writes the character "Mara" into the novel; B opens her
+#      profile (TELLWICK_TEST_START_ROUTE), types into a field, and A renames
+#      her: B warns 'Another device updated "Mara"' with "Reload"
+#      (profile-sync-conflict-<look>.png).
 #
 # Usage: tests/app/xvfb_sync_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
+#   XVFB_PARTS      the parts (default "button conflict")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Exits 77 without the X tools or the test backend's packages.
 set -euo pipefail
@@ -61,6 +68,7 @@ printf 'SUPABASE_URL=%s\nSUPABASE_ANON_KEY=%s\nPOWERSYNC_URL=%s\nCLOUD_SYNC_ENAB
   "$(field base_url)" "$(field anon_key)" "$(field powersync_url)" >"$env_file"
 export TELLWICK_TEST_ENV_FILE=$env_file
 email=writer@example.test
+session_key=backend_session
 password=pass-word-1
 control POST "/tenants/$tenant/users" "{\"email\": \"$email\", \"password\": \"$password\", \"confirmed\": true}" >/dev/null \
   || fail "no user"
@@ -101,14 +109,14 @@ wait_for_button() {
   return 1
 }
 
-looks=${XVFB_LOOKS:-light}
-for mode in $looks; do
-  echo "== the home's sync button, synced and failing, $mode"
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}, \"cloud_sync_enabled\": {\"type\": \"bool\", \"value\": true}"
-  control POST "/tenants/$tenant/reset" '{}' >/dev/null
-  control POST "/tenants/$tenant/users" "{\"email\": \"$email\", \"password\": \"$password\", \"confirmed\": true}" >/dev/null
+NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$ROOT/../shared/bench/make_novel.py}
+
+# Signs in on the sign-in screen of a library started there, then waits for "Synced".
+sign_in_and_sync() {
+  # An earlier run's session (the key store outlives the data folders) would skip the sign-in screen.
+  secret-tool clear user "$session_key" 2>/dev/null || true
   export TELLWICK_TEST_START_ROUTE=/auth/sign-in
-  launch "$data"
+  launch "$1"
   unset TELLWICK_TEST_START_ROUTE
   park_pointer
   debug_shot "$scratch/parked.png" "sync-sign-in-$mode.png"
@@ -117,8 +125,28 @@ for mode in $looks; do
   xdotool key Return
   xdotool type --delay 20 "$password"
   xdotool key Return
+  wait_for_button pixels_near 4CAF50
+}
+
+# The peer device's answers come back one JSON line a command.
+peer_say() {
+  echo "$1" >&"${peer[1]}"
+  local reply
+  read -r -t "${2:-60}" reply <&"${peer[0]}" || fail "the peer device did not answer: $1"
+  [[ "$reply" == *'"ok":true'* ]] || fail "the peer device refused $1: $reply"
+}
+
+parts=" ${XVFB_PARTS:-button conflict} "
+wanted() { [[ "$parts" == *" $1 "* ]]; }
+looks=${XVFB_LOOKS:-light}
+for mode in $looks; do
+  wanted button || break
+  echo "== the home's sync button, synced and failing, $mode"
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}, \"cloud_sync_enabled\": {\"type\": \"bool\", \"value\": true}"
+  control POST "/tenants/$tenant/reset" '{}' >/dev/null
+  control POST "/tenants/$tenant/users" "{\"email\": \"$email\", \"password\": \"$password\", \"confirmed\": true}" >/dev/null
   # Signed in, the home; sync connects and the stream's first pass lands: the green cloud.
-  wait_for_button pixels_near 4CAF50 || { cp "$scratch/parked.png" "$OUT/sync-not-synced-$mode.png"; fail "the home shows no synced button"; }
+  sign_in_and_sync "$data" || { cp "$scratch/parked.png" "$OUT/sync-not-synced-$mode.png"; fail "the home shows no synced button"; }
   cp "$scratch/parked.png" "$OUT/home-sync-indicator-synced-$mode.png"
   button_area "$scratch/button-synced.png"
   stop_app
@@ -149,5 +177,71 @@ PY
     stop_app
     echo "   no button with sync off"
   fi
+done
+
+for mode in $looks; do
+  wanted conflict || break
+  [ -f "$NOVEL_SCRIPT" ] || { echo "   skipped: no manuscript script ($NOVEL_SCRIPT)"; break; }
+  echo "== two devices: the character's profile warns of another device's rename, $mode"
+  [ -f "$scratch/novel.md" ] || python3 "$NOVEL_SCRIPT" "$scratch/novel.md" >/dev/null || fail "could not write the manuscript"
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}, \"cloud_sync_enabled\": {\"type\": \"bool\", \"value\": true}"
+  control POST "/tenants/$tenant/reset" '{}' >/dev/null
+  control POST "/tenants/$tenant/users" "{\"email\": \"$email\", \"password\": \"$password\", \"confirmed\": true}" >/dev/null
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$scratch/novel.md" chapter1 >"$data/seed.txt" \
+    || fail "the seed tool failed"
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  # Device B signs in; its library goes up with the first sync.
+  sign_in_and_sync "$data" || fail "device B did not sync"
+  stop_app
+  peer_data=$(mktemp -d)
+  made+=("$peer_data")
+  coproc peer { "$BUILD/tests/tellwick_sync_peer" "$peer_data" "$env_file" 2>"$scratch/peer.log"; }
+  started+=("$peer_PID")
+  peer_say "signin $email $password"
+  peer_say "wait_synced 30000" 40
+  mara=$(python3 -c "import uuid; print(uuid.uuid4())")
+  stamp() { python3 -c "import datetime, sys; print((datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(seconds=int(sys.argv[1]))).strftime('%Y-%m-%dT%H:%M:%S.000Z'))" "$1"; }
+  row() {
+    printf '{"project_id": "%s", "name": "%s", "role": "protagonist", "occupation": "Harbour pilot", "aliases_json": "[]", "personality_traits_json": "[]", "catchphrases_json": "[]", "custom_fields_json": "{}", "tags_json": "[]", "created_at": "%s", "updated_at": "%s"}' \
+      "$project" "$1" "$(stamp -60)" "$2"
+  }
+  peer_say "write characters $mara $(row Mara "$(stamp -60)")"
+  peer_say "wait_synced 30000" 40
+  # Device B takes her in, then opens her profile and types.
+  launch "$data"
+  wait_for_button pixels_near 4CAF50 || fail "device B did not sync again"
+  sleep 2
+  stop_app
+  export TELLWICK_TEST_START_ROUTE="/app/project/$project/characters/$mara"
+  launch "$data"
+  unset TELLWICK_TEST_START_ROUTE
+  park_pointer
+  debug_shot "$scratch/parked.png" "sync-profile-$mode.png"
+  click_until_changed "${PROFILE_OCCUPATION_X:-760}" "${PROFILE_OCCUPATION_Y:-618}" 50 || true
+  xdotool key End
+  xdotool type --delay 60 " and diver"
+  park_pointer
+  debug_shot "$scratch/parked.png" "sync-profile-typed-$mode.png"
+  cp "$scratch/parked.png" "$scratch/typed.png"
+  # Device A renames her a moment later.
+  peer_say "write characters $mara $(row "Mara Vell" "$(stamp 5)")"
+  peer_say "wait_synced 30000" 40
+  warned=""
+  for _ in $(seq 1 40); do
+    park_pointer
+    if [ "$(pixels_differ "$scratch/typed.png" "$scratch/parked.png")" -gt 3000 ]; then warned=1; break; fi
+    sleep 0.3
+  done
+  [ -n "$warned" ] || fail "device B showed no warning"
+  wait_settled "$scratch/parked.png"
+  cp "$scratch/parked.png" "$OUT/profile-sync-conflict-$mode.png"
+  stop_app
+  # The peer device ends before the next look's starts.
+  echo quit >&"${peer[1]}"
+  peer_pid=$peer_PID
+  for _ in $(seq 1 50); do kill -0 "$peer_pid" 2>/dev/null || break; sleep 0.1; done
+  kill "$peer_pid" 2>/dev/null || true
+  wait "$peer_pid" 2>/dev/null || true
+  echo "   $OUT/profile-sync-conflict-$mode.png"
 done
 echo "ok"
