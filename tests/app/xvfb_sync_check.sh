@@ -31,6 +31,7 @@ for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 [ -x /usr/lib/postgresql/15/bin/initdb ] || { echo "skipped: no PostgreSQL 15 for the test backend"; exit 77; }
+/usr/bin/python3 -c 'import aiohttp, asyncpg, jwt' 2>/dev/null || { echo "skipped: the test backend's Python packages are missing"; exit 77; }
 [ -f "$BUILD/sync_schema.json" ] || { echo "skipped: $BUILD/sync_schema.json is missing"; exit 77; }
 
 xvfb_enter "$0" "$BUILD" "$OUT"

@@ -24,6 +24,7 @@
 #include "features/collaboration/presentation/widgets/external_comment_ui.h"
 #include "features/comments/bloc/comments_cubit.h"
 #include "features/comments/data/comment_repository.h"
+#include "features/comments/presentation/comments_panel.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
@@ -303,6 +304,27 @@ TEST_F(OutsideCommentUploadTest, AnOutsideCommentIsStoredAsExternalAndQueuedForU
   EXPECT_EQ(queued.value().front()["table_name"].asText(), "comments");
   EXPECT_EQ(queued.value().front()["row_id"].asText(), row["id"].asText());
   EXPECT_EQ(queued.value().front()["op"].asText(), "PUT");
+
+  // The author's own comments panel over the same store lists it.
+  auto authorsCubit = std::make_shared<comments::CommentsCubit>(repository);
+  {
+    comments::CommentsPanel panel(authorsCubit, "d1", "Author", {});
+    panel.resize(360, 600);
+    panel.show();
+    authorsCubit->loadComments("d1");
+    ASSERT_TRUE(waitUntil([&] {
+      QCoreApplication::processEvents();
+      return panel.findChildren<comments::CommentCard*>().size() == 1;
+    }));
+    QStringList texts;
+    for (QLabel* label : panel.findChildren<comments::CommentCard*>().front()->findChildren<QLabel*>()) {
+      texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("From outside"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("<b>Jo</b>"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("External"))) << texts.join(QLatin1Char('|')).toStdString();
+  }
+  authorsCubit->close();
   cubit->close();
 }
 
