@@ -74,14 +74,7 @@ password=pass-word-1
 control POST "/tenants/$tenant/users" "{\"email\": \"$email\", \"password\": \"$password\", \"confirmed\": true}" >/dev/null \
   || fail "no user"
 
-launch() {
-  start_app "$1"
-  app_win=$(wait_window "$app_pid")
-  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
-  xdotool windowsize --sync "$app_win" 1280 800 || true
-  xdotool windowmove --sync "$app_win" 0 0 || true
-  wait_settled "$scratch/launched.png"
-}
+launch() { start_app_sized "$1"; }
 
 debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$1" "$OUT/$2" || true; }
 
