@@ -46,6 +46,9 @@
 #include "features/collaboration/bloc/presence_cubit.h"
 #include "features/collaboration/data/share_repository.h"
 #include "features/collaboration/presentation/screens/shared_viewer_screen.h"
+#include "core/router/back_navigation.h"
+#include "core/widgets/sync_indicator_widget.h"
+#include "features/auth/data/user_profile_repository.h"
 #include "features/collaboration/presentation/widgets/presence_overlay.h"
 #include "features/collaboration/presentation/share_dialog.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
@@ -353,6 +356,9 @@ AppPages appPages() {
       services.createCommentsCubit = [] { return getIt.get<comments::CommentsCubit>(); };
     if (getIt.isRegistered<PreferenceStore>()) services.preferences = getIt.get<PreferenceStore>();
     services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::sharedViewer); };
+    services.back = [] {
+      if (router::Router* r = appRouter()) goBack(*r);
+    };
     if (AppScope* scope = AppScope::currentOrNull()) {
       if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
         services.showTutorialIfNeeded = [cubit](QWidget* context) {
@@ -398,6 +404,24 @@ AppPages appPages() {
       }
       if (AppScope* scope = AppScope::currentOrNull()) {
         services.theme = rootTheme(scope);
+        // The top bar's sync status follows the one sync settings holder, as the home's button does.
+        if (auto syncSettings = scope->handOn<settings::SyncSettingsCubit>()) {
+          const auto indicatorOf = [](const settings::SyncSettingsState& state) {
+            return projects::SyncIndicatorState{state.isLoading, state.cloudSyncEnabled, state.credentialsConfigured};
+          };
+          // The feed lives as long as the shell's services hold `syncState`.
+          struct Feed {
+            StreamController<projects::SyncIndicatorState> controller;
+            Subscription following;
+          };
+          auto feed = std::make_shared<Feed>();
+          std::weak_ptr<Feed> weakFeed = feed;
+          feed->following = syncSettings->stream().listen([weakFeed, indicatorOf](const settings::SyncSettingsState& state) {
+            if (auto alive = weakFeed.lock()) alive->controller.add(indicatorOf(state));
+          });
+          services.syncStates = feed->controller.stream();
+          services.syncState = [syncSettings, indicatorOf, feed] { return indicatorOf(syncSettings->state()); };
+        }
         const auto tutorial = [](const QString& id) {
           return id == QLatin1String(projects::kRecentlyDeletedTutorial) ? tutorials::TutorialId::recentlyDeleted
                                                                          : tutorials::TutorialId::projects;
@@ -605,6 +629,19 @@ AppPages appPages() {
         };
       }
     }
+    // The sync button of the app bar, while cloud sync is on and configured.
+    if (scope) {
+      if (auto syncSettings = scope->handOn<settings::SyncSettingsCubit>()) {
+        deps.showSyncIndicator = [syncSettings] {
+          const settings::SyncSettingsState& state = syncSettings->state();
+          return state.cloudSyncEnabled && state.credentialsConfigured;
+        };
+        deps.syncIndicator = [](QWidget* parent, std::function<void()> onTap) -> QWidget* {
+          return new SyncIndicatorWidget(SyncIndicatorSource::of(sync::SyncService::instance()), std::move(onTap), 22,
+                                         {}, {}, parent);
+        };
+      }
+    }
     // The get-the-app banner at the top of the body.
     const std::function<ThemeData()> bannerTheme = deps.theme;
     deps.installBanner = [bannerTheme](QWidget* parent) -> QWidget* {
@@ -708,6 +745,9 @@ AppPages appPages() {
       deps.readingGuide = getIt.get<settings::ReadingGuideSettingsCubit>();
     }
     if (getIt.isRegistered<auth::AuthService>()) deps.authService = getIt.get<auth::AuthService>();
+    if (getIt.isRegistered<auth::UserProfileRepository>()) {
+      deps.displayName = settings::DisplayNameStore::of(getIt.get<auth::UserProfileRepository>());
+    }
     if (getIt.isRegistered<PreferenceStore>()) {
       deps.preferences = getIt.get<PreferenceStore>();
       std::shared_ptr<PreferenceStore> preferences = deps.preferences;
@@ -1128,6 +1168,9 @@ AppPages appPages() {
     if (state.pathParameters.contains(QStringLiteral("locationId"))) locationId = state.param(QStringLiteral("locationId"));
     locations::LocationWrapperServices services;
     services.section.locations = getIt.get<locations::LocationRepository>();
+    services.reportConflict = [](const ConflictInfo& conflict) {
+      sync::SyncService::instance().conflictResolver().report(conflict);
+    };
     if (getIt.isRegistered<projects::ProjectRepository>()) {
       std::shared_ptr<projects::ProjectRepository> projects = getIt.get<projects::ProjectRepository>();
       services.section.readTabletop = [projects](const std::string& id) -> Result<bool, std::string> {
@@ -1237,6 +1280,9 @@ AppPages appPages() {
     const QString organizationId = chosen ? state.param(QStringLiteral("organizationId")) : QString();
     organizations::OrganizationProfileWrapperServices services;
     services.organizations = getIt.get<organizations::OrganizationRepository>();
+    services.reportConflict = [](const ConflictInfo& conflict) {
+      sync::SyncService::instance().conflictResolver().report(conflict);
+    };
     if (getIt.isRegistered<projects::ProjectRepository>()) {
       std::shared_ptr<projects::ProjectRepository> projectsRepo = getIt.get<projects::ProjectRepository>();
       services.isTabletopProject = [projectsRepo](const std::string& id) -> std::optional<bool> {

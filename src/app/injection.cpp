@@ -19,6 +19,7 @@
 #include "core/sync/worldbuilding_sync_service.h"
 #include "core/versioning/rpc_app_config_source.h"
 #include "core/versioning/version_check_repository.h"
+#include "features/auth/data/user_profile_repository.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/assets/data/repositories/asset_repository.h"
 #include "features/auth/data/auth_service.h"
@@ -514,7 +515,10 @@ void registerRepositories() {
   registerOverDatabase<series::ContinuityRepository>();
   // GoalRepository
   // TtsService
-  // UserProfileRepository
+  getIt.registerLazySingleton<auth::UserProfileRepository>([] {
+    return std::make_shared<auth::UserProfileRepository>(
+        auth::UserProfileDependencies::standard(getIt.get<PreferenceStore>()));
+  });
   // FeedbackRepository
   getIt.registerLazySingleton<VersionCheckRepository>([] {
     return std::make_shared<VersionCheckRepository>([] { return SupabaseService::isAvailable(); },

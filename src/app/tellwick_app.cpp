@@ -216,6 +216,14 @@ void TellwickApp::buildContent() {
   routing.pages = options_.pages ? *options_.pages : std::move(pages.pages);
   routing.projectShell = std::move(pages.projectShell);
   routing.currentTheme = [this] { return theme_; };
+#ifdef TELLWICK_TEST_HOOKS
+  // The checks of the real binary open a page directly ("/shared/<token>");
+  // it still passes the router's redirects like any other location.
+  if (const QString start = qEnvironmentVariable("TELLWICK_TEST_START_ROUTE");
+      start.startsWith(QLatin1Char('/')) && !start.startsWith(QLatin1String("//"))) {
+    routing.initialLocation = start;
+  }
+#endif
   appRouter_ = createAppRouter(std::move(routing));
 
   PageWrapperOptions wrappers;

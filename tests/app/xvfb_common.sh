@@ -169,6 +169,17 @@ start_app() {
   started+=("$app_pid")
 }
 
+# start_app, then the window at 1280 x 800 in the screen's corner, settled
+# (the grab stays in the calling script's $scratch/launched.png): app_win.
+start_app_sized() {
+  start_app "$1"
+  app_win=$(wait_window "$app_pid")
+  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
+  xdotool windowsize --sync "$app_win" 1280 800 || true
+  xdotool windowmove --sync "$app_win" 0 0 || true
+  wait_settled "$scratch/launched.png"
+}
+
 stop_app() {
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true

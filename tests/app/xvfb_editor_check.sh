@@ -122,6 +122,12 @@
 #      two links, one for the first chapter and one revoked
 #      (share-dialog-<look>.png); "Create Link" stores a view-only link for
 #      the chapter, and "Close" returns to the editor.
+#  27. the shared viewer ("viewer"), opened at start through
+#      TELLWICK_TEST_START_ROUTE: the seeded "View + Comment" link of the first
+#      chapter with the comments column beside the text
+#      (shared-viewer-<look>.png); Escape leaves it for the projects home; in
+#      the light look also the revoked link's page
+#      (shared-viewer-revoked-light.png).
 #  24. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
@@ -135,7 +141,7 @@
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run; default (CI) the parts whose checks read
 #                   something back from the stored project or the screen's state:
-#                   "cards find import search templates share outliner collections
+#                   "cards find import search templates share viewer outliner collections
 #                   bookmarks status structures profile"; the parts that only make
 #                   pictures run when named, as ./dev shots names every part
 #                   ("design" among them)
@@ -230,7 +236,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-cards find import search templates share outliner collections bookmarks status structures profile} "
+parts=" ${XVFB_PARTS:-cards find import search templates share viewer outliner collections bookmarks status structures profile} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -692,6 +698,40 @@ for mode in $looks; do
   grep -qx 'seed-chapter1|readComment|0' <<<"$links" || fail "the seeded chapter link is gone"
   grep -qx -- '-|readOnly|1' <<<"$links" || fail "the seeded revoked link is gone"
   echo "   $OUT/share-dialog-$mode.png (a new chapter link stored, Close back to the editor)"
+done
+
+# Starts the app on the page $2 (a route) over data folder $1.
+launch_at() {
+  export TELLWICK_TEST_START_ROUTE=$2
+  launch "$1"
+  unset TELLWICK_TEST_START_ROUTE
+}
+
+for mode in $looks; do
+  wanted viewer || break
+  echo "== the shared viewer of the seeded links, opened at start, and Escape to the home, $mode"
+  seeded_data "$mode" chapter1
+  comment_token=$(sed -n 's/^share_comment=//p' "$data/seed.txt")
+  revoked_token=$(sed -n 's/^share_revoked=//p' "$data/seed.txt")
+  [ -n "$comment_token" ] && [ -n "$revoked_token" ] || fail "the seed tool named no share links"
+  launch_at "$data" "/shared/$comment_token"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/shared-viewer-$mode.png"
+  cp "$scratch/parked.png" "$scratch/viewer.png"
+  xdotool key Escape
+  park_pointer
+  [ "$(pixels_differ "$scratch/viewer.png" "$scratch/parked.png")" -gt 50000 ] || fail "Escape did not leave the viewer"
+  cp "$scratch/parked.png" "$scratch/home-after-viewer.png"
+  stop_app
+  if [ "$mode" = light ]; then
+    launch_at "$data" "/shared/$revoked_token"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/shared-viewer-revoked-light.png"
+    [ "$(pixels_differ "$scratch/viewer.png" "$scratch/parked.png")" -gt 50000 ] || fail "the revoked link shows the document"
+    [ "$(pixels_differ "$scratch/home-after-viewer.png" "$scratch/parked.png")" -gt 50000 ] || fail "the revoked link shows the home"
+    stop_app
+  fi
+  echo "   $OUT/shared-viewer-$mode.png (Escape back to the home)"
 done
 
 for mode in $looks; do

@@ -152,6 +152,9 @@ class Backend:
             key = "id text PRIMARY KEY" + (" DEFAULT gen_random_uuid()::text" if name in UNIQUE_KEYS else "")
             cols = [key] + [f"{qi(c['name'])} {PG_TYPES[c['type']]}" for c in table["columns"]]
             columns = {c["name"] for c in table["columns"]}
+            if name == "user_profiles":
+                # The hosted table keeps the address too; the app's schema does not.
+                cols.append("email text")
             if ownership_expr(name, columns).startswith(OWNER_COLUMN):
                 cols.append(f"{OWNER_COLUMN} text DEFAULT tw_uid()")
             if name in UNIQUE_KEYS:
@@ -809,11 +812,18 @@ def owner_key(table, columns):
 
 
 async def insert_user(db, email, password, confirmed, metadata):
+    """A new auth user and, as on the hosted backend, their row of user_profiles."""
     salt = secrets.token_hex(8)
-    return await db.fetchrow(
-        "INSERT INTO tw_auth_users (id, email, salt, password_hash, confirmed, metadata, created_at) "
-        "VALUES ($1, $2, $3, $4, $5, $6::jsonb, $7) RETURNING *", str(uuid.uuid4()), email, salt,
-        password_hash(password, salt), confirmed, json.dumps(metadata), now_iso())
+    async with db.transaction():
+        user = await db.fetchrow(
+            "INSERT INTO tw_auth_users (id, email, salt, password_hash, confirmed, metadata, created_at) "
+            "VALUES ($1, $2, $3, $4, $5, $6::jsonb, $7) RETURNING *", str(uuid.uuid4()), email, salt,
+            password_hash(password, salt), confirmed, json.dumps(metadata), now_iso())
+        display_name = metadata.get("display_name") if isinstance(metadata, dict) else None
+        await db.execute("INSERT INTO user_profiles (id, email, display_name, created_at, updated_at) "
+                         "VALUES ($1, $2, $3, $4, $4)", user["id"], email,
+                         display_name if isinstance(display_name, str) else None, user["created_at"])
+    return user
 
 
 # Lifetime ------------------------------------------------------------------

@@ -8,16 +8,10 @@
 #include <QWidget>
 
 #include "core/sync/sync_connection_state.h"
+#include "core/widgets/sync_status.h"
 #include "platform/stream/stream.h"
 
 namespace tellwick {
-
-// The headline and icon of a connection state ("Offline", cloud_off, …).
-struct SyncStateLook {
-  QString headline;
-  QString iconName;
-};
-SyncStateLook syncStateLook(sync::SyncConnectionState state);
 
 class CompactSyncIndicator : public QWidget {
   Q_OBJECT
@@ -35,7 +29,6 @@ class CompactSyncIndicator : public QWidget {
 
  private:
   void apply(sync::SyncConnectionState state);
-  QColor iconColor() const;
 
   sync::SyncConnectionState state_ = sync::SyncConnectionState::disconnected;
   Subscription subscription_;

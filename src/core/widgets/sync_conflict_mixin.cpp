@@ -10,6 +10,8 @@ SyncConflictMixin::SyncConflictMixin(QWidget* host, QString tableName, SyncConfl
     : host_(host), table_(std::move(tableName)), hooks_(std::move(hooks)) {}
 
 SyncConflictMixin::Outcome SyncConflictMixin::checkForSyncConflict(const DateTime& remoteUpdatedAt) {
+  // A screen already gone shows, takes and records nothing.
+  if (!host_) return Outcome::ignored;
   if (!hooks_.hasUnsavedChanges || !hooks_.hasUnsavedChanges()) {
     if (hooks_.acceptRemoteVersion) hooks_.acceptRemoteVersion();
     return Outcome::accepted;
@@ -19,21 +21,19 @@ SyncConflictMixin::Outcome SyncConflictMixin::checkForSyncConflict(const DateTim
     return Outcome::ignored;
   }
   const QString name = hooks_.syncEntityDisplayName ? hooks_.syncEntityDisplayName() : QString();
+  const QPointer<QWidget> host = host_;
+  auto accept = hooks_.acceptRemoteVersion;
+  showAppSnackBar(host_,
+                  QStringLiteral("Another device updated \"%1\". Tap Reload to accept their changes, or save to keep "
+                                 "yours.")
+                      .arg(name),
+                  SnackBarLevel::warning, std::chrono::seconds(10), true,
+                  SnackBarAction{QStringLiteral("Reload"), [host, accept] {
+                                   if (host && accept) accept();
+                                 }});
   if (hooks_.reportConflict) {
     hooks_.reportConflict({table_, hooks_.syncEntityId ? hooks_.syncEntityId() : QString(), name, local,
                            remoteUpdatedAt});
-  }
-  if (host_) {
-    const QPointer<QWidget> host = host_;
-    auto accept = hooks_.acceptRemoteVersion;
-    showAppSnackBar(host_,
-                    QStringLiteral("Another device updated \"%1\". Tap Reload to accept their changes, or save to keep "
-                                   "yours.")
-                        .arg(name),
-                    SnackBarLevel::warning, std::chrono::seconds(10), true,
-                    SnackBarAction{QStringLiteral("Reload"), [host, accept] {
-                                     if (host && accept) accept();
-                                   }});
   }
   return Outcome::warned;
 }

@@ -32,6 +32,9 @@ class SyncConflictMixin {
  public:
   enum class Outcome { accepted, warned, ignored };
 
+  // With unsaved edits a strictly later stored version (compared in UTC)
+  // warns and is reported; an equal or older one changes nothing. Without
+  // edits the stored version is taken. Once the host is gone, nothing.
   SyncConflictMixin(QWidget* host, QString tableName, SyncConflictHooks hooks);
 
   Outcome checkForSyncConflict(const DateTime& remoteUpdatedAt);

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,14 +15,19 @@
 
 #include "core/database/app_database.h"
 #include "core/database/table_test_support.h"
+#include "core/sync/sync_database.h"
+#include "core/sync/sync_schema.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/modal_layer.h"
 #include "features/collaboration/data/share_repository.h"
 #include "features/collaboration/presentation/screens/shared_viewer_screen.h"
 #include "features/collaboration/presentation/widgets/external_comment_ui.h"
 #include "features/comments/bloc/comments_cubit.h"
 #include "features/comments/data/comment_repository.h"
+#include "features/comments/presentation/comments_panel.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/prefs/in_memory_preference_store.h"
+#include "support/test_support.h"
 
 namespace tellwick::collaboration {
 namespace {
@@ -205,9 +211,121 @@ TEST_F(ExternalCommentTest, TheViewerShowsTheColumnFrom900Wide) {
   ASSERT_TRUE(loaded.wait(2000));
   ASSERT_TRUE(viewer.comments());
   EXPECT_TRUE(viewer.comments()->isVisible());
+  EXPECT_FALSE(viewer.commentsButton()->isVisible());
   viewer.resize(899, 700);
   QCoreApplication::processEvents();
   EXPECT_FALSE(viewer.comments()->isVisible());
+  ASSERT_TRUE(viewer.commentsButton()->isVisible());
+  EXPECT_EQ(viewer.commentsButton()->text(), "Comments");
+  EXPECT_EQ(viewer.commentsButton()->toolTip(), "Open comments");
+
+  // The sheet holds the same comments, from 60 % of the height, dragged between 30 % and 90 %.
+  QTest::mouseClick(viewer.commentsButton(), Qt::LeftButton);
+  ModalLayer* sheet = viewer.commentsSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(viewer.comments()->isVisible());
+  EXPECT_TRUE(sheet->isAncestorOf(viewer.comments()));
+  EXPECT_EQ(sheet->panelGeometry().height(), 420);
+  EXPECT_EQ(sheet->panelGeometry().bottom(), viewer.height() - 1);
+  struct Drag {
+    int toY;
+    int height;
+  };
+  for (const Drag& d : {Drag{350, 350}, Drag{0, 630}, Drag{680, 210}, Drag{100, 600}}) {
+    viewer.dragCommentsSheetTo(d.toY);
+    EXPECT_EQ(sheet->panelGeometry().height(), d.height) << d.toY;
+  }
+  // Dragging the handle itself moves the top edge with the pointer.
+  QWidget* handle = nullptr;
+  for (QWidget* w : sheet->findChildren<QWidget*>()) {
+    if (w->accessibleName() == QLatin1String("Drag to resize")) handle = w;
+  }
+  ASSERT_TRUE(handle);
+  const QPoint grip(handle->width() / 2, 5);
+  const int handleTop = handle->mapTo(&viewer, QPoint(0, 0)).y();
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QMouseEvent move(QEvent::MouseMove, QPointF(grip.x(), grip.y() + 175), handle->mapToGlobal(QPointF(grip.x(), grip.y() + 175)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(handle, &move);
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
+  EXPECT_EQ(sheet->panelGeometry().height(), 700 - (handleTop + 175));
+
+  // Closing it (Escape) puts the comments back into the column.
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(viewer.commentsSheet() && !viewer.commentsSheet()->isFinished());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(viewer.comments());
+  viewer.resize(1000, 700);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(viewer.comments()->isVisible());
+  EXPECT_FALSE(viewer.commentsButton()->isVisible());
+}
+
+// Over the sync layer's own database: an outside comment is a local row that
+// the upload queue carries like any other.
+class OutsideCommentUploadTest : public tellwick::testing::TempDirTest {};
+
+TEST_F(OutsideCommentUploadTest, AnOutsideCommentIsStoredAsExternalAndQueuedForUpload) {
+  static fonts::FontRegistry registry(fonts::defaultFontsDir());
+  auto handle = sync::plaintextDatabaseFactory(sync::powerSyncSchema(), path(QStringLiteral("db")));
+  ASSERT_TRUE(handle->initialize());
+  auto db = database::AppDatabase::powersync(handle->connection(), handle.get());
+  ASSERT_TRUE(db->ensureOpen());
+  ASSERT_TRUE(handle->connection().execute("DELETE FROM ps_crud"));
+  auto repository = std::make_shared<comments::CommentRepositoryImpl>(*db, 20);
+  auto cubit = std::make_shared<comments::CommentsCubit>(repository);
+  cubit->loadComments("d1");
+  auto preferences = std::make_shared<InMemoryPreferenceStore>();
+  ASSERT_TRUE(preferences->setString(kCommenterNameKey, "Jo").ok());
+  {
+    ExternalCommentUI area("d1", cubit, preferences, AppTheme::lightTheme());
+    area.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(area.commentField());
+    area.commentField()->setPlainText(QStringLiteral("From outside"));
+    QTest::mouseClick(area.sendButton(), Qt::LeftButton);
+  }
+  auto rows = handle->connection().select(
+      "SELECT id, is_external, anchor_node_id, anchor_start_offset, anchor_end_offset, project_id, author_name "
+      "FROM comments");
+  ASSERT_TRUE(rows.ok());
+  ASSERT_EQ(rows.value().size(), 1u);
+  const auto& row = rows.value().front();
+  EXPECT_EQ(row["is_external"].asInt(), 1);
+  EXPECT_EQ(row["anchor_node_id"].asText(), "");
+  EXPECT_EQ(row["anchor_start_offset"].asInt(), 0);
+  EXPECT_EQ(row["anchor_end_offset"].asInt(), 0);
+  EXPECT_TRUE(row["project_id"].isNull());
+  EXPECT_EQ(row["author_name"].asText(), "Jo");
+  auto queued = handle->connection().select("SELECT table_name, row_id, op FROM ps_crud");
+  ASSERT_TRUE(queued.ok());
+  ASSERT_EQ(queued.value().size(), 1u);
+  EXPECT_EQ(queued.value().front()["table_name"].asText(), "comments");
+  EXPECT_EQ(queued.value().front()["row_id"].asText(), row["id"].asText());
+  EXPECT_EQ(queued.value().front()["op"].asText(), "PUT");
+
+  // The author's own comments panel over the same store lists it.
+  auto authorsCubit = std::make_shared<comments::CommentsCubit>(repository);
+  {
+    comments::CommentsPanel panel(authorsCubit, "d1", "Author", {});
+    panel.resize(360, 600);
+    panel.show();
+    authorsCubit->loadComments("d1");
+    ASSERT_TRUE(waitUntil([&] {
+      QCoreApplication::processEvents();
+      return panel.findChildren<comments::CommentCard*>().size() == 1;
+    }));
+    QStringList texts;
+    for (QLabel* label : panel.findChildren<comments::CommentCard*>().front()->findChildren<QLabel*>()) {
+      texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("From outside"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("<b>Jo</b>"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("External"))) << texts.join(QLatin1Char('|')).toStdString();
+  }
+  authorsCubit->close();
+  cubit->close();
 }
 
 }  // namespace

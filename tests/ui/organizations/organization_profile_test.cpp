@@ -267,6 +267,38 @@ TEST_F(OrganizationProfileTest, ANewerRecordFromElsewhereWaitsWhileEditsAreUnsav
   EXPECT_FALSE(profile().hasUnsavedChanges());
 }
 
+TEST_F(OrganizationProfileTest, TwoNewerVersionsOverEditsWarnTwiceAndRecordOneConflict) {
+  add("a", "Red Hand");
+  std::vector<ConflictInfo> reported;
+  OrganizationProfileWrapperServices services;
+  services.organizations = repo_;
+  services.theme = [] { return AppTheme::lightTheme(); };
+  services.reportConflict = [&](const ConflictInfo& conflict) { reported.push_back(conflict); };
+  page_ = std::make_unique<OrganizationProfileWrapper>("p", QStringLiteral("a"), std::move(services));
+  page_->resize(1000, 800);
+  page_->show();
+  ASSERT_TRUE(waitUntil([&] { return !page_->isLoading(); }));
+  connection_->followOtherConnections(std::chrono::milliseconds(10));
+  auto other = sql::Database::open(path("library.db"), key_);
+  ASSERT_TRUE(other.ok());
+  profile().toggleEdit();
+  profile().setFieldText(Field::notes, "mine");
+
+  // Two newer ones: two warnings, one conflict recorded by the resolver's rule.
+  for (const char* motto : {"Later", "Later still"}) {
+    ASSERT_TRUE(other.value()->execute("UPDATE organizations SET motto = ?, updated_at = ? WHERE id = 'a'",
+                                       {std::string(motto), (DateTime::now() + std::chrono::hours(1)).toIso8601()}));
+    ASSERT_TRUE(waitUntil([&] { return reported.size() >= 1 && snackText().startsWith("Another device updated"); }));
+  }
+  ASSERT_TRUE(waitUntil([&] { return reported.size() == 2; }));
+  ConflictResolver resolver;
+  for (const ConflictInfo& c : reported) resolver.report(c);
+  EXPECT_EQ(resolver.conflicts().size(), 1u);
+  EXPECT_EQ(reported[0].table, "organizations");
+  EXPECT_EQ(reported[0].entityId, "a");
+  EXPECT_EQ(profile().fieldText(Field::notes), "mine");
+}
+
 TEST_F(OrganizationProfileTest, TabLabelsFollowTheWindowWidth) {
   add("a", "Red Hand");
   struct Case {

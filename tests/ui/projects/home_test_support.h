@@ -68,6 +68,7 @@ class HomeTest : public tellwick::testing::DatabaseTest {
     deps.preferences = preferences_;
     deps.theme = [theme] { return theme; };
     deps.openProject = [this](const QString& id) { openedProjects_ << id; };
+    if (moreDeps_) moreDeps_(deps);
     if (load) bloc_->add(LoadProjectsEvent{});
     screen_ = std::make_unique<ProjectsScreen>(std::move(deps));
     screen_->resize(size);
@@ -76,6 +77,9 @@ class HomeTest : public tellwick::testing::DatabaseTest {
     QApplication::processEvents();
     return *screen_;
   }
+
+  // What a test adds to the screen's dependencies before it is made.
+  std::function<void(ProjectsScreenDeps&)> moreDeps_;
 
   ProjectEntity addProject(const std::string& title, std::int64_t sortOrder,
                            ProjectType type = ProjectType::novel) {

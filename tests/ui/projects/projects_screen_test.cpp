@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/sync_indicator_widget.h"
 #include "core/database/operations/document_operations.h"
 #include "features/projects/presentation/add_to_series_dialog.h"
 #include "features/projects/presentation/create_project_dialog.h"
@@ -21,6 +22,41 @@ namespace tellwick::projects::testing {
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+TEST_F(HomeTest, TheSyncButtonShowsOnlyWhileSyncIsOnAndItsTapReachesTheHome) {
+  bool syncOn = false;
+  int taps = 0;
+  moreDeps_ = [&](ProjectsScreenDeps& deps) {
+    deps.showSyncIndicator = [&] { return syncOn; };
+    deps.syncIndicator = [&](QWidget* parent, std::function<void()> onTap) -> QWidget* {
+      SyncIndicatorSource offline;
+      offline.state = [] { return sync::SyncConnectionState::connected; };
+      return new SyncIndicatorWidget(offline, [&taps, onTap] {
+        ++taps;
+        onTap();
+      }, 22, {}, {}, parent);
+    };
+  };
+  ProjectsScreen& home = openScreen();
+  EXPECT_EQ(home.syncIndicator(), nullptr);
+  // Switched on in the settings over the home: there once the home shows again.
+  syncOn = true;
+  home.hide();
+  home.show();
+  QApplication::processEvents();
+  auto* indicator = qobject_cast<SyncIndicatorWidget*>(home.syncIndicator());
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_TRUE(indicator->isVisible());
+  EXPECT_GE(indicator->height(), 48);
+  QTest::mouseClick(indicator, Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
+  ASSERT_TRUE(waitUntil([this] { return std::holds_alternative<ProjectsLoaded>(bloc_->state()); }));
+  syncOn = false;
+  home.hide();
+  home.show();
+  QApplication::processEvents();
+  EXPECT_EQ(home.syncIndicator(), nullptr);
+}
 
 TEST_F(HomeTest, EmptyDatabaseInvitesTheFirstManuscript) {
   ProjectsScreen& screen = openScreen();

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "core/backend/supabase_service.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/data/auth_service.h"
+#include "features/auth/data/user_profile_repository.h"
 #include "features/settings/bloc/sync_settings_cubit.h"
 #include "features/settings/presentation/account_section.h"
 #include "features/settings/presentation/settings_dialog.h"
@@ -97,6 +101,62 @@ TEST(AccountBackendTest, SigningOutAndTheOnboardingFlagReachTheBackend) {
         .isEmpty();
   }));
 
+  bloc.reset();
+  service.reset();
+  SupabaseService::resetForTesting();
+  SupabaseService::setDependencies({});
+}
+
+TEST(AccountBackendTest, TheDisplayNameTileReadsAndWritesTheProfileRow) {
+  testing::TestTenant* tenant = testing::TestServer::tenant();
+  ASSERT_NE(tenant, nullptr);
+  tenant->reset();
+  const testing::TestUser user = tenant->addUser(QStringLiteral("named@example.test"));
+  tenant->sql(QStringLiteral("UPDATE user_profiles SET display_name = 'Mara Quill' WHERE id = $1"), {user.id});
+  SupabaseService::setDependencies({std::make_shared<InMemorySecureStore>(), nullptr, nullptr, nullptr});
+  SupabaseService::resetForTesting();
+  SupabaseService::loadEnvFromText(tenant->envText());
+  auto ready = SupabaseService::initialize();
+  ASSERT_TRUE(waitUntil([&] { return ready.isFinished(); }, 15000));
+  auto service = std::make_shared<auth::AuthService>([]() -> std::shared_ptr<SupabaseClient> {
+    auto client = SupabaseService::requireClient();
+    return client ? client.value() : nullptr;
+  });
+  auto bloc = std::make_shared<auth::AuthBloc>(service);
+  bloc->add(auth::AuthSignInRequested(user.email, user.password));
+  ASSERT_TRUE(waitUntil([&] { return auth::isSignedIn(bloc->state()); }, 15000));
+
+  auto preferences = std::make_shared<InMemoryPreferenceStore>();
+  auto profiles =
+      std::make_shared<auth::UserProfileRepository>(auth::UserProfileDependencies::standard(preferences));
+  SyncSettingsDependencies syncDeps;
+  syncDeps.preferences = preferences;
+  syncDeps.isCloudSyncEnabledInEnv = [] { return true; };
+  syncDeps.areCredentialsConfigured = [] { return true; };
+  syncDeps.isBackendInitialized = [] { return false; };
+  SyncSettingsCubit sync(std::move(syncDeps));
+  QWidget window;
+  auto* account = new AccountSection(sync, AccountSectionDeps{bloc, {}, DisplayNameStore::of(profiles)}, &window);
+  window.resize(600, 800);
+  window.show();
+  auto* tile = account->findChild<ProfileDisplayNameTile*>();
+  ASSERT_NE(tile, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return tile->tile()->subtitleLabel()->text() == QStringLiteral("Mara Quill"); }, 15000));
+
+  tile->editDisplayName();
+  SettingsDialog* dialog = openSettingsDialog(account);
+  ASSERT_NE(dialog, nullptr);
+  auto* field = dialog->findChild<QLineEdit*>();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), QStringLiteral("Mara Quill"));
+  field->setText(QStringLiteral("  Mara Vell "));
+  buttonTitled(dialog, QStringLiteral("Save"))->click();
+  ASSERT_TRUE(waitUntil([&] { return tile->tile()->subtitleLabel()->text() == QStringLiteral("Mara Vell"); }, 15000));
+  const QJsonArray rows = tenant->sql(QStringLiteral("SELECT display_name FROM user_profiles WHERE id = $1"), {user.id});
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].toObject().value(QStringLiteral("display_name")).toString(), QStringLiteral("Mara Vell"));
+
+  profiles.reset();
   bloc.reset();
   service.reset();
   SupabaseService::resetForTesting();

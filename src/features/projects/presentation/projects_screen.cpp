@@ -401,6 +401,7 @@ void ProjectsScreen::runFirstRunChecks() {
 void ProjectsScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   placeFab();
+  refreshSyncIndicator();
   if (!firstRunStarted_) {
     firstRunStarted_ = true;
     QPointer<ProjectsScreen> self(this);

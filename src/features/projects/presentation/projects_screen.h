@@ -111,6 +111,8 @@ class ProjectsScreen : public QWidget {
   QPushButton* newProjectButton() const { return fab_; }
   // The state area's current view widget.
   QWidget* stateView() const { return stateView_; }
+  // The app bar's sync button; null while sync is off or not configured.
+  QWidget* syncIndicator() const { return syncIndicator_; }
 
   // As the user's actions do them.
   void showCreateProjectDialog();
@@ -135,6 +137,7 @@ class ProjectsScreen : public QWidget {
 
  private:
   void buildChrome();
+  void refreshSyncIndicator();
   void applyChromeTheme();
   void onState(const ProjectsState& state);
   void showSnackBarsFor(const ProjectsState& state);
@@ -168,7 +171,7 @@ class ProjectsScreen : public QWidget {
   QWidget* appBar_ = nullptr;
   QLabel* appTitle_ = nullptr;
   class IconView* appIcon_ = nullptr;
-  QWidget* syncIndicator_ = nullptr;
+  QPointer<QWidget> syncIndicator_;
   IconButton* recentlyDeleted_ = nullptr;
   IconButton* help_ = nullptr;
   IconButton* settings_ = nullptr;

@@ -81,6 +81,22 @@ class AppBarStrip : public QWidget {
 
 }  // namespace
 
+// Sync can be switched on or off in the settings over this screen: the
+// indicator follows whenever the screen is shown again.
+void ProjectsScreen::refreshSyncIndicator() {
+  const bool wanted = deps_.syncIndicator && deps_.showSyncIndicator && deps_.showSyncIndicator();
+  if (wanted == (syncIndicator_ != nullptr)) return;
+  if (!wanted) {
+    delete syncIndicator_.data();
+    syncIndicator_ = nullptr;
+    return;
+  }
+  syncIndicator_ = deps_.syncIndicator(appBar_, [this] { send(std::make_shared<RefreshProjectsEvent>()); });
+  if (!syncIndicator_) return;
+  auto* barRow = static_cast<QHBoxLayout*>(appBar_->layout());
+  barRow->insertWidget(barRow->indexOf(recentlyDeleted_), syncIndicator_);
+}
+
 void ProjectsScreen::buildChrome() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -101,14 +117,11 @@ void ProjectsScreen::buildChrome() {
   appTitle_->setTextFormat(Qt::PlainText);
   barRow->addWidget(appTitle_);
   barRow->addStretch(1);
-  if (deps_.syncIndicator && deps_.showSyncIndicator && deps_.showSyncIndicator()) {
-    syncIndicator_ = deps_.syncIndicator(appBar_, [this] { send(std::make_shared<RefreshProjectsEvent>()); });
-    if (syncIndicator_) barRow->addWidget(syncIndicator_);
-  }
   recentlyDeleted_ = new IconButton(QStringLiteral("delete_outline"), QStringLiteral("Recently deleted"), appBar_);
   help_ = new IconButton(QStringLiteral("help_outline"), QStringLiteral("Help"), appBar_);
   settings_ = new IconButton(QStringLiteral("settings"), QStringLiteral("Open settings"), appBar_);
   for (IconButton* b : {recentlyDeleted_, help_, settings_}) barRow->addWidget(b);
+  refreshSyncIndicator();
   connect(recentlyDeleted_, &QAbstractButton::clicked, this, [this] {
     if (deps_.push) deps_.push(QStringLiteral("/app/recently-deleted"));
   });

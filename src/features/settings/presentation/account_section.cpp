@@ -10,6 +10,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/bloc/auth_event.h"
+#include "features/auth/data/user_profile_repository.h"
 #include "features/settings/bloc/sync_settings_cubit.h"
 #include "features/settings/presentation/settings_dialog.h"
 #include "platform/state/continue_in.h"
@@ -25,6 +26,15 @@
 namespace tellwick::settings {
 
 // ---- ProfileDisplayNameTile ----
+
+DisplayNameStore DisplayNameStore::of(std::shared_ptr<auth::UserProfileRepository> profiles) {
+  const auto nameOf = [](const std::optional<auth::UserProfile>& profile) -> std::optional<QString> {
+    if (!profile) return std::nullopt;
+    return profile->displayName;
+  };
+  return {[profiles, nameOf] { return profiles->getProfile().then(nameOf); },
+          [profiles, nameOf](const QString& name) { return profiles->updateDisplayName(name).then(nameOf); }};
+}
 
 ProfileDisplayNameTile::ProfileDisplayNameTile(DisplayNameStore store, QWidget* parent)
     : QWidget(parent), store_(std::move(store)) {

@@ -16,6 +16,7 @@
 
 namespace tellwick::auth {
 class AuthBloc;
+class UserProfileRepository;
 }
 
 namespace tellwick::settings {
@@ -30,6 +31,9 @@ struct DisplayNameStore {
   // Stores the name and answers the profile's name afterwards; none when no
   // profile is known (nothing changed).
   std::function<QFuture<std::optional<QString>>(const QString& name)> update;
+
+  // The signed-in user's profile: the backend's row, else the offline copy.
+  static DisplayNameStore of(std::shared_ptr<auth::UserProfileRepository> profiles);
 };
 
 // "Display Name": loads once when made, edits in a dialog.

@@ -1,10 +1,14 @@
 #include "features/collaboration/presentation/screens/shared_viewer_screen.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -15,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -22,6 +27,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/loading_spinner.h"
+#include "core/widgets/modal_layer.h"
 #include "features/collaboration/presentation/share_card.h"
 #include "features/collaboration/presentation/widgets/external_comment_ui.h"
 #include "features/comments/bloc/comments_cubit.h"
@@ -135,11 +141,46 @@ class PageText : public QTextBrowser {
   int pixels_ = 0;
 };
 
+// The grip at the top of the comments sheet: dragging it moves the sheet's
+// top edge (the viewer clamps the height).
+class SheetHandle : public QWidget {
+ public:
+  SheetHandle(QColor color, std::function<void(int windowY)> dragTo, QWidget* parent)
+      : QWidget(parent), color_(color), dragTo_(std::move(dragTo)) {
+    setFixedHeight(28);
+    setCursor(Qt::SizeVerCursor);
+    setAccessibleName(QStringLiteral("Drag to resize"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color_);
+    painter.drawRoundedRect(QRectF((width() - 32) / 2.0, 12, 32, 4), 2, 2);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    grabOffset_ = event->position().toPoint().y();
+    event->accept();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!(event->buttons() & Qt::LeftButton) || !dragTo_) return;
+    dragTo_(mapTo(window(), event->position().toPoint()).y() - grabOffset_);
+  }
+
+ private:
+  QColor color_;
+  std::function<void(int)> dragTo_;
+  int grabOffset_ = 0;
+};
+
 }  // namespace
 
 SharedViewerScreen::SharedViewerScreen(QString token, SharedViewerServices services, QWidget* parent)
     : QWidget(parent), token_(std::move(token)), services_(std::move(services)) {
   setObjectName(QStringLiteral("sharedViewer"));
+  setFocusPolicy(Qt::StrongFocus);
   const ThemeData& theme = services_.theme;
   const ColorScheme s = projects::schemeOf(theme);
   setAutoFillBackground(true);
@@ -301,6 +342,14 @@ SharedViewerScreen::SharedViewerScreen(QString token, SharedViewerServices servi
   body->addWidget(commentsColumn_);
   pageColumn->addLayout(body, 1);
   stack_->addWidget(documentPage_);
+  commentsButton_ = projects::dialogButton(QStringLiteral("Comments"), projects::ButtonLook::filled, theme,
+                                           documentPage_, "comment");
+  commentsButton_->setObjectName(QStringLiteral("sharedCommentsButton"));
+  commentsButton_->setToolTip(QStringLiteral("Open comments"));
+  commentsButton_->setAutoDefault(false);
+  commentsButton_->setMinimumHeight(56);
+  commentsButton_->hide();
+  connect(commentsButton_, &QPushButton::clicked, this, &SharedViewerScreen::openCommentsSheet);
 
   stack_->setCurrentIndex(0);
   applyWidth();
@@ -315,6 +364,11 @@ SharedViewerScreen::SharedViewerScreen(QString token, SharedViewerServices servi
 }
 
 SharedViewerScreen::~SharedViewerScreen() {
+  if (sheet_) {
+    // The comments go with the screen, not with the sheet's later deletion.
+    returnCommentsToColumn();
+    sheet_->finish();
+  }
   if (commentsCubit_) commentsCubit_->close();
 }
 
@@ -345,6 +399,14 @@ void SharedViewerScreen::load() {
       }
     }
     showDocument();
+  }
+  // Keys reach the page (Escape leaves it) also before anything was clicked.
+  if (!isAncestorOf(QApplication::focusWidget())) {
+    if (state_ == ViewState::loaded) {
+      text_->setFocus(Qt::OtherFocusReason);
+    } else {
+      setFocus(Qt::OtherFocusReason);
+    }
   }
   emit loaded();
 }
@@ -378,6 +440,18 @@ void SharedViewerScreen::showDocument() {
   applyWidth();
 }
 
+void SharedViewerScreen::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const bool back = (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) ||
+                    (event->key() == Qt::Key_Left && mods == Qt::AltModifier);
+  if (back && services_.back) {
+    services_.back();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void SharedViewerScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   applyWidth();
@@ -390,7 +464,71 @@ void SharedViewerScreen::applyWidth() {
   column_->setMaximumWidth(compact ? QWIDGETSIZE_MAX : 720 + 2 * 48);
   open_->setText(compact ? QStringLiteral("Open") : QStringLiteral("Open in tellwick"));
   static_cast<PageText*>(text_)->setTextSize(compact ? 16 : 18);
-  commentsColumn_->setVisible(state_ == ViewState::loaded && comments_ && width() >= 900);
+  const bool comments = state_ == ViewState::loaded && comments_;
+  const bool wide = isWideEnoughForComments(width());
+  // Widening the window moves an open sheet's comments back beside the text.
+  if (wide && sheet_) sheet_->finish();
+  commentsColumn_->setVisible(comments && wide);
+  commentsButton_->setVisible(comments && !wide);
+  placeCommentsButton();
+}
+
+void SharedViewerScreen::placeCommentsButton() {
+  if (!commentsButton_->isVisible()) return;
+  commentsButton_->adjustSize();
+  const QSize size = commentsButton_->sizeHint().expandedTo(QSize(0, 56));
+  commentsButton_->setGeometry(documentPage_->width() - size.width() - 16, documentPage_->height() - size.height() - 16,
+                               size.width(), size.height());
+  commentsButton_->raise();
+}
+
+void SharedViewerScreen::openCommentsSheet() {
+  if (!comments_ || sheet_) return;
+  const ColorScheme s = projects::schemeOf(services_.theme);
+  sheetBody_ = new QWidget;
+  auto* column = new QVBoxLayout(sheetBody_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  QPointer<SharedViewerScreen> self(this);
+  column->addWidget(new SheetHandle(s.onSurfaceVariant, [self](int y) {
+    if (self) self->dragCommentsSheetTo(y);
+  }, sheetBody_));
+  auto* scroll = new QScrollArea(sheetBody_);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  comments_->setParent(nullptr);
+  scroll->setWidget(comments_);
+  comments_->show();
+  column->addWidget(scroll, 1);
+  sheet_ = new ModalLayer(this, sheetBody_, ModalLayer::Placement::bottom, services_.theme);
+  sheet_->setSheetSize(0, kSheetStart);
+  connect(sheet_, &ModalLayer::finished, this, [self] {
+    if (self) self->returnCommentsToColumn();
+  });
+  sheet_->open();
+}
+
+ModalLayer* SharedViewerScreen::commentsSheet() const { return sheet_; }
+
+void SharedViewerScreen::dragCommentsSheetTo(int windowY) {
+  if (!sheet_ || !window()) return;
+  const int height = window()->height();
+  if (height <= 0) return;
+  const double fraction = std::clamp(double(height - windowY) / height, kSheetLeast, kSheetMost);
+  sheet_->setSheetSize(0, fraction);
+}
+
+void SharedViewerScreen::returnCommentsToColumn() {
+  if (!comments_ || comments_->parentWidget() == commentsColumn_) return;
+  if (auto* scroll = qobject_cast<QScrollArea*>(comments_->parentWidget() ? comments_->parentWidget()->parentWidget()
+                                                                         : nullptr)) {
+    scroll->takeWidget();
+  }
+  comments_->setParent(commentsColumn_);
+  commentsColumn_->layout()->addWidget(comments_);
+  comments_->show();
 }
 
 }  // namespace tellwick::collaboration

@@ -19,6 +19,7 @@ class QTextBrowser;
 class QVBoxLayout;
 
 namespace tellwick {
+class ModalLayer;
 class PreferenceStore;
 }
 namespace tellwick::comments {
@@ -39,6 +40,8 @@ struct SharedViewerServices {
   // Outside comments on a "View + Comment" link; without these none are offered.
   std::function<std::shared_ptr<comments::CommentsCubit>()> createCommentsCubit;
   std::shared_ptr<PreferenceStore> preferences;
+  // Escape (or Alt+Left): the page below, else the projects home.
+  std::function<void()> back;
 };
 
 class SharedViewerScreen : public QWidget {
@@ -62,20 +65,35 @@ class SharedViewerScreen : public QWidget {
   // Beside the text on a window at least 900 wide, while commenting is possible.
   ExternalCommentUI* comments() const { return comments_; }
   bool canComment() const { return commentsCubit_ != nullptr && view_.commentDocumentId.has_value(); }
+  // Below 900 wide, while commenting is possible: "Comments", which opens
+  // the same comments in a sheet that can be dragged between 30 % and 90 %
+  // of the window's height.
+  QPushButton* commentsButton() const { return commentsButton_; }
+  void openCommentsSheet();
+  ModalLayer* commentsSheet() const;
+  // The sheet's top edge follows a drag of its handle to `windowY`.
+  void dragCommentsSheetTo(int windowY);
 
   static bool isCompactWidth(int width) { return width < 600; }
+  static bool isWideEnoughForComments(int width) { return width >= 900; }
+  static constexpr double kSheetStart = 0.6;
+  static constexpr double kSheetLeast = 0.3;
+  static constexpr double kSheetMost = 0.9;
 
  signals:
   void loaded();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void load();
   void showError(SharedViewError error);
   void showDocument();
   void applyWidth();
+  void placeCommentsButton();
+  void returnCommentsToColumn();
 
   QString token_;
   SharedViewerServices services_;
@@ -97,6 +115,9 @@ class SharedViewerScreen : public QWidget {
   QTextBrowser* text_ = nullptr;
   QWidget* commentsColumn_ = nullptr;
   ExternalCommentUI* comments_ = nullptr;
+  QPushButton* commentsButton_ = nullptr;
+  QPointer<ModalLayer> sheet_;
+  QWidget* sheetBody_ = nullptr;
   std::shared_ptr<comments::CommentsCubit> commentsCubit_;
 };
 

@@ -18,7 +18,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/sync/stored_version.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/constrained_body.h"
@@ -236,6 +235,15 @@ LocationProfileScreen::LocationProfileScreen(LocationEntity location, LocationLi
       services_(std::move(services)),
       images_(services_.images ? services_.images : sharedImageCache()) {
   setObjectName(QStringLiteral("locationProfile"));
+  newest_ = location_;
+  SyncConflictHooks hooks;
+  hooks.syncEntityId = [this] { return QString::fromStdString(location_.id); };
+  hooks.syncEntityDisplayName = [this] { return QString::fromStdString(location_.name); };
+  hooks.syncEntityUpdatedAt = [this] { return location_.updatedAt; };
+  hooks.acceptRemoteVersion = [this] { acceptRemoteVersion(newest_); };
+  hooks.hasUnsavedChanges = [this] { return unsaved_; };
+  hooks.reportConflict = services_.reportConflict;
+  sync_ = std::make_unique<SyncConflictMixin>(this, QLatin1String(kSyncTable), std::move(hooks));
   setAccessibleName(QStringLiteral("Location"));
   const ColorScheme& s = theme_.colorScheme;
   auto* column = new QVBoxLayout(this);
@@ -557,19 +565,10 @@ void LocationProfileScreen::setWorkingCopy(LocationEntity location, bool edit) {
 void LocationProfileScreen::setInputs(LocationEntity location, LocationList allLocations, bool tabletop) {
   all_ = std::move(allLocations);
   tabletop_ = tabletop;
-  const StoredVersionOutcome outcome = storedVersionOutcome(location.id == location_.id, location == location_,
-                                                            unsaved_, location.updatedAt, location_.updatedAt);
-  if (outcome == StoredVersionOutcome::accepted) return acceptRemoteVersion(location);
-  if (outcome == StoredVersionOutcome::conflict) {
-    const QPointer<LocationProfileScreen> self(this);
-    showAppSnackBar(this,
-                    QStringLiteral("Another device updated \"%1\". Tap Reload to accept their changes, or save to keep "
-                                   "yours.")
-                        .arg(QString::fromStdString(location_.name)),
-                    SnackBarLevel::warning, std::chrono::seconds(10), true,
-                    SnackBarAction{QStringLiteral("Reload"), [self, location] {
-                                     if (self) self->acceptRemoteVersion(location);
-                                   }});
+  // Another location, or the echo of this form's own save, changes nothing.
+  if (location.id == location_.id && !(location == location_)) {
+    newest_ = std::move(location);
+    if (sync_->checkForSyncConflict(newest_.updatedAt) == SyncConflictMixin::Outcome::accepted) return;
   }
   refresh();
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/widgets/sync_conflict_mixin.h"
 #include "core/theme/theme_data.h"
 #include "features/idea_boards/domain/entities/idea_board_entity.h"
 #include "features/locations/domain/entities/location_entity.h"
@@ -57,6 +58,8 @@ struct LocationProfileServices {
   // The Cross-References tab's panel; unset, the tab shows its header alone.
   std::function<QWidget*(const std::string& locationId, QWidget* parent)> crossReferences;
   std::function<void(QWidget* context)> showCrossReferenceTutorial;
+  // Unset: conflicts are only shown.
+  std::function<void(const ConflictInfo&)> reportConflict;
 };
 
 class LocationProfileScreen : public QWidget {
@@ -144,6 +147,9 @@ class LocationProfileScreen : public QWidget {
   QPixmap imageFor(const std::string& path, const QSize& size, int radius);
 
   LocationEntity location_;
+  // The newest stored version the wrapper handed in: what "Reload" takes.
+  LocationEntity newest_;
+  std::unique_ptr<SyncConflictMixin> sync_;
   LocationList all_;
   bool tabletop_ = false;
   ThemeData theme_;

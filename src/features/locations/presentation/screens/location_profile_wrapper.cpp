@@ -133,6 +133,7 @@ void LocationProfileWrapper::showCurrent() {
     profile.images = services_.images;
     profile.crossReferences = services_.crossReferences;
     profile.showCrossReferenceTutorial = services_.showCrossReferenceTutorial;
+    profile.reportConflict = services_.reportConflict;
     profile_ = new LocationProfileScreen(*s.location(), s.sharedLocations(), s.isTabletop(), theme_, std::move(profile), pages_);
     pages_->addWidget(profile_);
     pages_->setCurrentWidget(profile_);

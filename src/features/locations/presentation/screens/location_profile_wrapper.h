@@ -49,6 +49,7 @@ struct LocationWrapperServices {
   // The Cross-References tab's panel for a location; unset, the tab shows its header alone.
   std::function<QWidget*(const std::string& locationId, QWidget* parent)> crossReferences;
   std::function<void(QWidget* context)> showCrossReferenceTutorial;
+  std::function<void(const ConflictInfo&)> reportConflict;
 };
 
 class LocationProfileWrapper : public QWidget, public PageLeaveGuard {

@@ -143,6 +143,15 @@ OrganizationProfileScreen::OrganizationProfileScreen(OrganizationEntity organiza
       services_(std::move(services)),
       theme_(currentAppTheme(services_.theme)) {
   setObjectName(QStringLiteral("organizationProfile"));
+  newest_ = stored_;
+  SyncConflictHooks hooks;
+  hooks.syncEntityId = [this] { return QString::fromStdString(stored_.id); };
+  hooks.syncEntityDisplayName = [this] { return QString::fromStdString(stored_.name); };
+  hooks.syncEntityUpdatedAt = [this] { return stored_.updatedAt; };
+  hooks.acceptRemoteVersion = [this] { acceptRemoteVersion(newest_); };
+  hooks.hasUnsavedChanges = [this] { return unsaved_; };
+  hooks.reportConflict = services_.reportConflict;
+  sync_ = std::make_unique<SyncConflictMixin>(this, QStringLiteral("organizations"), std::move(hooks));
   setAccessibleName(QStringLiteral("Organization profile"));
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -565,30 +574,12 @@ void OrganizationProfileScreen::setOrganization(const OrganizationEntity& organi
                                                 std::vector<OrganizationEntity> allOrganizations) {
   all_ = std::move(allOrganizations);
   if (organization.id == stored_.id && !(organization == stored_)) {
-    checkForSyncConflict(organization);
+    newest_ = organization;
+    sync_->checkForSyncConflict(organization.updatedAt);
   } else if (organization.id != stored_.id) {
     acceptRemoteVersion(organization);
   }
   rebuildLinks();
-}
-
-void OrganizationProfileScreen::checkForSyncConflict(const OrganizationEntity& incoming) {
-  const bool newer =
-      incoming.updatedAt.toUtc().microsecondsSinceEpoch() > stored_.updatedAt.toUtc().microsecondsSinceEpoch();
-  if (!(unsaved_ && newer)) {
-    acceptRemoteVersion(incoming);
-    return;
-  }
-  const QPointer<OrganizationProfileScreen> self(this);
-  showAppSnackBar(this,
-                  QStringLiteral("Another device updated \"%1\". Tap Reload to accept their changes, or save to keep "
-                                 "yours.")
-                      .arg(QString::fromStdString(incoming.name)),
-                  SnackBarLevel::warning, std::chrono::seconds(10), true,
-                  {QStringLiteral("Reload"), [self, incoming] {
-                     if (self) self->acceptRemoteVersion(incoming);
-                   }});
-  if (services_.reportConflict) services_.reportConflict("organizations", incoming.id);
 }
 
 void OrganizationProfileScreen::acceptRemoteVersion(const OrganizationEntity& organization) {

@@ -11,9 +11,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/widgets/sync_conflict_mixin.h"
 #include "core/theme/theme_data.h"
 #include "features/organizations/domain/entities/organization_entity.h"
 
@@ -40,7 +42,7 @@ struct OrganizationProfileServices {
   // Leaves the page (the back arrow, once nothing unsaved is lost).
   std::function<void()> onLeave;
   // Told of a record that another device changed while this one has unsaved edits.
-  std::function<void(const std::string& table, const std::string& id)> reportConflict;
+  std::function<void(const ConflictInfo&)> reportConflict;
   // The Cross-References tab's content; unset, the tab says it has none.
   std::function<QWidget*(const std::string& organizationId, QWidget* parent)> crossReferences;
 };
@@ -123,9 +125,11 @@ class OrganizationProfileScreen : public QWidget {
   void rebuildLinks();
   void rebuildModuleSection();
   void updateTabLabels();
-  void checkForSyncConflict(const OrganizationEntity& incoming);
 
   OrganizationEntity stored_;
+  // The newest stored version handed in: what "Reload" takes.
+  OrganizationEntity newest_;
+  std::unique_ptr<SyncConflictMixin> sync_;
   std::vector<OrganizationEntity> all_;
   bool isTtrpg_;
   OrganizationProfileServices services_;

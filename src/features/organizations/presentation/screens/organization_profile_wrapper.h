@@ -38,7 +38,7 @@ struct OrganizationProfileWrapperServices {
   std::function<void(const std::string& organizationId)> openOrganization;
   // Pops this page.
   std::function<void()> leave;
-  std::function<void(const std::string& table, const std::string& id)> reportConflict;
+  std::function<void(const ConflictInfo&)> reportConflict;
   std::function<QWidget*(const std::string& organizationId, QWidget* parent)> crossReferences;
 };
 
