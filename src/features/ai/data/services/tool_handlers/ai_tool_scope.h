@@ -1,0 +1,47 @@
+#pragma once
+
+// What one tool call may reach: the records of the chat's project only. The
+// model picks the ids, and text it reads (documents, clippings, outside
+// comments) can steer it towards other projects' rows, so a record of another
+// project answers exactly as a missing one.
+
+#include <optional>
+#include <string>
+
+#include "core/database/tables/database_error.h"
+#include "core/database/tables/documents_table.h"
+#include "platform/result/result.h"
+
+namespace tellwick::database {
+class AppDatabase;
+}
+
+namespace tellwick::ai {
+
+inline constexpr char kNoProjectForChatText[] = "No project is open for this chat.";
+
+// How a call runs: for which chat project, and whether it may rewrite
+// documents that hold custom blocks (the tool settings' safeguard off).
+struct AiToolCallContext {
+  std::optional<std::string> projectId{};
+  bool allowCustomBlocks = false;
+};
+
+class AiToolScope {
+ public:
+  AiToolScope(database::AppDatabase& db, std::optional<std::string> projectId)
+      : db_(&db), projectId_(std::move(projectId)) {}
+
+  bool hasProject() const { return projectId_.has_value() && !projectId_->empty(); }
+  const std::optional<std::string>& projectId() const { return projectId_; }
+
+  // The document or folder row, only when it belongs to the chat's project.
+  [[nodiscard]] Result<std::optional<database::DocumentEntry>, database::DatabaseError> document(
+      const std::string& id) const;
+
+ private:
+  database::AppDatabase* db_;
+  std::optional<std::string> projectId_;
+};
+
+}  // namespace tellwick::ai
