@@ -179,7 +179,7 @@ class EditorScreenSplitTest : public testing::DatabaseTest {
 
 TEST_F(EditorScreenSplitTest, EachPaneIsRegisteredForTheAssistantUnderItsOwnDocumentOnly) {
   add("d3", "Ch 3", "chapter", editing::storedParagraphDocument("third"), 4);
-  open();
+  openInWindow();
   const editing::EditorBloc* primary = &screen->editorBloc();
   EXPECT_EQ(aiEdits->editorFor("d1").get(), primary);
   pickInRightPane("d2");

@@ -48,6 +48,12 @@ class DocumentToolHandler;
 // call's id and name on it).
 using AiToolHandlerFn = std::function<QFuture<AiToolResult>(const AiToolCall&, const AiToolCallContext&)>;
 
+// A result's content is at most this long; a longer one is cut at a line end
+// and ends with the truncation line, so no answer floods the model's context.
+inline constexpr std::size_t kToolResultLimit = 50000;
+inline constexpr char kToolResultTruncation[] = "[Truncated: output exceeded 50000 characters.]";
+std::string boundToolContent(std::string content);
+
 // One binder row for the system prompt's list of the project's documents.
 struct AiBinderDocument {
   std::string id;
@@ -65,6 +71,31 @@ struct AiToolExecutorServices {
   std::shared_ptr<comments::CommentRepository> comments;
   std::shared_ptr<bookmarks::BookmarkRepository> bookmarks;
 };
+
+inline constexpr char kBeforeAiUndoSnapshotName[] = "Before AI undo";
+
+// What an undo of a plan did; `error` set means it stopped there and the
+// record stays to be tried again.
+struct AiUndoOutcome {
+  std::optional<std::string> error{};
+  int documents = 0;      // contents written back
+  int bookmarks = 0;
+  int comments = 0;
+  int entityChanges = 0;  // records whose fields were given back, created records removed
+  int kept = 0;           // created records the writer changed since, left in place
+  friend bool operator==(const AiUndoOutcome&, const AiUndoOutcome&) = default;
+};
+
+// How the undo gives back one kind of record: its fields from the snapshot
+// text, and a created one taken away. Each answers false when it did nothing.
+struct AiUndoSteps {
+  std::function<bool(const std::string& id, const std::string& snapshot, const std::string& projectId)> restore;
+  std::function<bool(const std::string& id, const std::string& projectId)> remove;
+  // Whether the created record changed after `sinceUs` (microseconds since the epoch).
+  std::function<bool(const std::string& id, std::int64_t sinceUs)> changedSince;
+};
+
+struct AiSessionRecord;
 
 class AiToolExecutor {
  public:
@@ -86,12 +117,25 @@ class AiToolExecutor {
 
   // Adds or replaces the dispatch entry of a tool name.
   void setHandler(const std::string& name, AiToolHandlerFn handler);
+  // The same for a tool over project data: a chat without a project gets
+  // "No project is open for this chat." instead.
+  void setProjectHandler(const std::string& name, AiToolHandlerFn handler);
   bool hasHandler(const std::string& name) const { return dispatch_.contains(name); }
 
   // Every row of the project, folders and trashed rows included, by sort order
   // (ties by creation time, then id).
   [[nodiscard]] Result<std::vector<AiBinderDocument>, database::DatabaseError> fetchBinderDocuments(
       const std::string& projectId) const;
+
+  // Reverses everything the plan recorded, in one step: document contents
+  // (through the open editor, after a "Before AI undo" snapshot of content
+  // that differs), created bookmarks and comments, records' earlier fields,
+  // then created records (documents into the trash) unless changed since the
+  // record was saved. A pane that cannot save stops the undo with "Could not
+  // save editor state for document <id>".
+  QFuture<AiUndoOutcome> undoSession(const AiSessionRecord& record);
+  // Registers the undo of a record type ("document", "character", ...).
+  void setUndoSteps(const std::string& type, AiUndoSteps steps);
 
   // Starts recording for the plan, from nothing.
   void startSession(const std::string& planId);
@@ -103,12 +147,17 @@ class AiToolExecutor {
 
  private:
   QFuture<AiToolResult> run(const AiToolCall& call, const AiToolCallContext& context);
+  struct Undo;
+  void undoNextContent(const std::shared_ptr<Undo>& undo);
+  void finishUndo(const std::shared_ptr<Undo>& undo);
+  void registerDocumentUndo();
 
   AiToolExecutorServices services_;
   AiToolSessionContext session_;
   std::unique_ptr<DocumentToolHandler> documents_;
   std::unique_ptr<AnnotationToolHandler> annotations_;
   std::map<std::string, AiToolHandlerFn> dispatch_;
+  std::map<std::string, AiUndoSteps> undoSteps_;
   // Continuations of running calls end with the executor.
   std::unique_ptr<QObject> context_;
 };

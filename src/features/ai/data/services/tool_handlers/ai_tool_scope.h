@@ -27,6 +27,23 @@ struct AiToolCallContext {
   bool allowCustomBlocks = false;
 };
 
+// The other kinds of records a tool names by id.
+enum class AiScopedKind {
+  snapshot,  // through its document
+  comment,   // through its document
+  bookmark,
+  tag,
+  character,
+  location,
+  organization,
+  relationship,
+  timelineEvent,
+  plotline,
+  plotPoint,
+  ideaBoard,
+  pin,
+};
+
 class AiToolScope {
  public:
   AiToolScope(database::AppDatabase& db, std::optional<std::string> projectId)
@@ -38,6 +55,11 @@ class AiToolScope {
   // The document or folder row, only when it belongs to the chat's project.
   [[nodiscard]] Result<std::optional<database::DocumentEntry>, database::DatabaseError> document(
       const std::string& id) const;
+  // A folder of the project that is not in the trash.
+  [[nodiscard]] Result<std::optional<database::DocumentEntry>, database::DatabaseError> folder(
+      const std::string& id) const;
+  // Whether the record of that kind exists and belongs to the chat's project.
+  [[nodiscard]] Result<bool, database::DatabaseError> contains(AiScopedKind kind, const std::string& id) const;
 
  private:
   database::AppDatabase* db_;

@@ -1,19 +1,31 @@
 #include "features/ai/data/services/tool_handlers/document_tool_handler.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 #include <array>
+#include <set>
 #include <map>
 #include <stdexcept>
 
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
+#include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
+#include "features/ai/domain/tools/ai_tool_registry.h"
+#include "features/binder/data/binder_document_queries.h"
+#include "features/binder/domain/commands/delete_document_command.h"
+#include "features/binder/domain/commands/move_document_command.h"
+#include "features/binder/domain/services/binder_history.h"
 #include "features/ai/domain/models/ai_tool_session_context.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "platform/json/json.h"
+#include "platform/sql/database.h"
 #include "platform/state/continue_in.h"
 
 namespace tellwick::ai {
@@ -27,13 +39,6 @@ constexpr std::array<std::string_view, 6> kCustomBlockTypes = {"stat_block", "ro
 constexpr std::array<std::string_view, 10> kTextNodeTypes = {
     "paragraph", "header1", "header2", "header3", "header4", "header5", "header6",
     "blockquote", "unorderedListItem", "orderedListItem"};
-
-std::optional<std::string> textArgument(const Json& arguments, const char* key) {
-  if (!arguments.is_object()) return std::nullopt;
-  auto found = arguments.find(key);
-  if (found == arguments.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
 
 struct ContentInventory {
   std::map<std::string, int> blocks;  // node type to count, text nodes left out
@@ -156,23 +161,22 @@ DocumentToolHandler::~DocumentToolHandler() = default;
 
 QFuture<AiToolResult> DocumentToolHandler::updateDocumentContent(const AiToolCall& call,
                                                                  const AiToolCallContext& context) {
-  const std::optional<std::string> documentId = textArgument(call.arguments, "documentId");
-  const std::optional<std::string> content = textArgument(call.arguments, "content");
-  if (!documentId || documentId->empty()) {
-    return readyToolResult(toolFailed(call, "Missing required parameter: documentId"));
-  }
-  if (!content) return readyToolResult(toolFailed(call, "Missing required parameter: content"));
   const AiToolScope scope(*db_, context.projectId);
   if (!scope.hasProject()) return readyToolResult(toolFailed(call, kNoProjectForChatText));
+  const AiToolArguments args(call.arguments);
+  auto documentId = args.required("documentId", AiTextKind::id);
+  if (!documentId) return readyToolResult(toolFailed(call, documentId.error()));
+  auto content = args.present("content", AiTextKind::content);
+  if (!content) return readyToolResult(toolFailed(call, content.error()));
   // Looked up before the editor is asked to save: another project's pane is never touched.
-  auto row = scope.document(*documentId);
+  auto row = scope.document(documentId.value());
   if (!row) throw std::runtime_error(row.error().message());
-  if (!row.value()) return readyToolResult(toolFailed(call, "Document not found: " + *documentId));
+  if (!row.value()) return readyToolResult(toolFailed(call, "Document not found: " + documentId.value()));
 
   QFuture<bool> prepared =
-      coordinator_ ? coordinator_->prepareForAiEdit(*documentId) : QtFuture::makeReadyFuture(true);
+      coordinator_ ? coordinator_->prepareForAiEdit(documentId.value()) : QtFuture::makeReadyFuture(true);
   return continueIn(context_.get(), std::move(prepared),
-                    [this, call, context, id = *documentId, markdown = *content](bool ready) {
+                    [this, call, context, id = documentId.value(), markdown = content.value()](bool ready) {
                       if (!ready) return toolFailed(call, "Could not save editor state for document " + id);
                       return writeContent(call, context, id, markdown);
                     });
@@ -203,8 +207,421 @@ AiToolResult DocumentToolHandler::writeContent(const AiToolCall& call, const AiT
                                                                          counts.characters);
   if (!written) throw std::runtime_error(written.error().message());
   if (coordinator_) coordinator_->notifyContentChanged(documentId);
-  if (session_.activePlanId) session_.actionSummaries.push_back("Updated content of \"" + document.title + "\"");
+  session_.actionSummaries.push_back("Updated content of \"" + document.title + "\"");
   return toolSucceeded(call, "Document content updated.");
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kStatuses = {"draft", "revised", "final"};
+constexpr char kReadMultipleTruncation[] =
+    "[Truncated: output exceeded 50000 characters. Remaining documents not shown.]";
+constexpr std::size_t kReadMultipleLimit = 50000;
+constexpr std::size_t kReadMultipleCount = 10;
+constexpr qint64 kSliceMs = 8;
+
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+std::size_t utf16Length(const std::string& text) { return static_cast<std::size_t>(QString::fromStdString(text).size()); }
+
+// The types "create_document" offers the model, from the catalogue.
+std::vector<std::string> documentTypes() {
+  std::vector<std::string> types;
+  for (const AiToolDefinition& tool : aiToolCatalogue()) {
+    if (tool.name != "create_document") continue;
+    const Json* list = &tool.parameters;
+    for (const char* key : {"properties", "type", "enum"}) {
+      if (!list->is_object() || !list->contains(key)) return types;
+      list = &(*list)[key];
+    }
+    for (const Json& type : *list) {
+      if (type.is_string()) types.push_back(type.get<std::string>());
+    }
+  }
+  return types;
+}
+
+int estimatedWords(const std::string& content) {
+  if (content.empty()) return 0;
+  const QString markdown = editor::DocumentSerializer::toMarkdown(content);
+  int words = 0;
+  bool inWord = false;
+  for (QChar c : markdown) {
+    if (c.isSpace()) {
+      inWord = false;
+    } else if (!inWord) {
+      inWord = true;
+      ++words;
+    }
+  }
+  return words;
+}
+
+struct ListedRow {
+  std::string id, type, status, parentId, title, content;
+};
+
+// One listing's reads, sliced between event-loop turns.
+struct Listing {
+  QPromise<AiToolResult> promise;
+  AiToolCall call;
+  std::vector<ListedRow> rows;
+  std::size_t next = 0;
+};
+
+}  // namespace
+
+std::string DocumentToolHandler::documentFieldsJson(const database::DocumentEntry& row) {
+  Json fields = Json::object();
+  fields["title"] = row.title;
+  fields["synopsis"] = row.synopsis ? Json(*row.synopsis) : Json();
+  fields["status"] = row.status;
+  fields["includeInCompile"] = row.includeInCompile;
+  fields["metadata"] = row.metadata ? Json(*row.metadata) : Json();
+  fields["parentId"] = row.parentId ? Json(*row.parentId) : Json();
+  fields["sortOrder"] = row.sortOrder;
+  fields["depth"] = row.depth;
+  fields["isDeleted"] = row.isDeleted;
+  return dumpJson(fields);
+}
+
+void DocumentToolHandler::rememberFields(const database::DocumentEntry& row) {
+  if (!session_.activePlanId) return;
+  session_.entitySnapshots.try_emplace("document:" + row.id, documentFieldsJson(row));
+}
+
+QFuture<AiToolResult> DocumentToolHandler::updateField(const AiToolCall& call, const AiToolCallContext& context,
+                                                       const std::string& id,
+                                                       const database::DocumentsTableCompanion& change,
+                                                       const std::string& success,
+                                                       std::optional<std::string> summary) {
+  auto row = AiToolScope(*db_, context.projectId).document(id);
+  if (!row) throw std::runtime_error(row.error().message());
+  if (!row.value()) return readyToolResult(toolFailed(call, "Document not found: " + id));
+  rememberFields(*row.value());
+  database::DocumentsTableCompanion written = change;
+  written.updatedAt = DateTime::nowUtc();
+  auto updated = database::DocumentOperations(*db_).updateDocument(id, written);
+  if (!updated) throw std::runtime_error(updated.error().message());
+  if (summary) session_.actionSummaries.push_back(std::move(*summary));
+  return readyToolResult(toolSucceeded(call, success));
+}
+
+QFuture<AiToolResult> DocumentToolHandler::readDocumentContent(const AiToolCall& call,
+                                                               const AiToolCallContext& context) {
+  auto id = AiToolArguments(call.arguments).required("documentId", AiTextKind::id);
+  if (!id) return readyToolResult(toolFailed(call, id.error()));
+  auto row = AiToolScope(*db_, context.projectId).document(id.value());
+  if (!row) throw std::runtime_error(row.error().message());
+  if (!row.value()) return readyToolResult(toolFailed(call, "Document not found: " + id.value()));
+  const std::string& content = row.value()->content;
+  return readyToolResult(
+      toolSucceeded(call, content.empty() ? std::string() : editor::DocumentSerializer::toMarkdown(content).toStdString()));
+}
+
+QFuture<AiToolResult> DocumentToolHandler::updateDocumentTitle(const AiToolCall& call,
+                                                               const AiToolCallContext& context) {
+  const AiToolArguments args(call.arguments);
+  auto id = args.required("documentId", AiTextKind::id);
+  if (!id) return readyToolResult(toolFailed(call, id.error()));
+  auto title = args.required(args.has("title") ? "title" : "newTitle", AiTextKind::name, "title");
+  if (!title) return readyToolResult(toolFailed(call, title.error()));
+  database::DocumentsTableCompanion change;
+  change.title = title.value();
+  return updateField(call, context, id.value(), change, "Document title updated to " + inQuotes(title.value()) + ".",
+                     "Renamed document to " + inQuotes(title.value()));
+}
+
+QFuture<AiToolResult> DocumentToolHandler::updateDocumentSynopsis(const AiToolCall& call,
+                                                                  const AiToolCallContext& context) {
+  const AiToolArguments args(call.arguments);
+  auto id = args.required("documentId", AiTextKind::id);
+  if (!id) return readyToolResult(toolFailed(call, id.error()));
+  auto synopsis = args.present("synopsis", AiTextKind::text);
+  if (!synopsis) return readyToolResult(toolFailed(call, synopsis.error()));
+  database::DocumentsTableCompanion change;
+  change.synopsis = synopsis.value();
+  return updateField(call, context, id.value(), change, "Document synopsis updated.", std::nullopt);
+}
+
+QFuture<AiToolResult> DocumentToolHandler::updateDocumentStatus(const AiToolCall& call,
+                                                                const AiToolCallContext& context) {
+  const AiToolArguments args(call.arguments);
+  auto id = args.required("documentId", AiTextKind::id);
+  if (!id) return readyToolResult(toolFailed(call, id.error()));
+  auto status = args.required("status", AiTextKind::name);
+  if (!status) return readyToolResult(toolFailed(call, status.error()));
+  if (std::find(kStatuses.begin(), kStatuses.end(), status.value()) == kStatuses.end()) {
+    return readyToolResult(toolFailed(call, "Invalid status " + inQuotes(quotedValue(status.value())) +
+                                                ". Must be one of: draft, revised, final"));
+  }
+  database::DocumentsTableCompanion change;
+  change.status = status.value();
+  return updateField(call, context, id.value(), change,
+                     "Document status updated to " + inQuotes(status.value()) + ".", std::nullopt);
+}
+
+QFuture<AiToolResult> DocumentToolHandler::setCompileFlag(const AiToolCall& call, const AiToolCallContext& context) {
+  const AiToolArguments args(call.arguments);
+  auto id = args.required("documentId", AiTextKind::id);
+  if (!id) return readyToolResult(toolFailed(call, id.error()));
+  const std::optional<bool> include = args.flag("includeInCompile");
+  if (!include) return readyToolResult(toolFailed(call, "Missing required parameter: includeInCompile"));
+  const std::string state = *include ? "included in" : "excluded from";
+  database::DocumentsTableCompanion change;
+  change.includeInCompile = *include;
+  return updateField(call, context, id.value(), change, "Document " + state + " compilation.",
+                     "Set compile flag: " + id.value() + " " + state + " compilation");
+}
+
+QFuture<AiToolResult> DocumentToolHandler::createDocument(const AiToolCall& call, const AiToolCallContext& context) {
+  const AiToolArguments args(call.arguments);
+  auto projectId = args.required("projectId", AiTextKind::id);
+  if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
+  auto title = args.required("title", AiTextKind::name);
+  if (!title) return readyToolResult(toolFailed(call, title.error()));
+  auto type = args.optional("type", AiTextKind::name);
+  if (!type) return readyToolResult(toolFailed(call, type.error()));
+  auto parentId = args.optional("parentId", AiTextKind::id);
+  if (!parentId) return readyToolResult(toolFailed(call, parentId.error()));
+  auto content = args.optional("content", AiTextKind::content);
+  if (!content) return readyToolResult(toolFailed(call, content.error()));
+
+  const std::string documentType = type.value().value_or("chapter");
+  const std::vector<std::string> types = documentTypes();
+  if (std::find(types.begin(), types.end(), documentType) == types.end()) {
+    std::string list;
+    for (const std::string& t : types) list += (list.empty() ? "" : ", ") + t;
+    return readyToolResult(
+        toolFailed(call, "Invalid type " + inQuotes(quotedValue(documentType)) + ". Must be one of: " + list));
+  }
+  const AiToolScope scope(*db_, context.projectId);
+  std::int64_t depth = 0;
+  const std::optional<std::string> parent =
+      parentId.value() && !parentId.value()->empty() ? parentId.value() : std::nullopt;
+  if (parent) {
+    auto row = scope.document(*parent);
+    if (!row) throw std::runtime_error(row.error().message());
+    if (!row.value() || row.value()->isDeleted) {
+      return readyToolResult(toolFailed(call, "Parent document not found: " + *parent));
+    }
+    if (!row.value()->isFolder) return readyToolResult(toolFailed(call, "Parent document is not a folder: " + *parent));
+    depth = row.value()->depth + 1;
+  }
+  database::DocumentOperations documents(*db_);
+  auto siblings = parent ? documents.getChildDocuments(*parent) : documents.getRootDocuments(projectId.value());
+  if (!siblings) throw std::runtime_error(siblings.error().message());
+
+  const bool isFolder = documentType == "folder";
+  const std::string stored = content.value() && !content.value()->empty()
+                                 ? editor::DocumentSerializer::fromMarkdown(std::string_view(*content.value()))
+                                 : std::string();
+  const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+  database::DocumentsTableCompanion row;
+  row.id = id;
+  row.projectId = projectId.value();
+  row.parentId = parent;
+  row.title = title.value();
+  row.content = stored;
+  row.contentVersion = stored.empty() ? 0 : 1;
+  row.documentType = documentType;
+  row.sortOrder = static_cast<std::int64_t>(siblings.value().size());
+  row.depth = depth;
+  row.isFolder = isFolder;
+  row.includeInCompile = !isFolder;
+  if (!stored.empty()) {
+    const ContentCounts counts = editing::calculateContentCounts(stored, std::nullopt);
+    row.wordCount = counts.words;
+    row.characterCount = counts.characters;
+  }
+  auto inserted = documents.insertDocument(row);
+  if (!inserted) throw std::runtime_error(inserted.error().message());
+  if (session_.activePlanId) session_.trackCreatedEntity(AiCreatedEntityKind::document, id);
+  session_.actionSummaries.push_back("Created document " + inQuotes(title.value()));
+  return readyToolResult(toolSucceeded(call, "Document " + inQuotes(title.value()) + " created with ID " + id + "."));
+}
+
+QFuture<AiToolResult> DocumentToolHandler::listDocuments(const AiToolCall& call, const AiToolCallContext&) {
+  auto projectId = AiToolArguments(call.arguments).required("projectId", AiTextKind::id);
+  if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
+  // The executor has checked that it is the chat's project.
+  auto rows = db_->connection().select(
+      "SELECT id, document_type, status, parent_id, title FROM documents WHERE project_id = ? "
+      "ORDER BY sort_order ASC, created_at ASC, id ASC",
+      {projectId.value()});
+  if (!rows) throw std::runtime_error(database::DatabaseError(rows.error()).message());
+  if (rows.value().empty()) return readyToolResult(toolSucceeded(call, "No documents found in project."));
+
+  auto listing = std::make_shared<Listing>();
+  listing->call = call;
+  listing->promise.start();
+  for (const sql::Row& r : rows.value()) {
+    listing->rows.push_back({r["id"].asText(), r["document_type"].asText(), r["status"].asText(),
+                             r["parent_id"].isNull() ? "root" : r["parent_id"].asText(), r["title"].asText(), {}});
+  }
+  QFuture<AiToolResult> answer = listing->promise.future();
+  database::AppDatabase* db = db_;
+  QObject* context = context_.get();
+  // The contents come from the UI thread's connection a slice at a time; the
+  // Markdown for the estimates is made in a worker.
+  auto readSlice = std::make_shared<std::function<void()>>();
+  *readSlice = [listing, db, context, readSlice]() {
+    QElapsedTimer slice;
+    slice.start();
+    while (listing->next < listing->rows.size() && slice.elapsed() < kSliceMs) {
+      ListedRow& row = listing->rows[listing->next++];
+      auto read = db->connection().selectOne("SELECT content FROM documents WHERE id = ?", {row.id});
+      if (read && read.value()) row.content = (*read.value())["content"].asText();
+    }
+    if (listing->next < listing->rows.size()) {
+      QTimer::singleShot(0, context, [readSlice] { (*readSlice)(); });
+      return;
+    }
+    std::vector<std::string> contents;
+    contents.reserve(listing->rows.size());
+    for (ListedRow& row : listing->rows) contents.push_back(std::move(row.content));
+    QFuture<std::vector<int>> counted = QtConcurrent::run([contents = std::move(contents)] {
+      std::vector<int> words;
+      words.reserve(contents.size());
+      for (const std::string& content : contents) words.push_back(estimatedWords(content));
+      return words;
+    });
+    continueIn(context, std::move(counted), [listing](const std::vector<int>& words) {
+      std::string text = "id | type | status | words | parentId | \"title\"\n---|------|--------|-------|----------|--------\n";
+      for (std::size_t i = 0; i < listing->rows.size(); ++i) {
+        const ListedRow& row = listing->rows[i];
+        text += row.id + " | " + row.type + " | " + row.status + " | " + std::to_string(words[i]) + " | " +
+                row.parentId + " | " + inQuotes(row.title) + "\n";
+      }
+      listing->promise.addResult(toolSucceeded(listing->call, std::move(text)));
+      listing->promise.finish();
+    });
+    *readSlice = nullptr;  // ends the cycle through its own capture
+  };
+  (*readSlice)();
+  return answer;
+}
+
+QFuture<AiToolResult> DocumentToolHandler::readMultipleDocuments(const AiToolCall& call,
+                                                                 const AiToolCallContext& context) {
+  auto ids = AiToolArguments(call.arguments)
+                 .idList("documentIds", "Missing required parameter: documentIds (must be a non-empty array)");
+  if (!ids) return readyToolResult(toolFailed(call, ids.error()));
+  const AiToolScope scope(*db_, context.projectId);
+  std::string text;
+  std::size_t total = 0;
+  const std::size_t count = std::min(ids.value().size(), kReadMultipleCount);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& id = ids.value()[i];
+    auto row = scope.document(id);
+    if (!row) throw std::runtime_error(row.error().message());
+    if (!row.value()) {
+      text += "## [Not Found] (" + id + ")\n\n";
+      continue;
+    }
+    const std::string markdown =
+        row.value()->content.empty() ? std::string() : editor::DocumentSerializer::toMarkdown(row.value()->content).toStdString();
+    std::string block = "## " + inQuotes(row.value()->title) + " (" + id + ")\n\n" + markdown + "\n\n---\n\n";
+    const std::size_t length = utf16Length(block);
+    if (total + length > kReadMultipleLimit) {
+      text += kReadMultipleTruncation;
+      break;
+    }
+    total += length;
+    text += block;
+  }
+  return readyToolResult(toolSucceeded(call, std::move(text)));
+}
+
+QFuture<AiToolResult> DocumentToolHandler::moveDocument(const AiToolCall& call, const AiToolCallContext& context) {
+  const AiToolArguments args(call.arguments);
+  auto id = args.required("documentId", AiTextKind::id);
+  if (!id) return readyToolResult(toolFailed(call, id.error()));
+  auto newParent = args.optional("newParentId", AiTextKind::id);
+  if (!newParent) return readyToolResult(toolFailed(call, newParent.error()));
+  auto sortOrder = args.integer("sortOrder", 0, kToolSortOrderMax);
+  if (!sortOrder) return readyToolResult(toolFailed(call, sortOrder.error()));
+
+  const AiToolScope scope(*db_, context.projectId);
+  auto row = scope.document(id.value());
+  if (!row) throw std::runtime_error(row.error().message());
+  if (!row.value()) return readyToolResult(toolFailed(call, "Document not found: " + id.value()));
+  const database::DocumentEntry document = *row.value();
+  const std::optional<std::string> parentId =
+      newParent.value() && !newParent.value()->empty() ? newParent.value() : std::nullopt;
+  std::int64_t depth = 0;
+  if (parentId) {
+    auto parent = scope.document(*parentId);
+    if (!parent) throw std::runtime_error(parent.error().message());
+    if (!parent.value() || parent.value()->isDeleted) {
+      return readyToolResult(toolFailed(call, "Parent document not found: " + *parentId));
+    }
+    if (!parent.value()->isFolder) {
+      return readyToolResult(toolFailed(call, "Parent document is not a folder: " + *parentId));
+    }
+    depth = parent.value()->depth + 1;
+    // Upwards from the new parent; the visited set ends a parent cycle from sync.
+    std::set<std::string> seen;
+    std::optional<std::string> ancestor = parentId;
+    while (ancestor && seen.insert(*ancestor).second) {
+      if (*ancestor == document.id) {
+        return readyToolResult(toolFailed(call, "Cannot move a document into its own descendant."));
+      }
+      auto up = database::DocumentOperations(*db_).getDocumentById(*ancestor);
+      if (!up) throw std::runtime_error(up.error().message());
+      ancestor = up.value() ? up.value()->parentId : std::nullopt;
+    }
+  }
+  std::int64_t position = 0;
+  if (sortOrder.value()) {
+    position = *sortOrder.value();
+  } else {
+    database::DocumentOperations documents(*db_);
+    auto there = parentId ? documents.getChildDocuments(*parentId) : documents.getRootDocuments(document.projectId);
+    if (!there) throw std::runtime_error(there.error().message());
+    position = static_cast<std::int64_t>(there.value().size());
+  }
+  if (!history_ || !worldbuilding_) throw std::runtime_error("the binder history is not available");
+  rememberFields(document);
+  binder::BinderDocumentQueries queries(*db_);
+  auto moved = history_->execute(
+      std::make_unique<binder::MoveDocumentCommand>(
+          document.id, document.title,
+          binder::MoveDocumentCommand::Place{document.parentId, document.sortOrder, document.depth},
+          binder::MoveDocumentCommand::Place{parentId, position, depth}),
+      queries, *worldbuilding_);
+  if (!moved) throw std::runtime_error(moved.error().message());
+  session_.actionSummaries.push_back("Moved document " + inQuotes(document.title));
+  return readyToolResult(toolSucceeded(call, "Document " + inQuotes(document.title) + " moved to parent=" +
+                                                 parentId.value_or("root") + ", position=" + std::to_string(position) +
+                                                 "."));
+}
+
+QFuture<AiToolResult> DocumentToolHandler::deleteDocument(const AiToolCall& call, const AiToolCallContext& context) {
+  auto id = AiToolArguments(call.arguments).required("documentId", AiTextKind::id);
+  if (!id) return readyToolResult(toolFailed(call, id.error()));
+  auto row = AiToolScope(*db_, context.projectId).document(id.value());
+  if (!row) throw std::runtime_error(row.error().message());
+  if (!row.value()) return readyToolResult(toolFailed(call, "Document not found: " + id.value()));
+  const database::DocumentEntry document = *row.value();
+  const std::string& type = document.documentType;
+  if (type == "character" || type == "location" || type == "organization") {
+    return readyToolResult(toolFailed(call, "Cannot delete " + type +
+                                                " documents \u2014 this would orphan the linked entity. Delete the "
+                                                "entity profile instead."));
+  }
+  if (coordinator_ && coordinator_->isDocumentOpen(document.id)) {
+    return readyToolResult(toolFailed(call, "Document " + inQuotes(document.title) +
+                                                " is currently open in the editor. Close it before deleting."));
+  }
+  if (!history_ || !worldbuilding_) throw std::runtime_error("the binder history is not available");
+  rememberFields(document);
+  binder::BinderDocumentQueries queries(*db_);
+  auto deleted = history_->execute(binder::DeleteDocumentCommand::capture(document), queries, *worldbuilding_);
+  if (!deleted) throw std::runtime_error(deleted.error().message());
+  session_.actionSummaries.push_back("Deleted document " + inQuotes(document.title));
+  return readyToolResult(
+      toolSucceeded(call, "Document " + inQuotes(document.title) + " deleted. Use Ctrl+Z in the binder to undo."));
 }
 
 }  // namespace tellwick::ai

@@ -13,6 +13,7 @@
 #include "features/ai/data/services/tool_handlers/ai_tool_scope.h"
 #include "features/ai/domain/models/ai_tool_call.h"
 #include "features/ai/domain/models/ai_tool_result.h"
+#include "core/database/tables/documents_table.h"
 
 namespace tellwick {
 class WorldbuildingSyncService;
@@ -62,7 +63,32 @@ class DocumentToolHandler {
   // never a thrown error, except for database failures.
   QFuture<AiToolResult> updateDocumentContent(const AiToolCall& call, const AiToolCallContext& context);
 
+  QFuture<AiToolResult> readDocumentContent(const AiToolCall& call, const AiToolCallContext& context);
+  // "update_document_title" and "rename_document" ("newTitle" when "title" is absent).
+  QFuture<AiToolResult> updateDocumentTitle(const AiToolCall& call, const AiToolCallContext& context);
+  QFuture<AiToolResult> updateDocumentSynopsis(const AiToolCall& call, const AiToolCallContext& context);
+  QFuture<AiToolResult> createDocument(const AiToolCall& call, const AiToolCallContext& context);
+  QFuture<AiToolResult> updateDocumentStatus(const AiToolCall& call, const AiToolCallContext& context);
+  // Contents are read in slices between event-loop turns and turned into
+  // Markdown for the word estimates in a worker, so a large project does not
+  // hold the window still.
+  QFuture<AiToolResult> listDocuments(const AiToolCall& call, const AiToolCallContext& context);
+  QFuture<AiToolResult> readMultipleDocuments(const AiToolCall& call, const AiToolCallContext& context);
+  // Moves and deletions go through the binder's history, so Ctrl+Z in the binder undoes them too.
+  QFuture<AiToolResult> moveDocument(const AiToolCall& call, const AiToolCallContext& context);
+  QFuture<AiToolResult> deleteDocument(const AiToolCall& call, const AiToolCallContext& context);
+  QFuture<AiToolResult> setCompileFlag(const AiToolCall& call, const AiToolCallContext& context);
+
+  // The fields a session undo gives back to a document ("document:<id>"), as JSON text.
+  static std::string documentFieldsJson(const database::DocumentEntry& row);
+
  private:
+  // Keeps the document's fields under "document:<id>" before the session's first change of them.
+  void rememberFields(const database::DocumentEntry& row);
+  QFuture<AiToolResult> updateField(const AiToolCall& call, const AiToolCallContext& context, const std::string& id,
+                                    const database::DocumentsTableCompanion& change, const std::string& success,
+                                    std::optional<std::string> summary);
+
   AiToolResult writeContent(const AiToolCall& call, const AiToolCallContext& context, const std::string& documentId,
                             const std::string& markdown);
 
