@@ -145,7 +145,7 @@ TEST_F(AiToolExecutionTest, ACallReachesOnlyTheChatsProject) {
       {"no document id", call("update_document_content", Json{{"content", "x"}}), "pA",
        "Missing required parameter: documentId"},
       {"a number for the content", call("update_document_content", Json{{"documentId", "a1"}, {"content", 3}}), "pA",
-       "Missing required parameter: content"},
+       "Error executing update_document_content: content must be a text, not a number 3"},
       {"an unknown tool", call("foo", Json::object()), "pA", "Unknown tool: foo"},
   };
   for (const Case& c : cases) {

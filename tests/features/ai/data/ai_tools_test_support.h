@@ -13,7 +13,9 @@
 #include "core/database/table_test_support.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/ai/data/services/ai_tool_executor.h"
+#include "core/sync/worldbuilding_sync_service.h"
 #include "features/binder/data/snapshot_repository.h"
+#include "features/binder/domain/services/binder_history.h"
 #include "features/comments/data/comment_repository.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/editor_test_support.h"
@@ -27,21 +29,22 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    createTable(db().documentsTable());
-    createTable(db().documentSnapshotsTable());
-    createTable(db().comments());
-    createTable(db().chatMessagesTable());
+    for (const database::TableBase* table : db().allTables()) createTable(*table);
     ASSERT_TRUE(database::ensureLocalOnlyTables(db()).ok());
     timers = std::make_shared<editing::FakeEditorTimers>();
     prefs = std::make_shared<InMemoryPreferenceStore>();
     coordinator = std::make_shared<AiEditCoordinator>(timers);
     snapshots = std::make_shared<binder::SnapshotRepository>(db());
     comments = std::make_shared<comments::CommentRepositoryImpl>(db());
+    history = std::make_shared<binder::BinderHistory>();
+    worldbuilding = std::make_shared<WorldbuildingSyncService>(db());
     AiToolExecutorServices services;
     services.database = &db();
     services.coordinator = coordinator;
     services.snapshots = snapshots;
     services.comments = comments;
+    services.binderHistory = history;
+    services.worldbuilding = worldbuilding;
     executor = std::make_unique<AiToolExecutor>(std::move(services));
   }
   void TearDown() override {
@@ -96,7 +99,8 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
   AiToolResult run(const AiToolCall& c, bool allowCustomBlocks = false,
                    std::optional<std::string> projectId = std::string("pA")) {
     QFuture<AiToolResult> future = executor->execute(c, allowCustomBlocks, projectId);
-    for (int i = 0; i < 100 && !future.isFinished(); ++i) QCoreApplication::processEvents();
+    // The listing reads in slices and counts in a worker; everything else answers at once.
+    if (!future.isFinished()) tellwick::testing::waitUntil([&future] { return future.isFinished(); });
     EXPECT_TRUE(future.isFinished());
     return future.isFinished() ? future.result() : AiToolResult{};
   }
@@ -106,6 +110,8 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
   std::shared_ptr<AiEditCoordinator> coordinator;
   std::shared_ptr<binder::SnapshotRepository> snapshots;
   std::shared_ptr<comments::CommentRepositoryImpl> comments;
+  std::shared_ptr<binder::BinderHistory> history;
+  std::shared_ptr<WorldbuildingSyncService> worldbuilding;
   std::unique_ptr<AiToolExecutor> executor;
   std::vector<std::shared_ptr<editing::EditorBloc>> editors;
 };

@@ -304,7 +304,10 @@ QFuture<AiToolResult> AiToolExecutor::run(const AiToolCall& call, const AiToolCa
   if (call.arguments.is_object()) {
     if (auto asked = call.arguments.find("projectId"); asked != call.arguments.end() && !asked->is_null()) {
       const std::string id = asked->is_string() ? asked->get<std::string>() : asked->dump();
-      if (!context.projectId || id != *context.projectId) {
+      if (!context.projectId || context.projectId->empty()) {
+        return readyToolResult(toolFailed(call, kNoProjectForChatText));
+      }
+      if (id != *context.projectId) {
         return readyToolResult(toolFailed(call, "Project not found: " + quotedValue(id)));
       }
     }
