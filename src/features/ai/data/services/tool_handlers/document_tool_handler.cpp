@@ -4,9 +4,10 @@
 #include <QString>
 #include <QTimer>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/QtConcurrentMap>
 #include <array>
 #include <set>
+#include <tuple>
 #include <map>
 #include <stdexcept>
 
@@ -258,7 +259,10 @@ int estimatedWords(const std::string& content) {
 }
 
 struct ListedRow {
+  std::int64_t rowid = 0;
   std::string id, type, status, parentId, title, content;
+  std::int64_t sortOrder = 0;
+  std::string createdAt;
 };
 
 // One listing's reads, sliced between event-loop turns.
@@ -444,11 +448,10 @@ QFuture<AiToolResult> DocumentToolHandler::createDocument(const AiToolCall& call
 QFuture<AiToolResult> DocumentToolHandler::listDocuments(const AiToolCall& call, const AiToolCallContext&) {
   auto projectId = AiToolArguments(call.arguments).required("projectId", AiTextKind::id);
   if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
-  // The executor has checked that it is the chat's project.
-  auto rows = db_->connection().select(
-      "SELECT id, document_type, status, parent_id, title FROM documents WHERE project_id = ? "
-      "ORDER BY sort_order ASC, created_at ASC, id ASC",
-      {projectId.value()});
+  // The executor has checked that it is the chat's project. Only the row
+  // numbers are read at once: every column after the content makes the
+  // engine walk the content's pages, so the rest is read a slice at a time.
+  auto rows = db_->connection().select("SELECT rowid AS n FROM documents WHERE project_id = ?", {projectId.value()});
   if (!rows) throw std::runtime_error(database::DatabaseError(rows.error()).message());
   if (rows.value().empty()) return readyToolResult(toolSucceeded(call, "No documents found in project."));
 
@@ -456,8 +459,9 @@ QFuture<AiToolResult> DocumentToolHandler::listDocuments(const AiToolCall& call,
   listing->call = call;
   listing->promise.start();
   for (const sql::Row& r : rows.value()) {
-    listing->rows.push_back({r["id"].asText(), r["document_type"].asText(), r["status"].asText(),
-                             r["parent_id"].isNull() ? "root" : r["parent_id"].asText(), r["title"].asText(), {}});
+    ListedRow row;
+    row.rowid = r["n"].asInt();
+    listing->rows.push_back(std::move(row));
   }
   QFuture<AiToolResult> answer = listing->promise.future();
   database::AppDatabase* db = db_;
@@ -470,23 +474,42 @@ QFuture<AiToolResult> DocumentToolHandler::listDocuments(const AiToolCall& call,
     slice.start();
     while (listing->next < listing->rows.size() && slice.elapsed() < kSliceMs) {
       ListedRow& row = listing->rows[listing->next++];
-      auto read = db->connection().selectOne("SELECT content FROM documents WHERE id = ?", {row.id});
-      if (read && read.value()) row.content = (*read.value())["content"].asText();
+      auto read = db->connection().selectOne(
+          "SELECT id, document_type, status, parent_id, title, content, sort_order, created_at FROM documents "
+          "WHERE rowid = ?",
+          {row.rowid});
+      if (!read || !read.value()) continue;
+      const sql::Row& r = *read.value();
+      row.id = r["id"].asText();
+      row.type = r["document_type"].asText();
+      row.status = r["status"].asText();
+      row.parentId = r["parent_id"].isNull() ? "root" : r["parent_id"].asText();
+      row.title = r["title"].asText();
+      row.content = r["content"].asText();
+      row.sortOrder = r["sort_order"].asInt();
+      row.createdAt = r["created_at"].asText();
     }
     if (listing->next < listing->rows.size()) {
       QTimer::singleShot(0, context, [readSlice] { (*readSlice)(); });
       return;
     }
+    // By sort order, ties by creation time, then id.
+    std::erase_if(listing->rows, [](const ListedRow& row) { return row.id.empty(); });
+    std::stable_sort(listing->rows.begin(), listing->rows.end(), [](const ListedRow& a, const ListedRow& b) {
+      return std::tie(a.sortOrder, a.createdAt, a.id) < std::tie(b.sortOrder, b.createdAt, b.id);
+    });
     std::vector<std::string> contents;
     contents.reserve(listing->rows.size());
     for (ListedRow& row : listing->rows) contents.push_back(std::move(row.content));
-    QFuture<std::vector<int>> counted = QtConcurrent::run([contents = std::move(contents)] {
-      std::vector<int> words;
-      words.reserve(contents.size());
-      for (const std::string& content : contents) words.push_back(estimatedWords(content));
-      return words;
-    });
-    continueIn(context, std::move(counted), [listing](const std::vector<int>& words) {
+    // Spread over the pool's threads; the results come back in the rows' order.
+    QFuture<int> counted = QtConcurrent::mapped(std::move(contents), &estimatedWords);
+    continueIn(context, std::move(counted), [listing](QFuture<int> finished) {
+      const QList<int> words = finished.results();
+      if (words.size() != static_cast<qsizetype>(listing->rows.size())) {
+        listing->promise.addResult(toolFailed(listing->call, "Error executing list_documents: the count was cut short"));
+        listing->promise.finish();
+        return;
+      }
       std::string text = "id | type | status | words | parentId | \"title\"\n---|------|--------|-------|----------|--------\n";
       for (std::size_t i = 0; i < listing->rows.size(); ++i) {
         const ListedRow& row = listing->rows[i];
