@@ -22,12 +22,7 @@ class AiRandomCallsTest : public tooltest::AiToolsTest {
     addDocument("a2", storedParagraphDocument("also ours"), "pA", "Also ours");
     addDocument("b1", storedParagraphDocument("theirs"), "pB", "Theirs");
     addDocument("b2", storedParagraphDocument("theirs too"), "pB", "Theirs too");
-    database::DocumentsTableCompanion folder;
-    folder.id = "bf";
-    folder.projectId = "pB";
-    folder.title = "Their folder";
-    folder.isFolder = true;
-    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(folder).ok());
+    addFolder("bf", "Their folder", std::nullopt, "pB");
     comments::CommentEntity note{.id = "bc", .documentId = "b1", .body = "theirs", .authorName = "B"};
     note.createdAt = DateTime::local(2024, 1, 1, 9, 0);
     ASSERT_TRUE(comments->addComment(note).ok());

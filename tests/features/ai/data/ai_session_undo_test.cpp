@@ -13,12 +13,7 @@ class AiSessionUndoTest : public tooltest::AiToolsTest {
  protected:
   void SetUp() override {
     AiToolsTest::SetUp();
-    database::DocumentsTableCompanion folder;
-    folder.id = "f1";
-    folder.projectId = "pA";
-    folder.title = "Part One";
-    folder.isFolder = true;
-    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(folder).ok());
+    addFolder("f1", "Part One");
     for (const char* id : {"a1", "a2", "a3", "a4"}) {
       addDocument(id, storedParagraphDocument(std::string("text of ") + id), "pA", std::string("Title ") + id);
     }

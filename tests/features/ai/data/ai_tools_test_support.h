@@ -62,6 +62,17 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
     c.content = content;
     ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
   }
+  void addFolder(const std::string& id, const std::string& title, std::optional<std::string> parent = std::nullopt,
+                 const std::string& projectId = "pA") {
+    database::DocumentsTableCompanion c;
+    c.id = id;
+    c.projectId = projectId;
+    c.title = title;
+    c.isFolder = true;
+    c.parentId = parent;
+    c.depth = parent ? row(*parent).depth + 1 : 0;
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  }
   std::string stored(const std::string& id) { return editing::storedDocumentContent(db(), id); }
   // Document JSON without its node ids, which every conversion draws afresh.
   static std::string withoutNodeIds(const std::string& content) {

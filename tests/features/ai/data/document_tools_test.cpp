@@ -8,6 +8,7 @@
 #include "features/ai/data/services/tool_handlers/document_tool_handler.h"
 #include "features/ai/domain/models/ai_session_record.h"
 #include "features/binder/data/binder_document_queries.h"
+#include "support/outside_programs.h"
 
 namespace tellwick::ai {
 namespace {
@@ -28,17 +29,6 @@ class DocumentToolsTest : public tooltest::AiToolsTest {
     addDocument("b1", storedParagraphDocument("another project's text"), "pB", "Theirs");
     addFolder("bf", "Their folder", std::nullopt, "pB");
   }
-  void addFolder(const std::string& id, const std::string& title, std::optional<std::string> parent = std::nullopt,
-                 const std::string& projectId = "pA") {
-    database::DocumentsTableCompanion c;
-    c.id = id;
-    c.projectId = projectId;
-    c.title = title;
-    c.isFolder = true;
-    c.parentId = parent;
-    c.depth = parent ? row(*parent).depth + 1 : 0;
-    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
-  }
   // Every row of the project, every column, as text: what "nothing changed" is checked against.
   std::string projectRows(const std::string& projectId) {
     std::string dump;
@@ -46,6 +36,17 @@ class DocumentToolsTest : public tooltest::AiToolsTest {
         database::Query{.where = "project_id = ?", .args = {projectId}, .orderBy = "id ASC"});
     for (const auto& row : rows.value()) dump += row.toString() + "\n";
     return dump;
+  }
+  // The other project's rows as the sqlcipher shell reads them from the file.
+  std::string outsideRows(const char* projectId) {
+    // The key goes in on standard input, never on a command line.
+    auto read = tellwick::testing::runOutsideProgram(
+        QStringLiteral("sqlcipher"), {path("tables.db")}, QStringLiteral("sqlcipher"), 30000,
+        "PRAGMA key = '" + QByteArray::fromStdString(key()) + "';\nSELECT * FROM documents WHERE project_id = '" +
+            projectId + "' ORDER BY id;\nSELECT s.* FROM document_snapshots s JOIN documents d ON d.id = s.document_id "
+            "WHERE d.project_id = '" + projectId + "';\n");
+    EXPECT_TRUE(read);
+    return read ? read->output.toStdString() : std::string();
   }
   AiToolResult tool(const std::string& name, Json arguments, std::optional<std::string> project = std::string("pA")) {
     return run(call(name, std::move(arguments)), false, std::move(project));
@@ -217,6 +218,8 @@ TEST_F(DocumentToolsTest, AChatWithoutAProjectReachesNothing) {
 // Ids, texts and numbers a steered model might send; none changes anything it should not.
 TEST_F(DocumentToolsTest, HostileArgumentsAreAnsweredAndChangeNothingElse) {
   const std::string theirs = projectRows("pB");
+  const std::string theirsOutside = outsideRows("pB");
+  ASSERT_NE(theirsOutside.find("Theirs"), std::string::npos);
   const std::string tenMegabytes(10'000'000, 'x');
   struct Case {
     const char* name;
@@ -276,6 +279,7 @@ TEST_F(DocumentToolsTest, HostileArgumentsAreAnsweredAndChangeNothingElse) {
   }
   EXPECT_EQ(projectRows("pA"), ours);
   EXPECT_EQ(projectRows("pB"), theirs);
+  EXPECT_EQ(outsideRows("pB"), theirsOutside);
 
   // Outside text is stored as given and never becomes a path.
   for (const char* title : {"../../etc/passwd", "'; DROP TABLE documents; --"}) {
@@ -286,6 +290,25 @@ TEST_F(DocumentToolsTest, HostileArgumentsAreAnsweredAndChangeNothingElse) {
   QDirIterator files(path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (files.hasNext()) EXPECT_THAT(files.next().toStdString(), ::testing::Not(HasSubstr("passwd")));
   EXPECT_EQ(projectRows("pB"), theirs);
+}
+
+TEST_F(DocumentToolsTest, TheScopeFindsOnlyTheChatsRecordsOfEachKind) {
+  comments::CommentEntity ours{.id = "k1", .documentId = "a1", .body = "ours", .authorName = "A"};
+  comments::CommentEntity theirs{.id = "k2", .documentId = "b1", .body = "theirs", .authorName = "B"};
+  ASSERT_TRUE(comments->addComment(ours).ok());
+  ASSERT_TRUE(comments->addComment(theirs).ok());
+  ASSERT_TRUE(connection().execute(
+      "INSERT INTO tags (id, project_id, name) VALUES ('t1', 'pA', 'a'), ('t2', 'pB', 'b')"));
+  const AiToolScope scope(db(), std::string("pA"));
+  EXPECT_TRUE(scope.contains(AiScopedKind::comment, "k1").value());
+  EXPECT_FALSE(scope.contains(AiScopedKind::comment, "k2").value());
+  EXPECT_TRUE(scope.contains(AiScopedKind::tag, "t1").value());
+  EXPECT_FALSE(scope.contains(AiScopedKind::tag, "t2").value());
+  EXPECT_FALSE(scope.contains(AiScopedKind::tag, "missing").value());
+  EXPECT_TRUE(scope.folder("f1").value().has_value());
+  EXPECT_FALSE(scope.folder("a1").value().has_value());
+  EXPECT_FALSE(scope.folder("bf").value().has_value());
+  EXPECT_FALSE(AiToolScope(db(), std::nullopt).document("a1").value().has_value());
 }
 
 TEST(AiToolResultBoundTest, LongResultsAreCutAtALineEnd) {

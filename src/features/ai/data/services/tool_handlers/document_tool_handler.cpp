@@ -273,6 +273,16 @@ struct Listing {
   std::size_t next = 0;
 };
 
+// The depth of a child of `parentId`, which must be an undeleted folder of the
+// chat's project (the binder lets only folders hold children).
+Result<std::int64_t, std::string> depthUnder(const AiToolScope& scope, const std::string& parentId) {
+  auto parent = scope.document(parentId);
+  if (!parent) throw std::runtime_error(parent.error().message());
+  if (!parent.value() || parent.value()->isDeleted) return fail("Parent document not found: " + parentId);
+  if (!parent.value()->isFolder) return fail("Parent document is not a folder: " + parentId);
+  return parent.value()->depth + 1;
+}
+
 }  // namespace
 
 std::string DocumentToolHandler::documentFieldsJson(const database::DocumentEntry& row) {
@@ -404,13 +414,9 @@ QFuture<AiToolResult> DocumentToolHandler::createDocument(const AiToolCall& call
   const std::optional<std::string> parent =
       parentId.value() && !parentId.value()->empty() ? parentId.value() : std::nullopt;
   if (parent) {
-    auto row = scope.document(*parent);
-    if (!row) throw std::runtime_error(row.error().message());
-    if (!row.value() || row.value()->isDeleted) {
-      return readyToolResult(toolFailed(call, "Parent document not found: " + *parent));
-    }
-    if (!row.value()->isFolder) return readyToolResult(toolFailed(call, "Parent document is not a folder: " + *parent));
-    depth = row.value()->depth + 1;
+    auto placed = depthUnder(scope, *parent);
+    if (!placed) return readyToolResult(toolFailed(call, placed.error()));
+    depth = placed.value();
   }
   database::DocumentOperations documents(*db_);
   auto siblings = parent ? documents.getChildDocuments(*parent) : documents.getRootDocuments(projectId.value());
@@ -574,15 +580,9 @@ QFuture<AiToolResult> DocumentToolHandler::moveDocument(const AiToolCall& call, 
       newParent.value() && !newParent.value()->empty() ? newParent.value() : std::nullopt;
   std::int64_t depth = 0;
   if (parentId) {
-    auto parent = scope.document(*parentId);
-    if (!parent) throw std::runtime_error(parent.error().message());
-    if (!parent.value() || parent.value()->isDeleted) {
-      return readyToolResult(toolFailed(call, "Parent document not found: " + *parentId));
-    }
-    if (!parent.value()->isFolder) {
-      return readyToolResult(toolFailed(call, "Parent document is not a folder: " + *parentId));
-    }
-    depth = parent.value()->depth + 1;
+    auto placed = depthUnder(scope, *parentId);
+    if (!placed) return readyToolResult(toolFailed(call, placed.error()));
+    depth = placed.value();
     // Upwards from the new parent; the visited set ends a parent cycle from sync.
     std::set<std::string> seen;
     std::optional<std::string> ancestor = parentId;
