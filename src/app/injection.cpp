@@ -36,7 +36,9 @@
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/ai/bloc/ai_chat_bloc.h"
 #include "features/ai/data/repositories/chat_history_repository.h"
+#include "features/ai/data/services/ai_context_service.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/ai/domain/providers/ai_origins.h"
 #include "features/ai/data/services/ai_session_service.h"
@@ -425,7 +427,13 @@ void registerRepositories() {
     auto db = getIt.get<AppDatabase>();
     return keepingAlive(db, std::make_unique<ai::ChatHistoryRepository>(*db));
   });
-  // AiContextService
+  getIt.registerLazySingleton<ai::AiContextService>([] {
+    auto db = getIt.get<AppDatabase>();
+    auto made = std::make_unique<ai::AiContextService>(
+        db.get(), getIt.get<characters::CharacterRepository>(), getIt.get<locations::LocationRepository>(),
+        getIt.get<plotting::PlotlineRepository>(), getIt.get<plotting::PlotPointRepository>());
+    return keepingAlive(db, std::move(made));
+  });
   getIt.registerLazySingleton<ai::AiToolRegistry>([] { return std::make_shared<ai::AiToolRegistry>(); });
   getIt.registerLazySingleton<ai::AiEditCoordinator>([] { return std::make_shared<ai::AiEditCoordinator>(); });
   // Where the keyed AI providers send their requests.
@@ -448,7 +456,18 @@ void registerRepositories() {
         return keepingAlive(db, std::make_unique<find_replace::DocumentSearchRepositoryImpl>(
                                     *db, nullptr, getIt.get<database::SearchIndex>()));
       });
-  getIt.registerLazySingleton<ai::AiToolExecutor>([] { return std::make_shared<ai::AiToolExecutor>(); });
+  getIt.registerLazySingleton<ai::AiToolExecutor>([] {
+    auto db = getIt.get<AppDatabase>();
+    ai::AiToolExecutorServices services;
+    services.database = db.get();
+    services.coordinator = getIt.get<ai::AiEditCoordinator>();
+    services.snapshots = getIt.get<binder::SnapshotRepository>();
+    services.binderHistory = getIt.get<binder::BinderHistory>();
+    services.worldbuilding = getIt.get<WorldbuildingSyncService>();
+    services.comments = getIt.get<comments::CommentRepository>();
+    services.bookmarks = getIt.get<bookmarks::BookmarkRepository>();
+    return keepingAlive(db, std::make_unique<ai::AiToolExecutor>(std::move(services)));
+  });
   registerOverDatabase<ai::AiSessionService>();
   // AiBudgetCubit
   getIt.registerLazySingleton<scratchpad::ScratchpadRepository>([] {
@@ -621,7 +640,17 @@ void registerBlocs() {
     return std::make_shared<collections::CollectionsBloc>(getIt.get<collections::CollectionRepository>(),
                                                           std::move(texts));
   });
-  // AiChatBloc
+  getIt.registerFactory<ai::AiChatBloc>([] {
+    ai::AiChatBlocServices services;
+    // The configuration store's provider and the hosted budget join here
+    // when they are registered.
+    services.context = getIt.get<ai::AiContextService>();
+    services.history = getIt.get<ai::ChatHistoryRepository>();
+    services.sessions = getIt.get<ai::AiSessionService>();
+    services.executor = getIt.get<ai::AiToolExecutor>();
+    services.registry = getIt.get<ai::AiToolRegistry>();
+    return std::make_shared<ai::AiChatBloc>(std::move(services));
+  });
   // ResearchBloc
   getIt.registerFactory<timeline::TimelineBloc>(
       [] { return std::make_shared<timeline::TimelineBloc>(getIt.get<timeline::TimelineRepository>()); });

@@ -17,6 +17,8 @@
 #include "core/database/table_test_support.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
+#include "features/ai/data/services/ai_tool_executor.h"
+#include "features/binder/data/snapshot_repository.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/domain/services/binder_history.h"
@@ -75,6 +77,7 @@ class EditorScreenSplitTest : public testing::DatabaseTest {
     services.go = [](const QString&) {};
     services.timers = timers;
     services.binderBloc = binderBloc.get();
+    services.aiEdits = aiEdits;
     screen = std::make_unique<EditorScreen>("p1", QStringLiteral("d1"), std::nullopt, std::move(services), parent);
     screen->setSplitScreenServices({.database = &db(), .aiEdits = aiEdits, .researchFiles = nullptr});
     screen->resize(1400, 800);
@@ -173,6 +176,43 @@ class EditorScreenSplitTest : public testing::DatabaseTest {
   std::unique_ptr<QWidget> window;
   std::unique_ptr<EditorScreen> screen;
 };
+
+TEST_F(EditorScreenSplitTest, EachPaneIsRegisteredForTheAssistantUnderItsOwnDocumentOnly) {
+  add("d3", "Ch 3", "chapter", editing::storedParagraphDocument("third"), 4);
+  openInWindow();
+  const editing::EditorBloc* primary = &screen->editorBloc();
+  EXPECT_EQ(aiEdits->editorFor("d1").get(), primary);
+  pickInRightPane("d2");
+  const auto secondary = aiEdits->editorFor("d2");
+  ASSERT_TRUE(secondary);
+
+  screen->changeRoute("p1", QStringLiteral("d3"), std::nullopt);
+  settle();
+  EXPECT_FALSE(aiEdits->isDocumentOpen("d1"));
+  EXPECT_EQ(aiEdits->editorFor("d3").get(), primary);
+  EXPECT_EQ(aiEdits->editorFor("d2"), secondary);  // the split view's entry stays
+
+  // An edit of the document the pane left writes it and leaves the pane on its new one.
+  ai::AiToolExecutorServices services;
+  services.database = &db();
+  services.coordinator = aiEdits;
+  services.snapshots = std::make_shared<binder::SnapshotRepository>(db());
+  ai::AiToolExecutor executor(std::move(services));
+  QFuture<ai::AiToolResult> done = executor.execute(
+      ai::AiToolCall{.id = "c", .name = "update_document_content",
+                     .arguments = Json{{"documentId", "d1"}, {"content", "Rewritten"}}},
+      false, std::string("p1"));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return done.isFinished(); }));
+  EXPECT_TRUE(done.result().success) << done.result().content;
+  settle();
+  ASSERT_TRUE(screen->editorBloc().loaded());
+  EXPECT_EQ(screen->editorBloc().loaded()->document.id, "d3");
+  EXPECT_NE(stored("d1").find("Rewritten"), std::string::npos);
+
+  screen->changeRoute("p1", std::nullopt, std::nullopt);
+  EXPECT_FALSE(aiEdits->isDocumentOpen("d3"));
+  EXPECT_EQ(aiEdits->editorFor("d2"), secondary);
+}
 
 TEST_F(EditorScreenSplitTest, SplitViewOpensBesideAndSavesOnClose) {
   open();

@@ -4,7 +4,8 @@ namespace tellwick::ai {
 
 std::string_view aiCreatedEntityKindName(AiCreatedEntityKind kind) {
   static constexpr std::string_view kNames[] = {"relationship", "timeline_event", "plotline", "plot_point",
-                                                "organization", "idea_board",     "idea_pin", "tag"};
+                                                "organization", "idea_board",     "idea_pin", "tag",
+                                                "document"};
   return kNames[static_cast<int>(kind)];
 }
 

@@ -13,10 +13,20 @@
 namespace tellwick::ai {
 
 // The kinds of records a plan can create and an undo deletes again.
-enum class AiCreatedEntityKind { relationship, timelineEvent, plotline, plotPoint, organization, ideaBoard, ideaPin, tag };
+enum class AiCreatedEntityKind {
+  relationship,
+  timelineEvent,
+  plotline,
+  plotPoint,
+  organization,
+  ideaBoard,
+  ideaPin,
+  tag,
+  document,
+};
 
 // "relationship", "timeline_event", "plotline", "plot_point", "organization",
-// "idea_board", "idea_pin", "tag": the keys of `createdEntityIds`.
+// "idea_board", "idea_pin", "tag", "document": the keys of `createdEntityIds`.
 std::string_view aiCreatedEntityKindName(AiCreatedEntityKind kind);
 
 // What one plan changed; the session context records into it, and ending
@@ -26,7 +36,8 @@ struct AiSessionChanges {
   std::map<std::string, std::string> documentSnapshots{};
   std::vector<std::string> createdBookmarkIds{};
   std::vector<std::string> createdCommentIds{};
-  // "character:<id>" or "location:<id>" to that record's JSON before the plan's first change of it.
+  // "<type>:<id>" ("character", "location", "document" ...) to that record's
+  // fields before the plan's first change of them, as JSON text.
   std::map<std::string, std::string> entitySnapshots{};
   // Kind name to the ids of the records of that kind the plan created.
   std::map<std::string, std::vector<std::string>> createdEntityIds{};

@@ -124,6 +124,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   }
   if (documentId_) {
     editorBloc_->add(editing::LoadDocumentEvent(documentId_->toStdString()));
+    registerPrimaryForAiEdits(documentId_);
   } else if (!std::holds_alternative<editing::EditorInitial>(editorBloc_->state())) {
     editorBloc_->add(editing::ClearEditorEvent());
   }
@@ -135,6 +136,7 @@ EditorScreen::~EditorScreen() {
   screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
   // Tear-down: the last edits are written before the holder closes (closing writes no content).
   saveOnLifecycleChange();
+  registerPrimaryForAiEdits(std::nullopt);
   if (services_.autoSnapshots) services_.autoSnapshots->stop();
   editorSubscription_.cancel();
   findSubscription_.cancel();
@@ -681,6 +683,7 @@ void EditorScreen::changeRoute(const QString& projectId, const std::optional<QSt
   saveOnLifecycleChange();
   if (binderTree_) binderTree_->setSelectedDocumentId(documentId ? std::optional(documentId->toStdString()) : std::nullopt);
   if (!documentId) {
+    registerPrimaryForAiEdits(std::nullopt);
     if (!editorBloc_->isClosed() && (editorBloc_->loaded() || std::holds_alternative<editing::EditorError>(editorBloc_->state()))) {
       editorBloc_->add(editing::ClearEditorEvent());
     }
@@ -709,6 +712,7 @@ void EditorScreen::openDocument(const QString& documentId) {
   // A session belongs to one document.
   if (services_.coEditingActive && services_.coEditingActive() && services_.endCoEditing) services_.endCoEditing();
   editorBloc_->add(editing::LoadDocumentEvent(documentId.toStdString()));
+  registerPrimaryForAiEdits(documentId);
 }
 
 void EditorScreen::saveMain() {

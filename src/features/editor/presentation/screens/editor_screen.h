@@ -217,6 +217,8 @@ struct EditorScreenServices {
   // Fills in what the binder panel needs beyond the screen's own inputs (trash, research).
   std::function<void(binder::BinderTreeInputs&)> completeBinderInputs;
   std::shared_ptr<EditorTimerSource> timers;  // unset: Qt timers
+  // Where the assistant's edits find the screen's panes; unset, the locator's.
+  std::shared_ptr<ai::AiEditCoordinator> aiEdits;
   // The application's reading and font settings (not closed by the screen); either may be unset.
   std::shared_ptr<settings::DyslexiaSettingsCubit> dyslexia;
   std::shared_ptr<FontCubit> fonts;
@@ -414,6 +416,10 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::shared_ptr<const ThemeData> viewTheme_;
   bool themeRefreshPending_ = false;
   std::shared_ptr<editing::EditorBloc> editorBloc_;
+  // The one document the primary pane is registered under with the assistant's edits.
+  std::optional<std::string> aiEditsDocumentId_;
+  // Registers the primary pane under `documentId` (none: lets go), dropping its earlier pair only.
+  void registerPrimaryForAiEdits(const std::optional<QString>& documentId);
   QPointer<QObject> binderOwner_;
   binder::BinderBloc* binderBloc_ = nullptr;
   EditorController controller_;

@@ -83,9 +83,21 @@ EditorScreen::SplitScreenServices& EditorScreen::splitScreenServices() {
     // Held by the locator for the whole run.
     if (auto db = splitLocated<database::AppDatabase>()) s.database = db.get();
   }
-  if (!s.aiEdits) s.aiEdits = splitLocated<ai::AiEditCoordinator>();
+  if (!s.aiEdits) s.aiEdits = services_.aiEdits ? services_.aiEdits : splitLocated<ai::AiEditCoordinator>();
   if (!s.researchFiles) s.researchFiles = splitLocated<research::ResearchFileStorage>();
   return s;
+}
+
+void EditorScreen::registerPrimaryForAiEdits(const std::optional<QString>& documentId) {
+  const std::optional<std::string> next =
+      documentId ? std::optional<std::string>(documentId->toStdString()) : std::nullopt;
+  if (!next && !aiEditsDocumentId_) return;
+  const std::shared_ptr<ai::AiEditCoordinator> edits = splitScreenServices().aiEdits;
+  if (!edits) return;
+  // Each pane holds one pair: an edit of the document it left must not save or pull it back.
+  if (aiEditsDocumentId_ && aiEditsDocumentId_ != next) edits->unregisterDocument(*aiEditsDocumentId_, editorBloc_.get());
+  aiEditsDocumentId_ = next;
+  if (next) edits->registerEditor(editorBloc_, *next);
 }
 
 void EditorScreen::toggleSplitView() {

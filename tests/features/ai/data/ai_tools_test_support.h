@@ -1,0 +1,130 @@
+#pragma once
+
+// What the tool tests share: an encrypted database with two projects' rows,
+// editor panes over it on hand-driven timers, and the executor wired to the
+// real snapshot and comment stores.
+
+#include <QCoreApplication>
+#include <memory>
+#include <string>
+
+#include "core/database/migrations/migration_handler.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/table_test_support.h"
+#include "features/ai/data/services/ai_edit_coordinator.h"
+#include "features/ai/data/services/ai_tool_executor.h"
+#include "core/sync/worldbuilding_sync_service.h"
+#include "features/binder/data/snapshot_repository.h"
+#include "features/binder/domain/services/binder_history.h"
+#include "features/comments/data/comment_repository.h"
+#include "features/documents/domain/usecases/document_serialization.h"
+#include "features/editor/editor_test_support.h"
+#include "features/editor/fake_editor_timers.h"
+#include "platform/json/json.h"
+#include "platform/prefs/in_memory_preference_store.h"
+
+namespace tellwick::ai::tooltest {
+
+class AiToolsTest : public tellwick::testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    for (const database::TableBase* table : db().allTables()) createTable(*table);
+    ASSERT_TRUE(database::ensureLocalOnlyTables(db()).ok());
+    timers = std::make_shared<editing::FakeEditorTimers>();
+    prefs = std::make_shared<InMemoryPreferenceStore>();
+    coordinator = std::make_shared<AiEditCoordinator>(timers);
+    snapshots = std::make_shared<binder::SnapshotRepository>(db());
+    comments = std::make_shared<comments::CommentRepositoryImpl>(db());
+    history = std::make_shared<binder::BinderHistory>();
+    worldbuilding = std::make_shared<WorldbuildingSyncService>(db());
+    AiToolExecutorServices services;
+    services.database = &db();
+    services.coordinator = coordinator;
+    services.snapshots = snapshots;
+    services.comments = comments;
+    services.binderHistory = history;
+    services.worldbuilding = worldbuilding;
+    executor = std::make_unique<AiToolExecutor>(std::move(services));
+  }
+  void TearDown() override {
+    executor.reset();
+    editors.clear();
+    DatabaseTest::TearDown();
+  }
+
+  void addDocument(const std::string& id, const std::string& content, const std::string& projectId = "pA",
+                   const std::string& title = "Chapter") {
+    database::DocumentsTableCompanion c;
+    c.id = id;
+    c.projectId = projectId;
+    c.title = title;
+    c.content = content;
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  }
+  void addFolder(const std::string& id, const std::string& title, std::optional<std::string> parent = std::nullopt,
+                 const std::string& projectId = "pA") {
+    database::DocumentsTableCompanion c;
+    c.id = id;
+    c.projectId = projectId;
+    c.title = title;
+    c.isFolder = true;
+    c.parentId = parent;
+    c.depth = parent ? row(*parent).depth + 1 : 0;
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  }
+  std::string stored(const std::string& id) { return editing::storedDocumentContent(db(), id); }
+  // Document JSON without its node ids, which every conversion draws afresh.
+  static std::string withoutNodeIds(const std::string& content) {
+    auto parsed = parseJson(content);
+    if (!parsed || !parsed.value().is_object() || !parsed.value().contains("nodes")) return content;
+    Json json = std::move(parsed).value();
+    for (Json& node : json["nodes"]) node.erase("id");
+    return dumpJson(json);
+  }
+  static std::string markdownJson(std::string_view markdown) {
+    return withoutNodeIds(editor::DocumentSerializer::fromMarkdown(markdown));
+  }
+  database::DocumentEntry row(const std::string& id) {
+    return database::DocumentOperations(db()).getDocumentById(id).value().value();
+  }
+  std::vector<std::string> snapshotNames(const std::string& documentId) {
+    std::vector<std::string> names;
+    for (const auto& s : snapshots->getSnapshots(documentId).value()) names.push_back(s.name);
+    return names;
+  }
+
+  // A pane on the document, registered as the editor screen does.
+  std::shared_ptr<editing::EditorBloc> openEditor(const std::string& documentId) {
+    auto editor = std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(db(), prefs, timers));
+    editor->add(editing::LoadDocumentEvent(documentId));
+    coordinator->registerEditor(editor, documentId);
+    editors.push_back(editor);
+    return editor;
+  }
+
+  static AiToolCall call(const std::string& name, Json arguments, const std::string& id = "c1") {
+    return AiToolCall{.id = id, .name = name, .arguments = std::move(arguments)};
+  }
+  // Runs the call for a chat of `projectId` and gives its result once the future has one.
+  AiToolResult run(const AiToolCall& c, bool allowCustomBlocks = false,
+                   std::optional<std::string> projectId = std::string("pA")) {
+    QFuture<AiToolResult> future = executor->execute(c, allowCustomBlocks, projectId);
+    // The listing reads in slices and counts in a worker; everything else answers at once.
+    if (!future.isFinished()) tellwick::testing::waitUntil([&future] { return future.isFinished(); });
+    EXPECT_TRUE(future.isFinished());
+    return future.isFinished() ? future.result() : AiToolResult{};
+  }
+
+  std::shared_ptr<editing::FakeEditorTimers> timers;
+  std::shared_ptr<InMemoryPreferenceStore> prefs;
+  std::shared_ptr<AiEditCoordinator> coordinator;
+  std::shared_ptr<binder::SnapshotRepository> snapshots;
+  std::shared_ptr<comments::CommentRepositoryImpl> comments;
+  std::shared_ptr<binder::BinderHistory> history;
+  std::shared_ptr<WorldbuildingSyncService> worldbuilding;
+  std::unique_ptr<AiToolExecutor> executor;
+  std::vector<std::shared_ptr<editing::EditorBloc>> editors;
+};
+
+}  // namespace tellwick::ai::tooltest
