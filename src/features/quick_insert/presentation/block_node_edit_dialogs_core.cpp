@@ -77,10 +77,15 @@ BlockEditTextField::BlockEditTextField(Options options, const QString& text, con
   label_ = options_.label.isEmpty() || !options_.required ? options_.label : options_.label + QStringLiteral(" *");
   hint_ = options_.hint;
   const ColorScheme s = projects::resolvedScheme(theme_);
+  // The outline holds the editor with its padding; the message line sits below it.
   auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(4);
+  auto* inner = new QVBoxLayout;
   const int pad = editPadding(options_.compact);
-  outer->setContentsMargins(options_.compact ? 12 : 16, kLabelRoom + pad, options_.compact ? 12 : 16, 0);
-  outer->setSpacing(pad);
+  const int side = options_.compact ? 12 : 16;
+  inner->setContentsMargins(side, kLabelRoom + pad, side, pad);
+  outer->addLayout(inner);
   QWidget* edit = nullptr;
   const QFont font = projects::homeFont(theme_.textTheme.bodyLarge);
   if (options_.maxLines <= 1) {
@@ -109,12 +114,12 @@ BlockEditTextField::BlockEditTextField(Options options, const QString& text, con
   palette.setColor(QPalette::Text, s.onSurface);
   edit->setPalette(palette);
   edit->installEventFilter(this);
-  outer->addWidget(edit);
+  inner->addWidget(edit);
   message_ = new QLabel(this);
   message_->setTextFormat(Qt::PlainText);
   message_->setWordWrap(true);
   message_->setFont(projects::homeFont(theme_.textTheme.bodySmall));
-  message_->setContentsMargins(0, 0, 0, 0);
+  message_->setContentsMargins(side, 0, side, 0);
   message_->hide();
   outer->addWidget(message_);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -297,6 +302,8 @@ QFuture<BlockEditResult> showBlockEditFrame(QWidget* context, BlockEditDialogFra
     promise->finish();
     return future;
   }
+  // Height to spare goes below the last field, never into a row of chips.
+  frame->column()->addStretch(1);
   applyResponsiveDialogConstraints(frame, context);
   QObject::connect(frame, &QDialog::finished, frame, [promise, frame](int) {
     promise->addResult(frame->result());
@@ -527,10 +534,10 @@ QFuture<BlockEditResult> showCalloutBoxEditDialog(QWidget* context, const QStrin
                                                                   {QStringLiteral("danger"), QStringLiteral("dangerous")}};
   frame->column()->addWidget(choiceChipRow(frame->contentWidget(), QStringLiteral("calloutTypes"), kTypes, type,
                                            [](const QString& value) { return value.left(1).toUpper() + value.mid(1); }));
-  frame->column()->addSpacing(4);  // 16 in all below the chips
   auto* body = frame->addTextField({.key = QStringLiteral("text"), .label = QStringLiteral("Text"), .minLines = 3,
                                     .maxLines = 5},
                                    text);
+  body->setContentsMargins(0, 4, 0, 0);  // 16 in all below the chips
   // The type is returned as chosen, untrimmed.
   frame->setCollect([type, body] { return Json{{"calloutType", type->toStdString()}, {"text", trimmedText(body)}}; });
   return showBlockEditFrame(context, frame);
@@ -661,8 +668,8 @@ QFuture<BlockEditResult> showRandomTableEditDialog(QWidget* context, const QStri
   for (const char* d : {"d4", "d6", "d8", "d10", "d12", "d20", "d100"}) dice.emplace_back(QString::fromLatin1(d), QString());
   frame->column()->addWidget(
       choiceChipRow(frame->contentWidget(), QStringLiteral("dieTypes"), dice, die, [](const QString& v) { return v; }));
-  frame->column()->addSpacing(4);
   auto* section = new QWidget(frame->contentWidget());
+  section->setContentsMargins(0, 4, 0, 0);  // 16 in all below the chips
   auto* sectionColumn = new QVBoxLayout(section);
   sectionColumn->setContentsMargins(0, 0, 0, 0);
   sectionColumn->setSpacing(8);

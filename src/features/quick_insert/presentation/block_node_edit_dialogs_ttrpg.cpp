@@ -50,7 +50,11 @@ DropDownField* choiceList(BlockEditDialogFrame* frame, const QString& key, const
   auto* field = new DropDownField(label, QString(), items, frame->contentWidget());
   field->setObjectName(key);
   if (values.contains(stored)) field->setCurrentValue(stored);
-  (into ? into : frame->column())->addWidget(field, 1);
+  if (into) {
+    into->addWidget(field, 1);  // side by side: equal shares
+  } else {
+    frame->column()->addWidget(field);
+  }
   return field;
 }
 
