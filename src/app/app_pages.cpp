@@ -227,6 +227,7 @@
 #include "features/tags/bloc/tags_bloc.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/quick_insert/domain/entities/stat_block_template.h"
+#include "features/quick_insert/presentation/block_node_edit_dialogs.h"
 #include "features/quick_insert/presentation/quick_insert_holder_adapter.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
 #include "features/ttrpg/presentation/screens/compendium_profile_wrapper.h"
@@ -472,18 +473,12 @@ AppPages appPages() {
         if (getIt.isRegistered<editing::PinnedToolbarCubit>()) services.pinnedToolbar = getIt.get<editing::PinnedToolbarCubit>();
         // Navigation and project context.
         if (getIt.isRegistered<database::AppDatabase>()) services.database = getIt.get<database::AppDatabase>().get();
+        // A block card's Edit opens its dialog; the banner's "Open in Compendium" goes through the router.
+        services.blockEditDialogs = quick_insert::blockNodeEditDialogs(shell.theme);
         if (getIt.isRegistered<ttrpg::CompendiumLinkService>()) {
           // Posted and never waited on; the service logs what fails or is skipped.
-          services.syncToCompendium = [link = getIt.get<ttrpg::CompendiumLinkService>(),
-                                       projectId = state.param(QStringLiteral("projectId")).toStdString()](
-                                          const QString& entryId, const QString& blockKind,
-                                          const editor::BlockFields& fields) {
-            const auto kind = ttrpg::compendiumTypeFromString(blockKind.toLower().toStdString());
-            if (!kind) return;
-            QTimer::singleShot(0, qApp, [link, projectId, entry = entryId.toStdString(), kind = *kind, fields] {
-              link->syncBlockEditToCompendium(entry, projectId, kind, fields);
-            });
-          };
+          services.syncToCompendium = ttrpg::postedBlockEditCopy(getIt.get<ttrpg::CompendiumLinkService>(),
+                                                                 state.param(QStringLiteral("projectId")).toStdString());
         }
         if (getIt.isRegistered<PreferenceStore>()) {
           services.designPreferences = std::make_shared<editing::EditorDesignPreferences>(getIt.get<PreferenceStore>());

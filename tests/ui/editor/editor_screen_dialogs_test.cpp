@@ -54,6 +54,10 @@
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
+#include "brava_editor/default_editor/deletion_commands.h"
+#include "features/quick_insert/presentation/block_node_edit_dialogs_core.h"
+#include "features/ttrpg/data/services/compendium_link_service.h"
+#include "platform/log/debug_log.h"
 
 namespace tellwick::editor {
 namespace {
@@ -222,6 +226,10 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
     services.syncToCompendium = [this](const QString& entry, const QString& kind, const BlockFields& fields) {
       synced << kind + " " + entry + "=" + fields.value("name");
     };
+    if (realDialogs) {
+      services.blockEditDialogs = quick_insert::blockNodeEditDialogs([] { return AppTheme::lightTheme(); });
+      if (link) services.syncToCompendium = ttrpg::postedBlockEditCopy(link, "p1");
+    }
     services.acceptChange = [this](const std::string& id) { decisions << "accept " + QString::fromStdString(id); };
     services.rejectChange = [this](const std::string& id) { decisions << "reject " + QString::fromStdString(id); };
     screen = std::make_unique<EditorScreen>("p1", QString::fromLatin1(documentId), std::nullopt, std::move(services));
@@ -321,6 +329,26 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
     return std::dynamic_pointer_cast<const Node>(screen->editorView()->document().getNodeById(id));
   }
   QStringList visited;
+  // The real dialogs, and the real copy into the compendium when a service is set.
+  bool realDialogs = false;
+  std::shared_ptr<ttrpg::CompendiumLinkService> link;
+  quick_insert::BlockEditDialogFrame* editDialog(const char* nodeId) {
+    screen->editorView()->inputs().onEditBlockNode(nodeId, screen->editorView());
+    settle();
+    return openDialog<quick_insert::BlockEditDialogFrame>();
+  }
+  void typeIntoField(quick_insert::BlockEditDialogFrame* frame, const char* key, const QString& text) {
+    QWidget* editor = frame->field(key)->editor();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+  }
+  void pressAndSettle(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+  }
 };
 
 TEST_F(EditorScreenDialogsTest, PropertiesFromTheMenuReachTheDocument) {
@@ -599,6 +627,82 @@ TEST_F(EditorScreenDialogsTest, CancelledOrUnknownBlockEditsShowNothing) {
   EXPECT_EQ(lastSnack(), "");
   screen->handleMenuAction("edit_stat_block");
   EXPECT_EQ(lastSnack(), "Place cursor on a stat block to edit it");
+}
+
+TEST_F(EditorScreenDialogsTest, ACardsEditOpensItsDialogAndSaveIsOneUndoableStep) {
+  realDialogs = true;
+  open();
+  quick_insert::BlockEditDialogFrame* frame = editDialog("b3");
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->title(), "Edit Room Entry");
+  EXPECT_EQ(frame->field("treasure")->text(), "None");
+  typeIntoField(frame, "treasure", " A silver key ");
+  pressAndSettle(frame->saveButton());
+  EXPECT_EQ(block<RoomEntryNode>("b3")->treasure(), "A silver key");
+  EXPECT_EQ(block<RoomEntryNode>("b3")->roomName(), "Hall");
+  EXPECT_EQ(lastSnack(), "Room entry updated");
+  screen->controller().undo();
+  EXPECT_EQ(block<RoomEntryNode>("b3")->treasure(), "None");
+
+  // Cancel changes nothing and reports nothing.
+  frame = editDialog("b2");
+  ASSERT_TRUE(frame);
+  typeIntoField(frame, "title", "Coins");
+  pressAndSettle(frame->cancelButton());
+  EXPECT_EQ(block<RandomTableNode>("b2")->title(), "Loot");
+
+  // A block deleted while its dialog is open: Save changes nothing and says nothing.
+  frame = editDialog("b2");
+  ASSERT_TRUE(frame);
+  screen->controller().editor()->execute(std::make_shared<DeleteNodeRequest>("b2"));
+  const QString before = lastSnack();
+  pressAndSettle(frame->saveButton());
+  EXPECT_FALSE(block<RandomTableNode>("b2"));
+  EXPECT_EQ(lastSnack(), before);
+  EXPECT_NE(lastSnack(), "Random table updated");
+}
+
+TEST_F(EditorScreenDialogsTest, ALinkedBlocksSaveIsCopiedIntoItsEntryAndAFailingCopyLeavesTheEdit) {
+  addDocument("e1", "Rope", "", R"({"ymraEntityType":"item","customFields":{"name":"Rope","properties":"kept"}})");
+  link = std::make_shared<ttrpg::CompendiumLinkService>(db());
+  realDialogs = true;
+  open();
+  quick_insert::BlockEditDialogFrame* frame = editDialog("b9");
+  ASSERT_TRUE(frame);
+  EXPECT_TRUE(frame->findChild<QWidget*>("compendiumLinkBanner"));
+  typeIntoField(frame, "name", "Silk Rope");
+  pressAndSettle(frame->saveButton());
+  EXPECT_EQ(block<ItemNode>("b9")->field("name"), "Silk Rope");
+  EXPECT_EQ(lastSnack(), "Item updated");
+  ASSERT_TRUE(::tellwick::testing::waitUntil(
+      [&] { return storedMetadata("e1")["customFields"]["name"] == "Silk Rope"; }));
+  EXPECT_EQ(storedMetadata("e1")["customFields"].size(), 11u);
+
+  // An unlinked block never reaches the compendium.
+  frame = editDialog("b8");
+  ASSERT_TRUE(frame);
+  EXPECT_FALSE(frame->findChild<QWidget*>("compendiumLinkBanner"));
+  typeIntoField(frame, "name", "Lamp");
+  pressAndSettle(frame->saveButton());
+  settle();
+  EXPECT_EQ(storedMetadata("e1")["customFields"]["name"], "Silk Rope");
+
+  // The entry cannot be written: the failure is logged, the edit and its notice stand.
+  ASSERT_TRUE(connection()
+                  .execute("CREATE TRIGGER refuse BEFORE UPDATE OF metadata_json ON documents "
+                           "BEGIN SELECT RAISE(ABORT, 'injected'); END",
+                           {})
+                  .ok());
+  LogCapture log;
+  frame = editDialog("b9");
+  ASSERT_TRUE(frame);
+  typeIntoField(frame, "name", "Hemp Rope");
+  pressAndSettle(frame->saveButton());
+  ASSERT_TRUE(::tellwick::testing::waitUntil(
+      [&] { return log.contains(QStringLiteral("CompendiumLinkService.syncToCompendium failed: ")); }));
+  EXPECT_EQ(block<ItemNode>("b9")->field("name"), "Hemp Rope");
+  EXPECT_EQ(lastSnack(), "Item updated");
+  EXPECT_EQ(storedMetadata("e1")["customFields"]["name"], "Silk Rope");
 }
 
 TEST_F(EditorScreenDialogsTest, DocumentSwitcherAndBinderSheet) {

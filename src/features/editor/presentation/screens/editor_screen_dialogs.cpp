@@ -523,11 +523,16 @@ void EditorScreen::editBlockNodeById(const QString& nodeId, QWidget* context) {
   const auto dialog = services_.blockEditDialogs.find(plan->kind);
   if (dialog == services_.blockEditDialogs.end() || !dialog->second) return;
   std::weak_ptr<const int> alive = alive_;
-  dialog->second(plan->given, context ? context : this, [this, alive, plan = *plan](std::optional<Json> answer) {
+  dialog->second(plan->given, context ? context : this, [this, alive, nodeId, plan = *plan](std::optional<Json> answer) {
     if (alive.expired() || !answer) return;
     const EditRequestPtr request = plan.request(*answer);
     Editor* editor = controller_.editor();
-    if (!request || !editor) return;
+    MutableDocument* now = controller_.document();
+    if (!request || !editor || !now) return;
+    // A block deleted (by sync or a co-editor) while its dialog was open: nothing to change, nothing to report.
+    const NodePtr target = now->getNodeById(nodeId);
+    const std::optional<BlockEditPlan> still = target ? blockEditPlan(*target, projectId_) : std::nullopt;
+    if (!still || still->kind != plan.kind) return;
     // One request: one step of undo.
     editor->execute(request);
     if (plan.copiesFields && plan.linkedCompendiumId && services_.syncToCompendium) {

@@ -1,5 +1,7 @@
 #include "features/ttrpg/data/services/compendium_link_service.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QUuid>
 
 #include "core/database/app_database.h"
@@ -308,6 +310,17 @@ int CompendiumLinkService::syncToInlineBlocks(const std::string& entryId, const 
     return 0;
   }
   return written;
+}
+
+BlockEditCopy postedBlockEditCopy(std::shared_ptr<const CompendiumLinkService> link, std::string projectId) {
+  return [link = std::move(link), projectId = std::move(projectId)](const QString& entryId, const QString& blockKind,
+                                                                    const BlockFields& fields) {
+    const auto kind = compendiumTypeFromString(blockKind.toLower().toStdString());
+    if (!kind || !link) return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [link, projectId, entry = entryId.toStdString(), kind = *kind, fields] {
+      link->syncBlockEditToCompendium(entry, projectId, kind, fields);
+    });
+  };
 }
 
 }  // namespace tellwick::ttrpg

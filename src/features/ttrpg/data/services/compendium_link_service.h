@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -105,5 +106,12 @@ QString compendiumStoredTitle(CompendiumDocumentType kind, const QString& title)
 // The text under "moduleId" in the project metadata's "ymra" object; none
 // when either is missing or the value is no text.
 std::optional<QString> projectModuleId(const std::optional<Json>& projectMetadata);
+
+// The editor's copy of a linked block's edit, for the block class's short
+// name ("Item", "Quest"): posted to the event loop and never waited on; other
+// kinds are not copied. Failures are the service's to log.
+using BlockEditCopy = std::function<void(const QString& entryId, const QString& blockKind,
+                                         const editor::BlockFields& fields)>;
+BlockEditCopy postedBlockEditCopy(std::shared_ptr<const CompendiumLinkService> link, std::string projectId);
 
 }  // namespace tellwick::ttrpg
