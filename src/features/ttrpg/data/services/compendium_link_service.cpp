@@ -173,6 +173,16 @@ std::optional<QString> projectModuleId(const std::optional<Json>& projectMetadat
 
 Result<std::vector<CompendiumEntryInfo>, DatabaseError> CompendiumLinkService::getCompendiumEntriesOfType(
     CompendiumDocumentType kind, const std::string& projectId) const {
+  return readEntries(projectId, kind);
+}
+
+Result<std::vector<CompendiumEntryInfo>, DatabaseError> CompendiumLinkService::getCompendiumEntries(
+    const std::string& projectId) const {
+  return readEntries(projectId, std::nullopt);
+}
+
+Result<std::vector<CompendiumEntryInfo>, DatabaseError> CompendiumLinkService::readEntries(
+    const std::string& projectId, std::optional<CompendiumDocumentType> kind) const {
   std::vector<CompendiumEntryInfo> out;
   // Only rows whose metadata can name a kind; the manuscript's text is not read.
   auto read = db_->connection().selectEach(
@@ -182,7 +192,7 @@ Result<std::vector<CompendiumEntryInfo>, DatabaseError> CompendiumLinkService::g
       {projectId}, [&](const sql::Row& row) {
         if (row.at(2).isNull()) return;
         auto metadata = compendiumMetadataOf(std::optional<std::string>(row.at(2).asText()));
-        if (!metadata || metadata->ymraEntityType != kind) return;
+        if (!metadata || (kind && metadata->ymraEntityType != *kind)) return;
         out.push_back(CompendiumEntryInfo{row.at(0).asText(), QString::fromStdString(row.at(1).asText()),
                                           std::move(*metadata)});
       });

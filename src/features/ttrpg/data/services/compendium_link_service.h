@@ -58,6 +58,9 @@ class CompendiumLinkService {
   // The project's live entries of the kind, in binder order.
   [[nodiscard]] Result<std::vector<CompendiumEntryInfo>, database::DatabaseError> getCompendiumEntriesOfType(
       CompendiumDocumentType kind, const std::string& projectId) const;
+  // Every live entry of the project, of any kind, in binder order.
+  [[nodiscard]] Result<std::vector<CompendiumEntryInfo>, database::DatabaseError> getCompendiumEntries(
+      const std::string& projectId) const;
 
   // The entry's whole field map replaced by the block's; nothing else of the
   // metadata changes. A missing entry or one without an object does nothing.
@@ -90,6 +93,8 @@ class CompendiumLinkService {
   Result<std::string, database::DatabaseError> insertEntry(CompendiumDocumentType kind, const QString& title,
                                                            const std::string& projectId, Json customFields,
                                                            const std::optional<QString>& moduleId) const;
+  Result<std::vector<CompendiumEntryInfo>, database::DatabaseError> readEntries(
+      const std::string& projectId, std::optional<CompendiumDocumentType> kind) const;
   enum class WriteOutcome { written, unchanged, stale, failed };
   WriteOutcome rewriteLinkedBlocks(const std::string& documentId, const std::string& entryId,
                                    const editor::BlockFields& fields) const;
