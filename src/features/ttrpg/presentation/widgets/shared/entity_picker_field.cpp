@@ -13,6 +13,7 @@
 
 #include "core/theme/current_theme.h"
 #include "core/widgets/form_controls.h"
+#include "platform/time/timer_source.h"
 #include "features/ttrpg/presentation/widgets/shared/entity_picker_dialog.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 
@@ -198,7 +199,8 @@ void EntityPickerField::openPicker() {
                            self->setEditText(hit->displayName);
                            if (self->onChanged_) self->onChanged_(hit->entityId);
                            if (self) self->updateMode();
-                         });
+                         },
+                         timers_);
 }
 
 void EntityPickerField::clearValue() {
@@ -299,7 +301,8 @@ void MultiEntityPickerField::openPicker() {
                            if (!self || !hit || self->values_.contains(hit->entityId)) return;
                            self->displayNames_.insert(hit->entityId, hit->displayName);
                            if (self->onChanged_) self->onChanged_(self->values_ + QStringList{hit->entityId});
-                         });
+                         },
+                         timers_);
 }
 
 void MultiEntityPickerField::resolveDisplayNames() {

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "features/ttrpg/presentation/widgets/shared/entity_suggestion.h"
@@ -25,7 +26,8 @@ class QToolButton;
 
 namespace tellwick {
 class FlowLayout;
-}
+class TimerSource;
+}  // namespace tellwick
 
 namespace tellwick::ttrpg {
 
@@ -56,6 +58,8 @@ class EntityPickerField : public QWidget {
   // "Browse entities" in the text mode, "Change" in the display mode.
   QToolButton* browseButton() const { return browse_; }
   QToolButton* clearButton() const { return clear_; }
+  // The dialog's search pause runs on these (tests); the real timers otherwise.
+  void setPickerTimers(std::shared_ptr<TimerSource> timers) { timers_ = std::move(timers); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +79,7 @@ class EntityPickerField : public QWidget {
   // Typing keeps the text mode until the focus leaves the field.
   bool editing_ = false;
   int resolveNumber_ = 0;
+  std::shared_ptr<TimerSource> timers_;
   QStackedWidget* modes_ = nullptr;
   QLineEdit* edit_ = nullptr;
   TtrpgTypingValidator* validator_ = nullptr;
@@ -101,6 +106,8 @@ class MultiEntityPickerField : public QWidget {
   QLineEdit* textField() const { return edit_; }
   QToolButton* browseButton() const { return browse_; }
   const QHash<QString, QString>& displayNames() const { return displayNames_; }
+  // The dialog's search pause runs on these (tests); the real timers otherwise.
+  void setPickerTimers(std::shared_ptr<TimerSource> timers) { timers_ = std::move(timers); }
 
  private:
   void addFreeText(const QString& text);
@@ -118,6 +125,7 @@ class MultiEntityPickerField : public QWidget {
   QStringList pass_;
   bool resolving_ = false;
   bool resolveAgain_ = false;
+  std::shared_ptr<TimerSource> timers_;
   QWidget* chipArea_ = nullptr;
   FlowLayout* chips_ = nullptr;
   QLineEdit* edit_ = nullptr;
