@@ -13,7 +13,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QDir>
+
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
 #include "core/widgets/modal_layer.h"
+#include "platform/fonts/font_registry.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/ttrpg/presentation/widgets/compendium_picker_dialog.h"
@@ -357,6 +362,46 @@ TEST(CompendiumPickerDialog, CancelAndAPressOutsideAnswerNothing) {
   PickerHost outside(entries);
   QTest::mouseClick(outside.layer(), Qt::LeftButton, {}, QPoint(3, 3));
   EXPECT_EQ(outside.result(), std::nullopt);
+}
+
+// Pictures for docs/screenshots (./dev shots); nothing is written without the folder.
+TEST(TtrpgInputPictures, PickerDialogsInBothLooks) {
+  static fonts::FontRegistry registry(fonts::defaultFontsDir());
+  const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
+  for (const auto& [look, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                    std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+    applyTheme(*qApp, theme);
+    const auto shot = [&](Window& host, const QString& name) {
+      QPalette palette = host.widget.palette();
+      palette.setColor(QPalette::Window, theme.scaffoldBackgroundColor);
+      host.widget.setPalette(palette);
+      host.widget.setAutoFillBackground(true);
+      QApplication::processEvents();
+      if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        host.widget.grab().save(QDir(dir).filePath(name + QLatin1Char('-') + look + QStringLiteral(".png")));
+      }
+    };
+    Window entities;
+    entities.show();
+    showEntityPickerDialog(&entities.widget, {}, listSearch({{"ch_1", "Sexton Hobb", "npc", "person"},
+                                                             {"ch_2", "Old Marrow", "npc", "person"},
+                                                             {"loc_1", "The Flooded Nave", "location", "place"},
+                                                             {"item_1", "Emerald Pendant", "item", "inventory_2_outlined"},
+                                                             {"room_1", "The Vestry", "room_entry", "meeting_room"}}),
+                           QStringLiteral("Select Quest Giver"), {});
+    auto* dialog = qobject_cast<EntityPickerDialog*>(entities.layer()->content());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->shownRows().size(), 9);
+    shot(entities, QStringLiteral("entity-picker-dialog"));
+
+    PickerHost tables({info("d1", "Crypt Noises"), info("d2", "Wandering Dead"),
+                       info("d3", "A very long table title that does not fit on one line of the dialog at all")});
+    ASSERT_TRUE(tables.dialog());
+    tables.dialog()->options()[2]->click();
+    shot(tables, QStringLiteral("compendium-picker-dialog"));
+  }
+  applyTheme(*qApp, AppTheme::lightTheme());
 }
 
 }  // namespace

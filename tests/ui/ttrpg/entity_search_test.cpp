@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QTest>
+#include <QToolButton>
 #include <random>
 
 #include "core/database/operations/document_operations.h"
@@ -11,7 +17,14 @@
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
+#include "core/widgets/modal_layer.h"
+#include "features/editor/fake_editor_timers.h"
 #include "features/ttrpg/presentation/screens/compendium_entity_search.h"
+#include "features/ttrpg/presentation/screens/compendium_profile_screen.h"
+#include "features/ttrpg/presentation/screens/compendium_profile_wrapper.h"
+#include "features/ttrpg/presentation/widgets/forms/quest_form.h"
+#include "features/ttrpg/presentation/widgets/shared/entity_picker_dialog.h"
+#include "features/ttrpg/presentation/widgets/shared/entity_picker_field.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/logger.h"
 
@@ -102,7 +115,7 @@ class EntitySearchTest : public testing::DatabaseTest {
     CompendiumEntitySearch::Sources sources{characters, places ? places : locations, &db(), {}};
     sources.readEntries = [this](const std::string& projectId) {
       ++reads;
-      return CompendiumLinkService(db()).getCompendiumEntries(projectId);
+      return CompendiumLinkService(db()).getCompendiumEntryRows(projectId);
     };
     return CompendiumEntitySearch("P", std::move(sources));
   }
@@ -218,6 +231,77 @@ TEST_F(EntitySearchTest, TheKeptListAnswersAsAFreshReadThroughRandomEdits) {
     SCOPED_TRACE(step);
     EXPECT_EQ(hits(kept.search(query, {})), hits(fresh.search(query, {})));
   }
+}
+
+QByteArray runTool(const QString& program, const QStringList& arguments, const QByteArray& input) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForStarted(10000)) return "(" + program.toUtf8() + " did not start)";
+  process.write(input);
+  process.closeWriteChannel();
+  process.waitForFinished(30000);
+  return process.readAllStandardOutput().trimmed();
+}
+
+TEST_F(EntitySearchTest, TheQuestsLinksArePickedFromTheProjectAndSavedAsTexts) {
+  entry("doc_quest", "Drowned Bell", R"({"ymraEntityType":"quest","ymraEntityId":"quest_bell","customFields":{}})");
+  QWidget window;
+  window.resize(900, 900);
+  CompendiumProfileServices services;
+  services.db = &db();
+  services.characters = characters;
+  services.locations = locations;
+  auto* profile = new CompendiumProfileWrapper(QStringLiteral("P"), QStringLiteral("doc_quest"), std::move(services), &window);
+  profile->resize(window.size());
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(testing::waitUntil([profile] { return profile->shownPage() == QStringLiteral("profile"); }));
+  auto* form = qobject_cast<QuestForm*>(profile->screen()->form());
+  ASSERT_NE(form, nullptr);
+  const auto pick = [&](auto* field, const QString& search, const QString& name) {
+    auto timers = std::make_shared<editing::FakeEditorTimers>();
+    field->setPickerTimers(timers);
+    field->browseButton()->click();
+    auto* dialog = qobject_cast<EntityPickerDialog*>(ModalLayer::openOver(&window)->content());
+    ASSERT_NE(dialog, nullptr);
+    if (!search.isEmpty()) {
+      QTest::keyClicks(dialog->searchField(), search);
+      timers->advance(300);
+    }
+    QListWidget* list = dialog->resultList();
+    const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << dialog->shownRows().join(u',').toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  EntityPickerField* giver = form->entityPicker(QStringLiteral("source_npc"));
+  pick(giver, {}, QStringLiteral("Goblin King"));
+  EXPECT_EQ(profile->screen()->customFields()["source_npc"], "ch_gk");
+  EXPECT_EQ(giver->shownText(), "Goblin King");
+  EntityPickerField* start = form->entityPicker(QStringLiteral("source_location"));
+  pick(start, QStringLiteral("LOC_KEEP"), QStringLiteral("Keep"));
+  EXPECT_EQ(profile->screen()->customFields()["source_location"], "loc_keep");
+  EXPECT_EQ(start->shownText(), "Keep");
+  MultiEntityPickerField* connected = form->multiEntityPicker(QStringLiteral("connects_to"));
+  pick(connected, {}, QStringLiteral("Find the King"));
+  connected->textField()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(connected->textField(), "Side job");
+  QTest::keyClick(connected->textField(), Qt::Key_Return);
+  EXPECT_EQ(connected->chipTexts(), QStringList({"Find the King", "Side job"}));
+  profile->screen()->save();
+
+  const QByteArray column = runTool(QStringLiteral("sqlcipher"), {path("tables.db")},
+                                    "PRAGMA key = '" + QByteArray::fromStdString(key()) +
+                                        "';\nSELECT metadata_json FROM documents WHERE id = 'doc_quest';\n")
+                                .split('\n')
+                                .last();
+  EXPECT_EQ(runTool(QStringLiteral("jq"), {"-c", ".customFields | [.source_npc, .source_location, .connects_to]"}, column),
+            R"(["ch_gk","loc_keep",["Doc_Q1","Side job"]])");
+  EXPECT_EQ(runTool(QStringLiteral("jq"), {"-c", "[.customFields | .source_npc, .source_location, .connects_to[] | type] | unique"},
+                    column),
+            R"(["string"])");
+  delete profile;
 }
 
 }  // namespace

@@ -25,6 +25,13 @@ class AppDatabase;
 
 namespace tellwick::ttrpg {
 
+// A live row that may be an entry, undecoded.
+struct CompendiumEntryRow {
+  std::string documentId;
+  QString title;
+  std::string metadata;
+};
+
 struct CompendiumEntryInfo {
   std::string documentId;
   QString title;
@@ -60,6 +67,10 @@ class CompendiumLinkService {
       CompendiumDocumentType kind, const std::string& projectId) const;
   // Every live entry of the project, of any kind, in binder order.
   [[nodiscard]] Result<std::vector<CompendiumEntryInfo>, database::DatabaseError> getCompendiumEntries(
+      const std::string& projectId) const;
+  // The rows behind getCompendiumEntries, before their metadata is decoded
+  // (rows whose metadata cannot name a kind are left out).
+  [[nodiscard]] Result<std::vector<CompendiumEntryRow>, database::DatabaseError> getCompendiumEntryRows(
       const std::string& projectId) const;
 
   // The entry's whole field map replaced by the block's; nothing else of the

@@ -53,7 +53,7 @@ CompendiumEntitySearch::CompendiumEntitySearch(std::string projectId, Sources so
   if (!sources_.readEntries) {
     database::AppDatabase* db = sources_.db;
     sources_.readEntries = [db](const std::string& projectId) {
-      return CompendiumLinkService(*db).getCompendiumEntries(projectId);
+      return CompendiumLinkService(*db).getCompendiumEntryRows(projectId);
     };
   }
   // Writes of other connections reach the list through the table's updates.
@@ -168,16 +168,32 @@ const std::vector<CompendiumEntitySearch::Entry>* CompendiumEntitySearch::entrie
   }
   std::vector<Entry> made;
   made.reserve(read.value().size());
-  for (const CompendiumEntryInfo& info : read.value()) {
-    Entry entry;
-    entry.title = info.title;
-    entry.kind = searchViewText(compendiumTypeEntityType(info.metadata.ymraEntityType));
-    entry.hitId = info.metadata.ymraEntityId.isEmpty() ? QString::fromStdString(info.documentId) : info.metadata.ymraEntityId;
-    entry.icon = searchViewText(compendiumTypeIcon(info.metadata.ymraEntityType));
-    entry.titleLower = entry.title.toLower();
-    entry.hitIdLower = entry.hitId.toLower();
-    made.push_back(std::move(entry));
+  std::unordered_map<std::string, Decoded> decoded;
+  decoded.reserve(read.value().size());
+  for (CompendiumEntryRow& row : read.value()) {
+    auto known = decoded_.find(row.documentId);
+    Decoded d;
+    if (known != decoded_.end() && known->second.metadata == row.metadata) {
+      d = std::move(known->second);
+    } else {
+      d.metadata = row.metadata;
+      if (auto metadata = compendiumMetadataOf(std::optional<std::string>(row.metadata))) {
+        Entry entry;
+        entry.kind = searchViewText(compendiumTypeEntityType(metadata->ymraEntityType));
+        entry.hitId = metadata->ymraEntityId.isEmpty() ? QString::fromStdString(row.documentId) : metadata->ymraEntityId;
+        entry.icon = searchViewText(compendiumTypeIcon(metadata->ymraEntityType));
+        entry.hitIdLower = entry.hitId.toLower();
+        d.entry = std::move(entry);
+      }
+    }
+    if (d.entry && d.entry->title != row.title) {
+      d.entry->title = row.title;
+      d.entry->titleLower = row.title.toLower();
+    }
+    if (d.entry) made.push_back(*d.entry);
+    decoded.emplace(std::move(row.documentId), std::move(d));
   }
+  decoded_ = std::move(decoded);
   entries_ = std::move(made);
   madeAtWrites_ = writes;
   return &*entries_;

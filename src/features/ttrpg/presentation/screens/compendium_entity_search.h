@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "features/ttrpg/presentation/widgets/shared/entity_suggestion.h"
@@ -37,17 +38,17 @@ class LocationRepository;
 
 namespace tellwick::ttrpg {
 
-struct CompendiumEntryInfo;
+struct CompendiumEntryRow;
 
 class CompendiumEntitySearch {
  public:
   using ReadEntries =
-      std::function<Result<std::vector<CompendiumEntryInfo>, database::DatabaseError>(const std::string& projectId)>;
+      std::function<Result<std::vector<CompendiumEntryRow>, database::DatabaseError>(const std::string& projectId)>;
   struct Sources {
     std::shared_ptr<characters::CharacterRepository> characters;
     std::shared_ptr<locations::LocationRepository> locations;
     database::AppDatabase* db = nullptr;
-    // The project's entries; by default the link service's light read (no content).
+    // The project's entry rows; by default the link service's light read (no content).
     ReadEntries readEntries;
   };
 
@@ -80,7 +81,14 @@ class CompendiumEntitySearch {
 
   std::string projectId_;
   Sources sources_;
+  // What a row's metadata text decoded to, kept so that a list made again
+  // after a change decodes only the rows whose metadata changed.
+  struct Decoded {
+    std::string metadata;
+    std::optional<Entry> entry;  // none: no compendium metadata
+  };
   std::optional<std::vector<Entry>> entries_;
+  std::unordered_map<std::string, Decoded> decoded_;
   std::optional<std::int64_t> madeAtWrites_;
   Subscription tableUpdates_;
 };

@@ -17,6 +17,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
 #include "core/widgets/modal_layer.h"
+#include "platform/fonts/icon_font.h"
 #include "platform/time/timer_source.h"
 
 namespace tellwick::ttrpg {
@@ -84,7 +85,15 @@ class PickerRowDelegate : public QStyledItemDelegate {
   const QPixmap& iconPixmap(const QString& name) const {
     auto found = icons_.find(name);
     if (found == icons_.end()) {
-      found = icons_.emplace(name, formIcon(name, theme_.colorScheme.onSurfaceVariant, 24).pixmap(24, 24)).first;
+      // The kinds name their outlined glyphs with a suffix.
+      const bool outlined = name.endsWith(QLatin1String("_outlined"));
+      QPixmap pixmap(24, 24);
+      pixmap.fill(Qt::transparent);
+      QPainter painter(&pixmap);
+      painter.setPen(theme_.colorScheme.onSurfaceVariant);
+      fonts::paintIcon(painter, QRectF(0, 0, 24, 24), outlined ? name.chopped(9) : name, outlined);
+      painter.end();
+      found = icons_.emplace(name, pixmap).first;
     }
     return found->second;
   }
