@@ -15,6 +15,7 @@
 #include "core/widgets/form_controls.h"
 #include "platform/time/timer_source.h"
 #include "features/ttrpg/presentation/widgets/shared/entity_picker_dialog.h"
+#include "features/ttrpg/presentation/widgets/shared/ttrpg_chip_input_field.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 
 namespace tellwick::ttrpg {
@@ -341,61 +342,19 @@ void MultiEntityPickerField::resolveFrom(int index) {
 }
 
 void MultiEntityPickerField::rebuildChips() {
-  // A chip's own remove button may be what asked for this rebuild.
-  while (QLayoutItem* item = chips_->takeAt(0)) {
-    if (QWidget* chip = item->widget()) {
-      chip->hide();
-      chip->deleteLater();
-    }
-    delete item;
-  }
-  const ThemeData theme = currentAppTheme();
-  const ColorScheme& s = theme.colorScheme;
-  for (int i = 0; i < values_.size(); ++i) {
-    const QString shown = displayNames_.value(values_.at(i), values_.at(i));
-    auto* chip = new QFrame(chipArea_);
-    chip->setObjectName(QStringLiteral("ttrpgChip"));
-    chip->setStyleSheet(QStringLiteral("#ttrpgChip { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                            .arg(s.surfaceContainerLow.name(), s.outlineVariant.name()));
-    auto* line = new QHBoxLayout(chip);
-    line->setContentsMargins(12, 2, 4, 2);
-    line->setSpacing(4);
-    auto* text = new QLabel(shown, chip);
-    text->setTextFormat(Qt::PlainText);
-    text->setObjectName(QStringLiteral("chipText"));
-    line->addWidget(text);
-    auto* remove = new QToolButton(chip);
-    remove->setObjectName(QStringLiteral("chipRemove"));
-    remove->setToolTip(QStringLiteral("Remove"));
-    remove->setAccessibleName(QStringLiteral("Remove ") + shown);
-    remove->setIcon(formIcon(QStringLiteral("close"), s.onSurfaceVariant, 16));
-    remove->setAutoRaise(true);
-    connect(remove, &QToolButton::clicked, this, [this, i] {
-      if (i >= values_.size()) return;
-      QStringList next = values_;
-      next.removeAt(i);
-      if (onChanged_) onChanged_(next);
-    });
-    line->addWidget(remove);
-    chips_->addWidget(chip);
-  }
+  QStringList shown;
+  for (const QString& value : values_) shown << displayNames_.value(value, value);
+  fillRemovableChips(chips_, chipArea_, shown, [this](int i) {
+    if (i >= values_.size()) return;
+    QStringList next = values_;
+    next.removeAt(i);
+    if (onChanged_) onChanged_(next);
+  });
   chipArea_->setVisible(!values_.isEmpty());
 }
 
-QStringList MultiEntityPickerField::chipTexts() const {
-  QStringList texts;
-  for (int i = 0; i < chips_->count(); ++i) {
-    if (QWidget* chip = chips_->itemAt(i)->widget()) texts << chip->findChild<QLabel*>(QStringLiteral("chipText"))->text();
-  }
-  return texts;
-}
+QStringList MultiEntityPickerField::chipTexts() const { return removableChipTexts(chips_); }
 
-QList<QAbstractButton*> MultiEntityPickerField::removeButtons() const {
-  QList<QAbstractButton*> buttons;
-  for (int i = 0; i < chips_->count(); ++i) {
-    if (QWidget* chip = chips_->itemAt(i)->widget()) buttons << chip->findChild<QToolButton*>(QStringLiteral("chipRemove"));
-  }
-  return buttons;
-}
+QList<QAbstractButton*> MultiEntityPickerField::removeButtons() const { return removableChipButtons(chips_); }
 
 }  // namespace tellwick::ttrpg
