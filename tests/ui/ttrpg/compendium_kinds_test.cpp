@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QProcess>
+#include "support/outside_programs.h"
 #include <QTest>
 
 #include "core/database/operations/document_operations.h"
@@ -102,13 +102,8 @@ class CompendiumKindsTest : public testing::DatabaseTest {
     return run(QStringLiteral("jq"), {"-c", ".customFields"}, column);
   }
   static QByteArray run(const QString& program, const QStringList& arguments, const QByteArray& input) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000)) return "(" + program.toUtf8() + " did not start)";
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    return process.readAllStandardOutput().trimmed();
+    const auto done = testing::runOutsideProgram(program, arguments, program, 30000, input);
+    return done ? done->output.trimmed() : QByteArray();
   }
 
   std::optional<CompendiumLinkService> link;

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
+#include "support/outside_programs.h"
 #include <QTest>
 #include <QToolButton>
 #include <random>
@@ -234,13 +234,8 @@ TEST_F(EntitySearchTest, TheKeptListAnswersAsAFreshReadThroughRandomEdits) {
 }
 
 QByteArray runTool(const QString& program, const QStringList& arguments, const QByteArray& input) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForStarted(10000)) return "(" + program.toUtf8() + " did not start)";
-  process.write(input);
-  process.closeWriteChannel();
-  process.waitForFinished(30000);
-  return process.readAllStandardOutput().trimmed();
+  const auto done = testing::runOutsideProgram(program, arguments, program, 30000, input);
+  return done ? done->output.trimmed() : QByteArray();
 }
 
 TEST_F(EntitySearchTest, TheQuestsLinksArePickedFromTheProjectAndSavedAsTexts) {
