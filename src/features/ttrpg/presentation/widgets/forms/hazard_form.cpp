@@ -47,8 +47,8 @@ QString hazardMemberText(const Json& map, const char* key) {
 
 HazardForm::HazardForm(const CompendiumFormInputs& inputs, QWidget* parent)
     : TtrpgEntryForm(inputs, parent),
-      damage_{"damageEntries", "damageType", "dice", QStringLiteral("Damage Type"), kHazardDamageTypes, true},
-      conditions_{"conditionEntries", "conditionRef", "stacks", QStringLiteral("Condition"), kHazardConditions, false} {
+      damage_{"damageEntries", "damageType", "dice", QStringLiteral("Damage Type"), kHazardDamageTypes, true, nullptr, nullptr, {}},
+      conditions_{"conditionEntries", "conditionRef", "stacks", QStringLiteral("Condition"), kHazardConditions, false, nullptr, nullptr, {}} {
   buildBasic();
   buildMechanics();
   notes_ = new TtrpgCollapsibleSection(

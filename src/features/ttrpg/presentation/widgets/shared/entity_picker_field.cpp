@@ -62,6 +62,18 @@ QToolButton* pickerButton(const QString& icon, const QString& tip, const QColor&
 
 QString pickerTitle(const QString& label) { return QStringLiteral("Select ") + label; }
 
+// The field's column (its layout) with its label on top, which is returned;
+// the single field's label is plain, the multi field's bold as the chip input's.
+QLabel* labelledColumn(QWidget* field, const QString& label, bool bold) {
+  auto* column = new QVBoxLayout(field);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  QLabel* shown = styledLabel(label, currentAppTheme().textTheme.labelMedium, field, bold, 0.8);
+  shown->setTextFormat(Qt::PlainText);
+  column->addWidget(shown);
+  return shown;
+}
+
 }  // namespace
 
 // ---- single field ----
@@ -76,12 +88,8 @@ EntityPickerField::EntityPickerField(EntityPickerOptions options, const std::opt
       onSearch_(std::move(onSearch)) {
   const ThemeData theme = currentAppTheme();
   const ColorScheme& s = theme.colorScheme;
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  QLabel* label = styledLabel(options_.label, theme.textTheme.labelMedium, this, false, 0.8);
-  label->setTextFormat(Qt::PlainText);
-  column->addWidget(label);
+  QLabel* label = labelledColumn(this, options_.label, false);
+  auto* column = static_cast<QVBoxLayout*>(layout());
 
   auto* row = new QHBoxLayout;
   row->setSpacing(4);
@@ -223,12 +231,8 @@ MultiEntityPickerField::MultiEntityPickerField(EntityPickerOptions options, cons
       onSearch_(std::move(onSearch)) {
   const ThemeData theme = currentAppTheme();
   const ColorScheme& s = theme.colorScheme;
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  QLabel* title = styledLabel(options_.label, theme.textTheme.labelMedium, this, true, 0.8);
-  title->setTextFormat(Qt::PlainText);
-  column->addWidget(title);
+  QLabel* title = labelledColumn(this, options_.label, true);
+  auto* column = static_cast<QVBoxLayout*>(layout());
   chipArea_ = new QWidget(this);
   chips_ = new FlowLayout(chipArea_, 8, 8);
   chips_->setContentsMargins(0, 0, 0, 4);
