@@ -17,14 +17,24 @@
 //   5. the table and recipe forms, off screen: a d100 table opened until
 //      painted (goal: 50 ms) and one keystroke in its 40th result until
 //      repainted (goal: 8 ms); a recipe of 200 ingredients opened until
-//      painted (goal: 50 ms).
+//      painted (goal: 50 ms);
+//   6. the profile's entity search over 10,000 entries, 2,000 characters and
+//      1,000 locations: "gob" in every section once the entry list is made
+//      (goal: 20 ms), and right after a change of one document (goal: 60 ms);
+//   7. the encounter form over that search: one keystroke in "Overview" until
+//      repainted, with five unresolved treasure values and a resolved
+//      location (goals: 16 ms median, 50 ms at the worst);
+//   8. the shop form: 500 inventory items opened until painted (goal: 100 ms)
+//      and one keystroke in item 250's price until repainted (goal: 16 ms).
 // The run ends with the medians beside their goals.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QTimer>
@@ -37,11 +47,20 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/database_transaction.h"
 #include "core/database/operations/document_operations.h"
+#include "core/database/operations/location_operations.h"
 #include "core/database/tables/all_tables.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_screen.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
+#include "features/characters/data/models/character_model.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/locations/data/models/location_model.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/ttrpg/presentation/screens/compendium_entity_search.h"
 #include "features/ttrpg/presentation/widgets/forms/ability_form.h"
+#include "features/ttrpg/presentation/widgets/forms/encounter_form.h"
+#include "features/ttrpg/presentation/widgets/forms/shop_form.h"
+#include "features/ttrpg/presentation/widgets/shared/entity_picker_field.h"
 #include "features/ttrpg/presentation/widgets/forms/recipe_form.h"
 #include "features/ttrpg/presentation/widgets/forms/table_form.h"
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
@@ -56,6 +75,7 @@ using ttrpg::CompendiumLinkService;
 constexpr const char* kBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
 constexpr int kRepetitions = 9;
 int lastWritten = -1;
+double worstKeystrokeMs = -1;
 
 // About `bytes` of document JSON: paragraphs of prose, with a linked item block when asked.
 std::string chapterContent(int index, std::size_t bytes, bool linked) {
@@ -78,7 +98,7 @@ struct Library {
   std::unique_ptr<database::AppDatabase> db;
   std::string error;
 
-  Library() {
+  explicit Library(std::vector<const char*> extraTables = {}) {
     auto opened = sql::Database::open(dir.filePath("library.db"), kBenchKey);
     if (!opened) {
       error = opened.error().describe();
@@ -90,6 +110,9 @@ struct Library {
                                              static_cast<const database::TableBase*>(&db->bookmarksTable()),
                                              static_cast<const database::TableBase*>(&db->projectsTable())}) {
       if (auto made = table->createTable(); !made) error = made.error().message();
+    }
+    for (const char* name : extraTables) {
+      if (auto made = db->tableNamed(name)->createTable(); !made) error = made.error().message();
     }
   }
 
@@ -145,6 +168,94 @@ Library& entriesLibrary() {
     }
   });
   return *lib;
+}
+
+// The entries' shape with goblins among them, and the project's cast and places.
+Library& searchLibrary() {
+  static std::unique_ptr<Library> lib;
+  if (lib) return *lib;
+  lib = std::make_unique<Library>(std::vector<const char*>{"characters", "locations"});
+  lib->fill([&] {
+    for (int i = 0; i < 10000; ++i) {
+      const auto kind = static_cast<CompendiumDocumentType>(i % ttrpg::kCompendiumDocumentTypeCount);
+      ttrpg::CompendiumDocumentMetadata metadata{kind};
+      metadata.ymraEntityId = QStringLiteral("e_%1").arg(i);
+      metadata.customFields = Json::parse(R"({"name":"Entry","description":"A thing of the module."})");
+      auto c = database::DocumentsTableCompanion::insert("e" + std::to_string(i), "p",
+                                                         (i % 50 == 0 ? "Goblin Relic " : "Crypt Relic ") + std::to_string(i));
+      c.sortOrder = i;
+      c.metadata = dumpJson(metadata.toMetadata(std::nullopt));
+      if (auto done = database::DocumentOperations(*lib->db).insertDocument(c, database::WordCountRefresh::byCaller); !done) {
+        lib->error = done.error().message();
+      }
+    }
+    // Rows without binder twins: the search reads the tables only.
+    for (int i = 0; i < 2000; ++i) {
+      characters::CharacterEntity c;
+      c.id = "ch" + std::to_string(i);
+      c.projectId = "p";
+      c.name = (i % 40 == 0 ? "Gobber " : "Villager ") + std::to_string(i);
+      c.customFields = Json{{"ymraEntityId", "npc_" + std::to_string(i)}};
+      c.createdAt = c.updatedAt = DateTime::now();
+      if (!lib->db->characters().insert(characters::CharacterModel::fromEntity(c).toCompanion())) {
+        lib->error = "a character could not be stored";
+      }
+    }
+    for (int i = 0; i < 1000; ++i) {
+      locations::LocationEntity l;
+      l.id = "loc" + std::to_string(i);
+      l.projectId = "p";
+      l.name = (i % 40 == 0 ? "Goblin Warren " : "Hall ") + std::to_string(i);
+      l.createdAt = l.updatedAt = DateTime::now();
+      if (!database::LocationOperations(*lib->db).insertLocation(locations::LocationModel::fromEntity(l).toCompanion())) {
+        lib->error = "a location could not be stored";
+      }
+    }
+  });
+  return *lib;
+}
+
+ttrpg::CompendiumEntitySearch& benchSearch(Library& lib) {
+  static std::unique_ptr<ttrpg::CompendiumEntitySearch> search;
+  if (!search) {
+    search = std::make_unique<ttrpg::CompendiumEntitySearch>(
+        "p", ttrpg::CompendiumEntitySearch::Sources{std::make_shared<characters::CharacterRepositoryImpl>(*lib.db),
+                                                    std::make_shared<locations::LocationRepositoryImpl>(*lib.db),
+                                                    lib.db.get(),
+                                                    {}});
+  }
+  return *search;
+}
+
+// 200 entries, 50 characters and 25 locations hold "gob".
+constexpr std::size_t kGobHits = 200 + 50 + 25;
+
+void BM_EntitySearch(benchmark::State& state) {
+  Library& lib = searchLibrary();
+  if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
+  ttrpg::CompendiumEntitySearch& search = benchSearch(lib);
+  search.search(QStringLiteral("gob"), {});
+  for (auto _ : state) {
+    const ttrpg::EntitySuggestions hits = search.search(QStringLiteral("gob"), {});
+    if (hits.size() != kGobHits) return state.SkipWithError("the search missed hits");
+  }
+}
+
+void BM_EntitySearchAfterChange(benchmark::State& state) {
+  Library& lib = searchLibrary();
+  if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
+  ttrpg::CompendiumEntitySearch& search = benchSearch(lib);
+  const database::DocumentOperations documents(*lib.db);
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    database::DocumentsTableCompanion c;
+    c.title = "Crypt Relic 7" + std::string(++round % 2, ' ');
+    if (!documents.updateDocument("e7", c)) return state.SkipWithError("the change failed");
+    state.ResumeTiming();
+    const ttrpg::EntitySuggestions hits = search.search(QStringLiteral("gob"), {});
+    if (hits.size() != kGobHits) return state.SkipWithError("the search missed hits");
+  }
 }
 
 void BM_SyncToInlineBlocks(benchmark::State& state) {
@@ -229,7 +340,7 @@ void BM_HubDelivery(benchmark::State& state) {
 // change as the profile redraws it.
 template <typename Form>
 struct FormBench {
-  FormBench(CompendiumDocumentType kind, Json stored) : fields(std::move(stored)) {
+  FormBench(CompendiumDocumentType kind, Json stored, ttrpg::EntitySearch search = {}) : fields(std::move(stored)) {
     window.resize(1000, 800);
     window.setWidgetResizable(true);
     ttrpg::CompendiumFormInputs inputs;
@@ -238,6 +349,7 @@ struct FormBench {
       fields[key.toStdString()] = value;
       form->refresh();
     };
+    inputs.searchEntities = std::move(search);
     form = static_cast<Form*>(ttrpg::buildCompendiumForm(kind, false, inputs, nullptr));
     window.setWidget(form);
     window.show();
@@ -361,6 +473,85 @@ void BM_RecipeFormOpen(benchmark::State& state) {
   }
 }
 
+void BM_EncounterKeystroke(benchmark::State& state) {
+  Library& lib = searchLibrary();
+  if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
+  ttrpg::CompendiumEntitySearch& search = benchSearch(lib);
+  const Json stored{{"overview", "Goblins wait in the dark."},
+                    {"location_ref", "loc3"},
+                    {"treasure", "Golden idol, Rope, 25 coin, Old map, Bent key"},
+                    {"creatures", Json::array({Json{{"name", "Goblin"}, {"count", 4}}})}};
+  FormBench<ttrpg::EncounterForm> bench(
+      CompendiumDocumentType::encounter, stored,
+      [&search](const QString& query, const QStringList& kinds, ttrpg::EntitySearchAnswer answer) {
+        search.answer(query, kinds, answer);
+      });
+  QPlainTextEdit* overview = bench.form->textField(QStringLiteral("overview"))->textEdit();
+  overview->setFocus();
+  overview->moveCursor(QTextCursor::End);
+  bool longer = false;
+  worstKeystrokeMs = 0;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    longer = !longer;
+    if (longer) overview->insertPlainText(QStringLiteral("x"));
+    else overview->textCursor().deletePreviousChar();
+    bench.window.repaint();
+    worstKeystrokeMs = std::max(worstKeystrokeMs, timer.nsecsElapsed() / 1e6);
+  }
+  if (bench.form->entityPicker(QStringLiteral("location_ref"))->shownText() != QStringLiteral("Hall 3")) {
+    state.SkipWithError("the location was not resolved");
+  }
+}
+
+Json shopOf500() {
+  Json items = Json::array();
+  for (int i = 0; i < 500; ++i) {
+    items.push_back(Json{{"item_name", "Item " + std::to_string(i)},
+                         {"description", "Something for sale"},
+                         {"prices", Json::array({Json{{"currency_id", "gold"}, {"amount", 1.5 + i}}})},
+                         {"rarity", "common"},
+                         {"item_type", "equipment"},
+                         {"stock_quantity", i}});
+  }
+  return Json{{"description", "A crowded stall."}, {"inventory_hints", items}};
+}
+
+void BM_ShopFormOpen(benchmark::State& state) {
+  const Json stored = shopOf500();
+  for (auto _ : state) {
+    auto bench = std::make_unique<FormBench<ttrpg::ShopForm>>(CompendiumDocumentType::shop, stored);
+    state.PauseTiming();
+    const bool drawn = bench->form->itemCards() == 500;
+    QCoreApplication::processEvents();
+    bench.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    if (!drawn) return state.SkipWithError("the shop did not draw 500 items");
+  }
+}
+
+void BM_ShopPriceKeystroke(benchmark::State& state) {
+  FormBench<ttrpg::ShopForm> bench(CompendiumDocumentType::shop, shopOf500());
+  QLineEdit* price = bench.form->card(249).price->lineEdit();
+  price->setFocus();
+  price->end(false);
+  bool longer = false;
+  for (auto _ : state) {
+    longer = !longer;
+    if (longer) price->insert(QStringLiteral("5"));
+    else price->backspace();
+    bench.window.repaint();
+  }
+  if (bench.fields["inventory_hints"].size() != 500u) state.SkipWithError("the keystroke wrote no 500 items");
+}
+
+BENCHMARK(BM_EntitySearch)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EntitySearchAfterChange)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EncounterKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ShopFormOpen)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ShopPriceKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TableFormD100)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TableResultKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RecipeFormOpen)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
@@ -389,11 +580,20 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
                 {"ability form: \"99\" typed into Levels of three levels until painted", "BM_AbilityLevelsTo99", 300},
                 {"table form: a d100 table opened until painted", "BM_TableFormD100", 50},
                 {"table form: one keystroke in row 40's result until repainted", "BM_TableResultKeystroke", 8},
-                {"recipe form: 200 ingredients opened until painted", "BM_RecipeFormOpen", 50}};
+                {"recipe form: 200 ingredients opened until painted", "BM_RecipeFormOpen", 50},
+                {"entity search: \"gob\", 10,000 entries, 2,000 characters, 1,000 places", "BM_EntitySearch", 20},
+                {"entity search: the same right after a change of one document", "BM_EntitySearchAfterChange", 60},
+                {"encounter form: one Overview keystroke until repainted (median)", "BM_EncounterKeystroke", 16},
+                {"shop form: 500 inventory items opened until painted", "BM_ShopFormOpen", 100},
+                {"shop form: one keystroke in item 250's price until repainted", "BM_ShopPriceKeystroke", 16}};
     for (const auto& row : rows) {
       const double ours = median(row.name) * 1e3;
       if (ours <= 0) continue;  // filtered out of this run
       std::printf("%-64s %10.3fms %6.0fms %s\n", row.label, ours, row.goalMs, ours <= row.goalMs ? "within" : "OVER");
+    }
+    if (worstKeystrokeMs >= 0) {
+      std::printf("%-64s %10.3fms %6.0fms %s\n", "encounter form: one Overview keystroke, the worst", worstKeystrokeMs, 50.0,
+                  worstKeystrokeMs <= 50 ? "within" : "OVER");
     }
     if (lastWritten >= 0) std::printf("documents written per sync: %d (must be 20)\n", lastWritten);
   }

@@ -1368,6 +1368,9 @@ AppPages appPages() {
     ttrpg::CompendiumProfileServices services;
     services.db = getIt.get<database::AppDatabase>().get();
     if (getIt.isRegistered<ttrpg::CompendiumLinkService>()) services.link = getIt.get<ttrpg::CompendiumLinkService>().get();
+    // The entity search skips a source that is not registered.
+    if (getIt.isRegistered<characters::CharacterRepository>()) services.characters = getIt.get<characters::CharacterRepository>();
+    if (getIt.isRegistered<locations::LocationRepository>()) services.locations = getIt.get<locations::LocationRepository>();
     services.readQobSystem = [compendiumProject](const std::string& id) -> std::optional<bool> {
       const auto project = compendiumProject(id);
       if (!project) return std::nullopt;

@@ -20,11 +20,16 @@
 #      compendium-form-recipe-<look>.png, compendium-form-handout-<look>.png)
 #      over the seed's older stored shapes; the item's weight edited and saved
 #      and read back from the chapter's block linked to it.
+#   pickers: the encounter, quest, shop and hazard forms over the seed's older
+#      stored shapes (compendium-form-encounter-<look>.png,
+#      compendium-form-quest-<look>.png, compendium-form-shop-<look>.png,
+#      compendium-form-hazard-<look>.png), their entity pickers showing the
+#      names the stored ids and texts resolve to.
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
 # has settled, and again while nothing changes.
 #
 # Usage: tests/app/xvfb_compendium_check.sh [build-dir] [screenshot-dir]
-#   XVFB_PARTS      the parts to run (default "hub empty forms entries")
+#   XVFB_PARTS      the parts to run (default "hub empty forms entries pickers")
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
@@ -88,7 +93,7 @@ open_found() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-hub empty forms entries} "
+parts=" ${XVFB_PARTS:-hub empty forms entries pickers} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -192,5 +197,19 @@ for mode in $looks; do
       fail "the chapter could not be read"
     grep -qx "fields.weight=0.15" "$scratch/block.txt" ||
       { cat "$scratch/block.txt" >&2; fail "the linked item block does not hold the saved weight"; }
+  fi
+  if wanted pickers; then
+    echo "== the encounter, quest, shop and hazard forms, $mode"
+    seeded "$mode"
+    launch "$data"
+    open_compendium "${CARD_X:-160}" "${CARD_Y:-220}"
+    first=1
+    for found in "Ambush:encounter" "Drowned:quest" "Curios:shop" "Rising:hazard"; do
+      [ "$first" = 1 ] || { xdotool key Escape; park_pointer; }
+      first=0
+      open_found "${found%%:*}"
+      cp "$scratch/parked.png" "$OUT/compendium-form-${found##*:}-$mode.png"
+    done
+    stop_app
   fi
 done

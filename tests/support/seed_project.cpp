@@ -77,7 +77,9 @@
 //   tellwick_seed compendium
 //       a tabletop project of the game system qob with the module id
 //       "sunken-crypt": one compendium entry of every kind with filled
-//       fields (the table, item and recipe in older stored shapes), the chapter "The Crypt Below" holding blocks linked to the
+//       fields (the table, item, recipe, quest and shop in older stored
+//       shapes; the quest giver, shopkeeper and a creature are characters of
+//       the project, the encounter's treasure the item), the chapter "The Crypt Below" holding blocks linked to the
 //       item, quest and room entry entries, and a legacy faction document
 //       with its organization; and a second tabletop project of the system
 //       dnd5e without entries. Prints "project=<id>", "empty_project=<id>",
@@ -1470,9 +1472,33 @@ int compendiumCommand() {
         {"properties", R"(["Magical","Fragile"])"},
         {"tags", R"(["crypt","loot"])"},
         {"notes", "Hobb wants it back."}}},
-      {CompendiumDocumentType::quest, "The Drowned Bell", {{"name", "The Drowned Bell"}, {"objective", "Ring the bell"}}},
-      {CompendiumDocumentType::encounter, "Goblin Ambush", {{"name", "Goblin Ambush"}, {"difficulty", "medium"}}},
-      {CompendiumDocumentType::shop, "Marrow's Curios", {{"name", "Marrow's Curios"}, {"shopkeeper", "Old Marrow"}}},
+      // The quest in its older shape only: tasks as one text, loose reward keys.
+      {CompendiumDocumentType::quest, "The Drowned Bell",
+       {{"name", "The Drowned Bell"},
+        {"description", "Ring the drowned bell before the tide turns."},
+        {"quest_type", "side"},
+        {"source_npc", "seed-crypt-hobb"},
+        {"tasks_text", "Find the sexton\nRing the bell at midnight"},
+        {"reward_upgrade_points", "25"},
+        {"reward_currency", "12.5"},
+        {"reward_reputation", "  The Bellringers "}}},
+      // Its treasure names the pendant; written after the loop, once the pendant has its id.
+      {CompendiumDocumentType::encounter, "Goblin Ambush",
+       {{"name", "Goblin Ambush"},
+        {"overview", "Goblins wait among the pews for anyone carrying light."},
+        {"encounter_type", "combat"},
+        {"difficulty", "medium"},
+        {"tier", "2"},
+        {"creatures", R"([{"name":"Goblin Cutter","count":3,"tactics":"Douse the lights, then rush"},{"entity_ref":"seed-crypt-spider","count":1}])"},
+        {"terrain_hazards", "Knee-deep water, Slick stones , Darkness"}}},
+      // An older one-line inventory and a linked shopkeeper.
+      {CompendiumDocumentType::shop, "Marrow's Curios",
+       {{"name", "Marrow's Curios"},
+        {"description", "A damp stall of salvaged relics by the crypt stairs."},
+        {"npc_name", "Old Marrow"},
+        {"npc_ref", "seed-crypt-marrow"},
+        {"inventory_text", "Lantern, 5 gp, common\nRope\nBrine Charm, 2.5, uncommon"},
+        {"services", "Repairs, Appraisal"}}},
       {CompendiumDocumentType::table, "Crypt Noises",
        {{"description", "What the party hears while resting in the crypt."},
         {"dice_expression", "d6"},
@@ -1520,7 +1546,16 @@ int compendiumCommand() {
         {"tags", R"(["potion"])"}}},
       {CompendiumDocumentType::spell, "Brine Bolt",
        {{"name", "Brine Bolt"}, {"level", "2"}, {"effect", "A bolt of brine strikes one target."}, {"levels", "2"}}},
-      {CompendiumDocumentType::hazard, "Rising Water", {{"name", "Rising Water"}, {"severity", "high"}}},
+      {CompendiumDocumentType::hazard, "Rising Water",
+       {{"name", "Rising Water"},
+        {"description", "The nave floods a hand's breadth every hour."},
+        {"hazard_type", "Environmental Hazard"},
+        {"tier", "2"},
+        {"damageEntries", R"([{"damageType":"cold","dice":"2d6"},{"damageType":"force","dice":"1d4"}])"},
+        {"conditionEntries", R"([{"conditionRef":"Chilled","stacks":2}])"},
+        {"triggerType", "timed"},
+        {"areaShape", "sphere"},
+        {"tags", R"(["water","crypt"])"}}},
       {CompendiumDocumentType::feat, "Deep Lungs",
        {{"name", "Deep Lungs"}, {"description", "Hold your breath for ten minutes."}, {"feat_level", "4th"},
         {"traits", "General, Skill"}, {"action_cost", "[free-action]"}, {"prerequisites", "None"},
@@ -1541,6 +1576,17 @@ int compendiumCommand() {
       {CompendiumDocumentType::npcDialogue, "Sexton Hobb",
        {{"npcName", "Sexton Hobb"}, {"dialogueText", "Mind the water, it remembers."}, {"notes", "Lies about the key."}}},
   };
+  // The quest giver, the shopkeeper and a creature the entries name.
+  characters::CharacterRepositoryImpl crypt(*library.db);
+  for (const auto& [id, name] : {std::pair{"seed-crypt-hobb", "Sexton Hobb"}, std::pair{"seed-crypt-marrow", "Old Marrow"},
+                                 std::pair{"seed-crypt-spider", "Giant Spider"}}) {
+    characters::CharacterEntity c;
+    c.id = id;
+    c.projectId = *projectId;
+    c.name = name;
+    c.createdAt = c.updatedAt = DateTime::now();
+    if (!crypt.createCharacter(c)) return seedFail(QStringLiteral("a character could not be stored"));
+  }
   QTextStream out(stdout);
   std::map<CompendiumDocumentType, std::string> made;
   for (const auto& e : entries) {
@@ -1549,6 +1595,19 @@ int compendiumCommand() {
     link.syncToCompendium(id.value(), e.fields);
     made[e.kind] = id.value();
     out << QString::fromUtf8(ttrpg::compendiumTypeEntityType(e.kind)) << '=' << QString::fromStdString(id.value()) << '\n';
+  }
+
+  // The encounter's treasure: the pendant by its entity id.
+  const database::DocumentOperations entryRows(*library.db);
+  if (auto pendant = entryRows.getDocumentById(made[CompendiumDocumentType::item]); pendant && pendant.value()) {
+    if (auto meta = ttrpg::compendiumMetadataOf(pendant.value()->metadata)) {
+      for (const auto& e : entries) {
+        if (e.kind != CompendiumDocumentType::encounter) continue;
+        editor::BlockFields fields = e.fields;
+        fields.insert(QStringLiteral("treasure"), meta->ymraEntityId);
+        link.syncToCompendium(made[e.kind], fields);
+      }
+    }
   }
 
   // A chapter whose blocks are linked to three of the entries.

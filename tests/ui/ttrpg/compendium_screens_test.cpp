@@ -19,6 +19,7 @@
 #include "features/ttrpg/presentation/screens/compendium_profile_wrapper.h"
 #include "features/ttrpg/presentation/widgets/forms/ability_form.h"
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
+#include "features/ttrpg/presentation/widgets/forms/hazard_form.h"
 #include "features/ttrpg/presentation/widgets/forms/item_form.h"
 #include "features/ttrpg/presentation/widgets/forms/recipe_form.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
@@ -417,7 +418,8 @@ TEST(CompendiumFormTable, SpellsAndFeatsOfQobUseTheAbilityFormAndStatBlocksTheIt
   EXPECT_EQ(compendiumFormKind(K::feat, true), K::ability);
   EXPECT_EQ(compendiumFormKind(K::spell, false), K::spell);
   EXPECT_EQ(compendiumFormKind(K::statBlock, false), K::item);
-  EXPECT_EQ(buildCompendiumForm(K::hazard, false, {}, nullptr), nullptr);
+  const std::unique_ptr<QWidget> hazard(buildCompendiumForm(K::hazard, false, {}, nullptr));
+  EXPECT_NE(qobject_cast<HazardForm*>(hazard.get()), nullptr);
 }
 
 }  // namespace

@@ -11,8 +11,11 @@
 #include <QToolButton>
 
 #include "core/widgets/form_controls.h"
+#include "core/widgets/modal_layer.h"
 #include "features/ttrpg/presentation/widgets/forms/encounter_form.h"
 #include "features/ttrpg/presentation/widgets/forms/quest_form.h"
+#include "features/ttrpg/presentation/widgets/shared/entity_picker_dialog.h"
+#include "features/ttrpg/presentation/widgets/shared/entity_picker_field.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_chip_input_field.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_dynamic_list_builder.h"
 #include "ui/ttrpg/ttrpg_form_host.h"
@@ -20,11 +23,27 @@
 namespace tellwick::ttrpg {
 namespace {
 
+// Names for the ids the stored values use: ids equal, names containing.
+EntitySearch knownThings() {
+  const EntitySuggestions all = {{"item_a", "Amulet", "item", "inventory_2"},
+                                 {"loc_1", "Keep", "location", "place"},
+                                 {"ch_gk", "Goblin King", "npc", "person"},
+                                 {"q_2", "Escort", "quest", "map"}};
+  return [all](const QString& query, const QStringList& kinds, EntitySearchAnswer answer) {
+    EntitySuggestions found;
+    for (const EntitySuggestion& h : all) {
+      if (!kinds.isEmpty() && !kinds.contains(h.entityType)) continue;
+      if (h.entityId == query || h.displayName.contains(query, Qt::CaseInsensitive)) found.push_back(h);
+    }
+    answer(found);
+  };
+}
+
 template <typename Form>
 struct Host : FormHost {
   explicit Host(Json stored)
       : FormHost([](const CompendiumFormInputs& inputs, QWidget* parent) { return new Form(inputs, parent); },
-                 std::move(stored)) {}
+                 std::move(stored), knownThings()) {}
   Form* typed() const { return static_cast<Form*>(form); }
   QWidget* focusOn(QWidget* editor, bool clear = false) {
     editor->setFocus(Qt::OtherFocusReason);
@@ -108,6 +127,66 @@ TEST(EncounterForm, TierStoresTheNumberItReadsAsAndChoicesKeepOtherValues) {
   EXPECT_TRUE(host.fields["tier"].is_number_float());
   EXPECT_EQ(host.text("tier"), "71234567890123456789");
   EXPECT_EQ(host.fields["difficulty"], "medium");
+}
+
+TEST(EncounterForm, TreasureIsAListOfLinksWrittenJoinedAndReadBackFromTheText) {
+  EncounterHost host(Json{{"treasure", Json::array({"item_a", "Gold", "25 coin, gold"})}});
+  MultiEntityPickerField* treasure = host.form->multiEntityPicker(QStringLiteral("treasure"));
+  ASSERT_TRUE(treasure);
+  EXPECT_EQ(treasure->chipTexts(), QStringList({"Amulet", "Gold", "25 coin, gold"}));
+  EXPECT_TRUE(host.changes.isEmpty());
+  treasure->removeButtons().at(1)->click();
+  EXPECT_EQ(host.fields["treasure"], "item_a, 25 coin, gold");
+  EncounterHost reopened(host.fields);
+  EXPECT_EQ(reopened.form->multiEntityPicker(QStringLiteral("treasure"))->chipTexts(),
+            QStringList({"Amulet", "25 coin", "gold"}));
+
+  EncounterHost odd(Json{{"treasure", 42}, {"location_ref", 7}, {"map_ref", Json{{"a", 1}}}});
+  EXPECT_TRUE(odd.form->multiEntityPicker(QStringLiteral("treasure"))->chipTexts().isEmpty());
+  EXPECT_EQ(odd.form->entityPicker(QStringLiteral("location_ref"))->shownText(), "7");
+  EXPECT_EQ(odd.form->entityPicker(QStringLiteral("map_ref"))->shownText(), "{a: 1}");
+  EXPECT_TRUE(odd.changes.isEmpty());
+}
+
+TEST(EncounterForm, TheLocationShowsItsNameAndClearingStoresTheEmptyText) {
+  EncounterHost host(Json{{"location_ref", "loc_1"}});
+  EntityPickerField* location = host.form->entityPicker(QStringLiteral("location_ref"));
+  ASSERT_TRUE(location);
+  EXPECT_TRUE(location->isDisplayMode());
+  EXPECT_EQ(location->shownText(), "Keep");
+  location->clearButton()->click();
+  EXPECT_EQ(host.fields["location_ref"], "");
+  EXPECT_FALSE(location->isDisplayMode());
+  // Typing a free name is not cut short by the redraw after each letter.
+  location->lineEdit()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(location->lineEdit(), "Old Mill");
+  EXPECT_EQ(host.fields["location_ref"], "Old Mill");
+  EXPECT_EQ(location->lineEdit()->text(), "Old Mill");
+}
+
+TEST(QuestForm, TheGiverAndConnectedQuestsAreLinks) {
+  QuestHost host(Json{{"source_npc", "ch_gk"}, {"connects_to", "q_2, Side job"}, {"tasks", Json::array({"Go", Json{{"description", "Come back"}}})}});
+  EntityPickerField* giver = host.form->entityPicker(QStringLiteral("source_npc"));
+  ASSERT_TRUE(giver);
+  EXPECT_EQ(giver->shownText(), "Goblin King");
+  EXPECT_EQ(host.typed()->taskList()->rowCount(), 2);
+  EXPECT_EQ(host.rowField(host.typed()->taskList(), "task.description", 0)->text(), "Go");
+  MultiEntityPickerField* connected = host.form->multiEntityPicker(QStringLiteral("connects_to"));
+  EXPECT_EQ(connected->chipTexts(), QStringList({"Escort", "Side job"}));
+  giver->clearButton()->click();
+  EXPECT_EQ(host.fields["source_npc"], "");
+
+  connected->browseButton()->click();
+  auto* dialog = qobject_cast<EntityPickerDialog*>(ModalLayer::openOver(&host.window)->content());
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->accessibleName(), "Select Connected Quests");
+  EXPECT_EQ(dialog->shownRows(), QStringList({"Quest", "Escort"}));
+  dialog->closeButton()->click();
+  connected->removeButtons().at(0)->click();
+  EXPECT_EQ(host.fields["connects_to"], Json::array({"Side job"}));
+
+  QuestHost number(Json{{"connects_to", 5}});
+  EXPECT_TRUE(number.form->multiEntityPicker(QStringLiteral("connects_to"))->chipTexts().isEmpty());
 }
 
 TEST(QuestForm, OlderRewardsShowAndAreWrittenWholeOnTheFirstRewardsEdit) {

@@ -43,7 +43,8 @@ struct FormHost {
             },
             std::move(stored)) {}
   // A form not (yet) in the kind-to-form table.
-  FormHost(const Make& make, Json stored) : fields(std::move(stored)) {
+  // `search` answers the form's link fields (none: every search is empty).
+  FormHost(const Make& make, Json stored, EntitySearch search = {}) : fields(std::move(stored)) {
     window.resize(640, 900);
     auto* column = new QVBoxLayout(&window);
     CompendiumFormInputs inputs;
@@ -53,6 +54,11 @@ struct FormHost {
       changes << key;
       sent.emplace_back(key, value);
       form->refresh();
+    };
+    inputs.searchEntities = [search = std::move(search)](const QString& query, const QStringList& kinds,
+                                                         EntitySearchAnswer answer) {
+      if (search) search(query, kinds, std::move(answer));
+      else answer(EntitySuggestions{});
     };
     form = make(inputs, &window);
     column->addWidget(form);

@@ -175,7 +175,17 @@ std::optional<QString> projectModuleId(const std::optional<Json>& projectMetadat
 
 Result<std::vector<CompendiumEntryInfo>, DatabaseError> CompendiumLinkService::getCompendiumEntriesOfType(
     CompendiumDocumentType kind, const std::string& projectId) const {
-  std::vector<CompendiumEntryInfo> out;
+  return readEntries(projectId, kind);
+}
+
+Result<std::vector<CompendiumEntryInfo>, DatabaseError> CompendiumLinkService::getCompendiumEntries(
+    const std::string& projectId) const {
+  return readEntries(projectId, std::nullopt);
+}
+
+Result<std::vector<CompendiumEntryRow>, DatabaseError> CompendiumLinkService::getCompendiumEntryRows(
+    const std::string& projectId) const {
+  std::vector<CompendiumEntryRow> out;
   // Only rows whose metadata can name a kind; the manuscript's text is not read.
   auto read = db_->connection().selectEach(
       std::string("SELECT id, title, metadata_json FROM documents WHERE project_id = ? AND is_deleted = 0 "
@@ -183,12 +193,22 @@ Result<std::vector<CompendiumEntryInfo>, DatabaseError> CompendiumLinkService::g
           kLinkBinderOrder,
       {projectId}, [&](const sql::Row& row) {
         if (row.at(2).isNull()) return;
-        auto metadata = compendiumMetadataOf(std::optional<std::string>(row.at(2).asText()));
-        if (!metadata || metadata->ymraEntityType != kind) return;
-        out.push_back(CompendiumEntryInfo{row.at(0).asText(), QString::fromStdString(row.at(1).asText()),
-                                          std::move(*metadata)});
+        out.push_back(CompendiumEntryRow{row.at(0).asText(), QString::fromStdString(row.at(1).asText()), row.at(2).asText()});
       });
   if (!read) return fail(DatabaseError(read.error()));
+  return out;
+}
+
+Result<std::vector<CompendiumEntryInfo>, DatabaseError> CompendiumLinkService::readEntries(
+    const std::string& projectId, std::optional<CompendiumDocumentType> kind) const {
+  auto rows = getCompendiumEntryRows(projectId);
+  if (!rows) return fail(rows.error());
+  std::vector<CompendiumEntryInfo> out;
+  for (CompendiumEntryRow& row : rows.value()) {
+    auto metadata = compendiumMetadataOf(std::optional<std::string>(std::move(row.metadata)));
+    if (!metadata || (kind && metadata->ymraEntityType != *kind)) continue;
+    out.push_back(CompendiumEntryInfo{std::move(row.documentId), std::move(row.title), std::move(*metadata)});
+  }
   return out;
 }
 

@@ -26,6 +26,13 @@ class AppDatabase;
 
 namespace tellwick::ttrpg {
 
+// A live row that may be an entry, undecoded.
+struct CompendiumEntryRow {
+  std::string documentId;
+  QString title;
+  std::string metadata;
+};
+
 struct CompendiumEntryInfo {
   std::string documentId;
   QString title;
@@ -59,6 +66,13 @@ class CompendiumLinkService {
   // The project's live entries of the kind, in binder order.
   [[nodiscard]] Result<std::vector<CompendiumEntryInfo>, database::DatabaseError> getCompendiumEntriesOfType(
       CompendiumDocumentType kind, const std::string& projectId) const;
+  // Every live entry of the project, of any kind, in binder order.
+  [[nodiscard]] Result<std::vector<CompendiumEntryInfo>, database::DatabaseError> getCompendiumEntries(
+      const std::string& projectId) const;
+  // The rows behind getCompendiumEntries, before their metadata is decoded
+  // (rows whose metadata cannot name a kind are left out).
+  [[nodiscard]] Result<std::vector<CompendiumEntryRow>, database::DatabaseError> getCompendiumEntryRows(
+      const std::string& projectId) const;
 
   // The entry's whole field map replaced by the block's; nothing else of the
   // metadata changes. A missing entry or one without an object does nothing.
@@ -91,6 +105,8 @@ class CompendiumLinkService {
   Result<std::string, database::DatabaseError> insertEntry(CompendiumDocumentType kind, const QString& title,
                                                            const std::string& projectId, Json customFields,
                                                            const std::optional<QString>& moduleId) const;
+  Result<std::vector<CompendiumEntryInfo>, database::DatabaseError> readEntries(
+      const std::string& projectId, std::optional<CompendiumDocumentType> kind) const;
   enum class WriteOutcome { written, unchanged, stale, failed };
   WriteOutcome rewriteLinkedBlocks(const std::string& documentId, const std::string& entryId,
                                    const editor::BlockFields& fields) const;

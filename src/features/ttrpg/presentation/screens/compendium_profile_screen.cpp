@@ -220,6 +220,9 @@ void CompendiumProfileScreen::rebuildForm() {
   CompendiumFormInputs inputs;
   inputs.customFields = &customFields_;
   inputs.onFieldChanged = [this](const QString& key, const Json& value) { onFieldChanged(key, value); };
+  inputs.searchEntities = [this](const QString& query, const QStringList& kinds, EntitySearchAnswer answer) {
+    searchEntities(query, kinds, answer);
+  };
   form_ = buildCompendiumForm(meta_.ymraEntityType, qob_, inputs, name_->parentWidget());
   if (form_) body_->insertWidget(body_->indexOf(notice_) + 1, form_);
 }
@@ -229,6 +232,12 @@ void CompendiumProfileScreen::onFieldChanged(const QString& key, const Json& val
   hasChanges_ = true;
   refreshSave();
   if (auto* entryForm = qobject_cast<TtrpgEntryForm*>(form_)) entryForm->refresh();
+}
+
+void CompendiumProfileScreen::searchEntities(const QString& query, const QStringList& kinds,
+                                             const EntitySearchAnswer& answer) const {
+  if (services_.searchEntities) services_.searchEntities(query, kinds, answer);
+  else if (answer) answer(EntitySuggestions{});
 }
 
 void CompendiumProfileScreen::refreshSave() {

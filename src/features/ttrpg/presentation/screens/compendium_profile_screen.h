@@ -12,6 +12,7 @@
 #include <string>
 
 #include "features/ttrpg/domain/compendium_document_metadata.h"
+#include "features/ttrpg/presentation/widgets/shared/entity_suggestion.h"
 #include "platform/json/json.h"
 
 class QLabel;
@@ -43,6 +44,8 @@ struct CompendiumProfileScreenServices {
   std::function<void(QWidget* context)> showTutorialIfNeeded;
   // The delete question; tests replace it.
   std::function<bool(QWidget* context, const QString& title)> confirmDelete;
+  // The project's characters, locations and entries; unset, every search is empty.
+  EntitySearch searchEntities;
 };
 
 class CompendiumProfileScreen : public QWidget {
@@ -69,6 +72,8 @@ class CompendiumProfileScreen : public QWidget {
   QWidget* form() const { return form_; }
 
   void onFieldChanged(const QString& key, const Json& value);
+  // What the link fields of the forms search.
+  void searchEntities(const QString& query, const QStringList& kinds, const EntitySearchAnswer& answer) const;
   void save();
   void requestDelete();
 

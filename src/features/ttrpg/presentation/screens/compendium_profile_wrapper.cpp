@@ -13,6 +13,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
+#include "features/ttrpg/presentation/screens/compendium_entity_search.h"
 #include "features/ttrpg/presentation/screens/compendium_profile_screen.h"
 #include "platform/log/debug_log.h"
 
@@ -71,10 +72,15 @@ CompendiumProfileWrapper::CompendiumProfileWrapper(QString projectId, QString do
   pages_->setCurrentWidget(loadingPage_);
 
   if (services_.readQobSystem) qob_ = services_.readQobSystem(projectId_.toStdString());
+  search_ = std::make_unique<CompendiumEntitySearch>(
+      projectId_.toStdString(), CompendiumEntitySearch::Sources{services_.characters, services_.locations, services_.db, {}});
   subscribe();
 }
 
-CompendiumProfileWrapper::~CompendiumProfileWrapper() = default;
+CompendiumProfileWrapper::~CompendiumProfileWrapper() {
+  // The forms hold the search; they go before it does.
+  delete screen_;
+}
 
 QWidget* CompendiumProfileWrapper::barPage(const QString& title, QWidget* body, QLabel** titleOut) {
   auto* page = new QWidget(pages_);
@@ -178,6 +184,11 @@ void CompendiumProfileWrapper::subscribe() {
                               ss.showTutorial = w->services_.showTutorial;
                               ss.showTutorialIfNeeded = w->services_.showTutorialIfNeeded;
                               ss.confirmDelete = w->services_.confirmDelete;
+                              ss.searchEntities = [search = w->search_.get()](const QString& query,
+                                                                              const QStringList& kinds,
+                                                                              EntitySearchAnswer answer) {
+                                search->answer(query, kinds, answer);
+                              };
                               w->screen_ = new CompendiumProfileScreen(std::move(document), std::move(ss), w->pages_);
                               w->screen_->setQobSystem(w->qob_.value_or(false));
                               w->pages_->addWidget(w->screen_);

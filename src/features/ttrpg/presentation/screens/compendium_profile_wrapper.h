@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,14 +21,26 @@ namespace tellwick::database {
 class AppDatabase;
 }
 
+namespace tellwick::characters {
+class CharacterRepository;
+}
+
+namespace tellwick::locations {
+class LocationRepository;
+}
+
 namespace tellwick::ttrpg {
 
+class CompendiumEntitySearch;
 class CompendiumLinkService;
 class CompendiumProfileScreen;
 
 struct CompendiumProfileServices {
   database::AppDatabase* db = nullptr;
   const CompendiumLinkService* link = nullptr;
+  // The entity search's sources; null when not registered.
+  std::shared_ptr<characters::CharacterRepository> characters;
+  std::shared_ptr<locations::LocationRepository> locations;
   // Whether the project's game system is qob; none when it cannot be read.
   std::function<std::optional<bool>(const std::string& projectId)> readQobSystem;
   // The organization mirrored by a legacy faction document, if any.
@@ -56,6 +69,7 @@ class CompendiumProfileWrapper : public QWidget {
   QString shownPage() const;
   const std::optional<QString>& errorText() const { return error_; }
   CompendiumProfileScreen* screen() const { return screen_; }
+  CompendiumEntitySearch* entitySearch() const { return search_.get(); }
   QLabel* pageTitle() const;
 
   void retry();
@@ -87,6 +101,7 @@ class CompendiumProfileWrapper : public QWidget {
   QLabel* errorTitle_ = nullptr;
   QLabel* waitingTitle_ = nullptr;
   QLabel* errorLabel_ = nullptr;
+  std::unique_ptr<CompendiumEntitySearch> search_;
   CompendiumProfileScreen* screen_ = nullptr;
 };
 

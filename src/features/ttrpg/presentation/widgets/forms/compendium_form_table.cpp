@@ -3,12 +3,16 @@
 #include "features/ttrpg/presentation/widgets/forms/ability_form.h"
 #include "features/ttrpg/presentation/widgets/forms/affiliation_form.h"
 #include "features/ttrpg/presentation/widgets/forms/dm_note_form.h"
+#include "features/ttrpg/presentation/widgets/forms/encounter_form.h"
 #include "features/ttrpg/presentation/widgets/forms/feat_form.h"
 #include "features/ttrpg/presentation/widgets/forms/handout_form.h"
+#include "features/ttrpg/presentation/widgets/forms/hazard_form.h"
 #include "features/ttrpg/presentation/widgets/forms/item_form.h"
 #include "features/ttrpg/presentation/widgets/forms/npc_dialogue_form.h"
+#include "features/ttrpg/presentation/widgets/forms/quest_form.h"
 #include "features/ttrpg/presentation/widgets/forms/recipe_form.h"
 #include "features/ttrpg/presentation/widgets/forms/room_entry_form.h"
+#include "features/ttrpg/presentation/widgets/forms/shop_form.h"
 #include "features/ttrpg/presentation/widgets/forms/spell_form.h"
 #include "features/ttrpg/presentation/widgets/forms/table_form.h"
 
@@ -37,7 +41,8 @@ std::map<CompendiumDocumentType, CompendiumFormBuilder>& compendiumFormBuilders(
       {K::npcDialogue, formBuilder<NpcDialogueForm>()}, {K::roomEntry, formBuilder<RoomEntryForm>()},
       {K::dmNote, formBuilder<DmNoteForm>()}, {K::table, formBuilder<TableForm>()}, {K::item, formBuilder<ItemForm>()},
       {K::spell, formBuilder<SpellForm>()}, {K::handout, formBuilder<HandoutForm>()},
-      {K::recipe, formBuilder<RecipeForm>()},
+      {K::recipe, formBuilder<RecipeForm>()}, {K::encounter, formBuilder<EncounterForm>()},
+      {K::quest, formBuilder<QuestForm>()}, {K::shop, formBuilder<ShopForm>()}, {K::hazard, formBuilder<HazardForm>()},
   };
   return builders;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The form of each compendium kind, by kind. Each form edits the profile's
-// field map and reports every change through `onFieldChanged`; forms are
-// added here as they are built, and a kind without one shows no form.
+// field map and reports every change through `onFieldChanged`; every kind
+// has one.
 
 #include <QString>
 #include <QWidget>
@@ -10,6 +10,7 @@
 #include <map>
 
 #include "features/ttrpg/domain/compendium_document_type.h"
+#include "features/ttrpg/presentation/widgets/shared/entity_suggestion.h"
 #include "platform/json/json.h"
 
 namespace tellwick::ttrpg {
@@ -18,6 +19,8 @@ struct CompendiumFormInputs {
   // The profile's own map; forms read it and never write it themselves.
   const Json* customFields = nullptr;
   std::function<void(const QString& key, const Json& value)> onFieldChanged;
+  // The profile's entity search, for the forms with link fields.
+  EntitySearch searchEntities;
 };
 
 using CompendiumFormBuilder = std::function<QWidget*(const CompendiumFormInputs& inputs, QWidget* parent)>;
@@ -28,7 +31,7 @@ CompendiumDocumentType compendiumFormKind(CompendiumDocumentType kind, bool qobS
 
 std::map<CompendiumDocumentType, CompendiumFormBuilder>& compendiumFormBuilders();
 
-// The entry's form, or null when its kind has none yet.
+// The entry's form.
 QWidget* buildCompendiumForm(CompendiumDocumentType kind, bool qobSystem, const CompendiumFormInputs& inputs,
                              QWidget* parent);
 

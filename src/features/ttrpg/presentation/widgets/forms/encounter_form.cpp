@@ -22,6 +22,7 @@ Json encounterNewCreature() { return {{"name", ""}, {"count", 1}, {"tactics", ""
 EncounterForm::EncounterForm(const CompendiumFormInputs& inputs, QWidget* parent) : TtrpgEntryForm(inputs, parent) {
   creatures_ = encounterCreatures(stored(QStringLiteral("creatures")));
   terrainHazards_ = ttrpgCommaList(stored(QStringLiteral("terrain_hazards")));
+  treasure_ = ttrpgCommaList(stored(QStringLiteral("treasure")));
 
   addField(QStringLiteral("overview"), {.label = QStringLiteral("Overview"),
                                         .hint = QStringLiteral("Brief encounter summary"),
@@ -57,6 +58,10 @@ EncounterForm::EncounterForm(const CompendiumFormInputs& inputs, QWidget* parent
 
   addMultilineField(QStringLiteral("read_aloud"), QStringLiteral("Read-Aloud Text"),
                     QStringLiteral("Text to read aloud to players"));
+  addEntityPicker(QStringLiteral("location_ref"), QStringLiteral("Location"), {QStringLiteral("location")},
+                  QStringLiteral("Where this encounter takes place"));
+  addEntityPicker(QStringLiteral("map_ref"), QStringLiteral("Map Reference"), {QStringLiteral("handout")},
+                  QStringLiteral("Link to a map handout for this encounter"));
 
   column()->addWidget(ttrpgHeading(QStringLiteral("Creatures"), this));
   TtrpgDynamicListBuilder::Options list;
@@ -89,6 +94,11 @@ EncounterForm::EncounterForm(const CompendiumFormInputs& inputs, QWidget* parent
       {}, 50, this);
   terrain_->setObjectName(QStringLiteral("terrain_hazards"));
   column()->addWidget(terrain_);
+  addMultiEntityPicker(QStringLiteral("treasure"), QStringLiteral("Treasure & Loot"), {QStringLiteral("item")},
+                       QStringLiteral("Items found after the encounter"), &treasure_, [this](const QStringList& entries) {
+                         treasure_ = entries;
+                         change(QStringLiteral("treasure"), Json(ttrpgJoinedEntries(treasure_).toStdString()));
+                       });
   addMultilineField(QStringLiteral("development"), QStringLiteral("Development"),
                     QStringLiteral("How the encounter progresses"));
   addChipField(QStringLiteral("tags"), QStringLiteral("Tags"));

@@ -1,8 +1,9 @@
 #pragma once
 
-// An encounter: overview, type, difficulty and tier, read-aloud text, the
-// creatures, a plain quick entry, terrain and hazards, development, tags and
-// notes. Creatures and terrain are working copies made once when it opens.
+// An encounter: overview, type, difficulty and tier, read-aloud text, its
+// location and map, the creatures, a plain quick entry, terrain and hazards,
+// treasure, development, tags and notes. Creatures, terrain and treasure are
+// working copies made once when it opens.
 
 #include <QStringList>
 #include <vector>
@@ -28,6 +29,7 @@ class EncounterForm : public TtrpgEntryForm {
 
   std::vector<Json> creatures_;
   QStringList terrainHazards_;
+  QStringList treasure_;
   TtrpgDynamicListBuilder* creatureList_ = nullptr;
   TtrpgChipInputField* terrain_ = nullptr;
 };

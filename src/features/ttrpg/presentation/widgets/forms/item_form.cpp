@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "features/ttrpg/domain/shop_hazard_values.h"
 #include "platform/json/json_values.h"
 
 namespace tellwick::ttrpg {
@@ -28,14 +29,9 @@ ItemForm::ItemForm(const CompendiumFormInputs& inputs, QWidget* parent) : TtrpgE
                                            .limit = kTtrpgTextLimit,
                                            .multiline = true,
                                            .requiredMessage = QStringLiteral("Required")});
-  addChoiceField(QStringLiteral("item_type"), QStringLiteral("Item Type"),
-                 {QStringLiteral("weapon"), QStringLiteral("armor"), QStringLiteral("consumable"),
-                  QStringLiteral("equipment"), QStringLiteral("treasure"), QStringLiteral("quest_item")});
+  addChoiceField(QStringLiteral("item_type"), QStringLiteral("Item Type"), kTtrpgItemTypes);
   column()->addWidget(ttrpgCaption(QStringLiteral("The general category of this item"), this));
-  addChoiceField(QStringLiteral("rarity"), QStringLiteral("Rarity"),
-                 {QStringLiteral("mundane"), QStringLiteral("common"), QStringLiteral("uncommon"),
-                  QStringLiteral("unusual"), QStringLiteral("rare"), QStringLiteral("epic"),
-                  QStringLiteral("legendary"), QStringLiteral("mythic")});
+  addChoiceField(QStringLiteral("rarity"), QStringLiteral("Rarity"), kTtrpgItemRarities);
   addMultilineField(QStringLiteral("flavor_text"), QStringLiteral("Flavor Text"),
                     QStringLiteral("Atmospheric description shown to players"));
 

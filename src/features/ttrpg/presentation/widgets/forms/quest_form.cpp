@@ -41,6 +41,7 @@ QuestForm::QuestForm(const CompendiumFormInputs& inputs, QWidget* parent) : Ttrp
   rewards_ = questRewards(fields());
   changes_ = questAffiliationChanges(rewards_);
   tagList_ = ttrpgCommaList(stored(QStringLiteral("tags")));
+  connectsTo_ = ttrpgCommaList(stored(QStringLiteral("connects_to")));
 
   addField(QStringLiteral("description"), {.label = QStringLiteral("Description"),
                                            .hint = QStringLiteral("What is this quest about?"),
@@ -50,6 +51,10 @@ QuestForm::QuestForm(const CompendiumFormInputs& inputs, QWidget* parent) : Ttrp
   addChoiceField(QStringLiteral("quest_type"), QStringLiteral("Quest Type"),
                  {QStringLiteral("main"), QStringLiteral("side"), QStringLiteral("faction"), QStringLiteral("personal")});
   column()->addWidget(ttrpgCaption(QStringLiteral("How this quest relates to the main story"), this));
+  addEntityPicker(QStringLiteral("source_npc"), QStringLiteral("Quest Giver"), {QStringLiteral("npc")},
+                  QStringLiteral("Name of the NPC who gives this quest"));
+  addEntityPicker(QStringLiteral("source_location"), QStringLiteral("Starting Location"), {QStringLiteral("location")},
+                  QStringLiteral("Where the quest begins"));
 
   column()->addWidget(ttrpgHeading(QStringLiteral("Tasks"), this));
   TtrpgDynamicListBuilder::Options list;
@@ -90,6 +95,12 @@ QuestForm::QuestForm(const CompendiumFormInputs& inputs, QWidget* parent) : Ttrp
 
   addMultilineField(QStringLiteral("failure_conditions"), QStringLiteral("Failure Conditions"),
                     QStringLiteral("e.g., The ritual completes before the party arrives"));
+  addMultiEntityPicker(QStringLiteral("connects_to"), QStringLiteral("Connected Quests"),
+                       {QStringLiteral("quest"), QStringLiteral("encounter")},
+                       QStringLiteral("Related quests or encounters"), &connectsTo_, [this](const QStringList& entries) {
+                         connectsTo_ = entries;
+                         change(QStringLiteral("connects_to"), questTextList(connectsTo_));
+                       });
   addMultilineField(QStringLiteral("prerequisites"), QStringLiteral("Prerequisites"),
                     QStringLiteral("e.g., Must have completed 'Find the Missing Farmers'"));
   tags_ = new TtrpgChipInputField(

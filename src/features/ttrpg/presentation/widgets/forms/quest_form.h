@@ -1,8 +1,9 @@
 #pragma once
 
-// A quest: description and type, numbered tasks, rewards with their
-// affiliation changes, failure conditions, prerequisites, tags and notes.
-// Tasks, rewards and tags are working copies made once when it opens, older
+// A quest: description and type, its giver and starting place, numbered
+// tasks, rewards with their affiliation changes, failure conditions,
+// connected quests, prerequisites, tags and notes. Tasks, rewards, the
+// connected quests and tags are working copies made once when it opens, older
 // shapes converted; a converted value is written only when its section is
 // edited.
 
@@ -55,6 +56,7 @@ class QuestForm : public TtrpgEntryForm {
   Json rewards_;
   std::vector<Json> changes_;
   QStringList tagList_;
+  QStringList connectsTo_;
   std::vector<ChangeRow> changeRows_;
   QVBoxLayout* changesLayout_ = nullptr;
   QAbstractButton* addChange_ = nullptr;

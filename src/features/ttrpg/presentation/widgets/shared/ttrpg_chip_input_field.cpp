@@ -77,8 +77,23 @@ void TtrpgChipInputField::addFromText() {
 }
 
 void TtrpgChipInputField::rebuildChips() {
+  fillRemovableChips(chips_, chipArea_, values_, [this](int i) {
+    QStringList next = values_;
+    if (i >= next.size()) return;
+    next.removeAt(i);
+    if (onChanged_) onChanged_(next);
+  });
+  chipArea_->setVisible(!values_.isEmpty());
+}
+
+QStringList TtrpgChipInputField::chipTexts() const { return removableChipTexts(chips_); }
+
+QList<QAbstractButton*> TtrpgChipInputField::removeButtons() const { return removableChipButtons(chips_); }
+
+void fillRemovableChips(FlowLayout* chips, QWidget* area, const QStringList& shown,
+                        const std::function<void(int)>& onRemove) {
   // A chip's own remove button may be what asked for this rebuild.
-  while (QLayoutItem* item = chips_->takeAt(0)) {
+  while (QLayoutItem* item = chips->takeAt(0)) {
     if (QWidget* chip = item->widget()) {
       chip->hide();
       chip->deleteLater();
@@ -87,48 +102,42 @@ void TtrpgChipInputField::rebuildChips() {
   }
   const ThemeData theme = currentAppTheme();
   const ColorScheme& s = theme.colorScheme;
-  for (int i = 0; i < values_.size(); ++i) {
-    auto* chip = new QFrame(chipArea_);
+  for (int i = 0; i < shown.size(); ++i) {
+    auto* chip = new QFrame(area);
     chip->setObjectName(QStringLiteral("ttrpgChip"));
     chip->setStyleSheet(QStringLiteral("#ttrpgChip { background: %1; border: 1px solid %2; border-radius: 8px; }")
                             .arg(s.surfaceContainerLow.name(), s.outlineVariant.name()));
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(12, 2, 4, 2);
     row->setSpacing(4);
-    auto* text = new QLabel(values_.at(i), chip);
+    auto* text = new QLabel(shown.at(i), chip);
     text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("chipText"));
     row->addWidget(text);
     auto* remove = new QToolButton(chip);
     remove->setObjectName(QStringLiteral("chipRemove"));
     remove->setToolTip(QStringLiteral("Remove"));
-    remove->setAccessibleName(QStringLiteral("Remove ") + values_.at(i));
+    remove->setAccessibleName(QStringLiteral("Remove ") + shown.at(i));
     remove->setIcon(formIcon(QStringLiteral("close"), s.onSurfaceVariant, 16));
     remove->setAutoRaise(true);
-    connect(remove, &QToolButton::clicked, this, [this, i] {
-      QStringList next = values_;
-      if (i >= next.size()) return;
-      next.removeAt(i);
-      if (onChanged_) onChanged_(next);
-    });
+    QObject::connect(remove, &QToolButton::clicked, area, [onRemove, i] { onRemove(i); });
     row->addWidget(remove);
-    chips_->addWidget(chip);
+    chips->addWidget(chip);
   }
-  chipArea_->setVisible(!values_.isEmpty());
 }
 
-QStringList TtrpgChipInputField::chipTexts() const {
+QStringList removableChipTexts(FlowLayout* chips) {
   QStringList texts;
-  for (int i = 0; i < chips_->count(); ++i) {
-    if (QWidget* chip = chips_->itemAt(i)->widget()) texts << chip->findChild<QLabel*>(QStringLiteral("chipText"))->text();
+  for (int i = 0; i < chips->count(); ++i) {
+    if (QWidget* chip = chips->itemAt(i)->widget()) texts << chip->findChild<QLabel*>(QStringLiteral("chipText"))->text();
   }
   return texts;
 }
 
-QList<QAbstractButton*> TtrpgChipInputField::removeButtons() const {
+QList<QAbstractButton*> removableChipButtons(FlowLayout* chips) {
   QList<QAbstractButton*> buttons;
-  for (int i = 0; i < chips_->count(); ++i) {
-    if (QWidget* chip = chips_->itemAt(i)->widget()) buttons << chip->findChild<QToolButton*>(QStringLiteral("chipRemove"));
+  for (int i = 0; i < chips->count(); ++i) {
+    if (QWidget* chip = chips->itemAt(i)->widget()) buttons << chip->findChild<QToolButton*>(QStringLiteral("chipRemove"));
   }
   return buttons;
 }

@@ -53,4 +53,13 @@ class TtrpgChipInputField : public QWidget {
   TtrpgTypingValidator* validator_;
 };
 
+// The chip row both this input and the multi entity picker show. Empties the
+// layout (old chips deleted later: a chip's own remove button may be what
+// asked) and adds a chip per shown text; its remove button calls onRemove with
+// the chip's index.
+void fillRemovableChips(FlowLayout* chips, QWidget* area, const QStringList& shown,
+                        const std::function<void(int)>& onRemove);
+QStringList removableChipTexts(FlowLayout* chips);
+QList<QAbstractButton*> removableChipButtons(FlowLayout* chips);
+
 }  // namespace tellwick::ttrpg

@@ -19,6 +19,7 @@
 #include "core/theme/current_theme.h"
 #include "core/widgets/form_controls.h"
 #include "features/ttrpg/domain/ttrpg_display_label.h"
+#include "features/ttrpg/presentation/widgets/shared/entity_picker_field.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_chip_input_field.h"
 #include "platform/json/json_values.h"
 
@@ -481,6 +482,40 @@ TtrpgChipInputField* TtrpgEntryForm::addChipField(const QString& key, const QStr
   (into ? into : column_)->addWidget(chips);
   onRefresh([this, chips, key] { chips->setValues(ttrpgStoredTexts(inputs_.customFields, key)); });
   return chips;
+}
+
+EntityPickerField* TtrpgEntryForm::addEntityPicker(const QString& key, const QString& label, const QStringList& kinds,
+                                                   const QString& caption, QBoxLayout* into) {
+  const auto storedLink = [this, key]() -> std::optional<QString> {
+    if (!stored(key)) return std::nullopt;
+    return ttrpgStoredText(inputs_.customFields, key);
+  };
+  auto* picker = new EntityPickerField(
+      {label, kinds, caption}, storedLink(),
+      [this, key](const std::optional<QString>& value) { change(key, Json(value.value_or(QString()).toStdString())); },
+      inputs_.searchEntities, this);
+  picker->setObjectName(key);
+  (into ? into : column_)->addWidget(picker);
+  redraws_.push_back([picker, storedLink] { picker->setValue(storedLink()); });
+  return picker;
+}
+
+MultiEntityPickerField* TtrpgEntryForm::addMultiEntityPicker(const QString& key, const QString& label,
+                                                             const QStringList& kinds, const QString& caption,
+                                                             const QStringList* values,
+                                                             std::function<void(const QStringList&)> onChanged) {
+  auto* picker = new MultiEntityPickerField({label, kinds, caption}, *values, std::move(onChanged),
+                                            inputs_.searchEntities, this);
+  picker->setObjectName(key);
+  column_->addWidget(picker);
+  redraws_.push_back([picker, values] { picker->setValues(*values); });
+  return picker;
+}
+
+EntityPickerField* TtrpgEntryForm::entityPicker(const QString& key) const { return findChild<EntityPickerField*>(key); }
+
+MultiEntityPickerField* TtrpgEntryForm::multiEntityPicker(const QString& key) const {
+  return findChild<MultiEntityPickerField*>(key);
 }
 
 TtrpgChipInputField* TtrpgEntryForm::chipField(const QString& key) const {

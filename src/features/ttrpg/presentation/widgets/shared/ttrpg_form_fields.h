@@ -196,6 +196,8 @@ QWidget* ttrpgSectionHeading(const QString& title, const QString& addLabel, std:
 // The base of the entry forms: fields made through it are keyed, redrawn
 // from the map by refresh() and report their changes by key.
 class TtrpgChipInputField;
+class EntityPickerField;
+class MultiEntityPickerField;
 
 class TtrpgEntryForm : public QWidget {
   Q_OBJECT
@@ -208,6 +210,8 @@ class TtrpgEntryForm : public QWidget {
   TtrpgTextField* textField(const QString& key) const;
   TtrpgChoiceField* choiceField(const QString& key) const;
   TtrpgChipInputField* chipField(const QString& key) const;
+  EntityPickerField* entityPicker(const QString& key) const;
+  MultiEntityPickerField* multiEntityPicker(const QString& key) const;
 
  protected:
   const Json* stored(const QString& key) const;
@@ -233,6 +237,16 @@ class TtrpgEntryForm : public QWidget {
   // only while the key is absent.
   SwitchRow* addSwitchRow(const QString& key, const QString& title, const QString& subtitle, bool fallback,
                           QBoxLayout* into = nullptr);
+  // A link to one character, location or entry (or free text), stored as a
+  // text; the empty text when cleared. A stored value of another kind shows
+  // by its text form and stays until the picker changes.
+  EntityPickerField* addEntityPicker(const QString& key, const QString& label, const QStringList& kinds,
+                                     const QString& caption, QBoxLayout* into = nullptr);
+  // A list of links over the form's working copy `values`, which `onChanged`
+  // replaces and stores; every refresh hands the field the copy again.
+  MultiEntityPickerField* addMultiEntityPicker(const QString& key, const QString& label, const QStringList& kinds,
+                                               const QString& caption, const QStringList* values,
+                                               std::function<void(const QStringList&)> onChanged);
   // Redraws a form's own contents (chips, rows, sections) on every refresh.
   void onRefresh(std::function<void()> redraw);
 
