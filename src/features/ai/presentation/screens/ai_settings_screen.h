@@ -7,12 +7,12 @@
 // Nothing is stored before Save; results that arrive after the screen closed
 // are dropped.
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "features/ai/domain/providers/ai_provider.h"
 #include "platform/stream/stream.h"
 
 class QAbstractButton;
@@ -39,6 +39,7 @@ namespace tellwick::ai {
 
 class AiBudgetCubit;
 class AiConfigRepository;
+class AiProvider;
 struct AiBudgetState;
 
 inline constexpr int kAiModelFetchPauseMs = 1500;
