@@ -1,7 +1,8 @@
 #pragma once
 
-// The agent mode's limits and how far the writer trusts it. Stored as one
-// JSON object by the configuration store and edited in the chat panel.
+// The agent mode's limits and trust level, kept in the chat's state and
+// applied by its plan execution and tool loop; stored as one JSON object by
+// the configuration store and edited in the chat panel.
 
 #include <QString>
 #include <optional>
@@ -11,16 +12,15 @@
 
 namespace tellwick::ai {
 
-enum class AiTrustLevel {
-  confirmAll,   // every plan waits for the writer's approval
-  autoApprove,  // a plan runs at once unless one of its calls is destructive
-};
+// confirmAll: every plan waits for the writer's approval; autoApprove: a plan
+// runs at once unless one of its calls is destructive.
+enum class AiTrustLevel { confirmAll, autoApprove };
 QString toString(AiTrustLevel level);  // "confirmAll"
 std::optional<AiTrustLevel> aiTrustLevelFromName(const QString& name);
 
 struct AiToolSettings {
-  int maxTurns = 3;              // 0: unlimited
-  int maxToolCallsPerTurn = 10;  // 0: unlimited
+  int maxTurns = 3;             // below 1: 20
+  int maxToolCallsPerTurn = 10;  // below 1: every call of a plan
   AiTrustLevel trustLevel = AiTrustLevel::confirmAll;
   bool customBlockSafeguard = true;
 
@@ -34,7 +34,7 @@ struct AiToolSettings {
   // trust level that is neither name, fails.
   static Result<AiToolSettings, QString> fromJson(const Json& json);
 
-  bool operator==(const AiToolSettings&) const = default;
+  friend bool operator==(const AiToolSettings&, const AiToolSettings&) = default;
 };
 
 }  // namespace tellwick::ai
