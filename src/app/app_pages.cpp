@@ -177,6 +177,16 @@
 #include "platform/prefs/preference_store.h"
 #include "platform/router/router.h"
 // --- end settings: includes ---
+// --- ai settings: includes ---
+#include "app/app_scope.h"
+#include "features/ai/bloc/ai_budget_cubit.h"
+#include "features/ai/data/repositories/ai_config_repository.h"
+#include "features/ai/presentation/screens/ai_settings_screen.h"
+#include "features/tutorials/bloc/tutorial_cubit.h"
+#include "features/tutorials/presentation/show_tutorial.h"
+#include "platform/di/service_locator.h"
+#include "platform/router/router.h"
+// --- end ai settings: includes ---
 // --- series detail: includes ---
 #include "app/app_scope.h"
 #include "core/router/app_router.h"
@@ -257,6 +267,17 @@
 namespace tellwick::app {
 
 namespace {
+
+// A screen's "Back" where it may have been opened on its own: the screen below it, or the projects.
+void popOrGoHome() {
+  router::Router* r = appRouter();
+  if (!r) return;
+  if (r->canPop()) {
+    r->pop();
+  } else {
+    r->go(QStringLiteral("/app"));
+  }
+}
 
 // The look the root shows: the chosen mode (for "system", whichever of light
 // and dark the applied palette is) with the interface font.
@@ -491,8 +512,13 @@ AppPages appPages() {
         }
         if (AppScope* scope = AppScope::currentOrNull()) services.tutorials = scope->handOn<tutorials::TutorialCubit>();
         if (AppScope* scope = AppScope::currentOrNull()) services.syncNotifications = scope->syncNotificationCubit();
-        // The assistant's own configuration comes with it; until then a signed-in writer has the hosted one.
-        services.isAiConfigured = [user = shell.currentUserId] { return user && user().has_value(); };
+        // A signed-in writer has the hosted assistant; anyone else needs a provider of their own.
+        services.isAiConfigured = [user = shell.currentUserId]() -> QFuture<bool> {
+          const bool signedIn = user && user().has_value();
+          if (signedIn || !getIt.isRegistered<ai::AiConfigRepository>()) return QtFuture::makeReadyFuture(signedIn);
+          return getIt.get<ai::AiConfigRepository>()->isConfigured().then(
+              [](const Result<bool, ai::AiConfigError>& configured) { return configured.ok() && configured.value(); });
+        };
         services.showTutorialIfNeeded = shell.showTutorialIfNeeded;
         if (getIt.isRegistered<comments::CommentsCubit>())
           services.createCommentsCubit = [] { return getIt.get<comments::CommentsCubit>(); };
@@ -711,15 +737,7 @@ AppPages appPages() {
     if (AppScope* scope = AppScope::currentOrNull()) deps.theme = rootTheme(scope);
     SupabaseService::loadEnv();
     deps.downloadsBaseUrl = SupabaseService::readConfigValue(QStringLiteral("DOWNLOADS_BASE_URL"));
-    deps.back = [] {
-      router::Router* r = appRouter();
-      if (!r) return;
-      if (r->canPop()) {
-        r->pop();
-      } else {
-        r->go(QStringLiteral("/app"));
-      }
-    };
+    deps.back = popOrGoHome;
     return new get_the_app::GetTheAppPage(std::move(deps));
   });
   // --- end get the app ---
@@ -775,19 +793,24 @@ AppPages appPages() {
     deps.push = [](const QString& location) {
       if (router::Router* r = appRouter()) r->push(location);
     };
-    deps.back = [] {
-      router::Router* r = appRouter();
-      if (!r) return;
-      if (r->canPop()) {
-        r->pop();
-      } else {
-        r->go(QStringLiteral("/app"));
-      }
-    };
+    deps.back = popOrGoHome;
     deps.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::settings); };
     return new settings::SettingsScreen(std::move(deps));
   });
   // --- end settings ---
+  // --- ai settings ---
+  result.pages.insert(QLatin1String(routes::aiSettings), [](const router::RouterState&) -> QWidget* {
+    ai::AiSettingsScreenDeps deps;
+    if (getIt.isRegistered<ai::AiConfigRepository>()) deps.repository = getIt.get<ai::AiConfigRepository>();
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      deps.budget = scope->handOn<ai::AiBudgetCubit>();
+      deps.tutorials = scope->handOn<tutorials::TutorialCubit>();
+    }
+    deps.back = popOrGoHome;
+    deps.showHelp = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::aiSetup); };
+    return new ai::AiSettingsScreen(std::move(deps));
+  });
+  // --- end ai settings ---
   // --- series detail ---
   result.pages.insert(QLatin1String(routes::seriesDetail), [](const router::RouterState& state) -> QWidget* {
     series::SeriesDetailServices services;

@@ -36,6 +36,8 @@
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/ai/bloc/ai_budget_cubit.h"
+#include "features/ai/data/repositories/ai_config_repository.h"
 #include "features/ai/bloc/ai_chat_bloc.h"
 #include "features/ai/data/repositories/chat_history_repository.h"
 #include "features/ai/data/services/ai_context_service.h"
@@ -343,7 +345,7 @@ void registerOverWorldbuildingSync() {
 }
 
 // Step 4, in this order. Types not built yet keep their place as a comment.
-void registerRepositories() {
+void registerRepositories(const DependencyOptions& options) {
   registerOverDatabase<projects::ProjectRepository>();
   registerOverDatabase<projects::ProjectScaffoldService>();
   getIt.registerLazySingleton<plotting::StoryTemplateScaffoldService>([] {
@@ -422,7 +424,13 @@ void registerRepositories() {
     auto made = std::make_unique<ttrpg::CompendiumLinkService>(*db, std::move(recordIds));
     return keepingAlive(std::make_tuple(db, characters, locations, organizations, timeline), std::move(made));
   });
-  // AiConfigRepository
+  // API keys in the system key store (the tests' own store where one is given), the rest in the preferences.
+  getIt.registerLazySingleton<ai::AiConfigRepository>([secureStore = options.secureStore] {
+    std::shared_ptr<SecureStore> keys = secureStore ? secureStore() : std::make_shared<KeychainSecureStore>();
+    ai::AiProviderEnvironment environment;
+    environment.origins = *getIt.get<ai::AiOrigins>();
+    return std::make_shared<ai::AiConfigRepository>(std::move(keys), getIt.get<PreferenceStore>(), std::move(environment));
+  });
   getIt.registerLazySingleton<ai::ChatHistoryRepository>([] {
     auto db = getIt.get<AppDatabase>();
     return keepingAlive(db, std::make_unique<ai::ChatHistoryRepository>(*db));
@@ -469,7 +477,8 @@ void registerRepositories() {
     return keepingAlive(db, std::make_unique<ai::AiToolExecutor>(std::move(services)));
   });
   registerOverDatabase<ai::AiSessionService>();
-  // AiBudgetCubit
+  // One budget for the whole run, created with nothing used of 1000000 and not loaded.
+  getIt.registerLazySingleton<ai::AiBudgetCubit>([] { return std::make_shared<ai::AiBudgetCubit>(); });
   getIt.registerLazySingleton<scratchpad::ScratchpadRepository>([] {
     auto db = getIt.get<AppDatabase>();
     auto preferences = getIt.get<PreferenceStore>();
@@ -722,7 +731,7 @@ QFuture<Outcome> configureDependencies(DependencyOptions options) {
   return registerSupabase(options).then(startupContext(), [options](const Outcome& backend) {
     if (!backend) return backend;
     registerDatabase(options.libraryRepairProgress);
-    registerRepositories();
+    registerRepositories(options);
     runSharedPrefsMigrations();
     // Only the open's repairs are shown; later ones run behind the screens.
     getIt.get<AppDatabase>()->setRepairProgress(nullptr);

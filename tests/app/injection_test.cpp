@@ -27,6 +27,9 @@
 #include "features/series/data/repositories/series_repository.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/export/bloc/export_run_cubit.h"
+#include "features/ai/bloc/ai_budget_cubit.h"
+#include "features/ai/data/repositories/ai_config_repository.h"
+#include "features/ai/presentation/screens/ai_settings_screen.h"
 #include "platform/di/service_locator.h"
 #include "platform/di/type_name.h"
 #include "platform/log/debug_log.h"
@@ -123,8 +126,6 @@ class InjectionTest : public tellwick::testing::TempDirTest {
   }
 
   std::shared_ptr<InMemoryPreferenceStore> preferences;
-
- private:
   std::shared_ptr<InMemorySecureStore> secureStore_;
 };
 
@@ -199,6 +200,20 @@ TEST_F(InjectionTest, NothingConfiguredStartsOfflineWithEveryTypeInItsPlace) {
   ASSERT_TRUE(wrapper);
   ASSERT_TRUE(waitUntil([&] { return !wrapper->isLoading(); }));
   EXPECT_EQ(wrapper->error(), QStringLiteral("Project not found"));
+
+  // The assistant's settings keep keys in the process's key store, one budget serves the run, and
+  // the AI settings route builds its screen.
+  auto config = getIt.get<ai::AiConfigRepository>();
+  EXPECT_EQ(config, getIt.get<ai::AiConfigRepository>());
+  EXPECT_EQ(getIt.get<ai::AiBudgetCubit>(), getIt.get<ai::AiBudgetCubit>());
+  EXPECT_EQ(getIt.get<ai::AiBudgetCubit>()->state(), ai::AiBudgetState{});
+  auto keyWritten = config->setApiKey(QStringLiteral("openai"), QStringLiteral("sk-test-injection"));
+  ASSERT_TRUE(waitUntil([&] { return keyWritten.isFinished(); }));
+  ASSERT_TRUE(keyWritten.result().ok());
+  EXPECT_EQ(secureStore_->entries().count("ai_key_openai"), 1u);
+  EXPECT_FALSE(preferences->containsKey("ai_key_openai"));
+  std::unique_ptr<QWidget> aiPage(app::appPages().pages.value(QLatin1String(routes::aiSettings))(router::RouterState()));
+  EXPECT_TRUE(qobject_cast<ai::AiSettingsScreen*>(aiPage.get()));
 }
 
 // New series carry the signed-in user's id, and none while nobody is signed in.

@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::optional<Json> event = sseEventObject(line); event && !event->is_object()) std::abort();
     (void)openai::chunkOfLine(line);
     (void)ollama::chunkOfLine(line);
+    (void)ollama::isDoneLine(line);
     (void)anthropic::chunkOfLine(line);
     (void)GeminiMessageFormatter::chunkOfLine(line);
     (void)GeminiMessageFormatter::isLastEvent(line);

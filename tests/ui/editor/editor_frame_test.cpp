@@ -138,7 +138,7 @@ class EditorFrameTest : public testing::DatabaseTest {
     services.pinnedToolbar = pinned;
     services.comments = comments;
     services.readingGuide = readingGuide;
-    services.isAiConfigured = [this] { return aiConfigured; };
+    services.isAiConfigured = [this] { return QtFuture::makeReadyFuture(aiConfigured); };
     services.neighbours.aiChat = std::make_shared<FrameFakeChat>();
     if (adjust) adjust(services);
     screen = std::make_unique<EditorScreen>("p1", QString::fromLatin1(documentId), std::nullopt, std::move(services));

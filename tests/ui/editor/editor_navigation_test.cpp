@@ -158,7 +158,7 @@ class EditorNavigationTest : public testing::DatabaseTest {
     services.designPreferences = std::make_shared<editing::EditorDesignPreferences>(prefs);
     services.designThemes = designThemes;
     services.readingGuide = readingGuide;
-    services.isAiConfigured = [this] { return aiConfigured; };
+    services.isAiConfigured = [this] { return QtFuture::makeReadyFuture(aiConfigured); };
     services.pinnedToolbar = pinned;
     services.snapshots = std::make_shared<binder::SnapshotRepository>(db());
     services.writingChecks = writingChecks;

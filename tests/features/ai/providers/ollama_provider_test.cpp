@@ -90,8 +90,8 @@ ChatMessage spoken(ChatRole role, const char* content) {
 TEST_F(OllamaProviderTest, AStreamEmitsEveryLinesContentAndSendsEveryMessage) {
   tenant->script({{"path", "/ai/ollama/api/chat"},
                   {"times", 1},
-                  {"ai", QJsonObject{{"chunks", QJsonArray{"a", "b", QJsonObject{{"raw", "not json\n\n"}}, ""}},
-                                     {"done", false}}}});
+                  // The fake's last line is the "done" one, with an empty content.
+                  {"ai", QJsonObject{{"chunks", QJsonArray{"a", "b", QJsonObject{{"raw", "not json\n\n"}}}}}}});
   auto ollama = provider();
   EXPECT_EQ(ollama->model(), QStringLiteral("llama3"));
   const std::vector<ChatMessage> history{spoken(ChatRole::user, "Hi"), spoken(ChatRole::toolResult, "ok"),

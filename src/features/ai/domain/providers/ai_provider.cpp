@@ -99,6 +99,24 @@ AiOutcome<AiToolResponse> AiProvider::chatWithTools(const std::vector<ChatMessag
   return future;
 }
 
+AiOutcome<QStringList> AiProvider::testAndListModels() {
+  auto promise = std::make_shared<QPromise<Result<QStringList, AiProviderError>>>();
+  promise->start();
+  AiOutcome<QStringList> future = promise->future();
+  testConnection().then([this, promise](const Result<void, AiProviderError>& tested) {
+    if (!tested.ok()) {
+      promise->addResult(fail(tested.error()));
+      promise->finish();
+      return;
+    }
+    listModels().then([promise](const Result<QStringList, AiProviderError>& listed) {
+      promise->addResult(listed);
+      promise->finish();
+    });
+  });
+  return future;
+}
+
 const std::vector<AiProviderInfo>& aiProviderTable() {
   static const std::vector<AiProviderInfo> table{
       {QStringLiteral("openai"), QStringLiteral("OpenAI"), QStringLiteral("gpt-4o")},

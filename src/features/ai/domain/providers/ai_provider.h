@@ -96,6 +96,10 @@ class AiProvider {
                                                   const std::vector<AiToolDefinition>& tools);
   virtual AiOutcome<QStringList> listModels() = 0;
   virtual AiOutcome<void> testConnection() = 0;
+  // The connection test, then the model list, as the settings screen asks
+  // for them; a provider whose test is its model list asks only once. Keep
+  // the provider alive until it has finished.
+  virtual AiOutcome<QStringList> testAndListModels();
 };
 
 // The providers this layer knows.

@@ -70,9 +70,12 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
         });
   }
 
+  // Cut off after the head: the service was reached, so the failure keeps
+  // its kind, in the service's own words where it has them.
   AiProviderError lostConnection() const {
-    if (plan.connectionText.isEmpty()) return AiProviderError::connection();
-    return AiProviderError::service(plan.connectionText);
+    AiProviderError failure = AiProviderError::connection();
+    if (!plan.connectionText.isEmpty()) failure.message = plan.connectionText;
+    return failure;
   }
 
   // The listener left: stop reading, and close once the hook has returned.

@@ -26,7 +26,8 @@ struct AiStreamPlan {
   // body closed without it was cut off, which the transport cannot always tell.
   std::function<bool(const QString& line)> isEndLine;
   // The writer's text for a lost connection, when the service has its own
-  // (a local server that is not running); such a failure is then the service's.
+  // (a local server that is not running). A request that never got a head is
+  // then the service's failure; a body cut off stays a lost connection.
   QString connectionText;
 };
 

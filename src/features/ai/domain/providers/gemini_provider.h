@@ -39,6 +39,8 @@ class GeminiProvider final : public AiProvider {
                                           const std::vector<AiToolDefinition>& tools) override;
   AiOutcome<QStringList> listModels() override;
   AiOutcome<void> testConnection() override;
+  // The test is the model list: one request gives both.
+  AiOutcome<QStringList> testAndListModels() override { return listModels(); }
 
  private:
   AiHttpRequest request(const QByteArray& method, const QString& path, int timeoutMs) const;

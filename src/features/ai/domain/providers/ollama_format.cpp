@@ -41,6 +41,14 @@ std::optional<QString> chunkOfLine(const QString& line) {
   return toQString(content->get_ref<const std::string&>());
 }
 
+bool isDoneLine(const QString& line) {
+  if (line.isEmpty()) return false;
+  auto parsed = parseJson(line);
+  if (!parsed.ok() || !parsed.value().is_object()) return false;
+  const Json* done = jsonFind(parsed.value(), "done");
+  return done && done->is_boolean() && done->get<bool>();
+}
+
 Result<QStringList, AiProviderError> parseModelList(const QByteArray& body) {
   auto parsed = parseJson(body);
   if (!parsed.ok() || !parsed.value().is_object()) return fail(AiProviderError::parse());

@@ -21,6 +21,8 @@ Json chatBody(const QString& model, const std::vector<ChatMessage>& messages, co
               std::optional<double> temperature);
 // The "message"."content" of one line of the stream (also empty).
 std::optional<QString> chunkOfLine(const QString& line);
+// Whether the line is the stream's last, the one with "done": true.
+bool isDoneLine(const QString& line);
 // The "name" of each entry of "models", in the server's order.
 Result<QStringList, AiProviderError> parseModelList(const QByteArray& body);
 

@@ -36,6 +36,8 @@ Stream<QString> OllamaProvider::chat(const std::vector<ChatMessage>& messages, c
   plan.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
     if (auto chunk = ollama::chunkOfLine(line)) emitChunk(*chunk);
   };
+  // A reply closed before its "done" line was cut off, however cleanly it closed.
+  plan.isEndLine = [](const QString& line) { return ollama::isDoneLine(line); };
   return openChatStream(timers_, network_, std::move(plan));
 }
 

@@ -37,6 +37,8 @@ class OllamaProvider final : public AiProvider {
                        const AiChatOptions& options = {}) override;
   AiOutcome<QStringList> listModels() override;
   AiOutcome<void> testConnection() override;
+  // The test is the model list: one request gives both.
+  AiOutcome<QStringList> testAndListModels() override { return listModels(); }
 
   // The writer's text when a plain-HTTP base names a host that is neither
   // this computer nor a literal private IPv4 address; none when the base may be used.

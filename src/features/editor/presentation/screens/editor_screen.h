@@ -8,6 +8,7 @@
 // and when the screen goes. The editor routes of one project share this
 // screen: a new route state runs the switch instead of a new screen.
 
+#include <QFuture>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
@@ -233,7 +234,8 @@ struct EditorScreenServices {
   std::function<std::shared_ptr<quick_switcher::QuickSwitcherCubit>()> quickSwitcher;
   std::shared_ptr<editing::EditorDesignPreferences> designPreferences;
   std::shared_ptr<workspace::DesignThemeRepository> designThemes;
-  std::function<bool()> isAiConfigured;
+  // Whether the assistant can be used: the writer's own provider is set up, or the hosted one is there.
+  std::function<QFuture<bool>()> isAiConfigured;
   std::shared_ptr<settings::ReadingGuideSettingsCubit> readingGuide;
   std::shared_ptr<tutorials::TutorialCubit> tutorials;
   // Dialogs, references and launchers; an unset one leaves its entry doing nothing.

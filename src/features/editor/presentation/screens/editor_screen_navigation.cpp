@@ -20,6 +20,8 @@
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+
+#include "platform/state/continue_in.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/ttrpg/domain/compendium_document_metadata.h"
 #include "features/tutorials/presentation/show_tutorial.h"
@@ -248,11 +250,17 @@ void EditorScreen::loadSmartTypeNames() {
 }
 
 void EditorScreen::checkAiConfigured() {
-  const bool configured = services_.isAiConfigured && services_.isAiConfigured();
-  if (configured == isAiConfigured_) return;
-  isAiConfigured_ = configured;
-  // The wide layout's AI slot shows the set-up hint itself until a provider is there.
-  refreshLayout();
+  auto apply = [this](bool configured) {
+    if (configured == isAiConfigured_) return;
+    isAiConfigured_ = configured;
+    // The wide layout's AI slot shows the set-up hint itself until a provider is there.
+    refreshLayout();
+  };
+  if (!services_.isAiConfigured) return apply(false);
+  // An answer at hand applies at once; the key store's comes later, dropped if the screen is gone.
+  continueIn(this, services_.isAiConfigured(), [apply](QFuture<bool> answer) {
+    apply(!answer.isCanceled() && answer.resultCount() > 0 && answer.result());
+  });
 }
 
 void EditorScreen::loadDesignThemeIfEnabled() {

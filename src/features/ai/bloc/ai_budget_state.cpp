@@ -1,0 +1,45 @@
+#include "features/ai/bloc/ai_budget_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tellwick::ai {
+
+double AiBudgetState::usagePercent() const {
+  if (budgetLimit < 1) return 0.0;
+  return std::clamp(static_cast<double>(tokensUsedThisMonth) / static_cast<double>(budgetLimit), 0.0, 1.0);
+}
+
+std::int64_t AiBudgetState::tokensRemaining() const {
+  return std::clamp<std::int64_t>(budgetLimit - tokensUsedThisMonth, 0, std::max<std::int64_t>(budgetLimit, 0));
+}
+
+QString AiBudgetState::remainingLabel() const {
+  const std::int64_t remaining = tokensRemaining();
+  if (remaining < 1000) return QString::number(remaining) + QStringLiteral(" remaining");
+  return QString::number(static_cast<std::int64_t>(std::round(remaining / 1000.0))) + QStringLiteral("K remaining");
+}
+
+QString AiBudgetState::resetDateLabel(QDate today) const {
+  static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+  const QDate first = QDate(today.year(), today.month(), 1).addMonths(1);
+  return QStringLiteral("%1 %2, %3").arg(QLatin1String(months[first.month() - 1])).arg(first.day()).arg(first.year());
+}
+
+QString AiBudgetState::usageLabel() const {
+  return formatTokenCount(tokensUsedThisMonth) + QStringLiteral(" / ") + formatTokenCount(budgetLimit);
+}
+
+AiBudgetState AiBudgetState::copyWith(bool warning) const {
+  AiBudgetState copy = *this;
+  copy.showWarning = warning;
+  return copy;
+}
+
+QString formatTokenCount(std::int64_t tokens) {
+  if (tokens < 1000000) return QString::number(static_cast<std::int64_t>(std::round(tokens / 1000.0))) + u'K';
+  return QString::number(tokens / 1000000.0, 'f', 1) + u'M';
+}
+
+}  // namespace tellwick::ai

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "features/ai/data/repositories/ai_config_repository.h"
+#include "features/ai/domain/providers/ai_provider.h"
+#include "features/ai/domain/providers/anthropic_provider.h"
+#include "features/ai/domain/providers/gemini_provider.h"
+#include "features/ai/domain/providers/ollama_provider.h"
+#include "features/ai/domain/providers/openai_provider.h"
+#include "platform/prefs/in_memory_preference_store.h"
+#include "platform/secure/in_memory_secure_store.h"
+
+namespace tellwick::ai {
+namespace {
+
+template <class T>
+Result<T, AiConfigError> settled(const AiConfigOutcome<T>& outcome) {
+  EXPECT_TRUE(outcome.isFinished());
+  return outcome.result();
+}
+
+// The model and address a built provider carries, or "none".
+QString described(const std::shared_ptr<AiProvider>& provider) {
+  if (!provider) return QStringLiteral("none");
+  if (auto* p = dynamic_cast<OpenAiProvider*>(provider.get())) return "openai " + p->model();
+  if (auto* p = dynamic_cast<AnthropicProvider*>(provider.get())) return "anthropic " + p->model();
+  if (auto* p = dynamic_cast<GeminiProvider*>(provider.get())) return "gemini " + p->model();
+  if (auto* p = dynamic_cast<OllamaProvider*>(provider.get())) return "ollama " + p->model() + " at " + p->baseUrl();
+  return QStringLiteral("other");
+}
+
+class AiConfigRepositoryTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<InMemorySecureStore> keys = std::make_shared<InMemorySecureStore>();
+  std::shared_ptr<InMemoryPreferenceStore> preferences = std::make_shared<InMemoryPreferenceStore>();
+  AiConfigRepository repository{keys, preferences};
+};
+
+TEST_F(AiConfigRepositoryTest, WhatIsStoredDecidesWhetherAndWhatIsBuilt) {
+  struct Case {
+    const char* name;
+    const char* providerId;  // null: none stored
+    const char* key;         // null: none stored
+    const char* model;
+    const char* baseUrl;
+    bool configured;
+    const char* built;  // or the build's failure
+  } cases[] = {
+      {"nothing chosen", nullptr, nullptr, nullptr, nullptr, false, "none"},
+      {"ollama alone", "ollama", nullptr, nullptr, nullptr, true, "ollama llama3 at http://localhost:11434"},
+      {"ollama on a public plain-HTTP host", "ollama", nullptr, nullptr, "http://203.0.113.9:11434", true,
+       "Remote Ollama URLs must use HTTPS. HTTP is only allowed for local and private network addresses."},
+      {"ollama on the network", "ollama", nullptr, "mistral:7b", "http://192.168.1.20:11434", true,
+       "ollama mistral:7b at http://192.168.1.20:11434"},
+      {"anthropic with a key and no model", "anthropic", "sk-ant-1", nullptr, nullptr, true,
+       "anthropic claude-sonnet-4-20250514"},
+      {"gemini with OpenAI's model left over", "gemini", "AIza-1", "gpt-4o-mini", nullptr, true, "gemini gpt-4o-mini"},
+      {"openai with its key deleted", "openai", nullptr, "gpt-4o", nullptr, false, "none"},
+      {"openai with a key", "openai", " sk-1 ", nullptr, nullptr, true, "openai gpt-4o"},
+      // An empty stored key: not configured, yet built, as the store has always done.
+      {"openai with an empty key", "openai", "", nullptr, nullptr, false, "openai gpt-4o"},
+      {"the hosted provider", "app_gemini", "k", nullptr, nullptr, false, "none"},
+      {"an unknown id", "mistral", "k", nullptr, nullptr, false, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys = std::make_shared<InMemorySecureStore>();
+    preferences = std::make_shared<InMemoryPreferenceStore>();
+    AiConfigRepository store(keys, preferences);
+    if (c.providerId) {
+      ASSERT_TRUE(settled(store.setSelectedProviderId(QString::fromLatin1(c.providerId))).ok());
+    }
+    if (c.key) {
+      ASSERT_TRUE(settled(store.setApiKey(QString::fromLatin1(c.providerId), QString::fromLatin1(c.key))).ok());
+    }
+    if (c.model) {
+      ASSERT_TRUE(settled(store.setSelectedModel(QString::fromLatin1(c.model))).ok());
+    }
+    if (c.baseUrl) {
+      ASSERT_TRUE(settled(store.setOllamaBaseUrl(QString::fromLatin1(c.baseUrl))).ok());
+    }
+
+    auto configured = settled(store.isConfigured());
+    ASSERT_TRUE(configured.ok());
+    EXPECT_EQ(configured.value(), c.configured);
+    auto built = settled(store.buildActiveProvider());
+    EXPECT_EQ(built.ok() ? described(built.value()) : built.error().message, QString::fromLatin1(c.built));
+  }
+}
+
+TEST_F(AiConfigRepositoryTest, KeysLiveOnlyInTheKeyStoreAndTheRestHasItsDefaults) {
+  EXPECT_EQ(settled(repository.getChatPanelWidth()).value(), 350.0);
+  EXPECT_EQ(settled(repository.getOllamaBaseUrl()).value(), QStringLiteral("http://localhost:11434"));
+  EXPECT_EQ(settled(repository.getGlobalCustomInstructions()).value(), QString());
+  EXPECT_FALSE(settled(repository.getHasSeenContextHint()).value());
+  EXPECT_FALSE(settled(repository.getSelectedModel()).value().has_value());
+  EXPECT_FALSE(settled(repository.getPreferOwnProvider()).value().has_value());
+
+  ASSERT_TRUE(settled(repository.setChatPanelWidth(420.5)).ok());
+  ASSERT_TRUE(settled(repository.setHasSeenContextHint()).ok());
+  ASSERT_TRUE(settled(repository.setApiKey(QStringLiteral("openai"), QStringLiteral("sk-secret-1"))).ok());
+  EXPECT_EQ(settled(repository.getChatPanelWidth()).value(), 420.5);
+  EXPECT_TRUE(settled(repository.getHasSeenContextHint()).value());
+  EXPECT_EQ(settled(repository.getApiKey(QStringLiteral("openai"))).value(), QStringLiteral("sk-secret-1"));
+  EXPECT_EQ(keys->entries(), (std::map<std::string, std::string>{{"ai_key_openai", "sk-secret-1"}}));
+  for (const std::string& key : preferences->keys()) {
+    const auto value = preferences->value(key);
+    if (const auto* text = std::get_if<std::string>(&*value)) {
+      EXPECT_EQ(text->find("sk-secret"), std::string::npos) << key;
+    }
+  }
+  ASSERT_TRUE(settled(repository.deleteApiKey(QStringLiteral("openai"))).ok());
+  EXPECT_FALSE(settled(repository.getApiKey(QStringLiteral("openai"))).value().has_value());
+}
+
+TEST_F(AiConfigRepositoryTest, AFailingStoreReachesTheCallerInTheWritersWords) {
+  ASSERT_TRUE(settled(repository.setSelectedProviderId(QStringLiteral("openai"))).ok());
+  keys->failAll(SecureStoreErrorKind::noService);
+  const QString noStore = QStringLiteral("No system key store is available, so the API key cannot be kept.");
+  auto wrote = settled(repository.setApiKey(QStringLiteral("openai"), QStringLiteral("sk-1")));
+  ASSERT_FALSE(wrote.ok());
+  EXPECT_EQ(wrote.error().message, noStore);
+  EXPECT_EQ(settled(repository.isConfigured()).error().message, noStore);
+  EXPECT_EQ(settled(repository.buildActiveProvider()).error().message, noStore);
+  keys->failAll(SecureStoreErrorKind::accessDenied);
+  EXPECT_EQ(settled(repository.deleteApiKey(QStringLiteral("openai"))).error().message,
+            QStringLiteral("The system key store refused access to the API key."));
+
+  preferences->failWrites(PreferenceError{PreferenceErrorKind::ioFailure, "disk full"});
+  EXPECT_EQ(settled(repository.setGlobalCustomInstructions(QStringLiteral("x"))).error().message,
+            QStringLiteral("The settings file could not be written."));
+  // A value of the wrong kind reads as a failure, not as a guess.
+  preferences->failWrites(std::nullopt);
+  ASSERT_TRUE(preferences->setInt(kAiProviderIdKey, 3).ok());
+  EXPECT_FALSE(settled(repository.getSelectedProviderId()).ok());
+}
+
+}  // namespace
+}  // namespace tellwick::ai
