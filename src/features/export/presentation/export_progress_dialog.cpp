@@ -16,44 +16,11 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
 #include "core/widgets/modal_layer.h"
+#include "features/export/presentation/progress_dialog_parts.h"
 #include "platform/reveal/file_revealer.h"
 
 
 namespace tellwick::exporting {
-
-namespace {
-
-constexpr int kProgressSteps = 1000;
-
-QLabel* progressIcon(const QString& name, const QColor& color, QWidget* parent) {
-  QLabel* icon = formIconLabel(name, 24, parent);
-  QPalette palette = icon->palette();
-  palette.setColor(QPalette::WindowText, color);
-  icon->setPalette(palette);
-  return icon;
-}
-
-QString filledButtonSheet(const ColorScheme& scheme) {
-  return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:20px;padding:8px 24px;}")
-      .arg(scheme.primary.name(), scheme.onPrimary.name());
-}
-
-QWidget* progressBox(const QString& name, const QColor& background, QWidget* parent) {
-  auto* box = new QWidget(parent);
-  box->setObjectName(name);
-  box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("QWidget#%1{background:%2;border-radius:8px;}").arg(name, background.name()));
-  return box;
-}
-
-QLabel* plainLabel(const TextStyle& style, QWidget* parent, bool bold = false) {
-  QLabel* label = styledLabel({}, style, parent, bold);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
-
-}  // namespace
 
 QString openFolderFallbackMessage(const QString& savedPath) {
   return QStringLiteral("Unable to open the export folder automatically. File saved to: ") + savedPath;
@@ -97,7 +64,7 @@ ExportProgressDialog::ExportProgressDialog(ExportRunInput input, ExportProgressD
   column->addLayout(statusRow);
 
   progress_ = new QProgressBar(this);
-  progress_->setRange(0, kProgressSteps);
+  progress_->setRange(0, kProgressBarSteps);
   progress_->setTextVisible(false);
   progress_->setFixedHeight(4);
   progress_->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:2px;}"
@@ -147,7 +114,7 @@ ExportProgressDialog::ExportProgressDialog(ExportRunInput input, ExportProgressD
   setLabelledButtonIcon(showInFolder_, formIcon(QStringLiteral("folder_open"), scheme.onPrimary, 20), 20);
   for (QPushButton* text : {cancel_, close_}) {
     text->setFlat(true);
-    text->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:8px 12px;}").arg(scheme.primary.name()));
+    text->setStyleSheet(textButtonSheet(scheme));
   }
   for (QPushButton* filled : {retry_, showInFolder_}) filled->setStyleSheet(filledButtonSheet(scheme));
   for (QPushButton* button : {cancel_, close_, retry_, showInFolder_}) actions->addWidget(button);
@@ -180,7 +147,7 @@ void ExportProgressDialog::render(const ExportRunState& state) {
   successIcon_->setVisible(phase == ExportPhase::success);
   errorIcon_->setVisible(phase == ExportPhase::error);
   status_->setText(state.statusMessage);
-  progress_->setValue(static_cast<int>(std::lround(std::clamp(state.progress, 0.0, 1.0) * kProgressSteps)));
+  progress_->setValue(static_cast<int>(std::lround(std::clamp(state.progress, 0.0, 1.0) * kProgressBarSteps)));
   progress_->setVisible(phase == ExportPhase::exporting);
 
   savedBox_->setVisible(phase == ExportPhase::success);
@@ -261,14 +228,8 @@ bool ExportProgressDialog::eventFilter(QObject* watched, QEvent* event) {
 
 QWidget* showExportProgressDialog(QWidget* context, ExportProgressDialog* dialog, const ThemeData& theme) {
   if (!context || !dialog) return nullptr;
-  auto* layer = new ModalLayer(context, nullptr, ModalLayer::Placement::center, theme);
-  layer->setSizedByContent(true);
-  applyResponsiveDialogConstraints(dialog, context);
-  // A press beside the dialog never closes it.
-  layer->setDismissGuard([] { return false; });
-  layer->installEventFilter(dialog);
+  ModalLayer* layer = openProgressLayer(context, dialog, theme);
   QObject::connect(dialog, &ExportProgressDialog::closeRequested, layer, &ModalLayer::finish);
-  layer->setContent(dialog);
   layer->open();
   return layer;
 }
