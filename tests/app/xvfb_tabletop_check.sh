@@ -14,7 +14,7 @@
 #      insert menu" and the mini item "Insert Scene Break" are found by name
 #      through AT-SPI, and the button is pressed that way.
 #   export: the module ("The Gilded Vault", first on the home) opened into its
-#      chapter; the editor menu's "Export YMRA" (the menu's last entry) runs
+#      chapter; the editor menu's "Export YMRA" runs
 #      the dialog to "Export Complete" with its warnings
 #      (module-export-<look>.png) and Done closes it; then the project
 #      without chapters ("Starfall Station", third) ends in "Export Failed"
@@ -89,30 +89,22 @@ stored() {
   return 1
 }
 
-# The app bar's more-options menu (its last button) and its last entry,
-# "Export YMRA" in a tabletop module; then the dialog's settled picture
-# (up to 20 s for the package to be written).
+# The app bar's more-options menu (its last button), then its entry "Export
+# YMRA" (the second of the right-hand column's Advanced group in a tabletop
+# module); then the dialog's settled picture (up to 20 s for the package).
 export_from_menu() {
   local x y w h
   cp "$scratch/parked.png" "$scratch/menu-closed.png"
-  if [ -n "$atspi" ] && [ "$mode" = light ]; then
-    read -r x y w h < <(window_geometry)
-    click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
-    /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" press "Export YMRA" || fail "the menu has no Export YMRA"
-  else
-    read -r x y w h < <(window_geometry)
-    click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
-    xdotool key Up
-    [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/module-export-menu-$mode.png"
-    xdotool key Return
-  fi
+  read -r x y w h < <(window_geometry)
+  click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
+  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/module-export-menu-$mode.png"
+  click_until_changed $((w - ${YMRA_ENTRY_FROM_END_X:-172})) "${YMRA_ENTRY_Y:-85}" 20000 || fail "Export YMRA opened nothing"
   for _ in $(seq 1 40); do
     park_pointer
     cp "$scratch/parked.png" "$scratch/dialog-a.png"
     sleep 0.5
     park_pointer
-    [ "$(pixels_differ "$scratch/dialog-a.png" "$scratch/parked.png")" -eq 0 ] && \
-      [ "$(pixels_differ "$scratch/menu-closed.png" "$scratch/parked.png")" -gt 20000 ] && return 0
+    [ "$(pixels_differ "$scratch/dialog-a.png" "$scratch/parked.png")" -eq 0 ] && return 0
   done
   return 0
 }
@@ -171,8 +163,10 @@ for mode in $looks; do
     echo "== the module export from the editor menu, $mode"
     seeded "$mode"
     launch "$data"
+    [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/module-export-home-$mode.png"
     click_until_changed "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" 50000 || fail "the module's card opened nothing"
     park_pointer
+    debug_shot "module-export-editor-$mode.png"
     export_from_menu
     package=$(find "$data" -name '*.ymra.zip' | head -1)
     [ -n "$package" ] || { cat "$data/run.log" >&2; fail "no package was saved"; }
@@ -191,7 +185,7 @@ for mode in $looks; do
     grep -q '^assets/avatars/' "$scratch/package.txt" || fail "the package holds no avatar"
     stop_app
 
-    # The module without chapters, third on the home.
+    # The module without chapters, last on the home.
     launch "$data"
     click_until_changed "${EMPTY_CARD_X:-680}" "${EMPTY_CARD_Y:-220}" 50000 || fail "the second module's card opened nothing"
     park_pointer

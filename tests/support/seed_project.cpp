@@ -1015,13 +1015,36 @@ std::optional<std::string> seedTabletopProject(SeedLibrary& library, const char*
 int tabletopCommand() {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
-  // Made first, so it is the oldest and the home's other cards keep their places.
-  const auto emptyModule = seedTabletopProject(library, "Starfall Station", "dnd5e", nullptr);
   const auto tabletopId = seedTabletopProject(library, "The Gilded Vault", "dnd5e", nullptr);
-  if (!tabletopId || !emptyModule) return seedFail(QStringLiteral("the tabletop project could not be stored"));
+  if (!tabletopId) return seedFail(QStringLiteral("the tabletop project could not be stored"));
   SeedProject novel;
   if (auto error = seedNovelProject(library, "The Ferryman's Daughter", "A river and a debt.", novel))
     return seedFail(*error);
+  // The home lists projects as made: the second module comes last, after the novel.
+  const auto emptyModule = seedTabletopProject(library, "Starfall Station", "dnd5e", nullptr);
+  if (!emptyModule) return seedFail(QStringLiteral("the second tabletop project could not be stored"));
+  const auto addNote = [&](const std::string& id, const std::string& projectId, const std::string& parent,
+                           const char* title, const Json& nodes) {
+    database::DocumentsTableCompanion row;
+    row.id = id;
+    row.projectId = projectId;
+    row.parentId = parent;
+    row.title = title;
+    row.content = dumpJson(Json{{"version", 1}, {"nodes", nodes}});
+    row.documentType = std::string("chapter");
+    row.sortOrder = 0;
+    row.depth = std::int64_t{1};
+    return bool(database::DocumentOperations(*library.db).insertDocument(row));
+  };
+  // The second module's only text is a note inside its Manuscript folder, which is no chapter.
+  if (auto emptyRoots = database::DocumentOperations(*library.db).getRootDocuments(*emptyModule)) {
+    for (const auto& row : emptyRoots.value()) {
+      if (!row.isFolder || row.folderType != std::optional<std::string>("manuscript")) continue;
+      if (!addNote("seed-starfall-note", *emptyModule, row.id, "Docking Notes",
+                   Json::array({seedPara("s1", "The station turns; nobody has written the first chapter yet.")})))
+        return seedFail(QStringLiteral("the note could not be stored"));
+    }
+  }
   auto tabletopRoots = database::DocumentOperations(*library.db).getRootDocuments(*tabletopId);
   if (!tabletopRoots) return seedFail(QStringLiteral("the tabletop binder could not be read"));
   std::optional<std::string> tabletopFolder;
@@ -1111,15 +1134,6 @@ int tabletopCommand() {
                          QStringLiteral("seed-vault"));
   NavigationMemory::save(QString::fromStdString(novel.id), QString::fromLatin1(NavigationMemory::editor),
                          QStringLiteral("seed-novel-chapter"));
-  // The second module's only text is a note inside its Manuscript folder, which is no chapter.
-  if (auto emptyRoots = database::DocumentOperations(*library.db).getRootDocuments(*emptyModule)) {
-    for (const auto& row : emptyRoots.value()) {
-      if (!row.isFolder || row.folderType != std::optional<std::string>("manuscript")) continue;
-      if (!addChapter("seed-starfall-note", *emptyModule, row.id, "Docking Notes",
-                      Json::array({seedPara("s1", "The station turns; nobody has written the first chapter yet.")})))
-        return seedFail(QStringLiteral("the note could not be stored"));
-    }
-  }
   NavigationMemory::save(QString::fromStdString(*emptyModule), QString::fromLatin1(NavigationMemory::editor),
                          QStringLiteral("seed-starfall-note"));
   QTextStream out(stdout);

@@ -108,9 +108,7 @@ class YmraExportDialogTest : public tellwick::testing::DatabaseTest {
   }
   QStringList savedFiles() const { return QDir(documentsFolder).entryList(QDir::Files | QDir::Hidden); }
   static QStringList lines(const YmraExportProgressDialog& d) {
-    QStringList texts;
-    for (QLabel* label : d.warningLabels()) texts << label->text();
-    return texts;
+    return d.warningLines();
   }
 
   QWidget window;

@@ -35,72 +35,19 @@ ExportProgressDialog::ExportProgressDialog(ExportRunInput input, ExportProgressD
   setFocusPolicy(Qt::StrongFocus);
 
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(0);
-  TextStyle titleStyle = theme.textTheme.headlineSmall;
-  titleStyle.color = scheme.onSurface;
-  title_ = plainLabel(titleStyle, this);
-  column->addWidget(title_);
-  column->addSpacing(16);
-
-  // Status row: the 24-pixel icon of the state, 12 pixels, the message.
-  auto* statusRow = new QHBoxLayout;
-  statusRow->setSpacing(12);
-  statusIcon_ = new QWidget(this);
-  statusIcon_->setFixedSize(24, 24);
-  auto* iconStack = new QHBoxLayout(statusIcon_);
-  iconStack->setContentsMargins(0, 0, 0, 0);
-  spinner_ = new LoadingSpinner(scheme.primary, statusIcon_, 24);
-  successIcon_ = progressIcon(QStringLiteral("check_circle"), scheme.primary, statusIcon_);
-  errorIcon_ = progressIcon(QStringLiteral("error_outline"), scheme.error, statusIcon_);
-  for (QWidget* icon : {spinner_, static_cast<QWidget*>(successIcon_), static_cast<QWidget*>(errorIcon_)}) {
-    iconStack->addWidget(icon);
-  }
-  statusRow->addWidget(statusIcon_, 0, Qt::AlignTop);
-  TextStyle bodyStyle = theme.textTheme.bodyLarge;
-  bodyStyle.color = scheme.onSurface;
-  status_ = plainLabel(bodyStyle, this);
-  statusRow->addWidget(status_, 1);
-  column->addLayout(statusRow);
-
-  progress_ = new QProgressBar(this);
-  progress_->setRange(0, kProgressBarSteps);
-  progress_->setTextVisible(false);
-  progress_->setFixedHeight(4);
-  progress_->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:2px;}"
-                                          "QProgressBar::chunk{background:%2;border-radius:2px;}")
-                               .arg(scheme.surfaceContainerHighest.name(), scheme.primary.name()));
-  column->addSpacing(16);
-  column->addWidget(progress_);
-
-  // Success: where the file went.
-  savedBox_ = progressBox(QStringLiteral("savedBox"), scheme.primaryContainer, this);
-  auto* savedColumn = new QVBoxLayout(savedBox_);
-  savedColumn->setContentsMargins(12, 12, 12, 12);
-  savedColumn->setSpacing(4);
-  TextStyle onPrimaryContainer = theme.textTheme.bodyMedium;
-  onPrimaryContainer.color = scheme.onPrimaryContainer;
-  savedHeading_ = plainLabel(onPrimaryContainer, savedBox_, true);
-  savedColumn->addWidget(savedHeading_);
-  TextStyle pathStyle = onPrimaryContainer;
-  pathStyle.fontSize = 12;
-  pathStyle.lineHeight = 16;
-  savedPath_ = plainLabel(pathStyle, savedBox_);
-  savedPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  savedColumn->addWidget(savedPath_);
+  const ProgressDialogWidgets parts = buildProgressDialog(this, column, theme);
+  title_ = parts.title;
+  spinner_ = parts.spinner;
+  successIcon_ = parts.successIcon;
+  errorIcon_ = parts.errorIcon;
+  status_ = parts.status;
+  progress_ = parts.progress;
+  savedBox_ = parts.savedBox;
+  savedHeading_ = parts.savedHeading;
+  savedPath_ = parts.savedPath;
+  errorBox_ = parts.errorBox;
+  errorText_ = parts.errorText;
   column->addWidget(savedBox_);
-
-  // Failure: what went wrong.
-  errorBox_ = progressBox(QStringLiteral("errorBox"), scheme.errorContainer, this);
-  auto* errorRow = new QHBoxLayout(errorBox_);
-  errorRow->setContentsMargins(12, 12, 12, 12);
-  errorRow->setSpacing(8);
-  errorRow->addWidget(progressIcon(QStringLiteral("error_outline"), scheme.onErrorContainer, errorBox_), 0,
-                      Qt::AlignTop);
-  TextStyle onErrorContainer = theme.textTheme.bodyMedium;
-  onErrorContainer.color = scheme.onErrorContainer;
-  errorText_ = plainLabel(onErrorContainer, errorBox_);
-  errorRow->addWidget(errorText_, 1);
   column->addWidget(errorBox_);
 
   column->addSpacing(24);

@@ -7,6 +7,8 @@
 
 class QColor;
 class QLabel;
+class QProgressBar;
+class QVBoxLayout;
 class QWidget;
 
 namespace tellwick {
@@ -29,6 +31,26 @@ QWidget* progressBox(const QString& name, const QColor& background, QWidget* par
 QLabel* plainLabel(const TextStyle& style, QWidget* parent, bool bold = false);
 QString filledButtonSheet(const ColorScheme& scheme);
 QString textButtonSheet(const ColorScheme& scheme);
+
+// What both dialogs show of a run: the title, the status row (the phase's
+// 24-pixel icon, 12 pixels, the status text), the progress bar, and the
+// panels of the saved file and of the failure.
+struct ProgressDialogWidgets {
+  QLabel* title = nullptr;
+  QWidget* spinner = nullptr;
+  QLabel* successIcon = nullptr;
+  QLabel* errorIcon = nullptr;
+  QLabel* status = nullptr;
+  QProgressBar* progress = nullptr;
+  QWidget* savedBox = nullptr;
+  QLabel* savedHeading = nullptr;
+  QLabel* savedPath = nullptr;
+  QWidget* errorBox = nullptr;
+  QLabel* errorText = nullptr;
+};
+// Adds the title, the status row and the progress bar to `column` (24-pixel
+// margins); the two panels are made on `owner` for the caller to place.
+ProgressDialogWidgets buildProgressDialog(QWidget* owner, QVBoxLayout* column, const ThemeData& theme);
 
 // Centred over the window holding `context`, on the window's modal layer,
 // sized by the window's dialog widths; a press beside it and Escape leave it

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,59 +27,18 @@ YmraExportProgressDialog::YmraExportProgressDialog(YmraExportRunInput input, Ymr
   setFocusPolicy(Qt::StrongFocus);
 
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(0);
-  TextStyle titleStyle = theme.textTheme.headlineSmall;
-  titleStyle.color = scheme.onSurface;
-  title_ = plainLabel(titleStyle, this);
-  column->addWidget(title_);
-  column->addSpacing(16);
-
-  // Status row: the 24-pixel icon of the phase, 12 pixels, the status text.
-  auto* statusRow = new QHBoxLayout;
-  statusRow->setSpacing(12);
-  auto* statusIcon = new QWidget(this);
-  statusIcon->setFixedSize(24, 24);
-  auto* iconStack = new QHBoxLayout(statusIcon);
-  iconStack->setContentsMargins(0, 0, 0, 0);
-  spinner_ = new LoadingSpinner(scheme.primary, statusIcon, 24);
-  successIcon_ = progressIcon(QStringLiteral("check_circle"), scheme.primary, statusIcon);
-  errorIcon_ = progressIcon(QStringLiteral("error_outline"), scheme.error, statusIcon);
-  for (QWidget* icon : {spinner_, static_cast<QWidget*>(successIcon_), static_cast<QWidget*>(errorIcon_)}) {
-    iconStack->addWidget(icon);
-  }
-  statusRow->addWidget(statusIcon, 0, Qt::AlignTop);
-  TextStyle bodyStyle = theme.textTheme.bodyLarge;
-  bodyStyle.color = scheme.onSurface;
-  status_ = plainLabel(bodyStyle, this);
-  statusRow->addWidget(status_, 1);
-  column->addLayout(statusRow);
-
-  progress_ = new QProgressBar(this);
-  progress_->setRange(0, kProgressBarSteps);
-  progress_->setTextVisible(false);
-  progress_->setFixedHeight(4);
-  progress_->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:2px;}"
-                                          "QProgressBar::chunk{background:%2;border-radius:2px;}")
-                               .arg(scheme.surfaceContainerHighest.name(), scheme.primary.name()));
-  column->addSpacing(16);
-  column->addWidget(progress_);
-
-  // Success: where the package went.
-  savedBox_ = progressBox(QStringLiteral("savedBox"), scheme.primaryContainer, this);
-  auto* savedColumn = new QVBoxLayout(savedBox_);
-  savedColumn->setContentsMargins(12, 12, 12, 12);
-  savedColumn->setSpacing(4);
-  TextStyle onPrimaryContainer = theme.textTheme.bodyMedium;
-  onPrimaryContainer.color = scheme.onPrimaryContainer;
-  savedHeading_ = plainLabel(onPrimaryContainer, savedBox_, true);
-  savedColumn->addWidget(savedHeading_);
-  TextStyle pathStyle = onPrimaryContainer;
-  pathStyle.fontSize = 12;
-  pathStyle.lineHeight = 16;
-  savedPath_ = plainLabel(pathStyle, savedBox_);
-  savedPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  savedColumn->addWidget(savedPath_);
+  const ProgressDialogWidgets parts = buildProgressDialog(this, column, theme);
+  title_ = parts.title;
+  spinner_ = parts.spinner;
+  successIcon_ = parts.successIcon;
+  errorIcon_ = parts.errorIcon;
+  status_ = parts.status;
+  progress_ = parts.progress;
+  savedBox_ = parts.savedBox;
+  savedHeading_ = parts.savedHeading;
+  savedPath_ = parts.savedPath;
+  errorBox_ = parts.errorBox;
+  errorText_ = parts.errorText;
   column->addWidget(savedBox_);
 
   // Success with warnings: every one, in the order found.
@@ -95,23 +55,26 @@ YmraExportProgressDialog::YmraExportProgressDialog(YmraExportRunInput input, Ymr
   warningsHeading->setText(QStringLiteral("Warnings"));
   warningsHeader->addWidget(warningsHeading, 1);
   warningsColumn->addLayout(warningsHeader);
-  warningLines_ = new QVBoxLayout;
-  warningLines_->setSpacing(2);
-  warningsColumn->addLayout(warningLines_);
+  // One line per warning in one label: a module can warn hundreds of times,
+  // so the lines scroll past a few dozen.
+  TextStyle lineStyle = onTertiaryContainer;
+  lineStyle.fontSize = 12;
+  lineStyle.lineHeight = 16;
+  warningsText_ = plainLabel(lineStyle, warningsBox_);
+  warningsText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  warningsText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  warningsScroll_ = new QScrollArea(warningsBox_);
+  warningsScroll_->setWidget(warningsText_);
+  warningsScroll_->setWidgetResizable(true);
+  warningsScroll_->setFrameShape(QFrame::NoFrame);
+  warningsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  warningsScroll_->setFocusPolicy(Qt::NoFocus);
+  warningsScroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget{background:transparent;}"));
+  warningsColumn->addWidget(warningsScroll_);
   column->addSpacing(8);
   column->addWidget(warningsBox_);
 
   // Failure: what went wrong, one line per error.
-  errorBox_ = progressBox(QStringLiteral("errorBox"), scheme.errorContainer, this);
-  auto* errorRow = new QHBoxLayout(errorBox_);
-  errorRow->setContentsMargins(12, 12, 12, 12);
-  errorRow->setSpacing(8);
-  errorRow->addWidget(progressIcon(QStringLiteral("error_outline"), scheme.onErrorContainer, errorBox_), 0,
-                      Qt::AlignTop);
-  TextStyle onErrorContainer = theme.textTheme.bodyMedium;
-  onErrorContainer.color = scheme.onErrorContainer;
-  errorText_ = plainLabel(onErrorContainer, errorBox_);
-  errorRow->addWidget(errorText_, 1);
   column->addWidget(errorBox_);
 
   column->addSpacing(24);
@@ -143,16 +106,12 @@ YmraExportProgressDialog::YmraExportProgressDialog(YmraExportRunInput input, Ymr
 // The run goes with the dialog: a worker still building stops before the save.
 YmraExportProgressDialog::~YmraExportProgressDialog() { subscription_.cancel(); }
 
-QList<QLabel*> YmraExportProgressDialog::warningLabels() const {
-  QList<QLabel*> labels;
-  for (int i = 0; i < warningLines_->count(); ++i) {
-    if (auto* label = qobject_cast<QLabel*>(warningLines_->itemAt(i)->widget())) labels << label;
-  }
-  return labels;
+QStringList YmraExportProgressDialog::warningLines() const {
+  return warningsText_->text().isEmpty() ? QStringList() : warningsText_->text().split(QLatin1Char('\n'));
 }
 
 void YmraExportProgressDialog::render(const YmraExportRunState& state) {
-  const bool warningsChanged = state.warnings != shown_.warnings || warningLines_->count() != state.warnings.size();
+  const bool phaseChanged = state.phase != shown_.phase;
   shown_ = state;
   const ExportPhase phase = state.phase;
   title_->setText(phase == ExportPhase::exporting ? QStringLiteral("Exporting YMRA...")
@@ -176,21 +135,13 @@ void YmraExportProgressDialog::render(const YmraExportRunState& state) {
     savedHeading_->setText(state.resultMessage.value_or(QString()));
     savedPath_->hide();
   }
-  if (warningsChanged) {
-    while (QLayoutItem* item = warningLines_->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
-    const ThemeData theme = currentAppTheme();
-    TextStyle lineStyle = theme.textTheme.bodyMedium;
-    lineStyle.color = theme.colorScheme.onTertiaryContainer;
-    lineStyle.fontSize = 12;
-    lineStyle.lineHeight = 16;
-    for (const QString& warning : state.warnings) {
-      QLabel* line = plainLabel(lineStyle, warningsBox_);
-      line->setText(warning);
-      warningLines_->addWidget(line);
-    }
+  // Warnings hold no line breaks of their own: each message is one line.
+  QStringList lines;
+  for (const QString& warning : state.warnings) lines << QString(warning).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  const QString text = lines.join(QLatin1Char('\n'));
+  if (warningsText_->text() != text) {
+    warningsText_->setText(text);
+    fitWarnings();
   }
   warningsBox_->setVisible(success && !state.warnings.isEmpty());
   errorBox_->setVisible(phase == ExportPhase::error && state.errorMessage.has_value());
@@ -200,8 +151,8 @@ void YmraExportProgressDialog::render(const YmraExportRunState& state) {
   close_->setVisible(phase == ExportPhase::error);
   retry_->setVisible(phase == ExportPhase::error);
   done_->setVisible(success);
-  // A hidden button that held the focus hands it to the emphasised one now shown.
-  if (!focusWidget() || !focusWidget()->isVisible()) {
+  // A new phase, or a hidden button that held the focus, hands it to the emphasised button now shown.
+  if (phaseChanged || !focusWidget() || !focusWidget()->isVisible()) {
     for (QPushButton* next : {done_, retry_, cancel_}) {
       if (next->isVisibleTo(this)) {
         if (isVisible()) next->setFocus(Qt::OtherFocusReason);
@@ -209,6 +160,18 @@ void YmraExportProgressDialog::render(const YmraExportRunState& state) {
       }
     }
   }
+}
+
+// As tall as the wrapped lines up to about fifteen of them; past that they scroll.
+void YmraExportProgressDialog::fitWarnings() {
+  const int width = std::max(120, this->width() - 2 * 24 - 2 * 12);
+  const int wanted = warningsText_->text().isEmpty() ? 0 : warningsText_->heightForWidth(width);
+  warningsScroll_->setFixedHeight(std::min(wanted, 15 * warningsText_->fontMetrics().lineSpacing()));
+}
+
+void YmraExportProgressDialog::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitWarnings();
 }
 
 void YmraExportProgressDialog::retry() {

@@ -8,6 +8,7 @@
 // beside it and Escape leave it open.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -18,7 +19,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QVBoxLayout;
+class QScrollArea;
 
 namespace tellwick {
 struct ThemeData;
@@ -42,8 +43,9 @@ class YmraExportProgressDialog : public QWidget {
   QLabel* savedHeadingLabel() const { return savedHeading_; }
   QLabel* savedPathLabel() const { return savedPath_; }
   QWidget* warningsBox() const { return warningsBox_; }
-  // One label per warning, in the order found.
-  QList<QLabel*> warningLabels() const;
+  // The warning lines shown, in the order found.
+  QStringList warningLines() const;
+  QLabel* warningsLabel() const { return warningsText_; }
   QWidget* errorBox() const { return errorBox_; }
   QLabel* errorLabel() const { return errorText_; }
   QPushButton* cancelButton() const { return cancel_; }
@@ -57,12 +59,14 @@ class YmraExportProgressDialog : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void render(const YmraExportRunState& state);
   void retry();
   void cancelRun();
+  void fitWarnings();
 
   std::unique_ptr<YmraExportRunCubit> run_;
   Subscription subscription_;
@@ -78,7 +82,8 @@ class YmraExportProgressDialog : public QWidget {
   QLabel* savedHeading_ = nullptr;
   QLabel* savedPath_ = nullptr;
   QWidget* warningsBox_ = nullptr;
-  QVBoxLayout* warningLines_ = nullptr;
+  QLabel* warningsText_ = nullptr;
+  QScrollArea* warningsScroll_ = nullptr;
   QWidget* errorBox_ = nullptr;
   QLabel* errorText_ = nullptr;
   QPushButton* cancel_ = nullptr;
