@@ -32,6 +32,7 @@
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/export/data/ymra/export_ymra.h"
+#include "features/export/data/ymra/ymra_module_records.h"
 #include "features/export/data/ymra/ymra_zip_builder.h"
 #include "features/export/presentation/ymra_export_dialog.h"
 #include "features/locations/data/repositories/location_repository.h"
@@ -40,6 +41,7 @@
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "median_reporter.h"
 #include "novel_manuscript.h"
+#include "resident_memory.h"
 #include "platform/sql/database.h"
 #include "platform/zip/zip_reader.h"
 #include "support/module_world.h"
@@ -50,25 +52,8 @@ using namespace tellwick;
 
 const std::string kProject = "bench-module";
 
-// The process's resident memory in MB (Linux): now, and its peak since the last reset.
-std::pair<double, double> residentMb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  double now = 0;
-  double peak = 0;
-  if (!status.open(QIODevice::ReadOnly)) return {0, 0};
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    const QList<QByteArray> parts = line.simplified().split(' ');
-    if (parts.size() < 2) continue;
-    if (parts[0] == "VmRSS:") now = parts[1].toDouble() / 1024;
-    if (parts[0] == "VmHWM:") peak = parts[1].toDouble() / 1024;
-  }
-  return {now, peak};
-}
-
-void resetPeakResident() {
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
+using bench::residentMb;
+using bench::resetPeakResident;
 
 struct Library {
   QTemporaryDir dir;
@@ -77,14 +62,7 @@ struct Library {
   QString error;
   exporting::YmraExportRunServices services;
   // The loaded records, as the run hands them to its worker.
-  projects::ProjectEntity project;
-  std::vector<binder::DocumentEntity> documents;
-  std::vector<characters::CharacterEntity> characters;
-  std::vector<locations::LocationEntity> locations;
-  std::vector<organizations::OrganizationEntity> organizations;
-  std::vector<timeline::TimelineEventEntity> events;
-  std::vector<characters::RelationshipEntity> relationships;
-  std::optional<calendar::CalendarSystemEntity> calendar;
+  exporting::ymra::YmraModuleRecords records;
   int chapters = 0;
   int blocks = 0;
 
@@ -155,21 +133,18 @@ struct Library {
     services.calendars = std::make_shared<calendar::CalendarRepository>(*db);
     services.fileSaver = [folder = dir.filePath("Documents")] { return std::make_unique<exporting::IOFileSaver>(folder); };
 
-    project = projects::ProjectRepository::mapToEntity(**database::ProjectOperations(*db).getProjectById(kProject));
+    records.project = projects::ProjectRepository::mapToEntity(**database::ProjectOperations(*db).getProjectById(kProject));
     const auto rows = database::DocumentOperations(*db).getDocumentsByProject(kProject);
-    for (const auto& r : *rows) documents.push_back(binder::DocumentEntity::fromEntry(r));
-    characters = *services.characters->getCharacters(kProject);
-    locations = *services.locations->getLocations(kProject);
-    organizations = *services.organizations->getOrganizations(kProject);
-    events = *services.timeline->getEvents(kProject);
-    relationships = *services.relationships->getRelationships(kProject);
-    calendar = *services.calendars->getDefaultCalendar(kProject);
+    for (const auto& r : *rows) records.documents.push_back(binder::DocumentEntity::fromEntry(r));
+    records.characters = *services.characters->getCharacters(kProject);
+    records.locations = *services.locations->getLocations(kProject);
+    records.organizations = *services.organizations->getOrganizations(kProject);
+    records.events = *services.timeline->getEvents(kProject);
+    records.relationships = *services.relationships->getRelationships(kProject);
+    records.calendar = *services.calendars->getDefaultCalendar(kProject);
   }
 
-  exporting::ymra::YmraExportInput input() const {
-    return {calendar ? &*calendar : nullptr, &characters, &documents, &locations, &organizations, &project,
-            &relationships, &events};
-  }
+  exporting::ymra::YmraExportInput input() const { return records.input(); }
 };
 
 Library& library() {
@@ -302,7 +277,7 @@ void BM_ModuleDialogRun(benchmark::State& state) {
   for (auto _ : state) {
     QDir(l.dir.filePath("Documents")).removeRecursively();
     resetPeakResident();
-    const double before = residentMb().first;
+    const double before = residentMb().second;
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
@@ -324,7 +299,7 @@ void BM_ModuleDialogRun(benchmark::State& state) {
     delete layer;
     if (!saved) return state.SkipWithError("the export did not save");
     longest = std::max(longest, gap);
-    growth = std::max(growth, residentMb().second - before);
+    growth = std::max(growth, residentMb().first - before);
   }
   gLongestGapMs = longest;
   gPeakGrowthMb = growth;

@@ -12,6 +12,7 @@
 #include "features/characters/data/repositories/character_repository.h"
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/export/data/ymra/export_ymra.h"
+#include "features/export/data/ymra/ymra_module_records.h"
 #include "features/export/data/ymra/ymra_validator.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/organizations/data/repositories/organization_repository.h"
@@ -47,16 +48,7 @@ struct BuildOutcome {
 }  // namespace
 
 // Everything the worker builds from: values only, owned here.
-struct YmraExportRunCubit::Loaded {
-  projects::ProjectEntity project;
-  std::vector<binder::DocumentEntity> documents;
-  std::vector<characters::CharacterEntity> characters;
-  std::vector<locations::LocationEntity> locations;
-  std::vector<organizations::OrganizationEntity> organizations;
-  std::vector<timeline::TimelineEventEntity> events;
-  std::vector<characters::RelationshipEntity> relationships;
-  std::optional<calendar::CalendarSystemEntity> calendar;
-};
+struct YmraExportRunCubit::Loaded : ymra::YmraModuleRecords {};
 
 YmraExportRunCubit::YmraExportRunCubit(YmraExportRunInput input, YmraExportRunServices services)
     : Cubit(YmraExportRunState{}), input_(std::move(input)), services_(std::move(services)) {
@@ -276,15 +268,7 @@ void YmraExportRunCubit::build() {
       shownPercent = percent;
       report(kGenerating, 0.5 + 0.3 * percent / 100.0);
     };
-    const ymra::YmraExportInput input{loaded->calendar ? &*loaded->calendar : nullptr,
-                                      &loaded->characters,
-                                      &loaded->documents,
-                                      &loaded->locations,
-                                      &loaded->organizations,
-                                      &loaded->project,
-                                      &loaded->relationships,
-                                      &loaded->events};
-    auto archive = exporter.exportModule(input, options);
+    auto archive = exporter.exportModule(loaded->input(), options);
     outcome.warnings = exporter.warnings();
     if (stop()) {
       outcome.cancelled = true;
@@ -303,6 +287,9 @@ void YmraExportRunCubit::build() {
     outcome.saved = saver->saveFile(*archive, fileName);
     return outcome;
   });
+  // The records are the worker's now, and go with it on its own thread.
+  loaded_.reset();
+  loaded.reset();
   const int generation = generation_;
   continueIn(context(), work, [this, generation](const BuildOutcome& outcome) {
     if (generation != generation_ || isClosed()) return;

@@ -5,13 +5,15 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "core/theme/current_theme.h"
+#include "core/theme/text_theme.h"
 #include "core/widgets/loading_spinner.h"
 #include "core/widgets/modal_layer.h"
 #include "features/export/presentation/progress_dialog_parts.h"
@@ -55,22 +57,28 @@ YmraExportProgressDialog::YmraExportProgressDialog(YmraExportRunInput input, Ymr
   warningsHeading->setText(QStringLiteral("Warnings"));
   warningsHeader->addWidget(warningsHeading, 1);
   warningsColumn->addLayout(warningsHeader);
-  // One line per warning in one label: a module can warn hundreds of times,
-  // so the lines scroll past a few dozen.
+  // One line per warning in one read-only text: a module can warn hundreds
+  // of times, and the text lays out only the lines in view and scrolls past
+  // about fifteen.
   TextStyle lineStyle = onTertiaryContainer;
   lineStyle.fontSize = 12;
   lineStyle.lineHeight = 16;
-  warningsText_ = plainLabel(lineStyle, warningsBox_);
-  warningsText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  warningsText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  warningsScroll_ = new QScrollArea(warningsBox_);
-  warningsScroll_->setWidget(warningsText_);
-  warningsScroll_->setWidgetResizable(true);
-  warningsScroll_->setFrameShape(QFrame::NoFrame);
-  warningsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  warningsScroll_->setFocusPolicy(Qt::NoFocus);
-  warningsScroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget{background:transparent;}"));
-  warningsColumn->addWidget(warningsScroll_);
+  warningsText_ = new QPlainTextEdit(warningsBox_);
+  warningsText_->setObjectName(QStringLiteral("warningsText"));
+  warningsText_->setReadOnly(true);
+  QFont lineFont = toFont(lineStyle);
+  lineFont.setPixelSize(static_cast<int>(lineStyle.fontSize));
+  warningsText_->setFont(lineFont);
+  warningsText_->setFrameShape(QFrame::NoFrame);
+  warningsText_->setFocusPolicy(Qt::NoFocus);
+  warningsText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  warningsText_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  warningsText_->document()->setDocumentMargin(0);
+  // The window's own sheet styles text areas; this one keeps the panel's look and size.
+  warningsText_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;border:none;color:%1;font-size:%2px;}")
+                                   .arg(scheme.onTertiaryContainer.name())
+                                   .arg(static_cast<int>(lineStyle.fontSize)));
+  warningsColumn->addWidget(warningsText_);
   column->addSpacing(8);
   column->addWidget(warningsBox_);
 
@@ -107,7 +115,8 @@ YmraExportProgressDialog::YmraExportProgressDialog(YmraExportRunInput input, Ymr
 YmraExportProgressDialog::~YmraExportProgressDialog() { subscription_.cancel(); }
 
 QStringList YmraExportProgressDialog::warningLines() const {
-  return warningsText_->text().isEmpty() ? QStringList() : warningsText_->text().split(QLatin1Char('\n'));
+  const QString text = warningsText_->toPlainText();
+  return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
 void YmraExportProgressDialog::render(const YmraExportRunState& state) {
@@ -139,8 +148,8 @@ void YmraExportProgressDialog::render(const YmraExportRunState& state) {
   QStringList lines;
   for (const QString& warning : state.warnings) lines << QString(warning).replace(QLatin1Char('\n'), QLatin1Char(' '));
   const QString text = lines.join(QLatin1Char('\n'));
-  if (warningsText_->text() != text) {
-    warningsText_->setText(text);
+  if (warningsText_->toPlainText() != text) {
+    warningsText_->setPlainText(text);
     fitWarnings();
   }
   warningsBox_->setVisible(success && !state.warnings.isEmpty());
@@ -162,11 +171,21 @@ void YmraExportProgressDialog::render(const YmraExportRunState& state) {
   }
 }
 
-// As tall as the wrapped lines up to about fifteen of them; past that they scroll.
+// As tall as the wrapped lines up to fifteen of them; past that they scroll.
 void YmraExportProgressDialog::fitWarnings() {
-  const int width = std::max(120, this->width() - 2 * 24 - 2 * 12);
-  const int wanted = warningsText_->text().isEmpty() ? 0 : warningsText_->heightForWidth(width);
-  warningsScroll_->setFixedHeight(std::min(wanted, 15 * warningsText_->fontMetrics().lineSpacing()));
+  constexpr int kMostLines = 15;
+  warningsText_->ensurePolished();
+  const QFontMetrics metrics(warningsText_->font());
+  // Less the text's own margins and a scroll bar's width, so no wrapped line is cut.
+  const int width = std::max(120, this->width() - 2 * 24 - 2 * 12 - 24);
+  int lines = 0;
+  for (const QString& warning : shown_.warnings) {
+    lines += std::max(1, metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, warning).height() /
+                             std::max(1, metrics.lineSpacing()));
+    if (lines >= kMostLines) break;
+  }
+  // Paths break anywhere, so the estimate keeps a few lines in hand.
+  warningsText_->setFixedHeight(std::min(lines + 4, kMostLines) * metrics.lineSpacing() + 8);
 }
 
 void YmraExportProgressDialog::resizeEvent(QResizeEvent* event) {

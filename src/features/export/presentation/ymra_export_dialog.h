@@ -19,7 +19,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QScrollArea;
+class QPlainTextEdit;
 
 namespace tellwick {
 struct ThemeData;
@@ -45,7 +45,7 @@ class YmraExportProgressDialog : public QWidget {
   QWidget* warningsBox() const { return warningsBox_; }
   // The warning lines shown, in the order found.
   QStringList warningLines() const;
-  QLabel* warningsLabel() const { return warningsText_; }
+  QPlainTextEdit* warningsText() const { return warningsText_; }
   QWidget* errorBox() const { return errorBox_; }
   QLabel* errorLabel() const { return errorText_; }
   QPushButton* cancelButton() const { return cancel_; }
@@ -82,8 +82,7 @@ class YmraExportProgressDialog : public QWidget {
   QLabel* savedHeading_ = nullptr;
   QLabel* savedPath_ = nullptr;
   QWidget* warningsBox_ = nullptr;
-  QLabel* warningsText_ = nullptr;
-  QScrollArea* warningsScroll_ = nullptr;
+  QPlainTextEdit* warningsText_ = nullptr;
   QWidget* errorBox_ = nullptr;
   QLabel* errorText_ = nullptr;
   QPushButton* cancel_ = nullptr;
