@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 
+#include "resident_memory.h"
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/default_editor/default_reactions.h"
 #include "brava_editor/default_editor/default_request_handlers.h"
@@ -250,20 +251,7 @@ double processCpuMs() {
   return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// The process's peak and present resident memory in MB (Linux), 0 elsewhere.
-std::pair<double, double> residentMb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  double peak = 0;
-  double now = 0;
-  if (!status.open(QIODevice::ReadOnly)) return {0, 0};
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    const QList<QByteArray> parts = line.simplified().split(' ');
-    if (parts.size() < 2) continue;
-    if (parts[0] == "VmHWM:") peak = parts[1].toDouble() / 1024;
-    if (parts[0] == "VmRSS:") now = parts[1].toDouble() / 1024;
-  }
-  return {peak, now};
-}
+using bench::residentMb;
 
 // A child's run: the open from the stored JSON (ours) or the plain text (the
 // twin) to the first paint, wall and processor time; with `hold`, the rest

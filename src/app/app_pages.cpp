@@ -225,6 +225,7 @@
 #include "features/documents/data/named_styles_repository.h"
 #include "features/export/data/repositories/compile_presets_repository.h"
 #include "features/export/presentation/compile_wrapper.h"
+#include "features/export/presentation/ymra_export_dialog.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/shell/presentation/project_shell_scope.h"
 #include "platform/reveal/file_revealer.h"
@@ -287,6 +288,14 @@ std::function<ThemeData()> rootTheme(AppScope* scope) {
     return AppTheme::themeFor(scope->themeCubit().state().themeMode, dark)
         .withFontFamily(scope->fontCubit().state().appFontFamily);
   };
+}
+
+// The module export over `context`, its reads from the locator.
+void openYmraExport(QWidget* context, const QString& projectId, const QString& projectTitle) {
+  if (!context || !getIt.isRegistered<exporting::YmraExportRunServices>()) return;
+  auto* dialog = new exporting::YmraExportProgressDialog({projectId, projectTitle},
+                                                         *getIt.get<exporting::YmraExportRunServices>());
+  exporting::showYmraExportDialog(context, dialog, currentAppTheme());
 }
 
 // The editor app bar's view of a screen's co-editing session.
@@ -582,6 +591,10 @@ AppPages appPages() {
                                                 documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),
                                                 state.query(QStringLiteral("scrollToNodeId")), std::move(services));
         screen->hooks().showKeyboardShortcuts = [screen] { showKeyboardShortcuts(screen); };
+        // The title as the editor loaded it; none yet: the module's generic name.
+        screen->hooks().showYmraExport = [screen] {
+          openYmraExport(screen, screen->projectId(), screen->projectTitle().value_or(QStringLiteral("TTRPG Module")));
+        };
         followCoEditing(screen, coEditing);
         if (getIt.isRegistered<collaboration::ShareRepository>()) {
           screen->hooks().showShareDialog = [screen] {
@@ -864,6 +877,7 @@ AppPages appPages() {
     services.revealer = createSystemFileRevealer();
     services.chooseSavePath = exporting::chooseExportSavePath;
     services.preferences = preferences;
+    services.openModuleExport = openYmraExport;
     return new exporting::CompileWrapper(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end compile ---

@@ -33,6 +33,7 @@
 #include "features/editor/bloc/pinned_toolbar_cubit.h"
 #include "features/documents/domain/manuscript_order.h"
 #include "features/export/bloc/export_run_cubit.h"
+#include "features/export/bloc/ymra_export_run_cubit.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
@@ -388,6 +389,18 @@ void registerRepositories(const DependencyOptions& options) {
       if (!file) return fail(QString::fromStdString(file.error().message));
       return *file;
     };
+    return services;
+  });
+  // A module export's reads: the database and the world's repositories over it.
+  getIt.registerFactory<exporting::YmraExportRunServices>([] {
+    auto services = std::make_shared<exporting::YmraExportRunServices>();
+    services->db = getIt.get<AppDatabase>();
+    services->characters = getIt.get<characters::CharacterRepository>();
+    services->locations = getIt.get<locations::LocationRepository>();
+    services->organizations = getIt.get<organizations::OrganizationRepository>();
+    services->timeline = getIt.get<timeline::TimelineRepository>();
+    services->relationships = getIt.get<characters::RelationshipRepository>();
+    services->calendars = getIt.get<calendar::CalendarRepository>();
     return services;
   });
   // The design preview's compile reaches the PDF writer through this.

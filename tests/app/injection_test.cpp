@@ -52,7 +52,7 @@ const QStringList kRegistrationOrder = {
     "ProjectRepository", "ProjectScaffoldService", "StoryTemplateScaffoldService", "ProjectArchiveService",
     "CommentRepository", "TagRepository", "CollectionRepository", "WorldbuildingSyncService", "CharacterRepository",
     "LocationRepository", "OrganizationRepository", "IdeaBoardRepository", "AssetRepository", "ManuscriptWriters",
-    "ExportRunServices", "PreviewPdfPipeline", "LayoutRepository",
+    "ExportRunServices", "YmraExportRunServices", "PreviewPdfPipeline", "LayoutRepository",
     "CompendiumLinkService", "AiConfigRepository", "ChatHistoryRepository", "AiContextService", "AiToolRegistry",
     "AiEditCoordinator", "AiOrigins", "AiAnchorResolver", "RelationshipRepository", "PlotlineRepository", "PlotPointRepository",
     "SearchIndex", "DocumentSearchRepository", "AiToolExecutor", "AiSessionService", "AiBudgetCubit", "ScratchpadRepository",
@@ -153,7 +153,8 @@ TEST_F(InjectionTest, NothingConfiguredStartsOfflineWithEveryTypeInItsPlace) {
   }
   EXPECT_EQ(registered, expectedPlaces) << "registered: " << registered.join(", ").toStdString();
   for (const char* present : {"AuthService", "AppDatabase", "ProjectRepository", "VersionCheckRepository", "AuthBloc",
-                              "ProjectsBloc", "FontCubit", "ManuscriptWriters", "ExportRunServices"}) {
+                              "ProjectsBloc", "FontCubit", "ManuscriptWriters", "ExportRunServices",
+                              "YmraExportRunServices"}) {
     EXPECT_TRUE(registered.contains(QLatin1String(present))) << present;
   }
 

@@ -19,10 +19,19 @@
 #      Office", is taken with the space bar, and the stored scene holds the
 #      heading "INT. HARBOUR OFFICE - " with the caret at its end, which the
 #      time of day typed next shows.
+#   export: the module ("The Gilded Vault", first on the home) opened into its
+#      chapter; the editor menu's "Export YMRA" runs
+#      the dialog to "Export Complete" with its warnings
+#      (module-export-<look>.png) and Done closes it; then the project
+#      without chapters ("Starfall Station", third) ends in "Export Failed"
+#      (module-export-failed-<look>.png). The saved package passes
+#      tests/features/export/ymra/check_package.py (unzip, zipinfo, bsdtar,
+#      Python's zipfile, every JSON entry re-dumped and validated by our
+#      schemas) and holds the seeded chapters and entities.
 # Keys go to the focused control; the clicks are on the project card and the page.
 #
 # Usage: tests/app/xvfb_tabletop_check.sh [build-dir] [screenshot-dir]
-#   XVFB_PARTS      the parts to run (default "menu pickers")
+#   XVFB_PARTS      the parts to run (default "menu pickers export")
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
@@ -99,9 +108,29 @@ stored() {
   return 1
 }
 
+# The app bar's more-options menu (its last button), then its entry "Export
+# YMRA" (the second of the right-hand column's Advanced group in a tabletop
+# module); then the dialog's settled picture (up to 20 s for the package).
+export_from_menu() {
+  local x y w h
+  cp "$scratch/parked.png" "$scratch/menu-closed.png"
+  read -r x y w h < <(window_geometry)
+  click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
+  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/module-export-menu-$mode.png"
+  click_until_changed $((w - ${YMRA_ENTRY_FROM_END_X:-172})) "${YMRA_ENTRY_Y:-85}" 20000 || fail "Export YMRA opened nothing"
+  for _ in $(seq 1 40); do
+    park_pointer
+    cp "$scratch/parked.png" "$scratch/dialog-a.png"
+    sleep 0.5
+    park_pointer
+    [ "$(pixels_differ "$scratch/dialog-a.png" "$scratch/parked.png")" -eq 0 ] && return 0
+  done
+  return 0
+}
+
 named() { [ -z "$atspi" ] || [ "$mode" != light ] || /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" names "$@"; }
 
-parts=" ${XVFB_PARTS:-menu pickers} "
+parts=" ${XVFB_PARTS:-menu pickers export} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -169,6 +198,44 @@ for mode in $looks; do
     scene_line "INT. HARBOUR OFFICE -" || fail "the heading was not stored"
     xdotool type --delay 20 "NIGHT"
     scene_line "INT. HARBOUR OFFICE - NIGHT" || fail "the stored heading is not INT. HARBOUR OFFICE - with the caret after it"
+    stop_app
+  fi
+
+  if wanted export; then
+    echo "== the module export from the editor menu, $mode"
+    seeded "$mode"
+    launch "$data"
+    [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/module-export-home-$mode.png"
+    click_until_changed "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" 50000 || fail "the module's card opened nothing"
+    park_pointer
+    debug_shot "module-export-editor-$mode.png"
+    export_from_menu
+    package=$(find "$data" -name '*.ymra.zip' | head -1)
+    [ -n "$package" ] || { cat "$data/run.log" >&2; fail "no package was saved"; }
+    cp "$scratch/parked.png" "$OUT/module-export-$mode.png"
+    [ "$(pixels_differ "$scratch/menu-closed.png" "$scratch/parked.png")" -gt 20000 ] || fail "the dialog showed nothing"
+    # Done: the dialog goes, the editor is back.
+    xdotool key Return
+    park_pointer
+    [ "$(pixels_differ "$scratch/menu-closed.png" "$scratch/parked.png")" -lt 20000 ] || fail "Done left the dialog open"
+    /usr/bin/python3 "$ROOT/tests/features/export/ymra/check_package.py" "$ROOT/tests/features/export/ymra/schemas" \
+      "$package" >"$scratch/package.txt" || { cat "$scratch/package.txt" >&2; fail "the package failed the outside checks"; }
+    for entry in manifest.json content/arrival.md content/into-the-deep.md entities/registry.json maps/index.json \
+      world/calendar.json styles/theme.json; do
+      grep -qx "$entry" "$scratch/package.txt" || fail "the package lacks $entry"
+    done
+    grep -q '^assets/avatars/' "$scratch/package.txt" || fail "the package holds no avatar"
+    stop_app
+
+    # The module without chapters, last on the home.
+    launch "$data"
+    click_until_changed "${EMPTY_CARD_X:-680}" "${EMPTY_CARD_Y:-220}" 50000 || fail "the second module's card opened nothing"
+    park_pointer
+    before=$(find "$data" -name '*.ymra*.zip' | wc -l)
+    export_from_menu
+    cp "$scratch/parked.png" "$OUT/module-export-failed-$mode.png"
+    [ "$(find "$data" -name '*.ymra*.zip' | wc -l)" -eq "$before" ] || fail "a module without chapters was saved"
+    [ "$(pixels_differ "$scratch/menu-closed.png" "$scratch/parked.png")" -gt 20000 ] || fail "the failed dialog showed nothing"
     stop_app
   fi
 done

@@ -44,11 +44,19 @@
 //       March 2024 of the Gregorian one. Prints "project=<id>".
 //   tellwick_seed tabletop
 //       a tabletop project on dnd5e with the chapter "The Vault" (a short
-//       paragraph), three characters and two locations; and a novel project
+//       paragraph), three characters and two locations, and a whole module
+//       (tests/support/module_world.h): a cast with drawn avatars (one
+//       whose file is deleted), locations with map pictures,
+//       organizations, relationships, timeline events in a default
+//       calendar, an entry of every compendium kind and the chapters
+//       "Arrival" and "Into the Deep" at the top of the binder holding
+//       every kind of tabletop block with references to the cast; a second
+//       tabletop project "Starfall Station" without chapters; and a novel project
 //       with the chapter "Chapter One" holding the headings "Chapter 1" and
 //       "Chapter 2" with a paragraph under each, and three characters. The
 //       editor reopens each project's chapter. Prints "project=<id>",
-//       "chapter=<id>", "novel=<id>" and "novel_chapter=<id>".
+//       "chapter=<id>", "novel=<id>", "novel_chapter=<id>" and
+//       "module_empty=<id>".
 //   tellwick_seed screenplay
 //       a screenplay project "Harbour Lights" whose scene "Scene One" (a
 //       transition and an action line, in the screenplay layout) the editor
@@ -153,6 +161,7 @@
 #include "platform/paths/app_paths.h"
 #include "platform/sql/database.h"
 #include "platform/prefs/json_file_preference_store.h"
+#include "support/module_world.h"
 
 namespace {
 
@@ -1018,6 +1027,31 @@ int tabletopCommand() {
   SeedProject novel;
   if (auto error = seedNovelProject(library, "The Ferryman's Daughter", "A river and a debt.", novel))
     return seedFail(*error);
+  // The home lists projects as made: the second module comes last, after the novel.
+  const auto emptyModule = seedTabletopProject(library, "Starfall Station", "dnd5e", nullptr);
+  if (!emptyModule) return seedFail(QStringLiteral("the second tabletop project could not be stored"));
+  const auto addNote = [&](const std::string& id, const std::string& projectId, const std::string& parent,
+                           const char* title, const Json& nodes) {
+    database::DocumentsTableCompanion row;
+    row.id = id;
+    row.projectId = projectId;
+    row.parentId = parent;
+    row.title = title;
+    row.content = dumpJson(Json{{"version", 1}, {"nodes", nodes}});
+    row.documentType = std::string("chapter");
+    row.sortOrder = 0;
+    row.depth = std::int64_t{1};
+    return bool(database::DocumentOperations(*library.db).insertDocument(row));
+  };
+  // The second module's only text is a note inside its Manuscript folder, which is no chapter.
+  if (auto emptyRoots = database::DocumentOperations(*library.db).getRootDocuments(*emptyModule)) {
+    for (const auto& row : emptyRoots.value()) {
+      if (!row.isFolder || row.folderType != std::optional<std::string>("manuscript")) continue;
+      if (!addNote("seed-starfall-note", *emptyModule, row.id, "Docking Notes",
+                   Json::array({seedPara("s1", "The station turns; nobody has written the first chapter yet.")})))
+        return seedFail(QStringLiteral("the note could not be stored"));
+    }
+  }
   auto tabletopRoots = database::DocumentOperations(*library.db).getRootDocuments(*tabletopId);
   if (!tabletopRoots) return seedFail(QStringLiteral("the tabletop binder could not be read"));
   std::optional<std::string> tabletopFolder;
@@ -1081,6 +1115,25 @@ int tabletopCommand() {
     if (!places.createLocation(l)) return seedFail(QStringLiteral("a location could not be stored"));
   }
 
+  // The module the export packs: the world, and two chapters at the top of
+  // the binder holding every kind of tabletop block; a second module has none.
+  testing::ModuleWorld world;
+  if (auto error = testing::writeModuleWorld(*library.db, *tabletopId, {},
+                                             QDir(applicationSupportDir()).filePath(QStringLiteral("module-images")), world))
+    return seedFail(*error);
+  for (int chapter = 0; chapter < 2; ++chapter) {
+    Json nodes = Json::array({Json{{"type", "header1"}, {"id", "mh" + std::to_string(chapter)},
+                                   {"text", chapter ? "Into the Deep" : "Arrival"}}});
+    for (int n = 0; n < 14; ++n) {
+      const std::size_t who = static_cast<std::size_t>(n) % world.npcModuleIds.size();
+      const std::string id = "m" + std::to_string(chapter) + "n" + std::to_string(n);
+      nodes.push_back(testing::moduleParagraph(id + "p", "waits by the water.", world.npcModuleIds[who], world.npcNames[who]));
+      nodes.push_back(testing::moduleBlockNode(n, id, world.npcModuleIds[who], world.npcNames[who]));
+    }
+    if (auto error = testing::writeModuleChapter(*library.db, *tabletopId, "seed-module-" + std::to_string(chapter),
+                                                 chapter ? "Into the Deep" : "Arrival", chapter, nodes))
+      return seedFail(*error);
+  }
   auto preferences = std::make_shared<JsonFilePreferenceStore>(configDir());
   if (!preferences->load()) return seedFail(QStringLiteral("the preferences could not be read"));
   NavigationMemory::init(preferences);
@@ -1088,9 +1141,12 @@ int tabletopCommand() {
                          QStringLiteral("seed-vault"));
   NavigationMemory::save(QString::fromStdString(novel.id), QString::fromLatin1(NavigationMemory::editor),
                          QStringLiteral("seed-novel-chapter"));
+  NavigationMemory::save(QString::fromStdString(*emptyModule), QString::fromLatin1(NavigationMemory::editor),
+                         QStringLiteral("seed-starfall-note"));
   QTextStream out(stdout);
   out << "project=" << QString::fromStdString(*tabletopId) << '\n' << "chapter=seed-vault\n"
-      << "novel=" << QString::fromStdString(novel.id) << '\n' << "novel_chapter=seed-novel-chapter\n";
+      << "novel=" << QString::fromStdString(novel.id) << '\n' << "novel_chapter=seed-novel-chapter\n"
+      << "module_empty=" << QString::fromStdString(*emptyModule) << '\n';
   sync::SyncService::resetForTesting();
   return 0;
 }

@@ -137,6 +137,11 @@ void CompileWrapper::showState() {
     if (data.designTheme) args.designThemeName = data.designTheme->name;
     args.presetsRepository = services_.presets;
     args.tutorials = services_.tutorials;
+    if (services_.openModuleExport) {
+      args.openModuleExport = [this](const QString& projectId, const QString& projectTitle) {
+        services_.openModuleExport(this, projectId, projectTitle);
+      };
+    }
     studio_ = new CompileScreen(std::move(args));
     views_->addWidget(studio_);
   }

@@ -49,6 +49,9 @@ struct CompileWrapperServices {
   // writer cancels. Null: every export goes into the documents folder.
   std::function<std::optional<QString>(QWidget* parent, const QString& suggestedPath)> chooseSavePath;
   std::shared_ptr<PreferenceStore> preferences;  // remembers that folder; may be null
+  // Opens the module export over `context` for a tabletop project; null: the
+  // studio's packaging card stays hidden.
+  std::function<void(QWidget* context, const QString& projectId, const QString& projectTitle)> openModuleExport;
   // Keeps the objects the raw pointers above point into alive with the page.
   std::vector<std::shared_ptr<const void>> owned;
 };

@@ -16,44 +16,11 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
 #include "core/widgets/modal_layer.h"
+#include "features/export/presentation/progress_dialog_parts.h"
 #include "platform/reveal/file_revealer.h"
 
 
 namespace tellwick::exporting {
-
-namespace {
-
-constexpr int kProgressSteps = 1000;
-
-QLabel* progressIcon(const QString& name, const QColor& color, QWidget* parent) {
-  QLabel* icon = formIconLabel(name, 24, parent);
-  QPalette palette = icon->palette();
-  palette.setColor(QPalette::WindowText, color);
-  icon->setPalette(palette);
-  return icon;
-}
-
-QString filledButtonSheet(const ColorScheme& scheme) {
-  return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:20px;padding:8px 24px;}")
-      .arg(scheme.primary.name(), scheme.onPrimary.name());
-}
-
-QWidget* progressBox(const QString& name, const QColor& background, QWidget* parent) {
-  auto* box = new QWidget(parent);
-  box->setObjectName(name);
-  box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("QWidget#%1{background:%2;border-radius:8px;}").arg(name, background.name()));
-  return box;
-}
-
-QLabel* plainLabel(const TextStyle& style, QWidget* parent, bool bold = false) {
-  QLabel* label = styledLabel({}, style, parent, bold);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
-
-}  // namespace
 
 QString openFolderFallbackMessage(const QString& savedPath) {
   return QStringLiteral("Unable to open the export folder automatically. File saved to: ") + savedPath;
@@ -68,72 +35,19 @@ ExportProgressDialog::ExportProgressDialog(ExportRunInput input, ExportProgressD
   setFocusPolicy(Qt::StrongFocus);
 
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(0);
-  TextStyle titleStyle = theme.textTheme.headlineSmall;
-  titleStyle.color = scheme.onSurface;
-  title_ = plainLabel(titleStyle, this);
-  column->addWidget(title_);
-  column->addSpacing(16);
-
-  // Status row: the 24-pixel icon of the state, 12 pixels, the message.
-  auto* statusRow = new QHBoxLayout;
-  statusRow->setSpacing(12);
-  statusIcon_ = new QWidget(this);
-  statusIcon_->setFixedSize(24, 24);
-  auto* iconStack = new QHBoxLayout(statusIcon_);
-  iconStack->setContentsMargins(0, 0, 0, 0);
-  spinner_ = new LoadingSpinner(scheme.primary, statusIcon_, 24);
-  successIcon_ = progressIcon(QStringLiteral("check_circle"), scheme.primary, statusIcon_);
-  errorIcon_ = progressIcon(QStringLiteral("error_outline"), scheme.error, statusIcon_);
-  for (QWidget* icon : {spinner_, static_cast<QWidget*>(successIcon_), static_cast<QWidget*>(errorIcon_)}) {
-    iconStack->addWidget(icon);
-  }
-  statusRow->addWidget(statusIcon_, 0, Qt::AlignTop);
-  TextStyle bodyStyle = theme.textTheme.bodyLarge;
-  bodyStyle.color = scheme.onSurface;
-  status_ = plainLabel(bodyStyle, this);
-  statusRow->addWidget(status_, 1);
-  column->addLayout(statusRow);
-
-  progress_ = new QProgressBar(this);
-  progress_->setRange(0, kProgressSteps);
-  progress_->setTextVisible(false);
-  progress_->setFixedHeight(4);
-  progress_->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:2px;}"
-                                          "QProgressBar::chunk{background:%2;border-radius:2px;}")
-                               .arg(scheme.surfaceContainerHighest.name(), scheme.primary.name()));
-  column->addSpacing(16);
-  column->addWidget(progress_);
-
-  // Success: where the file went.
-  savedBox_ = progressBox(QStringLiteral("savedBox"), scheme.primaryContainer, this);
-  auto* savedColumn = new QVBoxLayout(savedBox_);
-  savedColumn->setContentsMargins(12, 12, 12, 12);
-  savedColumn->setSpacing(4);
-  TextStyle onPrimaryContainer = theme.textTheme.bodyMedium;
-  onPrimaryContainer.color = scheme.onPrimaryContainer;
-  savedHeading_ = plainLabel(onPrimaryContainer, savedBox_, true);
-  savedColumn->addWidget(savedHeading_);
-  TextStyle pathStyle = onPrimaryContainer;
-  pathStyle.fontSize = 12;
-  pathStyle.lineHeight = 16;
-  savedPath_ = plainLabel(pathStyle, savedBox_);
-  savedPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  savedColumn->addWidget(savedPath_);
+  const ProgressDialogWidgets parts = buildProgressDialog(this, column, theme);
+  title_ = parts.title;
+  spinner_ = parts.spinner;
+  successIcon_ = parts.successIcon;
+  errorIcon_ = parts.errorIcon;
+  status_ = parts.status;
+  progress_ = parts.progress;
+  savedBox_ = parts.savedBox;
+  savedHeading_ = parts.savedHeading;
+  savedPath_ = parts.savedPath;
+  errorBox_ = parts.errorBox;
+  errorText_ = parts.errorText;
   column->addWidget(savedBox_);
-
-  // Failure: what went wrong.
-  errorBox_ = progressBox(QStringLiteral("errorBox"), scheme.errorContainer, this);
-  auto* errorRow = new QHBoxLayout(errorBox_);
-  errorRow->setContentsMargins(12, 12, 12, 12);
-  errorRow->setSpacing(8);
-  errorRow->addWidget(progressIcon(QStringLiteral("error_outline"), scheme.onErrorContainer, errorBox_), 0,
-                      Qt::AlignTop);
-  TextStyle onErrorContainer = theme.textTheme.bodyMedium;
-  onErrorContainer.color = scheme.onErrorContainer;
-  errorText_ = plainLabel(onErrorContainer, errorBox_);
-  errorRow->addWidget(errorText_, 1);
   column->addWidget(errorBox_);
 
   column->addSpacing(24);
@@ -147,7 +61,7 @@ ExportProgressDialog::ExportProgressDialog(ExportRunInput input, ExportProgressD
   setLabelledButtonIcon(showInFolder_, formIcon(QStringLiteral("folder_open"), scheme.onPrimary, 20), 20);
   for (QPushButton* text : {cancel_, close_}) {
     text->setFlat(true);
-    text->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:8px 12px;}").arg(scheme.primary.name()));
+    text->setStyleSheet(textButtonSheet(scheme));
   }
   for (QPushButton* filled : {retry_, showInFolder_}) filled->setStyleSheet(filledButtonSheet(scheme));
   for (QPushButton* button : {cancel_, close_, retry_, showInFolder_}) actions->addWidget(button);
@@ -180,7 +94,7 @@ void ExportProgressDialog::render(const ExportRunState& state) {
   successIcon_->setVisible(phase == ExportPhase::success);
   errorIcon_->setVisible(phase == ExportPhase::error);
   status_->setText(state.statusMessage);
-  progress_->setValue(static_cast<int>(std::lround(std::clamp(state.progress, 0.0, 1.0) * kProgressSteps)));
+  progress_->setValue(static_cast<int>(std::lround(std::clamp(state.progress, 0.0, 1.0) * kProgressBarSteps)));
   progress_->setVisible(phase == ExportPhase::exporting);
 
   savedBox_->setVisible(phase == ExportPhase::success);
@@ -261,14 +175,8 @@ bool ExportProgressDialog::eventFilter(QObject* watched, QEvent* event) {
 
 QWidget* showExportProgressDialog(QWidget* context, ExportProgressDialog* dialog, const ThemeData& theme) {
   if (!context || !dialog) return nullptr;
-  auto* layer = new ModalLayer(context, nullptr, ModalLayer::Placement::center, theme);
-  layer->setSizedByContent(true);
-  applyResponsiveDialogConstraints(dialog, context);
-  // A press beside the dialog never closes it.
-  layer->setDismissGuard([] { return false; });
-  layer->installEventFilter(dialog);
+  ModalLayer* layer = openProgressLayer(context, dialog, theme);
   QObject::connect(dialog, &ExportProgressDialog::closeRequested, layer, &ModalLayer::finish);
-  layer->setContent(dialog);
   layer->open();
   return layer;
 }

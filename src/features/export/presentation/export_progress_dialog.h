@@ -74,7 +74,6 @@ class ExportProgressDialog : public QWidget {
   bool warningShown_ = false;
 
   QLabel* title_ = nullptr;
-  QWidget* statusIcon_ = nullptr;
   QWidget* spinner_ = nullptr;
   QLabel* successIcon_ = nullptr;
   QLabel* errorIcon_ = nullptr;

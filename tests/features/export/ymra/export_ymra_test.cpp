@@ -82,7 +82,8 @@ TEST(ExportYmra, ThePackageEmbedsOnlyRealImagesAndWarnsAboutTheRest) {
       avatarOwner("0a1b2c3d-0000-4000-8000-000000000003", "Ada", text),
       avatarOwner("0a1b2c3d-0000-4000-8000-000000000004", "Bo", folder),
       avatarOwner("0a1b2c3d-0000-4000-8000-000000000005", "Cy", fifo),
-      avatarOwner("0a1b2c3d-0000-4000-8000-000000000006", "Di", huge)};
+      avatarOwner("0a1b2c3d-0000-4000-8000-000000000006", "Di", huge),
+      avatarOwner("0a1b2c3d-0000-4000-8000-000000000007", "Ed", "/dev/null")};
   locations::LocationEntity vault;
   vault.id = "l1";
   vault.name = "Vault";
@@ -117,6 +118,7 @@ TEST(ExportYmra, ThePackageEmbedsOnlyRealImagesAndWarnsAboutTheRest) {
   EXPECT_EQ(run.names, (QStringList{"manifest.json", "content/arrival.md", "entities/registry.json",
                                     "entities/npc/npc_brynn.json", "entities/npc/npc_tom.json", "entities/npc/npc_ada.json",
                                     "entities/npc/npc_bo.json", "entities/npc/npc_cy.json", "entities/npc/npc_di.json",
+                                    "entities/npc/npc_ed.json",
                                     "entities/location/loc_vault.json", "entities/location/loc_lost.json",
                                     "entities/lore/lore_leak.json", "entities/spell/spell_ring.json", "maps/index.json",
                                     "maps/vault.jpg", "styles/theme.json", "assets/avatars/npc_brynn.png"}));
@@ -128,7 +130,7 @@ TEST(ExportYmra, ThePackageEmbedsOnlyRealImagesAndWarnsAboutTheRest) {
   EXPECT_FALSE(tom->contains("avatar"));
   QStringList expectedWarnings;
   for (const auto& [path, name] : {std::pair{deleted, "tom"}, std::pair{text, "ada"}, std::pair{folder, "bo"},
-                                   std::pair{fifo, "cy"}, std::pair{huge, "di"}}) {
+                                   std::pair{fifo, "cy"}, std::pair{huge, "di"}, std::pair{QString("/dev/null"), "ed"}}) {
     expectedWarnings << QStringLiteral("Avatar file missing from disk: %1 (referenced as assets/avatars/npc_%2.png in entity JSON)")
                             .arg(path, QLatin1String(name));
   }
@@ -142,7 +144,7 @@ TEST(ExportYmra, ThePackageEmbedsOnlyRealImagesAndWarnsAboutTheRest) {
   auto manifest = parseJson(run.entries.at("manifest.json"));
   ASSERT_TRUE(manifest);
   EXPECT_EQ((*manifest)["meta"]["id"], "the-vault");
-  EXPECT_EQ((*manifest)["entity_summary"], (Json{{"npcs", 6}, {"locations", 2}, {"lore", 1}, {"spells", 1}}));
+  EXPECT_EQ((*manifest)["entity_summary"], (Json{{"npcs", 7}, {"locations", 2}, {"lore", 1}, {"spells", 1}}));
   auto registry = parseJson(run.entries.at("entities/registry.json"));
   ASSERT_TRUE(registry);
   EXPECT_EQ((*registry)["module_id"], "the-vault");

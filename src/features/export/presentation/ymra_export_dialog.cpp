@@ -1,0 +1,234 @@
+#include "features/export/presentation/ymra_export_dialog.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "core/theme/current_theme.h"
+#include "core/theme/text_theme.h"
+#include "core/widgets/loading_spinner.h"
+#include "core/widgets/modal_layer.h"
+#include "features/export/presentation/progress_dialog_parts.h"
+
+namespace tellwick::exporting {
+
+YmraExportProgressDialog::YmraExportProgressDialog(YmraExportRunInput input, YmraExportRunServices services,
+                                                   QWidget* parent)
+    : QWidget(parent) {
+  const ThemeData theme = currentAppTheme();
+  const ColorScheme& scheme = theme.colorScheme;
+  setObjectName(QStringLiteral("ymraExportDialog"));
+  setFocusPolicy(Qt::StrongFocus);
+
+  auto* column = new QVBoxLayout(this);
+  const ProgressDialogWidgets parts = buildProgressDialog(this, column, theme);
+  title_ = parts.title;
+  spinner_ = parts.spinner;
+  successIcon_ = parts.successIcon;
+  errorIcon_ = parts.errorIcon;
+  status_ = parts.status;
+  progress_ = parts.progress;
+  savedBox_ = parts.savedBox;
+  savedHeading_ = parts.savedHeading;
+  savedPath_ = parts.savedPath;
+  errorBox_ = parts.errorBox;
+  errorText_ = parts.errorText;
+  column->addWidget(savedBox_);
+
+  // Success with warnings: every one, in the order found.
+  warningsBox_ = progressBox(QStringLiteral("warningsBox"), scheme.tertiaryContainer, this);
+  auto* warningsColumn = new QVBoxLayout(warningsBox_);
+  warningsColumn->setContentsMargins(12, 12, 12, 12);
+  warningsColumn->setSpacing(4);
+  auto* warningsHeader = new QHBoxLayout;
+  warningsHeader->setSpacing(8);
+  warningsHeader->addWidget(progressIcon(QStringLiteral("warning_amber"), scheme.onTertiaryContainer, warningsBox_));
+  TextStyle onTertiaryContainer = theme.textTheme.bodyMedium;
+  onTertiaryContainer.color = scheme.onTertiaryContainer;
+  QLabel* warningsHeading = plainLabel(onTertiaryContainer, warningsBox_, true);
+  warningsHeading->setText(QStringLiteral("Warnings"));
+  warningsHeader->addWidget(warningsHeading, 1);
+  warningsColumn->addLayout(warningsHeader);
+  // One line per warning in one read-only text: a module can warn hundreds
+  // of times, and the text lays out only the lines in view and scrolls past
+  // about fifteen.
+  TextStyle lineStyle = onTertiaryContainer;
+  lineStyle.fontSize = 12;
+  lineStyle.lineHeight = 16;
+  warningsText_ = new QPlainTextEdit(warningsBox_);
+  warningsText_->setObjectName(QStringLiteral("warningsText"));
+  warningsText_->setReadOnly(true);
+  QFont lineFont = toFont(lineStyle);
+  lineFont.setPixelSize(static_cast<int>(lineStyle.fontSize));
+  warningsText_->setFont(lineFont);
+  warningsText_->setFrameShape(QFrame::NoFrame);
+  warningsText_->setFocusPolicy(Qt::NoFocus);
+  warningsText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  warningsText_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  warningsText_->document()->setDocumentMargin(0);
+  // The window's own sheet styles text areas; this one keeps the panel's look and size.
+  warningsText_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;border:none;color:%1;font-size:%2px;}")
+                                   .arg(scheme.onTertiaryContainer.name())
+                                   .arg(static_cast<int>(lineStyle.fontSize)));
+  warningsColumn->addWidget(warningsText_);
+  column->addSpacing(8);
+  column->addWidget(warningsBox_);
+
+  // Failure: what went wrong, one line per error.
+  column->addWidget(errorBox_);
+
+  column->addSpacing(24);
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(8);
+  actions->addStretch(1);
+  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+  close_ = new QPushButton(QStringLiteral("Close"), this);
+  retry_ = new QPushButton(QStringLiteral("Retry"), this);
+  done_ = new QPushButton(QStringLiteral("Done"), this);
+  for (QPushButton* text : {cancel_, close_}) {
+    text->setFlat(true);
+    text->setStyleSheet(textButtonSheet(scheme));
+  }
+  for (QPushButton* filled : {retry_, done_}) filled->setStyleSheet(filledButtonSheet(scheme));
+  for (QPushButton* button : {cancel_, close_, retry_, done_}) actions->addWidget(button);
+  column->addLayout(actions);
+
+  connect(cancel_, &QPushButton::clicked, this, &YmraExportProgressDialog::cancelRun);
+  connect(close_, &QPushButton::clicked, this, &YmraExportProgressDialog::closeRequested);
+  connect(done_, &QPushButton::clicked, this, &YmraExportProgressDialog::closeRequested);
+  connect(retry_, &QPushButton::clicked, this, &YmraExportProgressDialog::retry);
+
+  run_ = std::make_unique<YmraExportRunCubit>(std::move(input), std::move(services));
+  render(run_->state());
+  subscription_ = run_->stream().listen([this](const YmraExportRunState& state) { render(state); });
+}
+
+// The run goes with the dialog: a worker still building stops before the save.
+YmraExportProgressDialog::~YmraExportProgressDialog() { subscription_.cancel(); }
+
+QStringList YmraExportProgressDialog::warningLines() const {
+  const QString text = warningsText_->toPlainText();
+  return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void YmraExportProgressDialog::render(const YmraExportRunState& state) {
+  const bool phaseChanged = state.phase != shown_.phase;
+  shown_ = state;
+  const ExportPhase phase = state.phase;
+  title_->setText(phase == ExportPhase::exporting ? QStringLiteral("Exporting YMRA...")
+                  : phase == ExportPhase::success ? QStringLiteral("Export Complete")
+                                                  : QStringLiteral("Export Failed"));
+  setAccessibleName(title_->text());
+  spinner_->setVisible(phase == ExportPhase::exporting);
+  successIcon_->setVisible(phase == ExportPhase::success);
+  errorIcon_->setVisible(phase == ExportPhase::error);
+  status_->setText(state.statusMessage);
+  progress_->setValue(static_cast<int>(std::lround(std::clamp(state.progress, 0.0, 1.0) * kProgressBarSteps)));
+  progress_->setVisible(phase == ExportPhase::exporting);
+
+  const bool success = phase == ExportPhase::success;
+  savedBox_->setVisible(success && (state.savedFilePath || state.resultMessage));
+  if (state.savedFilePath) {
+    savedHeading_->setText(QStringLiteral("Saved to:"));
+    savedPath_->setText(*state.savedFilePath);
+    savedPath_->show();
+  } else {
+    savedHeading_->setText(state.resultMessage.value_or(QString()));
+    savedPath_->hide();
+  }
+  // Warnings hold no line breaks of their own: each message is one line.
+  QStringList lines;
+  for (const QString& warning : state.warnings) lines << QString(warning).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  const QString text = lines.join(QLatin1Char('\n'));
+  if (warningsText_->toPlainText() != text) {
+    warningsText_->setPlainText(text);
+    fitWarnings();
+  }
+  warningsBox_->setVisible(success && !state.warnings.isEmpty());
+  errorBox_->setVisible(phase == ExportPhase::error && state.errorMessage.has_value());
+  errorText_->setText(state.errorMessage.value_or(QString()));
+
+  cancel_->setVisible(phase == ExportPhase::exporting);
+  close_->setVisible(phase == ExportPhase::error);
+  retry_->setVisible(phase == ExportPhase::error);
+  done_->setVisible(success);
+  // A new phase, or a hidden button that held the focus, hands it to the emphasised button now shown.
+  if (phaseChanged || !focusWidget() || !focusWidget()->isVisible()) {
+    for (QPushButton* next : {done_, retry_, cancel_}) {
+      if (next->isVisibleTo(this)) {
+        if (isVisible()) next->setFocus(Qt::OtherFocusReason);
+        break;
+      }
+    }
+  }
+}
+
+// As tall as the wrapped lines up to fifteen of them; past that they scroll.
+void YmraExportProgressDialog::fitWarnings() {
+  constexpr int kMostLines = 15;
+  warningsText_->ensurePolished();
+  const QFontMetrics metrics(warningsText_->font());
+  // Less the text's own margins and a scroll bar's width, so no wrapped line is cut.
+  const int width = std::max(120, this->width() - 2 * 24 - 2 * 12 - 24);
+  int lines = 0;
+  for (const QString& warning : shown_.warnings) {
+    lines += std::max(1, metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, warning).height() /
+                             std::max(1, metrics.lineSpacing()));
+    if (lines >= kMostLines) break;
+  }
+  // Paths break anywhere, so the estimate keeps a few lines in hand.
+  warningsText_->setFixedHeight(std::min(lines + 4, kMostLines) * metrics.lineSpacing() + 8);
+}
+
+void YmraExportProgressDialog::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitWarnings();
+}
+
+void YmraExportProgressDialog::retry() {
+  if (shown_.phase != ExportPhase::error || run_->isBusy()) return;
+  // The cleared state first, then the run again on the next turn of the loop.
+  render(YmraExportRunState{});
+  QTimer::singleShot(0, this, [this] { run_->retry(); });
+}
+
+void YmraExportProgressDialog::cancelRun() {
+  run_->cancel();
+  emit closeRequested();
+}
+
+void YmraExportProgressDialog::keyPressEvent(QKeyEvent* event) {
+  // Escape does not close this dialog; only its buttons do.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool YmraExportProgressDialog::eventFilter(QObject* watched, QEvent* event) {
+  // The layer's own Escape would dismiss it when the focus rests on the layer.
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    event->accept();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+QWidget* showYmraExportDialog(QWidget* context, YmraExportProgressDialog* dialog, const ThemeData& theme) {
+  if (!context || !dialog) return nullptr;
+  ModalLayer* layer = openProgressLayer(context, dialog, theme);
+  QObject::connect(dialog, &YmraExportProgressDialog::closeRequested, layer, &ModalLayer::finish);
+  layer->open();
+  return layer;
+}
+
+}  // namespace tellwick::exporting
