@@ -225,6 +225,7 @@
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/quick_insert/domain/entities/stat_block_template.h"
 #include "features/quick_insert/presentation/quick_insert_holder_adapter.h"
+#include "app/stat_block_routes.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
 #include "features/ttrpg/presentation/screens/compendium_profile_wrapper.h"
 
@@ -448,6 +449,7 @@ AppPages appPages() {
         if (getIt.isRegistered<editing::PinnedToolbarCubit>()) services.pinnedToolbar = getIt.get<editing::PinnedToolbarCubit>();
         // Navigation and project context.
         if (getIt.isRegistered<database::AppDatabase>()) services.database = getIt.get<database::AppDatabase>().get();
+        services.editStatBlock = makeEditorStatBlockEdit(shell.theme);
         if (getIt.isRegistered<ttrpg::CompendiumLinkService>()) {
           // Posted and never waited on; the service logs what fails or is skipped.
           services.syncToCompendium = [link = getIt.get<ttrpg::CompendiumLinkService>(),
@@ -1212,6 +1214,7 @@ AppPages appPages() {
         };
       }
     }
+    services.statBlockDialog = makeProfileStatBlockDialog(services.theme);
     services.close = [] {
       if (router::Router* r = appRouter()) r->pop();
     };

@@ -5,6 +5,7 @@
 
 #include "features/quick_insert/data/items/novel_items.h"
 #include "features/quick_insert/data/items/universal_items.h"
+#include "features/quick_insert/data/items/ttrpg_items.h"
 #include "features/quick_insert/data/ttrpg_system_terminology.h"
 
 namespace tellwick::quick_insert {
@@ -109,7 +110,9 @@ void registerQuickInsertCatalogues(QuickInsertRegistry& registry) {
   // The order decides the menu's groups and ties in the search.
   registry.registerAll(universalItems());
   registry.registerAll(novelItems());
-  // screenplay, stage play, tabletop, research, blog, poetry follow here.
+  // screenplay and stage play go here, before the tabletop catalogue.
+  registry.registerAll(ttrpgItems());
+  // research, blog, poetry follow here.
 }
 
 }  // namespace tellwick::quick_insert
