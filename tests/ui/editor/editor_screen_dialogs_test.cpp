@@ -224,8 +224,7 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
       synced << kind + " " + entry + "=" + fields.value("name");
     };
     services.editStatBlock = [this](const StatBlockEditRequest& request, std::function<void(StatBlockEditAnswer)> done) {
-      statBlockAsked << request.nodeId + " in " + request.projectId + " with " +
-                            QString::number(request.characters ? request.characters->size() : 0) + " characters";
+      statBlockAsked << request.nodeId + " in " + request.projectId + (request.editor ? " with its editor" : "");
       done(statBlockAnswer);
     };
     services.acceptChange = [this](const std::string& id) { decisions << "accept " + QString::fromStdString(id); };
@@ -599,10 +598,9 @@ TEST_F(EditorScreenDialogsTest, BlockCardsChangeThroughTheirDialogInOneUndoableS
 
 TEST_F(EditorScreenDialogsTest, TheStatBlockEditSaysHowItWent) {
   open();
-  ASSERT_TRUE(testing::waitUntil([&] { return !screen->projectCharacters().empty(); }));
   statBlockAnswer = StatBlockEditAnswer::updated;
   screen->editStatBlockById("b10", nullptr);
-  EXPECT_EQ(statBlockAsked, QStringList{"b10 in p1 with 1 characters"});
+  EXPECT_EQ(statBlockAsked, QStringList{"b10 in p1 with its editor"});
   EXPECT_EQ(lastSnack(), "Stat block updated");
   statBlockAnswer = StatBlockEditAnswer::characterNotUpdated;
   screen->editStatBlockById("b10", nullptr);
