@@ -227,17 +227,33 @@ void qobLayout(BodyBuilder& b) {
   b.addFreeText("Lore", "lore");
 }
 
-void dnd5eLayout(BodyBuilder& b) {
+// The two editions' shared runs: their headline rows, the abilities between
+// dividers, then the saves and skills; and the action sections.
+void dndOpening(BodyBuilder& b, const char* acLabel, const char* hpLabel, bool initiative) {
   b.italicLine(dndSummary(b));
   b.divider();
-  b.addIfPresent("Armor Class", "ac");
-  b.addIfPresent("Hit Points", "hp");
+  b.addIfPresent(acLabel, "ac");
+  b.addIfPresent(hpLabel, "hp");
   b.addIfPresent("Speed", "speed");
+  if (initiative) b.addIfPresent("Initiative", "initiative");
   b.divider();
   b.abilityRow("abilities");
   b.divider();
   b.addIfPresent("Saving Throws", "savingThrows");
   b.addIfPresent("Skills", "skills");
+}
+
+void dndActions(BodyBuilder& b) {
+  b.divider();
+  b.addFreeText("Traits", "traits");
+  b.addFreeText("Actions", "actions");
+  b.addFreeText("Bonus Actions", "bonusActions");
+  b.addFreeText("Reactions", "reactions");
+  b.addFreeText("Legendary Actions", "legendaryActions");
+}
+
+void dnd5eLayout(BodyBuilder& b) {
+  dndOpening(b, "Armor Class", "Hit Points", false);
   b.addIfPresent("Damage Vulnerabilities", "damageVulnerabilities");
   b.addIfPresent("Damage Resistances", "damageResistances");
   b.addIfPresent("Damage Immunities", "damageImmunities");
@@ -245,27 +261,12 @@ void dnd5eLayout(BodyBuilder& b) {
   b.addJoined("Senses", {"senses", "sensesDetail"}, QStringLiteral(", "));
   b.addIfPresent("Languages", "languages");
   b.addIfPresent("Challenge", "cr");
-  b.divider();
-  b.addFreeText("Traits", "traits");
-  b.addFreeText("Actions", "actions");
-  b.addFreeText("Bonus Actions", "bonusActions");
-  b.addFreeText("Reactions", "reactions");
-  b.addFreeText("Legendary Actions", "legendaryActions");
+  dndActions(b);
   b.addFreeText("Mythic Actions", "mythicActions");
 }
 
 void dnd2024Layout(BodyBuilder& b) {
-  b.italicLine(dndSummary(b));
-  b.divider();
-  b.addIfPresent("AC", "ac");
-  b.addIfPresent("HP", "hp");
-  b.addIfPresent("Speed", "speed");
-  b.addIfPresent("Initiative", "initiative");
-  b.divider();
-  b.abilityRow("abilities");
-  b.divider();
-  b.addIfPresent("Saving Throws", "savingThrows");
-  b.addIfPresent("Skills", "skills");
+  dndOpening(b, "AC", "HP", true);
   b.addIfPresent("Immunities", "immunities");
   b.addIfPresent("Resistances", "resistances");
   b.addIfPresent("Vulnerabilities", "vulnerabilities");
@@ -274,12 +275,7 @@ void dnd2024Layout(BodyBuilder& b) {
   b.addIfPresent("CR", "cr");
   b.addIfPresent("Gear", "gear");
   b.addIfPresent("Habitat", "habitat");
-  b.divider();
-  b.addFreeText("Traits", "traits");
-  b.addFreeText("Actions", "actions");
-  b.addFreeText("Bonus Actions", "bonusActions");
-  b.addFreeText("Reactions", "reactions");
-  b.addFreeText("Legendary Actions", "legendaryActions");
+  dndActions(b);
   b.addIfPresent("Lair XP", "lairXp");
 }
 
