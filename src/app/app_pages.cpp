@@ -240,6 +240,7 @@
 #include "features/quick_insert/domain/entities/stat_block_template.h"
 #include "features/quick_insert/presentation/block_node_edit_dialogs.h"
 #include "features/quick_insert/presentation/quick_insert_holder_adapter.h"
+#include "app/stat_block_routes.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
 #include "features/ttrpg/presentation/screens/compendium_profile_wrapper.h"
 
@@ -505,6 +506,7 @@ AppPages appPages() {
         if (getIt.isRegistered<database::AppDatabase>()) services.database = getIt.get<database::AppDatabase>().get();
         // A block card's Edit opens its dialog; the banner's "Open in Compendium" goes through the router.
         services.blockEditDialogs = quick_insert::blockNodeEditDialogs(shell.theme);
+        services.editStatBlock = makeEditorStatBlockEdit(shell.theme);
         if (getIt.isRegistered<ttrpg::CompendiumLinkService>()) {
           // Posted and never waited on; the service logs what fails or is skipped.
           services.syncToCompendium = ttrpg::postedBlockEditCopy(getIt.get<ttrpg::CompendiumLinkService>(),
@@ -1287,6 +1289,7 @@ AppPages appPages() {
         };
       }
     }
+    services.statBlockDialog = makeProfileStatBlockDialog(services.theme);
     services.close = [] {
       if (router::Router* r = appRouter()) r->pop();
     };

@@ -131,7 +131,8 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
                                 R"("description":"Old.","monsters":"Rats","treasure":"None"})"
                                 R"(,{"type":"random_table","id":"b2","dieType":"d6","title":"Loot","rows":["gold"]})"
                                 R"(,{"type":"item","id":"b8","fields":{"name":"Lantern"}})"
-                                R"(,{"type":"item","id":"b9","fields":{"name":"Rope"},"linkedCompendiumId":"e1"})"),
+                                R"(,{"type":"item","id":"b9","fields":{"name":"Rope"},"linkedCompendiumId":"e1"})"
+                                R"(,{"type":"stat_block","id":"b10","system":"dnd5e","fields":{"name":"Wolf"}})"),
                 R"({"keep":"me"})");
     addDocument("d2", "Chase", dialogsDocument(dialogsParagraph("q0", "other")));
     addDocument("d3", "Lunch", dialogsDocument(dialogsParagraph("r0", "end")));
@@ -230,6 +231,10 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
       services.blockEditDialogs = quick_insert::blockNodeEditDialogs([] { return AppTheme::lightTheme(); });
       if (link) services.syncToCompendium = ttrpg::postedBlockEditCopy(link, "p1");
     }
+    services.editStatBlock = [this](const StatBlockEditRequest& request, std::function<void(StatBlockEditAnswer)> done) {
+      statBlockAsked << request.nodeId + " in " + request.projectId + (request.editor ? " with its editor" : "");
+      done(statBlockAnswer);
+    };
     services.acceptChange = [this](const std::string& id) { decisions << "accept " + QString::fromStdString(id); };
     services.rejectChange = [this](const std::string& id) { decisions << "reject " + QString::fromStdString(id); };
     screen = std::make_unique<EditorScreen>("p1", QString::fromLatin1(documentId), std::nullopt, std::move(services));
@@ -318,6 +323,8 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
   std::map<QString, std::optional<Json>> answers;
   std::map<QString, Json> given;
   QStringList synced;
+  QStringList statBlockAsked;
+  StatBlockEditAnswer statBlockAnswer = StatBlockEditAnswer::unchanged;
   BlockEditDialog standIn(const QString& kind) {
     return [this, kind](const Json& in, QWidget*, BlockEditAnswer answer) {
       given[kind] = in;
@@ -615,6 +622,19 @@ TEST_F(EditorScreenDialogsTest, BlockCardsChangeThroughTheirDialogInOneUndoableS
   screen->editBlockNodeById("b9", nullptr);
   EXPECT_EQ(given["Item"]["linkedCompendiumId"], "e1");
   EXPECT_EQ(synced, QStringList{"Item e1=Lamp"});
+}
+
+TEST_F(EditorScreenDialogsTest, TheStatBlockEditSaysHowItWent) {
+  open();
+  statBlockAnswer = StatBlockEditAnswer::updated;
+  screen->editStatBlockById("b10", nullptr);
+  EXPECT_EQ(statBlockAsked, QStringList{"b10 in p1 with its editor"});
+  EXPECT_EQ(lastSnack(), "Stat block updated");
+  statBlockAnswer = StatBlockEditAnswer::characterNotUpdated;
+  screen->editStatBlockById("b10", nullptr);
+  EXPECT_EQ(lastSnack(), "Stat block updated, but the linked character could not be updated.");
+  screen->editStatBlockById("b8", nullptr);  // an item: no dialog
+  EXPECT_EQ(statBlockAsked.size(), 2);
 }
 
 TEST_F(EditorScreenDialogsTest, CancelledOrUnknownBlockEditsShowNothing) {

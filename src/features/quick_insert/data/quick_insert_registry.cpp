@@ -10,6 +10,7 @@
 #include "features/quick_insert/data/items/screenplay_items.h"
 #include "features/quick_insert/data/items/stage_play_items.h"
 #include "features/quick_insert/data/items/universal_items.h"
+#include "features/quick_insert/data/items/ttrpg_items.h"
 #include "features/quick_insert/data/ttrpg_system_terminology.h"
 
 namespace tellwick::quick_insert {
@@ -116,7 +117,7 @@ void registerQuickInsertCatalogues(QuickInsertRegistry& registry) {
   registry.registerAll(novelItems());
   registry.registerAll(screenplayItems());
   registry.registerAll(stagePlayItems());
-  // The tabletop catalogue takes its place here.
+  registry.registerAll(ttrpgItems());
   registry.registerAll(researchItems());
   registry.registerAll(blogItems());
   registry.registerAll(poetryItems());

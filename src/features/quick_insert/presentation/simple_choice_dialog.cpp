@@ -9,6 +9,10 @@
 #include <QVBoxLayout>
 
 #include "core/widgets/in_window_dialog.h"
+#include "features/quick_insert/presentation/random_table_dialog.h"
+#include "features/quick_insert/presentation/room_entry_dialog.h"
+#include "features/quick_insert/presentation/skill_check_dialog.h"
+#include "features/quick_insert/presentation/stat_block_dialog.h"
 
 namespace tellwick::quick_insert {
 
@@ -32,10 +36,20 @@ class DialogPrompts final : public QuickInsertPrompts {
   DialogPrompts(QWidget* host, std::function<ThemeData()> theme) : host_(host), theme_(std::move(theme)) {}
 
   QFuture<std::optional<QString>> chooseName(const QString& title, const QStringList& names) override {
-    return showSimpleChoiceDialog(host_, title, names, theme_ ? theme_() : ThemeData{});
+    return showSimpleChoiceDialog(host_, title, names, theme());
+  }
+  QFuture<std::optional<QString>> skillCheck(StatBlockSystem system) override {
+    return showSkillCheckDialog(host_, system, theme());
+  }
+  QFuture<std::optional<RoomEntryValues>> roomEntry() override { return showRoomEntryDialog(host_, theme()); }
+  QFuture<std::optional<RandomTableConfig>> randomTable() override { return showRandomTableDialog(host_, theme()); }
+  QFuture<std::optional<StatBlockDialogResult>> statBlock(const StatBlockDialogRequest& request) override {
+    return showStatBlockDialog(host_, request, theme());
   }
 
  private:
+  ThemeData theme() const { return theme_ ? theme_() : ThemeData{}; }
+
   QPointer<QWidget> host_;
   std::function<ThemeData()> theme_;
 };

@@ -7,7 +7,6 @@
 // once.
 
 #include <QFrame>
-#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -18,6 +17,7 @@
 
 #include "core/theme/theme_data.h"
 #include "features/characters/domain/entities/character_entity.h"
+#include "features/documents/domain/entities/block_fields.h"
 #include "features/idea_boards/domain/entities/idea_board_entity.h"
 
 class QLabel;
@@ -39,12 +39,12 @@ using CharacterGetter = std::function<const CharacterEntity&()>;
 using CharacterUpdate = std::function<void(const CharacterEntity&)>;
 
 // What the stat-block dialog opens with: the project's characters, the
-// system's stored name, every entry of the block as text and the character
-// it starts linked to.
+// system's stored name, every entry of the block as text in stored order and
+// the character it starts linked to.
 struct StatBlockDialogRequest {
   std::vector<CharacterEntity> characters;
   QString system;
-  QMap<QString, QString> values;
+  editor::BlockFields values;
   std::string initialLinkedCharacterId;
 };
 

@@ -196,6 +196,19 @@ using quick_insert::QuickInsertContext;
 using quick_insert::QuickInsertItem;
 class SplitEditorManager;
 
+// What the stat block edit is given: where to open the dialog, the screen
+// that owns the editor (the edit is dropped once it is gone), the block, and
+// the project's characters as the screen loaded them.
+struct StatBlockEditRequest {
+  QWidget* context = nullptr;
+  QObject* owner = nullptr;
+  Editor* editor = nullptr;
+  QString nodeId;
+  QString projectId;
+  std::shared_ptr<const std::vector<characters::CharacterEntity>> characters;
+};
+enum class StatBlockEditAnswer { unchanged, updated, characterNotUpdated };
+
 struct EditorScreenServices {
   std::function<ThemeData()> theme;
   // A fresh holder for the screen's pane.
@@ -267,9 +280,8 @@ struct EditorScreenServices {
   // Copies a field-map block's new fields to its linked compendium entry;
   // the block kind is its class's short name ("Item", "Quest").
   std::function<void(const QString& entryId, const QString& blockKind, const BlockFields& fields)> syncToCompendium;
-  // The stat block dialog; answers whether the block was changed.
-  std::function<void(QWidget* context, Editor&, const QString& nodeId, std::function<void(bool changed)> done)>
-      editStatBlock;
+  // The stat block dialog over a block; answers how the edit went.
+  std::function<void(const StatBlockEditRequest& request, std::function<void(StatBlockEditAnswer)> done)> editStatBlock;
   // The frame's neighbours (find bar, grammar, side panels of other features); any may be unset.
   EditorNeighbours neighbours;
   // Review and revisions: the snapshot store solo review reads and writes, and

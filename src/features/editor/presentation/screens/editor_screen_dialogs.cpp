@@ -549,8 +549,15 @@ void EditorScreen::editStatBlockById(const QString& nodeId, QWidget* context) {
   if (!document || !editor || !services_.editStatBlock) return;
   if (!std::dynamic_pointer_cast<const StatBlockNode>(document->getNodeById(nodeId))) return;
   std::weak_ptr<const int> alive = alive_;
-  services_.editStatBlock(context ? context : this, *editor, nodeId, [this, alive](bool changed) {
-    if (alive.expired() || !changed) return;
+  StatBlockEditRequest request{context ? context : this, this, editor, nodeId, projectId_, projectCharacters_};
+  services_.editStatBlock(request, [this, alive](StatBlockEditAnswer answer) {
+    if (alive.expired() || answer == StatBlockEditAnswer::unchanged) return;
+    // The block's edit stands either way; a character left behind is said.
+    if (answer == StatBlockEditAnswer::characterNotUpdated) {
+      lastNotice_ = QStringLiteral("Stat block updated, but the linked character could not be updated.");
+      showAppSnackBar(this, lastNotice_, SnackBarLevel::warning);
+      return;
+    }
     lastNotice_ = QStringLiteral("Stat block updated");
     showAppSnackBar(this, lastNotice_, SnackBarLevel::success);
   });

@@ -13,6 +13,7 @@
 #include "core/widgets/form_controls.h"
 #include "features/documents/domain/entities/stat_block_node.h"
 #include "features/editor/presentation/view/bionic_block_cards.h"
+#include "features/editor/presentation/widgets/stat_block_body.h"
 #include "features/quick_insert/data/stat_blocks/stat_block_renderer.h"
 
 namespace tellwick::editing {
@@ -211,7 +212,8 @@ BionicCardWidget* BionicCardWidget::forStatBlock(const editor::DocumentNode& nod
                                                  QWidget* parent) {
   const auto& block = static_cast<const editor::StatBlockNode&>(node);
   auto* card = new BionicCardWidget(QStringLiteral("shield"), block.name(), {}, theme, parent);
-  for (QWidget* row : quick_insert::buildStatBlockBody(block.fields().entries(), block.system(), theme)) {
+  const auto rows = quick_insert::buildStatBlockBody(block.fields().entries(), block.system());
+  for (QWidget* row : editor::statBlockBodyWidgets(rows, theme.colorScheme)) {
     row->setParent(card);
     card->column_->addWidget(row);
   }

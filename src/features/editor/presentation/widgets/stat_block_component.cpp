@@ -1,7 +1,7 @@
 #include "features/editor/presentation/widgets/stat_block_component.h"
 
 #include "features/documents/domain/entities/stat_block_node.h"
-#include "core/theme/current_theme.h"
+#include "features/editor/presentation/widgets/stat_block_body.h"
 #include "features/quick_insert/data/stat_blocks/stat_block_renderer.h"
 #include "features/workspace/domain/entities/design_theme.h"
 
@@ -63,7 +63,9 @@ QWidget* statBlockCard(const StatBlockComponentViewModel& vm, const ColorScheme&
   auto* card = new BlockCard(scheme, style, {vm.nodeId, vm.isCollapsed, toggle, edit});
   if (vm.isCollapsed) return card;
   // The app's look, not the design theme, styles the rows.
-  for (QWidget* row : quick_insert::buildStatBlockBody(vm.fields.entries(), vm.system, currentAppTheme())) card->addPart(row);
+  for (QWidget* row : statBlockBodyWidgets(quick_insert::buildStatBlockBody(vm.fields.entries(), vm.system), scheme)) {
+    card->addPart(row);
+  }
   card->finish();
   return card;
 }

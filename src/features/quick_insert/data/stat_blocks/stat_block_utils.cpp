@@ -490,6 +490,17 @@ QString fieldLabel(const QString& key) {
   return label.replace(camel, QStringLiteral("\\1 \\2"));
 }
 
+std::vector<std::pair<QString, QString>> parseAbilityScores(const QString& value) {
+  std::vector<std::pair<QString, QString>> pairs;
+  for (const QString& piece : value.split(QStringLiteral(", "))) {
+    QStringList parts = piece.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() < 2) continue;
+    const QString label = parts.takeFirst();
+    pairs.emplace_back(label, parts.join(QLatin1Char(' ')));
+  }
+  return pairs;
+}
+
 QStringList abilityLabels(StatBlockSystem system) {
   switch (static_cast<int>(system)) {
     case 0:

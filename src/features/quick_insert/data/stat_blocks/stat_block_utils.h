@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 #include "features/quick_insert/domain/entities/stat_block_template.h"
@@ -20,6 +21,10 @@ const StatBlockTemplate* templateForSystem(StatBlockSystem system);
 // blank between each lower-case letter and an upper-case one after it
 // ("shipTonnage" reads "ship Tonnage").
 QString fieldLabel(const QString& key);
+// An ability-score value read back: pieces split at ", ", each piece at
+// blanks; a piece of a label and at least one more part gives (label, the
+// other parts joined by one blank), so "STR 14 (+2), DEX" gives STR "14 (+2)".
+std::vector<std::pair<QString, QString>> parseAbilityScores(const QString& value);
 // The system's ability labels in stat-block order; none for systems without ability scores.
 QStringList abilityLabels(StatBlockSystem system);
 

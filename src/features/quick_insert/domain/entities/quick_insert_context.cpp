@@ -15,3 +15,23 @@ std::optional<InsertionPoint> QuickInsertContext::getInsertionPoint() const {
 }
 
 }  // namespace tellwick::quick_insert
+
+namespace tellwick::quick_insert {
+
+QFuture<std::optional<QString>> QuickInsertPrompts::skillCheck(StatBlockSystem) {
+  return QtFuture::makeReadyFuture(std::optional<QString>());
+}
+
+QFuture<std::optional<RoomEntryValues>> QuickInsertPrompts::roomEntry() {
+  return QtFuture::makeReadyFuture(std::optional<RoomEntryValues>());
+}
+
+QFuture<std::optional<RandomTableConfig>> QuickInsertPrompts::randomTable() {
+  return QtFuture::makeReadyFuture(std::optional<RandomTableConfig>());
+}
+
+QFuture<std::optional<StatBlockDialogResult>> QuickInsertPrompts::statBlock(const StatBlockDialogRequest&) {
+  return QtFuture::makeReadyFuture(std::optional<StatBlockDialogResult>());
+}
+
+}  // namespace tellwick::quick_insert

@@ -14,6 +14,7 @@
 #include "features/characters/domain/entities/character_entity.h"
 #include "features/locations/domain/entities/location_entity.h"
 #include "features/quick_insert/domain/entities/stat_block_template.h"
+#include "features/quick_insert/domain/entities/tabletop_dialog_values.h"
 
 namespace tellwick::editor {
 class Editor;
@@ -31,6 +32,12 @@ class QuickInsertPrompts {
   virtual ~QuickInsertPrompts() = default;
   // One of `names`, or none.
   virtual QFuture<std::optional<QString>> chooseName(const QString& title, const QStringList& names) = 0;
+  // The tabletop dialogs. Prompts that do not offer one answer none.
+  // The skill check's callout in the system's notation; none when nothing was entered.
+  virtual QFuture<std::optional<QString>> skillCheck(StatBlockSystem system);
+  virtual QFuture<std::optional<RoomEntryValues>> roomEntry();
+  virtual QFuture<std::optional<RandomTableConfig>> randomTable();
+  virtual QFuture<std::optional<StatBlockDialogResult>> statBlock(const StatBlockDialogRequest& request);
 };
 
 struct InsertionPoint {

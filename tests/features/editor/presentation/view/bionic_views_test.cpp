@@ -89,6 +89,21 @@ TEST_F(BionicViewTest, ReadOnlyViewHasCardsAndBulletsThePreviewNeither) {
   EXPECT_EQ(firstText(preview.content()->entryWidget(0)), "\u2014");
 }
 
+TEST_F(BionicViewTest, TheStatBlockCardShowsItsSystemsRows) {
+  const auto document = bionicDocument(
+      R"({"type":"stat_block","id":"s","system":"dnd5e","fields":{"name":"Wolf","ac":"13","hp":"11"}})");
+  BionicReadOnlyView view(document, {}, theme);
+  view.resize(600, 800);
+  view.buildVisible();
+  ASSERT_EQ(view.entryCount(), 1);
+  auto* card = dynamic_cast<BionicCardWidget*>(view.entryWidget(0));
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->title(), "Wolf");
+  QStringList rows;
+  for (QLabel* row : card->findChildren<QLabel*>("statBlockRow")) rows << row->accessibleName();
+  EXPECT_EQ(rows, (QStringList{"Armor Class 13", "Hit Points 11"}));
+}
+
 TEST_F(BionicViewTest, ReadingSettingsReachListItemsOnly) {
   settings::DyslexiaSettings on;
   on.enabled = true;

@@ -290,7 +290,8 @@ TEST(BlockCardsTest, OptionalPartsAndEmptyBodiesAreLeftOut) {
   EXPECT_FALSE(cardFor(QuestNode("q", BlockFields{{"name", "Q"}, {"tasks", "nope"}})).shows("Tasks"));
 
   EXPECT_FALSE(fixtureCard("table-empty").hasBody());
-  EXPECT_FALSE(fixtureCard("stat-full").hasBody()) << "the renderer gives no rows yet";
+  EXPECT_FALSE(cardFor(StatBlockNode("s", "dnd5e", BlockFields{{"name", "Wolf"}, {"hp", ""}})).hasBody())
+      << "a stat block without values shows its header alone";
   EXPECT_FALSE(fixtureCard("affiliation-full").child("cardIcon") == nullptr);
   EXPECT_TRUE(fixtureCard("room-empty").hasBody()) << "the room entry keeps its empty body";
   EXPECT_FALSE(cardFor(AffiliationNode("a", BlockFields{{"affiliation_type", ""}})).shows("Type: "));
@@ -392,6 +393,31 @@ TEST(BlockCardsTest, ALongTitleIsCutWhileBadgesAndButtonsKeepTheirSize) {
   EXPECT_EQ(badge->size(), badge->sizeHint());
   EXPECT_EQ(card.child("editButton")->width(), card.child("collapseButton")->width());
   EXPECT_EQ(card.child("editButton")->width(), card.child("editButton")->sizeHint().width());
+}
+
+TEST(BlockCardsTest, TheStatBlockCardShowsItsSystemsRows) {
+  const ColorScheme s = activeCardColorScheme();
+  const CardUnderTest card = fixtureCard("stat-full");
+  ASSERT_TRUE(card.hasBody());
+  QStringList rows;
+  for (QWidget* w : card.card()->findChildren<QWidget*>()) {
+    if (w->objectName().startsWith("statBlock") && w->objectName() != "statBlockAbility") rows << w->accessibleName();
+  }
+  EXPECT_EQ(rows, (QStringList{"AC 18", "HP 95"}));
+  auto* row = card.card()->findChild<QLabel*>("statBlockRow");
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->text().contains("font-weight:700")) << "the label in bold";
+  EXPECT_TRUE(row->text().contains(s.onSurface.name()));
+  EXPECT_EQ(row->styleSheet(), "font-size: 13px;");
+
+  const CardUnderTest wolf = cardFor(StatBlockNode(
+      "w", "dnd5e", BlockFields{{"name", "Wolf"}, {"ac", "13"}, {"abilities", "STR 12, DEX 15"}, {"traits", "Keen."}}));
+  QStringList parts;
+  for (QWidget* w : wolf.card()->findChildren<QWidget*>()) {
+    if (w->objectName().startsWith("statBlock") && w->objectName() != "statBlockAbility") parts << w->accessibleName();
+  }
+  EXPECT_EQ(parts, (QStringList{"Armor Class 13", "\u2014", "STR 12  DEX 15", "\u2014", "Traits", "Keen."}));
+  EXPECT_EQ(wolf.card()->findChildren<QLabel*>("statBlockAbility").size(), 2);
 }
 
 }  // namespace
