@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Signing in and out in the real binary on an X display, against a tenant of
+# the loopback test backend that this script starts for itself:
+#   1. a confirmed user signs in by e-mail on "/auth/sign-in" (opened at start
+#      through TELLWICK_TEST_START_ROUTE) and lands on the projects home: the
+#      backend saw the password grant and the key store holds the session;
+#   2. the settings screen's account section, signed in
+#      (settings-account-signed-in-<look>.png);
+#   3. "Sign Out" and its dialog's "Sign Out": the backend saw the sign-out and
+#      the key store no longer holds the session.
+#
+# Usage: tests/app/xvfb_account_check.sh [build-dir] [screenshot-dir]
+#   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
+#   XVFB_DEBUG      set: pictures of the steps in between too
+# Exits 77 without the X tools or the test backend's packages.
+set -euo pipefail
+
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
+
+for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon secret-tool; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+xvfb_backend_ready || { echo "skipped: $skip_reason"; exit 77; }
+
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+
+scratch=$(mktemp -d)
+made+=("$scratch")
+xvfb_backend
+email=author@example.test
+password=pass-word-2
+session_key=backend_session
+
+debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
+
+# How many of the tenant's logged requests went to `$1 $2` (method, path), with `$3` in the query or body.
+requests_to() {
+  control GET "/tenants/$tenant/requests" | python3 -c '
+import json, sys
+method, path, text = sys.argv[1:4]
+print(sum(1 for r in json.load(sys.stdin) if r["method"] == method and r["path"] == path
+          and (text in json.dumps(r["query"]) or text in r["body"])))' "$1" "$2" "${3:-}"
+}
+
+# Whether the key store holds the session (its value is never printed).
+session_stored() { [ -n "$(secret-tool lookup user "$session_key" 2>/dev/null || true)" ]; }
+
+# Waits (up to ~20 s) until `$@` holds.
+wait_until() {
+  for _ in $(seq 1 40); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+password_grants() { [ "$(requests_to POST /auth/v1/token password)" -ge 1 ]; }
+sign_outs() { [ "$(requests_to POST /auth/v1/logout)" -ge 1 ]; }
+no_session_stored() { ! session_stored; }
+
+for mode in ${XVFB_LOOKS:-light}; do
+  echo "== signing in by e-mail, the account section, signing out, $mode"
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
+  control POST "/tenants/$tenant/reset" '{}' >/dev/null
+  control POST "/tenants/$tenant/users" "{\"email\": \"$email\", \"password\": \"$password\", \"confirmed\": true}" >/dev/null \
+    || fail "no user"
+  # An earlier run's session (the key store outlives the data folders) would skip the sign-in screen.
+  secret-tool clear user "$session_key" 2>/dev/null || true
+
+  export TELLWICK_TEST_START_ROUTE=/auth/sign-in
+  start_app_sized "$data"
+  unset TELLWICK_TEST_START_ROUTE
+  park_pointer
+  debug_shot "account-sign-in-$mode.png"
+  cp "$scratch/parked.png" "$scratch/sign-in.png"
+  click_until_changed "${EMAIL_X:-640}" "${EMAIL_Y:-358}" 0 || true
+  xdotool type --delay 20 "$email"
+  xdotool key Return
+  xdotool type --delay 20 "$password"
+  xdotool key Return
+  wait_until password_grants || fail "the backend saw no password sign-in"
+  wait_until session_stored || fail "the key store holds no session after signing in"
+  park_pointer
+  debug_shot "account-home-$mode.png"
+  [ "$(pixels_differ "$scratch/sign-in.png" "$scratch/parked.png")" -gt 50000 ] || fail "the sign-in screen stayed"
+  stop_app
+
+  # The settings screen, signed in; its account section is below the fold.
+  export TELLWICK_TEST_START_ROUTE=/app/settings
+  start_app_sized "$data"
+  unset TELLWICK_TEST_START_ROUTE
+  park_pointer
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
+  for _ in $(seq 1 "${ACCOUNT_SCROLL:-12}"); do xdotool click 5; done
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/settings-account-signed-in-$mode.png"
+  echo "   $OUT/settings-account-signed-in-$mode.png"
+
+  # "Sign Out", then the dialog's own "Sign Out".
+  click_until_changed "${SIGN_OUT_X:-640}" "${SIGN_OUT_Y:-400}" 2000 || fail "the sign-out dialog did not open"
+  debug_shot "account-sign-out-dialog-$mode.png"
+  xdotool key Tab Return
+  wait_until sign_outs || { park_pointer; debug_shot "account-not-signed-out-$mode.png"; fail "the backend saw no sign-out"; }
+  wait_until no_session_stored || fail "the key store still holds the session after signing out"
+  park_pointer
+  debug_shot "account-signed-out-$mode.png"
+  stop_app
+  echo "   signed in and out"
+done
+echo "ok"
