@@ -100,9 +100,9 @@ for mode in ${XVFB_LOOKS:-light}; do
   echo "   $OUT/settings-account-signed-in-$mode.png"
 
   # "Sign Out", then the dialog's own "Sign Out".
-  click_until_changed "${SIGN_OUT_X:-640}" "${SIGN_OUT_Y:-400}" 2000 || fail "the sign-out dialog did not open"
+  click_until_changed "${SIGN_OUT_X:-390}" "${SIGN_OUT_Y:-279}" 2000 || fail "the sign-out dialog did not open"
   debug_shot "account-sign-out-dialog-$mode.png"
-  xdotool key Tab Return
+  xdotool key Tab space
   wait_until sign_outs || { park_pointer; debug_shot "account-not-signed-out-$mode.png"; fail "the backend saw no sign-out"; }
   wait_until no_session_stored || fail "the key store still holds the session after signing out"
   park_pointer
