@@ -19,17 +19,14 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon secret-tool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-xvfb_backend_ready || { echo "skipped: $skip_reason"; exit 77; }
+xvfb_backend_ready secret-tool || { echo "skipped: $skip_reason"; exit 77; }
 
 xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
 
+xvfb_backend
 scratch=$(mktemp -d)
 made+=("$scratch")
-xvfb_backend
 email=author@example.test
 password=pass-word-2
 session_key=backend_session

@@ -222,14 +222,19 @@ park_pointer() {
   wait_settled "$scratch/parked.png"
 }
 
-# The loopback test backend (tests/test_server) for checks that sign in: its
-# tools (returns 1 with `skip_reason` when one is missing), then
+# The loopback test backend (tests/test_server) for checks that sign in: the
+# X tools, `$@` and the backend's own (returns 1 with `skip_reason` when one
+# is missing), then
 # `xvfb_backend` starts it in a folder of its own (a test run's server in the
 # build folder is left alone), makes one tenant (`tenant`, its fields through
 # `tenant_field NAME`) and points the binary at it (TELLWICK_TEST_ENV_FILE,
 # with cloud sync on). It stops with the script.
 xvfb_backend_ready() {
   skip_reason=""
+  local tool
+  for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || { skip_reason="$tool is not installed"; return 1; }
+  done
   [ -x /usr/lib/postgresql/15/bin/initdb ] || { skip_reason="no PostgreSQL 15 for the test backend"; return 1; }
   /usr/bin/python3 -c 'import aiohttp, asyncpg, jwt' 2>/dev/null ||
     { skip_reason="the test backend's Python packages are missing"; return 1; }
@@ -240,12 +245,12 @@ xvfb_backend() {
   backend_dir=$(mktemp -d)
   made+=("$backend_dir")
   cp "$BUILD/sync_schema.json" "$backend_dir/"
-  "$ROOT/tests/test_server/start.sh" "$backend_dir" >"$scratch/backend.log" 2>&1 ||
-    { cat "$scratch/backend.log" >&2; fail "the test backend did not start"; }
+  "$ROOT/tests/test_server/start.sh" "$backend_dir" >"$backend_dir/start.log" 2>&1 ||
+    { cat "$backend_dir/start.log" >&2; fail "the test backend did not start"; }
   trap xvfb_stop_backend EXIT
   made_tenant=$(control POST /tenants '{}') || fail "no tenant"
   tenant=$(tenant_field tenant)
-  env_file="$scratch/backend.env"
+  env_file="$backend_dir/backend.env"
   printf 'SUPABASE_URL=%s\nSUPABASE_ANON_KEY=%s\nPOWERSYNC_URL=%s\nCLOUD_SYNC_ENABLED=true\n' \
     "$(tenant_field base_url)" "$(tenant_field anon_key)" "$(tenant_field powersync_url)" >"$env_file"
   export TELLWICK_TEST_ENV_FILE=$env_file

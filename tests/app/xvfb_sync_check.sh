@@ -27,9 +27,6 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
 xvfb_backend_ready || { echo "skipped: $skip_reason"; exit 77; }
 
 xvfb_enter "$0" "$BUILD" "$OUT"
