@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Signing in and out in the real binary on an X display, against a tenant of
 # the loopback test backend that this script starts for itself:
-#   1. a confirmed user signs in by e-mail on "/auth/sign-in" (opened at start
-#      through TELLWICK_TEST_START_ROUTE) and lands on the projects home: the
-#      backend saw the password grant and the key store holds the session;
-#   2. the settings screen's account section, signed in
+#   1. a writer signs up on "/auth/sign-up" (opened at start through
+#      TELLWICK_TEST_START_ROUTE) with both boxes ticked: the backend mails the
+#      confirmation; the control API confirms the account;
+#   2. the writer signs in by e-mail on "/auth/sign-in" and lands on the
+#      projects home: the backend saw the password grant and the key store
+#      holds the session;
+#   3. the settings screen's account section, signed in
 #      (settings-account-signed-in-<look>.png);
-#   3. "Sign Out" and its dialog's "Sign Out": the backend saw the sign-out and
+#   4. "Sign Out" and its dialog's "Sign Out": the backend saw the sign-out and
 #      the key store no longer holds the session.
 #
 # Usage: tests/app/xvfb_account_check.sh [build-dir] [screenshot-dir]
@@ -56,15 +59,44 @@ wait_until() {
 password_grants() { [ "$(requests_to POST /auth/v1/token password)" -ge 1 ]; }
 sign_outs() { [ "$(requests_to POST /auth/v1/logout)" -ge 1 ]; }
 no_session_stored() { ! session_stored; }
+confirmation_sent() {
+  control GET "/tenants/$tenant/mailbox" | python3 -c '
+import json, sys
+sys.exit(0 if any(m["to"] == sys.argv[1] and m["kind"] == "confirmation" for m in json.load(sys.stdin)) else 1)' "$email"
+}
 
 for mode in ${XVFB_LOOKS:-light}; do
-  echo "== signing in by e-mail, the account section, signing out, $mode"
+  echo "== signing up, signing in by e-mail, the account section, signing out, $mode"
   xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
   control POST "/tenants/$tenant/reset" '{}' >/dev/null
-  control POST "/tenants/$tenant/users" "{\"email\": \"$email\", \"password\": \"$password\", \"confirmed\": true}" >/dev/null \
-    || fail "no user"
   # An earlier run's session (the key store outlives the data folders) would skip the sign-in screen.
   secret-tool clear user "$session_key" 2>/dev/null || true
+
+  # Signing up, with a confirmation e-mail asked for: both boxes ticked, then "Check your email".
+  control PUT "/tenants/$tenant/settings" '{"confirmation": true}' >/dev/null
+  export TELLWICK_TEST_START_ROUTE=/auth/sign-up
+  start_app_sized "$data"
+  unset TELLWICK_TEST_START_ROUTE
+  park_pointer
+  debug_shot "account-sign-up-$mode.png"
+  # The screen's first-visit tutorial card goes first.
+  xdotool key Escape
+  park_pointer
+  click_until_changed "${SIGN_UP_EMAIL_X:-640}" "${SIGN_UP_EMAIL_Y:-300}" 0 || true
+  xdotool type --delay 20 "$email"
+  xdotool key Return
+  xdotool type --delay 20 "$password"
+  xdotool key Return
+  xdotool type --delay 20 "$password"
+  # The terms box, the age box, "Create Account".
+  click_until_changed "${TERMS_BOX_X:-378}" "${TERMS_BOX_Y:-527}" 0 || fail "the terms box did not tick"
+  click_until_changed "${AGE_BOX_X:-378}" "${AGE_BOX_Y:-611}" 0 || fail "the age box did not tick"
+  click_until_changed "${CREATE_X:-640}" "${CREATE_Y:-656}" 0 || true
+  wait_until confirmation_sent || { park_pointer; debug_shot "account-not-signed-up-$mode.png"; fail "no confirmation e-mail was sent"; }
+  park_pointer
+  debug_shot "account-check-email-$mode.png"
+  stop_app
+  control POST "/tenants/$tenant/sql" "{\"sql\": \"UPDATE tw_auth_users SET confirmed = true WHERE email = '$email'\"}" >/dev/null
 
   export TELLWICK_TEST_START_ROUTE=/auth/sign-in
   start_app_sized "$data"
