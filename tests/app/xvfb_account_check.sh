@@ -34,6 +34,14 @@ email=author@example.test
 password=pass-word-2
 session_key=backend_session
 
+# Starts the library at route `$1` and waits for a settled picture.
+open_at() {
+  export TELLWICK_TEST_START_ROUTE=$1
+  start_app_sized "$data"
+  unset TELLWICK_TEST_START_ROUTE
+  park_pointer
+}
+
 debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 
 # How many of the tenant's logged requests went to `$1 $2` (method, path), with `$3` in the query or body.
@@ -74,10 +82,7 @@ for mode in ${XVFB_LOOKS:-light}; do
 
   # Signing up, with a confirmation e-mail asked for: both boxes ticked, then "Check your email".
   control PUT "/tenants/$tenant/settings" '{"confirmation": true}' >/dev/null
-  export TELLWICK_TEST_START_ROUTE=/auth/sign-up
-  start_app_sized "$data"
-  unset TELLWICK_TEST_START_ROUTE
-  park_pointer
+  open_at /auth/sign-up
   debug_shot "account-sign-up-$mode.png"
   # The screen's first-visit tutorial card goes first.
   xdotool key Escape
@@ -98,10 +103,7 @@ for mode in ${XVFB_LOOKS:-light}; do
   stop_app
   control POST "/tenants/$tenant/sql" "{\"sql\": \"UPDATE tw_auth_users SET confirmed = true WHERE email = '$email'\"}" >/dev/null
 
-  export TELLWICK_TEST_START_ROUTE=/auth/sign-in
-  start_app_sized "$data"
-  unset TELLWICK_TEST_START_ROUTE
-  park_pointer
+  open_at /auth/sign-in
   debug_shot "account-sign-in-$mode.png"
   cp "$scratch/parked.png" "$scratch/sign-in.png"
   click_until_changed "${EMAIL_X:-640}" "${EMAIL_Y:-358}" 0 || true
@@ -117,10 +119,7 @@ for mode in ${XVFB_LOOKS:-light}; do
   stop_app
 
   # The settings screen, signed in; its account section is below the fold.
-  export TELLWICK_TEST_START_ROUTE=/app/settings
-  start_app_sized "$data"
-  unset TELLWICK_TEST_START_ROUTE
-  park_pointer
+  open_at /app/settings
   read -r x y w h < <(window_geometry)
   xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
   for _ in $(seq 1 "${ACCOUNT_SCROLL:-12}"); do xdotool click 5; done
