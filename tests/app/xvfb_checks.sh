@@ -23,6 +23,7 @@ runs=(
   "compendium|190||xvfb_compendium_check.sh"
   "tabletop|210||xvfb_tabletop_check.sh"
   "sync|230||xvfb_sync_check.sh"
+  "account|250||xvfb_account_check.sh"
 )
 
 pids=()

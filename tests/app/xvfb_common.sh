@@ -1,5 +1,5 @@
 # Shared by the checks that run the real binary on an X display
-# (xvfb_window_check.sh, xvfb_editor_check.sh); sourced, never run.
+# (tests/app/xvfb_*_check.sh); sourced, never run.
 #
 # The caller sources this file, calls `xvfb_paths "$@"` for ROOT, BUILD
 # (argument 1, default ./build) and OUT (argument 2, default a temporary
@@ -220,4 +220,55 @@ park_pointer() {
   read -r x y w h < <(window_geometry)
   xdotool mousemove --sync $((x + w - 4)) $((y + h - 4))
   wait_settled "$scratch/parked.png"
+}
+
+# The loopback test backend (tests/test_server) for checks that sign in: the
+# X tools, `$@` and the backend's own (returns 1 with `skip_reason` when one
+# is missing), then
+# `xvfb_backend` starts it in a folder of its own (a test run's server in the
+# build folder is left alone), makes one tenant (`tenant`, its fields through
+# `tenant_field NAME`) and points the binary at it (TELLWICK_TEST_ENV_FILE,
+# with cloud sync on). It stops with the script.
+xvfb_backend_ready() {
+  skip_reason=""
+  local tool
+  for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || { skip_reason="$tool is not installed"; return 1; }
+  done
+  [ -x /usr/lib/postgresql/15/bin/initdb ] || { skip_reason="no PostgreSQL 15 for the test backend"; return 1; }
+  /usr/bin/python3 -c 'import aiohttp, asyncpg, jwt' 2>/dev/null ||
+    { skip_reason="the test backend's Python packages are missing"; return 1; }
+  [ -f "$BUILD/sync_schema.json" ] || { skip_reason="$BUILD/sync_schema.json is missing"; return 1; }
+}
+
+xvfb_backend() {
+  backend_dir=$(mktemp -d)
+  made+=("$backend_dir")
+  cp "$BUILD/sync_schema.json" "$backend_dir/"
+  "$ROOT/tests/test_server/start.sh" "$backend_dir" >"$backend_dir/start.log" 2>&1 ||
+    { cat "$backend_dir/start.log" >&2; fail "the test backend did not start"; }
+  trap xvfb_stop_backend EXIT
+  made_tenant=$(control POST /tenants '{}') || fail "no tenant"
+  tenant=$(tenant_field tenant)
+  env_file="$backend_dir/backend.env"
+  printf 'SUPABASE_URL=%s\nSUPABASE_ANON_KEY=%s\nPOWERSYNC_URL=%s\nCLOUD_SYNC_ENABLED=true\n' \
+    "$(tenant_field base_url)" "$(tenant_field anon_key)" "$(tenant_field powersync_url)" >"$env_file"
+  export TELLWICK_TEST_ENV_FILE=$env_file
+}
+
+xvfb_stop_backend() { "$ROOT/tests/test_server/stop.sh" "$backend_dir" >/dev/null 2>&1 || true; xvfb_cleanup; }
+
+tenant_field() { python3 -c "import json,sys; print(json.loads(sys.argv[1])[sys.argv[2]])" "$made_tenant" "$1"; }
+
+# control METHOD PATH [JSON]: the backend's control API; prints the answer.
+control() {
+  python3 - "$backend_dir/test_server/address.json" "$1" "$2" "${3:-}" <<'PY'
+import json, sys, urllib.request
+address = json.load(open(sys.argv[1]))
+body = sys.argv[4].encode() if sys.argv[4] else None
+request = urllib.request.Request(address["url"] + "/__control" + sys.argv[3], data=body, method=sys.argv[2],
+                                 headers={"x-control-secret": address["secret"], "content-type": "application/json"})
+with urllib.request.urlopen(request, timeout=15) as reply:
+    print(reply.read().decode())
+PY
 }

@@ -27,12 +27,7 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-[ -x /usr/lib/postgresql/15/bin/initdb ] || { echo "skipped: no PostgreSQL 15 for the test backend"; exit 77; }
-/usr/bin/python3 -c 'import aiohttp, asyncpg, jwt' 2>/dev/null || { echo "skipped: the test backend's Python packages are missing"; exit 77; }
-[ -f "$BUILD/sync_schema.json" ] || { echo "skipped: $BUILD/sync_schema.json is missing"; exit 77; }
+xvfb_backend_ready || { echo "skipped: $skip_reason"; exit 77; }
 
 xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
@@ -40,34 +35,7 @@ xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
 scratch=$(mktemp -d)
 made+=("$scratch")
 
-# The backend's own folder, so a test run's server in the build folder is left alone.
-backend_dir=$(mktemp -d)
-made+=("$backend_dir")
-cp "$BUILD/sync_schema.json" "$backend_dir/"
-"$ROOT/tests/test_server/start.sh" "$backend_dir" >"$scratch/backend.log" 2>&1 || { cat "$scratch/backend.log" >&2; fail "the test backend did not start"; }
-stop_backend() { "$ROOT/tests/test_server/stop.sh" "$backend_dir" >/dev/null 2>&1 || true; xvfb_cleanup; }
-trap stop_backend EXIT
-
-# control METHOD PATH [JSON]: the backend's control API; prints the answer.
-control() {
-  python3 - "$backend_dir/test_server/address.json" "$1" "$2" "${3:-}" <<'PY'
-import json, sys, urllib.request
-address = json.load(open(sys.argv[1]))
-body = sys.argv[4].encode() if sys.argv[4] else None
-request = urllib.request.Request(address["url"] + "/__control" + sys.argv[3], data=body, method=sys.argv[2],
-                                 headers={"x-control-secret": address["secret"], "content-type": "application/json"})
-with urllib.request.urlopen(request, timeout=15) as reply:
-    print(reply.read().decode())
-PY
-}
-
-made_tenant=$(control POST /tenants '{}') || fail "no tenant"
-field() { python3 -c "import json,sys; print(json.loads(sys.argv[1])[sys.argv[2]])" "$made_tenant" "$1"; }
-tenant=$(field tenant)
-env_file="$scratch/backend.env"
-printf 'SUPABASE_URL=%s\nSUPABASE_ANON_KEY=%s\nPOWERSYNC_URL=%s\nCLOUD_SYNC_ENABLED=true\n' \
-  "$(field base_url)" "$(field anon_key)" "$(field powersync_url)" >"$env_file"
-export TELLWICK_TEST_ENV_FILE=$env_file
+xvfb_backend
 email=writer@example.test
 session_key=backend_session
 password=pass-word-1

@@ -452,8 +452,18 @@ def make_app(backend):
     async def recover(request):
         tenant = tenant_of(request)
         body = await body_json(request)
-        tenant.mailbox.append({"to": str(body.get("email", "")).strip().lower(), "kind": "recovery",
-                               "token": secrets.token_urlsafe(12)})
+        email = str(body.get("email", "")).strip().lower()
+        letter = {"to": email, "kind": "recovery", "token": secrets.token_urlsafe(12)}
+        challenge = str(body.get("code_challenge", ""))
+        if challenge:
+            # The link's code, as a browser following it would bring back.
+            async with tenant.pool.acquire() as db:
+                user = await db.fetchrow("SELECT * FROM tw_auth_users WHERE email = $1", email)
+                if user is not None:
+                    letter["code"] = secrets.token_urlsafe(16)
+                    await db.execute("INSERT INTO tw_pkce_codes (code, user_id, challenge) VALUES ($1, $2, $3)",
+                                     letter["code"], user["id"], challenge)
+        tenant.mailbox.append(letter)
         return web.json_response({})
 
     @routes.post("/t/{tenant}/auth/v1/logout")

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 #include <limits>
+#include <utility>
 
 #include "core/backend/backend_http.h"
 #include "platform/log/debug_log.h"
@@ -65,6 +66,9 @@ AuthClientError errorFrom(const BackendAnswer& answer) {
   const bool weak = code == QStringLiteral("weak_password") || jsonFind(*parsed, "weak_password") != nullptr;
   return {message, status, code, weak ? AuthClientErrorKind::weakPassword : AuthClientErrorKind::api};
 }
+
+// The backend no longer knows the session's user: the account was deleted.
+bool userIsGone(const AuthClientError& error) { return error.code == QStringLiteral("user_not_found"); }
 
 AuthClientError unparseable(const QString& what) {
   return {what, std::nullopt, std::nullopt, AuthClientErrorKind::unparseable};
@@ -216,7 +220,12 @@ AuthClient::Outcome<SignUpAnswer> AuthClient::signUp(const QString& email, const
 }
 
 AuthClient::Outcome<void> AuthClient::resetPasswordForEmail(const QString& email) {
-  BackendRequest request{"POST", http_->address(QStringLiteral("/auth/v1/recover")), jsonBody({{"email", toStdString(email)}})};
+  // The link in the e-mail returns a code; its exchange is the recovery.
+  const QByteArray challenge = startCodeFlow(true);
+  BackendRequest request{"POST", http_->address(QStringLiteral("/auth/v1/recover")),
+                         jsonBody({{"email", toStdString(email)},
+                                   {"code_challenge", challenge.toStdString()},
+                                   {"code_challenge_method", "s256"}})};
   return continueIn(context_.get(), http_->send(request), [](const BackendAnswer& reply) -> Result<void, AuthClientError> {
     if (!reply.ok()) return fail(errorFrom(reply));
     return {};
@@ -269,7 +278,7 @@ AuthClient::Outcome<AuthSession> AuthClient::refreshSession() {
                              error.status->toInt() >= 400 && error.status->toInt() < 500;
         if (refused) {
           logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("the backend refused the session's refresh"));
-          self->endSession(AuthEventKind::sessionExpired);
+          self->endSession(userIsGone(error) ? AuthEventKind::userDeleted : AuthEventKind::sessionExpired);
         } else {
           // The network or the backend failed: keep the session and try again later.
           logDebug(QString::fromLatin1(kAuthSource),
@@ -294,7 +303,12 @@ AuthClient::Outcome<AuthUser> AuthClient::updateUser(const Json& metadata) {
                          session_->accessToken};
   std::weak_ptr<AuthClient> weak = weak_from_this();
   return continueIn(context_.get(), http_->send(request), [weak](const BackendAnswer& reply) -> Result<AuthUser, AuthClientError> {
-    if (!reply.ok()) return fail(errorFrom(reply));
+    if (!reply.ok()) {
+      AuthClientError error = errorFrom(reply);
+      auto self = weak.lock();
+      if (self && !self->discarded_ && self->session_ && userIsGone(error)) self->endSession(AuthEventKind::userDeleted);
+      return fail(std::move(error));
+    }
     auto parsed = parseJson(reply.body);
     if (!parsed || !parsed->is_object()) return fail(unparseable(QStringLiteral("the backend's answer could not be read")));
     AuthUser user = userFrom(*parsed);
@@ -308,13 +322,18 @@ AuthClient::Outcome<AuthUser> AuthClient::updateUser(const Json& metadata) {
   });
 }
 
-bool AuthClient::signInWithOAuth(const QString& provider, const QUrl& redirectTo) {
+QByteArray AuthClient::startCodeFlow(bool recovery) {
   QByteArray random(32, Qt::Uninitialized);
   QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(random.data()),
                                        reinterpret_cast<quint32*>(random.data() + random.size()));
   const QByteArray verifier = base64Url(random);
-  const QByteArray challenge = base64Url(QCryptographicHash::hash(verifier, QCryptographicHash::Sha256));
   codeVerifier_ = QString::fromLatin1(verifier);
+  codeForRecovery_ = recovery;
+  return base64Url(QCryptographicHash::hash(verifier, QCryptographicHash::Sha256));
+}
+
+bool AuthClient::signInWithOAuth(const QString& provider, const QUrl& redirectTo) {
+  const QByteArray challenge = startCodeFlow(false);
 
   QUrl url = http_->address(QStringLiteral("/auth/v1/authorize"));
   QUrlQuery query;
@@ -339,7 +358,8 @@ AuthClient::Outcome<AuthSession> AuthClient::exchangeCodeForSession(const QStrin
   BackendRequest request{"POST", url,
                          jsonBody({{"auth_code", toStdString(code)}, {"code_verifier", toStdString(*codeVerifier_)}})};
   codeVerifier_.reset();  // a code is used once
-  return takeSession(http_->send(request), AuthEventKind::signedIn);
+  const bool recovery = std::exchange(codeForRecovery_, false);
+  return takeSession(http_->send(request), recovery ? AuthEventKind::passwordRecovery : AuthEventKind::signedIn);
 }
 
 void AuthClient::applicationBecameActive() {

@@ -115,12 +115,15 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
 
   Outcome<AuthSession> signInWithPassword(const QString& email, const QString& password);
   Outcome<SignUpAnswer> signUp(const QString& email, const QString& password, const Json& metadata = {});
+  // The e-mail's link returns a code: its exchange (below) is the
+  // password-recovery event rather than a sign-in.
   Outcome<void> resetPasswordForEmail(const QString& email);
   // Ends the session here whatever the backend answers.
   Outcome<void> signOut();
   // Single-flight: a call while one runs shares it.
   Outcome<AuthSession> refreshSession();
-  // Merges the keys into the user's metadata.
+  // Merges the keys into the user's metadata. A backend that no longer knows
+  // the user (here or at a refresh) ends the session as `userDeleted`.
   Outcome<AuthUser> updateUser(const Json& metadata);
   // Opens the browser at the authorize address for `provider`; answers
   // whether the browser could be opened.
@@ -146,6 +149,8 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   void persist();
   void scheduleRefresh(std::optional<int> afterMs = std::nullopt);
   std::optional<qint64> msUntilRefresh() const;
+  // A fresh verifier for a code flow; answers its challenge.
+  QByteArray startCodeFlow(bool recovery);
 
   std::shared_ptr<BackendHttp> http_;
   std::shared_ptr<SecureStore> store_;
@@ -158,6 +163,7 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   std::optional<Outcome<AuthSession>> refreshing_;
   int retryMs_ = kSessionRefreshFirstRetryMs;
   std::optional<QString> codeVerifier_;
+  bool codeForRecovery_ = false;
   bool memoryOnly_ = false;
   bool discarded_ = false;
 };

@@ -226,6 +226,58 @@ TEST_F(BackendClientTest, ABrowserSignInSendsTheChallengeOfTheVerifierItExchange
   EXPECT_FALSE(awaitResult(auth().exchangeCodeForSession(browser->code)).ok());
 }
 
+TEST_F(BackendClientTest, TheResetLinksCodeIsAPasswordRecoveryNotASignIn) {
+  ASSERT_TRUE(awaitResult(auth().resetPasswordForEmail(user.email)).ok());
+  QString code;
+  for (const auto& letter : tenant->mailbox()) {
+    if (letter.toObject().value(QStringLiteral("kind")).toString() == QStringLiteral("recovery")) {
+      code = letter.toObject().value(QStringLiteral("code")).toString();
+    }
+  }
+  ASSERT_FALSE(code.isEmpty());
+  auto exchanged = awaitResult(auth().exchangeCodeForSession(code));
+  ASSERT_TRUE(exchanged.ok()) << exchanged.error().message.toStdString();
+  EXPECT_EQ(kinds(events).last(), QStringLiteral("passwordRecovery"));
+  ASSERT_TRUE(events.back().session);
+  EXPECT_EQ(events.back().session->user.id, user.id);
+  EXPECT_FALSE(kinds(events).contains(QStringLiteral("signedIn")));
+
+  // A browser sign-in after it is a sign-in again.
+  tenant->settings({{"oauth_user", QJsonObject{{"email", "browser@example.test"}}}});
+  ASSERT_TRUE(auth().signInWithOAuth(QStringLiteral("google"), QUrl(QStringLiteral("http://localhost:9298/callback"))));
+  tenant->clearScripts();
+  ASSERT_TRUE(awaitResult(auth().exchangeCodeForSession(browser->code)).ok());
+  EXPECT_EQ(kinds(events).last(), QStringLiteral("signedIn"));
+}
+
+TEST_F(BackendClientTest, AUserTheBackendNoLongerKnowsEndsTheSessionAsDeleted) {
+  tenant->settings({{"token_lifetime", 90}});
+  signIn();
+  // Another failure of an update leaves the session alone.
+  tenant->script({{"path", "/auth/v1/user"}, {"times", 1}, {"reply", QJsonObject{{"status", 500}}}});
+  EXPECT_FALSE(awaitResult(auth().updateUser(Json{{"k", 1}})).ok());
+  EXPECT_TRUE(SupabaseService::isAuthenticated());
+
+  tenant->sql(QStringLiteral("DELETE FROM tw_auth_users"));
+  EXPECT_FALSE(awaitResult(auth().updateUser(Json{{"k", 1}})).ok());
+  EXPECT_EQ(kinds(events).last(), QStringLiteral("userDeleted"));
+  EXPECT_FALSE(SupabaseService::isAuthenticated());
+  auto stored = awaitResult(store->read(kBackendSessionKey));
+  EXPECT_TRUE(stored.ok() && !stored.value());
+
+  // At a refresh: the backend answers that the user is gone.
+  events.clear();
+  user = tenant->addUser(QStringLiteral("second@example.test"));
+  signIn();
+  tenant->script({{"path", "/auth/v1/token"}, {"times", 1},
+                  {"reply", QJsonObject{{"status", 403}, {"body", QJsonObject{{"error_code", "user_not_found"},
+                                                                               {"msg", "User not found"}}}}}});
+  advanceToRefresh();
+  ASSERT_TRUE(waitUntil([&] { return kinds(events).contains(QStringLiteral("userDeleted")); }, 10000));
+  EXPECT_FALSE(kinds(events).contains(QStringLiteral("sessionExpired")));
+  EXPECT_FALSE(SupabaseService::isAuthenticated());
+}
+
 TEST_F(BackendClientTest, TableCallsEncodeEveryValueAndNameOnlySchemaTables) {
   signIn();
   tenant->clearScripts();
