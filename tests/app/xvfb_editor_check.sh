@@ -122,6 +122,12 @@
 #      two links, one for the first chapter and one revoked
 #      (share-dialog-<look>.png); "Create Link" stores a view-only link for
 #      the chapter, and "Close" returns to the editor.
+#  27. tracked changes ("tracked"): the second chapter, where the tool stores
+#      three reviewers' changes of passes 1, 2 and 3, marked in red, blue and
+#      green; the toolbar's track-changes toggle switched on
+#      (editor-track-changes-<look>.png: the pass selector, the count and
+#      the marks); in the light look "Accept All Changes" leaves no mark, and
+#      the tool reads every change back as accepted.
 #  24. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
@@ -692,6 +698,39 @@ for mode in $looks; do
   grep -qx 'seed-chapter1|readComment|0' <<<"$links" || fail "the seeded chapter link is gone"
   grep -qx -- '-|readOnly|1' <<<"$links" || fail "the seeded revoked link is gone"
   echo "   $OUT/share-dialog-$mode.png (a new chapter link stored, Close back to the editor)"
+done
+
+# How many pixels of `$1` show the colour `$2` (within a few per cent).
+colour_pixels() {
+  convert "$1" -alpha off -fuzz 6% -fill black +opaque "$2" -fill white -opaque "$2" -colorspace gray \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+
+for mode in $looks; do
+  wanted tracked || break
+  echo "== tracked changes in the second chapter: the marks and the toolbar on, $mode"
+  seeded_data "$mode" chapter2
+  launch "$data"
+  open_project
+  # The third change's label is filled in its pass's green.
+  [ "$(colour_pixels "$scratch/parked.png" '#43A047')" -gt 100 ] || fail "the tracked changes are not marked"
+  click_until_changed "${TRACK_TOGGLE_X:-1000}" "${TRACK_TOGGLE_Y:-150}" 100 || fail "the track-changes toggle showed nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/editor-track-changes-$mode.png"
+  if [ "$mode" = light ]; then
+    # "Accept All Changes" sits after the pass selector and the count.
+    click_until_changed "${TRACK_ACCEPT_ALL_X:-1100}" "${TRACK_ACCEPT_ALL_Y:-150}" 100 || fail "Accept All Changes did nothing"
+    park_pointer
+    [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/editor-track-changes-accepted.png"
+    [ "$(colour_pixels "$scratch/parked.png" '#43A047')" -lt 20 ] || fail "marks are left after Accept All Changes"
+    stop_app
+    changes=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" changes seed-chapter2) || fail "the tool could not read the changes"
+    [ "$(grep -c '|accepted$' <<<"$changes")" -eq 3 ] || fail "not every change is accepted: $changes"
+    echo "   $OUT/editor-track-changes-$mode.png (Accept All Changes leaves no mark; all three stored as accepted)"
+  else
+    stop_app
+    echo "   $OUT/editor-track-changes-$mode.png"
+  fi
 done
 
 for mode in $looks; do
