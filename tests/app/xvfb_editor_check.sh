@@ -124,10 +124,13 @@
 #      the chapter, and "Close" returns to the editor.
 #  27. tracked changes ("tracked"): the second chapter, where the tool stores
 #      three reviewers' changes of passes 1, 2 and 3, marked in red, blue and
-#      green; the toolbar's track-changes toggle switched on
-#      (editor-track-changes-<look>.png: the pass selector, the count and
-#      the marks); in the light look "Accept All Changes" leaves no mark, and
-#      the tool reads every change back as accepted.
+#      green; "Enable Track Changes" chosen from the toolbar's "More
+#      formatting" menu (the controls lie past the strip's end at this width)
+#      and the strip scrolled to its end with the wheel
+#      (editor-track-changes-<look>.png: the pass selector, the count, the
+#      accept-all and reject-all buttons and the marks); in the light look
+#      "Accept All Changes" leaves no mark, and the tool reads every change
+#      back as accepted.
 #  24. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
@@ -141,7 +144,7 @@
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run; default (CI) the parts whose checks read
 #                   something back from the stored project or the screen's state:
-#                   "cards find import search templates share outliner collections
+#                   "cards find import search templates share tracked outliner collections
 #                   bookmarks status structures profile"; the parts that only make
 #                   pictures run when named, as ./dev shots names every part
 #                   ("design" among them)
@@ -236,7 +239,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-cards find import search templates share outliner collections bookmarks status structures profile} "
+parts=" ${XVFB_PARTS:-cards find import search templates share tracked outliner collections bookmarks status structures profile} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -700,10 +703,21 @@ for mode in $looks; do
   echo "   $OUT/share-dialog-$mode.png (a new chapter link stored, Close back to the editor)"
 done
 
-# How many pixels of `$1` show the colour `$2` (within a few per cent).
-colour_pixels() {
-  convert "$1" -alpha off -fuzz 6% -fill black +opaque "$2" -fill white -opaque "$2" -colorspace gray \
-    -format '%[fx:round(mean*w*h)]' info:
+# How many pixels of the page (right of the binder, below the toolbar) in `$1`
+# show the colour `$2`, within a few per cent.
+page_colour_pixels() {
+  convert "$1" -crop "${TRACK_PAGE:-730x590+545+205}" +repage -alpha off -fuzz 6% -fill black +opaque "$2" \
+    -fill white -opaque "$2" -colorspace gray -format '%[fx:round(mean*w*h)]' info:
+}
+
+# The toolbar's "More formatting" menu (the track-changes controls are past
+# the strip's end at this width), then the entry $1 steps up from its end.
+toolbar_overflow_entry() {
+  click_until_changed "${TOOLBAR_MORE_X:-1009}" "${TOOLBAR_MORE_Y:-171}" 2000 || fail "the toolbar's More formatting did not open"
+  for _ in $(seq 1 "$1"); do xdotool key Up; done
+  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/toolbar-more-$1.png"
+  xdotool key Return
+  park_pointer
 }
 
 for mode in $looks; do
@@ -712,17 +726,26 @@ for mode in $looks; do
   seeded_data "$mode" chapter2
   launch "$data"
   open_project
-  # The third change's label is filled in its pass's green.
-  [ "$(colour_pixels "$scratch/parked.png" '#43A047')" -gt 100 ] || fail "the tracked changes are not marked"
-  click_until_changed "${TRACK_TOGGLE_X:-1000}" "${TRACK_TOGGLE_Y:-150}" 100 || fail "the track-changes toggle showed nothing"
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/editor-track-changes-off-$mode.png"
+  # The third change's label is filled in its pass's green, the second's in blue.
+  [ "$(page_colour_pixels "$scratch/parked.png" '#43A047')" -gt 100 ] || fail "the pass 3 change is not marked"
+  [ "$(page_colour_pixels "$scratch/parked.png" '#1E88E5')" -gt 100 ] || fail "the pass 2 change is not marked"
+  # "Enable Track Changes" is the menu's last entry while the mode is off.
+  cp "$scratch/parked.png" "$scratch/track-off.png"
+  toolbar_overflow_entry 1
+  [ "$(pixels_differ "$scratch/track-off.png" "$scratch/parked.png")" -gt 100 ] || fail "the track-changes mode did not switch on"
+  # The wheel over the strip scrolls it to its end: the pass, the count, accept-all and reject-all.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + 760)) $((y + 171)) click --repeat 12 5
   park_pointer
   cp "$scratch/parked.png" "$OUT/editor-track-changes-$mode.png"
   if [ "$mode" = light ]; then
-    # "Accept All Changes" sits after the pass selector and the count.
-    click_until_changed "${TRACK_ACCEPT_ALL_X:-1100}" "${TRACK_ACCEPT_ALL_Y:-150}" 100 || fail "Accept All Changes did nothing"
+    # "Accept All Changes", now in sight after the count.
+    click_until_changed "${TRACK_ACCEPT_ALL_X:-922}" "${TRACK_ACCEPT_ALL_Y:-170}" 100 || fail "Accept All Changes did nothing"
     park_pointer
     [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/editor-track-changes-accepted.png"
-    [ "$(colour_pixels "$scratch/parked.png" '#43A047')" -lt 20 ] || fail "marks are left after Accept All Changes"
+    [ "$(page_colour_pixels "$scratch/parked.png" '#43A047')" -lt 20 ] || fail "marks are left after Accept All Changes"
+    [ "$(page_colour_pixels "$scratch/parked.png" '#1E88E5')" -lt 20 ] || fail "marks are left after Accept All Changes"
     stop_app
     changes=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" changes seed-chapter2) || fail "the tool could not read the changes"
     [ "$(grep -c '|accepted$' <<<"$changes")" -eq 3 ] || fail "not every change is accepted: $changes"

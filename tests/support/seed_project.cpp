@@ -265,6 +265,7 @@ std::optional<QString> seedTrackedChanges(database::AppDatabase& db, const std::
       row.authorId = std::string(mark.author) == "Rosa Hale" ? std::string("seed-reviewer-rosa") : std::string("seed-reviewer-ian");
       row.authorName = std::string(mark.author);
       row.revisionPass = mark.pass;
+      row.status = std::string("pending");
       row.createdAt = made.addSeconds(n);
       if (!db.trackedChangesTable().insert(row)) return QStringLiteral("a tracked change could not be stored");
     }
@@ -1744,7 +1745,7 @@ int changesCommand(const QString& documentId) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
   auto changes = database::TrackedChangeOperations(*library.db).getTrackedChangesForDocument(documentId.toStdString());
-  if (!changes) return seedFail(QStringLiteral("the tracked changes could not be read"));
+  if (!changes) return seedFail(QStringLiteral("the tracked changes could not be read: ") + QString::fromStdString(changes.error().message()));
   QTextStream out(stdout);
   for (const database::TrackedChangeRow& change : changes.value()) {
     out << QString::fromStdString(change.id) << '|' << QString::fromStdString(change.status) << '\n';
