@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
 #include "brava_editor/core/document.h"
@@ -279,6 +280,30 @@ TEST_F(EditorScreenTrackChangesTest, AcceptAllAndRejectAllDecideEveryPendingChan
     EXPECT_EQ(text("p0"), "The quiet harbour slept.");
     EXPECT_EQ(text("p1"), "It was very late.");
   }
+}
+
+TEST_F(EditorScreenTrackChangesTest, OnANarrowToolbarTheControlsAreInTheMenuAndInReachOfTheStrip) {
+  open();
+  screen->resize(900, 800);
+  settle();
+  const auto entries = [&] {
+    QStringList names;
+    std::unique_ptr<QMenu> menu(screen->toolbar()->buildOverflowMenu(nullptr));
+    for (QAction* action : menu->actions()) names << action->text();
+    return names;
+  };
+  ASSERT_TRUE(entries().contains("Enable Track Changes"));
+  std::unique_ptr<QMenu> menu(screen->toolbar()->buildOverflowMenu(nullptr));
+  for (QAction* action : menu->actions()) {
+    if (action->text() == "Enable Track Changes") action->trigger();
+  }
+  settle();
+  EXPECT_TRUE(screen->trackChangesBloc()->state().isEnabled);
+  // The strip grew with the controls: the last of them lies inside it, in reach of its scrolling.
+  QWidget* rejectAll = controls().rejectAllButton();
+  ASSERT_TRUE(rejectAll->isVisible());
+  QWidget* strip = screen->toolbar()->trackedChangesSlot()->parentWidget();
+  EXPECT_LE(rejectAll->mapTo(strip, QPoint(rejectAll->width(), 0)).x(), strip->width());
 }
 
 TEST_F(EditorScreenTrackChangesTest, AChangeSyncBringsInIsMarkedWithoutReopening) {
