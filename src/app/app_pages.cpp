@@ -44,6 +44,7 @@
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/collaboration/bloc/co_editing_cubit.h"
 #include "features/collaboration/bloc/presence_cubit.h"
+#include "features/collaboration/bloc/track_changes_bloc.h"
 #include "features/collaboration/data/share_repository.h"
 #include "features/collaboration/presentation/screens/shared_viewer_screen.h"
 #include "core/router/back_navigation.h"
@@ -533,6 +534,8 @@ AppPages appPages() {
         services.showTutorialIfNeeded = shell.showTutorialIfNeeded;
         if (getIt.isRegistered<comments::CommentsCubit>())
           services.createCommentsCubit = [] { return getIt.get<comments::CommentsCubit>(); };
+        if (getIt.isRegistered<collaboration::TrackChangesBloc>())
+          services.createTrackChangesBloc = [] { return getIt.get<collaboration::TrackChangesBloc>(); };
         services.completeBinderInputs = [tutorials = shell.showTutorialIfNeeded](binder::BinderTreeInputs& inputs) {
           inputs.showTutorialIfNeeded = tutorials;
           if (getIt.isRegistered<database::AppDatabase>()) {

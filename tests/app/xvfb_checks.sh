@@ -17,7 +17,7 @@ trap 'rm -rf "$logs"' EXIT
 # name | display number to search from | parts | script
 runs=(
   "editor-1|110|cards import search templates bookmarks|xvfb_editor_check.sh"
-  "editor-2|130|find share viewer outliner collections status structures profile|xvfb_editor_check.sh"
+  "editor-2|130|find share viewer tracked outliner collections status structures profile|xvfb_editor_check.sh"
   "planning|150||xvfb_planning_check.sh"
   "timeline|170||xvfb_timeline_check.sh"
   "compendium|190||xvfb_compendium_check.sh"

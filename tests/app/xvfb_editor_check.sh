@@ -128,6 +128,15 @@
 #      (shared-viewer-<look>.png); Escape leaves it for the projects home; in
 #      the light look also the revoked link's page
 #      (shared-viewer-revoked-light.png).
+#  28. tracked changes ("tracked"): the second chapter, where the tool stores
+#      three reviewers' changes of passes 1, 2 and 3, marked in red, blue and
+#      green; "Enable Track Changes" chosen from the toolbar's "More
+#      formatting" menu (the controls lie past the strip's end at this width)
+#      and the strip scrolled to its end with the wheel
+#      (editor-track-changes-<look>.png: the pass selector, the count, the
+#      accept-all and reject-all buttons and the marks); in the light look
+#      "Accept All Changes" leaves no mark, and the tool reads every change
+#      back as accepted.
 #  24. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
@@ -141,7 +150,7 @@
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run; default (CI) the parts whose checks read
 #                   something back from the stored project or the screen's state:
-#                   "cards find import search templates share viewer outliner collections
+#                   "cards find import search templates share viewer tracked outliner collections
 #                   bookmarks status structures profile"; the parts that only make
 #                   pictures run when named, as ./dev shots names every part
 #                   ("design" among them)
@@ -236,7 +245,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-cards find import search templates share viewer outliner collections bookmarks status structures profile} "
+parts=" ${XVFB_PARTS:-cards find import search templates share viewer tracked outliner collections bookmarks status structures profile} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -732,6 +741,59 @@ for mode in $looks; do
     stop_app
   fi
   echo "   $OUT/shared-viewer-$mode.png (Escape back to the home)"
+done
+
+# How many pixels of the page (right of the binder, below the toolbar) in `$1`
+# show the colour `$2`, within a few per cent.
+page_colour_pixels() {
+  convert "$1" -crop "${TRACK_PAGE:-730x590+545+205}" +repage -alpha off -fuzz 6% -fill black +opaque "$2" \
+    -fill white -opaque "$2" -colorspace gray -format '%[fx:round(mean*w*h)]' info:
+}
+
+# The toolbar's "More formatting" menu (the track-changes controls are past
+# the strip's end at this width), then the entry $1 steps up from its end.
+toolbar_overflow_entry() {
+  click_until_changed "${TOOLBAR_MORE_X:-1009}" "${TOOLBAR_MORE_Y:-171}" 2000 || fail "the toolbar's More formatting did not open"
+  for _ in $(seq 1 "$1"); do xdotool key Up; done
+  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/toolbar-more-$1.png"
+  xdotool key Return
+  park_pointer
+}
+
+for mode in $looks; do
+  wanted tracked || break
+  echo "== tracked changes in the second chapter: the marks and the toolbar on, $mode"
+  seeded_data "$mode" chapter2
+  launch "$data"
+  open_project
+  [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/editor-track-changes-off-$mode.png"
+  # The third change's label is filled in its pass's green, the second's in blue.
+  [ "$(page_colour_pixels "$scratch/parked.png" '#43A047')" -gt 100 ] || fail "the pass 3 change is not marked"
+  [ "$(page_colour_pixels "$scratch/parked.png" '#1E88E5')" -gt 100 ] || fail "the pass 2 change is not marked"
+  # "Enable Track Changes" is the menu's last entry while the mode is off.
+  cp "$scratch/parked.png" "$scratch/track-off.png"
+  toolbar_overflow_entry 1
+  [ "$(pixels_differ "$scratch/track-off.png" "$scratch/parked.png")" -gt 100 ] || fail "the track-changes mode did not switch on"
+  # The wheel over the strip scrolls it to its end: the pass, the count, accept-all and reject-all.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + 760)) $((y + 171)) click --repeat 12 5
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/editor-track-changes-$mode.png"
+  if [ "$mode" = light ]; then
+    # "Accept All Changes", now in sight after the count.
+    click_until_changed "${TRACK_ACCEPT_ALL_X:-922}" "${TRACK_ACCEPT_ALL_Y:-170}" 100 || fail "Accept All Changes did nothing"
+    park_pointer
+    [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/editor-track-changes-accepted.png"
+    [ "$(page_colour_pixels "$scratch/parked.png" '#43A047')" -lt 20 ] || fail "marks are left after Accept All Changes"
+    [ "$(page_colour_pixels "$scratch/parked.png" '#1E88E5')" -lt 20 ] || fail "marks are left after Accept All Changes"
+    stop_app
+    changes=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" changes seed-chapter2) || fail "the tool could not read the changes"
+    [ "$(grep -c '|accepted$' <<<"$changes")" -eq 3 ] || fail "not every change is accepted: $changes"
+    echo "   $OUT/editor-track-changes-$mode.png (Accept All Changes leaves no mark; all three stored as accepted)"
+  else
+    stop_app
+    echo "   $OUT/editor-track-changes-$mode.png"
+  fi
 done
 
 for mode in $looks; do

@@ -15,7 +15,8 @@
 //       timeline event linked to it; with TELLWICK_SEED_SWITCHER set also
 //       three more characters, two locations and an idea board.
 //       Two share links, one for the first chapter with comments and one
-//       revoked. Prints "project=<id>", "<name>=<document id>",
+//       revoked. Three reviewers' tracked changes (passes 1, 2 and 3) in the
+//       second chapter's first long paragraph. Prints "project=<id>", "<name>=<document id>",
 //       "share_comment=<token>" and "share_revoked=<token>" lines. With
 //       TELLWICK_SEED_DESIGN set to a game system ("dnd5e") the project takes
 //       that system's module design with the editor's design preview on.
@@ -95,6 +96,9 @@
 //   tellwick_seed shares PROJECT_ID
 //       prints one line per share link of the project, newest first:
 //       "<document id or ->|<stored permission>|<revoked 0 or 1>".
+//   tellwick_seed changes DOCUMENT_ID
+//       prints one line per tracked change of the document, oldest first:
+//       "<id>|<stored status>".
 //   tellwick_seed rows PROJECT_ID
 //       prints one line per live row of the project, in the binder's order
 //       (depth first): "<depth>|<sort order>|<type>|<content version>|<parent
@@ -122,6 +126,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/plotline_operations.h"
+#include "core/database/operations/tracked_change_operations.h"
 #include "features/calendar/data/presets/calendar_presets.h"
 #include "features/calendar/data/repositories/calendar_repository.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
@@ -222,6 +227,62 @@ std::string seedMarkChapter(const std::string& content) {
     break;
   }
   return dumpJson(json);
+}
+
+// Three reviewers' changes of passes 1, 2 and 3 over the chapter's first
+// paragraph of at least eight words: its second word inserted, its fourth
+// struck, its seventh inserted, as another client of the account syncs them.
+std::optional<QString> seedTrackedChanges(database::AppDatabase& db, const std::string& projectId,
+                                          const std::string& documentId, const std::string& content) {
+  auto parsed = parseJson(std::string_view(content));
+  if (!parsed || !parsed.value().contains("nodes")) return QStringLiteral("the chapter for tracked changes is unreadable");
+  for (const Json& node : parsed.value()["nodes"]) {
+    if (node.value("type", std::string()) != "paragraph" || !node.contains("text")) continue;
+    const Json& text = node["text"];
+    const QString plain = QString::fromStdString(text.is_string() ? text.get<std::string>() : text.value("text", std::string()));
+    std::vector<std::pair<int, int>> words;  // start and length, the space after included
+    for (int at = 0; at < plain.size();) {
+      const int space = plain.indexOf(u' ', at);
+      const int end = space < 0 ? int(plain.size()) : space + 1;
+      words.emplace_back(at, end - at);
+      at = end;
+    }
+    if (words.size() < 8) continue;
+    struct Mark {
+      std::size_t word;
+      const char* type;
+      const char* author;
+      std::int64_t pass;
+    };
+    const Mark marks[] = {{1, "insertion", "Rosa Hale", 1}, {3, "deletion", "Ian Marsh", 2}, {6, "insertion", "Rosa Hale", 3}};
+    const DateTime made = DateTime::nowUtc();
+    int n = 0;
+    for (const Mark& mark : marks) {
+      const auto [start, length] = words[mark.word];
+      const std::string span = plain.mid(start, length).toStdString();
+      database::TrackedChangesTableCompanion row;
+      row.id = "seed-change-" + std::to_string(++n);
+      row.documentId = documentId;
+      row.projectId = projectId;
+      row.changeType = std::string(mark.type);
+      row.nodeId = node.value("id", std::string());
+      row.offset = std::int64_t{start};
+      row.length = std::int64_t{length};
+      if (std::string_view(mark.type) == "insertion") {
+        row.newText = span;
+      } else {
+        row.oldText = span;
+      }
+      row.authorId = std::string(mark.author) == "Rosa Hale" ? std::string("seed-reviewer-rosa") : std::string("seed-reviewer-ian");
+      row.authorName = std::string(mark.author);
+      row.revisionPass = mark.pass;
+      row.status = std::string("pending");
+      row.createdAt = made.addSeconds(n);
+      if (!db.trackedChangesTable().insert(row)) return QStringLiteral("a tracked change could not be stored");
+    }
+    return std::nullopt;
+  }
+  return QStringLiteral("the chapter has no paragraph for tracked changes");
 }
 
 std::string seedScreenplay() {
@@ -338,9 +399,11 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
     return true;
   };
   std::int64_t order = 0;
+  std::string secondChapter;
   for (const auto& [title, text] : chapters) {
     std::string content = editor::DocumentSerializer::fromMarkdown(text);
     if (order == 0) content = seedMarkChapter(content);
+    if (order == 1) secondChapter = content;
     if (!add("chapter" + std::to_string(order + 1), title, content, std::nullopt, order))
       return seedFail(QStringLiteral("a chapter could not be stored"));
     ++order;
@@ -522,6 +585,10 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
                                         collaboration::SharePermission::readComment, shareTime.addSeconds(2592000));
   if (!revokedShare || !chapterShare || !shares.revokeLink(revokedShare.value().id))
     return seedFail(QStringLiteral("a share link could not be stored"));
+  // Reviewers' tracked changes in the second chapter.
+  if (!secondChapter.empty()) {
+    if (auto error = seedTrackedChanges(*library.db, projectId, "seed-chapter2", secondChapter)) return seedFail(*error);
+  }
   const DateTime now = DateTime::nowUtc();
   for (const auto& [id, name] : {std::pair{"seed-mara", "Mara Quill"}, std::pair{"seed-tobin", "Tobin Ash"},
                                  std::pair{"seed-warden", "The Warden"}}) {
@@ -1789,6 +1856,19 @@ int sharesCommand(const QString& projectId) {
   return 0;
 }
 
+int changesCommand(const QString& documentId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto changes = database::TrackedChangeOperations(*library.db).getTrackedChangesForDocument(documentId.toStdString());
+  if (!changes) return seedFail(QStringLiteral("the tracked changes could not be read: ") + QString::fromStdString(changes.error().message()));
+  QTextStream out(stdout);
+  for (const database::TrackedChangeRow& change : changes.value()) {
+    out << QString::fromStdString(change.id) << '|' << QString::fromStdString(change.status) << '\n';
+  }
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 int rowsCommand(const QString& projectId) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
@@ -1857,11 +1937,12 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("shares")) return sharesCommand(args[2]);
+  if (args.size() == 3 && args[1] == QLatin1String("changes")) return changesCommand(args[2]);
   if (args.size() == 4 && args[1] == QLatin1String("text")) return textCommand(args[2], args[3]);
   if (args.size() == 3 && args[1] == QLatin1String("world")) return worldCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
                      "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | snapshots DOCUMENT_ID | "
-                     "rows PROJECT_ID | shares PROJECT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
+                     "rows PROJECT_ID | shares PROJECT_ID | changes DOCUMENT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
 }

@@ -4,8 +4,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_node.h"
+#include "brava_editor/default_editor/common_editor_operations.h"
 #include "brava_editor/presentation/highlight_fills.h"
 #include "features/collaboration/presentation/widgets/track_changes_toolbar.h"
 
@@ -74,8 +77,92 @@ void TrackChangesOverlayLayer::paintWithDocumentLayout(QPainter& painter, const 
   painter.restore();
 }
 
+void TrackChangesOverlayLayer::computeLayout(const editor::DocumentLayout* layout, const QSizeF& size) {
+  DocumentLayoutLayer::computeLayout(layout, size);
+  layout_ = layout;
+}
+
+bool TrackChangesOverlayLayer::press(const QPointF& point) {
+  if (!onTap_ || !layout_ || changes_.empty()) return false;
+  const std::vector<TrackChangeMark> marks = trackChangeMarks(changes_, document_, *layout_);
+  // The topmost mark first: later changes paint over earlier ones.
+  for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark) {
+    bool hit = mark->label.contains(point);
+    for (const QRectF& line : mark->lines) hit = hit || line.adjusted(0, 0, 0, 3).contains(point);
+    if (!hit) continue;
+    const auto change = std::find_if(changes_.begin(), changes_.end(),
+                                     [&](const TrackedChangeEntity& c) { return c.id == mark->changeId; });
+    if (change == changes_.end()) return false;
+    // A copy: the action may replace this layer.
+    const TrackChangeTap tap = onTap_;
+    tap(*change);
+    return true;
+  }
+  return false;
+}
+
 editor::ContentLayerPtr TrackChangesOverlayBuilder::build(QWidget*, const editor::BravaEditorContext& editContext) {
-  return std::make_shared<TrackChangesOverlayLayer>(editContext.document, changes_);
+  return std::make_shared<TrackChangesOverlayLayer>(editContext.document, changes_, onTap_);
+}
+
+// One of the view's layers: it holds the layer of the slot's current builder.
+class TrackChangesOverlaySlot::Layer final : public editor::ContentLayer {
+ public:
+  Layer(QWidget* context, const editor::BravaEditorContext& editContext)
+      : context_(context), editContext_(std::make_unique<editor::BravaEditorContext>(editContext)) {}
+
+  void rebuild(TrackChangesOverlayBuilder* builder) {
+    inner_ = builder ? builder->build(context_, *editContext_) : nullptr;
+    if (inner_) {
+      inner_->onRepaint = [this](const QRectF& area) { repaint(area); };
+      inner_->onNeedsLayout = [this] { needsLayout(); };
+      inner_->computeLayout(layout_, size_);
+    }
+  }
+  void repaintAll() const { repaint(QRectF(0, 0, std::max(size_.width(), 1.0), std::max(size_.height(), 1.0))); }
+
+  void computeLayout(const editor::DocumentLayout* layout, const QSizeF& size) override {
+    layout_ = layout;
+    size_ = size;
+    if (inner_) inner_->computeLayout(layout, size);
+  }
+  void paint(QPainter& painter, const QRectF& exposed) const override {
+    if (inner_) inner_->paint(painter, exposed);
+  }
+  bool press(const QPointF& point) override {
+    // Held while it runs: the tap may swap the builder.
+    const editor::ContentLayerPtr inner = inner_;
+    return inner && inner->press(point);
+  }
+
+ private:
+  QWidget* context_;
+  std::unique_ptr<editor::BravaEditorContext> editContext_;
+  editor::ContentLayerPtr inner_;
+  const editor::DocumentLayout* layout_ = nullptr;
+  QSizeF size_;
+};
+
+TrackChangesOverlaySlot::TrackChangesOverlaySlot() : builder_(std::make_shared<TrackChangesOverlayBuilder>()) {}
+
+TrackChangesOverlaySlot::~TrackChangesOverlaySlot() = default;
+
+editor::ContentLayerPtr TrackChangesOverlaySlot::build(QWidget* context, const editor::BravaEditorContext& editContext) {
+  auto layer = std::make_shared<Layer>(context, editContext);
+  layer->rebuild(builder_.get());
+  std::erase_if(layers_, [](const std::weak_ptr<Layer>& weak) { return weak.expired(); });
+  layers_.push_back(layer);
+  return layer;
+}
+
+void TrackChangesOverlaySlot::setBuilder(std::shared_ptr<TrackChangesOverlayBuilder> builder) {
+  builder_ = builder ? std::move(builder) : std::make_shared<TrackChangesOverlayBuilder>();
+  for (const std::weak_ptr<Layer>& weak : layers_) {
+    if (const auto layer = weak.lock()) {
+      layer->rebuild(builder_.get());
+      layer->repaintAll();
+    }
+  }
 }
 
 }  // namespace tellwick::collaboration

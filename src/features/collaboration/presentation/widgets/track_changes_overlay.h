@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,10 +40,17 @@ std::vector<TrackChangeMark> trackChangeMarks(const std::vector<TrackedChangeEnt
                                               const editor::MutableDocument& document,
                                               const editor::DocumentLayout& layout);
 
+using TrackChangeTap = std::function<void(const TrackedChangeEntity&)>;
+
+// A press on a mark (its line boxes or its label) is claimed and reported;
+// every other press passes through to the editor.
 class TrackChangesOverlayLayer final : public editor::DocumentLayoutLayer {
  public:
-  TrackChangesOverlayLayer(const editor::MutableDocument& document, std::vector<TrackedChangeEntity> changes)
-      : document_(document), changes_(std::move(changes)) {}
+  TrackChangesOverlayLayer(const editor::MutableDocument& document, std::vector<TrackedChangeEntity> changes,
+                           TrackChangeTap onTap = {})
+      : document_(document), changes_(std::move(changes)), onTap_(std::move(onTap)) {}
+  void computeLayout(const editor::DocumentLayout* layout, const QSizeF& size) override;
+  bool press(const QPointF& point) override;
 
  protected:
   void paintWithDocumentLayout(QPainter& painter, const QRectF& exposed,
@@ -51,17 +59,38 @@ class TrackChangesOverlayLayer final : public editor::DocumentLayoutLayer {
  private:
   const editor::MutableDocument& document_;
   std::vector<TrackedChangeEntity> changes_;
+  TrackChangeTap onTap_;
+  const editor::DocumentLayout* layout_ = nullptr;
 };
 
 // What the editor view adds to its overlays: a new builder per state.
 class TrackChangesOverlayBuilder final : public editor::BravaEditorLayerBuilder {
  public:
-  explicit TrackChangesOverlayBuilder(std::vector<TrackedChangeEntity> changes = {}) : changes_(std::move(changes)) {}
+  explicit TrackChangesOverlayBuilder(std::vector<TrackedChangeEntity> changes = {}, TrackChangeTap onTap = {})
+      : changes_(std::move(changes)), onTap_(std::move(onTap)) {}
   editor::ContentLayerPtr build(QWidget* context, const editor::BravaEditorContext& editContext) override;
   const std::vector<TrackedChangeEntity>& changes() const { return changes_; }
 
  private:
   std::vector<TrackedChangeEntity> changes_;
+  TrackChangeTap onTap_;
+};
+
+// The place the editor view keeps for the marks: the view builds its layers
+// once, and the slot swaps the builder inside them after every state, so the
+// marks change without the view being made again.
+class TrackChangesOverlaySlot final : public editor::BravaEditorLayerBuilder {
+ public:
+  TrackChangesOverlaySlot();
+  ~TrackChangesOverlaySlot() override;
+  editor::ContentLayerPtr build(QWidget* context, const editor::BravaEditorContext& editContext) override;
+  void setBuilder(std::shared_ptr<TrackChangesOverlayBuilder> builder);
+  const std::shared_ptr<TrackChangesOverlayBuilder>& builder() const { return builder_; }
+
+ private:
+  class Layer;
+  std::shared_ptr<TrackChangesOverlayBuilder> builder_;
+  std::vector<std::weak_ptr<Layer>> layers_;
 };
 
 }  // namespace tellwick::collaboration

@@ -108,8 +108,9 @@ void RevisionPassSelector::paintEvent(QPaintEvent*) {
 
 void RevisionPassSelector::openMenu() { menu_->popup(mapToGlobal(QPoint(0, 40))); }
 
-TrackChangesToolbar::TrackChangesToolbar(std::shared_ptr<TrackChangesBloc> bloc, QWidget* parent)
-    : QWidget(parent), bloc_(std::move(bloc)), theme_(currentAppTheme()) {
+TrackChangesToolbar::TrackChangesToolbar(std::shared_ptr<TrackChangesBloc> bloc, QWidget* parent,
+                                         std::function<void(ChangeStatus)> decideAll)
+    : QWidget(parent), bloc_(std::move(bloc)), decideAll_(std::move(decideAll)), theme_(currentAppTheme()) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -131,8 +132,20 @@ TrackChangesToolbar::TrackChangesToolbar(std::shared_ptr<TrackChangesBloc> bloc,
   rejectAll_ = toolbarIconButton(QStringLiteral("clear_all"), QStringLiteral("Reject All Changes"), false, theme_, this);
   row->addWidget(rejectAll_);
   connect(toggle_, &QAbstractButton::clicked, this, [this] { bloc_->add(ToggleTrackChanges()); });
-  connect(acceptAll_, &QAbstractButton::clicked, this, [this] { bloc_->add(AcceptAllChanges()); });
-  connect(rejectAll_, &QAbstractButton::clicked, this, [this] { bloc_->add(RejectAllChanges()); });
+  connect(acceptAll_, &QAbstractButton::clicked, this, [this] {
+    if (decideAll_) {
+      decideAll_(ChangeStatus::accepted);
+    } else {
+      bloc_->add(AcceptAllChanges());
+    }
+  });
+  connect(rejectAll_, &QAbstractButton::clicked, this, [this] {
+    if (decideAll_) {
+      decideAll_(ChangeStatus::rejected);
+    } else {
+      bloc_->add(RejectAllChanges());
+    }
+  });
   render(bloc_->state());
   states_ = bloc_->stream().listen([this](const TrackChangesState& state) { render(state); });
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/theme/theme_data.h"
@@ -57,7 +58,10 @@ class TrackChangesToolbar : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TrackChangesToolbar(std::shared_ptr<TrackChangesBloc> bloc, QWidget* parent = nullptr);
+  // With `decideAll`, accept-all and reject-all go through it (the editor
+  // changes the text first); without, straight to the holder.
+  explicit TrackChangesToolbar(std::shared_ptr<TrackChangesBloc> bloc, QWidget* parent = nullptr,
+                               std::function<void(ChangeStatus)> decideAll = {});
   ~TrackChangesToolbar() override;
 
   IconButton* toggleButton() const { return toggle_; }
@@ -70,6 +74,7 @@ class TrackChangesToolbar : public QWidget {
   void render(const TrackChangesState& state);
 
   std::shared_ptr<TrackChangesBloc> bloc_;
+  std::function<void(ChangeStatus)> decideAll_;
   Subscription states_;
   ThemeData theme_;
   IconButton* toggle_ = nullptr;

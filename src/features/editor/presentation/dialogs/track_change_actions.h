@@ -1,38 +1,43 @@
 #pragma once
 
-// Accept and Reject for one tracked change, in a small pop-up in the middle
-// of the window. A press outside closes it without a decision and still
-// reaches what lies below; so does Escape.
+// Accept and Reject for one tracked change: the change's chip in a small
+// pop-up in the middle of the window. A press outside closes it without a
+// decision and still reaches what lies below; so does Escape.
 
-#include <QFrame>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <string>
 
-class QPushButton;
+class QAbstractButton;
+
+namespace tellwick::collaboration {
+struct TrackedChangeEntity;
+class TrackChangeActionButtons;
+}  // namespace tellwick::collaboration
 
 namespace tellwick::editor {
 
 class OutsidePressCloser;
 
-class TrackChangeActionsPopup : public QFrame {
+class TrackChangeActionsPopup : public QWidget {
   Q_OBJECT
 
  public:
-  TrackChangeActionsPopup(std::function<void()> accept, std::function<void()> reject, std::function<void()> dismiss,
-                          QWidget* parent = nullptr);
-  QPushButton* acceptButton() const { return accept_; }
-  QPushButton* rejectButton() const { return reject_; }
+  TrackChangeActionsPopup(const collaboration::TrackedChangeEntity& change, std::function<void()> accept,
+                          std::function<void()> reject, std::function<void()> dismiss, QWidget* parent = nullptr);
+  collaboration::TrackChangeActionButtons* chip() const { return chip_; }
+  QAbstractButton* acceptButton() const;
+  QAbstractButton* rejectButton() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::function<void()> dismiss_;
-  QPushButton* accept_ = nullptr;
-  QPushButton* reject_ = nullptr;
+  collaboration::TrackChangeActionButtons* chip_ = nullptr;
 };
 
 // At most one pop-up; a new one replaces the one shown.
@@ -41,8 +46,8 @@ class TrackChangeActionsHost {
   TrackChangeActionsHost();
   ~TrackChangeActionsHost();
   // Each decision is given the change's id and closes the pop-up first.
-  void show(QWidget* window, const std::string& changeId, std::function<void(const std::string&)> accept,
-            std::function<void(const std::string&)> reject);
+  void show(QWidget* window, const collaboration::TrackedChangeEntity& change,
+            std::function<void(const std::string&)> accept, std::function<void(const std::string&)> reject);
   // Safe when nothing is shown.
   void dismiss();
   TrackChangeActionsPopup* current() const { return popup_; }

@@ -1,5 +1,7 @@
 #include "features/editor/presentation/panels/editor_toolbar.h"
 
+#include <QTimer>
+
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -232,6 +234,7 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
   auto* slot = new QHBoxLayout(trackedChanges_);
   slot->setContentsMargins(0, 0, 0, 0);
   row_->addWidget(trackedChanges_);
+  trackedChanges_->installEventFilter(this);
   row_->addStretch(1);
 
   stats_ = new QWidget(this);
@@ -296,6 +299,14 @@ void EditorToolbar::resizeEvent(QResizeEvent* event) {
   strip_->adjustSize();
 }
 
+bool EditorToolbar::eventFilter(QObject* watched, QEvent* event) {
+  // The track-changes controls grow and shrink with their mode; the strip keeps its own width, so it follows.
+  if (watched == trackedChanges_ && event->type() == QEvent::LayoutRequest) {
+    QTimer::singleShot(0, strip_, [strip = strip_] { strip->adjustSize(); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void EditorToolbar::refreshOverflow() { overflow_->setVisible(hint_->horizontalScrollBar()->maximum() > 0); }
 
 std::vector<QWidget*> EditorToolbar::hiddenControls() const {
@@ -320,6 +331,11 @@ QMenu* EditorToolbar::buildOverflowMenu(QWidget* parent) {
     std::vector<QWidget*> parts;
     if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)) {
       parts.push_back(control);
+    } else if (control == trackedChanges_) {
+      // The track-changes controls sit one level down, in their own row.
+      for (QAbstractButton* b : control->findChildren<QAbstractButton*>()) {
+        if (!b->isHidden()) parts.push_back(b);
+      }
     } else {
       for (QAbstractButton* b : control->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!b->isHidden()) parts.push_back(b);

@@ -154,6 +154,7 @@ class EditorToolbar : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // A `label` is drawn in bold in place of the icon.

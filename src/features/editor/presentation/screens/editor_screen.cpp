@@ -100,6 +100,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   setUpDialogs();
   initSplit();
   initDocumentPanels();
+  initTrackChanges();
   initReading();
   buildReview();
   buildBinderWhenInShell();
@@ -145,6 +146,7 @@ EditorScreen::~EditorScreen() {
   pinnedSubscription_.cancel();
   reorderSubscription_.cancel();
   tearDownDialogs();
+  closeTrackChanges();
   closeReview();
   delete quickSwitcherDialog_;  // it sits in the window, outside the screen
   if (quickSwitcher_) quickSwitcher_->close();
@@ -713,6 +715,7 @@ void EditorScreen::openDocument(const QString& documentId) {
   if (services_.coEditingActive && services_.coEditingActive() && services_.endCoEditing) services_.endCoEditing();
   editorBloc_->add(editing::LoadDocumentEvent(documentId.toStdString()));
   registerPrimaryForAiEdits(documentId);
+  loadTrackedChanges();
 }
 
 void EditorScreen::saveMain() {
@@ -795,6 +798,7 @@ void EditorScreen::refreshTheme() {
     toolbar_ = new EditorToolbar(theme_, toolbarCallbacks());
     scroll->setWidget(toolbar_);
     toolbar_->setState(state);
+    placeTrackChangesToolbar();
   }
   // The gutter's shade follows the look too.
   sceneNumberGutterBuilder_.reset();

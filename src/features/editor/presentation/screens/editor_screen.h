@@ -116,6 +116,15 @@ namespace tellwick::comments {
 class CommentsCubit;
 }
 
+namespace tellwick::collaboration {
+class TrackChangesBloc;
+class TrackChangesOverlaySlot;
+class TrackChangesToolbar;
+struct TrackChangesState;
+struct TrackedChangeEntity;
+enum class ChangeStatus;
+}  // namespace tellwick::collaboration
+
 namespace tellwick::binder {
 class SnapshotRepository;
 }
@@ -258,7 +267,9 @@ struct EditorScreenServices {
   std::function<void(editing::EntityRefNavigationTarget, const QString& id)> openEntity;
   std::shared_ptr<comments::CommentsCubit> comments;
   std::shared_ptr<binder::SnapshotRepository> snapshots;
-  // A tracked change's decisions, by its id.
+  // A fresh holder of the open document's tracked changes; unset, no marks and no controls.
+  std::function<std::shared_ptr<collaboration::TrackChangesBloc>()> createTrackChangesBloc;
+  // Told of a tracked change's decision, by its id, after the screen made it; either may be unset.
   std::function<void(const std::string& changeId)> acceptChange, rejectChange;
   // Tools that arrive later; unset, their entries do nothing.
   std::function<void(QWidget* context, const SaveAsTemplateArguments&)> showSaveAsTemplate;
@@ -628,7 +639,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   editing::NamedStylesCubit* namedStylesCubit() const { return namedStylesCubit_.get(); }
   void showAddCommentDialog();
   void scrollToComment(const QString& commentId);
+  // The chip of a loaded change (a change not loaded shows its id's chip alone).
   void showTrackChangeActions(const std::string& changeId);
+  void showTrackChangeActions(const collaboration::TrackedChangeEntity& change);
   void dismissTrackChangeActions();
   TrackChangeActionsHost& trackChangeActions() { return *trackChangeActions_; }
   void showDocumentSwitcher();
@@ -817,6 +830,29 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   comments::CommentsCubit* screenComments() const;
   // The layers of every editor view of the screen, in paint order.
   std::vector<BravaEditorLayerBuilderPtr> documentLayers();
+
+  // Reviewers' tracked changes (editor_screen_track_changes.cpp): the screen's
+  // holder, its controls in the toolbar, the marks' layer and the decisions,
+  // which change the text in one undoable step before the status is written.
+ public:
+  collaboration::TrackChangesBloc* trackChangesBloc() const { return trackChangesBloc_.get(); }
+  collaboration::TrackChangesToolbar* trackChangesToolbar() const;
+  void decideTrackedChange(const std::string& changeId, collaboration::ChangeStatus status);
+  void decideAllTrackedChanges(collaboration::ChangeStatus status);
+
+ private:
+  void initTrackChanges();
+  void closeTrackChanges();
+  void placeTrackChangesToolbar();
+  void loadTrackedChanges();
+  void onTrackChangesState(const collaboration::TrackChangesState& state);
+  // The text edits of these decisions, in one step; changes whose span no longer holds their text are left.
+  void applyTrackedDecisions(const std::vector<collaboration::TrackedChangeEntity>& changes,
+                             collaboration::ChangeStatus status);
+  std::shared_ptr<collaboration::TrackChangesBloc> trackChangesBloc_;
+  Subscription trackChangesSubscription_;
+  std::shared_ptr<collaboration::TrackChangesOverlaySlot> trackChangesSlot_;
+  QPointer<QWidget> trackChangesToolbar_;
   // After a change of document or writing layout.
   void refreshDocumentPanels();
   std::shared_ptr<comments::CommentHighlightData> commentHighlightData_;

@@ -22,6 +22,7 @@
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/binder/presentation/snapshot_dialogs.h"
+#include "features/collaboration/bloc/track_changes_bloc.h"
 #include "features/comments/bloc/comments_cubit.h"
 #include "features/documents/domain/entities/stat_block_node.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -305,14 +306,26 @@ void EditorScreen::scrollToComment(const QString& commentId) {
 }
 
 void EditorScreen::showTrackChangeActions(const std::string& changeId) {
+  collaboration::TrackedChangeEntity change;
+  change.id = changeId;
+  if (trackChangesBloc_) {
+    const auto& changes = trackChangesBloc_->state().changes;
+    const auto found = std::find_if(changes.begin(), changes.end(),
+                                    [&](const collaboration::TrackedChangeEntity& c) { return c.id == changeId; });
+    if (found != changes.end()) change = *found;
+  }
+  showTrackChangeActions(change);
+}
+
+void EditorScreen::showTrackChangeActions(const collaboration::TrackedChangeEntity& change) {
   std::weak_ptr<const int> alive = alive_;
-  const auto decision = [this, alive](std::function<void(const std::string&)> EditorScreenServices::*member) {
-    return [this, alive, member](const std::string& id) {
-      if (!alive.expired() && services_.*member) (services_.*member)(id);
+  const auto decision = [this, alive](collaboration::ChangeStatus status) {
+    return [this, alive, status](const std::string& id) {
+      if (!alive.expired()) decideTrackedChange(id, status);
     };
   };
-  trackChangeActions_->show(window(), changeId, decision(&EditorScreenServices::acceptChange),
-                            decision(&EditorScreenServices::rejectChange));
+  trackChangeActions_->show(window(), change, decision(collaboration::ChangeStatus::accepted),
+                            decision(collaboration::ChangeStatus::rejected));
 }
 
 void EditorScreen::dismissTrackChangeActions() {

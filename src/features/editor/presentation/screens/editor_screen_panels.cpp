@@ -6,6 +6,7 @@
 #include "features/comments/bloc/comment_display.h"
 #include "features/comments/presentation/comments_panel.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
+#include "features/collaboration/presentation/widgets/track_changes_overlay.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/side_panels/annotations_panel.h"
 #include "features/editor/presentation/side_panels/dialogue_stats_panel.h"
@@ -54,10 +55,12 @@ std::vector<BravaEditorLayerBuilderPtr> EditorScreen::documentLayers() {
   if (!commentHighlightData_) commentHighlightData_ = std::make_shared<comments::CommentHighlightData>();
   if (!commentHighlightBuilder_) commentHighlightBuilder_ = std::make_shared<CommentHighlightLayerBuilder>(commentHighlightData_);
   if (!annotationHighlightBuilder_) annotationHighlightBuilder_ = std::make_shared<AnnotationHighlightLayerBuilder>();
+  if (!trackChangesSlot_) trackChangesSlot_ = std::make_shared<collaboration::TrackChangesOverlaySlot>();
   refreshDocumentPanels();
-  // Comment highlights, annotation highlights, find matches, the margin, then presence.
+  // Comment highlights, annotation highlights, find matches, tracked changes, the margin, then presence.
   std::vector<BravaEditorLayerBuilderPtr> layers{commentHighlightBuilder_, annotationHighlightBuilder_};
   if (findHighlightBuilder_) layers.push_back(findHighlightBuilder_);
+  layers.push_back(trackChangesSlot_);
   if (sceneNumberGutterBuilder_) layers.push_back(sceneNumberGutterBuilder_);
   if (services_.presenceLayer) layers.push_back(services_.presenceLayer);
   return layers;
