@@ -126,13 +126,14 @@ class BackendTest(unittest.TestCase):
 
     def test_auth(self):
         t = self.tenant
-        status, _, session = t.call("POST", "/auth/v1/signup", {"email": "Ann@example.test", "password": "secret-1"})
+        status, _, signed_up = t.call("POST", "/auth/v1/signup", {"email": "Ann@example.test", "password": "secret-1"})
         self.assertEqual(status, 200)
         status, _, session = t.call("POST", "/auth/v1/token?grant_type=password",
                                     {"email": "ann@example.test", "password": "secret-1"})
         self.assertEqual(status, 200)
         claims = jwt.decode(session["access_token"], options={"verify_signature": False})
         self.assertEqual(claims["sub"], session["user"]["id"])
+        self.assertEqual(claims["sub"], signed_up["user"]["id"])
 
         cases = [
             ("wrong password", {"email": "ann@example.test", "password": "nope"}, 400, "invalid_credentials"),
