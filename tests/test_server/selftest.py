@@ -463,7 +463,8 @@ class LifecycleTest(unittest.TestCase):
             with self.subTest(name):
                 build = tempfile.mkdtemp(prefix="tellwick-selftest-")
                 try:
-                    shutil.copy(os.environ.get("TELLWICK_SYNC_SCHEMA_JSON", ""), build + "/sync_schema.json")
+                    with open(build + "/sync_schema.json", "w") as f:
+                        json.dump(schema_dump(), f)
                     start = [HERE + "/start.sh", build]
                     subprocess.run(["sh", "-c", '"$0" "$1"; true'] + start if through_shell else start, check=True,
                                    capture_output=True, timeout=120)
