@@ -129,6 +129,32 @@ QJsonArray TestTenant::realtimeLog() const { return control("GET", QStringLitera
 
 QJsonArray TestTenant::mailbox() const { return control("GET", QStringLiteral("/mailbox")).toArray(); }
 
+bool TestTenant::confirmSignUp(const QString& email) const {
+  QString link;
+  for (const auto& mail : mailbox()) {
+    const QJsonObject m = mail.toObject();
+    if (m.value("kind").toString() == QStringLiteral("confirmation") &&
+        m.value("to").toString() == email.trimmed().toLower()) {
+      link = m.value("link").toString();
+    }
+  }
+  if (link.isEmpty()) return false;
+  QNetworkAccessManager network;
+  QNetworkRequest request{QUrl(link)};
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  request.setTransferTimeout(kControlTimeoutMs);
+  QNetworkReply* reply = network.get(request);
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QTimer::singleShot(kControlTimeoutMs + 1000, &loop, &QEventLoop::quit);
+  if (!reply->isFinished()) loop.exec();
+  const bool confirmed =
+      reply->isFinished() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 302;
+  reply->abort();
+  reply->deleteLater();
+  return confirmed;
+}
+
 QJsonArray TestTenant::sql(const QString& statement, const QJsonArray& params) const {
   return control("POST", QStringLiteral("/sql"), {{"sql", statement}, {"params", params}})
       .toObject()

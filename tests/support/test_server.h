@@ -52,7 +52,11 @@ class TestTenant {
   void clearScripts();
   // {"method", "path", "query", "headers", "body"}, oldest first; an AI fake's also "json", the parsed body.
   QJsonArray requests() const;
+  // {"to", "kind": "confirmation"|"recovery", "token", "link"?}, oldest first.
   QJsonArray mailbox() const;
+  // Opens the link of the newest confirmation mail to `email`, as the writer's browser would;
+  // true when the account is confirmed by it (the link lands on the site page).
+  bool confirmSignUp(const QString& email) const;
   QJsonArray sql(const QString& statement, const QJsonArray& params = {}) const;
   void dropColumn(const QString& table, const QString& column);
   // The realtime relay: {"action": "error"|"close", "topic"} sends phx_error or phx_close to the

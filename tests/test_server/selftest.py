@@ -81,6 +81,30 @@ class Tenant:
         control("DELETE", f"/tenants/{self.name}")
 
 
+COLUMNS_SQL = ("SELECT table_name, column_name, data_type FROM information_schema.columns "
+               "WHERE table_schema = 'public'")
+
+
+def schema_dump():
+    path = os.environ.get("TELLWICK_SYNC_SCHEMA_JSON", "")
+    if not path or not os.path.exists(path):
+        raise AssertionError("TELLWICK_SYNC_SCHEMA_JSON names no schema dump (ctest sets it to the build's "
+                             "sync_schema.json)")
+    with open(path) as f:
+        return json.load(f)
+
+
+def template_gaps(schema, present):
+    """The "table.column" of the dump that the database lacks or holds with another type."""
+    types = {"text": "text", "integer": "bigint", "real": "double precision"}
+    gaps = []
+    for table in schema["tables"]:
+        for column in [{"name": "id", "type": "text"}] + table["columns"]:
+            if present.get((table["name"], column["name"])) != types[column["type"]]:
+                gaps.append(f"{table['name']}.{column['name']}")
+    return gaps
+
+
 class BackendTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -102,13 +126,14 @@ class BackendTest(unittest.TestCase):
 
     def test_auth(self):
         t = self.tenant
-        status, _, session = t.call("POST", "/auth/v1/signup", {"email": "Ann@example.test", "password": "secret-1"})
+        status, _, signed_up = t.call("POST", "/auth/v1/signup", {"email": "Ann@example.test", "password": "secret-1"})
         self.assertEqual(status, 200)
         status, _, session = t.call("POST", "/auth/v1/token?grant_type=password",
                                     {"email": "ann@example.test", "password": "secret-1"})
         self.assertEqual(status, 200)
         claims = jwt.decode(session["access_token"], options={"verify_signature": False})
         self.assertEqual(claims["sub"], session["user"]["id"])
+        self.assertEqual(claims["sub"], signed_up["user"]["id"])
 
         cases = [
             ("wrong password", {"email": "ann@example.test", "password": "nope"}, 400, "invalid_credentials"),
@@ -157,15 +182,45 @@ class BackendTest(unittest.TestCase):
         claims = jwt.decode(session, options={"verify_signature": False})
         self.assertEqual(claims["exp"] - claims["iat"], 90)
 
-    def test_confirmation(self):
+    def test_sign_up_with_and_without_confirmation(self):
         t = self.tenant
-        t.control("PUT", "/settings", {"confirmation": True})
-        status, _, user = t.call("POST", "/auth/v1/signup", {"email": "c@example.test", "password": "secret-1"})
-        self.assertEqual(status, 200)
-        self.assertNotIn("access_token", user)
-        status, _, error = t.call("POST", "/auth/v1/token?grant_type=password",
-                                  {"email": "c@example.test", "password": "secret-1"})
-        self.assertEqual(error["error_code"], "email_not_confirmed")
+        credentials = {"email": "c@example.test", "password": "secret-1"}
+
+        def sign_in():
+            status, _, answer = t.call("POST", "/auth/v1/token?grant_type=password", credentials)
+            return status, answer
+
+        # (tenant asks for confirmation, sign-up answers a session)
+        for confirmation, answers_session in [(False, True), (True, False)]:
+            with self.subTest(confirmation=confirmation):
+                t.control("POST", "/reset")
+                t.control("PUT", "/settings", {"confirmation": confirmation})
+                status, _, answer = t.call("POST", "/auth/v1/signup", credentials)
+                self.assertEqual(status, 200)
+                user = answer["user"] if answers_session else answer
+                self.assertEqual(user["email"], "c@example.test")
+                self.assertEqual("access_token" in answer, answers_session)
+                mails = [m for m in t.control("GET", "/mailbox") if m["kind"] == "confirmation"]
+                if answers_session:
+                    self.assertEqual(mails, [])
+                    self.assertEqual(jwt.decode(answer["access_token"], options={"verify_signature": False})["sub"],
+                                     user["id"])
+                    self.assertEqual(sign_in()[0], 200)
+                    continue
+
+                status, error = sign_in()
+                self.assertEqual((status, error["error_code"]), (400, "email_not_confirmed"))
+                self.assertEqual([m["to"] for m in mails], ["c@example.test"])
+                # The writer opens the mail's link in a browser: no key, and it lands on the site page.
+                link = urllib.parse.urlsplit(mails[0]["link"])
+                self.assertEqual((link.hostname, link.port), ("127.0.0.1", PORT))
+                status, headers, _ = call("GET", link.path + "?" + link.query)
+                self.assertEqual(status, 302)
+                self.assertTrue(headers["location"].endswith(t.prefix + "/site"))
+                status, session = sign_in()
+                self.assertEqual((status, session["user"]["id"]), (200, user["id"]))
+                status, _, error = call("GET", link.path + "?" + link.query)
+                self.assertEqual((status, error["error_code"]), (403, "otp_expired"))
 
     def test_browser_sign_in(self):
         t = self.tenant
@@ -325,24 +380,128 @@ class BackendTest(unittest.TestCase):
         self.assertEqual(logged[0]["headers"]["apikey"], t.key)
 
     def test_the_template_holds_every_table_of_the_schema(self):
-        schema_file = os.environ.get("TELLWICK_SYNC_SCHEMA_JSON")
-        if not schema_file:
-            self.skipTest("TELLWICK_SYNC_SCHEMA_JSON is not set")
-        with open(schema_file) as f:
-            schema = json.load(f)
-        rows = self.tenant.control("POST", "/sql", {
-            "sql": "SELECT table_name, column_name, data_type FROM information_schema.columns "
-                   "WHERE table_schema = 'public'"})["rows"]
+        schema = schema_dump()
+        rows = self.tenant.control("POST", "/sql", {"sql": COLUMNS_SQL})["rows"]
         present = {(r["table_name"], r["column_name"]): r["data_type"] for r in rows}
-        types = {"text": "text", "integer": "bigint", "real": "double precision"}
+        self.assertEqual(template_gaps(schema, present), [])
+
+        # The check itself: a dump that gained what the template lacks fails it.
+        first = schema["tables"][0]
+        cases = [
+            ("a new table", {"name": "new_things", "columns": [{"name": "title", "type": "text"}]}, None,
+             ["new_things.id", "new_things.title"]),
+            ("a new column", None, {"name": "new_column", "type": "integer"}, [f"{first['name']}.new_column"]),
+            ("a changed type", None, dict(first["columns"][0],
+                                          type="real" if first["columns"][0]["type"] != "real" else "text"),
+             [f"{first['name']}.{first['columns'][0]['name']}"]),
+        ]
+        for name, table, column, wanted in cases:
+            with self.subTest(name):
+                grown = json.loads(json.dumps(schema))
+                if table:
+                    grown["tables"].append(table)
+                if column:
+                    grown["tables"][0]["columns"] = [c for c in grown["tables"][0]["columns"]
+                                                     if c["name"] != column["name"]] + [column]
+                self.assertEqual(template_gaps(grown, present), wanted)
+
+        # Row-level security guards every table, and the conflict keys are unique.
+        guarded = self.tenant.control("POST", "/sql", {"sql": """
+            SELECT c.relname, c.relrowsecurity, count(p.policyname) AS policies FROM pg_class c
+            LEFT JOIN pg_policies p ON p.tablename = c.relname AND p.schemaname = 'public'
+            WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'r' GROUP BY 1, 2"""})["rows"]
+        guarded = {r["relname"]: (r["relrowsecurity"], r["policies"] > 0) for r in guarded}
         for table in schema["tables"]:
-            self.assertEqual(present.get((table["name"], "id")), "text", table["name"])
-            for column in table["columns"]:
-                self.assertEqual(present.get((table["name"], column["name"])), types[column["type"]],
-                                 f"{table['name']}.{column['name']}")
+            self.assertEqual(guarded.get(table["name"]), (True, True), table["name"])
+        keys = self.tenant.control("POST", "/sql", {"sql": """
+            SELECT conrelid::regclass::text AS table_name,
+                   array_to_string(array(SELECT attname FROM pg_attribute
+                                         WHERE attrelid = conrelid AND attnum = ANY(conkey) ORDER BY attnum), ',')
+                   AS columns
+            FROM pg_constraint WHERE contype = 'u' AND connamespace = 'public'::regnamespace"""})["rows"]
+        self.assertEqual(sorted((k["table_name"], k["columns"]) for k in keys if not k["table_name"].startswith("tw_")),
+                         [("chat_messages", "row_id"), ("document_tags", "document_id,tag_id"),
+                          ("scratchpad_entries", "project_id")])
+
+    def test_a_tenant_is_a_copy_of_the_template_not_a_replay_of_the_schema(self):
+        # Tables made again would get new object ids from the cluster; a copy of
+        # the template's files keeps the template's, so two tenants share them.
+        other = Tenant()
+        try:
+            sql = {"sql": "SELECT relname, oid::bigint AS oid FROM pg_class "
+                          "WHERE relnamespace = 'public'::regnamespace AND relkind = 'r' ORDER BY relname"}
+            mine = self.tenant.control("POST", "/sql", sql)["rows"]
+            theirs = other.control("POST", "/sql", sql)["rows"]
+        finally:
+            other.drop()
+        self.assertLessEqual({t["name"] for t in schema_dump()["tables"]}, {r["relname"] for r in mine})
+        self.assertEqual(mine, theirs)
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def alive(pid):
+    """A process that runs; a zombie nobody reaped yet counts as gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+class LifecycleTest(unittest.TestCase):
+    """A second run of its own, in a scratch build folder: whichever way it
+    ends, no server or PostgreSQL process of it is left and its folders are gone."""
+
+    def test_a_run_leaves_nothing_behind(self):
+        import shutil
+        import tempfile
+        # (how the run ends, started through a shell that exits at once)
+        cases = [("stop.sh", False), ("the process that started it is gone", True)]
+        for name, through_shell in cases:
+            with self.subTest(name):
+                build = tempfile.mkdtemp(prefix="tellwick-selftest-")
+                try:
+                    with open(build + "/sync_schema.json", "w") as f:
+                        json.dump(schema_dump(), f)
+                    start = [HERE + "/start.sh", build]
+                    subprocess.run(["sh", "-c", '"$0" "$1"; true'] + start if through_shell else start, check=True,
+                                   capture_output=True, timeout=120)
+                    with open(build + "/test_server/address.json") as f:
+                        address = json.load(f)
+                    with open(build + "/test_server/run_dir") as f:
+                        run_dir = f.read().strip()
+                    self.assertTrue(run_dir.startswith(tempfile.gettempdir()) and os.path.isdir(run_dir))
+                    self.assertNotIn(os.path.realpath(build), os.path.realpath(run_dir))
+                    self.assertEqual(os.stat(build + "/test_server/address.json").st_mode & 0o777, 0o600)
+                    if not through_shell:
+                        subprocess.run([HERE + "/stop.sh", build], check=True, timeout=60)
+                    deadline = time.monotonic() + 30
+                    while time.monotonic() < deadline and (alive(address["pid"]) or os.path.exists(run_dir)):
+                        time.sleep(0.2)
+                    self.assertFalse(alive(address["pid"]), "the test server is still running")
+                    self.assertFalse(alive(address["postgres_pid"]), "its PostgreSQL is still running")
+                    self.assertFalse(os.path.exists(run_dir))
+                    self.assertFalse(os.path.exists(build + "/test_server/address.json"))
+                finally:
+                    subprocess.run([HERE + "/stop.sh", build], timeout=60)
+                    shutil.rmtree(build, ignore_errors=True)
 
 
 class LoopbackOnlyTest(unittest.TestCase):
+    def test_health_answers_200_to_curl(self):
+        tenant = Tenant()
+        try:
+            printed = subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
+                                      ADDRESS["url"] + tenant.prefix + "/auth/v1/health", "-H", "apikey: " + tenant.key],
+                                     capture_output=True, text=True, timeout=10).stdout
+        except FileNotFoundError:
+            self.skipTest("curl is not installed")
+        finally:
+            tenant.drop()
+        self.assertEqual(printed, "200")
+
     def test_the_server_listens_on_loopback_and_postgres_has_no_tcp_socket(self):
         try:
             listing = subprocess.run(["ss", "-ltnpH"], capture_output=True, text=True, timeout=10).stdout

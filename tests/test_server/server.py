@@ -97,6 +97,7 @@ class Tenant:
         self.scripts = []
         self.requests = []
         self.mailbox = []
+        self.confirmations = {}  # the token of a confirmation mail -> the user it confirms
         self.columns_cache = None
         self.realtime = None
 
@@ -183,7 +184,8 @@ class Backend:
     async def add_tenant(self):
         name = "t" + secrets.token_hex(6)
         async with self.admin_lock:
-            await self.admin.execute(f"CREATE DATABASE {name} TEMPLATE {TEMPLATE_DB}")
+            # A copy of the template's files, not a replay of the schema: that is what makes a tenant quick.
+            await self.admin.execute(f"CREATE DATABASE {name} TEMPLATE {TEMPLATE_DB} STRATEGY FILE_COPY")
         pool = await asyncpg.create_pool(host=self.args.socket_dir, port=self.args.pg_port, user=ADMIN_USER,
                                          database=name, min_size=1, max_size=4)
         tenant = Tenant(name, pool)
@@ -338,7 +340,8 @@ def make_app(backend):
             if refusal is not None:
                 return refusal
         # A browser opens the authorize address and the site page without the key, as with the hosted service.
-        elif key != tenant.anon_key and local not in ("/auth/v1/authorize", "/site", sync_stream.STREAM_PATH):
+        elif key != tenant.anon_key and local not in ("/auth/v1/authorize", "/auth/v1/verify", "/site",
+                                                          sync_stream.STREAM_PATH):
             return web.json_response({"message": "Invalid API key"}, status=401)
         script = next((s for s in tenant.scripts if s["remaining"] != 0 and s.get("method", request.method) ==
                        request.method and local.startswith(s["path"])), None)
@@ -408,7 +411,12 @@ def make_app(backend):
                 return auth_error(422, "user_already_exists", "User already registered")
             user = await insert_user(db, email, password, confirmed, body.get("data") or {})
             if not confirmed:
-                tenant.mailbox.append({"to": email, "kind": "confirmation", "token": secrets.token_urlsafe(12)})
+                # The mail's link is what the writer's browser opens to confirm.
+                mail_token = secrets.token_urlsafe(12)
+                tenant.confirmations[mail_token] = user["id"]
+                tenant.mailbox.append({"to": email, "kind": "confirmation", "token": mail_token,
+                                       "link": f"http://127.0.0.1:{backend.port}/t/{tenant.name}/auth/v1/verify?"
+                                               f"token={mail_token}&type=signup"})
                 return web.json_response(user_json(user))
             return web.json_response(await backend.session(tenant, db, user))
 
@@ -520,6 +528,18 @@ def make_app(backend):
             await db.execute("INSERT INTO tw_pkce_codes (code, user_id, challenge) VALUES ($1, $2, $3)", code,
                              user["id"], challenge)
         raise web.HTTPFound(redirect_to + "?code=" + code)
+
+    @routes.get("/t/{tenant}/auth/v1/verify")
+    async def verify(request):
+        """The confirmation mail's link: confirms the account once, then lands on the site page."""
+        tenant = tenant_of(request)
+        uid = tenant.confirmations.pop(request.query.get("token", ""), None) \
+            if request.query.get("type") == "signup" else None
+        if uid is None:
+            return auth_error(403, "otp_expired", "Email link is invalid or has expired")
+        async with tenant.pool.acquire() as db:
+            await db.execute("UPDATE tw_auth_users SET confirmed = true WHERE id = $1", uid)
+        raise web.HTTPFound(f"http://127.0.0.1:{backend.port}/t/{tenant.name}/site")
 
     @routes.get("/t/{tenant}/site")
     async def site(request):

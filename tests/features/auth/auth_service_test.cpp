@@ -246,6 +246,13 @@ TEST_F(AuthServiceTest, SignUpAndResetAnswerWithoutASession) {
     mail << m.toObject().value(QStringLiteral("kind")).toString() + " " + m.toObject().value(QStringLiteral("to")).toString();
   }
   EXPECT_EQ(mail, (QStringList{"confirmation new@example.test", "recovery " + user.email}));
+
+  // The account signs in once the mail's link is opened, and not before.
+  EXPECT_EQ(awaitValue(service->signIn("new@example.test", "long enough")).errorCode,
+            AuthErrorCode::emailNotConfirmed);
+  EXPECT_TRUE(tenant->confirmSignUp("new@example.test"));
+  EXPECT_FALSE(tenant->confirmSignUp("new@example.test"));  // a link works once
+  EXPECT_TRUE(awaitValue(service->signIn("new@example.test", "long enough")).isSignedIn());
 }
 
 TEST_F(AuthServiceTest, TheStateFollowsRestartsReportsAndEndedSessions) {
