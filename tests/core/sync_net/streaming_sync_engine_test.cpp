@@ -174,7 +174,9 @@ TEST_F(StreamingSyncEngineTest, RowsArriveAtTheirCheckpointAndTheCursorResumesTh
   EXPECT_TRUE(log.contains(QStringLiteral("no_such_table")));
 
   server_.send(0, "{\"remove\":{\"table\":\"documents\",\"id\":\"d1\"}}\n{\"checkpoint_complete\":{\"cursor\":\"8\"}}\n");
-  ASSERT_TRUE(waitUntil([&] { return text("SELECT COUNT(*) FROM documents") == "1"; }));
+  // The cursor is stored after the rows are in: wait for it, or the next stream starts after "7".
+  ASSERT_TRUE(waitUntil([&] { return syncStateValue(db(), kSyncCursorKey).value() == std::optional<std::string>("8"); }));
+  EXPECT_EQ(text("SELECT COUNT(*) FROM documents"), "1");
 
   ASSERT_TRUE(settled(engine().disconnect()));
   connectWith();
