@@ -323,8 +323,13 @@ void SyncService::onConnectivity(const ConnectivityResults& results) {
 void SyncService::onAuthEvent(const SyncAuthEvent& event) {
   if (isAuthenticated && isAuthenticated()) {
     reconnectCheck();
-  } else if (event.kind == SyncAuthEventKind::signedOut || event.kind == SyncAuthEventKind::userDeleted) {
+  } else if (event.kind == SyncAuthEventKind::signedOut) {
     (void)disconnectAndClear();
+  } else if (event.kind == SyncAuthEventKind::userDeleted) {
+    // Only a backend's answer says the user is gone (deleting the account here
+    // signs out), and a failing or foreign backend may say it wrongly: the
+    // writer's rows and unsent changes stay.
+    (void)disconnect();
   } else {
     (void)disconnect();
   }

@@ -247,7 +247,7 @@ TEST_F(SyncServiceConnectionTest, SyncNowReconnectsOnlyWhenTheLastSyncIsOldOrNev
   }
 }
 
-TEST_F(SyncServiceConnectionTest, SigningOutClearsLocalDataButAnEndedSessionOnlyDisconnects) {
+TEST_F(SyncServiceConnectionTest, SigningOutClearsLocalDataButAnEndedSessionOrAGoneUserOnlyDisconnects) {
   enable();
   auto& db = (*service().database())->connection();
   ASSERT_TRUE(db.execute("INSERT INTO documents (id, title) VALUES ('d1', 'Kept')"));
@@ -257,6 +257,22 @@ TEST_F(SyncServiceConnectionTest, SigningOutClearsLocalDataButAnEndedSessionOnly
   settle();
   EXPECT_EQ(state(), SyncConnectionState::disconnected);
   EXPECT_EQ((*db.selectOne("SELECT COUNT(*) FROM documents").value()).at(0).asInt(), 1);
+
+  signedIn_ = true;
+  auth_.add(SyncAuthEvent{SyncAuthEventKind::signedIn});
+  settle();
+  EXPECT_EQ(state(), SyncConnectionState::connected);
+
+  // A backend that says the user is gone may be wrong: nothing local goes.
+  ASSERT_TRUE(db.execute("UPDATE documents SET title = 'Unsent' WHERE id = 'd1'"));
+  const std::int64_t waiting = uploadQueueLength(db).value();
+  signedIn_ = false;
+  auth_.add(SyncAuthEvent{SyncAuthEventKind::userDeleted});
+  settle();
+  EXPECT_EQ(state(), SyncConnectionState::disconnected);
+  EXPECT_EQ((*db.selectOne("SELECT title FROM documents WHERE id = 'd1'").value()).at(0).asText(), "Unsent");
+  EXPECT_EQ(uploadQueueLength(db).value(), waiting);
+  EXPECT_GT(waiting, 0);
 
   signedIn_ = true;
   auth_.add(SyncAuthEvent{SyncAuthEventKind::signedIn});
