@@ -1110,10 +1110,11 @@ int tabletopCommand() {
     row.depth = std::int64_t{1};
     return bool(database::DocumentOperations(*library.db).insertDocument(row));
   };
-  // The second module's only text is a note inside its Manuscript folder, which is no chapter.
+  // The second module's only text is a note in its Lore folder, which is no chapter (a document in
+  // the Manuscript folder would be one).
   if (auto emptyRoots = database::DocumentOperations(*library.db).getRootDocuments(*emptyModule)) {
     for (const auto& row : emptyRoots.value()) {
-      if (!row.isFolder || row.folderType != std::optional<std::string>("manuscript")) continue;
+      if (!row.isFolder || row.folderType != std::optional<std::string>("lore")) continue;
       if (!addNote("seed-starfall-note", *emptyModule, row.id, "Docking Notes",
                    Json::array({seedPara("s1", "The station turns; nobody has written the first chapter yet.")})))
         return seedFail(QStringLiteral("the note could not be stored"));

@@ -12,6 +12,7 @@
 #include "features/characters/data/repositories/character_repository.h"
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/export/data/ymra/export_ymra.h"
+#include "features/export/data/ymra/ymra_module_documents.h"
 #include "features/export/data/ymra/ymra_module_records.h"
 #include "features/export/data/ymra/ymra_validator.h"
 #include "features/locations/data/repositories/location_repository.h"
@@ -148,8 +149,10 @@ void YmraExportRunCubit::runStep(int step) {
         logReadFailure("the documents", rows.error());
         return failWith(QStringLiteral("The project's documents could not be read."));
       }
-      loaded.documents.reserve(rows->size());
-      for (const auto& row : *rows) loaded.documents.push_back(binder::DocumentEntity::fromEntry(row));
+      std::vector<binder::DocumentEntity> documents;
+      documents.reserve(rows->size());
+      for (const auto& row : *rows) documents.push_back(binder::DocumentEntity::fromEntry(row));
+      loaded.documents = ymra::moduleDocuments(std::move(documents));
       nextStatus = QStringLiteral("Loading world data...");
       nextProgress = 0.3;
       break;

@@ -4,6 +4,7 @@
 
 #include "features/characters/domain/entities/character_entity.h"
 #include "features/documents/domain/document_entity.h"
+#include "features/export/data/ymra/ymra_module_documents.h"
 #include "features/export/data/ymra/ymra_validator.h"
 #include "features/locations/domain/entities/location_entity.h"
 #include "features/organizations/domain/entities/organization_entity.h"
@@ -150,6 +151,48 @@ TEST(YmraValidator, StoredValuesOfTheWrongKindFail) {
     change(m);
     EXPECT_FALSE(YmraValidator::validate(m.characters, m.documents, {}, {}, m.project, {}));
   }
+}
+
+// Every project keeps its chapters in the Manuscript folder at the top of the
+// binder; a module takes that folder's contents as its top level.
+TEST(YmraModuleDocuments, TheManuscriptFoldersContentsAreTheModulesTopLevel) {
+  const auto placed = [](const std::string& id, std::optional<std::string> parent, std::int64_t depth,
+                         bool folder = false, std::optional<binder::FolderType> type = std::nullopt) {
+    binder::DocumentEntity d = moduleDocument(id, id, folder ? "" : "Text");
+    d.parentId = std::move(parent);
+    d.depth = depth;
+    d.isFolder = folder;
+    d.folderType = type;
+    return d;
+  };
+  ValidatedModule m = validModule();
+  m.documents = {placed("manuscript", std::nullopt, 0, true, binder::FolderType::manuscript),
+                 placed("chapter", "manuscript", 1), placed("scene", "chapter", 2),
+                 placed("notes", std::nullopt, 0, true, binder::FolderType::notes), placed("note", "notes", 1)};
+  const auto noChapters = [](const std::vector<binder::DocumentEntity>& documents, const ValidatedModule& m) {
+    auto findings = YmraValidator::validate(m.characters, documents, {}, {}, m.project, {});
+    if (!findings) return true;
+    for (const auto& f : *findings) {
+      if (f.message.contains(QStringLiteral("No chapters found"))) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(noChapters(m.documents, m)) << "the binder as stored has no top-level chapter";
+
+  const std::vector<binder::DocumentEntity> lifted = moduleDocuments(m.documents);
+  std::vector<std::string> seen;
+  for (const auto& d : lifted) {
+    seen.push_back(d.id + "@" + std::to_string(d.depth) + "<" + d.parentId.value_or("-"));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"chapter@0<-", "scene@1<chapter", "notes@0<-", "note@1<notes"}));
+  EXPECT_FALSE(noChapters(lifted, m));
+
+  // Without a manuscript folder the binder stays as it is.
+  const std::vector<binder::DocumentEntity> flat = {placed("a", std::nullopt, 0), placed("b", "a", 1)};
+  const auto same = moduleDocuments(flat);
+  ASSERT_EQ(same.size(), 2u);
+  EXPECT_EQ(same[1].parentId, std::optional<std::string>("a"));
+  EXPECT_EQ(same[1].depth, 1);
 }
 
 }  // namespace
