@@ -469,7 +469,7 @@ TEST(FormCataloguesTest, EachProjectSeesItsOwnCatalogueWithNoCommandTwice) {
   registerQuickInsertCatalogues(registry);
   std::set<QString> ids;
   for (const auto& item : registry.items()) EXPECT_TRUE(ids.insert(item->id).second) << item->id.toStdString();
-  EXPECT_EQ(registry.items().size(), 12u + 7 + 15 + 11 + 8 + 7 + 8);
+  EXPECT_EQ(registry.items().size(), 12u + 7 + 15 + 11 + 5 + 8 + 7 + 8);  // universal, novel, screenplay, stage play, tabletop, research, blog, poetry
 
   const QString basics = "formatting (7), structure (1), special (4)";
   struct Case {
