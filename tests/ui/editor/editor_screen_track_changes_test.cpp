@@ -184,7 +184,7 @@ TEST_F(EditorScreenTrackChangesTest, TheOpenDocumentsChangesAreMarkedInTheirPass
   EXPECT_EQ(screen->trackChangesBloc()->state().pendingCount(), 0u);
 }
 
-TEST_F(EditorScreenTrackChangesTest, APressOnAMarkOffersItsChipAndTheDecisionChangesTheTextInOneUndoStep) {
+TEST_F(EditorScreenTrackChangesTest, APressOnAMarkOffersItsChipAndTheDecisionIsStoredWithTheTextUntouched) {
   open();
   // A press beside the marks reaches the editor: the caret moves, no chip.
   click(boxes("p1", 0, 2).front().center());
@@ -205,55 +205,47 @@ TEST_F(EditorScreenTrackChangesTest, APressOnAMarkOffersItsChipAndTheDecisionCha
   QTest::mouseClick(screen->trackChangeActions().current()->acceptButton(), Qt::LeftButton);
   settle();
   EXPECT_FALSE(screen->trackChangeActions().current());
-  // The accepted deletion takes its text away; the status is written and the mark goes at once.
-  EXPECT_EQ(text("p1"), "It was late.");
+  // A decision is the change's status: it is written and the mark goes at once, the text stays.
+  EXPECT_EQ(text("p1"), "It was very late.");
   EXPECT_EQ(screen->trackChangesBloc()->state().pendingCount(), 1u);
   EXPECT_THAT(statuses(), ::testing::ElementsAre("t1:pending", "t2:accepted"));
   EXPECT_EQ(told, QStringList({"accept t2"}));
-
-  screen->controller().undo();
-  settle();
-  EXPECT_EQ(text("p1"), "It was very late.");
 }
 
-TEST_F(EditorScreenTrackChangesTest, EachDecisionKeepsOrTakesTheSpanAsItsKindAsks) {
+TEST_F(EditorScreenTrackChangesTest, EachDecisionOfEitherKindChangesOnlyItsStatus) {
   const struct {
     const char* id;
     ChangeStatus status;
-    const char* p0;
-    const char* p1;
+    const char* stored;
   } cases[] = {
-      {"t1", ChangeStatus::accepted, "The quiet harbour slept.", "It was very late."},
-      {"t1", ChangeStatus::rejected, "The harbour slept.", "It was very late."},
-      {"t2", ChangeStatus::accepted, "The quiet harbour slept.", "It was late."},
-      {"t2", ChangeStatus::rejected, "The quiet harbour slept.", "It was very late."},
+      {"t1", ChangeStatus::accepted, "t1:accepted"},
+      {"t1", ChangeStatus::rejected, "t1:rejected"},
+      {"t2", ChangeStatus::accepted, "t2:accepted"},
+      {"t2", ChangeStatus::rejected, "t2:rejected"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.id) + (c.status == ChangeStatus::accepted ? " accepted" : " rejected"));
+    SCOPED_TRACE(c.stored);
     restart();
     open();
     screen->decideTrackedChange(c.id, c.status);
     settle();
-    EXPECT_EQ(text("p0"), c.p0);
-    EXPECT_EQ(text("p1"), c.p1);
+    EXPECT_EQ(text("p0"), "The quiet harbour slept.");
+    EXPECT_EQ(text("p1"), "It was very late.");
     EXPECT_EQ(screen->trackChangesBloc()->state().pendingCount(), 1u);
+    EXPECT_THAT(statuses(), ::testing::Contains(std::string(c.stored)));
   }
 }
 
-TEST_F(EditorScreenTrackChangesTest, AcceptAllAndRejectAllDecideEveryPendingChangeInOneUndoStep) {
-  // Two more deletions in the first paragraph, and one whose span no longer
-  // holds its text: decided, that text is left alone.
+TEST_F(EditorScreenTrackChangesTest, AcceptAllAndRejectAllDecideEveryPendingChangeAndLeaveTheText) {
   change("t3", "deletion", "p0", 0, 4, "The ", 3, 3);
   change("t6", "deletion", "p0", 10, 8, "harbour ", 3, 4);
   change("t7", "deletion", "p1", 0, 4, "Once", 1, 5);
   const struct {
     bool accept;
-    const char* p0;
-    const char* p1;
     const char* stored;
   } cases[] = {
-      {true, "quiet slept.", "It was late.", "accepted"},
-      {false, "The harbour slept.", "It was very late.", "rejected"},
+      {true, "accepted"},
+      {false, "rejected"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -264,8 +256,8 @@ TEST_F(EditorScreenTrackChangesTest, AcceptAllAndRejectAllDecideEveryPendingChan
     ASSERT_TRUE(controls().acceptAllButton()->isVisible());
     QTest::mouseClick(c.accept ? controls().acceptAllButton() : controls().rejectAllButton(), Qt::LeftButton);
     settle();
-    EXPECT_EQ(text("p0"), c.p0);
-    EXPECT_EQ(text("p1"), c.p1);
+    EXPECT_EQ(text("p0"), "The quiet harbour slept.");
+    EXPECT_EQ(text("p1"), "It was very late.");
     EXPECT_EQ(screen->trackChangesBloc()->state().pendingCount(), 0u);
     EXPECT_FALSE(controls().acceptAllButton()->isVisible());
     const std::string stored = c.stored;
@@ -274,11 +266,6 @@ TEST_F(EditorScreenTrackChangesTest, AcceptAllAndRejectAllDecideEveryPendingChan
     // No marks are left over the text.
     const QRect deleted = boxes("p1", 7, 9).front();
     EXPECT_FALSE(dominated(viewport().pixelColor(deleted.center()), QColor(0xFFE53935)));
-
-    screen->controller().undo();
-    settle();
-    EXPECT_EQ(text("p0"), "The quiet harbour slept.");
-    EXPECT_EQ(text("p1"), "It was very late.");
   }
 }
 

@@ -846,9 +846,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void placeTrackChangesToolbar();
   void loadTrackedChanges();
   void onTrackChangesState(const collaboration::TrackChangesState& state);
-  // The text edits of these decisions, in one step; changes whose span no longer holds their text are left.
-  void applyTrackedDecisions(const std::vector<collaboration::TrackedChangeEntity>& changes,
-                             collaboration::ChangeStatus status);
   std::shared_ptr<collaboration::TrackChangesBloc> trackChangesBloc_;
   Subscription trackChangesSubscription_;
   std::shared_ptr<collaboration::TrackChangesOverlaySlot> trackChangesSlot_;
