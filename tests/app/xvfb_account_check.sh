@@ -6,7 +6,7 @@
 #      confirmation; the control API confirms the account;
 #   2. the writer signs in by e-mail on "/auth/sign-in" and lands on the
 #      projects home: the backend saw the password grant and the key store
-#      holds the session;
+#      holds the session, and the log says "Supabase initialized successfully";
 #   3. the settings screen's account section, signed in
 #      (settings-account-signed-in-<look>.png);
 #   4. "Sign Out" and its dialog's "Sign Out": the backend saw the sign-out and
@@ -112,6 +112,8 @@ for mode in ${XVFB_LOOKS:-light}; do
   xdotool type --delay 20 "$password"
   xdotool key Return
   wait_until password_grants || fail "the backend saw no password sign-in"
+  grep -q "Supabase initialized successfully" "$data/ApplicationSupport/tellwick.log" ||
+    fail "the log does not say the app started against the test backend"
   wait_until session_stored || fail "the key store holds no session after signing in"
   park_pointer
   debug_shot "account-home-$mode.png"
