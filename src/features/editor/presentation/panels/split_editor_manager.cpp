@@ -238,12 +238,14 @@ SplitEditorManager::SplitEditorManager(SplitEditorInputs inputs, SplitEditorServ
   fill->setContentsMargins(0, 0, 0, 0);
   fill->addWidget(view_);
 
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
   refreshHeader();
   refreshContent();
 }
 
 SplitEditorManager::~SplitEditorManager() {
+  // Children losing focus while they go would reach a half-destroyed manager.
+  disconnect(focusWatch_);
   watch_.cancel();
   secondaryStateWatch_.cancel();
   if (picker_) picker_->deleteLater();

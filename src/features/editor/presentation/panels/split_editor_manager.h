@@ -205,6 +205,7 @@ class SplitEditorManager : public QWidget {
   SplitEditorManagerState state_;
   Subscription watch_;
   Subscription secondaryStateWatch_;
+  QMetaObject::Connection focusWatch_;
   std::shared_ptr<editing::EditorBloc> secondaryEditor_;
   EditorController secondaryController_;
   std::optional<QFuture<std::optional<QString>>> pendingTextRead_;
