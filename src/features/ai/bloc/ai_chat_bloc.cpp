@@ -3,7 +3,9 @@
 #include <QPromise>
 #include <stdexcept>
 
+#include "features/ai/data/repositories/ai_config_repository.h"
 #include "features/ai/data/repositories/chat_history_repository.h"
+#include "features/ai/data/services/ai_context_service.h"
 #include "features/ai/data/services/ai_session_service.h"
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "platform/log/debug_log.h"
@@ -17,6 +19,16 @@ const QString kLogTag = QStringLiteral("AiChatBloc");
 
 AiToolResult notRun(const AiToolCall& call, std::string text) {
   return AiToolResult{.toolCallId = call.id, .toolName = call.name, .success = false, .content = std::move(text)};
+}
+
+QFuture<void> done() { return QtFuture::makeReadyFuture(); }
+
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+std::vector<std::string> allContextKeys() {
+  std::vector<std::string> keys;
+  for (const auto& [key, on] : kAiContextKeys) keys.emplace_back(key);
+  return keys;
 }
 
 bool recordedChanges(const AiSessionChanges& c) {
@@ -53,6 +65,18 @@ struct AiChatBloc::PlanRun {
 
 AiChatBloc::AiChatBloc(AiChatBlocServices services) : Bloc(AiChatState{}), services_(std::move(services)) {
   if (!services_.executor) throw std::logic_error("AiChatBloc needs a tool executor");
+  onConcurrent<ToggleContext>(
+      [this](const ToggleContext& e, Emitter<AiChatState>& out) { return onToggleContext(e, out); });
+  onConcurrent<UpdateDocumentContext>([this](const UpdateDocumentContext& e, Emitter<AiChatState>& out) {
+    out(state().copyWith({.documentText = e.documentText, .projectTitle = e.projectTitle}));
+  });
+  onConcurrent<LoadProjectContext>(
+      [this](const LoadProjectContext& e, Emitter<AiChatState>& out) { onLoadProjectContext(e, out); });
+  onConcurrent<RefreshProjectContext>(
+      [this](const RefreshProjectContext&, Emitter<AiChatState>& out) { onRefreshProjectContext(out); });
+  onConcurrent<UpdateCustomInstructions>([this](const UpdateCustomInstructions& e, Emitter<AiChatState>& out) {
+    return onUpdateCustomInstructions(e, out);
+  });
   onConcurrent<FetchBudget>([this](const FetchBudget&, Emitter<AiChatState>&) {
     if (!services_.refreshHostedBudget) return;
     try {
@@ -66,6 +90,131 @@ AiChatBloc::AiChatBloc(AiChatBlocServices services) : Bloc(AiChatState{}), servi
 AiChatBloc::~AiChatBloc() { close(); }
 
 void AiChatBloc::onClose() { reply_.cancel(); }
+
+void AiChatBloc::onLoadProjectContext(const LoadProjectContext& event, Emitter<AiChatState>& out) {
+  // The event's project serves the fetch only; the conversation's load sets projectId.
+  AiChatState loading = state().copyWith({.isLoadingContext = true});
+  loading.currentDocumentId = event.documentId;
+  out(std::move(loading));
+  fetchEnabledContext(event.projectId, event.documentId, out);
+  out(state().copyWith({.isLoadingContext = false, .contextCounts = contextCounts(event.projectId)}));
+}
+
+void AiChatBloc::onRefreshProjectContext(Emitter<AiChatState>& out) {
+  const std::optional<std::string> projectId = state().projectId;
+  if (!projectId) return;
+  out(state().copyWith({.isLoadingContext = true}));
+  fetchEnabledContext(*projectId, state().currentDocumentId, out);
+  out(state().copyWith({.isLoadingContext = false, .contextCounts = contextCounts(*projectId)}));
+}
+
+QFuture<void> AiChatBloc::onToggleContext(const ToggleContext& event, Emitter<AiChatState>& out) {
+  const std::string key = event.key;
+  const bool on = !contextToggleOn(state().contextToggles, key);
+  out(state().copyWith({.contextToggles = withContextToggle(state().contextToggles, key, on)}));
+  const std::optional<std::string> projectId = state().projectId;
+  // Switching off empties the text at once, so the next prompt no longer carries it.
+  auto applyText = [this, key, on, projectId, out] {
+    if (!on || !projectId) {
+      out(applyContextForKey(state(), key, std::string()));
+      return;
+    }
+    out(state().copyWith({.isLoadingContext = true}));
+    out(applyContextForKey(state(), key, fetchSingleContext(key, *projectId, state().currentDocumentId)));
+    out(state().copyWith({.isLoadingContext = false}));
+  };
+  if (!projectId || !services_.config) {
+    applyText();
+    return done();
+  }
+  return continueIn(context(), services_.config->setContextToggle(qtext(*projectId), qtext(key), on),
+                    [key, applyText](const Result<void, AiConfigError>& stored) {
+                      if (!stored.ok()) {
+                        // The switch shows as set; its text waits for the next refresh.
+                        logDebug(kLogTag, QStringLiteral("the context switch \"%1\" could not be stored").arg(qtext(key)));
+                        return;
+                      }
+                      applyText();
+                    });
+}
+
+QFuture<void> AiChatBloc::onUpdateCustomInstructions(const UpdateCustomInstructions& event, Emitter<AiChatState>& out) {
+  const std::string text = event.instructions;
+  QFuture<void> shown;
+  if (!text.empty()) {
+    out(state().copyWith({.customInstructions = text, .isUsingProjectInstructions = true}));
+    shown = done();
+  } else if (!services_.config) {
+    out(state().copyWith({.customInstructions = std::string(), .isUsingProjectInstructions = false}));
+    shown = done();
+  } else {
+    // An empty text: the project follows the global instructions.
+    shown = continueIn(context(), services_.config->getGlobalCustomInstructions(),
+                       [this, out](const Result<QString, AiConfigError>& global) {
+                         if (!global.ok()) logDebug(kLogTag, QStringLiteral("the global instructions could not be read"));
+                         out(state().copyWith({.customInstructions = global.ok() ? global.value().toStdString() : std::string(),
+                                               .isUsingProjectInstructions = false}));
+                       });
+  }
+  return continueIn(context(), std::move(shown), [this, text]() -> QFuture<void> {
+           const std::optional<std::string> projectId = state().projectId;
+           if (!projectId || !services_.config) return done();
+           return continueIn(context(), services_.config->setProjectCustomInstructions(qtext(*projectId), qtext(text)),
+                             [projectId](const Result<void, AiConfigError>& stored) {
+                               if (!stored.ok()) {
+                                 logDebug(kLogTag, QStringLiteral("the instructions of project %1 could not be stored")
+                                                       .arg(qtext(*projectId)));
+                               }
+                             });
+         })
+      .unwrap();
+}
+
+void AiChatBloc::fetchEnabledContext(const std::string& projectId, const std::optional<std::string>& currentDocumentId,
+                                     Emitter<AiChatState>& out) {
+  fetchEnabledContext(allContextKeys(), projectId, currentDocumentId, out);
+}
+
+void AiChatBloc::fetchEnabledContext(const std::vector<std::string>& keys, const std::string& projectId,
+                                     const std::optional<std::string>& currentDocumentId, Emitter<AiChatState>& out) {
+  // The switches as they are when the fetch starts; the texts land together.
+  const AiContextToggles toggles = state().contextToggles;
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const std::string& key : keys) {
+    if (!contextToggleOn(toggles, key)) continue;
+    texts.emplace_back(key, fetchSingleContext(key, projectId, currentDocumentId));
+  }
+  AiChatState next = state();
+  for (auto& [key, text] : texts) next = applyContextForKey(next, key, std::move(text));
+  out(std::move(next));
+}
+
+std::string AiChatBloc::fetchSingleContext(const std::string& key, const std::string& projectId,
+                                           const std::optional<std::string>& currentDocumentId) const {
+  const AiContextService* service = services_.context.get();
+  if (!service) return {};
+  if (key == "characters") return service->fetchCharacterContext(projectId);
+  if (key == "locations") return service->fetchLocationContext(projectId);
+  if (key == "plotBeats") return service->fetchPlotContext(projectId);
+  if (key == "previousChapters") return service->fetchPreviousChaptersContext(projectId, currentDocumentId);
+  return {};
+}
+
+AiChatState AiChatBloc::applyContextForKey(const AiChatState& state, const std::string& key, std::string text) {
+  if (key == "characters") return state.copyWith({.characterContext = std::move(text)});
+  if (key == "locations") return state.copyWith({.locationContext = std::move(text)});
+  if (key == "plotBeats") return state.copyWith({.plotContext = std::move(text)});
+  if (key == "previousChapters") return state.copyWith({.previousChaptersContext = std::move(text)});
+  return state;
+}
+
+std::map<std::string, int> AiChatBloc::contextCounts(const std::string& projectId) const {
+  std::map<std::string, int> counts;
+  for (const auto& [key, on] : state().contextToggles) {
+    counts[key] = services_.context ? services_.context->getContextCount(projectId, key) : 0;
+  }
+  return counts;
+}
 
 QFuture<void> AiChatBloc::executePlan(const AiActionPlan& plan, Emitter<AiChatState> emitter) {
   auto run = std::make_shared<PlanRun>(plan, std::move(emitter));

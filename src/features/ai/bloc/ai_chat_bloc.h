@@ -8,7 +8,11 @@
 
 #include <QFuture>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "features/ai/bloc/ai_chat_event.h"
 #include "features/ai/bloc/ai_chat_state.h"
@@ -17,6 +21,7 @@
 
 namespace tellwick::ai {
 
+class AiConfigRepository;
 class AiContextService;
 class AiProvider;
 class AiSessionService;
@@ -36,6 +41,8 @@ struct AiChatBlocServices {
   // Re-emits the hosted budget's own figures when a user is signed in to the
   // backend and the budget holds figures (the budget's state holder).
   std::function<void()> refreshHostedBudget;
+  // The per-project switches, instructions and agent mode; none stores nothing.
+  std::shared_ptr<AiConfigRepository> config;
   std::shared_ptr<AiContextService> context;
   std::shared_ptr<ChatHistoryRepository> history;
   std::shared_ptr<AiSessionService> sessions;
@@ -63,7 +70,33 @@ class AiChatBloc : public Bloc<AiChatEvent, AiChatState> {
 
   const AiChatBlocServices& services() const { return services_; }
 
+  // The texts of the switches now on, fetched for `projectId` (the previous
+  // chapters leaving out `currentDocumentId`) and emitted at once; switches
+  // that are off keep the texts the state holds. LoadChatHistory calls it
+  // after applying a project's stored switches, so a switch the writer left
+  // on is filled even when LoadProjectContext ran with the defaults.
+  void fetchEnabledContext(const std::string& projectId, const std::optional<std::string>& currentDocumentId,
+                           Emitter<AiChatState>& out);
+  // As fetchEnabledContext, for those of `keys` that are on now.
+  void fetchEnabledContext(const std::vector<std::string>& keys, const std::string& projectId,
+                           const std::optional<std::string>& currentDocumentId, Emitter<AiChatState>& out);
+
  private:
+  // The project context. Fetches run one after the other on the event loop
+  // and swallow their failures (an empty text); the switches and
+  // instructions they store go through the configuration store.
+  void onLoadProjectContext(const LoadProjectContext& event, Emitter<AiChatState>& out);
+  void onRefreshProjectContext(Emitter<AiChatState>& out);
+  QFuture<void> onToggleContext(const ToggleContext& event, Emitter<AiChatState>& out);
+  QFuture<void> onUpdateCustomInstructions(const UpdateCustomInstructions& event, Emitter<AiChatState>& out);
+  // One key's text; empty for a key that is none of the four.
+  std::string fetchSingleContext(const std::string& key, const std::string& projectId,
+                                 const std::optional<std::string>& currentDocumentId) const;
+  // `state` with that key's text replaced; a key that is none of the four changes nothing.
+  static AiChatState applyContextForKey(const AiChatState& state, const std::string& key, std::string text);
+  // The count of every key of the switches, in their order.
+  std::map<std::string, int> contextCounts(const std::string& projectId) const;
+
   struct PlanRun;
   void runNextCall(const std::shared_ptr<PlanRun>& run);
   void finishPlan(const std::shared_ptr<PlanRun>& run);

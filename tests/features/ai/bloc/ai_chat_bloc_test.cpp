@@ -29,10 +29,6 @@ class PlanChatBloc : public AiChatBloc {
     onConcurrent<UpdateToolSettings>([this](const UpdateToolSettings& e, Emitter<AiChatState>& out) {
       out(state().copyWith({.toolSettings = e.settings}));
     });
-    onConcurrent<ToggleContext>([this](const ToggleContext& e, Emitter<AiChatState>& out) {
-      out(state().copyWith({.contextToggles = withContextToggle(state().contextToggles, e.key,
-                                                                !contextToggleOn(state().contextToggles, e.key))}));
-    });
   }
   AiActionPlan plan;
   int continues = 0;
