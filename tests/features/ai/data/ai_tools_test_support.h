@@ -11,12 +11,18 @@
 #include "core/database/migrations/migration_handler.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "features/ai/data/services/ai_anchor_resolver.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/binder/domain/services/binder_history.h"
+#include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/comments/data/comment_repository.h"
+#include "features/find_replace/data/repositories/document_search_repository_impl.h"
+#include "features/goals/data/repositories/goal_repository.h"
+#include "features/scratchpad/data/repositories/scratchpad_repository.h"
+#include "features/tags/data/tag_repository.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/editor_test_support.h"
 #include "features/editor/fake_editor_timers.h"
@@ -30,6 +36,9 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
   void SetUp() override {
     DatabaseTest::SetUp();
     for (const database::TableBase* table : db().allTables()) createTable(*table);
+    // The scratchpad as sync makes it, with the id column it does not declare.
+    ASSERT_TRUE(connection().execute("DROP TABLE scratchpad_entries"));
+    createSyncedShape(db().scratchpadTable());
     ASSERT_TRUE(database::ensureLocalOnlyTables(db()).ok());
     timers = std::make_shared<editing::FakeEditorTimers>();
     prefs = std::make_shared<InMemoryPreferenceStore>();
@@ -38,6 +47,9 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
     comments = std::make_shared<comments::CommentRepositoryImpl>(db());
     history = std::make_shared<binder::BinderHistory>();
     worldbuilding = std::make_shared<WorldbuildingSyncService>(db());
+    bookmarks = std::make_shared<bookmarks::BookmarkRepository>(db());
+    tags = std::make_shared<tags::TagRepository>(db());
+    scratchpad = std::make_shared<scratchpad::ScratchpadRepository>(db(), *prefs);
     AiToolExecutorServices services;
     services.database = &db();
     services.coordinator = coordinator;
@@ -45,6 +57,12 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
     services.comments = comments;
     services.binderHistory = history;
     services.worldbuilding = worldbuilding;
+    services.bookmarks = bookmarks;
+    services.anchors = std::make_shared<AiAnchorResolver>(db());
+    services.search = std::make_shared<find_replace::DocumentSearchRepositoryImpl>(db());
+    services.goals = std::make_shared<goals::GoalRepositoryImpl>(db());
+    services.tags = tags;
+    services.scratchpad = scratchpad;
     executor = std::make_unique<AiToolExecutor>(std::move(services));
   }
   void TearDown() override {
@@ -123,6 +141,9 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
   std::shared_ptr<comments::CommentRepositoryImpl> comments;
   std::shared_ptr<binder::BinderHistory> history;
   std::shared_ptr<WorldbuildingSyncService> worldbuilding;
+  std::shared_ptr<bookmarks::BookmarkRepository> bookmarks;
+  std::shared_ptr<tags::TagRepository> tags;
+  std::shared_ptr<scratchpad::ScratchpadRepository> scratchpad;
   std::unique_ptr<AiToolExecutor> executor;
   std::vector<std::shared_ptr<editing::EditorBloc>> editors;
 };
