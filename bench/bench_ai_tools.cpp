@@ -159,7 +159,8 @@ TimedCall timedCall(Library& lib, const std::string& name, Json arguments, const
   return timed;
 }
 
-void BM_ListDocuments(benchmark::State& state) {
+// A read over the whole 40 MB project, timed with its longest stall.
+void projectWideRead(benchmark::State& state, const std::string& tool) {
   Library& lib = library();
   if (!lib.error.empty()) {
     state.SkipWithError(lib.error.c_str());
@@ -167,7 +168,7 @@ void BM_ListDocuments(benchmark::State& state) {
   }
   qint64 longestStall = 0;
   for (auto _ : state) {
-    const TimedCall timed = timedCall(lib, "list_documents", Json{{"projectId", "p"}}, "p");
+    const TimedCall timed = timedCall(lib, tool, Json{{"projectId", "p"}}, "p");
     if (!timed.result.success) state.SkipWithError(timed.result.content.c_str());
     longestStall = std::max(longestStall, timed.stallMs);
   }
@@ -175,20 +176,36 @@ void BM_ListDocuments(benchmark::State& state) {
   state.SetLabel("goals: under 2 s wall, stall under 50 ms");
 }
 
+void BM_ListDocuments(benchmark::State& state) { projectWideRead(state, "list_documents"); }
+
 void BM_SearchProject(benchmark::State& state) {
   Library& lib = library();
   if (!lib.error.empty()) {
     state.SkipWithError(lib.error.c_str());
     return;
   }
+  // A common word (about one in ten of the words), and one no document holds:
+  // the difference is the cost of the matches, the rest that of the reading.
+  const std::string word = state.range(0) == 0 ? "storm" : "zebra";
+  // The first search of a session builds the searchable-text index; its time is shown apart.
+  static const qint64 firstMs = [&lib] {
+    QElapsedTimer first;
+    first.start();
+    (void)timedCall(lib, "search_project", Json{{"projectId", "p"}, {"query", "storm"}, {"wholeWord", true}}, "p");
+    return first.elapsed();
+  }();
+  state.counters["first_search_ms"] = static_cast<double>(firstMs);
   std::size_t answer = 0;
+  qint64 longestStall = 0;
   for (auto _ : state) {
     const TimedCall timed =
-        timedCall(lib, "search_project", Json{{"projectId", "p"}, {"query", "storm"}, {"wholeWord", true}}, "p");
+        timedCall(lib, "search_project", Json{{"projectId", "p"}, {"query", word}, {"wholeWord", true}}, "p");
     if (!timed.result.success) state.SkipWithError(timed.result.content.c_str());
     answer = timed.result.content.size();
+    longestStall = std::max(longestStall, timed.stallMs);
   }
   state.counters["result_bytes"] = static_cast<double>(answer);
+  state.counters["longest_stall_ms"] = static_cast<double>(longestStall);
   state.SetLabel("goal: under 300 ms");
 }
 
@@ -213,21 +230,7 @@ void BM_PathologicalPatterns(benchmark::State& state) {
   state.SetLabel("goals: under 1 s, stall under 50 ms");
 }
 
-void BM_ProjectInfo(benchmark::State& state) {
-  Library& lib = library();
-  if (!lib.error.empty()) {
-    state.SkipWithError(lib.error.c_str());
-    return;
-  }
-  qint64 longestStall = 0;
-  for (auto _ : state) {
-    const TimedCall timed = timedCall(lib, "get_project_info", Json{{"projectId", "p"}}, "p");
-    if (!timed.result.success) state.SkipWithError(timed.result.content.c_str());
-    longestStall = std::max(longestStall, timed.stallMs);
-  }
-  state.counters["longest_stall_ms"] = static_cast<double>(longestStall);
-  state.SetLabel("goals: under 2 s wall, stall under 50 ms");
-}
+void BM_ProjectInfo(benchmark::State& state) { projectWideRead(state, "get_project_info"); }
 
 void BM_UndoPlan(benchmark::State& state) {
   Library& lib = library();
@@ -269,7 +272,7 @@ void BM_UndoPlan(benchmark::State& state) {
 
 BENCHMARK(BM_ListDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UndoPlan)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_SearchProject)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchProject)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PathologicalPatterns)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ProjectInfo)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -26,8 +26,10 @@
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/editor_test_support.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/ai/domain/models/ai_session_record.h"
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
+#include "support/outside_programs.h"
 
 namespace tellwick::ai::tooltest {
 
@@ -132,6 +134,43 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
     if (!future.isFinished()) tellwick::testing::waitUntil([&future] { return future.isFinished(); });
     EXPECT_TRUE(future.isFinished());
     return future.isFinished() ? future.result() : AiToolResult{};
+  }
+
+  // Waits for the future on the fake clock, on which open editors save.
+  template <class T>
+  bool finishOnFakeClock(const QFuture<T>& future) {
+    for (int i = 0; i < 50 && !future.isFinished(); ++i) {
+      timers->advance(1000);
+      QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(future.isFinished());
+    return future.isFinished();
+  }
+  AiUndoOutcome undo(const AiSessionRecord& record) {
+    QFuture<AiUndoOutcome> done = executor->undoSession(record);
+    return finishOnFakeClock(done) ? done.result() : AiUndoOutcome{.error = "unfinished"};
+  }
+  // Ends the session and keeps it as the chat stores a finished plan "plan".
+  AiSessionRecord endSessionAsRecord(const std::string& projectId = "pA") {
+    const AiSessionChanges changes = executor->endSession();
+    return AiSessionRecord{.planId = "plan",
+                           .projectId = projectId,
+                           .timestamp = DateTime::now(),
+                           .documentSnapshots = changes.documentSnapshots,
+                           .createdBookmarkIds = changes.createdBookmarkIds,
+                           .createdCommentIds = changes.createdCommentIds,
+                           .entitySnapshots = changes.entitySnapshots,
+                           .actionSummaries = changes.actionSummaries,
+                           .createdEntityIds = changes.createdEntityIds};
+  }
+  // What the sqlcipher shell prints for the statements over the test's file;
+  // the key goes in on standard input, never on a command line.
+  std::string readWithSqlcipher(const std::string& statements) {
+    auto read = tellwick::testing::runOutsideProgram(
+        QStringLiteral("sqlcipher"), {path("tables.db")}, QStringLiteral("sqlcipher"), 30000,
+        "PRAGMA key = '" + QByteArray::fromStdString(key()) + "';\n" + QByteArray::fromStdString(statements));
+    EXPECT_TRUE(read);
+    return read ? read->output.toStdString() : std::string();
   }
 
   std::shared_ptr<editing::FakeEditorTimers> timers;

@@ -6,8 +6,6 @@
 #include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
 #include "features/ai/data/services/tool_handlers/annotation_tool_handler.h"
 #include "features/ai/data/services/tool_handlers/search_tool_handler.h"
-#include "features/ai/domain/models/ai_session_record.h"
-#include "support/outside_programs.h"
 
 namespace tellwick::ai {
 namespace {
@@ -23,6 +21,16 @@ std::string paragraphs(const std::vector<std::pair<std::string, std::string>>& n
     list.push_back(Json{{"type", "paragraph"}, {"id", id}, {"text", {{"text", text}, {"spans", Json::array()}}}});
   }
   return dumpJson(Json{{"version", 1}, {"nodes", list}});
+}
+
+comments::CommentEntity comment(const std::string& id, const std::string& documentId, const std::string& body) {
+  comments::CommentEntity made;
+  made.id = id;
+  made.documentId = documentId;
+  made.body = body;
+  made.authorName = "Ann";
+  made.createdAt = DateTime::local(2024, 1, 1, 9, 0);
+  return made;
 }
 
 // The id a creation answer names ("... created with ID <id>." or "... with ID <id> (...).").
@@ -52,9 +60,7 @@ class ReviewToolsTest : public tooltest::AiToolsTest {
     addDocument("plain", "Lanterns in older plain text", "pA", "Old");
     addDocument("b1", storedParagraphDocument("theirs"), "pB", "Theirs");
     addDocument("b2", storedParagraphDocument("theirs too"), "pB", "Theirs too");
-    comments::CommentEntity theirs{.id = "kB", .documentId = "b1", .body = "theirs", .authorName = "B"};
-    theirs.createdAt = DateTime::local(2024, 1, 1, 9, 0);
-    ASSERT_TRUE(comments->addComment(theirs).ok());
+    ASSERT_TRUE(comments->addComment(comment("kB", "b1", "theirs")).ok());
     auto theirBookmark = bookmarks->createBookmark("", "b1", "b2", "pB");
     ASSERT_TRUE(theirBookmark.ok());
     theirBookmarkId = theirBookmark.value().id;
@@ -67,36 +73,10 @@ class ReviewToolsTest : public tooltest::AiToolsTest {
   AiToolResult tool(const std::string& name, Json arguments, std::optional<std::string> project = std::string("pA")) {
     return run(call(name, std::move(arguments)), false, std::move(project));
   }
-  // For calls that wait on an open editor's save, on the fake clock.
+  // For calls that wait on an open editor's save.
   AiToolResult toolAdvancing(const std::string& name, Json arguments) {
     QFuture<AiToolResult> future = executor->execute(call(name, std::move(arguments)), false, std::string("pA"));
-    for (int i = 0; i < 50 && !future.isFinished(); ++i) {
-      timers->advance(1000);
-      QCoreApplication::processEvents();
-    }
-    EXPECT_TRUE(future.isFinished());
-    return future.isFinished() ? future.result() : AiToolResult{};
-  }
-  AiUndoOutcome undo(const AiSessionRecord& record) {
-    QFuture<AiUndoOutcome> done = executor->undoSession(record);
-    for (int i = 0; i < 50 && !done.isFinished(); ++i) {
-      timers->advance(1000);
-      QCoreApplication::processEvents();
-    }
-    EXPECT_TRUE(done.isFinished());
-    return done.isFinished() ? done.result() : AiUndoOutcome{.error = "unfinished"};
-  }
-  AiSessionRecord endAsRecord() {
-    const AiSessionChanges changes = executor->endSession();
-    return AiSessionRecord{.planId = "plan",
-                           .projectId = "pA",
-                           .timestamp = DateTime::now(),
-                           .documentSnapshots = changes.documentSnapshots,
-                           .createdBookmarkIds = changes.createdBookmarkIds,
-                           .createdCommentIds = changes.createdCommentIds,
-                           .entitySnapshots = changes.entitySnapshots,
-                           .actionSummaries = changes.actionSummaries,
-                           .createdEntityIds = changes.createdEntityIds};
+    return finishOnFakeClock(future) ? future.result() : AiToolResult{};
   }
   sql::Row commentRow(const std::string& id) {
     return connection()
@@ -128,15 +108,6 @@ class ReviewToolsTest : public tooltest::AiToolsTest {
     }
     return dump;
   }
-  // The rows as the sqlcipher shell reads them from the file; the key goes in on standard input.
-  std::string outside(const std::string& statements) {
-    auto read = tellwick::testing::runOutsideProgram(
-        QStringLiteral("sqlcipher"), {path("tables.db")}, QStringLiteral("sqlcipher"), 30000,
-        "PRAGMA key = '" + QByteArray::fromStdString(key()) + "';\n" + QByteArray::fromStdString(statements));
-    EXPECT_TRUE(read);
-    return read ? read->output.toStdString() : std::string();
-  }
-
   std::string theirBookmarkId;
 };
 
@@ -250,7 +221,7 @@ TEST_F(ReviewToolsTest, ARestoreKeepsTheCurrentTextAndWritesTheSnapshotWithItsCo
   EXPECT_EQ(stored("a2"), before);
 
   // Undo brings back the text from before the session.
-  const AiUndoOutcome outcome = undo(endAsRecord());
+  const AiUndoOutcome outcome = undo(endSessionAsRecord());
   EXPECT_EQ(outcome.error, std::nullopt);
   EXPECT_EQ(stored("a2"), later);
 }
@@ -379,9 +350,7 @@ TEST_F(ReviewToolsTest, OneUndoReversesEveryReviewChangeOfThePlan) {
   ASSERT_TRUE(connection().execute("INSERT INTO tags (id, project_id, name) VALUES ('tOld', 'pA', 'old')"));
   ASSERT_TRUE(tags->addTagToDocument("a2", "tOld").ok());
   const std::string oldBookmark = bookmarks->createBookmark("kept", "a2", "a3", "pA").value().id;
-  comments::CommentEntity open{.id = "kOld", .documentId = "d1", .body = "Tighten", .authorName = "Ann"};
-  open.createdAt = DateTime::local(2024, 1, 1, 9, 0);
-  ASSERT_TRUE(comments->addComment(open).ok());
+  ASSERT_TRUE(comments->addComment(comment("kOld", "d1", "Tighten")).ok());
   ASSERT_TRUE(scratchpad->saveContent("pA", "the writer's notes").ok());
   const std::string rows =
       "SELECT id, project_id, name FROM tags ORDER BY id;\n"
@@ -389,7 +358,7 @@ TEST_F(ReviewToolsTest, OneUndoReversesEveryReviewChangeOfThePlan) {
       "SELECT id, source_doc_id, target_doc_id, project_id, label, created_at FROM bookmarks ORDER BY id;\n"
       "SELECT id, body, author_name, resolved_at IS NULL FROM comments ORDER BY id;\n"
       "SELECT project_id, content FROM scratchpad_entries ORDER BY project_id;\n";
-  const std::string before = outside(rows);
+  const std::string before = readWithSqlcipher(rows);
   ASSERT_THAT(before, HasSubstr("the writer's notes"));
 
   executor->startSession("plan");
@@ -402,13 +371,13 @@ TEST_F(ReviewToolsTest, OneUndoReversesEveryReviewChangeOfThePlan) {
   EXPECT_TRUE(tool("resolve_comment", {{"commentId", "kOld"}}).success);
   EXPECT_TRUE(tool("update_scratchpad", {{"projectId", "pA"}, {"content", "AI notes"}}).success);
   EXPECT_TRUE(tool("update_scratchpad", {{"projectId", "pA"}, {"content", "AI notes, again"}}).success);
-  const AiSessionRecord record = endAsRecord();
+  const AiSessionRecord record = endSessionAsRecord();
   EXPECT_EQ(record.actionSummaries.size(), 9u);
-  ASSERT_NE(outside(rows), before);
+  ASSERT_NE(readWithSqlcipher(rows), before);
 
   const AiUndoOutcome outcome = undo(record);
   EXPECT_EQ(outcome.error, std::nullopt);
-  EXPECT_EQ(outside(rows), before);
+  EXPECT_EQ(readWithSqlcipher(rows), before);
   EXPECT_EQ(outcome.bookmarks, 1);
   EXPECT_EQ(outcome.comments, 1);
 }
@@ -425,7 +394,7 @@ TEST_F(ReviewToolsTest, ChangesMadeAndUndoneWithinOnePlanLeaveNothingBehind) {
   const std::string made =
       createdId(tool("add_bookmark", {{"sourceDocumentId", "d1"}, {"targetDocumentId", "a2"}}).content);
   EXPECT_TRUE(tool("remove_bookmark", {{"bookmarkId", made}}).success);
-  const AiUndoOutcome outcome = undo(endAsRecord());
+  const AiUndoOutcome outcome = undo(endSessionAsRecord());
   EXPECT_EQ(outcome.error, std::nullopt);
   EXPECT_EQ(tags->getTagsForDocument("a2").value().size(), 1u);
   EXPECT_TRUE(tags->getTagsForDocument("a3").value().empty());
@@ -437,7 +406,7 @@ TEST_F(ReviewToolsTest, HostileArgumentsAreAnsweredAndChangeNothingElse) {
   const std::string ofB1 = snapshots->createSnapshot(stored("b1"), "b1", "Theirs").value().id;
   const std::string ofA3 = snapshots->createSnapshot(stored("a3"), "a3", "Third's").value().id;
   const std::string theirs = theirRows();
-  const std::string theirsOutside = outside(
+  const std::string theirsOutside = readWithSqlcipher(
       "SELECT * FROM bookmarks WHERE project_id = 'pB';\nSELECT * FROM tags WHERE project_id = 'pB';\n"
       "SELECT * FROM scratchpad_entries WHERE project_id = 'pB';\nSELECT * FROM comments WHERE id = 'kB';\n");
   ASSERT_THAT(theirsOutside, HasSubstr("their notes"));
@@ -523,7 +492,7 @@ TEST_F(ReviewToolsTest, HostileArgumentsAreAnsweredAndChangeNothingElse) {
   EXPECT_EQ(tool("read_scratchpad", {{"projectId", "pA"}}).content, "(Scratchpad is empty)");
   EXPECT_EQ(tool("list_tags", {{"projectId", "pA"}}).content, "No tags in this project.");
   EXPECT_EQ(theirRows(), theirs);
-  EXPECT_EQ(outside("SELECT * FROM bookmarks WHERE project_id = 'pB';\nSELECT * FROM tags WHERE project_id = 'pB';\n"
+  EXPECT_EQ(readWithSqlcipher("SELECT * FROM bookmarks WHERE project_id = 'pB';\nSELECT * FROM tags WHERE project_id = 'pB';\n"
                     "SELECT * FROM scratchpad_entries WHERE project_id = 'pB';\nSELECT * FROM comments WHERE id = 'kB';\n"),
             theirsOutside);
 }

@@ -141,6 +141,14 @@ class AiToolExecutor {
   // The same for a tool over project data: a chat without a project gets
   // "No project is open for this chat." instead.
   void setProjectHandler(const std::string& name, AiToolHandlerFn handler);
+  // The same for an operation of a tool handler, which must outlive the executor's dispatch.
+  template <class Handler>
+  void setProjectTool(const std::string& name, Handler& handler,
+                      QFuture<AiToolResult> (Handler::*operation)(const AiToolCall&, const AiToolCallContext&)) {
+    setProjectHandler(name, [&handler, operation](const AiToolCall& call, const AiToolCallContext& context) {
+      return (handler.*operation)(call, context);
+    });
+  }
   bool hasHandler(const std::string& name) const { return dispatch_.contains(name); }
 
   // Every row of the project, folders and trashed rows included, by sort order

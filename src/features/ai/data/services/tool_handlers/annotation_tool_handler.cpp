@@ -55,11 +55,8 @@ AnnotationToolHandler::AnnotationToolHandler(database::AppDatabase& db,
 AnnotationToolHandler::~AnnotationToolHandler() = default;
 
 void AnnotationToolHandler::registerWith(AiToolExecutor& executor) {
-  using Operation = QFuture<AiToolResult> (AnnotationToolHandler::*)(const AiToolCall&, const AiToolCallContext&);
-  const auto tool = [this, &executor](const char* name, Operation operation) {
-    executor.setProjectHandler(name, [this, operation](const AiToolCall& call, const AiToolCallContext& context) {
-      return (this->*operation)(call, context);
-    });
+  const auto tool = [this, &executor](const char* name, auto operation) {
+    executor.setProjectTool(name, *this, operation);
   };
   tool("list_bookmarks", &AnnotationToolHandler::listBookmarks);
   tool("add_bookmark", &AnnotationToolHandler::addBookmark);
@@ -244,13 +241,16 @@ QFuture<AiToolResult> AnnotationToolHandler::addComment(const AiToolCall& call, 
     if (!found) throwDatabaseError(found.error());
     anchor = found.value();
   }
-  comments::CommentEntity comment{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
-                                  .documentId = documentId.value(),
-                                  .anchorNodeId = anchor ? anchor->nodeId : std::string(),
-                                  .anchorStartOffset = anchor ? anchor->startOffset : 0,
-                                  .anchorEndOffset = anchor ? anchor->endOffset : 0,
-                                  .body = body.value(),
-                                  .authorName = kAiCommentAuthor};
+  comments::CommentEntity comment;
+  comment.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+  comment.documentId = documentId.value();
+  if (anchor) {
+    comment.anchorNodeId = anchor->nodeId;
+    comment.anchorStartOffset = anchor->startOffset;
+    comment.anchorEndOffset = anchor->endOffset;
+  }
+  comment.body = body.value();
+  comment.authorName = kAiCommentAuthor;
   comment.createdAt = DateTime::now();
   auto added = comments_->addComment(comment);
   if (!added) throwDatabaseError(added.error());

@@ -99,11 +99,8 @@ SearchToolHandler::SearchToolHandler(database::AppDatabase& db,
 SearchToolHandler::~SearchToolHandler() = default;
 
 void SearchToolHandler::registerWith(AiToolExecutor& executor) {
-  using Operation = QFuture<AiToolResult> (SearchToolHandler::*)(const AiToolCall&, const AiToolCallContext&);
-  const auto tool = [this, &executor](const char* name, Operation operation) {
-    executor.setProjectHandler(name, [this, operation](const AiToolCall& call, const AiToolCallContext& context) {
-      return (this->*operation)(call, context);
-    });
+  const auto tool = [this, &executor](const char* name, auto operation) {
+    executor.setProjectTool(name, *this, operation);
   };
   tool("search_project", &SearchToolHandler::searchProject);
   tool("get_project_info", &SearchToolHandler::getProjectInfo);

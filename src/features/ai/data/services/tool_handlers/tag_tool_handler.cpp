@@ -45,11 +45,8 @@ TagToolHandler::TagToolHandler(database::AppDatabase& db, std::shared_ptr<tags::
     : db_(&db), tags_(std::move(tags)), session_(session) {}
 
 void TagToolHandler::registerWith(AiToolExecutor& executor) {
-  using Operation = QFuture<AiToolResult> (TagToolHandler::*)(const AiToolCall&, const AiToolCallContext&);
-  const auto tool = [this, &executor](const char* name, Operation operation) {
-    executor.setProjectHandler(name, [this, operation](const AiToolCall& call, const AiToolCallContext& context) {
-      return (this->*operation)(call, context);
-    });
+  const auto tool = [this, &executor](const char* name, auto operation) {
+    executor.setProjectTool(name, *this, operation);
   };
   tool("list_tags", &TagToolHandler::listTags);
   tool("add_tag_to_document", &TagToolHandler::addTagToDocument);
@@ -118,53 +115,49 @@ QFuture<AiToolResult> TagToolHandler::listTags(const AiToolCall& call, const AiT
   return readyToolResult(toolSucceeded(call, std::move(text)));
 }
 
-QFuture<AiToolResult> TagToolHandler::addTagToDocument(const AiToolCall& call, const AiToolCallContext& context) {
+Result<TagToolHandler::LinkCall, std::string> TagToolHandler::linkCall(const AiToolCall& call,
+                                                                       const AiToolCallContext& context) const {
   const AiToolArguments args(call.arguments);
   auto documentId = args.required("documentId", AiTextKind::id);
-  if (!documentId) return readyToolResult(toolFailed(call, documentId.error()));
+  if (!documentId) return fail(documentId.error());
   auto tagId = args.required("tagId", AiTextKind::id);
-  if (!tagId) return readyToolResult(toolFailed(call, tagId.error()));
+  if (!tagId) return fail(tagId.error());
   const AiToolScope scope(*db_, context.projectId);
   auto document = scope.document(documentId.value());
   if (!document) throwDatabaseError(document.error());
-  if (!document.value()) return readyToolResult(toolFailed(call, "Document not found: " + documentId.value()));
+  if (!document.value()) return fail("Document not found: " + documentId.value());
   auto tag = scope.contains(AiScopedKind::tag, tagId.value());
   if (!tag) throwDatabaseError(tag.error());
-  if (!tag.value()) return readyToolResult(toolFailed(call, "Tag not found: " + tagId.value()));
+  if (!tag.value()) return fail("Tag not found: " + tagId.value());
   if (!tags_) throw std::runtime_error("no tag store");
-  const bool before = linked(*db_, documentId.value(), tagId.value());
-  auto added = tags_->addTagToDocument(documentId.value(), tagId.value());
+  return LinkCall{documentId.value(), tagId.value(), linked(*db_, documentId.value(), tagId.value())};
+}
+
+QFuture<AiToolResult> TagToolHandler::addTagToDocument(const AiToolCall& call, const AiToolCallContext& context) {
+  auto link = linkCall(call, context);
+  if (!link) return readyToolResult(toolFailed(call, link.error()));
+  const auto& [documentId, tagId, before] = link.value();
+  auto added = tags_->addTagToDocument(documentId, tagId);
   if (!added) tagFailed(added.error());
   if (session_.activePlanId && !before) {
-    const std::string linkId = tags::TagRepository::linkId(documentId.value(), tagId.value());
+    const std::string linkId = tags::TagRepository::linkId(documentId, tagId);
     // A link the plan removed earlier is back as it was; otherwise the plan made it.
     if (session_.entitySnapshots.erase(std::string(kTagLinkKind) + ":" + linkId) == 0) {
       session_.trackCreatedEntity(AiCreatedEntityKind::tagLink, linkId);
     }
   }
-  session_.actionSummaries.push_back("Tagged document " + documentId.value() + " with tag " + tagId.value());
+  session_.actionSummaries.push_back("Tagged document " + documentId + " with tag " + tagId);
   return readyToolResult(toolSucceeded(call, "Tag added to document."));
 }
 
 QFuture<AiToolResult> TagToolHandler::removeTagFromDocument(const AiToolCall& call, const AiToolCallContext& context) {
-  const AiToolArguments args(call.arguments);
-  auto documentId = args.required("documentId", AiTextKind::id);
-  if (!documentId) return readyToolResult(toolFailed(call, documentId.error()));
-  auto tagId = args.required("tagId", AiTextKind::id);
-  if (!tagId) return readyToolResult(toolFailed(call, tagId.error()));
-  const AiToolScope scope(*db_, context.projectId);
-  auto document = scope.document(documentId.value());
-  if (!document) throwDatabaseError(document.error());
-  if (!document.value()) return readyToolResult(toolFailed(call, "Document not found: " + documentId.value()));
-  auto tag = scope.contains(AiScopedKind::tag, tagId.value());
-  if (!tag) throwDatabaseError(tag.error());
-  if (!tag.value()) return readyToolResult(toolFailed(call, "Tag not found: " + tagId.value()));
-  if (!tags_) throw std::runtime_error("no tag store");
-  const bool before = linked(*db_, documentId.value(), tagId.value());
-  auto removed = tags_->removeTagFromDocument(documentId.value(), tagId.value());
+  auto link = linkCall(call, context);
+  if (!link) return readyToolResult(toolFailed(call, link.error()));
+  const auto& [documentId, tagId, before] = link.value();
+  auto removed = tags_->removeTagFromDocument(documentId, tagId);
   if (!removed) tagFailed(removed.error());
   if (session_.activePlanId && before) {
-    const std::string linkId = tags::TagRepository::linkId(documentId.value(), tagId.value());
+    const std::string linkId = tags::TagRepository::linkId(documentId, tagId);
     auto created = session_.createdEntityIds.find(kTagLinkKind);
     const bool madeByPlan = created != session_.createdEntityIds.end() &&
                             std::find(created->second.begin(), created->second.end(), linkId) != created->second.end();
@@ -172,10 +165,10 @@ QFuture<AiToolResult> TagToolHandler::removeTagFromDocument(const AiToolCall& ca
       std::erase(created->second, linkId);
     } else {
       session_.entitySnapshots.try_emplace(std::string(kTagLinkKind) + ":" + linkId,
-                                           dumpJson(Json{{"documentId", documentId.value()}, {"tagId", tagId.value()}}));
+                                           dumpJson(Json{{"documentId", documentId}, {"tagId", tagId}}));
     }
   }
-  session_.actionSummaries.push_back("Removed tag " + tagId.value() + " from document " + documentId.value());
+  session_.actionSummaries.push_back("Removed tag " + tagId + " from document " + documentId);
   return readyToolResult(toolSucceeded(call, "Tag removed from document."));
 }
 

@@ -6,10 +6,12 @@
 
 #include <QFuture>
 #include <memory>
+#include <string>
 
 #include "features/ai/data/services/tool_handlers/ai_tool_scope.h"
 #include "features/ai/domain/models/ai_tool_call.h"
 #include "features/ai/domain/models/ai_tool_result.h"
+#include "platform/result/result.h"
 
 namespace tellwick::database {
 class AppDatabase;
@@ -38,6 +40,14 @@ class TagToolHandler {
   void registerWith(AiToolExecutor& executor);
 
  private:
+  struct LinkCall {
+    std::string documentId;
+    std::string tagId;
+    bool linkedBefore = false;
+  };
+  // The document and the tag of a link tool, both of the chat's project.
+  Result<LinkCall, std::string> linkCall(const AiToolCall& call, const AiToolCallContext& context) const;
+
   database::AppDatabase* db_;
   std::shared_ptr<tags::TagRepository> tags_;
   AiToolSessionContext& session_;
