@@ -238,10 +238,10 @@ std::vector<std::string> documentTypes() {
 }
 
 struct ListedRow {
-  std::int64_t rowid = 0;
-  std::string id, type, status, parentId, title, content;
+  std::string id, type, status, parentId, title;
   std::int64_t sortOrder = 0;
   std::string createdAt;
+  std::size_t read = 0;  // its place among the rows read
 };
 
 // The depth of a child of `parentId`, which must be an undeleted folder of the
@@ -429,29 +429,32 @@ QFuture<AiToolResult> DocumentToolHandler::listDocuments(const AiToolCall& call,
   QObject* context = context_.get();
   QFuture<sql::Rows> read = readProjectRowsInSlices(
       *db_, projectId.value(), "id, document_type, status, parent_id, title, content, sort_order, created_at", context);
-  return continueIn(context, std::move(read), [call, context](sql::Rows read) {
+  return continueIn(context, std::move(read), [call, context](QFuture<sql::Rows> finished) {
+    sql::Rows read = takeRows(finished);
     if (read.empty()) return readyToolResult(toolSucceeded(call, "No documents found in project."));
     auto rows = std::make_shared<std::vector<ListedRow>>();
-    std::vector<std::string> contents;
     rows->reserve(read.size());
-    for (const sql::Row& r : read) {
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      const sql::Row& r = read[i];
       ListedRow row;
       row.id = r["id"].asText();
       row.type = r["document_type"].asText();
       row.status = r["status"].asText();
       row.parentId = r["parent_id"].isNull() ? "root" : r["parent_id"].asText();
       row.title = r["title"].asText();
-      row.content = r["content"].asText();
       row.sortOrder = r["sort_order"].asInt();
       row.createdAt = r["created_at"].asText();
+      row.read = i;
       rows->push_back(std::move(row));
     }
     // By sort order, ties by creation time, then id.
     std::stable_sort(rows->begin(), rows->end(), [](const ListedRow& a, const ListedRow& b) {
       return std::tie(a.sortOrder, a.createdAt, a.id) < std::tie(b.sortOrder, b.createdAt, b.id);
     });
+    // The contents stay in their rows, which move to the workers whole.
+    sql::Rows contents;
     contents.reserve(rows->size());
-    for (ListedRow& row : *rows) contents.push_back(std::move(row.content));
+    for (const ListedRow& row : *rows) contents.push_back(std::move(read[row.read]));
     return continueIn(context, estimateWords(std::move(contents)), [call, rows](QFuture<int> finished) {
       const QList<int> words = finished.results();
       if (words.size() != static_cast<qsizetype>(rows->size())) {

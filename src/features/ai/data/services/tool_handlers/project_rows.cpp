@@ -76,6 +76,12 @@ QFuture<sql::Rows> readProjectRowsInSlices(database::AppDatabase& db, const std:
   return answer;
 }
 
+sql::Rows takeRows(QFuture<sql::Rows>& finished) {
+  finished.waitForFinished();  // rethrows a failure
+  if (finished.resultCount() == 0) throw std::runtime_error("the read was cut short");
+  return finished.takeResult();
+}
+
 int estimatedWords(const std::string& content) {
   if (content.empty()) return 0;
   const QString markdown = editor::DocumentSerializer::toMarkdown(content);
@@ -92,8 +98,8 @@ int estimatedWords(const std::string& content) {
   return words;
 }
 
-QFuture<int> estimateWords(std::vector<std::string> contents) {
-  return QtConcurrent::mapped(std::move(contents), &estimatedWords);
+QFuture<int> estimateWords(sql::Rows rows) {
+  return QtConcurrent::mapped(std::move(rows), [](const sql::Row& row) { return estimatedWords(row["content"].asText()); });
 }
 
 }  // namespace tellwick::ai

@@ -7,7 +7,6 @@
 
 #include <QFuture>
 #include <string>
-#include <vector>
 
 #include "platform/sql/row.h"
 
@@ -24,11 +23,16 @@ namespace tellwick::ai {
 QFuture<sql::Rows> readProjectRowsInSlices(database::AppDatabase& db, const std::string& projectId,
                                            std::string columns, QObject* context);
 
+// The rows of a finished read, moved out (they hold every content); a failed
+// read rethrows its error, one cut short throws.
+sql::Rows takeRows(QFuture<sql::Rows>& finished);
+
 // The stored content as Markdown, counted in runs of non-blanks; 0 for empty content.
 int estimatedWords(const std::string& content);
 
-// `estimatedWords` of each content, spread over the pool's threads; the
-// counts come back in the contents' order.
-QFuture<int> estimateWords(std::vector<std::string> contents);
+// `estimatedWords` of each row's "content", spread over the pool's threads
+// (the contents are read there, never copied on this thread); the counts
+// come back in the rows' order.
+QFuture<int> estimateWords(sql::Rows rows);
 
 }  // namespace tellwick::ai

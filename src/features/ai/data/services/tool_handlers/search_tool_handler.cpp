@@ -120,11 +120,15 @@ QFuture<AiToolResult> SearchToolHandler::searchProject(const AiToolCall& call, c
   options.useRegex = args.flag("useRegex").value_or(false);
   if (!search_) throw std::runtime_error("no project search");
   auto running = search_->searchProject(projectId.value(), QString::fromStdString(query.value()), options);
-  return continueIn(context_.get(), std::move(running),
-                    [call, query = query.value()](Result<find_replace::SearchResultSet, find_replace::DocumentSearchError> found) {
-                      if (!found) throw std::runtime_error(found.error().message);
-                      return toolSucceeded(call, searchText(query, found.value()));
-                    });
+  using Found = Result<find_replace::SearchResultSet, find_replace::DocumentSearchError>;
+  return continueIn(context_.get(), std::move(running), [call, query = query.value()](QFuture<Found> finished) {
+    finished.waitForFinished();  // rethrows a failure
+    if (finished.resultCount() == 0) throw std::runtime_error("the search was cut short");
+    // Moved out: a common word can bring hundreds of thousands of matches.
+    const Found found = finished.takeResult();
+    if (!found) throw std::runtime_error(found.error().message);
+    return toolSucceeded(call, searchText(query, found.value()));
+  });
 }
 
 QFuture<AiToolResult> SearchToolHandler::getProjectInfo(const AiToolCall& call, const AiToolCallContext&) {
@@ -132,14 +136,15 @@ QFuture<AiToolResult> SearchToolHandler::getProjectInfo(const AiToolCall& call, 
   if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
   QObject* context = context_.get();
   QFuture<sql::Rows> read = readProjectRowsInSlices(*db_, projectId.value(), "is_folder, content", context);
-  return continueIn(context, std::move(read), [this, call, context, id = projectId.value()](sql::Rows rows) {
+  return continueIn(context, std::move(read), [this, call, context, id = projectId.value()](QFuture<sql::Rows> finished) {
+    sql::Rows rows = takeRows(finished);
     auto folders = std::make_shared<int>(0);
-    std::vector<std::string> contents;
-    for (const sql::Row& row : rows) {
+    sql::Rows contents;
+    for (sql::Row& row : rows) {
       if (row["is_folder"].asInt() != 0) {
         ++*folders;
       } else {
-        contents.push_back(row["content"].asText());
+        contents.push_back(std::move(row));
       }
     }
     const int documents = static_cast<int>(contents.size());
