@@ -43,21 +43,19 @@ std::int64_t countOf(database::AppDatabase& db, const char* table, const std::st
 // documents taken (as the model is told).
 std::string searchText(const std::string& query, const find_replace::SearchResultSet& found) {
   if (found.empty()) return "No matches found for " + inQuotes(query) + ".";
-  QString text;
-  bool cut = false;
-  int count = 0;
-  bool limited = false;
-  const auto tailLength = [&found](int matches) {
-    return QStringLiteral("\n%1\n\nTotal: %2 matches across %3 documents.")
-        .arg(QString::fromLatin1(kToolResultTruncation))
-        .arg(matches)
-        .arg(found.size())
-        .size() + QString::fromUtf8(kSearchTruncation).size() + 1;
+  const auto totalLine = [&found](std::size_t matches) {
+    return QStringLiteral("\nTotal: %1 matches across %2 documents.").arg(matches).arg(found.size());
   };
-  // Room left for lines: the bound less the longest tail (the count can only grow to the total).
   std::size_t total = 0;
   for (const auto& document : found) total += document.results.size();
-  const qsizetype room = static_cast<qsizetype>(kToolResultLimit) - tailLength(static_cast<int>(total));
+  // Room for the lines: the bound less the longest tail (its count is at most every match found).
+  const QString longestTail = QString::fromLatin1(kToolResultTruncation) + QLatin1Char('\n') +
+                              QString::fromUtf8(kSearchTruncation) + QLatin1Char('\n') + totalLine(total);
+  const qsizetype room = static_cast<qsizetype>(kToolResultLimit) - longestTail.size();
+  QString text;
+  bool cut = false;
+  bool limited = false;
+  std::size_t count = 0;
   const auto add = [&text, &cut, room](const QString& line) {
     if (cut) return;
     if (text.size() + line.size() + 1 > room) {
@@ -85,7 +83,7 @@ std::string searchText(const std::string& query, const find_replace::SearchResul
   }
   if (cut) text += QString::fromLatin1(kToolResultTruncation) + QLatin1Char('\n');
   if (limited) text += QString::fromUtf8(kSearchTruncation) + QLatin1Char('\n');
-  text += QStringLiteral("\nTotal: %1 matches across %2 documents.").arg(count).arg(found.size());
+  text += totalLine(count);
   return text.toStdString();
 }
 
