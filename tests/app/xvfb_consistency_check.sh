@@ -76,7 +76,8 @@ secret-tool clear user "$session_key" 2>/dev/null || true
 first=1
 for mode in ${XVFB_LOOKS:-light}; do
   echo "== the consistency check over the seeded chapter, signed in, $mode"
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
+  # Signed in without cloud sync: no sync notices over the pictures.
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}, \"cloud_sync_enabled\": {\"type\": \"bool\", \"value\": false}"
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" ||
     fail "the seed tool failed"
   if [ -n "$first" ]; then
@@ -106,7 +107,9 @@ for mode in ${XVFB_LOOKS:-light}; do
 
   read -r x y w h < <(window_geometry)
   click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
-  press "Consistency Check" || fail "the menu has no Consistency Check"
+  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/consistency-menu-$mode.png"
+  # The menu's rows draw their own labels: the entry by its place ("Analysis" in the first column).
+  xdotool mousemove --sync $((x + ${CONSISTENCY_X:-860})) $((y + ${CONSISTENCY_Y:-752})) click 1
   wait_until asked_once $((before + 1)) || fail "the hosted proxy was not asked"
   sleep 1
   park_pointer
