@@ -58,13 +58,6 @@ password_grants() {
 import json, sys
 print(sum(1 for r in json.load(sys.stdin) if r["path"] == "/auth/v1/token" and "password" in json.dumps(r["query"])))'
 }
-wait_until() {
-  for _ in $(seq 1 40); do
-    "$@" && return 0
-    sleep 0.5
-  done
-  return 1
-}
 signed_in() { [ "$(password_grants)" -ge 1 ]; }
 asked_once() { [ "$(proxy_requests)" -eq "$1" ]; }
 

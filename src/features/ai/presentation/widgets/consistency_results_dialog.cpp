@@ -247,18 +247,17 @@ ConsistencyResultsDialog::ConsistencyResultsDialog(std::vector<ConsistencyFindin
     centre->addStretch(1);
     centre->addWidget(coloredIcon(QStringLiteral("check_circle"), 48, scheme.primary, empty, true), 0,
                       Qt::AlignHCenter);
+    const auto addCentred = [&](const QString& text, TextStyle style, const QColor& color) {
+      style.color = color;
+      QLabel* label = plainText(text, style, empty);
+      label->setAlignment(Qt::AlignHCenter);
+      centre->addWidget(label);
+    };
     centre->addSpacing(12);
-    TextStyle headStyle = theme.textTheme.titleMedium;
-    headStyle.color = scheme.onSurface;
-    QLabel* head = plainText(QStringLiteral("Your document looks consistent!"), headStyle, empty);
-    head->setAlignment(Qt::AlignHCenter);
-    centre->addWidget(head);
+    addCentred(QStringLiteral("Your document looks consistent!"), theme.textTheme.titleMedium, scheme.onSurface);
     centre->addSpacing(4);
-    TextStyle noteStyle = theme.textTheme.bodySmall;
-    noteStyle.color = scheme.onSurfaceVariant;
-    QLabel* note = plainText(QStringLiteral("No contradictions or continuity errors detected."), noteStyle, empty);
-    note->setAlignment(Qt::AlignHCenter);
-    centre->addWidget(note);
+    addCentred(QStringLiteral("No contradictions or continuity errors detected."), theme.textTheme.bodySmall,
+               scheme.onSurfaceVariant);
     centre->addStretch(1);
     column->addWidget(empty, 1);
   }
