@@ -44,6 +44,10 @@ class FakeSearchRepository final : public DocumentSearchRepository {
     searches.push_back({query, options, promise});
     return promise->future();
   }
+  SearchFuture<LimitedSearchResults> searchProjectUpTo(const std::string&, const QString&, const SearchOptions&,
+                                                       std::size_t) override {
+    return ready<LimitedSearchResults>(LimitedSearchResults{});
+  }
   SearchFuture<bool> replaceInDocument(const std::string&, int, int, const QString&, const QString&) override {
     return ready<bool>(replaceAnswer);
   }

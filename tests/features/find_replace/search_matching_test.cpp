@@ -112,6 +112,45 @@ TEST(SearchPatternTest, ARunawayPatternEndsAtTheMatchLimit) {
   EXPECT_EQ(matched.documentsOverLimit, 1);
 }
 
+TEST(SearchMatchingTest, AListingThatStopsEarlyStillCountsEveryDocumentWithAMatch) {
+  QString sixty;
+  for (int i = 0; i < 60; ++i) sixty += QStringLiteral("a gull here\n");
+  // A long stretch without a match after the first one: a literal query's
+  // test stops at that first match, which holds only while the match limit
+  // bounds each start and not the whole scan.
+  const QString farApart = QStringLiteral("gull ") + QString(2'500'000, QLatin1Char('x')) + QStringLiteral(" gull");
+  const QString runaway = QStringLiteral("gull ") + QString(30000, QLatin1Char('a')) + QStringLiteral("!");
+  const std::vector<SearchableDocument> documents = {
+      {"d1", "One", sixty}, {"d2", "Two", sixty}, {"d3", "None", QStringLiteral("no birds")},
+      {"d4", "Far", farApart}, {"d5", "Runaway", runaway}, {"d6", "Last", QStringLiteral("GULL")}};
+  struct Case {
+    QString query;
+    SearchOptions options;
+  };
+  const Case cases[] = {{"gull", kPlain}, {"gull", kWord}, {"gull", kCase}, {"g.ll", kRegexAnyCase},
+                        {"gull|(a+)+$", kRegex}, {"absent", kPlain}};
+  for (const Case& c : cases) {
+    for (std::size_t limit : {std::size_t{0}, std::size_t{100}, std::size_t{1000}}) {
+      SCOPED_TRACE(c.query.toStdString() + " up to " + std::to_string(limit));
+      const auto pattern = buildSearchPattern(c.query, c.options);
+      ASSERT_TRUE(pattern);
+      const DocumentMatching all = matchDocuments(documents, *pattern);
+      const LimitedDocumentMatching upTo = matchDocumentsUpTo(documents, *pattern, !c.options.useRegex, limit);
+      EXPECT_EQ(upTo.documentsWithMatches, static_cast<int>(all.results.size()));
+      EXPECT_EQ(upTo.documentsOverLimit, all.documentsOverLimit);
+      // The documents taken are the first ones, whole, up to the one that passes the limit.
+      std::size_t taken = 0;
+      std::size_t expected = 0;
+      while (expected < all.results.size() && taken <= limit) taken += all.results[expected++].results.size();
+      ASSERT_EQ(upTo.results.size(), expected);
+      for (std::size_t i = 0; i < expected; ++i) {
+        EXPECT_EQ(upTo.results[i].documentId, all.results[i].documentId);
+        EXPECT_EQ(upTo.results[i].results, all.results[i].results);
+      }
+    }
+  }
+}
+
 TEST(SearchContextTest, ContextsTakeAtMostSixtyCharactersOfTheMatchLine) {
   const QString line = QString(100, QLatin1Char('a')) + QStringLiteral("XYZ") + QString(197, QLatin1Char('b'));
   const SearchableDocument document{"d", "T", QStringLiteral("first line\n") + line + QStringLiteral("\nlast")};

@@ -257,6 +257,11 @@ TEST_F(ReviewToolsTest, SearchWritesWholeDocumentsAndAlwaysEndsWithTheTotal) {
   EXPECT_EQ(lines, 120u);
   EXPECT_THAT(both, EndsWith("  - ...a **gull** here...\n[Truncated \u2014 more than 100 matches]\n\n"
                              "Total: 120 matches across 2 documents."));
+  // A document after the listing's end is not written but still counted.
+  addDocument("s4", paragraphs({{"q4", "one gull more"}}), "pA", "Gulls three");
+  EXPECT_THAT(tool("search_project", {{"projectId", "pA"}, {"query", "gull"}}).content,
+              EndsWith("  - ...a **gull** here...\n[Truncated \u2014 more than 100 matches]\n\n"
+                       "Total: 120 matches across 3 documents."));
 
   EXPECT_EQ(tool("search_project", {{"projectId", "pA"}, {"query", "("}, {"useRegex", true}}).content,
             "No matches found for \"(\".");

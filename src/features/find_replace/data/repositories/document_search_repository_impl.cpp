@@ -156,35 +156,56 @@ Result<std::vector<SearchableDocument>, DocumentSearchError> DocumentSearchRepos
   return documents;
 }
 
-SearchFuture<SearchResultSet> DocumentSearchRepositoryImpl::searchProject(const std::string& projectId,
-                                                                          const QString& query,
-                                                                          const SearchOptions& options) {
+template <class Out, class Match>
+SearchFuture<Out> DocumentSearchRepositoryImpl::runSearch(const std::string& projectId, const QString& query,
+                                                          const SearchOptions& options, Match match) {
   auto documents = searchableDocuments(projectId);
-  if (!documents) return searchReady<SearchResultSet>(fail(documents.error()));
-  if (documents->empty()) return searchReady<SearchResultSet>(SearchResultSet{});
+  if (!documents) return searchReady<Out>(fail(documents.error()));
+  if (documents->empty()) return searchReady<Out>(Out{});
   std::function<void()> observer = matchingObserver_;
   // A writer's regular expression may backtrack for long: never on this thread.
   if (!options.useRegex && static_cast<int>(documents->size()) <= kInlineMatchLimit) {
     const auto pattern = buildSearchPattern(query, options);
-    if (!pattern) return searchReady<SearchResultSet>(SearchResultSet{});
+    if (!pattern) return searchReady<Out>(Out{});
     if (observer) observer();
-    DocumentMatching matched = matchDocuments(documents.value(), *pattern);
-    searchLogOverLimit(matched.documentsOverLimit);
-    return searchReady<SearchResultSet>(std::move(matched.results));
+    return searchReady<Out>(match(documents.value(), *pattern));
   }
-  return QtConcurrent::run([documents = std::move(documents).value(), query, options,
-                            observer]() -> Result<SearchResultSet, DocumentSearchError> {
-    try {
-      if (observer) observer();
-      const auto pattern = buildSearchPattern(query, options);
-      if (!pattern) return SearchResultSet{};
-      DocumentMatching matched = matchDocuments(documents, *pattern);
-      searchLogOverLimit(matched.documentsOverLimit);
-      return std::move(matched.results);
-    } catch (const std::exception&) {
-      return fail(DocumentSearchError{DocumentSearchError::Kind::worker, "the search worker failed"});
-    }
-  });
+  return QtConcurrent::run(
+      [documents = std::move(documents).value(), query, options, observer, match]() -> Result<Out, DocumentSearchError> {
+        try {
+          if (observer) observer();
+          const auto pattern = buildSearchPattern(query, options);
+          if (!pattern) return Out{};
+          return match(documents, *pattern);
+        } catch (const std::exception&) {
+          return fail(DocumentSearchError{DocumentSearchError::Kind::worker, "the search worker failed"});
+        }
+      });
+}
+
+SearchFuture<SearchResultSet> DocumentSearchRepositoryImpl::searchProject(const std::string& projectId,
+                                                                          const QString& query,
+                                                                          const SearchOptions& options) {
+  return runSearch<SearchResultSet>(projectId, query, options,
+                                    [](const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern) {
+                                      DocumentMatching matched = matchDocuments(documents, pattern);
+                                      searchLogOverLimit(matched.documentsOverLimit);
+                                      return std::move(matched.results);
+                                    });
+}
+
+SearchFuture<LimitedSearchResults> DocumentSearchRepositoryImpl::searchProjectUpTo(const std::string& projectId,
+                                                                                   const QString& query,
+                                                                                   const SearchOptions& options,
+                                                                                   std::size_t matchLimit) {
+  const bool literal = !options.useRegex;
+  return runSearch<LimitedSearchResults>(
+      projectId, query, options,
+      [literal, matchLimit](const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern) {
+        LimitedDocumentMatching matched = matchDocumentsUpTo(documents, pattern, literal, matchLimit);
+        searchLogOverLimit(matched.documentsOverLimit);
+        return LimitedSearchResults{std::move(matched.results), matched.documentsWithMatches};
+      });
 }
 
 SearchFuture<bool> DocumentSearchRepositoryImpl::replaceInDocument(const std::string& documentId, int matchStart,

@@ -47,6 +47,8 @@ class DocumentSearchRepositoryImpl final : public DocumentSearchRepository {
 
   SearchFuture<SearchResultSet> searchProject(const std::string& projectId, const QString& query,
                                               const SearchOptions& options) override;
+  SearchFuture<LimitedSearchResults> searchProjectUpTo(const std::string& projectId, const QString& query,
+                                                       const SearchOptions& options, std::size_t matchLimit) override;
   SearchFuture<bool> replaceInDocument(const std::string& documentId, int matchStart, int matchLength,
                                        const QString& expectedText, const QString& replacement) override;
   SearchFuture<ReplaceAllOutcome> replaceAllInProject(const std::string& projectId, const QString& query,
@@ -62,6 +64,11 @@ class DocumentSearchRepositoryImpl final : public DocumentSearchRepository {
  private:
   struct ReplaceAllRun;
   Result<std::vector<SearchableDocument>, DocumentSearchError> searchableDocuments(const std::string& projectId);
+  // Reads the project's texts and hands them to `match` (with the pattern),
+  // here or in the worker; `Out` is what an invalid pattern gives.
+  template <class Out, class Match>
+  SearchFuture<Out> runSearch(const std::string& projectId, const QString& query, const SearchOptions& options,
+                              Match match);
   Result<bool, DocumentSearchError> replaceOne(const std::string& documentId, int matchStart, int matchLength,
                                                const QString& expectedText, const QString& replacement);
   Result<void, DocumentSearchError> replaceAllInDocument(ReplaceAllRun& run, const std::string& documentId);

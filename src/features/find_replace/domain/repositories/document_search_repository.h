@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,14 @@ struct DocumentSearchError {
   std::string message;
 };
 
+// The first documents' matches for a caller that shows only so many.
+struct LimitedSearchResults {
+  // Whole documents, in order, until more than the limit's matches were taken.
+  SearchResultSet results;
+  // Every document with a match, taken or not (the size searchProject's set has).
+  int documentsWithMatches = 0;
+};
+
 template <class T>
 using SearchFuture = QFuture<Result<T, DocumentSearchError>>;
 
@@ -31,6 +40,12 @@ class DocumentSearchRepository {
   // Every match of `query` (never empty) in the project's documents.
   virtual SearchFuture<SearchResultSet> searchProject(const std::string& projectId, const QString& query,
                                                       const SearchOptions& options) = 0;
+
+  // searchProject's documents up to the first after which more than
+  // `matchLimit` matches were taken; the rest are only counted.
+  virtual SearchFuture<LimitedSearchResults> searchProjectUpTo(const std::string& projectId, const QString& query,
+                                                               const SearchOptions& options,
+                                                               std::size_t matchLimit) = 0;
 
   // Replaces the reported match when the stored text there is still
   // `expectedText` (the result's matchedText); false when nothing was written.

@@ -143,35 +143,75 @@ SearchResult makeSearchResult(const SearchableDocument& document, int start, int
   return searchResultInLine(document, start, length, static_cast<int>(before + 1), static_cast<int>(after));
 }
 
+namespace {
+
+enum class DocumentOutcome { matched, none, overLimit };
+
+// One document's results (appended to `out` when it has any).
+DocumentOutcome matchDocument(const SearchableDocument& document, const QRegularExpression& pattern,
+                              SearchResultSet& out) {
+  const auto matches = findTextMatches(pattern, document.text);
+  if (!matches) return DocumentOutcome::overLimit;
+  if (matches->empty()) return DocumentOutcome::none;
+  DocumentSearchResults entry{document.id, {}};
+  entry.results.reserve(matches->size());
+  // Starts and ends only grow, so each match's line bounds are found from
+  // the last ones: the text is walked once, not once per match.
+  const QStringView text(document.text);
+  int scannedTo = 0;         // breaks before here are accounted for
+  int lineStart = 0;         // after the last break before scannedTo
+  qsizetype nextBreak = -2;  // the first break at or after the last end (-1: none)
+  for (const TextMatch& m : *matches) {
+    if (m.start > scannedTo) {
+      const qsizetype last = text.mid(scannedTo, m.start - scannedTo).lastIndexOf(QLatin1Char('\n'));
+      if (last >= 0) lineStart = static_cast<int>(scannedTo + last + 1);
+      scannedTo = m.start;
+    }
+    const int end = m.start + m.length;
+    if (nextBreak == -2 || (nextBreak >= 0 && nextBreak < end)) nextBreak = text.indexOf(QLatin1Char('\n'), end);
+    const int lineEnd = nextBreak < 0 ? static_cast<int>(text.size()) : static_cast<int>(nextBreak);
+    entry.results.push_back(searchResultInLine(document, m.start, m.length, lineStart, lineEnd));
+  }
+  out.push_back(std::move(entry));
+  return DocumentOutcome::matched;
+}
+
+// Whether the document has a match, as matchDocument would find it.
+DocumentOutcome testDocument(const SearchableDocument& document, const QRegularExpression& pattern, bool literal) {
+  if (!literal) {
+    const auto matches = findTextMatches(pattern, document.text);
+    if (!matches) return DocumentOutcome::overLimit;
+    return matches->empty() ? DocumentOutcome::none : DocumentOutcome::matched;
+  }
+  const QRegularExpressionMatch m = pattern.match(document.text);
+  if (!m.isValid()) return DocumentOutcome::overLimit;
+  return m.hasMatch() ? DocumentOutcome::matched : DocumentOutcome::none;
+}
+
+}  // namespace
+
 DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern) {
   DocumentMatching out;
   for (const SearchableDocument& document : documents) {
-    const auto matches = findTextMatches(pattern, document.text);
-    if (!matches) {
-      ++out.documentsOverLimit;
-      continue;
+    if (matchDocument(document, pattern, out.results) == DocumentOutcome::overLimit) ++out.documentsOverLimit;
+  }
+  return out;
+}
+
+LimitedDocumentMatching matchDocumentsUpTo(const std::vector<SearchableDocument>& documents,
+                                           const QRegularExpression& pattern, bool literal, std::size_t matchLimit) {
+  LimitedDocumentMatching out;
+  std::size_t taken = 0;
+  for (const SearchableDocument& document : documents) {
+    DocumentOutcome outcome;
+    if (taken <= matchLimit) {
+      outcome = matchDocument(document, pattern, out.results);
+      if (outcome == DocumentOutcome::matched) taken += out.results.back().results.size();
+    } else {
+      outcome = testDocument(document, pattern, literal);
     }
-    if (matches->empty()) continue;
-    DocumentSearchResults entry{document.id, {}};
-    entry.results.reserve(matches->size());
-    // Starts and ends only grow, so each match's line bounds are found from
-    // the last ones: the text is walked once, not once per match.
-    const QStringView text(document.text);
-    int scannedTo = 0;       // breaks before here are accounted for
-    int lineStart = 0;       // after the last break before scannedTo
-    qsizetype nextBreak = -2;  // the first break at or after the last end (-1: none)
-    for (const TextMatch& m : *matches) {
-      if (m.start > scannedTo) {
-        const qsizetype last = text.mid(scannedTo, m.start - scannedTo).lastIndexOf(QLatin1Char('\n'));
-        if (last >= 0) lineStart = static_cast<int>(scannedTo + last + 1);
-        scannedTo = m.start;
-      }
-      const int end = m.start + m.length;
-      if (nextBreak == -2 || (nextBreak >= 0 && nextBreak < end)) nextBreak = text.indexOf(QLatin1Char('\n'), end);
-      const int lineEnd = nextBreak < 0 ? static_cast<int>(text.size()) : static_cast<int>(nextBreak);
-      entry.results.push_back(searchResultInLine(document, m.start, m.length, lineStart, lineEnd));
-    }
-    out.results.push_back(std::move(entry));
+    if (outcome == DocumentOutcome::matched) ++out.documentsWithMatches;
+    if (outcome == DocumentOutcome::overLimit) ++out.documentsOverLimit;
   }
   return out;
 }

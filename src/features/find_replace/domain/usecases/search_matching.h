@@ -52,4 +52,19 @@ SearchResult makeSearchResult(const SearchableDocument& document, int start, int
 // Matches each document in order (the step the worker runs for large projects).
 DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern);
 
+struct LimitedDocumentMatching {
+  // Whole documents, in order, until more than the limit's matches were taken.
+  SearchResultSet results;
+  int documentsWithMatches = 0;  // taken or not; the same documents matchDocuments keeps
+  int documentsOverLimit = 0;    // counted as no match
+};
+
+// matchDocuments for a caller that shows only the first matches: the
+// documents after the limit are only tested for a match, without results.
+// `literal` (an escaped query) lets the test stop at the first match: such a
+// pattern's work at each start is bounded by its length, so it cannot reach
+// the match limit later in the text.
+LimitedDocumentMatching matchDocumentsUpTo(const std::vector<SearchableDocument>& documents,
+                                           const QRegularExpression& pattern, bool literal, std::size_t matchLimit);
+
 }  // namespace tellwick::find_replace

@@ -41,13 +41,13 @@ std::int64_t countOf(database::AppDatabase& db, const char* table, const std::st
 // The search's answer within the result bound: lines of whole documents
 // while they fit, then the tail, whose count covers every match of the
 // documents taken (as the model is told).
-std::string searchText(const std::string& query, const find_replace::SearchResultSet& found) {
-  if (found.empty()) return "No matches found for " + inQuotes(query) + ".";
+std::string searchText(const std::string& query, const find_replace::LimitedSearchResults& found) {
+  if (found.results.empty()) return "No matches found for " + inQuotes(query) + ".";
   const auto totalLine = [&found](std::size_t matches) {
-    return QStringLiteral("\nTotal: %1 matches across %2 documents.").arg(matches).arg(found.size());
+    return QStringLiteral("\nTotal: %1 matches across %2 documents.").arg(matches).arg(found.documentsWithMatches);
   };
   std::size_t total = 0;
-  for (const auto& document : found) total += document.results.size();
+  for (const auto& document : found.results) total += document.results.size();
   // Room for the lines: the bound less the longest tail (its count is at most every match found).
   const QString longestTail = QString::fromLatin1(kToolResultTruncation) + QLatin1Char('\n') +
                               QString::fromUtf8(kSearchTruncation) + QLatin1Char('\n') + totalLine(total);
@@ -65,7 +65,7 @@ std::string searchText(const std::string& query, const find_replace::SearchResul
     text += line;
     text += QLatin1Char('\n');
   };
-  for (const auto& document : found) {
+  for (const auto& document : found.results) {
     if (document.results.empty()) continue;
     add(QStringLiteral("## \"%1\" (%2)")
             .arg(document.results.front().documentTitle, QString::fromStdString(document.documentId)));
@@ -117,12 +117,14 @@ QFuture<AiToolResult> SearchToolHandler::searchProject(const AiToolCall& call, c
   options.wholeWord = args.flag("wholeWord").value_or(false);
   options.useRegex = args.flag("useRegex").value_or(false);
   if (!search_) throw std::runtime_error("no project search");
-  auto running = search_->searchProject(projectId.value(), QString::fromStdString(query.value()), options);
-  using Found = Result<find_replace::SearchResultSet, find_replace::DocumentSearchError>;
+  // Only the documents the answer can show are matched in full; the rest are counted.
+  auto running =
+      search_->searchProjectUpTo(projectId.value(), QString::fromStdString(query.value()), options, static_cast<std::size_t>(kSearchMatchLimit));
+  using Found = Result<find_replace::LimitedSearchResults, find_replace::DocumentSearchError>;
   return continueIn(context_.get(), std::move(running), [call, query = query.value()](QFuture<Found> finished) {
     finished.waitForFinished();  // rethrows a failure
     if (finished.resultCount() == 0) throw std::runtime_error("the search was cut short");
-    // Moved out: a common word can bring hundreds of thousands of matches.
+    // Moved out: one document can bring tens of thousands of matches.
     const Found found = finished.takeResult();
     if (!found) throw std::runtime_error(found.error().message);
     return toolSucceeded(call, searchText(query, found.value()));
