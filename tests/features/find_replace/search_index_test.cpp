@@ -152,6 +152,32 @@ TEST_F(SearchIndexTest, TheIndexNeverChangesAResultAfterAnyWriter) {
   compareAll("edits by every writer");
 }
 
+TEST_F(SearchIndexTest, TheTextsKeptBetweenSearchesGiveWayToEveryWrite) {
+  add({"a", paragraphsJson({"alpha here"})});
+  add({"b", paragraphsJson({"beta"}), "p2"});
+  auto titleOf = [&](const QString& query) {
+    auto found = awaitFuture(engine->searchProject("p1", query, {}));
+    EXPECT_TRUE(found.ok());
+    return found.ok() && !found->empty() ? found->front().results.front().documentTitle : QString();
+  };
+  ASSERT_EQ(indexed("p1", "alpha", {}).size(), 1u);
+  // Each write is seen by the very next search, before the loop runs again.
+  ASSERT_TRUE(ops().updateDocumentContent("a", paragraphsJson({"gamma here"})).ok());
+  EXPECT_EQ(indexed("p1", "gamma", {}), (std::vector<Hit>{{"a", 0, 5}}));
+  EXPECT_TRUE(indexed("p1", "alpha", {}).empty());
+  ASSERT_TRUE(connection().execute("UPDATE documents SET title = 'Renamed' WHERE id = 'a'"));
+  EXPECT_EQ(titleOf("gamma"), QStringLiteral("Renamed"));
+  EXPECT_EQ(indexed("p2", "beta", {}).size(), 1u);
+  EXPECT_EQ(indexed("p1", "gamma", {}).size(), 1u);
+  // A commit of another connection to the same file.
+  auto other = sql::Database::open(path("tables.db"), key());
+  ASSERT_TRUE(other.ok()) << other.error().describe();
+  ASSERT_TRUE(other.value()->execute("UPDATE documents SET content = ? WHERE id = 'a'", {paragraphsJson({"delta"})}));
+  EXPECT_EQ(indexed("p1", "delta", {}), (std::vector<Hit>{{"a", 0, 5}}));
+  ASSERT_TRUE(other.value()->execute("DELETE FROM documents WHERE id = 'a'"));
+  EXPECT_TRUE(indexed("p1", "delta", {}).empty());
+}
+
 TEST_F(SearchIndexTest, ADocumentDeletedForGoodLeavesNoEntry) {
   add({"gone", paragraphsJson({"unique secret"})});
   EXPECT_EQ(indexed("p1", "secret", {}).size(), 1u);

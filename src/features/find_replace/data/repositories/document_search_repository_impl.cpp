@@ -114,6 +114,12 @@ struct DocumentSearchRepositoryImpl::ReplaceAllRun {
   }
 };
 
+struct DocumentSearchRepositoryImpl::TextCache {
+  std::string projectId;
+  std::pair<std::int64_t, std::int64_t> stamp;
+  SharedDocuments documents;
+};
+
 DocumentSearchRepositoryImpl::DocumentSearchRepositoryImpl(database::AppDatabase& db,
                                                            std::shared_ptr<binder::SnapshotRepository> snapshots,
                                                            std::shared_ptr<database::SearchIndex> index,
@@ -133,7 +139,35 @@ QString DocumentSearchRepositoryImpl::backupSnapshotName(const DateTime& localTi
                            t.second());
 }
 
-Result<std::vector<SearchableDocument>, DocumentSearchError> DocumentSearchRepositoryImpl::searchableDocuments(
+std::optional<std::pair<std::int64_t, std::int64_t>> DocumentSearchRepositoryImpl::writeStamp() {
+  // total_changes() counts every row this connection wrote (triggers too);
+  // data_version changes with every commit of another connection.
+  sql::Database& c = db_->connection();
+  auto changes = c.selectOne("SELECT total_changes()");
+  auto version = c.selectOne("PRAGMA data_version");
+  if (!changes || !changes.value() || !version || !version.value()) return std::nullopt;
+  return std::pair{(*changes.value()).at(0).asInt(), (*version.value()).at(0).asInt()};
+}
+
+Result<DocumentSearchRepositoryImpl::SharedDocuments, DocumentSearchError>
+DocumentSearchRepositoryImpl::searchableDocuments(const std::string& projectId) {
+  const std::uint64_t use = ++cacheUses_;
+  QTimer::singleShot(kTextCacheIdleMs, context_.get(), [this, use] {
+    if (use == cacheUses_) cache_.reset();
+  });
+  if (cache_ && cache_->projectId == projectId && writeStamp() == std::optional(cache_->stamp)) {
+    return cache_->documents;
+  }
+  cache_.reset();
+  auto read = readSearchableDocuments(projectId);
+  if (!read) return fail(read.error());
+  auto documents = std::make_shared<const std::vector<SearchableDocument>>(std::move(read).value());
+  // Taken after the read: the index writes the entries it had to read.
+  if (const auto stamp = writeStamp()) cache_.reset(new TextCache{projectId, *stamp, documents});
+  return SharedDocuments(documents);
+}
+
+Result<std::vector<SearchableDocument>, DocumentSearchError> DocumentSearchRepositoryImpl::readSearchableDocuments(
     const std::string& projectId) {
   std::vector<SearchableDocument> documents;
   if (index_) {
@@ -159,8 +193,9 @@ Result<std::vector<SearchableDocument>, DocumentSearchError> DocumentSearchRepos
 template <class Out, class Match>
 SearchFuture<Out> DocumentSearchRepositoryImpl::runSearch(const std::string& projectId, const QString& query,
                                                           const SearchOptions& options, Match match) {
-  auto documents = searchableDocuments(projectId);
-  if (!documents) return searchReady<Out>(fail(documents.error()));
+  auto read = searchableDocuments(projectId);
+  if (!read) return searchReady<Out>(fail(read.error()));
+  SharedDocuments documents = std::move(read).value();
   if (documents->empty()) return searchReady<Out>(Out{});
   std::function<void()> observer = matchingObserver_;
   // A writer's regular expression may backtrack for long: never on this thread.
@@ -168,15 +203,15 @@ SearchFuture<Out> DocumentSearchRepositoryImpl::runSearch(const std::string& pro
     const auto pattern = buildSearchPattern(query, options);
     if (!pattern) return searchReady<Out>(Out{});
     if (observer) observer();
-    return searchReady<Out>(match(documents.value(), *pattern));
+    return searchReady<Out>(match(*documents, *pattern));
   }
   return QtConcurrent::run(
-      [documents = std::move(documents).value(), query, options, observer, match]() -> Result<Out, DocumentSearchError> {
+      [documents = std::move(documents), query, options, observer, match]() -> Result<Out, DocumentSearchError> {
         try {
           if (observer) observer();
           const auto pattern = buildSearchPattern(query, options);
           if (!pattern) return Out{};
-          return match(documents, *pattern);
+          return match(*documents, *pattern);
         } catch (const std::exception&) {
           return fail(DocumentSearchError{DocumentSearchError::Kind::worker, "the search worker failed"});
         }

@@ -5,11 +5,20 @@
 // is not current are read from their content), otherwise every stored
 // document; either way the results are the same. Up to 50 documents of a
 // literal query are matched on the calling thread; more, and every regular
-// expression, in a one-shot worker that gets copies of the texts.
+// expression, in a one-shot worker that shares the texts read.
+//
+// The texts of the last project searched are kept for the next search while
+// the database shows no write since (none through this connection, no commit
+// of another), and dropped when no search came for kTextCacheIdleMs: an
+// assistant's plan searches again and again, and each read of a large
+// project's texts costs the window its longest stall.
 
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "features/find_replace/domain/repositories/document_search_repository.h"
 #include "platform/time/date_time.h"
@@ -34,6 +43,7 @@ class DocumentSearchRepositoryImpl final : public DocumentSearchRepository {
   // The largest number of documents a literal query matches on the calling thread.
   static constexpr int kInlineMatchLimit = 50;
   static constexpr const char* kBackupSnapshotPrefix = "Pre-replace backup ";
+  static constexpr int kTextCacheIdleMs = 30'000;
 
   // Without `snapshots` a replace-all stores no backups. `localNow` names the
   // backups (the local time now when none is given).
@@ -63,7 +73,12 @@ class DocumentSearchRepositoryImpl final : public DocumentSearchRepository {
 
  private:
   struct ReplaceAllRun;
-  Result<std::vector<SearchableDocument>, DocumentSearchError> searchableDocuments(const std::string& projectId);
+  struct TextCache;
+  using SharedDocuments = std::shared_ptr<const std::vector<SearchableDocument>>;
+  Result<SharedDocuments, DocumentSearchError> searchableDocuments(const std::string& projectId);
+  Result<std::vector<SearchableDocument>, DocumentSearchError> readSearchableDocuments(const std::string& projectId);
+  // What changes with every write the texts could depend on; none when it cannot be read.
+  std::optional<std::pair<std::int64_t, std::int64_t>> writeStamp();
   // Reads the project's texts and hands them to `match` (with the pattern),
   // here or in the worker; `Out` is what an invalid pattern gives.
   template <class Out, class Match>
@@ -81,6 +96,8 @@ class DocumentSearchRepositoryImpl final : public DocumentSearchRepository {
   std::function<DateTime()> localNow_;
   std::function<void()> matchingObserver_;
   std::unique_ptr<QObject> context_;
+  std::unique_ptr<TextCache> cache_;
+  std::uint64_t cacheUses_ = 0;
 };
 
 }  // namespace tellwick::find_replace

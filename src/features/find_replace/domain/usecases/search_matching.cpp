@@ -183,7 +183,11 @@ DocumentOutcome testDocument(const SearchableDocument& document, const QRegularE
     if (!matches) return DocumentOutcome::overLimit;
     return matches->empty() ? DocumentOutcome::none : DocumentOutcome::matched;
   }
-  const QRegularExpressionMatch m = pattern.match(document.text);
+  // The first call of the full scan, with its options.
+  const QRegularExpression::MatchOptions options = QStringView(document.text).isValidUtf16()
+                                                       ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                                       : QRegularExpression::NoMatchOption;
+  const QRegularExpressionMatch m = pattern.match(document.text, 0, QRegularExpression::NormalMatch, options);
   if (!m.isValid()) return DocumentOutcome::overLimit;
   return m.hasMatch() ? DocumentOutcome::matched : DocumentOutcome::none;
 }
