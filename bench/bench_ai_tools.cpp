@@ -6,7 +6,8 @@
 //   2. BM_UndoPlan: the undo of one plan of 10 content updates and 20 field
 //      changes (goal: under 100 ms);
 //   3. BM_SearchProject: "search_project" for a common word as a whole word,
-//      the result text included (goal: under 300 ms);
+//      the result text included (goal: under 300 ms), and once more right
+//      after a write, when the engine reads the texts again;
 //   4. BM_PathologicalPatterns: runaway regular expressions over one 200 KB
 //      document of another project (goal: each under 1 s, stall under 50 ms);
 //   5. BM_ProjectInfo: "get_project_info" with its word estimates over the
@@ -206,6 +207,18 @@ void BM_SearchProject(benchmark::State& state) {
   }
   state.counters["result_bytes"] = static_cast<double>(answer);
   state.counters["longest_stall_ms"] = static_cast<double>(longestStall);
+  // The searches above reuse the texts the engine kept; after any write it
+  // reads them again (the index's listing and texts, about 80 MB of pages).
+  auto stored = database::DocumentOperations(*lib.db).getDocumentById("d1");
+  if (stored.ok() && stored.value()) {
+    (void)database::DocumentOperations(*lib.db).updateDocumentContent("d1", stored.value()->content, 1);
+    QElapsedTimer afterWrite;
+    afterWrite.start();
+    const TimedCall timed =
+        timedCall(lib, "search_project", Json{{"projectId", "p"}, {"query", word}, {"wholeWord", true}}, "p");
+    state.counters["after_write_ms"] = static_cast<double>(afterWrite.elapsed());
+    state.counters["after_write_stall_ms"] = static_cast<double>(timed.stallMs);
+  }
   state.SetLabel("goal: under 300 ms");
 }
 

@@ -174,6 +174,14 @@ TEST_F(SearchIndexTest, TheTextsKeptBetweenSearchesGiveWayToEveryWrite) {
   ASSERT_TRUE(other.ok()) << other.error().describe();
   ASSERT_TRUE(other.value()->execute("UPDATE documents SET content = ? WHERE id = 'a'", {paragraphsJson({"delta"})}));
   EXPECT_EQ(indexed("p1", "delta", {}), (std::vector<Hit>{{"a", 0, 5}}));
+  // A search inside a transaction that is then rolled back.
+  (void)connection().transaction([&]() -> Result<void, sql::SqlError> {
+    EXPECT_TRUE(ops().updateDocumentContent("b", paragraphsJson({"epsilon"})).ok());
+    EXPECT_EQ(indexed("p2", "epsilon", {}).size(), 1u);
+    return fail(sql::SqlError{});
+  });
+  EXPECT_TRUE(indexed("p2", "epsilon", {}).empty());
+  EXPECT_EQ(indexed("p2", "beta", {}).size(), 1u);
   ASSERT_TRUE(other.value()->execute("DELETE FROM documents WHERE id = 'a'"));
   EXPECT_TRUE(indexed("p1", "delta", {}).empty());
 }

@@ -162,8 +162,11 @@ DocumentSearchRepositoryImpl::searchableDocuments(const std::string& projectId) 
   auto read = readSearchableDocuments(projectId);
   if (!read) return fail(read.error());
   auto documents = std::make_shared<const std::vector<SearchableDocument>>(std::move(read).value());
-  // Taken after the read: the index writes the entries it had to read.
-  if (const auto stamp = writeStamp()) cache_.reset(new TextCache{projectId, *stamp, documents});
+  // Taken after the read: the index writes the entries it had to read. Not
+  // inside a transaction, whose rollback would leave the stamp unchanged.
+  if (!db_->connection().inTransaction()) {
+    if (const auto stamp = writeStamp()) cache_.reset(new TextCache{projectId, *stamp, documents});
+  }
   return SharedDocuments(documents);
 }
 
