@@ -2,7 +2,8 @@
 //   1. the query set over the shared manuscript as 43 chapter documents plus
 //      1,000 generated documents of 200 to 500 words (bound: 20 ms median
 //      each), beside the same searches without the index (every row read and
-//      its document JSON parsed);
+//      its document JSON parsed); each timed search follows a write, so the
+//      texts are read again, and kept_texts_ms is one more search without;
 //   2. the same queries over a project of 1,000,000 words in 2,500
 //      documents (bound: 20 ms median each);
 //   3. a rebuild of the manuscript project's index from nothing (bound: 2 s),
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFutureWatcher>
@@ -242,6 +244,10 @@ void runSearch(benchmark::State& state, bool useIndex, const char* project) {
   (void)awaitFuture(engine.searchProject(project, q.query, q.options));  // the first search writes the entries
   std::size_t hits = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    // A write the texts do not depend on, so the engine reads them again as after any edit.
+    (void)lib.handle->connection().execute("UPDATE documents SET title = title WHERE id = 'r-0'");
+    state.ResumeTiming();
     auto result = awaitFuture(engine.searchProject(project, q.query, q.options));
     if (!result.ok()) {
       state.SkipWithError("search failed");
@@ -250,6 +256,11 @@ void runSearch(benchmark::State& state, bool useIndex, const char* project) {
     hits = 0;
     for (const auto& d : result.value()) hits += d.results.size();
   }
+  // Once more with no write since: over the texts the engine kept.
+  QElapsedTimer kept;
+  kept.start();
+  (void)awaitFuture(engine.searchProject(project, q.query, q.options));
+  state.counters["kept_texts_ms"] = static_cast<double>(kept.nsecsElapsed()) / 1e6;
   state.SetLabel(q.label);
   state.counters["matches"] = static_cast<double>(hits);
 }
