@@ -8,6 +8,7 @@
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "platform/log/debug_log.h"
 #include "platform/state/continue_in.h"
+#include "platform/time/timer_source.h"
 
 namespace tellwick::ai {
 
@@ -38,6 +39,7 @@ struct AiChatBloc::PlanRun {
   // Per result: the writer deselected the call.
   std::vector<bool> rejected;
   std::size_t next = 0;
+  int generation = 0;  // a cancel since the start keeps the loop from going on
   int limit = 0;
   int ran = 0;
   Emitter<AiChatState> out;
@@ -53,6 +55,12 @@ struct AiChatBloc::PlanRun {
 
 AiChatBloc::AiChatBloc(AiChatBlocServices services) : Bloc(AiChatState{}), services_(std::move(services)) {
   if (!services_.executor) throw std::logic_error("AiChatBloc needs a tool executor");
+  if (!services_.wallClock) services_.wallClock = makeSystemWallClock();
+  if (!services_.buildActiveProvider && services_.config) {
+    services_.buildActiveProvider = [config = services_.config] { return config->buildActiveProvider(); };
+  }
+  registerConversationHandlers();
+  registerAgentHandlers();
   onConcurrent<FetchBudget>([this](const FetchBudget&, Emitter<AiChatState>&) {
     if (!services_.refreshHostedBudget) return;
     try {
@@ -65,7 +73,10 @@ AiChatBloc::AiChatBloc(AiChatBlocServices services) : Bloc(AiChatState{}), servi
 
 AiChatBloc::~AiChatBloc() { close(); }
 
-void AiChatBloc::onClose() { reply_.cancel(); }
+void AiChatBloc::onClose() {
+  reply_.cancel();
+  ++turnGeneration_;
+}
 
 QFuture<void> AiChatBloc::executePlan(const AiActionPlan& plan, Emitter<AiChatState> emitter) {
   auto run = std::make_shared<PlanRun>(plan, std::move(emitter));
@@ -73,6 +84,7 @@ QFuture<void> AiChatBloc::executePlan(const AiActionPlan& plan, Emitter<AiChatSt
   QFuture<void> finished = run->done.future();
   services_.executor->startSession(plan.id);
   run->calls = plan.toolCalls;
+  run->generation = turnGeneration_;
   const int limit = state().toolSettings.maxToolCallsPerTurn;
   run->limit = limit < 1 ? static_cast<int>(run->calls.size()) : limit;
   runNextCall(run);
@@ -178,8 +190,54 @@ void AiChatBloc::finishPlan(const std::shared_ptr<PlanRun>& run) {
   if (onToolsExecuted) onToolsExecuted();
   const int maxTurns = state().toolSettings.maxTurns;
   const int turnLimit = maxTurns < 1 ? kUnlimitedToolTurns : maxTurns;
-  if (turn < turnLimit && anySucceeded && !isClosed()) add(ToolLoopContinue{});
+  if (turn < turnLimit && anySucceeded && run->generation == turnGeneration_ && !isClosed()) {
+    addLater(ToolLoopContinue{});
+  }
   run->done.finish();
 }
+
+// Seams filled by the system prompt and the per-project settings.
+std::string AiChatBloc::buildSystemPrompt() const { return std::string(); }
+
+std::string AiChatBloc::binderContext(const std::vector<AiBinderDocument>& documents) const {
+  std::string text;
+  for (const AiBinderDocument& d : documents) text += "- " + d.id + " | " + d.type + " | \"" + d.title + "\"\n";
+  return text;
+}
+
+std::vector<ChatMessage> AiChatBloc::loadConversation(const std::string&) { return {}; }
+
+void AiChatBloc::clearStoredConversation(const std::string& projectId) {
+  if (services_.history) (void)services_.history->saveHistory(projectId, {});
+}
+
+QFuture<void> AiChatBloc::readProjectSettings(const std::string&, std::shared_ptr<LoadedConversation> loaded) {
+  if (!services_.config) {
+    QPromise<void> done;
+    done.start();
+    done.finish();
+    return done.future();
+  }
+  const bool own = loaded->own.has_value();
+  return continueIn(context(), services_.config->getGlobalCustomInstructions(),
+                    [this, loaded, own](const Result<QString, AiConfigError>& global) -> QFuture<void> {
+                      if (global.ok()) loaded->instructions = global.value().toStdString();
+                      if (!own) {
+                        QPromise<void> done;
+                        done.start();
+                        done.finish();
+                        return done.future();
+                      }
+                      return continueIn(context(), services_.config->getSelectedModel(),
+                                        [loaded](const Result<std::optional<QString>, AiConfigError>& model) {
+                                          if (model.ok() && model.value()) loaded->model = model.value()->toStdString();
+                                        });
+                    })
+      .unwrap();
+}
+
+void AiChatBloc::storeToolUse(bool) {}
+void AiChatBloc::storeToolSettings(const AiToolSettings&) {}
+void AiChatBloc::updateBudgetFromProvider(const ResolvedProvider&) {}
 
 }  // namespace tellwick::ai
