@@ -6,6 +6,7 @@
 // header or a body.
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QNetworkAccessManager>
@@ -53,6 +54,9 @@ struct AiHttpReply {
 };
 
 using AiReplyHandler = std::function<void(AiHttpReply)>;
+
+// Asks the backend for a new session; answers whether one came back.
+using AiSessionRefresher = std::function<QFuture<bool>()>;
 
 // The providers' network: one guarded manager per provider, kept alive by
 // the requests still under way.

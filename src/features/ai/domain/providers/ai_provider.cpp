@@ -27,35 +27,61 @@ QString toString(AiProviderStatus status) {
   return QStringLiteral("AiProviderStatus.") + QLatin1String(names[static_cast<int>(status)]);
 }
 
+QString BudgetExhaustedException::toString() const {
+  return QStringLiteral("BudgetExhaustedException: %1 / %2 tokens used").arg(tokensUsed).arg(budgetLimit);
+}
+
 AiProviderError AiProviderError::timeout() {
-  return {AiErrorKind::timeout, QStringLiteral("The AI service did not answer in time. Please try again."), {}};
+  return {AiErrorKind::timeout, QStringLiteral("The AI service did not answer in time. Please try again."), {}, {}};
 }
 
 AiProviderError AiProviderError::connection(QString detail) {
   return {AiErrorKind::connection, QStringLiteral("Connection error. Check your internet and try again."),
-          std::move(detail)};
+          std::move(detail), {}};
 }
 
 AiProviderError AiProviderError::parse() {
-  return {AiErrorKind::parse, QStringLiteral("The AI service sent a reply that could not be read."), {}};
+  return {AiErrorKind::parse, QStringLiteral("The AI service sent a reply that could not be read."), {}, {}};
+}
+
+AiProviderError AiProviderError::budgetExhausted(BudgetExhaustedException budget) {
+  return {AiErrorKind::budgetExhausted, budget.toString(), {}, budget};
 }
 
 namespace {
-constexpr const char* kErrorKindNames[] = {"service", "timeout", "connection", "parse"};
-}
+constexpr const char* kErrorKindNames[] = {"service", "timeout", "connection", "parse", "budgetExhausted"};
+constexpr int kErrorKindCount = sizeof(kErrorKindNames) / sizeof(kErrorKindNames[0]);
+}  // namespace
 
+// "<kind>\n<message>"; an exhausted budget's kind is followed by " <used> <limit>".
 std::string AiProviderError::toStreamError() const {
-  return std::string(kErrorKindNames[static_cast<int>(kind)]) + '\n' + message.toStdString();
+  std::string head = kErrorKindNames[static_cast<int>(kind)];
+  if (kind == AiErrorKind::budgetExhausted && budget) {
+    head += ' ' + std::to_string(budget->tokensUsed) + ' ' + std::to_string(budget->budgetLimit);
+  }
+  return head + '\n' + message.toStdString();
 }
 
 AiProviderError AiProviderError::fromStreamError(const std::string& text) {
   const auto cut = text.find('\n');
   if (cut != std::string::npos) {
-    const std::string name = text.substr(0, cut);
-    for (int i = 0; i < 4; ++i) {
-      if (name == kErrorKindNames[i]) {
-        return {static_cast<AiErrorKind>(i), QString::fromStdString(text.substr(cut + 1)), {}};
+    const QString head = QString::fromStdString(text.substr(0, cut));
+    const QString message = QString::fromStdString(text.substr(cut + 1));
+    const QStringList words = head.split(u' ');
+    for (int i = 0; i < kErrorKindCount; ++i) {
+      if (words.front() != QLatin1String(kErrorKindNames[i])) continue;
+      const auto kind = static_cast<AiErrorKind>(i);
+      if (kind != AiErrorKind::budgetExhausted) {
+        if (words.size() == 1) return {kind, message, {}, {}};
+        break;
       }
+      bool usedOk = false;
+      bool limitOk = false;
+      if (words.size() == 3) {
+        BudgetExhaustedException budget{words[1].toLongLong(&usedOk), words[2].toLongLong(&limitOk)};
+        if (usedOk && limitOk) return {kind, message, {}, budget};
+      }
+      break;
     }
   }
   return service(QString::fromStdString(text));

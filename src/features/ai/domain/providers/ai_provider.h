@@ -46,10 +46,21 @@ struct AiToolResponse {
 };
 
 enum class AiErrorKind {
-  service,     // the service answered with a failure; `message` says which
-  timeout,     // no answer within the request's limit
-  connection,  // refused, reset, unreachable, failed handshake
-  parse,       // a reply that is not what the service documents
+  service,          // the service answered with a failure; `message` says which
+  timeout,          // no answer within the request's limit
+  connection,       // refused, reset, unreachable, failed handshake
+  parse,            // a reply that is not what the service documents
+  budgetExhausted,  // the hosted assistant's monthly budget is used up; `budget` holds the figures
+};
+
+// The hosted assistant refused a request because the month's tokens are used up.
+struct BudgetExhaustedException {
+  std::int64_t tokensUsed = 0;
+  std::int64_t budgetLimit = 1000000;
+
+  // "BudgetExhaustedException: <used> / <limit> tokens used"
+  QString toString() const;
+  bool operator==(const BudgetExhaustedException&) const = default;
 };
 
 struct AiProviderError {
@@ -57,12 +68,18 @@ struct AiProviderError {
   QString message;  // for the writer; never holds a key
   QString detail;   // Qt's text of a lost connection, for a log line; never shown
 
-  static AiProviderError service(QString message) { return {AiErrorKind::service, std::move(message), {}}; }
+  static AiProviderError service(QString message) { return {AiErrorKind::service, std::move(message), {}, {}}; }
   static AiProviderError timeout();
   static AiProviderError connection(QString detail = {});
   static AiProviderError parse();
+  // Its message is the exception's text form.
+  static AiProviderError budgetExhausted(BudgetExhaustedException budget);
 
-  // A chat stream's error events are texts: these carry the kind through them.
+  // Set exactly when `kind` is budgetExhausted.
+  std::optional<BudgetExhaustedException> budget;
+
+  // A chat stream's error events are texts: these carry the kind (and an
+  // exhausted budget's figures) through them.
   std::string toStreamError() const;
   static AiProviderError fromStreamError(const std::string& text);
 

@@ -1,5 +1,6 @@
 #include "features/ai/domain/providers/ai_requests.h"
 
+#include <QFutureWatcher>
 #include <QTimer>
 
 #include "platform/stream/stream.h"
@@ -7,6 +8,33 @@
 namespace tellwick::ai {
 
 namespace {
+
+// Calls `done` once on this thread with the refresher's answer; a refresh
+// that failed, threw or was cancelled answers false.
+void whenRefreshed(const AiSessionRefresher& refresh, std::function<void(bool)> done) {
+  QFuture<bool> asked;
+  try {
+    asked = refresh();
+  } catch (...) {
+    QTimer::singleShot(0, [done] { done(false); });
+    return;
+  }
+  auto* watcher = new QFutureWatcher<bool>();
+  QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done] {
+    watcher->deleteLater();
+    bool renewed = false;
+    try {
+      const QFuture<bool> answer = watcher->future();
+      renewed = !answer.isCanceled() && answer.resultCount() > 0 && answer.result();
+    } catch (...) {
+      renewed = false;
+    }
+    done(renewed);
+  });
+  watcher->setFuture(asked);
+}
+
+AiHttpRequest requestOf(const AiStreamPlan& plan) { return plan.buildRequest ? plan.buildRequest() : plan.request; }
 
 // One chat stream from its first listener to its end. The stream's hooks
 // hold it until the controller closes.
@@ -18,6 +46,7 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
   bool started = false;
   bool ended = false;
   bool sawEndLine = false;
+  bool repeated = false;  // the one repeat after a refreshed session is under way or done
   AiRetryHelper::Cancel cancelRetry;
   std::shared_ptr<AiLineStream> body;
 
@@ -27,8 +56,10 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
     std::weak_ptr<ChatFlight> weak = weak_from_this();
     cancelRetry = AiRetryHelper::withStreamRetry(
         timers,
-        [timers = timers, network = network, request = plan.request](AiReplyHandler done) {
-          sendStreamedRequest(network, timers, request, std::move(done));
+        [weak, timers = timers, network = network](AiReplyHandler done) {
+          auto self = weak.lock();
+          if (!self) return;
+          sendStreamedRequest(network, timers, requestOf(self->plan), std::move(done));
         },
         [weak](AiHttpReply head) {
           if (auto self = weak.lock()) self->onHead(std::move(head));
@@ -38,6 +69,7 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
   void onHead(AiHttpReply head) {
     if (ended) return;
     if (auto failure = transportFailure(head, plan.connectionText)) return finish(std::move(failure));
+    if (head.status == 401 && plan.refreshSession && !repeated) return repeatAfterRefresh(std::move(head));
     if (auto failure = plan.failureOf(head)) return finish(std::move(failure));
     body = std::move(head.stream);
     if (!body) return finish(AiProviderError::connection());
@@ -46,6 +78,9 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
         [weak](const QString& line) {
           auto self = weak.lock();
           if (!self || self->ended) return;
+          if (self->plan.readLine) {
+            if (auto failure = self->plan.readLine(line)) return self->finish(std::move(failure));
+          }
           if (self->plan.isEndLine && self->plan.isEndLine(line)) self->sawEndLine = true;
           self->plan.chunksOf(line, [&self](const QString& chunk) {
             if (!self->ended) self->controller.add(chunk);
@@ -68,6 +103,22 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
             case LineStreamEnd::aborted: return self->finish(std::nullopt);
           }
         });
+  }
+
+  // The refused head stands unless a new session came back; then the
+  // request goes once more, signed anew, and its head is the one read.
+  void repeatAfterRefresh(AiHttpReply refused) {
+    repeated = true;
+    refused.stream.reset();
+    std::weak_ptr<ChatFlight> weak = weak_from_this();
+    whenRefreshed(plan.refreshSession, [weak, refused = std::move(refused)](bool renewed) mutable {
+      auto self = weak.lock();
+      if (!self || self->ended) return;
+      if (!renewed) return self->onHead(std::move(refused));
+      sendStreamedRequest(self->network, self->timers, requestOf(self->plan), [weak](AiHttpReply head) {
+        if (auto again = weak.lock()) again->onHead(std::move(head));
+      });
+    });
   }
 
   // Cut off after the head: the service was reached, so the failure keeps
@@ -116,6 +167,27 @@ std::optional<AiProviderError> transportFailure(const AiHttpReply& reply, const 
   AiProviderError failure = AiProviderError::service(connectionText);
   failure.detail = reply.detail;
   return failure;
+}
+
+void sendWholeSigned(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
+                     std::function<AiHttpRequest()> build, AiSessionRefresher refreshSession, AiReplyHandler done) {
+  auto buildShared = std::make_shared<std::function<AiHttpRequest()>>(std::move(build));
+  AiRetryHelper::withRetry(
+      timers,
+      [timers, network, buildShared](AiReplyHandler sent) {
+        sendWholeRequest(network, timers, (*buildShared)(), std::move(sent));
+      },
+      [timers, network, buildShared, refreshSession = std::move(refreshSession),
+       done = std::move(done)](AiHttpReply reply) mutable {
+        if (reply.transport != AiTransport::answered || reply.status != 401 || !refreshSession) {
+          return done(std::move(reply));
+        }
+        whenRefreshed(refreshSession, [timers, network, buildShared, done, refused = std::move(reply)](
+                                          bool renewed) mutable {
+          if (!renewed) return done(std::move(refused));
+          sendWholeRequest(network, timers, (*buildShared)(), std::move(done));
+        });
+      });
 }
 
 AiOutcome<void> succeedsWhenListed(const AiOutcome<QStringList>& models) {

@@ -18,10 +18,19 @@ namespace tellwick::ai {
 
 struct AiStreamPlan {
   AiHttpRequest request;
+  // When set, every attempt sends what this builds instead of `request`
+  // (headers signed with the session current at that moment).
+  std::function<AiHttpRequest()> buildRequest;
+  // When set, a head of 401 asks it for a new session; when one came back
+  // the request is built and sent once more, without the retry rule.
+  AiSessionRefresher refreshSession;
   // The failure a head stands for (any status but 200), or none.
   std::function<std::optional<AiProviderError>(const AiHttpReply& head)> failureOf;
   // Hands on the chunks one body line holds.
   std::function<void(const QString& line, const std::function<void(const QString&)>& emitChunk)> chunksOf;
+  // Reads what a line carries besides text, before its chunks; a failure
+  // ends the stream with it.
+  std::function<std::optional<AiProviderError>(const QString& line)> readLine;
   // Tells the line a complete body ends with, when the service sends one: a
   // body closed without it was cut off, which the transport cannot always tell.
   std::function<bool(const QString& line)> isEndLine;
@@ -42,26 +51,39 @@ std::optional<AiProviderError> transportFailure(const AiHttpReply& reply, const 
 // A connection test that lists the models: it fails exactly when the list fails.
 AiOutcome<void> succeedsWhenListed(const AiOutcome<QStringList>& models);
 
+// Sends `build`'s request under the retry rule. With `refreshSession`, a
+// 401 asks for a new session and, when one came back, the request is built
+// and sent once more without the retry rule; that reply is the one read.
+void sendWholeSigned(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
+                     std::function<AiHttpRequest()> build, AiSessionRefresher refreshSession, AiReplyHandler done);
+
 template <class T>
 AiOutcome<T> sendWhole(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
-                       const AiHttpRequest& request,
+                       std::function<AiHttpRequest()> build, AiSessionRefresher refreshSession,
                        std::function<Result<T, AiProviderError>(const AiHttpReply& reply)> read,
                        const QString& connectionText = {}) {
   auto promise = std::make_shared<QPromise<Result<T, AiProviderError>>>();
   promise->start();
   AiOutcome<T> future = promise->future();
-  AiRetryHelper::withRetry(
-      timers,
-      [timers, network, request](AiReplyHandler done) { sendWholeRequest(network, timers, request, std::move(done)); },
-      [promise, read = std::move(read), connectionText](AiHttpReply reply) {
-        if (auto failure = transportFailure(reply, connectionText)) {
-          promise->addResult(fail(std::move(*failure)));
-        } else {
-          promise->addResult(read(reply));
-        }
-        promise->finish();
-      });
+  sendWholeSigned(timers, network, std::move(build), std::move(refreshSession),
+                  [promise, read = std::move(read), connectionText](AiHttpReply reply) {
+                    if (auto failure = transportFailure(reply, connectionText)) {
+                      promise->addResult(fail(std::move(*failure)));
+                    } else {
+                      promise->addResult(read(reply));
+                    }
+                    promise->finish();
+                  });
   return future;
+}
+
+template <class T>
+AiOutcome<T> sendWhole(const std::shared_ptr<TimerSource>& timers, const AiNetwork& network,
+                       const AiHttpRequest& request,
+                       std::function<Result<T, AiProviderError>(const AiHttpReply& reply)> read,
+                       const QString& connectionText = {}) {
+  return sendWhole<T>(
+      timers, network, [request] { return request; }, {}, std::move(read), connectionText);
 }
 
 }  // namespace tellwick::ai
