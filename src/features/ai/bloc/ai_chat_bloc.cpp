@@ -3,9 +3,11 @@
 #include <QPromise>
 #include <stdexcept>
 
+#include "features/ai/bloc/ai_budget_cubit.h"
 #include "features/ai/data/repositories/chat_history_repository.h"
 #include "features/ai/data/services/ai_session_service.h"
 #include "features/ai/data/services/ai_tool_executor.h"
+#include "features/ai/domain/providers/app_gemini_provider.h"
 #include "platform/log/debug_log.h"
 #include "platform/state/continue_in.h"
 #include "platform/time/timer_source.h"
@@ -58,6 +60,15 @@ AiChatBloc::AiChatBloc(AiChatBlocServices services) : Bloc(AiChatState{}), servi
   if (!services_.wallClock) services_.wallClock = makeSystemWallClock();
   if (!services_.buildActiveProvider && services_.config) {
     services_.buildActiveProvider = [config = services_.config] { return config->buildActiveProvider(); };
+  }
+  if (!services_.makeHostedProvider) {
+    services_.makeHostedProvider = [clock = services_.wallClock](AiHostedProviderSetup setup) {
+      std::optional<QString> anonKey;
+      if (!setup.anonKey.isEmpty()) anonKey = setup.anonKey;
+      return std::make_shared<AppGeminiProvider>(setup.baseUrl, anonKey, std::move(setup.accessToken),
+                                                 std::move(setup.refreshSession), nullptr,
+                                                 defaultAiNetworkFactory(), clock);
+    };
   }
   registerConversationHandlers();
   registerAgentHandlers();
@@ -238,6 +249,13 @@ QFuture<void> AiChatBloc::readProjectSettings(const std::string&, std::shared_pt
 
 void AiChatBloc::storeToolUse(bool) {}
 void AiChatBloc::storeToolSettings(const AiToolSettings&) {}
-void AiChatBloc::updateBudgetFromProvider(const ResolvedProvider&) {}
+void AiChatBloc::updateBudgetFromProvider(const ResolvedProvider& provider) {
+  if (!provider.isAppProvided || !services_.budget) return;
+  const auto* hosted = dynamic_cast<const AppGeminiProvider*>(provider.provider.get());
+  if (!hosted) return;
+  if (const std::optional<AppAiBudgetMetadata> figures = hosted->lastBudgetMetadata()) {
+    services_.budget->updateFromResponse(figures->budgetLimit, figures->tokensUsedThisMonth);
+  }
+}
 
 }  // namespace tellwick::ai

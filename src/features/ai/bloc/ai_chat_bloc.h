@@ -101,6 +101,7 @@ struct AiChatBlocServices {
   std::shared_ptr<AiBudgetCubit> budget;
   // None: the hosted provider is never available.
   std::shared_ptr<AiChatBackend> backend;
+  // Unset: AppGeminiProvider on Qt timers and the network.
   std::function<std::shared_ptr<AiProvider>(AiHostedProviderSetup)> makeHostedProvider;
   // Session expiry, plan ids and the budget's reset month; the system's when unset.
   std::shared_ptr<WallClock> wallClock;

@@ -54,7 +54,7 @@ std::string friendlyErrorMessage(const std::string& error) {
 }
 
 bool isBudgetFailure(const AiProviderError& error) {
-  return error.message.startsWith(QLatin1String("BudgetExhaustedException"));
+  return error.kind == AiErrorKind::budgetExhausted;
 }
 
 std::string budgetExhaustedMessage(const QString& resetDateLabel) {
