@@ -6,7 +6,9 @@
 #include <QPromise>
 #include <algorithm>
 
+#include "features/ai/data/services/ai_session_service.h"
 #include "features/ai/data/services/ai_tool_executor.h"
+#include "features/ai/domain/models/ai_session_record.h"
 #include "features/ai/domain/providers/ai_provider.h"
 #include "features/ai/domain/tools/ai_tool_registry.h"
 #include "platform/state/continue_in.h"
@@ -215,6 +217,40 @@ void AiChatBloc::registerAgentHandlers() {
              return doneNow();
            })
         .unwrap();
+  });
+
+  onConcurrent<UndoAiSession>([this](const UndoAiSession& event, Emitter<AiChatState>& out) -> QFuture<void> {
+    const std::optional<std::string> projectId = state().projectId;
+    if (!projectId) return doneNow();
+    const std::optional<AiSessionRecord> record = findSession(*projectId, event.planId);
+    if (!record || record->status == AiSessionStatus::undone) return doneNow();
+    const std::string planId = event.planId;
+    return continueIn(context(), services_.executor->undoSession(*record),
+                      [this, out, record, planId, projectId](QFuture<AiUndoOutcome> finished) {
+                        const AiUndoOutcome outcome =
+                            finished.resultCount() > 0 ? finished.result()
+                                                       : AiUndoOutcome{.error = std::string("the undo was cancelled")};
+                        if (outcome.error) {
+                          out(state().copyWith({.error = "Failed to undo session: " +
+                                                         cleanErrorText(QString::fromStdString(*outcome.error))
+                                                             .toStdString()}));
+                          return;
+                        }
+                        markSessionUndone(*projectId, planId);
+                        std::string text = "Undo completed. Reverted " +
+                                           std::to_string(record->documentSnapshots.size()) + " document(s), " +
+                                           std::to_string(record->createdBookmarkIds.size()) + " bookmark(s), " +
+                                           std::to_string(record->createdCommentIds.size()) + " comment(s), and " +
+                                           std::to_string(record->entitySnapshots.size()) + " entity change(s).";
+                        if (outcome.kept > 0) {
+                          text += " " + std::to_string(outcome.kept) + " item(s) changed after the session were kept.";
+                        }
+                        std::vector<ChatMessage> messages = state().messages;
+                        messages.push_back(
+                            ChatMessage{.role = ChatRole::assistant, .content = text, .timestamp = DateTime::now()});
+                        out(state().copyWith({.messages = messages}));
+                        storeConversation(messages);
+                      });
   });
 
   onConcurrent<ToggleToolUse>([this](const ToggleToolUse&, Emitter<AiChatState>& out) {

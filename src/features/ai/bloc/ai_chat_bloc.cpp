@@ -247,6 +247,9 @@ QFuture<void> AiChatBloc::readProjectSettings(const std::string&, std::shared_pt
       .unwrap();
 }
 
+std::optional<AiSessionRecord> AiChatBloc::findSession(const std::string&, const std::string&) { return std::nullopt; }
+void AiChatBloc::markSessionUndone(const std::string&, const std::string&) {}
+
 void AiChatBloc::storeToolUse(bool) {}
 void AiChatBloc::storeToolSettings(const AiToolSettings&) {}
 void AiChatBloc::updateBudgetFromProvider(const ResolvedProvider& provider) {

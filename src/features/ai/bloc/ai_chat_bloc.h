@@ -35,6 +35,7 @@ class AiToolExecutor;
 class AiToolRegistry;
 class ChatHistoryRepository;
 struct AiBinderDocument;
+struct AiSessionRecord;
 struct AiProviderError;
 
 inline constexpr char kToolCallRejectedText[] = "Tool call was rejected by the user.";
@@ -181,6 +182,8 @@ class AiChatBloc : public Bloc<AiChatEvent, AiChatState> {
   void storeToolSettings(const AiToolSettings& settings);
   std::string binderContext(const std::vector<AiBinderDocument>& documents) const;
   std::string nextPlanId();
+  std::optional<AiSessionRecord> findSession(const std::string& projectId, const std::string& planId);
+  void markSessionUndone(const std::string& projectId, const std::string& planId);
 
   // Streams `provider`'s reply into StreamChunkReceived / StreamCompleted;
   // a failure of the hosted one becomes AppAiStreamFailed when `hostedFallback`.
