@@ -20,6 +20,8 @@
 namespace tellwick::ai {
 namespace {
 
+using testing::FixedWallClock;
+
 using testing::ScriptedProvider;
 
 TEST(FriendlyErrorTest, TheFirstMatchingRowDecidesCaseSensitively) {
@@ -49,12 +51,6 @@ TEST(FriendlyErrorTest, TheFirstMatchingRowDecidesCaseSensitively) {
     EXPECT_EQ(friendlyErrorMessage(c.error), c.shown);
   }
 }
-
-class FixedWallClock final : public WallClock {
- public:
-  qint64 nowUs() const override { return now; }
-  qint64 now = 1765972800LL * 1000000;  // 2025-12-17 12:00 UTC
-};
 
 class FakeBackend final : public AiChatBackend {
  public:

@@ -11,8 +11,16 @@
 #include <optional>
 
 #include "features/ai/domain/providers/ai_provider.h"
+#include "platform/time/timer_source.h"
 
 namespace tellwick::ai::testing {
+
+// The wall clock at a time the test sets.
+class FixedWallClock final : public WallClock {
+ public:
+  qint64 nowUs() const override { return now; }
+  qint64 now = 1765972800LL * 1000000;  // 2025-12-17 12:00 UTC
+};
 
 class ScriptedProvider final : public AiProvider {
  public:

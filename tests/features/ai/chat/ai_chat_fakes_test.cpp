@@ -10,6 +10,7 @@
 #include <QTcpServer>
 
 #include "features/ai/bloc/ai_chat_bloc.h"
+#include "features/ai/bloc/scripted_provider.h"
 #include "features/ai/data/ai_tools_test_support.h"
 #include "features/ai/data/repositories/ai_config_repository.h"
 #include "features/ai/data/repositories/chat_history_repository.h"
@@ -22,6 +23,8 @@
 
 namespace tellwick::ai {
 namespace {
+
+using testing::FixedWallClock;
 
 using tellwick::testing::TestServer;
 using tellwick::testing::TestTenant;
@@ -65,12 +68,6 @@ QJsonObject toolReply(const Format& f, const QJsonArray& calls, const QString& t
   }
   return reply;
 }
-
-class FixedWallClock final : public WallClock {
- public:
-  qint64 nowUs() const override { return now; }
-  qint64 now = 1765972800LL * 1000000;  // 2025-12-17 12:00 UTC
-};
 
 class AiChatFakesTest : public tooltest::AiToolsTest {
  protected:
