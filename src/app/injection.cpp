@@ -578,11 +578,11 @@ void registerRepositories(const DependencyOptions& options) {
 }
 
 // Step 5: the first lookup of AppDatabase, so its open-time steps run here.
-// Moved chat rows take their ids from the chat history store's sequence.
+// Moved chat rows take their ids from the chat history store's one sequence.
 void runSharedPrefsMigrations() {
-  auto chats = getIt.get<ai::ChatHistoryRepository>();
-  runLegacyPreferenceMoves(*getIt.get<AppDatabase>(), *getIt.get<PreferenceStore>(), chats->rowIds(),
-                           *getIt.get<binder::SnapshotRepository>(), *getIt.get<scratchpad::ScratchpadRepository>());
+  runLegacyPreferenceMoves(*getIt.get<AppDatabase>(), *getIt.get<PreferenceStore>(),
+                           *getIt.get<binder::SnapshotRepository>(), *getIt.get<scratchpad::ScratchpadRepository>(),
+                           *getIt.get<ai::ChatHistoryRepository>());
 }
 
 // Step 6, in this order.
@@ -666,6 +666,7 @@ void registerBlocs() {
     ai::AiChatBlocServices services;
     // The configuration store's provider and the hosted budget join here
     // when they are registered.
+    services.config = getIt.get<ai::AiConfigRepository>();
     services.context = getIt.get<ai::AiContextService>();
     services.history = getIt.get<ai::ChatHistoryRepository>();
     services.sessions = getIt.get<ai::AiSessionService>();

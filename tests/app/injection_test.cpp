@@ -29,6 +29,7 @@
 #include "features/export/bloc/export_run_cubit.h"
 #include "features/ai/bloc/ai_budget_cubit.h"
 #include "features/ai/data/repositories/ai_config_repository.h"
+#include "features/ai/data/repositories/chat_history_repository.h"
 #include "features/ai/presentation/screens/ai_settings_screen.h"
 #include "platform/di/service_locator.h"
 #include "platform/di/type_name.h"
@@ -305,7 +306,7 @@ TEST_F(InjectionTest, LegacySnapshotsMoveOnceAndUnreadableKeysStay) {
 TEST_F(InjectionTest, LegacyMovesHandleEachKeyOnItsOwn) {
   ASSERT_TRUE(start().ok());
   auto& db = *getIt.get<database::AppDatabase>();
-  SyncSafeRowIds rowIds;
+  ai::ChatHistoryRepository chats(db);
 
   struct Case {
     const char* name;
@@ -354,7 +355,7 @@ TEST_F(InjectionTest, LegacyMovesHandleEachKeyOnItsOwn) {
     for (const auto& [key, value] : c.set) ASSERT_TRUE(preferences->setValue(key, value).ok());
     binder::SnapshotRepository snapshots(db);
     scratchpad::ScratchpadRepository scratchpads(db, *preferences);
-    runLegacyPreferenceMoves(db, *preferences, rowIds, snapshots, scratchpads);
+    runLegacyPreferenceMoves(db, *preferences, snapshots, scratchpads, chats);
     for (const auto& key : c.kept) EXPECT_TRUE(preferences->containsKey(key)) << key;
     for (const auto& key : c.gone) EXPECT_FALSE(preferences->containsKey(key)) << key;
     EXPECT_EQ(count(c.countSql, c.countArg), c.rows);
@@ -366,7 +367,7 @@ TEST_F(InjectionTest, LegacyMovesHandleEachKeyOnItsOwn) {
 
 TEST(SyncSafeRowIdsTest, TimeBasedAndAlwaysIncreasing) {
   const DateTime now = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'000'000);
-  SyncSafeRowIds ids([now] { return now; }, [] { return 7; });
+  ai::SyncSafeRowIds ids([now] { return now; }, [] { return 7; });
   const std::int64_t first = ids.next();
   EXPECT_EQ(first, (now.microsecondsSinceEpoch() << 12) + 7);
   EXPECT_EQ(ids.next(), first + 1);

@@ -4,10 +4,15 @@
 #include <stdexcept>
 
 #include "features/ai/bloc/ai_budget_cubit.h"
+#include "features/ai/data/repositories/ai_config_repository.h"
 #include "features/ai/data/repositories/chat_history_repository.h"
+#include "features/ai/data/services/ai_context_service.h"
 #include "features/ai/data/services/ai_session_service.h"
+#include "features/ai/data/services/ai_system_prompt_builder.h"
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "features/ai/domain/providers/app_gemini_provider.h"
+#include "features/ai/domain/tools/ai_binder_document.h"
+#include "features/ai/domain/tools/ai_tool_registry.h"
 #include "platform/log/debug_log.h"
 #include "platform/state/continue_in.h"
 #include "platform/time/timer_source.h"
@@ -20,6 +25,16 @@ const QString kLogTag = QStringLiteral("AiChatBloc");
 
 AiToolResult notRun(const AiToolCall& call, std::string text) {
   return AiToolResult{.toolCallId = call.id, .toolName = call.name, .success = false, .content = std::move(text)};
+}
+
+QFuture<void> done() { return QtFuture::makeReadyFuture(); }
+
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+std::vector<std::string> allContextKeys() {
+  std::vector<std::string> keys;
+  for (const auto& [key, on] : kAiContextKeys) keys.emplace_back(key);
+  return keys;
 }
 
 bool recordedChanges(const AiSessionChanges& c) {
@@ -72,6 +87,18 @@ AiChatBloc::AiChatBloc(AiChatBlocServices services) : Bloc(AiChatState{}), servi
   }
   registerConversationHandlers();
   registerAgentHandlers();
+  onConcurrent<ToggleContext>(
+      [this](const ToggleContext& e, Emitter<AiChatState>& out) { return onToggleContext(e, out); });
+  onConcurrent<UpdateDocumentContext>([this](const UpdateDocumentContext& e, Emitter<AiChatState>& out) {
+    out(state().copyWith({.documentText = e.documentText, .projectTitle = e.projectTitle}));
+  });
+  onConcurrent<LoadProjectContext>(
+      [this](const LoadProjectContext& e, Emitter<AiChatState>& out) { onLoadProjectContext(e, out); });
+  onConcurrent<RefreshProjectContext>(
+      [this](const RefreshProjectContext&, Emitter<AiChatState>& out) { onRefreshProjectContext(out); });
+  onConcurrent<UpdateCustomInstructions>([this](const UpdateCustomInstructions& e, Emitter<AiChatState>& out) {
+    return onUpdateCustomInstructions(e, out);
+  });
   onConcurrent<FetchBudget>([this](const FetchBudget&, Emitter<AiChatState>&) {
     if (!services_.refreshHostedBudget) return;
     try {
@@ -87,6 +114,131 @@ AiChatBloc::~AiChatBloc() { close(); }
 void AiChatBloc::onClose() {
   reply_.cancel();
   ++turnGeneration_;
+}
+
+void AiChatBloc::onLoadProjectContext(const LoadProjectContext& event, Emitter<AiChatState>& out) {
+  // The event's project serves the fetch only; the conversation's load sets projectId.
+  AiChatState loading = state().copyWith({.isLoadingContext = true});
+  loading.currentDocumentId = event.documentId;
+  out(std::move(loading));
+  fetchEnabledContext(event.projectId, event.documentId, out);
+  out(state().copyWith({.isLoadingContext = false, .contextCounts = contextCounts(event.projectId)}));
+}
+
+void AiChatBloc::onRefreshProjectContext(Emitter<AiChatState>& out) {
+  const std::optional<std::string> projectId = state().projectId;
+  if (!projectId) return;
+  out(state().copyWith({.isLoadingContext = true}));
+  fetchEnabledContext(*projectId, state().currentDocumentId, out);
+  out(state().copyWith({.isLoadingContext = false, .contextCounts = contextCounts(*projectId)}));
+}
+
+QFuture<void> AiChatBloc::onToggleContext(const ToggleContext& event, Emitter<AiChatState>& out) {
+  const std::string key = event.key;
+  const bool on = !contextToggleOn(state().contextToggles, key);
+  out(state().copyWith({.contextToggles = withContextToggle(state().contextToggles, key, on)}));
+  const std::optional<std::string> projectId = state().projectId;
+  // Switching off empties the text at once, so the next prompt no longer carries it.
+  auto applyText = [this, key, on, projectId, out] {
+    if (!on || !projectId) {
+      out(applyContextForKey(state(), key, std::string()));
+      return;
+    }
+    out(state().copyWith({.isLoadingContext = true}));
+    out(applyContextForKey(state(), key, fetchSingleContext(key, *projectId, state().currentDocumentId)));
+    out(state().copyWith({.isLoadingContext = false}));
+  };
+  if (!projectId || !services_.config) {
+    applyText();
+    return done();
+  }
+  return continueIn(context(), services_.config->setContextToggle(qtext(*projectId), qtext(key), on),
+                    [key, applyText](const Result<void, AiConfigError>& stored) {
+                      if (!stored.ok()) {
+                        // The switch shows as set; its text waits for the next refresh.
+                        logDebug(kLogTag, QStringLiteral("the context switch \"%1\" could not be stored").arg(qtext(key)));
+                        return;
+                      }
+                      applyText();
+                    });
+}
+
+QFuture<void> AiChatBloc::onUpdateCustomInstructions(const UpdateCustomInstructions& event, Emitter<AiChatState>& out) {
+  const std::string text = event.instructions;
+  QFuture<void> shown;
+  if (!text.empty()) {
+    out(state().copyWith({.customInstructions = text, .isUsingProjectInstructions = true}));
+    shown = done();
+  } else if (!services_.config) {
+    out(state().copyWith({.customInstructions = std::string(), .isUsingProjectInstructions = false}));
+    shown = done();
+  } else {
+    // An empty text: the project follows the global instructions.
+    shown = continueIn(context(), services_.config->getGlobalCustomInstructions(),
+                       [this, out](const Result<QString, AiConfigError>& global) {
+                         if (!global.ok()) logDebug(kLogTag, QStringLiteral("the global instructions could not be read"));
+                         out(state().copyWith({.customInstructions = global.ok() ? global.value().toStdString() : std::string(),
+                                               .isUsingProjectInstructions = false}));
+                       });
+  }
+  return continueIn(context(), std::move(shown), [this, text]() -> QFuture<void> {
+           const std::optional<std::string> projectId = state().projectId;
+           if (!projectId || !services_.config) return done();
+           return continueIn(context(), services_.config->setProjectCustomInstructions(qtext(*projectId), qtext(text)),
+                             [projectId](const Result<void, AiConfigError>& stored) {
+                               if (!stored.ok()) {
+                                 logDebug(kLogTag, QStringLiteral("the instructions of project %1 could not be stored")
+                                                       .arg(qtext(*projectId)));
+                               }
+                             });
+         })
+      .unwrap();
+}
+
+void AiChatBloc::fetchEnabledContext(const std::string& projectId, const std::optional<std::string>& currentDocumentId,
+                                     Emitter<AiChatState>& out) {
+  fetchEnabledContext(allContextKeys(), projectId, currentDocumentId, out);
+}
+
+void AiChatBloc::fetchEnabledContext(const std::vector<std::string>& keys, const std::string& projectId,
+                                     const std::optional<std::string>& currentDocumentId, Emitter<AiChatState>& out) {
+  // The switches as they are when the fetch starts; the texts land together.
+  const AiContextToggles toggles = state().contextToggles;
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const std::string& key : keys) {
+    if (!contextToggleOn(toggles, key)) continue;
+    texts.emplace_back(key, fetchSingleContext(key, projectId, currentDocumentId));
+  }
+  AiChatState next = state();
+  for (auto& [key, text] : texts) next = applyContextForKey(next, key, std::move(text));
+  out(std::move(next));
+}
+
+std::string AiChatBloc::fetchSingleContext(const std::string& key, const std::string& projectId,
+                                           const std::optional<std::string>& currentDocumentId) const {
+  const AiContextService* service = services_.context.get();
+  if (!service) return {};
+  if (key == "characters") return service->fetchCharacterContext(projectId);
+  if (key == "locations") return service->fetchLocationContext(projectId);
+  if (key == "plotBeats") return service->fetchPlotContext(projectId);
+  if (key == "previousChapters") return service->fetchPreviousChaptersContext(projectId, currentDocumentId);
+  return {};
+}
+
+AiChatState AiChatBloc::applyContextForKey(const AiChatState& state, const std::string& key, std::string text) {
+  if (key == "characters") return state.copyWith({.characterContext = std::move(text)});
+  if (key == "locations") return state.copyWith({.locationContext = std::move(text)});
+  if (key == "plotBeats") return state.copyWith({.plotContext = std::move(text)});
+  if (key == "previousChapters") return state.copyWith({.previousChaptersContext = std::move(text)});
+  return state;
+}
+
+std::map<std::string, int> AiChatBloc::contextCounts(const std::string& projectId) const {
+  std::map<std::string, int> counts;
+  for (const auto& [key, on] : state().contextToggles) {
+    counts[key] = services_.context ? services_.context->getContextCount(projectId, key) : 0;
+  }
+  return counts;
 }
 
 QFuture<void> AiChatBloc::executePlan(const AiActionPlan& plan, Emitter<AiChatState> emitter) {
@@ -207,51 +359,124 @@ void AiChatBloc::finishPlan(const std::shared_ptr<PlanRun>& run) {
   run->done.finish();
 }
 
-// Seams filled by the system prompt and the per-project settings.
-std::string AiChatBloc::buildSystemPrompt() const { return std::string(); }
+std::string AiChatBloc::buildSystemPrompt() const { return AiSystemPromptBuilder().build(state()); }
 
 std::string AiChatBloc::binderContext(const std::vector<AiBinderDocument>& documents) const {
-  std::string text;
-  for (const AiBinderDocument& d : documents) text += "- " + d.id + " | " + d.type + " | \"" + d.title + "\"\n";
-  return text;
+  return AiToolRegistry::formatBinderContext(documents);
 }
 
-std::vector<ChatMessage> AiChatBloc::loadConversation(const std::string&) { return {}; }
+std::vector<ChatMessage> AiChatBloc::loadConversation(const std::string& projectId) {
+  std::vector<ChatMessage> kept;
+  if (!services_.history) return kept;
+  auto stored = services_.history->loadHistory(projectId);
+  if (!stored) {
+    logDebug(kLogTag, QStringLiteral("the conversation of %1 could not be read").arg(QString::fromStdString(projectId)));
+    return kept;
+  }
+  for (ChatMessage& message : stored.value()) {
+    if (message.role == ChatRole::user || message.role == ChatRole::assistant) kept.push_back(std::move(message));
+  }
+  return kept;
+}
 
 void AiChatBloc::clearStoredConversation(const std::string& projectId) {
-  if (services_.history) (void)services_.history->saveHistory(projectId, {});
+  if (!services_.history) return;
+  if (auto cleared = services_.history->clearHistory(projectId); !cleared) {
+    logDebug(kLogTag, QStringLiteral("the conversation of %1 could not be cleared").arg(QString::fromStdString(projectId)));
+  }
 }
 
-QFuture<void> AiChatBloc::readProjectSettings(const std::string&, std::shared_ptr<LoadedConversation> loaded) {
-  if (!services_.config) {
+namespace {
+
+// Runs the steps one after the other; each starts when the one before has finished.
+QFuture<void> inOrder(QObject* context, std::vector<std::function<QFuture<void>()>> steps) {
+  if (steps.empty()) {
     QPromise<void> done;
     done.start();
     done.finish();
     return done.future();
   }
-  const bool own = loaded->own.has_value();
-  return continueIn(context(), services_.config->getGlobalCustomInstructions(),
-                    [this, loaded, own](const Result<QString, AiConfigError>& global) -> QFuture<void> {
-                      if (global.ok()) loaded->instructions = global.value().toStdString();
-                      if (!own) {
-                        QPromise<void> done;
-                        done.start();
-                        done.finish();
-                        return done.future();
-                      }
-                      return continueIn(context(), services_.config->getSelectedModel(),
-                                        [loaded](const Result<std::optional<QString>, AiConfigError>& model) {
-                                          if (model.ok() && model.value()) loaded->model = model.value()->toStdString();
-                                        });
-                    })
+  std::function<QFuture<void>()> first = std::move(steps.front());
+  steps.erase(steps.begin());
+  return continueIn(context, first(), [context, steps = std::move(steps)](QFuture<void>) mutable {
+           return inOrder(context, std::move(steps));
+         })
       .unwrap();
 }
 
-std::optional<AiSessionRecord> AiChatBloc::findSession(const std::string&, const std::string&) { return std::nullopt; }
-void AiChatBloc::markSessionUndone(const std::string&, const std::string&) {}
+}  // namespace
 
-void AiChatBloc::storeToolUse(bool) {}
-void AiChatBloc::storeToolSettings(const AiToolSettings&) {}
+QFuture<void> AiChatBloc::readProjectSettings(const std::string& projectId, std::shared_ptr<LoadedConversation> loaded) {
+  if (!services_.config) return inOrder(context(), {});
+  const QString project = QString::fromStdString(projectId);
+  std::shared_ptr<AiConfigRepository> config = services_.config;
+  QObject* ctx = context();
+  // A setting that cannot be read keeps its default.
+  std::vector<std::function<QFuture<void>()>> steps = {
+      [=] {
+        return continueIn(ctx, config->getContextToggles(project), [loaded](const Result<AiContextToggles, AiConfigError>& r) {
+          if (r.ok()) loaded->toggles = r.value();
+        });
+      },
+      [=] {
+        return continueIn(ctx, config->getProjectCustomInstructions(project), [loaded](const Result<QString, AiConfigError>& r) {
+          if (r.ok() && !r.value().isEmpty()) {
+            loaded->instructions = r.value().toStdString();
+            loaded->usingProjectInstructions = true;
+          }
+        });
+      },
+      [=] {
+        return continueIn(ctx, config->getGlobalCustomInstructions(), [loaded](const Result<QString, AiConfigError>& r) {
+          if (!loaded->usingProjectInstructions && r.ok()) loaded->instructions = r.value().toStdString();
+        });
+      },
+      [=] {
+        return continueIn(ctx, config->getToolUseEnabled(project), [loaded](const Result<bool, AiConfigError>& r) {
+          if (r.ok()) loaded->toolUse = r.value();
+        });
+      },
+      [=] {
+        return continueIn(ctx, config->getToolSettings(), [loaded](const Result<AiToolSettings, AiConfigError>& r) {
+          if (r.ok()) loaded->toolSettings = r.value();
+        });
+      },
+  };
+  if (loaded->own) {
+    steps.push_back([=] {
+      return continueIn(ctx, config->getSelectedModel(), [loaded](const Result<std::optional<QString>, AiConfigError>& r) {
+        if (r.ok() && r.value()) loaded->model = r.value()->toStdString();
+      });
+    });
+  }
+  return inOrder(ctx, std::move(steps));
+}
+
+std::optional<AiSessionRecord> AiChatBloc::findSession(const std::string& projectId, const std::string& planId) {
+  if (!services_.sessions) return std::nullopt;
+  return services_.sessions->getSession(projectId, planId);
+}
+
+void AiChatBloc::markSessionUndone(const std::string& projectId, const std::string& planId) {
+  if (services_.sessions) services_.sessions->markUndone(projectId, planId);
+}
+
+void AiChatBloc::storeToolUse(bool enabled) {
+  const std::optional<std::string> projectId = state().projectId;
+  if (!projectId || !services_.config) return;
+  continueIn(context(), services_.config->setToolUseEnabled(QString::fromStdString(*projectId), enabled),
+             [](const Result<void, AiConfigError>& stored) {
+               if (!stored.ok()) logDebug(kLogTag, QStringLiteral("agent mode could not be stored"));
+             });
+}
+
+void AiChatBloc::storeToolSettings(const AiToolSettings& settings) {
+  if (!services_.config) return;
+  continueIn(context(), services_.config->setToolSettings(settings), [](const Result<void, AiConfigError>& stored) {
+    if (!stored.ok()) logDebug(kLogTag, QStringLiteral("the tool settings could not be stored"));
+  });
+}
+
 void AiChatBloc::updateBudgetFromProvider(const ResolvedProvider& provider) {
   if (!provider.isAppProvided || !services_.budget) return;
   const auto* hosted = dynamic_cast<const AppGeminiProvider*>(provider.provider.get());

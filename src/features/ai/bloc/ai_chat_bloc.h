@@ -11,8 +11,11 @@
 #include <QMetaObject>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "features/ai/bloc/ai_chat_event.h"
 #include "features/ai/bloc/ai_chat_state.h"
@@ -28,6 +31,7 @@ class WallClock;
 namespace tellwick::ai {
 
 class AiBudgetCubit;
+class AiConfigRepository;
 class AiContextService;
 class AiProvider;
 class AiSessionService;
@@ -133,6 +137,17 @@ class AiChatBloc : public Bloc<AiChatEvent, AiChatState> {
 
   const AiChatBlocServices& services() const { return services_; }
 
+  // The texts of the switches now on, fetched for `projectId` (the previous
+  // chapters leaving out `currentDocumentId`) and emitted at once; switches
+  // that are off keep the texts the state holds. LoadChatHistory calls it
+  // after applying a project's stored switches, so a switch the writer left
+  // on is filled even when LoadProjectContext ran with the defaults.
+  void fetchEnabledContext(const std::string& projectId, const std::optional<std::string>& currentDocumentId,
+                           Emitter<AiChatState>& out);
+  // As fetchEnabledContext, for those of `keys` that are on now.
+  void fetchEnabledContext(const std::vector<std::string>& keys, const std::string& projectId,
+                           const std::optional<std::string>& currentDocumentId, Emitter<AiChatState>& out);
+
  private:
   // A provider chosen for a request, with the label its replies carry.
   struct ResolvedProvider {
@@ -159,6 +174,21 @@ class AiChatBloc : public Bloc<AiChatEvent, AiChatState> {
     bool toolUse = false;
     AiToolSettings toolSettings{};
   };
+  // The project context. Fetches run one after the other on the event loop
+  // and swallow their failures (an empty text); the switches and
+  // instructions they store go through the configuration store.
+  void onLoadProjectContext(const LoadProjectContext& event, Emitter<AiChatState>& out);
+  void onRefreshProjectContext(Emitter<AiChatState>& out);
+  QFuture<void> onToggleContext(const ToggleContext& event, Emitter<AiChatState>& out);
+  QFuture<void> onUpdateCustomInstructions(const UpdateCustomInstructions& event, Emitter<AiChatState>& out);
+  // One key's text; empty for a key that is none of the four.
+  std::string fetchSingleContext(const std::string& key, const std::string& projectId,
+                                 const std::optional<std::string>& currentDocumentId) const;
+  // `state` with that key's text replaced; a key that is none of the four changes nothing.
+  static AiChatState applyContextForKey(const AiChatState& state, const std::string& key, std::string text);
+  // The count of every key of the switches, in their order.
+  std::map<std::string, int> contextCounts(const std::string& projectId) const;
+
   struct PlanRun;
 
   void registerConversationHandlers();

@@ -199,7 +199,18 @@ void AiChatBloc::registerConversationHandlers() {
                                            .appAiAvailable = hostedAvailable()});
       next.providerName = resolved ? std::optional<std::string>(loaded->resolved->label) : std::nullopt;
       next.modelName = loaded->own ? loaded->model : std::nullopt;
+      const AiContextToggles before = state().contextToggles;
       out(std::move(next));
+      // The project context may have been fetched with the default switches:
+      // the texts of those the project's switches turned on come now.
+      std::vector<std::string> turnedOn;
+      for (const auto& [key, on] : loaded->toggles) {
+        if (on && !contextToggleOn(before, key)) turnedOn.push_back(key);
+      }
+      if (!turnedOn.empty()) {
+        Emitter<AiChatState> emitter = out;
+        fetchEnabledContext(turnedOn, projectId, state().currentDocumentId, emitter);
+      }
       auto budget = [this] {
         if (hostedAvailable()) addLater(FetchBudget());
       };

@@ -1,31 +1,6 @@
 #include "features/ai/bloc/ai_chat_state.h"
 
-#include <algorithm>
-
-#include "features/ai/data/services/ai_context_service.h"
-
 namespace tellwick::ai {
-
-AiContextToggles defaultAiContextToggles() {
-  AiContextToggles toggles;
-  for (const auto& [key, on] : kAiContextKeys) toggles.emplace_back(std::string(key), on);
-  return toggles;
-}
-
-bool contextToggleOn(const AiContextToggles& toggles, const std::string& key) {
-  auto found = std::find_if(toggles.begin(), toggles.end(), [&key](const auto& t) { return t.first == key; });
-  return found != toggles.end() && found->second;
-}
-
-AiContextToggles withContextToggle(AiContextToggles toggles, const std::string& key, bool on) {
-  auto found = std::find_if(toggles.begin(), toggles.end(), [&key](const auto& t) { return t.first == key; });
-  if (found != toggles.end()) {
-    found->second = on;
-  } else {
-    toggles.emplace_back(key, on);
-  }
-  return toggles;
-}
 
 namespace {
 

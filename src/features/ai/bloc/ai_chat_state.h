@@ -12,21 +12,12 @@
 
 #include "features/ai/domain/entities/chat_message.h"
 #include "features/ai/domain/models/ai_action_plan.h"
+#include "features/ai/domain/models/ai_context_keys.h"
 #include "features/ai/domain/models/ai_tool_result.h"
 #include "features/ai/domain/models/ai_tool_settings.h"
 #include "features/ai/domain/providers/ai_provider.h"
 
 namespace tellwick::ai {
-
-// The context switches in their order: key and whether it is on.
-using AiContextToggles = std::vector<std::pair<std::string, bool>>;
-
-// "characters" on; "locations", "plotBeats", "previousChapters" off.
-AiContextToggles defaultAiContextToggles();
-// An absent key counts as off.
-bool contextToggleOn(const AiContextToggles& toggles, const std::string& key);
-// The key set to `on`, in its place, or added at the end.
-AiContextToggles withContextToggle(AiContextToggles toggles, const std::string& key, bool on);
 
 // The value that clears a field copyWith can clear (`error`, `pendingPlan`).
 struct ClearField {};

@@ -15,17 +15,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-// The chat holder with a stand-in for the context switch, whose handler comes with the project context.
-class PlanChatBloc : public AiChatBloc {
- public:
-  explicit PlanChatBloc(AiChatBlocServices services) : AiChatBloc(std::move(services)) {
-    onConcurrent<ToggleContext>([this](const ToggleContext& e, Emitter<AiChatState>& out) {
-      out(state().copyWith({.contextToggles = withContextToggle(state().contextToggles, e.key,
-                                                                !contextToggleOn(state().contextToggles, e.key))}));
-    });
-  }
-};
-
 class AiChatBlocTest : public tooltest::AiToolsTest {
  protected:
   void SetUp() override {
@@ -57,7 +46,7 @@ class AiChatBlocTest : public tooltest::AiToolsTest {
     provider = std::make_shared<testing::ScriptedProvider>();
     AiChatBlocServices services{.history = history, .sessions = sessions, .executor = shared_executor};
     services.buildActiveProvider = [this] { return readyProvider(provider); };
-    bloc = std::make_unique<PlanChatBloc>(std::move(services));
+    bloc = std::make_unique<AiChatBloc>(std::move(services));
     bloc->onToolsExecuted = [this] { ++toolsExecuted; };
     watch = bloc->stream().listen([this](const AiChatState& s) {
       if (s.pendingPlan) planStatuses.push_back(s.pendingPlan->status);
@@ -126,7 +115,7 @@ class AiChatBlocTest : public tooltest::AiToolsTest {
   std::shared_ptr<AiSessionService> sessions;
   std::shared_ptr<AiToolExecutor> shared_executor;
   std::shared_ptr<testing::ScriptedProvider> provider;
-  std::unique_ptr<PlanChatBloc> bloc;
+  std::unique_ptr<AiChatBloc> bloc;
   std::vector<std::string> ran;
   std::vector<bool> allowed;
   std::optional<QPromise<AiToolResult>> pending;

@@ -6,6 +6,7 @@
 #include "features/ai/domain/providers/gemini_provider.h"
 #include "features/ai/domain/providers/ollama_provider.h"
 #include "features/ai/domain/providers/openai_provider.h"
+#include "platform/log/debug_log.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/secure/in_memory_secure_store.h"
 
@@ -132,6 +133,88 @@ TEST_F(AiConfigRepositoryTest, AFailingStoreReachesTheCallerInTheWritersWords) {
   preferences->failWrites(std::nullopt);
   ASSERT_TRUE(preferences->setInt(kAiProviderIdKey, 3).ok());
   EXPECT_FALSE(settled(repository.getSelectedProviderId()).ok());
+}
+
+// The per-project settings and the one tool-settings value, as the chat reads them.
+TEST_F(AiConfigRepositoryTest, ProjectSettingsReadTheirStoredValuesOrTheirDefaults) {
+  const QString a = QStringLiteral("A");
+  const QString b = QStringLiteral("B");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, PreferenceValue>> stored;
+    AiToolSettings settings;
+    AiContextToggles togglesOfA;
+    bool agentOfA;
+    const char* logged;  // a fragment of the one log line, or null for none
+  };
+  const AiToolSettings defaults{3, 10, AiTrustLevel::confirmAll, true};
+  const AiContextToggles defaultToggles = defaultAiContextToggles();
+  const std::string tenMegabytes = "{\"maxTurns\":7,\"padding\":\"" + std::string(10 * 1024 * 1024, 'x') + "\"}";
+  const Case cases[] = {
+      {"nothing stored", {}, defaults, defaultToggles, false, nullptr},
+      {"only maxTurns", {{"ai_tool_settings", std::string(R"({"maxTurns":5})")}}, {5, 10, AiTrustLevel::confirmAll, true},
+       defaultToggles, false, nullptr},
+      {"every member", {{"ai_tool_settings", std::string(R"({"maxTurns":0,"maxToolCallsPerTurn":2,"trustLevel":"autoApprove","customBlockSafeguard":false})")}},
+       {0, 2, AiTrustLevel::autoApprove, false}, defaultToggles, false, nullptr},
+      {"an unknown trust level", {{"ai_tool_settings", std::string(R"({"maxTurns":5,"trustLevel":"bogus"})")}}, defaults,
+       defaultToggles, false, nullptr},
+      {"a list", {{"ai_tool_settings", std::string("[]")}}, defaults, defaultToggles, false, nullptr},
+      {"an empty text", {{"ai_tool_settings", std::string()}}, defaults, defaultToggles, false, nullptr},
+      {"a number as text", {{"ai_tool_settings", std::string(R"({"maxTurns":"5"})")}}, defaults, defaultToggles, false,
+       nullptr},
+      {"not a text at all", {{"ai_tool_settings", std::int64_t{5}}}, defaults, defaultToggles, false, nullptr},
+      {"ten megabytes", {{"ai_tool_settings", tenMegabytes}}, {7, 10, AiTrustLevel::confirmAll, true}, defaultToggles,
+       false, nullptr},
+      {"locations on for A",
+       {{"ai_toggle_A_locations", true}, {"ai_tool_use_A", true}, {"ai_toggle_A_bogus", false}},
+       defaults,
+       {{"characters", true}, {"locations", true}, {"plotBeats", false}, {"previousChapters", false}},
+       true,
+       nullptr},
+      {"every switch stored", {{"ai_toggle_A_characters", false}, {"ai_toggle_A_previousChapters", true}}, defaults,
+       {{"characters", false}, {"locations", false}, {"plotBeats", false}, {"previousChapters", true}}, false, nullptr},
+      {"a switch stored as the text true", {{"ai_toggle_A_plotBeats", std::string("true")}}, defaults, defaultToggles,
+       false, "\"ai_toggle_A_plotBeats\" is stored as a value of type string"},
+      {"the agent switch stored as a number", {{"ai_tool_use_A", std::int64_t{1}}}, defaults, defaultToggles, false,
+       "\"ai_tool_use_A\" is stored as a value of type int"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    preferences = std::make_shared<InMemoryPreferenceStore>();
+    AiConfigRepository store(keys, preferences);
+    for (const auto& [key, value] : c.stored) ASSERT_TRUE(preferences->setValue(key, value).ok());
+    LogCapture log;
+    EXPECT_EQ(settled(store.getToolSettings()).value(), c.settings);
+    EXPECT_EQ(settled(store.getContextToggles(a)).value(), c.togglesOfA);
+    EXPECT_EQ(settled(store.getToolUseEnabled(a)).value(), c.agentOfA);
+    EXPECT_EQ(settled(store.getContextToggles(b)).value(), defaultToggles);
+    EXPECT_FALSE(settled(store.getToolUseEnabled(b)).value());
+    if (c.logged) {
+      ASSERT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
+      EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << log.lines()[0].toStdString();
+    } else {
+      EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+    }
+  }
+}
+
+TEST_F(AiConfigRepositoryTest, ProjectSettingsAreWrittenWithTheirOwnTypes) {
+  const QString a = QStringLiteral("A");
+  ASSERT_TRUE(preferences->setString("ai_toggle_A_locations", "true").ok());
+  ASSERT_TRUE(settled(repository.setContextToggle(a, QStringLiteral("locations"), true)).ok());
+  EXPECT_EQ(preferences->value("ai_toggle_A_locations"), PreferenceValue(true));
+  ASSERT_TRUE(settled(repository.setToolUseEnabled(a, true)).ok());
+  EXPECT_EQ(preferences->value("ai_tool_use_A"), PreferenceValue(true));
+
+  EXPECT_EQ(settled(repository.getProjectCustomInstructions(a)).value(), QString());
+  ASSERT_TRUE(settled(repository.setProjectCustomInstructions(a, QStringLiteral("Use British spelling."))).ok());
+  EXPECT_EQ(settled(repository.getProjectCustomInstructions(a)).value(), QStringLiteral("Use British spelling."));
+  ASSERT_TRUE(settled(repository.setProjectCustomInstructions(a, QString())).ok());
+  EXPECT_EQ(preferences->value("ai_instructions_A"), PreferenceValue(std::string()));
+
+  ASSERT_TRUE(settled(repository.setToolSettings(AiToolSettings{.maxTurns = 5})).ok());
+  EXPECT_EQ(preferences->value("ai_tool_settings"),
+            PreferenceValue(std::string(R"({"maxTurns":5,"maxToolCallsPerTurn":10,"trustLevel":"confirmAll","customBlockSafeguard":true})")));
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include <gmock/gmock.h>
 
+#include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/ai/data/services/ai_context_service.h"
+#include "features/characters/data/models/character_model.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/locations/data/models/location_model.h"
+#include "features/locations/data/repositories/location_repository.h"
 #include "features/plotting/data/repositories/plot_point_repository_impl.h"
 #include "features/plotting/data/repositories/plotline_repository_impl.h"
 
@@ -14,9 +19,43 @@ class AiContextServiceTest : public tellwick::testing::DatabaseTest {
     DatabaseTest::SetUp();
     createTable(db().plotlinesTable());
     createTable(db().plotPointsTable());
+    createTable(db().characters());
+    createTable(db().locations());
+    createSyncedShape(db().documentsTable());  // as synced rows arrive: any column may be null
     plotlines = std::make_shared<plotting::PlotlineRepositoryImpl>(db());
     points = std::make_shared<plotting::PlotPointRepositoryImpl>(db());
-    service.emplace(&db(), nullptr, nullptr, plotlines, points);
+    service.emplace(&db(), std::make_shared<characters::CharacterRepositoryImpl>(db()),
+                    std::make_shared<locations::LocationRepositoryImpl>(db()), plotlines, points);
+  }
+
+  void addCharacter(characters::CharacterEntity c) {
+    c.id = c.id.empty() ? "c-" + c.name : c.id;
+    c.projectId = "p";
+    c.createdAt = c.updatedAt = DateTime::local(2024, 1, 1, 9, 0);
+    auto inserted = db().characters().insert(characters::CharacterModel::fromEntity(c).toCompanion());
+    ASSERT_TRUE(inserted.ok()) << inserted.error().message();
+  }
+  void addLocation(locations::LocationEntity l) {
+    l.id = "l-" + l.name;
+    l.projectId = "p";
+    l.createdAt = l.updatedAt = DateTime::local(2024, 1, 1, 9, 0);
+    auto inserted = db().locations().insert(locations::LocationModel::fromEntity(l).toCompanion());
+    ASSERT_TRUE(inserted.ok()) << inserted.error().message();
+  }
+  void addDocument(const std::string& id, const std::string& type, std::optional<std::string> synopsis,
+                   std::optional<std::string> markdown, bool folder = false, bool deleted = false) {
+    database::DocumentsTableCompanion c;
+    c.id = id;
+    c.projectId = "p";
+    c.title = "Title " + id;
+    c.documentType = type;
+    c.isFolder = folder;
+    c.isDeleted = deleted;
+    c.sortOrder = documents_++;
+    c.content = "{\"never\":\"read\"}";
+    if (synopsis) c.synopsis = *synopsis;
+    if (markdown) c.contentMarkdown = *markdown;
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
   }
 
   void addPlotline(const std::string& id, const std::string& name, const std::string& description,
@@ -41,6 +80,7 @@ class AiContextServiceTest : public tellwick::testing::DatabaseTest {
 
  private:
   int sortOrder_ = 0;
+  int documents_ = 0;
 };
 
 TEST_F(AiContextServiceTest, PlotPointsWithoutPlotlinesGiveNothing) {
@@ -95,8 +135,105 @@ TEST_F(AiContextServiceTest, ManyLongPlotlinesAreCutToExactlyTheBudget) {
 
 TEST_F(AiContextServiceTest, AFailingReadGivesNothing) {
   addPlotline("l", "L", "");
-  ASSERT_TRUE(connection().execute("DROP TABLE plot_points"));
+  addCharacter({.name = "Ana"});
+  addLocation({.name = "Port"});
+  addDocument("d", "chapter", "S", std::nullopt);
+  for (const char* table : {"plot_points", "characters", "locations", "documents"}) {
+    ASSERT_TRUE(connection().execute(std::string("DROP TABLE ") + table));
+  }
   EXPECT_EQ(service->fetchPlotContext("p"), "");
+  EXPECT_EQ(service->fetchCharacterContext("p"), "");
+  EXPECT_EQ(service->fetchLocationContext("p"), "");
+  EXPECT_EQ(service->fetchPreviousChaptersContext("p", std::nullopt), "");
+  for (const char* key : {"characters", "locations", "previousChapters"}) EXPECT_EQ(service->getContextCount("p", key), 0);
+}
+
+TEST_F(AiContextServiceTest, CharactersComeByRoleThenNameWithTheirFields) {
+  using characters::CharacterRole;
+  addCharacter({.name = "Zed", .role = CharacterRole::minor});
+  addCharacter({.name = "Mira", .role = CharacterRole::mentioned, .motivation = ""});
+  addCharacter({.name = "Ana", .role = CharacterRole::protagonist, .backstory = std::string(151, 'b'),
+                .motivation = "Find her brother", .flaw = "Pride", .arc = "Learns to ask"});
+  addCharacter({.name = "Bel", .role = CharacterRole::minor, .backstory = std::string(150, 'c')});
+  addCharacter({.name = "Vos", .role = CharacterRole::antagonist});
+  EXPECT_EQ(service->fetchCharacterContext("p"),
+            "- **Ana** (Protagonist)\n  Motivation: Find her brother\n  Flaw: Pride\n  Arc: Learns to ask\n"
+            "  Backstory: " + std::string(150, 'b') + "...\n"
+            "- **Vos** (Antagonist)\n"
+            "- **Bel** (Minor)\n  Backstory: " + std::string(150, 'c') + "\n"
+            "- **Zed** (Minor)\n"
+            "- **Mira** (Mentioned)\n");
+  EXPECT_EQ(service->getContextCount("p", "characters"), 5);
+  EXPECT_EQ(service->fetchCharacterContext("other"), "");
+}
+
+TEST_F(AiContextServiceTest, TheBudgetEndsTheTextExactlyAndNeverSplitsACharacter) {
+  // Each character is 137 characters: the 15th (C14) reaches 2000 in its
+  // backstory line, and a 16th never begins.
+  for (int i = 0; i < 80; ++i) {
+    addCharacter({.name = QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')).toStdString(),
+                  .backstory = std::string(100, 'x')});
+  }
+  const std::string text = service->fetchCharacterContext("p");
+  EXPECT_EQ(QString::fromStdString(text).size(), 2000);
+  EXPECT_THAT(text, ::testing::HasSubstr("**C14**"));
+  EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("**C15**")));
+
+  // An emoji across the budget: the cut steps back one unit.
+  ASSERT_TRUE(connection().execute("DELETE FROM characters"));
+  const std::string emoji = "\xf0\x9f\x8c\x8a";
+  std::string name(1995, 'n');  // the emoji's first unit is the 2000th
+  addCharacter({.name = name + emoji, .role = characters::CharacterRole::minor});
+  const QString cut = QString::fromStdString(service->fetchCharacterContext("p"));
+  EXPECT_EQ(cut.size(), 1999);
+  EXPECT_FALSE(cut.back().isHighSurrogate());
+  EXPECT_TRUE(cut.endsWith(QLatin1Char('n')));
+}
+
+TEST_F(AiContextServiceTest, LocationsAndLongBackstoriesAreCutWhereTheyShouldBe) {
+  addLocation({.name = "Port", .type = "city", .description = std::string(121, 'd'), .atmosphere = "Salt and smoke"});
+  addLocation({.name = "Abbey", .type = "ruin", .description = std::string(120, 'e')});
+  addLocation({.name = "\xd7\xa9\xd7\x95\xd7\xa7", .type = "market"});  // a right-to-left name, as stored
+  EXPECT_EQ(service->fetchLocationContext("p"),
+            "- **Abbey** (ruin)\n  " + std::string(120, 'e') + "\n"
+            "- **Port** (city)\n  " + std::string(120, 'd') + "...\n  Atmosphere: Salt and smoke\n"
+            "- **\xd7\xa9\xd7\x95\xd7\xa7** (market)\n");
+  EXPECT_EQ(service->getContextCount("p", "locations"), 3);
+
+  addCharacter({.name = "Long", .backstory = std::string(100000, 'b')});
+  EXPECT_EQ(service->fetchCharacterContext("p"), "- **Long** (Supporting)\n  Backstory: " + std::string(150, 'b') + "...\n");
+}
+
+TEST_F(AiContextServiceTest, PreviousChaptersAreTheOtherChaptersAndScenesInBinderOrder) {
+  addDocument("one", "chapter", "A storm rises", "# One\n\nRain.");
+  addDocument("folder", "folder", std::nullopt, std::nullopt, true);
+  addDocument("current", "chapter", "Now", "Now.");
+  addDocument("notes", "note", "Not a chapter", std::nullopt);
+  addDocument("trashed", "scene", "Gone", std::nullopt, false, true);
+  addDocument("later", "scene", std::nullopt, std::string(201, 'w'));
+  addDocument("exact", "scene", "", std::string(200, 'v'));
+  addDocument("empty", "chapter", std::nullopt, std::nullopt);
+  ASSERT_TRUE(connection().execute("UPDATE documents SET content_markdown = NULL, is_deleted = NULL WHERE id = 'empty'"));
+  EXPECT_EQ(service->fetchPreviousChaptersContext("p", std::string("current")),
+            "- **Title one**\n  Synopsis: A storm rises\n"
+            "- **Title later**\n  " + std::string(200, 'w') + "...\n"
+            "- **Title exact**\n  " + std::string(200, 'v') + "\n"
+            "- **Title empty**\n");
+  // The count includes the current document.
+  EXPECT_EQ(service->getContextCount("p", "previousChapters"), 5);
+  EXPECT_THAT(service->fetchPreviousChaptersContext("p", std::nullopt), ::testing::HasSubstr("- **Title current**\n"));
+  EXPECT_EQ(service->getContextCount("p", "plotBeats"), 0);
+  EXPECT_EQ(service->getContextCount("p", "bogus"), 0);
+}
+
+TEST_F(AiContextServiceTest, TheChapterCutCountsUnitsThoughTheDatabaseCountsCodePoints) {
+  // 150 emoji are 300 units: the text is cut at 200 units, 100 emoji.
+  std::string emoji;
+  for (int i = 0; i < 150; ++i) emoji += "\xf0\x9f\x8c\x8a";
+  addDocument("a", "chapter", std::nullopt, emoji);
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += "\xf0\x9f\x8c\x8a";
+  EXPECT_EQ(service->fetchPreviousChaptersContext("p", std::nullopt), "- **Title a**\n  " + hundred + "...\n");
 }
 
 }  // namespace

@@ -131,5 +131,49 @@ TEST_F(AiSessionServiceTest, TheRowsKeysComeInOrderForOutsideTools) {
             R"j("entitySnapshots","actionSummaries","createdEntityIds","status"])j");
 }
 
+// What undo reads and marks: the first record of a plan, whose status the
+// stored row then carries for outside tools.
+TEST_F(AiSessionServiceTest, MarkingUndoneChangesOnlyAKnownPlansFirstRecord) {
+  // A list written by hand in which plan "2" appears twice.
+  store("P", "[" + dumpJson(record("2", "P").toJson()) + "," + dumpJson(record("1", "P").toJson()) + "," +
+                 dumpJson(record("2", "P").copyWith(AiSessionStatus::active).toJson()) + "]");
+  AiSessionService sessions(db());
+  ASSERT_TRUE(sessions.getSession("P", "2"));
+  EXPECT_EQ(sessions.getSession("P", "2")->status, AiSessionStatus::completed);  // the first is taken
+  EXPECT_FALSE(sessions.getSession("P", "9"));
+  EXPECT_FALSE(sessions.getSession("elsewhere", "2"));
+
+  auto storedRow = [this] {
+    const sql::Row row = rawRow("SELECT records_json, updated_at FROM ai_sessions WHERE project_id = 'P'");
+    return row["records_json"].asText() + " at " + row["updated_at"].asText();
+  };
+  const std::string rowBefore = storedRow();
+  sessions.markUndone("P", "unknown");
+  EXPECT_EQ(storedRow(), rowBefore);
+  EXPECT_EQ(sessions.getSession("P", "1")->status, AiSessionStatus::completed);
+
+  sessions.markUndone("P", "2");
+  const AiSessionRecord undone = *sessions.getSession("P", "2");
+  EXPECT_EQ(undone, record("2", "P").copyWith(AiSessionStatus::undone));
+  EXPECT_THAT(storedPlans("P"), ElementsAre("2", "1", "2"));
+
+  auto stored = testing::runOutsideProgram(QStringLiteral("sqlcipher"), {path("tables.db")}, QStringLiteral("sqlcipher"),
+                                           30000,
+                                           "PRAGMA key = '" + QByteArray::fromStdString(key()) +
+                                               "';\nselect records_json from ai_sessions where project_id='P';\n");
+  ASSERT_TRUE(stored);
+  const QByteArray json = stored->output.trimmed().split('\n').last();
+  auto jq = [&](const char* filter) {
+    auto run = testing::runOutsideProgram(QStringLiteral("jq"), {QStringLiteral("-c"), QString::fromLatin1(filter)},
+                                          QStringLiteral("jq"), 30000, json);
+    return run ? run->output.trimmed() : QByteArray("(jq failed)");
+  };
+  EXPECT_EQ(jq(".[0].status"), "\"undone\"");
+  EXPECT_EQ(jq("[.[] | .status]"), R"(["undone","completed","active"])");
+  EXPECT_EQ(jq(".[0] | keys_unsorted"),
+            R"j(["planId","projectId","timestamp","documentSnapshots","createdBookmarkIds","createdCommentIds",)j"
+            R"j("entitySnapshots","actionSummaries","createdEntityIds","status"])j");
+}
+
 }  // namespace
 }  // namespace tellwick::ai

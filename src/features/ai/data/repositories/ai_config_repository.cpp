@@ -4,6 +4,8 @@
 #include "features/ai/domain/providers/gemini_provider.h"
 #include "features/ai/domain/providers/ollama_provider.h"
 #include "features/ai/domain/providers/openai_provider.h"
+#include "platform/json/json.h"
+#include "platform/log/debug_log.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/secure/secure_store.h"
 #include "platform/time/timer_source.h"
@@ -47,6 +49,27 @@ AiConfigError keyStoreFailure(const SecureStoreError& error) {
 AiConfigOutcome<void> written(const Result<void, PreferenceError>& result) {
   if (!result.ok()) return ready<void>(fail(preferenceFailure(result.error())));
   return ready<void>({});
+}
+
+std::string projectKey(const char* prefix, const QString& projectId) { return prefix + projectId.toStdString(); }
+
+// A value of another type than expected: its default, said once in the log
+// by key and type only (an instructions text never reaches the log).
+void logWrongType(const std::string& key, const PreferenceStore& preferences) {
+  const auto stored = preferences.value(key);
+  const std::string_view type = stored ? preferenceTypeName(*stored) : std::string_view("value");
+  logDebug(QStringLiteral("AiConfigRepository"),
+           QStringLiteral("\"%1\" is stored as a value of type %2; its default is used")
+               .arg(QString::fromStdString(key), QString::fromLatin1(type.data(), static_cast<qsizetype>(type.size()))));
+}
+
+// The stored flag, its default when unset, or its default (logged) when of another type.
+Result<bool, PreferenceError> flagOrDefault(const PreferenceStore& preferences, const std::string& key, bool fallback) {
+  auto stored = preferences.getBool(key);
+  if (stored.ok()) return stored.value().value_or(fallback);
+  if (stored.error().kind != PreferenceErrorKind::typeMismatch) return fail(stored.error());
+  logWrongType(key, preferences);
+  return fallback;
 }
 
 std::string keyEntry(const QString& providerId) { return kAiKeyPrefix + providerId.toStdString(); }
@@ -181,6 +204,62 @@ AiConfigOutcome<std::optional<bool>> AiConfigRepository::getPreferOwnProvider() 
 
 AiConfigOutcome<void> AiConfigRepository::setPreferOwnProvider(bool prefer) {
   return written(preferences_->setBool(kAiPreferOwnProviderKey, prefer));
+}
+
+AiConfigOutcome<AiToolSettings> AiConfigRepository::getToolSettings() const {
+  // Any stored value that is not a readable object of settings gives the defaults.
+  auto stored = preferences_->getString(kAiToolSettingsKey);
+  if (!stored.ok() || !stored.value()) return ready<AiToolSettings>(AiToolSettings{});
+  auto parsed = parseJson(std::string_view(*stored.value()));
+  if (!parsed) return ready<AiToolSettings>(AiToolSettings{});
+  auto settings = AiToolSettings::fromJson(parsed.value());
+  return ready<AiToolSettings>(settings ? settings.value() : AiToolSettings{});
+}
+
+AiConfigOutcome<void> AiConfigRepository::setToolSettings(const AiToolSettings& settings) {
+  return written(preferences_->setString(kAiToolSettingsKey, dumpJson(settings.toJson())));
+}
+
+AiConfigOutcome<bool> AiConfigRepository::getToolUseEnabled(const QString& projectId) const {
+  auto enabled = flagOrDefault(*preferences_, projectKey(kAiToolUsePrefix, projectId), false);
+  if (!enabled.ok()) return ready<bool>(fail(preferenceFailure(enabled.error())));
+  return ready<bool>(enabled.value());
+}
+
+AiConfigOutcome<void> AiConfigRepository::setToolUseEnabled(const QString& projectId, bool enabled) {
+  return written(preferences_->setBool(projectKey(kAiToolUsePrefix, projectId), enabled));
+}
+
+AiConfigOutcome<QString> AiConfigRepository::getProjectCustomInstructions(const QString& projectId) const {
+  const std::string key = projectKey(kAiInstructionsPrefix, projectId);
+  auto stored = preferences_->getString(key);
+  if (!stored.ok()) {
+    if (stored.error().kind != PreferenceErrorKind::typeMismatch) {
+      return ready<QString>(fail(preferenceFailure(stored.error())));
+    }
+    logWrongType(key, *preferences_);
+    return ready<QString>(QString());
+  }
+  return ready<QString>(QString::fromStdString(stored.value().value_or(std::string())));
+}
+
+AiConfigOutcome<void> AiConfigRepository::setProjectCustomInstructions(const QString& projectId, const QString& text) {
+  return written(preferences_->setString(projectKey(kAiInstructionsPrefix, projectId), text.toStdString()));
+}
+
+AiConfigOutcome<AiContextToggles> AiConfigRepository::getContextToggles(const QString& projectId) const {
+  AiContextToggles toggles;
+  for (const auto& [key, on] : kAiContextKeys) {
+    const std::string stored = projectKey(kAiTogglePrefix, projectId) + "_" + std::string(key);
+    auto flag = flagOrDefault(*preferences_, stored, on);
+    if (!flag.ok()) return ready<AiContextToggles>(fail(preferenceFailure(flag.error())));
+    toggles.emplace_back(std::string(key), flag.value());
+  }
+  return ready<AiContextToggles>(std::move(toggles));
+}
+
+AiConfigOutcome<void> AiConfigRepository::setContextToggle(const QString& projectId, const QString& key, bool on) {
+  return written(preferences_->setBool(projectKey(kAiTogglePrefix, projectId) + "_" + key.toStdString(), on));
 }
 
 AiConfigOutcome<bool> AiConfigRepository::isConfigured() const {

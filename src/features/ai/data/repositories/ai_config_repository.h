@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include "features/ai/domain/models/ai_context_keys.h"
+#include "features/ai/domain/models/ai_tool_settings.h"
 #include "features/ai/domain/providers/ai_http.h"
 #include "features/ai/domain/providers/ai_origins.h"
 #include "platform/result/result.h"
@@ -34,6 +36,10 @@ inline constexpr char kAiChatPanelWidthKey[] = "ai_chat_panel_width";
 inline constexpr char kAiContextHintSeenKey[] = "ai_context_hint_seen";
 inline constexpr char kAiPreferOwnProviderKey[] = "ai_prefer_own_provider";
 inline constexpr char kAiKeyPrefix[] = "ai_key_";  // + provider id, in the key store only
+inline constexpr char kAiToolSettingsKey[] = "ai_tool_settings";
+inline constexpr char kAiToolUsePrefix[] = "ai_tool_use_";          // + project id
+inline constexpr char kAiInstructionsPrefix[] = "ai_instructions_";  // + project id
+inline constexpr char kAiTogglePrefix[] = "ai_toggle_";              // + project id + "_" + context key
 inline constexpr double kAiDefaultChatPanelWidth = 350;
 
 struct AiConfigError {
@@ -75,6 +81,26 @@ class AiConfigRepository {
   // signed in; none when they never said.
   AiConfigOutcome<std::optional<bool>> getPreferOwnProvider() const;
   AiConfigOutcome<void> setPreferOwnProvider(bool prefer);
+
+  // The agent's limits for every project, stored as one JSON object of all
+  // four members. Nothing stored, or anything malformed (not JSON, not an
+  // object, a member of another type, an unknown trust level), gives all
+  // four defaults.
+  AiConfigOutcome<AiToolSettings> getToolSettings() const;
+  AiConfigOutcome<void> setToolSettings(const AiToolSettings& settings);
+
+  // Per project. A flag stored with another type (by an older build or a
+  // hand-edited file) reads as its default with one log line naming the
+  // key; the next write stores a flag. The same holds for instructions
+  // stored as anything but a text.
+  AiConfigOutcome<bool> getToolUseEnabled(const QString& projectId) const;  // agent mode, off by default
+  AiConfigOutcome<void> setToolUseEnabled(const QString& projectId, bool enabled);
+  // Empty when unset; an empty stored text means the project follows the global instructions.
+  AiConfigOutcome<QString> getProjectCustomInstructions(const QString& projectId) const;
+  AiConfigOutcome<void> setProjectCustomInstructions(const QString& projectId, const QString& text);
+  // The four context switches in order, each the stored flag or its default.
+  AiConfigOutcome<AiContextToggles> getContextToggles(const QString& projectId) const;
+  AiConfigOutcome<void> setContextToggle(const QString& projectId, const QString& key, bool on);
 
   // A provider is chosen and, unless it is Ollama, has a key that is not empty.
   AiConfigOutcome<bool> isConfigured() const;

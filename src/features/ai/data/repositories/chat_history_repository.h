@@ -15,6 +15,7 @@
 #include "platform/result/result.h"
 
 namespace tellwick {
+class PreferenceStore;
 class WallClock;
 namespace database {
 class AppDatabase;
@@ -24,6 +25,8 @@ class AppDatabase;
 namespace tellwick::ai {
 
 inline constexpr std::size_t kStoredChatMessages = 50;
+// + project id: a whole conversation as a JSON list, as older versions kept it.
+inline constexpr char kLegacyChatPrefix[] = "ai_chat_";
 
 class ChatHistoryRepository {
  public:
@@ -38,11 +41,27 @@ class ChatHistoryRepository {
   [[nodiscard]] Result<void, database::DatabaseError> saveHistory(const std::string& projectId,
                                                                   const std::vector<ChatMessage>& messages);
 
+  // The project's messages, oldest first (equal times by row id), as role,
+  // content and local time. A role that is none of the four reads as
+  // system; a row whose time cannot be read is left out and logged by id.
+  [[nodiscard]] Result<std::vector<ChatMessage>, database::DatabaseError> loadHistory(const std::string& projectId) const;
+  [[nodiscard]] Result<void, database::DatabaseError> clearHistory(const std::string& projectId);
+
+  // Moves the conversations older versions kept under "ai_chat_<projectId>"
+  // into the table, one key at a time: a key's rows go in within one
+  // transaction, and the key is removed after the commit, or at once when
+  // the project already has rows or the value is empty. A key that cannot be
+  // read (not a text, not a JSON list, one unreadable message) or written is
+  // logged and kept for the next start; the other keys still move.
+  void migrateFromSharedPreferences(PreferenceStore& preferences);
+
   // The next row id; every chat row written in this process takes one.
   std::int64_t generateSyncSafeRowId() { return rowIds_.next(); }
-  SyncSafeRowIds& rowIds() { return rowIds_; }
 
  private:
+  // Why one legacy key stays: for the log, never holding message text.
+  [[nodiscard]] Result<void, std::string> moveLegacyKey(const PreferenceStore& preferences, const std::string& key);
+
   database::AppDatabase& db_;
   std::shared_ptr<WallClock> clock_;
   SyncSafeRowIds rowIds_;

@@ -1,20 +1,51 @@
 #include "features/ai/data/services/ai_context_service.h"
 
 #include <QString>
+#include <algorithm>
 #include <vector>
 
+#include "core/database/app_database.h"
+#include "features/ai/domain/models/ai_text_cut.h"
+#include "features/characters/data/repositories/character_repository.h"
+#include "features/locations/data/repositories/location_repository.h"
 #include "features/plotting/data/repositories/plot_point_repository.h"
 #include "features/plotting/data/repositories/plotline_repository.h"
+#include "platform/sql/database.h"
 
 namespace tellwick::ai {
 
 namespace {
 
-QString cut(const std::string& text, std::size_t limit) {
-  const QString whole = QString::fromStdString(text);
-  if (static_cast<std::size_t>(whole.size()) <= limit) return whole;
-  return whole.left(static_cast<qsizetype>(limit)) + QStringLiteral("...");
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+QString cut(const std::string& utf8, std::size_t limit) {
+  return shortened(text(utf8), static_cast<qsizetype>(limit));
 }
+
+bool present(const std::optional<std::string>& field) { return field && !field->empty(); }
+
+// Whether another item may begin: the text so far has not reached the budget.
+bool roomFor(const QString& sofar, std::size_t budget) { return static_cast<std::size_t>(sofar.size()) < budget; }
+
+std::string finished(const QString& sofar, std::size_t budget) {
+  return leftCodeUnits(sofar, static_cast<qsizetype>(budget)).toStdString();
+}
+
+// The chapters and scenes of a project with only the columns the context
+// shows: the read of the undeleted documents in binder order, with missing
+// flags and types read as their defaults as the documents' own read repairs
+// them, and at most 201 characters of the Markdown (enough to tell whether
+// 200 UTF-16 units were cut: SQLite counts code points, each one unit or two).
+struct ChapterRow {
+  std::string id;
+  std::string title;
+  std::optional<std::string> synopsis;
+  std::optional<std::string> markdownStart;
+};
+
+constexpr const char* kChaptersWhere =
+    " FROM documents WHERE project_id = ? AND COALESCE(is_deleted, 0) = 0 AND COALESCE(is_folder, 0) = 0"
+    " AND COALESCE(document_type, 'chapter') IN ('chapter', 'scene') AND id IS NOT NULL";
 
 }  // namespace
 
@@ -29,6 +60,110 @@ AiContextService::AiContextService(database::AppDatabase* db,
       plotlines_(std::move(plotlines)),
       plotPoints_(std::move(plotPoints)) {}
 
+std::string AiContextService::fetchCharacterContext(const std::string& projectId) const {
+  try {
+    if (!characters_) return {};
+    auto read = characters_->getCharacters(projectId);
+    if (!read || read.value().empty()) return {};
+    std::vector<const characters::CharacterEntity*> cast;
+    cast.reserve(read.value().size());
+    for (const auto& character : read.value()) cast.push_back(&character);
+    // The repository gives them by name; a stable sort keeps that within a role.
+    std::stable_sort(cast.begin(), cast.end(), [](const auto* a, const auto* b) { return a->role < b->role; });
+    QString sofar;
+    for (const characters::CharacterEntity* character : cast) {
+      if (!roomFor(sofar, kCharacterContextBudget)) break;
+      sofar += QStringLiteral("- **") + text(character->name) + QStringLiteral("** (") +
+               text(characters::characterRoleLabel(character->role)) + QStringLiteral(")\n");
+      if (present(character->motivation)) sofar += QStringLiteral("  Motivation: ") + text(*character->motivation) + '\n';
+      if (present(character->flaw)) sofar += QStringLiteral("  Flaw: ") + text(*character->flaw) + '\n';
+      if (present(character->arc)) sofar += QStringLiteral("  Arc: ") + text(*character->arc) + '\n';
+      if (present(character->backstory)) {
+        sofar += QStringLiteral("  Backstory: ") + cut(*character->backstory, kCharacterBackstoryCut) + '\n';
+      }
+    }
+    return finished(sofar, kCharacterContextBudget);
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string AiContextService::fetchLocationContext(const std::string& projectId) const {
+  try {
+    if (!locations_) return {};
+    auto read = locations_->getLocations(projectId);
+    if (!read || read.value().empty()) return {};
+    QString sofar;
+    for (const locations::LocationEntity& location : read.value()) {
+      if (!roomFor(sofar, kLocationContextBudget)) break;
+      sofar += QStringLiteral("- **") + text(location.name) + QStringLiteral("** (") + text(location.type) +
+               QStringLiteral(")\n");
+      if (present(location.description)) sofar += QStringLiteral("  ") + cut(*location.description, kLocationDescriptionCut) + '\n';
+      if (present(location.atmosphere)) sofar += QStringLiteral("  Atmosphere: ") + text(*location.atmosphere) + '\n';
+    }
+    return finished(sofar, kLocationContextBudget);
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string AiContextService::fetchPreviousChaptersContext(const std::string& projectId,
+                                                           const std::optional<std::string>& currentDocumentId) const {
+  try {
+    if (!db_) return {};
+    auto rows = db_->connection().select(
+        std::string("SELECT id, title, synopsis, substr(content_markdown, 1, 201) AS markdown_start") + kChaptersWhere +
+            " ORDER BY sort_order ASC, rowid ASC",
+        {projectId});
+    if (!rows) return {};
+    QString sofar;
+    for (const sql::Row& row : rows.value()) {
+      const std::string id = row["id"].asText();
+      if (currentDocumentId && id == *currentDocumentId) continue;
+      if (!roomFor(sofar, kChaptersContextBudget)) break;
+      sofar += QStringLiteral("- **") + text(row["title"].asText()) + QStringLiteral("**\n");
+      const auto synopsis = row["synopsis"].asOptionalText();
+      const auto markdown = row["markdown_start"].asOptionalText();
+      if (present(synopsis)) {
+        sofar += QStringLiteral("  Synopsis: ") + text(*synopsis) + '\n';
+      } else if (present(markdown)) {
+        sofar += QStringLiteral("  ") + cut(*markdown, kChapterTextCut) + '\n';
+      }
+    }
+    return finished(sofar, kChaptersContextBudget);
+  } catch (...) {
+    return {};
+  }
+}
+
+int AiContextService::getContextCount(const std::string& projectId, const std::string& key) const {
+  try {
+    if (key == "characters") {
+      if (!characters_) return 0;
+      auto read = characters_->getCharacters(projectId);
+      return read ? static_cast<int>(read.value().size()) : 0;
+    }
+    if (key == "locations") {
+      if (!locations_) return 0;
+      auto read = locations_->getLocations(projectId);
+      return read ? static_cast<int>(read.value().size()) : 0;
+    }
+    if (key == "plotBeats") {
+      if (!plotlines_) return 0;
+      auto read = plotlines_->getPlotlinesForProject(projectId);
+      return read ? static_cast<int>(read.value().size()) : 0;
+    }
+    if (key == "previousChapters") {
+      if (!db_) return 0;
+      auto row = db_->connection().selectOne(std::string("SELECT COUNT(*) AS n") + kChaptersWhere, {projectId});
+      return row && row.value() ? static_cast<int>((*row.value())["n"].asInt()) : 0;
+    }
+    return 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
 std::string AiContextService::fetchPlotContext(const std::string& projectId) const {
   try {
     if (!plotlines_ || !plotPoints_) return {};
@@ -40,21 +175,18 @@ std::string AiContextService::fetchPlotContext(const std::string& projectId) con
     for (const auto& point : points.value()) {
       if (point.isKeyMoment) keyMoments.push_back(&point);
     }
-    const auto budget = static_cast<qsizetype>(kPlotContextBudget);
-    QString text;
+    QString sofar;
     for (const auto& plotline : plotlines.value()) {
-      if (text.size() >= budget) break;
-      text += QStringLiteral("- **%1** (%2)\n")
-                  .arg(QString::fromStdString(plotline.name), QString::fromStdString(plotlineTypeName(plotline.type)));
-      if (!plotline.description.empty()) text += QStringLiteral("  ") + cut(plotline.description, kPlotDescriptionCut) + '\n';
+      if (!roomFor(sofar, kPlotContextBudget)) break;
+      sofar += QStringLiteral("- **%1** (%2)\n").arg(text(plotline.name), text(plotlineTypeName(plotline.type)));
+      if (!plotline.description.empty()) sofar += QStringLiteral("  ") + cut(plotline.description, kPlotDescriptionCut) + '\n';
       for (const plotting::PlotPointEntity* point : keyMoments) {
         if (point->plotlineId != plotline.id) continue;
-        if (text.size() >= budget) break;
-        text += QStringLiteral("  Key beat: ") + cut(point->synopsis, kPlotBeatCut) + '\n';
+        if (!roomFor(sofar, kPlotContextBudget)) break;
+        sofar += QStringLiteral("  Key beat: ") + cut(point->synopsis, kPlotBeatCut) + '\n';
       }
     }
-    if (text.size() > budget) text.truncate(budget);
-    return text.toStdString();
+    return finished(sofar, kPlotContextBudget);
   } catch (...) {
     return {};
   }

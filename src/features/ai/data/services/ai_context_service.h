@@ -4,11 +4,9 @@
 // afresh from the repositories whenever it is asked for and bounded so the
 // prompt stays small. A summary never fails: any error gives the empty text.
 
-#include <array>
 #include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
 
 namespace tellwick::database {
 class AppDatabase;
@@ -26,17 +24,16 @@ class PlotPointRepository;
 
 namespace tellwick::ai {
 
-// The four context keys, in order, with their switch in a new chat.
-inline constexpr std::array<std::pair<std::string_view, bool>, 4> kAiContextKeys = {{
-    {"characters", true},
-    {"locations", false},
-    {"plotBeats", false},
-    {"previousChapters", false},
-}};
-
+// Budgets and cuts, in UTF-16 units.
+inline constexpr std::size_t kCharacterContextBudget = 2000;
+inline constexpr std::size_t kCharacterBackstoryCut = 150;
+inline constexpr std::size_t kLocationContextBudget = 1500;
+inline constexpr std::size_t kLocationDescriptionCut = 120;
 inline constexpr std::size_t kPlotContextBudget = 1500;
 inline constexpr std::size_t kPlotDescriptionCut = 120;
 inline constexpr std::size_t kPlotBeatCut = 100;
+inline constexpr std::size_t kChaptersContextBudget = 2000;
+inline constexpr std::size_t kChapterTextCut = 200;
 
 class AiContextService {
  public:
@@ -44,6 +41,32 @@ class AiContextService {
                    std::shared_ptr<locations::LocationRepository> locations,
                    std::shared_ptr<plotting::PlotlineRepository> plotlines,
                    std::shared_ptr<plotting::PlotPointRepository> plotPoints);
+
+  // Every text below is written line by line under a budget: the text so
+  // far is measured before each item (a character, a location, a chapter)
+  // and no further item begins once it has reached the budget; the finished
+  // text is then cut to the budget. Long fields are cut before they are
+  // written and end in "..." only when cut. Lengths count UTF-16 units, and
+  // no cut splits a surrogate pair (it keeps one unit less).
+
+  // "- **<name>** (<role label>)" per character, protagonists first, then
+  // antagonists, supporting, minor and mentioned ones, by name within a
+  // role; then "  Motivation: ", "  Flaw: ", "  Arc: " and "  Backstory: "
+  // (cut at 150) lines for the fields present. Budget 2000.
+  std::string fetchCharacterContext(const std::string& projectId) const;
+  // "- **<name>** (<type>)" per location by name, then its description
+  // (cut at 120) after two blanks and "  Atmosphere: ". Budget 1500.
+  std::string fetchLocationContext(const std::string& projectId) const;
+  // "- **<title>**" per chapter or scene in binder order (folders, trashed
+  // documents and the current one left out), then "  Synopsis: " or else
+  // two blanks and the first 200 characters of its Markdown. Budget 2000.
+  // Reads only the columns it shows, never the documents' content.
+  std::string fetchPreviousChaptersContext(const std::string& projectId,
+                                           const std::optional<std::string>& currentDocumentId) const;
+  // Characters, locations, plotlines (not plot points) or undeleted
+  // chapters and scenes (the current one included) of the project; 0 for
+  // any other key and on any failure.
+  int getContextCount(const std::string& projectId, const std::string& key) const;
 
   // One heading line per plotline ("- **<name>** (<type>)", with its
   // description cut at 120 characters) and a "Key beat" line per key plot

@@ -1,5 +1,7 @@
 #include "features/ai/data/services/ai_session_service.h"
 
+#include <algorithm>
+
 #include "core/database/app_database.h"
 #include "core/database/operations/database_transaction.h"
 #include "core/database/tables/ai_sessions_table.h"
@@ -20,6 +22,21 @@ void AiSessionService::saveSession(const AiSessionRecord& record) {
   records.insert(records.begin(), record);
   if (records.size() > kKeptAiSessions) records.resize(kKeptAiSessions);
   writeSessions(record.projectId, records);
+}
+
+std::optional<AiSessionRecord> AiSessionService::getSession(const std::string& projectId, const std::string& planId) {
+  for (const AiSessionRecord& record : loadSessions(projectId)) {
+    if (record.planId == planId) return record;
+  }
+  return std::nullopt;
+}
+
+void AiSessionService::markUndone(const std::string& projectId, const std::string& planId) {
+  std::vector<AiSessionRecord>& records = loadSessions(projectId);
+  auto found = std::find_if(records.begin(), records.end(), [&](const AiSessionRecord& r) { return r.planId == planId; });
+  if (found == records.end()) return;
+  *found = found->copyWith(AiSessionStatus::undone);
+  writeSessions(projectId, records);
 }
 
 std::vector<AiSessionRecord>& AiSessionService::loadSessions(const std::string& projectId) {

@@ -7,6 +7,7 @@
 // never reach the writer: the list in memory still holds the new record.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ class AiSessionService {
   // Puts the record first in its project's list, drops the oldest beyond
   // ten and writes the list.
   void saveSession(const AiSessionRecord& record);
+  // The first record of the plan in its project's list, or none.
+  std::optional<AiSessionRecord> getSession(const std::string& projectId, const std::string& planId);
+  // The plan's first record becomes undone and the list is written; an
+  // unknown plan changes nothing.
+  void markUndone(const std::string& projectId, const std::string& planId);
 
  private:
   // The cached list, else the stored one (an unreadable row reads as empty), cached.

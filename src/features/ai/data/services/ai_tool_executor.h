@@ -19,6 +19,7 @@
 #include "features/ai/domain/models/ai_tool_call.h"
 #include "features/ai/domain/models/ai_tool_result.h"
 #include "features/ai/domain/models/ai_tool_session_context.h"
+#include "features/ai/domain/tools/ai_binder_document.h"
 #include "platform/result/result.h"
 
 namespace tellwick {
@@ -53,14 +54,6 @@ using AiToolHandlerFn = std::function<QFuture<AiToolResult>(const AiToolCall&, c
 inline constexpr std::size_t kToolResultLimit = 50000;
 inline constexpr char kToolResultTruncation[] = "[Truncated: output exceeded 50000 characters.]";
 std::string boundToolContent(std::string content);
-
-// One binder row for the system prompt's list of the project's documents.
-struct AiBinderDocument {
-  std::string id;
-  std::string title;
-  std::string type;  // the row's document type text
-  friend bool operator==(const AiBinderDocument&, const AiBinderDocument&) = default;
-};
 
 struct AiToolExecutorServices {
   database::AppDatabase* database = nullptr;

@@ -66,6 +66,12 @@ std::optional<AiSessionStatus> aiSessionStatusFromName(std::string_view name) {
   return enumFromName<AiSessionStatus>(kSessionStatusNames, name);
 }
 
+AiSessionRecord AiSessionRecord::copyWith(std::optional<AiSessionStatus> newStatus) const {
+  AiSessionRecord copy = *this;
+  if (newStatus) copy.status = *newStatus;
+  return copy;
+}
+
 Json AiSessionRecord::toJson() const {
   Json json = Json::object();
   json["planId"] = planId;

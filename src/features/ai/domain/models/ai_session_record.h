@@ -32,6 +32,9 @@ struct AiSessionRecord {
   std::map<std::string, std::vector<std::string>> createdEntityIds{};
   AiSessionStatus status = AiSessionStatus::completed;
 
+  // Every field unchanged but those given.
+  AiSessionRecord copyWith(std::optional<AiSessionStatus> status = {}) const;
+
   // The ten keys in field order; the timestamp as local ISO-8601 without a zone.
   Json toJson() const;
   // "planId", "projectId" and "timestamp" are required; a missing map or

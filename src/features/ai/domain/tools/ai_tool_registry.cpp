@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "features/ai/domain/models/ai_text_cut.h"
 #include "features/ai/domain/models/enum_names.h"
 #include "platform/log/debug_log.h"
 
@@ -93,6 +94,22 @@ AiToolRisk AiToolRegistry::riskForTool(std::string_view name) const {
     if (tool.name == name) return tool.risk;
   }
   return AiToolRisk::safe;
+}
+
+std::string AiToolRegistry::formatBinderContext(const std::vector<AiBinderDocument>& documents) {
+  std::string text;
+  std::size_t length = 0;  // of `text`, in UTF-16 units
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const AiBinderDocument& document = documents[i];
+    std::string line = "- " + document.id + " | " + document.type + " | \"" + document.title + "\"\n";
+    const std::size_t lineLength = utf16Length(line);
+    if (length + lineLength > kBinderContextBudget) {
+      return text + "... and " + std::to_string(documents.size() - i) + " more documents\n";
+    }
+    text += line;
+    length += lineLength;
+  }
+  return text;
 }
 
 }  // namespace tellwick::ai

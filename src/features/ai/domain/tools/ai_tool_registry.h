@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "features/ai/domain/tools/ai_binder_document.h"
 #include "features/ai/domain/tools/ai_tool_definition.h"
 #include "platform/result/result.h"
 
@@ -20,7 +21,14 @@ class AiToolRegistry {
   // The risk of the tool named exactly `name` (case-sensitive); safe for any
   // name outside the catalogue.
   AiToolRisk riskForTool(std::string_view name) const;
+
+  // One line per document, "- <id> | <type> | "<title>"", as long as the
+  // text stays within 3000 characters (UTF-16 units); then, when some did
+  // not fit, "... and <n> more documents". Titles are written as stored.
+  static std::string formatBinderContext(const std::vector<AiBinderDocument>& documents);
 };
+
+inline constexpr std::size_t kBinderContextBudget = 3000;
 
 // Reads a catalogue text and checks it: a list of kAiToolCount definitions
 // with unique names, known risks and "required" names that all stand under
