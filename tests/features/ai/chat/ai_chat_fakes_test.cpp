@@ -17,6 +17,7 @@
 #include "features/ai/data/services/ai_session_service.h"
 #include "features/ai/domain/providers/ai_provider.h"
 #include "features/ai/domain/tools/ai_tool_registry.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "platform/secure/in_memory_secure_store.h"
 #include "support/test_server.h"
 #include "support/test_support.h"
@@ -457,6 +458,94 @@ TEST_F(AiChatFakesTest, APlanNamingAnotherProjectsDocumentsChangesNothingThere) 
   EXPECT_EQ(documentsTitled("Theirs"), 1);
   ASSERT_EQ(toolResultTexts().size(), 1u);
   EXPECT_THAT(toolResultTexts()[0], ::testing::HasSubstr("not found"));
+}
+
+TEST_F(AiChatFakesTest, APlanIsUndoneFromTheChatOnceAndItsRecordReadsUndone) {
+  const Format& f = formats()[0];
+  addDocument("d1", editor::DocumentSerializer::fromMarkdown(std::string_view("Old text")), "P", "Chapter 1");
+  const std::string before = stored("d1");
+  agentIn(f);
+  scriptToolTurn(f, QJsonArray{QJsonObject{{"id", "u1"}, {"name", "update_document_content"},
+                                           {"arguments", QJsonObject{{"documentId", "d1"}, {"content", "New text"}}}}});
+  send("Rewrite it");
+  ASSERT_TRUE(planWaits());
+  const std::string planId = bloc->state().pendingPlan->id;
+  bloc->add(ApproveToolCalls(planId, planCallIds()));
+  ASSERT_TRUE(loopEnded());
+  ASSERT_NE(stored("d1"), before);
+
+  bloc->add(UndoAiSession(planId));
+  ASSERT_TRUE(until([&] { return stored("d1") == before; }));
+  ASSERT_TRUE(until([this] {
+    return bloc->state().messages.back().content ==
+           "Undo completed. Reverted 1 document(s), 0 bookmark(s), 0 comment(s), and 0 entity change(s).";
+  }));
+  EXPECT_EQ(bloc->state().messages.back().providerLabel, std::nullopt);
+  EXPECT_EQ(sessions->getSession("P", planId)->status, AiSessionStatus::undone);
+  const std::size_t messages = bloc->state().messages.size();
+  bloc->add(UndoAiSession(planId));
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(bloc->state().messages.size(), messages);
+  // The conversation with the undo line is stored.
+  EXPECT_EQ(storedRoles().back().second, bloc->state().messages.back().content);
+}
+
+TEST_F(AiChatFakesTest, LoadingShowsTheStoredTalkAndTheProjectsSwitchesAndClearingEmptiesIt) {
+  const Format& f = formats()[0];
+  chatWith(f);
+  bloc->add(LoadChatHistory("P"));
+  ASSERT_TRUE(until([this] { return bloc->state().projectId.has_value(); }));
+  tenant->script({{"path", f.streamPath}, {"times", 1}, {"ai", QJsonObject{{"chunks", QJsonArray{"Yes"}}}}});
+  send("Question");
+  ASSERT_TRUE(idle());
+  bloc->add(ToggleToolUse());
+  bloc->add(UpdateToolSettings(AiToolSettings{.maxTurns = 5}));
+  ASSERT_TRUE(config->setGlobalCustomInstructions(QStringLiteral("Global voice")).result().ok());
+  // A tool result stored by an earlier run is not shown.
+  std::vector<ChatMessage> kept = bloc->state().messages;
+  kept.push_back(ChatMessage{.role = ChatRole::toolResult, .content = "done", .timestamp = DateTime::now()});
+  ASSERT_TRUE(chatHistory->saveHistory("P", kept).ok());
+
+  chatWith(f);  // the editor opened again
+  bloc->add(LoadChatHistory("P"));
+  ASSERT_TRUE(until([this] { return bloc->state().projectId.has_value(); }));
+  ASSERT_EQ(bloc->state().messages.size(), 2u);
+  EXPECT_EQ(bloc->state().messages[1].content, "Yes");
+  EXPECT_TRUE(bloc->state().toolUseEnabled);
+  EXPECT_EQ(bloc->state().toolSettings.maxTurns, 5);
+  EXPECT_EQ(bloc->state().customInstructions, "Global voice");
+  EXPECT_FALSE(bloc->state().isUsingProjectInstructions);
+  EXPECT_EQ(bloc->state().providerStatus, AiProviderStatus::configured);
+  // The own provider's models come after the one state of the load.
+  ASSERT_TRUE(until([this] { return !bloc->state().availableModels.empty(); }));
+  EXPECT_THAT(bloc->state().availableModels, ::testing::Contains("gpt-4o"));
+
+  bloc->add(ClearHistory());
+  EXPECT_TRUE(bloc->state().messages.empty());
+  EXPECT_TRUE(storedRoles().empty());
+  // Cleared elsewhere: loading again shows nothing.
+  bloc->add(LoadChatHistory("P"));
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(bloc->state().messages.empty());
+}
+
+TEST_F(AiChatFakesTest, TheModelListAndSwitchAndTheConfigurationCheck) {
+  chatWith(formats()[0]);
+  bloc->add(LoadAvailableModels());
+  ASSERT_TRUE(until([this] { return !bloc->state().availableModels.empty(); }));
+  bloc->add(SwitchModel("gpt-3.5-turbo"));
+  ASSERT_TRUE(until([this] { return bloc->state().modelName == std::optional<std::string>("gpt-3.5-turbo"); }));
+  EXPECT_EQ(config->getSelectedModel().result().value(), QStringLiteral("gpt-3.5-turbo"));
+  bloc->add(CheckConfiguration());
+  ASSERT_TRUE(until([this] { return bloc->state().isConfigured; }));
+  EXPECT_EQ(bloc->state().providerStatus, AiProviderStatus::configured);
+  EXPECT_FALSE(bloc->state().appAiAvailable);
+
+  prefs->remove(kAiProviderIdKey);
+  bloc->add(CheckConfiguration());
+  ASSERT_TRUE(until([this] { return !bloc->state().isConfigured; }));
+  bloc->add(LoadAvailableModels());
+  ASSERT_TRUE(until([this] { return bloc->state().availableModels.empty(); }));
 }
 
 }  // namespace
