@@ -279,6 +279,30 @@ TEST_F(AiChatBlocTest, FetchBudgetRefreshesTheHostedBudgetAndIgnoresItsErrors) {
   EXPECT_EQ(refreshed, 3);
 }
 
+TEST_F(AiChatBlocTest, HostileRepliesEndInResultsAndTheLoopGoesOn) {
+  bloc->add(UpdateToolSettings(AiToolSettings{.maxTurns = 2, .trustLevel = AiTrustLevel::autoApprove}));
+  // 200 calls: unknown names, empty and repeated ids, arguments of the wrong type and 10 MB of text.
+  std::vector<AiToolCall> calls;
+  for (int i = 0; i < 200; ++i) {
+    Json arguments = Json::object();
+    if (i == 1) arguments["fail"] = 7;
+    if (i == 2) arguments["fail"] = std::string(10 * 1024 * 1024, 'x');
+    calls.push_back(AiToolCall{.id = i % 3 == 0 ? "" : "dup", .name = i % 2 ? "record" : "no_such_tool",
+                               .arguments = arguments});
+  }
+  provider->answerWithCalls(calls);
+  // The next turn: neither text nor calls.
+  provider->answers.push_back(AiToolResponse{});
+  bloc->add(SendMessageWithTools("go"));
+  settle();
+  EXPECT_EQ(toolResultMessages(), 200);
+  EXPECT_EQ(provider->turns.size(), 2u);
+  EXPECT_FALSE(bloc->state().isStreaming);
+  EXPECT_EQ(bloc->state().messages.back().role, ChatRole::assistant);
+  EXPECT_EQ(bloc->state().messages.back().content, "");
+  EXPECT_FALSE(bloc->state().error);
+}
+
 TEST(AiChatStateTest, CopyWithClearsOnlyWhatItIsToldToClear) {
   const AiChatState start = AiChatState{}.copyWith(
       {.error = "boom", .providerName = "OpenAI", .pendingPlan = AiActionPlan{.id = "p"}, .toolLoopTurn = 2});
