@@ -3,7 +3,7 @@
 
 #include "features/ai/bloc/ai_chat_bloc.h"
 
-#include <QPromise>
+#include <QFuture>
 #include <algorithm>
 
 #include "features/ai/data/services/ai_session_service.h"
@@ -18,12 +18,7 @@ namespace tellwick::ai {
 
 namespace {
 
-QFuture<void> doneNow() {
-  QPromise<void> promise;
-  promise.start();
-  promise.finish();
-  return promise.future();
-}
+QFuture<void> doneNow() { return QtFuture::makeReadyFuture(); }
 
 constexpr char kProjectDocumentsHeading[] = "\n\n## Project Documents\n";
 constexpr char kPlanWithoutText[] = "AI wants to make changes";

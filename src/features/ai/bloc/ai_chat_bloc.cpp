@@ -390,12 +390,7 @@ namespace {
 
 // Runs the steps one after the other; each starts when the one before has finished.
 QFuture<void> inOrder(QObject* context, std::vector<std::function<QFuture<void>()>> steps) {
-  if (steps.empty()) {
-    QPromise<void> done;
-    done.start();
-    done.finish();
-    return done.future();
-  }
+  if (steps.empty()) return QtFuture::makeReadyFuture();
   std::function<QFuture<void>()> first = std::move(steps.front());
   steps.erase(steps.begin());
   return continueIn(context, first(), [context, steps = std::move(steps)](QFuture<void>) mutable {

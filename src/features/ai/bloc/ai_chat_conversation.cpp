@@ -6,7 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QPromise>
+#include <QFuture>
 
 #include "features/ai/bloc/ai_budget_cubit.h"
 #include "features/ai/data/repositories/chat_history_repository.h"
@@ -19,21 +19,7 @@ namespace tellwick::ai {
 
 namespace {
 
-template <class T>
-QFuture<T> readyFuture(T value) {
-  QPromise<T> promise;
-  promise.start();
-  promise.addResult(std::move(value));
-  promise.finish();
-  return promise.future();
-}
-
-QFuture<void> readyVoid() {
-  QPromise<void> promise;
-  promise.start();
-  promise.finish();
-  return promise.future();
-}
+QFuture<void> readyVoid() { return QtFuture::makeReadyFuture(); }
 
 void logChat(const QString& message) { logDebug(QStringLiteral("[AiChatBloc] ") + cleanErrorText(message)); }
 
@@ -52,7 +38,7 @@ bool AiChatBloc::sessionExpiringSoon(const AiBackendSession& session) const {
 }
 
 QFuture<AiChatBloc::Resolved> AiChatBloc::byokFallback() {
-  if (!services_.buildActiveProvider) return readyFuture<Resolved>(std::optional<ResolvedProvider>());
+  if (!services_.buildActiveProvider) return QtFuture::makeReadyFuture<Resolved>(std::optional<ResolvedProvider>());
   return continueIn(context(), services_.buildActiveProvider(),
                     [](const Result<std::shared_ptr<AiProvider>, AiConfigError>& built) -> Resolved {
                       if (!built.ok()) return fail(friendlyErrorMessage(built.error().message.toStdString()));
@@ -77,7 +63,7 @@ QFuture<AiChatBloc::Resolved> AiChatBloc::hostedProvider(std::optional<AiBackend
   };
   setup.refreshSession = [backend]() -> QFuture<bool> {
     auto b = backend.lock();
-    if (!b) return readyFuture(false);
+    if (!b) return QtFuture::makeReadyFuture(false);
     return b->refreshSession().then([](const Result<std::optional<AiBackendSession>, QString>& refreshed) {
       if (!refreshed.ok()) {
         logChat(QStringLiteral("Session refresh on 401 failed: ") + refreshed.error());
@@ -88,7 +74,7 @@ QFuture<AiChatBloc::Resolved> AiChatBloc::hostedProvider(std::optional<AiBackend
   };
   std::shared_ptr<AiProvider> provider = services_.makeHostedProvider(std::move(setup));
   if (!provider) return byokFallback();
-  return readyFuture<Resolved>(
+  return QtFuture::makeReadyFuture<Resolved>(
       std::optional<ResolvedProvider>(ResolvedProvider{std::move(provider), kHostedProviderLabel, true}));
 }
 
@@ -121,7 +107,7 @@ QFuture<AiChatBloc::Resolved> AiChatBloc::resolveProvider() {
                                           if (!configured.ok() || !configured.value()) return hostedFirst();
                                           return continueIn(context(), byokFallback(),
                                                             [hostedFirst](const Resolved& own) -> QFuture<Resolved> {
-                                                              if (!own.ok() || own.value()) return readyFuture(own);
+                                                              if (!own.ok() || own.value()) return QtFuture::makeReadyFuture(own);
                                                               return hostedFirst();
                                                             })
                                               .unwrap();

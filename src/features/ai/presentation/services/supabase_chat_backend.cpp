@@ -1,6 +1,6 @@
 #include "features/ai/presentation/services/supabase_chat_backend.h"
 
-#include <QPromise>
+#include <QFuture>
 
 #include "core/backend/supabase_service.h"
 
@@ -26,13 +26,7 @@ class SupabaseChatBackend final : public AiChatBackend {
   QFuture<Result<std::optional<AiBackendSession>, QString>> refreshSession() override {
     using Refreshed = Result<std::optional<AiBackendSession>, QString>;
     auto client = SupabaseService::requireClient();
-    if (!client.ok()) {
-      QPromise<Refreshed> none;
-      none.start();
-      none.addResult(Refreshed(fail(client.error().toString())));
-      none.finish();
-      return none.future();
-    }
+    if (!client.ok()) return QtFuture::makeReadyFuture(Refreshed(fail(client.error().toString())));
     return client.value()->auth().refreshSession().then([](const Result<AuthSession, AuthClientError>& refreshed) {
       if (!refreshed.ok()) return Refreshed(fail(refreshed.error().message));
       return Refreshed(chatSession(refreshed.value()));
