@@ -100,7 +100,14 @@ AiChatBloc::AiChatBloc(AiChatBlocServices services) : Bloc(AiChatState{}), servi
     return onUpdateCustomInstructions(e, out);
   });
   onConcurrent<FetchBudget>([this](const FetchBudget&, Emitter<AiChatState>&) {
-    if (!services_.refreshHostedBudget) return;
+    if (!services_.refreshHostedBudget) {
+      // The budget's own figures, marked loaded; no request is made.
+      if (!services_.budget || services_.budget->state().isLoaded || !hostedAvailable()) return;
+      if (!services_.backend->configValue(QString::fromLatin1("SUPABASE_URL"))) return;
+      const AiBudgetState figures = services_.budget->state();
+      services_.budget->updateFromResponse(figures.budgetLimit, figures.tokensUsedThisMonth);
+      return;
+    }
     try {
       services_.refreshHostedBudget();
     } catch (...) {

@@ -155,6 +155,9 @@ TEST_F(AiChatFlowTest, TheHostedProviderComesFirstWhenSignedInUnlessTheWriterCho
   load();
   EXPECT_EQ(bloc->state().providerName, "Gemini Flash");
   EXPECT_TRUE(bloc->state().appAiAvailable);
+  // Loading sent FetchBudget to itself: the budget's own figures, now loaded.
+  EXPECT_TRUE(budget->state().isLoaded);
+  EXPECT_EQ(budget->state().budgetLimit, 1000000);
   EXPECT_TRUE(bloc->state().isConfigured);
   EXPECT_EQ(bloc->state().availableModels, std::vector<std::string>{"m1"});  // the own provider's list
 
