@@ -41,6 +41,7 @@
 #include "features/ai/data/repositories/ai_config_repository.h"
 #include "features/ai/bloc/ai_chat_bloc.h"
 #include "features/ai/data/repositories/chat_history_repository.h"
+#include "features/ai/data/services/ai_anchor_resolver.h"
 #include "features/ai/data/services/ai_context_service.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/ai/domain/providers/ai_origins.h"
@@ -62,6 +63,7 @@
 #include "features/editor/data/pending_saves.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/find_replace/data/repositories/document_search_repository_impl.h"
+#include "features/goals/data/repositories/goal_repository.h"
 #include "core/database/search/search_index.h"
 #include "core/errors/error_sanitizer.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
@@ -459,7 +461,10 @@ void registerRepositories(const DependencyOptions& options) {
   getIt.registerLazySingleton<ai::AiEditCoordinator>([] { return std::make_shared<ai::AiEditCoordinator>(); });
   // Where the keyed AI providers send their requests.
   getIt.registerLazySingleton<ai::AiOrigins>([] { return std::make_shared<ai::AiOrigins>(ai::AiOrigins::forThisRun()); });
-  // AiAnchorResolver
+  getIt.registerLazySingleton<ai::AiAnchorResolver>([] {
+    auto db = getIt.get<AppDatabase>();
+    return keepingAlive(db, std::make_unique<ai::AiAnchorResolver>(*db));
+  });
   registerOverDatabaseAs<characters::RelationshipRepository, characters::RelationshipRepositoryImpl>();
   registerOverDatabaseAs<plotting::PlotlineRepository, plotting::PlotlineRepositoryImpl>();
   registerOverDatabaseAs<plotting::PlotPointRepository, plotting::PlotPointRepositoryImpl>();
@@ -487,6 +492,11 @@ void registerRepositories(const DependencyOptions& options) {
     services.worldbuilding = getIt.get<WorldbuildingSyncService>();
     services.comments = getIt.get<comments::CommentRepository>();
     services.bookmarks = getIt.get<bookmarks::BookmarkRepository>();
+    services.anchors = getIt.get<ai::AiAnchorResolver>();
+    services.search = getIt.get<find_replace::DocumentSearchRepository>();
+    services.goals = getIt.get<goals::GoalRepository>();
+    services.tags = getIt.get<tags::TagRepository>();
+    services.scratchpad = getIt.get<scratchpad::ScratchpadRepository>();
     return keepingAlive(db, std::make_unique<ai::AiToolExecutor>(std::move(services)));
   });
   registerOverDatabase<ai::AiSessionService>();
@@ -554,7 +564,7 @@ void registerRepositories(const DependencyOptions& options) {
     return keepingAlive(db, std::make_unique<series::SeriesRepository>(*db, std::move(userId)));
   });
   registerOverDatabase<series::ContinuityRepository>();
-  // GoalRepository
+  registerOverDatabaseAs<goals::GoalRepository, goals::GoalRepositoryImpl>();
   // TtsService
   getIt.registerLazySingleton<auth::UserProfileRepository>([] {
     return std::make_shared<auth::UserProfileRepository>(

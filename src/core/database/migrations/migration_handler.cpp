@@ -150,6 +150,23 @@ Result<void, DatabaseError> indexDocumentsByProject(AppDatabase& db) {
   (void)connection.execute(
       "CREATE INDEX IF NOT EXISTS tellwick_documents_by_project ON documents(project_id, is_deleted, "
       "include_in_compile, word_count)");
+  // The compendium's reads of its entries, served from this small index
+  // alone: the entries' metadata sits after the manuscript's text in each
+  // row, which a table read would decrypt page by page to reach it.
+  // The assistant's chapter context and its count filter and order by flags
+  // that also sit after the text.
+  if (columns.value().contains("is_folder") && columns.value().contains("document_type") &&
+      columns.value().contains("sort_order")) {
+    (void)connection.execute(
+        "CREATE INDEX IF NOT EXISTS tellwick_documents_chapters ON documents(project_id, is_deleted, is_folder, "
+        "document_type, sort_order, id)");
+  }
+  if (columns.value().contains("metadata_json") && columns.value().contains("sort_order") &&
+      columns.value().contains("title")) {
+    (void)connection.execute(
+        "CREATE INDEX IF NOT EXISTS tellwick_documents_compendium ON documents(project_id, is_deleted, sort_order, "
+        "id, title, metadata_json) WHERE instr(metadata_json, 'ymraEntityType') > 0");
+  }
   return {};
 }
 

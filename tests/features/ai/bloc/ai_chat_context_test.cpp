@@ -53,12 +53,19 @@ class AiChatContextTest : public tooltest::AiToolsTest {
                                                  std::make_shared<plotting::PlotlineRepositoryImpl>(db()),
                                                  std::make_shared<plotting::PlotPointRepositoryImpl>(db()));
     shared_executor = std::shared_ptr<AiToolExecutor>(executor.get(), [](AiToolExecutor*) {});
-    bloc = std::make_unique<ContextChatBloc>(
-        AiChatBlocServices{.config = config, .context = context, .executor = shared_executor});
+    AiChatBlocServices services;
+    services.config = config;
+    services.context = context;
+    services.executor = shared_executor;
+    bloc = std::make_unique<ContextChatBloc>(std::move(services));
     watch = bloc->stream().listen([this](const AiChatState& s) { seen.push_back(s); });
 
     addCharacter("c1", "Ana");
-    locations::LocationEntity port{.id = "l1", .projectId = "pA", .name = "Port", .type = "city"};
+    locations::LocationEntity port;
+    port.id = "l1";
+    port.projectId = "pA";
+    port.name = "Port";
+    port.type = "city";
     ASSERT_TRUE(db().locations().insert(locations::LocationModel::fromEntity(port).toCompanion()).ok());
     addDocument("d1", "", "pA", "One");
     addDocument("d2", "", "pA", "Two");
@@ -69,7 +76,10 @@ class AiChatContextTest : public tooltest::AiToolsTest {
     AiToolsTest::TearDown();
   }
   void addCharacter(const std::string& id, const std::string& name) {
-    const characters::CharacterEntity c{.id = id, .projectId = "pA", .name = name};
+    characters::CharacterEntity c;
+    c.id = id;
+    c.projectId = "pA";
+    c.name = name;
     ASSERT_TRUE(db().characters().insert(characters::CharacterModel::fromEntity(c).toCompanion()).ok());
   }
   void settle() {

@@ -28,16 +28,43 @@ class AiContextServiceTest : public tellwick::testing::DatabaseTest {
                     std::make_shared<locations::LocationRepositoryImpl>(db()), plotlines, points);
   }
 
-  void addCharacter(characters::CharacterEntity c) {
-    c.id = c.id.empty() ? "c-" + c.name : c.id;
+  // The fields the context shows.
+  struct Cast {
+    std::string name;
+    characters::CharacterRole role = characters::CharacterRole::supporting;
+    std::optional<std::string> backstory{};
+    std::optional<std::string> motivation{};
+    std::optional<std::string> flaw{};
+    std::optional<std::string> arc{};
+  };
+  struct Place {
+    std::string name;
+    std::string type = "other";
+    std::optional<std::string> description{};
+    std::optional<std::string> atmosphere{};
+  };
+  void addCharacter(const Cast& cast) {
+    characters::CharacterEntity c;
+    c.id = "c-" + cast.name;
     c.projectId = "p";
+    c.name = cast.name;
+    c.role = cast.role;
+    c.backstory = cast.backstory;
+    c.motivation = cast.motivation;
+    c.flaw = cast.flaw;
+    c.arc = cast.arc;
     c.createdAt = c.updatedAt = DateTime::local(2024, 1, 1, 9, 0);
     auto inserted = db().characters().insert(characters::CharacterModel::fromEntity(c).toCompanion());
     ASSERT_TRUE(inserted.ok()) << inserted.error().message();
   }
-  void addLocation(locations::LocationEntity l) {
-    l.id = "l-" + l.name;
+  void addLocation(const Place& place) {
+    locations::LocationEntity l;
+    l.id = "l-" + place.name;
     l.projectId = "p";
+    l.name = place.name;
+    l.type = place.type;
+    l.description = place.description;
+    l.atmosphere = place.atmosphere;
     l.createdAt = l.updatedAt = DateTime::local(2024, 1, 1, 9, 0);
     auto inserted = db().locations().insert(locations::LocationModel::fromEntity(l).toCompanion());
     ASSERT_TRUE(inserted.ok()) << inserted.error().message();
@@ -213,7 +240,9 @@ TEST_F(AiContextServiceTest, PreviousChaptersAreTheOtherChaptersAndScenesInBinde
   addDocument("later", "scene", std::nullopt, std::string(201, 'w'));
   addDocument("exact", "scene", "", std::string(200, 'v'));
   addDocument("empty", "chapter", std::nullopt, std::nullopt);
-  ASSERT_TRUE(connection().execute("UPDATE documents SET content_markdown = NULL, is_deleted = NULL WHERE id = 'empty'"));
+  // Rows synced in without values read as the defaults the documents' read repairs them to.
+  ASSERT_TRUE(connection().execute(
+      "UPDATE documents SET content_markdown = NULL, is_folder = NULL, document_type = NULL WHERE id = 'empty'"));
   EXPECT_EQ(service->fetchPreviousChaptersContext("p", std::string("current")),
             "- **Title one**\n  Synopsis: A storm rises\n"
             "- **Title later**\n  " + std::string(200, 'w') + "...\n"

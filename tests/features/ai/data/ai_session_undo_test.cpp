@@ -29,25 +29,7 @@ class AiSessionUndoTest : public tooltest::AiToolsTest {
     const AiToolResult made = run(call("create_document", {{"projectId", "pA"}, {"title", "Fifth"}}));
     EXPECT_TRUE(made.success);
     created = made.content.substr(made.content.find("ID ") + 3, 36);
-    const AiSessionChanges changes = executor->endSession();
-    return AiSessionRecord{.planId = "plan",
-                           .projectId = "pA",
-                           .timestamp = DateTime::now(),
-                           .documentSnapshots = changes.documentSnapshots,
-                           .createdBookmarkIds = changes.createdBookmarkIds,
-                           .createdCommentIds = changes.createdCommentIds,
-                           .entitySnapshots = changes.entitySnapshots,
-                           .actionSummaries = changes.actionSummaries,
-                           .createdEntityIds = changes.createdEntityIds};
-  }
-  AiUndoOutcome undo(const AiSessionRecord& record) {
-    QFuture<AiUndoOutcome> done = executor->undoSession(record);
-    for (int i = 0; i < 50 && !done.isFinished(); ++i) {
-      timers->advance(1000);
-      QCoreApplication::processEvents();
-    }
-    EXPECT_TRUE(done.isFinished());
-    return done.isFinished() ? done.result() : AiUndoOutcome{.error = "unfinished"};
+    return endSessionAsRecord();
   }
   // Marks the record as changed after the session's record was saved.
   void touchLater(const std::string& id, const AiSessionRecord& record) {

@@ -11,17 +11,25 @@
 #include "core/database/migrations/migration_handler.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "features/ai/data/services/ai_anchor_resolver.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/binder/domain/services/binder_history.h"
+#include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/comments/data/comment_repository.h"
+#include "features/find_replace/data/repositories/document_search_repository_impl.h"
+#include "features/goals/data/repositories/goal_repository.h"
+#include "features/scratchpad/data/repositories/scratchpad_repository.h"
+#include "features/tags/data/tag_repository.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/editor_test_support.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/ai/domain/models/ai_session_record.h"
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
+#include "support/outside_programs.h"
 
 namespace tellwick::ai::tooltest {
 
@@ -30,6 +38,9 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
   void SetUp() override {
     DatabaseTest::SetUp();
     for (const database::TableBase* table : db().allTables()) createTable(*table);
+    // The scratchpad as sync makes it, with the id column it does not declare.
+    ASSERT_TRUE(connection().execute("DROP TABLE scratchpad_entries"));
+    createSyncedShape(db().scratchpadTable());
     ASSERT_TRUE(database::ensureLocalOnlyTables(db()).ok());
     timers = std::make_shared<editing::FakeEditorTimers>();
     prefs = std::make_shared<InMemoryPreferenceStore>();
@@ -38,6 +49,9 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
     comments = std::make_shared<comments::CommentRepositoryImpl>(db());
     history = std::make_shared<binder::BinderHistory>();
     worldbuilding = std::make_shared<WorldbuildingSyncService>(db());
+    bookmarks = std::make_shared<bookmarks::BookmarkRepository>(db());
+    tags = std::make_shared<tags::TagRepository>(db());
+    scratchpad = std::make_shared<scratchpad::ScratchpadRepository>(db(), *prefs);
     AiToolExecutorServices services;
     services.database = &db();
     services.coordinator = coordinator;
@@ -45,6 +59,12 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
     services.comments = comments;
     services.binderHistory = history;
     services.worldbuilding = worldbuilding;
+    services.bookmarks = bookmarks;
+    services.anchors = std::make_shared<AiAnchorResolver>(db());
+    services.search = std::make_shared<find_replace::DocumentSearchRepositoryImpl>(db());
+    services.goals = std::make_shared<goals::GoalRepositoryImpl>(db());
+    services.tags = tags;
+    services.scratchpad = scratchpad;
     executor = std::make_unique<AiToolExecutor>(std::move(services));
   }
   void TearDown() override {
@@ -116,6 +136,43 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
     return future.isFinished() ? future.result() : AiToolResult{};
   }
 
+  // Waits for the future on the fake clock, on which open editors save.
+  template <class T>
+  bool finishOnFakeClock(const QFuture<T>& future) {
+    for (int i = 0; i < 50 && !future.isFinished(); ++i) {
+      timers->advance(1000);
+      QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(future.isFinished());
+    return future.isFinished();
+  }
+  AiUndoOutcome undo(const AiSessionRecord& record) {
+    QFuture<AiUndoOutcome> done = executor->undoSession(record);
+    return finishOnFakeClock(done) ? done.result() : AiUndoOutcome{.error = "unfinished"};
+  }
+  // Ends the session and keeps it as the chat stores a finished plan "plan".
+  AiSessionRecord endSessionAsRecord(const std::string& projectId = "pA") {
+    const AiSessionChanges changes = executor->endSession();
+    return AiSessionRecord{.planId = "plan",
+                           .projectId = projectId,
+                           .timestamp = DateTime::now(),
+                           .documentSnapshots = changes.documentSnapshots,
+                           .createdBookmarkIds = changes.createdBookmarkIds,
+                           .createdCommentIds = changes.createdCommentIds,
+                           .entitySnapshots = changes.entitySnapshots,
+                           .actionSummaries = changes.actionSummaries,
+                           .createdEntityIds = changes.createdEntityIds};
+  }
+  // What the sqlcipher shell prints for the statements over the test's file;
+  // the key goes in on standard input, never on a command line.
+  std::string readWithSqlcipher(const std::string& statements) {
+    auto read = tellwick::testing::runOutsideProgram(
+        QStringLiteral("sqlcipher"), {path("tables.db")}, QStringLiteral("sqlcipher"), 30000,
+        "PRAGMA key = '" + QByteArray::fromStdString(key()) + "';\n" + QByteArray::fromStdString(statements));
+    EXPECT_TRUE(read);
+    return read ? read->output.toStdString() : std::string();
+  }
+
   std::shared_ptr<editing::FakeEditorTimers> timers;
   std::shared_ptr<InMemoryPreferenceStore> prefs;
   std::shared_ptr<AiEditCoordinator> coordinator;
@@ -123,6 +180,9 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
   std::shared_ptr<comments::CommentRepositoryImpl> comments;
   std::shared_ptr<binder::BinderHistory> history;
   std::shared_ptr<WorldbuildingSyncService> worldbuilding;
+  std::shared_ptr<bookmarks::BookmarkRepository> bookmarks;
+  std::shared_ptr<tags::TagRepository> tags;
+  std::shared_ptr<scratchpad::ScratchpadRepository> scratchpad;
   std::unique_ptr<AiToolExecutor> executor;
   std::vector<std::shared_ptr<editing::EditorBloc>> editors;
 };

@@ -159,11 +159,15 @@ TEST_F(ChatHistoryLoadTest, LegacyHistoriesMoveOneKeyAtATime) {
     for (const auto& key : c.kept) EXPECT_TRUE(preferences.containsKey(key)) << key;
     for (const auto& key : c.gone) EXPECT_FALSE(preferences.containsKey(key)) << key;
     EXPECT_EQ(rowIds(c.project).size(), static_cast<std::size_t>(c.rows));
-    if (c.logged) EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << log.lines().join('\n').toStdString();
+    if (c.logged) {
+      EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << log.lines().join('\n').toStdString();
+    }
     EXPECT_FALSE(log.contains(QStringLiteral("secret")));
     // The kept keys are tried again at every start; clear them for the next row.
     for (const auto& key : c.kept) {
-      if (key != "ai_chat_panel_width") ASSERT_TRUE(preferences.remove(key).ok());
+      if (key != "ai_chat_panel_width") {
+        ASSERT_TRUE(preferences.remove(key).ok());
+      }
     }
   }
   EXPECT_EQ(loaded("P").front().content, "Line 0");

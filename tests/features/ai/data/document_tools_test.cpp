@@ -39,14 +39,9 @@ class DocumentToolsTest : public tooltest::AiToolsTest {
   }
   // The other project's rows as the sqlcipher shell reads them from the file.
   std::string outsideRows(const char* projectId) {
-    // The key goes in on standard input, never on a command line.
-    auto read = tellwick::testing::runOutsideProgram(
-        QStringLiteral("sqlcipher"), {path("tables.db")}, QStringLiteral("sqlcipher"), 30000,
-        "PRAGMA key = '" + QByteArray::fromStdString(key()) + "';\nSELECT * FROM documents WHERE project_id = '" +
-            projectId + "' ORDER BY id;\nSELECT s.* FROM document_snapshots s JOIN documents d ON d.id = s.document_id "
-            "WHERE d.project_id = '" + projectId + "';\n");
-    EXPECT_TRUE(read);
-    return read ? read->output.toStdString() : std::string();
+    return readWithSqlcipher("SELECT * FROM documents WHERE project_id = '" + std::string(projectId) +
+                             "' ORDER BY id;\nSELECT s.* FROM document_snapshots s JOIN documents d ON d.id = "
+                             "s.document_id WHERE d.project_id = '" + projectId + "';\n");
   }
   AiToolResult tool(const std::string& name, Json arguments, std::optional<std::string> project = std::string("pA")) {
     return run(call(name, std::move(arguments)), false, std::move(project));

@@ -32,20 +32,20 @@ std::string finished(const QString& sofar, std::size_t budget) {
 }
 
 // The chapters and scenes of a project with only the columns the context
-// shows: the read of the undeleted documents in binder order, with missing
-// flags and types read as their defaults as the documents' own read repairs
-// them, and at most 201 characters of the Markdown (enough to tell whether
-// 200 UTF-16 units were cut: SQLite counts code points, each one unit or two).
-struct ChapterRow {
-  std::string id;
-  std::string title;
-  std::optional<std::string> synopsis;
-  std::optional<std::string> markdownStart;
-};
-
+// shows: the rows of the undeleted documents' read (is_deleted = 0, as it
+// selects them), with a missing folder flag or type read as its default, as
+// that read repairs them, and at most 201 characters of the Markdown (enough
+// to tell whether 200 UTF-16 units were cut: SQLite counts code points, each
+// one unit or two).
 constexpr const char* kChaptersWhere =
-    " FROM documents WHERE project_id = ? AND COALESCE(is_deleted, 0) = 0 AND COALESCE(is_folder, 0) = 0"
+    " FROM documents WHERE project_id = ? AND is_deleted = 0 AND COALESCE(is_folder, 0) = 0"
     " AND COALESCE(document_type, 'chapter') IN ('chapter', 'scene') AND id IS NOT NULL";
+
+int countOf(database::AppDatabase* db, const std::string& sql, const std::string& projectId) {
+  if (!db) return 0;
+  auto row = db->connection().selectOne(sql, {projectId});
+  return row && row.value() ? static_cast<int>((*row.value())["n"].asInt()) : 0;
+}
 
 }  // namespace
 
@@ -111,19 +111,28 @@ std::string AiContextService::fetchPreviousChaptersContext(const std::string& pr
                                                            const std::optional<std::string>& currentDocumentId) const {
   try {
     if (!db_) return {};
-    auto rows = db_->connection().select(
-        std::string("SELECT id, title, synopsis, substr(content_markdown, 1, 201) AS markdown_start") + kChaptersWhere +
-            " ORDER BY sort_order ASC, rowid ASC",
-        {projectId});
-    if (!rows) return {};
+    // First the order, from the flags and sort order alone; then each row's
+    // texts until the budget is reached, so the Markdown of rows that are
+    // never shown is not read. No more rows than could begin an item are
+    // ordered: every item takes at least seven characters.
+    auto order = db_->connection().select(std::string("SELECT rowid AS r, id") + kChaptersWhere +
+                                              " ORDER BY sort_order ASC, rowid ASC LIMIT ?",
+                                          {projectId, static_cast<std::int64_t>(kChaptersContextBudget / 7 + 2)});
+    if (!order) return {};
     QString sofar;
-    for (const sql::Row& row : rows.value()) {
-      const std::string id = row["id"].asText();
-      if (currentDocumentId && id == *currentDocumentId) continue;
+    for (const sql::Row& entry : order.value()) {
+      if (currentDocumentId && entry["id"].asText() == *currentDocumentId) continue;
       if (!roomFor(sofar, kChaptersContextBudget)) break;
-      sofar += QStringLiteral("- **") + text(row["title"].asText()) + QStringLiteral("**\n");
-      const auto synopsis = row["synopsis"].asOptionalText();
-      const auto markdown = row["markdown_start"].asOptionalText();
+      auto row = db_->connection().selectOne(
+          "SELECT title, synopsis, CASE WHEN synopsis IS NULL OR synopsis = '' "
+          "THEN substr(content_markdown, 1, 201) END AS markdown_start FROM documents WHERE rowid = ?",
+          {entry["r"].asInt()});
+      if (!row) return {};
+      if (!row.value()) continue;
+      const sql::Row& texts = *row.value();
+      sofar += QStringLiteral("- **") + text(texts["title"].asText()) + QStringLiteral("**\n");
+      const auto synopsis = texts["synopsis"].asOptionalText();
+      const auto markdown = texts["markdown_start"].asOptionalText();
       if (present(synopsis)) {
         sofar += QStringLiteral("  Synopsis: ") + text(*synopsis) + '\n';
       } else if (present(markdown)) {
@@ -138,26 +147,16 @@ std::string AiContextService::fetchPreviousChaptersContext(const std::string& pr
 
 int AiContextService::getContextCount(const std::string& projectId, const std::string& key) const {
   try {
-    if (key == "characters") {
-      if (!characters_) return 0;
-      auto read = characters_->getCharacters(projectId);
-      return read ? static_cast<int>(read.value().size()) : 0;
-    }
-    if (key == "locations") {
-      if (!locations_) return 0;
-      auto read = locations_->getLocations(projectId);
-      return read ? static_cast<int>(read.value().size()) : 0;
-    }
+    // The rows the repositories' lists hold (they leave out rows without an
+    // id), counted without reading them.
+    if (key == "characters") return countOf(db_, "SELECT COUNT(*) AS n FROM characters WHERE project_id = ? AND id IS NOT NULL", projectId);
+    if (key == "locations") return countOf(db_, "SELECT COUNT(*) AS n FROM locations WHERE project_id = ? AND id IS NOT NULL", projectId);
     if (key == "plotBeats") {
       if (!plotlines_) return 0;
       auto read = plotlines_->getPlotlinesForProject(projectId);
       return read ? static_cast<int>(read.value().size()) : 0;
     }
-    if (key == "previousChapters") {
-      if (!db_) return 0;
-      auto row = db_->connection().selectOne(std::string("SELECT COUNT(*) AS n") + kChaptersWhere, {projectId});
-      return row && row.value() ? static_cast<int>((*row.value())["n"].asInt()) : 0;
-    }
+    if (key == "previousChapters") return countOf(db_, std::string("SELECT COUNT(*) AS n") + kChaptersWhere, projectId);
     return 0;
   } catch (...) {
     return 0;

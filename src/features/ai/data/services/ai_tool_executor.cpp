@@ -17,6 +17,9 @@
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/data/services/tool_handlers/annotation_tool_handler.h"
 #include "features/ai/data/services/tool_handlers/document_tool_handler.h"
+#include "features/ai/data/services/tool_handlers/scratchpad_tool_handler.h"
+#include "features/ai/data/services/tool_handlers/search_tool_handler.h"
+#include "features/ai/data/services/tool_handlers/tag_tool_handler.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/sql/database.h"
@@ -67,10 +70,7 @@ AiToolExecutor::AiToolExecutor(AiToolExecutorServices services)
   database::AppDatabase& db = *services_.database;
   documents_ = std::make_unique<DocumentToolHandler>(db, services_.snapshots, services_.coordinator,
                                                      services_.binderHistory, services_.worldbuilding, session_);
-  annotations_ = std::make_unique<AnnotationToolHandler>(db, services_.bookmarks, services_.comments,
-                                                         services_.snapshots, services_.coordinator, session_);
   DocumentToolHandler* documents = documents_.get();
-  AnnotationToolHandler* annotations = annotations_.get();
   using Operation = QFuture<AiToolResult> (DocumentToolHandler::*)(const AiToolCall&, const AiToolCallContext&);
   const auto document = [this, documents](const char* name, Operation operation) {
     setProjectHandler(name, [documents, operation](const AiToolCall& call, const AiToolCallContext& context) {
@@ -89,10 +89,17 @@ AiToolExecutor::AiToolExecutor(AiToolExecutorServices services)
   document("move_document", &DocumentToolHandler::moveDocument);
   document("delete_document", &DocumentToolHandler::deleteDocument);
   document("set_compile_flag", &DocumentToolHandler::setCompileFlag);
-  setProjectHandler("list_comments", [annotations](const AiToolCall& call, const AiToolCallContext& context) {
-    return annotations->listComments(call, context);
-  });
   registerDocumentUndo();
+  annotations_ = std::make_unique<AnnotationToolHandler>(db, services_.bookmarks, services_.comments,
+                                                         services_.snapshots, services_.anchors,
+                                                         services_.coordinator, session_);
+  annotations_->registerWith(*this);
+  search_ = std::make_unique<SearchToolHandler>(db, services_.search, services_.goals);
+  search_->registerWith(*this);
+  tags_ = std::make_unique<TagToolHandler>(db, services_.tags, session_);
+  tags_->registerWith(*this);
+  scratchpad_ = std::make_unique<ScratchpadToolHandler>(services_.scratchpad, session_);
+  scratchpad_->registerWith(*this);
 }
 
 void AiToolExecutor::setUndoSteps(const std::string& type, AiUndoSteps steps) { undoSteps_[type] = std::move(steps); }

@@ -38,12 +38,28 @@ class BookmarkRepository;
 namespace tellwick::comments {
 class CommentRepository;
 }
+namespace tellwick::find_replace {
+class DocumentSearchRepository;
+}
+namespace tellwick::goals {
+class GoalRepository;
+}
+namespace tellwick::scratchpad {
+class ScratchpadRepository;
+}
+namespace tellwick::tags {
+class TagRepository;
+}
 
 namespace tellwick::ai {
 
+class AiAnchorResolver;
 class AiEditCoordinator;
 class AnnotationToolHandler;
 class DocumentToolHandler;
+class ScratchpadToolHandler;
+class SearchToolHandler;
+class TagToolHandler;
 
 // One tool: the call and how it runs, to its result (the executor stamps the
 // call's id and name on it).
@@ -63,6 +79,11 @@ struct AiToolExecutorServices {
   std::shared_ptr<WorldbuildingSyncService> worldbuilding;
   std::shared_ptr<comments::CommentRepository> comments;
   std::shared_ptr<bookmarks::BookmarkRepository> bookmarks;
+  std::shared_ptr<AiAnchorResolver> anchors;
+  std::shared_ptr<find_replace::DocumentSearchRepository> search;
+  std::shared_ptr<goals::GoalRepository> goals;
+  std::shared_ptr<tags::TagRepository> tags;
+  std::shared_ptr<scratchpad::ScratchpadRepository> scratchpad;
 };
 
 inline constexpr char kBeforeAiUndoSnapshotName[] = "Before AI undo";
@@ -113,6 +134,14 @@ class AiToolExecutor {
   // The same for a tool over project data: a chat without a project gets
   // "No project is open for this chat." instead.
   void setProjectHandler(const std::string& name, AiToolHandlerFn handler);
+  // The same for an operation of a tool handler, which must outlive the executor's dispatch.
+  template <class Handler>
+  void setProjectTool(const std::string& name, Handler& handler,
+                      QFuture<AiToolResult> (Handler::*operation)(const AiToolCall&, const AiToolCallContext&)) {
+    setProjectHandler(name, [&handler, operation](const AiToolCall& call, const AiToolCallContext& context) {
+      return (handler.*operation)(call, context);
+    });
+  }
   bool hasHandler(const std::string& name) const { return dispatch_.contains(name); }
 
   // Every row of the project, folders and trashed rows included, by sort order
@@ -149,6 +178,9 @@ class AiToolExecutor {
   AiToolSessionContext session_;
   std::unique_ptr<DocumentToolHandler> documents_;
   std::unique_ptr<AnnotationToolHandler> annotations_;
+  std::unique_ptr<SearchToolHandler> search_;
+  std::unique_ptr<TagToolHandler> tags_;
+  std::unique_ptr<ScratchpadToolHandler> scratchpad_;
   std::map<std::string, AiToolHandlerFn> dispatch_;
   std::map<std::string, AiUndoSteps> undoSteps_;
   // Continuations of running calls end with the executor.

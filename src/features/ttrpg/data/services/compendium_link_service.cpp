@@ -185,13 +185,25 @@ Result<std::vector<CompendiumEntryInfo>, DatabaseError> CompendiumLinkService::g
 
 Result<std::vector<CompendiumEntryRow>, DatabaseError> CompendiumLinkService::getCompendiumEntryRows(
     const std::string& projectId) const {
+  return readEntryRows(projectId, std::nullopt);
+}
+
+Result<std::vector<CompendiumEntryRow>, DatabaseError> CompendiumLinkService::readEntryRows(
+    const std::string& projectId, std::optional<CompendiumDocumentType> kind) const {
   std::vector<CompendiumEntryRow> out;
   // Only rows whose metadata can name a kind; the manuscript's text is not read.
+  std::string query =
+      "SELECT id, title, metadata_json FROM documents WHERE project_id = ? AND is_deleted = 0 "
+      "AND instr(metadata_json, 'ymraEntityType') > 0";
+  std::vector<sql::Value> arguments{projectId};
+  if (kind) {
+    // A row of the kind holds its quoted kind text; the decode below still
+    // decides, so this only spares decoding the other kinds' rows.
+    query += " AND instr(metadata_json, ?) > 0";
+    arguments.emplace_back("\"" + std::string(compendiumTypeEntityType(*kind)) + "\"");
+  }
   auto read = db_->connection().selectEach(
-      std::string("SELECT id, title, metadata_json FROM documents WHERE project_id = ? AND is_deleted = 0 "
-                  "AND instr(metadata_json, 'ymraEntityType') > 0") +
-          kLinkBinderOrder,
-      {projectId}, [&](const sql::Row& row) {
+      query + kLinkBinderOrder, arguments, [&](const sql::Row& row) {
         if (row.at(2).isNull()) return;
         out.push_back(CompendiumEntryRow{row.at(0).asText(), QString::fromStdString(row.at(1).asText()), row.at(2).asText()});
       });
@@ -201,7 +213,7 @@ Result<std::vector<CompendiumEntryRow>, DatabaseError> CompendiumLinkService::ge
 
 Result<std::vector<CompendiumEntryInfo>, DatabaseError> CompendiumLinkService::readEntries(
     const std::string& projectId, std::optional<CompendiumDocumentType> kind) const {
-  auto rows = getCompendiumEntryRows(projectId);
+  auto rows = readEntryRows(projectId, kind);
   if (!rows) return fail(rows.error());
   std::vector<CompendiumEntryInfo> out;
   for (CompendiumEntryRow& row : rows.value()) {

@@ -105,6 +105,8 @@ class CompendiumLinkService {
   Result<std::string, database::DatabaseError> insertEntry(CompendiumDocumentType kind, const QString& title,
                                                            const std::string& projectId, Json customFields,
                                                            const std::optional<QString>& moduleId) const;
+  Result<std::vector<CompendiumEntryRow>, database::DatabaseError> readEntryRows(
+      const std::string& projectId, std::optional<CompendiumDocumentType> kind) const;
   Result<std::vector<CompendiumEntryInfo>, database::DatabaseError> readEntries(
       const std::string& projectId, std::optional<CompendiumDocumentType> kind) const;
   enum class WriteOutcome { written, unchanged, stale, failed };

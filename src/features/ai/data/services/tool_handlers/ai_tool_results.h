@@ -5,7 +5,10 @@
 
 #include <QFuture>
 #include <QPromise>
+#include <stdexcept>
 #include <string>
+
+#include "core/database/tables/database_error.h"
 
 #include "features/ai/domain/models/ai_tool_call.h"
 #include "features/ai/domain/models/ai_tool_result.h"
@@ -18,6 +21,14 @@ inline AiToolResult toolSucceeded(const AiToolCall& call, std::string content) {
 
 inline AiToolResult toolFailed(const AiToolCall& call, std::string content) {
   return AiToolResult{.toolCallId = call.id, .toolName = call.name, .success = false, .content = std::move(content)};
+}
+
+// A name in double quotes, as the result texts show names.
+inline std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+// A database failure ends the call; the executor answers "Error executing <tool>: <error>".
+[[noreturn]] inline void throwDatabaseError(const database::DatabaseError& error) {
+  throw std::runtime_error(error.message());
 }
 
 inline QFuture<AiToolResult> readyToolResult(AiToolResult result) {

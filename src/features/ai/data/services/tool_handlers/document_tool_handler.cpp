@@ -1,10 +1,7 @@
 #include "features/ai/data/services/tool_handlers/document_tool_handler.h"
 
-#include <QElapsedTimer>
 #include <QString>
-#include <QTimer>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentMap>
 #include <array>
 #include <set>
 #include <tuple>
@@ -16,6 +13,7 @@
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
+#include "features/ai/data/services/tool_handlers/project_rows.h"
 #include "features/ai/domain/tools/ai_tool_registry.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/domain/commands/delete_document_command.h"
@@ -219,9 +217,6 @@ constexpr char kReadMultipleTruncation[] =
     "[Truncated: output exceeded 50000 characters. Remaining documents not shown.]";
 constexpr std::size_t kReadMultipleLimit = 50000;
 constexpr std::size_t kReadMultipleCount = 10;
-constexpr qint64 kSliceMs = 8;
-
-std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
 std::size_t utf16Length(const std::string& text) { return static_cast<std::size_t>(QString::fromStdString(text).size()); }
 
@@ -242,35 +237,11 @@ std::vector<std::string> documentTypes() {
   return types;
 }
 
-int estimatedWords(const std::string& content) {
-  if (content.empty()) return 0;
-  const QString markdown = editor::DocumentSerializer::toMarkdown(content);
-  int words = 0;
-  bool inWord = false;
-  for (QChar c : markdown) {
-    if (c.isSpace()) {
-      inWord = false;
-    } else if (!inWord) {
-      inWord = true;
-      ++words;
-    }
-  }
-  return words;
-}
-
 struct ListedRow {
-  std::int64_t rowid = 0;
-  std::string id, type, status, parentId, title, content;
+  std::string id, type, status, parentId, title;
   std::int64_t sortOrder = 0;
   std::string createdAt;
-};
-
-// One listing's reads, sliced between event-loop turns.
-struct Listing {
-  QPromise<AiToolResult> promise;
-  AiToolCall call;
-  std::vector<ListedRow> rows;
-  std::size_t next = 0;
+  std::size_t read = 0;  // its place among the rows read
 };
 
 // The depth of a child of `parentId`, which must be an undeleted folder of the
@@ -454,81 +425,50 @@ QFuture<AiToolResult> DocumentToolHandler::createDocument(const AiToolCall& call
 QFuture<AiToolResult> DocumentToolHandler::listDocuments(const AiToolCall& call, const AiToolCallContext&) {
   auto projectId = AiToolArguments(call.arguments).required("projectId", AiTextKind::id);
   if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
-  // The executor has checked that it is the chat's project. Only the row
-  // numbers are read at once: every column after the content makes the
-  // engine walk the content's pages, so the rest is read a slice at a time.
-  auto rows = db_->connection().select("SELECT rowid AS n FROM documents WHERE project_id = ?", {projectId.value()});
-  if (!rows) throw std::runtime_error(database::DatabaseError(rows.error()).message());
-  if (rows.value().empty()) return readyToolResult(toolSucceeded(call, "No documents found in project."));
-
-  auto listing = std::make_shared<Listing>();
-  listing->call = call;
-  listing->promise.start();
-  for (const sql::Row& r : rows.value()) {
-    ListedRow row;
-    row.rowid = r["n"].asInt();
-    listing->rows.push_back(std::move(row));
-  }
-  QFuture<AiToolResult> answer = listing->promise.future();
-  database::AppDatabase* db = db_;
+  // The executor has checked that it is the chat's project.
   QObject* context = context_.get();
-  // The contents come from the UI thread's connection a slice at a time; the
-  // Markdown for the estimates is made in a worker.
-  auto readSlice = std::make_shared<std::function<void()>>();
-  *readSlice = [listing, db, context, readSlice]() {
-    QElapsedTimer slice;
-    slice.start();
-    while (listing->next < listing->rows.size() && slice.elapsed() < kSliceMs) {
-      ListedRow& row = listing->rows[listing->next++];
-      auto read = db->connection().selectOne(
-          "SELECT id, document_type, status, parent_id, title, content, sort_order, created_at FROM documents "
-          "WHERE rowid = ?",
-          {row.rowid});
-      if (!read || !read.value()) continue;
-      const sql::Row& r = *read.value();
+  QFuture<sql::Rows> read = readProjectRowsInSlices(
+      *db_, projectId.value(), "id, document_type, status, parent_id, title, content, sort_order, created_at", context);
+  return continueIn(context, std::move(read), [call, context](QFuture<sql::Rows> finished) {
+    sql::Rows read = takeRows(finished);
+    if (read.empty()) return readyToolResult(toolSucceeded(call, "No documents found in project."));
+    auto rows = std::make_shared<std::vector<ListedRow>>();
+    rows->reserve(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      const sql::Row& r = read[i];
+      ListedRow row;
       row.id = r["id"].asText();
       row.type = r["document_type"].asText();
       row.status = r["status"].asText();
       row.parentId = r["parent_id"].isNull() ? "root" : r["parent_id"].asText();
       row.title = r["title"].asText();
-      row.content = r["content"].asText();
       row.sortOrder = r["sort_order"].asInt();
       row.createdAt = r["created_at"].asText();
-    }
-    if (listing->next < listing->rows.size()) {
-      QTimer::singleShot(0, context, [readSlice] { (*readSlice)(); });
-      return;
+      row.read = i;
+      rows->push_back(std::move(row));
     }
     // By sort order, ties by creation time, then id.
-    std::erase_if(listing->rows, [](const ListedRow& row) { return row.id.empty(); });
-    std::stable_sort(listing->rows.begin(), listing->rows.end(), [](const ListedRow& a, const ListedRow& b) {
+    std::stable_sort(rows->begin(), rows->end(), [](const ListedRow& a, const ListedRow& b) {
       return std::tie(a.sortOrder, a.createdAt, a.id) < std::tie(b.sortOrder, b.createdAt, b.id);
     });
-    std::vector<std::string> contents;
-    contents.reserve(listing->rows.size());
-    for (ListedRow& row : listing->rows) contents.push_back(std::move(row.content));
-    // Spread over the pool's threads; the results come back in the rows' order.
-    QFuture<int> counted = QtConcurrent::mapped(std::move(contents), &estimatedWords);
-    continueIn(context, std::move(counted), [listing](QFuture<int> finished) {
+    // The contents stay in their rows, which move to the workers whole.
+    sql::Rows contents;
+    contents.reserve(rows->size());
+    for (const ListedRow& row : *rows) contents.push_back(std::move(read[row.read]));
+    return continueIn(context, estimateWords(std::move(contents)), [call, rows](QFuture<int> finished) {
       const QList<int> words = finished.results();
-      if (words.size() != static_cast<qsizetype>(listing->rows.size())) {
-        listing->promise.addResult(toolFailed(listing->call, "Error executing list_documents: the count was cut short"));
-        listing->promise.finish();
-        return;
+      if (words.size() != static_cast<qsizetype>(rows->size())) {
+        return toolFailed(call, "Error executing list_documents: the count was cut short");
       }
       std::string text = "id | type | status | words | parentId | \"title\"\n---|------|--------|-------|----------|--------\n";
-      for (std::size_t i = 0; i < listing->rows.size(); ++i) {
-        const ListedRow& row = listing->rows[i];
+      for (std::size_t i = 0; i < rows->size(); ++i) {
+        const ListedRow& row = (*rows)[i];
         text += row.id + " | " + row.type + " | " + row.status + " | " + std::to_string(words[i]) + " | " +
                 row.parentId + " | " + inQuotes(row.title) + "\n";
       }
-      listing->promise.addResult(toolSucceeded(listing->call, std::move(text)));
-      listing->promise.finish();
+      return toolSucceeded(call, std::move(text));
     });
-    *readSlice = nullptr;  // ends the cycle through its own capture
-  };
-  (*readSlice)();
-  return answer;
+  }).unwrap();
 }
 
 QFuture<AiToolResult> DocumentToolHandler::readMultipleDocuments(const AiToolCall& call,
