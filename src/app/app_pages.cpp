@@ -53,6 +53,10 @@
 #include "features/collaboration/presentation/widgets/presence_overlay.h"
 #include "features/collaboration/presentation/share_dialog.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
+#include "app/hosted_ai.h"
+#include "features/ai/domain/providers/app_gemini_provider.h"
+#include "features/editor/presentation/screens/editor_consistency_provider.h"
+#include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "platform/di/service_locator.h"
 #include "platform/prefs/preference_store.h"
 
@@ -532,6 +536,14 @@ AppPages appPages() {
               [](const Result<bool, ai::AiConfigError>& configured) { return configured.ok() && configured.value(); });
         };
         services.showTutorialIfNeeded = shell.showTutorialIfNeeded;
+        if (getIt.isRegistered<ai::AiConfigRepository>()) {
+          // The consistency check's provider; the hosted one there goes without a session refresher.
+          auto checks = std::make_shared<editor::EditorWritingChecks>();
+          checks->chooseProvider = editor::chooseConsistencyProvider(
+              getIt.get<ai::AiConfigRepository>(),
+              []() -> std::shared_ptr<ai::AiProvider> { return makeHostedAiProvider(false); });
+          services.writingChecks = std::move(checks);
+        }
         if (getIt.isRegistered<comments::CommentsCubit>())
           services.createCommentsCubit = [] { return getIt.get<comments::CommentsCubit>(); };
         if (getIt.isRegistered<collaboration::TrackChangesBloc>())

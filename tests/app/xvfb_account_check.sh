@@ -56,14 +56,6 @@ print(sum(1 for r in json.load(sys.stdin) if r["method"] == method and r["path"]
 # Whether the key store holds the session (its value is never printed).
 session_stored() { [ -n "$(secret-tool lookup user "$session_key" 2>/dev/null || true)" ]; }
 
-# Waits (up to ~20 s) until `$@` holds.
-wait_until() {
-  for _ in $(seq 1 40); do
-    "$@" && return 0
-    sleep 0.5
-  done
-  return 1
-}
 password_grants() { [ "$(requests_to POST /auth/v1/token password)" -ge 1 ]; }
 sign_outs() { [ "$(requests_to POST /auth/v1/logout)" -ge 1 ]; }
 no_session_stored() { ! session_stored; }

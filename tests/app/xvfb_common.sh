@@ -197,6 +197,15 @@ wait_window() {
   echo "$win"
 }
 
+# Waits (up to ~20 s) until `$@` holds.
+wait_until() {
+  for _ in $(seq 1 40); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
 # The two below keep their grabs in the calling script's folder $scratch.
 
 # Points at ($1, $2) in the window, waits until the hover has settled, clicks,

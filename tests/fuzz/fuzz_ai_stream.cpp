@@ -2,8 +2,9 @@
 // whose size the first byte chooses), then every line through the
 // server-sent-event reading and the providers' chunk readings, and the whole
 // input as each service's tool reply and error body, OpenAI's and Ollama's
-// model list, and a tool schema cut down for Gemini. Nothing may crash, lines
-// never hold a break, and the splitter stops for good after an error.
+// model list, a tool schema cut down for Gemini, the hosted proxy's budget
+// figures and the consistency check's reading of a reply. Nothing may crash,
+// lines never hold a break, and the splitter stops for good after an error.
 
 #include <QByteArray>
 #include <cstddef>
@@ -11,9 +12,11 @@
 #include <cstdlib>
 
 #include "features/ai/domain/providers/anthropic_format.h"
+#include "features/ai/domain/providers/app_gemini_provider.h"
 #include "features/ai/domain/providers/gemini_message_formatter.h"
 #include "features/ai/domain/providers/ollama_format.h"
 #include "features/ai/domain/providers/openai_format.h"
+#include "features/ai/domain/usecases/consistency_check_use_case.h"
 #include "platform/json/json.h"
 #include "platform/net/line_splitter.h"
 
@@ -36,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)GeminiMessageFormatter::chunkOfLine(line);
     (void)GeminiMessageFormatter::isLastEvent(line);
     (void)anthropic::isEndOfMessage(line);
+    (void)appGeminiBudgetOfLine(line);
+    (void)appGeminiTextsOfLine(line);
     return true;
   };
   LineSplitter::Status status = LineSplitter::Status::ok;
@@ -55,6 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)anthropic::parseToolReply(bytes, {});
   (void)anthropic::friendlyStatusMessage(400, &bytes);
   (void)GeminiMessageFormatter::parseToolReply(bytes, QStringLiteral("gemini"), {}, 0);
-  if (auto schema = parseJson(bytes); schema.ok()) (void)GeminiMessageFormatter::sanitizeSchema(schema.value());
+  (void)appGeminiStatusFailure(402, &bytes);
+  if (auto schema = parseJson(bytes); schema.ok()) {
+    (void)GeminiMessageFormatter::sanitizeSchema(schema.value());
+    (void)AppAiBudgetMetadata::fromJson(schema.value());
+  }
+  // A reply always reads as findings: never none for a reply that is not an empty array.
+  const std::vector<ConsistencyFinding> findings = ConsistencyCheckUseCase::parseReply(QString::fromUtf8(bytes));
+  if (findings.empty() && !QString::fromUtf8(bytes).contains(u'[')) std::abort();
   return 0;
 }

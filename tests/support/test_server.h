@@ -43,11 +43,12 @@ class TestTenant {
   TestUser addUser(const QString& email, const QString& password = QStringLiteral("pass-word-1"),
                    bool confirmed = true);
   void addMember(const QString& projectId, const QString& userId);
-  // Keys of {"confirmation", "token_lifetime", "allow_list", "oauth_user", "config"}.
+  // Keys of {"confirmation", "token_lifetime", "allow_list", "oauth_user", "config", "ai_budget_limit",
+  // "ai_tokens_used"} (the last two: the hosted assistant's month, tests/test_server/ai_proxy.py).
   void settings(const QJsonObject& values);
   // {"path", "method"?, "times"?, "reply": {"status", "headers", "body"}, "delay_ms"?,
   //  "stall": "headers"|"nothing", "stall_ms"?, "chunks": [{"data" or "data_hex", "delay_ms", "close"?}], "close"?};
-  // under an AI fake's path also "ai": its service's terms (tests/test_server/ai).
+  // under an AI fake's path, and the hosted proxy's, also "ai": its service's terms (tests/test_server/ai).
   void script(const QJsonObject& script);
   void clearScripts();
   // {"method", "path", "query", "headers", "body"}, oldest first; an AI fake's also "json", the parsed body.

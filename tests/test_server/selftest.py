@@ -343,6 +343,48 @@ class BackendTest(unittest.TestCase):
                                                "reply": {"status": status_wanted}})
                 self.assertEqual(t.call("POST", "/functions/v1/delete-account", token=token_b)[0], status_wanted)
 
+    def test_ai_chat_proxy(self):
+        t = self.tenant
+        uid, token = t.user("writer@example.test")
+        path = "/functions/v1/ai-chat-proxy"
+        asked = {"contents": [{"role": "user", "parts": [{"text": "Hi"}]}], "stream": True}
+        status, _, text = t.call("POST", path, asked, token=token)
+        events = [json.loads(line[6:]) for line in text.split("\r\n") if line.startswith("data: ")]
+        self.assertEqual(status, 200)
+        self.assertEqual(events[0]["_budgetMetadata"]["budgetLimit"], 1000000)
+        used = events[0]["_budgetMetadata"]["tokensUsedThisMonth"]
+        self.assertGreater(used, 0)
+        self.assertEqual([e["candidates"][0]["content"]["parts"][0]["text"] for e in events[1:]],
+                         ["Hello", " from the fake.", ""])
+        status, _, whole = t.call("POST", path, dict(asked, stream=False), token=token)
+        self.assertEqual(whole["_budget"]["tokensUsedThisMonth"], used + 15)
+        self.assertEqual(whole["candidates"][0]["content"]["parts"], [{"text": "Hello from the fake."}])
+
+        cases = [
+            ("no session", {}, None, 401),
+            ("a session of no user", {"authorization": "Bearer x.y.z"}, None, 401),
+            ("a wrong key", {"apikey": "wrong"}, token, 401),
+            ("no key at all", {"apikey": ""}, token, 200),
+        ]
+        for name, headers, signed, wanted in cases:
+            with self.subTest(name):
+                all_headers = {"authorization": "Bearer " + signed} if signed else {}
+                all_headers.update(headers)
+                if headers.get("apikey") == "":
+                    status = call("POST", t.prefix + path, asked, {"authorization": "Bearer " + signed})[0]
+                else:
+                    status = t.call("POST", path, asked, headers=all_headers)[0]
+                self.assertEqual(status, wanted)
+
+        t.control("POST", "/scripts", {"path": path, "times": 1,
+                                       "ai": {"chunks": ["[]"], "budget": {"tokensUsedThisMonth": "many"}}})
+        text = t.call("POST", path, asked, token=token)[2]
+        self.assertIn('{"_budgetMetadata": {"tokensUsedThisMonth": "many"}}', text)
+        t.control("PUT", "/settings", {"ai_budget_limit": 10})
+        status, _, refused = t.call("POST", path, asked, token=token)
+        self.assertEqual((status, refused["budgetLimit"]), (402, 10))
+        self.assertGreater(refused["tokensUsed"], 10)
+
     def test_faults(self):
         t = self.tenant
         t.control("POST", "/scripts", {"path": "/auth/v1/health", "times": 1,

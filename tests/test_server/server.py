@@ -27,6 +27,7 @@ import jwt
 from aiohttp import web
 
 import ai
+import ai_proxy
 import sync_stream
 from realtime import add_realtime_routes
 
@@ -98,6 +99,7 @@ class Tenant:
         self.requests = []
         self.mailbox = []
         self.confirmations = {}  # the token of a confirmation mail -> the user it confirms
+        self.ai_used = {}  # the hosted assistant's tokens this month, per user
         self.columns_cache = None
         self.realtime = None
 
@@ -225,8 +227,10 @@ class Backend:
 
     def access_token(self, tenant, user):
         issued = int(time.time())
+        # Each session its own id, so a refreshed token differs from the one it replaces.
         claims = {"sub": user["id"], "email": user["email"], "role": "authenticated", "aud": "authenticated",
-                  "iat": issued, "exp": issued + int(tenant.settings["token_lifetime"]), "tenant": tenant.name}
+                  "iat": issued, "exp": issued + int(tenant.settings["token_lifetime"]), "tenant": tenant.name,
+                  "session_id": str(uuid.uuid4())}
         return jwt.encode(claims, self.jwt_secret, algorithm="HS256"), claims["exp"]
 
     def user_of_token(self, tenant, request):
@@ -330,15 +334,20 @@ def make_app(backend):
         tenant.requests.append(entry)
         # A WebSocket carries the key in its address.
         key = request.query.get("apikey") if local == "/realtime/v1/websocket" else request.headers.get("apikey")
-        if local.startswith("/ai/"):
+        if local.startswith("/ai/") or local == ai_proxy.PATH:
             # The AI fakes check their own service's key, and the log shows their bodies parsed, in order.
             try:
                 entry["json"] = json.loads(text) if text else None
             except ValueError:
                 entry["json"] = None
+        if local.startswith("/ai/"):
             refusal = ai.key_refusal(tenant, local, request)
             if refusal is not None:
                 return refusal
+        elif local == ai_proxy.PATH:
+            # The proxy checks the key when one is sent; the session is what it relies on.
+            if key is not None and key != tenant.anon_key:
+                return web.json_response({"message": "Invalid API key"}, status=401)
         # A browser opens the authorize address and the site page without the key, as with the hosted service.
         elif key != tenant.anon_key and local not in ("/auth/v1/authorize", "/auth/v1/verify", "/site",
                                                           sync_stream.STREAM_PATH):
@@ -349,6 +358,10 @@ def make_app(backend):
             return await handler(request)
         if script["remaining"] > 0:
             script["remaining"] -= 1
+        if local == ai_proxy.PATH and "ai" in script:
+            # The proxy answers in the Gemini fake's terms itself, adding the budget.
+            request["ai_script"] = script["ai"]
+            return await handler(request)
         return await scripted(request, ai.expand_script(local, script))
 
     async def scripted(request, script):
@@ -752,7 +765,8 @@ def make_app(backend):
     async def settings(request):
         tenant = tenant_of(request)
         body = await body_json(request)
-        for key in ("confirmation", "token_lifetime", "allow_list", "oauth_user", "config", "sync_keepalive_ms"):
+        for key in ("confirmation", "token_lifetime", "allow_list", "oauth_user", "config", "sync_keepalive_ms",
+                    "ai_budget_limit", "ai_tokens_used"):
             if key in body:
                 tenant.settings[key] = body[key]
         return web.json_response(tenant.settings)
@@ -802,6 +816,7 @@ def make_app(backend):
                                  json.dumps(v, default=str))
 
     ai.add_routes(routes, tenant_of)
+    ai_proxy.add_routes(routes, backend, tenant_of, scripted)
     app = web.Application(middlewares=[tenant_gate], client_max_size=64 * 1024 * 1024)
     app.add_routes(routes)
     realtime_control = add_realtime_routes(app, backend)

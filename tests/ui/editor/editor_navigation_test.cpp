@@ -687,7 +687,9 @@ TEST_F(EditorNavigationTest, EveryMenuIdOnAWideAndACompactWindow) {
   writing->analyzeStyle = [&](const std::string&) { checks += "style"; };
   writing->grammarEnabled = [] { return false; };
   writing->toggleGrammar = [&] { checks += "grammar"; };
-  writing->chooseProvider = [] { return std::shared_ptr<ConsistencyChecker>(); };
+  writing->chooseProvider = [] {
+    return QtFuture::makeReadyFuture(Result<std::shared_ptr<ai::AiProvider>, QString>(std::shared_ptr<ai::AiProvider>()));
+  };
   writing->openAiSettings = [&](QWidget*, std::function<void()>) { checks += "aiSettings"; };
   writingChecks = writing;
   withComments = true;

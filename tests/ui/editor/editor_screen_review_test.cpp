@@ -4,6 +4,7 @@
 #include <QPromise>
 #include <QTest>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include "brava_editor/default_editor/text_commands.h"
 #include "core/database/operations/document_operations.h"
 #include "core/utils/app_snack_bar.h"
+#include "core/widgets/modal_layer.h"
+#include "features/ai/presentation/widgets/consistency_check_loading_dialog.h"
+#include "features/ai/presentation/widgets/consistency_results_dialog.h"
 #include "core/database/table_test_support.h"
 #include "features/binder/data/auto_snapshot_service.h"
 #include "features/binder/data/snapshot_repository.h"
@@ -97,6 +101,7 @@ class EditorScreenReviewTest : public testing::DatabaseTest {
     services.snapshots = snapshots;
     services.dyslexia = dyslexia;
     services.writingChecks = checks;
+    services.isAiConfigured = aiConfigured;
     services.preferences = prefs;
     quick->holder = holder;
     services.quickInsert = quick;
@@ -123,6 +128,7 @@ class EditorScreenReviewTest : public testing::DatabaseTest {
   std::shared_ptr<settings::DyslexiaSettingsCubit> dyslexia =
       std::make_shared<settings::DyslexiaSettingsCubit>(std::make_shared<InMemoryPreferenceStore>());
   std::shared_ptr<EditorWritingChecks> checks = std::make_shared<EditorWritingChecks>();
+  std::function<QFuture<bool>()> aiConfigured;
   std::shared_ptr<InMemoryPreferenceStore> prefs = std::make_shared<InMemoryPreferenceStore>();
   std::shared_ptr<StandInQuickInsert> holder = std::make_shared<StandInQuickInsert>();
   std::shared_ptr<EditorQuickInsert> quick = std::make_shared<EditorQuickInsert>();
@@ -293,55 +299,83 @@ TEST_F(EditorScreenReviewTest, BionicPreviewOnlyWithBionicReadingOnAndItsCloseRe
   EXPECT_TRUE(view().editorView()->isVisible());
 }
 
-// Answers with `findings`, or fails when there are none.
-class StandInChecker : public ConsistencyChecker {
+// Answers every chat with `reply`, or fails when `failing`, a moment later.
+class StandInProvider : public ai::AiProvider {
  public:
-  QFuture<std::vector<ConsistencyFinding>> check(const std::string&, const QString& title) override {
-    titles << title;
-    QPromise<std::vector<ConsistencyFinding>> promise;
-    promise.start();
-    if (findings.empty()) {
-      promise.setException(std::make_exception_ptr(std::runtime_error("provider down")));
-    } else {
-      promise.addResult(findings);
-    }
-    promise.finish();
-    return promise.future();
+  QString id() const override { return QStringLiteral("stand_in"); }
+  QString displayName() const override { return QStringLiteral("Stand-in"); }
+  Stream<QString> chat(const std::vector<ai::ChatMessage>& messages, const QString& systemPrompt,
+                       const ai::AiChatOptions&) override {
+    prompts << systemPrompt;
+    questions += messages.size();
+    auto controller = std::make_shared<StreamController<QString>>();
+    QTimer::singleShot(0, [controller, reply = reply, failing = failing] {
+      if (failing) {
+        controller->addError(ai::AiProviderError::service(QStringLiteral("provider down")).toStreamError());
+      } else {
+        controller->add(reply);
+      }
+      controller->close();
+    });
+    return controller->stream();
   }
-  std::vector<ConsistencyFinding> findings;
-  QStringList titles;
+  ai::AiOutcome<QStringList> listModels() override {
+    return QtFuture::makeReadyFuture(Result<QStringList, ai::AiProviderError>(QStringList{}));
+  }
+  ai::AiOutcome<void> testConnection() override {
+    return QtFuture::makeReadyFuture(Result<void, ai::AiProviderError>());
+  }
+  QString reply;
+  bool failing = false;
+  QStringList prompts;
+  std::size_t questions = 0;
 };
 
-TEST_F(EditorScreenReviewTest, ConsistencyCheckNeedsADocumentAndAProviderAndReportsFailure) {
+TEST_F(EditorScreenReviewTest, ConsistencyCheckAsksTheChosenProviderAndShowsItsFindingsOrFailure) {
   QStringList calls;
   checks->openAiSettings = [&](QWidget*, std::function<void()> closed) {
     calls << "aiSettings";
     closed();
   };
-  checks->checkAiConfigured = [&] { calls << "readiness"; };
-  checks->showCheckRunning = [&](QWidget*) { calls << "running"; };
-  checks->closeCheckRunning = [&] { calls << "done"; };
-  checks->showFindings = [&](QWidget*, const std::vector<ConsistencyFinding>& f) { calls << f.front().title; };
-  auto provider = std::make_shared<StandInChecker>();
-  std::shared_ptr<ConsistencyChecker> chosen;
-  checks->chooseProvider = [&] { return chosen; };
+  auto provider = std::make_shared<StandInProvider>();
+  std::shared_ptr<ai::AiProvider> chosen;
+  checks->chooseProvider = [&] {
+    return QtFuture::makeReadyFuture(Result<std::shared_ptr<ai::AiProvider>, QString>(chosen));
+  };
 
   addDocument(reviewDocument("Title", "The dog slept."));
   open(std::nullopt);
   screen->handleMenuAction("consistency");
+  settle();
   EXPECT_EQ(holder->calls, QStringList{"collapse"});
   EXPECT_TRUE(calls.isEmpty());
   screen.reset();
 
+  // No provider: the AI settings, and the readiness read again once they close.
+  aiConfigured = [&] {
+    calls << "readiness";
+    return QtFuture::makeReadyFuture(false);
+  };
   open();
-  screen->handleMenuAction("consistency");
-  EXPECT_EQ(calls, (QStringList{"aiSettings", "readiness"}));
-
-  chosen = provider;
   calls.clear();
   screen->handleMenuAction("consistency");
   settle();
-  EXPECT_EQ(calls, (QStringList{"running", "done"}));
+  EXPECT_EQ(calls, (QStringList{"aiSettings", "readiness"}));
+
+  // A failing stream: the loading dialog goes and the reportable bar says so.
+  chosen = provider;
+  provider->failing = true;
+  screen->handleMenuAction("consistency");
+  QCoreApplication::processEvents();
+  ModalLayer* running = ModalLayer::openOver(screen.get());
+  ASSERT_TRUE(running);
+  EXPECT_TRUE(qobject_cast<ai::ConsistencyCheckLoadingDialog*>(running->content()));
+  // Neither Escape nor a press beside it closes it while the check runs.
+  QTest::keyClick(running, Qt::Key_Escape);
+  QTest::mouseClick(running, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_FALSE(running->isFinished());
+  settle();
+  EXPECT_FALSE(ModalLayer::openOver(screen.get()));
   EXPECT_EQ(screen->lastNotice(), "Consistency check failed. Please try again.");
   const auto bars = screen->window()->findChildren<AppSnackBar*>();
   const bool reportable = std::any_of(bars.begin(), bars.end(), [](AppSnackBar* bar) {
@@ -349,13 +383,29 @@ TEST_F(EditorScreenReviewTest, ConsistencyCheckNeedsADocumentAndAProviderAndRepo
            bar->actionButton()->text() == "Report";
   });
   EXPECT_TRUE(reportable);
-  EXPECT_EQ(provider->titles, QStringList{"Ch 1"});
+  // Only the open document's text and title went out: one message, no stored JSON.
+  ASSERT_EQ(provider->prompts.size(), 1);
+  EXPECT_EQ(provider->questions, 1u);
+  EXPECT_EQ(provider->prompts[0],
+            QStringLiteral("You are a meticulous editorial consistency checker for the project \"Ch 1\".\n\n"
+                           "## Current Document\nTitle\nThe dog slept.\n"));
 
-  provider->findings = {{"Eye colour", "Kara's eyes change colour."}};
-  calls.clear();
+  // An answer: the results over the editor, errors first.
+  provider->failing = false;
+  provider->reply = QStringLiteral(R"([{"severity":"warning","description":"Night and day"},)"
+                                   R"({"severity":"error","description":"Eye colour","suggestion":"Pick one"}])");
   screen->handleMenuAction("consistency");
   settle();
-  EXPECT_EQ(calls, (QStringList{"running", "done", "Eye colour"}));
+  ModalLayer* results = ModalLayer::openOver(screen.get());
+  ASSERT_TRUE(results);
+  auto* dialog = qobject_cast<ai::ConsistencyResultsDialog*>(results->content());
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->summaryLabels(), (QStringList{"1 Errors", "1 Warnings"}));
+  ASSERT_EQ(dialog->findings().size(), 2u);
+  EXPECT_EQ(dialog->findings()[0].description, "Eye colour");
+  dialog->closeButton()->click();
+  settle();
+  EXPECT_FALSE(ModalLayer::openOver(screen.get()));
 }
 
 TEST_F(EditorScreenReviewTest, StyleAnalysisSkipsAnEmptyPageAndKeepsItsPanel) {

@@ -10,8 +10,11 @@ double AiBudgetState::usagePercent() const {
   return std::clamp(static_cast<double>(tokensUsedThisMonth) / static_cast<double>(budgetLimit), 0.0, 1.0);
 }
 
+// The figures come from the proxy: no subtraction of them may overflow.
 std::int64_t AiBudgetState::tokensRemaining() const {
-  return std::clamp<std::int64_t>(budgetLimit - tokensUsedThisMonth, 0, std::max<std::int64_t>(budgetLimit, 0));
+  const std::int64_t limit = std::max<std::int64_t>(budgetLimit, 0);
+  const std::int64_t used = std::max<std::int64_t>(tokensUsedThisMonth, 0);
+  return used >= limit ? 0 : limit - used;
 }
 
 QString AiBudgetState::remainingLabel() const {

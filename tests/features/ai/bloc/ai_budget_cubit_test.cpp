@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "features/ai/bloc/ai_budget_cubit.h"
 
 namespace tellwick::ai {
@@ -31,6 +33,12 @@ TEST(AiBudgetStateTest, FiguresAndLabelsFollowTheUsage) {
     EXPECT_EQ(state.remainingLabel(), QString::fromLatin1(c.remainingLabel));
     EXPECT_EQ(state.usageLabel(), QString::fromLatin1(c.usage));
   }
+  // Figures the proxy sends are numbers of any size: a negative limit counts as 0, and nothing overflows.
+  constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
+  constexpr auto highest = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ((AiBudgetState{lowest, highest, true, false}).tokensRemaining(), highest);
+  EXPECT_EQ((AiBudgetState{5, -10, true, false}).tokensRemaining(), 0);
+  EXPECT_EQ((AiBudgetState{5, -10, true, false}).usagePercent(), 0.0);
   const AiBudgetState state;
   EXPECT_EQ(state.resetDateLabel(QDate(2026, 12, 1)), QStringLiteral("January 1, 2027"));
   EXPECT_EQ(state.resetDateLabel(QDate(2026, 12, 31)), QStringLiteral("January 1, 2027"));

@@ -134,17 +134,8 @@ std::function<AiHttpRequest()> AppGeminiProvider::signedRequest(AiHttpRequest re
 
 Stream<QString> AppGeminiProvider::chat(const std::vector<ChatMessage>& messages, const QString& systemPrompt,
                                         const AiChatOptions& options) {
-  Json body = Json::object();
-  body["contents"] = GeminiMessageFormatter::formatStreamingContents(messages);
-  body["systemInstruction"] = GeminiMessageFormatter::systemInstruction(systemPrompt);
-  Json config = Json::object();
-  if (options.temperature) config["temperature"] = *options.temperature;
-  if (options.thinkingLevel) {
-    Json thinking = Json::object();
-    thinking["thinkingBudget"] = GeminiMessageFormatter::thinkingBudgetFor(*options.thinkingLevel);
-    config["thinkingConfig"] = std::move(thinking);
-  }
-  body["generationConfig"] = std::move(config);
+  // The proxy's one addition to Gemini's body: whether the reply streams.
+  Json body = GeminiMessageFormatter::chatBody(messages, systemPrompt, options);
   body["stream"] = true;
   const QByteArray sent = QByteArray::fromStdString(dumpJson(body));
 
@@ -174,32 +165,7 @@ AiOutcome<AiToolResponse> AppGeminiProvider::chatWithTools(const std::vector<Cha
                                                            const QString& systemPrompt,
                                                            const std::vector<AiToolDefinition>& tools) {
   lastBudget_->reset();
-  Json body = Json::object();
-  body["contents"] = GeminiMessageFormatter::formatToolContents(messages);
-  body["systemInstruction"] = GeminiMessageFormatter::systemInstruction(systemPrompt);
-  if (!tools.empty()) {
-    Json declarations = Json::array();
-    for (const AiToolDefinition& tool : tools) {
-      Json declaration = Json::object();
-      declaration["name"] = tool.name;
-      declaration["description"] = tool.description;
-      declaration["parameters"] = GeminiMessageFormatter::sanitizeSchema(tool.parameters);
-      declarations.push_back(std::move(declaration));
-    }
-    Json entry = Json::object();
-    entry["functionDeclarations"] = std::move(declarations);
-    body["tools"] = Json::array({entry});
-    Json calling = Json::object();
-    calling["mode"] = "AUTO";
-    Json toolConfig = Json::object();
-    toolConfig["functionCallingConfig"] = std::move(calling);
-    body["toolConfig"] = std::move(toolConfig);
-  }
-  Json thinking = Json::object();
-  thinking["thinkingBudget"] = 1024;
-  Json config = Json::object();
-  config["thinkingConfig"] = std::move(thinking);
-  body["generationConfig"] = std::move(config);
+  Json body = GeminiMessageFormatter::toolBody(messages, systemPrompt, tools);
   body["stream"] = false;
 
   return sendWhole<AiToolResponse>(

@@ -123,6 +123,53 @@ QString GeminiMessageFormatter::toGeminiType(const QString& type) {
 
 int GeminiMessageFormatter::thinkingBudgetFor(AiThinkingLevel level) { return thinkingBudget(level); }
 
+Json GeminiMessageFormatter::chatBody(const std::vector<ChatMessage>& messages, const QString& systemPrompt,
+                                      const AiChatOptions& options) {
+  Json body = Json::object();
+  body["contents"] = formatStreamingContents(messages);
+  body["systemInstruction"] = systemInstruction(systemPrompt);
+  Json config = Json::object();
+  if (options.temperature) config["temperature"] = *options.temperature;
+  if (options.thinkingLevel) {
+    Json thinking = Json::object();
+    thinking["thinkingBudget"] = thinkingBudgetFor(*options.thinkingLevel);
+    config["thinkingConfig"] = std::move(thinking);
+  }
+  body["generationConfig"] = std::move(config);
+  return body;
+}
+
+Json GeminiMessageFormatter::toolBody(const std::vector<ChatMessage>& messages, const QString& systemPrompt,
+                                      const std::vector<AiToolDefinition>& tools) {
+  Json body = Json::object();
+  body["contents"] = formatToolContents(messages);
+  body["systemInstruction"] = systemInstruction(systemPrompt);
+  if (!tools.empty()) {
+    Json declarations = Json::array();
+    for (const AiToolDefinition& tool : tools) {
+      Json declaration = Json::object();
+      declaration["name"] = tool.name;
+      declaration["description"] = tool.description;
+      declaration["parameters"] = sanitizeSchema(tool.parameters);
+      declarations.push_back(std::move(declaration));
+    }
+    Json entry = Json::object();
+    entry["functionDeclarations"] = std::move(declarations);
+    body["tools"] = Json::array({entry});
+    Json calling = Json::object();
+    calling["mode"] = "AUTO";
+    Json toolConfig = Json::object();
+    toolConfig["functionCallingConfig"] = std::move(calling);
+    body["toolConfig"] = std::move(toolConfig);
+  }
+  Json thinking = Json::object();
+  thinking["thinkingBudget"] = 1024;
+  Json config = Json::object();
+  config["thinkingConfig"] = std::move(thinking);
+  body["generationConfig"] = std::move(config);
+  return body;
+}
+
 bool GeminiMessageFormatter::isLastEvent(const QString& line) {
   const std::optional<Json> event = sseEventObject(line);
   if (!event) return false;

@@ -31,6 +31,14 @@ class GeminiMessageFormatter {
   static Json sanitizeSchema(const Json& schema);
   static QString toGeminiType(const QString& type);
   static int thinkingBudgetFor(AiThinkingLevel level);
+  // The request bodies both providers send: a chat's "contents",
+  // "systemInstruction" and "generationConfig" (a temperature and a thinking
+  // budget when given), and a tool turn's with "tools" and "toolConfig" when
+  // there are tools and a thinking budget of 1024.
+  static Json chatBody(const std::vector<ChatMessage>& messages, const QString& systemPrompt,
+                       const AiChatOptions& options);
+  static Json toolBody(const std::vector<ChatMessage>& messages, const QString& systemPrompt,
+                       const std::vector<AiToolDefinition>& tools);
 
   // A streamed event whose candidate says why it stopped: the last one.
   static bool isLastEvent(const QString& line);

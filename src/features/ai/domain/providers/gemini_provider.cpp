@@ -52,17 +52,7 @@ QString GeminiProvider::modelPath(const char* action) const {
 
 Stream<QString> GeminiProvider::chat(const std::vector<ChatMessage>& messages, const QString& systemPrompt,
                                      const AiChatOptions& options) {
-  Json body = Json::object();
-  body["contents"] = GeminiMessageFormatter::formatStreamingContents(messages);
-  body["systemInstruction"] = GeminiMessageFormatter::systemInstruction(systemPrompt);
-  Json config = Json::object();
-  if (options.temperature) config["temperature"] = *options.temperature;
-  if (options.thinkingLevel) {
-    Json thinking = Json::object();
-    thinking["thinkingBudget"] = GeminiMessageFormatter::thinkingBudgetFor(*options.thinkingLevel);
-    config["thinkingConfig"] = std::move(thinking);
-  }
-  body["generationConfig"] = std::move(config);
+  const Json body = GeminiMessageFormatter::chatBody(messages, systemPrompt, options);
 
   AiStreamPlan plan;
   plan.request = request("POST", modelPath(":streamGenerateContent?alt=sse"), kAiStreamHeadTimeoutMs);
@@ -83,33 +73,7 @@ Stream<QString> GeminiProvider::chat(const std::vector<ChatMessage>& messages, c
 AiOutcome<AiToolResponse> GeminiProvider::chatWithTools(const std::vector<ChatMessage>& messages,
                                                         const QString& systemPrompt,
                                                         const std::vector<AiToolDefinition>& tools) {
-  Json body = Json::object();
-  body["contents"] = GeminiMessageFormatter::formatToolContents(messages);
-  body["systemInstruction"] = GeminiMessageFormatter::systemInstruction(systemPrompt);
-  if (!tools.empty()) {
-    Json declarations = Json::array();
-    for (const AiToolDefinition& tool : tools) {
-      Json declaration = Json::object();
-      declaration["name"] = tool.name;
-      declaration["description"] = tool.description;
-      declaration["parameters"] = GeminiMessageFormatter::sanitizeSchema(tool.parameters);
-      declarations.push_back(std::move(declaration));
-    }
-    Json entry = Json::object();
-    entry["functionDeclarations"] = std::move(declarations);
-    body["tools"] = Json::array({entry});
-    Json calling = Json::object();
-    calling["mode"] = "AUTO";
-    Json toolConfig = Json::object();
-    toolConfig["functionCallingConfig"] = std::move(calling);
-    body["toolConfig"] = std::move(toolConfig);
-  }
-  Json thinking = Json::object();
-  thinking["thinkingBudget"] = 1024;
-  Json config = Json::object();
-  config["thinkingConfig"] = std::move(thinking);
-  body["generationConfig"] = std::move(config);
-
+  const Json body = GeminiMessageFormatter::toolBody(messages, systemPrompt, tools);
   AiHttpRequest sent = request("POST", modelPath(":generateContent"), kAiToolChatTimeoutMs);
   sent.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
   sent.body = QByteArray::fromStdString(dumpJson(body));

@@ -75,6 +75,10 @@ class StatusLabelCubit;
 struct BinderTreeInputs;
 }
 
+namespace tellwick::ai {
+class AiProvider;
+}
+
 namespace tellwick::projects {
 class ProjectRepository;
 }
@@ -760,6 +764,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void completeReviewInputs(BravaEditorWidgetInputs& in);
   void setBionicPreview(bool on);
   void runConsistencyCheck();
+  void runConsistencyCheckWith(std::shared_ptr<ai::AiProvider> provider);
+  void reportConsistencyFailure(const QString& error);
   void runStyleAnalysis();
   void openStylePanel();
   void toggleGrammarWithDisclosure();

@@ -2,7 +2,6 @@
 // analysis and grammar checking behind its one-time privacy notice. The
 // checking itself is done by the parts behind EditorWritingChecks.
 
-#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -15,7 +14,13 @@
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
+#include "core/widgets/modal_layer.h"
+#include "features/ai/domain/providers/ai_provider.h"
+#include "features/ai/domain/usecases/consistency_check_use_case.h"
+#include "features/ai/presentation/widgets/consistency_check_loading_dialog.h"
+#include "features/ai/presentation/widgets/consistency_results_dialog.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/state/continue_in.h"
 
 namespace tellwick::editor {
 
@@ -26,35 +31,63 @@ void EditorScreen::collapseQuickInsertFab() {
 void EditorScreen::runConsistencyCheck() {
   const std::shared_ptr<EditorWritingChecks> checks = services_.writingChecks;
   collapseQuickInsertFab();
+  if (!editorBloc_->loaded() || !checks || !checks->chooseProvider) return;
+  continueIn(this, checks->chooseProvider(),
+             [this, checks](QFuture<Result<std::shared_ptr<ai::AiProvider>, QString>> chosen) {
+               std::shared_ptr<ai::AiProvider> provider;
+               QString failure = QStringLiteral("the provider could not be chosen");
+               if (!chosen.isCanceled() && chosen.resultCount() > 0) {
+                 const auto result = chosen.result();
+                 if (result.ok()) {
+                   provider = result.value();
+                   failure.clear();
+                 } else {
+                   failure = result.error();
+                 }
+               }
+               if (!failure.isEmpty()) return reportConsistencyFailure(failure);
+               if (!provider) {
+                 // No AI yet: the settings, then the readiness read again.
+                 std::weak_ptr<const int> alive = alive_;
+                 auto back = [this, alive] {
+                   if (!alive.expired()) checkAiConfigured();
+                 };
+                 if (checks->openAiSettings) {
+                   checks->openAiSettings(this, back);
+                 } else {
+                   openAiSettings(back);
+                 }
+                 return;
+               }
+               runConsistencyCheckWith(std::move(provider));
+             });
+}
+
+void EditorScreen::runConsistencyCheckWith(std::shared_ptr<ai::AiProvider> provider) {
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
-  if (!loaded || !checks) return;
-  const std::shared_ptr<ConsistencyChecker> provider = checks->chooseProvider ? checks->chooseProvider() : nullptr;
-  QPointer<EditorScreen> self(this);
-  if (!provider) {
-    if (checks->openAiSettings) {
-      checks->openAiSettings(this, [self, checks] {
-        if (self && checks->checkAiConfigured) checks->checkAiConfigured();
-      });
-    }
-    return;
-  }
-  if (checks->showCheckRunning) checks->showCheckRunning(this);
-  QFuture<std::vector<ConsistencyFinding>> run = provider->check(loaded->currentContent, QString::fromStdString(loaded->document.title));
-  auto* watcher = new QFutureWatcher<std::vector<ConsistencyFinding>>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, checks] {
-    watcher->deleteLater();
-    if (checks->closeCheckRunning) checks->closeCheckRunning();
-    const QFuture<std::vector<ConsistencyFinding>> done = watcher->future();
-    try {
-      if (done.isCanceled() || done.resultCount() == 0) throw std::runtime_error("no findings were returned");
-      if (checks->showFindings) checks->showFindings(this, done.result());
-    } catch (const std::exception& error) {
-      lastNotice_ = errorSnackBarText(QStringLiteral("Consistency check failed"));
-      showReportableErrorSnackBar(this, ErrorInfo(QString::fromUtf8(error.what())),
-                                  QStringLiteral("Consistency check failed"), {});
-    }
-  });
-  watcher->setFuture(run);
+  if (!loaded) return;
+  // The text the writer reads, one paragraph a line: the stored JSON's ids and
+  // brackets would take the model's share of the document.
+  const QString text = DocumentSerializer::extractPlainText(loaded->currentContent);
+  const QString title = QString::fromStdString(loaded->document.title);
+  QPointer<ModalLayer> running = ai::showConsistencyCheckLoadingDialog(this, theme_);
+  const ai::ConsistencyCheckUseCase check(std::move(provider));
+  continueIn(this, check.execute(text, title),
+             [this, running](QFuture<Result<std::vector<ai::ConsistencyFinding>, ai::AiProviderError>> done) {
+               if (running) running->finish();
+               if (!done.isCanceled() && done.resultCount() > 0 && done.result().ok()) {
+                 ai::showConsistencyResultsDialog(this, done.result().value(), theme_);
+                 return;
+               }
+               const bool answered = !done.isCanceled() && done.resultCount() > 0;
+               reportConsistencyFailure(answered ? done.result().error().message
+                                                 : QStringLiteral("the check was cancelled"));
+             });
+}
+
+void EditorScreen::reportConsistencyFailure(const QString& error) {
+  lastNotice_ = errorSnackBarText(QStringLiteral("Consistency check failed"));
+  showReportableErrorSnackBar(this, ErrorInfo(error), QStringLiteral("Consistency check failed"), {});
 }
 
 void EditorScreen::runStyleAnalysis() {

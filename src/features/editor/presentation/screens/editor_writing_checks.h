@@ -1,15 +1,16 @@
 #pragma once
 
 // What the editor screen's writing checks need from the parts that do the
-// checking (the AI consistency check, the style service, grammar checking).
-// Each is a seam: while a part is unset its menu entry does nothing more.
+// checking (the AI consistency check's provider, the style service, grammar
+// checking). Each is a seam: while a part is unset its menu entry is absent.
 
 #include <QFuture>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
+
+#include "platform/result/result.h"
 
 class QWidget;
 
@@ -17,31 +18,20 @@ namespace tellwick {
 class PreferenceStore;
 }
 
+namespace tellwick::ai {
+class AiProvider;
+}
+
 namespace tellwick::editor {
 
-struct ConsistencyFinding {
-  QString title;
-  QString detail;
-};
-
-// One AI provider, as the consistency check uses it.
-class ConsistencyChecker {
- public:
-  virtual ~ConsistencyChecker() = default;
-  virtual QFuture<std::vector<ConsistencyFinding>> check(const std::string& content, const QString& title) = 0;
-};
-
 struct EditorWritingChecks {
-  // The hosted provider while signed in, else the writer's own; none without AI.
-  std::function<std::shared_ptr<ConsistencyChecker>()> chooseProvider;
+  // The provider a consistency check asks (the writer's own when they chose
+  // it, else the hosted one while signed in, else the configured one); null
+  // without any. A failure (a provider the store refuses to build) fails the check.
+  std::function<QFuture<Result<std::shared_ptr<ai::AiProvider>, QString>>()> chooseProvider;
   // Opens the AI settings screen; the callback runs once it is closed.
+  // Unset: the screen pushes the "aiSettings" route itself.
   std::function<void(QWidget* context, std::function<void()> closed)> openAiSettings;
-  // Re-reads whether AI is set up (the screen's AI readiness).
-  std::function<void()> checkAiConfigured;
-  // The loading dialog while a check runs, and the findings once it is done.
-  std::function<void(QWidget* context)> showCheckRunning;
-  std::function<void()> closeCheckRunning;
-  std::function<void(QWidget* context, const std::vector<ConsistencyFinding>& findings)> showFindings;
 
   // Starts the style analysis of the content (its result shows in the style panel).
   std::function<void(const std::string& content)> analyzeStyle;
