@@ -156,6 +156,17 @@ TEST_F(AiChatHostedTest, ASignedInWriterChatsThroughTheProxyWithTheBudgetReporte
   EXPECT_EQ(bearersTo(kProxy).size(), 1u);
 }
 
+TEST_F(AiChatHostedTest, TheBackendsOwnFunctionAnswersASignedInWriterAndCountsTheBudget) {
+  make();
+  load();
+  send("Hi");
+  ASSERT_EQ(bloc->state().messages.size(), 2u);
+  EXPECT_EQ(bloc->state().messages[1].content, "Hello from the fake.");
+  EXPECT_EQ(bloc->state().messages[1].providerLabel, "Gemini Flash");
+  EXPECT_TRUE(budget->state().isLoaded);
+  EXPECT_GT(budget->state().tokensUsedThisMonth, 0);
+}
+
 TEST_F(AiChatHostedTest, AnExpiringSessionIsRefreshedBeforeTheProxyIsAsked) {
   for (const qint64 endsIn : {qint64(600), qint64(60)}) {
     SCOPED_TRACE(endsIn);
