@@ -16,6 +16,12 @@
 #include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/data/services/tool_handlers/annotation_tool_handler.h"
+#include "features/ai/data/services/tool_handlers/character_tool_handler.h"
+#include "features/ai/data/services/tool_handlers/relationship_tool_handler.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/characters/data/repositories/relationship_repository.h"
+#include "features/cross_references/data/repositories/cross_reference_repository.h"
+#include "features/locations/data/repositories/location_repository.h"
 #include "features/ai/data/services/tool_handlers/document_tool_handler.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
@@ -93,6 +99,15 @@ AiToolExecutor::AiToolExecutor(AiToolExecutorServices services)
     return annotations->listComments(call, context);
   });
   registerDocumentUndo();
+  // Characters, locations and relationships, with their undo steps.
+  auto characterRepository = std::make_shared<characters::CharacterRepositoryImpl>(db, services_.worldbuilding);
+  characters_ = std::make_unique<CharacterToolHandler>(
+      db, characterRepository, std::make_shared<locations::LocationRepositoryImpl>(db, services_.worldbuilding), session_);
+  characters_->registerWith(*this);
+  relationships_ = std::make_unique<RelationshipToolHandler>(
+      db, characterRepository, std::make_shared<characters::RelationshipRepositoryImpl>(db),
+      std::make_shared<cross_references::CrossReferenceRepository>(db), session_);
+  relationships_->registerWith(*this);
 }
 
 void AiToolExecutor::setUndoSteps(const std::string& type, AiUndoSteps steps) { undoSteps_[type] = std::move(steps); }

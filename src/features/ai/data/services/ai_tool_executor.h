@@ -8,6 +8,8 @@
 #include <QFuture>
 #include <QObject>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,7 +44,9 @@ namespace tellwick::ai {
 
 class AiEditCoordinator;
 class AnnotationToolHandler;
+class CharacterToolHandler;
 class DocumentToolHandler;
+class RelationshipToolHandler;
 
 // One tool: the call and how it runs, to its result (the executor stamps the
 // call's id and name on it).
@@ -121,6 +125,18 @@ class AiToolExecutor {
   // "No project is open for this chat." instead.
   void setProjectHandler(const std::string& name, AiToolHandlerFn handler);
   bool hasHandler(const std::string& name) const { return dispatch_.contains(name); }
+  // A handler's operations under their tool names, each over project data.
+  template <class Handler>
+  using AiToolOperation = QFuture<AiToolResult> (Handler::*)(const AiToolCall&, const AiToolCallContext&);
+  template <class Handler>
+  void setProjectOperations(Handler& handler,
+                            std::initializer_list<std::pair<const char*, AiToolOperation<Handler>>> operations) {
+    for (const auto& [name, operation] : operations) {
+      setProjectHandler(name, [&handler, operation](const AiToolCall& call, const AiToolCallContext& context) {
+        return (handler.*operation)(call, context);
+      });
+    }
+  }
 
   // Every row of the project, folders and trashed rows included, by sort order
   // (ties by creation time, then id).
@@ -156,6 +172,8 @@ class AiToolExecutor {
   AiToolSessionContext session_;
   std::unique_ptr<DocumentToolHandler> documents_;
   std::unique_ptr<AnnotationToolHandler> annotations_;
+  std::unique_ptr<CharacterToolHandler> characters_;
+  std::unique_ptr<RelationshipToolHandler> relationships_;
   std::map<std::string, AiToolHandlerFn> dispatch_;
   std::map<std::string, AiUndoSteps> undoSteps_;
   // Continuations of running calls end with the executor.

@@ -23,10 +23,12 @@ enum class AiCreatedEntityKind {
   ideaPin,
   tag,
   document,
+  character,
+  location,
 };
 
 // "relationship", "timeline_event", "plotline", "plot_point", "organization",
-// "idea_board", "idea_pin", "tag", "document": the keys of `createdEntityIds`.
+// "idea_board", "idea_pin", "tag", "document", "character", "location": the keys of `createdEntityIds`.
 std::string_view aiCreatedEntityKindName(AiCreatedEntityKind kind);
 
 // What one plan changed; the session context records into it, and ending
