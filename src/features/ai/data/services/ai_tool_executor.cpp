@@ -17,11 +17,14 @@
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/data/services/tool_handlers/annotation_tool_handler.h"
 #include "features/ai/data/services/tool_handlers/character_tool_handler.h"
+#include "features/ai/data/services/tool_handlers/organization_tool_handler.h"
 #include "features/ai/data/services/tool_handlers/relationship_tool_handler.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
+#include "features/idea_boards/data/repositories/idea_board_repository.h"
 #include "features/locations/data/repositories/location_repository.h"
+#include "features/organizations/data/repositories/organization_repository.h"
 #include "features/ai/data/services/tool_handlers/document_tool_handler.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
@@ -108,6 +111,11 @@ AiToolExecutor::AiToolExecutor(AiToolExecutorServices services)
       db, characterRepository, std::make_shared<characters::RelationshipRepositoryImpl>(db),
       std::make_shared<cross_references::CrossReferenceRepository>(db), session_);
   relationships_->registerWith(*this);
+  // Organizations, idea boards and pins.
+  organizations_ = std::make_unique<OrganizationToolHandler>(
+      db, std::make_shared<organizations::OrganizationRepositoryImpl>(db, services_.worldbuilding),
+      std::make_shared<idea_boards::IdeaBoardRepository>(db), session_);
+  organizations_->registerWith(*this);
 }
 
 void AiToolExecutor::setUndoSteps(const std::string& type, AiUndoSteps steps) { undoSteps_[type] = std::move(steps); }

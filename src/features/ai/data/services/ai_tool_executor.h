@@ -46,6 +46,7 @@ class AiEditCoordinator;
 class AnnotationToolHandler;
 class CharacterToolHandler;
 class DocumentToolHandler;
+class OrganizationToolHandler;
 class RelationshipToolHandler;
 
 // One tool: the call and how it runs, to its result (the executor stamps the
@@ -174,6 +175,7 @@ class AiToolExecutor {
   std::unique_ptr<AnnotationToolHandler> annotations_;
   std::unique_ptr<CharacterToolHandler> characters_;
   std::unique_ptr<RelationshipToolHandler> relationships_;
+  std::unique_ptr<OrganizationToolHandler> organizations_;
   std::map<std::string, AiToolHandlerFn> dispatch_;
   std::map<std::string, AiUndoSteps> undoSteps_;
   // Continuations of running calls end with the executor.

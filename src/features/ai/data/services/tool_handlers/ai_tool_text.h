@@ -9,10 +9,12 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/database/tables/database_error.h"
 #include "platform/json/json.h"
 #include "platform/result/result.h"
+#include "platform/time/date_time.h"
 
 namespace tellwick::ai::tooltext {
 
@@ -33,5 +35,72 @@ T orThrow(Result<T, database::DatabaseError> result) {
 inline void orThrow(const Result<void, database::DatabaseError>& result) {
   if (!result) throw std::runtime_error(result.error().message());
 }
+
+// A snapshot's reader: each key's kind is tested, the first mismatch is the reason.
+class SnapshotReader {
+ public:
+  explicit SnapshotReader(const Json& json) : json_(json) {}
+
+  bool ok() const { return !error_; }
+  const std::string& error() const { return *error_; }
+
+  std::string required(const char* key) {
+    auto found = json_.find(key);
+    if (found == json_.end() || !found->is_string()) {
+      failWith(std::string("\"") + key + "\" must be a text");
+      return {};
+    }
+    return found->get<std::string>();
+  }
+  DateTime time(const char* key) {
+    const std::string text = required(key);
+    if (!ok()) return {};
+    auto parsed = DateTime::parseIso8601(text);
+    if (!parsed) failWith(std::string("\"") + key + "\" is not an ISO-8601 time");
+    return parsed.value_or(DateTime());
+  }
+  std::optional<std::string> text(const char* key) {
+    auto found = json_.find(key);
+    if (found == json_.end() || found->is_null()) return std::nullopt;
+    if (!found->is_string()) {
+      failWith(std::string("\"") + key + "\" must be a text or null");
+      return std::nullopt;
+    }
+    return found->get<std::string>();
+  }
+  std::optional<std::int64_t> integer(const char* key) {
+    auto found = json_.find(key);
+    if (found == json_.end() || found->is_null()) return std::nullopt;
+    if (!found->is_number_integer()) {
+      failWith(std::string("\"") + key + "\" must be an integer or null");
+      return std::nullopt;
+    }
+    return found->get<std::int64_t>();
+  }
+  std::vector<std::string> list(const char* key) {
+    std::vector<std::string> out;
+    auto found = json_.find(key);
+    if (found == json_.end() || found->is_null()) return out;
+    if (!found->is_array()) {
+      failWith(std::string("\"") + key + "\" must be a list of texts");
+      return out;
+    }
+    for (const Json& element : *found) {
+      if (!element.is_string()) {
+        failWith(std::string("\"") + key + "\" must be a list of texts");
+        return {};
+      }
+      out.push_back(element.get<std::string>());
+    }
+    return out;
+  }
+
+ private:
+  void failWith(std::string reason) {
+    if (!error_) error_ = std::move(reason);
+  }
+  const Json& json_;
+  std::optional<std::string> error_;
+};
 
 }  // namespace tellwick::ai::tooltext

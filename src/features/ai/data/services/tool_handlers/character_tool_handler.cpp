@@ -38,73 +38,6 @@ std::string joinedWithCommas(const std::vector<std::string>& values) {
   return out;
 }
 
-// A snapshot's reader: each key's kind is tested, the first mismatch is the reason.
-class CharacterSnapshotReader {
- public:
-  explicit CharacterSnapshotReader(const Json& json) : json_(json) {}
-
-  bool ok() const { return !error_; }
-  const std::string& error() const { return *error_; }
-
-  std::string required(const char* key) {
-    auto found = json_.find(key);
-    if (found == json_.end() || !found->is_string()) {
-      failWith(std::string("\"") + key + "\" must be a text");
-      return {};
-    }
-    return found->get<std::string>();
-  }
-  DateTime time(const char* key) {
-    const std::string text = required(key);
-    if (!ok()) return {};
-    auto parsed = DateTime::parseIso8601(text);
-    if (!parsed) failWith(std::string("\"") + key + "\" is not an ISO-8601 time");
-    return parsed.value_or(DateTime());
-  }
-  std::optional<std::string> text(const char* key) {
-    auto found = json_.find(key);
-    if (found == json_.end() || found->is_null()) return std::nullopt;
-    if (!found->is_string()) {
-      failWith(std::string("\"") + key + "\" must be a text or null");
-      return std::nullopt;
-    }
-    return found->get<std::string>();
-  }
-  std::optional<std::int64_t> integer(const char* key) {
-    auto found = json_.find(key);
-    if (found == json_.end() || found->is_null()) return std::nullopt;
-    if (!found->is_number_integer()) {
-      failWith(std::string("\"") + key + "\" must be an integer or null");
-      return std::nullopt;
-    }
-    return found->get<std::int64_t>();
-  }
-  std::vector<std::string> list(const char* key) {
-    std::vector<std::string> out;
-    auto found = json_.find(key);
-    if (found == json_.end() || found->is_null()) return out;
-    if (!found->is_array()) {
-      failWith(std::string("\"") + key + "\" must be a list of texts");
-      return out;
-    }
-    for (const Json& element : *found) {
-      if (!element.is_string()) {
-        failWith(std::string("\"") + key + "\" must be a list of texts");
-        return {};
-      }
-      out.push_back(element.get<std::string>());
-    }
-    return out;
-  }
-
- private:
-  void failWith(std::string reason) {
-    if (!error_) error_ = std::move(reason);
-  }
-  const Json& json_;
-  std::optional<std::string> error_;
-};
-
 // Type tests of every argument a create tool takes, before its required ones are tested.
 void testArgumentKinds(const AiToolArguments& args, std::initializer_list<const char*> keys) {
   for (const char* key : keys) (void)args.text(key);
@@ -203,7 +136,7 @@ Json CharacterToolHandler::locationEntityToJson(const LocationEntity& l) {
 
 Result<CharacterEntity, std::string> CharacterToolHandler::characterEntityFromJson(const Json& json) {
   if (!json.is_object()) return fail(std::string("a character snapshot must be an object"));
-  CharacterSnapshotReader r(json);
+  tooltext::SnapshotReader r(json);
   CharacterEntity c;
   c.id = r.required("id");
   c.projectId = r.required("projectId");
@@ -239,7 +172,7 @@ Result<CharacterEntity, std::string> CharacterToolHandler::characterEntityFromJs
 
 Result<LocationEntity, std::string> CharacterToolHandler::locationEntityFromJson(const Json& json) {
   if (!json.is_object()) return fail(std::string("a location snapshot must be an object"));
-  CharacterSnapshotReader r(json);
+  tooltext::SnapshotReader r(json);
   LocationEntity l;
   l.id = r.required("id");
   l.projectId = r.required("projectId");
@@ -551,13 +484,13 @@ QFuture<AiToolResult> CharacterToolHandler::updateLocation(const AiToolCall& cal
   return readyToolResult(toolSucceeded(call, "Location " + tooltext::quoted(l.name) + " updated."));
 }
 
-bool CharacterToolHandler::twinChangedSince(const std::optional<std::string>& documentId, std::int64_t sinceUs) {
+bool aiTwinChangedSince(database::AppDatabase& db, const std::optional<std::string>& documentId, std::int64_t sinceUs) {
   if (!documentId) return false;
-  auto twin = database::DocumentOperations(*db_).getDocumentById(*documentId);
+  auto twin = database::DocumentOperations(db).getDocumentById(*documentId);
   if (!twin || !twin.value()) return !twin;  // a failed read keeps the record
   if (twin.value()->updatedAt.microsecondsSinceEpoch() > sinceUs) return true;
   // A removal would take the writer's nested documents with the twin.
-  auto nested = db_->connection().selectOne("SELECT COUNT(*) AS n FROM documents WHERE parent_id = ?", {*documentId});
+  auto nested = db.connection().selectOne("SELECT COUNT(*) AS n FROM documents WHERE parent_id = ?", {*documentId});
   return !nested || !nested.value() || (*nested.value())["n"].asInt() > 0;
 }
 
@@ -591,7 +524,7 @@ void CharacterToolHandler::registerWith(AiToolExecutor& executor) {
     if (!stored) return true;
     if (!stored.value()) return false;
     if (stored.value()->updatedAt.microsecondsSinceEpoch() > sinceUs) return true;
-    if (twinChangedSince(stored.value()->documentId, sinceUs)) return true;
+    if (aiTwinChangedSince(*db_, stored.value()->documentId, sinceUs)) return true;
     // A relationship the writer drew to it since would be left pointing at nothing.
     auto related = database::RelationshipOperations(*db_).getRelationshipsForCharacter(id);
     if (!related) return true;
@@ -620,7 +553,7 @@ void CharacterToolHandler::registerWith(AiToolExecutor& executor) {
     if (!stored) return true;
     if (!stored.value()) return false;
     if (stored.value()->updatedAt.microsecondsSinceEpoch() > sinceUs) return true;
-    if (twinChangedSince(stored.value()->documentId, sinceUs)) return true;
+    if (aiTwinChangedSince(*db_, stored.value()->documentId, sinceUs)) return true;
     // Its removal would take every location placed inside it.
     auto inside = db_->connection().selectOne("SELECT COUNT(*) AS n FROM locations WHERE parent_location_id = ?", {id});
     return !inside || !inside.value() || (*inside.value())["n"].asInt() > 0;

@@ -30,6 +30,10 @@ namespace tellwick::ai {
 class AiToolExecutor;
 struct AiToolSessionContext;
 
+// Whether a created record's binder twin changed after `sinceUs` or holds
+// documents, which its removal would take with it for good.
+bool aiTwinChangedSince(database::AppDatabase& db, const std::optional<std::string>& documentId, std::int64_t sinceUs);
+
 class CharacterToolHandler {
  public:
   CharacterToolHandler(database::AppDatabase& db, std::shared_ptr<characters::CharacterRepositoryImpl> characters,
@@ -71,8 +75,6 @@ class CharacterToolHandler {
  private:
   std::optional<characters::CharacterEntity> ownCharacter(const AiToolCallContext& context, const std::string& id);
   std::optional<locations::LocationEntity> ownLocation(const AiToolCallContext& context, const std::string& id);
-  // Whether the created record, its twin or what hangs under them changed after `sinceUs`.
-  bool twinChangedSince(const std::optional<std::string>& documentId, std::int64_t sinceUs);
 
   database::AppDatabase* db_;
   std::shared_ptr<characters::CharacterRepositoryImpl> characters_;
