@@ -19,12 +19,16 @@
 #include "features/ai/data/services/tool_handlers/character_tool_handler.h"
 #include "features/ai/data/services/tool_handlers/organization_tool_handler.h"
 #include "features/ai/data/services/tool_handlers/relationship_tool_handler.h"
+#include "features/ai/data/services/tool_handlers/timeline_tool_handler.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/organizations/data/repositories/organization_repository.h"
+#include "features/plotting/data/repositories/plot_point_repository_impl.h"
+#include "features/plotting/data/repositories/plotline_repository_impl.h"
+#include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/ai/data/services/tool_handlers/document_tool_handler.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
@@ -116,6 +120,11 @@ AiToolExecutor::AiToolExecutor(AiToolExecutorServices services)
       db, std::make_shared<organizations::OrganizationRepositoryImpl>(db, services_.worldbuilding),
       std::make_shared<idea_boards::IdeaBoardRepository>(db), session_);
   organizations_->registerWith(*this);
+  // Timeline events, plotlines, plot points and section types.
+  timeline_ = std::make_unique<TimelineToolHandler>(db, std::make_shared<timeline::TimelineRepository>(db),
+                                                    std::make_shared<plotting::PlotlineRepositoryImpl>(db),
+                                                    std::make_shared<plotting::PlotPointRepositoryImpl>(db), session_);
+  timeline_->registerWith(*this);
 }
 
 void AiToolExecutor::setUndoSteps(const std::string& type, AiUndoSteps steps) { undoSteps_[type] = std::move(steps); }

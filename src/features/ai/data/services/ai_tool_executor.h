@@ -48,6 +48,7 @@ class CharacterToolHandler;
 class DocumentToolHandler;
 class OrganizationToolHandler;
 class RelationshipToolHandler;
+class TimelineToolHandler;
 
 // One tool: the call and how it runs, to its result (the executor stamps the
 // call's id and name on it).
@@ -176,6 +177,7 @@ class AiToolExecutor {
   std::unique_ptr<CharacterToolHandler> characters_;
   std::unique_ptr<RelationshipToolHandler> relationships_;
   std::unique_ptr<OrganizationToolHandler> organizations_;
+  std::unique_ptr<TimelineToolHandler> timeline_;
   std::map<std::string, AiToolHandlerFn> dispatch_;
   std::map<std::string, AiUndoSteps> undoSteps_;
   // Continuations of running calls end with the executor.
