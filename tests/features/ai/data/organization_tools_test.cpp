@@ -38,24 +38,9 @@ class OrganizationToolsTest : public tooltest::AiToolsTest {
     ASSERT_TRUE(organizationRepo->createOrganization(o).ok());
   }
   AiToolResult tool(const std::string& name, Json arguments) { return run(call(name, std::move(arguments))); }
-  static std::string createdId(const AiToolResult& result) {
-    const auto at = result.content.find("ID ");
-    return at == std::string::npos ? std::string() : result.content.substr(at + 3, 36);
-  }
+
   OrganizationEntity organization(const std::string& id) { return organizationRepo->getOrganization(id).value().value(); }
-  AiSessionRecord recordOf(const AiSessionChanges& changes) {
-    return AiSessionRecord{.planId = "plan",
-                           .projectId = "pA",
-                           .timestamp = DateTime::now(),
-                           .entitySnapshots = changes.entitySnapshots,
-                           .actionSummaries = changes.actionSummaries,
-                           .createdEntityIds = changes.createdEntityIds};
-  }
-  AiUndoOutcome undo(const AiSessionRecord& record) {
-    QFuture<AiUndoOutcome> done = executor->undoSession(record);
-    if (!done.isFinished()) tellwick::testing::waitUntil([&done] { return done.isFinished(); });
-    return done.isFinished() ? done.result() : AiUndoOutcome{.error = "unfinished"};
-  }
+
 
   std::shared_ptr<organizations::OrganizationRepositoryImpl> organizationRepo;
   std::shared_ptr<idea_boards::IdeaBoardRepository> boardRepo;
@@ -145,7 +130,7 @@ TEST_F(OrganizationToolsTest, ADeletedOrganizationComesBackWithItsTwinAndWhatLie
   EXPECT_TRUE(row(twin).isDeleted);
   EXPECT_TRUE(row("n1").isDeleted);
 
-  const AiUndoOutcome outcome = undo(record);
+  const AiUndoOutcome outcome = undoPlan(record);
   EXPECT_EQ(outcome.error, std::nullopt);
   const OrganizationEntity back = organization("o1");
   EXPECT_EQ(back.motto, "We watch");
@@ -167,7 +152,7 @@ TEST_F(OrganizationToolsTest, UndoRemovesWhatThePlanCreatedAndGivesBackWhatItCha
   const AiSessionRecord record = recordOf(executor->endSession());
   const std::string twin = organization(made).documentId.value();
 
-  const AiUndoOutcome outcome = undo(record);
+  const AiUndoOutcome outcome = undoPlan(record);
   EXPECT_EQ(outcome.error, std::nullopt);
   EXPECT_EQ(outcome.kept, 0);
   EXPECT_FALSE(organizationRepo->getOrganization(made).value().has_value());

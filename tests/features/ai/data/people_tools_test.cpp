@@ -74,10 +74,7 @@ class PeopleToolsTest : public tooltest::AiToolsTest {
   }
 
   AiToolResult tool(const std::string& name, Json arguments) { return run(call(name, std::move(arguments))); }
-  static std::string createdId(const AiToolResult& result) {
-    const auto at = result.content.find("ID ");
-    return at == std::string::npos ? std::string() : result.content.substr(at + 3, 36);
-  }
+
   CharacterEntity character(const std::string& id) { return characterRepo->getCharacter(id).value().value(); }
   LocationEntity location(const std::string& id) { return locationRepo->getLocation(id).value().value(); }
 
@@ -119,19 +116,7 @@ class PeopleToolsTest : public tooltest::AiToolsTest {
     return read ? read->output.toStdString() : std::string();
   }
 
-  AiSessionRecord recordOf(const std::string& planId, const AiSessionChanges& changes) {
-    return AiSessionRecord{.planId = planId,
-                           .projectId = "pA",
-                           .timestamp = DateTime::now(),
-                           .entitySnapshots = changes.entitySnapshots,
-                           .actionSummaries = changes.actionSummaries,
-                           .createdEntityIds = changes.createdEntityIds};
-  }
-  AiUndoOutcome undo(const AiSessionRecord& record) {
-    QFuture<AiUndoOutcome> done = executor->undoSession(record);
-    if (!done.isFinished()) tellwick::testing::waitUntil([&done] { return done.isFinished(); });
-    return done.isFinished() ? done.result() : AiUndoOutcome{.error = "unfinished"};
-  }
+
 
   std::shared_ptr<characters::CharacterRepositoryImpl> characterRepo;
   std::shared_ptr<locations::LocationRepositoryImpl> locationRepo;
@@ -332,7 +317,7 @@ TEST_F(PeopleToolsTest, SnapshotsAreReadStrictlyWhereTheyMustBe) {
 TEST_F(PeopleToolsTest, UndoGivesBackTheSnapshotsFieldsAndKeepsTheWritersLaterOnes) {
   executor->startSession("plan");
   EXPECT_TRUE(tool("update_character", {{"characterId", "c1"}, {"name", "Anna"}, {"motivation", "Revenge"}}).success);
-  const AiSessionRecord record = recordOf("plan", executor->endSession());
+  const AiSessionRecord record = recordOf(executor->endSession());
   // Afterwards the writer changes what no snapshot holds.
   database::DocumentsTableCompanion twin;
   twin.id = "tw2";
@@ -346,7 +331,7 @@ TEST_F(PeopleToolsTest, UndoGivesBackTheSnapshotsFieldsAndKeepsTheWritersLaterOn
   later.documentId = "tw2";
   ASSERT_TRUE(characterRepo->updateCharacter(later).ok());
 
-  const AiUndoOutcome outcome = undo(record);
+  const AiUndoOutcome outcome = undoPlan(record);
   EXPECT_EQ(outcome.error, std::nullopt);
   EXPECT_EQ(outcome.entityChanges, 1);
   const CharacterEntity now = character("c1");
@@ -369,12 +354,12 @@ TEST_F(PeopleToolsTest, AnUnreadableSnapshotIsSkippedAndTheRestOfTheUndoGoesOn) 
   ben["role"] = "hero";
   ben["motivation"] = "Home";
   ASSERT_TRUE(characterRepo->updateCharacter(character("c2").copyWith({.role = CharacterRole::minor})).ok());
-  AiSessionRecord record = recordOf("plan", {});
+  AiSessionRecord record = recordOf({});
   record.entitySnapshots = {{"character:c1", dumpJson(broken)},
                             {"character:c2", dumpJson(ben)},
                             {"location:l1", dumpJson(port)},
                             {"character:c3", dumpJson(CharacterToolHandler::characterEntityToJson(character("c3")))}};
-  const AiUndoOutcome outcome = undo(record);
+  const AiUndoOutcome outcome = undoPlan(record);
   EXPECT_EQ(outcome.error, std::nullopt);
   EXPECT_EQ(outcome.entityChanges, 2);
   EXPECT_EQ(character("c1").name, "Ann");
@@ -465,7 +450,7 @@ TEST_F(PeopleToolsTest, OneUndoLeavesTheProjectAsItWasSaveWhatTheWriterChangedSi
       createdId(tool("create_relationship", {{"projectId", "pA"}, {"sourceCharacterId", "c1"}, {"targetCharacterId", "c4"}}));
   EXPECT_TRUE(tool("delete_relationship", {{"relationshipId", passing}}).success);
   EXPECT_TRUE(tool("delete_relationship", {{"relationshipId", "r2"}}).success);
-  const AiSessionRecord record = recordOf("plan", executor->endSession());
+  const AiSessionRecord record = recordOf(executor->endSession());
   EXPECT_THAT(record.createdEntityIds.at("character"), ElementsAre(made, renamed));
 
   // The writer renames one of the new characters after the plan.
@@ -474,7 +459,7 @@ TEST_F(PeopleToolsTest, OneUndoLeavesTheProjectAsItWasSaveWhatTheWriterChangedSi
   ASSERT_TRUE(characterRepo->updateCharacter(gil).ok());
   const std::string gilbertTwin = gil.documentId.value();
 
-  const AiUndoOutcome outcome = undo(record);
+  const AiUndoOutcome outcome = undoPlan(record);
   EXPECT_EQ(outcome.error, std::nullopt);
   EXPECT_EQ(outcome.kept, 1);
   EXPECT_EQ(character(renamed).name, "Gilbert");

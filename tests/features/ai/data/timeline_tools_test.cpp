@@ -46,10 +46,7 @@ class TimelineToolsTest : public tooltest::AiToolsTest {
     }
   }
   AiToolResult tool(const std::string& name, Json arguments) { return run(call(name, std::move(arguments))); }
-  static std::string createdId(const AiToolResult& result) {
-    const auto at = result.content.find("ID ");
-    return at == std::string::npos ? std::string() : result.content.substr(at + 3, 36);
-  }
+
   TimelineEventEntity event(const std::string& id) {
     const std::vector<TimelineEventEntity> events = timelineRepo->getEvents("pA").value();
     for (const TimelineEventEntity& e : events) {
@@ -68,19 +65,7 @@ class TimelineToolsTest : public tooltest::AiToolsTest {
     change.metadata = metadata;
     ASSERT_TRUE(database::DocumentOperations(db()).updateDocument(id, change).ok());
   }
-  AiSessionRecord recordOf(const AiSessionChanges& changes) {
-    return AiSessionRecord{.planId = "plan",
-                           .projectId = "pA",
-                           .timestamp = DateTime::now(),
-                           .entitySnapshots = changes.entitySnapshots,
-                           .actionSummaries = changes.actionSummaries,
-                           .createdEntityIds = changes.createdEntityIds};
-  }
-  AiUndoOutcome undo(const AiSessionRecord& record) {
-    QFuture<AiUndoOutcome> done = executor->undoSession(record);
-    if (!done.isFinished()) tellwick::testing::waitUntil([&done] { return done.isFinished(); });
-    return done.isFinished() ? done.result() : AiUndoOutcome{.error = "unfinished"};
-  }
+
 
   std::shared_ptr<timeline::TimelineRepository> timelineRepo;
   std::shared_ptr<plotting::PlotlineRepositoryImpl> plotlineRepo;
@@ -194,7 +179,7 @@ TEST_F(TimelineToolsTest, UndoBringsBackADeletedEventAndTheConnectionsToIt) {
   const AiSessionRecord record = recordOf(executor->endSession());
   EXPECT_TRUE(event(others[0]).connections.empty());
 
-  const AiUndoOutcome outcome = undo(record);
+  const AiUndoOutcome outcome = undoPlan(record);
   EXPECT_EQ(outcome.error, std::nullopt);
   EXPECT_EQ(event(target).title, "Storm");
   for (const std::string& id : others) {
@@ -230,14 +215,14 @@ TEST_F(TimelineToolsTest, PlotlinesAndPlotPointsAreMadeReplacedAndGivenBack) {
   const AiSessionRecord second = recordOf(executor->endSession());
   EXPECT_TRUE(second.createdEntityIds.empty());
   EXPECT_EQ(pointRepo->getPlotPointsForProject("pA").value().size(), 1u);
-  EXPECT_EQ(undo(second).error, std::nullopt);
+  EXPECT_EQ(undoPlan(second).error, std::nullopt);
   EXPECT_EQ(pointRepo->getPlotPoint("s1", "p1").value()->synopsis, "Meet");
 
   executor->startSession("third");
   EXPECT_EQ(tool("delete_plotline", {{"plotlineId", "p1"}}).content, "Plotline deleted.");
   const AiSessionRecord third = recordOf(executor->endSession());
   EXPECT_FALSE(plotlineRepo->getPlotlineById("p1").value().has_value());
-  EXPECT_EQ(undo(third).error, std::nullopt);
+  EXPECT_EQ(undoPlan(third).error, std::nullopt);
   EXPECT_EQ(plotlineRepo->getPlotlineById("p1").value()->name, "Line p1");
   EXPECT_EQ(plotlineRepo->getPlotlineById("p1").value()->color, "#112233");
   EXPECT_EQ(pointRepo->getPlotPoint("s1", "p1").value()->id, id);
@@ -281,7 +266,7 @@ TEST_F(TimelineToolsTest, ASectionTypeIsWrittenInItsPlaceAndTheRestOfTheMetadata
   executor->startSession("plan");
   ASSERT_TRUE(tool("set_section_type", {{"documentId", "s2"}, {"sectionType", "epigraph"}}).success);
   const AiSessionRecord record = recordOf(executor->endSession());
-  EXPECT_EQ(undo(record).error, std::nullopt);
+  EXPECT_EQ(undoPlan(record).error, std::nullopt);
   EXPECT_EQ(row("s2").metadata, R"({"a":1,"b":2,"sectionType":"foreword"})");
 }
 

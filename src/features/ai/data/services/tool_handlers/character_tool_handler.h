@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "features/ai/data/services/tool_handlers/ai_tool_scope.h"
 #include "features/ai/domain/models/ai_tool_call.h"
 #include "features/ai/domain/models/ai_tool_result.h"
 #include "features/characters/domain/entities/character_entity.h"
@@ -25,9 +24,14 @@ namespace tellwick::locations {
 class LocationRepositoryImpl;
 }
 
+namespace tellwick::database {
+class AppDatabase;
+}
+
 namespace tellwick::ai {
 
 class AiToolExecutor;
+struct AiToolCallContext;
 struct AiToolSessionContext;
 
 // Whether a created record's binder twin changed after `sinceUs` or holds

@@ -341,16 +341,24 @@ QFuture<AiToolResult> TimelineToolHandler::updatePlotline(const AiToolCall& call
   return readyToolResult(toolSucceeded(call, "Plotline " + tooltext::quoted(p.name) + " updated."));
 }
 
-QFuture<AiToolResult> TimelineToolHandler::deletePlotline(const AiToolCall& call, const AiToolCallContext& context) {
-  auto id = AiToolArguments(call.arguments).required("plotlineId", AiTextKind::id);
+QFuture<AiToolResult> TimelineToolHandler::deleteRow(const AiToolCall& call, const AiToolCallContext& context,
+                                                     const RowDeletion& deletion) {
+  auto id = AiToolArguments(call.arguments).required(deletion.idKey, AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
-  if (!tooltext::orThrow(AiToolScope(*db_, context.projectId).contains(AiScopedKind::plotline, id.value()))) {
-    return readyToolResult(toolFailed(call, "Plotline not found: " + id.value()));
+  if (!tooltext::orThrow(AiToolScope(*db_, context.projectId).contains(deletion.kind, id.value()))) {
+    return readyToolResult(toolFailed(call, std::string(deletion.thing) + " not found: " + id.value()));
   }
-  rememberRow(database::PlotlinesTableTable::tableInfo(), "plotline", id.value());
-  tooltext::orThrow(plotlines_->deletePlotline(id.value()));
-  session_.actionSummaries.push_back("Deleted plotline " + id.value());
-  return readyToolResult(toolSucceeded(call, "Plotline deleted."));
+  rememberRow(deletion.table, deletion.snapshotKind, id.value());
+  tooltext::orThrow(deletion.remove(id.value()));
+  session_.actionSummaries.push_back(std::string(deletion.summary) + id.value());
+  return readyToolResult(toolSucceeded(call, deletion.answer));
+}
+
+QFuture<AiToolResult> TimelineToolHandler::deletePlotline(const AiToolCall& call, const AiToolCallContext& context) {
+  return deleteRow(call, context,
+                   {"plotlineId", AiScopedKind::plotline, "Plotline", database::PlotlinesTableTable::tableInfo(),
+                    "plotline", [this](const std::string& id) { return plotlines_->deletePlotline(id); },
+                    "Deleted plotline ", "Plotline deleted."});
 }
 
 QFuture<AiToolResult> TimelineToolHandler::upsertPlotPoint(const AiToolCall& call, const AiToolCallContext& context) {
@@ -393,15 +401,10 @@ QFuture<AiToolResult> TimelineToolHandler::upsertPlotPoint(const AiToolCall& cal
 }
 
 QFuture<AiToolResult> TimelineToolHandler::deletePlotPoint(const AiToolCall& call, const AiToolCallContext& context) {
-  auto id = AiToolArguments(call.arguments).required("plotPointId", AiTextKind::id);
-  if (!id) return readyToolResult(toolFailed(call, id.error()));
-  if (!tooltext::orThrow(AiToolScope(*db_, context.projectId).contains(AiScopedKind::plotPoint, id.value()))) {
-    return readyToolResult(toolFailed(call, "Plot point not found: " + id.value()));
-  }
-  rememberRow(database::PlotPointsTableTable::tableInfo(), "plot_point", id.value());
-  tooltext::orThrow(plotPoints_->deletePlotPoint(id.value()));
-  session_.actionSummaries.push_back("Deleted plot point " + id.value());
-  return readyToolResult(toolSucceeded(call, "Plot point deleted."));
+  return deleteRow(call, context,
+                   {"plotPointId", AiScopedKind::plotPoint, "Plot point", database::PlotPointsTableTable::tableInfo(),
+                    "plot_point", [this](const std::string& id) { return plotPoints_->deletePlotPoint(id); },
+                    "Deleted plot point ", "Plot point deleted."});
 }
 
 QFuture<AiToolResult> TimelineToolHandler::setSectionType(const AiToolCall& call, const AiToolCallContext& context) {

@@ -7,6 +7,7 @@
 // session undo can write it back or put it back with its id.
 
 #include <QFuture>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +15,10 @@
 #include "features/ai/data/services/tool_handlers/ai_tool_scope.h"
 #include "features/ai/domain/models/ai_tool_call.h"
 #include "features/ai/domain/models/ai_tool_result.h"
+#include "core/database/tables/database_error.h"
+#include "core/database/tables/table_info.h"
 #include "features/plotting/domain/entities/plotline_entity.h"
+#include "platform/result/result.h"
 
 namespace tellwick::timeline {
 class TimelineRepository;
@@ -56,6 +60,18 @@ class TimelineToolHandler {
   static plotting::PlotlineType parsePlotlineType(const std::optional<std::string>& text);
 
  private:
+  // One delete tool: the id looked up in the project, the row kept, then removed.
+  struct RowDeletion {
+    const char* idKey;
+    AiScopedKind kind;
+    const char* thing;  // "<thing> not found: <id>"
+    const database::TableInfo& table;
+    const char* snapshotKind;
+    std::function<Result<void, database::DatabaseError>(const std::string&)> remove;
+    const char* summary;  // followed by the id
+    const char* answer;
+  };
+  QFuture<AiToolResult> deleteRow(const AiToolCall& call, const AiToolCallContext& context, const RowDeletion& deletion);
   // Keeps the whole row under "<kind>:<id>" before the session's first change of it.
   void rememberRow(const database::TableInfo& table, const char* kind, const std::string& id);
 
