@@ -270,6 +270,28 @@ TEST_F(TimelineToolsTest, ASectionTypeIsWrittenInItsPlaceAndTheRestOfTheMetadata
   EXPECT_EQ(row("s2").metadata, R"({"a":1,"b":2,"sectionType":"foreword"})");
 }
 
+TEST_F(TimelineToolsTest, CreatedRecordsGoUnlessTheWriterChangedThemSince) {
+  executor->startSession("plan");
+  const std::string kept = createdId(tool("create_timeline_event", {{"projectId", "pA"}, {"title", "Kept"}}));
+  const std::string gone = createdId(tool("create_timeline_event", {{"projectId", "pA"}, {"title", "Gone"}}));
+  const std::string line = createdId(tool("create_plotline", {{"projectId", "pA"}, {"name", "Short"}}));
+  ASSERT_TRUE(tool("upsert_plot_point", {{"projectId", "pA"}, {"sceneId", "s2"}, {"plotlineId", "p1"}}).success);
+  const AiSessionRecord record = recordOf(executor->endSession());
+  // The writer retitles one event after the plan.
+  ASSERT_TRUE(timelineRepo->updateEvent(event(kept).copyWith({.title = std::string("Kept by the writer")})).ok());
+
+  const AiUndoOutcome outcome = undoPlan(record);
+  EXPECT_EQ(outcome.error, std::nullopt);
+  EXPECT_EQ(outcome.kept, 1);
+  std::vector<std::string> titles;
+  const std::vector<TimelineEventEntity> left = timelineRepo->getEvents("pA").value();
+  for (const TimelineEventEntity& e : left) titles.push_back(e.title);
+  EXPECT_THAT(titles, ElementsAre("Kept by the writer"));
+  EXPECT_FALSE(plotlineRepo->getPlotlineById(line).value().has_value());
+  EXPECT_FALSE(pointRepo->getPlotPoint("s2", "p1").value().has_value());
+  EXPECT_FALSE(gone.empty());
+}
+
 TEST_F(TimelineToolsTest, EveryToolOfTheseAreasReachesItsHandler) {
   const std::vector<std::string> names = {
       "create_character", "read_character", "list_characters", "update_character", "create_location",

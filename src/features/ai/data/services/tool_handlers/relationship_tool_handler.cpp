@@ -323,11 +323,11 @@ void RelationshipToolHandler::registerWith(AiToolExecutor& executor) {
     row.type = jsonTextOrNone(f, "type").value_or("neutral");
     row.customLabel = jsonTextOrNone(f, "customLabel");
     row.description = jsonTextOrNone(f, "description");
-    row.isBidirectional = f.value("isBidirectional", true);
+    row.isBidirectional = jsonBool(f, "isBidirectional", true);
     row.strength = std::clamp<std::int64_t>(jsonInt(f, "strength", 3), 1, 5);
     row.reverseTypeLabel = jsonTextOrNone(f, "reverseTypeLabel");
-    row.isPublic = f.value("isPublic", true);
-    row.isSecret = f.value("isSecret", false);
+    row.isPublic = jsonBool(f, "isPublic", true);
+    row.isSecret = jsonBool(f, "isSecret", false);
     row.startingPoint = jsonTextOrNone(f, "startingPoint");
     row.evolutionNotes = jsonTextOrNone(f, "evolutionNotes");
     row.createdAt = created->toUtc();

@@ -451,21 +451,23 @@ void TimelineToolHandler::registerWith(AiToolExecutor& executor) {
                                            {"set_section_type", &TimelineToolHandler::setSectionType},
                                        });
   // Each kind's whole row goes back; a created one is removed while its row is as the plan left it.
-  const auto rowSteps = [this](const database::TableInfo& table, std::function<bool(const std::string&)> remove) {
+  const auto rowSteps = [this](const database::TableInfo& info, std::function<bool(const std::string&)> remove) {
+    const database::TableInfo* table = &info;  // a static of the generated table
     AiUndoSteps steps;
-    steps.restore = [this, &table](const std::string& id, const std::string& snapshot, const std::string& projectId) {
-      return putRowBack(*db_, table, snapshot, id, projectId);
+    steps.restore = [this, table](const std::string& id, const std::string& snapshot, const std::string& projectId) {
+      return putRowBack(*db_, *table, snapshot, id, projectId);
     };
-    steps.remove = [this, &table, remove](const std::string& id, const std::string& projectId) {
-      auto row = rowSnapshot(*db_, table, id);
+    steps.remove = [this, table, remove](const std::string& id, const std::string& projectId) {
+      auto row = rowSnapshot(*db_, *table, id);
       if (!row || !row.value() || row.value()->value("project_id", Json()) != Json(projectId)) return false;
       return remove(id);
     };
-    steps.changedSince = [this, &table](const std::string& id, std::int64_t sinceUs) {
-      auto row = rowSnapshot(*db_, table, id);
+    steps.changedSince = [this, table](const std::string& id, std::int64_t sinceUs) {
+      auto row = rowSnapshot(*db_, *table, id);
       if (!row) return true;
       if (!row.value()) return false;
-      const auto updated = DateTime::fromSqlText(row.value()->value("updated_at", std::string()));
+      const Json stamp = row.value()->value("updated_at", Json());
+      const auto updated = stamp.is_string() ? DateTime::fromSqlText(stamp.get<std::string>()) : std::nullopt;
       return !updated || updated->microsecondsSinceEpoch() > sinceUs;
     };
     return steps;
