@@ -99,6 +99,12 @@ TEST_F(TimelineToolsTest, EventsAreCreatedUpdatedAndListedDatedFirst) {
   EXPECT_TRUE(tool("update_timeline_event", {{"eventId", siege}, {"characterIds", Json::array()}}).success);
   EXPECT_TRUE(event(siege).characterIds.empty());
 
+  // Calendars may have many months and long ones.
+  const std::string odd =
+      createdId(tool("create_timeline_event", {{"projectId", "pA"}, {"title", "Odd"}, {"month", 12}, {"day", 400}}));
+  EXPECT_EQ(event(odd).month, 12);
+  EXPECT_EQ(event(odd).day, 400);
+  ASSERT_TRUE(tool("delete_timeline_event", {{"eventId", odd}}).success);
   const std::string undated = newEvent("Undated");
   const std::string founding = newEvent("Founding", 12);
   EXPECT_EQ(tool("list_timeline_events", {{"projectId", "pA"}}).content,
@@ -195,10 +201,11 @@ TEST_F(TimelineToolsTest, PlotlinesAndPlotPointsAreMadeReplacedAndGivenBack) {
   EXPECT_EQ(made.type, PlotlineType::subplot);
   EXPECT_EQ(made.color, "#4CAF50");
   EXPECT_EQ(made.sortOrder, 0);
-  EXPECT_EQ(plotlineRepo->getPlotlineById(createdId(tool("create_plotline", {{"projectId", "pA"}, {"name", "Love"}, {"type", "Romance"}})))
-                .value()
-                ->type,
-            PlotlineType::subplot);
+  for (const char* type : {"Romance", "romance "}) {
+    SCOPED_TRACE(type);
+    const std::string id = createdId(tool("create_plotline", {{"projectId", "pA"}, {"name", "Love"}, {"type", type}}));
+    EXPECT_EQ(plotlineRepo->getPlotlineById(id).value()->type, PlotlineType::subplot);
+  }
 
   executor->startSession("first");
   const AiToolResult first =
@@ -253,6 +260,9 @@ TEST_F(TimelineToolsTest, ASectionTypeIsWrittenInItsPlaceAndTheRestOfTheMetadata
     EXPECT_EQ(result.content, std::string("Section type set to \"") + c.given + "\".");
     EXPECT_EQ(row("s2").metadata, c.after);
   }
+  setMetadata("s2", dumpJson(Json{{"notes", std::string(5000000, 'n')}, {"b", 2}}));
+  ASSERT_TRUE(tool("set_section_type", {{"documentId", "s2"}, {"sectionType", "dedication"}}).success);
+  EXPECT_EQ(parseJson(row("s2").metadata.value())->at("notes").get<std::string>().size(), 5000000u);
   setMetadata("s2", R"({"a":1,"b":2})");
   ASSERT_TRUE(tool("set_section_type", {{"documentId", "s2"}, {"sectionType", "foreword"}}).success);
   auto keys = tellwick::testing::runOutsideProgram(QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral("keys_unsorted")},
