@@ -413,12 +413,15 @@ TEST_F(CompendiumScreensTest, SpellsAndFeatsOfAQobProjectOpenTheAbilityFormUnder
   }
 }
 
-TEST_F(CompendiumScreensTest, ASavedRoomEntryUpdatesTheBlockLinkedToIt) {
+TEST_F(CompendiumScreensTest, ASavedRoomEntryUpdatesBothBlocksLinkedToIt) {
   insert("room", "Nave", R"({"ymraEntityType":"room_entry","customFields":{"roomName":"Nave","monsters":"Bats"}})");
   auto chapter = DocumentsTableCompanion::insert("chapter", "P", "The Crypt Below");
-  chapter.content = R"({"version":1,"nodes":[{"type":"room_entry","id":"r1","linkedCompendiumId":"room",)"
-                    R"("isCollapsed":false,"roomName":"Nave","readAloud":"","description":"","monsters":"Bats",)"
-                    R"("treasure":""}]})";
+  const std::string block = R"("isCollapsed":false,"roomName":"Nave","readAloud":"","description":"","monsters":"Bats",)"
+                            R"("treasure":""})";
+  chapter.content = R"({"version":1,"nodes":[{"type":"room_entry","id":"r1","linkedCompendiumId":"room",)" + block +
+                    R"(,{"type":"paragraph","id":"p","text":"Between."},)"
+                    R"({"type":"room_entry","id":"r2","linkedCompendiumId":"room",)" + block +
+                    R"(,{"type":"room_entry","id":"r3",)" + block + "]}";
   ASSERT_TRUE(DocumentOperations(db()).insertDocument(chapter).ok());
   openProfile("room");
   auto* form = qobject_cast<TtrpgEntryForm*>(profile->screen()->form());
@@ -434,6 +437,9 @@ TEST_F(CompendiumScreensTest, ASavedRoomEntryUpdatesTheBlockLinkedToIt) {
   EXPECT_EQ(node["readAloud"], "Water laps.");
   EXPECT_EQ(node["monsters"], "Bats");
   EXPECT_EQ(node["linkedCompendiumId"], "room");
+  const Json nodes = Json::parse(rawRow("SELECT content FROM documents WHERE id = 'chapter'").at(0).asText())["nodes"];
+  EXPECT_EQ(nodes[2]["roomName"], "Nave of Bells") << "the second linked block follows too";
+  EXPECT_EQ(nodes[3]["roomName"], "Nave") << "an unlinked block stays";
 }
 
 TEST_F(CompendiumScreensTest, ASavedItemPutsItsFieldsAsTextsIntoItsLinkedBlockAndAStatBlockOpensTheItemForm) {
