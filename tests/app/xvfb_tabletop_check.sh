@@ -163,6 +163,19 @@ edit_stat_block_from_menu() {
   park_pointer
 }
 
+# Waits (up to 8 s) until what `tellwick_seed "$@"` prints (all arguments but
+# the last) has a line matching the last argument, a grep pattern.
+seed_prints() {
+  local pattern=${!#} text=""
+  for _ in $(seq 1 40); do
+    text=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" "${@:1:$#-1}" 2>/dev/null || true)
+    grep -q -- "$pattern" <<<"$text" && return 0
+    sleep 0.2
+  done
+  echo "$text" >&2
+  return 1
+}
+
 # The centre "x y" (screen) of the topmost showing control whose tooltip or
 # name is $1, right of the binder; or, with $2 "press-lowest", the lowest
 # showing control named $1 pressed. Light run with AT-SPI only.
@@ -212,6 +225,17 @@ open_document() {
   xdotool type --delay 30 "$1"
   # The one match, first under the filter.
   click_until_changed "${MATCH_X:-390}" "${MATCH_Y:-199}" 20000 || fail "$1 did not open"
+}
+
+# From the home: the project card at ($1, $2) opened into its chapter, the
+# caret at the chapter's end and the quick-insert menu open.
+menu_at_chapter_end() {
+  click_until_changed "$1" "$2" 50000 || fail "the project card opened nothing"
+  park_pointer
+  click_until_changed "${TEXT_X:-840}" "${TEXT_Y:-416}" 0 || true
+  xdotool key ctrl+End
+  park_pointer
+  keys_change 20000 ctrl+slash || fail "Ctrl+/ showed no menu"
 }
 
 named() { [ -z "$atspi" ] || [ "$mode" != light ] || /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" names "$@"; }
@@ -269,12 +293,7 @@ for mode in $looks; do
     seeded "$mode" screenplay
     launch "$data"
     # The screenplay's card, the only one on the home.
-    click_until_changed "${SCRIPT_CARD_X:-160}" "${SCRIPT_CARD_Y:-280}" 50000 || fail "the project card opened nothing"
-    park_pointer
-    click_until_changed "${TEXT_X:-840}" "${TEXT_Y:-416}" 0 || true
-    xdotool key ctrl+End
-    park_pointer
-    keys_change 20000 ctrl+slash || fail "Ctrl+/ showed no menu"
+    menu_at_chapter_end "${SCRIPT_CARD_X:-160}" "${SCRIPT_CARD_Y:-280}"
     xdotool type --delay 40 "/int"
     keys_change 20000 Return || fail "the scene heading asked for no location"
     cp "$scratch/parked.png" "$OUT/quick-insert-location-picker-$mode.png"
@@ -331,13 +350,7 @@ for mode in $looks; do
     before=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-qob-chapter)
     launch "$data"
     [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/launched.png" "$OUT/tabletop-home-$mode.png"
-    click_until_changed "${QOB_CARD_X:-1080}" "${QOB_CARD_Y:-280}" 50000 || fail "the qob module's card opened nothing"
-    park_pointer
-    debug_shot "tabletop-editor-$mode.png"
-    click_until_changed "${TEXT_X:-840}" "${TEXT_Y:-416}" 0 || true
-    xdotool key ctrl+End
-    park_pointer
-    keys_change 20000 ctrl+slash || fail "Ctrl+/ showed no menu"
+    menu_at_chapter_end "${QOB_CARD_X:-1080}" "${QOB_CARD_Y:-280}"
     # Down to the encounter, the ninth tabletop entry after the twelve others.
     for _ in $(seq 1 20); do xdotool key Down; done
     wait_settled "$scratch/parked.png"
@@ -366,24 +379,13 @@ for mode in $looks; do
     stop_app
 
     launch "$data"
-    click_until_changed "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" 50000 || fail "the module's card opened nothing"
-    park_pointer
-    click_until_changed "${TEXT_X:-840}" "${TEXT_Y:-416}" 0 || true
-    xdotool key ctrl+End
-    park_pointer
-    keys_change 20000 ctrl+slash || fail "Ctrl+/ showed no menu in the dnd5e module"
+    menu_at_chapter_end "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}"
     xdotool type --delay 40 "item"
     keys_change 20000 Return || fail "/item showed no picker"
     cp "$scratch/parked.png" "$OUT/compendium-picker-$mode.png"
     named "Insert Item" "Create new item" "Brass Lantern" || fail "the picker does not list the items"
     keys_change 5000 Return || fail "Insert left the picker open"
-    made=""
-    for _ in $(seq 1 40); do
-      made=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" rows "$project" | grep -c '|Untitled Item$' || true)
-      [ "$made" -ge 1 ] && break
-      sleep 0.2
-    done
-    [ "$made" -ge 1 ] || fail "Insert made no item entry"
+    seed_prints rows "$project" '|Untitled Item$' || fail "Insert made no item entry"
     stop_app
   fi
 
@@ -406,16 +408,13 @@ for mode in $looks; do
     xdotool type --delay 40 "The forge roars."
     park_pointer
     debug_shot "stat-block-after-$mode.png"
-    for _ in $(seq 1 40); do
-      text=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-vault)
-      grep -q "The forge roars." <<<"$text" && break
-      sleep 0.2
-    done
-    grep -q "The forge roars." <<<"$text" || { echo "$text" >&2; fail "the text after the dialog was not stored"; }
+    seed_prints show seed-vault "The forge roars\." || fail "the text after the dialog was not stored"
     stop_app
   fi
 
-  if wanted edit-dialogs && [ -n "$atspi" ]; then
+  if wanted edit-dialogs && [ -z "$atspi" ]; then
+    echo "== the block cards' edit dialogs skipped: no AT-SPI for Python"
+  elif wanted edit-dialogs; then
     echo "== the block cards' edit dialogs, $mode"
     TELLWICK_SEED_EDIT_DIALOGS=1 seeded "$mode"
     launch "$data"
@@ -440,12 +439,8 @@ for mode in $looks; do
         xdotool key End
         xdotool type --delay 30 " Relit"
         atspi_find Save press-lowest || fail "the item dialog has no Save"
-        for _ in $(seq 1 40); do
-          block=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" block "seed-edit-$n" "seed-edit-block-$n" || true)
-          grep -qx "fields.name=Lantern of Revealing Relit" <<<"$block" && break
-          sleep 0.2
-        done
-        grep -qx "fields.name=Lantern of Revealing Relit" <<<"$block" || { echo "$block" >&2; fail "the saved item was not stored"; }
+        seed_prints block "seed-edit-$n" "seed-edit-block-$n" "^fields.name=Lantern of Revealing Relit$" ||
+          fail "the saved item was not stored"
         park_pointer
       else
         keys_change 20000 Escape || fail "$title: Escape left the dialog open"
@@ -453,12 +448,7 @@ for mode in $looks; do
       # The keyboard is back in the page: a sentence at the document's end is stored.
       xdotool key ctrl+End
       xdotool type --delay 30 " Typed after $n."
-      for _ in $(seq 1 40); do
-        text=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show "seed-edit-$n" || true)
-        grep -q "Typed after $n\." <<<"$text" && break
-        sleep 0.2
-      done
-      grep -q "Typed after $n\." <<<"$text" || { echo "$text" >&2; fail "$title: the text after the dialog was not stored"; }
+      seed_prints show "seed-edit-$n" "Typed after $n\." || fail "$title: the text after the dialog was not stored"
       n=$((n + 1))
     done
     stop_app
