@@ -50,7 +50,8 @@
 #      dialog photographed (<kind>-edit-dialog-<look>.png; the five linked
 #      kinds with the compendium banner) and closed with Escape, after which a
 #      typed sentence is stored in the document. The item's name is then
-#      edited and saved, and the block read back with `tellwick_seed block`.
+#      edited and saved, the block read back with `tellwick_seed block` and
+#      the linked entry's fields with `tellwick_seed metadata`.
 # Keys go to the focused control; the clicks are on the project card and the page.
 #
 # Usage: tests/app/xvfb_tabletop_check.sh [build-dir] [screenshot-dir]
@@ -441,6 +442,11 @@ for mode in $looks; do
         atspi_find Save press-lowest || fail "the item dialog has no Save"
         seed_prints block "seed-edit-$n" "seed-edit-block-$n" "^fields.name=Lantern of Revealing Relit$" ||
           fail "the saved item was not stored"
+        # The copy into the linked entry goes after the save, never waited on.
+        entry=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" block "seed-edit-$n" "seed-edit-block-$n" |
+          sed -n 's/^linkedCompendiumId=//p')
+        [ -n "$entry" ] || fail "the item block is not linked"
+        seed_prints metadata "$entry" '"name":"Lantern of Revealing Relit"' || fail "the linked entry did not take the save"
         park_pointer
       else
         keys_change 20000 Escape || fail "$title: Escape left the dialog open"

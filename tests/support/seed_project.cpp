@@ -85,6 +85,8 @@
 //       prints "<key>=<text>" for each text at the top level of the
 //       document's block NODE_ID, in stored order, then
 //       "fields.<key>=<text>" for each text of its "fields".
+//   tellwick_seed metadata DOCUMENT_ID
+//       prints the document's stored metadata, one line of JSON.
 //   tellwick_seed snapshots DOCUMENT_ID
 //       prints the name of each of the document's snapshots, one a line.
 //   tellwick_seed compendium
@@ -1921,6 +1923,18 @@ int showCommand(const QString& documentId) {
   return 0;
 }
 
+// The document's stored metadata, one line of JSON ("{}" when it has none).
+int metadataCommand(const QString& documentId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto row = database::DocumentOperations(*library.db).getDocumentById(documentId.toStdString());
+  if (!row || !row.value()) return seedFail(QStringLiteral("no document ") + documentId);
+  QTextStream out(stdout);
+  out << QString::fromStdString(row.value()->metadata.value_or("{}")) << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 int blockCommand(const QString& documentId, const QString& nodeId) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
@@ -2051,6 +2065,7 @@ int main(int argc, char** argv) {
                            args.size() == 3 && args[2] == QLatin1String("views"));
   if (args.size() == 3 && args[1] == QLatin1String("show")) return showCommand(args[2]);
   if (args.size() == 4 && args[1] == QLatin1String("block")) return blockCommand(args[2], args[3]);
+  if (args.size() == 3 && args[1] == QLatin1String("metadata")) return metadataCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("shares")) return sharesCommand(args[2]);
@@ -2060,6 +2075,7 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
-                     "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | snapshots DOCUMENT_ID | "
+                     "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "
+                     "snapshots DOCUMENT_ID | "
                      "rows PROJECT_ID | shares PROJECT_ID | changes DOCUMENT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
 }
