@@ -35,6 +35,7 @@
 #include "features/editor/fake_editor_timers.h"
 #include "platform/fonts/font_registry.h"
 #include "ui/ai/ai_chat_test_support.h"
+#include "ui/ai/ai_ui_pictures.h"
 
 namespace tellwick::ai::chat_sections_test {
 namespace {
@@ -574,16 +575,6 @@ TEST_F(ChatSectionsTest, EditShowsOnlyWhileTheGlobalInstructionsAreInUse) {
 
 // ---- pictures ----
 
-void saveSectionShot(QWidget& widget, const QString& name) {
-  QApplication::processEvents();
-  const QPixmap picture = widget.grab();
-  EXPECT_FALSE(picture.isNull());
-  const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) {
-    EXPECT_TRUE(picture.save(QDir(dir).filePath(name)));
-  }
-}
-
 TEST_F(ChatSectionsTest, PicturesOfTheConversationWithAPendingAndAFinishedPlan) {
   for (const auto& [look, theme] : {std::pair{"light", AppTheme::lightTheme()}, std::pair{"dark", AppTheme::darkTheme()}}) {
     for (const auto& [name, status] :
@@ -611,7 +602,7 @@ TEST_F(ChatSectionsTest, PicturesOfTheConversationWithAPendingAndAFinishedPlan) 
       column->addWidget(new AiConversationArea(harness.sources(), &host), 1);
       host.resize(400, 900);
       host.show();
-      saveSectionShot(host, QStringLiteral("ai-chat-conversation-%1-%2.png").arg(QLatin1String(name), QLatin1String(look)));
+      testing::saveShot(host, QStringLiteral("ai-chat-conversation-%1-%2.png").arg(QLatin1String(name), QLatin1String(look)));
     }
   }
   applyTheme(*qApp, AppTheme::lightTheme());

@@ -28,6 +28,20 @@ QLabel* centredText(const QString& text, const TextStyle& style, QWidget* parent
   return label;
 }
 
+// An icon, a heading and a line, centred; the caller adds the rest and the closing stretch.
+QVBoxLayout* centredPage(const QString& icon, const QString& heading, const QString& line, QWidget* page) {
+  const ThemeData theme = currentAppTheme();
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(8);
+  column->addStretch(1);
+  column->addWidget(new IconMark(icon, 48, [](const ColorScheme& c) { return withOpacity(c.onSurfaceVariant, 0.6); }, page),
+                    0, Qt::AlignHCenter);
+  column->addWidget(centredText(heading, theme.textTheme.titleSmall, page));
+  column->addWidget(centredText(line, theme.textTheme.bodySmall, page, 0.7));
+  return column;
+}
+
 }  // namespace
 
 bool conversationListsPlan(const AiActionPlan& plan) {
@@ -69,31 +83,17 @@ AiConversationArea::AiConversationArea(const AiChatViewSources& sources, QWidget
   pages_->addWidget(welcome_);
 
   empty_ = new QWidget;
-  auto* empty = new QVBoxLayout(empty_);
-  empty->setContentsMargins(24, 24, 24, 24);
-  empty->setSpacing(8);
-  empty->addStretch(1);
-  empty->addWidget(new IconMark(QStringLiteral("chat_bubble_outline"), 48,
-                                [](const ColorScheme& c) { return withOpacity(c.onSurfaceVariant, 0.6); }, empty_),
-                   0, Qt::AlignHCenter);
-  empty->addWidget(centredText(QStringLiteral("Start a conversation"), theme.textTheme.titleSmall, empty_));
-  empty->addWidget(centredText(QStringLiteral("Ask for writing help, brainstorm ideas, or use the quick actions above."),
-                               theme.textTheme.bodySmall, empty_, 0.7));
+  QVBoxLayout* empty = centredPage(QStringLiteral("chat_bubble_outline"), QStringLiteral("Start a conversation"),
+                                   QStringLiteral("Ask for writing help, brainstorm ideas, or use the quick actions above."),
+                                   empty_);
   empty->addStretch(1);
   pages_->addWidget(empty_);
 
   setUp_ = new QWidget;
-  auto* setUp = new QVBoxLayout(setUp_);
-  setUp->setContentsMargins(24, 24, 24, 24);
-  setUp->setSpacing(8);
-  setUp->addStretch(1);
-  setUp->addWidget(new IconMark(QStringLiteral("smart_toy"), 48,
-                                [](const ColorScheme& c) { return withOpacity(c.onSurfaceVariant, 0.6); }, setUp_),
-                   0, Qt::AlignHCenter);
-  setUp->addWidget(centredText(QStringLiteral("Set up an AI provider to get started"), theme.textTheme.titleSmall, setUp_));
-  setUp->addWidget(centredText(QStringLiteral("Configure your API key in AI Settings to use brainstorming, writing "
-                                              "feedback, and agent tools."),
-                               theme.textTheme.bodySmall, setUp_, 0.7));
+  QVBoxLayout* setUp = centredPage(QStringLiteral("smart_toy"), QStringLiteral("Set up an AI provider to get started"),
+                                   QStringLiteral("Configure your API key in AI Settings to use brainstorming, writing "
+                                                  "feedback, and agent tools."),
+                                   setUp_);
   setUpButton_ = new QPushButton(QStringLiteral("Set Up AI Provider"), setUp_);
   setUpButton_->setProperty(kButtonVariantProperty, QStringLiteral("filled"));
   setLabelledButtonIcon(setUpButton_, formIcon(QStringLiteral("settings"), theme.colorScheme.onPrimary, 18), 18);
