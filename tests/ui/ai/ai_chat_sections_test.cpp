@@ -26,6 +26,7 @@
 #include "features/ai/domain/models/instruction_preset.h"
 #include "features/ai/presentation/widgets/ai_action_plan_card.h"
 #include "features/ai/presentation/widgets/ai_agent_settings_block.h"
+#include "features/ai/presentation/widgets/ai_chat_marks.h"
 #include "features/ai/presentation/widgets/ai_context_toggles_block.h"
 #include "features/ai/presentation/widgets/ai_conversation_area.h"
 #include "features/ai/presentation/widgets/ai_hosted_welcome.h"
@@ -571,6 +572,32 @@ TEST_F(ChatSectionsTest, EditShowsOnlyWhileTheGlobalInstructionsAreInUse) {
   ASSERT_EQ(harness.settingsPushes.size(), 1u);
   EXPECT_FALSE(harness.settingsPushes[0]) << "nothing runs when the settings close";
   EXPECT_TRUE(harness.recorder.events.empty());
+}
+
+// ---- a change of look ----
+
+TEST_F(ChatSectionsTest, TextsTakeTheNewLookWhileThePanelStaysOpen) {
+  AiChatState state = configured();
+  state.messages = {message(ChatRole::assistant, "Hello", "OpenAI")};
+  state.pendingPlan = twoCallPlan("p1", AiActionPlanStatus::partialFailure);
+  harness.chat.set(state);
+  AiConversationArea area(harness.sources());
+  area.show();
+  auto* bubble = qobject_cast<ChatMessageBubble*>(area.itemAt(0));
+  ASSERT_NE(bubble, nullptr);
+  const ThemeData dark = AppTheme::darkTheme();
+  const ThemeData light = AppTheme::lightTheme();
+  ASSERT_NE(dark.colorScheme.onSurface, light.colorScheme.onSurface);
+  EXPECT_EQ(bubble->contentLabel()->palette().color(QPalette::WindowText), light.colorScheme.onSurface);
+
+  applyTheme(*qApp, dark);
+  QApplication::processEvents();
+  EXPECT_EQ(bubble->contentLabel()->palette().color(QPalette::WindowText), dark.colorScheme.onSurface);
+  EXPECT_EQ(bubble->viaLabel()->palette().color(QPalette::WindowText).rgb(), dark.colorScheme.onSurface.rgb());
+  EXPECT_EQ(area.planCard()->toolCallCards()[1]->errorLabel()->textColor(), dark.colorScheme.error);
+  EXPECT_TRUE(area.planCard()->badge()->styleSheet().contains(
+      withOpacity(tertiaryOrSecondary(dark.colorScheme), 1).name(QColor::HexArgb)));
+  applyTheme(*qApp, light);
 }
 
 // ---- pictures ----

@@ -61,12 +61,13 @@ AiActionPlanCard::AiActionPlanCard(const AiActionPlan& plan, AiChatSend send, QW
   QFont headerFont = toFont(theme.textTheme.bodySmall);
   headerFont.setWeight(QFont::DemiBold);
   header_->setFont(headerFont);
-  header_->setTextColor(theme.colorScheme.onSurface);
+  followLook(header_, [label = header_] { label->setTextColor(currentAppTheme().colorScheme.onSurface); });
   header->addWidget(header_, 1);
   badge_ = new QLabel(this);
   badge_->setTextFormat(Qt::PlainText);
   badge_->setFont(toFont(theme.textTheme.labelSmall));
   header->addWidget(badge_, 0, Qt::AlignTop);
+  followLook(badge_, [this] { styleBadge(); });
   column->addLayout(header);
 
   cardColumn_ = new QVBoxLayout;
@@ -106,7 +107,9 @@ AiActionPlanCard::AiActionPlanCard(const AiActionPlan& plan, AiChatSend send, QW
   undo->addWidget(divider);
   undo_ = new QPushButton(QStringLiteral("Undo All"), undoRow_);
   undo_->setProperty(kButtonVariantProperty, QStringLiteral("text"));
-  setLabelledButtonIcon(undo_, formIcon(QStringLiteral("undo"), theme.colorScheme.primary, 16), 16);
+  followLook(undo_, [button = undo_] {
+    setLabelledButtonIcon(button, formIcon(QStringLiteral("undo"), currentAppTheme().colorScheme.primary, 16), 16);
+  });
   undo->addWidget(undo_, 0, Qt::AlignRight);
   column->addWidget(undoRow_);
   connect(undo_, &QPushButton::clicked, this, [this] { sendChatEvent(send_, UndoAiSession(plan_.id)); });
@@ -121,17 +124,21 @@ void AiActionPlanCard::setPlan(const AiActionPlan& plan) {
   rebuild();
 }
 
+void AiActionPlanCard::styleBadge() {
+  const QColor tone = badgeColor(plan_.status, currentAppTheme().colorScheme);
+  const QString sheet = QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
+                            .arg(tone.name(QColor::HexArgb), withOpacity(tone, 0.12).name(QColor::HexArgb));
+  if (badge_->styleSheet() != sheet) badge_->setStyleSheet(sheet);
+}
+
 void AiActionPlanCard::rebuild() {
-  const ColorScheme colors = currentAppTheme().colorScheme;
   header_->setFullText(plan_.description.empty()
                            ? QStringLiteral("AI wants to make %1 changes").arg(plan_.toolCalls.size())
                            : QString::fromStdString(plan_.description));
   const QString badge = planBadgeText(plan_.status);
   badge_->setText(badge);
   badge_->setVisible(!badge.isEmpty());
-  const QColor tone = badgeColor(plan_.status, colors);
-  badge_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
-                            .arg(tone.name(QColor::HexArgb), withOpacity(tone, 0.12).name(QColor::HexArgb)));
+  styleBadge();
 
   // Later: a tap on a card may be what changed the plan.
   for (ToolCallCard* card : cards_) {

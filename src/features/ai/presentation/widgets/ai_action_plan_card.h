@@ -53,6 +53,7 @@ class AiActionPlanCard : public QFrame {
 
  private:
   void rebuild();
+  void styleBadge();
   void renderActions();
   void toggle(const std::string& id, bool selected);
 

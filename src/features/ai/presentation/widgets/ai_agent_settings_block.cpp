@@ -49,7 +49,7 @@ QWidget* labelledControl(const QString& label, QWidget* control, QWidget* parent
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(8);
-  line->addWidget(styledLabel(label, currentAppTheme().textTheme.bodySmall, row));
+  line->addWidget(lookLabel(label, currentAppTheme().textTheme.bodySmall, row));
   control->setParent(row);
   line->addWidget(control);
   line->addStretch(1);
@@ -80,9 +80,9 @@ AiAgentSettingsBlock::AiAgentSettingsBlock(StateHolder<AiChatState>& chat, AiCha
   arrowUp_ = new IconMark(QStringLiteral("expand_less"), 18, [](const ColorScheme& c) { return c.onSurfaceVariant; }, header_);
   row->addWidget(arrow_);
   row->addWidget(arrowUp_);
-  row->addWidget(styledLabel(QStringLiteral("Agent settings"), theme.textTheme.labelMedium, header_));
+  row->addWidget(lookLabel(QStringLiteral("Agent settings"), theme.textTheme.labelMedium, header_));
   row->addStretch(1);
-  summary_ = styledLabel(QString(), theme.textTheme.labelSmall, header_, false, 0.7);
+  summary_ = lookLabel(QString(), theme.textTheme.labelSmall, header_, onSurface, 0.7);
   row->addWidget(summary_);
   column->addWidget(header_);
 

@@ -11,6 +11,12 @@
 
 #include "core/theme/color_scheme.h"
 
+class QLabel;
+
+namespace tellwick {
+struct TextStyle;
+}
+
 namespace tellwick::ai {
 
 using ColorRole = std::function<QColor(const ColorScheme&)>;
@@ -18,6 +24,17 @@ using ColorRole = std::function<QColor(const ColorScheme&)>;
 // The tertiary colour, or the secondary one when the look has none.
 QColor tertiaryOrSecondary(const ColorScheme& colors);
 QColor withOpacity(QColor color, double opacity);
+QColor onSurface(const ColorScheme& colors);
+QColor onSurfaceVariant(const ColorScheme& colors);
+
+// Runs `apply` now and again whenever the look changes under `widget` (its
+// palette changes), for colours a widget holds rather than reads when painting.
+void followLook(QWidget* widget, std::function<void()> apply);
+
+// A plain-text label in the type of `style`, coloured `role` at `opacity` in
+// whichever look is on screen.
+QLabel* lookLabel(const QString& text, const TextStyle& style, QWidget* parent, ColorRole role = onSurface,
+                  double opacity = 1, bool bold = false);
 
 class IconMark : public QWidget {
  public:

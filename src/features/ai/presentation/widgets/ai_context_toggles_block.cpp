@@ -8,6 +8,7 @@
 #include "core/widgets/icon_button.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/ai/presentation/widgets/ai_agent_settings_block.h"
+#include "features/ai/presentation/widgets/ai_chat_marks.h"
 
 namespace tellwick::ai {
 
@@ -32,7 +33,7 @@ AiContextTogglesBlock::AiContextTogglesBlock(StateHolder<AiChatState>& chat, AiC
 
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  top->addWidget(styledLabel(QStringLiteral("Include in context:"), theme.textTheme.labelMedium, this));
+  top->addWidget(lookLabel(QStringLiteral("Include in context:"), theme.textTheme.labelMedium, this));
   loading_ = new LoadingSpinner(theme.colorScheme.primary, this, 14);
   top->addWidget(loading_);
   top->addStretch(1);

@@ -22,7 +22,7 @@ namespace tellwick::ai {
 namespace {
 
 QLabel* centredText(const QString& text, const TextStyle& style, QWidget* parent, double opacity = 1) {
-  QLabel* label = styledLabel(text, style, parent, false, opacity);
+  QLabel* label = lookLabel(text, style, parent, onSurface, opacity);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignHCenter);
   return label;
@@ -96,7 +96,9 @@ AiConversationArea::AiConversationArea(const AiChatViewSources& sources, QWidget
                                    setUp_);
   setUpButton_ = new QPushButton(QStringLiteral("Set Up AI Provider"), setUp_);
   setUpButton_->setProperty(kButtonVariantProperty, QStringLiteral("filled"));
-  setLabelledButtonIcon(setUpButton_, formIcon(QStringLiteral("settings"), theme.colorScheme.onPrimary, 18), 18);
+  followLook(setUpButton_, [button = setUpButton_] {
+    setLabelledButtonIcon(button, formIcon(QStringLiteral("settings"), currentAppTheme().colorScheme.onPrimary, 18), 18);
+  });
   setUp->addSpacing(8);
   setUp->addWidget(setUpButton_, 0, Qt::AlignHCenter);
   setUp->addStretch(1);

@@ -14,7 +14,7 @@ namespace tellwick::ai {
 namespace {
 
 QLabel* wrapped(const QString& text, const TextStyle& style, QWidget* parent, bool bold = false, double opacity = 1) {
-  QLabel* label = styledLabel(text, style, parent, bold, opacity);
+  QLabel* label = lookLabel(text, style, parent, onSurface, opacity, bold);
   label->setWordWrap(true);
   return label;
 }

@@ -18,6 +18,7 @@
 #include "core/widgets/icon_button.h"
 #include "core/widgets/menu_placement.h"
 #include "features/ai/domain/models/instruction_preset.h"
+#include "features/ai/presentation/widgets/ai_chat_marks.h"
 #include "platform/time/timer_source.h"
 
 namespace tellwick::ai {
@@ -99,7 +100,7 @@ AiInstructionsBlock::AiInstructionsBlock(const AiChatViewSources& sources, QWidg
 
   auto* top = new QHBoxLayout;
   top->setSpacing(6);
-  heading_ = styledLabel(QString(), theme.textTheme.labelMedium, this);
+  heading_ = lookLabel(QString(), theme.textTheme.labelMedium, this);
   top->addWidget(heading_);
   edit_ = new QPushButton(QStringLiteral("Edit"), this);
   edit_->setProperty(kButtonVariantProperty, QStringLiteral("text"));
@@ -108,8 +109,11 @@ AiInstructionsBlock::AiInstructionsBlock(const AiChatViewSources& sources, QWidg
   QFont link = toFont(theme.textTheme.labelSmall);
   link.setUnderline(true);
   edit_->setFont(link);
-  edit_->setStyleSheet(QStringLiteral("QPushButton { padding: 0 4px; min-height: 0; color: %1; }")
-                           .arg(theme.colorScheme.primary.name()));
+  followLook(edit_, [edit = edit_] {
+    const QString sheet = QStringLiteral("QPushButton { padding: 0 4px; min-height: 0; color: %1; }")
+                              .arg(currentAppTheme().colorScheme.primary.name());
+    if (edit->styleSheet() != sheet) edit->setStyleSheet(sheet);
+  });
   connect(edit_, &QPushButton::clicked, this, [this] {
     // The writer edits the global instructions there; nothing is sent on the way back.
     if (sources_.openAiSettings) sources_.openAiSettings({});
@@ -131,7 +135,7 @@ AiInstructionsBlock::AiInstructionsBlock(const AiChatViewSources& sources, QWidg
   field_->setPlaceholderText(QStringLiteral("e.g., \"Never write prose, only critique\""));
   field_->setTabChangesFocus(true);
   column->addWidget(field_);
-  counter_ = styledLabel(QString(), theme.textTheme.labelSmall, this, false, 0.7);
+  counter_ = lookLabel(QString(), theme.textTheme.labelSmall, this, onSurface, 0.7);
   counter_->setAlignment(Qt::AlignRight);
   column->addWidget(counter_);
   connect(field_, &QPlainTextEdit::textChanged, this, [this] {

@@ -62,6 +62,11 @@ StreamingIndicator::StreamingIndicator(const QColor& color, QWidget* parent)
 
 QSize StreamingIndicator::sizeHint() const { return {3 * kDotSize + 2 * kDotGap, kDotSize + 2}; }
 
+void StreamingIndicator::setColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
 double StreamingIndicator::dotOpacity(int index) const {
   return streamingDotOpacity(animation_->currentValue().toDouble(), index);
 }
@@ -147,7 +152,7 @@ void ChatMessageBubble::buildToolResult(const QString& content) {
                  0, Qt::AlignTop);
   toolResult_ = new projects::ElidedLabel(content, 2, this);
   toolResult_->setFont(toFont(theme.textTheme.bodySmall));
-  toolResult_->setTextColor(theme.colorScheme.onSurfaceVariant);
+  followLook(toolResult_, [line = toolResult_] { line->setTextColor(currentAppTheme().colorScheme.onSurfaceVariant); });
   row->addWidget(toolResult_, 1);
 }
 
@@ -171,36 +176,35 @@ void ChatMessageBubble::buildBubble(const QString& content, const std::optional<
   auto* column = new QVBoxLayout(bubble_);
   column->setContentsMargins(12, 8, 12, 8);
   column->setSpacing(4);
-  TextStyle body = theme.textTheme.bodyMedium;
-  body.color = user ? theme.colorScheme.onPrimaryContainer : theme.colorScheme.onSurface;
+  const ColorRole textColor = user ? ColorRole([](const ColorScheme& c) { return c.onPrimaryContainer; })
+                                   : ColorRole(onSurface);
   content_ = new BubbleText(bubble_);
   content_->setTextFormat(Qt::PlainText);
-  content_->setFont(toFont(body));
-  QPalette palette = content_->palette();
-  palette.setColor(QPalette::WindowText, body.color);
-  content_->setPalette(palette);
+  content_->setFont(toFont(theme.textTheme.bodyMedium));
+  followLook(content_, [label = content_, textColor] {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, textColor(currentAppTheme().colorScheme));
+    label->setPalette(palette);
+  });
   content_->setWordWrap(true);
   content_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   content_->setContextMenuPolicy(Qt::DefaultContextMenu);
   column->addWidget(content_);
 
   indicator_ = new StreamingIndicator(theme.colorScheme.primary, bubble_);
+  followLook(indicator_, [dots = indicator_] { dots->setColor(currentAppTheme().colorScheme.primary); });
   column->addWidget(indicator_, 0, Qt::AlignLeft);
 
   const std::size_t calls = toolCalls ? toolCalls->size() : 0;
   if (calls > 0) {
-    TextStyle small = theme.textTheme.bodySmall;
-    small.color = body.color;
-    proposed_ = styledLabel(QStringLiteral("Proposed %1 changes").arg(calls), small, bubble_);
+    proposed_ = lookLabel(QStringLiteral("Proposed %1 changes").arg(calls), theme.textTheme.bodySmall, bubble_, textColor);
     QFont italic = proposed_->font();
     italic.setItalic(true);
     proposed_->setFont(italic);
     column->addWidget(proposed_);
   }
   if (!user && providerLabel) {
-    TextStyle small = theme.textTheme.labelSmall;
-    small.color = body.color;
-    via_ = styledLabel(QStringLiteral("via ") + *providerLabel, small, bubble_, false, 0.6);
+    via_ = lookLabel(QStringLiteral("via ") + *providerLabel, theme.textTheme.labelSmall, bubble_, textColor, 0.6);
     via_->setAlignment(Qt::AlignRight);
     column->addWidget(via_);
   }

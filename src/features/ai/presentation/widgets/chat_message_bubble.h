@@ -32,6 +32,7 @@ class StreamingIndicator : public QWidget {
  public:
   explicit StreamingIndicator(const QColor& color, QWidget* parent = nullptr);
 
+  void setColor(const QColor& color);
   double dotOpacity(int index) const;
   QVariantAnimation* animation() const { return animation_; }
   QSize sizeHint() const override;

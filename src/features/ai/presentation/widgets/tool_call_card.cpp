@@ -119,18 +119,18 @@ ToolCallCard::ToolCallCard(const AiToolCall& call, bool selected, bool enabled, 
   QFont titleFont = toFont(theme.textTheme.bodySmall);
   titleFont.setWeight(QFont::Medium);
   title_->setFont(titleFont);
-  title_->setTextColor(colors.onSurface);
+  followLook(title_, [label = title_] { label->setTextColor(currentAppTheme().colorScheme.onSurface); });
   texts->addWidget(title_);
   if (call.arguments.is_object() && !call.arguments.empty()) {
     arguments_ = new projects::ElidedLabel(toolCallArgumentsLine(call), 1, this);
     arguments_->setFont(toFont(theme.textTheme.labelSmall));
-    arguments_->setTextColor(colors.onSurfaceVariant);
+    followLook(arguments_, [label = arguments_] { label->setTextColor(currentAppTheme().colorScheme.onSurfaceVariant); });
     texts->addWidget(arguments_);
   }
   if (call.status == AiToolCallStatus::failed && call.error && !call.error->empty()) {
     error_ = new projects::ElidedLabel(QString::fromStdString(*call.error), 2, this);
     error_->setFont(toFont(theme.textTheme.bodySmall));
-    error_->setTextColor(colors.error);
+    followLook(error_, [label = error_] { label->setTextColor(currentAppTheme().colorScheme.error); });
     texts->addWidget(error_);
   }
   row->addLayout(texts, 1);
