@@ -24,6 +24,7 @@ runs=(
   "tabletop|210||xvfb_tabletop_check.sh"
   "sync|230||xvfb_sync_check.sh"
   "account|250||xvfb_account_check.sh"
+  "ai-settings|270||xvfb_ai_settings_check.sh"
 )
 
 pids=()
