@@ -27,6 +27,7 @@
 #include <string>
 
 #include "core/database/app_database.h"
+#include "core/database/migrations/migration_handler.h"
 #include "core/database/operations/document_operations.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/ai/data/services/ai_tool_executor.h"
@@ -92,6 +93,11 @@ struct Library {
     connection = std::move(opened).value();
     db = std::make_unique<database::AppDatabase>(*connection);
     for (const database::TableBase* table : db->allTables()) (void)table->createTable();
+    // As the application opens its database: the indexes the reads and the word recount rely on.
+    if (!database::runBeforeOpenSequence(*db)) {
+      error = "the open sequence failed";
+      return;
+    }
     std::mt19937 random(7);
     auto filled = connection->transaction([&]() -> tellwick::Result<void, tellwick::sql::SqlError> {
       for (int i = 0; i < kDocuments; ++i) {

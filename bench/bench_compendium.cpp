@@ -523,7 +523,8 @@ void BM_ShopFormOpen(benchmark::State& state) {
   for (auto _ : state) {
     auto bench = std::make_unique<FormBench<ttrpg::ShopForm>>(CompendiumDocumentType::shop, stored);
     state.PauseTiming();
-    const bool drawn = bench->form->itemCards() == 500;
+    // The cards in view have their inputs when painted; the others are empty frames.
+    const bool drawn = bench->form->itemCards() == 500 && bench->form->madeCards() > 1;
     QCoreApplication::processEvents();
     bench.reset();
     QCoreApplication::processEvents();

@@ -22,7 +22,9 @@ A description holds these keys (the optional ones marked):
   they are not simply the non-nullable columns without a default).
 A column holds field, sql, kind (text, integer, boolean, real, datetime),
 nullable, and optionally default ({"text": …}, {"int": …}, {"bool": …},
-{"real": …} or {"currentTimestamp": true}) and length ([min, max], texts only).
+{"real": …} or {"currentTimestamp": true}), length ([min, max], texts only) and
+nullReadsDefault (true: a NULL stored in the non-nullable column reads as its
+constant default, for synced rows written without the column).
 
 Only the standard library is used. Files are rewritten only when their text
 changes, so an unchanged description does not rebuild anything.
@@ -54,7 +56,7 @@ OPTIONAL_TABLE_KEYS = {
     "uniqueKeys": list, "customConstraints": list, "notes": str, "rowWritten": bool, "requiredOnInsert": list,
 }
 COLUMN_KEYS = {"field": str, "sql": str, "kind": str, "nullable": bool}
-OPTIONAL_COLUMN_KEYS = {"default": dict, "length": list}
+OPTIONAL_COLUMN_KEYS = {"default": dict, "length": list, "nullReadsDefault": bool}
 
 CPP_KEYWORDS = set("""
 alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t char32_t class
@@ -186,6 +188,10 @@ def load_description(path):
             raise DescriptionError(f"{cw}: kind '{c['kind']}' is not one of {', '.join(KINDS)}")
         if "default" in c:
             validate_default(cw, c["kind"], c["default"])
+        constant_default = "default" in c and "currentTimestamp" not in c["default"]
+        if c.get("nullReadsDefault") and (c["nullable"] or not constant_default or c["kind"] not in ("text", "integer")):
+            raise DescriptionError(
+                f"{cw}: nullReadsDefault needs a non-nullable text or integer column with a constant default")
         if "length" in c:
             length = c["length"]
             if c["kind"] != "text":
@@ -465,7 +471,8 @@ def gen_source(d):
     L.append(f"static Result<{row}, DatabaseError> mapRow(const ColumnIndex& index, const sql::Row& row) {{")
     L.append("  RowReader r(kInfo, index, row);")
     L.append(f"  {row} e;")
-    reads = [f"r.read({i}, e.{c['field']})" for i, c in enumerate(cols)]
+    reads = [f"r.{'readOrDefault' if c.get('nullReadsDefault') else 'read'}({i}, e.{c['field']})"
+             for i, c in enumerate(cols)]
     L.append("  const bool ok = " + " &&\n                  ".join(reads) + ";")
     L.append("  if (!ok) return fail(r.error());")
     L.append("  return e;")

@@ -37,6 +37,7 @@
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/ai/presentation/services/supabase_chat_backend.h"
 #include "features/ai/bloc/ai_budget_cubit.h"
 #include "features/ai/data/repositories/ai_config_repository.h"
 #include "features/ai/bloc/ai_chat_bloc.h"
@@ -674,9 +675,9 @@ void registerBlocs() {
   });
   getIt.registerFactory<ai::AiChatBloc>([] {
     ai::AiChatBlocServices services;
-    // The configuration store's provider and the hosted budget join here
-    // when they are registered.
     services.config = getIt.get<ai::AiConfigRepository>();
+    services.budget = getIt.get<ai::AiBudgetCubit>();
+    services.backend = ai::makeSupabaseChatBackend();
     services.context = getIt.get<ai::AiContextService>();
     services.history = getIt.get<ai::ChatHistoryRepository>();
     services.sessions = getIt.get<ai::AiSessionService>();

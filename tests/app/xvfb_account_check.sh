@@ -44,15 +44,6 @@ open_at() {
 
 debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 
-# How many of the tenant's logged requests went to `$1 $2` (method, path), with `$3` in the query or body.
-requests_to() {
-  control GET "/tenants/$tenant/requests" | python3 -c '
-import json, sys
-method, path, text = sys.argv[1:4]
-print(sum(1 for r in json.load(sys.stdin) if r["method"] == method and r["path"] == path
-          and (text in json.dumps(r["query"]) or text in r["body"])))' "$1" "$2" "${3:-}"
-}
-
 # Whether the key store holds the session (its value is never printed).
 session_stored() { [ -n "$(secret-tool lookup user "$session_key" 2>/dev/null || true)" ]; }
 

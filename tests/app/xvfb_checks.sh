@@ -25,6 +25,7 @@ runs=(
   "sync|230||xvfb_sync_check.sh"
   "account|250||xvfb_account_check.sh"
   "consistency|270||xvfb_consistency_check.sh"
+  "ai-settings|290||xvfb_ai_settings_check.sh"
 )
 
 pids=()

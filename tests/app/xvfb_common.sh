@@ -269,6 +269,24 @@ xvfb_stop_backend() { "$ROOT/tests/test_server/stop.sh" "$backend_dir" >/dev/nul
 
 tenant_field() { python3 -c "import json,sys; print(json.loads(sys.argv[1])[sys.argv[2]])" "$made_tenant" "$1"; }
 
+# How many of the tenant's logged requests went to `$1 $2` (method, path), with `$3` in the query or body.
+requests_to() {
+  control GET "/tenants/$tenant/requests" | python3 -c '
+import json, sys
+method, path, text = sys.argv[1:4]
+print(sum(1 for r in json.load(sys.stdin) if r["method"] == method and r["path"] == path
+          and (text in json.dumps(r["query"]) or text in r["body"])))' "$1" "$2" "${3:-}"
+}
+
+# Waits (up to ~20 s) until `$@` holds.
+wait_until() {
+  for _ in $(seq 1 40); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
 # control METHOD PATH [JSON]: the backend's control API; prints the answer.
 control() {
   python3 - "$backend_dir/test_server/address.json" "$1" "$2" "${3:-}" <<'PY'

@@ -28,6 +28,30 @@
 #      tests/features/export/ymra/check_package.py (unzip, zipinfo, bsdtar,
 #      Python's zipfile, every JSON entry re-dumped and validated by our
 #      schemas) and holds the seeded chapters and entities.
+#   tabletop: the qob module ("Brightmoor Crossing", fourth on the home,
+#      without compendium entries) opened into its chapter; Ctrl+/ and Down to
+#      the tabletop group, which reads "Action Sequence"
+#      (quick-insert-menu-tabletop-<look>.png). Then "/dc", "/room", "/table"
+#      and "/stat" in turn open their dialogs (skill-check-dialog-,
+#      room-entry-insert-dialog-, random-table-insert-dialog- and
+#      stat-block-dialog-create-<look>.png), each closed with Escape: the
+#      stored chapter then holds its two paragraphs and the skill check's
+#      placeholder "[RS __ ____]" only (a cancelled check still writes its
+#      placeholder). In the dnd5e module "/item" shows the compendium picker
+#      (compendium-picker-<look>.png); Return inserts a new item, and the
+#      project then holds the entry "Untitled Item".
+#   statblock: the dnd5e module's chapter, the caret moved onto its stat block
+#      with the keyboard; the editor menu's "Edit Stat Block" opens the dialog
+#      on the block's data and linked character (stat-block-dialog-<look>.png);
+#      Escape closes it and the next typed text lands in the document.
+#   edit-dialogs: the dnd5e module seeded with TELLWICK_SEED_EDIT_DIALOGS; each
+#      "Edit <Kind>" document opened through the document switcher, its card's
+#      Edit button (found through AT-SPI by its "Edit" tooltip) pressed, the
+#      dialog photographed (<kind>-edit-dialog-<look>.png; the five linked
+#      kinds with the compendium banner) and closed with Escape, after which a
+#      typed sentence is stored in the document. The item's name is then
+#      edited and saved, the block read back with `tellwick_seed block` and
+#      the linked entry's fields with `tellwick_seed metadata`.
 # Keys go to the focused control; the clicks are on the project card and the page.
 #
 # Usage: tests/app/xvfb_tabletop_check.sh [build-dir] [screenshot-dir]
@@ -59,6 +83,7 @@ seeded() {
   xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" "${2:-tabletop}" >"$data/seed.txt" || fail "the seed tool failed"
   novel=$(sed -n 's/^novel=//p' "$data/seed.txt")
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
   scene=$(sed -n 's/^scene=//p' "$data/seed.txt")
   [ -n "$novel$scene" ] || fail "the seed tool named no document"
 }
@@ -128,6 +153,92 @@ export_from_menu() {
   return 0
 }
 
+# The editor menu's "Edit Stat Block", the entry after "Export YMRA" in the
+# right-hand column's Advanced group; then the dialog's settled picture.
+edit_stat_block_from_menu() {
+  local x y w h
+  read -r x y w h < <(window_geometry)
+  click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
+  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/stat-block-menu-$mode.png"
+  click_until_changed $((w - ${YMRA_ENTRY_FROM_END_X:-172})) "${STAT_ENTRY_Y:-125}" 20000 || fail "Edit Stat Block opened nothing"
+  park_pointer
+}
+
+# Waits (up to 8 s) until what `tellwick_seed "$@"` prints (all arguments but
+# the last) has a line matching the last argument, a grep pattern.
+seed_prints() {
+  local pattern=${!#} text=""
+  for _ in $(seq 1 40); do
+    text=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" "${@:1:$#-1}" 2>/dev/null || true)
+    grep -q -- "$pattern" <<<"$text" && return 0
+    sleep 0.2
+  done
+  echo "$text" >&2
+  return 1
+}
+
+# The centre "x y" (screen) of the topmost showing control whose tooltip or
+# name is $1, right of the binder; or, with $2 "press-lowest", the lowest
+# showing control named $1 pressed. Light run with AT-SPI only.
+atspi_find() {
+  /usr/bin/python3 - "$@" <<'PY'
+import sys, time
+import pyatspi
+want, mode = sys.argv[1], (sys.argv[2] if len(sys.argv) > 2 else "centre")
+def walk(node, depth, out):
+    if node is None or depth > 60:
+        return
+    try:
+        if node.getState().contains(pyatspi.STATE_SHOWING) and want in (node.name, node.description):
+            e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            out.append((e.y, e.x, e.width, e.height, node))
+        for i in range(node.childCount):
+            walk(node.getChildAtIndex(i), depth + 1, out)
+    except Exception:
+        pass
+deadline = time.monotonic() + 10
+while time.monotonic() < deadline:
+    found = []
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "tellwick":
+            walk(app, 0, found)
+    found = [f for f in found if f[1] > 540 and f[2] > 0]
+    if found:
+        found.sort(key=lambda f: (f[0], f[1]))
+        if mode == "press-lowest":
+            action = found[-1][4].queryAction()
+            names = [action.getName(i) for i in range(action.nActions)]
+            action.doAction(names.index("Press"))
+        else:
+            y, x, w, h, _ = found[0]
+            print(x + w // 2, y + h // 2)
+        sys.exit(0)
+    time.sleep(0.3)
+sys.exit(1)
+PY
+}
+
+# Opens the module's document titled $1 through the document switcher.
+open_document() {
+  click_until_changed "${TITLE_X:-368}" "${TITLE_Y:-116}" 5000 || fail "the document switcher did not open"
+  xdotool type --delay 30 "$1"
+  # The one match, first under the filter.
+  click_until_changed "${MATCH_X:-390}" "${MATCH_Y:-199}" 20000 || fail "$1 did not open"
+}
+
+# From the home: the project card at ($1, $2) opened into its chapter, the
+# caret at the chapter's end and the quick-insert menu open.
+menu_at_chapter_end() {
+  click_until_changed "$1" "$2" 50000 || fail "the project card opened nothing"
+  park_pointer
+  click_until_changed "${TEXT_X:-840}" "${TEXT_Y:-416}" 0 || true
+  xdotool key ctrl+End
+  park_pointer
+  keys_change 20000 ctrl+slash || fail "Ctrl+/ showed no menu"
+}
+
 named() { [ -z "$atspi" ] || [ "$mode" != light ] || /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" names "$@"; }
 
 parts=" ${XVFB_PARTS:-menu pickers export} "
@@ -183,12 +294,7 @@ for mode in $looks; do
     seeded "$mode" screenplay
     launch "$data"
     # The screenplay's card, the only one on the home.
-    click_until_changed "${SCRIPT_CARD_X:-160}" "${SCRIPT_CARD_Y:-280}" 50000 || fail "the project card opened nothing"
-    park_pointer
-    click_until_changed "${TEXT_X:-840}" "${TEXT_Y:-416}" 0 || true
-    xdotool key ctrl+End
-    park_pointer
-    keys_change 20000 ctrl+slash || fail "Ctrl+/ showed no menu"
+    menu_at_chapter_end "${SCRIPT_CARD_X:-160}" "${SCRIPT_CARD_Y:-280}"
     xdotool type --delay 40 "/int"
     keys_change 20000 Return || fail "the scene heading asked for no location"
     cp "$scratch/parked.png" "$OUT/quick-insert-location-picker-$mode.png"
@@ -236,6 +342,121 @@ for mode in $looks; do
     cp "$scratch/parked.png" "$OUT/module-export-failed-$mode.png"
     [ "$(find "$data" -name '*.ymra*.zip' | wc -l)" -eq "$before" ] || fail "a module without chapters was saved"
     [ "$(pixels_differ "$scratch/menu-closed.png" "$scratch/parked.png")" -gt 20000 ] || fail "the failed dialog showed nothing"
+    stop_app
+  fi
+
+  if wanted tabletop; then
+    echo "== the tabletop inserts' dialogs in a qob module and the compendium picker, $mode"
+    seeded "$mode"
+    before=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-qob-chapter)
+    launch "$data"
+    [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/launched.png" "$OUT/tabletop-home-$mode.png"
+    menu_at_chapter_end "${QOB_CARD_X:-1080}" "${QOB_CARD_Y:-280}"
+    # Down to the encounter, the ninth tabletop entry after the twelve others.
+    for _ in $(seq 1 20); do xdotool key Down; done
+    wait_settled "$scratch/parked.png"
+    cp "$scratch/parked.png" "$OUT/quick-insert-menu-tabletop-$mode.png"
+    named "Action Sequence, shortcut /encounter" || fail "the encounter entry does not read Action Sequence"
+    keys_change 20000 Escape || fail "Escape left the menu open"
+    for insert in "dc skill-check-dialog" "room room-entry-insert-dialog" "table random-table-insert-dialog" \
+      "stat stat-block-dialog-create"; do
+      read -r command picture <<<"$insert"
+      park_pointer
+      keys_change 20000 ctrl+slash || fail "Ctrl+/ showed no menu for /$command"
+      xdotool type --delay 40 "$command"
+      keys_change 20000 Return || fail "/$command opened no dialog"
+      cp "$scratch/parked.png" "$OUT/$picture-$mode.png"
+      keys_change 20000 Escape || fail "Escape left the /$command dialog open"
+    done
+    # The skill check's placeholder is stored a moment after it went in.
+    expected=$(printf '%s\n%s' "$before" "[RS __ ____]")
+    for _ in $(seq 1 40); do
+      after=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-qob-chapter)
+      [ "$(grep -v '^content_version=' <<<"$after")" = "$(grep -v '^content_version=' <<<"$expected")" ] && break
+      sleep 0.2
+    done
+    [ "$(grep -v '^content_version=' <<<"$after")" = "$(grep -v '^content_version=' <<<"$expected")" ] ||
+      { echo "$after" >&2; fail "the cancelled inserts changed the chapter"; }
+    stop_app
+
+    launch "$data"
+    menu_at_chapter_end "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}"
+    xdotool type --delay 40 "item"
+    keys_change 20000 Return || fail "/item showed no picker"
+    cp "$scratch/parked.png" "$OUT/compendium-picker-$mode.png"
+    named "Insert Item" "Create new item" "Brass Lantern" || fail "the picker does not list the items"
+    keys_change 5000 Return || fail "Insert left the picker open"
+    seed_prints rows "$project" '|Untitled Item$' || fail "Insert made no item entry"
+    stop_app
+  fi
+
+  if wanted statblock; then
+    echo "== the seeded stat block edited from the editor menu, $mode"
+    seeded "$mode"
+    launch "$data"
+    click_until_changed "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" 50000 || fail "the module's card opened nothing"
+    park_pointer
+    # Into the first paragraph (above the block), to its end, then one step on to the block.
+    click_until_changed "${TEXT_X:-840}" "${FIRST_LINE_Y:-221}" 0 || true
+    xdotool key End Right
+    park_pointer
+    edit_stat_block_from_menu
+    cp "$scratch/parked.png" "$OUT/stat-block-dialog-$mode.png"
+    named "Edit Stat Block" "Brannoc the Smith" || fail "the dialog does not show the block and its character"
+    keys_change 20000 Escape || fail "Escape left the dialog open"
+    # The caret is back on the block: a letter typed after it lands in the chapter.
+    xdotool key End Right
+    xdotool type --delay 40 "The forge roars."
+    park_pointer
+    debug_shot "stat-block-after-$mode.png"
+    seed_prints show seed-vault "The forge roars\." || fail "the text after the dialog was not stored"
+    stop_app
+  fi
+
+  if wanted edit-dialogs && [ -z "$atspi" ]; then
+    echo "== the block cards' edit dialogs skipped: no AT-SPI for Python"
+  elif wanted edit-dialogs; then
+    echo "== the block cards' edit dialogs, $mode"
+    TELLWICK_SEED_EDIT_DIALOGS=1 seeded "$mode"
+    launch "$data"
+    click_until_changed "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" 50000 || fail "the module's card opened nothing"
+    park_pointer
+    n=0
+    for kind in callout footnote gm-note npc-dialogue dual-dialogue room-entry random-table ability affiliation quest \
+      item recipe; do
+      title="Edit $(sed 's/-/ /g; s/\b\(.\)/\u\1/g; s/Gm/GM/; s/Npc/NPC/' <<<"$kind")"
+      open_document "$title"
+      park_pointer
+      debug_shot "edit-document-$kind-$mode.png"
+      read -r ex ey < <(atspi_find Edit) || fail "$title: no Edit button found"
+      [ -n "${XVFB_DEBUG:-}" ] && echo "   $title: Edit at $ex $ey"
+      cp "$scratch/parked.png" "$scratch/card.png"
+      xdotool mousemove --sync "$ex" "$ey" click 1
+      park_pointer
+      [ "$(pixels_differ "$scratch/card.png" "$scratch/parked.png")" -gt 20000 ] || fail "$title: Edit opened nothing"
+      cp "$scratch/parked.png" "$OUT/$kind-edit-dialog-$mode.png"
+      if [ "$kind" = item ]; then
+        # The name has the keyboard: a new name, saved through the dialog's Save.
+        xdotool key End
+        xdotool type --delay 30 " Relit"
+        atspi_find Save press-lowest || fail "the item dialog has no Save"
+        seed_prints block "seed-edit-$n" "seed-edit-block-$n" "^fields.name=Lantern of Revealing Relit$" ||
+          fail "the saved item was not stored"
+        # The copy into the linked entry goes after the save, never waited on.
+        entry=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" block "seed-edit-$n" "seed-edit-block-$n" |
+          sed -n 's/^linkedCompendiumId=//p')
+        [ -n "$entry" ] || fail "the item block is not linked"
+        seed_prints metadata "$entry" '"name":"Lantern of Revealing Relit"' || fail "the linked entry did not take the save"
+        park_pointer
+      else
+        keys_change 20000 Escape || fail "$title: Escape left the dialog open"
+      fi
+      # The keyboard is back in the page: a sentence at the document's end is stored.
+      xdotool key ctrl+End
+      xdotool type --delay 30 " Typed after $n."
+      seed_prints show "seed-edit-$n" "Typed after $n\." || fail "$title: the text after the dialog was not stored"
+      n=$((n + 1))
+    done
     stop_app
   fi
 done

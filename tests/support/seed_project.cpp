@@ -44,8 +44,10 @@
 //       18-month one, stored by the local user, and five timeline events in
 //       March 2024 of the Gregorian one. Prints "project=<id>".
 //   tellwick_seed tabletop
-//       a tabletop project on dnd5e with the chapter "The Vault" (a short
-//       paragraph), three characters and two locations, and a whole module
+//       a tabletop project on dnd5e with the chapter "The Vault" (two short
+//       paragraphs around a dnd5e stat block linked to "Brannoc the Smith",
+//       whose "statBlockData" holds the same data), three characters, two
+//       locations, the item entries "Brass Lantern" and "Silver Key", and a whole module
 //       (tests/support/module_world.h): a cast with drawn avatars (one
 //       whose file is deleted), locations with map pictures,
 //       organizations, relationships, timeline events in a default
@@ -54,10 +56,12 @@
 //       every kind of tabletop block with references to the cast; a second
 //       tabletop project "Starfall Station" without chapters; and a novel project
 //       with the chapter "Chapter One" holding the headings "Chapter 1" and
-//       "Chapter 2" with a paragraph under each, and three characters. The
-//       editor reopens each project's chapter. Prints "project=<id>",
-//       "chapter=<id>", "novel=<id>", "novel_chapter=<id>" and
-//       "module_empty=<id>".
+//       "Chapter 2" with a paragraph under each, and three characters; last
+//       a qob module "Brightmoor Crossing" without compendium entries whose
+//       chapter "The Crossroads" holds two paragraphs. The editor reopens
+//       each project's chapter. Prints "project=<id>", "chapter=<id>",
+//       "novel=<id>", "novel_chapter=<id>", "module_empty=<id>", "qob=<id>",
+//       "qob_chapter=<id>" and "stat_block=<node id>".
 //   tellwick_seed screenplay
 //       a screenplay project "Harbour Lights" whose scene "Scene One" (a
 //       transition and an action line, in the screenplay layout) the editor
@@ -81,6 +85,8 @@
 //       prints "<key>=<text>" for each text at the top level of the
 //       document's block NODE_ID, in stored order, then
 //       "fields.<key>=<text>" for each text of its "fields".
+//   tellwick_seed metadata DOCUMENT_ID
+//       prints the document's stored metadata, one line of JSON.
 //   tellwick_seed snapshots DOCUMENT_ID
 //       prints the name of each of the document's snapshots, one a line.
 //   tellwick_seed compendium
@@ -1144,7 +1150,28 @@ int tabletopCommand() {
     row.depth = std::int64_t{parent ? 1 : 0};
     return bool(documents.insertDocument(row));
   };
-  const Json vault = Json::array({seedPara("v1", "The vault door stands open and the lamps are cold.")});
+  // The smith's stat block, linked to his character, whose copy of it matches.
+  const Json brannoc{{"_system", "dnd5e"},
+                     {"name", "Brannoc the Smith"},
+                     {"size", "Medium"},
+                     {"creatureType", "Humanoid"},
+                     {"alignment", "lawful neutral"},
+                     {"ac", "14 (leather apron)"},
+                     {"hp", "32 (5d8 + 10)"},
+                     {"speed", "30 ft."},
+                     {"abilities", "STR 16 (+3), DEX 10 (+0), CON 14 (+2), INT 11 (+0), WIS 12 (+1), CHA 9 (-1)"},
+                     {"skills", "Athletics +5, Insight +3"},
+                     {"senses", "passive Perception 11"},
+                     {"languages", "Common, Dwarvish"},
+                     {"challenge", "1"},
+                     {"actions", "Hammer. Melee Weapon Attack: +5 to hit, one target. Hit: 7 (1d8 + 3) bludgeoning damage."}};
+  const Json vault = Json::array({seedPara("v1", "The vault door stands open and the lamps are cold."),
+                                  Json{{"type", "stat_block"},
+                                       {"id", "seed-vault-stat"},
+                                       {"system", "dnd5e"},
+                                       {"fields", brannoc},
+                                       {"linkedCharacterId", "seed-npc1"}},
+                                  seedPara("v2", "Brannoc waits by the forge with his hammer.")});
   const Json chapters = Json::array(
       {Json{{"type", "header1"}, {"id", "c1"}, {"text", "Chapter 1"}},
        seedPara("c1p", "The ferry left before dawn, and Nell was on it."),
@@ -1169,6 +1196,7 @@ int tabletopCommand() {
       c.id = group.prefix + std::to_string(++n);
       c.projectId = *group.project;
       c.name = name;
+      if (c.id == "seed-npc1") c.customFields = Json{{"statBlockData", brannoc}};
       c.createdAt = c.updatedAt = DateTime::now();
       if (!cast.createCharacter(c)) return seedFail(QStringLiteral("a character could not be stored"));
     }
@@ -1202,9 +1230,97 @@ int tabletopCommand() {
                                                  chapter ? "Into the Deep" : "Arrival", chapter, nodes))
       return seedFail(*error);
   }
+  // Two named items for the block picker, beside the world's entry of each kind.
+  const ttrpg::CompendiumLinkService link(*library.db);
+  for (const char* name : {"Brass Lantern", "Silver Key"}) {
+    if (!link.createFromInlineBlock(ttrpg::CompendiumDocumentType::item, QString::fromUtf8(name), *tabletopId,
+                                    editor::BlockFields{{QStringLiteral("name"), QString::fromUtf8(name)}}))
+      return seedFail(QStringLiteral("a compendium entry could not be stored"));
+  }
+  // With TELLWICK_SEED_EDIT_DIALOGS set, one Lore document per edited block kind ("Edit Callout" ...),
+  // each block between two paragraphs; the five field-map blocks linked to entries of their own.
+  if (!qgetenv("TELLWICK_SEED_EDIT_DIALOGS").isEmpty()) {
+    std::optional<std::string> lore;
+    if (auto roots = documents.getRootDocuments(*tabletopId)) {
+      for (const auto& row : roots.value()) {
+        if (row.isFolder && row.folderType == std::optional<std::string>("lore")) lore = row.id;
+      }
+    }
+    const auto linked = [&](ttrpg::CompendiumDocumentType kind, const char* title, const Json& fields) -> Json {
+      Json node = Json::object();
+      auto id = link.createFromInlineBlock(kind, QString::fromUtf8(title), *tabletopId, std::nullopt, fields);
+      if (id) node["linkedCompendiumId"] = id.value();
+      node["fields"] = fields;
+      return node;
+    };
+    using K = ttrpg::CompendiumDocumentType;
+    const std::pair<const char*, Json> blocks[] = {
+        {"Callout", Json{{"type", "callout_box"}, {"calloutType", "tip"},
+                         {"text", "Let the players hear the water before they see it."}}},
+        {"Footnote", Json{{"type", "footnote_def"}, {"footnoteNumber", 1},
+                          {"bodyText", "The keep appears on no map after the flood."}}},
+        {"GM Note", Json{{"type", "dm_note"}, {"gmTitle", "The Ferrywoman's Secret"},
+                         {"noteText", "Mara drowned the keep's lord herself."}}},
+        {"NPC Dialogue", Json{{"type", "npc_dialogue"}, {"npcName", "Mara"}, {"dialogueText", "The river keeps what it takes."}}},
+        {"Dual Dialogue", Json{{"type", "dual_dialogue"}, {"character1", "ANNA"}, {"dialogue1", "We have to go now!"},
+                               {"character2", "BEN"}, {"dialogue2", "Not without the map."}}},
+        {"Room Entry", Json{{"type", "room_entry"}, {"roomName", "The Flooded Hall"},
+                            {"readAloud", "Cold water laps at your ankles."}, {"description", "Columns rise from black water."},
+                            {"monsters", "Two giant eels"}, {"treasure", "A chest of silver coins"}}},
+        {"Random Table", Json{{"type", "random_table"}, {"dieType", "d6"}, {"title", "Flooded Finds"},
+                              {"rows", Json::array({"A rusty key", "A silver bell", "A drowned journal"})}}},
+        {"Ability", linked(K::ability, "Storm Step",
+                           Json{{"name", "Storm Step"}, {"effect", "Move through lightning to a spot you can see."},
+                                {"levels", "3"}})},
+        {"Affiliation", linked(K::affiliation, "River Guild",
+                               Json{{"affiliation_name", "River Guild"}, {"affiliation_type", "Reputation"},
+                                    {"change", "3"}, {"reason", "Returned the drowned map."}})},
+        {"Quest", linked(K::quest, "Find the Drowned Map",
+                         Json{{"name", "Find the Drowned Map"}, {"quest_type", "main"},
+                              {"description", "The map lies in the flooded vault."},
+                              {"tasks", R"([{"description":"Reach the vault","completion_criteria":"Stand in the hall"}])"}})},
+        {"Item", linked(K::item, "Lantern of Revealing",
+                        Json{{"name", "Lantern of Revealing"}, {"rarity", "legendary"}, {"item_type", "equipment"},
+                             {"description", "Shows what hides in the dark."}, {"weight", "2 lb"}})},
+        {"Recipe", linked(K::recipe, "Healing Draught",
+                          Json{{"name", "Healing Draught"}, {"output_item", "Healing Potion"}, {"output_quantity", "4"},
+                               {"ingredients", R"([{"item_name":"River Moss","quantity":"2"}])"}})},
+    };
+    const char* types[] = {"", "", "", "", "", "", "", "ability", "affiliation", "quest", "item", "recipe"};
+    int n = 0;
+    for (const auto& [name, given] : blocks) {
+      Json block = given;
+      if (types[n][0]) block["type"] = types[n];
+      block["id"] = "seed-edit-block-" + std::to_string(n);
+      block["isCollapsed"] = false;
+      const std::string title = std::string("Edit ") + name;
+      if (!addChapter("seed-edit-" + std::to_string(n), *tabletopId, lore, title.c_str(),
+                      Json::array({seedPara(("ea" + std::to_string(n)).c_str(), "Above the block."), block,
+                                   seedPara(("eb" + std::to_string(n)).c_str(), "Below the block.")})))
+        return seedFail(QStringLiteral("an edit document could not be stored"));
+      ++n;
+    }
+  }
+
+  // A module without a compendium on Quests of Brightmoor, fourth on the home.
+  const auto qobModule = seedTabletopProject(library, "Brightmoor Crossing", "qob", nullptr);
+  if (!qobModule) return seedFail(QStringLiteral("the qob module could not be stored"));
+  std::optional<std::string> qobFolder;
+  if (auto roots = documents.getRootDocuments(*qobModule)) {
+    for (const auto& row : roots.value()) {
+      if (row.isFolder && row.folderType == std::optional<std::string>("manuscript")) qobFolder = row.id;
+    }
+  }
+  if (!addChapter("seed-qob-chapter", *qobModule, qobFolder, "The Crossroads",
+                  Json::array({seedPara("q1", "Four roads meet under a leaning signpost."),
+                               seedPara("q2", "A crow watches from the post.")})))
+    return seedFail(QStringLiteral("the qob chapter could not be stored"));
+
   auto preferences = std::make_shared<JsonFilePreferenceStore>(configDir());
   if (!preferences->load()) return seedFail(QStringLiteral("the preferences could not be read"));
   NavigationMemory::init(preferences);
+  NavigationMemory::save(QString::fromStdString(*qobModule), QString::fromLatin1(NavigationMemory::editor),
+                         QStringLiteral("seed-qob-chapter"));
   NavigationMemory::save(QString::fromStdString(*tabletopId), QString::fromLatin1(NavigationMemory::editor),
                          QStringLiteral("seed-vault"));
   NavigationMemory::save(QString::fromStdString(novel.id), QString::fromLatin1(NavigationMemory::editor),
@@ -1214,7 +1330,9 @@ int tabletopCommand() {
   QTextStream out(stdout);
   out << "project=" << QString::fromStdString(*tabletopId) << '\n' << "chapter=seed-vault\n"
       << "novel=" << QString::fromStdString(novel.id) << '\n' << "novel_chapter=seed-novel-chapter\n"
-      << "module_empty=" << QString::fromStdString(*emptyModule) << '\n';
+      << "module_empty=" << QString::fromStdString(*emptyModule) << '\n'
+      << "qob=" << QString::fromStdString(*qobModule) << '\n' << "qob_chapter=seed-qob-chapter\n"
+      << "stat_block=seed-vault-stat\n";
   sync::SyncService::resetForTesting();
   return 0;
 }
@@ -1805,6 +1923,18 @@ int showCommand(const QString& documentId) {
   return 0;
 }
 
+// The document's stored metadata, one line of JSON ("{}" when it has none).
+int metadataCommand(const QString& documentId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto row = database::DocumentOperations(*library.db).getDocumentById(documentId.toStdString());
+  if (!row || !row.value()) return seedFail(QStringLiteral("no document ") + documentId);
+  QTextStream out(stdout);
+  out << QString::fromStdString(row.value()->metadata.value_or("{}")) << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 int blockCommand(const QString& documentId, const QString& nodeId) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
@@ -1935,6 +2065,7 @@ int main(int argc, char** argv) {
                            args.size() == 3 && args[2] == QLatin1String("views"));
   if (args.size() == 3 && args[1] == QLatin1String("show")) return showCommand(args[2]);
   if (args.size() == 4 && args[1] == QLatin1String("block")) return blockCommand(args[2], args[3]);
+  if (args.size() == 3 && args[1] == QLatin1String("metadata")) return metadataCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("shares")) return sharesCommand(args[2]);
@@ -1944,6 +2075,7 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
-                     "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | snapshots DOCUMENT_ID | "
+                     "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "
+                     "snapshots DOCUMENT_ID | "
                      "rows PROJECT_ID | shares PROJECT_ID | changes DOCUMENT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
 }

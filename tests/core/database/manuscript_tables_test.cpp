@@ -172,7 +172,15 @@ TEST_F(ManuscriptTablesTest, NullsFailOnlyNonNullableColumns) {
       auto values = testing::fullRowValues(info);
       values[i] = std::monostate{};
       const auto read = table.map(testing::resultRow(info, values));
-      if (info.columns[i].nullable) {
+      // Other clients' synced rows may lack these: they read as the default.
+      const bool readsDefault = info.sqlName == "tracked_changes" &&
+                                (info.columns[i].sqlName == "status" || info.columns[i].sqlName == "revision_pass");
+      if (readsDefault) {
+        ASSERT_TRUE(read.ok()) << read.error().message();
+        const ColumnDefault& d = info.columns[i].defaultValue;
+        EXPECT_EQ(read.value().fieldValues()[i],
+                  info.columns[i].kind == ColumnKind::Text ? FieldValue{std::string(d.text)} : FieldValue{d.integer});
+      } else if (info.columns[i].nullable) {
         ASSERT_TRUE(read.ok()) << read.error().message();
         EXPECT_EQ(read.value().fieldValues()[i], FieldValue{});
       } else {

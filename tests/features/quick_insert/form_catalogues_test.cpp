@@ -469,7 +469,7 @@ TEST(FormCataloguesTest, EachProjectSeesItsOwnCatalogueWithNoCommandTwice) {
   registerQuickInsertCatalogues(registry);
   std::set<QString> ids;
   for (const auto& item : registry.items()) EXPECT_TRUE(ids.insert(item->id).second) << item->id.toStdString();
-  EXPECT_EQ(registry.items().size(), 12u + 7 + 15 + 11 + 5 + 8 + 7 + 8);  // universal, novel, screenplay, stage play, tabletop, research, blog, poetry
+  EXPECT_EQ(registry.items().size(), 12u + 7 + 15 + 11 + 15 + 8 + 7 + 8);  // universal, novel, screenplay, stage play, tabletop, research, blog, poetry
 
   const QString basics = "formatting (7), structure (1), special (4)";
   struct Case {
@@ -484,6 +484,8 @@ TEST(FormCataloguesTest, EachProjectSeesItsOwnCatalogueWithNoCommandTwice) {
       {ProjectType::screenplay, WritingLayoutType::screenplay, basics + ", screenplay (15)"},
       {ProjectType::screenplay, WritingLayoutType::stagePlay, basics + ", stagePlay (11)"},
       {ProjectType::screenplay, WritingLayoutType::prose, basics},
+      {ProjectType::ttrpgModule, WritingLayoutType::prose, basics + ", ttrpg (15)"},
+      {ProjectType::ttrpgModule, WritingLayoutType::stagePlay, basics + ", ttrpg (15)"},
       {ProjectType::research, WritingLayoutType::prose, basics + ", academic (8)"},
       {ProjectType::research, WritingLayoutType::screenplay, basics + ", academic (8)"},
       {ProjectType::general, WritingLayoutType::prose, basics + ", blog (7), poetry (8)"},
@@ -529,6 +531,8 @@ TEST(FormCataloguesTest, EachProjectSeesItsOwnCatalogueWithNoCommandTwice) {
   EXPECT_EQ(fab(ProjectType::screenplay, WritingLayoutType::screenplay),
             QStringList({"int_scene", "ext_scene", "dual_dialogue", "cut_to", "title_card", "fade_in", "montage"}));
   EXPECT_EQ(fab(ProjectType::screenplay, WritingLayoutType::stagePlay).size(), 7);
+  EXPECT_EQ(fab(ProjectType::ttrpgModule, WritingLayoutType::prose),
+            QStringList({"read_aloud", "stat_block", "room_entry", "random_table", "dm_note", "skill_check", "encounter"}));
   EXPECT_EQ(fab(ProjectType::research, WritingLayoutType::prose),
             QStringList({"citation", "footnote", "figure", "research_table", "equation", "cross_ref"}));
 }

@@ -240,7 +240,7 @@ TEST(QuickInsertCubitTest, ReopeningResetsAndAnUnchangedStateIsNotPublished) {
   cubit.openMenu(ProjectType::ttrpgModule, WritingLayoutType::screenplay, StatBlockSystem::dnd5e);
   EXPECT_EQ(cubit.state().query, "");
   EXPECT_EQ(cubit.state().selectedIndex, 0);
-  EXPECT_EQ(cubit.state().filteredItems.size(), 17u);  // the twelve universal items and the tabletop ones
+  EXPECT_EQ(cubit.state().filteredItems.size(), 27u);  // the twelve universal items and the fifteen tabletop ones
   EXPECT_EQ(cubit.state().projectType, ProjectType::ttrpgModule);
   EXPECT_EQ(cubit.state().layoutType, WritingLayoutType::screenplay);
   EXPECT_EQ(cubit.statBlockSystem(), StatBlockSystem::dnd5e);

@@ -66,7 +66,11 @@ TEST(TtrpgItemsTest, TheCatalogueIsForTabletopModulesInEveryLayout) {
     EXPECT_TRUE(i->isAvailableFor(projects::ProjectType::ttrpgModule, projects::WritingLayoutType::screenplay));
     EXPECT_FALSE(i->isAvailableFor(projects::ProjectType::novel, projects::WritingLayoutType::prose));
   }
-  EXPECT_EQ(ids, (QStringList{"read_aloud", "skill_check", "treasure", "encounter", "map_reference"}));
+  EXPECT_EQ(ids, (QStringList{"read_aloud", "stat_block", "random_table", "room_entry", "dm_note", "skill_check",
+                              "treasure", "npc_dialogue", "encounter", "item", "ability", "quest", "recipe", "affiliation",
+                              "map_reference"}));
+  EXPECT_EQ(item("dm_note").aliases, (QStringList{"/dmnote", "/gmnote", "/keeper", "/storyteller", "/guide"}));
+  EXPECT_EQ(item("random_table").description, "Configurable random table (d4\u2013d100)");
   EXPECT_EQ(item("skill_check").slashCommand, "/dc");
   EXPECT_EQ(item("read_aloud").aliases, (QStringList{"/boxtext", "/ra"}));
 }

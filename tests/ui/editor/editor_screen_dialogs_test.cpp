@@ -664,12 +664,23 @@ TEST_F(EditorScreenDialogsTest, ACardsEditOpensItsDialogAndSaveIsOneUndoableStep
   screen->controller().undo();
   EXPECT_EQ(block<RoomEntryNode>("b3")->treasure(), "None");
 
-  // Cancel changes nothing and reports nothing.
+  // Cancel changes nothing and reports nothing. Opened while a menu entry had
+  // the keyboard (gone once the dialog closes), the page takes it back.
+  screen->controller().requestFocus();
+  settle();
+  auto* menuEntry = new QLineEdit(screen.get());
+  menuEntry->show();
+  menuEntry->setFocus();
   frame = editDialog("b2");
   ASSERT_TRUE(frame);
+  delete menuEntry;
   typeIntoField(frame, "title", "Coins");
   pressAndSettle(frame->cancelButton());
   EXPECT_EQ(block<RandomTableNode>("b2")->title(), "Loot");
+  settle();
+  QWidget* focused = QApplication::focusWidget();
+  QWidget* page = screen->controller().context();
+  EXPECT_TRUE(focused && page && (focused == page || page->isAncestorOf(focused)));
 
   // A block deleted while its dialog is open: Save changes nothing and says nothing.
   frame = editDialog("b2");

@@ -10,6 +10,7 @@
 
 #include "core/accessibility/accessibility_utils.h"
 #include "core/theme/app_theme.h"
+#include "features/quick_insert/data/quick_insert_registry.h"
 #include "features/quick_insert/presentation/quick_insert_fab.h"
 
 namespace tellwick::quick_insert {
@@ -44,7 +45,8 @@ std::vector<QuickInsertItem> fabItems(int count) {
 class QuickInsertFabTest : public testing::Test {
  protected:
   void TearDown() override { PlatformMotionSetting::instance().inject(std::nullopt); }
-  QuickInsertFab& make(int count, bool reduceMotion = false) {
+  QuickInsertFab& make(int count, bool reduceMotion = false, std::vector<QuickInsertItem> items = {},
+                       std::optional<StatBlockSystem> system = std::nullopt) {
     PlatformMotionSetting::instance().inject(reduceMotion);
     window.resize(600, 600);
     below = new PressTarget(&window);
@@ -59,7 +61,7 @@ class QuickInsertFabTest : public testing::Test {
       fab->setExpanded(false);
     };
     callbacks.onItemSelected = [this](const QuickInsertItem& item) { calls << "insert " + item.label; };
-    fab = new QuickInsertFab(fabItems(count), std::nullopt, false, true, callbacks,
+    fab = new QuickInsertFab(items.empty() ? fabItems(count) : std::move(items), system, false, true, callbacks,
                              AppTheme::themeFor(AppThemeMode::light, false), &window);
     const QSize size = fab->sizeHint();
     fab->setGeometry(600 - 16 - size.width(), 600 - 16 - size.height(), size.width(), size.height());
@@ -125,6 +127,22 @@ TEST_F(QuickInsertFabTest, NamesAndTheOrderOfCollapseAndInsert) {
   calls.clear();
   QTest::mouseClick(button.miniButton(1), Qt::LeftButton);
   EXPECT_EQ(calls, (QStringList{"collapse", "insert Chapter Heading"}));
+}
+
+TEST_F(QuickInsertFabTest, TabletopItemsShowTheSystemsWordsAndKeepTheirNames) {
+  QuickInsertRegistry registry;
+  registerQuickInsertCatalogues(registry);
+  std::vector<QuickInsertItem> items;
+  for (const auto& item : registry.getFabDefaults(projects::ProjectType::ttrpgModule, projects::WritingLayoutType::prose)) {
+    items.push_back(*item);
+  }
+  ASSERT_EQ(items.size(), 7u);
+  ASSERT_EQ(items[6].id, "encounter");
+  QuickInsertFab& button = make(0, true, items, StatBlockSystem::qob);
+  QTest::mouseClick(button.mainButton(), Qt::LeftButton);
+  ASSERT_TRUE(settled(button));
+  EXPECT_EQ(button.chipText(6), "Action Sequence");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(button.miniButton(6))->text(QAccessible::Name), "Insert Encounter");
 }
 
 TEST_F(QuickInsertFabTest, PressesBesideOrUnderAHiddenButtonReachTheEditor) {

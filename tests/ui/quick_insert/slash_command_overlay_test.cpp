@@ -29,10 +29,11 @@ class SlashCommandOverlayTest : public testing::Test {
     registerQuickInsertCatalogues(*registry);
     window.resize(800, 600);
   }
-  SlashCommandOverlay& open(projects::ProjectType type = projects::ProjectType::novel) {
-    cubit->openMenu(type, projects::WritingLayoutType::prose, std::nullopt);
+  SlashCommandOverlay& open(projects::ProjectType type = projects::ProjectType::novel,
+                           std::optional<StatBlockSystem> system = std::nullopt) {
+    cubit->openMenu(type, projects::WritingLayoutType::prose, system);
     overlay = new SlashCommandOverlay(cubit, [this](const QuickInsertItem& item) { chosen << item.id; },
-                                      [this] { cubit->closeMenu(); }, std::nullopt,
+                                      [this] { cubit->closeMenu(); }, system,
                                       AppTheme::themeFor(AppThemeMode::light, false), &window);
     overlay->resize(overlay->sizeHint());
     window.show();
@@ -79,6 +80,19 @@ TEST_F(SlashCommandOverlayTest, OpensGroupedWithTheFilterFocusedAndNamesEveryEnt
     EXPECT_TRUE(quickInsertIconKnown(row->item()->icon)) << row->item()->icon.toStdString();
   }
   EXPECT_FALSE(quickInsertIconKnown(QStringLiteral("no_such_icon")));
+}
+
+TEST_F(SlashCommandOverlayTest, ATabletopMenuSpeaksItsSystemsWords) {
+  SlashCommandOverlay& menu = open(projects::ProjectType::ttrpgModule, StatBlockSystem::savageWorlds);
+  ASSERT_EQ(menu.shownEntries().size(), 27u);
+  QString skillCheck;
+  for (QuickInsertMenuItem* row : menu.shownEntries()) {
+    EXPECT_TRUE(quickInsertIconKnown(row->item()->icon)) << row->item()->icon.toStdString();
+    if (row->item()->id == QLatin1String("skill_check")) {
+      skillCheck = QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name);
+    }
+  }
+  EXPECT_EQ(skillCheck, "Trait Roll, shortcut /dc");
 }
 
 TEST_F(SlashCommandOverlayTest, HeldDownWalksToTheLastEntryAndTheListFollowsTheEstimate) {

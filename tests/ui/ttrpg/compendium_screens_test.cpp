@@ -23,6 +23,7 @@
 #include "features/ttrpg/presentation/widgets/forms/item_form.h"
 #include "features/ttrpg/presentation/widgets/forms/recipe_form.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
+#include "platform/fonts/font_registry.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/logger.h"
 
@@ -139,6 +140,15 @@ TEST_F(CompendiumScreensTest, OtherRowsAreSkippedWithTheirReasonsAndLeaveTheEmpt
   insert("faction", "Old Guild", R"({"ymraEntityType":"faction"})");
   openHub();
   EXPECT_EQ(hub->screen()->shownState(), QStringLiteral("empty"));
+  QStringList shown;
+  for (QLabel* label : hub->screen()->findChildren<QLabel*>()) {
+    if (label->isVisibleTo(hub)) shown << label->text();
+  }
+  for (QPushButton* button : hub->screen()->findChildren<QPushButton*>()) {
+    if (button->isVisibleTo(hub)) shown << button->text();
+  }
+  EXPECT_TRUE(shown.contains(QStringLiteral("Compendium is empty"))) << shown.join(" | ").toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Add First Entry"))) << shown.join(" | ").toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("SKIP doc=chapter titleLen=11 reason=no_parseable_metadata")));
   EXPECT_TRUE(log.contains(QStringLiteral("SKIP doc=folder titleLen=4 reason=no_ymraEntityType keys=[sectionType]")));
   EXPECT_TRUE(log.contains(QStringLiteral("SKIP doc=faction titleLen=9 reason=unknown_type(faction)")));
@@ -167,6 +177,32 @@ TEST_F(CompendiumScreensTest, SectionsComeInLabelOrderAndTheSearchMatchesTitlesA
   search->setText(QStringLiteral("xyz"));
   EXPECT_EQ(hub->screen()->shownState(), QStringLiteral("noMatch"));
   EXPECT_EQ(hub->screen()->noMatchLabel()->text(), QStringLiteral("No entries match \"xyz\""));
+}
+
+// True when the icon paints at least one pixel.
+bool drawsSomething(const QIcon& icon) {
+  const QImage image = icon.pixmap(20).toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) != 0) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(CompendiumScreensTest, EveryKindsIconIsDrawnInItsSection) {
+  static fonts::FontRegistry registry(fonts::defaultFontsDir());
+  for (int k = 0; k < kCompendiumDocumentTypeCount; ++k) {
+    const auto kind = static_cast<CompendiumDocumentType>(k);
+    const std::string type(compendiumTypeEntityType(kind));
+    insert("k" + std::to_string(k), "Entry", R"({"ymraEntityType":")" + type + R"("})");
+  }
+  openHub();
+  QListWidget* list = hub->screen()->sectionsList();
+  ASSERT_EQ(list->count(), 2 * kCompendiumDocumentTypeCount);
+  for (int i = 0; i < list->count(); ++i) {
+    EXPECT_TRUE(drawsSomething(list->item(i)->icon())) << list->item(i)->text().toStdString();
+  }
 }
 
 TEST_F(CompendiumScreensTest, AQobProjectCreatesFourteenKindsWhileASpellSectionKeepsItsButton) {
@@ -282,6 +318,28 @@ TEST_F(CompendiumScreensTest, DeleteRemovesTheEntryAndAGoneEntryShowsNotFound) {
   EXPECT_EQ(profile->errorText(), QStringLiteral("Document not found"));
 }
 
+TEST_F(CompendiumScreensTest, TheDeleteQuestionNamesTheEntryAndOnlyDeleteConfirms) {
+  window.show();
+  for (const char* press : {"Cancel", "Delete"}) {
+    SCOPED_TRACE(press);
+    QStringList texts;
+    QTimer::singleShot(0, &window, [&] {
+      QWidget* dialog = window.findChild<QWidget*>(QStringLiteral("compendiumDeleteDialog"));
+      ASSERT_TRUE(dialog);
+      for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+      for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        texts << button->text();
+        if (button->text() == QLatin1String(press)) QTest::mouseClick(button, Qt::LeftButton);
+      }
+    });
+    EXPECT_EQ(confirmCompendiumDelete(&window, QStringLiteral("<b>Letter</b>")), QLatin1String(press) == "Delete");
+    EXPECT_TRUE(texts.contains(QStringLiteral("Delete Entry?")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("This will permanently delete \"<b>Letter</b>\". This action cannot be undone.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cancel")));
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST_F(CompendiumScreensTest, AFactionOpensItsOrganizationAndEmptyMetadataWaits) {
   insert("f", "Guild", R"({"ymraEntityType":"faction"})");
   insert("blank", "Blank", "{}");
@@ -355,12 +413,15 @@ TEST_F(CompendiumScreensTest, SpellsAndFeatsOfAQobProjectOpenTheAbilityFormUnder
   }
 }
 
-TEST_F(CompendiumScreensTest, ASavedRoomEntryUpdatesTheBlockLinkedToIt) {
+TEST_F(CompendiumScreensTest, ASavedRoomEntryUpdatesBothBlocksLinkedToIt) {
   insert("room", "Nave", R"({"ymraEntityType":"room_entry","customFields":{"roomName":"Nave","monsters":"Bats"}})");
   auto chapter = DocumentsTableCompanion::insert("chapter", "P", "The Crypt Below");
-  chapter.content = R"({"version":1,"nodes":[{"type":"room_entry","id":"r1","linkedCompendiumId":"room",)"
-                    R"("isCollapsed":false,"roomName":"Nave","readAloud":"","description":"","monsters":"Bats",)"
-                    R"("treasure":""}]})";
+  const std::string block = R"("isCollapsed":false,"roomName":"Nave","readAloud":"","description":"","monsters":"Bats",)"
+                            R"("treasure":""})";
+  chapter.content = R"({"version":1,"nodes":[{"type":"room_entry","id":"r1","linkedCompendiumId":"room",)" + block +
+                    R"(,{"type":"paragraph","id":"p","text":"Between."},)"
+                    R"({"type":"room_entry","id":"r2","linkedCompendiumId":"room",)" + block +
+                    R"(,{"type":"room_entry","id":"r3",)" + block + "]}";
   ASSERT_TRUE(DocumentOperations(db()).insertDocument(chapter).ok());
   openProfile("room");
   auto* form = qobject_cast<TtrpgEntryForm*>(profile->screen()->form());
@@ -376,6 +437,9 @@ TEST_F(CompendiumScreensTest, ASavedRoomEntryUpdatesTheBlockLinkedToIt) {
   EXPECT_EQ(node["readAloud"], "Water laps.");
   EXPECT_EQ(node["monsters"], "Bats");
   EXPECT_EQ(node["linkedCompendiumId"], "room");
+  const Json nodes = Json::parse(rawRow("SELECT content FROM documents WHERE id = 'chapter'").at(0).asText())["nodes"];
+  EXPECT_EQ(nodes[2]["roomName"], "Nave of Bells") << "the second linked block follows too";
+  EXPECT_EQ(nodes[3]["roomName"], "Nave") << "an unlinked block stays";
 }
 
 TEST_F(CompendiumScreensTest, ASavedItemPutsItsFieldsAsTextsIntoItsLinkedBlockAndAStatBlockOpensTheItemForm) {

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "core/widgets/form_controls.h"
@@ -121,6 +123,82 @@ TEST(ShopForm, CardsFollowRemovalsAndAnEmptiedInventoryStaysEmpty) {
   EXPECT_EQ(host.fields["inventory_hints"], Json::array());
   ShopHost reopened(host.fields);
   EXPECT_EQ(reopened.shop()->itemCards(), 0);
+}
+
+// A long inventory in a scrolled window, as the profile shows it.
+struct ScrolledShop {
+  explicit ScrolledShop(int items) {
+    Json list = Json::array();
+    for (int i = 0; i < items; ++i) {
+      list.push_back(Json{{"item_name", "Item " + std::to_string(i)}, {"stock_quantity", i}});
+    }
+    fields = Json{{"description", "A stall."}, {"inventory_hints", list}};
+    CompendiumFormInputs inputs;
+    inputs.customFields = &fields;
+    inputs.onFieldChanged = [this](const QString& key, const Json& value) { fields[key.toStdString()] = value; };
+    window.resize(800, 600);
+    window.setWidgetResizable(true);
+    window.setWidget(buildCompendiumForm(CompendiumDocumentType::shop, false, inputs, nullptr));
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+  ShopForm* shop() const { return static_cast<ShopForm*>(window.widget()); }
+  // Whether card `i` has its inputs, without making them.
+  QFrame* frame(int i) const { return shop()->findChildren<QFrame*>(QStringLiteral("shopItemCard")).at(i); }
+  bool made(int i) const { return frame(i)->findChild<QLineEdit*>() != nullptr; }
+
+  Json fields;
+  QScrollArea window;
+};
+
+TEST(ShopForm, ALongInventoryMakesInputsOnlyForTheCardsInView) {
+  ScrolledShop host(200);
+  ShopForm* shop = host.shop();
+  ASSERT_EQ(shop->itemCards(), 200);
+  EXPECT_TRUE(host.made(0));
+  EXPECT_FALSE(host.made(199));
+  EXPECT_GT(shop->madeCards(), 1);
+  EXPECT_LT(shop->madeCards(), 40);
+  // The empty frames stand as high as a made card, so nothing moves when they fill.
+  const int height = host.frame(0)->height();
+  EXPECT_EQ(host.frame(150)->height(), height);
+
+  // Scrolled to the end: the last cards have their inputs before the next paint.
+  host.window.verticalScrollBar()->setValue(host.window.verticalScrollBar()->maximum());
+  EXPECT_TRUE(host.made(199));
+  EXPECT_EQ(host.frame(199)->height(), height);
+  EXPECT_FALSE(host.made(100));
+
+  // A card asked for gets its inputs, showing and editing its own item.
+  EXPECT_EQ(shop->card(100).name->text(), "Item 100");
+  EXPECT_EQ(shop->card(100).stock->text(), "100");
+  shop->card(100).stock->editor()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+  EXPECT_EQ(host.fields["inventory_hints"][100]["stock_quantity"], 7);
+  EXPECT_EQ(host.fields["inventory_hints"].size(), 200u);
+}
+
+TEST(ShopForm, TabAndBacktabReachCardsWithoutInputsInOrder) {
+  ScrolledShop host(200);
+  ShopForm* shop = host.shop();
+  int last = 0;
+  while (host.made(last + 1)) ++last;
+  ASSERT_FALSE(host.made(last + 1));
+  shop->card(last).stock->editor()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(host.made(last + 1));
+  EXPECT_EQ(QApplication::focusWidget(), shop->card(last + 1).name->editor());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), shop->card(last).stock->editor());
+
+  // Back from "Add Item" into the last card, which had no inputs.
+  ASSERT_FALSE(host.made(199));
+  shop->addItemButton()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_TRUE(host.made(199));
+  EXPECT_EQ(QApplication::focusWidget(), shop->card(199).stock->editor());
 }
 
 struct HazardHost : FormHost {

@@ -68,6 +68,48 @@ void recountProject(AppDatabase& db, const std::optional<std::string>& projectId
   }
 }
 
+// What one document adds to its project's manuscript sum, as the recount's
+// own query reads it.
+struct CountedShare {
+  std::optional<std::string> projectId;
+  std::int64_t words = 0;
+};
+
+std::optional<CountedShare> countedShareOf(AppDatabase& db, const std::string& documentId) {
+  auto row = db.connection().selectOne(
+      "SELECT project_id, CASE WHEN is_deleted = 0 AND include_in_compile = 1 THEN COALESCE(word_count, 0) ELSE 0 END "
+      "FROM documents WHERE id = ? LIMIT 1",
+      {documentId});
+  if (!row || !row.value()) return std::nullopt;
+  CountedShare share;
+  if (!row.value()->at(0).isNull()) share.projectId = row.value()->at(0).asText();
+  share.words = row.value()->at(1).asInt();
+  return share;
+}
+
+// After a write of one document: the project's count moves by the document's
+// change instead of summing every document again. The stored count follows
+// every write, so the sum and the adjusted count agree; a project without a
+// count, a document that changed project, or a failed read or write counts again.
+void adjustProjectCount(AppDatabase& db, const std::optional<CountedShare>& before, const std::string& documentId) {
+  const std::optional<CountedShare> after = countedShareOf(db, documentId);
+  if (!before || !after || before->projectId != after->projectId) {
+    if (after) recountProject(db, after->projectId);
+    if (before && (!after || before->projectId != after->projectId)) recountProject(db, before->projectId);
+    return;
+  }
+  const std::int64_t delta = after->words - before->words;
+  if (delta == 0 || !after->projectId) return;
+  auto moved = db.connection().execute(
+      "UPDATE projects SET current_word_count = current_word_count + ? WHERE id = ? AND current_word_count IS NOT NULL",
+      {delta, *after->projectId});
+  if (moved && db.connection().changes() > 0) return;
+  // Nothing moved: no such project (nothing to count), or one whose synced row has no count yet.
+  auto uncounted = db.connection().selectOne("SELECT 1 FROM projects WHERE id = ? AND current_word_count IS NULL",
+                                             {*after->projectId});
+  if (!moved || !uncounted || uncounted.value()) recountProject(db, after->projectId);
+}
+
 // Runs the read; when it met a row lacking a value, repairs the table once and
 // gives the second run's outcome.
 template <class T, class Read>
@@ -475,12 +517,10 @@ Result<int, DatabaseError> DocumentOperations::updateDocument(const std::string&
                                                               const DocumentsTableCompanion& companion) const {
   const bool counts = companion.wordCount.present() || companion.includeInCompile.present() ||
                       companion.isDeleted.present() || companion.projectId.present();
-  const std::optional<std::string> before = counts ? projectIdOf(*db_, id) : std::nullopt;
+  const std::optional<CountedShare> before = counts ? countedShareOf(*db_, id) : std::nullopt;
   auto updated = db_->documentsTable().update(companion, Where{"id = ?", {id}});
   if (!updated || updated.value() == 0 || !counts) return updated;
-  const std::optional<std::string> after = projectIdOf(*db_, id);
-  recountProject(*db_, after);
-  if (before != after) recountProject(*db_, before);
+  adjustProjectCount(*db_, before, id);
   return updated;
 }
 
@@ -494,8 +534,9 @@ Result<int, DatabaseError> DocumentOperations::updateDocumentContent(const std::
   if (wordCount) c.wordCount = *wordCount;
   if (characterCount) c.characterCount = *characterCount;
   c.updatedAt = now();
+  const std::optional<CountedShare> before = wordCount ? countedShareOf(*db_, id) : std::nullopt;
   auto updated = db_->documentsTable().update(c, Where{"id = ?", {id}});
-  if (updated && updated.value() > 0 && wordCount) recountProject(*db_, projectIdOf(*db_, id));
+  if (updated && updated.value() > 0 && wordCount) adjustProjectCount(*db_, before, id);
   return updated;
 }
 

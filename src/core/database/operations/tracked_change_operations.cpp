@@ -10,6 +10,9 @@ Query trackedChangesOf(const std::string& documentId) {
   return Query{.where = "document_id = ?", .args = {documentId}, .orderBy = "created_at ASC"};
 }
 
+// A synced row without a status reads as pending, so it is decided with them.
+constexpr const char* kPendingOf = "document_id = ? AND (status = 'pending' OR status IS NULL)";
+
 TrackedChangesTableCompanion withStatus(const std::string& status) {
   TrackedChangesTableCompanion companion;
   companion.status = status;
@@ -30,12 +33,12 @@ Stream<std::vector<TrackedChangeRow>> TrackedChangeOperations::watchTrackedChang
 
 Result<int, DatabaseError> TrackedChangeOperations::acceptAllTrackedChanges(const std::string& documentId) const {
   return db_->trackedChangesTable().update(withStatus("accepted"),
-                                           Where{"document_id = ? AND status = 'pending'", {documentId}});
+                                           Where{kPendingOf, {documentId}});
 }
 
 Result<int, DatabaseError> TrackedChangeOperations::rejectAllTrackedChanges(const std::string& documentId) const {
   return db_->trackedChangesTable().update(withStatus("rejected"),
-                                           Where{"document_id = ? AND status = 'pending'", {documentId}});
+                                           Where{kPendingOf, {documentId}});
 }
 
 Result<int, DatabaseError> TrackedChangeOperations::updateTrackedChangeStatus(const std::string& changeId,

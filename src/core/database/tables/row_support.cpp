@@ -182,6 +182,18 @@ bool RowReader::read(std::size_t column, DateTime& out) {
   return formatFailure(column, "a " + std::string(sql::typeName(v->type())) + " value instead of a text");
 }
 
+bool RowReader::readOrDefault(std::size_t column, std::string& out) {
+  if (stored(column)) return read(column, out);
+  out = std::string(info_.columns[column].defaultValue.text);
+  return true;
+}
+
+bool RowReader::readOrDefault(std::size_t column, std::int64_t& out) {
+  if (stored(column)) return read(column, out);
+  out = info_.columns[column].defaultValue.integer;
+  return true;
+}
+
 template <class T>
 bool RowReader::readOptional(std::size_t column, std::optional<T>& out) {
   if (!stored(column)) {

@@ -38,6 +38,10 @@ class RowReader {
   bool read(std::size_t column, std::optional<double>& out);
   bool read(std::size_t column, DateTime& out);
   bool read(std::size_t column, std::optional<DateTime>& out);
+  // A NULL (or missing column) reads as the column's constant default: synced
+  // rows of other clients may lack it, and one such row must not fail a read.
+  bool readOrDefault(std::size_t column, std::string& out);
+  bool readOrDefault(std::size_t column, std::int64_t& out);
 
   const DatabaseError& error() const { return error_; }
 

@@ -3,13 +3,19 @@
 #include <QPromise>
 #include <stdexcept>
 
+#include "features/ai/bloc/ai_budget_cubit.h"
 #include "features/ai/data/repositories/ai_config_repository.h"
 #include "features/ai/data/repositories/chat_history_repository.h"
 #include "features/ai/data/services/ai_context_service.h"
 #include "features/ai/data/services/ai_session_service.h"
+#include "features/ai/data/services/ai_system_prompt_builder.h"
 #include "features/ai/data/services/ai_tool_executor.h"
+#include "features/ai/domain/providers/app_gemini_provider.h"
+#include "features/ai/domain/tools/ai_binder_document.h"
+#include "features/ai/domain/tools/ai_tool_registry.h"
 #include "platform/log/debug_log.h"
 #include "platform/state/continue_in.h"
+#include "platform/time/timer_source.h"
 
 namespace tellwick::ai {
 
@@ -50,6 +56,7 @@ struct AiChatBloc::PlanRun {
   // Per result: the writer deselected the call.
   std::vector<bool> rejected;
   std::size_t next = 0;
+  int generation = 0;  // a cancel since the start keeps the loop from going on
   int limit = 0;
   int ran = 0;
   Emitter<AiChatState> out;
@@ -65,6 +72,21 @@ struct AiChatBloc::PlanRun {
 
 AiChatBloc::AiChatBloc(AiChatBlocServices services) : Bloc(AiChatState{}), services_(std::move(services)) {
   if (!services_.executor) throw std::logic_error("AiChatBloc needs a tool executor");
+  if (!services_.wallClock) services_.wallClock = makeSystemWallClock();
+  if (!services_.buildActiveProvider && services_.config) {
+    services_.buildActiveProvider = [config = services_.config] { return config->buildActiveProvider(); };
+  }
+  if (!services_.makeHostedProvider) {
+    services_.makeHostedProvider = [clock = services_.wallClock](AiHostedProviderSetup setup) {
+      std::optional<QString> anonKey;
+      if (!setup.anonKey.isEmpty()) anonKey = setup.anonKey;
+      return std::make_shared<AppGeminiProvider>(setup.baseUrl, anonKey, std::move(setup.accessToken),
+                                                 std::move(setup.refreshSession), nullptr,
+                                                 defaultAiNetworkFactory(), clock);
+    };
+  }
+  registerConversationHandlers();
+  registerAgentHandlers();
   onConcurrent<ToggleContext>(
       [this](const ToggleContext& e, Emitter<AiChatState>& out) { return onToggleContext(e, out); });
   onConcurrent<UpdateDocumentContext>([this](const UpdateDocumentContext& e, Emitter<AiChatState>& out) {
@@ -78,7 +100,14 @@ AiChatBloc::AiChatBloc(AiChatBlocServices services) : Bloc(AiChatState{}), servi
     return onUpdateCustomInstructions(e, out);
   });
   onConcurrent<FetchBudget>([this](const FetchBudget&, Emitter<AiChatState>&) {
-    if (!services_.refreshHostedBudget) return;
+    if (!services_.refreshHostedBudget) {
+      // The budget's own figures, marked loaded; no request is made.
+      if (!services_.budget || services_.budget->state().isLoaded || !hostedAvailable()) return;
+      if (!services_.backend->configValue(QString::fromLatin1("SUPABASE_URL"))) return;
+      const AiBudgetState figures = services_.budget->state();
+      services_.budget->updateFromResponse(figures.budgetLimit, figures.tokensUsedThisMonth);
+      return;
+    }
     try {
       services_.refreshHostedBudget();
     } catch (...) {
@@ -89,7 +118,10 @@ AiChatBloc::AiChatBloc(AiChatBlocServices services) : Bloc(AiChatState{}), servi
 
 AiChatBloc::~AiChatBloc() { close(); }
 
-void AiChatBloc::onClose() { reply_.cancel(); }
+void AiChatBloc::onClose() {
+  reply_.cancel();
+  ++turnGeneration_;
+}
 
 void AiChatBloc::onLoadProjectContext(const LoadProjectContext& event, Emitter<AiChatState>& out) {
   // The event's project serves the fetch only; the conversation's load sets projectId.
@@ -222,6 +254,7 @@ QFuture<void> AiChatBloc::executePlan(const AiActionPlan& plan, Emitter<AiChatSt
   QFuture<void> finished = run->done.future();
   services_.executor->startSession(plan.id);
   run->calls = plan.toolCalls;
+  run->generation = turnGeneration_;
   const int limit = state().toolSettings.maxToolCallsPerTurn;
   run->limit = limit < 1 ? static_cast<int>(run->calls.size()) : limit;
   runNextCall(run);
@@ -327,8 +360,132 @@ void AiChatBloc::finishPlan(const std::shared_ptr<PlanRun>& run) {
   if (onToolsExecuted) onToolsExecuted();
   const int maxTurns = state().toolSettings.maxTurns;
   const int turnLimit = maxTurns < 1 ? kUnlimitedToolTurns : maxTurns;
-  if (turn < turnLimit && anySucceeded && !isClosed()) add(ToolLoopContinue{});
+  if (turn < turnLimit && anySucceeded && run->generation == turnGeneration_ && !isClosed()) {
+    addLater(ToolLoopContinue{});
+  }
   run->done.finish();
+}
+
+std::string AiChatBloc::buildSystemPrompt() const { return AiSystemPromptBuilder().build(state()); }
+
+std::string AiChatBloc::binderContext(const std::vector<AiBinderDocument>& documents) const {
+  return AiToolRegistry::formatBinderContext(documents);
+}
+
+std::vector<ChatMessage> AiChatBloc::loadConversation(const std::string& projectId) {
+  std::vector<ChatMessage> kept;
+  if (!services_.history) return kept;
+  auto stored = services_.history->loadHistory(projectId);
+  if (!stored) {
+    logDebug(kLogTag, QStringLiteral("the conversation of %1 could not be read").arg(QString::fromStdString(projectId)));
+    return kept;
+  }
+  for (ChatMessage& message : stored.value()) {
+    if (message.role == ChatRole::user || message.role == ChatRole::assistant) kept.push_back(std::move(message));
+  }
+  return kept;
+}
+
+void AiChatBloc::clearStoredConversation(const std::string& projectId) {
+  if (!services_.history) return;
+  if (auto cleared = services_.history->clearHistory(projectId); !cleared) {
+    logDebug(kLogTag, QStringLiteral("the conversation of %1 could not be cleared").arg(QString::fromStdString(projectId)));
+  }
+}
+
+namespace {
+
+// Runs the steps one after the other; each starts when the one before has finished.
+QFuture<void> inOrder(QObject* context, std::vector<std::function<QFuture<void>()>> steps) {
+  if (steps.empty()) return QtFuture::makeReadyFuture();
+  std::function<QFuture<void>()> first = std::move(steps.front());
+  steps.erase(steps.begin());
+  return continueIn(context, first(), [context, steps = std::move(steps)](QFuture<void>) mutable {
+           return inOrder(context, std::move(steps));
+         })
+      .unwrap();
+}
+
+}  // namespace
+
+QFuture<void> AiChatBloc::readProjectSettings(const std::string& projectId, std::shared_ptr<LoadedConversation> loaded) {
+  if (!services_.config) return inOrder(context(), {});
+  const QString project = QString::fromStdString(projectId);
+  std::shared_ptr<AiConfigRepository> config = services_.config;
+  QObject* ctx = context();
+  // A setting that cannot be read keeps its default.
+  std::vector<std::function<QFuture<void>()>> steps = {
+      [=] {
+        return continueIn(ctx, config->getContextToggles(project), [loaded](const Result<AiContextToggles, AiConfigError>& r) {
+          if (r.ok()) loaded->toggles = r.value();
+        });
+      },
+      [=] {
+        return continueIn(ctx, config->getProjectCustomInstructions(project), [loaded](const Result<QString, AiConfigError>& r) {
+          if (r.ok() && !r.value().isEmpty()) {
+            loaded->instructions = r.value().toStdString();
+            loaded->usingProjectInstructions = true;
+          }
+        });
+      },
+      [=] {
+        return continueIn(ctx, config->getGlobalCustomInstructions(), [loaded](const Result<QString, AiConfigError>& r) {
+          if (!loaded->usingProjectInstructions && r.ok()) loaded->instructions = r.value().toStdString();
+        });
+      },
+      [=] {
+        return continueIn(ctx, config->getToolUseEnabled(project), [loaded](const Result<bool, AiConfigError>& r) {
+          if (r.ok()) loaded->toolUse = r.value();
+        });
+      },
+      [=] {
+        return continueIn(ctx, config->getToolSettings(), [loaded](const Result<AiToolSettings, AiConfigError>& r) {
+          if (r.ok()) loaded->toolSettings = r.value();
+        });
+      },
+  };
+  if (loaded->own) {
+    steps.push_back([=] {
+      return continueIn(ctx, config->getSelectedModel(), [loaded](const Result<std::optional<QString>, AiConfigError>& r) {
+        if (r.ok() && r.value()) loaded->model = r.value()->toStdString();
+      });
+    });
+  }
+  return inOrder(ctx, std::move(steps));
+}
+
+std::optional<AiSessionRecord> AiChatBloc::findSession(const std::string& projectId, const std::string& planId) {
+  if (!services_.sessions) return std::nullopt;
+  return services_.sessions->getSession(projectId, planId);
+}
+
+void AiChatBloc::markSessionUndone(const std::string& projectId, const std::string& planId) {
+  if (services_.sessions) services_.sessions->markUndone(projectId, planId);
+}
+
+void AiChatBloc::storeToolUse(bool enabled) {
+  const std::optional<std::string> projectId = state().projectId;
+  if (!projectId || !services_.config) return;
+  continueIn(context(), services_.config->setToolUseEnabled(QString::fromStdString(*projectId), enabled),
+             [](const Result<void, AiConfigError>& stored) {
+               if (!stored.ok()) logDebug(kLogTag, QStringLiteral("agent mode could not be stored"));
+             });
+}
+
+void AiChatBloc::storeToolSettings(const AiToolSettings& settings) {
+  if (!services_.config) return;
+  continueIn(context(), services_.config->setToolSettings(settings), [](const Result<void, AiConfigError>& stored) {
+    if (!stored.ok()) logDebug(kLogTag, QStringLiteral("the tool settings could not be stored"));
+  });
+}
+
+void AiChatBloc::updateBudgetFromProvider(const ResolvedProvider& provider) {
+  if (!provider.isAppProvided || !services_.budget) return;
+  const auto* hosted = dynamic_cast<const AppGeminiProvider*>(provider.provider.get());
+  if (!hosted) return;
+  if (const std::optional<AppAiBudgetMetadata> figures = hosted->lastBudgetMetadata()) {
+    services_.budget->updateFromResponse(figures->budgetLimit, figures->tokensUsedThisMonth);
+  }
 }
 
 }  // namespace tellwick::ai

@@ -13,6 +13,8 @@
 #include "features/quick_insert/presentation/room_entry_dialog.h"
 #include "features/quick_insert/presentation/skill_check_dialog.h"
 #include "features/quick_insert/presentation/stat_block_dialog.h"
+#include "features/ttrpg/data/services/compendium_link_service.h"
+#include "features/ttrpg/presentation/widgets/compendium_picker_dialog.h"
 
 namespace tellwick::quick_insert {
 
@@ -45,6 +47,11 @@ class DialogPrompts final : public QuickInsertPrompts {
   QFuture<std::optional<RandomTableConfig>> randomTable() override { return showRandomTableDialog(host_, theme()); }
   QFuture<std::optional<StatBlockDialogResult>> statBlock(const StatBlockDialogRequest& request) override {
     return showStatBlockDialog(host_, request, theme());
+  }
+  QFuture<std::optional<ttrpg::CompendiumPickerResult>> compendiumPicker(
+      const QString& typeLabel, const std::vector<ttrpg::CompendiumEntryInfo>& entries) override {
+    if (!host_) return QtFuture::makeReadyFuture(std::optional<ttrpg::CompendiumPickerResult>());
+    return ttrpg::showCompendiumPickerDialog(host_, typeLabel, entries);
   }
 
  private:

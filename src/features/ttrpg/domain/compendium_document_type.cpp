@@ -28,7 +28,7 @@ constexpr std::array<CompendiumKindInfo, kCompendiumDocumentTypeCount> kCompendi
     {"feat", "Feat", "feat", "feat", "star_outline"},
     {"statBlock", "Stat Block", "stat_block", "sb", "shield_outlined"},
     {"affiliation", "Affiliation", "affiliation", "aff", "groups_outlined"},
-    {"roomEntry", "Room Entry", "room_entry", "room", "door_front_door_outlined"},
+    {"roomEntry", "Room Entry", "room_entry", "room", "door_front_outlined"},
     {"dmNote", "GM Note", "dm_note", "note", "sticky_note_2_outlined"},
     {"npcDialogue", "NPC Dialogue", "npc_dialogue", "npc", "chat_bubble_outline"},
 }};

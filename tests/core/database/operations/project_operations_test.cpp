@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <gmock/gmock.h>
 
 #include <nlohmann/json.hpp>
@@ -370,6 +372,50 @@ TEST_F(ProjectWordCountTest, TrashedDocumentsStopCountingAndRestoredOnesCountAga
   ASSERT_TRUE(docs().softDeleteDocument("part").ok());
   ASSERT_TRUE(docs().emptyTrash("p").ok());
   EXPECT_EQ(words(), 0);
+}
+
+TEST_F(ProjectWordCountTest, EveryKindOfDocumentWriteLeavesTheSumOfItsProjects) {
+  add("ch1", "p", 100);
+  add("ch2", "p", 20);
+  add("away", "other", 5);
+  const auto sum = [&](const std::string& project) {
+    auto row = connection().selectOne(
+        "SELECT COALESCE(SUM(word_count), 0) FROM documents WHERE project_id = ? AND is_deleted = 0 AND "
+        "include_in_compile = 1",
+        {project});
+    return row.value()->at(0).asInt();
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> write;
+  };
+  DocumentsTableCompanion trashed;
+  trashed.isDeleted = true;
+  DocumentsTableCompanion kept;
+  kept.isDeleted = false;
+  DocumentsTableCompanion moved;
+  moved.projectId = std::string("other");
+  DocumentsTableCompanion renamed;
+  renamed.title = std::string("Renamed");
+  renamed.includeInCompile = true;
+  const Step steps[] = {
+      {"a longer chapter", [&] { save("ch1", 450); }},
+      {"the same count again", [&] { save("ch1", 450); }},
+      {"trashed by a field write", [&] { ASSERT_TRUE(docs().updateDocument("ch2", trashed).ok()); }},
+      {"saved while in the trash", [&] { save("ch2", 70); }},
+      {"back from the trash", [&] { ASSERT_TRUE(docs().updateDocument("ch2", kept).ok()); }},
+      {"moved to another project", [&] { ASSERT_TRUE(docs().updateDocument("ch1", moved).ok()); }},
+      {"renamed, its flag written unchanged", [&] { ASSERT_TRUE(docs().updateDocument("ch2", renamed).ok()); }},
+      {"a document that is gone", [&] { EXPECT_EQ(docs().updateDocumentContent("gone", "{}", 1, 5, 5).value(), 0); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.write();
+    EXPECT_EQ(words("p"), sum("p"));
+    EXPECT_EQ(words("other"), sum("other"));
+  }
+  EXPECT_EQ(words("p"), 70);
+  EXPECT_EQ(words("other"), 455);
 }
 
 TEST_F(ProjectWordCountTest, OpeningAProjectCountsWhatAnOlderLibraryNeverCounted) {

@@ -112,6 +112,30 @@ TEST_F(TrackedChangeOperationsTest, AStatusUpdateWritesTheStatusAlone) {
   EXPECT_EQ(ops().updateTrackedChangeStatus("gone", "accepted").value(), 0);
 }
 
+TEST_F(TrackedChangeOperationsTest, ASyncedRowWithoutStatusOrPassReadsAsPendingInPassOne) {
+  // Sync writes only the columns the remote row names (a JSON null as NULL),
+  // and the synced table has no defaults to fill the rest.
+  ASSERT_TRUE(connection().execute(
+      "INSERT INTO tracked_changes (id, document_id, type, node_id, \"offset\", length, author_id, author_name, "
+      "status, created_at) VALUES ('s1', 'd1', 'deletion', 'n1', 0, 2, 'u2', 'Bo', NULL, '2026-01-04T00:00:00.000Z')"));
+  EXPECT_THAT(statuses("d1"), ElementsAre("c1:pending", "c2:rejected", "c3:pending", "s1:pending"));
+  auto rows = ops().getTrackedChangesForDocument("d1");
+  ASSERT_TRUE(rows.ok()) << rows.error().message();
+  EXPECT_EQ(rows.value().back().revisionPass, 1);
+
+  std::vector<std::size_t> read;
+  Subscription watching = ops().watchTrackedChangesForDocument("d1").listen(
+      [&](const std::vector<TrackedChangeRow>& list) { read.push_back(list.size()); });
+  ASSERT_TRUE(testing::waitUntil([&] { return read.size() == 1; }));
+  EXPECT_EQ(read.back(), 4u);
+
+  // Accept-all decides the row too, since it reads as pending.
+  auto accepted = ops().acceptAllTrackedChanges("d1");
+  ASSERT_TRUE(accepted.ok());
+  EXPECT_EQ(accepted.value(), 3);
+  EXPECT_THAT(statuses("d1"), ElementsAre("c1:accepted", "c2:rejected", "c3:accepted", "s1:accepted"));
+}
+
 TEST_F(TrackedChangeOperationsTest, TheWatchReportsAgainAfterADecision) {
   std::vector<std::size_t> pending;
   Subscription watching = ops().watchTrackedChangesForDocument("d1").listen([&](const std::vector<TrackedChangeRow>& rows) {

@@ -3,6 +3,7 @@
 #include <QPromise>
 
 #include "features/ai/bloc/ai_chat_bloc.h"
+#include "features/ai/bloc/scripted_provider.h"
 #include "features/ai/data/ai_tools_test_support.h"
 #include "features/ai/data/repositories/chat_history_repository.h"
 #include "features/ai/data/services/ai_session_service.h"
@@ -13,26 +14,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-// The chat holder with stand-ins for the handlers that come later: approval
-// runs the test's plan, a few events set the state, and the tool loop's next
-// turn is only counted.
-class PlanChatBloc : public AiChatBloc {
- public:
-  explicit PlanChatBloc(AiChatBlocServices services) : AiChatBloc(std::move(services)) {
-    onConcurrent<ApproveToolCalls>(
-        [this](const ApproveToolCalls&, Emitter<AiChatState>& out) { return executePlan(plan, out); });
-    onConcurrent<ToolLoopContinue>([this](const ToolLoopContinue&, Emitter<AiChatState>&) { ++continues; });
-    onConcurrent<LoadChatHistory>([this](const LoadChatHistory& e, Emitter<AiChatState>& out) {
-      out(state().copyWith({.projectId = e.projectId}));
-    });
-    onConcurrent<UpdateToolSettings>([this](const UpdateToolSettings& e, Emitter<AiChatState>& out) {
-      out(state().copyWith({.toolSettings = e.settings}));
-    });
-  }
-  AiActionPlan plan;
-  int continues = 0;
-};
 
 class AiChatBlocTest : public tooltest::AiToolsTest {
  protected:
@@ -59,11 +40,13 @@ class AiChatBlocTest : public tooltest::AiToolsTest {
     bloc.reset();
     AiToolsTest::TearDown();
   }
-  // A new chat, with nothing seen yet.
+  // A new chat, with nothing seen yet, over a provider of the writer's own.
   void freshBloc() {
     watch.cancel();
-    bloc = std::make_unique<PlanChatBloc>(
-        AiChatBlocServices{.history = history, .sessions = sessions, .executor = shared_executor});
+    provider = std::make_shared<testing::ScriptedProvider>();
+    AiChatBlocServices services{.history = history, .sessions = sessions, .executor = shared_executor};
+    services.buildActiveProvider = [this] { return readyProvider(provider); };
+    bloc = std::make_unique<AiChatBloc>(std::move(services));
     bloc->onToolsExecuted = [this] { ++toolsExecuted; };
     watch = bloc->stream().listen([this](const AiChatState& s) {
       if (s.pendingPlan) planStatuses.push_back(s.pendingPlan->status);
@@ -72,6 +55,13 @@ class AiChatBlocTest : public tooltest::AiToolsTest {
     allowed.clear();
     planStatuses.clear();
     toolsExecuted = 0;
+  }
+  static AiConfigOutcome<std::shared_ptr<AiProvider>> readyProvider(std::shared_ptr<AiProvider> p) {
+    QPromise<Result<std::shared_ptr<AiProvider>, AiConfigError>> promise;
+    promise.start();
+    promise.addResult(std::move(p));
+    promise.finish();
+    return promise.future();
   }
 
   // A plan of `count` "record" calls c0, c1, ...; the listed ones fail with their text.
@@ -85,15 +75,36 @@ class AiChatBlocTest : public tooltest::AiToolsTest {
     }
     return p;
   }
+  // The provider's next tool turn asks for the plan's calls; a message starts
+  // the turn unless the loop runs already, and the writer approves the calls
+  // not marked rejected. Returns with the plan run and its next turn queued.
   void execute(AiActionPlan p) {
-    bloc->plan = std::move(p);
-    bloc->add(ApproveToolCalls(bloc->plan.id, {}));
-    QCoreApplication::processEvents();
+    std::vector<std::string> kept;
+    for (AiToolCall& c : p.toolCalls) {
+      if (c.status != AiToolCallStatus::rejected) kept.push_back(c.id);
+      c.status = AiToolCallStatus::pending;
+    }
+    provider->answerWithCalls(p.toolCalls);
+    bloc->add(SendMessageWithTools("go"));
+    settle();
+    ASSERT_TRUE(bloc->state().pendingPlan);
+    ASSERT_EQ(bloc->state().pendingPlan->status, AiActionPlanStatus::pending);
+    bloc->add(ApproveToolCalls(bloc->state().pendingPlan->id, kept));
   }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  // Turns that followed the first one.
+  int continues() const { return provider->turns.empty() ? 0 : static_cast<int>(provider->turns.size()) - 1; }
   std::vector<std::string> resultTexts() const {
     std::vector<std::string> texts;
     for (const auto& r : bloc->state().toolResults) texts.push_back(r.content);
     return texts;
+  }
+  int toolResultMessages() const {
+    int n = 0;
+    for (const ChatMessage& m : bloc->state().messages) n += m.role == ChatRole::toolResult;
+    return n;
   }
   int storedRows(const char* table) {
     auto row = connection().selectOne(std::string("SELECT COUNT(*) AS n FROM ") + table);
@@ -103,7 +114,8 @@ class AiChatBlocTest : public tooltest::AiToolsTest {
   std::shared_ptr<ChatHistoryRepository> history;
   std::shared_ptr<AiSessionService> sessions;
   std::shared_ptr<AiToolExecutor> shared_executor;
-  std::unique_ptr<PlanChatBloc> bloc;
+  std::shared_ptr<testing::ScriptedProvider> provider;
+  std::unique_ptr<AiChatBloc> bloc;
   std::vector<std::string> ran;
   std::vector<bool> allowed;
   std::optional<QPromise<AiToolResult>> pending;
@@ -147,17 +159,20 @@ TEST_F(AiChatBlocTest, APlanRunsWithinItsCallLimitAndEndsByWhatFailed) {
     EXPECT_EQ(static_cast<int>(ran.size()), c.expectedRuns);
     ASSERT_TRUE(bloc->state().pendingPlan);
     EXPECT_EQ(bloc->state().pendingPlan->status, c.expectedStatus);
-    EXPECT_EQ(bloc->continues, c.expectedContinue ? 1 : 0);
     EXPECT_EQ(bloc->state().toolResults.size(), p.toolCalls.size());
     const std::vector<std::string> texts = resultTexts();
     EXPECT_THAT(std::vector<std::string>(texts.end() - c.expectedTail.size(), texts.end()),
                 ElementsAreArray(c.expectedTail));
     // One tool-result message per call, each with its call.
-    ASSERT_EQ(bloc->state().messages.size(), p.toolCalls.size());
+    EXPECT_EQ(toolResultMessages(), static_cast<int>(p.toolCalls.size()));
     EXPECT_EQ(bloc->state().messages.back().role, ChatRole::toolResult);
     EXPECT_EQ(bloc->state().messages.back().toolCallId, p.toolCalls.back().id);
     EXPECT_FALSE(bloc->state().isExecutingTools);
     EXPECT_EQ(bloc->state().toolLoopTurn, 1);
+    // The next turn waits behind the plan's emits.
+    EXPECT_EQ(continues(), 0);
+    settle();
+    EXPECT_EQ(continues(), c.expectedContinue ? 1 : 0);
   }
 }
 
@@ -172,33 +187,43 @@ TEST_F(AiChatBlocTest, TheLimitMarksSkippedCallsRejectedAndRunCallsByTheirOutcom
 }
 
 TEST_F(AiChatBlocTest, TheToolLoopStopsAtItsTurnLimit) {
+  // Each turn asks for one call, which the writer approves.
+  auto runPlans = [this](int plans) {
+    for (int i = 0; i < plans + 1; ++i) provider->answerWithCalls(plan(1).toolCalls);
+    bloc->add(SendMessageWithTools("go"));
+    settle();
+    std::vector<int> seen;
+    for (int i = 0; i < plans && bloc->state().pendingPlan; ++i) {
+      bloc->add(ApproveToolCalls(bloc->state().pendingPlan->id, {"c0"}));
+      settle();
+      seen.push_back(continues());
+    }
+    return seen;
+  };
   bloc->add(UpdateToolSettings(AiToolSettings{.maxTurns = 3}));
-  std::vector<int> continues;
-  for (int i = 0; i < 3; ++i) {
-    execute(plan(1));
-    continues.push_back(bloc->continues);
-  }
-  EXPECT_THAT(continues, ElementsAre(1, 2, 2));  // the third plan adds none
+  EXPECT_THAT(runPlans(3), ElementsAre(1, 2, 2));  // the third plan adds none
 
   freshBloc();
   bloc->add(UpdateToolSettings(AiToolSettings{.maxTurns = 0}));
-  for (int i = 0; i < 20; ++i) execute(plan(1));
-  EXPECT_EQ(bloc->continues, 19);
+  runPlans(20);
+  EXPECT_EQ(continues(), 19);
   EXPECT_EQ(bloc->state().toolLoopTurn, 20);
 }
 
 TEST_F(AiChatBlocTest, AProjectsPlanIsRecordedAndItsConversationSaved) {
   bloc->add(LoadChatHistory("pA"));
   execute(plan(2));
-  EXPECT_THAT(planStatuses, ElementsAre(AiActionPlanStatus::executing, AiActionPlanStatus::approved,
+  EXPECT_THAT(planStatuses, ElementsAre(AiActionPlanStatus::pending, AiActionPlanStatus::approved,
+                                        AiActionPlanStatus::executing, AiActionPlanStatus::approved,
                                         AiActionPlanStatus::executing, AiActionPlanStatus::approved,
                                         AiActionPlanStatus::completed));
-  EXPECT_EQ(storedRows("chat_messages"), 2);
+  // The message, the reply with its calls and the two results.
+  EXPECT_EQ(storedRows("chat_messages"), 4);
   auto record = connection().selectOne("SELECT records_json FROM ai_sessions WHERE project_id = 'pA'");
   ASSERT_TRUE(record.ok() && record.value());
   const Json records = parseJson((*record.value())["records_json"].asText()).value();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0]["planId"], "plan-1");
+  EXPECT_EQ(records[0]["planId"], bloc->state().pendingPlan->id);
   EXPECT_EQ(records[0]["documentSnapshots"].size(), 2u);
   EXPECT_EQ(toolsExecuted, 1);
 }
@@ -206,7 +231,7 @@ TEST_F(AiChatBlocTest, AProjectsPlanIsRecordedAndItsConversationSaved) {
 TEST_F(AiChatBlocTest, AChatWithoutAProjectSavesNeitherRecordNorConversation) {
   execute(plan(2));
   EXPECT_EQ(ran.size(), 2u);
-  EXPECT_EQ(bloc->state().messages.size(), 2u);
+  EXPECT_EQ(bloc->state().messages.size(), 4u);
   EXPECT_EQ(storedRows("chat_messages"), 0);
   EXPECT_EQ(storedRows("ai_sessions"), 0);
   EXPECT_EQ(toolsExecuted, 1);
@@ -219,10 +244,12 @@ TEST_F(AiChatBlocTest, AConversationThatCannotBeSavedEndsThePlanBeforeItsFollowU
   execute(plan(1));
   EXPECT_EQ(bloc->state().pendingPlan->status, AiActionPlanStatus::completed);
   EXPECT_EQ(toolsExecuted, 0);
-  EXPECT_EQ(bloc->continues, 0);
+  settle();
+  EXPECT_EQ(continues(), 0);
 }
 
 TEST_F(AiChatBlocTest, OtherEventsAreHandledWhileAPlanRuns) {
+  bloc->add(UpdateToolSettings(AiToolSettings{.maxTurns = 1}));
   pending.emplace();
   pending->start();
   execute(plan(1));
@@ -250,6 +277,30 @@ TEST_F(AiChatBlocTest, FetchBudgetRefreshesTheHostedBudgetAndIgnoresItsErrors) {
   chat->add(FetchBudget());
   chat->add(FetchBudget());
   EXPECT_EQ(refreshed, 3);
+}
+
+TEST_F(AiChatBlocTest, HostileRepliesEndInResultsAndTheLoopGoesOn) {
+  bloc->add(UpdateToolSettings(AiToolSettings{.maxTurns = 2, .trustLevel = AiTrustLevel::autoApprove}));
+  // 200 calls: unknown names, empty and repeated ids, arguments of the wrong type and 10 MB of text.
+  std::vector<AiToolCall> calls;
+  for (int i = 0; i < 200; ++i) {
+    Json arguments = Json::object();
+    if (i == 1) arguments["fail"] = 7;
+    if (i == 2) arguments["fail"] = std::string(10 * 1024 * 1024, 'x');
+    calls.push_back(AiToolCall{.id = i % 3 == 0 ? "" : "dup", .name = i % 2 ? "record" : "no_such_tool",
+                               .arguments = arguments});
+  }
+  provider->answerWithCalls(calls);
+  // The next turn: neither text nor calls.
+  provider->answers.push_back(AiToolResponse{});
+  bloc->add(SendMessageWithTools("go"));
+  settle();
+  EXPECT_EQ(toolResultMessages(), 200);
+  EXPECT_EQ(provider->turns.size(), 2u);
+  EXPECT_FALSE(bloc->state().isStreaming);
+  EXPECT_EQ(bloc->state().messages.back().role, ChatRole::assistant);
+  EXPECT_EQ(bloc->state().messages.back().content, "");
+  EXPECT_FALSE(bloc->state().error);
 }
 
 TEST(AiChatStateTest, CopyWithClearsOnlyWhatItIsToldToClear) {

@@ -14,6 +14,7 @@
 #include "features/ai/data/services/ai_anchor_resolver.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/ai/data/services/ai_tool_executor.h"
+#include "features/ai/domain/models/ai_session_record.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/binder/domain/services/binder_history.h"
@@ -163,6 +164,23 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
                            .actionSummaries = changes.actionSummaries,
                            .createdEntityIds = changes.createdEntityIds};
   }
+  // The id after "ID " in a creation's answer.
+  static std::string createdId(const AiToolResult& result) {
+    const auto at = result.content.find("ID ");
+    return at == std::string::npos ? std::string() : result.content.substr(at + 3, 36);
+  }
+  // A finished plan of project pA as the session file keeps it, saved now.
+  static AiSessionRecord recordOf(const AiSessionChanges& changes, const std::string& planId = "plan") {
+    return AiSessionRecord{.planId = planId,
+                           .projectId = "pA",
+                           .timestamp = DateTime::now(),
+                           .documentSnapshots = changes.documentSnapshots,
+                           .createdBookmarkIds = changes.createdBookmarkIds,
+                           .createdCommentIds = changes.createdCommentIds,
+                           .entitySnapshots = changes.entitySnapshots,
+                           .actionSummaries = changes.actionSummaries,
+                           .createdEntityIds = changes.createdEntityIds};
+  }
   // What the sqlcipher shell prints for the statements over the test's file;
   // the key goes in on standard input, never on a command line.
   std::string readWithSqlcipher(const std::string& statements) {
@@ -171,6 +189,12 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
         "PRAGMA key = '" + QByteArray::fromStdString(key()) + "';\n" + QByteArray::fromStdString(statements));
     EXPECT_TRUE(read);
     return read ? read->output.toStdString() : std::string();
+  }
+  // The undo of a plan that touched no open editor.
+  AiUndoOutcome undoPlan(const AiSessionRecord& record) {
+    QFuture<AiUndoOutcome> done = executor->undoSession(record);
+    if (!done.isFinished()) tellwick::testing::waitUntil([&done] { return done.isFinished(); });
+    return done.isFinished() ? done.result() : AiUndoOutcome{.error = "unfinished"};
   }
 
   std::shared_ptr<editing::FakeEditorTimers> timers;

@@ -34,7 +34,7 @@ comments::CommentEntity comment(const std::string& id, const std::string& docume
 }
 
 // The id a creation answer names ("... created with ID <id>." or "... with ID <id> (...).").
-std::string createdId(const std::string& answer) {
+std::string idInAnswer(const std::string& answer) {
   const std::size_t from = answer.find("ID ") + 3;
   const std::size_t to = answer.find_first_of(" .", from);
   return answer.substr(from, to - from);
@@ -137,7 +137,7 @@ TEST_F(ReviewToolsTest, AnchorsAreFoundInTheFirstNodeThatQuotesThePassage) {
     const AiToolResult made =
         tool("add_comment", {{"documentId", c.document}, {"body", "Look here"}, {"anchorText", c.anchor}});
     ASSERT_TRUE(made.success) << made.content;
-    const std::string id = createdId(made.content);
+    const std::string id = idInAnswer(made.content);
     const sql::Row row = commentRow(id);
     EXPECT_EQ(row["author_name"].asText(), kAiCommentAuthor);
     EXPECT_EQ(row["anchor_node_id"].asText(), c.node);
@@ -161,9 +161,9 @@ TEST_F(ReviewToolsTest, AnchorsAreFoundInTheFirstNodeThatQuotesThePassage) {
 }
 
 TEST_F(ReviewToolsTest, BookmarksAreListedBothWaysWithTitlesAndLabels) {
-  const std::string out = createdId(
+  const std::string out = idInAnswer(
       tool("add_bookmark", {{"sourceDocumentId", "d1"}, {"targetDocumentId", "a2"}, {"label", "echo"}}).content);
-  const std::string in = createdId(tool("add_bookmark", {{"sourceDocumentId", "a3"}, {"targetDocumentId", "d1"}}).content);
+  const std::string in = idInAnswer(tool("add_bookmark", {{"sourceDocumentId", "a3"}, {"targetDocumentId", "d1"}}).content);
   const std::string expected = "## Outgoing Bookmarks\n- " + out + " \u2192 \"Second\" (a2) [echo]\n" +
                                "## Incoming Bookmarks\n- " + in + " \u2190 \"Third\" (a3)\n";
   EXPECT_EQ(tool("list_bookmarks", {{"documentId", "d1"}}).content, expected);
@@ -188,7 +188,7 @@ TEST_F(ReviewToolsTest, BookmarksAreListedBothWaysWithTitlesAndLabels) {
 
 TEST_F(ReviewToolsTest, ARestoreKeepsTheCurrentTextAndWritesTheSnapshotWithItsCounts) {
   const AiToolResult made = tool("create_snapshot", {{"documentId", "a2"}, {"name", "First draft"}});
-  const std::string id = createdId(made.content);
+  const std::string id = idInAnswer(made.content);
   EXPECT_EQ(made.content, "Snapshot \"First draft\" created with ID " + id + ".");
   const std::string before = stored("a2");
   ASSERT_TRUE(snapshots->createSnapshot(before, "a2", "Timed", true).ok());
@@ -227,7 +227,7 @@ TEST_F(ReviewToolsTest, ARestoreKeepsTheCurrentTextAndWritesTheSnapshotWithItsCo
 }
 
 TEST_F(ReviewToolsTest, AnEditorThatCannotSaveStopsSnapshotsAndRestores) {
-  const std::string id = createdId(tool("create_snapshot", {{"documentId", "a2"}, {"name", "Kept"}}).content);
+  const std::string id = idInAnswer(tool("create_snapshot", {{"documentId", "a2"}, {"name", "Kept"}}).content);
   auto editor = openEditor("a2");
   ASSERT_TRUE(connection().execute(
       "CREATE TRIGGER refuse_saves BEFORE UPDATE OF content ON documents BEGIN SELECT RAISE(ABORT, 'busy'); END"));
@@ -324,10 +324,10 @@ TEST_F(ReviewToolsTest, FactsGoalsAndWordCountsComeFromTheProject) {
 
 TEST_F(ReviewToolsTest, TagsAreMadeListedAndLinkedOnlyWithinTheProject) {
   EXPECT_EQ(tool("list_tags", {{"projectId", "pA"}}).content, "No tags in this project.");
-  const std::string first = createdId(tool("create_tag", {{"projectId", "pA"}, {"name", "Motif"}, {"color", "#FF5733"}}).content);
+  const std::string first = idInAnswer(tool("create_tag", {{"projectId", "pA"}, {"name", "Motif"}, {"color", "#FF5733"}}).content);
   const AiToolResult again = tool("create_tag", {{"projectId", "pA"}, {"name", "Motif"}});
-  EXPECT_EQ(again.content, "Tag \"Motif\" created with ID " + createdId(again.content) + ".");
-  EXPECT_NE(createdId(again.content), first);
+  EXPECT_EQ(again.content, "Tag \"Motif\" created with ID " + idInAnswer(again.content) + ".");
+  EXPECT_NE(idInAnswer(again.content), first);
   EXPECT_THAT(tool("list_tags", {{"projectId", "pA"}, {"documentId", ""}}).content,
               HasSubstr("- " + first + " | \"Motif\" [#FF5733]\n"));
   EXPECT_EQ(tool("list_tags", {{"projectId", "pA"}, {"documentId", "d1"}}).content, "No tags on this document.");
@@ -367,7 +367,7 @@ TEST_F(ReviewToolsTest, OneUndoReversesEveryReviewChangeOfThePlan) {
   ASSERT_THAT(before, HasSubstr("the writer's notes"));
 
   executor->startSession("plan");
-  const std::string tag = createdId(tool("create_tag", {{"projectId", "pA"}, {"name", "New"}}).content);
+  const std::string tag = idInAnswer(tool("create_tag", {{"projectId", "pA"}, {"name", "New"}}).content);
   EXPECT_TRUE(tool("add_tag_to_document", {{"documentId", "d1"}, {"tagId", tag}}).success);
   EXPECT_TRUE(tool("remove_tag_from_document", {{"documentId", "a2"}, {"tagId", "tOld"}}).success);
   EXPECT_TRUE(tool("add_bookmark", {{"sourceDocumentId", "d1"}, {"targetDocumentId", "a3"}}).success);
@@ -397,7 +397,7 @@ TEST_F(ReviewToolsTest, ChangesMadeAndUndoneWithinOnePlanLeaveNothingBehind) {
   EXPECT_TRUE(tool("add_tag_to_document", {{"documentId", "a3"}, {"tagId", "tOld"}}).success);
   EXPECT_TRUE(tool("remove_tag_from_document", {{"documentId", "a3"}, {"tagId", "tOld"}}).success);
   const std::string made =
-      createdId(tool("add_bookmark", {{"sourceDocumentId", "d1"}, {"targetDocumentId", "a2"}}).content);
+      idInAnswer(tool("add_bookmark", {{"sourceDocumentId", "d1"}, {"targetDocumentId", "a2"}}).content);
   EXPECT_TRUE(tool("remove_bookmark", {{"bookmarkId", made}}).success);
   const AiUndoOutcome outcome = undo(endSessionAsRecord());
   EXPECT_EQ(outcome.error, std::nullopt);

@@ -16,6 +16,19 @@
 #include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/data/services/tool_handlers/annotation_tool_handler.h"
+#include "features/ai/data/services/tool_handlers/character_tool_handler.h"
+#include "features/ai/data/services/tool_handlers/organization_tool_handler.h"
+#include "features/ai/data/services/tool_handlers/relationship_tool_handler.h"
+#include "features/ai/data/services/tool_handlers/timeline_tool_handler.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/characters/data/repositories/relationship_repository.h"
+#include "features/cross_references/data/repositories/cross_reference_repository.h"
+#include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/locations/data/repositories/location_repository.h"
+#include "features/organizations/data/repositories/organization_repository.h"
+#include "features/plotting/data/repositories/plot_point_repository_impl.h"
+#include "features/plotting/data/repositories/plotline_repository_impl.h"
+#include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/ai/data/services/tool_handlers/document_tool_handler.h"
 #include "features/ai/data/services/tool_handlers/scratchpad_tool_handler.h"
 #include "features/ai/data/services/tool_handlers/search_tool_handler.h"
@@ -100,6 +113,25 @@ AiToolExecutor::AiToolExecutor(AiToolExecutorServices services)
   tags_->registerWith(*this);
   scratchpad_ = std::make_unique<ScratchpadToolHandler>(services_.scratchpad, session_);
   scratchpad_->registerWith(*this);
+  // Characters, locations and relationships, with their undo steps.
+  auto characterRepository = std::make_shared<characters::CharacterRepositoryImpl>(db, services_.worldbuilding);
+  characters_ = std::make_unique<CharacterToolHandler>(
+      db, characterRepository, std::make_shared<locations::LocationRepositoryImpl>(db, services_.worldbuilding), session_);
+  characters_->registerWith(*this);
+  relationships_ = std::make_unique<RelationshipToolHandler>(
+      db, characterRepository, std::make_shared<characters::RelationshipRepositoryImpl>(db),
+      std::make_shared<cross_references::CrossReferenceRepository>(db), session_);
+  relationships_->registerWith(*this);
+  // Organizations, idea boards and pins.
+  organizations_ = std::make_unique<OrganizationToolHandler>(
+      db, std::make_shared<organizations::OrganizationRepositoryImpl>(db, services_.worldbuilding),
+      std::make_shared<idea_boards::IdeaBoardRepository>(db), session_);
+  organizations_->registerWith(*this);
+  // Timeline events, plotlines, plot points and section types.
+  timeline_ = std::make_unique<TimelineToolHandler>(db, std::make_shared<timeline::TimelineRepository>(db),
+                                                    std::make_shared<plotting::PlotlineRepositoryImpl>(db),
+                                                    std::make_shared<plotting::PlotPointRepositoryImpl>(db), session_);
+  timeline_->registerWith(*this);
 }
 
 void AiToolExecutor::setUndoSteps(const std::string& type, AiUndoSteps steps) { undoSteps_[type] = std::move(steps); }

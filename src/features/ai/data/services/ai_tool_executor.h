@@ -8,6 +8,8 @@
 #include <QFuture>
 #include <QObject>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,10 +58,14 @@ namespace tellwick::ai {
 class AiAnchorResolver;
 class AiEditCoordinator;
 class AnnotationToolHandler;
+class CharacterToolHandler;
 class DocumentToolHandler;
 class ScratchpadToolHandler;
 class SearchToolHandler;
 class TagToolHandler;
+class OrganizationToolHandler;
+class RelationshipToolHandler;
+class TimelineToolHandler;
 
 // One tool: the call and how it runs, to its result (the executor stamps the
 // call's id and name on it).
@@ -143,6 +149,18 @@ class AiToolExecutor {
     });
   }
   bool hasHandler(const std::string& name) const { return dispatch_.contains(name); }
+  // A handler's operations under their tool names, each over project data.
+  template <class Handler>
+  using AiToolOperation = QFuture<AiToolResult> (Handler::*)(const AiToolCall&, const AiToolCallContext&);
+  template <class Handler>
+  void setProjectOperations(Handler& handler,
+                            std::initializer_list<std::pair<const char*, AiToolOperation<Handler>>> operations) {
+    for (const auto& [name, operation] : operations) {
+      setProjectHandler(name, [&handler, operation](const AiToolCall& call, const AiToolCallContext& context) {
+        return (handler.*operation)(call, context);
+      });
+    }
+  }
 
   // Every row of the project, folders and trashed rows included, by sort order
   // (ties by creation time, then id).
@@ -181,6 +199,10 @@ class AiToolExecutor {
   std::unique_ptr<SearchToolHandler> search_;
   std::unique_ptr<TagToolHandler> tags_;
   std::unique_ptr<ScratchpadToolHandler> scratchpad_;
+  std::unique_ptr<CharacterToolHandler> characters_;
+  std::unique_ptr<RelationshipToolHandler> relationships_;
+  std::unique_ptr<OrganizationToolHandler> organizations_;
+  std::unique_ptr<TimelineToolHandler> timeline_;
   std::map<std::string, AiToolHandlerFn> dispatch_;
   std::map<std::string, AiUndoSteps> undoSteps_;
   // Continuations of running calls end with the executor.

@@ -24,11 +24,13 @@ enum class AiCreatedEntityKind {
   tag,
   document,
   tagLink,  // a document's link to a tag, by the link's id
+  character,
+  location,
 };
 
 // "relationship", "timeline_event", "plotline", "plot_point", "organization",
-// "idea_board", "idea_pin", "tag", "document", "tag_link": the keys of
-// `createdEntityIds`.
+// "idea_board", "idea_pin", "tag", "document", "tag_link", "character",
+// "location": the keys of `createdEntityIds`.
 std::string_view aiCreatedEntityKindName(AiCreatedEntityKind kind);
 
 // What one plan changed; the session context records into it, and ending

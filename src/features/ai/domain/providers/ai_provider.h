@@ -101,6 +101,9 @@ class AiProvider {
 
   virtual QString id() const = 0;
   virtual QString displayName() const = 0;
+  // Whether tool turns get the model's own tool calls; without it a tool
+  // turn is the plain chat's reply and the chat streams instead.
+  virtual bool supportsToolCalling() const { return true; }
   // Lazy: nothing is requested until the stream is listened to, and
   // cancelling the last subscription aborts the reply. Chunks may be empty;
   // a failure is one error event (see AiProviderError::fromStreamError), then the end.

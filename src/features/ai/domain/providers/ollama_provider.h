@@ -30,6 +30,7 @@ class OllamaProvider final : public AiProvider {
 
   QString id() const override { return QStringLiteral("ollama"); }
   QString displayName() const override { return QStringLiteral("Ollama (Local)"); }
+  bool supportsToolCalling() const override { return false; }
   const QString& baseUrl() const { return baseUrl_; }
   const QString& model() const { return model_; }
 

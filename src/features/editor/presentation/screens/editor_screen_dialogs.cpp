@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -48,6 +50,17 @@
 namespace tellwick::editor {
 
 namespace {
+
+// After a block's dialog has gone: its layer hands the keyboard back to what
+// had it, which is nothing visible when the dialog came from the editor menu.
+// The page takes it again once the layer is gone, where the caret still is.
+void refocusPageLater(EditorScreen* screen) {
+  QTimer::singleShot(0, screen, [screen = QPointer<EditorScreen>(screen)] {
+    if (!screen) return;
+    MutableDocumentComposer* composer = screen->controller().composer();
+    if (composer && composer->selection()) screen->controller().requestFocus();
+  });
+}
 
 // Remembers where the last press inside the editor area (or the focus-mode
 // page, which holds the view then) was, before the view under it handles the
@@ -537,7 +550,9 @@ void EditorScreen::editBlockNodeById(const QString& nodeId, QWidget* context) {
   if (dialog == services_.blockEditDialogs.end() || !dialog->second) return;
   std::weak_ptr<const int> alive = alive_;
   dialog->second(plan->given, context ? context : this, [this, alive, nodeId, plan = *plan](std::optional<Json> answer) {
-    if (alive.expired() || !answer) return;
+    if (alive.expired()) return;
+    refocusPageLater(this);
+    if (!answer) return;
     const EditRequestPtr request = plan.request(*answer);
     Editor* editor = controller_.editor();
     MutableDocument* now = controller_.document();
@@ -564,7 +579,9 @@ void EditorScreen::editStatBlockById(const QString& nodeId, QWidget* context) {
   std::weak_ptr<const int> alive = alive_;
   StatBlockEditRequest request{context ? context : this, this, editor, nodeId, projectId_, projectCharacters_};
   services_.editStatBlock(request, [this, alive](StatBlockEditAnswer answer) {
-    if (alive.expired() || answer == StatBlockEditAnswer::unchanged) return;
+    if (alive.expired()) return;
+    refocusPageLater(this);
+    if (answer == StatBlockEditAnswer::unchanged) return;
     // The block's edit stands either way; a character left behind is said.
     if (answer == StatBlockEditAnswer::characterNotUpdated) {
       lastNotice_ = QStringLiteral("Stat block updated, but the linked character could not be updated.");

@@ -34,4 +34,9 @@ QFuture<std::optional<StatBlockDialogResult>> QuickInsertPrompts::statBlock(cons
   return QtFuture::makeReadyFuture(std::optional<StatBlockDialogResult>());
 }
 
+QFuture<std::optional<ttrpg::CompendiumPickerResult>> QuickInsertPrompts::compendiumPicker(
+    const QString&, const std::vector<ttrpg::CompendiumEntryInfo>&) {
+  return QtFuture::makeReadyFuture(std::optional<ttrpg::CompendiumPickerResult>());
+}
+
 }  // namespace tellwick::quick_insert

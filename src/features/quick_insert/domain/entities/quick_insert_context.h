@@ -15,12 +15,17 @@
 #include "features/locations/domain/entities/location_entity.h"
 #include "features/quick_insert/domain/entities/stat_block_template.h"
 #include "features/quick_insert/domain/entities/tabletop_dialog_values.h"
+#include "features/ttrpg/data/services/compendium_picker_result.h"
 
 namespace tellwick::editor {
 class Editor;
 class MutableDocument;
 class MutableDocumentComposer;
 }  // namespace tellwick::editor
+
+namespace tellwick::ttrpg {
+struct CompendiumEntryInfo;
+}
 
 namespace tellwick::quick_insert {
 
@@ -38,6 +43,10 @@ class QuickInsertPrompts {
   virtual QFuture<std::optional<RoomEntryValues>> roomEntry();
   virtual QFuture<std::optional<RandomTableConfig>> randomTable();
   virtual QFuture<std::optional<StatBlockDialogResult>> statBlock(const StatBlockDialogRequest& request);
+  // The compendium picker over the entries of one kind (never empty), titled
+  // with the kind's label: an entry, create new, or none.
+  virtual QFuture<std::optional<ttrpg::CompendiumPickerResult>> compendiumPicker(
+      const QString& typeLabel, const std::vector<ttrpg::CompendiumEntryInfo>& entries);
 };
 
 struct InsertionPoint {

@@ -197,10 +197,11 @@ Result<std::vector<CompendiumEntryRow>, DatabaseError> CompendiumLinkService::re
       "AND instr(metadata_json, 'ymraEntityType') > 0";
   std::vector<sql::Value> arguments{projectId};
   if (kind) {
-    // A row of the kind holds its quoted kind text; the decode below still
-    // decides, so this only spares decoding the other kinds' rows.
+    // A row of the kind holds its kind text (bare: metadata stored as a JSON
+    // string escapes the quotes); the decode below still decides, so this
+    // only spares decoding the other kinds' rows.
     query += " AND instr(metadata_json, ?) > 0";
-    arguments.emplace_back("\"" + std::string(compendiumTypeEntityType(*kind)) + "\"");
+    arguments.emplace_back(std::string(compendiumTypeEntityType(*kind)));
   }
   auto read = db_->connection().selectEach(
       query + kLinkBinderOrder, arguments, [&](const sql::Row& row) {

@@ -139,9 +139,10 @@ bool CompendiumEntitySearch::searchLocations(const QString& query, const QString
 
 bool CompendiumEntitySearch::searchEntries(const QString& lowered, const QStringList& kinds, EntitySuggestions& hits) {
   std::string error;
-  const std::vector<Entry>* list = entries(&error);
+  const std::vector<const Entry*>* list = entries(&error);
   if (!list) return logSearchError(error), false;
-  for (const Entry& entry : *list) {
+  for (const Entry* listed : *list) {
+    const Entry& entry = *listed;
     if (!kinds.isEmpty() && !kinds.contains(entry.kind)) continue;
     if (!entry.titleLower.contains(lowered) && entry.hitIdLower != lowered) continue;
     hits.push_back(EntitySuggestion{entry.hitId, entry.title, entry.kind, entry.icon});
@@ -157,43 +158,46 @@ std::optional<std::int64_t> CompendiumEntitySearch::writesSoFar() const {
   return row.value()->at(0).asInt();
 }
 
-const std::vector<CompendiumEntitySearch::Entry>* CompendiumEntitySearch::entries(std::string* error) {
+const std::vector<const CompendiumEntitySearch::Entry*>* CompendiumEntitySearch::entries(std::string* error) {
   const std::optional<std::int64_t> writes = writesSoFar();
   if (entries_ && writes && writes == madeAtWrites_) return &*entries_;
+  entries_.reset();
   auto read = sources_.readEntries(projectId_);
   if (!read) {
     *error = read.error().message();
-    entries_.reset();
     return nullptr;
   }
-  std::vector<Entry> made;
+  // The rows kept from the last making are updated in place: after a change
+  // of one document only its row decodes again, and nothing else is copied.
+  const std::uint64_t making = ++makings_;
+  const std::size_t rows = read.value().size();
+  std::vector<const Entry*> made;
   made.reserve(read.value().size());
-  std::unordered_map<std::string, Decoded> decoded;
-  decoded.reserve(read.value().size());
   for (CompendiumEntryRow& row : read.value()) {
-    auto known = decoded_.find(row.documentId);
-    Decoded d;
-    if (known != decoded_.end() && known->second.metadata == row.metadata) {
-      d = std::move(known->second);
-    } else {
-      d.metadata = row.metadata;
+    auto [known, added] = decoded_.try_emplace(std::move(row.documentId));
+    Decoded& d = known->second;
+    if (added || d.metadata != row.metadata) {
+      d.entry.reset();
       if (auto metadata = compendiumMetadataOf(std::optional<std::string>(row.metadata))) {
         Entry entry;
         entry.kind = searchViewText(compendiumTypeEntityType(metadata->ymraEntityType));
-        entry.hitId = metadata->ymraEntityId.isEmpty() ? QString::fromStdString(row.documentId) : metadata->ymraEntityId;
+        entry.hitId = metadata->ymraEntityId.isEmpty() ? QString::fromStdString(known->first) : metadata->ymraEntityId;
         entry.icon = searchViewText(compendiumTypeIcon(metadata->ymraEntityType));
         entry.hitIdLower = entry.hitId.toLower();
         d.entry = std::move(entry);
       }
+      d.metadata = std::move(row.metadata);
     }
+    d.seenIn = making;
     if (d.entry && d.entry->title != row.title) {
-      d.entry->title = row.title;
       d.entry->titleLower = row.title.toLower();
+      d.entry->title = std::move(row.title);
     }
-    if (d.entry) made.push_back(*d.entry);
-    decoded.emplace(std::move(row.documentId), std::move(d));
+    if (d.entry) made.push_back(&*d.entry);
   }
-  decoded_ = std::move(decoded);
+  if (decoded_.size() != rows) {
+    std::erase_if(decoded_, [making](const auto& kept) { return kept.second.seenIn != making; });
+  }
   entries_ = std::move(made);
   madeAtWrites_ = writes;
   return &*entries_;

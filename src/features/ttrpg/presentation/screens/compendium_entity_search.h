@@ -75,8 +75,8 @@ class CompendiumEntitySearch {
   bool searchCharacters(const QString& query, const QString& lowered, EntitySuggestions& hits) const;
   bool searchLocations(const QString& query, const QString& lowered, EntitySuggestions& hits) const;
   bool searchEntries(const QString& lowered, const QStringList& kinds, EntitySuggestions& hits);
-  // The decoded list, made again when the table changed since it was made.
-  const std::vector<Entry>* entries(std::string* error);
+  // The decoded list (into `decoded_`), made again when the table changed since it was made.
+  const std::vector<const Entry*>* entries(std::string* error);
   std::optional<std::int64_t> writesSoFar() const;
 
   std::string projectId_;
@@ -86,9 +86,12 @@ class CompendiumEntitySearch {
   struct Decoded {
     std::string metadata;
     std::optional<Entry> entry;  // none: no compendium metadata
+    std::uint64_t seenIn = 0;    // the list making that last met the row
   };
-  std::optional<std::vector<Entry>> entries_;
+  // The map's nodes stay where they are, so the list points into them.
+  std::optional<std::vector<const Entry*>> entries_;
   std::unordered_map<std::string, Decoded> decoded_;
+  std::uint64_t makings_ = 0;
   std::optional<std::int64_t> madeAtWrites_;
   Subscription tableUpdates_;
 };

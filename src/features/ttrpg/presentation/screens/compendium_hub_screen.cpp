@@ -26,7 +26,12 @@ constexpr int kHubKindRole = Qt::UserRole + 1;
 constexpr int kHubDocRole = Qt::UserRole + 2;
 
 QString hubLabel(CompendiumDocumentType kind) { return QString::fromUtf8(compendiumTypeLabel(kind).data()); }
-QString hubIconName(CompendiumDocumentType kind) { return QString::fromUtf8(compendiumTypeIcon(kind).data()); }
+// formIcon draws from the outlined font, whose glyphs carry no "_outlined".
+QString hubIconName(CompendiumDocumentType kind) {
+  QString name = QString::fromUtf8(compendiumTypeIcon(kind).data());
+  if (name.endsWith(QLatin1String("_outlined"))) name.chop(9);
+  return name;
+}
 
 QLabel* hubText(const QString& text, QWidget* parent, int pointDelta, const QColor& color) {
   auto* label = new QLabel(text, parent);

@@ -51,15 +51,6 @@ class ElidedRadio : public QRadioButton {
 
 }  // namespace
 
-const CompendiumPickerResult& CompendiumPickerResult::createNewResult() {
-  static const CompendiumPickerResult result{std::nullopt, std::nullopt, true};
-  return result;
-}
-
-CompendiumPickerResult CompendiumPickerResult::existing(std::string entryId, editor::BlockFields fields) {
-  return CompendiumPickerResult{std::move(entryId), std::move(fields), false};
-}
-
 CompendiumPickerDialog::CompendiumPickerDialog(const QString& typeLabel, std::vector<CompendiumEntryInfo> entries,
                                                QWidget* parent)
     : QWidget(parent), entries_(std::move(entries)) {

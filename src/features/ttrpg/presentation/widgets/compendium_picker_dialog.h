@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "features/documents/domain/entities/block_fields.h"
+#include "features/ttrpg/data/services/compendium_picker_result.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -21,17 +21,6 @@ class QPushButton;
 namespace tellwick::ttrpg {
 
 struct CompendiumEntryInfo;
-
-struct CompendiumPickerResult {
-  std::optional<std::string> entryId;          // the chosen entry's document id
-  std::optional<editor::BlockFields> fields;   // its custom fields as texts
-  bool createNew = false;
-
-  static const CompendiumPickerResult& createNewResult();
-  static CompendiumPickerResult existing(std::string entryId, editor::BlockFields fields);
-
-  friend bool operator==(const CompendiumPickerResult&, const CompendiumPickerResult&) = default;
-};
 
 class CompendiumPickerDialog : public QWidget {
   Q_OBJECT

@@ -1,11 +1,18 @@
 #include "features/ttrpg/presentation/widgets/forms/shop_form.h"
 
+#include <QAbstractScrollArea>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 #include "core/theme/current_theme.h"
 #include "core/widgets/form_controls.h"
@@ -43,7 +50,58 @@ QString shopShownCurrency(const std::vector<Json>& prices) {
   return shopMemberText(prices.front(), "currency_id", QStringLiteral("gold"));
 }
 
+// The part of `widget` that its ancestors leave in view, in its coordinates
+// (whether or not it is shown yet).
+QRect areaInView(const QWidget* widget) {
+  QRect area = widget->rect();
+  QPoint offset;
+  for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+    offset += w->pos();
+    area &= w->parentWidget()->rect().translated(-offset);
+  }
+  return area;
+}
+
+// Cards this far beyond the seen part are filled too, so a short scroll shows no empty frame.
+constexpr int kFillMargin = 400;
+
 }  // namespace
+
+// A card's frame. While it has no inputs it stands in the tab order for
+// them, and asks for them when it is painted or takes the focus.
+class ShopForm::CardFrame final : public QFrame {
+ public:
+  CardFrame(std::function<void(Qt::FocusReason)> fill, QWidget* parent) : QFrame(parent), fill_(std::move(fill)) {
+    setFocusPolicy(Qt::TabFocus);
+  }
+  void filled() {
+    fill_ = nullptr;
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    // Shown without inputs (a scroll the form did not see): filled after this paint.
+    if (fill_) {
+      QMetaObject::invokeMethod(this, [this] { fill(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+    }
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QFrame::focusInEvent(event);
+    fill(event->reason());
+  }
+
+ private:
+  // A copy runs: filling the card clears the member.
+  void fill(Qt::FocusReason reason) {
+    if (!fill_) return;
+    const auto run = fill_;
+    run(reason);
+  }
+
+  std::function<void(Qt::FocusReason)> fill_;
+};
 
 ShopForm::ShopForm(const CompendiumFormInputs& inputs, QWidget* parent) : TtrpgEntryForm(inputs, parent) {
   inventory_ = shopInventory(fields());
@@ -67,6 +125,8 @@ ShopForm::ShopForm(const CompendiumFormInputs& inputs, QWidget* parent) : TtrpgE
   cardsLayout_ = new QVBoxLayout;
   cardsLayout_->setSpacing(8);
   column()->addLayout(cardsLayout_);
+  // Before the button, so the cards come before it in the tab order.
+  drawInventory(true);
   auto* add = new QPushButton(formIcon(QStringLiteral("add"), currentAppTheme().colorScheme.primary, 18),
                               QStringLiteral("Add Item"), this);
   add->setFlat(true);
@@ -77,7 +137,6 @@ ShopForm::ShopForm(const CompendiumFormInputs& inputs, QWidget* parent) : TtrpgE
     emitInventory();
   });
   column()->addWidget(add, 0, Qt::AlignLeft);
-  drawInventory();
 
   services_ = new TtrpgChipInputField(
       QStringLiteral("Services"), serviceList_,
@@ -104,11 +163,42 @@ ShopForm::ShopForm(const CompendiumFormInputs& inputs, QWidget* parent) : TtrpgE
   addMultilineField(QStringLiteral("notes"), QStringLiteral("Notes"), QStringLiteral("Internal notes"));
 }
 
-ShopForm::ItemCard ShopForm::makeCard(int index) {
+ShopForm::ItemCard ShopForm::makeFrame(int index) {
   ItemCard c;
-  c.card = new QFrame(this);
+  auto* frame = new CardFrame(
+      [this, index](Qt::FocusReason reason) {
+        fillCard(index);
+        const ItemCard& made = cards_[index];
+        if (reason == Qt::BacktabFocusReason) made.stock->editor()->setFocus(reason);
+        else if (reason == Qt::TabFocusReason) made.name->editor()->setFocus(reason);
+      },
+      this);
+  c.card = frame;
   c.card->setObjectName(QStringLiteral("shopItemCard"));
   c.card->setFrameShape(QFrame::StyledPanel);
+  c.card->setAccessibleName(QStringLiteral("Inventory item"));
+  if (cardHeight_ > 0) c.card->setFixedHeight(cardHeight_);
+  cardsLayout_->addWidget(c.card);
+  c.card->show();
+  // A card added later goes after the one before it, not to the end of the tab order.
+  if (addItem_) {
+    QWidget* before = nullptr;
+    if (index > 0) before = cards_[index - 1].name ? cards_[index - 1].stock->editor() : cards_[index - 1].card;
+    for (QWidget* w = addItem_->previousInFocusChain(); !before && w != addItem_; w = w->previousInFocusChain()) {
+      if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w != c.card) before = w;
+    }
+    if (before) QWidget::setTabOrder(before, c.card);
+  }
+  return c;
+}
+
+void ShopForm::fillCard(int index) {
+  // A frame being removed may still ask.
+  if (index >= static_cast<int>(cards_.size())) return;
+  ItemCard& c = cards_[index];
+  if (c.name) return;
+  c.card->setMinimumHeight(0);
+  c.card->setMaximumHeight(QWIDGETSIZE_MAX);
   auto* column = new QVBoxLayout(c.card);
   column->setContentsMargins(12, 8, 8, 8);
   column->setSpacing(8);
@@ -193,25 +283,98 @@ ShopForm::ItemCard ShopForm::makeCard(int index) {
     drawInventory();
     emitInventory();
   });
-  cardsLayout_->addWidget(c.card);
-  c.card->show();
-  return c;
+  for (QWidget* child : c.card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->show();
+  // Made after the frames, the inputs would come last in the tab order: they
+  // go where their frame stands (which must still take the focus for that).
+  QWidget* previous = c.card;
+  for (QWidget* input : c.card->findChildren<QWidget*>()) {
+    if (!(input->focusPolicy() & Qt::TabFocus) || input->focusProxy()) continue;
+    QWidget::setTabOrder(previous, input);
+    previous = input;
+  }
+  static_cast<CardFrame*>(c.card)->filled();
+  showItem(index);
+  column->activate();
+  if (cardHeight_ == 0) takeCardHeight(c);
 }
 
-void ShopForm::drawInventory() {
+void ShopForm::takeCardHeight(const ItemCard& made) {
+  cardHeight_ = made.card->sizeHint().height();
+  for (const ItemCard& other : cards_) {
+    if (!other.name) other.card->setFixedHeight(cardHeight_);
+  }
+}
+
+
+void ShopForm::drawInventory(bool lazily) {
   while (cards_.size() > inventory_.size()) {
     // The card's own remove button may be what asked for this redraw.
     cards_.back().card->hide();
     cards_.back().card->deleteLater();
     cards_.pop_back();
   }
-  while (cards_.size() < inventory_.size()) cards_.push_back(makeCard(static_cast<int>(cards_.size())));
-  for (int i = 0; i < static_cast<int>(inventory_.size()); ++i) showItem(i);
+  while (cards_.size() < inventory_.size()) {
+    const int index = static_cast<int>(cards_.size());
+    cards_.push_back(makeFrame(index));
+    // The first card is made at once: it gives the frames their height.
+    if (!lazily || index == 0) fillCard(index);
+  }
+  for (int i = 0; i < static_cast<int>(inventory_.size()); ++i) {
+    if (cards_[i].name) showItem(i);
+  }
+  fillCardsInView();
+}
+
+const ShopForm::ItemCard& ShopForm::card(int index) {
+  fillCard(index);
+  return cards_.at(index);
+}
+
+int ShopForm::madeCards() const {
+  return static_cast<int>(std::count_if(cards_.begin(), cards_.end(), [](const ItemCard& c) { return c.name; }));
+}
+
+void ShopForm::fillCardsInView() {
+  // Before the first layout pass every frame stands at its default place.
+  if (cards_.empty() || !isVisible() || cardsLayout_->geometry().isEmpty()) return;
+  const QRect area = areaInView(this).adjusted(0, -kFillMargin, 0, kFillMargin);
+  if (area.isEmpty()) return;
+  for (int i = 0; i < static_cast<int>(cards_.size()); ++i) {
+    if (!cards_[i].name && cards_[i].card->geometry().intersects(area)) fillCard(i);
+  }
+}
+
+void ShopForm::showEvent(QShowEvent* event) {
+  TtrpgEntryForm::showEvent(event);
+  if (!watchingScroll_) {
+    // Polished now: the made card's height may differ from the first measure.
+    if (!cards_.empty() && cards_.front().name) takeCardHeight(cards_.front());
+    // A scroll of an enclosing area moves an ancestor, not this form.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillCardsInView(); });
+        watchingScroll_ = true;
+        break;
+      }
+    }
+  }
+  fillCardsInView();
+}
+
+void ShopForm::resizeEvent(QResizeEvent* event) {
+  TtrpgEntryForm::resizeEvent(event);
+  fillCardsInView();
+}
+
+void ShopForm::moveEvent(QMoveEvent* event) {
+  TtrpgEntryForm::moveEvent(event);
+  fillCardsInView();
 }
 
 void ShopForm::showItem(int index) {
   const Json& item = inventory_[index];
   const ItemCard& c = cards_[index];
+  if (!c.name) return;
   const std::vector<Json> prices = shopPrices(item);
   c.name->showStored(shopMemberText(item, "item_name"));
   c.description->showStored(shopMemberText(item, "description"));

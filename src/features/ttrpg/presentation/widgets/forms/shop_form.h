@@ -5,6 +5,10 @@
 // atmosphere, tags and notes. The inventory, services and tags are working
 // copies made once when it opens (an older one-line inventory converted);
 // each card edits its item in place and the whole list is reported.
+// A card gets its inputs only once it comes into view (or takes the focus,
+// or is asked for): a shop may list hundreds of items, and eight inputs a
+// card would make opening it slow. Until then it is an empty frame of a
+// card's height.
 
 #include <QIcon>
 #include <QStringList>
@@ -26,6 +30,7 @@ class ShopForm : public TtrpgEntryForm {
  public:
   explicit ShopForm(const CompendiumFormInputs& inputs, QWidget* parent = nullptr);
 
+  // The inputs are null until the card is made (see card()).
   struct ItemCard {
     QFrame* card = nullptr;
     TtrpgTextField* name = nullptr;
@@ -40,14 +45,30 @@ class ShopForm : public TtrpgEntryForm {
 
   const std::vector<Json>& inventory() const { return inventory_; }
   int itemCards() const { return static_cast<int>(cards_.size()); }
-  const ItemCard& card(int index) const { return cards_.at(index); }
+  // Makes the card's inputs first when it has none yet.
+  const ItemCard& card(int index);
+  // How many cards have their inputs.
+  int madeCards() const;
   QAbstractButton* addItemButton() const { return addItem_; }
   TtrpgChipInputField* serviceChips() const { return services_; }
   TtrpgChipInputField* tagChips() const { return tags_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
  private:
-  ItemCard makeCard(int index);
-  void drawInventory();
+  class CardFrame;
+
+  ItemCard makeFrame(int index);
+  // Makes card `index`'s inputs, shows its item and places them in the tab order.
+  void fillCard(int index);
+  // The made card's height becomes every empty frame's.
+  void takeCardHeight(const ItemCard& made);
+  // Fills the cards in or near the part of the form that can be seen.
+  void fillCardsInView();
+  void drawInventory(bool lazily = false);
   void showItem(int index);
   void setItem(int index, const char* key, Json value);
   void emitInventory();
@@ -61,6 +82,8 @@ class ShopForm : public TtrpgEntryForm {
   TtrpgChipInputField* services_ = nullptr;
   TtrpgChipInputField* tags_ = nullptr;
   QIcon removeIcon_;
+  int cardHeight_ = 0;  // of a made card, for the empty frames
+  bool watchingScroll_ = false;
 };
 
 }  // namespace tellwick::ttrpg
