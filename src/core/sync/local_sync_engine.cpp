@@ -159,6 +159,8 @@ void LocalSyncEngine::runSlice() {
     finishDownload(fail(next.error()));
     return;
   }
+  // Freed as they go: freeing ten thousand rows at the end would take one long step.
+  for (std::size_t i = download.next; i < next.value(); ++i) download.rows[i] = DownloadedRow{};
   download.next = next.value();
   if (onSliceApplied) onSliceApplied(download.next, download.rows.size());
   if (download.next >= download.rows.size()) {
