@@ -9,6 +9,9 @@
 #      "Sync Error" (home-sync-indicator-error-<look>.png);
 #   3. in the light look, with "cloud_sync_enabled" off: no button (the bar
 #      differs from the synced one where the button was);
+#   ("settings") the signed-in library of 1 on "/app/settings": the sync
+#      section's "Sync Now", answered in the log by the service's syncNow, and
+#      the section's connected status (settings-sync-connected-<look>.png);
 #   4. two devices ("conflict", in each look): this library (device B, the
 #      seeded novel) signed in as above, and tellwick_sync_peer (device A) as
 #      the same user writes the character "Mara" into the novel; B opens her
@@ -18,7 +21,8 @@
 #
 # Usage: tests/app/xvfb_sync_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
-#   XVFB_PARTS      the parts (default "button conflict")
+#   XVFB_PARTS      the parts (default "button settings conflict"; "settings"
+#                   runs within "button", after its sign-in)
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Exits 77 without the X tools or the test backend's packages.
 set -euo pipefail
@@ -98,7 +102,7 @@ peer_say() {
   [[ "$reply" == *'"ok":true'* ]] || fail "the peer device refused $1: $reply"
 }
 
-parts=" ${XVFB_PARTS:-button conflict} "
+parts=" ${XVFB_PARTS:-button settings conflict} "
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 looks=${XVFB_LOOKS:-light}
 for mode in $looks; do
@@ -112,6 +116,27 @@ for mode in $looks; do
   cp "$scratch/parked.png" "$OUT/home-sync-indicator-synced-$mode.png"
   button_area "$scratch/button-synced.png"
   stop_app
+
+  if wanted settings; then
+    # The settings' sync section of the signed-in library, below the account section.
+    export TELLWICK_TEST_START_ROUTE=/app/settings
+    launch "$data"
+    unset TELLWICK_TEST_START_ROUTE
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
+    for _ in $(seq 1 "${SYNC_SECTION_SCROLL:-16}"); do xdotool click 5; done
+    park_pointer
+    debug_shot "$scratch/parked.png" "sync-settings-$mode.png"
+    click_until_changed "${SYNC_NOW_X:-395}" "${SYNC_NOW_Y:-268}" 0 || true
+    wait_until grep -q "SyncService.syncNow: " "$data/ApplicationSupport/tellwick.log" ||
+      { park_pointer; debug_shot "$scratch/parked.png" "sync-settings-no-sync-now-$mode.png"; tail -20 "$data/run.log" >&2; fail "\"Sync Now\" reached no syncNow"; }
+    # The "Syncing..." note goes after a second; the status settles on connected.
+    sleep 1.5
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/settings-sync-connected-$mode.png"
+    stop_app
+    echo "   $OUT/settings-sync-connected-$mode.png"
+  fi
 
   # The stream fails from now on: the next start ends in "Sync Error".
   control POST "/tenants/$tenant/scripts" '{"path": "/sync/stream", "times": 1000, "reply": {"status": 500}}' >/dev/null

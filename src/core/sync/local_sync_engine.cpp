@@ -5,6 +5,7 @@
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_engine.h"
 #include "platform/sql/database.h"
+#include "platform/state/continue_in.h"
 
 namespace tellwick::sync {
 
@@ -123,6 +124,32 @@ void LocalSyncEngine::holdCheckpoints(bool hold) {
   }
 }
 
+void LocalSyncEngine::copyJournalAfterDownloads() {
+  if (!heldAutoCheckpoint_) return;
+  if (journalCopyRunning_) {
+    journalCopyAgain_ = true;  // what the running copy did not see
+    return;
+  }
+  journalCopyRunning_ = true;
+  journalCopyAgain_ = false;
+  // The automatic checkpoint stays held until the copy is done: the next
+  // commit here (the cursor's, at once) would otherwise copy it all on this thread.
+  (void)continueIn(context_.get(), database_->checkpointInBackground(), [this](bool copied) {
+    journalCopyRunning_ = false;
+    if (!downloads_.empty() || !heldAutoCheckpoint_ || !database_->isOpen()) return;  // the next download's end copies it
+    if (!copied) {
+      holdCheckpoints(false);
+      return;
+    }
+    if (journalCopyAgain_) {
+      copyJournalAfterDownloads();
+      return;
+    }
+    (void)database_->connection().execute("PRAGMA wal_autocheckpoint = " + std::to_string(*heldAutoCheckpoint_));
+    heldAutoCheckpoint_.reset();
+  });
+}
+
 void LocalSyncEngine::runSlice() {
   if (downloads_.empty()) return;
   holdCheckpoints(true);
@@ -132,6 +159,8 @@ void LocalSyncEngine::runSlice() {
     finishDownload(fail(next.error()));
     return;
   }
+  // Freed as they go: freeing ten thousand rows at the end would take one long step.
+  for (std::size_t i = download.next; i < next.value(); ++i) download.rows[i] = DownloadedRow{};
   download.next = next.value();
   if (onSliceApplied) onSliceApplied(download.next, download.rows.size());
   if (download.next >= download.rows.size()) {
@@ -154,7 +183,7 @@ void LocalSyncEngine::finishDownload(Result<void, SyncError> outcome) {
     next.downloadError = outcome.error().describe();
   }
   setStatus(next);
-  if (downloads_.empty()) holdCheckpoints(false);
+  if (downloads_.empty()) copyJournalAfterDownloads();
   done->promise.addResult(std::move(outcome));
   done->promise.finish();
   scheduleSlice();

@@ -2,7 +2,10 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <cctype>
+#include <mutex>
 #include <initializer_list>
 #include <string_view>
 #include <set>
@@ -207,6 +210,57 @@ Result<void, SyncError> installSyncSchema(sql::Database& db, const SyncSchema& s
   return fail(sqlError(installed.error()));
 }
 
+// The second connection, for checkpoints only. Opened and keyed on the UI
+// thread; its first read (which derives the key) and every checkpoint run on
+// a worker, one at a time.
+struct SyncDatabase::Checkpointer {
+  std::mutex mutex;
+  sqlite3* db = nullptr;
+
+  static std::shared_ptr<Checkpointer> open(const QString& path, const std::optional<std::string>& key) {
+    if (path.isEmpty() || path == QLatin1String(":memory:")) return nullptr;
+    auto made = std::make_shared<Checkpointer>();
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &made->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+      return nullptr;  // the destructor closes what was opened
+    }
+    if (key && !key->empty() &&
+        sqlite3_key_v2(made->db, "main", key->data(), static_cast<int>(key->size())) != SQLITE_OK) {
+      return nullptr;
+    }
+    sqlite3_busy_timeout(made->db, kBusyTimeoutMs);
+    return made;
+  }
+
+  bool checkpoint() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!db) return false;
+    // A read first: a fresh connection sees the journal only once it has read.
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    int inJournal = 0;
+    int copied = 0;
+    // Passive: never waits for the UI connection's readers or writers.
+    return sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &inJournal, &copied) == SQLITE_OK;
+  }
+
+  // Waits for a running checkpoint.
+  void close() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (db) sqlite3_close_v2(db);
+    db = nullptr;
+  }
+
+  ~Checkpointer() {
+    if (db) sqlite3_close_v2(db);
+  }
+};
+
+QFuture<bool> SyncDatabase::checkpointInBackground() {
+  if (!checkpointer_) return QtFuture::makeReadyFuture(false);
+  return QtConcurrent::run([checkpointer = checkpointer_] { return checkpointer->checkpoint(); });
+}
+
 SyncDatabase::SyncDatabase(SyncSchema schema, QString path, std::optional<std::string> keyMaterial)
     : schema_(std::move(schema)),
       path_(std::move(path)),
@@ -252,10 +306,17 @@ Result<void, SyncError> SyncDatabase::open() {
                                  &localOnlyDepth_, &localOnlyWriteFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
     return fail(SyncError{"SqlError", sqlite3_errmsg(connection_->handle()), sqlite3_errcode(connection_->handle())});
   }
-  return installSyncSchema(*connection_, schema_);
+  if (auto installed = installSyncSchema(*connection_, schema_); !installed) return installed;
+  // Without it the caller checkpoints on its own connection, as before.
+  checkpointer_ = Checkpointer::open(path_, keyMaterial_);
+  return {};
 }
 
 void SyncDatabase::close() {
+  if (checkpointer_) {
+    checkpointer_->close();
+    checkpointer_.reset();
+  }
   connection_.reset();
   closed_ = true;
   if (keyMaterial_) {

@@ -13,6 +13,7 @@
 // local-only writes are on. A plain table of a synced name that is not in the
 // registry fails the install with a "SchemaConflictError".
 
+#include <QFuture>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -61,6 +62,13 @@ class SyncDatabase : public database::LocalOnlyWrites {
   // Valid while open.
   sql::Database& connection() const { return *connection_; }
 
+  // Copies the journal into the file on a worker thread, over a second
+  // connection of the handle's own (keyed at the open, so the key is wiped
+  // as before), so the UI thread never waits for the disk: a large download's
+  // journal takes hundreds of milliseconds. Gives whether it ran; false (at
+  // once when there is no second connection) leaves it to the caller.
+  QFuture<bool> checkpointInBackground();
+
   void beginLocalOnlyWrites() override { ++localOnlyDepth_; }
   void endLocalOnlyWrites() override {
     if (localOnlyDepth_ > 0) --localOnlyDepth_;
@@ -74,11 +82,14 @@ class SyncDatabase : public database::LocalOnlyWrites {
  private:
   Result<void, SyncError> open();
 
+  struct Checkpointer;
+
   SyncSchema schema_;
   QString path_;
   std::optional<std::string> keyMaterial_;
   bool keyed_ = false;
   std::unique_ptr<sql::Database> connection_;
+  std::shared_ptr<Checkpointer> checkpointer_;  // shared with a running checkpoint
   std::optional<Result<void, SyncError>> outcome_;
   bool closed_ = false;
   int localOnlyDepth_ = 0;

@@ -95,8 +95,9 @@ class LocalSyncEngine final : public SyncEngine {
   DownloadSlice slice;
   // Told after each committed slice with the rows applied so far of the current download.
   // While downloads run, the journal is copied into the file once, after the
-  // last: copying it whenever it grows would wait for the disk in the middle
-  // of a slice, again and again.
+  // last, on the database's worker (or here when it has none): copying it
+  // whenever it grows would wait for the disk in the middle of a slice, again
+  // and again, and copying it at the end here would hold the UI for as long.
   std::function<void(std::size_t applied, std::size_t total)> onSliceApplied;
 
  private:
@@ -106,6 +107,7 @@ class LocalSyncEngine final : public SyncEngine {
   void scheduleSlice();
   void runSlice();
   void holdCheckpoints(bool hold);
+  void copyJournalAfterDownloads();
   void finishDownload(Result<void, SyncError> outcome);
 
   std::shared_ptr<SyncDatabase> database_;
@@ -114,6 +116,8 @@ class LocalSyncEngine final : public SyncEngine {
   std::deque<std::shared_ptr<Download>> downloads_;
   bool sliceScheduled_ = false;
   std::optional<std::int64_t> heldAutoCheckpoint_;  // the connection's own value while a download holds it
+  bool journalCopyRunning_ = false;
+  bool journalCopyAgain_ = false;
   std::unique_ptr<QObject> context_;  // slices run on its thread and die with the engine
 };
 

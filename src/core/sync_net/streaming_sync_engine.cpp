@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -49,6 +50,94 @@ std::string endName(LineStreamEnd end) {
 }
 
 constexpr qint64 kDecodeSliceNs = 4'000'000;
+// About 30 lines of a 2 KB document: a few milliseconds of splitting.
+constexpr qint64 kStreamReadBytes = 64 * 1024;
+
+// A reply that hands out what its inner reply holds at most `perRead` bytes
+// a turn of the event loop, the rest on later turns; it owns the inner
+// reply (deleting it later: the manager deletes every reply it still holds, so
+// neither may delete the other at once) and finishes once all it held was read.
+class PacedReply final : public QNetworkReply {
+ public:
+  PacedReply(QNetworkReply* inner, qint64 perRead) : QNetworkReply(inner->parent()), inner_(inner), perRead_(perRead) {
+    setRequest(inner_->request());
+    setOperation(inner_->operation());
+    setUrl(inner_->url());
+    QNetworkReply::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QObject::connect(inner_, &QNetworkReply::metaDataChanged, this, [this] {
+      takeMetaData();
+      Q_EMIT metaDataChanged();
+    });
+    // Many arrivals can wait in one turn of the event loop: one read a turn.
+    QObject::connect(inner_, &QNetworkReply::readyRead, this, [this] { schedulePump(); });
+    QObject::connect(inner_, &QNetworkReply::finished, this, [this] { schedulePump(); });
+    schedulePump();  // for an inner reply that already holds data or has finished
+  }
+
+  ~PacedReply() override {
+    if (inner_) inner_->deleteLater();
+  }
+
+  void abort() override {
+    if (isFinished() || !inner_) return;
+    inner_->disconnect(this);
+    inner_->abort();
+    setError(QNetworkReply::OperationCanceledError, inner_->errorString());
+    setFinished(true);
+  }
+
+  qint64 bytesAvailable() const override {
+    return (inner_ ? inner_->bytesAvailable() : 0) + QNetworkReply::bytesAvailable();
+  }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    if (!inner_) return -1;
+    const qint64 read = inner_->read(data, std::min(maxSize, left_));
+    if (read > 0) left_ -= read;
+    return read;
+  }
+
+ private:
+  void takeMetaData() {
+    for (auto attribute : {QNetworkRequest::HttpStatusCodeAttribute, QNetworkRequest::HttpReasonPhraseAttribute}) {
+      setAttribute(attribute, inner_->attribute(attribute));
+    }
+    for (const QByteArray& name : inner_->rawHeaderList()) setRawHeader(name, inner_->rawHeader(name));
+  }
+
+  void schedulePump() {
+    if (pumpScheduled_) return;
+    pumpScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+      pumpScheduled_ = false;
+      pump();
+    });
+  }
+
+  void pump() {
+    if (isFinished() || !inner_) return;
+    if (inner_->bytesAvailable() > 0) {
+      left_ = perRead_;
+      Q_EMIT readyRead();
+      if (isFinished() || !inner_) return;  // aborted by its reader
+      left_ = 0;
+    }
+    if (inner_->bytesAvailable() > 0) {
+      schedulePump();
+    } else if (inner_->isFinished()) {
+      takeMetaData();
+      if (inner_->error() != QNetworkReply::NoError) setError(inner_->error(), inner_->errorString());
+      setFinished(true);
+      Q_EMIT finished();
+    }
+  }
+
+  QPointer<QNetworkReply> inner_;
+  qint64 perRead_;
+  qint64 left_ = 0;
+  bool pumpScheduled_ = false;
+};
 
 int doubled(int ms, int first, int max) { return std::clamp(ms <= 0 ? first : ms * 2, first, max); }
 
@@ -160,6 +249,9 @@ void StreamingSyncEngine::openStream() {
                                                                 : QJsonValue(QJsonValue::Null));
   body.insert(QStringLiteral("client_id"), QString::fromStdString(clientId()));
   QNetworkReply* reply = deps_.network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+  // The first pass arrives far faster than it is read: one read of all that
+  // came would split megabytes of lines on the UI thread at once.
+  reply = new PacedReply(reply, kStreamReadBytes);
   const std::uint64_t stream = ++stream_;
   LineStreamReader::Callbacks callbacks{[this, stream](int status) {
                                           if (stream == stream_) onHeaders(status);

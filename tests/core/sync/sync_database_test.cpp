@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QFileInfo>
 #include <set>
 
 #include "core/database/app_database_tables.h"
@@ -187,6 +188,39 @@ TEST_F(SyncDatabaseTest, AnEncryptedFileNeedsItsKey) {
       EXPECT_EQ(initialized.error().message.find(key), std::string::npos);
     }
   }
+}
+
+// A large download's journal is copied into the file by the handle's own
+// second connection, keyed like the first, off the calling thread.
+TEST_F(SyncDatabaseTest, TheJournalIsCopiedIntoAnEncryptedFileInTheBackground) {
+  const std::string key = "a-background-key-00000000000000000000000000=";
+  auto handle = sqlCipherDatabaseFactory(powerSyncSchema(), path("db"), key);
+  ASSERT_TRUE(handle->initialize());
+  sql::Database& db = handle->connection();
+  ASSERT_TRUE(db.execute("PRAGMA wal_autocheckpoint = 0"));
+  ASSERT_TRUE(db.transaction([&]() -> Result<void, sql::SqlError> {
+    for (int i = 0; i < 300; ++i) {
+      auto written = db.execute("INSERT INTO documents (id, content) VALUES (?, ?)",
+                                {"d" + std::to_string(i), std::string(2000, static_cast<char>('a' + i % 26))});
+      if (!written) return written;
+    }
+    return {};
+  }));
+  const qint64 before = QFileInfo(path("db")).size();
+  EXPECT_EQ(testing::await(handle->checkpointInBackground()), std::optional<bool>(true));
+  EXPECT_GT(QFileInfo(path("db")).size(), before + 300 * 2000);
+
+  // A close waits for a running copy; a closed handle copies nothing.
+  QFuture<bool> running = handle->checkpointInBackground();
+  handle->close();
+  EXPECT_TRUE(testing::await(running).has_value());
+  EXPECT_EQ(testing::await(handle->checkpointInBackground()), std::optional<bool>(false));
+
+  auto reopened = sqlCipherDatabaseFactory(powerSyncSchema(), path("db"), key);
+  ASSERT_TRUE(reopened->initialize());
+  auto rows = reopened->connection().selectOne("SELECT COUNT(*) FROM documents");
+  ASSERT_TRUE(rows && rows.value());
+  EXPECT_EQ((*rows.value()).at(0).asInt(), 300);
 }
 
 }  // namespace

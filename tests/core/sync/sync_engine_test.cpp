@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_engine.h"
 #include "platform/log/debug_log.h"
@@ -116,6 +119,11 @@ TEST_F(SyncEngineTest, ALongDownloadIsAppliedInSlicesWithLastSyncedSetAtTheEnd) 
   EXPECT_THAT(seen, ::testing::ElementsAre("2 pending downloading", "4 pending downloading", "5 pending downloading"));
   EXPECT_THAT(statuses, ::testing::ElementsAre(0u, 1u));
   EXPECT_EQ(count("ps_crud"), 0);
+  // The journal is copied on the database's worker; the automatic checkpoint comes back once it is.
+  for (int i = 0; i < 2000 && text("PRAGMA wal_autocheckpoint") != autoCheckpoint; ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(5);
+  }
   EXPECT_EQ(text("PRAGMA wal_autocheckpoint"), autoCheckpoint);
 }
 

@@ -49,9 +49,9 @@ ProfileDisplayNameTile::ProfileDisplayNameTile(DisplayNameStore store, QWidget* 
     render();
     return;
   }
-  QPointer<ProfileDisplayNameTile> alive(this);
-  store_.load().then(this, [this, alive](const std::optional<QString>& name) {
-    if (!alive) return;
+  // The section is rebuilt on every sync status change, often before the
+  // profile has come: a Qt `then` on a destroyed tile asserts.
+  (void)continueIn(this, store_.load(), [this](const std::optional<QString>& name) {
     displayName_ = name;
     loading_ = false;
     render();
