@@ -300,6 +300,10 @@ if wanted graph; then
   xdotool mousemove --sync $((x + ${SEARCH_X:-380})) $((y + ${SEARCH_Y:-554})) click 1
   sleep 0.3
   xdotool type --delay 30 "Storm Breaks"
+  # Fit the view to what is left, so the node stays clear of the details
+  # panel that its first click opens on the right.
+  xdotool mousemove --sync $((x + ${FIT_X:-562})) $((y + ${FIT_Y:-708})) click 1
+  sleep 1
   park_pointer
   debug_shot "graph-searched-light.png"
   # The one node left is what differs from the canvas's surface, away from

@@ -142,7 +142,7 @@ export_from_menu() {
   read -r x y w h < <(window_geometry)
   click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
   [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/module-export-menu-$mode.png"
-  click_until_changed $((w - ${YMRA_ENTRY_FROM_END_X:-172})) "${YMRA_ENTRY_Y:-85}" 20000 || fail "Export YMRA opened nothing"
+  click_until_changed $((w - ${YMRA_ENTRY_FROM_END_X:-172})) "${YMRA_ENTRY_Y:-173}" 20000 || fail "Export YMRA opened nothing"
   for _ in $(seq 1 40); do
     park_pointer
     cp "$scratch/parked.png" "$scratch/dialog-a.png"
@@ -160,7 +160,7 @@ edit_stat_block_from_menu() {
   read -r x y w h < <(window_geometry)
   click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
   [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/stat-block-menu-$mode.png"
-  click_until_changed $((w - ${YMRA_ENTRY_FROM_END_X:-172})) "${STAT_ENTRY_Y:-125}" 20000 || fail "Edit Stat Block opened nothing"
+  click_until_changed $((w - ${YMRA_ENTRY_FROM_END_X:-172})) "${STAT_ENTRY_Y:-213}" 20000 || fail "Edit Stat Block opened nothing"
   park_pointer
 }
 
