@@ -277,9 +277,6 @@ TypewriterSoundMenu* TypewriterSoundButton::showSoundMenu(std::optional<QPoint> 
   auto* menu = new TypewriterSoundMenu(this, theme_);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu_ = menu;
-  connect(menu, &QObject::destroyed, this, [this, menu] {
-    if (menu_ == menu) menu_ = nullptr;
-  });
   menu->popup(globalPos.value_or(mapToGlobal(rect().bottomLeft())));
   return menu;
 }

@@ -5,6 +5,7 @@
 // switch the line-return bell. It only reports choices; the editor's state
 // holder keeps the settings and gives them back through setSettings.
 
+#include <QPointer>
 #include <QMenu>
 #include <QPoint>
 #include <QToolButton>
@@ -107,7 +108,8 @@ class TypewriterSoundButton : public QToolButton {
   ThemeData theme_;
   TypewriterSoundCallbacks callbacks_;
   TypewriterSoundSettings settings_;
-  TypewriterSoundMenu* menu_ = nullptr;
+  // Cleared by Qt when the menu goes, also while this button is being destroyed.
+  QPointer<TypewriterSoundMenu> menu_;
 };
 
 }  // namespace tellwick::editor
