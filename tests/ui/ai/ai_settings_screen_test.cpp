@@ -41,6 +41,7 @@
 #include "platform/secure/keychain_secure_store.h"
 #include "support/test_server.h"
 #include "support/test_support.h"
+#include "ui/ai/ai_ui_pictures.h"
 #include "ui/auth/visible_snack_bars.h"
 
 namespace tellwick::ai {
@@ -403,16 +404,6 @@ TEST_F(AiSettingsScreenTest, TheUsageCardFollowsTheBudget) {
   }
 }
 
-void saveShot(QWidget& widget, const QString& name) {
-  QApplication::processEvents();
-  const QPixmap picture = widget.grab();
-  EXPECT_FALSE(picture.isNull());
-  const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) {
-    EXPECT_TRUE(picture.save(QDir(dir).filePath(name)));
-  }
-}
-
 TEST_F(AiSettingsScreenTest, PicturesInTheLightAndTheDarkLook) {
   keys = std::make_shared<InMemorySecureStore>(
       std::map<std::string, std::string>{{"ai_key_openai", tenant->aiKey(QStringLiteral("openai")).toStdString()}});
@@ -427,7 +418,7 @@ TEST_F(AiSettingsScreenTest, PicturesInTheLightAndTheDarkLook) {
     ASSERT_TRUE(waitUntil([&] { return !screen->isTesting(); }));
     EXPECT_EQ(screen->testMessage(), QStringLiteral("Connected successfully"));
     window->resize(900, 1150);
-    saveShot(*window, QStringLiteral("ai-settings-%1.png").arg(QLatin1String(name)));
+    testing::saveShot(*window, QStringLiteral("ai-settings-%1.png").arg(QLatin1String(name)));
   }
   applyTheme(*qApp, AppTheme::sepiaTheme());
 }

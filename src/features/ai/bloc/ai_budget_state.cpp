@@ -41,8 +41,13 @@ AiBudgetState AiBudgetState::copyWith(bool warning) const {
 }
 
 QString formatTokenCount(std::int64_t tokens) {
-  if (tokens < 1000000) return QString::number(static_cast<std::int64_t>(std::round(tokens / 1000.0))) + u'K';
-  return QString::number(tokens / 1000000.0, 'f', 1) + u'M';
+  // Whole-number halves: through a double, 1,450,000 / 1e6 is just below 1.45 and would round down.
+  const auto rounded = [](std::int64_t n, std::int64_t unit) {
+    return n < 0 ? -((-n + unit / 2) / unit) : (n + unit / 2) / unit;
+  };
+  if (tokens < 1000000) return QString::number(rounded(tokens, 1000)) + u'K';
+  const std::int64_t tenths = rounded(tokens, 100000);
+  return QStringLiteral("%1.%2M").arg(tenths / 10).arg(tenths % 10);
 }
 
 }  // namespace tellwick::ai

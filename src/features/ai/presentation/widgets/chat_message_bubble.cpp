@@ -1,0 +1,253 @@
+#include "features/ai/presentation/widgets/chat_message_bubble.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+
+#include "core/theme/current_theme.h"
+#include "core/widgets/form_controls.h"
+#include "features/ai/presentation/widgets/ai_chat_marks.h"
+#include "features/projects/presentation/elided_label.h"
+
+namespace tellwick::ai {
+
+namespace {
+
+constexpr int kAvatarSize = 32;
+constexpr int kDotSize = 6;
+constexpr int kDotGap = 4;
+constexpr double kRadius = 16;
+constexpr double kAvatarCornerRadius = 4;
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// Wrapping text that asks for its unwrapped width, so a bubble is as wide as
+// its text needs and only wraps at the width the row leaves it.
+class BubbleText : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (const QString& line : text().split(u'\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int width = std::min(widest + 2, 4000);
+    return {width, heightForWidth(width)};
+  }
+};
+
+}  // namespace
+
+double streamingDotOpacity(double v, int index) {
+  const double t = std::clamp(v - 0.2 * index, 0.0, 1.0);
+  return 0.3 + 0.7 * (1.0 - std::abs(2.0 * t - 1.0));
+}
+
+// ---- StreamingIndicator ----
+
+StreamingIndicator::StreamingIndicator(const QColor& color, QWidget* parent)
+    : QWidget(parent), color_(color), animation_(new QVariantAnimation(this)) {
+  animation_->setStartValue(0.0);
+  animation_->setEndValue(1.0);
+  animation_->setDuration(1200);
+  animation_->setLoopCount(-1);
+  connect(animation_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  setFixedSize(sizeHint());
+  setAccessibleName(QStringLiteral("Reply arriving"));
+}
+
+QSize StreamingIndicator::sizeHint() const { return {3 * kDotSize + 2 * kDotGap, kDotSize + 2}; }
+
+void StreamingIndicator::setColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
+double StreamingIndicator::dotOpacity(int index) const {
+  return streamingDotOpacity(animation_->currentValue().toDouble(), index);
+}
+
+void StreamingIndicator::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (animation_->state() != QAbstractAnimation::Running) animation_->start();
+}
+
+void StreamingIndicator::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  animation_->stop();
+}
+
+void StreamingIndicator::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  for (int i = 0; i < 3; ++i) {
+    painter.setBrush(withOpacity(color_, dotOpacity(i)));
+    painter.drawEllipse(QRectF(i * (kDotSize + kDotGap), 1, kDotSize, kDotSize));
+  }
+}
+
+// ---- ChatMessageBubble ----
+
+// The rounded background; the corner under the avatar is the sharper one.
+class ChatMessageBubble::Bubble : public QWidget {
+ public:
+  Bubble(bool user, QWidget* parent) : QWidget(parent), user_(user) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ColorScheme colors = currentAppTheme().colorScheme;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(user_ ? colors.primaryContainer : colors.surfaceContainerHighest);
+    const QRectF r = rect();
+    const double bl = user_ ? kRadius : kAvatarCornerRadius;
+    const double br = user_ ? kAvatarCornerRadius : kRadius;
+    QPainterPath path;
+    path.moveTo(r.left() + kRadius, r.top());
+    path.lineTo(r.right() - kRadius, r.top());
+    path.quadTo(r.topRight(), QPointF(r.right(), r.top() + kRadius));
+    path.lineTo(r.right(), r.bottom() - br);
+    path.quadTo(r.bottomRight(), QPointF(r.right() - br, r.bottom()));
+    path.lineTo(r.left() + bl, r.bottom());
+    path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - bl));
+    path.lineTo(r.left(), r.top() + kRadius);
+    path.quadTo(r.topLeft(), QPointF(r.left() + kRadius, r.top()));
+    painter.drawPath(path);
+  }
+
+ private:
+  bool user_;
+};
+
+ChatMessageBubble::ChatMessageBubble(ChatRole role, const QString& content, bool streaming,
+                                     const std::optional<std::vector<AiToolCall>>& toolCalls,
+                                     const std::optional<QString>& providerLabel, QWidget* parent)
+    : QWidget(parent), role_(role), streaming_(streaming), contentText_(content) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  if (role == ChatRole::toolResult) {
+    buildToolResult(content);
+  } else {
+    buildBubble(content, toolCalls, providerLabel);
+  }
+}
+
+ChatMessageBubble::ChatMessageBubble(const ChatMessage& message, QWidget* parent)
+    : ChatMessageBubble(message.role, qs(message.content), false, message.toolCalls,
+                        message.providerLabel ? std::optional<QString>(qs(*message.providerLabel)) : std::nullopt,
+                        parent) {}
+
+void ChatMessageBubble::buildToolResult(const QString& content) {
+  const ThemeData theme = currentAppTheme();
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 2, 8, 2);
+  row->setSpacing(6);
+  row->addWidget(new IconMark(QStringLiteral("subdirectory_arrow_right"), 16,
+                              [](const ColorScheme& c) { return c.outline; }, this),
+                 0, Qt::AlignTop);
+  toolResult_ = new projects::ElidedLabel(content, 2, this);
+  toolResult_->setFont(toFont(theme.textTheme.bodySmall));
+  followLook(toolResult_, [line = toolResult_] { line->setTextColor(currentAppTheme().colorScheme.onSurfaceVariant); });
+  row->addWidget(toolResult_, 1);
+}
+
+void ChatMessageBubble::buildBubble(const QString& content, const std::optional<std::vector<AiToolCall>>& toolCalls,
+                                    const std::optional<QString>& providerLabel) {
+  const ThemeData theme = currentAppTheme();
+  const bool user = role_ == ChatRole::user;
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 4, 8, 4);
+  row->setSpacing(8);
+
+  avatar_ = user ? new IconMark(QStringLiteral("person"), kAvatarSize,
+                                [](const ColorScheme& c) { return c.onSecondaryContainer; }, this,
+                                [](const ColorScheme& c) { return c.secondaryContainer; })
+                 : new IconMark(QStringLiteral("smart_toy"), kAvatarSize,
+                                [](const ColorScheme& c) { return c.onPrimaryContainer; }, this,
+                                [](const ColorScheme& c) { return c.primaryContainer; });
+  avatar_->setAccessibleName(user ? QStringLiteral("You") : QStringLiteral("Assistant"));
+
+  bubble_ = new Bubble(user, this);
+  auto* column = new QVBoxLayout(bubble_);
+  column->setContentsMargins(12, 8, 12, 8);
+  column->setSpacing(4);
+  const ColorRole textColor = user ? ColorRole([](const ColorScheme& c) { return c.onPrimaryContainer; })
+                                   : ColorRole(onSurface);
+  content_ = new BubbleText(bubble_);
+  content_->setTextFormat(Qt::PlainText);
+  content_->setFont(toFont(theme.textTheme.bodyMedium));
+  followLook(content_, [label = content_, textColor] {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, textColor(currentAppTheme().colorScheme));
+    label->setPalette(palette);
+  });
+  content_->setWordWrap(true);
+  content_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  content_->setContextMenuPolicy(Qt::DefaultContextMenu);
+  column->addWidget(content_);
+
+  indicator_ = new StreamingIndicator(theme.colorScheme.primary, bubble_);
+  followLook(indicator_, [dots = indicator_] { dots->setColor(currentAppTheme().colorScheme.primary); });
+  column->addWidget(indicator_, 0, Qt::AlignLeft);
+
+  const std::size_t calls = toolCalls ? toolCalls->size() : 0;
+  if (calls > 0) {
+    proposed_ = lookLabel(QStringLiteral("Proposed %1 changes").arg(calls), theme.textTheme.bodySmall, bubble_, textColor);
+    QFont italic = proposed_->font();
+    italic.setItalic(true);
+    proposed_->setFont(italic);
+    column->addWidget(proposed_);
+  }
+  if (!user && providerLabel) {
+    via_ = lookLabel(QStringLiteral("via ") + *providerLabel, theme.textTheme.labelSmall, bubble_, textColor, 0.6);
+    via_->setAlignment(Qt::AlignRight);
+    column->addWidget(via_);
+  }
+
+  if (user) {
+    row->addStretch(1);
+    row->addWidget(bubble_, 0);
+    row->addWidget(avatar_, 0, Qt::AlignBottom);
+  } else {
+    row->addWidget(avatar_, 0, Qt::AlignBottom);
+    row->addWidget(bubble_, 0);
+    row->addStretch(1);
+  }
+  setContent(content);
+  showStreamingParts();
+}
+
+QString ChatMessageBubble::shownText() const {
+  if (toolResult_) return toolResult_->text();
+  return content_->text();
+}
+
+void ChatMessageBubble::setContent(const QString& content) {
+  contentText_ = content;
+  if (toolResult_) {
+    toolResult_->setFullText(content);
+    return;
+  }
+  const QString shown = content.isEmpty() && streaming_ ? QStringLiteral("...") : content;
+  if (content_->text() != shown) content_->setText(shown);
+}
+
+void ChatMessageBubble::setStreaming(bool streaming) {
+  if (streaming_ == streaming) return;
+  streaming_ = streaming;
+  if (toolResult_) return;
+  setContent(contentText_);
+  showStreamingParts();
+}
+
+void ChatMessageBubble::showStreamingParts() {
+  indicator_->setVisible(streaming_);
+  if (via_) via_->setVisible(!streaming_);
+}
+
+}  // namespace tellwick::ai
