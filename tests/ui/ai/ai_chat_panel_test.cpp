@@ -452,7 +452,7 @@ TEST_F(ChatPanelTest, TheNinetyPercentWarningShowsOncePerRise) {
   const auto warnings = [this] {
     int n = 0;
     for (auto* bar : host->findChildren<AppSnackBar*>()) {
-      if (bar->text().startsWith(QStringLiteral("You've used 90%"))) ++n;
+      if (bar->isVisible() && bar->text().startsWith(QStringLiteral("You've used 90%"))) ++n;
     }
     return n;
   };

@@ -276,6 +276,10 @@ AiChatPanel::AiChatPanel(const AiChatViewSources& sources, std::shared_ptr<AiCon
   scrollAnimation_ = new QPropertyAnimation(conversation_->scrollArea()->verticalScrollBar(), "value", this);
   scrollAnimation_->setDuration(kAiChatScrollMs);
   scrollAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+  // Items still being laid out move the end while the list glides there.
+  connect(conversation_->scrollArea()->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+    if (scrollAnimation_->state() == QAbstractAnimation::Running) scrollAnimation_->setEndValue(max);
+  });
 
   render(shown_);
   renderBudget();
