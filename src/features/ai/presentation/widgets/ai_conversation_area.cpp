@@ -139,7 +139,9 @@ void AiConversationArea::drop(QWidget* item) {
 }
 
 void AiConversationArea::render(const AiChatState& state) {
-  renderMessages(state.isConfigured ? state.messages : std::vector<ChatMessage>{});
+  static const std::vector<ChatMessage> none;
+  // By reference: a chunk must not copy the whole conversation.
+  renderMessages(state.isConfigured ? state.messages : none);
   renderLiveReply(state);
   renderPlan(state);
   View shown = View::list;
@@ -152,6 +154,7 @@ void AiConversationArea::renderMessages(const std::vector<ChatMessage>& messages
   // A message shown as it is stays the same widget.
   std::size_t same = 0;
   while (same < shown_.size() && same < messages.size() && shown_[same] == messages[same]) ++same;
+  if (same == shown_.size() && same == messages.size()) return;
   while (bubbles_.size() > same) {
     drop(bubbles_.back());
     bubbles_.pop_back();
