@@ -311,6 +311,7 @@ IconButton* AiChatPanel::closeButton() const { return narrow_ ? narrowClose_ : w
 ChoiceChip* AiChatPanel::buildModeChip(QWidget* parent) {
   auto* chip = new ChoiceChip(QStringLiteral("Chat"), QStringLiteral("chat_bubble_outline"), parent);
   chip->setObjectName(QStringLiteral("aiChatModeChip"));
+  chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(chip, &QAbstractButton::clicked, this, [this] { sendChatEvent(sources_.send, ToggleToolUse()); });
   return chip;
 }
@@ -322,7 +323,7 @@ QWidget* AiChatPanel::buildWideHeader() {
   header->setFixedHeight(kPanelHeaderHeight);
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(12, 0, 4, 0);
-  row->setSpacing(6);
+  row->setSpacing(4);
   wideDot_ = new PanelStatusDot(header);
   row->addWidget(wideDot_);
   row->addWidget(new IconMark(QStringLiteral("smart_toy"), 20, [](const ColorScheme& c) { return c.primary; }, header));
@@ -377,7 +378,7 @@ QWidget* AiChatPanel::buildWideHeader() {
   wideClose_ = new IconButton(QStringLiteral("close"), QStringLiteral("Close"), header);
   for (IconButton* button : {contextButton_, settingsButton_, clearButton_, wideClose_}) {
     button->setIconSize(20);
-    button->setFixedSize(36, 36);
+    button->setFixedSize(32, 32);
     row->addWidget(button);
   }
   connect(wideClose_, &QAbstractButton::clicked, this, [this] {
@@ -393,7 +394,7 @@ QWidget* AiChatPanel::buildNarrowHeader() {
   header->setFixedHeight(kPanelHeaderHeight);
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(12, 0, 4, 0);
-  row->setSpacing(6);
+  row->setSpacing(4);
   narrowDot_ = new PanelStatusDot(header);
   row->addWidget(narrowDot_);
   row->addWidget(new IconMark(QStringLiteral("smart_toy"), 20, [](const ColorScheme& c) { return c.primary; }, header));
@@ -408,7 +409,7 @@ QWidget* AiChatPanel::buildNarrowHeader() {
   narrowClose_ = new IconButton(QStringLiteral("close"), QStringLiteral("Close"), header);
   for (IconButton* button : {menuButton_, narrowClose_}) {
     button->setIconSize(20);
-    button->setFixedSize(36, 36);
+    button->setFixedSize(32, 32);
     row->addWidget(button);
   }
   connect(narrowClose_, &QAbstractButton::clicked, this, [this] {
