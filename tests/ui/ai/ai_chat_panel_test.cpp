@@ -634,6 +634,11 @@ TEST_F(ChatPanelTest, PicturesOfThePanel) {
   AiChatPanel& p = open();
   host->resize(1000, 640);
   testing::saveShot(p, QStringLiteral("ai-chat-panel-light.png"));
+  p.setContextOpen(true);
+  testing::saveShot(p, QStringLiteral("ai-chat-panel-context-light.png"));
+  host->resize(560, 640);
+  QApplication::processEvents();
+  testing::saveShot(p, QStringLiteral("ai-chat-panel-narrow-light.png"));
 }
 
 }  // namespace
