@@ -526,6 +526,19 @@ TEST_F(ChatPanelTest, TheFallbackDialogOpensOncePerRiseAndItsButtonsAnswer) {
   QApplication::processEvents();
   EXPECT_EQ(harness.recorder.of<BudgetFallbackDeclined>().size(), 1u);
   EXPECT_EQ(harness.recorder.of<BudgetFallbackApproved>().size(), 1u);
+
+  // A panel that goes takes its question with it: nothing can answer for a chat that may be gone.
+  pending.budgetFallbackPending = false;
+  harness.chat.set(pending);
+  pending.budgetFallbackPending = true;
+  harness.chat.set(pending);
+  QApplication::processEvents();
+  ASSERT_NE(dialog(), nullptr);
+  delete panel;
+  panel = nullptr;
+  QApplication::processEvents();
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_EQ(harness.recorder.events.size(), 2u);
 }
 
 TEST_F(ChatPanelTest, TheBudgetLabelShowsForTheHostedProviderColouredByUse) {

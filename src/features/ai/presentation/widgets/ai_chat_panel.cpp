@@ -300,6 +300,8 @@ AiChatPanel::~AiChatPanel() {
   chatSubscription_ = {};
   budgetSubscription_ = {};
   if (picker_) picker_->finish();
+  // The question sits in the window; its answer would reach a chat that may go with the panel.
+  if (fallbackDialog_) fallbackDialog_->reject();
   if (window_) window_->removeEventFilter(this);
 }
 
@@ -814,14 +816,14 @@ void AiChatPanel::showBudgetFallbackDialog() {
   buttons->addWidget(stop);
   buttons->addWidget(go);
   column->addLayout(buttons);
-  const AiChatSend send = sources_.send;
-  connect(stop, &QPushButton::clicked, dialog, [dialog, send] {
+  fallbackDialog_ = dialog;
+  connect(stop, &QPushButton::clicked, this, [this, dialog] {
     dialog->reject();
-    sendChatEvent(send, BudgetFallbackDeclined());
+    sendChatEvent(sources_.send, BudgetFallbackDeclined());
   });
-  connect(go, &QPushButton::clicked, dialog, [dialog, send] {
+  connect(go, &QPushButton::clicked, this, [this, dialog] {
     dialog->accept();
-    sendChatEvent(send, BudgetFallbackApproved());
+    sendChatEvent(sources_.send, BudgetFallbackApproved());
   });
   auto* layer = static_cast<ModalLayer*>(showInWindowDialog(this, dialog, theme, true));
   if (layer) layer->setDismissGuard([] { return false; });

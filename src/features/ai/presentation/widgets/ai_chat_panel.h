@@ -17,6 +17,7 @@
 #include "features/ai/presentation/widgets/ai_instructions_block.h"
 #include "platform/stream/stream.h"
 
+class QDialog;
 class QLabel;
 class QMenu;
 class QPropertyAnimation;
@@ -207,6 +208,7 @@ class AiChatPanel : public QWidget {
   LoadingSpinner* progress_ = nullptr;
   QPropertyAnimation* scrollAnimation_ = nullptr;
   QPointer<ModalLayer> picker_;
+  QPointer<QDialog> fallbackDialog_;
   Subscription chatSubscription_;
   Subscription budgetSubscription_;
 };

@@ -109,6 +109,7 @@ QWidget* EditorScreen::aiChatPanelView(std::function<void()> onClose) {
                                 },
                                 aiTimers_};
   auto* panel = new ai::AiChatPanel(sources, services_.aiConfig, std::move(onClose));
+  std::erase_if(aiChatPanels_, [](const QPointer<QWidget>& kept) { return kept.isNull(); });
   aiChatPanels_.emplace_back(panel);
   return panel;
 }
