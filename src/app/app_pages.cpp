@@ -184,6 +184,7 @@
 // --- end settings: includes ---
 // --- ai settings: includes ---
 #include "app/app_scope.h"
+#include "features/ai/bloc/ai_chat_bloc.h"
 #include "features/ai/bloc/ai_budget_cubit.h"
 #include "features/ai/data/repositories/ai_config_repository.h"
 #include "features/ai/presentation/screens/ai_settings_screen.h"
@@ -528,6 +529,10 @@ AppPages appPages() {
         }
         if (AppScope* scope = AppScope::currentOrNull()) services.tutorials = scope->handOn<tutorials::TutorialCubit>();
         if (AppScope* scope = AppScope::currentOrNull()) services.syncNotifications = scope->syncNotificationCubit();
+        // The screen's own chat holder over the run's budget.
+        if (getIt.isRegistered<ai::AiChatBloc>()) services.createAiChatBloc = [] { return getIt.get<ai::AiChatBloc>(); };
+        if (AppScope* scope = AppScope::currentOrNull()) services.aiBudget = scope->handOn<ai::AiBudgetCubit>();
+        if (getIt.isRegistered<ai::AiConfigRepository>()) services.aiConfig = getIt.get<ai::AiConfigRepository>();
         // A signed-in writer has the hosted assistant; anyone else needs a provider of their own.
         services.isAiConfigured = [user = shell.currentUserId]() -> QFuture<bool> {
           const bool signedIn = user && user().has_value();

@@ -15,6 +15,11 @@
 #include "core/sync/sync_notification_cubit.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "core/utils/app_snack_bar.h"
+#include "core/widgets/modal_layer.h"
+#include "features/ai/bloc/ai_budget_cubit.h"
+#include "features/ai/bloc/ai_chat_bloc.h"
+#include "features/ai/data/services/ai_tool_executor.h"
+#include "features/ai/presentation/widgets/ai_chat_panel.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/domain/services/binder_history.h"
@@ -30,6 +35,7 @@
 #include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
+#include "support/test_support.h"
 
 namespace tellwick::editor {
 namespace {
@@ -88,6 +94,7 @@ class EditorScreenTest : public testing::DatabaseTest {
     services.timers = timers;
     services.binderBloc = binder.get();
     services.syncNotifications = syncNotifications;
+    if (adjustServices) adjustServices(services);
     screen = std::make_unique<EditorScreen>("p1", std::move(documentId), std::move(scrollTo), std::move(services));
     screen->resize(width, 800);
     screen->show();
@@ -118,6 +125,7 @@ class EditorScreenTest : public testing::DatabaseTest {
   std::unique_ptr<EditorScreen> screen;
   QStringList visited;
   std::shared_ptr<sync::SyncNotificationCubit> syncNotifications;  // handed to the screen when set before open()
+  std::function<void(EditorScreenServices&)> adjustServices;        // run on the services before open() makes the screen
 };
 
 TEST_F(EditorScreenTest, NoDocumentAndErrorViews) {
@@ -680,6 +688,142 @@ TEST_F(EditorScreenTest, EachSkippedUploadShowsAnErrorBarWhoseDismissRemovesItsN
   EXPECT_TRUE(bars().isEmpty());
   syncNotifications->close();
   audit.clearForTesting();
+}
+
+
+// The screen with a chat holder of its own; the chat's events are recorded where the screen hands them on.
+class EditorScreenAiChatTest : public EditorScreenTest {
+ protected:
+  EditorScreen& openWithChat(int width = 1280) {
+    adjustServices = [this](EditorScreenServices& services) {
+      services.isAiConfigured = [] { return QtFuture::makeReadyFuture(true); };
+      services.createAiChatBloc = [this] {
+        chat = std::make_shared<ai::AiChatBloc>(ai::AiChatBlocServices{.executor = std::make_shared<ai::AiToolExecutor>()});
+        return chat;
+      };
+      services.aiBudget = budget;
+      services.aiChatEvents = [this](std::shared_ptr<const ai::AiChatEvent> event) { events.push_back(std::move(event)); };
+    };
+    return open(QStringLiteral("d1"), std::nullopt, width);
+  }
+  template <class E>
+  std::vector<E> sent() const {
+    std::vector<E> found;
+    for (const auto& event : events) {
+      if (const auto* typed = dynamic_cast<const E*>(event.get())) found.push_back(*typed);
+    }
+    return found;
+  }
+
+  std::shared_ptr<ai::AiChatBloc> chat;
+  std::shared_ptr<ai::AiBudgetCubit> budget = std::make_shared<ai::AiBudgetCubit>();
+  std::vector<std::shared_ptr<const ai::AiChatEvent>> events;
+};
+
+TEST_F(EditorScreenAiChatTest, OpeningADocumentLoadsTheHistoryAndContextAndASwitchTheHistoryAgain) {
+  openWithChat();
+  const auto histories = [this] {
+    std::vector<std::string> ids;
+    for (const auto& e : sent<ai::LoadChatHistory>()) ids.push_back(e.projectId);
+    return ids;
+  };
+  EXPECT_EQ(histories(), std::vector<std::string>{"p1"});
+  const auto contexts = sent<ai::LoadProjectContext>();
+  ASSERT_EQ(contexts.size(), 1u);
+  EXPECT_EQ(contexts[0].projectId, "p1");
+  EXPECT_EQ(contexts[0].documentId, std::optional<std::string>("d1"));
+  screen->changeRoute(QStringLiteral("p1"), QStringLiteral("d2"), std::nullopt);
+  settle();
+  EXPECT_EQ(histories(), (std::vector<std::string>{"p1", "p1"}));
+  EXPECT_EQ(sent<ai::LoadProjectContext>().size(), 1u);
+}
+
+TEST_F(EditorScreenAiChatTest, ThePlainTextGoesToTheChatThreeSecondsAfterTheLastKeystroke) {
+  openWithChat();
+  ASSERT_TRUE(screen->editorBloc().loaded());
+  type(QStringLiteral(" And"));
+  timers->advance(2000);
+  type(QStringLiteral(" then"));
+  timers->advance(2999);
+  EXPECT_TRUE(sent<ai::UpdateDocumentContext>().empty()) << "the second keystroke did not restart the wait";
+  timers->advance(1);
+  const auto updates = sent<ai::UpdateDocumentContext>();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].documentText, "one two three And then");
+  EXPECT_EQ(updates[0].projectTitle, "Ch 1");
+  EXPECT_EQ(updates[0].documentText.find("\"type\""), std::string::npos) << "the stored JSON went out";
+}
+
+TEST_F(EditorScreenAiChatTest, ToolsThatRanReloadTheBinder) {
+  binder = std::make_shared<binder::BinderBloc>(std::make_shared<binder::BinderDocumentQueries>(db()),
+                                                std::make_shared<binder::BinderHistory>(),
+                                                std::make_shared<WorldbuildingSyncService>(db()));
+  openWithChat();
+  ASSERT_TRUE(chat && chat->onToolsExecuted);
+  const auto listed = [this](const std::string& id) {
+    const auto* loaded = std::get_if<binder::BinderLoaded>(&binder->state());
+    if (!loaded) return false;
+    for (const auto& document : *loaded->documentList) {
+      if (document.id == id) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return listed("d1"); }));
+  addDocument("d3", "Made by the assistant", editorDocument({editorParagraph("r0", "new")}));
+  chat->onToolsExecuted();
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return listed("d3"); }));
+}
+
+TEST_F(EditorScreenAiChatTest, TheChatSitsBesideThePageOnWideWindowsAndClosesWithItsOwnClose) {
+  EditorScreen& s = openWithChat();
+  ASSERT_TRUE(s.isAiConfigured());
+  s.handleMenuAction("ai_chat");
+  settle();
+  auto* panel = qobject_cast<ai::AiChatPanel*>(s.panelsLayout()->shownWidget(EditorPanel::aiChat));
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(panel->resizeHandle()->isVisible());
+  QPointer<ai::AiChatPanel> guard(panel);
+  panel->closeButton()->click();
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(s.showsAiChat());
+  EXPECT_FALSE(guard) << "a closed chat keeps its panel";
+  s.handleMenuAction("ai_chat");
+  settle();
+  EXPECT_TRUE(qobject_cast<ai::AiChatPanel*>(s.panelsLayout()->shownWidget(EditorPanel::aiChat)));
+  s.handleMenuAction("ai_chat");
+  settle();
+  EXPECT_FALSE(s.panelsLayout()->shownWidget(EditorPanel::aiChat));
+}
+
+TEST_F(EditorScreenAiChatTest, TheCompactBreakpointOpensThePanelInTheSheet) {
+  EditorScreen& s = openWithChat(560);
+  ASSERT_TRUE(s.isCompactLayout());
+  s.handleMenuAction("ai_chat");
+  settle();
+  ModalLayer* sheet = ModalLayer::openOver(&s);
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->placement(), ModalLayer::Placement::bottom);
+  auto* panel = sheet->findChild<ai::AiChatPanel*>();
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(panel->isNarrow());
+  EXPECT_FALSE(panel->resizeHandle()->isVisible());
+  panel->closeButton()->click();
+  settle();
+  EXPECT_FALSE(ModalLayer::openOver(&s));
+}
+
+TEST_F(EditorScreenAiChatTest, ClosingTheScreenClosesItsChatAndAnOpenSheetWithIt) {
+  EditorScreen& s = openWithChat(560);
+  s.handleMenuAction("ai_chat");
+  settle();
+  ASSERT_TRUE(ModalLayer::openOver(&s));
+  QPointer<ai::AiChatPanel> panel = ModalLayer::openOver(&s)->findChild<ai::AiChatPanel*>();
+  ASSERT_TRUE(panel);
+  screen.reset();
+  settle();
+  EXPECT_FALSE(panel);
+  EXPECT_TRUE(chat->isClosed());
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "features/editor/presentation/screens/editor_screen.h"
+
+#include "platform/time/timer_source.h"
 #include "features/quick_switcher/bloc/quick_switcher_cubit.h"
 #include "features/quick_switcher/presentation/quick_switcher_dialog.h"
 
@@ -93,6 +95,8 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   editorBloc_ = services_.createEditorBloc ? services_.createEditorBloc() : nullptr;
   if (!editorBloc_) throw std::logic_error("EditorScreen needs an editor holder");
   binderBloc_ = services_.binderBloc;
+  // Before the layout, which takes the chat's panel source.
+  initAiChat();
   loadProjectType();
   initFind();
   initQuickSwitcher();
@@ -150,6 +154,7 @@ EditorScreen::~EditorScreen() {
   closeReview();
   delete quickSwitcherDialog_;  // it sits in the window, outside the screen
   if (quickSwitcher_) quickSwitcher_->close();
+  closeAiChat();
   editorBloc_->close();
   delete focusOverlay_;  // it may sit in the window, outside the screen
 }
@@ -716,6 +721,7 @@ void EditorScreen::openDocument(const QString& documentId) {
   editorBloc_->add(editing::LoadDocumentEvent(documentId.toStdString()));
   registerPrimaryForAiEdits(documentId);
   loadTrackedChanges();
+  aiChatDocumentSwitched();
 }
 
 void EditorScreen::saveMain() {

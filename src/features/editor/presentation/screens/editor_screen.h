@@ -57,6 +57,7 @@ class QStackedLayout;
 class QStackedWidget;
 
 namespace tellwick {
+class Timer;
 class TimerSource;
 using EditorTimerSource = TimerSource;
 class PreferenceStore;
@@ -76,6 +77,11 @@ struct BinderTreeInputs;
 }
 
 namespace tellwick::ai {
+struct AiChatEvent;
+class AiBudgetCubit;
+class AiChatBloc;
+class AiChatPanel;
+class AiConfigRepository;
 class AiProvider;
 }
 
@@ -311,7 +317,18 @@ struct EditorScreenServices {
   std::function<std::shared_ptr<comments::CommentsCubit>()> createCommentsCubit;
   // The run's uploads that could not be synced (the root's holder, not closed by the screen); may be unset.
   std::shared_ptr<sync::SyncNotificationCubit> syncNotifications;
+  // A fresh chat holder for the screen, closed with it; unset, no chat panel.
+  std::function<std::shared_ptr<ai::AiChatBloc>()> createAiChatBloc;
+  // The run's hosted budget (the root's holder, not closed by the screen) and the AI configuration
+  // (the panel's width and first-use hint); either may be unset.
+  std::shared_ptr<ai::AiBudgetCubit> aiBudget;
+  std::shared_ptr<ai::AiConfigRepository> aiConfig;
+  // Where the chat events of the screen and its panels go; unset, the holder's queue.
+  std::function<void(std::shared_ptr<const ai::AiChatEvent>)> aiChatEvents;
 };
+
+// The chat hears the open document's text this long after its last change.
+inline constexpr int kAiDocumentContextDelayMs = 3000;
 
 class EditorScreen : public QWidget, public router::RoutedPage {
   Q_OBJECT
@@ -864,6 +881,28 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<std::string> commentsDocumentId_;
   BravaEditorLayerBuilderPtr commentHighlightBuilder_;
   BravaEditorLayerBuilderPtr annotationHighlightBuilder_;
+
+  // The assistant's chat (editor_screen_ai_chat.cpp).
+ public:
+  ai::AiChatBloc* aiChatBloc() const { return aiChatBloc_.get(); }
+  // A new chat panel over the screen's holder with `onClose` as its close action; null without a holder.
+  QWidget* aiChatPanelView(std::function<void()> onClose);
+
+ private:
+  void initAiChat();
+  void closeAiChat();
+  void aiChatDocumentSwitched();
+  void aiChatContentChanged();
+  void releaseAiChatPanel();
+  // Hands an event to the chat (through services_.aiChatEvents when set).
+  template <class E>
+  void sendToAiChat(E&& event);
+  std::shared_ptr<ai::AiChatBloc> aiChatBloc_;
+  std::function<void(std::shared_ptr<const ai::AiChatEvent>)> aiChatSend_;
+  std::shared_ptr<ai::AiBudgetCubit> aiBudgetFallback_;  // only without the root's
+  std::shared_ptr<TimerSource> aiTimers_;
+  std::unique_ptr<Timer> aiContextTimer_;
+  std::vector<QPointer<QWidget>> aiChatPanels_;
 
   // In-document find (editor_screen_find.cpp): the screen's own holder, the bar
   // above the editor while it is open, and the match highlights.

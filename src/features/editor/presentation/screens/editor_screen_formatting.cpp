@@ -70,6 +70,7 @@ void EditorScreen::onContentChanged(const std::string& content) {
   if (services_.coEditingContentChanged) services_.coEditingContentChanged();
   applyRevisionMark();
   refreshSceneNumbers();
+  aiChatContentChanged();
 }
 
 void EditorScreen::toggleSceneNumbers() {

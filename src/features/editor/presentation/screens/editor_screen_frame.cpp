@@ -60,6 +60,7 @@ void EditorScreen::setPanelOpen(EditorPanel panel, bool open) {
   if (panel == EditorPanel::aiChat) {
     if (showAiChat_ == open) return;
     showAiChat_ = open;
+    if (!open) releaseAiChatPanel();
     refreshLayout();
     return;
   }

@@ -304,11 +304,15 @@ void EditorScreen::onAiChatToggle() {
   if (hooks_.collapseQuickInsertButton) hooks_.collapseQuickInsertButton();
   if (!isCompactLayout()) {
     showAiChat_ = isAiConfigured_ ? !showAiChat_ : true;
+    if (!showAiChat_) releaseAiChatPanel();
     refreshLayout();
     return;
   }
   showPanelSheet([this](std::function<void()> close) -> QWidget* {
-    if (isAiConfigured_ && hooks_.panelContent) return hooks_.panelContent(EditorPanel::aiChat, std::move(close));
+    if (isAiConfigured_) {
+      if (QWidget* panel = aiChatPanelView(close)) return panel;
+      if (hooks_.panelContent) return hooks_.panelContent(EditorPanel::aiChat, std::move(close));
+    }
     return buildAiNotConfiguredContent(std::move(close));
   });
 }
