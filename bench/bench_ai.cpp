@@ -23,6 +23,7 @@
 #include <string>
 
 #include "core/database/app_database.h"
+#include "core/database/migrations/migration_handler.h"
 #include "core/database/operations/document_operations.h"
 #include "features/ai/bloc/ai_chat_bloc.h"
 #include "features/ai/bloc/ai_chat_state.h"
@@ -89,8 +90,9 @@ struct Project {
     connection = std::move(opened).value();
     db = std::make_unique<database::AppDatabase>(*connection);
     for (const database::TableBase* table : db->allTables()) (void)table->createTable();
-    // The open-time steps of the application, its indexes among them.
-    if (!db->ensureOpen()) error = "open steps";
+    // The open-time steps of the application, its indexes among them (a
+    // database made over a bare connection runs none of them by itself).
+    if (!database::runBeforeOpenSequence(*db)) error = "open steps";
     auto plotlines = std::make_shared<tellwick::plotting::PlotlineRepositoryImpl>(*db);
     auto points = std::make_shared<tellwick::plotting::PlotPointRepositoryImpl>(*db);
     std::mt19937 random(11);
