@@ -21,7 +21,7 @@ runs=(
   "planning|150||xvfb_planning_check.sh"
   "timeline|170||xvfb_timeline_check.sh"
   "compendium|190||xvfb_compendium_check.sh"
-  "tabletop|210||xvfb_tabletop_check.sh"
+  "tabletop|210|menu pickers|xvfb_tabletop_check.sh"
   "sync|230||xvfb_sync_check.sh"
   "account|250||xvfb_account_check.sh"
   "consistency|270||xvfb_consistency_check.sh"

@@ -102,7 +102,7 @@ for mode in ${XVFB_LOOKS:-light}; do
   click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
   [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/consistency-menu-$mode.png"
   # The menu's rows draw their own labels: the entry by its place ("Analysis" in the first column).
-  xdotool mousemove --sync $((x + ${CONSISTENCY_X:-860})) $((y + ${CONSISTENCY_Y:-752})) click 1
+  xdotool mousemove --sync $((x + ${CONSISTENCY_X:-860})) $((y + ${CONSISTENCY_Y:-791})) click 1
   wait_until asked_once $((before + 1)) || fail "the hosted proxy was not asked"
   sleep 1
   park_pointer
