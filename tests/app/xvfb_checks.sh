@@ -45,7 +45,7 @@ for run in "${runs[@]}"; do
   sleep 1
 done
 
-failed=0 ran=0 i=0
+failed=0 ran=0 i=0 failures=()
 for run in "${runs[@]}"; do
   IFS='|' read -r name servernum parts script <<<"$run"
   wait "${pids[$i]}"
@@ -58,15 +58,23 @@ for run in "${runs[@]}"; do
     # slowed by four others starting at the same moment is not a fault of the
     # app, and a real fault fails again.
     echo "==== $name again, alone"
-    ( export XVFB_SERVERNUM=$servernum; [ -n "$parts" ] && export XVFB_PARTS=$parts; "$here/$script" "$build" )
-    status=$?
+    ( export XVFB_SERVERNUM=$servernum; [ -n "$parts" ] && export XVFB_PARTS=$parts; "$here/$script" "$build" ) \
+      2>&1 | tee "$logs/$name.again.log"
+    status=${PIPESTATUS[0]}
   fi
   case "$status" in
     0) ran=1 ;;
     77) ;;
-    *) failed=1 ;;
+    *) failed=1; failures+=("$name") ;;
   esac
 done
-[ "$failed" -eq 0 ] || exit 1
+# Last, where a cut log still shows it.
+if [ "$failed" -ne 0 ]; then
+  for name in "${failures[@]}"; do
+    echo "==== $name failed twice; the end of its second run:"
+    tail -n 15 "$logs/$name.again.log"
+  done
+  exit 1
+fi
 [ "$ran" -eq 1 ] || exit 77
 exit 0

@@ -169,7 +169,11 @@ TEST_F(BackendClientTest, ASessionIsRefreshedBeforeItExpiresAndARefusedRefreshOn
   LogCapture log;
   signIn();
   const QString firstRefresh = auth().currentSession()->refreshToken;
-  clock->advance(59000);
+  // The backend stamps the expiry by its own clock, which ran on while the
+  // sign-in took its time: count from that expiry, not from 60 s.
+  const qint64 due = *auth().currentSession()->expiresAt * 1000 - clock->nowUs() / 1000 - kSessionRefreshMarginMs;
+  EXPECT_GE(due, 58000);
+  clock->advance(due - 1000);
   EXPECT_EQ(requestsTo(QStringLiteral("/auth/v1/token")), 1);  // the sign-in only
   clock->advance(2000);
   ASSERT_TRUE(waitUntil([&] { return kinds(events).contains(QStringLiteral("tokenRefreshed")); }, 10000));
