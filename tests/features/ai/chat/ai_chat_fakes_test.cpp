@@ -249,7 +249,11 @@ TEST_F(AiChatFakesTest, EachFormatEndsAReplyThatFailsCutsOrStallsInTheWritersWor
       tenant->script(script);
       send("Hi");
       // Time-outs run on the fake clock: big steps pass the head's limit.
-      ASSERT_TRUE(until([this] { return !bloc->state().isStreaming; }, 1000));
+      // Only the stall takes them; the others take small steps (a 503's
+      // repeats wait on it too), since a loaded fake may answer late and
+      // big steps would time it out first.
+      const bool stalls = c.script.contains("stall");
+      ASSERT_TRUE(until([this] { return !bloc->state().isStreaming; }, stalls ? 1000 : 50));
       if (c.reply) {
         ASSERT_EQ(bloc->state().messages.size(), 2u);
         EXPECT_EQ(bloc->state().messages[1].content, *c.reply);

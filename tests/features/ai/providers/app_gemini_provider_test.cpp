@@ -85,9 +85,10 @@ class AppGeminiProviderTest : public ::testing::Test {
             .listen([&](const QString& c) { heard.chunks << c; },
                     [&](const std::string& e) { heard.error = AiProviderError::fromStreamError(e); },
                     [&] { heard.done = true; });
-    // A repeat waits on the injected clock.
+    // A repeat waits on the injected clock. Small steps: a loaded fake
+    // answers late, and big ones would pass the head's time-out first.
     EXPECT_TRUE(waitUntil([&] {
-      timers->advance(500);
+      timers->advance(100);
       return heard.done;
     }));
     return heard;
@@ -96,7 +97,7 @@ class AppGeminiProviderTest : public ::testing::Test {
   Result<AiToolResponse, AiProviderError> tools(AppGeminiProvider& hosted) {
     auto outcome = hosted.chatWithTools({}, QStringLiteral("S"), {});
     EXPECT_TRUE(waitUntil([&] {
-      timers->advance(500);
+      timers->advance(100);
       return outcome.isFinished();
     }));
     return outcome.result();
