@@ -72,7 +72,7 @@ class ConsistencyCheckUseCaseTest : public ::testing::Test {
   Result<std::vector<ConsistencyFinding>, AiProviderError> run(const QString& content, const QString& title) {
     auto outcome = ConsistencyCheckUseCase(hosted).execute(content, title);
     EXPECT_TRUE(waitUntil([&] {
-      timers->advance(500);
+      timers->advance(100);  // small steps: a loaded fake answers late
       return outcome.isFinished();
     }));
     return outcome.result();
