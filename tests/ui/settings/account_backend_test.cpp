@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPromise>
 #include <QPushButton>
 
 #include "core/backend/supabase_service.h"
@@ -161,6 +162,30 @@ TEST(AccountBackendTest, TheDisplayNameTileReadsAndWritesTheProfileRow) {
   service.reset();
   SupabaseService::resetForTesting();
   SupabaseService::setDependencies({});
+}
+
+// A rebuild of the section (a sync status change) can drop the tile while
+// its save is on the wire; the late answer must find nothing to touch.
+TEST(AccountBackendTest, ADisplayNameSaveAnsweredAfterItsTileIsGoneTouchesNothing) {
+  QPromise<std::optional<QString>> answer;
+  answer.start();
+  DisplayNameStore store;
+  store.load = [] { return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("Mara"))); };
+  store.update = [&answer](const QString&) { return answer.future(); };
+  QWidget window;
+  auto* tile = new ProfileDisplayNameTile(store, &window);
+  window.resize(600, 400);
+  window.show();
+  tile->editDisplayName();
+  SettingsDialog* dialog = openSettingsDialog(tile);
+  ASSERT_NE(dialog, nullptr);
+  buttonTitled(dialog, QStringLiteral("Save"))->click();
+  delete tile;
+  answer.addResult(std::optional<QString>(QStringLiteral("Mara Vell")));
+  answer.finish();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  SUCCEED();
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ void ProfileDisplayNameTile::editDisplayName() {
     const QString name = field->text().trimmed();
     dialog->accept();
     if (!alive || !store_.update) return;
-    store_.update(name).then(this, [this, alive](const std::optional<QString>& updated) {
+    continueIn(this, store_.update(name), [this, alive](const std::optional<QString>& updated) {
       if (!alive || !updated) return;
       displayName_ = updated;
       render();

@@ -16,6 +16,7 @@
 #include "core/utils/app_error_snack_bar.h"
 #include "features/documents/domain/project_type.h"
 #include "platform/log/debug_log.h"
+#include "platform/state/continue_in.h"
 
 namespace tellwick::editor {
 
@@ -156,12 +157,16 @@ void EditorScreen::onQuickInsertItemSelected(const QuickInsertItem& item) {
       done.waitForFinished();
       return;
     }
-    done.then(this, [refocus] { refocus(); }).onFailed(this, [report, refocus](const std::exception& error) {
+    // continueIn: the screen may close before a dialog's insert ends.
+    continueIn(this, done, [report, refocus](QFuture<void> finished) {
       refocus();
-      report(QString::fromUtf8(error.what()));
-    }).onFailed(this, [report, refocus] {
-      refocus();
-      report(QStringLiteral("unknown error"));
+      try {
+        finished.waitForFinished();  // rethrows the insert's failure
+      } catch (const std::exception& error) {
+        report(QString::fromUtf8(error.what()));
+      } catch (...) {
+        report(QStringLiteral("unknown error"));
+      }
     });
   } catch (const std::exception& error) {
     report(QString::fromUtf8(error.what()));

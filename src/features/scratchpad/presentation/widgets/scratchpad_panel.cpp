@@ -28,6 +28,7 @@
 #include "features/tags/bloc/tags_bloc.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/redact.h"
+#include "platform/state/continue_in.h"
 #include "platform/text/ecma_text.h"
 
 namespace tellwick::scratchpad {
@@ -767,17 +768,17 @@ void ScratchpadPanel::runBlock(std::shared_ptr<std::vector<AutomateItemResult>> 
   }
   QPointer<ScratchpadPanel> self(this);
   // One item at a time, each after the binder answered the one before.
-  args_.onConvert(conversion_.prepareBlock(block))
-      .then(this, [self, results, parsed, next, block](ConversionOutcome outcome) {
-        if (!self) return;
-        if (outcome.created()) {
-          results->push_back({block, true, std::nullopt});
-        } else {
-          results->push_back({block, false,
-                              outcome.error.isEmpty() ? QStringLiteral("Conversion returned false") : outcome.error});
-        }
-        self->runBlock(results, parsed, next + 1);
-      });
+  continueIn(this, args_.onConvert(conversion_.prepareBlock(block)),
+             [self, results, parsed, next, block](ConversionOutcome outcome) {
+               if (!self) return;
+               if (outcome.created()) {
+                 results->push_back({block, true, std::nullopt});
+               } else {
+                 results->push_back({block, false, outcome.error.isEmpty() ? QStringLiteral("Conversion returned false")
+                                                                           : outcome.error});
+               }
+               self->runBlock(results, parsed, next + 1);
+             });
 }
 
 void ScratchpadPanel::showAutomateResults(std::shared_ptr<std::vector<AutomateItemResult>> results,
