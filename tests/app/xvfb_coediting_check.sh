@@ -88,15 +88,7 @@ for mode in ${XVFB_LOOKS:-light}; do
 
   # Signing in; the first sync brings the project and its document down.
   secret-tool clear user "$session_key" 2>/dev/null || true
-  export TELLWICK_TEST_START_ROUTE=/auth/sign-in
-  start_app_sized "$data"
-  unset TELLWICK_TEST_START_ROUTE
-  park_pointer
-  click_until_changed "${EMAIL_X:-640}" "${EMAIL_Y:-358}" 0 || true
-  xdotool type --delay 20 "$email"
-  xdotool key Return
-  xdotool type --delay 20 "$password"
-  xdotool key Return
+  xvfb_sign_in "$data" "$email" "$password"
   wait_until password_grants || fail "the backend saw no password sign-in"
   wait_until streamed || { park_pointer; debug_shot "coediting-home-$mode.png"; fail "the library did not sync"; }
   sleep 3
