@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "core/backend/supabase_service.h"
+#include "loopback_backend.h"
 #include "core/database/local_only_writes.h"
 #include "core/sync_net/streaming_sync_engine.h"
 #include "core/sync_net/supabase_powersync_connector.h"
@@ -183,19 +184,7 @@ BENCHMARK(BM_SyncApplyDownload_RawInsertFloor)->Unit(benchmark::kMillisecond)->U
 
 // ---- the upload ----
 
-QString benchBuildDir() { return QStringLiteral(TELLWICK_BENCH_BUILD_DIR); }
-
-bool startedBackend = false;  // this run started the test backend, and stops it at the end
-
-// True once the test backend answers; starts it for this run when none runs.
-bool testBackendReady() {
-  if (!qEnvironmentVariableIsEmpty("TELLWICK_TEST_SERVER_FILE") && !tellwick::testing::TestServer::unavailable()) return true;
-  const QString start = QStringLiteral(TELLWICK_BENCH_SOURCE_DIR "/tests/test_server/start.sh");
-  if (QProcess::execute(start, {benchBuildDir()}) != 0) return false;
-  qputenv("TELLWICK_TEST_SERVER_FILE", (benchBuildDir() + QStringLiteral("/test_server/address.json")).toUtf8());
-  startedBackend = true;
-  return !tellwick::testing::TestServer::unavailable();
-}
+using tellwick::bench::testBackendReady;
 
 template <class T>
 T waitFor(QFuture<T> future) {
@@ -426,11 +415,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  // While Qt still runs: the tenant's removal is a request.
-  tellwick::testing::TestServer::dropTenant();
-  if (startedBackend) {
-    QProcess::execute(QStringLiteral(TELLWICK_BENCH_SOURCE_DIR "/tests/test_server/stop.sh"), {benchBuildDir()});
-  }
+  tellwick::bench::releaseTestBackend();
   benchmark::Shutdown();
   return 0;
 }

@@ -337,8 +337,8 @@ std::shared_ptr<collaboration::CoEditingCubit> wireCoEditing(editor::EditorScree
     cubit->startSession(document, QString::fromStdString(documentId), editor, QString::fromStdString(userId));
   };
   // The screen's presence holder goes with its services, leaving the document.
-  auto presence = getIt.isRegistered<collaboration::PresenceCubit>() ? getIt.get<collaboration::PresenceCubit>() : nullptr;
-  services.endCoEditing = [cubit, presence] { cubit->endSession(); };
+  if (getIt.isRegistered<collaboration::PresenceCubit>()) services.presence = getIt.get<collaboration::PresenceCubit>();
+  services.endCoEditing = [cubit] { cubit->endSession(); };
   services.presenceLayer = std::make_shared<collaboration::PresenceOverlayBuilder>();
   services.coEditingContentChanged = [cubit] { cubit->onLocalDocumentChanged(); };
   services.neighbours.coEditing = std::make_shared<CoEditingStatusSource>(cubit);

@@ -299,3 +299,17 @@ with urllib.request.urlopen(request, timeout=15) as reply:
     print(reply.read().decode())
 PY
 }
+
+# Starts the library of data folder `$1` on "/auth/sign-in" and signs in there as `$2` with password `$3`;
+# the caller waits for what the sign-in brings.
+xvfb_sign_in() {
+  export TELLWICK_TEST_START_ROUTE=/auth/sign-in
+  start_app_sized "$1"
+  unset TELLWICK_TEST_START_ROUTE
+  park_pointer
+  click_until_changed "${EMAIL_X:-640}" "${EMAIL_Y:-358}" 0 || true
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+  xdotool type --delay 20 "$3"
+  xdotool key Return
+}

@@ -12,6 +12,12 @@
 //   dump TABLE ID              {"ok":true,"row":{...}} or {"ok":true,"row":null}
 //   queue                      {"ok":true,"queue":<count>}
 //   offline / online           stops syncing (local data kept) / connects again
+//   coedit DOC MS              opens the document's stored content in an editor of its own and starts
+//                              the application's co-editing session on it: {"ok":true} once active
+//   type NODE TEXT             types TEXT at the end of the node, one keystroke a character
+//   text NODE                  {"ok":true,"text":"..."}
+//   received                   {"ok":true,"ids":[...]}: the received edits, in the order the adapter took them
+//   coedit_end                 ends the session
 //   quit
 //
 // Table names must be synced tables; anything else is refused.
@@ -19,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
@@ -30,10 +37,14 @@
 #include <unistd.h>
 
 #include "app/injection.h"
+#include "coediting_desk.h"
 #include "core/backend/supabase_service.h"
 #include "core/database/app_database.h"
 #include "core/sync/sync_schema.h"
 #include "core/sync/sync_service.h"
+#include "features/collaboration/bloc/co_editing_cubit.h"
+#include "features/collaboration/data/services/yjs_sync_service.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "platform/di/service_locator.h"
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
@@ -125,14 +136,64 @@ void waitSynced(int ms) {
   poll->start();
 }
 
+QString signedInUser;
+
 void signIn(const QString& email, const QString& password) {
   auto client = SupabaseService::requireClient();
   if (!client) return failed(QStringLiteral("no backend client"));
   (void)continueIn(qApp, client.value()->auth().signInWithPassword(email, password),
                    [](const Result<AuthSession, AuthClientError>& signedIn) {
                      if (!signedIn.ok()) return failed(QStringLiteral("sign-in refused"));
+                     signedInUser = signedIn.value().user.id;
                      answer(QJsonObject{{"ok", true}, {"user", signedIn.value().user.id}});
                    });
+}
+
+// The open document's editor and its co-editing session, from the locator as an editor screen takes them.
+struct CoEditingSession {
+  std::unique_ptr<testing::CoEditingDesk> desk;
+  std::shared_ptr<collaboration::CoEditingCubit> cubit;
+  Subscription heard;
+  QJsonArray received;
+};
+std::unique_ptr<CoEditingSession> session;
+
+void startCoEditing(const QString& documentId, int ms) {
+  auto row = library().select("SELECT content FROM documents WHERE id = ?", {sql::Value(documentId.toStdString())});
+  if (!row || row.value().empty()) return failed(QStringLiteral("no such document"));
+  auto document = editor::DocumentSerializer::fromJsonFlexible(QString::fromStdString(row.value().front()["content"].asText()));
+  if (!document) return failed(QStringLiteral("unreadable content"));
+  session.reset();
+  session = std::make_unique<CoEditingSession>();
+  session->desk = std::make_unique<testing::CoEditingDesk>(document.value());
+  session->cubit = getIt.get<collaboration::CoEditingCubit>();
+  session->heard = getIt.get<collaboration::YjsSyncService>()->remoteOperations().listen(
+      [](const collaboration::EditOperation& o) { session->received.append(o.id); });
+  session->cubit->startSession(session->desk->document(), documentId, session->desk->editor(), signedInUser);
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  auto poll = std::make_shared<QTimer>();
+  poll->setInterval(20);
+  QObject::connect(poll.get(), &QTimer::timeout, [poll, clock, ms] {
+    const auto status = session ? session->cubit->state().status : collaboration::CoEditingStatus::error;
+    if (status != collaboration::CoEditingStatus::active && clock->elapsed() <= ms) return;
+    poll->stop();
+    if (status == collaboration::CoEditingStatus::active) {
+      answer(QJsonObject{{"ok", true}});
+    } else {
+      failed(QStringLiteral("co-editing not active in time"));
+    }
+    QTimer::singleShot(0, [poll] {});
+  });
+  poll->start();
+}
+
+void typeInto(const QString& nodeId, const QString& text) {
+  if (!session) return failed(QStringLiteral("no co-editing session"));
+  if (session->desk->textOf(nodeId) == QLatin1String("<none>")) return failed(QStringLiteral("no such node"));
+  session->desk->placeCaret(nodeId);
+  session->desk->type(text, [] { session->cubit->onLocalDocumentChanged(); });
+  answer(QJsonObject{{"ok", true}});
 }
 
 void run(const QString& line) {
@@ -157,6 +218,19 @@ void run(const QString& line) {
     auto changed = command == QLatin1String("offline") ? service.disconnect() : service.connect();
     (void)continueIn(qApp, changed, [](const Result<void, sync::SyncError>&) { answer(QJsonObject{{"ok", true}}); });
     return;
+  }
+  if (command == QLatin1String("coedit") && words.size() == 3) return startCoEditing(words[1], words[2].toInt());
+  if (command == QLatin1String("type") && words.size() >= 3) return typeInto(words[1], line.section(u' ', 2));
+  if (command == QLatin1String("text") && words.size() == 2) {
+    if (!session) return failed(QStringLiteral("no co-editing session"));
+    return answer(QJsonObject{{"ok", true}, {"text", session->desk->textOf(words[1])}});
+  }
+  if (command == QLatin1String("received")) {
+    return answer(QJsonObject{{"ok", true}, {"ids", session ? session->received : QJsonArray()}});
+  }
+  if (command == QLatin1String("coedit_end")) {
+    if (session) session->cubit->endSession();
+    return answer(QJsonObject{{"ok", true}});
   }
   if (command == QLatin1String("quit")) return QCoreApplication::quit();
   failed(QStringLiteral("unknown command"));
@@ -217,6 +291,9 @@ int main(int argc, char** argv) {
   });
   answer(QJsonObject{{"ok", true}, {"ready", true}});
   const int code = app.exec();
+  // The session's editor goes before the adapter it is attached to.
+  if (session) session->cubit->close();
+  session.reset();
   getIt.reset();
   return code;
 }

@@ -81,12 +81,13 @@ class SyncPeerTest : public tellwick::testing::TempDirTest {
     ASSERT_TRUE(env.open(QIODevice::WriteOnly));
     env.write(tenant_->envText().toUtf8());
   }
-  std::unique_ptr<Peer> start(const QString& name) {
+  std::unique_ptr<Peer> start(const QString& name) { return start(name, user_); }
+  std::unique_ptr<Peer> start(const QString& name, const tellwick::testing::TestUser& user) {
     QDir(path()).mkpath(name);
     auto peer = std::make_unique<Peer>(path(name), path(QStringLiteral("test.env")));
     EXPECT_TRUE(peer->next(60000).value("ready").toBool()) << name.toStdString();
-    const QJsonObject signedIn = peer->ask(QStringLiteral("signin %1 %2").arg(user_.email, user_.password));
-    EXPECT_EQ(signedIn.value("user").toString(), user_.id) << name.toStdString();
+    const QJsonObject signedIn = peer->ask(QStringLiteral("signin %1 %2").arg(user.email, user.password));
+    EXPECT_EQ(signedIn.value("user").toString(), user.id) << name.toStdString();
     return peer;
   }
 
@@ -188,6 +189,76 @@ TEST_F(SyncPeerTest, APeerKilledDuringItsUploadLosesNothingOnceRestarted) {
     EXPECT_EQ(held[0].toObject().value("n").toVariant().toInt(), kChanges);
     EXPECT_EQ(held[0].toObject().value("last").toVariant().toInt(), kChanges) << "every row with its last value";
   }
+}
+
+// Two members of one project, each with the document synced to a device of their own, co-edit it live
+// through the relay: each one's typing reaches the other, and a held burst is applied in the order typed.
+TEST_F(SyncPeerTest, TwoMembersCoEditingOneDocumentSeeEachOthersTypingAndEndAlike) {
+  const auto ben = tenant_->addUser(QStringLiteral("co-writer@example.test"));
+  auto a = start(QStringLiteral("a"));
+  const QString content = QStringLiteral(
+      R"({"version":1,"nodes":[{"type":"paragraph","id":"p1","text":{"text":"Once","spans":[]}},)"
+      R"({"type":"paragraph","id":"p2","text":{"text":"Twice","spans":[]}}]})");
+  const QJsonObject row{{"project_id", kPeerProject}, {"title", "Chapter One"}, {"content", content}};
+  ASSERT_TRUE(a->ask(QStringLiteral(R"(write projects %1 {"user_id":"%2","title":"Novel"})").arg(kPeerProject, user_.id))
+                  .value("ok")
+                  .toBool());
+  ASSERT_TRUE(a->ask(QStringLiteral("write documents %1 %2")
+                         .arg(kPeerDocument, QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact))))
+                  .value("ok")
+                  .toBool());
+  ASSERT_TRUE(a->ask(QStringLiteral("wait_synced 30000"), 35000).value("ok").toBool());
+  tenant_->addMember(kPeerProject, ben.id);
+  auto b = start(QStringLiteral("b"), ben);
+  ASSERT_TRUE(b->awaitColumn("documents", kPeerDocument, "content", content));
+  for (Peer* peer : {a.get(), b.get()}) {
+    ASSERT_TRUE(peer->ask(QStringLiteral("coedit %1 20000").arg(kPeerDocument), 25000).value("ok").toBool());
+  }
+
+  const auto textOf = [](Peer& peer, const char* node) {
+    return peer.ask(QStringLiteral("text %1").arg(node)).value("text").toString();
+  };
+  const auto bothHold = [&](const QString& p1, const QString& p2) {
+    return waitUntil([&] {
+      return textOf(*a, "p1") == p1 && textOf(*a, "p2") == p2 && textOf(*b, "p1") == p1 && textOf(*b, "p2") == p2;
+    }, 20000);
+  };
+  a->send(QStringLiteral("type p1 abc"));
+  b->send(QStringLiteral("type p2 xyz"));
+  EXPECT_TRUE(a->next().value("ok").toBool());
+  EXPECT_TRUE(b->next().value("ok").toBool());
+  EXPECT_TRUE(bothHold(QStringLiteral("Onceabc"), QStringLiteral("Twicexyz")))
+      << textOf(*a, "p1").toStdString() << " " << textOf(*a, "p2").toStdString() << " / "
+      << textOf(*b, "p1").toStdString() << " " << textOf(*b, "p2").toStdString();
+
+  // A burst: Ben's keystrokes held at the relay, then let go together.
+  const QString topic = QStringLiteral("realtime:doc:%1").arg(kPeerDocument);
+  const auto broadcastsIn = [&] {
+    int n = 0;
+    for (const auto& entry : tenant_->realtimeLog()) {
+      const QJsonObject e = entry.toObject();
+      n += e.value("dir").toString() == QLatin1String("in") && e.value("event").toString() == QLatin1String("broadcast");
+    }
+    return n;
+  };
+  const int before = broadcastsIn();
+  const qsizetype heardBefore = a->ask(QStringLiteral("received")).value("ids").toArray().size();
+  tenant_->realtime({{"action", "hold"}, {"topic", topic}});
+  ASSERT_TRUE(b->ask(QStringLiteral("type p2  and on")).value("ok").toBool());
+  ASSERT_TRUE(waitUntil([&] { return broadcastsIn() == before + 7; }, 20000));
+  tenant_->realtime({{"action", "release"}});
+  EXPECT_TRUE(bothHold(QStringLiteral("Onceabc"), QStringLiteral("Twicexyz and on")));
+  const QJsonArray heard = a->ask(QStringLiteral("received")).value("ids").toArray();
+  ASSERT_EQ(heard.size(), heardBefore + 7);
+  qint64 last = 0;
+  for (qsizetype i = heardBefore; i < heard.size(); ++i) {
+    const QString id = heard[i].toString();
+    EXPECT_TRUE(id.startsWith(ben.id + u'_')) << id.toStdString();
+    const qint64 stamp = id.section(u'_', -1).toLongLong();
+    EXPECT_GT(stamp, last) << "applied in the order typed";
+    last = stamp;
+  }
+  for (Peer* peer : {a.get(), b.get()}) EXPECT_TRUE(peer->ask(QStringLiteral("coedit_end")).value("ok").toBool());
 }
 
 }  // namespace

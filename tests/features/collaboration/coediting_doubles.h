@@ -1,7 +1,8 @@
 #pragma once
 
 // What the co-editing tests share: an edit as its author would make it, a
-// wall clock set by hand, and channels whose sends can be made to fail.
+// wall clock set by hand, channels whose sends can be made to fail, and a
+// presence holder that writers can join.
 
 #include <QStringList>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/backend/realtime_client.h"
+#include "features/collaboration/bloc/presence_cubit.h"
 #include "features/collaboration/domain/entities/edit_operation.h"
 #include "platform/json/json.h"
 #include "platform/time/timer_source.h"
@@ -76,6 +78,13 @@ class ChannelsDouble final : public RealtimeChannels {
   ChannelDouble& last() { return *opened.back(); }
   std::vector<std::shared_ptr<ChannelDouble>> opened;
   int removed = 0;
+};
+
+// Nothing on the channel fills the real holder; this one is told who is there.
+class PresenceDouble final : public Cubit<PresenceState> {
+ public:
+  PresenceDouble() : Cubit(PresenceState{}) {}
+  void present(std::vector<CollaboratorPresence> collaborators) { emitState(PresenceState{std::move(collaborators)}); }
 };
 
 }  // namespace tellwick::collaboration

@@ -8,6 +8,8 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/icon_button.h"
+#include "features/collaboration/coediting_doubles.h"
+#include "features/collaboration/presentation/widgets/presence_overlay.h"
 #include "features/editor/bloc/pinned_toolbar_cubit.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/presentation/dialogs/toolbar_customization_dialog.h"
@@ -215,6 +217,66 @@ TEST(EditorAppBarTest, MarksCountsAndTheNeighboursStates) {
     EXPECT_EQ(entry->enabled, c.enabled);
     EXPECT_EQ(entry->checkMark, c.check);
   }
+}
+
+TEST(EditorAppBarTest, TheOtherWritersShowBeforeTheButtonsWhileTheyArePresent) {
+  using collaboration::CollaboratorPresence;
+  AppBarCalls log;
+  auto presence = std::make_shared<collaboration::PresenceDouble>();
+  presence->present({{"u2", "Ben"}});  // there before the bar follows the holder
+  EditorAppBarInputs in = log.inputs();
+  in.presence = presence;
+  QWidget window;
+  window.resize(1000, 56);
+  EditorAppBar bar(AppTheme::lightTheme(), in, nullptr, &window);
+  bar.resize(1000, EditorAppBar::kHeight);
+  window.show();
+  collaboration::CollaboratorAvatars* avatars = bar.collaboratorAvatars();
+  ASSERT_TRUE(avatars);
+  const auto settle = [&] {
+    bar.layout()->activate();
+    QCoreApplication::processEvents();
+  };
+  settle();
+  EXPECT_TRUE(avatars->isVisible());
+  EXPECT_EQ(avatars->width(), 28 + 4);
+
+  // A second writer joins; the same writer from a second window and an entry without a user add nobody.
+  presence->present({{"u2", "Ben"}, {"u3", "Cara"}, {"u2", "Ben"}, {"", "Nobody"}});
+  settle();
+  EXPECT_EQ(avatars->width(), 2 * 28 + 4 + 4);
+  EXPECT_LT(avatars->geometry().right(), bar.findButton()->geometry().left()) << "before the buttons";
+
+  // A rebuild of the bar with the same holder keeps following it.
+  bar.setInputs(in);
+  presence->present({{"u3", "Cara"}});
+  settle();
+  EXPECT_EQ(avatars->width(), 28 + 4);
+
+  // Everyone leaves: no avatar, and no space taken.
+  const int findLeft = bar.findButton()->geometry().left();
+  presence->present({});
+  settle();
+  EXPECT_FALSE(avatars->isVisible());
+  EXPECT_GT(bar.findButton()->geometry().left(), findLeft - 1);
+
+  // Another holder: the bar follows it alone, and the old one's writers never show.
+  auto next = std::make_shared<collaboration::PresenceDouble>();
+  in.presence = next;
+  bar.setInputs(in);
+  presence->present({{"u4", "Dee"}});
+  settle();
+  EXPECT_FALSE(avatars->isVisible());
+  next->present({{"u5", "Eli"}});
+  settle();
+  EXPECT_TRUE(avatars->isVisible());
+
+  // No holder: nobody, and the last holder is no longer heard.
+  in.presence.reset();
+  bar.setInputs(in);
+  EXPECT_FALSE(avatars->isVisible());
+  next->present({{"u6", "Fay"}});
+  EXPECT_FALSE(avatars->isVisible());
 }
 
 TEST(EditorAppBarTest, TheMenuIsBuiltWhenItOpensAndCustomizeStaysWithTheBar) {

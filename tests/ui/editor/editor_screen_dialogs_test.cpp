@@ -35,6 +35,8 @@
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/organizations/data/repositories/organization_repository.h"
+#include "features/collaboration/coediting_doubles.h"
+#include "features/collaboration/presentation/widgets/presence_overlay.h"
 #include "features/comments/bloc/comments_cubit.h"
 #include "features/comments/fake_comment_repository.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -213,6 +215,7 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
     };
     services.endCoEditing = [this] { decisions << "end"; };
     services.coEditingContentChanged = [this] { ++contentChanges; };
+    services.presence = presence;
     services.readDocument = [this](const std::string& id) {
       EditorDocumentRead read;
       if (id != "gone") read.document = dialogsEntity(id, "Chase", "text");
@@ -298,6 +301,7 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
   std::optional<std::string> user;
   bool coEditing = false;
   int contentChanges = 0;
+  std::shared_ptr<collaboration::PresenceDouble> presence;
   Json storedMetadata(const std::string& documentId) {
     auto row = database::DocumentOperations(db()).getDocumentById(documentId);
     return row.ok() && row.value() && row.value()->metadata ? parseJson(*row.value()->metadata).value() : Json();
@@ -833,6 +837,29 @@ TEST_F(EditorScreenDialogsTest, TemplatesAndCoEditingGetTheOpenDocument) {
   screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
   settle();
   EXPECT_EQ(decisions, QStringList({"start d1 u1", "end", "end"}));
+}
+
+TEST_F(EditorScreenDialogsTest, TheOtherWritersShowInTheAppBarAndTheirHolderGoesWithTheScreen) {
+  presence = std::make_shared<collaboration::PresenceDouble>();
+  open();
+  collaboration::CollaboratorAvatars* avatars = screen->appBar()->collaboratorAvatars();
+  EXPECT_FALSE(avatars->isVisible());
+  presence->present({{"u2", "Ben"}});
+  settle();
+  EXPECT_TRUE(avatars->isVisible());
+  // The screen's own rebuilds of its bar keep the row.
+  screen->appBar()->inputs().onToggleBinder();
+  settle();
+  EXPECT_TRUE(avatars->isVisible());
+  presence->present({});
+  settle();
+  EXPECT_FALSE(avatars->isVisible());
+
+  const std::weak_ptr<collaboration::PresenceDouble> held = presence;
+  presence.reset();
+  EXPECT_FALSE(held.expired());
+  screen.reset();
+  EXPECT_TRUE(held.expired());
 }
 
 TEST_F(EditorScreenDialogsTest, QuickReferencePickerListsTheOtherDocuments) {

@@ -1,6 +1,7 @@
 #include "features/collaboration/presentation/widgets/presence_overlay.h"
 
 #include <QPainter>
+#include <QSet>
 
 namespace tellwick::collaboration {
 
@@ -24,7 +25,15 @@ CollaboratorAvatars::CollaboratorAvatars(QWidget* parent) : QWidget(parent) {
 }
 
 void CollaboratorAvatars::setCollaborators(std::vector<CollaboratorPresence> collaborators) {
-  collaborators_ = std::move(collaborators);
+  // One avatar per writer: a writer in the document from two windows shows once, and an entry
+  // without a user is nobody to show.
+  collaborators_.clear();
+  QSet<QString> seen;
+  for (CollaboratorPresence& c : collaborators) {
+    if (c.userId.isEmpty() || seen.contains(c.userId)) continue;
+    seen.insert(c.userId);
+    collaborators_.push_back(std::move(c));
+  }
   setVisible(!collaborators_.empty());
   updateGeometry();
   update();

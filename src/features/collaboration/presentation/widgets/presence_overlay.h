@@ -33,8 +33,9 @@ class PresenceOverlayBuilder final : public editor::BravaEditorLayerBuilder {
   std::vector<CollaboratorPresence> collaborators_;
 };
 
-// A row of the collaborators' initials, as wide as its avatars; hidden and
-// without size when the list is empty.
+// A row of the collaborators' initials, one per writer, as wide as its
+// avatars with 4 pixels after them; hidden and without size when nobody is
+// admitted.
 class CollaboratorAvatars final : public QWidget {
  public:
   explicit CollaboratorAvatars(QWidget* parent = nullptr);

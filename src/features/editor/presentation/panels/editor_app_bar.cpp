@@ -15,6 +15,7 @@
 #include "core/utils/responsive.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/in_window_dialog.h"
+#include "features/collaboration/presentation/widgets/presence_overlay.h"
 #include "features/editor/bloc/revision_mode_cubit.h"
 #include "features/editor/data/editor_action_registry.h"
 #include "features/editor/presentation/dialogs/toolbar_customization_dialog.h"
@@ -222,6 +223,8 @@ EditorAppBar::EditorAppBar(const ThemeData& theme, EditorAppBarInputs inputs, st
   }, std::move(timers), this);
   row->addWidget(saveIndicator_);
   row->addStretch(1);
+  avatars_ = new collaboration::CollaboratorAvatars(this);
+  row->addWidget(avatars_);
 
   find_ = new IconButton(QStringLiteral("find_replace"), false, QStringLiteral("Find & Replace (Ctrl+F)"), theme, this);
   connect(find_, &QAbstractButton::clicked, this, [this] {
@@ -316,7 +319,23 @@ void EditorAppBar::refresh() {
   crossRef_->setVisible(inputs_.documentId.has_value() && !inputs_.absentActions.contains(QStringLiteral("cross_ref")));
   crossRef_->setIconName(QStringLiteral("hub"), !inputs_.showCrossReferences);
   crossRef_->setIconColor(inputs_.showCrossReferences ? c.primary : QColor());
+  followPresence();
   refreshPinned();
+}
+
+void EditorAppBar::followPresence() {
+  if (inputs_.presence.get() == followedPresence_) return;
+  followedPresence_ = inputs_.presence.get();
+  presenceSubscription_.cancel();
+  if (!inputs_.presence) {
+    avatars_->setCollaborators({});
+    return;
+  }
+  avatars_->setCollaborators(inputs_.presence->state().collaborators);
+  presenceSubscription_ = inputs_.presence->stream().listen(
+      [avatars = QPointer(avatars_)](const collaboration::PresenceState& state) {
+        if (avatars) avatars->setCollaborators(state.collaborators);
+      });
 }
 
 void EditorAppBar::refreshTitleArea() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/theme/theme_data.h"
+#include "features/collaboration/bloc/presence_cubit.h"
 #include "features/documents/domain/document_type.h"
 #include "features/editor/presentation/panels/editor_neighbours.h"
 #include "features/editor/presentation/panels/save_indicator.h"
@@ -29,6 +30,10 @@ class QToolButton;
 
 namespace tellwick {
 class IconButton;
+}
+
+namespace tellwick::collaboration {
+class CollaboratorAvatars;
 }
 
 namespace tellwick::editing {
@@ -77,6 +82,9 @@ struct EditorAppBarInputs {
   std::shared_ptr<editing::RevisionModeCubit> revisionMode;
   std::function<int()> unresolvedCommentCount;
   EditorNeighbours neighbours;
+  // The screen's presence holder: the other writers in the document show as avatars before the
+  // buttons, following its states; unset, none.
+  std::shared_ptr<Cubit<collaboration::PresenceState>> presence;
 
   std::function<void()> onToggleBinder;
   std::function<void()> onOpenBinderDrawer;
@@ -148,6 +156,7 @@ class EditorAppBar : public QWidget {
   IconButton* moreButton() const { return more_; }
   IconButton* aiButton() const { return ai_; }
   IconButton* crossReferenceButton() const { return crossRef_; }
+  collaboration::CollaboratorAvatars* collaboratorAvatars() const { return avatars_; }
   // The title chip of wide windows (the switcher's anchor); the plain title otherwise.
   QWidget* titleArea() const;
   // The pinned buttons shown now, in the pinned order: applicable ids only, up to the limit.
@@ -173,6 +182,7 @@ class EditorAppBar : public QWidget {
   void refresh();
   void refreshTitleArea();
   void refreshPinned();
+  void followPresence();
   void openCustomization();
   void report(const QString& id);
   // The pinned-button toggle map of the moment.
@@ -193,6 +203,10 @@ class EditorAppBar : public QWidget {
   IconButton* ai_ = nullptr;
   IconButton* crossRef_ = nullptr;
   IconButton* more_ = nullptr;
+  collaboration::CollaboratorAvatars* avatars_ = nullptr;
+  // The presence holder the avatars follow now, and the listening to it.
+  const void* followedPresence_ = nullptr;
+  Subscription presenceSubscription_;
   // Pinned buttons: a pool reused across rebuilds, one per place shown.
   QWidget* pinnedHost_ = nullptr;
   std::vector<IconButton*> pinnedPool_;

@@ -25,6 +25,7 @@
 
 #include "brava_editor/core/change_notifier.h"
 #include "core/theme/theme_data.h"
+#include "features/collaboration/bloc/presence_cubit.h"
 #include "features/documents/domain/document_entity.h"
 #include "features/editor/bloc/editor_state.h"
 #include "features/editor/domain/smart_type_service.h"
@@ -291,6 +292,8 @@ struct EditorScreenServices {
   std::function<void()> coEditingContentChanged;
   // Other writers' presence over the document, the topmost layer; unset, none.
   BravaEditorLayerBuilderPtr presenceLayer;
+  // The screen's presence holder, shown as avatars in the app bar; it goes with the screen.
+  std::shared_ptr<Cubit<collaboration::PresenceState>> presence;
   std::function<EditorDocumentRead(const std::string& documentId)> readDocument;
   std::function<void(const std::string& content, const std::string& documentId, const QString& title)> openQuickReference;
   // Read-through of a folder, and of a chosen set of documents.

@@ -19,6 +19,7 @@ namespace tellwick::editor {
 void EditorScreen::completeFrameInputs(EditorAppBarInputs& in) {
   in.dyslexia = services_.dyslexia;
   in.neighbours = services_.neighbours;
+  in.presence = services_.presence;
   in.readingGuide = services_.readingGuide;
   in.revisionMode = revisionMode_;
   // Read when the menu opens, from the holder the comments panel shows.
