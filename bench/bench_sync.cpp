@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -36,6 +35,7 @@
 #include "platform/net/network_access.h"
 #include "platform/secure/in_memory_secure_store.h"
 #include "support/test_server.h"
+#include "test_backend.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_schema.h"
@@ -183,19 +183,6 @@ BENCHMARK(BM_SyncApplyDownload_RawInsertFloor)->Unit(benchmark::kMillisecond)->U
 
 // ---- the upload ----
 
-QString benchBuildDir() { return QStringLiteral(TELLWICK_BENCH_BUILD_DIR); }
-
-bool startedBackend = false;  // this run started the test backend, and stops it at the end
-
-// True once the test backend answers; starts it for this run when none runs.
-bool testBackendReady() {
-  if (!qEnvironmentVariableIsEmpty("TELLWICK_TEST_SERVER_FILE") && !tellwick::testing::TestServer::unavailable()) return true;
-  const QString start = QStringLiteral(TELLWICK_BENCH_SOURCE_DIR "/tests/test_server/start.sh");
-  if (QProcess::execute(start, {benchBuildDir()}) != 0) return false;
-  qputenv("TELLWICK_TEST_SERVER_FILE", (benchBuildDir() + QStringLiteral("/test_server/address.json")).toUtf8());
-  startedBackend = true;
-  return !tellwick::testing::TestServer::unavailable();
-}
 
 template <class T>
 T waitFor(QFuture<T> future) {
@@ -262,7 +249,7 @@ double floorSeconds = 0;
 // The floor: the queue's rows as the backend takes them, sent one after the
 // other by a bare network access manager.
 void BM_SyncUpload_BareRequestFloor(benchmark::State& state) {
-  if (!testBackendReady()) {
+  if (!tellwick::bench::testBackendReady()) {
     state.SkipWithError("no test backend (see tests/test_server/start.sh)");
     return;
   }
@@ -307,7 +294,7 @@ void BM_SyncUpload_BareRequestFloor(benchmark::State& state) {
 BENCHMARK(BM_SyncUpload_BareRequestFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_SyncUpload(benchmark::State& state) {
-  if (!testBackendReady()) {
+  if (!tellwick::bench::testBackendReady()) {
     state.SkipWithError("no test backend (see tests/test_server/start.sh)");
     return;
   }
@@ -352,7 +339,7 @@ BENCHMARK(BM_SyncUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 // time the event loop was kept from a zero-delay tick on the way (goal: no
 // slice over 16 ms), beside the local apply figure above.
 void BM_SyncFirstSync(benchmark::State& state) {
-  if (!testBackendReady()) {
+  if (!tellwick::bench::testBackendReady()) {
     state.SkipWithError("no test backend (see tests/test_server/start.sh)");
     return;
   }
@@ -426,11 +413,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  // While Qt still runs: the tenant's removal is a request.
-  tellwick::testing::TestServer::dropTenant();
-  if (startedBackend) {
-    QProcess::execute(QStringLiteral(TELLWICK_BENCH_SOURCE_DIR "/tests/test_server/stop.sh"), {benchBuildDir()});
-  }
+  tellwick::bench::stopTestBackend();
   benchmark::Shutdown();
   return 0;
 }
