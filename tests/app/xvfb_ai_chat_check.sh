@@ -12,6 +12,11 @@
 #      message "via OpenAI"; a second one streams its first words
 #      (ai-chat-streaming-<look>.png) and "Stop generating" keeps them as the
 #      reply (editor-ai-chat-<look>.png); the panel's "Close" closes it;
+#   (part "agent", with XVFB_PARTS) the mode chip turns the chat to Agent
+#      mode; a message gets the fake's plan of three new documents
+#      (ai-agent-plan-<look>.png), and "Apply 3 Changes" runs it: each
+#      document's result is listed and the loop ends with the fake's closing
+#      reply;
 #   4. at the window's least width (800 px, a compact editor) the menu's
 #      "AI Chat" opens the panel in the bottom sheet with the same
 #      conversation (editor-ai-chat-narrow-<look>.png), and Escape closes it
@@ -20,6 +25,7 @@
 #
 # Usage: tests/app/xvfb_ai_chat_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
+#   XVFB_PARTS      the parts (default "chat agent"; CI: "chat")
 #   XVFB_DEBUG      set: pictures of the steps in between too
 # Exits 77 without the X tools, the accessibility bindings, the manuscript
 # script or the test backend's packages.
@@ -49,6 +55,8 @@ openai_key=$(python3 -c "import json,sys; print(json.loads(sys.argv[1])['ai_keys
 completions=/ai/openai/v1/chat/completions
 question="How does the first chapter open?"
 follow_up="And where does it end?"
+task="Add three scenes for the harbour night."
+parts=" ${XVFB_PARTS:-chat agent} "
 
 atspi() { /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" "$@"; }
 debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
@@ -70,6 +78,21 @@ first = ["The chapter opens", {"text": " at dusk on the harbour road,", "delay_m
 second = ["It ends at the lighthouse,", " with the keeper", {"text": " never heard", "delay_ms": 120000}]
 for chunks in (first, second):
     print(json.dumps({"path": sys.argv[1], "method": "POST", "times": 1, "ai": {"chunks": chunks}}))' "$completions"
+}
+
+# The tool turn of Agent mode: three new documents in project $1, then the
+# closing word of the turn that follows the plan's run.
+plan_scripts() {
+  python3 -c '
+import json, sys
+path, project = sys.argv[1:3]
+calls = [{"id": "call_%d" % n, "name": "create_document",
+          "arguments": {"projectId": project, "title": title, "content": "# " + title}}
+         for n, title in enumerate(["The Harbour at Night", "The Lamplighter\u2019s Round", "Fog on the Quay"], 1)]
+print(json.dumps({"path": path, "method": "POST", "times": 1,
+                  "ai": {"content": "Here are three scenes for the harbour night.", "tool_calls": calls}}))
+print(json.dumps({"path": path, "method": "POST", "times": 1, "ai": {"content": "The three scenes are in the binder."}}))' \
+    "$completions" "$1"
 }
 
 for mode in ${XVFB_LOOKS:-light}; do
@@ -137,6 +160,22 @@ for mode in ${XVFB_LOOKS:-light}; do
   [ "$(requests_to POST "$completions")" -eq 2 ] || fail "the chat did not ask the fake exactly once per message"
   grep -q -- "$openai_key" "$data/ApplicationSupport/tellwick.log" && fail "the log holds the key"
   grep -q -- "lamplighter" "$data/ApplicationSupport/tellwick.log" && fail "the log holds the conversation"
+
+  if [[ $parts == *" agent "* ]]; then
+    while read -r script; do control POST "/tenants/$tenant/scripts" "$script" >/dev/null; done < <(plan_scripts "$project")
+    atspi press "Chat" || fail "no mode chip \"Chat\""
+    atspi names "Agent" >/dev/null || fail "the chip did not turn to Agent mode"
+    atspi focus "Message" || fail "the message field takes no focus in Agent mode"
+    xdotool type --delay 10 "$task"
+    xdotool key Return
+    atspi names "Apply 3 Changes" >/dev/null || { park_pointer; debug_shot "ai-agent-no-plan-$mode.png"; fail "no plan of three changes"; }
+    park_pointer
+    shot "ai-agent-plan-$mode.png"
+    atspi press "Apply 3 Changes" || fail "no \"Apply 3 Changes\" to press"
+    atspi names "The three scenes are in the binder." >/dev/null || { park_pointer; debug_shot "ai-agent-unfinished-$mode.png"; fail "the tool loop did not end with the closing reply"; }
+    [ "$(requests_to POST "$completions" "Fog on the Quay")" -ge 1 ] || fail "the plan's results did not go back to the model"
+    echo "   a plan of three applied, its results sent back"
+  fi
 
   atspi press "Close" || fail "the panel has no \"Close\""
   atspi gone "Message" || fail "\"Close\" left the panel open"

@@ -26,7 +26,7 @@ runs=(
   "account|250||xvfb_account_check.sh"
   "consistency|270||xvfb_consistency_check.sh"
   "ai-settings|290||xvfb_ai_settings_check.sh"
-  "ai-chat|310||xvfb_ai_chat_check.sh"
+  "ai-chat|310|chat|xvfb_ai_chat_check.sh"
 )
 
 pids=()
