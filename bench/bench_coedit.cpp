@@ -23,7 +23,7 @@
 #include "features/collaboration/coediting_doubles.h"
 #include "features/collaboration/data/services/crdt_document_adapter.h"
 #include "features/collaboration/data/services/yjs_sync_service.h"
-#include "loopback_backend.h"
+#include "test_backend.h"
 #include "median_reporter.h"
 #include "novel_document.h"
 #include "platform/log/logger.h"
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
               reporter.median("BM_OnLocalDocumentChangedNovel") * 1e3, "", kFrameMs);
   std::printf("%-44s %8.3fms %10s %8.0fms (a frame)\n", "computeDiff, 100,000-char node, middle",
               reporter.median("BM_ComputeDiff100K") * 1e3, "", kFrameMs);
-  tellwick::bench::releaseTestBackend();
+  tellwick::bench::stopTestBackend();
   benchmark::Shutdown();
   return 0;
 }

@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -30,13 +29,13 @@
 #include <vector>
 
 #include "core/backend/supabase_service.h"
-#include "loopback_backend.h"
 #include "core/database/local_only_writes.h"
 #include "core/sync_net/streaming_sync_engine.h"
 #include "core/sync_net/supabase_powersync_connector.h"
 #include "platform/net/network_access.h"
 #include "platform/secure/in_memory_secure_store.h"
 #include "support/test_server.h"
+#include "test_backend.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_schema.h"
@@ -184,7 +183,6 @@ BENCHMARK(BM_SyncApplyDownload_RawInsertFloor)->Unit(benchmark::kMillisecond)->U
 
 // ---- the upload ----
 
-using tellwick::bench::testBackendReady;
 
 template <class T>
 T waitFor(QFuture<T> future) {
@@ -251,7 +249,7 @@ double floorSeconds = 0;
 // The floor: the queue's rows as the backend takes them, sent one after the
 // other by a bare network access manager.
 void BM_SyncUpload_BareRequestFloor(benchmark::State& state) {
-  if (!testBackendReady()) {
+  if (!tellwick::bench::testBackendReady()) {
     state.SkipWithError("no test backend (see tests/test_server/start.sh)");
     return;
   }
@@ -296,7 +294,7 @@ void BM_SyncUpload_BareRequestFloor(benchmark::State& state) {
 BENCHMARK(BM_SyncUpload_BareRequestFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_SyncUpload(benchmark::State& state) {
-  if (!testBackendReady()) {
+  if (!tellwick::bench::testBackendReady()) {
     state.SkipWithError("no test backend (see tests/test_server/start.sh)");
     return;
   }
@@ -341,7 +339,7 @@ BENCHMARK(BM_SyncUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 // time the event loop was kept from a zero-delay tick on the way (goal: no
 // slice over 16 ms), beside the local apply figure above.
 void BM_SyncFirstSync(benchmark::State& state) {
-  if (!testBackendReady()) {
+  if (!tellwick::bench::testBackendReady()) {
     state.SkipWithError("no test backend (see tests/test_server/start.sh)");
     return;
   }
@@ -415,7 +413,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  tellwick::bench::releaseTestBackend();
+  tellwick::bench::stopTestBackend();
   benchmark::Shutdown();
   return 0;
 }

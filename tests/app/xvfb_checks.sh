@@ -27,6 +27,7 @@ runs=(
   "consistency|270||xvfb_consistency_check.sh"
   "ai-settings|290||xvfb_ai_settings_check.sh"
   "coediting|330||xvfb_coediting_check.sh"
+  "ai-chat|310|chat|xvfb_ai_chat_check.sh"
 )
 
 pids=()

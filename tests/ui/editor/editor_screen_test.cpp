@@ -18,6 +18,7 @@
 #include "core/widgets/modal_layer.h"
 #include "features/ai/bloc/ai_budget_cubit.h"
 #include "features/ai/bloc/ai_chat_bloc.h"
+#include "features/ai/data/repositories/ai_config_repository.h"
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "features/ai/presentation/widgets/ai_chat_panel.h"
 #include "features/binder/bloc/binder_bloc.h"
@@ -35,6 +36,7 @@
 #include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
+#include "platform/secure/in_memory_secure_store.h"
 #include "support/test_support.h"
 
 namespace tellwick::editor {
@@ -697,6 +699,7 @@ class EditorScreenAiChatTest : public EditorScreenTest {
   EditorScreen& openWithChat(int width = 1280) {
     adjustServices = [this](EditorScreenServices& services) {
       services.isAiConfigured = [] { return QtFuture::makeReadyFuture(true); };
+      services.aiConfig = aiConfig;
       services.createAiChatBloc = [this] {
         chat = std::make_shared<ai::AiChatBloc>(ai::AiChatBlocServices{.executor = std::make_shared<ai::AiToolExecutor>()});
         return chat;
@@ -716,6 +719,7 @@ class EditorScreenAiChatTest : public EditorScreenTest {
   }
 
   std::shared_ptr<ai::AiChatBloc> chat;
+  std::shared_ptr<ai::AiConfigRepository> aiConfig;
   std::shared_ptr<ai::AiBudgetCubit> budget = std::make_shared<ai::AiBudgetCubit>();
   std::vector<std::shared_ptr<const ai::AiChatEvent>> events;
 };
@@ -794,6 +798,38 @@ TEST_F(EditorScreenAiChatTest, TheChatSitsBesideThePageOnWideWindowsAndClosesWit
   s.handleMenuAction("ai_chat");
   settle();
   EXPECT_FALSE(s.panelsLayout()->shownWidget(EditorPanel::aiChat));
+}
+
+TEST_F(EditorScreenAiChatTest, AChatNarrowedBesideTheTextKeepsItsWholeContentInsideAndWidensAgain) {
+  // 1040 wide beside the binder leaves the chat less than its own width: the
+  // panel narrows, and its content with it, also once a stored width arrives;
+  // with room again it takes its own width back.
+  const std::optional<double> storedWidths[] = {std::nullopt, 500.0};
+  for (const std::optional<double>& stored : storedWidths) {
+    SCOPED_TRACE(stored ? *stored : 0.0);
+    auto prefs = std::make_shared<InMemoryPreferenceStore>();
+    prefs->setBool(ai::kAiContextHintSeenKey, true);
+    if (stored) prefs->setDouble(ai::kAiChatPanelWidthKey, *stored);
+    aiConfig = std::make_shared<ai::AiConfigRepository>(std::make_shared<InMemorySecureStore>(), prefs);
+    screen.reset();
+    EditorScreen& s = openWithChat(1040);
+    ASSERT_FALSE(s.isCompactLayout());
+    s.handleMenuAction("ai_chat");
+    settle();
+    auto* panel = qobject_cast<ai::AiChatPanel*>(s.panelsLayout()->shownWidget(EditorPanel::aiChat));
+    ASSERT_TRUE(panel);
+    const int own = int(stored.value_or(350)) + ai::kAiChatResizeHandleWidth;
+    EXPECT_LT(panel->width(), 350);
+    const QWidget* close = panel->closeButton();
+    EXPECT_LE(close->mapTo(&s, QPoint(close->width(), 0)).x(), s.width()) << "the header runs out of the window";
+    EXPECT_LE(close->mapTo(panel, QPoint(close->width(), 0)).x(), panel->width()) << "the content is wider than the panel";
+    EXPECT_GE(s.panelsLayout()->content()->width(), EditorPanelsLayout::kReadableTextWidth);
+    s.resize(1280, s.height());
+    settle();
+    const int room = s.panelsLayout()->width() - EditorPanelsLayout::kReadableTextWidth;
+    EXPECT_EQ(panel->width(), std::min(own, room)) << "not its own width, or more than there is room for";
+    EXPECT_LE(close->mapTo(panel, QPoint(close->width(), 0)).x(), panel->width());
+  }
 }
 
 TEST_F(EditorScreenAiChatTest, TheCompactBreakpointOpensThePanelInTheSheet) {

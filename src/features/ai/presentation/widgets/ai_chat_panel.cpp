@@ -707,8 +707,10 @@ void AiChatPanel::applyWidth() {
     setMaximumWidth(QWIDGETSIZE_MAX);
     return;
   }
+  // The content fills what is beside the handle, so a host that narrows the panel narrows it too.
   const int w = static_cast<int>(std::lround(width_));
-  content_->setFixedWidth(w);
+  content_->setMinimumWidth(0);
+  content_->setMaximumWidth(QWIDGETSIZE_MAX);
   setFixedWidth(w + kAiChatResizeHandleWidth);
 }
 

@@ -25,6 +25,8 @@ constexpr char kPanelsSlotProperty[] = "editorPanelSlot";
 constexpr char kPanelsWidthProperty[] = "editorPanelWidth";
 // A panel of its own width narrowed for want of room: its own minimum and maximum width.
 constexpr char kPanelsOwnLimitsProperty[] = "editorPanelOwnLimits";
+// The width such a panel was narrowed to; other limits on it since are the panel's own again.
+constexpr char kPanelsFittedProperty[] = "editorPanelFitted";
 
 // A side panel's ground: the surface colour, with a left edge in the divider
 // colour (`strip` wide).
@@ -387,6 +389,12 @@ void EditorPanelsLayout::resizeEvent(QResizeEvent* event) {
   fitPanels();
 }
 
+bool EditorPanelsLayout::event(QEvent* event) {
+  // A panel that sets its own width later (a stored width read, a drag) is fitted again.
+  if (event->type() == QEvent::LayoutRequest) fitPanels();
+  return QWidget::event(event);
+}
+
 void EditorPanelsLayout::fitPanels() {
   std::vector<std::pair<QWidget*, int>> shown;
   int total = 0;
@@ -394,9 +402,17 @@ void EditorPanelsLayout::fitPanels() {
     QWidget* widget = row_->itemAt(i)->widget();
     if (!widget || widget->isHidden() || !widget->property(kPanelsSlotProperty).isValid()) continue;
     const int own = widget->property(kPanelsWidthProperty).toInt();
+    const QVariant narrowedTo = widget->property(kPanelsFittedProperty);
+    if (narrowedTo.isValid() && (widget->minimumWidth() != narrowedTo.toInt() || widget->maximumWidth() != narrowedTo.toInt())) {
+      widget->setProperty(kPanelsOwnLimitsProperty, QVariant());
+      widget->setProperty(kPanelsFittedProperty, QVariant());
+    }
     const QVariant saved = widget->property(kPanelsOwnLimitsProperty);
     const int least = saved.isValid() ? saved.toSize().width() : widget->minimumWidth();
-    const int natural = std::max(kMinPanelWidth, own > 0 ? own : std::max(least, widget->sizeHint().width()));
+    // Never wider than the panel's own most: a size hint of content that scrolls may be wider.
+    const int most = saved.isValid() ? saved.toSize().height() : widget->maximumWidth();
+    const int natural =
+        std::max(kMinPanelWidth, own > 0 ? own : std::min(most, std::max(least, widget->sizeHint().width())));
     shown.emplace_back(widget, natural);
     total += natural;
   }
@@ -414,11 +430,13 @@ void EditorPanelsLayout::fitPanels() {
     const QVariant saved = widget->property(kPanelsOwnLimitsProperty);
     if (total > room) {
       if (!saved.isValid()) widget->setProperty(kPanelsOwnLimitsProperty, QSize(widget->minimumWidth(), widget->maximumWidth()));
+      widget->setProperty(kPanelsFittedProperty, fitted);
       widget->setFixedWidth(fitted);
     } else if (saved.isValid()) {
+      widget->setProperty(kPanelsOwnLimitsProperty, QVariant());
+      widget->setProperty(kPanelsFittedProperty, QVariant());
       widget->setMinimumWidth(saved.toSize().width());
       widget->setMaximumWidth(saved.toSize().height());
-      widget->setProperty(kPanelsOwnLimitsProperty, QVariant());
     }
   }
 }

@@ -111,6 +111,7 @@ class EditorPanelsLayout : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void apply();

@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# The AI chat in the real binary on an X display, against the OpenAI fake of
+# the loopback test backend that this script starts for itself
+# (TELLWICK_TEST_AI_ORIGINS points the binary at it):
+#   1. the tenant's test key is stored through "AI Settings" (OpenAI, "Save");
+#   2. the seeded novel's first chapter opens in the editor, the binder is
+#      hidden, and the editor menu's "AI Chat" opens the chat panel beside the
+#      text; the first panel ever opens its context section, which "Context
+#      options" folds;
+#   3. a message typed into the panel and sent with Enter reaches the fake,
+#      whose reply streams into the live bubble and ends as an assistant
+#      message "via OpenAI"; a second one streams its first words
+#      (ai-chat-streaming-<look>.png) and "Stop generating" keeps them as the
+#      reply (editor-ai-chat-<look>.png); the panel's "Close" closes it;
+#   (part "agent", with XVFB_PARTS) the mode chip turns the chat to Agent
+#      mode; a message gets the fake's plan of three new documents
+#      (ai-agent-plan-<look>.png), and "Apply 3 Changes" runs it: each
+#      document's result is listed and the loop ends with the fake's closing
+#      reply;
+#   4. at the window's least width (800 px, a compact editor) the menu's
+#      "AI Chat" opens the panel in the bottom sheet with the same
+#      conversation (editor-ai-chat-narrow-<look>.png), and Escape closes it
+#      back to the editor.
+# Controls are found by their accessible names (tests/app/atspi_quick_insert.py).
+#
+# Usage: tests/app/xvfb_ai_chat_check.sh [build-dir] [screenshot-dir]
+#   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
+#   XVFB_PARTS      the parts (default "chat agent"; CI: "chat")
+#   XVFB_DEBUG      set: pictures of the steps in between too
+# Exits 77 without the X tools, the accessibility bindings, the manuscript
+# script or the test backend's packages.
+set -euo pipefail
+
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
+
+NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$ROOT/../shared/bench/make_novel.py}
+[ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
+xvfb_backend_ready || { echo "skipped: $skip_reason"; exit 77; }
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+xvfb_backend
+scratch=$(mktemp -d)
+made+=("$scratch")
+manuscript=$(mktemp --suffix=.md)
+made+=("$manuscript")
+python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null || fail "could not write the manuscript"
+export TELLWICK_TEST_AI_ORIGINS="{\"openai\": \"$(tenant_field base_url)/ai/openai\"}"
+openai_key=$(python3 -c "import json,sys; print(json.loads(sys.argv[1])['ai_keys']['openai'])" "$made_tenant")
+completions=/ai/openai/v1/chat/completions
+question="How does the first chapter open?"
+follow_up="And where does it end?"
+task="Add three scenes for the harbour night."
+parts=" ${XVFB_PARTS:-chat agent} "
+
+atspi() { /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" "$@"; }
+debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
+model_lists() { [ "$(requests_to GET /ai/openai/v1/models)" -ge 1 ]; }
+asked() { [ "$(requests_to POST "$completions" "$1")" -ge 1 ]; }
+shot() { cp "$scratch/parked.png" "$OUT/$1"; echo "   $OUT/$1"; }
+
+# The fake's two replies: the first streams in a few steps and ends; the
+# second stops after its first words (until long after the check), so the
+# picture of a reply still arriving is taken at leisure and "Stop generating"
+# ends it.
+reply_scripts() {
+  python3 -c '
+import json, sys
+first = ["The chapter opens", {"text": " at dusk on the harbour road,", "delay_ms": 300},
+         {"text": " where Mara meets the lamplighter.", "delay_ms": 300},
+         {"text": " The lamps come on one by one while the fog rolls in,", "delay_ms": 300},
+         " and the first line sets the quiet, watchful tone."]
+second = ["It ends at the lighthouse,", " with the keeper", {"text": " never heard", "delay_ms": 120000}]
+for chunks in (first, second):
+    print(json.dumps({"path": sys.argv[1], "method": "POST", "times": 1, "ai": {"chunks": chunks}}))' "$completions"
+}
+
+# The tool turn of Agent mode: three new documents in project $1, then the
+# closing word of the turn that follows the plan's run.
+plan_scripts() {
+  python3 -c '
+import json, sys
+path, project = sys.argv[1:3]
+calls = [{"id": "call_%d" % n, "name": "create_document",
+          "arguments": {"projectId": project, "title": title, "content": "# " + title}}
+         for n, title in enumerate(["The Harbour at Night", "The Lamplighter\u2019s Round", "Fog on the Quay"], 1)]
+print(json.dumps({"path": path, "method": "POST", "times": 1,
+                  "ai": {"content": "Here are three scenes for the harbour night.", "tool_calls": calls}}))
+print(json.dumps({"path": path, "method": "POST", "times": 1, "ai": {"content": "The three scenes are in the binder."}}))' \
+    "$completions" "$1"
+}
+
+for mode in ${XVFB_LOOKS:-light}; do
+  echo "== the AI chat beside the editor with OpenAI's fake, $mode"
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" ||
+    fail "the seed tool failed"
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  chapter=$(sed -n 's/^chapter1=//p' "$data/seed.txt")
+  [ -n "$project" ] && [ -n "$chapter" ] || fail "the seed tool named no project or chapter"
+  control POST "/tenants/$tenant/reset" '{}' >/dev/null
+
+  # 1. The key, stored the way a writer stores it.
+  export TELLWICK_TEST_START_ROUTE=/app/settings/ai
+  start_app_sized "$data"
+  atspi press "AI Provider" || fail "no \"AI Provider\" drop-down"
+  sleep 0.5
+  xdotool key Home Return
+  atspi focus "API Key" || fail "no \"API Key\" field after choosing OpenAI"
+  # The key store outlives a look: a key stored by the one before fills the field.
+  xdotool key ctrl+a
+  xdotool type --delay 5 "$openai_key"
+  wait_until model_lists || fail "the fake saw no model list request"
+  atspi press "Save" >/dev/null || fail "no \"Save\""
+  atspi names "AI settings saved" >/dev/null || fail "the settings were not saved"
+  stop_app
+
+  # 2. The chapter in the editor, and the chat from the editor's menu.
+  while read -r script; do control POST "/tenants/$tenant/scripts" "$script" >/dev/null; done < <(reply_scripts)
+  export TELLWICK_TEST_START_ROUTE=/app/project/$project/editor/document/$chapter
+  start_app_sized "$data"
+  unset TELLWICK_TEST_START_ROUTE
+  # The binder out of the way, so the chat has its own width beside the text.
+  atspi press "Hide Binder" || fail "the editor has no \"Hide Binder\""
+  park_pointer
+  cp "$scratch/parked.png" "$scratch/editor.png"
+  debug_shot "ai-chat-editor-$mode.png"
+  atspi press "More options" || fail "the editor has no \"More options\""
+  atspi choose "AI Chat" || fail "the editor menu has no \"AI Chat\""
+  atspi names "Message" "Start a conversation" >/dev/null || { park_pointer; debug_shot "ai-chat-no-panel-$mode.png"; fail "the chat panel did not open"; }
+  # The first panel ever opens its context section (the first-use hint): folded for the conversation.
+  atspi names "Include in context:" >/dev/null || fail "the first panel did not open its context section"
+  atspi press "Context options" || fail "the panel has no \"Context options\""
+  atspi gone "Include in context:" || fail "\"Context options\" left the context section open"
+
+  # 3. A message and its streamed reply, finished; a second one stopped while it streams.
+  atspi focus "Message" || fail "the message field takes no focus"
+  xdotool type --delay 10 "$question"
+  xdotool key Return
+  wait_until asked "$question" || fail "the fake saw no chat request with the message"
+  atspi names "via OpenAI" >/dev/null || { park_pointer; debug_shot "ai-chat-unfinished-$mode.png"; fail "the reply did not end as a message via OpenAI"; }
+  atspi gone "Reply arriving" || fail "the live bubble stayed after the reply ended"
+  atspi focus "Message" || fail "the message field takes no focus after the reply"
+  xdotool type --delay 10 "$follow_up"
+  xdotool key Return
+  wait_until asked "$follow_up" || fail "the fake saw no chat request with the second message"
+  atspi names "Reply arriving" "Stop generating" >/dev/null || fail "no live reply with \"Stop generating\""
+  park_pointer
+  shot "ai-chat-streaming-$mode.png"
+  atspi press "Stop generating" || fail "no \"Stop generating\" to press"
+  atspi gone "Reply arriving" || fail "\"Stop generating\" left the reply streaming"
+  atspi names "Send" >/dev/null || fail "no \"Send\" after the reply stopped"
+  park_pointer
+  shot "editor-ai-chat-$mode.png"
+  [ "$(requests_to POST "$completions")" -eq 2 ] || fail "the chat did not ask the fake exactly once per message"
+  grep -q -- "$openai_key" "$data/ApplicationSupport/tellwick.log" && fail "the log holds the key"
+  grep -q -- "lamplighter" "$data/ApplicationSupport/tellwick.log" && fail "the log holds the conversation"
+
+  if [[ $parts == *" agent "* ]]; then
+    while read -r script; do control POST "/tenants/$tenant/scripts" "$script" >/dev/null; done < <(plan_scripts "$project")
+    atspi press "Chat" || fail "no mode chip \"Chat\""
+    atspi names "Agent" >/dev/null || fail "the chip did not turn to Agent mode"
+    atspi focus "Message" || fail "the message field takes no focus in Agent mode"
+    xdotool type --delay 10 "$task"
+    xdotool key Return
+    atspi names "Apply 3 Changes" >/dev/null || { park_pointer; debug_shot "ai-agent-no-plan-$mode.png"; fail "no plan of three changes"; }
+    park_pointer
+    shot "ai-agent-plan-$mode.png"
+    atspi press "Apply 3 Changes" || fail "no \"Apply 3 Changes\" to press"
+    atspi names "The three scenes are in the binder." >/dev/null || { park_pointer; debug_shot "ai-agent-unfinished-$mode.png"; fail "the tool loop did not end with the closing reply"; }
+    [ "$(requests_to POST "$completions" "Fog on the Quay")" -ge 1 ] || fail "the plan's results did not go back to the model"
+    echo "   a plan of three applied, its results sent back"
+  fi
+
+  atspi press "Close" || fail "the panel has no \"Close\""
+  atspi gone "Message" || fail "\"Close\" left the panel open"
+  park_pointer
+  [ "$(pixels_differ "$scratch/editor.png" "$scratch/parked.png")" -lt 20000 ] || {
+    debug_shot "ai-chat-not-closed-$mode.png"
+    fail "\"Close\" did not return to the editor as it was"
+  }
+  echo "   streamed, finished and closed"
+
+  # 4. The compact window: the panel in the bottom sheet, closed with Escape.
+  xdotool windowsize --sync "$app_win" 800 800 || true
+  park_pointer
+  cp "$scratch/parked.png" "$scratch/narrow.png"
+  atspi press "More options" || fail "the narrow editor has no \"More options\""
+  atspi choose "AI Chat" || fail "the narrow editor menu has no \"AI Chat\""
+  atspi names "Message" "via OpenAI" >/dev/null || { park_pointer; debug_shot "ai-chat-no-sheet-$mode.png"; fail "the sheet did not show the conversation"; }
+  park_pointer
+  shot "editor-ai-chat-narrow-$mode.png"
+  atspi focus "Message" || fail "the sheet's message field takes no focus"
+  xdotool key Escape
+  atspi gone "Message" || fail "Escape left the sheet open"
+  park_pointer
+  [ "$(pixels_differ "$scratch/narrow.png" "$scratch/parked.png")" -lt 20000 ] || {
+    debug_shot "ai-chat-sheet-not-closed-$mode.png"
+    fail "Escape did not return to the editor as it was"
+  }
+  stop_app
+  echo "   the narrow sheet, closed with Escape"
+done
+echo "ok"
