@@ -85,6 +85,29 @@ Result<void, std::string> checkLinks(const AiToolScope& scope, const std::option
   return {};
 }
 
+// The links and the date an event takes when it is made or changed, tested in this order.
+struct EventLinks {
+  std::optional<std::string> linkedDocumentId, plotlineId;
+  EventDate date;
+  std::optional<std::vector<std::string>> characterIds, locationIds;
+};
+
+Result<EventLinks, std::string> eventLinks(const AiToolCall& call, const AiToolArguments& args,
+                                           const AiToolScope& scope, bool nullFails) {
+  auto linked = args.optional("linkedDocumentId", AiTextKind::id);
+  if (!linked) return fail(linked.error());
+  auto plotline = args.optional("plotlineId", AiTextKind::id);
+  if (!plotline) return fail(plotline.error());
+  auto date = eventDate(args);
+  if (!date) return fail(date.error());
+  auto characters = entityIds(call, "characterIds", AiScopedKind::character, "Character", scope, nullFails);
+  if (!characters) return fail(characters.error());
+  auto locations = entityIds(call, "locationIds", AiScopedKind::location, "Location", scope, nullFails);
+  if (!locations) return fail(locations.error());
+  if (auto links = checkLinks(scope, linked.value(), plotline.value()); !links) return fail(links.error());
+  return EventLinks{linked.value(), plotline.value(), date.value(), characters.value(), locations.value()};
+}
+
 std::string eventDateText(const TimelineEventEntity& e) {
   if (!e.storyDate.empty()) return e.storyDate;
   if (e.year) return "Year " + std::to_string(*e.year);
@@ -156,26 +179,16 @@ QFuture<AiToolResult> TimelineToolHandler::createTimelineEvent(const AiToolCall&
     if (!value) return readyToolResult(toolFailed(call, value.error()));
     *field = value.value().value_or("");
   }
-  auto linked = args.optional("linkedDocumentId", AiTextKind::id);
-  if (!linked) return readyToolResult(toolFailed(call, linked.error()));
-  auto plotline = args.optional("plotlineId", AiTextKind::id);
-  if (!plotline) return readyToolResult(toolFailed(call, plotline.error()));
-  auto date = eventDate(args);
-  if (!date) return readyToolResult(toolFailed(call, date.error()));
-  auto characters = entityIds(call, "characterIds", AiScopedKind::character, "Character", scope, false);
-  if (!characters) return readyToolResult(toolFailed(call, characters.error()));
-  auto locations = entityIds(call, "locationIds", AiScopedKind::location, "Location", scope, false);
-  if (!locations) return readyToolResult(toolFailed(call, locations.error()));
-  if (auto links = checkLinks(scope, linked.value(), plotline.value()); !links) {
-    return readyToolResult(toolFailed(call, links.error()));
-  }
-  event.linkedDocumentId = linked.value();
-  event.plotlineId = plotline.value();
-  event.year = date.value().year;
-  event.month = date.value().month;
-  event.day = date.value().day;
-  event.characterIds = characters.value().value_or(std::vector<std::string>());
-  event.locationIds = locations.value().value_or(std::vector<std::string>());
+  auto read = eventLinks(call, args, scope, false);
+  if (!read) return readyToolResult(toolFailed(call, read.error()));
+  const EventLinks& links = read.value();
+  event.linkedDocumentId = links.linkedDocumentId;
+  event.plotlineId = links.plotlineId;
+  event.year = links.date.year;
+  event.month = links.date.month;
+  event.day = links.date.day;
+  event.characterIds = links.characterIds.value_or(std::vector<std::string>());
+  event.locationIds = links.locationIds.value_or(std::vector<std::string>());
   const TimelineEventEntity made = tooltext::orThrow(timeline_->createEvent(event));
   return createdAnswer(call, session_, AiCreatedEntityKind::timelineEvent, "Timeline event", made.title, made.id);
 }
@@ -217,26 +230,16 @@ QFuture<AiToolResult> TimelineToolHandler::updateTimelineEvent(const AiToolCall&
     if (!value) return readyToolResult(toolFailed(call, value.error()));
     if (value.value()) *field = *value.value();
   }
-  auto linked = args.optional("linkedDocumentId", AiTextKind::id);
-  if (!linked) return readyToolResult(toolFailed(call, linked.error()));
-  auto plotline = args.optional("plotlineId", AiTextKind::id);
-  if (!plotline) return readyToolResult(toolFailed(call, plotline.error()));
-  auto date = eventDate(args);
-  if (!date) return readyToolResult(toolFailed(call, date.error()));
-  auto characters = entityIds(call, "characterIds", AiScopedKind::character, "Character", scope, true);
-  if (!characters) return readyToolResult(toolFailed(call, characters.error()));
-  auto locations = entityIds(call, "locationIds", AiScopedKind::location, "Location", scope, true);
-  if (!locations) return readyToolResult(toolFailed(call, locations.error()));
-  if (auto links = checkLinks(scope, linked.value(), plotline.value()); !links) {
-    return readyToolResult(toolFailed(call, links.error()));
-  }
-  if (linked.value()) e.linkedDocumentId = *linked.value();
-  if (plotline.value()) e.plotlineId = *plotline.value();
-  if (date.value().year) e.year = date.value().year;
-  if (date.value().month) e.month = date.value().month;
-  if (date.value().day) e.day = date.value().day;
-  if (characters.value()) e.characterIds = *characters.value();
-  if (locations.value()) e.locationIds = *locations.value();
+  auto read = eventLinks(call, args, scope, true);
+  if (!read) return readyToolResult(toolFailed(call, read.error()));
+  const EventLinks& links = read.value();
+  if (links.linkedDocumentId) e.linkedDocumentId = *links.linkedDocumentId;
+  if (links.plotlineId) e.plotlineId = *links.plotlineId;
+  if (links.date.year) e.year = links.date.year;
+  if (links.date.month) e.month = links.date.month;
+  if (links.date.day) e.day = links.date.day;
+  if (links.characterIds) e.characterIds = *links.characterIds;
+  if (links.locationIds) e.locationIds = *links.locationIds;
   rememberRow(database::TimelineEventsTableTable::tableInfo(), "timeline_event", e.id);
   tooltext::orThrow(timeline_->updateEvent(e));
   return updatedAnswer(call, session_, "Timeline event", e.title);
