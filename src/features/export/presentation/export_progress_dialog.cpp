@@ -73,16 +73,7 @@ ExportProgressDialog::~ExportProgressDialog() { subscription_.cancel(); }
 void ExportProgressDialog::render(const ExportRunState& state) {
   shown_ = state;
   const ExportPhase phase = state.phase;
-  parts_.title->setText(phase == ExportPhase::exporting ? QStringLiteral("Exporting...")
-                        : phase == ExportPhase::success ? QStringLiteral("Export Complete")
-                                                        : QStringLiteral("Export Failed"));
-  setAccessibleName(parts_.title->text());
-  parts_.spinner->setVisible(phase == ExportPhase::exporting);
-  parts_.successIcon->setVisible(phase == ExportPhase::success);
-  parts_.errorIcon->setVisible(phase == ExportPhase::error);
-  parts_.status->setText(state.statusMessage);
-  parts_.progress->setValue(static_cast<int>(std::lround(std::clamp(state.progress, 0.0, 1.0) * kProgressBarSteps)));
-  parts_.progress->setVisible(phase == ExportPhase::exporting);
+  showPhase(phase, QStringLiteral("Exporting..."), state.statusMessage, state.progress);
 
   parts_.savedBox->setVisible(phase == ExportPhase::success);
   if (state.savedFilePath) {

@@ -1,6 +1,10 @@
 #include "features/export/presentation/progress_dialog_frame.h"
 
 #include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <algorithm>
+#include <cmath>
 
 #include "core/widgets/modal_layer.h"
 #include "features/export/presentation/progress_dialog_parts.h"
@@ -23,6 +27,20 @@ bool ProgressDialogFrame::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void ProgressDialogFrame::showPhase(ExportPhase phase, const QString& exportingTitle, const QString& status,
+                                    double progress) {
+  parts_.title->setText(phase == ExportPhase::exporting ? exportingTitle
+                        : phase == ExportPhase::success ? QStringLiteral("Export Complete")
+                                                        : QStringLiteral("Export Failed"));
+  setAccessibleName(parts_.title->text());
+  parts_.spinner->setVisible(phase == ExportPhase::exporting);
+  parts_.successIcon->setVisible(phase == ExportPhase::success);
+  parts_.errorIcon->setVisible(phase == ExportPhase::error);
+  parts_.status->setText(status);
+  parts_.progress->setValue(static_cast<int>(std::lround(std::clamp(progress, 0.0, 1.0) * kProgressBarSteps)));
+  parts_.progress->setVisible(phase == ExportPhase::exporting);
 }
 
 QWidget* showProgressDialog(QWidget* context, ProgressDialogFrame* dialog, const ThemeData& theme) {

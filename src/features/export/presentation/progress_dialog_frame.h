@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include "features/export/bloc/export_run_cubit.h"
 #include "features/export/presentation/progress_dialog_parts.h"
 
 namespace tellwick {
@@ -36,6 +37,11 @@ class ProgressDialogFrame : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // The phase's title ("Export Complete", "Export Failed", or `exportingTitle`
+  // while exporting), which also names the dialog, its icon, the status, and
+  // the progress (0 to 1) while exporting.
+  void showPhase(ExportPhase phase, const QString& exportingTitle, const QString& status, double progress);
 
   // The title, the status row, the progress bar and the two panels, as the
   // dialog builds them (`buildProgressDialog`).
