@@ -22,8 +22,8 @@
 #include <random>
 #include <string>
 
+#include "app_library.h"
 #include "core/database/app_database.h"
-#include "core/database/migrations/migration_handler.h"
 #include "core/database/operations/document_operations.h"
 #include "features/ai/bloc/ai_chat_bloc.h"
 #include "features/ai/bloc/ai_chat_state.h"
@@ -45,7 +45,6 @@ namespace ai = tellwick::ai;
 namespace database = tellwick::database;
 using tellwick::Json;
 
-constexpr const char* kBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
 constexpr int kCharacters = 500;
 constexpr int kLocations = 300;
 constexpr int kPlotlines = 50;
@@ -74,25 +73,11 @@ std::pair<std::string, std::string> chapter(std::mt19937& random) {
   return {tellwick::dumpJson(Json{{"version", 1}, {"nodes", nodes}}), markdown};
 }
 
-struct Project {
-  QTemporaryDir dir;
-  std::unique_ptr<tellwick::sql::Database> connection;
-  std::unique_ptr<database::AppDatabase> db;
+struct Project : tellwick::bench::AppLibrary {
   std::unique_ptr<ai::AiContextService> context;
-  std::string error;
 
-  Project() {
-    auto opened = tellwick::sql::Database::open(dir.filePath("project.db"), kBenchKey);
-    if (!opened) {
-      error = opened.error().describe();
-      return;
-    }
-    connection = std::move(opened).value();
-    db = std::make_unique<database::AppDatabase>(*connection);
-    for (const database::TableBase* table : db->allTables()) (void)table->createTable();
-    // The open-time steps of the application, its indexes among them (a
-    // database made over a bare connection runs none of them by itself).
-    if (!database::runBeforeOpenSequence(*db)) error = "open steps";
+  Project() : AppLibrary("project.db") {
+    if (!connection) return;
     auto plotlines = std::make_shared<tellwick::plotting::PlotlineRepositoryImpl>(*db);
     auto points = std::make_shared<tellwick::plotting::PlotPointRepositoryImpl>(*db);
     std::mt19937 random(11);

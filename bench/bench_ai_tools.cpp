@@ -26,8 +26,8 @@
 #include <random>
 #include <string>
 
+#include "app_library.h"
 #include "core/database/app_database.h"
-#include "core/database/migrations/migration_handler.h"
 #include "core/database/operations/document_operations.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/ai/data/services/ai_tool_executor.h"
@@ -46,7 +46,6 @@ namespace ai = tellwick::ai;
 namespace database = tellwick::database;
 using tellwick::Json;
 
-constexpr const char* kBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
 constexpr int kDocuments = 2000;
 constexpr std::size_t kDocumentBytes = 20 * 1024;
 
@@ -76,28 +75,13 @@ std::string chapter(std::mt19937& random) {
   return tellwick::dumpJson(Json{{"version", 1}, {"nodes", nodes}});
 }
 
-struct Library {
-  QTemporaryDir dir;
-  std::unique_ptr<tellwick::sql::Database> connection;
-  std::unique_ptr<database::AppDatabase> db;
+struct Library : tellwick::bench::AppLibrary {
   std::shared_ptr<ai::AiEditCoordinator> coordinator = std::make_shared<ai::AiEditCoordinator>();
   std::unique_ptr<ai::AiToolExecutor> executor;
-  std::string error;
 
-  Library() {
-    auto opened = tellwick::sql::Database::open(dir.filePath("library.db"), kBenchKey);
-    if (!opened) {
-      error = opened.error().describe();
-      return;
-    }
-    connection = std::move(opened).value();
-    db = std::make_unique<database::AppDatabase>(*connection);
-    for (const database::TableBase* table : db->allTables()) (void)table->createTable();
-    // As the application opens its database: the indexes the reads and the word recount rely on.
-    if (!database::runBeforeOpenSequence(*db)) {
-      error = "the open sequence failed";
-      return;
-    }
+  // The indexes the reads and the word recount rely on come with the open.
+  Library() : AppLibrary("library.db") {
+    if (!error.empty()) return;
     std::mt19937 random(7);
     auto filled = connection->transaction([&]() -> tellwick::Result<void, tellwick::sql::SqlError> {
       for (int i = 0; i < kDocuments; ++i) {

@@ -85,30 +85,6 @@ Swatch accentOf(FolderType type) {
   return kBlue700;
 }
 
-const char* documentTypeIcon(DocumentType type) {
-  switch (type) {
-    case DocumentType::chapter:
-      return "description";
-    case DocumentType::scene:
-      return "movie";
-    case DocumentType::beat:
-      return "flag";
-    case DocumentType::note:
-      return "note";
-    case DocumentType::character:
-      return "person";
-    case DocumentType::location:
-      return "place";
-    case DocumentType::folder:
-      return "folder";
-    case DocumentType::research:
-      return "science";
-    case DocumentType::organization:
-      return "account_balance";
-  }
-  return "description";
-}
-
 // Chapters, scenes and beats (and no section type) have no icon of their own.
 std::optional<QString> sectionIcon(std::optional<SectionType> section) {
   if (!section) return std::nullopt;
@@ -178,7 +154,7 @@ QString getDocumentIcon(const DocumentEntity& item, bool isExpanded) {
     if (item.folderType) return QString::fromLatin1(binder::folderTypeDefaultIcon(*item.folderType));
     return isExpanded ? QStringLiteral("folder_open") : QStringLiteral("folder");
   }
-  return QString::fromLatin1(documentTypeIcon(item.documentType));
+  return QString::fromLatin1(binder::documentTypeIcon(item.documentType));
 }
 
 QColor getDocumentIconColor(const DocumentEntity& item, const ColorScheme& raw) {

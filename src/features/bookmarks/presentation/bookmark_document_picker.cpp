@@ -36,19 +36,7 @@ PickerDocumentSource pickerDocumentsFrom(database::AppDatabase& db) {
 }
 
 QString pickerDocumentIcon(const std::string& documentType) {
-  using binder::DocumentType;
-  switch (binder::documentTypeFromString(documentType)) {
-    case DocumentType::chapter: return QStringLiteral("description");
-    case DocumentType::scene: return QStringLiteral("movie");
-    case DocumentType::beat: return QStringLiteral("flag");
-    case DocumentType::note: return QStringLiteral("note");
-    case DocumentType::character: return QStringLiteral("person");
-    case DocumentType::location: return QStringLiteral("place");
-    case DocumentType::folder: return QStringLiteral("folder");
-    case DocumentType::research: return QStringLiteral("science");
-    case DocumentType::organization: return QStringLiteral("account_balance");
-  }
-  return QStringLiteral("description");
+  return QString::fromLatin1(binder::documentTypeIcon(binder::documentTypeFromString(documentType)));
 }
 
 PickerDocumentRow::PickerDocumentRow(const PickerDocument& document, const ThemeData& theme, QWidget* parent)

@@ -53,4 +53,19 @@ const char* documentTypeWord(DocumentType type) {
   return "Chapter";
 }
 
+const char* documentTypeIcon(DocumentType type) {
+  switch (type) {
+    case DocumentType::chapter: return "description";
+    case DocumentType::scene: return "movie";
+    case DocumentType::beat: return "flag";
+    case DocumentType::note: return "note";
+    case DocumentType::character: return "person";
+    case DocumentType::location: return "place";
+    case DocumentType::folder: return "folder";
+    case DocumentType::research: return "science";
+    case DocumentType::organization: return "account_balance";
+  }
+  return "description";
+}
+
 }  // namespace tellwick::binder

@@ -23,6 +23,9 @@ std::vector<DocumentType> manuscriptTypesFor(projects::ProjectType projectType);
 // The display word of a type: "Chapter", "Scene", … "Organization".
 const char* documentTypeWord(DocumentType type);
 
+// The icon lists show for a type: "description" (a page), "movie", "flag" ...
+const char* documentTypeIcon(DocumentType type);
+
 // The text form "DocumentType.<name>".
 std::string toString(DocumentType type);
 

@@ -1,7 +1,6 @@
 #include "features/export/presentation/export_progress_dialog.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -15,7 +14,6 @@
 #include "core/widgets/button_icon.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
-#include "core/widgets/modal_layer.h"
 #include "features/export/presentation/progress_dialog_parts.h"
 #include "platform/reveal/file_revealer.h"
 
@@ -28,27 +26,16 @@ QString openFolderFallbackMessage(const QString& savedPath) {
 
 ExportProgressDialog::ExportProgressDialog(ExportRunInput input, ExportProgressDialogServices services,
                                            QWidget* parent)
-    : QWidget(parent), input_(input), revealer_(std::move(services.revealer)) {
+    : ProgressDialogFrame(parent), input_(input), revealer_(std::move(services.revealer)) {
   const ThemeData theme = currentAppTheme();
   const ColorScheme& scheme = theme.colorScheme;
   setObjectName(QStringLiteral("exportProgressDialog"));
   setFocusPolicy(Qt::StrongFocus);
 
   auto* column = new QVBoxLayout(this);
-  const ProgressDialogWidgets parts = buildProgressDialog(this, column, theme);
-  title_ = parts.title;
-  spinner_ = parts.spinner;
-  successIcon_ = parts.successIcon;
-  errorIcon_ = parts.errorIcon;
-  status_ = parts.status;
-  progress_ = parts.progress;
-  savedBox_ = parts.savedBox;
-  savedHeading_ = parts.savedHeading;
-  savedPath_ = parts.savedPath;
-  errorBox_ = parts.errorBox;
-  errorText_ = parts.errorText;
-  column->addWidget(savedBox_);
-  column->addWidget(errorBox_);
+  parts_ = buildProgressDialog(this, column, theme);
+  column->addWidget(parts_.savedBox);
+  column->addWidget(parts_.errorBox);
 
   column->addSpacing(24);
   auto* actions = new QHBoxLayout;
@@ -86,28 +73,19 @@ ExportProgressDialog::~ExportProgressDialog() { subscription_.cancel(); }
 void ExportProgressDialog::render(const ExportRunState& state) {
   shown_ = state;
   const ExportPhase phase = state.phase;
-  title_->setText(phase == ExportPhase::exporting ? QStringLiteral("Exporting...")
-                  : phase == ExportPhase::success ? QStringLiteral("Export Complete")
-                                                  : QStringLiteral("Export Failed"));
-  setAccessibleName(title_->text());
-  spinner_->setVisible(phase == ExportPhase::exporting);
-  successIcon_->setVisible(phase == ExportPhase::success);
-  errorIcon_->setVisible(phase == ExportPhase::error);
-  status_->setText(state.statusMessage);
-  progress_->setValue(static_cast<int>(std::lround(std::clamp(state.progress, 0.0, 1.0) * kProgressBarSteps)));
-  progress_->setVisible(phase == ExportPhase::exporting);
+  showPhase(phase, QStringLiteral("Exporting..."), state.statusMessage, state.progress);
 
-  savedBox_->setVisible(phase == ExportPhase::success);
+  parts_.savedBox->setVisible(phase == ExportPhase::success);
   if (state.savedFilePath) {
-    savedHeading_->setText(QStringLiteral("Saved to:"));
-    savedPath_->setText(*state.savedFilePath);
-    savedPath_->show();
+    parts_.savedHeading->setText(QStringLiteral("Saved to:"));
+    parts_.savedPath->setText(*state.savedFilePath);
+    parts_.savedPath->show();
   } else {
-    savedHeading_->setText(state.statusMessage);
-    savedPath_->hide();
+    parts_.savedHeading->setText(state.statusMessage);
+    parts_.savedPath->hide();
   }
-  errorBox_->setVisible(phase == ExportPhase::error && state.errorMessage.has_value());
-  errorText_->setText(state.errorMessage.value_or(QString()));
+  parts_.errorBox->setVisible(phase == ExportPhase::error && state.errorMessage.has_value());
+  parts_.errorText->setText(state.errorMessage.value_or(QString()));
 
   cancel_->setVisible(phase == ExportPhase::exporting);
   close_->setVisible(phase != ExportPhase::exporting);
@@ -155,30 +133,8 @@ void ExportProgressDialog::openFileLocation() {
   });
 }
 
-void ExportProgressDialog::keyPressEvent(QKeyEvent* event) {
-  // Escape does not close this dialog; only its buttons do.
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
-bool ExportProgressDialog::eventFilter(QObject* watched, QEvent* event) {
-  // The layer's own Escape would dismiss it when the focus rests on the layer.
-  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    event->accept();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
 QWidget* showExportProgressDialog(QWidget* context, ExportProgressDialog* dialog, const ThemeData& theme) {
-  if (!context || !dialog) return nullptr;
-  ModalLayer* layer = openProgressLayer(context, dialog, theme);
-  QObject::connect(dialog, &ExportProgressDialog::closeRequested, layer, &ModalLayer::finish);
-  layer->open();
-  return layer;
+  return showProgressDialog(context, dialog, theme);
 }
 
 }  // namespace tellwick::exporting

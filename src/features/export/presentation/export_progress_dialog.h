@@ -7,11 +7,11 @@
 // run; the run still saves, and nothing it reports reaches a closed dialog.
 
 #include <QString>
-#include <QWidget>
 
 #include <memory>
 
 #include "features/export/bloc/export_run_cubit.h"
+#include "features/export/presentation/progress_dialog_frame.h"
 #include "platform/stream/stream.h"
 
 class QLabel;
@@ -31,7 +31,7 @@ struct ExportProgressDialogServices {
   std::shared_ptr<FileRevealer> revealer;
 };
 
-class ExportProgressDialog : public QWidget {
+class ExportProgressDialog : public ProgressDialogFrame {
   Q_OBJECT
 
  public:
@@ -41,25 +41,10 @@ class ExportProgressDialog : public QWidget {
   // What the run was given.
   const ExportRunInput& input() const { return input_; }
   const ExportRunState& shownState() const { return shown_; }
-  QLabel* titleLabel() const { return title_; }
-  QLabel* statusLabel() const { return status_; }
-  QProgressBar* progressBar() const { return progress_; }
-  QWidget* savedBox() const { return savedBox_; }
-  QLabel* savedPathLabel() const { return savedPath_; }
-  QWidget* errorBox() const { return errorBox_; }
-  QLabel* errorLabel() const { return errorText_; }
   QPushButton* cancelButton() const { return cancel_; }
   QPushButton* closeButton() const { return close_; }
   QPushButton* retryButton() const { return retry_; }
   QPushButton* showInFolderButton() const { return showInFolder_; }
-
- signals:
-  // "Cancel" or "Close": the layer holding the dialog takes it away.
-  void closeRequested();
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void render(const ExportRunState& state);
@@ -73,17 +58,6 @@ class ExportProgressDialog : public QWidget {
   ExportRunState shown_;
   bool warningShown_ = false;
 
-  QLabel* title_ = nullptr;
-  QWidget* spinner_ = nullptr;
-  QLabel* successIcon_ = nullptr;
-  QLabel* errorIcon_ = nullptr;
-  QLabel* status_ = nullptr;
-  QProgressBar* progress_ = nullptr;
-  QWidget* savedBox_ = nullptr;
-  QLabel* savedHeading_ = nullptr;
-  QLabel* savedPath_ = nullptr;
-  QWidget* errorBox_ = nullptr;
-  QLabel* errorText_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* close_ = nullptr;
   QPushButton* retry_ = nullptr;

@@ -1,7 +1,6 @@
 #include "features/export/presentation/ymra_export_dialog.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,33 +14,21 @@
 #include "core/theme/current_theme.h"
 #include "core/theme/text_theme.h"
 #include "core/widgets/loading_spinner.h"
-#include "core/widgets/modal_layer.h"
 #include "features/export/presentation/progress_dialog_parts.h"
 
 namespace tellwick::exporting {
 
 YmraExportProgressDialog::YmraExportProgressDialog(YmraExportRunInput input, YmraExportRunServices services,
                                                    QWidget* parent)
-    : QWidget(parent) {
+    : ProgressDialogFrame(parent) {
   const ThemeData theme = currentAppTheme();
   const ColorScheme& scheme = theme.colorScheme;
   setObjectName(QStringLiteral("ymraExportDialog"));
   setFocusPolicy(Qt::StrongFocus);
 
   auto* column = new QVBoxLayout(this);
-  const ProgressDialogWidgets parts = buildProgressDialog(this, column, theme);
-  title_ = parts.title;
-  spinner_ = parts.spinner;
-  successIcon_ = parts.successIcon;
-  errorIcon_ = parts.errorIcon;
-  status_ = parts.status;
-  progress_ = parts.progress;
-  savedBox_ = parts.savedBox;
-  savedHeading_ = parts.savedHeading;
-  savedPath_ = parts.savedPath;
-  errorBox_ = parts.errorBox;
-  errorText_ = parts.errorText;
-  column->addWidget(savedBox_);
+  parts_ = buildProgressDialog(this, column, theme);
+  column->addWidget(parts_.savedBox);
 
   // Success with warnings: every one, in the order found.
   warningsBox_ = progressBox(QStringLiteral("warningsBox"), scheme.tertiaryContainer, this);
@@ -83,7 +70,7 @@ YmraExportProgressDialog::YmraExportProgressDialog(YmraExportRunInput input, Ymr
   column->addWidget(warningsBox_);
 
   // Failure: what went wrong, one line per error.
-  column->addWidget(errorBox_);
+  column->addWidget(parts_.errorBox);
 
   column->addSpacing(24);
   auto* actions = new QHBoxLayout;
@@ -123,26 +110,17 @@ void YmraExportProgressDialog::render(const YmraExportRunState& state) {
   const bool phaseChanged = state.phase != shown_.phase;
   shown_ = state;
   const ExportPhase phase = state.phase;
-  title_->setText(phase == ExportPhase::exporting ? QStringLiteral("Exporting YMRA...")
-                  : phase == ExportPhase::success ? QStringLiteral("Export Complete")
-                                                  : QStringLiteral("Export Failed"));
-  setAccessibleName(title_->text());
-  spinner_->setVisible(phase == ExportPhase::exporting);
-  successIcon_->setVisible(phase == ExportPhase::success);
-  errorIcon_->setVisible(phase == ExportPhase::error);
-  status_->setText(state.statusMessage);
-  progress_->setValue(static_cast<int>(std::lround(std::clamp(state.progress, 0.0, 1.0) * kProgressBarSteps)));
-  progress_->setVisible(phase == ExportPhase::exporting);
+  showPhase(phase, QStringLiteral("Exporting YMRA..."), state.statusMessage, state.progress);
 
   const bool success = phase == ExportPhase::success;
-  savedBox_->setVisible(success && (state.savedFilePath || state.resultMessage));
+  parts_.savedBox->setVisible(success && (state.savedFilePath || state.resultMessage));
   if (state.savedFilePath) {
-    savedHeading_->setText(QStringLiteral("Saved to:"));
-    savedPath_->setText(*state.savedFilePath);
-    savedPath_->show();
+    parts_.savedHeading->setText(QStringLiteral("Saved to:"));
+    parts_.savedPath->setText(*state.savedFilePath);
+    parts_.savedPath->show();
   } else {
-    savedHeading_->setText(state.resultMessage.value_or(QString()));
-    savedPath_->hide();
+    parts_.savedHeading->setText(state.resultMessage.value_or(QString()));
+    parts_.savedPath->hide();
   }
   // Warnings hold no line breaks of their own: each message is one line.
   QStringList lines;
@@ -153,8 +131,8 @@ void YmraExportProgressDialog::render(const YmraExportRunState& state) {
     fitWarnings();
   }
   warningsBox_->setVisible(success && !state.warnings.isEmpty());
-  errorBox_->setVisible(phase == ExportPhase::error && state.errorMessage.has_value());
-  errorText_->setText(state.errorMessage.value_or(QString()));
+  parts_.errorBox->setVisible(phase == ExportPhase::error && state.errorMessage.has_value());
+  parts_.errorText->setText(state.errorMessage.value_or(QString()));
 
   cancel_->setVisible(phase == ExportPhase::exporting);
   close_->setVisible(phase == ExportPhase::error);
@@ -205,30 +183,8 @@ void YmraExportProgressDialog::cancelRun() {
   emit closeRequested();
 }
 
-void YmraExportProgressDialog::keyPressEvent(QKeyEvent* event) {
-  // Escape does not close this dialog; only its buttons do.
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
-bool YmraExportProgressDialog::eventFilter(QObject* watched, QEvent* event) {
-  // The layer's own Escape would dismiss it when the focus rests on the layer.
-  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    event->accept();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
 QWidget* showYmraExportDialog(QWidget* context, YmraExportProgressDialog* dialog, const ThemeData& theme) {
-  if (!context || !dialog) return nullptr;
-  ModalLayer* layer = openProgressLayer(context, dialog, theme);
-  QObject::connect(dialog, &YmraExportProgressDialog::closeRequested, layer, &ModalLayer::finish);
-  layer->open();
-  return layer;
+  return showProgressDialog(context, dialog, theme);
 }
 
 }  // namespace tellwick::exporting

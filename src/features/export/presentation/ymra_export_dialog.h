@@ -9,11 +9,11 @@
 
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <memory>
 
 #include "features/export/bloc/ymra_export_run_cubit.h"
+#include "features/export/presentation/progress_dialog_frame.h"
 #include "platform/stream/stream.h"
 
 class QLabel;
@@ -27,7 +27,7 @@ struct ThemeData;
 
 namespace tellwick::exporting {
 
-class YmraExportProgressDialog : public QWidget {
+class YmraExportProgressDialog : public ProgressDialogFrame {
   Q_OBJECT
 
  public:
@@ -36,31 +36,18 @@ class YmraExportProgressDialog : public QWidget {
 
   YmraExportRunCubit& run() const { return *run_; }
   const YmraExportRunState& shownState() const { return shown_; }
-  QLabel* titleLabel() const { return title_; }
-  QLabel* statusLabel() const { return status_; }
-  QProgressBar* progressBar() const { return progress_; }
-  QWidget* savedBox() const { return savedBox_; }
-  QLabel* savedHeadingLabel() const { return savedHeading_; }
-  QLabel* savedPathLabel() const { return savedPath_; }
+  QLabel* savedHeadingLabel() const { return parts_.savedHeading; }
   QWidget* warningsBox() const { return warningsBox_; }
   // The warning lines shown, in the order found.
   QStringList warningLines() const;
   QPlainTextEdit* warningsText() const { return warningsText_; }
-  QWidget* errorBox() const { return errorBox_; }
-  QLabel* errorLabel() const { return errorText_; }
   QPushButton* cancelButton() const { return cancel_; }
   QPushButton* closeButton() const { return close_; }
   QPushButton* retryButton() const { return retry_; }
   QPushButton* doneButton() const { return done_; }
 
- signals:
-  // "Cancel", "Close" or "Done": the layer holding the dialog takes it away.
-  void closeRequested();
-
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void render(const YmraExportRunState& state);
@@ -72,19 +59,8 @@ class YmraExportProgressDialog : public QWidget {
   Subscription subscription_;
   YmraExportRunState shown_;
 
-  QLabel* title_ = nullptr;
-  QWidget* spinner_ = nullptr;
-  QLabel* successIcon_ = nullptr;
-  QLabel* errorIcon_ = nullptr;
-  QLabel* status_ = nullptr;
-  QProgressBar* progress_ = nullptr;
-  QWidget* savedBox_ = nullptr;
-  QLabel* savedHeading_ = nullptr;
-  QLabel* savedPath_ = nullptr;
   QWidget* warningsBox_ = nullptr;
   QPlainTextEdit* warningsText_ = nullptr;
-  QWidget* errorBox_ = nullptr;
-  QLabel* errorText_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* close_ = nullptr;
   QPushButton* retry_ = nullptr;

@@ -26,6 +26,27 @@ QString storedValue(const editor::BlockFields& fields, const char* key) {
 
 QString trimmedField(const BlockEditTextField* field) { return field->text().trimmed(); }
 
+// A dialog's text fields, each showing its stored value.
+struct StoredTextFields {
+  BlockEditDialogFrame* frame;
+  const editor::BlockFields& fields;
+
+  BlockEditTextField* operator()(const char* key, const char* label, const char* hint, int maxLines = 1,
+                                 int minLines = 1, QBoxLayout* into = nullptr) const {
+    return frame->addTextField({.key = QString::fromLatin1(key), .label = QString::fromLatin1(label),
+                                .hint = QString::fromLatin1(hint), .minLines = minLines, .maxLines = maxLines},
+                               storedValue(fields, key), into);
+  }
+  // The required "Name" the dialog opens on.
+  BlockEditTextField* name(const QString& hint) const {
+    auto* field = frame->addTextField(
+        {.key = QStringLiteral("name"), .label = QStringLiteral("Name"), .hint = hint, .required = true},
+        storedValue(fields, "name"));
+    field->setInitialFocus();
+    return field;
+  }
+};
+
 BlockEditDialogFrame* fieldMapFrame(const QString& title, int width, const FieldMapEditInputs& in) {
   auto* frame = new BlockEditDialogFrame(title, width, in.theme);
   frame->addCompendiumLinkBanner(in.linkedCompendiumId, in.projectId, in.openCompendiumProfile);
@@ -220,15 +241,8 @@ QFuture<BlockEditResult> showAffiliationEditDialog(QWidget* context, const Field
 
 QFuture<BlockEditResult> showQuestEditDialog(QWidget* context, const FieldMapEditInputs& in) {
   auto* frame = fieldMapFrame(QStringLiteral("Edit Quest"), 520, in);
-  const auto text = [&](const char* key, const char* label, const char* hint, int maxLines = 1, int minLines = 1) {
-    return frame->addTextField({.key = QString::fromLatin1(key), .label = QString::fromLatin1(label),
-                                .hint = QString::fromLatin1(hint), .minLines = minLines, .maxLines = maxLines},
-                               storedValue(in.fields, key));
-  };
-  auto* name = frame->addTextField({.key = QStringLiteral("name"), .label = QStringLiteral("Name"),
-                                    .hint = QStringLiteral("e.g., Clear the Spider Nest"), .required = true},
-                                   storedValue(in.fields, "name"));
-  name->setInitialFocus();
+  const StoredTextFields text{frame, in.fields};
+  auto* name = text.name(QStringLiteral("e.g., Clear the Spider Nest"));
   auto* questType = choiceList(frame, QStringLiteral("quest_type"), QStringLiteral("Quest Type"),
                                {QStringLiteral("main"), QStringLiteral("side"), QStringLiteral("faction"),
                                 QStringLiteral("personal")},
@@ -310,16 +324,8 @@ QFuture<BlockEditResult> showQuestEditDialog(QWidget* context, const FieldMapEdi
 
 QFuture<BlockEditResult> showItemEditDialog(QWidget* context, const FieldMapEditInputs& in) {
   auto* frame = fieldMapFrame(QStringLiteral("Edit Item"), 520, in);
-  const auto text = [&](const char* key, const char* label, const char* hint, int maxLines = 1, int minLines = 1,
-                        QBoxLayout* into = nullptr) {
-    return frame->addTextField({.key = QString::fromLatin1(key), .label = QString::fromLatin1(label),
-                                .hint = QString::fromLatin1(hint), .minLines = minLines, .maxLines = maxLines},
-                               storedValue(in.fields, key), into);
-  };
-  auto* name = frame->addTextField({.key = QStringLiteral("name"), .label = QStringLiteral("Name"),
-                                    .hint = QStringLiteral("e.g., Shadow Blade"), .required = true},
-                                   storedValue(in.fields, "name"));
-  name->setInitialFocus();
+  const StoredTextFields text{frame, in.fields};
+  auto* name = text.name(QStringLiteral("e.g., Shadow Blade"));
   QHBoxLayout* choices = pairRow(frame);
   auto* rarity = choiceList(frame, QStringLiteral("rarity"), QStringLiteral("Rarity"),
                             {"mundane", "common", "uncommon", "unusual", "rare", "epic", "legendary", "mythic"},
@@ -356,16 +362,8 @@ QFuture<BlockEditResult> showItemEditDialog(QWidget* context, const FieldMapEdit
 
 QFuture<BlockEditResult> showRecipeEditDialog(QWidget* context, const FieldMapEditInputs& in) {
   auto* frame = fieldMapFrame(QStringLiteral("Edit Recipe"), 520, in);
-  const auto text = [&](const char* key, const char* label, const char* hint, int maxLines = 1, int minLines = 1,
-                        QBoxLayout* into = nullptr) {
-    return frame->addTextField({.key = QString::fromLatin1(key), .label = QString::fromLatin1(label),
-                                .hint = QString::fromLatin1(hint), .minLines = minLines, .maxLines = maxLines},
-                               storedValue(in.fields, key), into);
-  };
-  auto* name = frame->addTextField({.key = QStringLiteral("name"), .label = QStringLiteral("Name"),
-                                    .hint = QStringLiteral("e.g., Antivenom Poultice"), .required = true},
-                                   storedValue(in.fields, "name"));
-  name->setInitialFocus();
+  const StoredTextFields text{frame, in.fields};
+  auto* name = text.name(QStringLiteral("e.g., Antivenom Poultice"));
   auto* description = text("description", "Description", "What does this recipe create?", 3, 2);
   QHBoxLayout* kinds = pairRow(frame);
   auto* category = text("category", "Category", "e.g., Potions, Weapons, Armor", 1, 1, kinds);

@@ -4,6 +4,64 @@ namespace tellwick::exporting::epub {
 
 // The three base sheets, fixed text; the tests hold golden copies.
 
+namespace {
+
+// The title page, note, blank line, page break and dual-dialogue rules both script sheets hold.
+constexpr const char* kScriptPageRules = R"css(.title-page {
+  text-align: center;
+  margin-top: 30%;
+}
+
+.note {
+  display: none;
+}
+
+.blank-line {
+  margin: 0;
+  line-height: 1.0;
+}
+
+.page-break {
+  page-break-before: always;
+}
+
+.dual-dialogue {
+  display: flex;
+  gap: 1em;
+  margin-bottom: 1em;
+}
+
+.dual-dialogue-left,
+.dual-dialogue-right {
+  flex: 1;
+}
+
+)css";
+
+// The cover page and the table of contents, alike in every sheet.
+constexpr const char* kFrontMatterRules = R"css(.cover-page {
+  text-align: center;
+  padding: 0;
+  margin: 0;
+}
+
+.cover-page img {
+  max-width: 100%;
+  max-height: 100%;
+}
+
+nav#toc ol {
+  list-style-type: none;
+  padding-left: 1em;
+}
+
+nav#toc a {
+  text-decoration: none;
+}
+)css";
+
+}  // namespace
+
 QString proseBaseSheet() {
   return QString::fromUtf8(R"css(/* EPUB Styles — Prose Manuscript */
 
@@ -75,26 +133,9 @@ h1 + .paragraph, h2 + .paragraph, h3 + .paragraph {
   margin-top: 1em;
 }
 
-.cover-page {
-  text-align: center;
-  padding: 0;
-  margin: 0;
-}
-
-.cover-page img {
-  max-width: 100%;
-  max-height: 100%;
-}
-
-nav#toc ol {
-  list-style-type: none;
-  padding-left: 1em;
-}
-
-nav#toc a {
-  text-decoration: none;
-}
-
+)css")
+         + QString::fromUtf8(kFrontMatterRules)
+         + QString::fromUtf8(R"css(
 /* ===== TTRPG Block Styles ===== */
 
 .read-aloud {
@@ -381,36 +422,9 @@ body {
   margin-right: 15%;
 }
 
-.title-page {
-  text-align: center;
-  margin-top: 30%;
-}
-
-.note {
-  display: none;
-}
-
-.blank-line {
-  margin: 0;
-  line-height: 1.0;
-}
-
-.page-break {
-  page-break-before: always;
-}
-
-.dual-dialogue {
-  display: flex;
-  gap: 1em;
-  margin-bottom: 1em;
-}
-
-.dual-dialogue-left,
-.dual-dialogue-right {
-  flex: 1;
-}
-
-.dual-dialogue .character-name {
+)css")
+         + QString::fromUtf8(kScriptPageRules)
+         + QString::fromUtf8(R"css(.dual-dialogue .character-name {
   margin-left: 20%;
 }
 
@@ -424,26 +438,8 @@ body {
   margin-right: 10%;
 }
 
-.cover-page {
-  text-align: center;
-  padding: 0;
-  margin: 0;
-}
-
-.cover-page img {
-  max-width: 100%;
-  max-height: 100%;
-}
-
-nav#toc ol {
-  list-style-type: none;
-  padding-left: 1em;
-}
-
-nav#toc a {
-  text-decoration: none;
-}
-)css");
+)css")
+         + QString::fromUtf8(kFrontMatterRules);
 }
 
 QString stagePlayBaseSheet() {
@@ -513,55 +509,9 @@ body {
   font-style: italic;
 }
 
-.title-page {
-  text-align: center;
-  margin-top: 30%;
-}
-
-.note {
-  display: none;
-}
-
-.blank-line {
-  margin: 0;
-  line-height: 1.0;
-}
-
-.page-break {
-  page-break-before: always;
-}
-
-.dual-dialogue {
-  display: flex;
-  gap: 1em;
-  margin-bottom: 1em;
-}
-
-.dual-dialogue-left,
-.dual-dialogue-right {
-  flex: 1;
-}
-
-.cover-page {
-  text-align: center;
-  padding: 0;
-  margin: 0;
-}
-
-.cover-page img {
-  max-width: 100%;
-  max-height: 100%;
-}
-
-nav#toc ol {
-  list-style-type: none;
-  padding-left: 1em;
-}
-
-nav#toc a {
-  text-decoration: none;
-}
-)css");
+)css")
+         + QString::fromUtf8(kScriptPageRules)
+         + QString::fromUtf8(kFrontMatterRules);
 }
 
 }  // namespace tellwick::exporting::epub

@@ -66,6 +66,12 @@ const Json* AiToolArguments::find(const char* key) const {
 
 bool AiToolArguments::has(const char* key) const { return find(key) != nullptr; }
 
+bool AiToolArguments::given(const char* key) const { return arguments_.contains(key); }
+
+void AiToolArguments::testTexts(std::initializer_list<const char*> keys) const {
+  for (const char* key : keys) (void)text(key);
+}
+
 std::optional<std::string> AiToolArguments::text(const char* key) const {
   const Json* value = find(key);
   if (!value) return std::nullopt;
@@ -95,6 +101,12 @@ Result<std::optional<std::string>, std::string> AiToolArguments::optional(const 
   auto ok = checked(key, std::move(*value), kind);
   if (!ok) return fail(ok.error());
   return std::optional<std::string>(std::move(ok).value());
+}
+
+Result<std::optional<std::string>, std::string> AiToolArguments::replacement(const char* key, AiTextKind kind) const {
+  auto value = optional(key, kind);
+  if (value && value.value() && value.value()->empty()) return fail("Invalid " + std::string(key) + ": must not be empty");
+  return value;
 }
 
 Result<std::string, std::string> AiToolArguments::present(const char* key, AiTextKind kind) const {

@@ -8,6 +8,7 @@
 // ever cut to fit: a value over its limit is refused.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -47,12 +48,19 @@ class AiToolArguments {
 
   // Present and not null.
   bool has(const char* key) const;
+  // Present at all, null included.
+  bool given(const char* key) const;
+  // The kind of each text argument, tested (a wrong one throws) before any is required.
+  void testTexts(std::initializer_list<const char*> keys) const;
   // The text, none when absent or null; another kind throws.
   std::optional<std::string> text(const char* key) const;
   // Absent or empty: "Missing required parameter: <key>" (under `reportedKey` when given).
   Result<std::string, std::string> required(const char* key, AiTextKind kind, const char* reportedKey = nullptr) const;
   // None when absent or null; an empty text is a value.
   Result<std::optional<std::string>, std::string> optional(const char* key, AiTextKind kind) const;
+  // An update's new name or title: none when absent or null; an empty one
+  // gives "Invalid <key>: must not be empty".
+  Result<std::optional<std::string>, std::string> replacement(const char* key, AiTextKind kind) const;
   // Absent or null: "Missing required parameter: <key>"; an empty text passes.
   Result<std::string, std::string> present(const char* key, AiTextKind kind) const;
   // True, false, or none; another kind throws.

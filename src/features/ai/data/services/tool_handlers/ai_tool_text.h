@@ -18,7 +18,12 @@
 
 namespace tellwick::ai::tooltext {
 
-inline std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+// The values one after another, with ", " between.
+inline std::string joined(const std::vector<std::string>& values) {
+  std::string out;
+  for (const std::string& value : values) out += (out.empty() ? "" : ", ") + value;
+  return out;
+}
 
 // A new random (version 4) id without braces.
 inline std::string newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }

@@ -11,6 +11,7 @@
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
+#include "features/ai/data/services/tool_handlers/ai_tool_record.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/domain/models/ai_tool_session_context.h"
 #include "features/binder/data/snapshot_repository.h"
@@ -110,9 +111,8 @@ QFuture<AiToolResult> AnnotationToolHandler::listComments(const AiToolCall& call
   const bool includeResolved = args.flag("includeResolved").value_or(false);
   const AiToolScope scope(*db_, context.projectId);
   if (!scope.hasProject()) return readyToolResult(toolFailed(call, kNoProjectForChatText));
-  auto document = scope.document(documentId.value());
-  if (!document) throwDatabaseError(document.error());
-  if (!document.value()) return readyToolResult(toolFailed(call, "Document not found: " + documentId.value()));
+  const auto document = tooltext::orThrow(scope.document(documentId.value()));
+  if (!document) return notFound(call, "Document", documentId.value());
   if (!comments_) throw std::runtime_error("no comment store");
 
   auto read = comments_->getCommentsForDocument(documentId.value());
@@ -136,9 +136,8 @@ QFuture<AiToolResult> AnnotationToolHandler::listBookmarks(const AiToolCall& cal
   auto direction = args.optional("direction", AiTextKind::name);
   if (!direction) return readyToolResult(toolFailed(call, direction.error()));
   const AiToolScope scope(*db_, context.projectId);
-  auto document = scope.document(documentId.value());
-  if (!document) throwDatabaseError(document.error());
-  if (!document.value()) return readyToolResult(toolFailed(call, "Document not found: " + documentId.value()));
+  const auto document = tooltext::orThrow(scope.document(documentId.value()));
+  if (!document) return notFound(call, "Document", documentId.value());
   if (!bookmarks_) throw std::runtime_error("no bookmark store");
 
   const std::string way = direction.value().value_or("both");
@@ -178,9 +177,8 @@ QFuture<AiToolResult> AnnotationToolHandler::addBookmark(const AiToolCall& call,
   if (!label) return readyToolResult(toolFailed(call, label.error()));
   const AiToolScope scope(*db_, context.projectId);
   for (const std::string& id : {source.value(), target.value()}) {
-    auto document = scope.document(id);
-    if (!document) throwDatabaseError(document.error());
-    if (!document.value()) return readyToolResult(toolFailed(call, "Document not found: " + id));
+    const auto document = tooltext::orThrow(scope.document(id));
+    if (!document) return notFound(call, "Document", id);
   }
   if (!bookmarks_) throw std::runtime_error("no bookmark store");
   auto exists = bookmarks_->bookmarkExists(source.value(), target.value());
@@ -198,21 +196,21 @@ QFuture<AiToolResult> AnnotationToolHandler::addBookmark(const AiToolCall& call,
 QFuture<AiToolResult> AnnotationToolHandler::removeBookmark(const AiToolCall& call, const AiToolCallContext& context) {
   auto id = AiToolArguments(call.arguments).required("bookmarkId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
-  auto ours = AiToolScope(*db_, context.projectId).contains(AiScopedKind::bookmark, id.value());
-  if (!ours) throwDatabaseError(ours.error());
-  if (!ours.value()) return readyToolResult(toolFailed(call, "Bookmark not found: " + id.value()));
+  if (!tooltext::orThrow(AiToolScope(*db_, context.projectId).contains(AiScopedKind::bookmark, id.value()))) {
+    return notFound(call, "Bookmark", id.value());
+  }
   if (!bookmarks_) throw std::runtime_error("no bookmark store");
   auto row = db_->bookmarksTable().selectOne(database::Query{.where = "id = ?", .args = {id.value()}, .limit = 1});
   if (!row) throwDatabaseError(row.error());
   // One the plan made itself is simply gone after an undo.
-  if (session_.activePlanId && row.value() && !listed(session_.createdBookmarkIds, id.value())) {
+  if (row.value() && !listed(session_.createdBookmarkIds, id.value())) {
     const database::BookmarkEntry& b = *row.value();
-    session_.entitySnapshots.try_emplace(
-        std::string(kBookmarkKind) + ":" + id.value(),
-        dumpJson(Json{{"sourceDocId", b.sourceDocId},
-                      {"targetDocId", b.targetDocId},
-                      {"label", b.label},
-                      {"createdAt", b.createdAt.toSqlText().valueOr(std::string())}}));
+    rememberBefore(session_, kBookmarkKind, id.value(), [&] {
+      return dumpJson(Json{{"sourceDocId", b.sourceDocId},
+                           {"targetDocId", b.targetDocId},
+                           {"label", b.label},
+                           {"createdAt", b.createdAt.toSqlText().valueOr(std::string())}});
+    });
   }
   auto removed = bookmarks_->deleteBookmark(id.value());
   if (!removed) throw std::runtime_error(removed.error().message());
@@ -228,9 +226,8 @@ QFuture<AiToolResult> AnnotationToolHandler::addComment(const AiToolCall& call, 
   if (!body) return readyToolResult(toolFailed(call, body.error()));
   auto anchorText = args.optional("anchorText", AiTextKind::query);
   if (!anchorText) return readyToolResult(toolFailed(call, anchorText.error()));
-  auto document = AiToolScope(*db_, context.projectId).document(documentId.value());
-  if (!document) throwDatabaseError(document.error());
-  if (!document.value()) return readyToolResult(toolFailed(call, "Document not found: " + documentId.value()));
+  const auto document = tooltext::orThrow(AiToolScope(*db_, context.projectId).document(documentId.value()));
+  if (!document) return notFound(call, "Document", documentId.value());
   if (!comments_) throw std::runtime_error("no comment store");
 
   std::optional<AnchorResult> anchor;
@@ -263,15 +260,15 @@ QFuture<AiToolResult> AnnotationToolHandler::addComment(const AiToolCall& call, 
 QFuture<AiToolResult> AnnotationToolHandler::resolveComment(const AiToolCall& call, const AiToolCallContext& context) {
   auto id = AiToolArguments(call.arguments).required("commentId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
-  auto ours = AiToolScope(*db_, context.projectId).contains(AiScopedKind::comment, id.value());
-  if (!ours) throwDatabaseError(ours.error());
-  if (!ours.value()) return readyToolResult(toolFailed(call, "Comment not found: " + id.value()));
+  if (!tooltext::orThrow(AiToolScope(*db_, context.projectId).contains(AiScopedKind::comment, id.value()))) {
+    return notFound(call, "Comment", id.value());
+  }
   if (!comments_) throw std::runtime_error("no comment store");
   auto open = db_->connection().selectOne("SELECT resolved_at FROM comments WHERE id = ? LIMIT 1", {id.value()});
   if (!open) throwDatabaseError(database::DatabaseError(open.error()));
   const bool wasOpen = open.value() && (*open.value())["resolved_at"].isNull();
-  if (session_.activePlanId && wasOpen && !listed(session_.createdCommentIds, id.value())) {
-    session_.entitySnapshots.try_emplace(std::string(kCommentKind) + ":" + id.value(), "{\"resolved\":false}");
+  if (wasOpen && !listed(session_.createdCommentIds, id.value())) {
+    rememberBefore(session_, kCommentKind, id.value(), [] { return std::string("{\"resolved\":false}"); });
   }
   auto resolved = comments_->resolveComment(id.value());
   if (!resolved) throwDatabaseError(resolved.error());
@@ -282,9 +279,8 @@ QFuture<AiToolResult> AnnotationToolHandler::resolveComment(const AiToolCall& ca
 QFuture<AiToolResult> AnnotationToolHandler::listSnapshots(const AiToolCall& call, const AiToolCallContext& context) {
   auto documentId = AiToolArguments(call.arguments).required("documentId", AiTextKind::id);
   if (!documentId) return readyToolResult(toolFailed(call, documentId.error()));
-  auto document = AiToolScope(*db_, context.projectId).document(documentId.value());
-  if (!document) throwDatabaseError(document.error());
-  if (!document.value()) return readyToolResult(toolFailed(call, "Document not found: " + documentId.value()));
+  const auto document = tooltext::orThrow(AiToolScope(*db_, context.projectId).document(documentId.value()));
+  if (!document) return notFound(call, "Document", documentId.value());
   if (!snapshots_) throw std::runtime_error("no snapshot store");
   auto kept = snapshots_->getSnapshots(documentId.value());
   if (!kept) throwDatabaseError(kept.error());
@@ -303,9 +299,8 @@ QFuture<AiToolResult> AnnotationToolHandler::createSnapshot(const AiToolCall& ca
   if (!documentId) return readyToolResult(toolFailed(call, documentId.error()));
   auto name = args.required("name", AiTextKind::name);
   if (!name) return readyToolResult(toolFailed(call, name.error()));
-  auto document = AiToolScope(*db_, context.projectId).document(documentId.value());
-  if (!document) throwDatabaseError(document.error());
-  if (!document.value()) return readyToolResult(toolFailed(call, "Document not found: " + documentId.value()));
+  const auto document = tooltext::orThrow(AiToolScope(*db_, context.projectId).document(documentId.value()));
+  if (!document) return notFound(call, "Document", documentId.value());
   if (!snapshots_) throw std::runtime_error("no snapshot store");
   QFuture<bool> prepared =
       coordinator_ ? coordinator_->prepareForAiEdit(documentId.value()) : QtFuture::makeReadyFuture(true);
@@ -313,10 +308,9 @@ QFuture<AiToolResult> AnnotationToolHandler::createSnapshot(const AiToolCall& ca
                     [this, call, context, id = documentId.value(), name = name.value()](bool ready) {
                       // A copy without the writer's unsaved words would not be what they see.
                       if (!ready) return toolFailed(call, "Could not save editor state for document " + id);
-                      auto row = AiToolScope(*db_, context.projectId).document(id);
-                      if (!row) throwDatabaseError(row.error());
-                      if (!row.value()) return toolFailed(call, "Document not found: " + id);
-                      auto made = snapshots_->createSnapshot(row.value()->content, id, name);
+                      const auto row = tooltext::orThrow(AiToolScope(*db_, context.projectId).document(id));
+                      if (!row) return toolFailed(call, notFoundText("Document", id));
+                      auto made = snapshots_->createSnapshot(row->content, id, name);
                       if (!made) throwDatabaseError(made.error());
                       return toolSucceeded(call, "Snapshot " + inQuotes(name) + " created with ID " + made.value().id + ".");
                     });
@@ -334,11 +328,10 @@ QFuture<AiToolResult> AnnotationToolHandler::restoreSnapshot(const AiToolCall& c
   auto snapshot = snapshots_->getSnapshot(snapshotId.value());
   if (!snapshot) throwDatabaseError(snapshot.error());
   if (!snapshot.value() || snapshot.value()->documentId != documentId.value()) {
-    return readyToolResult(toolFailed(call, "Snapshot not found: " + snapshotId.value()));
+    return notFound(call, "Snapshot", snapshotId.value());
   }
-  auto document = AiToolScope(*db_, context.projectId).document(documentId.value());
-  if (!document) throwDatabaseError(document.error());
-  if (!document.value()) return readyToolResult(toolFailed(call, "Document not found: " + documentId.value()));
+  const auto document = tooltext::orThrow(AiToolScope(*db_, context.projectId).document(documentId.value()));
+  if (!document) return notFound(call, "Document", documentId.value());
   QFuture<bool> prepared =
       coordinator_ ? coordinator_->prepareForAiEdit(documentId.value()) : QtFuture::makeReadyFuture(true);
   return continueIn(context_.get(), std::move(prepared),
@@ -355,12 +348,11 @@ AiToolResult AnnotationToolHandler::writeRestore(const AiToolCall& call, const A
   auto snapshot = snapshots_->getSnapshot(snapshotId);
   if (!snapshot) throwDatabaseError(snapshot.error());
   if (!snapshot.value() || snapshot.value()->documentId != documentId) {
-    return toolFailed(call, "Snapshot not found: " + snapshotId);
+    return toolFailed(call, notFoundText("Snapshot", snapshotId));
   }
-  auto row = AiToolScope(*db_, context.projectId).document(documentId);
-  if (!row) throwDatabaseError(row.error());
-  if (!row.value()) return toolFailed(call, "Document not found: " + documentId);
-  const database::DocumentEntry& document = *row.value();
+  const auto row = tooltext::orThrow(AiToolScope(*db_, context.projectId).document(documentId));
+  if (!row) return toolFailed(call, notFoundText("Document", documentId));
+  const database::DocumentEntry& document = *row;
   if (session_.activePlanId) session_.documentSnapshots.try_emplace(documentId, document.content);
   auto kept = snapshots_->createSnapshot(document.content, documentId, kBeforeRestoreSnapshotName);
   // Never written over without its copy.

@@ -1,7 +1,6 @@
 #include "features/ai/data/services/tool_handlers/character_tool_handler.h"
 
 #include <functional>
-#include <initializer_list>
 #include <stdexcept>
 
 #include "core/database/app_database.h"
@@ -9,6 +8,7 @@
 #include "core/database/operations/relationship_operations.h"
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
+#include "features/ai/data/services/tool_handlers/ai_tool_record.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_scope.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_text.h"
@@ -26,22 +26,6 @@ using locations::LocationEntity;
 namespace {
 
 constexpr std::int64_t kAgeMax = 1000000;
-
-std::string joinedWithCommas(const std::vector<std::string>& values) {
-  std::string out;
-  for (const std::string& v : values) out += (out.empty() ? "" : ", ") + v;
-  return out;
-}
-
-// Type tests of every argument a create tool takes, before its required ones are tested.
-void testArgumentKinds(const AiToolArguments& args, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) (void)args.text(key);
-}
-
-// Whether the raw arguments hold the key at all, null included.
-bool hasArgumentKey(const AiToolCall& call, const char* key) {
-  return call.arguments.is_object() && call.arguments.contains(key);
-}
 
 using OptionalText = std::optional<std::string>;
 
@@ -61,8 +45,6 @@ Result<void, std::string> applyTextUpdates(const AiToolArguments& args, const st
   return {};
 }
 
-constexpr char kEmptyNameText[] = "Invalid name: must not be empty";
-
 }  // namespace
 
 CharacterToolHandler::CharacterToolHandler(database::AppDatabase& db,
@@ -73,20 +55,12 @@ CharacterToolHandler::CharacterToolHandler(database::AppDatabase& db,
 
 std::optional<CharacterEntity> CharacterToolHandler::ownCharacter(const AiToolCallContext& context,
                                                                   const std::string& id) {
-  const AiToolScope scope(*db_, context.projectId);
-  if (!scope.hasProject()) return std::nullopt;
-  auto found = tooltext::orThrow(characters_->getCharacter(id));
-  if (!found || found->projectId != *scope.projectId()) return std::nullopt;
-  return found;
+  return ofProject(context.projectId, [&] { return characters_->getCharacter(id); });
 }
 
 std::optional<LocationEntity> CharacterToolHandler::ownLocation(const AiToolCallContext& context,
                                                                 const std::string& id) {
-  const AiToolScope scope(*db_, context.projectId);
-  if (!scope.hasProject()) return std::nullopt;
-  auto found = tooltext::orThrow(locations_->getLocation(id));
-  if (!found || found->projectId != *scope.projectId()) return std::nullopt;
-  return found;
+  return ofProject(context.projectId, [&] { return locations_->getLocation(id); });
 }
 
 QFuture<AiToolResult> CharacterToolHandler::listCharacters(const AiToolCall& call, const AiToolCallContext&) {
@@ -97,7 +71,7 @@ QFuture<AiToolResult> CharacterToolHandler::listCharacters(const AiToolCall& cal
   if (all.empty()) return readyToolResult(toolSucceeded(call, "No characters found in project."));
   std::string text;
   for (const CharacterEntity& c : all) {
-    text += "- " + c.id + " | " + characters::characterRoleLabel(c.role) + " | " + tooltext::quoted(c.name) + "\n";
+    text += "- " + c.id + " | " + characters::characterRoleLabel(c.role) + " | " + inQuotes(c.name) + "\n";
   }
   return readyToolResult(toolSucceeded(call, std::move(text)));
 }
@@ -106,14 +80,14 @@ QFuture<AiToolResult> CharacterToolHandler::readCharacter(const AiToolCall& call
   auto id = AiToolArguments(call.arguments).required("characterId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
   const auto found = ownCharacter(context, id.value());
-  if (!found) return readyToolResult(toolFailed(call, "Character not found: " + id.value()));
+  if (!found) return notFound(call, "Character", id.value());
   const CharacterEntity& c = *found;
   std::string text = "# " + c.name + "\n**ID:** " + c.id + "\n**Role:** " + characters::characterRoleLabel(c.role) + "\n";
   const auto line = [&text](const char* label, const std::optional<std::string>& value) {
     if (value) text += std::string(label) + *value + "\n";
   };
   const auto list = [&text](const char* label, const std::vector<std::string>& values) {
-    if (!values.empty()) text += std::string(label) + joinedWithCommas(values) + "\n";
+    if (!values.empty()) text += std::string(label) + tooltext::joined(values) + "\n";
   };
   line("**Full Name:** ", c.fullName);
   list("**Aliases:** ", c.aliases);
@@ -142,7 +116,7 @@ QFuture<AiToolResult> CharacterToolHandler::readCharacter(const AiToolCall& call
 
 QFuture<AiToolResult> CharacterToolHandler::createCharacter(const AiToolCall& call, const AiToolCallContext&) {
   const AiToolArguments args(call.arguments);
-  testArgumentKinds(args, {"projectId", "name", "role", "motivation", "flaw", "arc", "backstory"});
+  args.testTexts({"projectId", "name", "role", "motivation", "flaw", "arc", "backstory"});
   auto projectId = args.required("projectId", AiTextKind::id);
   if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
   auto name = args.required("name", AiTextKind::name);
@@ -164,9 +138,7 @@ QFuture<AiToolResult> CharacterToolHandler::createCharacter(const AiToolCall& ca
   c.createdAt = DateTime::now();
   c.updatedAt = c.createdAt;
   const CharacterEntity stored = tooltext::orThrow(characters_->createCharacter(c));
-  if (session_.activePlanId) session_.trackCreatedEntity(AiCreatedEntityKind::character, stored.id);
-  session_.actionSummaries.push_back("Created character " + tooltext::quoted(stored.name));
-  return readyToolResult(toolSucceeded(call, "Character " + tooltext::quoted(stored.name) + " created with ID " + stored.id + "."));
+  return createdAnswer(call, session_, AiCreatedEntityKind::character, "Character", stored.name, stored.id);
 }
 
 QFuture<AiToolResult> CharacterToolHandler::updateCharacter(const AiToolCall& call, const AiToolCallContext& context) {
@@ -174,14 +146,13 @@ QFuture<AiToolResult> CharacterToolHandler::updateCharacter(const AiToolCall& ca
   auto id = args.required("characterId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
   const auto found = ownCharacter(context, id.value());
-  if (!found) return readyToolResult(toolFailed(call, "Character not found: " + id.value()));
+  if (!found) return notFound(call, "Character", id.value());
   // The arguments are read once the record is known, before anything is recorded.
   CharacterEntity c = *found;
-  auto name = args.optional("name", AiTextKind::name);
+  auto name = args.replacement("name", AiTextKind::name);
   if (!name) return readyToolResult(toolFailed(call, name.error()));
-  if (name.value() && name.value()->empty()) return readyToolResult(toolFailed(call, kEmptyNameText));
   if (name.value()) c.name = *name.value();
-  if (hasArgumentKey(call, "role")) {
+  if (args.given("role")) {
     auto role = args.optional("role", AiTextKind::name);
     if (!role) return readyToolResult(toolFailed(call, role.error()));
     c.role = parseCharacterRole(role.value());
@@ -201,13 +172,10 @@ QFuture<AiToolResult> CharacterToolHandler::updateCharacter(const AiToolCall& ca
                 {"notes", AiTextKind::text, [&c](OptionalText v) { c.notes = std::move(v); }},
             });
   if (!texts) return readyToolResult(toolFailed(call, texts.error()));
-  if (session_.activePlanId) {
-    session_.entitySnapshots.try_emplace("character:" + found->id, dumpJson(characterEntityToJson(*found)));
-  }
+  rememberBefore(session_, "character", found->id, [&] { return dumpJson(characterEntityToJson(*found)); });
   c.updatedAt = DateTime::now();
   tooltext::orThrow(characters_->updateCharacter(c));
-  session_.actionSummaries.push_back("Updated character " + tooltext::quoted(c.name));
-  return readyToolResult(toolSucceeded(call, "Character " + tooltext::quoted(c.name) + " updated."));
+  return updatedAnswer(call, session_, "Character", c.name);
 }
 
 QFuture<AiToolResult> CharacterToolHandler::listLocations(const AiToolCall& call, const AiToolCallContext&) {
@@ -216,7 +184,7 @@ QFuture<AiToolResult> CharacterToolHandler::listLocations(const AiToolCall& call
   const auto all = tooltext::orThrow(locations_->getLocations(projectId.value()));
   if (all.empty()) return readyToolResult(toolSucceeded(call, "No locations found in project."));
   std::string text;
-  for (const LocationEntity& l : all) text += "- " + l.id + " | " + l.type + " | " + tooltext::quoted(l.name) + "\n";
+  for (const LocationEntity& l : all) text += "- " + l.id + " | " + l.type + " | " + inQuotes(l.name) + "\n";
   return readyToolResult(toolSucceeded(call, std::move(text)));
 }
 
@@ -224,7 +192,7 @@ QFuture<AiToolResult> CharacterToolHandler::readLocation(const AiToolCall& call,
   auto id = AiToolArguments(call.arguments).required("locationId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
   const auto found = ownLocation(context, id.value());
-  if (!found) return readyToolResult(toolFailed(call, "Location not found: " + id.value()));
+  if (!found) return notFound(call, "Location", id.value());
   const LocationEntity& l = *found;
   std::string text = "# " + l.name + "\n**ID:** " + l.id + "\n**Type:** " + l.type + "\n";
   const auto line = [&text](const char* label, const std::optional<std::string>& value) {
@@ -238,13 +206,13 @@ QFuture<AiToolResult> CharacterToolHandler::readLocation(const AiToolCall& call,
   line("**Culture:** ", l.culture);
   line("**Secrets:** ", l.secrets);
   line("**Notes:** ", l.notes);
-  if (!l.tags.empty()) text += "**Tags:** " + joinedWithCommas(l.tags) + "\n";
+  if (!l.tags.empty()) text += "**Tags:** " + tooltext::joined(l.tags) + "\n";
   return readyToolResult(toolSucceeded(call, std::move(text)));
 }
 
 QFuture<AiToolResult> CharacterToolHandler::createLocation(const AiToolCall& call, const AiToolCallContext&) {
   const AiToolArguments args(call.arguments);
-  testArgumentKinds(args, {"projectId", "name", "description", "atmosphere", "type"});
+  args.testTexts({"projectId", "name", "description", "atmosphere", "type"});
   auto projectId = args.required("projectId", AiTextKind::id);
   if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
   auto name = args.required("name", AiTextKind::name);
@@ -264,9 +232,7 @@ QFuture<AiToolResult> CharacterToolHandler::createLocation(const AiToolCall& cal
   l.createdAt = DateTime::now();
   l.updatedAt = l.createdAt;
   const LocationEntity stored = tooltext::orThrow(locations_->createLocation(l));
-  if (session_.activePlanId) session_.trackCreatedEntity(AiCreatedEntityKind::location, stored.id);
-  session_.actionSummaries.push_back("Created location " + tooltext::quoted(stored.name));
-  return readyToolResult(toolSucceeded(call, "Location " + tooltext::quoted(stored.name) + " created with ID " + stored.id + "."));
+  return createdAnswer(call, session_, AiCreatedEntityKind::location, "Location", stored.name, stored.id);
 }
 
 QFuture<AiToolResult> CharacterToolHandler::updateLocation(const AiToolCall& call, const AiToolCallContext& context) {
@@ -274,11 +240,10 @@ QFuture<AiToolResult> CharacterToolHandler::updateLocation(const AiToolCall& cal
   auto id = args.required("locationId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
   const auto found = ownLocation(context, id.value());
-  if (!found) return readyToolResult(toolFailed(call, "Location not found: " + id.value()));
+  if (!found) return notFound(call, "Location", id.value());
   LocationEntity l = *found;
-  auto name = args.optional("name", AiTextKind::name);
+  auto name = args.replacement("name", AiTextKind::name);
   if (!name) return readyToolResult(toolFailed(call, name.error()));
-  if (name.value() && name.value()->empty()) return readyToolResult(toolFailed(call, kEmptyNameText));
   if (name.value()) l.name = *name.value();
   auto type = args.optional("type", AiTextKind::name);
   if (!type) return readyToolResult(toolFailed(call, type.error()));
@@ -294,13 +259,10 @@ QFuture<AiToolResult> CharacterToolHandler::updateLocation(const AiToolCall& cal
                 {"notes", AiTextKind::text, [&l](OptionalText v) { l.notes = std::move(v); }},
             });
   if (!texts) return readyToolResult(toolFailed(call, texts.error()));
-  if (session_.activePlanId) {
-    session_.entitySnapshots.try_emplace("location:" + found->id, dumpJson(locationEntityToJson(*found)));
-  }
+  rememberBefore(session_, "location", found->id, [&] { return dumpJson(locationEntityToJson(*found)); });
   l.updatedAt = DateTime::now();
   tooltext::orThrow(locations_->updateLocation(l));
-  session_.actionSummaries.push_back("Updated location " + tooltext::quoted(l.name));
-  return readyToolResult(toolSucceeded(call, "Location " + tooltext::quoted(l.name) + " updated."));
+  return updatedAnswer(call, session_, "Location", l.name);
 }
 
 bool aiTwinChangedSince(database::AppDatabase& db, const std::optional<std::string>& documentId, std::int64_t sinceUs) {
@@ -325,7 +287,19 @@ void CharacterToolHandler::registerWith(AiToolExecutor& executor) {
                                            {"update_location", &CharacterToolHandler::updateLocation},
                                        });
 
-  AiUndoSteps character;
+  AiUndoSteps character = recordUndoSteps(
+      [this](const std::string& id) { return characters_->getCharacter(id); },
+      [this](const std::string& id) { return characters_->deleteCharacter(id); },
+      [this](const CharacterEntity& stored, const std::string& id, std::int64_t sinceUs) {
+        if (aiTwinChangedSince(*db_, stored.documentId, sinceUs)) return true;
+        // A relationship the writer drew to it since would be left pointing at nothing.
+        auto related = database::RelationshipOperations(*db_).getRelationshipsForCharacter(id);
+        if (!related) return true;
+        for (const database::Relationship& r : related.value()) {
+          if (r.createdAt.microsecondsSinceEpoch() > sinceUs) return true;
+        }
+        return false;
+      });
   character.restore = [this](const std::string& id, const std::string& snapshot, const std::string& projectId) {
     auto json = parseJson(snapshot);
     auto stored = characters_->getCharacter(id);
@@ -333,49 +307,24 @@ void CharacterToolHandler::registerWith(AiToolExecutor& executor) {
     auto restored = restoredCharacter(*stored.value(), json.value());
     return restored && characters_->updateCharacter(restored.value()).ok();
   };
-  character.remove = [this](const std::string& id, const std::string& projectId) {
-    auto stored = characters_->getCharacter(id);
-    if (!stored || !stored.value() || stored.value()->projectId != projectId) return false;
-    return characters_->deleteCharacter(id).ok();
-  };
-  character.changedSince = [this](const std::string& id, std::int64_t sinceUs) {
-    auto stored = characters_->getCharacter(id);
-    if (!stored) return true;
-    if (!stored.value()) return false;
-    if (stored.value()->updatedAt.microsecondsSinceEpoch() > sinceUs) return true;
-    if (aiTwinChangedSince(*db_, stored.value()->documentId, sinceUs)) return true;
-    // A relationship the writer drew to it since would be left pointing at nothing.
-    auto related = database::RelationshipOperations(*db_).getRelationshipsForCharacter(id);
-    if (!related) return true;
-    for (const database::Relationship& r : related.value()) {
-      if (r.createdAt.microsecondsSinceEpoch() > sinceUs) return true;
-    }
-    return false;
-  };
   executor.setUndoSteps(std::string(aiCreatedEntityKindName(AiCreatedEntityKind::character)), std::move(character));
 
-  AiUndoSteps location;
+  AiUndoSteps location = recordUndoSteps(
+      [this](const std::string& id) { return locations_->getLocation(id); },
+      [this](const std::string& id) { return locations_->deleteLocation(id); },
+      [this](const LocationEntity& stored, const std::string& id, std::int64_t sinceUs) {
+        if (aiTwinChangedSince(*db_, stored.documentId, sinceUs)) return true;
+        // Its removal would take every location placed inside it.
+        auto inside =
+            db_->connection().selectOne("SELECT COUNT(*) AS n FROM locations WHERE parent_location_id = ?", {id});
+        return !inside || !inside.value() || (*inside.value())["n"].asInt() > 0;
+      });
   location.restore = [this](const std::string& id, const std::string& snapshot, const std::string& projectId) {
     auto json = parseJson(snapshot);
     auto stored = locations_->getLocation(id);
     if (!json || !stored || !stored.value() || stored.value()->projectId != projectId) return false;
     auto restored = restoredLocation(*stored.value(), json.value());
     return restored && locations_->updateLocation(restored.value()).ok();
-  };
-  location.remove = [this](const std::string& id, const std::string& projectId) {
-    auto stored = locations_->getLocation(id);
-    if (!stored || !stored.value() || stored.value()->projectId != projectId) return false;
-    return locations_->deleteLocation(id).ok();
-  };
-  location.changedSince = [this](const std::string& id, std::int64_t sinceUs) {
-    auto stored = locations_->getLocation(id);
-    if (!stored) return true;
-    if (!stored.value()) return false;
-    if (stored.value()->updatedAt.microsecondsSinceEpoch() > sinceUs) return true;
-    if (aiTwinChangedSince(*db_, stored.value()->documentId, sinceUs)) return true;
-    // Its removal would take every location placed inside it.
-    auto inside = db_->connection().selectOne("SELECT COUNT(*) AS n FROM locations WHERE parent_location_id = ?", {id});
-    return !inside || !inside.value() || (*inside.value())["n"].asInt() > 0;
   };
   executor.setUndoSteps(std::string(aiCreatedEntityKindName(AiCreatedEntityKind::location)), std::move(location));
 }

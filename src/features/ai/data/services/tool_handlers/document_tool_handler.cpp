@@ -12,6 +12,7 @@
 #include "core/database/operations/document_operations.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
+#include "features/ai/data/services/tool_handlers/ai_tool_record.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/data/services/tool_handlers/project_rows.h"
 #include "features/ai/domain/tools/ai_tool_registry.h"
@@ -168,9 +169,8 @@ QFuture<AiToolResult> DocumentToolHandler::updateDocumentContent(const AiToolCal
   auto content = args.present("content", AiTextKind::content);
   if (!content) return readyToolResult(toolFailed(call, content.error()));
   // Looked up before the editor is asked to save: another project's pane is never touched.
-  auto row = scope.document(documentId.value());
-  if (!row) throw std::runtime_error(row.error().message());
-  if (!row.value()) return readyToolResult(toolFailed(call, "Document not found: " + documentId.value()));
+  const auto row = tooltext::orThrow(scope.document(documentId.value()));
+  if (!row) return notFound(call, "Document", documentId.value());
 
   QFuture<bool> prepared =
       coordinator_ ? coordinator_->prepareForAiEdit(documentId.value()) : QtFuture::makeReadyFuture(true);
@@ -184,10 +184,9 @@ QFuture<AiToolResult> DocumentToolHandler::updateDocumentContent(const AiToolCal
 AiToolResult DocumentToolHandler::writeContent(const AiToolCall& call, const AiToolCallContext& context,
                                                const std::string& documentId, const std::string& markdown) {
   // Read again: the editor's save may just have changed it.
-  auto row = AiToolScope(*db_, context.projectId).document(documentId);
-  if (!row) throw std::runtime_error(row.error().message());
-  if (!row.value()) return toolFailed(call, "Document not found: " + documentId);
-  const database::DocumentEntry& document = *row.value();
+  const auto row = tooltext::orThrow(AiToolScope(*db_, context.projectId).document(documentId));
+  if (!row) return toolFailed(call, notFoundText("Document", documentId));
+  const database::DocumentEntry& document = *row;
   if (!context.allowCustomBlocks) {
     if (containsCustomBlocks(document.content)) return toolFailed(call, kCustomBlocksRefusedText);
     if (auto loss = markdownRoundTripLoss(document.content)) return toolFailed(call, *loss);
@@ -249,7 +248,7 @@ struct ListedRow {
 Result<std::int64_t, std::string> depthUnder(const AiToolScope& scope, const std::string& parentId) {
   auto parent = scope.document(parentId);
   if (!parent) throw std::runtime_error(parent.error().message());
-  if (!parent.value() || parent.value()->isDeleted) return fail("Parent document not found: " + parentId);
+  if (!parent.value() || parent.value()->isDeleted) return fail(notFoundText("Parent document", parentId));
   if (!parent.value()->isFolder) return fail("Parent document is not a folder: " + parentId);
   return parent.value()->depth + 1;
 }
@@ -271,8 +270,7 @@ std::string DocumentToolHandler::documentFieldsJson(const database::DocumentEntr
 }
 
 void DocumentToolHandler::rememberFields(const database::DocumentEntry& row) {
-  if (!session_.activePlanId) return;
-  session_.entitySnapshots.try_emplace("document:" + row.id, documentFieldsJson(row));
+  rememberBefore(session_, "document", row.id, [&] { return documentFieldsJson(row); });
 }
 
 QFuture<AiToolResult> DocumentToolHandler::updateField(const AiToolCall& call, const AiToolCallContext& context,
@@ -280,10 +278,9 @@ QFuture<AiToolResult> DocumentToolHandler::updateField(const AiToolCall& call, c
                                                        const database::DocumentsTableCompanion& change,
                                                        const std::string& success,
                                                        std::optional<std::string> summary) {
-  auto row = AiToolScope(*db_, context.projectId).document(id);
-  if (!row) throw std::runtime_error(row.error().message());
-  if (!row.value()) return readyToolResult(toolFailed(call, "Document not found: " + id));
-  rememberFields(*row.value());
+  const auto row = tooltext::orThrow(AiToolScope(*db_, context.projectId).document(id));
+  if (!row) return notFound(call, "Document", id);
+  rememberFields(*row);
   database::DocumentsTableCompanion written = change;
   written.updatedAt = DateTime::nowUtc();
   auto updated = database::DocumentOperations(*db_).updateDocument(id, written);
@@ -296,10 +293,9 @@ QFuture<AiToolResult> DocumentToolHandler::readDocumentContent(const AiToolCall&
                                                                const AiToolCallContext& context) {
   auto id = AiToolArguments(call.arguments).required("documentId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
-  auto row = AiToolScope(*db_, context.projectId).document(id.value());
-  if (!row) throw std::runtime_error(row.error().message());
-  if (!row.value()) return readyToolResult(toolFailed(call, "Document not found: " + id.value()));
-  const std::string& content = row.value()->content;
+  const auto row = tooltext::orThrow(AiToolScope(*db_, context.projectId).document(id.value()));
+  if (!row) return notFound(call, "Document", id.value());
+  const std::string& content = row->content;
   return readyToolResult(
       toolSucceeded(call, content.empty() ? std::string() : editor::DocumentSerializer::toMarkdown(content).toStdString()));
 }
@@ -417,9 +413,7 @@ QFuture<AiToolResult> DocumentToolHandler::createDocument(const AiToolCall& call
   }
   auto inserted = documents.insertDocument(row);
   if (!inserted) throw std::runtime_error(inserted.error().message());
-  if (session_.activePlanId) session_.trackCreatedEntity(AiCreatedEntityKind::document, id);
-  session_.actionSummaries.push_back("Created document " + inQuotes(title.value()));
-  return readyToolResult(toolSucceeded(call, "Document " + inQuotes(title.value()) + " created with ID " + id + "."));
+  return createdAnswer(call, session_, AiCreatedEntityKind::document, "Document", title.value(), id);
 }
 
 QFuture<AiToolResult> DocumentToolHandler::listDocuments(const AiToolCall& call, const AiToolCallContext&) {
@@ -512,10 +506,9 @@ QFuture<AiToolResult> DocumentToolHandler::moveDocument(const AiToolCall& call, 
   if (!sortOrder) return readyToolResult(toolFailed(call, sortOrder.error()));
 
   const AiToolScope scope(*db_, context.projectId);
-  auto row = scope.document(id.value());
-  if (!row) throw std::runtime_error(row.error().message());
-  if (!row.value()) return readyToolResult(toolFailed(call, "Document not found: " + id.value()));
-  const database::DocumentEntry document = *row.value();
+  const auto row = tooltext::orThrow(scope.document(id.value()));
+  if (!row) return notFound(call, "Document", id.value());
+  const database::DocumentEntry document = *row;
   const std::optional<std::string> parentId =
       newParent.value() && !newParent.value()->empty() ? newParent.value() : std::nullopt;
   std::int64_t depth = 0;
@@ -563,10 +556,9 @@ QFuture<AiToolResult> DocumentToolHandler::moveDocument(const AiToolCall& call, 
 QFuture<AiToolResult> DocumentToolHandler::deleteDocument(const AiToolCall& call, const AiToolCallContext& context) {
   auto id = AiToolArguments(call.arguments).required("documentId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
-  auto row = AiToolScope(*db_, context.projectId).document(id.value());
-  if (!row) throw std::runtime_error(row.error().message());
-  if (!row.value()) return readyToolResult(toolFailed(call, "Document not found: " + id.value()));
-  const database::DocumentEntry document = *row.value();
+  const auto row = tooltext::orThrow(AiToolScope(*db_, context.projectId).document(id.value()));
+  if (!row) return notFound(call, "Document", id.value());
+  const database::DocumentEntry document = *row;
   const std::string& type = document.documentType;
   if (type == "character" || type == "location" || type == "organization") {
     return readyToolResult(toolFailed(call, "Cannot delete " + type +

@@ -11,6 +11,7 @@
 #include "core/database/tables/organizations_table.h"
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
+#include "features/ai/data/services/tool_handlers/ai_tool_record.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_text.h"
 #include "features/ai/data/services/tool_handlers/character_tool_handler.h"
@@ -129,17 +130,12 @@ Result<OrganizationEntity, std::string> OrganizationToolHandler::organizationFro
 
 std::optional<OrganizationEntity> OrganizationToolHandler::ownOrganization(const AiToolCallContext& context,
                                                                            const std::string& id) {
-  if (!context.projectId || context.projectId->empty()) return std::nullopt;
-  auto found = tooltext::orThrow(organizations_->getOrganization(id));
-  if (!found || found->projectId != *context.projectId) return std::nullopt;
-  return found;
+  return ofProject(context.projectId, [&] { return organizations_->getOrganization(id); });
 }
 
 void OrganizationToolHandler::remember(const OrganizationEntity& organization) {
-  if (!session_.activePlanId) return;
-  session_.entitySnapshots.try_emplace(std::string(aiCreatedEntityKindName(AiCreatedEntityKind::organization)) + ":" +
-                                           organization.id,
-                                       dumpJson(organizationToJson(organization)));
+  rememberBefore(session_, aiCreatedEntityKindName(AiCreatedEntityKind::organization), organization.id,
+                 [&] { return dumpJson(organizationToJson(organization)); });
 }
 
 QFuture<AiToolResult> OrganizationToolHandler::createOrganization(const AiToolCall& call, const AiToolCallContext&) {
@@ -163,10 +159,7 @@ QFuture<AiToolResult> OrganizationToolHandler::createOrganization(const AiToolCa
   o.createdAt = DateTime::now();
   o.updatedAt = o.createdAt;
   const OrganizationEntity stored = tooltext::orThrow(organizations_->createOrganization(o));
-  if (session_.activePlanId) session_.trackCreatedEntity(AiCreatedEntityKind::organization, stored.id);
-  session_.actionSummaries.push_back("Created organization " + tooltext::quoted(stored.name));
-  return readyToolResult(
-      toolSucceeded(call, "Organization " + tooltext::quoted(stored.name) + " created with ID " + stored.id + "."));
+  return createdAnswer(call, session_, AiCreatedEntityKind::organization, "Organization", stored.name, stored.id);
 }
 
 QFuture<AiToolResult> OrganizationToolHandler::listOrganizations(const AiToolCall& call, const AiToolCallContext&) {
@@ -176,7 +169,7 @@ QFuture<AiToolResult> OrganizationToolHandler::listOrganizations(const AiToolCal
   if (all.empty()) return readyToolResult(toolSucceeded(call, "No organizations found."));
   std::string text;
   for (const OrganizationEntity& o : all) {
-    text += "- " + o.id + " | " + organizations::organizationTypeName(o.type) + " | " + tooltext::quoted(o.name) + "\n";
+    text += "- " + o.id + " | " + organizations::organizationTypeName(o.type) + " | " + inQuotes(o.name) + "\n";
   }
   return readyToolResult(toolSucceeded(call, std::move(text)));
 }
@@ -186,7 +179,7 @@ QFuture<AiToolResult> OrganizationToolHandler::readOrganization(const AiToolCall
   auto id = AiToolArguments(call.arguments).required("organizationId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
   const auto found = ownOrganization(context, id.value());
-  if (!found) return readyToolResult(toolFailed(call, "Organization not found: " + id.value()));
+  if (!found) return notFound(call, "Organization", id.value());
   const OrganizationEntity& o = *found;
   std::string text = "# " + o.name + "\n**ID:** " + o.id + "\n**Type:** " + organizations::organizationTypeName(o.type) +
                      "\n";
@@ -208,13 +201,12 @@ QFuture<AiToolResult> OrganizationToolHandler::updateOrganization(const AiToolCa
   auto id = args.required("organizationId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
   const auto found = ownOrganization(context, id.value());
-  if (!found) return readyToolResult(toolFailed(call, "Organization not found: " + id.value()));
+  if (!found) return notFound(call, "Organization", id.value());
   OrganizationEntity o = *found;
-  auto name = args.optional("name", AiTextKind::name);
+  auto name = args.replacement("name", AiTextKind::name);
   if (!name) return readyToolResult(toolFailed(call, name.error()));
-  if (name.value() && name.value()->empty()) return readyToolResult(toolFailed(call, "Invalid name: must not be empty"));
   if (name.value()) o.name = *name.value();
-  if (call.arguments.is_object() && call.arguments.contains("type")) {
+  if (args.given("type")) {
     auto type = args.optional("type", AiTextKind::name);
     if (!type) return readyToolResult(toolFailed(call, type.error()));
     o.type = parseOrganizationType(type.value());
@@ -227,8 +219,7 @@ QFuture<AiToolResult> OrganizationToolHandler::updateOrganization(const AiToolCa
   remember(*found);
   o.updatedAt = DateTime::now();
   tooltext::orThrow(organizations_->updateOrganization(o));
-  session_.actionSummaries.push_back("Updated organization " + tooltext::quoted(o.name));
-  return readyToolResult(toolSucceeded(call, "Organization " + tooltext::quoted(o.name) + " updated."));
+  return updatedAnswer(call, session_, "Organization", o.name);
 }
 
 QFuture<AiToolResult> OrganizationToolHandler::deleteOrganization(const AiToolCall& call,
@@ -236,20 +227,17 @@ QFuture<AiToolResult> OrganizationToolHandler::deleteOrganization(const AiToolCa
   auto id = AiToolArguments(call.arguments).required("organizationId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
   const auto found = ownOrganization(context, id.value());
-  if (!found) return readyToolResult(toolFailed(call, "Organization not found: " + id.value()));
+  if (!found) return notFound(call, "Organization", id.value());
   remember(*found);
   database::DocumentOperations documents(*db_);
   // The twin and what lies under it into the trash, not through the binder's
   // history: its Ctrl+Z must not bring back a twin without its organization.
   if (found->documentId) {
-    auto twin = AiToolScope(*db_, context.projectId).document(*found->documentId);
-    if (!twin) throw std::runtime_error(twin.error().message());
-    if (twin.value() && !twin.value()->isDeleted) tooltext::orThrow(documents.softDeleteDocument(twin.value()->id));
+    const auto twin = tooltext::orThrow(AiToolScope(*db_, context.projectId).document(*found->documentId));
+    if (twin && !twin->isDeleted) tooltext::orThrow(documents.softDeleteDocument(twin->id));
   }
-  auto removed = db_->organizations().deleteWhere(database::Where{"id = ?", {found->id}});
-  if (!removed) throw std::runtime_error(removed.error().message());
-  session_.actionSummaries.push_back("Deleted organization " + found->id);
-  return readyToolResult(toolSucceeded(call, "Organization deleted."));
+  tooltext::orThrow(db_->organizations().deleteWhere(database::Where{"id = ?", {found->id}}));
+  return deletedAnswer(call, session_, "Organization", found->id);
 }
 
 QFuture<AiToolResult> OrganizationToolHandler::listIdeaBoards(const AiToolCall& call, const AiToolCallContext&) {
@@ -259,7 +247,7 @@ QFuture<AiToolResult> OrganizationToolHandler::listIdeaBoards(const AiToolCall& 
   if (boards.empty()) return readyToolResult(toolSucceeded(call, "No idea boards found."));
   std::string text;
   for (const auto& board : boards) {
-    text += "- " + board.id + " | " + tooltext::quoted(board.title) + " | " + std::to_string(board.pinCount) + " pins\n";
+    text += "- " + board.id + " | " + inQuotes(board.title) + " | " + std::to_string(board.pinCount) + " pins\n";
     if (!board.description.empty()) text += "  " + board.description + "\n";
   }
   return readyToolResult(toolSucceeded(call, std::move(text)));
@@ -267,7 +255,7 @@ QFuture<AiToolResult> OrganizationToolHandler::listIdeaBoards(const AiToolCall& 
 
 QFuture<AiToolResult> OrganizationToolHandler::createIdeaBoard(const AiToolCall& call, const AiToolCallContext&) {
   const AiToolArguments args(call.arguments);
-  for (const char* key : {"projectId", "title", "description"}) (void)args.text(key);
+  args.testTexts({"projectId", "title", "description"});
   auto projectId = args.required("projectId", AiTextKind::id);
   if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
   auto title = args.required("title", AiTextKind::name);
@@ -276,15 +264,12 @@ QFuture<AiToolResult> OrganizationToolHandler::createIdeaBoard(const AiToolCall&
   if (!description) return readyToolResult(toolFailed(call, description.error()));
   const auto board =
       tooltext::orThrow(boards_->createBoard(projectId.value(), title.value(), description.value().value_or("")));
-  if (session_.activePlanId) session_.trackCreatedEntity(AiCreatedEntityKind::ideaBoard, board.id);
-  session_.actionSummaries.push_back("Created idea board " + tooltext::quoted(title.value()));
-  return readyToolResult(
-      toolSucceeded(call, "Idea board " + tooltext::quoted(title.value()) + " created with ID " + board.id + "."));
+  return createdAnswer(call, session_, AiCreatedEntityKind::ideaBoard, "Idea board", title.value(), board.id);
 }
 
 QFuture<AiToolResult> OrganizationToolHandler::createIdeaPin(const AiToolCall& call, const AiToolCallContext& context) {
   const AiToolArguments args(call.arguments);
-  for (const char* key : {"boardId", "projectId", "caption", "notes", "colorHex"}) (void)args.text(key);
+  args.testTexts({"boardId", "projectId", "caption", "notes", "colorHex"});
   auto boardId = args.required("boardId", AiTextKind::id);
   if (!boardId) return readyToolResult(toolFailed(call, boardId.error()));
   auto projectId = args.required("projectId", AiTextKind::id);
@@ -299,16 +284,13 @@ QFuture<AiToolResult> OrganizationToolHandler::createIdeaPin(const AiToolCall& c
     return readyToolResult(toolFailed(call, "Invalid color: " + quotedValue(*color.value())));
   }
   if (!tooltext::orThrow(AiToolScope(*db_, context.projectId).contains(AiScopedKind::ideaBoard, boardId.value()))) {
-    return readyToolResult(toolFailed(call, "Idea board not found: " + boardId.value()));
+    return notFound(call, "Idea board", boardId.value());
   }
   const auto pin = tooltext::orThrow(
       boards_->createPin(boardId.value(), projectId.value(),
                          idea_boards::NewPin{.caption = caption.value(), .notes = notes.value().value_or(""),
                                              .colorHex = color.value()}));
-  if (session_.activePlanId) session_.trackCreatedEntity(AiCreatedEntityKind::ideaPin, pin.id);
-  session_.actionSummaries.push_back("Created idea pin " + tooltext::quoted(caption.value()));
-  return readyToolResult(
-      toolSucceeded(call, "Idea pin " + tooltext::quoted(caption.value()) + " created with ID " + pin.id + "."));
+  return createdAnswer(call, session_, AiCreatedEntityKind::ideaPin, "Idea pin", caption.value(), pin.id);
 }
 
 bool OrganizationToolHandler::restore(const std::string& id, const std::string& snapshot, const std::string& projectId) {
@@ -352,53 +334,39 @@ void OrganizationToolHandler::registerWith(AiToolExecutor& executor) {
                                            {"create_idea_board", &OrganizationToolHandler::createIdeaBoard},
                                            {"create_idea_pin", &OrganizationToolHandler::createIdeaPin},
                                        });
-  AiUndoSteps organization;
+  AiUndoSteps organization = recordUndoSteps(
+      [this](const std::string& id) { return organizations_->getOrganization(id); },
+      [this](const std::string& id) { return organizations_->deleteOrganization(id); },
+      [this](const OrganizationEntity& stored, const std::string&, std::int64_t sinceUs) {
+        return aiTwinChangedSince(*db_, stored.documentId, sinceUs);
+      });
   organization.restore = [this](const std::string& id, const std::string& snapshot, const std::string& projectId) {
     return restore(id, snapshot, projectId);
-  };
-  organization.remove = [this](const std::string& id, const std::string& projectId) {
-    auto stored = organizations_->getOrganization(id);
-    if (!stored || !stored.value() || stored.value()->projectId != projectId) return false;
-    return organizations_->deleteOrganization(id).ok();
-  };
-  organization.changedSince = [this](const std::string& id, std::int64_t sinceUs) {
-    auto stored = organizations_->getOrganization(id);
-    if (!stored) return true;
-    if (!stored.value()) return false;
-    return stored.value()->updatedAt.microsecondsSinceEpoch() > sinceUs ||
-           aiTwinChangedSince(*db_, stored.value()->documentId, sinceUs);
   };
   executor.setUndoSteps(std::string(aiCreatedEntityKindName(AiCreatedEntityKind::organization)), std::move(organization));
 
   const auto newer = [](const DateTime& time, std::int64_t sinceUs) { return time.microsecondsSinceEpoch() > sinceUs; };
-  AiUndoSteps board;
-  board.remove = [this](const std::string& id, const std::string& projectId) {
-    auto stored = boards_->getBoard(id);
-    if (!stored || !stored.value() || stored.value()->projectId != projectId) return false;
-    return boards_->deleteBoard(id).ok();
-  };
   // Its removal takes its pins, drawings and links: any the writer made since keeps it.
-  board.changedSince = [this, newer](const std::string& id, std::int64_t sinceUs) {
-    auto stored = boards_->getBoard(id);
-    if (!stored) return true;
-    if (!stored.value()) return false;
-    if (newer(stored.value()->updatedAt, sinceUs)) return true;
-    const database::Query onBoard{.where = "board_id = ?", .args = {id}};
-    auto pins = db_->ideaBoardPins().select(onBoard);
-    auto drawings = db_->canvasDrawings().select(onBoard);
-    auto links = db_->ideaBoardLinks().select(onBoard);
-    if (!pins || !drawings || !links) return true;
-    for (const auto& p : pins.value()) {
-      if (newer(p.createdAt, sinceUs) || newer(p.updatedAt, sinceUs)) return true;
-    }
-    for (const auto& d : drawings.value()) {
-      if (newer(d.createdAt, sinceUs) || newer(d.updatedAt, sinceUs)) return true;
-    }
-    for (const auto& l : links.value()) {
-      if (newer(l.createdAt, sinceUs)) return true;
-    }
-    return false;
-  };
+  AiUndoSteps board = recordUndoSteps(
+      [this](const std::string& id) { return boards_->getBoard(id); },
+      [this](const std::string& id) { return boards_->deleteBoard(id); },
+      [this, newer](const auto&, const std::string& id, std::int64_t sinceUs) {
+        const database::Query onBoard{.where = "board_id = ?", .args = {id}};
+        auto pins = db_->ideaBoardPins().select(onBoard);
+        auto drawings = db_->canvasDrawings().select(onBoard);
+        auto links = db_->ideaBoardLinks().select(onBoard);
+        if (!pins || !drawings || !links) return true;
+        for (const auto& p : pins.value()) {
+          if (newer(p.createdAt, sinceUs) || newer(p.updatedAt, sinceUs)) return true;
+        }
+        for (const auto& d : drawings.value()) {
+          if (newer(d.createdAt, sinceUs) || newer(d.updatedAt, sinceUs)) return true;
+        }
+        for (const auto& l : links.value()) {
+          if (newer(l.createdAt, sinceUs)) return true;
+        }
+        return false;
+      });
   executor.setUndoSteps(std::string(aiCreatedEntityKindName(AiCreatedEntityKind::ideaBoard)), std::move(board));
 
   AiUndoSteps pin;

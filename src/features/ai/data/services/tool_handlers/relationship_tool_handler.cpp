@@ -8,6 +8,7 @@
 #include "core/database/operations/relationship_operations.h"
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
+#include "features/ai/data/services/tool_handlers/ai_tool_record.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_text.h"
 #include "features/ai/domain/models/ai_tool_session_context.h"
@@ -141,9 +142,7 @@ QFuture<AiToolResult> RelationshipToolHandler::createRelationship(const AiToolCa
                                                                   const AiToolCallContext& context) {
   const AiToolArguments args(call.arguments);
   // Every argument's kind is tested before the required ones.
-  for (const char* key : {"projectId", "sourceCharacterId", "targetCharacterId", "type", "customLabel", "description"}) {
-    (void)args.text(key);
-  }
+  args.testTexts({"projectId", "sourceCharacterId", "targetCharacterId", "type", "customLabel", "description"});
   const bool bidirectional = args.flag("isBidirectional").value_or(true);
   auto strength = args.integer("strength", -kStrengthBound, kStrengthBound);
   auto projectId = args.required("projectId", AiTextKind::id);
@@ -162,7 +161,7 @@ QFuture<AiToolResult> RelationshipToolHandler::createRelationship(const AiToolCa
 
   const std::string& project = *context.projectId;
   for (const std::string* id : {&source.value(), &target.value()}) {
-    if (!ownCharacter(project, *id)) return readyToolResult(toolFailed(call, "Character not found: " + *id));
+    if (!ownCharacter(project, *id)) return notFound(call, "Character", *id);
   }
   // Either direction, within the project.
   for (const RelationshipEntity& r : tooltext::orThrow(relationships_->getRelationshipsForCharacter(source.value()))) {
@@ -204,7 +203,7 @@ QFuture<AiToolResult> RelationshipToolHandler::listRelationships(const AiToolCal
   std::vector<RelationshipEntity> listed;
   if (characterId.value() && !characterId.value()->empty()) {
     const std::string& id = *characterId.value();
-    if (!ownCharacter(project, id)) return readyToolResult(toolFailed(call, "Character not found: " + id));
+    if (!ownCharacter(project, id)) return notFound(call, "Character", id);
     for (RelationshipEntity& r : tooltext::orThrow(relationships_->getRelationshipsForCharacter(id))) {
       if (r.projectId == project) listed.push_back(std::move(r));
     }
@@ -222,8 +221,8 @@ QFuture<AiToolResult> RelationshipToolHandler::listRelationships(const AiToolCal
   };
   std::string text;
   for (const RelationshipEntity& r : listed) {
-    text += "- " + r.id + " | " + tooltext::quoted(nameOf(r.sourceCharacterId)) + (r.isBidirectional ? " \u2194 " : " \u2192 ") +
-            tooltext::quoted(nameOf(r.targetCharacterId)) + " | " + r.label() + " | strength: " + std::to_string(r.strength) +
+    text += "- " + r.id + " | " + inQuotes(nameOf(r.sourceCharacterId)) + (r.isBidirectional ? " \u2194 " : " \u2192 ") +
+            inQuotes(nameOf(r.targetCharacterId)) + " | " + r.label() + " | strength: " + std::to_string(r.strength) +
             "/5\n";
     if (r.description && !r.description->empty()) text += "  " + *r.description + "\n";
   }
@@ -235,21 +234,17 @@ QFuture<AiToolResult> RelationshipToolHandler::deleteRelationship(const AiToolCa
   auto id = AiToolArguments(call.arguments).required("relationshipId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
   const auto found = ownRelationship(*context.projectId, id.value());
-  if (!found) return readyToolResult(toolFailed(call, "Relationship not found: " + id.value()));
-  if (session_.activePlanId) {
-    session_.entitySnapshots.try_emplace(std::string(aiCreatedEntityKindName(AiCreatedEntityKind::relationship)) +
-                                             ":" + found->id,
-                                         dumpJson(relationshipRowJson(*found)));
-  }
+  if (!found) return notFound(call, "Relationship", id.value());
+  rememberBefore(session_, aiCreatedEntityKindName(AiCreatedEntityKind::relationship), found->id,
+                 [&] { return dumpJson(relationshipRowJson(*found)); });
   tooltext::orThrow(relationships_->deleteRelationship(found->id));
-  session_.actionSummaries.push_back("Deleted relationship " + found->id);
-  return readyToolResult(toolSucceeded(call, "Relationship deleted."));
+  return deletedAnswer(call, session_, "Relationship", found->id);
 }
 
 QFuture<AiToolResult> RelationshipToolHandler::listEntityReferences(const AiToolCall& call,
                                                                     const AiToolCallContext& context) {
   const AiToolArguments args(call.arguments);
-  for (const char* key : {"projectId", "entityId", "entityType"}) (void)args.text(key);
+  args.testTexts({"projectId", "entityId", "entityType"});
   auto projectId = args.required("projectId", AiTextKind::id);
   if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
   auto entityId = args.required("entityId", AiTextKind::id);
@@ -266,7 +261,7 @@ QFuture<AiToolResult> RelationshipToolHandler::listEntityReferences(const AiTool
   } else {
     known = tooltext::orThrow(scope.document(entityId.value())).has_value();
   }
-  if (!known) return readyToolResult(toolFailed(call, referenceKindLabel(*kind) + " not found: " + entityId.value()));
+  if (!known) return notFound(call, referenceKindLabel(*kind), entityId.value());
 
   const auto found = tooltext::orThrow(references_->getReferences(entityId.value(), *kind, *context.projectId));
   std::string text;
@@ -274,7 +269,7 @@ QFuture<AiToolResult> RelationshipToolHandler::listEntityReferences(const AiTool
     if (items.empty()) return;
     text += std::string("## ") + heading + "\n";
     for (const CrossReferenceItem& item : items) {
-      text += "- " + item.id + " | " + tooltext::quoted(item.label);
+      text += "- " + item.id + " | " + inQuotes(item.label);
       if (item.relationshipLabel) text += " (" + *item.relationshipLabel + ")";
       text += "\n";
     }

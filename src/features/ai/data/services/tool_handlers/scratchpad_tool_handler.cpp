@@ -4,6 +4,7 @@
 
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
+#include "features/ai/data/services/tool_handlers/ai_tool_record.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/domain/models/ai_tool_session_context.h"
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
@@ -58,12 +59,11 @@ QFuture<AiToolResult> ScratchpadToolHandler::updateScratchpad(const AiToolCall& 
   auto content = args.present("content", AiTextKind::text);
   if (!content) return readyToolResult(toolFailed(call, content.error()));
   if (!scratchpad_) throw std::runtime_error("no scratchpad store");
-  const std::string key = std::string(kScratchpadKind) + ":" + projectId.value();
-  if (session_.activePlanId && !session_.entitySnapshots.contains(key)) {
+  rememberBefore(session_, kScratchpadKind, projectId.value(), [&] {
     auto before = scratchpad_->getContent(projectId.value());
     if (!before) throw std::runtime_error(before.error().message());
-    session_.entitySnapshots.emplace(key, dumpJson(Json{{"content", before.value()}}));
-  }
+    return dumpJson(Json{{"content", before.value()}});
+  });
   auto saved = scratchpad_->saveContent(projectId.value(), content.value());
   if (!saved) throw std::runtime_error(saved.error().message());
   session_.actionSummaries.push_back("Updated scratchpad");

@@ -6,6 +6,7 @@
 #include "core/database/app_database.h"
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
+#include "features/ai/data/services/tool_handlers/ai_tool_record.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/domain/models/ai_tool_session_context.h"
 #include "features/tags/data/tag_repository.h"
@@ -96,9 +97,8 @@ QFuture<AiToolResult> TagToolHandler::listTags(const AiToolCall& call, const AiT
   const bool ofDocument = documentId.value() && !documentId.value()->empty();
   Result<std::vector<tags::TagEntity>, tags::TagError> read = std::vector<tags::TagEntity>();
   if (ofDocument) {
-    auto document = AiToolScope(*db_, context.projectId).document(*documentId.value());
-    if (!document) throwDatabaseError(document.error());
-    if (!document.value()) return readyToolResult(toolFailed(call, "Document not found: " + *documentId.value()));
+    const auto document = tooltext::orThrow(AiToolScope(*db_, context.projectId).document(*documentId.value()));
+    if (!document) return notFound(call, "Document", *documentId.value());
     read = tags_->getTagsForDocument(*documentId.value());
   } else {
     read = tags_->getTagsForProject(projectId.value());
@@ -123,12 +123,11 @@ Result<TagToolHandler::LinkCall, std::string> TagToolHandler::linkCall(const AiT
   auto tagId = args.required("tagId", AiTextKind::id);
   if (!tagId) return fail(tagId.error());
   const AiToolScope scope(*db_, context.projectId);
-  auto document = scope.document(documentId.value());
-  if (!document) throwDatabaseError(document.error());
-  if (!document.value()) return fail("Document not found: " + documentId.value());
-  auto tag = scope.contains(AiScopedKind::tag, tagId.value());
-  if (!tag) throwDatabaseError(tag.error());
-  if (!tag.value()) return fail("Tag not found: " + tagId.value());
+  const auto document = tooltext::orThrow(scope.document(documentId.value()));
+  if (!document) return fail(notFoundText("Document", documentId.value()));
+  if (!tooltext::orThrow(scope.contains(AiScopedKind::tag, tagId.value()))) {
+    return fail(notFoundText("Tag", tagId.value()));
+  }
   if (!tags_) throw std::runtime_error("no tag store");
   return LinkCall{documentId.value(), tagId.value(), linked(*db_, documentId.value(), tagId.value())};
 }
@@ -164,8 +163,8 @@ QFuture<AiToolResult> TagToolHandler::removeTagFromDocument(const AiToolCall& ca
     if (madeByPlan) {
       std::erase(created->second, linkId);
     } else {
-      session_.entitySnapshots.try_emplace(std::string(kTagLinkKind) + ":" + linkId,
-                                           dumpJson(Json{{"documentId", documentId}, {"tagId", tagId}}));
+      rememberBefore(session_, kTagLinkKind, linkId,
+                     [&] { return dumpJson(Json{{"documentId", documentId}, {"tagId", tagId}}); });
     }
   }
   session_.actionSummaries.push_back("Removed tag " + tagId + " from document " + documentId);
@@ -188,10 +187,7 @@ QFuture<AiToolResult> TagToolHandler::createTag(const AiToolCall& call, const Ai
   if (!tags_) throw std::runtime_error("no tag store");
   auto made = tags_->createTag(name.value(), stored, projectId.value());
   if (!made) tagFailed(made.error());
-  if (session_.activePlanId) session_.trackCreatedEntity(AiCreatedEntityKind::tag, made.value().id);
-  session_.actionSummaries.push_back("Created tag " + inQuotes(name.value()));
-  return readyToolResult(
-      toolSucceeded(call, "Tag " + inQuotes(name.value()) + " created with ID " + made.value().id + "."));
+  return createdAnswer(call, session_, AiCreatedEntityKind::tag, "Tag", name.value(), made.value().id);
 }
 
 }  // namespace tellwick::ai

@@ -8,6 +8,7 @@
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "features/ai/data/services/tool_handlers/ai_row_snapshot.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
+#include "features/ai/data/services/tool_handlers/ai_tool_record.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_text.h"
 #include "features/ai/data/services/tool_handlers/document_tool_handler.h"
@@ -66,7 +67,7 @@ Result<std::optional<std::vector<std::string>>, std::string> entityIds(const AiT
       return fail("Invalid " + std::string(key) + ": every element must be an id, not " + quotedValue(element.dump()));
     }
     std::string id = element.is_string() ? element.get<std::string>() : element.dump();
-    if (!tooltext::orThrow(scope.contains(kind, id))) return fail(std::string(thing) + " not found: " + quotedValue(id));
+    if (!tooltext::orThrow(scope.contains(kind, id))) return fail(notFoundText(thing, quotedValue(id)));
     ids.push_back(std::move(id));
   }
   return std::optional<std::vector<std::string>>(std::move(ids));
@@ -76,24 +77,41 @@ Result<std::optional<std::vector<std::string>>, std::string> entityIds(const AiT
 Result<void, std::string> checkLinks(const AiToolScope& scope, const std::optional<std::string>& documentId,
                                      const std::optional<std::string>& plotlineId) {
   if (documentId && !documentId->empty() && !tooltext::orThrow(scope.document(*documentId))) {
-    return fail("Document not found: " + *documentId);
+    return fail(notFoundText("Document", *documentId));
   }
   if (plotlineId && !plotlineId->empty() && !tooltext::orThrow(scope.contains(AiScopedKind::plotline, *plotlineId))) {
-    return fail("Plotline not found: " + *plotlineId);
+    return fail(notFoundText("Plotline", *plotlineId));
   }
   return {};
+}
+
+// The links and the date an event takes when it is made or changed, tested in this order.
+struct EventLinks {
+  std::optional<std::string> linkedDocumentId, plotlineId;
+  EventDate date;
+  std::optional<std::vector<std::string>> characterIds, locationIds;
+};
+
+Result<EventLinks, std::string> eventLinks(const AiToolCall& call, const AiToolArguments& args,
+                                           const AiToolScope& scope, bool nullFails) {
+  auto linked = args.optional("linkedDocumentId", AiTextKind::id);
+  if (!linked) return fail(linked.error());
+  auto plotline = args.optional("plotlineId", AiTextKind::id);
+  if (!plotline) return fail(plotline.error());
+  auto date = eventDate(args);
+  if (!date) return fail(date.error());
+  auto characters = entityIds(call, "characterIds", AiScopedKind::character, "Character", scope, nullFails);
+  if (!characters) return fail(characters.error());
+  auto locations = entityIds(call, "locationIds", AiScopedKind::location, "Location", scope, nullFails);
+  if (!locations) return fail(locations.error());
+  if (auto links = checkLinks(scope, linked.value(), plotline.value()); !links) return fail(links.error());
+  return EventLinks{linked.value(), plotline.value(), date.value(), characters.value(), locations.value()};
 }
 
 std::string eventDateText(const TimelineEventEntity& e) {
   if (!e.storyDate.empty()) return e.storyDate;
   if (e.year) return "Year " + std::to_string(*e.year);
   return "No date";
-}
-
-std::string joinedIds(const std::vector<std::string>& ids) {
-  std::string out;
-  for (const std::string& id : ids) out += (out.empty() ? "" : ", ") + id;
-  return out;
 }
 
 // The names "set_section_type" takes, and the two the tool definitions offer spelt otherwise.
@@ -141,11 +159,11 @@ PlotlineType TimelineToolHandler::parsePlotlineType(const std::optional<std::str
 }
 
 void TimelineToolHandler::rememberRow(const database::TableInfo& table, const char* kind, const std::string& id) {
-  if (!session_.activePlanId) return;
-  const std::string key = std::string(kind) + ":" + id;
-  if (session_.entitySnapshots.contains(key)) return;
-  auto row = tooltext::orThrow(rowSnapshot(*db_, table, id));
-  if (row) session_.entitySnapshots.emplace(key, dumpJson(*row));
+  rememberBefore(session_, kind, id, [&]() -> std::optional<std::string> {
+    auto row = tooltext::orThrow(rowSnapshot(*db_, table, id));
+    if (!row) return std::nullopt;
+    return dumpJson(*row);
+  });
 }
 
 QFuture<AiToolResult> TimelineToolHandler::createTimelineEvent(const AiToolCall& call, const AiToolCallContext& context) {
@@ -161,31 +179,18 @@ QFuture<AiToolResult> TimelineToolHandler::createTimelineEvent(const AiToolCall&
     if (!value) return readyToolResult(toolFailed(call, value.error()));
     *field = value.value().value_or("");
   }
-  auto linked = args.optional("linkedDocumentId", AiTextKind::id);
-  if (!linked) return readyToolResult(toolFailed(call, linked.error()));
-  auto plotline = args.optional("plotlineId", AiTextKind::id);
-  if (!plotline) return readyToolResult(toolFailed(call, plotline.error()));
-  auto date = eventDate(args);
-  if (!date) return readyToolResult(toolFailed(call, date.error()));
-  auto characters = entityIds(call, "characterIds", AiScopedKind::character, "Character", scope, false);
-  if (!characters) return readyToolResult(toolFailed(call, characters.error()));
-  auto locations = entityIds(call, "locationIds", AiScopedKind::location, "Location", scope, false);
-  if (!locations) return readyToolResult(toolFailed(call, locations.error()));
-  if (auto links = checkLinks(scope, linked.value(), plotline.value()); !links) {
-    return readyToolResult(toolFailed(call, links.error()));
-  }
-  event.linkedDocumentId = linked.value();
-  event.plotlineId = plotline.value();
-  event.year = date.value().year;
-  event.month = date.value().month;
-  event.day = date.value().day;
-  event.characterIds = characters.value().value_or(std::vector<std::string>());
-  event.locationIds = locations.value().value_or(std::vector<std::string>());
+  auto read = eventLinks(call, args, scope, false);
+  if (!read) return readyToolResult(toolFailed(call, read.error()));
+  const EventLinks& links = read.value();
+  event.linkedDocumentId = links.linkedDocumentId;
+  event.plotlineId = links.plotlineId;
+  event.year = links.date.year;
+  event.month = links.date.month;
+  event.day = links.date.day;
+  event.characterIds = links.characterIds.value_or(std::vector<std::string>());
+  event.locationIds = links.locationIds.value_or(std::vector<std::string>());
   const TimelineEventEntity made = tooltext::orThrow(timeline_->createEvent(event));
-  if (session_.activePlanId) session_.trackCreatedEntity(AiCreatedEntityKind::timelineEvent, made.id);
-  session_.actionSummaries.push_back("Created timeline event " + tooltext::quoted(made.title));
-  return readyToolResult(
-      toolSucceeded(call, "Timeline event " + tooltext::quoted(made.title) + " created with ID " + made.id + "."));
+  return createdAnswer(call, session_, AiCreatedEntityKind::timelineEvent, "Timeline event", made.title, made.id);
 }
 
 QFuture<AiToolResult> TimelineToolHandler::listTimelineEvents(const AiToolCall& call, const AiToolCallContext&) {
@@ -195,10 +200,10 @@ QFuture<AiToolResult> TimelineToolHandler::listTimelineEvents(const AiToolCall& 
   if (events.empty()) return readyToolResult(toolSucceeded(call, "No timeline events found."));
   std::string text;
   for (const TimelineEventEntity& e : events) {
-    text += "- " + e.id + " | " + tooltext::quoted(eventDateText(e)) + " | " + tooltext::quoted(e.title) + "\n";
+    text += "- " + e.id + " | " + inQuotes(eventDateText(e)) + " | " + inQuotes(e.title) + "\n";
     if (!e.description.empty()) text += "  " + e.description + "\n";
-    if (!e.characterIds.empty()) text += "  Characters: " + joinedIds(e.characterIds) + "\n";
-    if (!e.locationIds.empty()) text += "  Locations: " + joinedIds(e.locationIds) + "\n";
+    if (!e.characterIds.empty()) text += "  Characters: " + tooltext::joined(e.characterIds) + "\n";
+    if (!e.locationIds.empty()) text += "  Locations: " + tooltext::joined(e.locationIds) + "\n";
   }
   return readyToolResult(toolSucceeded(call, std::move(text)));
 }
@@ -209,7 +214,7 @@ QFuture<AiToolResult> TimelineToolHandler::updateTimelineEvent(const AiToolCall&
   if (!id) return readyToolResult(toolFailed(call, id.error()));
   const AiToolScope scope(*db_, context.projectId);
   if (!tooltext::orThrow(scope.contains(AiScopedKind::timelineEvent, id.value()))) {
-    return readyToolResult(toolFailed(call, "Timeline event not found: " + id.value()));
+    return notFound(call, "Timeline event", id.value());
   }
   std::optional<TimelineEventEntity> found;
   for (TimelineEventEntity& e : tooltext::orThrow(timeline_->getEvents(*context.projectId))) {
@@ -217,46 +222,34 @@ QFuture<AiToolResult> TimelineToolHandler::updateTimelineEvent(const AiToolCall&
   }
   if (!found) return readyToolResult(toolFailed(call, "Timeline event not found in repository: " + id.value()));
   TimelineEventEntity e = *found;
-  auto title = args.optional("title", AiTextKind::name);
+  auto title = args.replacement("title", AiTextKind::name);
   if (!title) return readyToolResult(toolFailed(call, title.error()));
-  if (title.value() && title.value()->empty()) return readyToolResult(toolFailed(call, "Invalid title: must not be empty"));
   if (title.value()) e.title = *title.value();
   for (auto [key, field] : {std::pair{"description", &e.description}, std::pair{"storyDate", &e.storyDate}}) {
     auto value = args.optional(key, AiTextKind::text);
     if (!value) return readyToolResult(toolFailed(call, value.error()));
     if (value.value()) *field = *value.value();
   }
-  auto linked = args.optional("linkedDocumentId", AiTextKind::id);
-  if (!linked) return readyToolResult(toolFailed(call, linked.error()));
-  auto plotline = args.optional("plotlineId", AiTextKind::id);
-  if (!plotline) return readyToolResult(toolFailed(call, plotline.error()));
-  auto date = eventDate(args);
-  if (!date) return readyToolResult(toolFailed(call, date.error()));
-  auto characters = entityIds(call, "characterIds", AiScopedKind::character, "Character", scope, true);
-  if (!characters) return readyToolResult(toolFailed(call, characters.error()));
-  auto locations = entityIds(call, "locationIds", AiScopedKind::location, "Location", scope, true);
-  if (!locations) return readyToolResult(toolFailed(call, locations.error()));
-  if (auto links = checkLinks(scope, linked.value(), plotline.value()); !links) {
-    return readyToolResult(toolFailed(call, links.error()));
-  }
-  if (linked.value()) e.linkedDocumentId = *linked.value();
-  if (plotline.value()) e.plotlineId = *plotline.value();
-  if (date.value().year) e.year = date.value().year;
-  if (date.value().month) e.month = date.value().month;
-  if (date.value().day) e.day = date.value().day;
-  if (characters.value()) e.characterIds = *characters.value();
-  if (locations.value()) e.locationIds = *locations.value();
+  auto read = eventLinks(call, args, scope, true);
+  if (!read) return readyToolResult(toolFailed(call, read.error()));
+  const EventLinks& links = read.value();
+  if (links.linkedDocumentId) e.linkedDocumentId = *links.linkedDocumentId;
+  if (links.plotlineId) e.plotlineId = *links.plotlineId;
+  if (links.date.year) e.year = links.date.year;
+  if (links.date.month) e.month = links.date.month;
+  if (links.date.day) e.day = links.date.day;
+  if (links.characterIds) e.characterIds = *links.characterIds;
+  if (links.locationIds) e.locationIds = *links.locationIds;
   rememberRow(database::TimelineEventsTableTable::tableInfo(), "timeline_event", e.id);
   tooltext::orThrow(timeline_->updateEvent(e));
-  session_.actionSummaries.push_back("Updated timeline event " + tooltext::quoted(e.title));
-  return readyToolResult(toolSucceeded(call, "Timeline event " + tooltext::quoted(e.title) + " updated."));
+  return updatedAnswer(call, session_, "Timeline event", e.title);
 }
 
 QFuture<AiToolResult> TimelineToolHandler::deleteTimelineEvent(const AiToolCall& call, const AiToolCallContext& context) {
   auto id = AiToolArguments(call.arguments).required("eventId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
   if (!tooltext::orThrow(AiToolScope(*db_, context.projectId).contains(AiScopedKind::timelineEvent, id.value()))) {
-    return readyToolResult(toolFailed(call, "Timeline event not found: " + id.value()));
+    return notFound(call, "Timeline event", id.value());
   }
   // The events whose connections the deletion rewrites, so the undo gives those back too.
   for (const TimelineEventEntity& other : tooltext::orThrow(timeline_->getEvents(*context.projectId))) {
@@ -269,8 +262,7 @@ QFuture<AiToolResult> TimelineToolHandler::deleteTimelineEvent(const AiToolCall&
   }
   rememberRow(database::TimelineEventsTableTable::tableInfo(), "timeline_event", id.value());
   tooltext::orThrow(timeline_->deleteEvent(id.value()));
-  session_.actionSummaries.push_back("Deleted timeline event " + id.value());
-  return readyToolResult(toolSucceeded(call, "Timeline event deleted."));
+  return deletedAnswer(call, session_, "Timeline event", id.value());
 }
 
 QFuture<AiToolResult> TimelineToolHandler::createPlotline(const AiToolCall& call, const AiToolCallContext&) {
@@ -292,9 +284,7 @@ QFuture<AiToolResult> TimelineToolHandler::createPlotline(const AiToolCall& call
   p.createdAt = DateTime::now();
   p.updatedAt = p.createdAt;
   tooltext::orThrow(plotlines_->createPlotline(p));
-  if (session_.activePlanId) session_.trackCreatedEntity(AiCreatedEntityKind::plotline, p.id);
-  session_.actionSummaries.push_back("Created plotline " + tooltext::quoted(p.name));
-  return readyToolResult(toolSucceeded(call, "Plotline " + tooltext::quoted(p.name) + " created with ID " + p.id + "."));
+  return createdAnswer(call, session_, AiCreatedEntityKind::plotline, "Plotline", p.name, p.id);
 }
 
 QFuture<AiToolResult> TimelineToolHandler::listPlotlines(const AiToolCall& call, const AiToolCallContext&) {
@@ -304,7 +294,7 @@ QFuture<AiToolResult> TimelineToolHandler::listPlotlines(const AiToolCall& call,
   if (all.empty()) return readyToolResult(toolSucceeded(call, "No plotlines found."));
   std::string text;
   for (const PlotlineEntity& p : all) {
-    text += "- " + p.id + " | " + plotting::plotlineTypeName(p.type) + " | " + tooltext::quoted(p.name) + "\n";
+    text += "- " + p.id + " | " + plotting::plotlineTypeName(p.type) + " | " + inQuotes(p.name) + "\n";
     if (!p.description.empty()) text += "  " + p.description + "\n";
   }
   return readyToolResult(toolSucceeded(call, std::move(text)));
@@ -314,14 +304,11 @@ QFuture<AiToolResult> TimelineToolHandler::updatePlotline(const AiToolCall& call
   const AiToolArguments args(call.arguments);
   auto id = args.required("plotlineId", AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
-  auto found = tooltext::orThrow(plotlines_->getPlotlineById(id.value()));
-  if (!found || found->projectId != *context.projectId) {
-    return readyToolResult(toolFailed(call, "Plotline not found: " + id.value()));
-  }
+  const auto found = ofProject(context.projectId, [&] { return plotlines_->getPlotlineById(id.value()); });
+  if (!found) return notFound(call, "Plotline", id.value());
   PlotlineEntity p = *found;
-  auto name = args.optional("name", AiTextKind::name);
+  auto name = args.replacement("name", AiTextKind::name);
   if (!name) return readyToolResult(toolFailed(call, name.error()));
-  if (name.value() && name.value()->empty()) return readyToolResult(toolFailed(call, "Invalid name: must not be empty"));
   if (name.value()) p.name = *name.value();
   auto description = args.optional("description", AiTextKind::text);
   if (!description) return readyToolResult(toolFailed(call, description.error()));
@@ -329,7 +316,7 @@ QFuture<AiToolResult> TimelineToolHandler::updatePlotline(const AiToolCall& call
   auto color = checkedColor(args);
   if (!color) return readyToolResult(toolFailed(call, color.error()));
   if (color.value()) p.color = *color.value();
-  if (call.arguments.is_object() && call.arguments.contains("type")) {
+  if (args.given("type")) {
     auto type = args.optional("type", AiTextKind::name);
     if (!type) return readyToolResult(toolFailed(call, type.error()));
     p.type = parsePlotlineType(type.value());
@@ -337,8 +324,7 @@ QFuture<AiToolResult> TimelineToolHandler::updatePlotline(const AiToolCall& call
   p.updatedAt = DateTime::now();
   rememberRow(database::PlotlinesTableTable::tableInfo(), "plotline", p.id);
   tooltext::orThrow(plotlines_->updatePlotline(p));
-  session_.actionSummaries.push_back("Updated plotline " + tooltext::quoted(p.name));
-  return readyToolResult(toolSucceeded(call, "Plotline " + tooltext::quoted(p.name) + " updated."));
+  return updatedAnswer(call, session_, "Plotline", p.name);
 }
 
 QFuture<AiToolResult> TimelineToolHandler::deleteRow(const AiToolCall& call, const AiToolCallContext& context,
@@ -346,19 +332,17 @@ QFuture<AiToolResult> TimelineToolHandler::deleteRow(const AiToolCall& call, con
   auto id = AiToolArguments(call.arguments).required(deletion.idKey, AiTextKind::id);
   if (!id) return readyToolResult(toolFailed(call, id.error()));
   if (!tooltext::orThrow(AiToolScope(*db_, context.projectId).contains(deletion.kind, id.value()))) {
-    return readyToolResult(toolFailed(call, std::string(deletion.thing) + " not found: " + id.value()));
+    return notFound(call, deletion.thing, id.value());
   }
   rememberRow(deletion.table, deletion.snapshotKind, id.value());
   tooltext::orThrow(deletion.remove(id.value()));
-  session_.actionSummaries.push_back(std::string(deletion.summary) + id.value());
-  return readyToolResult(toolSucceeded(call, deletion.answer));
+  return deletedAnswer(call, session_, deletion.thing, id.value());
 }
 
 QFuture<AiToolResult> TimelineToolHandler::deletePlotline(const AiToolCall& call, const AiToolCallContext& context) {
   return deleteRow(call, context,
                    {"plotlineId", AiScopedKind::plotline, "Plotline", database::PlotlinesTableTable::tableInfo(),
-                    "plotline", [this](const std::string& id) { return plotlines_->deletePlotline(id); },
-                    "Deleted plotline ", "Plotline deleted."});
+                    "plotline", [this](const std::string& id) { return plotlines_->deletePlotline(id); }});
 }
 
 QFuture<AiToolResult> TimelineToolHandler::upsertPlotPoint(const AiToolCall& call, const AiToolCallContext& context) {
@@ -376,9 +360,9 @@ QFuture<AiToolResult> TimelineToolHandler::upsertPlotPoint(const AiToolCall& cal
   const std::optional<bool> keyMoment = args.flag("isKeyMoment");
   const AiToolScope scope(*db_, context.projectId);
   const auto scene = tooltext::orThrow(scope.document(sceneId.value()));
-  if (!scene || scene->isFolder) return readyToolResult(toolFailed(call, "Document not found: " + sceneId.value()));
+  if (!scene || scene->isFolder) return notFound(call, "Document", sceneId.value());
   if (!tooltext::orThrow(scope.contains(AiScopedKind::plotline, plotlineId.value()))) {
-    return readyToolResult(toolFailed(call, "Plotline not found: " + plotlineId.value()));
+    return notFound(call, "Plotline", plotlineId.value());
   }
   const auto existing = tooltext::orThrow(plotPoints_->getPlotPoint(sceneId.value(), plotlineId.value()));
   const DateTime now = DateTime::now();
@@ -403,8 +387,7 @@ QFuture<AiToolResult> TimelineToolHandler::upsertPlotPoint(const AiToolCall& cal
 QFuture<AiToolResult> TimelineToolHandler::deletePlotPoint(const AiToolCall& call, const AiToolCallContext& context) {
   return deleteRow(call, context,
                    {"plotPointId", AiScopedKind::plotPoint, "Plot point", database::PlotPointsTableTable::tableInfo(),
-                    "plot_point", [this](const std::string& id) { return plotPoints_->deletePlotPoint(id); },
-                    "Deleted plot point ", "Plot point deleted."});
+                    "plot_point", [this](const std::string& id) { return plotPoints_->deletePlotPoint(id); }});
 }
 
 QFuture<AiToolResult> TimelineToolHandler::setSectionType(const AiToolCall& call, const AiToolCallContext& context) {
@@ -414,7 +397,7 @@ QFuture<AiToolResult> TimelineToolHandler::setSectionType(const AiToolCall& call
   auto given = args.required("sectionType", AiTextKind::name);
   if (!given) return readyToolResult(toolFailed(call, given.error()));
   const auto row = tooltext::orThrow(AiToolScope(*db_, context.projectId).document(id.value()));
-  if (!row) return readyToolResult(toolFailed(call, "Document not found: " + id.value()));
+  if (!row) return notFound(call, "Document", id.value());
   const bool none = given.value() == "none";
   const std::optional<std::string> stored = none ? std::nullopt : sectionTypeStored(given.value());
   if (!none && !stored) {
@@ -424,16 +407,13 @@ QFuture<AiToolResult> TimelineToolHandler::setSectionType(const AiToolCall& call
   // Decoded as the binder does (twice for an object encoded twice); only unreadable metadata starts afresh.
   Json metadata = binder::editableDocumentMetadata(row->metadata).value_or(Json::object());
   metadata["sectionType"] = none ? Json() : Json(*stored);
-  if (session_.activePlanId) {
-    session_.entitySnapshots.try_emplace("document:" + row->id, DocumentToolHandler::documentFieldsJson(*row));
-  }
+  rememberBefore(session_, "document", row->id, [&] { return DocumentToolHandler::documentFieldsJson(*row); });
   database::DocumentsTableCompanion change;
   change.metadata = dumpJson(metadata);
   change.updatedAt = DateTime::nowUtc();
-  auto written = database::DocumentOperations(*db_).updateDocument(row->id, change);
-  if (!written) throw std::runtime_error(written.error().message());
-  session_.actionSummaries.push_back("Set section type to " + tooltext::quoted(given.value()));
-  return readyToolResult(toolSucceeded(call, "Section type set to " + tooltext::quoted(given.value()) + "."));
+  tooltext::orThrow(database::DocumentOperations(*db_).updateDocument(row->id, change));
+  session_.actionSummaries.push_back("Set section type to " + inQuotes(given.value()));
+  return readyToolResult(toolSucceeded(call, "Section type set to " + inQuotes(given.value()) + "."));
 }
 
 void TimelineToolHandler::registerWith(AiToolExecutor& executor) {

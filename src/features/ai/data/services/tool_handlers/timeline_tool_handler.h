@@ -64,12 +64,10 @@ class TimelineToolHandler {
   struct RowDeletion {
     const char* idKey;
     AiScopedKind kind;
-    const char* thing;  // "<thing> not found: <id>"
+    const char* thing;  // "<thing> not found: <id>", "<thing> deleted."
     const database::TableInfo& table;
     const char* snapshotKind;
     std::function<Result<void, database::DatabaseError>(const std::string&)> remove;
-    const char* summary;  // followed by the id
-    const char* answer;
   };
   QFuture<AiToolResult> deleteRow(const AiToolCall& call, const AiToolCallContext& context, const RowDeletion& deletion);
   // Keeps the whole row under "<kind>:<id>" before the session's first change of it.

@@ -145,19 +145,7 @@ CardLabel cardLabelFromStored(const std::optional<std::string>& colorLabel) {
 }
 
 QString indexCardIcon(binder::DocumentType type) {
-  using binder::DocumentType;
-  switch (type) {
-    case DocumentType::chapter: return QStringLiteral("description");
-    case DocumentType::scene: return QStringLiteral("movie");
-    case DocumentType::beat: return QStringLiteral("flag");
-    case DocumentType::note: return QStringLiteral("note");
-    case DocumentType::character: return QStringLiteral("person");
-    case DocumentType::location: return QStringLiteral("place");
-    case DocumentType::folder: return QStringLiteral("folder");
-    case DocumentType::research: return QStringLiteral("science");
-    case DocumentType::organization: return QStringLiteral("account_balance");
-  }
-  return QStringLiteral("description");
+  return QString::fromLatin1(binder::documentTypeIcon(type));
 }
 
 IndexCardData IndexCardData::fromDocument(const binder::DocumentEntity& document) {
