@@ -243,7 +243,7 @@ atspi() { /usr/bin/python3 "$ROOT/tests/app/atspi_quick_insert.py" "$@"; }
 # the home has gone (up to 40 s each); the card's place is then no guess
 # either where projects share an order. Without: the card at ($2, $3) of the
 # window, by click_until_changed.
-open_project() {
+open_project_card() {
   local title=$1 cx cy
   if ! atspi_on; then
     click_until_changed "$2" "$3" 50000

@@ -92,7 +92,7 @@ for mode in ${XVFB_LOOKS:-light}; do
 
   # Signed in from the key store: the home, then the project, whose editor reopens the chapter.
   start_app_sized "$data"
-  open_project "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   cp "$scratch/parked.png" "$scratch/editor.png"
   debug_shot "consistency-editor-$mode.png"

@@ -105,7 +105,7 @@ for mode in $looks; do
   echo "== the idea boards reached from the sidebar, $mode"
   seeded_planning "$mode"
   launch "$data"
-  open_project "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   # "Boards", third in the sidebar's Plan group.
   click_until_changed "${BOARDS_NAV_X:-100}" "${BOARDS_NAV_Y:-345}" 50000 || fail "Boards did not open"
@@ -157,7 +157,7 @@ for mode in $looks; do
   echo "== drawing on an idea board, $mode"
   seeded_planning "$mode"
   launch "$data"
-  open_project "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   click_until_changed "${BOARDS_NAV_X:-100}" "${BOARDS_NAV_Y:-345}" 50000 || fail "Boards did not open"
   park_pointer
@@ -219,7 +219,7 @@ for mode in $looks; do
   seeded_planning "$mode"
   launch "$data"
   # The home's only card opens the project.
-  open_project "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   debug_shot "planning-project-$mode.png"
   # "Plot Grid" in the sidebar's Plan group.
@@ -257,7 +257,7 @@ for mode in $looks; do
   echo "== the calendar reached from the sidebar, its editor and the ways back"
   seeded_timeline "$mode"
   launch "$data"
-  open_project "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   debug_shot "calendar-project-$mode.png"
   # "Calendar" in the sidebar's Plan group.
@@ -309,7 +309,7 @@ if wanted graph; then
   echo "== the graph reached from the sidebar, a searched node double-clicked opens its document"
   seeded_planning light
   launch "$data"
-  open_project "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   # The Planning group folded, so the World group's Graph is well in view.
   click_until_changed "${PLANNING_FOLD_X:-199}" "${PLANNING_FOLD_Y:-235}" 2000 || fail "the Planning group did not fold"
   park_pointer
@@ -331,8 +331,14 @@ if wanted graph; then
   # goes under the panel).
   read -r left top right bottom < <(echo "${CANVAS_BOX:-600 160 1130 600}")
   narrowed=$((right - ${DETAILS_WIDTH:-280}))
-  read -r node_x node_y < <(searched_node "$scratch/parked.png" "$left" "$top" "$right" "$bottom") ||
-    fail "no single node was left by the search"
+  # A node held outside the box (the physics paused before it came in) is
+  # brought nearer by zooming out about the view's middle.
+  for zoom in 0 1 2 3; do
+    read -r node_x node_y < <(searched_node "$scratch/parked.png" "$left" "$top" "$right" "$bottom") && break
+    [ "$zoom" -lt 3 ] || fail "no single node was left by the search"
+    click_until_changed "${ZOOM_OUT_X:-562}" "${ZOOM_OUT_Y:-653}" 30 || fail "Zoom out changed nothing"
+    park_pointer
+  done
   # Dragged by the canvas's empty surface (from the corner on the side it
   # moves away from) into the middle of the narrowed part.
   dx=$(((left + narrowed) / 2 - node_x))

@@ -233,7 +233,7 @@ open_document() {
 # AT-SPI) opened into its chapter, the caret at the chapter's end and the
 # quick-insert menu open.
 menu_at_chapter_end() {
-  open_project "$1" "$2" "$3" || fail "the card of $1 opened nothing"
+  open_project_card "$1" "$2" "$3" || fail "the card of $1 opened nothing"
   park_pointer
   click_until_changed "${TEXT_X:-840}" "${TEXT_Y:-416}" 0 || true
   xdotool key ctrl+End
@@ -253,7 +253,7 @@ for mode in $looks; do
     seeded "$mode"
     launch "$data"
     # The novel's card, second on the home.
-    open_project "The Ferryman's Daughter" "${NOVEL_CARD_X:-420}" "${NOVEL_CARD_Y:-220}" ||
+    open_project_card "The Ferryman's Daughter" "${NOVEL_CARD_X:-420}" "${NOVEL_CARD_Y:-220}" ||
       fail "the novel's card opened nothing"
     park_pointer
     debug_shot "quick-insert-editor-$mode.png"
@@ -281,7 +281,8 @@ for mode in $looks; do
     xdotool type --delay 20 " The bell rang twice."
     stored "The bell rang twice." || fail "the sentence after the button was not stored"
 
-    xdotool key ctrl+slash
+    # The menu shown before the filter is typed: letters typed sooner go into the page.
+    keys_change 20000 ctrl+slash || fail "Ctrl+/ showed no menu for pov"
     xdotool type --delay 40 "pov"
     keys_change 20000 Return || fail "the point-of-view entry asked nothing"
     cp "$scratch/parked.png" "$OUT/quick-insert-choice-$mode.png"
@@ -315,7 +316,7 @@ for mode in $looks; do
     seeded "$mode"
     launch "$data"
     [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/module-export-home-$mode.png"
-    open_project "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" || fail "the module's card opened nothing"
+    open_project_card "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" || fail "the module's card opened nothing"
     park_pointer
     debug_shot "module-export-editor-$mode.png"
     export_from_menu
@@ -338,7 +339,7 @@ for mode in $looks; do
 
     # The module without chapters.
     launch "$data"
-    open_project "Starfall Station" "${EMPTY_CARD_X:-680}" "${EMPTY_CARD_Y:-220}" || fail "the second module's card opened nothing"
+    open_project_card "Starfall Station" "${EMPTY_CARD_X:-680}" "${EMPTY_CARD_Y:-220}" || fail "the second module's card opened nothing"
     park_pointer
     before=$(find "$data" -name '*.ymra*.zip' | wc -l)
     export_from_menu
@@ -397,7 +398,7 @@ for mode in $looks; do
     echo "== the seeded stat block edited from the editor menu, $mode"
     seeded "$mode"
     launch "$data"
-    open_project "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" || fail "the module's card opened nothing"
+    open_project_card "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" || fail "the module's card opened nothing"
     park_pointer
     # Into the first paragraph (above the block), to its end, then one step on to the block.
     click_until_changed "${TEXT_X:-840}" "${FIRST_LINE_Y:-221}" 0 || true
@@ -422,7 +423,7 @@ for mode in $looks; do
     echo "== the block cards' edit dialogs, $mode"
     TELLWICK_SEED_EDIT_DIALOGS=1 seeded "$mode"
     launch "$data"
-    open_project "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" || fail "the module's card opened nothing"
+    open_project_card "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" || fail "the module's card opened nothing"
     park_pointer
     n=0
     for kind in callout footnote gm-note npc-dialogue dual-dialogue room-entry random-table ability affiliation quest \
