@@ -209,25 +209,28 @@ wait_until() {
 # The two below keep their grabs in the calling script's folder $scratch.
 
 # Points at ($1, $2) in the window, waits until the hover has settled, clicks,
-# and clicks again (three tries) while fewer than $3 pixels change. A change
-# that shows only after the look that followed a click (a busy app paints
-# late, and two equal grabs while it paints nothing look settled) is that
-# click's: it is not clicked again. The last picture stays in after.png.
+# and clicks again (three tries) while fewer than $3 pixels change. A busy
+# app paints late, and two equal grabs while it paints nothing look settled:
+# before another click, up to 3 s more for the change (against the picture
+# before the first click). The last picture stays in after.png.
 click_until_changed() {
   local px=$1 py=$2 least=$3 x y w h try
   for try in 1 2 3; do
     read -r x y w h < <(window_geometry)
     xdotool mousemove --sync $((x + px)) $((y + py))
     wait_settled "$scratch/before.png"
-    if [ "$try" -eq 1 ]; then
-      cp "$scratch/before.png" "$scratch/first.png"
-    elif [ "$(pixels_differ "$scratch/first.png" "$scratch/before.png")" -gt "$least" ]; then
-      cp "$scratch/before.png" "$scratch/after.png"
-      return 0
-    fi
+    [ "$try" -eq 1 ] && cp "$scratch/before.png" "$scratch/first.png"
     xdotool click 1
     wait_settled "$scratch/after.png"
     [ "$(pixels_differ "$scratch/before.png" "$scratch/after.png")" -gt "$least" ] && return 0
+    for _ in 1 2 3 4 5 6; do
+      sleep 0.5
+      grab_window "$scratch/after.png" || continue
+      if [ "$(pixels_differ "$scratch/first.png" "$scratch/after.png")" -gt "$least" ]; then
+        wait_settled "$scratch/after.png"
+        return 0
+      fi
+    done
   done
   return 1
 }
