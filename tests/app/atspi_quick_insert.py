@@ -2,16 +2,18 @@
 
 Usage: /usr/bin/python3 tests/app/atspi_quick_insert.py names NAME...
        /usr/bin/python3 tests/app/atspi_quick_insert.py press NAME
-       /usr/bin/python3 tests/app/atspi_quick_insert.py choose NAME
        /usr/bin/python3 tests/app/atspi_quick_insert.py focus NAME
-       /usr/bin/python3 tests/app/atspi_quick_insert.py gone NAME
+       /usr/bin/python3 tests/app/atspi_quick_insert.py centre NAME [SECONDS]
+       /usr/bin/python3 tests/app/atspi_quick_insert.py click-entry NAME
+       /usr/bin/python3 tests/app/atspi_quick_insert.py gone NAME [SECONDS]
 "names" waits for a showing element of each name; "press" performs the
-named button's "Press" action; "choose" walks the open menu with the Down key
-until its entry of that name is the current one and takes it with Return (a
-menu window is not in the application's tree, but its current entry is
-announced); "focus" gives the named control the keyboard focus; "gone" waits
-until no element of the name shows. Exits 1 when an element is missing (or,
-for "gone", still there).
+named button's "Press" action; "focus" gives the named control the
+keyboard focus; "centre" prints the screen centre "x y" of the showing
+element of that name (waiting up to SECONDS, default 15); "gone" waits
+until no element of that name shows; "click-entry" clicks the open pop-up
+menu's entry of that name with the pointer and waits until the menu has
+closed. Exits 1 when an element is missing (or, for "gone", stays; for
+"click-entry", the menu stays open).
 """
 import subprocess
 import sys
@@ -44,10 +46,15 @@ def find(node, name, wanted, depth=0):
     return None
 
 
+def on_screen(node):
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return extents.width > 0 and extents.height > 0
+
+
 def lookup(name, wanted=lambda node: True, seconds=15):
     # The tree fills in while the window is up: look for at most 15 s.
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
+    while True:
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
@@ -55,46 +62,110 @@ def lookup(name, wanted=lambda node: True, seconds=15):
                 hit = find(app, name, wanted)
                 if hit is not None:
                     return hit
+        if time.monotonic() >= deadline:
+            return None
         time.sleep(0.3)
-    return None
 
 
-def choose(name):
-    announced = []
+def print_centre(node):
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    print(extents.x + extents.width // 2, extents.y + extents.height // 2)
 
-    def on_focus(event):
-        if event.detail1 == 1:
-            try:
-                announced.append(event.source.name)
-            except Exception:  # an entry that went away
-                announced.append(None)
 
-    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
-    context = GLib.MainContext.default()
-    time.sleep(0.5)  # the menu that was just opened shows
-    for _ in range(80):
-        before = len(announced)
-        subprocess.run(["xdotool", "key", "Down"], check=True)
-        deadline = time.monotonic() + 2
-        while time.monotonic() < deadline and len(announced) == before:
-            context.iteration(False)
-            time.sleep(0.01)
-        if len(announced) == before:
-            print("the menu announced no current entry")
-            return 1
-        if announced[-1] == name:
-            subprocess.run(["xdotool", "key", "Return"], check=True)
+def open_menu(seconds=10):
+    """The open pop-up menu. The application's tree leaves pop-ups out, so it
+    is reached through the focus event of its first entry, which Down makes
+    current (again while no event comes)."""
+    found = []
+
+    def focused(event):
+        node = event.source
+        try:
+            while node is not None and node.getRole() != pyatspi.ROLE_POPUP_MENU:
+                node = node.parent
+        except Exception:  # a node that went away
+            return
+        if node is not None and not found:
+            found.append(node)
+            pyatspi.Registry.stop()
+
+    def down():
+        if found:
+            return False
+        subprocess.call(["xdotool", "key", "Down"])
+        return True
+
+    def give_up():
+        pyatspi.Registry.stop()
+        return False
+
+    pyatspi.Registry.registerEventListener(focused, "object:state-changed:focused")
+    GLib.timeout_add(300, lambda: down() and False)
+    GLib.timeout_add(3000, down)
+    GLib.timeout_add(int(seconds * 1000), give_up)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(focused, "object:state-changed:focused")
+    return found[0] if found else None
+
+
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING) and on_screen(node)
+    except Exception:  # gone with its menu
+        return False
+
+
+def click_entry(name):
+    menu = open_menu()
+    if menu is None:
+        print("no open menu", file=sys.stderr)
+        return 1
+    entry = None
+    for i in range(menu.childCount):
+        child = menu.getChildAtIndex(i)
+        if child is not None and child.name == name and child.getRole() == pyatspi.ROLE_MENU_ITEM and on_screen(child):
+            entry = child
+    if entry is None:
+        print("the menu has no entry %r" % name, file=sys.stderr)
+        return 1
+    extents = entry.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
+    # The pointer onto the entry (its row highlights), then the click.
+    subprocess.call(["xdotool", "mousemove", str(x), str(y)])
+    time.sleep(0.5)
+    subprocess.call(["xdotool", "click", "1"])
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        if not showing(menu):
             return 0
-        if len(announced) > 1 and announced[-1] == announced[0]:
-            break  # round once: the entry is not there
-    print("the menu has no entry named %r" % name)
+        time.sleep(0.3)
+    print("the menu stayed open after %r" % name, file=sys.stderr)
     return 1
 
 
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("names", "press", "choose", "focus", "gone"):
+    if len(sys.argv) < 3 or sys.argv[1] not in ("names", "press", "focus", "centre", "gone", "click-entry"):
         print(__doc__)
         return 2
+    seconds = float(sys.argv[3]) if sys.argv[1] in ("centre", "gone") and len(sys.argv) > 3 else 15
+    if sys.argv[1] == "centre":
+        # Laid out, not only made: a control of no size is not there yet.
+        hit = lookup(sys.argv[2], on_screen, seconds)
+        if hit is None:
+            print("no element named %r on screen" % sys.argv[2], file=sys.stderr)
+            return 1
+        print_centre(hit)
+        return 0
+    if sys.argv[1] == "click-entry":
+        return click_entry(sys.argv[2])
+    if sys.argv[1] == "gone":
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if lookup(sys.argv[2], on_screen, 0) is None:
+                return 0
+            time.sleep(0.3)
+        print("%r still shows" % sys.argv[2], file=sys.stderr)
+        return 1
     if sys.argv[1] == "focus":
         # A field's label carries its name too: the control is the one that can take the focus.
         hit = lookup(sys.argv[2], lambda node: "SetFocus" in actions(node))
@@ -102,16 +173,6 @@ def main():
             print("cannot focus %r" % sys.argv[2])
             return 1
         return 0
-    if sys.argv[1] == "gone":
-        deadline = time.monotonic() + 15
-        while lookup(sys.argv[2], seconds=0.5) is not None:
-            if time.monotonic() > deadline:
-                print("%r still shows" % sys.argv[2])
-                return 1
-            time.sleep(0.3)
-        return 0
-    if sys.argv[1] == "choose":
-        return choose(sys.argv[2])
     if sys.argv[1] == "press":
         hit = lookup(sys.argv[2], lambda node: "Press" in actions(node))
         if hit is None:

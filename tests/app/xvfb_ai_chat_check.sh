@@ -131,7 +131,7 @@ for mode in ${XVFB_LOOKS:-light}; do
   cp "$scratch/parked.png" "$scratch/editor.png"
   debug_shot "ai-chat-editor-$mode.png"
   atspi press "More options" || fail "the editor has no \"More options\""
-  atspi choose "AI Chat" || fail "the editor menu has no \"AI Chat\""
+  atspi click-entry "AI Chat" || fail "the editor menu has no \"AI Chat\""
   atspi names "Message" "Start a conversation" >/dev/null || { park_pointer; debug_shot "ai-chat-no-panel-$mode.png"; fail "the chat panel did not open"; }
   # The first panel ever opens its context section (the first-use hint): folded for the conversation.
   atspi names "Include in context:" >/dev/null || fail "the first panel did not open its context section"
@@ -191,7 +191,7 @@ for mode in ${XVFB_LOOKS:-light}; do
   park_pointer
   cp "$scratch/parked.png" "$scratch/narrow.png"
   atspi press "More options" || fail "the narrow editor has no \"More options\""
-  atspi choose "AI Chat" || fail "the narrow editor menu has no \"AI Chat\""
+  atspi click-entry "AI Chat" || fail "the narrow editor menu has no \"AI Chat\""
   atspi names "Message" "via OpenAI" >/dev/null || { park_pointer; debug_shot "ai-chat-no-sheet-$mode.png"; fail "the sheet did not show the conversation"; }
   park_pointer
   shot "editor-ai-chat-narrow-$mode.png"

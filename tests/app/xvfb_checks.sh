@@ -18,10 +18,10 @@ trap 'rm -rf "$logs"' EXIT
 runs=(
   "editor-1|110|cards import search templates bookmarks|xvfb_editor_check.sh"
   "editor-2|130|find share viewer tracked outliner collections status structures profile|xvfb_editor_check.sh"
-  "planning|150|plotgrid calendar boards drawing|xvfb_planning_check.sh"
+  "planning|150|plotgrid calendar graph boards drawing|xvfb_planning_check.sh"
   "timeline|170||xvfb_timeline_check.sh"
   "compendium|190||xvfb_compendium_check.sh"
-  "tabletop|210|menu pickers|xvfb_tabletop_check.sh"
+  "tabletop|210|menu pickers export|xvfb_tabletop_check.sh"
   "sync|230||xvfb_sync_check.sh"
   "account|250||xvfb_account_check.sh"
   "consistency|270||xvfb_consistency_check.sh"

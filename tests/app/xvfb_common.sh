@@ -209,18 +209,63 @@ wait_until() {
 # The two below keep their grabs in the calling script's folder $scratch.
 
 # Points at ($1, $2) in the window, waits until the hover has settled, clicks,
-# and clicks again (three tries) while fewer than $3 pixels change.
+# and clicks again (three tries) while fewer than $3 pixels change. A busy
+# app paints late, and two equal grabs while it paints nothing look settled:
+# before another click, up to 3 s more for the change (against the picture
+# before the first click). The last picture stays in after.png.
 click_until_changed() {
-  local px=$1 py=$2 least=$3 x y w h
-  for _ in 1 2 3; do
+  local px=$1 py=$2 least=$3 x y w h try
+  for try in 1 2 3; do
     read -r x y w h < <(window_geometry)
     xdotool mousemove --sync $((x + px)) $((y + py))
     wait_settled "$scratch/before.png"
+    [ "$try" -eq 1 ] && cp "$scratch/before.png" "$scratch/first.png"
     xdotool click 1
     wait_settled "$scratch/after.png"
     [ "$(pixels_differ "$scratch/before.png" "$scratch/after.png")" -gt "$least" ] && return 0
+    for _ in 1 2 3 4 5 6; do
+      sleep 0.5
+      grab_window "$scratch/after.png" || continue
+      if [ "$(pixels_differ "$scratch/first.png" "$scratch/after.png")" -gt "$least" ]; then
+        wait_settled "$scratch/after.png"
+        return 0
+      fi
+    done
   done
   return 1
+}
+
+# AT-SPI for Python, and the app's accessible tree offered (the check exports
+# QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1): controls are found by their names.
+atspi_on() { [ -n "${QT_LINUX_ACCESSIBILITY_ALWAYS_ON:-}" ] && /usr/bin/python3 -c "import pyatspi" 2>/dev/null; }
+atspi() { /usr/bin/python3 "$ROOT/tests/app/atspi_quick_insert.py" "$@"; }
+
+# Opens the home's card of the project titled $1. With AT-SPI: once the home
+# lists the card (it loads the projects after the window shows, seconds later
+# under load) it is clicked in its middle, and the project has opened when
+# the home has gone (up to 40 s each); the card's place is then no guess
+# either where projects share an order. Without: the card at ($2, $3) of the
+# window, by click_until_changed.
+open_project_card() {
+  local title=$1 cx cy
+  if ! atspi_on; then
+    click_until_changed "$2" "$3" 50000
+    return
+  fi
+  read -r cx cy < <(atspi centre "Project $title" 40) || return 1
+  xdotool mousemove --sync "$cx" "$cy"
+  wait_settled "$scratch/before.png"
+  xdotool click 1
+  atspi gone "Project $title" 40 || return 1
+  wait_settled "$scratch/after.png"
+}
+
+# Clicks the open menu's entry named $1, found by AT-SPI wherever the menu's
+# columns put it (a new entry moves the others), and waits until the menu has
+# closed; then a settled picture in after.png.
+click_menu_entry() {
+  atspi click-entry "$1" || return 1
+  wait_settled "$scratch/after.png"
 }
 
 # The pointer off every control (the window's bottom right corner), then a settled picture.

@@ -45,6 +45,9 @@ done
 
 xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+# The accessible tree is offered on the run's own D-Bus session: the home's
+# cards are found by their names once the home lists them.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 scratch=$(mktemp -d)
 made+=("$scratch")
@@ -72,8 +75,9 @@ hub_shown() {
   [ "$(pixels_differ "$2" "$scratch/parked.png")" -gt 20000 ] || fail "$1 did not bring back the hub"
 }
 
+# The card of the project titled $1 (at ($2, $3) without AT-SPI), then "Compendium" in the sidebar.
 open_compendium() {
-  click_until_changed "$1" "$2" 50000 || fail "the project card opened nothing"
+  open_project_card "$1" "$2" "$3" || fail "the card of $1 opened nothing"
   park_pointer
   # The Planning group folded, so the tabletop group's Compendium is in view.
   click_until_changed "${PLANNING_FOLD_X:-199}" "${PLANNING_FOLD_Y:-235}" 2000 || fail "the Planning group did not fold"
@@ -102,7 +106,7 @@ for mode in $looks; do
     echo "== the Compendium hub, its sheet, name dialog and an entry, $mode"
     seeded "$mode"
     launch "$data"
-    open_compendium "${CARD_X:-160}" "${CARD_Y:-220}"
+    open_compendium "The Sunken Crypt" "${CARD_X:-160}" "${CARD_Y:-220}"
     cp "$scratch/parked.png" "$OUT/compendium-hub-$mode.png"
     read -r x y w h < <(window_geometry)
     click_until_changed $((w - ${ADD_FROM_END_X:-44})) $((h - ${ADD_FROM_END_Y:-44})) 20000 || fail "the add button opened no sheet"
@@ -126,7 +130,7 @@ for mode in $looks; do
     echo "== the Compendium hub of a project without entries, $mode"
     seeded "$mode"
     launch "$data"
-    open_compendium "${EMPTY_CARD_X:-420}" "${EMPTY_CARD_Y:-220}"
+    open_compendium "Starfall Station" "${EMPTY_CARD_X:-420}" "${EMPTY_CARD_Y:-220}"
     cp "$scratch/parked.png" "$OUT/compendium-hub-empty-$mode.png"
     stop_app
   fi
@@ -134,7 +138,7 @@ for mode in $looks; do
     echo "== the affiliation and room entry forms, and a saved room in its linked block, $mode"
     seeded "$mode"
     launch "$data"
-    open_compendium "${CARD_X:-160}" "${CARD_Y:-220}"
+    open_compendium "The Sunken Crypt" "${CARD_X:-160}" "${CARD_Y:-220}"
     open_found "aff_"
     cp "$scratch/parked.png" "$OUT/compendium-form-affiliation-$mode.png"
     xdotool key Escape
@@ -170,7 +174,7 @@ for mode in $looks; do
     echo "== the table, item, recipe and handout forms, and a saved weight in its linked block, $mode"
     seeded "$mode"
     launch "$data"
-    open_compendium "${CARD_X:-160}" "${CARD_Y:-220}"
+    open_compendium "The Sunken Crypt" "${CARD_X:-160}" "${CARD_Y:-220}"
     open_found "Noises"
     cp "$scratch/parked.png" "$OUT/compendium-form-table-$mode.png"
     xdotool key Escape
@@ -202,7 +206,7 @@ for mode in $looks; do
     echo "== the encounter, quest, shop and hazard forms, $mode"
     seeded "$mode"
     launch "$data"
-    open_compendium "${CARD_X:-160}" "${CARD_Y:-220}"
+    open_compendium "The Sunken Crypt" "${CARD_X:-160}" "${CARD_Y:-220}"
     first=1
     for found in "Ambush:encounter" "Drowned:quest" "Curios:shop" "Rising:hazard"; do
       [ "$first" = 1 ] || { xdotool key Escape; park_pointer; }

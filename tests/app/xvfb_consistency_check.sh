@@ -92,7 +92,7 @@ for mode in ${XVFB_LOOKS:-light}; do
 
   # Signed in from the key store: the home, then the project, whose editor reopens the chapter.
   start_app_sized "$data"
-  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   cp "$scratch/parked.png" "$scratch/editor.png"
   debug_shot "consistency-editor-$mode.png"
@@ -101,8 +101,7 @@ for mode in ${XVFB_LOOKS:-light}; do
   read -r x y w h < <(window_geometry)
   click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
   [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/consistency-menu-$mode.png"
-  # The menu's rows draw their own labels: the entry by its place ("Analysis" in the first column).
-  xdotool mousemove --sync $((x + ${CONSISTENCY_X:-860})) $((y + ${CONSISTENCY_Y:-791})) click 1
+  click_menu_entry "Consistency Check" || fail "the menu has no entry Consistency Check, or it stayed open"
   wait_until asked_once $((before + 1)) || fail "the hosted proxy was not asked"
   sleep 1
   park_pointer

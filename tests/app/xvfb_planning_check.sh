@@ -16,8 +16,10 @@
 #      arrow to the same month view; then the sidebar leaves for the plot grid.
 #      Light look only: the calendar's pictures come from its test host.
 #   graph: "Graph" chosen in the sidebar, "Storm Breaks" typed into the
-#      filter panel's search so one document's node is left, that node found
-#      in the window's picture and double-clicked; the editor it opens takes a
+#      filter panel's search so one document's node is left, the physics
+#      paused, that node found in the window's picture and dragged into the
+#      part of the canvas that the details panel leaves; clicked, which opens
+#      the panel, found again and double-clicked; the editor it opens takes a
 #      typed sentence, and the tool reads it back from that document. Light
 #      look only: the graph's pictures come from its widget test.
 #   boards: "Boards" chosen in the sidebar: the list of the two boards
@@ -55,6 +57,9 @@ done
 
 xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+# The accessible tree is offered on the run's own D-Bus session: the home's
+# card is found by its name once the home lists it.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 scratch=$(mktemp -d)
 made+=("$scratch")
@@ -100,7 +105,7 @@ for mode in $looks; do
   echo "== the idea boards reached from the sidebar, $mode"
   seeded_planning "$mode"
   launch "$data"
-  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   # "Boards", third in the sidebar's Plan group.
   click_until_changed "${BOARDS_NAV_X:-100}" "${BOARDS_NAV_Y:-345}" 50000 || fail "Boards did not open"
@@ -152,7 +157,7 @@ for mode in $looks; do
   echo "== drawing on an idea board, $mode"
   seeded_planning "$mode"
   launch "$data"
-  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   click_until_changed "${BOARDS_NAV_X:-100}" "${BOARDS_NAV_Y:-345}" 50000 || fail "Boards did not open"
   park_pointer
@@ -214,7 +219,7 @@ for mode in $looks; do
   seeded_planning "$mode"
   launch "$data"
   # The home's only card opens the project.
-  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   debug_shot "planning-project-$mode.png"
   # "Plot Grid" in the sidebar's Plan group.
@@ -252,7 +257,7 @@ for mode in $looks; do
   echo "== the calendar reached from the sidebar, its editor and the ways back"
   seeded_timeline "$mode"
   launch "$data"
-  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   debug_shot "calendar-project-$mode.png"
   # "Calendar" in the sidebar's Plan group.
@@ -284,11 +289,27 @@ for mode in $looks; do
   click_until_changed "${PLOTGRID_NAV_X:-100}" "${PLOTGRID_NAV_Y:-273}" 50000 || fail "the sidebar did not leave the calendar"
   stop_app
 done
+# The middle of the node's shape ("x y" in the window) of the one node in
+# picture $1 within the box $2..$5 (left top right bottom): what differs from
+# the canvas's surface there. The shape sits above its label: its middle is
+# 20 pixels below the top.
+searched_node() {
+  local png=$1 left=$2 top=$3 right=$4 bottom=$5 colour bw bh bx by
+  colour=$(convert "$png" -format '%[hex:p{'"$((left + 4))"','"$((top + 4))"'}]' info:)
+  read -r bw bh bx by < <(convert "$png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
+    -bordercolor "#$colour" -border 1 -fuzz 6% -trim -format '%w %h %X %Y\n' info:)
+  if ! { [ "$bw" -gt 20 ] && [ "$bw" -lt 200 ] && [ "$bh" -gt 20 ] && [ "$bh" -lt 120 ]; }; then
+    echo "no single node in $left $top $right $bottom (${bw}x${bh})" >&2
+    return 1
+  fi
+  echo "$((left + bx - 1 + bw / 2)) $((top + by - 1 + 20))"
+}
+
 if wanted graph; then
   echo "== the graph reached from the sidebar, a searched node double-clicked opens its document"
   seeded_planning light
   launch "$data"
-  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   # The Planning group folded, so the World group's Graph is well in view.
   click_until_changed "${PLANNING_FOLD_X:-199}" "${PLANNING_FOLD_Y:-235}" 2000 || fail "the Planning group did not fold"
   park_pointer
@@ -300,23 +321,42 @@ if wanted graph; then
   xdotool mousemove --sync $((x + ${SEARCH_X:-380})) $((y + ${SEARCH_Y:-554})) click 1
   sleep 0.3
   xdotool type --delay 30 "Storm Breaks"
-  # Fit the view to what is left, so the node stays clear of the details
-  # panel that its first click opens on the right.
-  xdotool mousemove --sync $((x + ${FIT_X:-562})) $((y + ${FIT_Y:-708})) click 1
-  sleep 1
+  # Still from here on: the simulation moves the node no further.
+  click_until_changed "${PHYSICS_X:-562}" "${PHYSICS_Y:-758}" 30 || fail "the physics did not pause"
   park_pointer
   debug_shot "graph-searched-light.png"
-  # The one node left is what differs from the canvas's surface, away from
-  # the zoom buttons and the legend that lie over the canvas's lower corners.
+  # The canvas's part clear of the zoom buttons and the legend over its lower
+  # corners, and of the details panel that a node's click opens on the right
+  # (the canvas narrows under its view, which stays: a node on the right
+  # goes under the panel).
   read -r left top right bottom < <(echo "${CANVAS_BOX:-600 160 1130 600}")
-  colour=$(convert "$scratch/parked.png" -format '%[hex:p{'"$((left + 4))"','"$((top + 4))"'}]' info:)
-  read -r bw bh bx by < <(convert "$scratch/parked.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
-    -bordercolor "#$colour" -border 1 -fuzz 6% -trim -format '%w %h %X %Y\n' info:)
-  [ "$bw" -gt 20 ] && [ "$bw" -lt 200 ] && [ "$bh" -gt 20 ] && [ "$bh" -lt 120 ] \
-    || fail "no single node was left by the search (${bw}x${bh})"
-  # The node's shape sits above its label: its middle is 20 pixels below the top.
-  node_x=$((left + bx - 1 + bw / 2))
-  node_y=$((top + by - 1 + 20))
+  narrowed=$((right - ${DETAILS_WIDTH:-280}))
+  # A node held outside the box (the physics paused before it came in) is
+  # brought nearer by zooming out about the view's middle.
+  for zoom in 0 1 2 3; do
+    read -r node_x node_y < <(searched_node "$scratch/parked.png" "$left" "$top" "$right" "$bottom") && break
+    [ "$zoom" -lt 3 ] || fail "no single node was left by the search"
+    click_until_changed "${ZOOM_OUT_X:-562}" "${ZOOM_OUT_Y:-653}" 30 || fail "Zoom out changed nothing"
+    park_pointer
+  done
+  # Dragged by the canvas's empty surface (from the corner on the side it
+  # moves away from) into the middle of the narrowed part.
+  dx=$(((left + narrowed) / 2 - node_x))
+  dy=$(((top + bottom) / 2 - node_y))
+  from_x=$((dx >= 0 ? left + 20 : right - 20))
+  from_y=$((dy >= 0 ? top + 20 : bottom - 20))
+  drag_through "$from_x" "$from_y" $((from_x + dx / 2)) $((from_y + dy / 2)) $((from_x + dx)) $((from_y + dy))
+  park_pointer
+  debug_shot "graph-moved-light.png"
+  read -r node_x node_y < <(searched_node "$scratch/parked.png" "$left" "$top" "$narrowed" "$bottom") ||
+    fail "the dragged canvas did not bring the node clear of the details panel"
+  # The first click selects the node and opens the details panel.
+  click_until_changed "$node_x" "$node_y" 20000 || fail "the node's click opened no details panel"
+  park_pointer
+  debug_shot "graph-selected-light.png"
+  read -r node_x node_y < <(searched_node "$scratch/parked.png" "$left" "$top" "$narrowed" "$bottom") ||
+    fail "the node is not in view beside its details panel"
+  read -r x y w h < <(window_geometry)
   xdotool mousemove --sync $((x + node_x)) $((y + node_y))
   sleep 0.3
   xdotool click --repeat 2 --delay 80 1
@@ -327,9 +367,13 @@ if wanted graph; then
   sleep 0.5
   xdotool key ctrl+End
   xdotool type --delay 60 " The ferry lists."
-  sleep 2
+  # The editor stores a moment after the typing (up to 10 s).
+  for _ in $(seq 1 50); do
+    read_back=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show plan-storm) || fail "the tool could not read the scene"
+    grep -q 'The ferry lists\.' <<<"$read_back" && break
+    sleep 0.2
+  done
   stop_app
-  read_back=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show plan-storm) || fail "the tool could not read the scene"
   grep -q 'The ferry lists\.' <<<"$read_back" || fail "the double click did not open the scene's editor: $read_back"
   echo "   the scene opened from its node took the sentence"
 fi

@@ -19,11 +19,10 @@
 #      Office", is taken with the space bar, and the stored scene holds the
 #      heading "INT. HARBOUR OFFICE - " with the caret at its end, which the
 #      time of day typed next shows.
-#   export: the module ("The Gilded Vault", first on the home) opened into its
-#      chapter; the editor menu's "Export YMRA" runs
-#      the dialog to "Export Complete" with its warnings
-#      (module-export-<look>.png) and Done closes it; then the project
-#      without chapters ("Starfall Station", third) ends in "Export Failed"
+#   export: the module ("The Gilded Vault") opened into its chapter; the
+#      editor menu's "Export YMRA" runs the dialog to "Export Complete" with
+#      its warnings (module-export-<look>.png) and Done closes it; then the
+#      project without chapters ("Starfall Station") ends in "Export Failed"
 #      (module-export-failed-<look>.png). The saved package passes
 #      tests/features/export/ymra/check_package.py (unzip, zipinfo, bsdtar,
 #      Python's zipfile, every JSON entry re-dumped and validated by our
@@ -52,7 +51,9 @@
 #      typed sentence is stored in the document. The item's name is then
 #      edited and saved, the block read back with `tellwick_seed block` and
 #      the linked entry's fields with `tellwick_seed metadata`.
-# Keys go to the focused control; the clicks are on the project card and the page.
+# Keys go to the focused control; the clicks are on the project card and the
+# page, and on the editor menu's entries. Cards and entries are found by
+# their accessible names (by their places without AT-SPI for Python).
 #
 # Usage: tests/app/xvfb_tabletop_check.sh [build-dir] [screenshot-dir]
 #   XVFB_PARTS      the parts to run (default "menu pickers export")
@@ -134,15 +135,14 @@ stored() {
 }
 
 # The app bar's more-options menu (its last button), then its entry "Export
-# YMRA" (the second of the right-hand column's Advanced group in a tabletop
-# module); then the dialog's settled picture (up to 20 s for the package).
+# YMRA" by name; then the dialog's settled picture (up to 20 s for the package).
 export_from_menu() {
   local x y w h
   cp "$scratch/parked.png" "$scratch/menu-closed.png"
   read -r x y w h < <(window_geometry)
   click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
   [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/module-export-menu-$mode.png"
-  click_until_changed $((w - ${YMRA_ENTRY_FROM_END_X:-172})) "${YMRA_ENTRY_Y:-173}" 20000 || fail "Export YMRA opened nothing"
+  click_menu_entry "Export YMRA" || fail "the menu has no entry Export YMRA, or it stayed open"
   for _ in $(seq 1 40); do
     park_pointer
     cp "$scratch/parked.png" "$scratch/dialog-a.png"
@@ -153,15 +153,16 @@ export_from_menu() {
   return 0
 }
 
-# The editor menu's "Edit Stat Block", the entry after "Export YMRA" in the
-# right-hand column's Advanced group; then the dialog's settled picture.
+# The editor menu's entry "Edit Stat Block" by name; then the dialog's settled picture.
 edit_stat_block_from_menu() {
   local x y w h
   read -r x y w h < <(window_geometry)
   click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
   [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/stat-block-menu-$mode.png"
-  click_until_changed $((w - ${YMRA_ENTRY_FROM_END_X:-172})) "${STAT_ENTRY_Y:-213}" 20000 || fail "Edit Stat Block opened nothing"
+  cp "$scratch/after.png" "$scratch/menu-open.png"
+  click_menu_entry "Edit Stat Block" || fail "the menu has no entry Edit Stat Block, or it stayed open"
   park_pointer
+  [ "$(pixels_differ "$scratch/menu-open.png" "$scratch/parked.png")" -gt 20000 ] || fail "Edit Stat Block opened nothing"
 }
 
 # Waits (up to 8 s) until what `tellwick_seed "$@"` prints (all arguments but
@@ -228,10 +229,11 @@ open_document() {
   click_until_changed "${MATCH_X:-390}" "${MATCH_Y:-199}" 20000 || fail "$1 did not open"
 }
 
-# From the home: the project card at ($1, $2) opened into its chapter, the
-# caret at the chapter's end and the quick-insert menu open.
+# From the home: the card of the project titled $1 (at ($2, $3) without
+# AT-SPI) opened into its chapter, the caret at the chapter's end and the
+# quick-insert menu open.
 menu_at_chapter_end() {
-  click_until_changed "$1" "$2" 50000 || fail "the project card opened nothing"
+  open_project_card "$1" "$2" "$3" || fail "the card of $1 opened nothing"
   park_pointer
   click_until_changed "${TEXT_X:-840}" "${TEXT_Y:-416}" 0 || true
   xdotool key ctrl+End
@@ -251,7 +253,8 @@ for mode in $looks; do
     seeded "$mode"
     launch "$data"
     # The novel's card, second on the home.
-    click_until_changed "${NOVEL_CARD_X:-420}" "${NOVEL_CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+    open_project_card "The Ferryman's Daughter" "${NOVEL_CARD_X:-420}" "${NOVEL_CARD_Y:-220}" ||
+      fail "the novel's card opened nothing"
     park_pointer
     debug_shot "quick-insert-editor-$mode.png"
     # The keyboard in the page, the caret at the end of the last paragraph.
@@ -278,7 +281,8 @@ for mode in $looks; do
     xdotool type --delay 20 " The bell rang twice."
     stored "The bell rang twice." || fail "the sentence after the button was not stored"
 
-    xdotool key ctrl+slash
+    # The menu shown before the filter is typed: letters typed sooner go into the page.
+    keys_change 20000 ctrl+slash || fail "Ctrl+/ showed no menu for pov"
     xdotool type --delay 40 "pov"
     keys_change 20000 Return || fail "the point-of-view entry asked nothing"
     cp "$scratch/parked.png" "$OUT/quick-insert-choice-$mode.png"
@@ -294,7 +298,7 @@ for mode in $looks; do
     seeded "$mode" screenplay
     launch "$data"
     # The screenplay's card, the only one on the home.
-    menu_at_chapter_end "${SCRIPT_CARD_X:-160}" "${SCRIPT_CARD_Y:-280}"
+    menu_at_chapter_end "Harbour Lights" "${SCRIPT_CARD_X:-160}" "${SCRIPT_CARD_Y:-280}"
     xdotool type --delay 40 "/int"
     keys_change 20000 Return || fail "the scene heading asked for no location"
     cp "$scratch/parked.png" "$OUT/quick-insert-location-picker-$mode.png"
@@ -312,7 +316,7 @@ for mode in $looks; do
     seeded "$mode"
     launch "$data"
     [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/module-export-home-$mode.png"
-    click_until_changed "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" 50000 || fail "the module's card opened nothing"
+    open_project_card "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" || fail "the module's card opened nothing"
     park_pointer
     debug_shot "module-export-editor-$mode.png"
     export_from_menu
@@ -333,9 +337,9 @@ for mode in $looks; do
     grep -q '^assets/avatars/' "$scratch/package.txt" || fail "the package holds no avatar"
     stop_app
 
-    # The module without chapters, last on the home.
+    # The module without chapters.
     launch "$data"
-    click_until_changed "${EMPTY_CARD_X:-680}" "${EMPTY_CARD_Y:-220}" 50000 || fail "the second module's card opened nothing"
+    open_project_card "Starfall Station" "${EMPTY_CARD_X:-680}" "${EMPTY_CARD_Y:-220}" || fail "the second module's card opened nothing"
     park_pointer
     before=$(find "$data" -name '*.ymra*.zip' | wc -l)
     export_from_menu
@@ -351,7 +355,7 @@ for mode in $looks; do
     before=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-qob-chapter)
     launch "$data"
     [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/launched.png" "$OUT/tabletop-home-$mode.png"
-    menu_at_chapter_end "${QOB_CARD_X:-1080}" "${QOB_CARD_Y:-280}"
+    menu_at_chapter_end "Brightmoor Crossing" "${QOB_CARD_X:-1080}" "${QOB_CARD_Y:-280}"
     # Down to the encounter, the ninth tabletop entry after the twelve others.
     for _ in $(seq 1 20); do xdotool key Down; done
     wait_settled "$scratch/parked.png"
@@ -380,7 +384,7 @@ for mode in $looks; do
     stop_app
 
     launch "$data"
-    menu_at_chapter_end "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}"
+    menu_at_chapter_end "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}"
     xdotool type --delay 40 "item"
     keys_change 20000 Return || fail "/item showed no picker"
     cp "$scratch/parked.png" "$OUT/compendium-picker-$mode.png"
@@ -394,7 +398,7 @@ for mode in $looks; do
     echo "== the seeded stat block edited from the editor menu, $mode"
     seeded "$mode"
     launch "$data"
-    click_until_changed "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" 50000 || fail "the module's card opened nothing"
+    open_project_card "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" || fail "the module's card opened nothing"
     park_pointer
     # Into the first paragraph (above the block), to its end, then one step on to the block.
     click_until_changed "${TEXT_X:-840}" "${FIRST_LINE_Y:-221}" 0 || true
@@ -419,7 +423,7 @@ for mode in $looks; do
     echo "== the block cards' edit dialogs, $mode"
     TELLWICK_SEED_EDIT_DIALOGS=1 seeded "$mode"
     launch "$data"
-    click_until_changed "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" 50000 || fail "the module's card opened nothing"
+    open_project_card "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" || fail "the module's card opened nothing"
     park_pointer
     n=0
     for kind in callout footnote gm-note npc-dialogue dual-dialogue room-entry random-table ability affiliation quest \

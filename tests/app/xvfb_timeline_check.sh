@@ -35,6 +35,9 @@ done
 
 xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+# The accessible tree is offered on the run's own D-Bus session: the home's
+# card is found by its name once the home lists it.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 scratch=$(mktemp -d)
 made+=("$scratch")
@@ -61,7 +64,7 @@ debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" ||
 
 # The home's only card, then "Timeline" in the sidebar's World group.
 open_timeline() {
-  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  open_project_card "The Lighthouse Year" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   debug_shot "timeline-project-$1.png"
   click_until_changed "${TIMELINE_NAV_X:-100}" "${TIMELINE_NAV_Y:-647}" 30000 \
