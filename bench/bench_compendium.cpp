@@ -45,6 +45,7 @@
 
 #include "median_reporter.h"
 #include "core/database/app_database.h"
+#include "core/database/migrations/migration_handler.h"
 #include "core/database/operations/database_transaction.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/location_operations.h"
@@ -114,6 +115,9 @@ struct Library {
     for (const char* name : extraTables) {
       if (auto made = db->tableNamed(name)->createTable(); !made) error = made.error().message();
     }
+    // The open-time steps of the application, its indexes among them (a
+    // database made over a bare connection runs none of them by itself).
+    if (auto opened = database::runBeforeOpenSequence(*db); !opened) error = opened.error().message();
   }
 
   void document(const std::string& id, const std::string& content, std::optional<std::string> metadata, int order) {

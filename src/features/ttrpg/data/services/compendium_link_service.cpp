@@ -191,18 +191,19 @@ Result<std::vector<CompendiumEntryRow>, DatabaseError> CompendiumLinkService::ge
 Result<std::vector<CompendiumEntryRow>, DatabaseError> CompendiumLinkService::readEntryRows(
     const std::string& projectId, std::optional<CompendiumDocumentType> kind) const {
   std::vector<CompendiumEntryRow> out;
-  // Only rows whose metadata can name a kind; the manuscript's text is not read.
-  std::string query =
-      "SELECT id, title, metadata_json FROM documents WHERE project_id = ? AND is_deleted = 0 "
-      "AND instr(metadata_json, 'ymraEntityType') > 0";
+  // Only rows whose metadata can name a kind, read from the entries' own
+  // index (its condition is the last test); the manuscript's text is not read.
+  std::string query = "SELECT id, title, metadata_json FROM documents WHERE project_id = ? AND is_deleted = 0 AND ";
   std::vector<sql::Value> arguments{projectId};
   if (kind) {
     // A row of the kind holds its kind text (bare: metadata stored as a JSON
     // string escapes the quotes); the decode below still decides, so this
-    // only spares decoding the other kinds' rows.
-    query += " AND instr(metadata_json, ?) > 0";
+    // only spares decoding the other kinds' rows. Tested first, it also
+    // spares the other kinds' rows the second test.
+    query += std::string(sql::kContainsFunction) + "(metadata_json, ?) = 1 AND ";
     arguments.emplace_back(std::string(compendiumTypeEntityType(*kind)));
   }
+  query += "instr(metadata_json, 'ymraEntityType') > 0";
   auto read = db_->connection().selectEach(
       query + kLinkBinderOrder, arguments, [&](const sql::Row& row) {
         if (row.at(2).isNull()) return;
