@@ -50,6 +50,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/location_operations.h"
 #include "core/database/tables/all_tables.h"
+#include "core/sync/sync_database.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_screen.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
@@ -106,6 +107,8 @@ struct Library {
       return;
     }
     connection = std::move(opened).value();
+    // The application's journal, durability and deletion settings.
+    if (auto set = sync::applyConnectionSettings(*connection); !set) error = set.error().message;
     db = std::make_unique<database::AppDatabase>(*connection);
     for (const database::TableBase* table : {static_cast<const database::TableBase*>(&db->documentsTable()),
                                              static_cast<const database::TableBase*>(&db->bookmarksTable()),
