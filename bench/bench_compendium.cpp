@@ -2,7 +2,8 @@
 // repeated runs:
 //   1. syncToInlineBlocks in a project of 2,000 documents of 20 KB each
 //      (40 MB), 20 of them holding blocks linked to the entry (goal: 50 ms);
-//      the run also prints the number of documents written, which must be 20;
+//      the run also prints the number of documents written, which must be 20,
+//      and the time of the first call, which makes the link index;
 //   2. getCompendiumEntriesOfType in a project of 10,000 entries of mixed
 //      kinds and 5,000 other documents (goal: 20 ms);
 //   3. the Compendium hub over that project, off screen: one typed character
@@ -77,6 +78,7 @@ using ttrpg::CompendiumLinkService;
 constexpr const char* kBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
 constexpr int kRepetitions = 9;
 int lastWritten = -1;
+double firstSyncMs = -1;
 double worstKeystrokeMs = -1;
 
 // About `bytes` of document JSON: paragraphs of prose, with a linked item block when asked.
@@ -270,6 +272,14 @@ void BM_SyncToInlineBlocks(benchmark::State& state) {
   if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
   const CompendiumLinkService service(*lib.db);
   const Json fields = Json::parse(R"({"name":"Storm Lantern","weight":"2","value":"15.0"})");
+  // The library's first call makes the link index from every document; it is
+  // timed once, apart from the calls that follow.
+  if (firstSyncMs < 0) {
+    QElapsedTimer timer;
+    timer.start();
+    (void)service.syncToInlineBlocks("entry-lamp", fields, "p");
+    firstSyncMs = timer.nsecsElapsed() / 1e6;
+  }
   for (auto _ : state) {
     lastWritten = service.syncToInlineBlocks("entry-lamp", fields, "p");
     if (lastWritten != 20) return state.SkipWithError("the sync did not write the 20 linked documents");
@@ -604,6 +614,9 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
                   worstKeystrokeMs <= 50 ? "within" : "OVER");
     }
     if (lastWritten >= 0) std::printf("documents written per sync: %d (must be 20)\n", lastWritten);
+    if (firstSyncMs >= 0) {
+      std::printf("syncToInlineBlocks: the library's first call, making the link index: %.1fms (no goal)\n", firstSyncMs);
+    }
   }
 };
 
