@@ -10,6 +10,7 @@
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_schema.h"
 #include "features/ttrpg/data/services/compendium_link_index.h"
+#include "features/ttrpg/data/services/compendium_link_text.h"
 #include "features/ttrpg/data/services/compendium_field_bridge.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "platform/log/debug_log.h"
@@ -281,7 +282,8 @@ TEST(CompendiumLinkIndex, LinksAreReadFromTheStoredTextAsADecodeReadsThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
-    EXPECT_EQ(CompendiumLinkIndex::linkedEntryIds(c.content), c.ids);
+    EXPECT_EQ(linkedEntryIdsInText(c.content), c.ids);
+    EXPECT_EQ(decodedLinkedEntryIds(c.content), c.ids);
   }
 }
 

@@ -4,8 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/operations/database_transaction.h"
-#include "features/documents/domain/usecases/stored_document_content.h"
-#include "platform/json/json.h"
+#include "features/ttrpg/data/services/compendium_link_text.h"
 #include "platform/log/debug_log.h"
 #include "platform/sql/database.h"
 
@@ -16,7 +15,6 @@ using database::DatabaseError;
 namespace {
 
 constexpr const char* kIndexLog = "CompendiumLinkIndex";
-constexpr std::string_view kLinkKey = "linkedCompendiumId";
 
 const char* const kIndexTables[] = {
     "CREATE TABLE IF NOT EXISTS compendium_links (entry_id TEXT NOT NULL, document_id TEXT NOT NULL, "
@@ -74,73 +72,6 @@ const std::vector<std::string>& CompendiumLinkIndex::triggerNames() {
   return names;
 }
 
-namespace {
-
-bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Every text under the link key, from the decoded JSON (for content with \u
-// escapes, which may spell the key).
-void collectDecodedLinks(std::string_view content, std::set<std::string>& ids) {
-  auto decoded = projects::decodeStoredContent(content);
-  if (!decoded || decoded->shape != projects::StoredContentShape::json) return;
-  std::vector<const Json*> pending{&decoded->json};
-  while (!pending.empty()) {
-    const Json* value = pending.back();
-    pending.pop_back();
-    if (value->is_object()) {
-      for (auto it = value->begin(); it != value->end(); ++it) {
-        if (it.key() == kLinkKey && it->is_string()) ids.insert(it->get_ref<const std::string&>());
-        if (it->is_structured()) pending.push_back(&*it);
-      }
-    } else if (value->is_array()) {
-      for (const Json& element : *value) {
-        if (element.is_structured()) pending.push_back(&element);
-      }
-    }
-  }
-}
-
-}  // namespace
-
-std::set<std::string> CompendiumLinkIndex::linkedEntryIds(std::string_view content) {
-  std::set<std::string> ids;
-  if (content.find("\\u") != std::string_view::npos) {
-    collectDecodedLinks(content, ids);
-    return ids;
-  }
-  // Without \u escapes every key named so is in the text as it is: each
-  // `linkedCompendiumId"`, blanks, a colon, blanks and a JSON text is taken.
-  // A match inside a longer key or inside a text only adds a row, never
-  // hides one, and the rows only need to hold every link.
-  for (std::size_t at = content.find(kLinkKey); at != std::string_view::npos; at = content.find(kLinkKey, at + 1)) {
-    std::size_t i = at + kLinkKey.size();
-    if (i >= content.size() || content[i] != '"') continue;
-    ++i;
-    while (i < content.size() && isJsonBlank(content[i])) ++i;
-    if (i >= content.size() || content[i] != ':') continue;
-    ++i;
-    while (i < content.size() && isJsonBlank(content[i])) ++i;
-    if (i >= content.size() || content[i] != '"') continue;
-    const std::size_t open = i++;
-    bool escaped = false;
-    while (i < content.size() && content[i] != '"') {
-      if (content[i] == '\\') {
-        escaped = true;
-        ++i;
-      }
-      ++i;
-    }
-    if (i >= content.size()) break;
-    const std::string_view text = content.substr(open, i - open + 1);
-    if (!escaped) {
-      ids.emplace(text.substr(1, text.size() - 2));
-    } else if (auto value = parseJson(text); value && value->is_string()) {
-      ids.insert(value->get_ref<const std::string&>());
-    }
-  }
-  return ids;
-}
-
 Result<void, DatabaseError> CompendiumLinkIndex::ensureReady() const {
   sql::Database& c = db_->connection();
   auto present = c.select(
@@ -182,7 +113,7 @@ Result<void, DatabaseError> CompendiumLinkIndex::ensureReady() const {
 }
 
 Result<void, DatabaseError> CompendiumLinkIndex::record(const std::string& documentId, std::string_view content) const {
-  return writeLinks(db_->connection(), documentId, linkedEntryIds(content));
+  return writeLinks(db_->connection(), documentId, linkedEntryIdsInText(content));
 }
 
 Result<void, DatabaseError> CompendiumLinkIndex::refresh(const std::string& projectId) const {
@@ -195,7 +126,7 @@ Result<void, DatabaseError> CompendiumLinkIndex::refresh(const std::string& proj
       "WHERE d.project_id = ?",
       {projectId}, [&](const sql::Row& row) {
         const std::string content = row.at(1).isNull() ? std::string() : row.at(1).asText();
-        read.emplace_back(row.at(0).asText(), linkedEntryIds(content));
+        read.emplace_back(row.at(0).asText(), linkedEntryIdsInText(content));
       });
   if (!listed) return fail(indexFailure(listed.error(), "reading stale documents"));
   for (const auto& [documentId, ids] : read) {

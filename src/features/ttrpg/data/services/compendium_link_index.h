@@ -16,7 +16,6 @@
 // stale. The rows are a superset of the links the document reader finds, so
 // the documents offered are never fewer than a scan of every document gives.
 
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,11 +48,6 @@ class CompendiumLinkIndex {
   // transaction after its write.
   [[nodiscard]] Result<void, database::DatabaseError> record(const std::string& documentId,
                                                             std::string_view content) const;
-
-  // Every text under a "linkedCompendiumId" key in the stored content, at any
-  // depth, read without decoding the document unless it holds \u escapes;
-  // it may hold more (the same text inside a longer key or inside a text).
-  static std::set<std::string> linkedEntryIds(std::string_view content);
 
  private:
   Result<void, database::DatabaseError> ensureReady() const;
