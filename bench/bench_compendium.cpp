@@ -2,7 +2,8 @@
 // repeated runs:
 //   1. syncToInlineBlocks in a project of 2,000 documents of 20 KB each
 //      (40 MB), 20 of them holding blocks linked to the entry (goal: 50 ms);
-//      the run also prints the number of documents written, which must be 20;
+//      the run also prints the number of documents written, which must be 20,
+//      and the time of the first call, which makes the link index;
 //   2. getCompendiumEntriesOfType in a project of 10,000 entries of mixed
 //      kinds and 5,000 other documents (goal: 20 ms);
 //   3. the Compendium hub over that project, off screen: one typed character
@@ -45,10 +46,12 @@
 
 #include "median_reporter.h"
 #include "core/database/app_database.h"
+#include "core/database/migrations/migration_handler.h"
 #include "core/database/operations/database_transaction.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/location_operations.h"
 #include "core/database/tables/all_tables.h"
+#include "core/sync/sync_database.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_screen.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_wrapper.h"
@@ -75,6 +78,7 @@ using ttrpg::CompendiumLinkService;
 constexpr const char* kBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
 constexpr int kRepetitions = 9;
 int lastWritten = -1;
+double firstSyncMs = -1;
 double worstKeystrokeMs = -1;
 
 // About `bytes` of document JSON: paragraphs of prose, with a linked item block when asked.
@@ -105,6 +109,8 @@ struct Library {
       return;
     }
     connection = std::move(opened).value();
+    // The application's journal, durability and deletion settings.
+    if (auto set = sync::applyConnectionSettings(*connection); !set) error = set.error().message;
     db = std::make_unique<database::AppDatabase>(*connection);
     for (const database::TableBase* table : {static_cast<const database::TableBase*>(&db->documentsTable()),
                                              static_cast<const database::TableBase*>(&db->bookmarksTable()),
@@ -114,6 +120,9 @@ struct Library {
     for (const char* name : extraTables) {
       if (auto made = db->tableNamed(name)->createTable(); !made) error = made.error().message();
     }
+    // The open-time steps of the application, its indexes among them (a
+    // database made over a bare connection runs none of them by itself).
+    if (auto opened = database::runBeforeOpenSequence(*db); !opened) error = opened.error().message();
   }
 
   void document(const std::string& id, const std::string& content, std::optional<std::string> metadata, int order) {
@@ -263,6 +272,14 @@ void BM_SyncToInlineBlocks(benchmark::State& state) {
   if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
   const CompendiumLinkService service(*lib.db);
   const Json fields = Json::parse(R"({"name":"Storm Lantern","weight":"2","value":"15.0"})");
+  // The library's first call makes the link index from every document; it is
+  // timed once, apart from the calls that follow.
+  if (firstSyncMs < 0) {
+    QElapsedTimer timer;
+    timer.start();
+    (void)service.syncToInlineBlocks("entry-lamp", fields, "p");
+    firstSyncMs = timer.nsecsElapsed() / 1e6;
+  }
   for (auto _ : state) {
     lastWritten = service.syncToInlineBlocks("entry-lamp", fields, "p");
     if (lastWritten != 20) return state.SkipWithError("the sync did not write the 20 linked documents");
@@ -597,6 +614,9 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
                   worstKeystrokeMs <= 50 ? "within" : "OVER");
     }
     if (lastWritten >= 0) std::printf("documents written per sync: %d (must be 20)\n", lastWritten);
+    if (firstSyncMs >= 0) {
+      std::printf("syncToInlineBlocks: the library's first call, making the link index: %.1fms (no goal)\n", firstSyncMs);
+    }
   }
 };
 

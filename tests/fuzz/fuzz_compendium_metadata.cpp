@@ -2,14 +2,17 @@
 // decoder, the entry's reading, its full write over the decoded object and
 // the field bridge both ways, and the entry forms' readers of older stored
 // shapes. Nothing may crash, and the fields keep their keys in order through
-// the block texts and back.
+// the block texts and back. The same bytes as a document's stored content:
+// the link index's reading of the text holds every link a decode finds.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "features/ttrpg/data/services/compendium_field_bridge.h"
+#include "features/ttrpg/data/services/compendium_link_text.h"
 #include "features/ttrpg/domain/compendium_document_metadata.h"
 #include "features/ttrpg/domain/encounter_quest_values.h"
 #include "features/ttrpg/domain/table_recipe_values.h"
@@ -36,6 +39,10 @@ void requireSameKeys(const Json& object, const BlockFields& fields) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string column(reinterpret_cast<const char*>(data), size);
+  const std::set<std::string> scanned = linkedEntryIdsInText(column);
+  for (const std::string& id : decodedLinkedEntryIds(column)) {
+    if (!scanned.contains(id)) std::abort();
+  }
   const std::optional<Json> decoded = parseCompendiumMetadataJson(std::optional<std::string>(column));
   if (decoded && !decoded->is_object()) std::abort();
 

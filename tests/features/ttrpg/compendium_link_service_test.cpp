@@ -2,8 +2,15 @@
 
 #include <QProcess>
 
+#include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
+#include "core/database/synced_table_registry.h"
 #include "core/database/table_test_support.h"
+#include "core/sync/download_apply.h"
+#include "core/sync/sync_database.h"
+#include "core/sync/sync_schema.h"
+#include "features/ttrpg/data/services/compendium_link_index.h"
+#include "features/ttrpg/data/services/compendium_link_text.h"
 #include "features/ttrpg/data/services/compendium_field_bridge.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "platform/log/debug_log.h"
@@ -252,6 +259,140 @@ TEST_F(SyncToInlineBlocksTest, AWriteMadeBetweenTheReadAndTheWriteIsKept) {
   EXPECT_EQ(writes, 2);
   EXPECT_EQ(content("rooms"), rooms + "  ");
   EXPECT_TRUE(log.contains(QStringLiteral("document rooms skipped")));
+}
+
+// The link index read without decoding: a superset of the links a decode
+// finds, never fewer.
+TEST(CompendiumLinkIndex, LinksAreReadFromTheStoredTextAsADecodeReadsThem) {
+  using Ids = std::set<std::string>;
+  const struct {
+    const char* content;
+    Ids ids;
+  } cases[] = {
+      {R"({"nodes":[{"type":"item","linkedCompendiumId":"a"},{"type":"quest","linkedCompendiumId":"b"}]})", {"a", "b"}},
+      {R"({"nodes":[{"type":"callout_box","children":[{"linkedCompendiumId":"deep"}]}]})", {"deep"}},
+      {"{\"nodes\":[{\"linkedCompendiumId\" :\n \"spaced\"}]}", {"spaced"}},
+      {R"({"nodes":[{"linkedCompendiumId":"quo\"te\\d"}]})", {"quo\"te\\d"}},
+      // The key spelled with escapes is still the key.
+      {R"({"nodes":[{"linked\u0043ompendiumId":"escaped"}]})", {"escaped"}},
+      {R"({"nodes":[{"linkedCompendiumId":7},{"linkedCharacterId":"mara"}]})", {}},
+      {R"(plain text naming linkedCompendiumId and a)", {}},
+      {R"({"nodes":[{"linkedCompendiumId":"cut)", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    EXPECT_EQ(linkedEntryIdsInText(c.content), c.ids);
+    EXPECT_EQ(decodedLinkedEntryIds(c.content), c.ids);
+  }
+}
+
+// A library as the application opens it, with the sync layer's tables: the
+// second save of an entry after edits made in every way a document changes.
+class LinkIndexOverSyncTest : public tellwick::testing::TempDirTest {
+ protected:
+  enum class Triggers { kept, droppedBeforeTheEdits };
+  struct Outcome {
+    int firstWritten = -1;
+    int secondWritten = -1;
+    std::map<std::string, std::string> contents;
+  };
+
+  static std::string linkedItem(const std::string& name) {
+    return R"({"version":1,"nodes":[{"type":"item","id":"i1","linkedCompendiumId":"entry","fields":{"name":")" + name +
+           R"("}}]})";
+  }
+
+  Outcome run(const QString& file, Triggers triggers) {
+    Outcome out;
+    auto handle = sync::plaintextDatabaseFactory(sync::powerSyncSchema(), path(file));
+    EXPECT_TRUE(handle->initialize());
+    auto db = database::AppDatabase::powersync(handle->connection(), handle.get());
+    EXPECT_TRUE(db->ensureOpen());
+    database::DocumentOperations documents(*db);
+    int order = 0;
+    const auto insert = [&](const std::string& id, const std::string& content, const std::string& project = "P") {
+      auto c = DocumentsTableCompanion::insert(id, project, "Doc " + id);
+      c.content = content;
+      c.sortOrder = ++order;
+      EXPECT_TRUE(documents.insertDocument(c).ok()) << id;
+    };
+    insert("entry", "");
+    insert("items", linkedItem("Old"));
+    insert("rooms", R"({"version":1,"nodes":[{"type":"room_entry","id":"r1","linkedCompendiumId":"entry","roomName":"Old"}]})");
+    insert("mention", R"({"version":1,"nodes":[{"type":"paragraph","id":"p1","text":{"text":"see entry","spans":[]}}]})");
+    insert("nested", R"({"version":1,"nodes":[{"type":"callout_box","id":"c1","calloutType":"info","text":"",)"
+                     R"("children":[{"type":"item","id":"i3","linkedCompendiumId":"entry","fields":{}}]}]})");
+    insert("table", R"({"version":1,"nodes":[{"type":"random_table","id":"t1","linkedCompendiumId":"entry","dieType":"d6","rows":[]}]})");
+    insert("plain", "plain text naming entry");
+    insert("character", R"({"version":1,"nodes":[{"type":"npc_dialogue","id":"n1","linkedCharacterId":"entry"}]})");
+    insert("escaped", R"({"version":1,"nodes":[{"type":"item","id":"i4","linked\u0043ompendiumId":"entry","fields":{}}]})");
+    insert("trashed", linkedItem("Old"));
+    insert("elsewhere", linkedItem("Old"), "Q");
+    EXPECT_TRUE(documents.softDeleteDocument("trashed").ok());
+
+    CompendiumLinkService service(*db);
+    out.firstWritten = service.syncToInlineBlocks("entry", Json::parse(R"({"name":"First"})"), "P");
+
+    if (triggers == Triggers::droppedBeforeTheEdits) {
+      // As a rebuild of the documents table leaves it.
+      for (const std::string& trigger : CompendiumLinkIndex::triggerNames()) {
+        EXPECT_TRUE(handle->connection().execute("DROP TRIGGER " + trigger));
+      }
+    }
+    // Another device's edits arrive through the sync download (after this
+    // device's changes went up): one document gains a linked block, another
+    // loses its link.
+    EXPECT_TRUE(handle->connection().execute(std::string("DELETE FROM ") + database::kUploadQueueTable));
+    std::vector<sync::DownloadedRow> rows{
+        {sync::DownloadedRow::Kind::put, "documents", "mention", Json{{"content", linkedItem("Remote")}}},
+        {sync::DownloadedRow::Kind::put, "documents", "rooms",
+         Json{{"content", R"({"version":1,"nodes":[{"type":"room_entry","id":"r1","roomName":"Unlinked"}]})"}}},
+    };
+    std::set<std::string> logged;
+    auto applied = sync::applyDownloadedSlice(*handle, rows, 0, sync::DownloadSlice{.budget = std::chrono::seconds(30)}, logged);
+    EXPECT_TRUE(applied && applied.value() == rows.size());
+    // An editor save, a row written by plain SQL, and a document back from the trash.
+    EXPECT_TRUE(documents.updateDocumentContent("plain", linkedItem("Typed")).ok());
+    EXPECT_TRUE(handle->connection().execute(
+        "INSERT INTO documents (id, project_id, title, content, sort_order, is_deleted) VALUES (?, 'P', 'Fresh', ?, 99, 0)",
+        {std::string("fresh"), linkedItem("Fresh")}));
+    EXPECT_TRUE(documents.restoreDocument("trashed").ok());
+
+    out.secondWritten = service.syncToInlineBlocks("entry", Json::parse(R"({"name":"Second"})"), "P");
+    auto all = handle->connection().select("SELECT id, content FROM documents ORDER BY id");
+    EXPECT_TRUE(all);
+    if (all) {
+      for (const sql::Row& row : all.value()) out.contents[row.at(0).asText()] = row.at(1).asText();
+    }
+    db.reset();
+    handle->close();
+    return out;
+  }
+};
+
+TEST_F(LinkIndexOverSyncTest, AnEntrysSaveFindsTheDocumentsAScanOfEveryDocumentFinds) {
+  const Outcome kept = run(QStringLiteral("kept.db"), Triggers::kept);
+  // Edits made while the triggers were missing: every document is read again.
+  const Outcome rebuilt = run(QStringLiteral("rebuilt.db"), Triggers::droppedBeforeTheEdits);
+  for (const Outcome* outcome : {&kept, &rebuilt}) {
+    EXPECT_EQ(outcome->firstWritten, 3);  // items, rooms, escaped
+    EXPECT_EQ(outcome->secondWritten, 6);
+    const auto name = [&](const std::string& id) {
+      const Json fields = Json::parse(outcome->contents.at(id))["nodes"][0]["fields"];
+      return fields.is_object() ? fields.value("name", std::string("(none)")) : outcome->contents.at(id);
+    };
+    for (const char* id : {"items", "escaped", "mention", "plain", "fresh", "trashed"}) {
+      EXPECT_EQ(name(id), "Second") << id;
+    }
+    EXPECT_EQ(name("elsewhere"), "Old");
+    EXPECT_EQ(Json::parse(outcome->contents.at("rooms"))["nodes"][0]["roomName"], "Unlinked");
+    EXPECT_EQ(outcome->contents.at("nested").find("Second"), std::string::npos);
+    EXPECT_EQ(outcome->contents.at("table").find("Second"), std::string::npos);
+    EXPECT_EQ(outcome->contents.at("character"),
+              R"({"version":1,"nodes":[{"type":"npc_dialogue","id":"n1","linkedCharacterId":"entry"}]})");
+  }
+  EXPECT_EQ(kept.contents, rebuilt.contents);
 }
 
 TEST_F(CompendiumLinkServiceTest, ABlockEditReplacesTheEntrysFieldsAndStoresItEncodedOnce) {

@@ -17,9 +17,9 @@ QString metadataEntityIdText(const Json* value) {
 
 const char* metadataTypeName(const Json& value) { return value.type_name(); }
 
-}  // namespace
-
-std::optional<CompendiumDocumentMetadata> CompendiumDocumentMetadata::tryParse(const std::optional<Json>& metadata) {
+// `Metadata` is `const Json` or `Json`: from the latter the field map is moved.
+template <class Metadata>
+std::optional<CompendiumDocumentMetadata> parseMetadataObject(Metadata* metadata) {
   if (!metadata || !metadata->is_object()) return std::nullopt;
   const Json* kind = jsonFind(*metadata, "ymraEntityType");
   if (!kind || !kind->is_string()) return std::nullopt;
@@ -33,10 +33,21 @@ std::optional<CompendiumDocumentMetadata> CompendiumDocumentMetadata::tryParse(c
   if (const Json* revision = jsonFind(*metadata, "ymraRevision"); revision && revision->is_number()) {
     out.ymraRevision = jsonAsInt(revision).value_or(1);
   }
-  if (const Json* fields = jsonFind(*metadata, "customFields"); fields && fields->is_object()) {
-    out.customFields = *fields;
+  if (auto it = metadata->find("customFields"); it != metadata->end() && it->is_object()) {
+    if constexpr (std::is_const_v<Metadata>) out.customFields = *it;
+    else out.customFields = std::move(*it);
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<CompendiumDocumentMetadata> CompendiumDocumentMetadata::tryParse(const std::optional<Json>& metadata) {
+  return parseMetadataObject(metadata ? &*metadata : nullptr);
+}
+
+std::optional<CompendiumDocumentMetadata> CompendiumDocumentMetadata::tryParse(std::optional<Json>&& metadata) {
+  return parseMetadataObject(metadata ? &*metadata : nullptr);
 }
 
 Json CompendiumDocumentMetadata::toMetadata(const std::optional<Json>& existing) const {
@@ -59,12 +70,13 @@ CompendiumDocumentMetadata CompendiumDocumentMetadata::copyWith(Json newCustomFi
 std::optional<Json> parseCompendiumMetadataJson(const std::optional<std::string>& text, MetadataDecodeLog log) {
   if (!text || text->empty() || *text == "{}") return std::nullopt;
   const bool report = log == MetadataDecodeLog::report;
-  // The column's text stays out of the log: its length stands for the preview.
-  const auto length = static_cast<qint64>(QString::fromStdString(*text).size());
+  // The column's text stays out of the log: its length stands for the preview
+  // (counted only for a line that is written).
+  const auto length = [&] { return static_cast<qint64>(QString::fromStdString(*text).size()); };
   const auto decodeError = [&](const JsonParseError& error) {
     if (report) {
       logDebug(QString::fromLatin1(kMetadataLogTag) +
-               QStringLiteral("decode error=at byte %1, len=%2").arg(error.byteOffset).arg(length));
+               QStringLiteral("decode error=at byte %1, len=%2").arg(error.byteOffset).arg(length()));
     }
   };
   auto decoded = parseJson(std::string_view(*text));
@@ -90,7 +102,7 @@ std::optional<Json> parseCompendiumMetadataJson(const std::optional<std::string>
     if (report) {
       logDebug(QString::fromLatin1(kMetadataLogTag) + QStringLiteral("unexpected type=%1, len=%2")
                                                           .arg(QString::fromLatin1(metadataTypeName(value)))
-                                                          .arg(length));
+                                                          .arg(length()));
     }
     return std::nullopt;
   }

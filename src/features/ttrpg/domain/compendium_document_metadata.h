@@ -30,6 +30,8 @@ struct CompendiumDocumentMetadata {
   // boolean entity id as its text, any other as ""; a revision that is no
   // number or leaves the 64-bit range as 1; fields that are no object as none.
   static std::optional<CompendiumDocumentMetadata> tryParse(const std::optional<Json>& metadata);
+  // The same, taking the field map over instead of copying it.
+  static std::optional<CompendiumDocumentMetadata> tryParse(std::optional<Json>&& metadata);
 
   // The whole object to store, over a copy of `existing` so that other keys
   // keep their place; ymraSource always becomes "tellwick", and an existing

@@ -100,7 +100,7 @@ QString compendiumStoredTitle(CompendiumDocumentType kind, const QString& title)
 }
 
 CompendiumLinkService::CompendiumLinkService(database::AppDatabase& db, RecordModuleIds recordModuleIds)
-    : db_(&db), recordModuleIds_(std::move(recordModuleIds)) {}
+    : db_(&db), links_(db), recordModuleIds_(std::move(recordModuleIds)) {}
 
 Result<QString, DatabaseError> CompendiumLinkService::uniqueEntityId(CompendiumDocumentType kind,
                                                                     const QString& storedTitle,
@@ -191,18 +191,19 @@ Result<std::vector<CompendiumEntryRow>, DatabaseError> CompendiumLinkService::ge
 Result<std::vector<CompendiumEntryRow>, DatabaseError> CompendiumLinkService::readEntryRows(
     const std::string& projectId, std::optional<CompendiumDocumentType> kind) const {
   std::vector<CompendiumEntryRow> out;
-  // Only rows whose metadata can name a kind; the manuscript's text is not read.
-  std::string query =
-      "SELECT id, title, metadata_json FROM documents WHERE project_id = ? AND is_deleted = 0 "
-      "AND instr(metadata_json, 'ymraEntityType') > 0";
+  // Only rows whose metadata can name a kind, read from the entries' own
+  // index (its condition is the last test); the manuscript's text is not read.
+  std::string query = "SELECT id, title, metadata_json FROM documents WHERE project_id = ? AND is_deleted = 0 AND ";
   std::vector<sql::Value> arguments{projectId};
   if (kind) {
     // A row of the kind holds its kind text (bare: metadata stored as a JSON
     // string escapes the quotes); the decode below still decides, so this
-    // only spares decoding the other kinds' rows.
-    query += " AND instr(metadata_json, ?) > 0";
+    // only spares decoding the other kinds' rows. Tested first, it also
+    // spares the other kinds' rows the second test.
+    query += std::string(sql::kContainsFunction) + "(metadata_json, ?) = 1 AND ";
     arguments.emplace_back(std::string(compendiumTypeEntityType(*kind)));
   }
+  query += "instr(metadata_json, 'ymraEntityType') > 0";
   auto read = db_->connection().selectEach(
       query + kLinkBinderOrder, arguments, [&](const sql::Row& row) {
         if (row.at(2).isNull()) return;
@@ -297,7 +298,7 @@ CompendiumLinkService::WriteOutcome CompendiumLinkService::rewriteLinkedBlocks(c
     auto done = database::DocumentOperations(*db_).updateDocumentContent(documentId, rewritten, 1, counts.words,
                                                                           counts.characters);
     if (!done) return fail(done.error());
-    return {};
+    return links_.record(documentId, rewritten);
   });
   if (!written) {
     logDebug(QString::fromLatin1(kLinkLogTag),
@@ -311,21 +312,12 @@ int CompendiumLinkService::syncToInlineBlocks(const std::string& entryId, const 
                                               const std::string& projectId) const {
   if (entryId.empty()) return 0;
   const BlockFields fields = customFieldsToFields(customFields);
-  std::vector<std::string> candidates;
-  // The id test runs in SQL, so documents that never name the entry are not loaded.
-  auto read = db_->connection().selectEach(
-      std::string("SELECT id FROM documents WHERE project_id = ? AND is_deleted = 0 AND tellwick_contains(content, ?) = 1") +
-          kLinkBinderOrder,
-      {projectId, entryId}, [&](const sql::Row& row) { candidates.push_back(row.at(0).asText()); });
-  if (!read) {
-    logDebug(QStringLiteral("CompendiumLinkService.syncToInlineBlocks failed: ") +
-             redactSecrets(QString::fromStdString(read.error().message)));
-    return 0;
-  }
   int written = 0;
   // One save of the entry is one transaction; each document's guarded write is a savepoint in it.
   auto done = database::runInTransaction(*db_, [&]() -> Result<void, DatabaseError> {
-    for (const std::string& documentId : candidates) {
+    auto candidates = links_.linkingDocuments(entryId, projectId);
+    if (!candidates) return fail(candidates.error());
+    for (const std::string& documentId : candidates.value()) {
       WriteOutcome outcome = rewriteLinkedBlocks(documentId, entryId, fields);
       // Another writer came between the read and the write: its content is read again once.
       if (outcome == WriteOutcome::stale) outcome = rewriteLinkedBlocks(documentId, entryId, fields);

@@ -16,6 +16,7 @@
 
 #include "core/database/tables/database_error.h"
 #include "features/documents/domain/entities/block_fields.h"
+#include "features/ttrpg/data/services/compendium_link_index.h"
 #include "features/ttrpg/domain/compendium_document_metadata.h"
 #include "platform/json/json.h"
 #include "platform/result/result.h"
@@ -86,9 +87,10 @@ class CompendiumLinkService {
                                  CompendiumDocumentType blockKind, const editor::BlockFields& blockFields) const;
 
   // The entry's fields put into every top-level block linked to it, in the
-  // project's live documents. A document changed by someone else between
-  // its read and its write is read again once, then skipped. The number of
-  // documents written; failures are logged, never passed on.
+  // project's live documents (found through the link index, so documents
+  // that do not link the entry are not read). A document changed by someone
+  // else between its read and its write is read again once, then skipped.
+  // The number of documents written; failures are logged, never passed on.
   int syncToInlineBlocks(const std::string& entryId, const Json& customFields, const std::string& projectId) const;
 
   // The entity id a new entry of the kind with this stored title gets.
@@ -114,6 +116,7 @@ class CompendiumLinkService {
                                    const editor::BlockFields& fields) const;
 
   database::AppDatabase* db_;
+  CompendiumLinkIndex links_;
   RecordModuleIds recordModuleIds_;
   std::function<void(const std::string& documentId)> beforeWrite_;
 };
