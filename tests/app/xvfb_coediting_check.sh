@@ -59,17 +59,15 @@ sys.exit(0 if any(e.get("dir") == d and e.get("event") == event and e.get("topic
 joined() { relay_logged out phx_reply '"ok"'; }
 left() { relay_logged in phx_leave; }
 
-# The editor menu, opened from its button, settled in $scratch/parked.png; its co-editing row into `$1`.
-# The menu's rows draw their own labels: the entry by its place ("Advanced" in the second column).
+# The editor menu, opened from its button, settled in $scratch/parked.png.
 open_menu() {
   atspi press "More options" >/dev/null || fail "the editor shows no \"More options\""
   sleep 0.3
   park_pointer
-  convert "$scratch/parked.png" -crop "${COEDITING_ROW:-240x36+1017+115}" +repage "$1"
 }
-choose_coediting() {
-  read -r x y _ _ < <(window_geometry)
-  xdotool mousemove --sync $((x + ${COEDITING_X:-1098})) $((y + ${COEDITING_Y:-133})) click 1
+# The menu's entry by its name, so a new entry above it moves nothing here.
+choose_entry() {
+  click_menu_entry "$1" || { park_pointer; debug_shot "coediting-no-entry-$mode.png"; fail "the menu does not offer \"$1\""; }
 }
 
 for mode in ${XVFB_LOOKS:-light}; do
@@ -99,24 +97,21 @@ for mode in ${XVFB_LOOKS:-light}; do
   unset TELLWICK_TEST_START_ROUTE
   park_pointer
   debug_shot "coediting-editor-$mode.png"
-  open_menu "$scratch/row-off.png"
+  open_menu
   debug_shot "coediting-menu-$mode.png"
-  choose_coediting
+  choose_entry "Co-Editing"
   wait_until joined || { park_pointer; debug_shot "coediting-not-joined-$mode.png"; tail -20 "$data/run.log" >&2; fail "the relay saw no answered join"; }
   sleep 0.5
-  # "Leave Co-Editing" with the filled people icon in the row's place.
-  open_menu "$scratch/row-on.png"
-  [ "$(pixels_differ "$scratch/row-off.png" "$scratch/row-on.png")" -gt 150 ] ||
-    { cp "$scratch/parked.png" "$OUT/coediting-not-active-$mode.png"; fail "the menu does not offer \"Leave Co-Editing\""; }
+  # "Leave Co-Editing" with the filled people icon in the entry's place.
+  open_menu
   cp "$scratch/parked.png" "$OUT/editor-coediting-$mode.png"
   echo "   $OUT/editor-coediting-$mode.png"
-
-  choose_coediting
+  choose_entry "Leave Co-Editing"
   wait_until left || fail "the relay saw no leave"
   sleep 0.5
-  open_menu "$scratch/row-after.png"
-  [ "$(pixels_differ "$scratch/row-off.png" "$scratch/row-after.png")" -lt 60 ] ||
-    { cp "$scratch/parked.png" "$OUT/coediting-not-left-$mode.png"; fail "the menu does not offer \"Co-Editing\" again"; }
+  # Offered again (choosing it joins once more).
+  open_menu
+  choose_entry "Co-Editing"
   xdotool key Escape
   stop_app
   echo "   joined, and left"

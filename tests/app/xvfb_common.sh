@@ -323,15 +323,6 @@ print(sum(1 for r in json.load(sys.stdin) if r["method"] == method and r["path"]
           and (text in json.dumps(r["query"]) or text in r["body"])))' "$1" "$2" "${3:-}"
 }
 
-# Waits (up to ~20 s) until `$@` holds.
-wait_until() {
-  for _ in $(seq 1 40); do
-    "$@" && return 0
-    sleep 0.5
-  done
-  return 1
-}
-
 # control METHOD PATH [JSON]: the backend's control API; prints the answer.
 control() {
   python3 - "$backend_dir/test_server/address.json" "$1" "$2" "${3:-}" <<'PY'
