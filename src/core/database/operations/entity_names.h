@@ -20,6 +20,15 @@ struct EntityName {
   friend bool operator==(const EntityName&, const EntityName&) = default;
 };
 
+// The ids and names of a list of records (each with an `id` and a `name`).
+template <class Records>
+std::vector<EntityName> namesOf(const Records& records) {
+  std::vector<EntityName> out;
+  out.reserve(records.size());
+  for (const auto& r : records) out.push_back({r.id, r.name});
+  return out;
+}
+
 enum class NamedTable { characters, locations };
 
 // The table's rows in the project, by name, creation time and id as their

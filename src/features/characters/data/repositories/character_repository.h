@@ -30,10 +30,7 @@ class CharacterRepository {
   virtual Result<std::vector<database::EntityName>, DatabaseError> getCharacterNames(const std::string& projectId) {
     auto all = getCharacters(projectId);
     if (!all) return fail(all.error());
-    std::vector<database::EntityName> out;
-    out.reserve(all.value().size());
-    for (const CharacterEntity& c : all.value()) out.push_back({c.id, c.name});
-    return out;
+    return database::namesOf(all.value());
   }
   // Name, full name, the aliases' stored text or notes holding the query,
   // ASCII case aside; "%" and "_" in the query stay wildcards.

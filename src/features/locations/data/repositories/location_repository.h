@@ -37,10 +37,7 @@ class LocationRepository {
   virtual Result<std::vector<database::EntityName>, DatabaseError> getLocationNames(const std::string& projectId) {
     auto all = getLocations(projectId);
     if (!all) return fail(all.error());
-    std::vector<database::EntityName> out;
-    out.reserve(all.value().size());
-    for (const LocationEntity& l : all.value()) out.push_back({l.id, l.name});
-    return out;
+    return database::namesOf(all.value());
   }
   virtual Result<std::optional<LocationEntity>, DatabaseError> getLocation(const std::string& id) = 0;
   // Name, description or notes holding the query, ASCII case aside.
