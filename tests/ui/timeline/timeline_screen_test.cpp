@@ -10,6 +10,8 @@
 #include <QToolButton>
 
 #include <gmock/gmock.h>
+#include <sqlcipher/sqlite3.h>
+#include <algorithm>
 
 #include <map>
 
@@ -264,6 +266,30 @@ TEST_F(TimelineScreenTest, DocumentOptionsLeaveOutFoldersAndSortByOrderThenTitle
   addDocument("d6", "Notes", 3, "research");
   open();
   std::vector<std::string> labels;
+  for (const auto& o : screen->documentOptionsForEvent()) labels.push_back(o.label);
+  EXPECT_THAT(labels, ElementsAre("First (Chapter)", "Alpha (Chapter)", "beta (Scene)", "Notes (Research)"));
+
+  // A reload reads no document's text (nor the columns stored after it).
+  std::vector<std::string> statements;
+  sqlite3_trace_v2(
+      connection_->handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* out, void*, void* text) {
+        static_cast<std::vector<std::string>*>(out)->emplace_back(static_cast<const char*>(text));
+        return 0;
+      },
+      &statements);
+  screen->loadSourceData();
+  sqlite3_trace_v2(connection_->handle(), 0, nullptr, nullptr);
+  const auto documentReads = std::count_if(statements.begin(), statements.end(), [](const std::string& sql) {
+    return sql.find("FROM documents") != std::string::npos;
+  });
+  EXPECT_EQ(documentReads, 1);
+  for (const std::string& sql : statements) {
+    if (sql.find("FROM documents") == std::string::npos) continue;
+    EXPECT_EQ(sql.find("content"), std::string::npos) << sql;
+    EXPECT_EQ(sql.find("metadata"), std::string::npos) << sql;
+  }
+  labels.clear();
   for (const auto& o : screen->documentOptionsForEvent()) labels.push_back(o.label);
   EXPECT_THAT(labels, ElementsAre("First (Chapter)", "Alpha (Chapter)", "beta (Scene)", "Notes (Research)"));
 }

@@ -161,11 +161,39 @@ Result<void, DatabaseError> indexDocumentsByProject(AppDatabase& db) {
         "CREATE INDEX IF NOT EXISTS tellwick_documents_chapters ON documents(project_id, is_deleted, is_folder, "
         "document_type, sort_order, id)");
   }
+  // Outlines of a project's binder (the timeline's document choices): names,
+  // types and order without the rows' text.
+  if (columns.value().contains("is_folder") && columns.value().contains("document_type") &&
+      columns.value().contains("sort_order") && columns.value().contains("title")) {
+    (void)connection.execute(
+        "CREATE INDEX IF NOT EXISTS tellwick_documents_outline ON documents(project_id, is_deleted, sort_order, "
+        "title, document_type, is_folder, id)");
+  }
   if (columns.value().contains("metadata_json") && columns.value().contains("sort_order") &&
       columns.value().contains("title")) {
     (void)connection.execute(
         "CREATE INDEX IF NOT EXISTS tellwick_documents_compendium ON documents(project_id, is_deleted, sort_order, "
         "id, title, metadata_json) WHERE instr(metadata_json, 'ymraEntityType') > 0");
+  }
+  return {};
+}
+
+// The names of a project's characters and locations in list order, read
+// from these small indexes alone: the timeline's choices and the event
+// editor's need no whole profile.
+Result<void, DatabaseError> indexWorldbuildingNames(AppDatabase& db) {
+  sql::Database& connection = db.connection();
+  for (const char* table : {"characters", "locations"}) {
+    auto exists = tableExists(connection, table);
+    if (!exists || !exists.value()) continue;
+    auto columns = tableColumns(connection, table);
+    if (!columns) continue;
+    bool complete = true;
+    for (const char* column : {"project_id", "name", "created_at"}) complete = complete && columns.value().contains(column);
+    if (!complete) continue;
+    // Only for speed: a database where it cannot be made opens without it.
+    (void)connection.execute("CREATE INDEX IF NOT EXISTS tellwick_" + std::string(table) + "_names ON " + table +
+                             "(project_id, name, created_at, id)");
   }
   return {};
 }
@@ -177,6 +205,7 @@ Result<void, DatabaseError> runBeforeOpenSequence(AppDatabase& db) {
       &recoverInterruptedLegacyRepairs, &repairLegacySyncManagedTables, &repairProjectsTableDefaults,
       &repairDocumentsTableDefaults,    &repairBoardsTableDefaults,     &repairPinsTableDefaults,
       &deduplicateScratchpadEntries,    &ensureLocalOnlyTables,         &indexDocumentsByProject,
+      &indexWorldbuildingNames,
   };
   for (const auto& step : steps) {
     if (auto done = step(db); !done) return done;

@@ -637,6 +637,37 @@ Result<std::vector<DocumentEntry>, DatabaseError> DocumentOperations::getDocumen
   });
 }
 
+Result<std::vector<DocumentOutlineEntry>, DatabaseError> DocumentOperations::getDocumentOutline(
+    const std::string& projectId) const {
+  return readWithRepair<std::vector<DocumentOutlineEntry>>(
+      *db_, [&]() -> Result<std::vector<DocumentOutlineEntry>, DatabaseError> {
+        std::vector<DocumentOutlineEntry> out;
+        std::optional<std::string> missing;
+        auto rows = db_->connection().selectEach(
+            std::string("SELECT id, title, document_type, sort_order, is_folder FROM documents WHERE project_id = ? "
+                        "AND is_deleted = 0 ORDER BY ") +
+                kBySortOrderThenRow,
+            {projectId}, [&](const sql::Row& row) {
+              if (missing) return;
+              static constexpr const char* kColumns[] = {"id", "title", "document_type", "sort_order", "is_folder"};
+              for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+                if (row.at(i).isNull()) {
+                  missing = kColumns[i];
+                  return;
+                }
+              }
+              out.push_back({row.at(0).asText(), row.at(1).asText(), row.at(2).asText(), row.at(3).asInt(),
+                             row.at(4).asInt() != 0});
+            });
+        if (!rows) return fail(DatabaseError(rows.error()));
+        // As the full rows' mapping does: a value lacking repairs the table once.
+        if (missing) {
+          return fail(DatabaseError(NullValueError{"documents", *missing, "documents." + *missing + " is NULL"}));
+        }
+        return out;
+      });
+}
+
 Result<std::vector<DocumentEntry>, DatabaseError> DocumentOperations::getRootDocuments(
     const std::string& projectId) const {
   return readWithRepair<std::vector<DocumentEntry>>(*db_, [&] {

@@ -33,6 +33,17 @@ class AppDatabase;
 // lists that never show them.
 std::string listingSelect(const DocumentsTableTable& table, const Query& query, bool withContent);
 
+// A binder row as lists of names show it: no text, no metadata.
+struct DocumentOutlineEntry {
+  std::string id;
+  std::string title;
+  std::string documentType;
+  std::int64_t sortOrder = 0;
+  bool isFolder = false;
+
+  friend bool operator==(const DocumentOutlineEntry&, const DocumentOutlineEntry&) = default;
+};
+
 // Whether a write counts its project's manuscript words again at once; a
 // caller writing many rows in one transaction counts once at its end.
 enum class WordCountRefresh { now, byCaller };
@@ -78,6 +89,9 @@ class DocumentOperations {
   Result<std::optional<DocumentEntry>, DatabaseError> getDocumentById(const std::string& id) const;
   // Live rows of the project by sort order.
   Result<std::vector<DocumentEntry>, DatabaseError> getDocumentsByProject(const std::string& projectId) const;
+  // The same rows, in the same order, as outlines: read from an index of
+  // their own, so no row's text is decrypted to reach the columns after it.
+  Result<std::vector<DocumentOutlineEntry>, DatabaseError> getDocumentOutline(const std::string& projectId) const;
   Result<std::vector<DocumentEntry>, DatabaseError> getRootDocuments(const std::string& projectId) const;
   Result<std::vector<DocumentEntry>, DatabaseError> getChildDocuments(const std::string& parentId) const;
   // Trashed rows of the project, newest deletion first.

@@ -257,6 +257,30 @@ TEST_F(DocumentOperationsTest, ListsFilterAndOrder) {
   EXPECT_EQ(ops().getDocumentById("none").value(), std::nullopt);
 }
 
+// The outline read goes its own way (an index, five columns): it must list
+// what the full read lists, in the same order, ties in sort order included.
+TEST_F(DocumentOperationsTest, OutlineListsTheFullReadsRowsInItsOrder) {
+  add("b", std::nullopt);
+  add("a", std::nullopt, true);
+  add("c", std::string("a"));
+  add("gone", std::nullopt);
+  ASSERT_TRUE(ops().softDeleteDocument("gone").ok());
+  ASSERT_TRUE(ops().insertDocument(DocumentsTableCompanion::insert("elsewhere", "q", "Elsewhere")).ok());
+  // Equal sort orders fall back to the insertion order.
+  ASSERT_TRUE(connection().execute("UPDATE documents SET sort_order = 3 WHERE id IN ('a', 'c')"));
+  ASSERT_TRUE(connection().execute("UPDATE documents SET document_type = 'note', title = 'Zeta' WHERE id = 'b'"));
+
+  auto full = ops().getDocumentsByProject("p");
+  auto outline = ops().getDocumentOutline("p");
+  ASSERT_TRUE(full.ok() && outline.ok());
+  std::vector<DocumentOutlineEntry> expected;
+  for (const DocumentEntry& d : full.value()) expected.push_back({d.id, d.title, d.documentType, d.sortOrder, d.isFolder});
+  EXPECT_EQ(outline.value(), expected);
+  ASSERT_EQ(outline.value().size(), 3u);
+  EXPECT_EQ(outline.value().back().id, "c");
+  EXPECT_TRUE(ops().getDocumentOutline("none").value().empty());
+}
+
 // The project watch keeps its list between changes and re-reads only the rows
 // a commit names; every list it hands out must equal a full read.
 TEST_F(DocumentOperationsTest, ProjectWatchRereadsOnlyTheChangedRows) {
@@ -328,6 +352,15 @@ TEST_F(LooseDocumentsTest, ReadRepairsOnceAndReadsAgain) {
   ASSERT_TRUE(rows.ok()) << rows.error().message();
   ASSERT_EQ(rows.value().size(), 2u);
   EXPECT_EQ(rows.value()[0].title, "Untitled");
+}
+
+TEST_F(LooseDocumentsTest, OutlineRepairsOnceAndReadsAgain) {
+  auto rows = DocumentOperations(db()).getDocumentOutline("p");
+  ASSERT_TRUE(rows.ok()) << rows.error().message();
+  ASSERT_EQ(rows.value().size(), 2u);
+  EXPECT_EQ(rows.value()[0].title, "Untitled");
+  EXPECT_EQ(rows.value()[0].documentType, "chapter");
+  EXPECT_FALSE(rows.value()[0].isFolder);
 }
 
 TEST_F(LooseDocumentsTest, WatchRepairsWithoutReportingAnError) {

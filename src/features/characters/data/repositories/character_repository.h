@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/operations/entity_names.h"
 #include "core/database/tables/database_error.h"
 #include "features/characters/domain/entities/character_entity.h"
 #include "platform/result/result.h"
@@ -25,6 +26,12 @@ class CharacterRepository {
   virtual Result<std::optional<CharacterEntity>, DatabaseError> getCharacter(const std::string& id) = 0;
   // By name (byte order).
   virtual Result<std::vector<CharacterEntity>, DatabaseError> getCharacters(const std::string& projectId) = 0;
+  // The ids and names of getCharacters, in its order.
+  virtual Result<std::vector<database::EntityName>, DatabaseError> getCharacterNames(const std::string& projectId) {
+    auto all = getCharacters(projectId);
+    if (!all) return fail(all.error());
+    return database::namesOf(all.value());
+  }
   // Name, full name, the aliases' stored text or notes holding the query,
   // ASCII case aside; "%" and "_" in the query stay wildcards.
   virtual Result<std::vector<CharacterEntity>, DatabaseError> searchCharacters(const std::string& projectId,

@@ -69,6 +69,11 @@ Result<std::vector<CharacterEntity>, DatabaseError> CharacterRepositoryImpl::get
   return read(*db_, Query{.where = "project_id = ?", .args = {projectId}, .orderBy = kByName});
 }
 
+Result<std::vector<database::EntityName>, DatabaseError> CharacterRepositoryImpl::getCharacterNames(
+    const std::string& projectId) {
+  return database::readEntityNames(*db_, database::NamedTable::characters, projectId);
+}
+
 Result<std::vector<CharacterEntity>, DatabaseError> CharacterRepositoryImpl::searchCharacters(
     const std::string& projectId, const std::string& query) {
   const std::string pattern = "%" + QString::fromStdString(query).toLower().toStdString() + "%";

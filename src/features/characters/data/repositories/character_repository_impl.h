@@ -20,6 +20,7 @@ class CharacterRepositoryImpl final : public CharacterRepository {
 
   Result<std::optional<CharacterEntity>, DatabaseError> getCharacter(const std::string& id) override;
   Result<std::vector<CharacterEntity>, DatabaseError> getCharacters(const std::string& projectId) override;
+  Result<std::vector<database::EntityName>, DatabaseError> getCharacterNames(const std::string& projectId) override;
   Result<std::vector<CharacterEntity>, DatabaseError> searchCharacters(const std::string& projectId,
                                                                        const std::string& query) override;
   Stream<std::vector<CharacterEntity>> watchCharacters(const std::string& projectId) override;

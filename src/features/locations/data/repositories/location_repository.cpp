@@ -39,6 +39,11 @@ Result<std::vector<LocationEntity>, DatabaseError> LocationRepositoryImpl::getLo
   return entitiesOf(LocationOperations(*db_).getLocationsForProject(projectId));
 }
 
+Result<std::vector<database::EntityName>, DatabaseError> LocationRepositoryImpl::getLocationNames(
+    const std::string& projectId) {
+  return database::readEntityNames(*db_, database::NamedTable::locations, projectId);
+}
+
 Result<std::optional<LocationEntity>, DatabaseError> LocationRepositoryImpl::getLocation(const std::string& id) {
   auto row = LocationOperations(*db_).getLocationById(id);
   if (!row) return fail(row.error());

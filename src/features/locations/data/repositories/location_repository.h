@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/operations/entity_names.h"
 #include "core/database/tables/database_error.h"
 #include "features/locations/domain/entities/location_entity.h"
 #include "platform/result/result.h"
@@ -32,6 +33,12 @@ class LocationRepository {
 
   // By name (byte order).
   virtual Result<std::vector<LocationEntity>, DatabaseError> getLocations(const std::string& projectId) = 0;
+  // The ids and names of getLocations, in its order.
+  virtual Result<std::vector<database::EntityName>, DatabaseError> getLocationNames(const std::string& projectId) {
+    auto all = getLocations(projectId);
+    if (!all) return fail(all.error());
+    return database::namesOf(all.value());
+  }
   virtual Result<std::optional<LocationEntity>, DatabaseError> getLocation(const std::string& id) = 0;
   // Name, description or notes holding the query, ASCII case aside.
   virtual Result<std::vector<LocationEntity>, DatabaseError> searchLocations(const std::string& projectId,
@@ -53,6 +60,7 @@ class LocationRepositoryImpl final : public LocationRepository {
   explicit LocationRepositoryImpl(database::AppDatabase& db, std::shared_ptr<WorldbuildingSyncService> sync = {});
 
   Result<std::vector<LocationEntity>, DatabaseError> getLocations(const std::string& projectId) override;
+  Result<std::vector<database::EntityName>, DatabaseError> getLocationNames(const std::string& projectId) override;
   Result<std::optional<LocationEntity>, DatabaseError> getLocation(const std::string& id) override;
   Result<std::vector<LocationEntity>, DatabaseError> searchLocations(const std::string& projectId,
                                                                      const std::string& query) override;

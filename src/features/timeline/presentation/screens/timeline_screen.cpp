@@ -18,6 +18,7 @@
 
 #include "core/accessibility/keyboard_shortcuts_dialog.h"
 #include "core/database/app_database.h"
+#include "core/database/operations/document_operations.h"
 #include "core/database/operations/project_document_list.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/current_theme.h"
@@ -54,6 +55,32 @@ const QString kSourceWarning = QStringLiteral("Unable to load plotline/character
 QString qstr(const std::string& text) { return QString::fromStdString(text); }
 
 std::string lowerText(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
+
+// A stable sort by a lower-cased text, each text lowered once rather than at
+// every comparison; `tie` orders first where given (ties in both keep order).
+template <class T, class Text, class Tie>
+void stableSortByLowerText(std::vector<T>& items, const Text& text, const Tie& tie) {
+  std::vector<std::string> keys;
+  keys.reserve(items.size());
+  for (const T& item : items) keys.push_back(lowerText(text(item)));
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto ta = tie(items[a]);
+    const auto tb = tie(items[b]);
+    if (ta != tb) return ta < tb;
+    return keys[a] < keys[b];
+  });
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (std::size_t i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
+}
+
+template <class T>
+void stableSortByLowerName(std::vector<T>& items) {
+  stableSortByLowerText(items, [](const T& item) -> const std::string& { return item.name; }, [](const T&) { return 0; });
+}
 
 std::optional<std::string> normalizedText(const std::optional<std::string>& text) { return emptyToNull(text); }
 
@@ -217,33 +244,28 @@ void TimelineScreen::loadSourceData() {
   };
   if (!services_.plotlines || !services_.characters || !services_.locations || !services_.database) return fail();
   auto plotlines = services_.plotlines->getPlotlinesForProject(project);
-  auto characters = services_.characters->getCharacters(project);
-  auto locations = services_.locations->getLocations(project);
-  // Without content: a list of 5,000 chapters need not read their text.
-  if (!documentList_) {
-    documentList_ = std::make_unique<database::ProjectDocumentList>(*services_.database, project,
-                                                                    database::ProjectDocumentList::Columns::withoutContent);
-  }
-  auto documents = documentList_->read();
+  auto characters = services_.characters->getCharacterNames(project);
+  auto locations = services_.locations->getLocationNames(project);
+  // Outlines only: a list of 5,000 chapters need not read their text.
+  auto documents = database::DocumentOperations(*services_.database).getDocumentOutline(project);
   Result<std::optional<std::string>, std::string> type = std::optional<std::string>();
   if (services_.readProjectType) type = services_.readProjectType(project);
   if (!plotlines.ok() || !characters.ok() || !locations.ok() || !documents.ok() || !type.ok()) return fail();
 
   std::vector<plotting::PlotlineEntity> p = std::move(plotlines).value();
   std::stable_sort(p.begin(), p.end(), [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
-  std::vector<characters::CharacterEntity> c = std::move(characters).value();
-  std::stable_sort(c.begin(), c.end(), [](const auto& a, const auto& b) { return lowerText(a.name) < lowerText(b.name); });
-  std::vector<locations::LocationEntity> l = std::move(locations).value();
-  std::stable_sort(l.begin(), l.end(), [](const auto& a, const auto& b) { return lowerText(a.name) < lowerText(b.name); });
+  std::vector<database::EntityName> c = std::move(characters).value();
+  stableSortByLowerName(c);
+  std::vector<database::EntityName> l = std::move(locations).value();
+  stableSortByLowerName(l);
   std::vector<TimelineDocumentOption> d;
   for (const auto& row : documents.value()) {
     if (row.isFolder) continue;
     d.push_back({row.id, row.title, timelineDocumentTypeLabel(row.documentType), row.sortOrder});
   }
-  std::stable_sort(d.begin(), d.end(), [](const auto& a, const auto& b) {
-    if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
-    return lowerText(a.title) < lowerText(b.title);
-  });
+  stableSortByLowerText(
+      d, [](const TimelineDocumentOption& o) -> const std::string& { return o.title; },
+      [](const TimelineDocumentOption& o) { return o.sortOrder; });
   // The canvas names, colours and links events by these three: a reload that
   // changed none of them leaves the laid-out tracks as they are.
   const bool canvasChanged = p != plotlines_ || c != characters_ || d != documents_;
@@ -748,9 +770,8 @@ std::optional<EventLinkOption> TimelineScreen::createLocationInline(const std::s
     showInlineCreateError("location", created.error().message());
     return std::nullopt;
   }
-  locations_.push_back(created.value());
-  std::stable_sort(locations_.begin(), locations_.end(),
-                   [](const auto& a, const auto& b) { return lowerText(a.name) < lowerText(b.name); });
+  locations_.push_back({created.value().id, created.value().name});
+  stableSortByLowerName(locations_);
   return EventLinkOption{created.value().id, created.value().name};
 }
 
@@ -768,9 +789,8 @@ std::optional<EventLinkOption> TimelineScreen::createCharacterInline(const std::
     showInlineCreateError("character", created.error().message());
     return std::nullopt;
   }
-  characters_.push_back(created.value());
-  std::stable_sort(characters_.begin(), characters_.end(),
-                   [](const auto& a, const auto& b) { return lowerText(a.name) < lowerText(b.name); });
+  characters_.push_back({created.value().id, created.value().name});
+  stableSortByLowerName(characters_);
   return EventLinkOption{created.value().id, created.value().name};
 }
 

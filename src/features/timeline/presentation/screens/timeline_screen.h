@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/operations/entity_names.h"
 #include "core/theme/theme_data.h"
 #include "features/calendar/domain/entities/calendar_system_entity.h"
 #include "features/characters/domain/entities/character_entity.h"
@@ -112,8 +113,9 @@ class TimelineScreen : public QWidget {
 
   // Sources, as the views name and colour events with them.
   const std::vector<plotting::PlotlineEntity>& plotlines() const { return plotlines_; }
-  const std::vector<characters::CharacterEntity>& characters() const { return characters_; }
-  const std::vector<locations::LocationEntity>& locations() const { return locations_; }
+  // The cast and the places by id and name: all the views and the editor show of them.
+  const std::vector<database::EntityName>& characters() const { return characters_; }
+  const std::vector<database::EntityName>& locations() const { return locations_; }
   const std::vector<TimelineDocumentOption>& documents() const { return documents_; }
   const std::vector<calendar::CalendarSystemEntity>& calendars() const { return calendars_; }
   const std::optional<calendar::CalendarSystemEntity>& defaultCalendar() const { return defaultCalendar_; }
@@ -203,8 +205,8 @@ class TimelineScreen : public QWidget {
   TimelineViewMode viewMode_ = TimelineViewMode::tracks;
   TimelineFilterCriteria filters_;
   std::vector<plotting::PlotlineEntity> plotlines_;
-  std::vector<characters::CharacterEntity> characters_;
-  std::vector<locations::LocationEntity> locations_;
+  std::vector<database::EntityName> characters_;
+  std::vector<database::EntityName> locations_;
   std::vector<TimelineDocumentOption> documents_;
   bool loadingSources_ = false;
   std::optional<QString> sourceError_;
