@@ -50,18 +50,6 @@ QString shopShownCurrency(const std::vector<Json>& prices) {
   return shopMemberText(prices.front(), "currency_id", QStringLiteral("gold"));
 }
 
-// The part of `widget` that its ancestors leave in view, in its coordinates
-// (whether or not it is shown yet).
-QRect areaInView(const QWidget* widget) {
-  QRect area = widget->rect();
-  QPoint offset;
-  for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
-    offset += w->pos();
-    area &= w->parentWidget()->rect().translated(-offset);
-  }
-  return area;
-}
-
 // Cards this far beyond the seen part are filled too, so a short scroll shows no empty frame.
 constexpr int kFillMargin = 400;
 
@@ -337,7 +325,7 @@ int ShopForm::madeCards() const {
 void ShopForm::fillCardsInView() {
   // Before the first layout pass every frame stands at its default place.
   if (cards_.empty() || !isVisible() || cardsLayout_->geometry().isEmpty()) return;
-  const QRect area = areaInView(this).adjusted(0, -kFillMargin, 0, kFillMargin);
+  const QRect area = ttrpgAreaInView(this).adjusted(0, -kFillMargin, 0, kFillMargin);
   if (area.isEmpty()) return;
   for (int i = 0; i < static_cast<int>(cards_.size()); ++i) {
     if (!cards_[i].name && cards_[i].card->geometry().intersects(area)) fillCard(i);
