@@ -1,11 +1,9 @@
 #include "features/ttrpg/presentation/widgets/forms/ability_cost_editors.h"
 
-#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -200,14 +198,7 @@ void AbilityUsageCostEditor::showEvent(QShowEvent* event) {
         break;
       }
     }
-    // A scroll of an enclosing area moves an ancestor, not this editor.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-      if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
-        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillLevelsInView(); });
-        watchingScroll_ = true;
-        break;
-      }
-    }
+    watchingScroll_ = ttrpgOnEnclosingScroll(this, [this] { fillLevelsInView(); });
   }
   fillLevelsInView();
 }

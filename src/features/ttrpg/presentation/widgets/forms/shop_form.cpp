@@ -1,13 +1,11 @@
 #include "features/ttrpg/presentation/widgets/forms/shop_form.h"
 
-#include <QAbstractScrollArea>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -337,14 +335,7 @@ void ShopForm::showEvent(QShowEvent* event) {
   if (!watchingScroll_) {
     // Polished now: the made card's height may differ from the first measure.
     if (!cards_.empty() && cards_.front().name) takeCardHeight(cards_.front());
-    // A scroll of an enclosing area moves an ancestor, not this form.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-      if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
-        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillCardsInView(); });
-        watchingScroll_ = true;
-        break;
-      }
-    }
+    watchingScroll_ = ttrpgOnEnclosingScroll(this, [this] { fillCardsInView(); });
   }
   fillCardsInView();
 }

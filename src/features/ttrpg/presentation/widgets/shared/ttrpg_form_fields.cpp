@@ -1,6 +1,8 @@
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 
 #include <QApplication>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -361,6 +363,16 @@ QRect ttrpgAreaInView(const QWidget* widget) {
     area &= w->parentWidget()->rect().translated(-offset);
   }
   return area;
+}
+
+bool ttrpgOnEnclosingScroll(QWidget* widget, std::function<void()> scrolled) {
+  for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+      QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, widget, std::move(scrolled));
+      return true;
+    }
+  }
+  return false;
 }
 
 TtrpgHiddenWhileAdding::TtrpgHiddenWhileAdding(QWidget* box, bool adding) {

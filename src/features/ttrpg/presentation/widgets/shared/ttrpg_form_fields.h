@@ -188,6 +188,10 @@ void ttrpgKeepWheelForPage(QComboBox* combo);
 // The part of `widget` that its ancestors leave in view, in its coordinates
 // (whether or not it is shown yet).
 QRect ttrpgAreaInView(const QWidget* widget);
+// Calls `scrolled` (in `widget`'s context) whenever the nearest enclosing
+// scroll area scrolls, which moves an ancestor, not `widget`. False when
+// there is none.
+bool ttrpgOnEnclosingScroll(QWidget* widget, std::function<void()> scrolled);
 
 // Widgets added to a shown box are each shown on their own later, and each
 // show lays the whole form out again: hundreds of inputs added at once are
