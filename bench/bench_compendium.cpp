@@ -434,6 +434,8 @@ void BM_AbilityLevelsTo99(benchmark::State& state) {
     levels->selectAll();
     levels->insert(QStringLiteral("9"));
     levels->insert(QStringLiteral("9"));
+    // The new levels' layout pass, and the inputs it brings into view, before the paint.
+    QCoreApplication::sendPostedEvents();
     bench.window.repaint();
     state.PauseTiming();
     if (bench.form->levels() != 99) return state.SkipWithError("the form did not draw 99 levels");

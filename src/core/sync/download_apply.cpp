@@ -9,6 +9,10 @@
 #include "platform/log/debug_log.h"
 #include "platform/sql/database.h"
 
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+
 namespace tellwick::sync {
 
 namespace {
@@ -80,55 +84,173 @@ class QueuedRows {
   bool perRow_ = false;
 };
 
+// A put's values: "id", then the declared columns it names, in the table's order.
+struct PutValues {
+  std::vector<std::size_t> columns;  // indexes into the table's declared columns
+  std::vector<sql::Value> values;    // the id's, then one per column
+};
+
+PutValues putValuesOf(const SyncTable& table, const DownloadedRow& row) {
+  PutValues put;
+  put.values.emplace_back(row.id);
+  if (!row.data.is_object()) return put;
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    const auto found = row.data.find(table.columns[i].name);
+    if (found == row.data.end()) continue;
+    put.columns.push_back(i);
+    put.values.push_back(storedValueOf(*found));
+  }
+  return put;
+}
+
+// Puts of rows that neither exist yet nor wait in the queue, next to each
+// other in the download, with the same columns: inserted by one statement.
+// Every statement that writes journals each page it touches once (and the
+// cipher encrypts that copy), so rows inserted one by one copy the same table
+// and index pages again for every row.
+class PendingInserts {
+ public:
+  explicit PendingInserts(sql::Database& db) : db_(db) {
+    rowLimit_ = std::max(1, sqlite3_limit(db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+  }
+
+  std::size_t size() const { return rows_; }
+  // What inserting the rows held should take, going by the rows inserted so far.
+  std::chrono::nanoseconds expectedCost() const {
+    return inserted_ == 0 ? std::chrono::nanoseconds(0) : spent_ * static_cast<std::int64_t>(rows_) / inserted_;
+  }
+  bool holds(const std::string& id) const { return ids_.contains(id); }
+  // Whether a put of `table` with `columns` can join the rows held.
+  bool fits(const SyncTable& table, const std::vector<std::size_t>& columns) const {
+    if (rows_ == 0) return true;
+    return &table == table_ && columns == columns_ &&
+           static_cast<int>(values_.size() + columns.size() + 1) <= rowLimit_;
+  }
+
+  void add(const SyncTable& table, const std::string& id, PutValues put) {
+    if (rows_ == 0) {
+      table_ = &table;
+      columns_ = std::move(put.columns);
+    }
+    ids_.insert(id);
+    for (sql::Value& value : put.values) values_.push_back(std::move(value));
+    ++rows_;
+  }
+
+  Result<void, sql::SqlError> flush() {
+    if (rows_ == 0) return {};
+    std::string names = "\"id\"";
+    std::string row = "(?";
+    for (std::size_t column : columns_) {
+      names += ", " + sql::quoteIdentifier(table_->columns[column].name);
+      row += ", ?";
+    }
+    row += ")";
+    std::string statement = "INSERT INTO " + sql::quoteIdentifier(table_->name) + " (" + names + ") VALUES " + row;
+    for (std::size_t i = 1; i < rows_; ++i) statement += ", " + row;
+    QElapsedTimer clock;
+    clock.start();
+    auto inserted = db_.execute(statement, values_);
+    spent_ += std::chrono::nanoseconds(clock.nsecsElapsed());
+    inserted_ += static_cast<std::int64_t>(rows_);
+    rows_ = 0;
+    values_.clear();
+    ids_.clear();
+    return inserted;
+  }
+
+ private:
+  sql::Database& db_;
+  int rowLimit_ = 999;  // bound values per statement
+  const SyncTable* table_ = nullptr;
+  std::vector<std::size_t> columns_;
+  std::vector<sql::Value> values_;
+  std::set<std::string> ids_;
+  std::size_t rows_ = 0;
+  std::chrono::nanoseconds spent_{0};
+  std::int64_t inserted_ = 0;
+};
+
+// Rows gathered for one statement at most, so a slice's budget is checked
+// after no more than this much unseen work.
+constexpr std::size_t kInsertedAtOnce = 16;
+
 Result<void, sql::SqlError> applyRow(sql::Database& db, const SyncTable& table, const DownloadedRow& row,
-                                     const QueuedRows& queued) {
+                                     const QueuedRows& queued, PendingInserts& pending) {
   // The local change wins until it is uploaded; the server sends the row again then.
   auto waiting = queued.contains(row);
   if (!waiting) return fail(waiting.error());
   if (waiting.value()) return {};
-  if (row.kind == DownloadedRow::Kind::remove) {
-    return db.execute("DELETE FROM " + sql::quoteIdentifier(table.name) + " WHERE \"id\" = ?", {row.id});
-  }
-  std::vector<std::pair<std::string, sql::Value>> values{{"id", sql::Value(row.id)}};
-  if (row.data.is_object()) {
-    for (const SyncColumn& column : table.columns) {
-      const auto found = row.data.find(column.name);
-      if (found != row.data.end()) values.emplace_back(column.name, storedValueOf(*found));
+  const std::string name = sql::quoteIdentifier(table.name);
+  if (row.kind == DownloadedRow::Kind::put && !pending.holds(row.id)) {
+    auto existing = db.selectOne("SELECT 1 FROM " + name + " WHERE \"id\" = ?", {sql::Value(row.id)});
+    if (!existing) return fail(existing.error());
+    PutValues put = putValuesOf(table, row);
+    if (!existing.value()) {
+      if (!pending.fits(table, put.columns)) {
+        if (auto flushed = pending.flush(); !flushed) return flushed;
+      }
+      pending.add(table, row.id, std::move(put));
+      if (pending.size() >= kInsertedAtOnce) return pending.flush();
+      return {};
     }
+    // An existing row takes the columns the put names; one without any stays as it is.
+    if (auto flushed = pending.flush(); !flushed) return flushed;
+    if (put.columns.empty()) return {};
+    std::string set;
+    std::vector<sql::Value> args;
+    for (std::size_t i = 0; i < put.columns.size(); ++i) {
+      set += (set.empty() ? "" : ", ") + sql::quoteIdentifier(table.columns[put.columns[i]].name) + " = ?";
+      args.push_back(std::move(put.values[i + 1]));
+    }
+    args.push_back(std::move(put.values[0]));
+    return db.execute("UPDATE " + name + " SET " + set + " WHERE \"id\" = ?", args);
   }
-  auto written = db.upsert(table.name, values, {"id"});
-  if (!written) return fail(written.error());
-  return {};
+  // Whatever else comes after the rows held, in its order.
+  if (auto flushed = pending.flush(); !flushed) return flushed;
+  if (row.kind == DownloadedRow::Kind::remove) return db.execute("DELETE FROM " + name + " WHERE \"id\" = ?", {row.id});
+  // A second put of a row held: it exists now.
+  return applyRow(db, table, row, queued, pending);
 }
 
 }  // namespace
 
 Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database, const std::vector<DownloadedRow>& rows,
                                                     std::size_t from, const DownloadSlice& slice,
-                                                    std::set<std::string>& loggedTables) {
+                                                    std::set<std::string>& loggedTables, DownloadPace& pace) {
   sql::Database& db = database.connection();
   std::size_t next = from;
+  std::chrono::nanoseconds rowWork{0};
   QElapsedTimer clock;
   clock.start();
   database::LocalOnlyWriteScope localOnly(&database);
   auto applied = db.transaction([&]() -> Result<void, sql::SqlError> {
     QueuedRows queued;
     if (auto loaded = queued.load(db); !loaded) return loaded;
+    PendingInserts pending(db);
     while (next < rows.size()) {
       const DownloadedRow& row = rows[next];
       if (const SyncTable* table = database.schema().table(row.table)) {
-        if (auto done = applyRow(db, *table, row, queued); !done) return done;
+        if (auto done = applyRow(db, *table, row, queued, pending); !done) return done;
       } else if (loggedTables.insert(row.table).second) {
         logDebug(QStringLiteral("[PowerSync] Skipped downloaded rows of unknown table %1")
                      .arg(QString::fromStdString(row.table)));
       }
       ++next;
       if (slice.maxRows > 0 && next - from >= slice.maxRows) break;
-      if (std::chrono::microseconds(clock.nsecsElapsed() / 1000) >= slice.budget) break;
+      if (!pace.commitPerRow && next - from >= kInsertedAtOnce) break;
+      const auto committing = pace.commitPerRow.value_or(std::chrono::nanoseconds(0)) * static_cast<std::int64_t>(next - from);
+      if (std::chrono::nanoseconds(clock.nsecsElapsed()) + pending.expectedCost() + committing >= slice.budget) break;
     }
-    return {};
+    auto flushed = pending.flush();
+    rowWork = std::chrono::nanoseconds(clock.nsecsElapsed());
+    return flushed;
   });
   if (!applied) return fail(applySqlError(applied.error()));
+  // The commit writes (and encrypts) the pages of the rows applied: the next slice counts them in.
+  if (next > from) {
+    pace.commitPerRow = (std::chrono::nanoseconds(clock.nsecsElapsed()) - rowWork) / static_cast<std::int64_t>(next - from);
+  }
   return next;
 }
 

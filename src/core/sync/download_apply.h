@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,14 +27,20 @@ struct DownloadedRow {
 };
 
 struct DownloadSlice {
-  // Row work per transaction; its commit (where the pages are encrypted)
-  // brings a slice to about 8 ms.
-  std::chrono::microseconds budget{5000};
+  // The work of one transaction, its commit (where the pages are encrypted)
+  // included as the download's earlier slices measured it.
+  std::chrono::microseconds budget{8000};
   std::size_t maxRows = 0;  // 0: as many as the budget allows
 };
 
+// What the slices of one download learn about its commits.
+struct DownloadPace {
+  // None before the first commit: that slice stops after a few rows.
+  std::optional<std::chrono::nanoseconds> commitPerRow;
+};
+
 // Applies `rows` from `from` on, in one transaction, until the slice's budget
-// or row count is used up (at least one row). A put upserts the declared
+// or row count is used up (at least one row), and updates `pace`. A put upserts the declared
 // columns it names (others are ignored); a remove deletes the row. A row with
 // a queued local change is left alone, and a table that is not synced is
 // skipped and logged once per name in `loggedTables`. Gives the index of the
@@ -41,7 +48,8 @@ struct DownloadSlice {
 [[nodiscard]] Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database,
                                                                   const std::vector<DownloadedRow>& rows,
                                                                   std::size_t from, const DownloadSlice& slice,
-                                                                  std::set<std::string>& loggedTables);
+                                                                  std::set<std::string>& loggedTables,
+                                                                  DownloadPace& pace);
 
 // Empties every synced table, the upload queue and the engine's state in one
 // local-only transaction; on any failure nothing changes.

@@ -23,6 +23,7 @@ struct LocalSyncEngine::Download {
   std::vector<DownloadedRow> rows;
   std::size_t next = 0;
   std::set<std::string> loggedTables;
+  DownloadPace pace;
   QPromise<Result<void, SyncError>> promise;
 };
 
@@ -154,7 +155,8 @@ void LocalSyncEngine::runSlice() {
   if (downloads_.empty()) return;
   holdCheckpoints(true);
   Download& download = *downloads_.front();
-  auto next = applyDownloadedSlice(*database_, download.rows, download.next, slice, download.loggedTables);
+  auto next = applyDownloadedSlice(*database_, download.rows, download.next, slice, download.loggedTables,
+                                   download.pace);
   if (!next) {
     finishDownload(fail(next.error()));
     return;

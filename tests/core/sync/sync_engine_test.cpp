@@ -127,6 +127,82 @@ TEST_F(SyncEngineTest, ALongDownloadIsAppliedInSlicesWithLastSyncedSetAtTheEnd) 
   EXPECT_EQ(text("PRAGMA wal_autocheckpoint"), autoCheckpoint);
 }
 
+// Puts of new rows next to each other are written together: whatever the
+// mix, a download in one slice ends as the same download a row per slice.
+TEST_F(SyncEngineTest, RowsAppliedTogetherEndAsRowsAppliedOneByOne) {
+  auto many = [] {
+    std::vector<DownloadedRow> rows;
+    for (int i = 0; i < 40; ++i) rows.push_back(put("documents", "n" + std::to_string(i), {{"title", "T" + std::to_string(i)}, {"word_count", i}}));
+    return rows;
+  };
+  struct Case {
+    const char* name;
+    std::vector<DownloadedRow> rows;
+    const char* query;  // one fact of the outcome
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a run longer than one statement", many(), "SELECT COUNT(*) || ' ' || SUM(word_count) FROM documents WHERE id LIKE 'n%'", "40 780"},
+      {"a row put twice",
+       {put("documents", "n1", {{"title", "A"}}), put("documents", "n2", {{"title", "B"}}),
+        put("documents", "n1", {{"title", "C"}, {"word_count", 3}})},
+       "SELECT title || word_count FROM documents WHERE id = 'n1'", "C3"},
+      {"a put, then its removal",
+       {put("documents", "n1", {{"title", "A"}}), put("documents", "n2", {{"title", "B"}}), removal("documents", "n1"),
+        put("documents", "n3", {{"title", "C"}})},
+       "SELECT group_concat(id) FROM documents WHERE id LIKE 'n%'", "n2,n3"},
+      {"columns that differ",
+       {put("documents", "n1", {{"title", "A"}}), put("documents", "n2", {{"title", "B"}, {"word_count", 2}}),
+        put("documents", "n3", {{"word_count", 3}, {"title", "C"}}), put("documents", "n4", {{"title", "D"}}),
+        put("documents", "n5", Json::object()), put("documents", "n6", {{"title", nullptr}})},
+       "SELECT group_concat(ifnull(title, '-') || ifnull(word_count, '-')) FROM documents WHERE id LIKE 'n%'",
+       "A-,B2,C3,D-,--,--"},
+      {"existing and waiting rows among new ones",
+       {put("documents", "n1", {{"title", "A"}}), put("documents", "old", {{"title", "New"}}),
+        put("documents", "n2", {{"title", "B"}}), put("documents", "mine", {{"title", "Server"}}),
+        put("documents", "old", Json::object()), put("documents", "n3", {{"title", "C"}})},
+       "SELECT group_concat(id || '=' || title) FROM documents", "old=New,mine=Local,n1=A,n2=B,n3=C"},
+      {"two tables in turn",
+       {put("documents", "n1", {{"title", "A"}}), put("tags", "t1", {{"name", "x"}}), put("documents", "n2", {{"title", "B"}}),
+        put("tags", "t2", {{"name", "y"}}), put("no_such_table", "z", {{"a", 1}}), put("tags", "t3", {{"name", "z"}})},
+       "SELECT (SELECT group_concat(id) FROM documents WHERE id LIKE 'n%') || ' ' || (SELECT group_concat(name) FROM tags)",
+       "n1,n2 x,y,z"},
+  };
+  const std::string snapshot =
+      "SELECT (SELECT group_concat(rowid || ':' || id || ':' || ifnull(title, '~') || ':' || ifnull(word_count, '~'), '|') "
+      "FROM (SELECT * FROM documents ORDER BY rowid)) || ' / ' || "
+      "(SELECT ifnull(group_concat(rowid || ':' || id || ':' || name, '|'), '') FROM (SELECT * FROM tags ORDER BY rowid)) || ' / ' || "
+      "(SELECT COUNT(*) FROM ps_crud)";
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string outcomes[2];
+    for (int together = 0; together < 2; ++together) {
+      std::shared_ptr<SyncDatabase> handle =
+          plaintextDatabaseFactory(powerSyncSchema(), path(QStringLiteral("case%1.db").arg(round++)));
+      ASSERT_TRUE(handle->initialize());
+      sql::Database& db = handle->connection();
+      ASSERT_TRUE(db.execute("INSERT INTO documents (id, title) VALUES ('old', 'Old')"));
+      ASSERT_TRUE(db.execute("INSERT INTO documents (id, title) VALUES ('mine', 'Local')"));
+      ASSERT_TRUE(db.execute("DELETE FROM ps_crud WHERE row_id <> 'mine'"));
+      LocalSyncEngine engine(handle);
+      engine.slice.maxRows = together ? 0 : 1;
+      engine.slice.budget = std::chrono::hours(1);
+      std::size_t slices = 0;
+      engine.onSliceApplied = [&](std::size_t, std::size_t) { ++slices; };
+      ASSERT_TRUE(await(engine.applyDownloaded(c.rows)).value_or(fail(SyncError{})));
+      EXPECT_EQ(slices, together ? (c.rows.size() > 16 ? 2u : 1u) : c.rows.size());
+      auto fact = db.selectOne(c.query);
+      ASSERT_TRUE(fact && fact.value());
+      EXPECT_EQ((*fact.value()).at(0).asText(), c.expected);
+      auto all = db.selectOne(snapshot);
+      ASSERT_TRUE(all && all.value());
+      outcomes[together] = (*all.value()).at(0).asText();
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]);
+  }
+}
+
 TEST_F(SyncEngineTest, ClearingEmptiesTheSyncedDataInOneTransaction) {
   exec("CREATE TABLE layout_pages (id TEXT PRIMARY KEY, name TEXT)");
   exec("INSERT INTO layout_pages VALUES ('l1', 'page')");

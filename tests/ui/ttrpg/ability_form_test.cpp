@@ -8,6 +8,8 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 
@@ -312,6 +314,68 @@ TEST(AbilityUsageCostEditor, LevelsAreWrittenWholeAndUnnamedRowsSurviveANewCount
   EXPECT_EQ(resourceOf(costRows(h, 1)[1])->currentIndex(), -1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(h.form->findChild<QWidget*>("costLevel3"), nullptr);
+}
+
+// Many levels in a scrolled window, as the profile shows them: only the cost
+// rows near the view have inputs, and the others get theirs as they come
+// into view, showing their own level's costs.
+TEST(AbilityUsageCostEditor, ManyLevelsMakeCostRowsOnlyNearTheView) {
+  Json costs = Json::array();
+  for (int i = 0; i < 99; ++i) costs.push_back(Json{{"Energy", i + 1}, {"Mind", 2}, {"Tide", 3}});
+  Json fields{{"levels", 99}, {"effect", "Waves."}, {"usage_cost_options", costs}};
+  CompendiumFormInputs inputs;
+  inputs.customFields = &fields;
+  AbilityForm* form = nullptr;
+  inputs.onFieldChanged = [&](const QString& key, const Json& value) {
+    fields[key.toStdString()] = value;
+    form->refresh();
+  };
+  QScrollArea window;
+  window.resize(800, 600);
+  window.setWidgetResizable(true);
+  form = static_cast<AbilityForm*>(buildCompendiumForm(CompendiumDocumentType::ability, false, inputs, nullptr));
+  window.setWidget(form);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // The sections open as they are shown; their layout comes with the next pass.
+  QCoreApplication::sendPostedEvents();
+  AbilityUsageCostEditor* editor = form->costEditor();
+  const auto block = [&](int level) { return form->findChild<QWidget*>(QStringLiteral("costLevel%1").arg(level)); };
+  const auto rows = [&](int level) { return block(level)->findChildren<QWidget*>(QStringLiteral("costRow")); };
+  const auto amounts = [&](int level) {
+    QStringList texts;
+    for (QWidget* row : rows(level)) texts << row->findChild<TtrpgTextField*>("amount")->text();
+    return texts.join(',');
+  };
+  EXPECT_GE(editor->madeLevels(), 1);
+  EXPECT_LT(editor->madeLevels(), 30);
+  EXPECT_TRUE(rows(99).isEmpty());
+  // A held level stands as high as a made one, so nothing moves when it fills.
+  const int height = block(1)->height();
+  EXPECT_GT(height, 0);
+  EXPECT_EQ(block(90)->height(), height);
+
+  window.verticalScrollBar()->setValue(window.verticalScrollBar()->maximum() / 2);
+  QCoreApplication::sendPostedEvents();
+  int seen = 0;
+  for (int level = 1; level <= 99; ++level) {
+    if (!block(level)->visibleRegion().isEmpty()) {
+      ++seen;
+      EXPECT_EQ(amounts(level), QStringLiteral("%1,2,3").arg(level)) << level;
+    }
+  }
+  EXPECT_GT(seen, 0);
+  EXPECT_EQ(block(90)->height(), height);
+
+  // Adding a cost to a level far from the view makes that level at once, and its new row follows its own "Add Cost".
+  QTest::mouseClick(block(99)->findChild<QPushButton*>(), Qt::LeftButton);
+  ASSERT_EQ(rows(99).size(), 4);
+  EXPECT_EQ(amounts(99), "99,2,3,");
+  EXPECT_EQ(fields["usage_cost_options"].size(), 99u);
+  EXPECT_EQ(fields["usage_cost_options"][98].dump(), R"({"Energy":99,"Mind":2,"Tide":3})");
+  QWidget* afterAdd = block(99)->findChild<QPushButton*>();
+  for (int i = 0; i < 20 && !rows(99).front()->isAncestorOf(afterAdd); ++i) afterAdd = afterAdd->nextInFocusChain();
+  EXPECT_TRUE(rows(99).front()->isAncestorOf(afterAdd));
 }
 
 // ---- requirements ----

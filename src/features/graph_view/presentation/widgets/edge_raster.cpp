@@ -29,12 +29,22 @@ inline int coverageOf(double share) { return static_cast<int>(share * 256); }
 
 }  // namespace
 
+// A second build of the two pixel loops where the processor has AVX2 (chosen
+// at run time; the build targets plain x86-64): its rounding instructions
+// make floor and ceil one step each instead of a sequence of compares. Same
+// IEEE operations, no fused multiply-add, so the very same pixels.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TELLWICK_RASTER_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TELLWICK_RASTER_CLONES
+#endif
+
 RasterBand wholeImage(QImage& image) {
   if (image.isNull()) return {};
   return RasterBand{image.bits(), image.bytesPerLine(), image.width(), 0, image.height()};
 }
 
-void rasterLine(const RasterBand& band, QPointF a, QPointF b, double width, QRgb color) {
+TELLWICK_RASTER_CLONES void rasterLine(const RasterBand& band, QPointF a, QPointF b, double width, QRgb color) {
   const double dx = b.x() - a.x();
   const double dy = b.y() - a.y();
   // Not std::hypot: its care for overflow costs more than a short dash's pixels.
@@ -100,7 +110,7 @@ void rasterLine(const RasterBand& band, QPointF a, QPointF b, double width, QRgb
   }
 }
 
-void rasterDot(const RasterBand& band, QPointF centre, double radius, QRgb color) {
+TELLWICK_RASTER_CLONES void rasterDot(const RasterBand& band, QPointF centre, double radius, QRgb color) {
   if (!(radius > 0) || !band.bits) return;
   const double strength = std::min(radius * 2, 1.0);
   const double r = std::max(radius, 0.5);

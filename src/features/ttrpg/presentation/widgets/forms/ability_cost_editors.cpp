@@ -1,11 +1,16 @@
 #include "features/ttrpg/presentation/widgets/forms/ability_cost_editors.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QPointer>
+#include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "core/theme/current_theme.h"
 #include "core/widgets/form_controls.h"
@@ -16,6 +21,8 @@ namespace tellwick::ttrpg {
 namespace {
 
 constexpr int kCustomResource = 4;
+// Levels this far beyond the seen part get their rows too, so a short scroll shows no empty box.
+constexpr int kFillMargin = 400;
 
 Json jsonList(const std::vector<Json>& list) {
   Json out = Json::array();
@@ -107,12 +114,16 @@ void AbilityUsageCostEditor::refresh(int levels) {
 }
 
 void AbilityUsageCostEditor::rebuild() {
+  std::optional<TtrpgHiddenWhileAdding> hidden;
+  hidden.emplace(this, levels_ > 1);
   for (QWidget* block : blocks_) {
     block->hide();
     block->setParent(nullptr);
     block->deleteLater();
   }
   blocks_.clear();
+  rowBoxes_.clear();
+  made_.assign(static_cast<std::size_t>(levels_), false);
   caption_->setVisible(levels_ > 1);
   for (int i = 0; i < levels_; ++i) {
     auto* block = new QWidget(this);
@@ -134,12 +145,97 @@ void AbilityUsageCostEditor::rebuild() {
     column->addWidget(rows);
     column_->addWidget(block);
     blocks_.push_back(block);
-    rebuildLevel(i);
+    rowBoxes_.push_back(rows);
+    // The first level is made at once: its rows give the boxes held their height.
+    if (i == 0 || rows_[i].empty()) rebuildLevel(i);
+    else holdLevel(i);
+  }
+  hidden.reset();
+  fillLevelsInView();
+}
+
+int AbilityUsageCostEditor::madeLevels() const {
+  return static_cast<int>(std::count(made_.begin(), made_.end(), true));
+}
+
+void AbilityUsageCostEditor::holdLevel(int level) {
+  QWidget* box = rowBoxes_[level];
+  box->installEventFilter(this);
+  if (rowHeight_ == 0) return;
+  const int rows = static_cast<int>(rows_[level].size());
+  box->setFixedHeight(rows * rowHeight_ + (rows - 1) * std::max(0, box->layout()->spacing()));
+}
+
+void AbilityUsageCostEditor::takeRowHeight(int height) {
+  if (height <= 0 || height == rowHeight_) return;
+  rowHeight_ = height;
+  // While rebuilding, only the levels made so far have boxes.
+  for (int i = 0; i < static_cast<int>(rowBoxes_.size()); ++i) {
+    if (!made_[i]) holdLevel(i);
   }
 }
 
+void AbilityUsageCostEditor::fillLevelsInView() {
+  if (blocks_.empty() || !isVisible() || rect().isEmpty()) return;
+  const QRect area = ttrpgAreaInView(this).adjusted(0, -kFillMargin, 0, kFillMargin);
+  if (area.isEmpty()) return;
+  for (int i = 0; i < static_cast<int>(blocks_.size()); ++i) {
+    // A block the layout has not placed yet stands at its default place: the
+    // layout's pass resizes this editor, which asks again.
+    if (made_[i] || !blocks_[i]->testAttribute(Qt::WA_Resized)) continue;
+    if (blocks_[i]->geometry().intersects(area)) rebuildLevel(i);
+  }
+}
+
+void AbilityUsageCostEditor::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!watchingScroll_) {
+    // Polished now: a made row's height may differ from the first measure.
+    for (int i = 0; i < static_cast<int>(made_.size()); ++i) {
+      QWidget* row = made_[i] ? rowBoxes_[i]->findChild<QWidget*>(QStringLiteral("costRow")) : nullptr;
+      if (row) {
+        takeRowHeight(row->sizeHint().height());
+        break;
+      }
+    }
+    watchingScroll_ = ttrpgOnEnclosingScroll(this, [this] { fillLevelsInView(); });
+  }
+  fillLevelsInView();
+}
+
+void AbilityUsageCostEditor::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fillLevelsInView();
+}
+
+void AbilityUsageCostEditor::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  fillLevelsInView();
+}
+
+bool AbilityUsageCostEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint) {
+    // Shown while held (a scroll this editor did not see): made after this paint.
+    const auto found = std::find(rowBoxes_.begin(), rowBoxes_.end(), watched);
+    if (found != rowBoxes_.end()) {
+      QPointer<QWidget> box = *found;
+      QMetaObject::invokeMethod(this, [this, box] {
+        const auto at = std::find(rowBoxes_.begin(), rowBoxes_.end(), box.data());
+        if (box && at != rowBoxes_.end() && !made_[at - rowBoxes_.begin()]) rebuildLevel(static_cast<int>(at - rowBoxes_.begin()));
+      }, Qt::QueuedConnection);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void AbilityUsageCostEditor::rebuildLevel(int level) {
-  auto* rowsBox = blocks_[level]->findChild<QWidget*>(QStringLiteral("costRows"));
+  QWidget* rowsBox = rowBoxes_[level];
+  if (!made_[level]) {
+    made_[level] = true;
+    rowsBox->removeEventFilter(this);
+    rowsBox->setMinimumHeight(0);
+    rowsBox->setMaximumHeight(QWIDGETSIZE_MAX);
+  }
   clearLayout(rowsBox->layout());
   const std::vector<AbilityCostRow>& rows = rows_[level];
   if (rows.empty()) rowsBox->layout()->addWidget(emptyLine(QStringLiteral("No costs defined."), rowsBox));
@@ -191,6 +287,16 @@ void AbilityUsageCostEditor::rebuildLevel(int level) {
     });
     h->addWidget(remove, 0, Qt::AlignBottom);
     rowsBox->layout()->addWidget(line);
+  }
+  // Rows made after the others follow their level's "Add Cost" in the tab order.
+  QWidget* previous = blocks_[level]->findChild<QPushButton*>();
+  for (QWidget* w : rowsBox->findChildren<QWidget*>()) {
+    if (!previous || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    QWidget::setTabOrder(previous, w);
+    previous = w;
+  }
+  if (rowHeight_ == 0 && !rows.empty()) {
+    if (auto* line = rowsBox->findChild<QWidget*>(QStringLiteral("costRow"))) takeRowHeight(line->sizeHint().height());
   }
 }
 

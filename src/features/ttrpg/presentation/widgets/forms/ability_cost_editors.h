@@ -31,10 +31,24 @@ class AbilityUsageCostEditor : public QWidget {
   // read again and the unnamed rows of levels that remain stay at the end.
   void refresh(int levels);
   const std::vector<std::vector<AbilityCostRow>>& rows() const { return rows_; }
+  // How many levels have their rows' inputs.
+  int madeLevels() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuild();
   void rebuildLevel(int level);
+  // Until a level's rows come near the view (or the writer acts on them) its
+  // rows box stands empty at their height: 99 levels of three cost rows
+  // would make opening the form slow.
+  void holdLevel(int level);
+  void takeRowHeight(int height);
+  void fillLevelsInView();
   void send(int level);
 
   const Json* fields_;
@@ -43,6 +57,10 @@ class AbilityUsageCostEditor : public QWidget {
   std::vector<Json> expected_;  // the stored maps as this editor last left them
   std::vector<std::vector<AbilityCostRow>> rows_;
   std::vector<QWidget*> blocks_;
+  std::vector<QWidget*> rowBoxes_;
+  std::vector<bool> made_;
+  int rowHeight_ = 0;  // of a made row, for the boxes held
+  bool watchingScroll_ = false;
   QLabel* caption_;
   QVBoxLayout* column_;
 };

@@ -226,6 +226,8 @@ void AbilityForm::drawLevels() {
   requirements_->refresh();
   levelSection_->setVisible(levels_ > 1);
   if (levels_ > 1) {
+    const bool adding = static_cast<int>(ranges_.size()) < levels_ || static_cast<int>(levelValues_.size()) < levels_;
+    TtrpgHiddenWhileAdding hidden(levelSection_, adding);
     drawRanges();
     drawLevelValues();
   }
@@ -233,6 +235,7 @@ void AbilityForm::drawLevels() {
 
 void AbilityForm::drawPerLevel(PerLevel& group) {
   auto& fields = group.fields;
+  TtrpgHiddenWhileAdding hidden(group.flow->parentWidget(), static_cast<int>(fields.size()) < levels_);
   while (static_cast<int>(fields.size()) > levels_) {
     delete fields.back();
     fields.pop_back();

@@ -1,13 +1,11 @@
 #include "features/ttrpg/presentation/widgets/forms/shop_form.h"
 
-#include <QAbstractScrollArea>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,18 +46,6 @@ const Json* shopShownAmount(const std::vector<Json>& prices) {
 QString shopShownCurrency(const std::vector<Json>& prices) {
   if (prices.empty()) return QStringLiteral("gold");
   return shopMemberText(prices.front(), "currency_id", QStringLiteral("gold"));
-}
-
-// The part of `widget` that its ancestors leave in view, in its coordinates
-// (whether or not it is shown yet).
-QRect areaInView(const QWidget* widget) {
-  QRect area = widget->rect();
-  QPoint offset;
-  for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
-    offset += w->pos();
-    area &= w->parentWidget()->rect().translated(-offset);
-  }
-  return area;
 }
 
 // Cards this far beyond the seen part are filled too, so a short scroll shows no empty frame.
@@ -337,7 +323,7 @@ int ShopForm::madeCards() const {
 void ShopForm::fillCardsInView() {
   // Before the first layout pass every frame stands at its default place.
   if (cards_.empty() || !isVisible() || cardsLayout_->geometry().isEmpty()) return;
-  const QRect area = areaInView(this).adjusted(0, -kFillMargin, 0, kFillMargin);
+  const QRect area = ttrpgAreaInView(this).adjusted(0, -kFillMargin, 0, kFillMargin);
   if (area.isEmpty()) return;
   for (int i = 0; i < static_cast<int>(cards_.size()); ++i) {
     if (!cards_[i].name && cards_[i].card->geometry().intersects(area)) fillCard(i);
@@ -349,14 +335,7 @@ void ShopForm::showEvent(QShowEvent* event) {
   if (!watchingScroll_) {
     // Polished now: the made card's height may differ from the first measure.
     if (!cards_.empty() && cards_.front().name) takeCardHeight(cards_.front());
-    // A scroll of an enclosing area moves an ancestor, not this form.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-      if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
-        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillCardsInView(); });
-        watchingScroll_ = true;
-        break;
-      }
-    }
+    watchingScroll_ = ttrpgOnEnclosingScroll(this, [this] { fillCardsInView(); });
   }
   fillCardsInView();
 }

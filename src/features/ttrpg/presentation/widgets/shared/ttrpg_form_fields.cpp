@@ -1,5 +1,8 @@
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 
+#include <QApplication>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -350,6 +353,36 @@ void TtrpgCollapsibleSection::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (decided_) return;
   setOpen(openAtFirstShow_ ? openAtFirstShow_() : false);
+}
+
+QRect ttrpgAreaInView(const QWidget* widget) {
+  QRect area = widget->rect();
+  QPoint offset;
+  for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+    offset += w->pos();
+    area &= w->parentWidget()->rect().translated(-offset);
+  }
+  return area;
+}
+
+bool ttrpgOnEnclosingScroll(QWidget* widget, std::function<void()> scrolled) {
+  for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+      QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, widget, std::move(scrolled));
+      return true;
+    }
+  }
+  return false;
+}
+
+TtrpgHiddenWhileAdding::TtrpgHiddenWhileAdding(QWidget* box, bool adding) {
+  if (!adding || !box || !box->isVisible() || box->isAncestorOf(QApplication::focusWidget())) return;
+  box_ = box;
+  box_->hide();
+}
+
+TtrpgHiddenWhileAdding::~TtrpgHiddenWhileAdding() {
+  if (box_) box_->show();
 }
 
 QLabel* ttrpgHeading(const QString& text, QWidget* parent) {

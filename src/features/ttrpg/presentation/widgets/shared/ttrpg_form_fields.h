@@ -185,6 +185,29 @@ class TtrpgCollapsibleSection : public QWidget {
 // focus; otherwise the page scrolls and no stored choice changes.
 void ttrpgKeepWheelForPage(QComboBox* combo);
 
+// The part of `widget` that its ancestors leave in view, in its coordinates
+// (whether or not it is shown yet).
+QRect ttrpgAreaInView(const QWidget* widget);
+// Calls `scrolled` (in `widget`'s context) whenever the nearest enclosing
+// scroll area scrolls, which moves an ancestor, not `widget`. False when
+// there is none.
+bool ttrpgOnEnclosingScroll(QWidget* widget, std::function<void()> scrolled);
+
+// Widgets added to a shown box are each shown on their own later, and each
+// show lays the whole form out again: hundreds of inputs added at once are
+// added while their box is hidden (unless it holds the focus) and shown with
+// it at once when this goes.
+class TtrpgHiddenWhileAdding {
+ public:
+  explicit TtrpgHiddenWhileAdding(QWidget* box, bool adding = true);
+  ~TtrpgHiddenWhileAdding();
+  TtrpgHiddenWhileAdding(const TtrpgHiddenWhileAdding&) = delete;
+  TtrpgHiddenWhileAdding& operator=(const TtrpgHiddenWhileAdding&) = delete;
+
+ private:
+  QWidget* box_ = nullptr;
+};
+
 // A form's bold section title.
 QLabel* ttrpgHeading(const QString& text, QWidget* parent = nullptr);
 // A small explanatory line, as plain text.
