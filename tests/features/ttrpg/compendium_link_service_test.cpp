@@ -350,7 +350,9 @@ class LinkIndexOverSyncTest : public tellwick::testing::TempDirTest {
          Json{{"content", R"({"version":1,"nodes":[{"type":"room_entry","id":"r1","roomName":"Unlinked"}]})"}}},
     };
     std::set<std::string> logged;
-    auto applied = sync::applyDownloadedSlice(*handle, rows, 0, sync::DownloadSlice{.budget = std::chrono::seconds(30)}, logged);
+    sync::DownloadPace pace;
+    auto applied =
+        sync::applyDownloadedSlice(*handle, rows, 0, sync::DownloadSlice{.budget = std::chrono::seconds(30)}, logged, pace);
     EXPECT_TRUE(applied && applied.value() == rows.size());
     // An editor save, a row written by plain SQL, and a document back from the trash.
     EXPECT_TRUE(documents.updateDocumentContent("plain", linkedItem("Typed")).ok());
