@@ -272,7 +272,10 @@ click_menu_entry() {
 park_pointer() {
   local x y w h
   read -r x y w h < <(window_geometry)
-  xdotool mousemove --sync $((x + w - 4)) $((y + h - 4))
+  # Once more when it dies: --sync looks up the window under the pointer, and
+  # a tool tip or menu that closes meanwhile ends it with an X error.
+  xdotool mousemove --sync $((x + w - 4)) $((y + h - 4)) 2>/dev/null ||
+    { sleep 0.3; xdotool mousemove --sync $((x + w - 4)) $((y + h - 4)); }
   wait_settled "$scratch/parked.png"
 }
 
