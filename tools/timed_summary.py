@@ -7,6 +7,7 @@ Usage: timed_summary.py LOG [--top N]
 import argparse
 import collections
 import re
+import signal
 
 
 def kind_of(out):
@@ -31,6 +32,7 @@ def target_of(out):
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # quiet under head
     parser = argparse.ArgumentParser()
     parser.add_argument("log")
     parser.add_argument("--top", type=int, default=15)
