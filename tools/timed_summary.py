@@ -2,7 +2,9 @@
 """Sums the log of tools/timed_launcher.sh: CPU minutes by kind of step, the
 costliest targets and units. A step built twice counts once, with its last time.
 
-Usage: timed_summary.py LOG [--top N]
+Usage: timed_summary.py LOG [--top N] [--build DIR]
+With --build, only steps whose output the build folder's ninja file still names count (a
+log kept across builds whose unity files changed).
 """
 import argparse
 import collections
@@ -36,6 +38,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("log")
     parser.add_argument("--top", type=int, default=15)
+    parser.add_argument("--build")
     args = parser.parse_args()
     steps = {}
     with open(args.log) as f:
@@ -48,6 +51,11 @@ def main():
             except ValueError:
                 continue
             steps[parts[2].strip()] = seconds
+    if args.build:
+        import subprocess
+        listed = subprocess.run(["ninja", "-C", args.build, "-t", "targets", "all"], capture_output=True, text=True).stdout
+        known = {line.split(": ")[0] for line in listed.splitlines()}
+        steps = {o: t for o, t in steps.items() if o in known}
     kinds = collections.Counter()
     targets = collections.Counter()
     for out, seconds in steps.items():
