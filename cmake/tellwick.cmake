@@ -75,7 +75,7 @@ function(_tellwick_pch target kind)
 endfunction()
 
 # Compiles a target's sources as a few files that include them, at most
-# TELLWICK_UNITY_BATCH each and as even as the count allows (26 sources make
+# TELLWICK_UNITY_SOURCES each and as even as the count allows (26 sources make
 # two of 13, not 24 and 2: every file pays the header set's load and the
 # shared headers once), in the order of their folders so that related files
 # share a batch. A file that includes its own moc output keeps its own
@@ -105,7 +105,7 @@ function(_tellwick_unity target)
   if(total EQUAL 0)
     return()
   endif()
-  math(EXPR files "(${total} + ${TELLWICK_UNITY_BATCH} - 1) / ${TELLWICK_UNITY_BATCH}")
+  math(EXPR files "(${total} + ${TELLWICK_UNITY_SOURCES} - 1) / ${TELLWICK_UNITY_SOURCES}")
   math(EXPR per_file "(${total} + ${files} - 1) / ${files}")
   set(batch)
   set(count 0)
@@ -121,10 +121,28 @@ function(_tellwick_unity target)
       file(CONFIGURE OUTPUT ${dir}/unity_${index}.cpp CONTENT "${batch}")
       list(APPEND written ${dir}/unity_${index}.cpp)
       math(EXPR index "${index} + 1")
+      set(previous "${batch}")
       set(batch)
       set(count 0)
     endif()
   endforeach()
+  # moc's outputs join the last file: compiled alone they parse the headers of
+  # every class with a meta-object once more (11-17 CPU seconds in a screens
+  # library), where the unity file has them parsed already. Named relative to
+  # the target's build folder, as the sources are relative to the project.
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc)
+    set(mocs ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp)
+    if(count EQUAL 0)
+      math(EXPR index "${index} - 1")
+      set(batch "${previous}")
+      list(POP_BACK written)
+    endif()
+    string(APPEND batch "#include \"${target}_autogen/mocs_compilation.cpp\"\n")
+    set_source_files_properties(${mocs} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+    set(count 1)
+  endif()
   if(count GREATER 0)
     file(CONFIGURE OUTPUT ${dir}/unity_${index}.cpp CONTENT "${batch}")
     list(APPEND written ${dir}/unity_${index}.cpp)
@@ -198,6 +216,7 @@ function(tellwick_test)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} tellwick_test_support)
   # Test code is compiled for its build time, not its speed: -O1 takes about a
   # quarter less than -O2 on the heavy table tests; the code under test keeps -O2.
+  # (-O0 took a third less again, but a test then crashed in Qt's inline code.)
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${ARG_NAME} PRIVATE -O1)
   endif()

@@ -21,8 +21,6 @@ namespace tellwick::ttrpg {
 namespace {
 
 constexpr int kCustomResource = 4;
-// Levels this far beyond the seen part get their rows too, so a short scroll shows no empty box.
-constexpr int kFillMargin = 400;
 
 Json jsonList(const std::vector<Json>& list) {
   Json out = Json::array();
@@ -177,7 +175,7 @@ void AbilityUsageCostEditor::takeRowHeight(int height) {
 
 void AbilityUsageCostEditor::fillLevelsInView() {
   if (blocks_.empty() || !isVisible() || rect().isEmpty()) return;
-  const QRect area = ttrpgAreaInView(this).adjusted(0, -kFillMargin, 0, kFillMargin);
+  const QRect area = ttrpgAreaInView(this).adjusted(0, -kTtrpgFillMargin, 0, kTtrpgFillMargin);
   if (area.isEmpty()) return;
   for (int i = 0; i < static_cast<int>(blocks_.size()); ++i) {
     // A block the layout has not placed yet stands at its default place: the

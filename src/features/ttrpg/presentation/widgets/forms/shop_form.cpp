@@ -48,9 +48,6 @@ QString shopShownCurrency(const std::vector<Json>& prices) {
   return shopMemberText(prices.front(), "currency_id", QStringLiteral("gold"));
 }
 
-// Cards this far beyond the seen part are filled too, so a short scroll shows no empty frame.
-constexpr int kFillMargin = 400;
-
 }  // namespace
 
 // A card's frame. While it has no inputs it stands in the tab order for
@@ -323,7 +320,7 @@ int ShopForm::madeCards() const {
 void ShopForm::fillCardsInView() {
   // Before the first layout pass every frame stands at its default place.
   if (cards_.empty() || !isVisible() || cardsLayout_->geometry().isEmpty()) return;
-  const QRect area = ttrpgAreaInView(this).adjusted(0, -kFillMargin, 0, kFillMargin);
+  const QRect area = ttrpgAreaInView(this).adjusted(0, -kTtrpgFillMargin, 0, kTtrpgFillMargin);
   if (area.isEmpty()) return;
   for (int i = 0; i < static_cast<int>(cards_.size()); ++i) {
     if (!cards_[i].name && cards_[i].card->geometry().intersects(area)) fillCard(i);

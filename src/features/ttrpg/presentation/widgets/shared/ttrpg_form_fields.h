@@ -188,6 +188,9 @@ void ttrpgKeepWheelForPage(QComboBox* combo);
 // The part of `widget` that its ancestors leave in view, in its coordinates
 // (whether or not it is shown yet).
 QRect ttrpgAreaInView(const QWidget* widget);
+// Parts this far beyond the seen area are made too, so a short scroll shows
+// no empty frame.
+inline constexpr int kTtrpgFillMargin = 400;
 // Calls `scrolled` (in `widget`'s context) whenever the nearest enclosing
 // scroll area scrolls, which moves an ancestor, not `widget`. False when
 // there is none.
