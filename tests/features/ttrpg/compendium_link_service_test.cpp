@@ -69,6 +69,7 @@ class CompendiumLinkServiceTest : public testing::DatabaseTest {
     ASSERT_TRUE(DocumentOperations(db()).insertDocument(c).ok());
   }
   std::string content(const std::string& id) { return rawRow("SELECT content FROM documents WHERE id = ?", {id}).at(0).asText(); }
+  static Json nodeOfContent(const std::string& text, int index) { return Json::parse(text)["nodes"][index]; }
   std::string metadata(const std::string& id) {
     return rawRow("SELECT metadata_json FROM documents WHERE id = ?", {id}).at(0).asText();
   }
@@ -259,6 +260,102 @@ TEST_F(SyncToInlineBlocksTest, AWriteMadeBetweenTheReadAndTheWriteIsKept) {
   EXPECT_EQ(writes, 2);
   EXPECT_EQ(content("rooms"), rooms + "  ");
   EXPECT_TRUE(log.contains(QStringLiteral("document rooms skipped")));
+}
+
+// A second save of an entry re-encodes only the linked nodes' entries of the
+// documents it wrote; what it writes must be what reading and writing the whole
+// document gives. Every linked kind, beside every other kind of node, and
+// documents in older stored forms, which are read whole.
+TEST_F(CompendiumLinkServiceTest, ASecondSaveWritesWhatAWholeRewriteWrites) {
+  using Path = CompendiumLinkService::RewritePath;
+  const std::string neighbours =
+      R"({"type":"paragraph","id":"p1","text":{"text":"Bold words here, and the entry named","spans":[)"
+      R"({"start":0,"end":3,"attribution":{"type":"bold"}},{"start":5,"end":9,"attribution":)"
+      R"({"type":"entity_ref","entityType":"character","entityId":"mara"}}]}},)"
+      R"({"type":"header2","id":"h1","text":{"text":"Déjà vu","spans":[]}},)"
+      R"({"type":"orderedListItem","id":"l1","text":{"text":" two  words ","spans":[]},"indent":2},)"
+      R"({"type":"task","id":"t1","isComplete":true,"text":{"text":"Check","spans":[]}},)"
+      R"({"type":"callout_box","id":"c1","calloutType":"info","text":"",)"
+      R"("children":[{"type":"item","id":"i9","linkedCompendiumId":"entry","fields":{"name":"Nested"}}]},)"
+      R"({"type":"image","id":"im1","imageUrl":"map.png"},{"type":"hr","id":"hr1"},)"
+      R"({"type":"footnote_def","id":"f1","footnoteNumber":1,"bodyText":"A note"},)"
+      R"({"type":"table","id":"tb1","rows":[{"cells":["a","b"]}]},)"
+      R"({"type":"quarto_code_block","id":"q1","language":"py","code":"x = 1"},)"
+      R"({"type":"random_table","id":"r9","linkedCompendiumId":"entry","dieType":"d4","rows":["a"]},)"
+      R"({"type":"paragraph","id":"p2","text":{"text":"  ","spans":[]}})";
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"item", R"({"type":"item","id":"n1","linkedCompendiumId":"entry","isCollapsed":true,"fields":{"name":"Old"}})"},
+      {"quest", R"({"type":"quest","id":"n1","linkedCompendiumId":"entry","fields":{"name":"Old","stage":"1"}})"},
+      {"recipe", R"({"type":"recipe","id":"n1","linkedCompendiumId":"entry","fields":{}})"},
+      {"affiliation", R"({"type":"affiliation","id":"n1","linkedCompendiumId":"entry","fields":{"change":"2"}})"},
+      {"ability", R"({"type":"ability","id":"n1","linkedCompendiumId":"entry","fields":{"name":"Old"},"expandedSections":["costs"]})"},
+      {"stat block", R"({"type":"stat_block","id":"n1","system":"dnd5e","linkedCharacterId":"mara",)"
+                     R"("linkedCompendiumId":"entry","fields":{"name":"Old","hp":"3"}})"},
+      {"room entry", R"({"type":"room_entry","id":"n1","linkedCompendiumId":"entry","roomName":"Old","readAloud":"Hush"})"},
+      {"npc dialogue", R"({"type":"npc_dialogue","id":"n1","linkedCompendiumId":"entry","npcName":"Old","dialogueText":"Hi"})"},
+      {"gm note", R"({"type":"dm_note","id":"n1","linkedCompendiumId":"entry","gmTitle":"Old","noteText":"n"})"},
+      {"two linked", R"({"type":"item","id":"n1","linkedCompendiumId":"entry","fields":{}},)"
+                     R"({"type":"room_entry","id":"n2","linkedCompendiumId":"entry","roomName":"Old"})"},
+  };
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ids.push_back("d" + std::to_string(i));
+    insert(ids.back(), R"({"version":1,"nodes":[)" + neighbours + "," + cases[i].content + "]}");
+  }
+  // Older stored forms: no version, the old "document" list, blanks, a bare list.
+  const std::string item = R"({"type":"item","id":"n1","linkedCompendiumId":"entry","fields":{"name":"Old"}})";
+  for (const std::string& older : {R"({"nodes":[)" + item + "]}", R"({"version":1,"document":[)" + item + "]}",
+                                   "{ \"version\": 1, \"nodes\": [ " + item + " ] }", "[" + item + "]"}) {
+    ids.push_back("old" + std::to_string(ids.size()));
+    insert(ids.back(), older);
+  }
+
+  std::map<std::string, Path> paths;
+  service->setRewritePathHook([&](const std::string& id, Path path) { paths[id] = path; });
+  const Json first = Json::parse(R"({"name":"First","system":"qob","roomName":"First","npcName":"First","gmTitle":"First","hp":7})");
+  EXPECT_EQ(service->syncToInlineBlocks("entry", first, "P"), static_cast<int>(ids.size()));
+  std::map<std::string, std::string> saved;
+  for (const std::string& id : ids) {
+    EXPECT_EQ(paths[id], Path::wholeDocument) << id;
+    saved[id] = content(id);
+  }
+  EXPECT_EQ(nodeOfContent(saved["old13"], 0)["fields"]["name"], "First");
+
+  // The next save: only linked entries re-encoded, except in a document edited since.
+  const std::string edited = ids.front();
+  ASSERT_TRUE(DocumentOperations(db()).updateDocumentContent(edited, saved[edited] + " ").ok());
+  paths.clear();
+  const Json second = Json::parse(
+      R"({"name":"Second","system":"pf2e","roomName":"Second Room","npcName":"Second","gmTitle":"Second","noteText":"N2","tags":["a"]})");
+  EXPECT_EQ(service->syncToInlineBlocks("entry", second, "P"), static_cast<int>(ids.size()));
+  const auto stored = [&](const std::string& id) {
+    const sql::Row row = rawRow("SELECT content, word_count, character_count FROM documents WHERE id = ?", {id});
+    return std::make_tuple(row.at(0).asText(), row.at(1).asInt(), row.at(2).asInt());
+  };
+  std::map<std::string, std::tuple<std::string, std::int64_t, std::int64_t>> fast;
+  for (const std::string& id : ids) {
+    EXPECT_EQ(paths[id], id == edited ? Path::wholeDocument : Path::linkedNodesOnly) << id;
+    fast[id] = stored(id);
+  }
+
+  // The same save from what the first one wrote, by a service that reads every document whole.
+  for (const std::string& id : ids) {
+    ASSERT_TRUE(connection().execute("UPDATE documents SET content = ? WHERE id = ?", {saved[id], id}));
+  }
+  CompendiumLinkService whole(db());
+  paths.clear();
+  whole.setRewritePathHook([&](const std::string& id, Path path) { paths[id] = path; });
+  EXPECT_EQ(whole.syncToInlineBlocks("entry", second, "P"), static_cast<int>(ids.size()));
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(paths[id], Path::wholeDocument);
+    EXPECT_EQ(stored(id), fast[id]);
+  }
+  EXPECT_NE(std::get<0>(fast["d6"]).find(R"("roomName":"Second Room")"), std::string::npos);
+  EXPECT_NE(std::get<0>(fast["d5"]).find(R"("system":"pf2e")"), std::string::npos);
 }
 
 // The link index read without decoding: a superset of the links a decode

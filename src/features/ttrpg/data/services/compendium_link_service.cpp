@@ -1,6 +1,8 @@
 #include "features/ttrpg/data/services/compendium_link_service.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QUuid>
 
@@ -91,6 +93,96 @@ NodePtr linkedNodeWithFields(const editor::DocumentNode& node, const QString& en
 
 QString linkErrorText(const DatabaseError& error) { return redactSecrets(QString::fromStdString(error.message())); }
 
+constexpr std::string_view kStoredHead = R"({"version":1,"nodes":[)";
+constexpr std::string_view kStoredTail = "]}";
+
+// The node entries of content in the exact shape toJson writes (the head,
+// compact objects joined by commas, the tail); none for any other shape.
+std::optional<std::vector<std::string_view>> storedNodeEntries(std::string_view content) {
+  if (content.size() < kStoredHead.size() + kStoredTail.size() || !content.starts_with(kStoredHead) ||
+      !content.ends_with(kStoredTail)) {
+    return std::nullopt;
+  }
+  std::vector<std::string_view> entries;
+  const std::size_t end = content.size() - kStoredTail.size();
+  std::size_t i = kStoredHead.size();
+  while (i < end) {
+    if (content[i] != '{') return std::nullopt;
+    const std::size_t start = i;
+    int depth = 0;
+    bool inText = false;
+    for (; i < end; ++i) {
+      const char c = content[i];
+      if (inText) {
+        if (c == '\\') ++i;
+        else if (c == '"') inText = false;
+      } else if (c == '"') {
+        inText = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        break;
+      }
+    }
+    if (i >= end) return std::nullopt;
+    entries.push_back(content.substr(start, i + 1 - start));
+    if (++i == end) break;
+    if (content[i] != ',' || ++i == end) return std::nullopt;
+  }
+  return entries;
+}
+
+// An id the JSON writer copies as it is, so a node linking it holds its text.
+bool writtenVerbatim(std::string_view id) {
+  for (const char c : id) {
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return !id.empty();
+}
+
+// Content this service wrote, with the linked top-level nodes' entries made
+// again from the entry's values and every other entry kept as it is: what
+// reading the whole document and writing it again gives, since the writer's
+// own entries read back to the same entries. None when a node entry cannot be
+// read alone or a linked node carries text (the counts would change).
+std::optional<std::string> rewrittenLinkedEntries(std::string_view content, const std::string& entryId,
+                                                  const BlockFields& fields, bool& changed) {
+  changed = false;
+  if (!writtenVerbatim(entryId)) return std::nullopt;
+  const auto entries = storedNodeEntries(content);
+  if (!entries) return std::nullopt;
+  const QString entry = QString::fromStdString(entryId);
+  std::string out;
+  out.reserve(content.size() + 256);
+  out += kStoredHead;
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    const std::string_view text = (*entries)[i];
+    if (i) out += ',';
+    if (text.find(entryId) == std::string_view::npos) {
+      out += text;
+      continue;
+    }
+    std::string alone;
+    alone.reserve(kStoredHead.size() + text.size() + kStoredTail.size());
+    alone.append(kStoredHead).append(text).append(kStoredTail);
+    auto read = DocumentSerializer::fromJsonFlexible(std::string_view(alone));
+    if (!read || read.value()->nodes().size() != 1) return std::nullopt;
+    const NodePtr& node = read.value()->nodes().front();
+    NodePtr updated = linkedNodeWithFields(*node, entry, fields);
+    if (!updated) {
+      out += text;
+      continue;
+    }
+    if (dynamic_cast<const editor::TextNode*>(node.get()) || dynamic_cast<const editor::TextNode*>(updated.get())) {
+      return std::nullopt;
+    }
+    out += DocumentSerializer::nodeToJson(*updated);
+    changed = true;
+  }
+  out += kStoredTail;
+  return out;
+}
+
 }  // namespace
 
 QString compendiumStoredTitle(CompendiumDocumentType kind, const QString& title) {
@@ -100,7 +192,35 @@ QString compendiumStoredTitle(CompendiumDocumentType kind, const QString& title)
 }
 
 CompendiumLinkService::CompendiumLinkService(database::AppDatabase& db, RecordModuleIds recordModuleIds)
-    : db_(&db), links_(db), recordModuleIds_(std::move(recordModuleIds)) {}
+    : db_(&db), links_(db), recordModuleIds_(std::move(recordModuleIds)) {
+  seeds_[0] = static_cast<std::size_t>(QRandomGenerator::global()->generate64());
+  seeds_[1] = static_cast<std::size_t>(QRandomGenerator::global()->generate64());
+}
+
+std::pair<std::size_t, std::size_t> CompendiumLinkService::digestOf(const std::string& content) const {
+  const QByteArrayView bytes(content.data(), static_cast<qsizetype>(content.size()));
+  return {qHash(bytes, seeds_[0]), qHash(bytes, seeds_[1])};
+}
+
+std::optional<CompendiumLinkService::Written> CompendiumLinkService::writtenByUs(const std::string& documentId,
+                                                                                 const std::string& content) const {
+  std::optional<Written> known;
+  {
+    const std::lock_guard lock(writtenMutex_);
+    const auto found = written_.find(documentId);
+    if (found == written_.end() || found->second.size != content.size()) return std::nullopt;
+    known = found->second;
+  }
+  if (known->digest != digestOf(content)) return std::nullopt;
+  return known;
+}
+
+void CompendiumLinkService::rememberWritten(const std::string& documentId, const std::string& content, int words,
+                                            int characters) const {
+  Written w{content.size(), digestOf(content), words, characters};
+  const std::lock_guard lock(writtenMutex_);
+  written_[documentId] = w;
+}
 
 Result<QString, DatabaseError> CompendiumLinkService::uniqueEntityId(CompendiumDocumentType kind,
                                                                     const QString& storedTitle,
@@ -269,22 +389,39 @@ CompendiumLinkService::WriteOutcome CompendiumLinkService::rewriteLinkedBlocks(c
   const std::string content = row.value()->at(0).asText();
   if (content.empty() || content.find(entryId) == std::string::npos) return WriteOutcome::unchanged;
 
-  auto read = DocumentSerializer::fromJsonFlexible(std::string_view(content));
-  if (!read) return WriteOutcome::unchanged;
-  editor::MutableDocument& document = *read.value();
-  const QString entry = QString::fromStdString(entryId);
+  std::string rewritten;
+  ContentCounts counts;
   bool changed = false;
-  // Top-level nodes only: a block kept inside another block is not linked here.
-  for (const NodePtr& node : std::vector<NodePtr>(document.nodes())) {
-    if (NodePtr updated = linkedNodeWithFields(*node, entry, fields)) {
-      document.replaceNode(*node, std::move(updated));
-      changed = true;
+  std::optional<std::string> fast;
+  if (const auto known = writtenByUs(documentId, content)) {
+    fast = rewrittenLinkedEntries(content, entryId, fields, changed);
+    if (fast) {
+      rewritten = std::move(*fast);
+      counts = ContentCounts{known->words, known->characters};
+      if (rewritePath_ && changed) rewritePath_(documentId, RewritePath::linkedNodesOnly);
+    }
+  }
+  if (!fast) {
+    changed = false;
+    auto read = DocumentSerializer::fromJsonFlexible(std::string_view(content));
+    if (!read) return WriteOutcome::unchanged;
+    editor::MutableDocument& document = *read.value();
+    const QString entry = QString::fromStdString(entryId);
+    // Top-level nodes only: a block kept inside another block is not linked here.
+    for (const NodePtr& node : std::vector<NodePtr>(document.nodes())) {
+      if (NodePtr updated = linkedNodeWithFields(*node, entry, fields)) {
+        document.replaceNode(*node, std::move(updated));
+        changed = true;
+      }
+    }
+    if (changed) {
+      rewritten = DocumentSerializer::toJson(document);
+      counts = countPlainText(DocumentSerializer::documentToPlainText(document));
+      if (rewritePath_) rewritePath_(documentId, RewritePath::wholeDocument);
     }
   }
   if (!changed) return WriteOutcome::unchanged;
 
-  const std::string rewritten = DocumentSerializer::toJson(document);
-  const ContentCounts counts = countPlainText(DocumentSerializer::documentToPlainText(document));
   if (beforeWrite_) beforeWrite_(documentId);
 
   bool stale = false;
@@ -300,6 +437,7 @@ CompendiumLinkService::WriteOutcome CompendiumLinkService::rewriteLinkedBlocks(c
     if (!done) return fail(done.error());
     return links_.record(documentId, rewritten);
   });
+  if (written && !stale) rememberWritten(documentId, rewritten, counts.words, counts.characters);
   if (!written) {
     logDebug(QString::fromLatin1(kLinkLogTag),
              QStringLiteral("document %1 not written: %2").arg(QString::fromStdString(documentId), linkErrorText(written.error())));

@@ -9,9 +9,11 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/database/tables/database_error.h"
@@ -102,6 +104,12 @@ class CompendiumLinkService {
   void setBeforeWriteHook(std::function<void(const std::string& documentId)> hook) {
     beforeWrite_ = std::move(hook);
   }
+  // How a document's new content was made (tests): only its linked node
+  // entries re-encoded, or the whole document read and written again.
+  enum class RewritePath { linkedNodesOnly, wholeDocument };
+  void setRewritePathHook(std::function<void(const std::string& documentId, RewritePath path)> hook) {
+    rewritePath_ = std::move(hook);
+  }
 
  private:
   Result<std::string, database::DatabaseError> insertEntry(CompendiumDocumentType kind, const QString& title,
@@ -114,11 +122,27 @@ class CompendiumLinkService {
   enum class WriteOutcome { written, unchanged, stale, failed };
   WriteOutcome rewriteLinkedBlocks(const std::string& documentId, const std::string& entryId,
                                    const editor::BlockFields& fields) const;
+  struct Written {
+    std::size_t size = 0;
+    std::pair<std::size_t, std::size_t> digest;
+    int words = 0;
+    int characters = 0;
+  };
+  std::pair<std::size_t, std::size_t> digestOf(const std::string& content) const;
+  std::optional<Written> writtenByUs(const std::string& documentId, const std::string& content) const;
+  void rememberWritten(const std::string& documentId, const std::string& content, int words, int characters) const;
 
   database::AppDatabase* db_;
   CompendiumLinkIndex links_;
   RecordModuleIds recordModuleIds_;
   std::function<void(const std::string& documentId)> beforeWrite_;
+  std::function<void(const std::string& documentId, RewritePath path)> rewritePath_;
+  // The content this service last wrote to each document, by fingerprint:
+  // stored text that still matches is in the writer's own form, so only its
+  // linked node entries need encoding again, and its counts are known.
+  std::size_t seeds_[2];
+  mutable std::mutex writtenMutex_;
+  mutable std::unordered_map<std::string, Written> written_;
 };
 
 // "Untitled <Label>" for an empty (or blank) title, else the title trimmed.
