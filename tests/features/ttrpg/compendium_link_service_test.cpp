@@ -180,6 +180,51 @@ TEST_F(CompendiumLinkServiceTest, EntriesOfAKindAreTheLiveOnesInBinderOrder) {
   EXPECT_EQ(items.value()[0].title, "Doc item-b");
 }
 
+// The kind is read from the metadata's text where that is certain; every
+// other shape is decoded, so the entries of a kind are the ones a decode of
+// every row finds.
+TEST_F(CompendiumLinkServiceTest, EntriesOfAKindAreTheOnesADecodeOfEveryRowFinds) {
+  const char* const shapes[] = {
+      R"({"ymraEntityType":"item"})",
+      R"({"ymraEntityType" : "item"})",
+      R"({"ymraEntityType":"it\u0065m"})",
+      R"({"ymra\u0045ntityType":"item"})",
+      R"({"ymraEntityType":"spell","ymraEntityType":"item"})",
+      R"({"customFields":{"note":"ymraEntityType\":\"spell"},"ymraEntityType":"item"})",
+      R"({"ymraEntityType":"spell","customFields":{"kind":"item"}})",
+      R"({"ymraEntityType":"item )",
+      R"({"ymraEntityType":"")",
+      R"({"ymraEntityType":""})",
+      R"({"ymraEntityType":7})",
+      R"(["ymraEntityType","item"])",
+      R"({"ymraEntityType":"Item"})",
+      R"({"ymraEntityType":"itemized"})",
+  };
+  int n = 0;
+  for (const char* shape : shapes) {
+    insert("plain" + std::to_string(++n), "", "P", std::string(shape));
+    insert("twice" + std::to_string(n), "", "P", dumpJson(Json(std::string(shape))));
+    insert("spaced" + std::to_string(n), "", "P", "  " + dumpJson(Json(std::string(shape))));
+  }
+  for (const CompendiumDocumentType kind : {CompendiumDocumentType::item, CompendiumDocumentType::spell}) {
+    const auto all = service->getCompendiumEntries("P");
+    const auto ofKind = service->getCompendiumEntriesOfType(kind, "P");
+    ASSERT_TRUE(all.ok() && ofKind.ok());
+    std::vector<std::string> expected;
+    std::vector<std::string> ids;
+    for (const auto& e : all.value()) {
+      if (e.metadata.ymraEntityType == kind) expected.push_back(e.documentId);
+    }
+    for (const auto& e : ofKind.value()) ids.push_back(e.documentId);
+    EXPECT_EQ(ids, expected);
+    EXPECT_FALSE(expected.empty());
+  }
+  const auto plan = rawRow(std::string("EXPLAIN QUERY PLAN SELECT id FROM documents INDEXED BY ") +
+                           CompendiumLinkService::kEntryKindIndex +
+                           " WHERE project_id = 'P' AND instr(metadata_json, 'ymraEntityType') > 0");
+  EXPECT_FALSE(plan.at(0).isNull());
+}
+
 // Two documents with linked top-level blocks, one that only mentions the
 // entry, one with a linked block inside another block, and a linked random table.
 class SyncToInlineBlocksTest : public CompendiumLinkServiceTest {

@@ -308,27 +308,64 @@ Result<std::vector<CompendiumEntryRow>, DatabaseError> CompendiumLinkService::ge
   return readEntryRows(projectId, std::nullopt);
 }
 
+namespace {
+
+// The kind a row's metadata names, read from its text as the decode would
+// read it when that is certain: one object (or one encoded twice) naming
+// "ymraEntityType" once, without \u escapes and without blanks around its
+// colon. NULL when it is not certain, so such rows are always read and decoded.
+const std::string& entryKindText() {
+  static const std::string text = [] {
+    std::string t =
+        "COALESCE(CASE WHEN instr(metadata_json, '\\u') = 0 AND instr(substr(metadata_json, @ + 14), 'ymraEntityType') = 0 "
+        "THEN CASE WHEN substr(metadata_json, @ + 14, 3) = '\":\"' "
+        "THEN substr(metadata_json, @ + 17, instr(substr(metadata_json, @ + 17), '\"') - 1) "
+        "WHEN substr(metadata_json, @ + 14, 5) = '\\\":\\\"' "
+        "THEN substr(metadata_json, @ + 19, instr(substr(metadata_json, @ + 19), '\\') - 1) END END, '')";
+    const std::string at = "instr(metadata_json, 'ymraEntityType')";
+    for (std::size_t i = t.find('@'); i != std::string::npos; i = t.find('@', i + at.size())) t.replace(i, 1, at);
+    return t;
+  }();
+  return text;
+}
+
+}  // namespace
+
 Result<std::vector<CompendiumEntryRow>, DatabaseError> CompendiumLinkService::readEntryRows(
     const std::string& projectId, std::optional<CompendiumDocumentType> kind) const {
   std::vector<CompendiumEntryRow> out;
   // Only rows whose metadata can name a kind, read from the entries' own
   // index (its condition is the last test); the manuscript's text is not read.
-  std::string query = "SELECT id, title, metadata_json FROM documents WHERE project_id = ? AND is_deleted = 0 AND ";
+  std::string columns = "SELECT id, title, metadata_json FROM documents";
+  std::string query = " WHERE project_id = ? AND is_deleted = 0 AND ";
   std::vector<sql::Value> arguments{projectId};
   if (kind) {
-    // A row of the kind holds its kind text (bare: metadata stored as a JSON
-    // string escapes the quotes); the decode below still decides, so this
-    // only spares decoding the other kinds' rows. Tested first, it also
-    // spares the other kinds' rows the second test.
-    query += std::string(sql::kContainsFunction) + "(metadata_json, ?) = 1 AND ";
+    // Made on first use: the rows of one kind are read from it alone, with
+    // the rows whose kind is not certain from the text (a kind spelled with
+    // escapes holds no plain kind text); the decode below decides.
+    if (!kindIndexMade_.exchange(true)) {
+      (void)db_->connection().execute(std::string("CREATE INDEX IF NOT EXISTS ") + kEntryKindIndex +
+                                      " ON documents(project_id, is_deleted, " + entryKindText() +
+                                      ", sort_order, id, title, metadata_json) WHERE instr(metadata_json, "
+                                      "'ymraEntityType') > 0");
+    }
+    query += entryKindText() + " IN ('', ?) AND ";
     arguments.emplace_back(std::string(compendiumTypeEntityType(*kind)));
   }
-  query += "instr(metadata_json, 'ymraEntityType') > 0";
-  auto read = db_->connection().selectEach(
-      query + kLinkBinderOrder, arguments, [&](const sql::Row& row) {
-        if (row.at(2).isNull()) return;
-        out.push_back(CompendiumEntryRow{row.at(0).asText(), QString::fromStdString(row.at(1).asText()), row.at(2).asText()});
-      });
+  query += std::string("instr(metadata_json, 'ymraEntityType') > 0") + kLinkBinderOrder;
+  const auto collect = [&](const sql::Row& row) {
+    if (row.at(2).isNull()) return;
+    out.push_back(CompendiumEntryRow{row.at(0).asText(), QString::fromStdString(row.at(1).asText()), row.at(2).asText()});
+  };
+  if (kind) {
+    // Named, since the planner prefers the index of every entry; without it
+    // (it could not be made, or was dropped) the same rows are read without.
+    auto read = db_->connection().selectEach(columns + " INDEXED BY " + kEntryKindIndex + query, arguments, collect);
+    if (read) return out;
+    kindIndexMade_ = false;
+    out.clear();
+  }
+  auto read = db_->connection().selectEach(columns + query, arguments, collect);
   if (!read) return fail(DatabaseError(read.error()));
   return out;
 }

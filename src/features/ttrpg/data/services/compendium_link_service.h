@@ -7,6 +7,7 @@
 // to its entry. The link lives only in the block.
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,9 @@ struct CompendiumEntryInfo {
 
 class CompendiumLinkService {
  public:
+  // The entries' rows by project and the kind their metadata names.
+  static constexpr const char* kEntryKindIndex = "tellwick_documents_compendium_kind";
+
   // The module ids the project's characters, locations, organizations and
   // timeline events already use, so a new entry never repeats one.
   using RecordModuleIds = std::function<std::set<QString>(const std::string& projectId)>;
@@ -134,6 +138,7 @@ class CompendiumLinkService {
 
   database::AppDatabase* db_;
   CompendiumLinkIndex links_;
+  mutable std::atomic<bool> kindIndexMade_{false};
   RecordModuleIds recordModuleIds_;
   std::function<void(const std::string& documentId)> beforeWrite_;
   std::function<void(const std::string& documentId, RewritePath path)> rewritePath_;
