@@ -3,9 +3,12 @@
 //   1. syncToInlineBlocks in a project of 2,000 documents of 20 KB each
 //      (40 MB), 20 of them holding blocks linked to the entry (goal: 50 ms);
 //      the run also prints the number of documents written, which must be 20,
-//      and the time of the first call, which makes the link index;
+//      and the time of the first call, which makes the link index and reads
+//      each linked document whole (the calls after it re-encode only the
+//      linked nodes of the documents it wrote);
 //   2. getCompendiumEntriesOfType in a project of 10,000 entries of mixed
-//      kinds and 5,000 other documents (goal: 20 ms);
+//      kinds and 5,000 other documents (goal: 20 ms), and the time of the
+//      first call, which makes the kind index;
 //   3. the Compendium hub over that project, off screen: one typed character
 //      in its search until the visible rows are painted (goal: 20 ms), and
 //      one chapter autosave until the hub has its new list painted (goal:
@@ -79,6 +82,7 @@ constexpr const char* kBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
 constexpr int kRepetitions = 9;
 int lastWritten = -1;
 double firstSyncMs = -1;
+double firstEntriesMs = -1;
 double worstKeystrokeMs = -1;
 
 // About `bytes` of document JSON: paragraphs of prose, with a linked item block when asked.
@@ -290,6 +294,13 @@ void BM_EntriesOfType(benchmark::State& state) {
   Library& lib = entriesLibrary();
   if (!lib.error.empty()) return state.SkipWithError(lib.error.c_str());
   const CompendiumLinkService service(*lib.db);
+  // The library's first read of a kind makes the kind index; timed once.
+  if (firstEntriesMs < 0) {
+    QElapsedTimer timer;
+    timer.start();
+    (void)service.getCompendiumEntriesOfType(CompendiumDocumentType::item, "p");
+    firstEntriesMs = timer.nsecsElapsed() / 1e6;
+  }
   for (auto _ : state) {
     auto entries = service.getCompendiumEntriesOfType(CompendiumDocumentType::item, "p");
     if (!entries || entries->size() != 625) return state.SkipWithError("the read did not give the project's items");
@@ -618,6 +629,10 @@ class SummaryReporter final : public tellwick::bench::MedianReporter {
     if (lastWritten >= 0) std::printf("documents written per sync: %d (must be 20)\n", lastWritten);
     if (firstSyncMs >= 0) {
       std::printf("syncToInlineBlocks: the library's first call, making the link index: %.1fms (no goal)\n", firstSyncMs);
+    }
+    if (firstEntriesMs >= 0) {
+      std::printf("getCompendiumEntriesOfType: the library's first call, making the kind index: %.1fms (no goal)\n",
+                  firstEntriesMs);
     }
   }
 };

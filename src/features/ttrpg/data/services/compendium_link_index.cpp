@@ -119,10 +119,11 @@ Result<void, DatabaseError> CompendiumLinkIndex::record(const std::string& docum
 Result<void, DatabaseError> CompendiumLinkIndex::refresh(const std::string& projectId) const {
   sql::Database& c = db_->connection();
   // The project comes before the content in the row, so other projects'
-  // stale documents are not read.
+  // stale documents are not read. Led by the few stale rows, not by the
+  // project's documents (the planner's choice).
   std::vector<std::pair<std::string, std::set<std::string>>> read;
   auto listed = c.selectEach(
-      "SELECT s.document_id, d.content FROM compendium_links_stale s JOIN documents d ON d.id = s.document_id "
+      "SELECT s.document_id, d.content FROM compendium_links_stale s CROSS JOIN documents d ON d.id = s.document_id "
       "WHERE d.project_id = ?",
       {projectId}, [&](const sql::Row& row) {
         const std::string content = row.at(1).isNull() ? std::string() : row.at(1).asText();
@@ -141,8 +142,9 @@ Result<std::vector<std::string>, DatabaseError> CompendiumLinkIndex::linkingDocu
   auto done = database::runInTransaction(*db_, [&]() -> Result<void, DatabaseError> {
     if (auto ready = ensureReady(); !ready) return ready;
     if (auto fresh = refresh(projectId); !fresh) return fresh;
+    // Led by the entry's links, not by the project's documents.
     auto listed = db_->connection().selectEach(
-        "SELECT d.id FROM compendium_links l JOIN documents d ON d.id = l.document_id "
+        "SELECT d.id FROM compendium_links l CROSS JOIN documents d ON d.id = l.document_id "
         "WHERE l.entry_id = ? AND d.project_id = ? AND d.is_deleted = 0 ORDER BY d.sort_order ASC, d.rowid ASC",
         {entryId, projectId}, [&](const sql::Row& row) { ids.push_back(row.at(0).asText()); });
     if (!listed) return fail(indexFailure(listed.error(), "reading links"));

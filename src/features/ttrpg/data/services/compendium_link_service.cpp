@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUuid>
+#include <cstring>
 
 #include "core/database/app_database.h"
 #include "core/database/operations/database_transaction.h"
@@ -114,8 +115,13 @@ std::optional<std::vector<std::string_view>> storedNodeEntries(std::string_view 
     for (; i < end; ++i) {
       const char c = content[i];
       if (inText) {
-        if (c == '\\') ++i;
-        else if (c == '"') inText = false;
+        // To the next quote not escaped: the texts are most of the content.
+        const void* quote = std::memchr(content.data() + i, '"', end - i);
+        if (!quote) return std::nullopt;
+        i = static_cast<std::size_t>(static_cast<const char*>(quote) - content.data());
+        std::size_t slashes = 0;
+        while (content[i - 1 - slashes] == '\\') ++slashes;
+        inText = slashes % 2 == 1;
       } else if (c == '"') {
         inText = true;
       } else if (c == '{' || c == '[') {
