@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QPainter>
 #include <cmath>
 
 namespace tellwick::graph_view {
@@ -75,12 +76,46 @@ TEST(EdgeRasterTest, DotsAreDiscs) {
   EXPECT_LT(edge.red(), 0xC0);
 }
 
-// Bands drawn on several threads give the very pixels of one pass.
+// A translucent, antialiased picture, as the graph's node and label pictures are.
+QImage disc() {
+  QImage image(23, 17, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(60, 140, 220, 200));
+  p.setPen(QPen(QColor(250, 250, 250), 1.5));
+  p.drawEllipse(QRectF(1.5, 1.5, 19, 13));
+  return image;
+}
+
+TEST(EdgeRasterTest, PicturesLieOverAsThePainterLaysThem) {
+  QImage ours = blank();
+  rasterLine(ours, {0, 30}, {200, 90}, 3, kInk);
+  QImage theirs = ours;
+  const QImage picture = disc();
+  // Inside, and over each edge of the image.
+  const QPoint places[] = {{40, 50}, {-7, 20}, {190, 100}, {100, -5}, {60, 112}};
+  QPainter painter(&theirs);
+  for (const QPoint at : places) {
+    rasterPicture(wholeImage(ours), picture, at);
+    painter.drawImage(at, picture);
+  }
+  painter.end();
+  EXPECT_EQ(ours, theirs);
+}
+
+// Bands drawn on several threads give the very pixels of one pass; the
+// image is tall enough to be cut into several bands.
 TEST(EdgeRasterTest, BandsDrawWhatOnePassDraws) {
+  const auto tall = [] {
+    QImage image(200, 1500, QImage::Format_RGB32);
+    image.fill(0xFF000000u);
+    return image;
+  };
   RasterStrokes strokes;
   for (int i = 0; i < 300; ++i) {
-    const QPointF a(std::fmod(i * 37.3, 260) - 30, std::fmod(i * 19.7, 180) - 30);
-    const QPointF b(std::fmod(i * 53.1, 260) - 30, std::fmod(i * 71.9, 180) - 30);
+    const QPointF a(std::fmod(i * 37.3, 260) - 30, std::fmod(i * 19.7, 1560) - 30);
+    const QPointF b(std::fmod(i * 53.1, 260) - 30, std::fmod(i * 71.9, 1560) - 30);
     const QRgb color = qRgb(i * 7 % 256, i * 13 % 256, i * 29 % 256);
     if (i % 3 == 2) {
       strokes.dot(a, 1 + i % 3, color);
@@ -88,21 +123,21 @@ TEST(EdgeRasterTest, BandsDrawWhatOnePassDraws) {
       strokes.line(a, b, 0.5 + (i % 7) * 0.5, color);
     }
   }
+  const QImage picture = disc();
+  for (int i = 0; i < 40; ++i) strokes.picture(picture, QPoint(i * 53 % 220 - 10, i * 97 % 1520 - 10));
   strokes.line({-20, 60.5}, {400, 60.5}, 2, kInk);  // level, across every band
-  QImage banded = blank();
+  strokes.line({100.5, -20}, {100.5, 1600}, 2, kInk);  // upright, down every band
+  QImage banded = tall();
   rasterize(banded, strokes);
-  QImage single = blank();
-  for (int i : strokes.order) {
-    if (i >= 0) {
-      const auto& l = strokes.lines[static_cast<std::size_t>(i)];
-      rasterLine(single, l.a, l.b, l.width, l.color);
-    } else {
-      const auto& d = strokes.dots[static_cast<std::size_t>(-1 - i)];
-      rasterDot(single, d.centre, d.radius, d.color);
-    }
-  }
+  QImage single = tall();
+  for (const RasterStrokes::Mark& mark : strokes.order) strokes.draw(wholeImage(single), mark);
   EXPECT_EQ(banded, single);
-  EXPECT_NE(banded, blank());
+  EXPECT_NE(banded, tall());
+  // A background given is filled first, band by band.
+  QImage filled(200, 1500, QImage::Format_RGB32);
+  filled.fill(0xFF808080u);
+  rasterize(filled, strokes, 0xFF000000u);
+  EXPECT_EQ(filled, single);
 }
 
 }  // namespace

@@ -27,6 +27,17 @@ inline void blendPixel(QRgb* pixel, QRgb color, int a) {
 
 inline int coverageOf(double share) { return static_cast<int>(share * 256); }
 
+// Each channel of `x` times a / 255, rounded.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+  std::uint32_t t = (x & 0xFF00FFu) * a;
+  t = ((t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
+  x = ((x >> 8) & 0xFF00FFu) * a;
+  x = (x + ((x >> 8) & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
+  return x | t;
+}
+
+constexpr qsizetype kBandBytes = 256 * 1024;
+
 }  // namespace
 
 // A second build of the two pixel loops where the processor has AVX2 (chosen
@@ -132,64 +143,116 @@ TELLWICK_RASTER_CLONES void rasterDot(const RasterBand& band, QPointF centre, do
   }
 }
 
+void rasterPicture(const RasterBand& band, const QImage& picture, QPoint at) {
+  if (!band.bits || picture.isNull() || picture.format() != QImage::Format_ARGB32_Premultiplied) return;
+  const int x0 = std::max(0, at.x());
+  const int x1 = std::min(band.width, at.x() + picture.width());
+  const int y0 = std::max(band.top, at.y());
+  const int y1 = std::min(band.bottom, at.y() + picture.height());
+  for (int y = y0; y < y1; ++y) {
+    const QRgb* from = reinterpret_cast<const QRgb*>(picture.constScanLine(y - at.y())) + (x0 - at.x());
+    QRgb* row = reinterpret_cast<QRgb*>(band.bits + y * band.stride);
+    for (int x = x0; x < x1; ++x, ++from) {
+      const QRgb s = *from;
+      if (s >= 0xFF000000u) {
+        row[x] = s;
+      } else if (s != 0) {
+        // Source over, rounded as the raster engine rounds it.
+        row[x] = 0xFF000000u | (s + byteMul(row[x], 255 - qAlpha(s)));
+      }
+    }
+  }
+}
+
 void RasterStrokes::line(QPointF a, QPointF b, double width, QRgb color) {
-  order.push_back(static_cast<int>(lines.size()));
+  order.push_back({Mark::line, static_cast<int>(lines.size())});
   lines.push_back({a, b, width, color});
 }
 
 void RasterStrokes::dot(QPointF centre, double radius, QRgb color) {
-  order.push_back(-1 - static_cast<int>(dots.size()));
+  order.push_back({Mark::dot, static_cast<int>(dots.size())});
   dots.push_back({centre, radius, color});
 }
 
-void rasterize(QImage& image, const RasterStrokes& strokes) {
+void RasterStrokes::picture(const QImage& image, QPoint at) {
+  order.push_back({Mark::picture, static_cast<int>(pictures.size())});
+  pictures.push_back({image, at});
+}
+
+void RasterStrokes::draw(const RasterBand& band, Mark mark) const {
+  const auto i = static_cast<std::size_t>(mark.index);
+  switch (mark.kind) {
+    case Mark::line: rasterLine(band, lines[i].a, lines[i].b, lines[i].width, lines[i].color); break;
+    case Mark::dot: rasterDot(band, dots[i].centre, dots[i].radius, dots[i].color); break;
+    case Mark::picture: rasterPicture(band, pictures[i].image, pictures[i].at); break;
+  }
+}
+
+void rasterize(QImage& image, const RasterStrokes& strokes, std::optional<QRgb> background) {
   const RasterBand whole = wholeImage(image);
-  if (!whole.bits || strokes.order.empty()) return;
-  const auto draw = [&strokes](const RasterBand& band, const std::vector<int>& order) {
-    for (const int i : order) {
-      if (i >= 0) {
-        const RasterStrokes::Line& l = strokes.lines[static_cast<std::size_t>(i)];
-        rasterLine(band, l.a, l.b, l.width, l.color);
-      } else {
-        const RasterStrokes::Dot& d = strokes.dots[static_cast<std::size_t>(-1 - i)];
-        rasterDot(band, d.centre, d.radius, d.color);
-      }
-    }
-  };
-  const int count = std::clamp(QThread::idealThreadCount(), 1, 4);
-  if (count == 1 || strokes.order.size() < 64) return draw(whole, strokes.order);
-  // Each band draws, in order, the strokes that reach its rows, so bands
-  // never touch one pixel twice.
+  if (!whole.bits) return;
+  // Bands small enough to stay in a core's cache while they are filled and
+  // drawn: a steep line through the whole image otherwise misses it on
+  // every row. Bands are handed out one at a time, so a graph crowded into
+  // a few rows still spreads over every thread.
+  const int rows = std::max(8, static_cast<int>(kBandBytes / std::max<qsizetype>(whole.stride, 1)));
+  const int count = (whole.bottom + rows - 1) / rows;
   struct Work {
     RasterBand band;
-    std::vector<int> order;
+    std::vector<RasterStrokes::Mark> order;
   };
   std::vector<Work> work(static_cast<std::size_t>(count));
   for (int b = 0; b < count; ++b) {
     work[b].band = whole;
-    work[b].band.top = whole.bottom * b / count;
-    work[b].band.bottom = whole.bottom * (b + 1) / count;
+    work[b].band.top = b * rows;
+    work[b].band.bottom = std::min(whole.bottom, (b + 1) * rows);
   }
-  const double rowsPerBand = static_cast<double>(whole.bottom) / count;
-  for (const int i : strokes.order) {
+  // Each band draws, in order, the strokes that reach its rows, so bands
+  // never touch one pixel twice.
+  for (const RasterStrokes::Mark& mark : strokes.order) {
     double low = 0;
     double high = 0;
-    if (i >= 0) {
-      const RasterStrokes::Line& l = strokes.lines[static_cast<std::size_t>(i)];
-      const double reach = std::max(l.width, 1.0) / 2 + 2;
-      low = std::min(l.a.y(), l.b.y()) - reach;
-      high = std::max(l.a.y(), l.b.y()) + reach;
-    } else {
-      const RasterStrokes::Dot& d = strokes.dots[static_cast<std::size_t>(-1 - i)];
-      low = d.centre.y() - d.radius - 2;
-      high = d.centre.y() + d.radius + 2;
+    const auto i = static_cast<std::size_t>(mark.index);
+    switch (mark.kind) {
+      case RasterStrokes::Mark::line: {
+        const RasterStrokes::Line& l = strokes.lines[i];
+        const double reach = std::max(l.width, 1.0) / 2 + 2;
+        low = std::min(l.a.y(), l.b.y()) - reach;
+        high = std::max(l.a.y(), l.b.y()) + reach;
+        break;
+      }
+      case RasterStrokes::Mark::dot: {
+        const RasterStrokes::Dot& d = strokes.dots[i];
+        low = d.centre.y() - d.radius - 2;
+        high = d.centre.y() + d.radius + 2;
+        break;
+      }
+      case RasterStrokes::Mark::picture: {
+        const RasterStrokes::Picture& p = strokes.pictures[i];
+        low = p.at.y();
+        high = p.at.y() + p.image.height() - 1;
+        break;
+      }
     }
     if (!(high >= 0) || !(low < whole.bottom)) continue;
-    const int first = std::clamp(static_cast<int>(std::floor(low / rowsPerBand)), 0, count - 1);
-    const int last = std::clamp(static_cast<int>(std::floor(high / rowsPerBand)), 0, count - 1);
-    for (int b = first; b <= last; ++b) work[b].order.push_back(i);
+    const int first = std::clamp(static_cast<int>(std::floor(low / rows)), 0, count - 1);
+    const int last = std::clamp(static_cast<int>(std::floor(high / rows)), 0, count - 1);
+    for (int b = first; b <= last; ++b) work[b].order.push_back(mark);
   }
-  QtConcurrent::blockingMap(work, [&draw](const Work& w) { draw(w.band, w.order); });
+  const auto draw = [&strokes, background](const Work& w) {
+    if (background) {
+      for (int y = w.band.top; y < w.band.bottom; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(w.band.bits + y * w.band.stride);
+        std::fill(row, row + w.band.width, *background);
+      }
+    }
+    for (const RasterStrokes::Mark& mark : w.order) strokes.draw(w.band, mark);
+  };
+  if (QThread::idealThreadCount() == 1 || strokes.order.size() < 64) {
+    for (const Work& w : work) draw(w);
+    return;
+  }
+  QtConcurrent::blockingMap(work, draw);
 }
 
 }  // namespace tellwick::graph_view
