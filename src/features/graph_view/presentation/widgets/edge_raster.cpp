@@ -1,11 +1,19 @@
 #include "features/graph_view/presentation/widgets/edge_raster.h"
 
+#include <QSemaphore>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tellwick::graph_view {
 
@@ -37,6 +45,35 @@ inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
 }
 
 constexpr qsizetype kBandBytes = 256 * 1024;
+
+// Runs draw(0) .. draw(count - 1) on the calling thread and on up to three
+// pool threads, each taking the next index. The caller waits only for the
+// indices taken, never for a helper that has not started yet: on a busy
+// machine that wait cost more than drawing alone.
+void runBands(int count, const std::function<void(int)>& draw) {
+  struct Shared {
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    int count = 0;
+    const std::function<void(int)>* draw = nullptr;
+    QSemaphore finished;
+  };
+  const auto shared = std::make_shared<Shared>();
+  shared->count = count;
+  shared->draw = &draw;
+  // A helper that starts late finds every index taken and touches nothing
+  // but the shared state it holds.
+  const auto work = [](Shared& state) {
+    for (int b = state.next.fetch_add(1); b < state.count; b = state.next.fetch_add(1)) {
+      (*state.draw)(b);
+      if (state.done.fetch_add(1) + 1 == state.count) state.finished.release();
+    }
+  };
+  const int helpers = std::min({count, QThread::idealThreadCount(), 4}) - 1;
+  for (int i = 0; i < helpers; ++i) QThreadPool::globalInstance()->start([shared, work] { work(*shared); });
+  work(*shared);
+  shared->finished.acquire();
+}
 
 }  // namespace
 
@@ -149,10 +186,40 @@ void rasterPicture(const RasterBand& band, const QImage& picture, QPoint at) {
   const int x1 = std::min(band.width, at.x() + picture.width());
   const int y0 = std::max(band.top, at.y());
   const int y1 = std::min(band.bottom, at.y() + picture.height());
+  const uchar* source = picture.constBits();
+  const qsizetype sourceStride = picture.bytesPerLine();
   for (int y = y0; y < y1; ++y) {
-    const QRgb* from = reinterpret_cast<const QRgb*>(picture.constScanLine(y - at.y())) + (x0 - at.x());
+    const QRgb* from = reinterpret_cast<const QRgb*>(source + (y - at.y()) * sourceStride) + (x0 - at.x());
     QRgb* row = reinterpret_cast<QRgb*>(band.bits + y * band.stride);
-    for (int x = x0; x < x1; ++x, ++from) {
+    int x = x0;
+#if defined(__SSE2__)
+    // Four pixels at a time, with the very arithmetic of the loop below:
+    // clear runs are skipped and opaque ones copied.
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i full = _mm_set1_epi16(0xFF);
+    for (; x + 4 <= x1; x += 4, from += 4) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(s, _mm_setzero_si128()));
+      if (clear == 0xFFFF) continue;
+      __m128i* to = reinterpret_cast<__m128i*>(row + x);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, opaque), opaque)) == 0xFFFF) {
+        _mm_storeu_si128(to, s);
+        continue;
+      }
+      const __m128i d = _mm_loadu_si128(to);
+      // 255 - alpha in both 16-bit halves of each pixel.
+      __m128i keep = _mm_srli_epi32(s, 24);
+      keep = _mm_sub_epi16(full, _mm_or_si128(keep, _mm_slli_epi32(keep, 16)));
+      __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, lowBytes), keep);
+      __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), keep);
+      rb = _mm_and_si128(_mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8), lowBytes);
+      ag = _mm_andnot_si128(lowBytes, _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half));
+      _mm_storeu_si128(to, _mm_or_si128(opaque, _mm_add_epi32(s, _mm_or_si128(rb, ag))));
+    }
+#endif
+    for (; x < x1; ++x, ++from) {
       const QRgb s = *from;
       if (s >= 0xFF000000u) {
         row[x] = s;
@@ -197,6 +264,7 @@ void rasterize(QImage& image, const RasterStrokes& strokes, std::optional<QRgb> 
   // a few rows still spreads over every thread.
   const int rows = std::max(8, static_cast<int>(kBandBytes / std::max<qsizetype>(whole.stride, 1)));
   const int count = (whole.bottom + rows - 1) / rows;
+  if (count == 0) return;
   struct Work {
     RasterBand band;
     std::vector<RasterStrokes::Mark> order;
@@ -239,7 +307,8 @@ void rasterize(QImage& image, const RasterStrokes& strokes, std::optional<QRgb> 
     const int last = std::clamp(static_cast<int>(std::floor(high / rows)), 0, count - 1);
     for (int b = first; b <= last; ++b) work[b].order.push_back(mark);
   }
-  const auto draw = [&strokes, background](const Work& w) {
+  const auto draw = [&strokes, &work, background](int b) {
+    const Work& w = work[static_cast<std::size_t>(b)];
     if (background) {
       for (int y = w.band.top; y < w.band.bottom; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(w.band.bits + y * w.band.stride);
@@ -248,11 +317,11 @@ void rasterize(QImage& image, const RasterStrokes& strokes, std::optional<QRgb> 
     }
     for (const RasterStrokes::Mark& mark : w.order) strokes.draw(w.band, mark);
   };
-  if (QThread::idealThreadCount() == 1 || strokes.order.size() < 64) {
-    for (const Work& w : work) draw(w);
+  if (strokes.order.size() < 64) {
+    for (int b = 0; b < count; ++b) draw(b);
     return;
   }
-  QtConcurrent::blockingMap(work, draw);
+  runBands(count, draw);
 }
 
 }  // namespace tellwick::graph_view
