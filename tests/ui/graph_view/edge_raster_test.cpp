@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace tellwick::graph_view {
@@ -74,6 +75,13 @@ TEST(EdgeRasterTest, DotsAreDiscs) {
   const QColor edge = QColor(image.pixel(52, 41));
   EXPECT_GT(edge.red(), 0);
   EXPECT_LT(edge.red(), 0xC0);
+  // Every pixel takes the share of its centre's distance inside the rim.
+  for (int y = 35; y < 46; ++y) {
+    for (int x = 45; x < 56; ++x) {
+      const double share = std::clamp(2.5 - std::hypot(x + 0.5 - 50.3, y + 0.5 - 40.6), 0.0, 1.0);
+      EXPECT_NEAR(shareAt(image, x, y), share, 0.01) << x << "," << y;
+    }
+  }
 }
 
 // A translucent, antialiased picture, as the graph's node and label pictures are.

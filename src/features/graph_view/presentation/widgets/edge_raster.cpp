@@ -168,9 +168,40 @@ TELLWICK_RASTER_CLONES void rasterDot(const RasterBand& band, QPointF centre, do
   const int x1 = std::min(band.width - 1, static_cast<int>(std::ceil(centre.x() + r)) - 1);
   const int y0 = std::max(band.top, static_cast<int>(std::floor(centre.y() - r - 1)) + 1);
   const int y1 = std::min(band.bottom - 1, static_cast<int>(std::ceil(centre.y() + r)) - 1);
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ink = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);
+  const __m128i whole = _mm_set1_epi16(256);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d rim = _mm_set1_pd(r + 0.5);
+  const __m128d share = _mm_set1_pd(strength);
+  const __m128d scale = _mm_set1_pd(256.0);
+#endif
   for (int y = y0; y <= y1; ++y) {
     QRgb* row = reinterpret_cast<QRgb*>(band.bits + y * band.stride);
-    for (int x = x0; x <= x1; ++x) {
+    int x = x0;
+#if defined(__SSE2__)
+    // Two pixels at a time with the very operations of the loop below, in
+    // the same order, so the same coverage; the mix is exact per channel.
+    const double oy = y + 0.5 - centre.y();
+    const __m128d oySquared = _mm_set1_pd(oy * oy);
+    for (; x + 1 <= x1; x += 2) {
+      const __m128d ox = _mm_sub_pd(_mm_add_pd(_mm_set_pd(x + 1, x), _mm_set1_pd(0.5)), _mm_set1_pd(centre.x()));
+      const __m128d squared = _mm_add_pd(_mm_mul_pd(ox, ox), oySquared);
+      const __m128d cover = _mm_mul_pd(_mm_mul_pd(_mm_min_pd(_mm_sub_pd(rim, _mm_sqrt_pd(squared)), one), share), scale);
+      __m128i a = _mm_packs_epi32(_mm_cvttpd_epi32(cover), zero);
+      a = _mm_max_epi16(a, zero);
+      a = _mm_unpacklo_epi16(a, a);
+      a = _mm_unpacklo_epi32(a, a);
+      QRgb* pixel = row + x;
+      const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel)), zero);
+      const __m128i mixed = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(ink, a), _mm_mullo_epi16(d, _mm_sub_epi16(whole, a))), 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), _mm_or_si128(_mm_packus_epi16(mixed, zero), opaque));
+    }
+#endif
+    for (; x <= x1; ++x) {
       const double ox = x + 0.5 - centre.x();
       const double oy = y + 0.5 - centre.y();
       const double squared = ox * ox + oy * oy;
