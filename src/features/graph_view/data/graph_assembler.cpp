@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include "core/database/app_database.h"
-#include "core/database/operations/document_operations.h"
 #include "core/database/tables/bookmarks_table.h"
 #include "core/database/tables/characters_table.h"
 #include "core/database/tables/document_tags_table.h"
@@ -113,6 +112,49 @@ std::uint32_t characterColor(const std::string& role) {
 
 Query ofProject(const std::string& projectId) { return Query{.where = "project_id = ?", .args = {projectId}}; }
 
+std::string columnList(std::initializer_list<const database::GeneratedColumn*> columns) {
+  std::string out;
+  for (const database::GeneratedColumn* column : columns) out += (out.empty() ? "" : ", ") + column->escapedName();
+  return out;
+}
+
+// The live documents with only what the graph shows, read leniently: mapping
+// whole rows (their texts, times and metadata) costs several times the query.
+Result<std::vector<database::DocumentEntry>, DatabaseError> readDocuments(database::AppDatabase& db,
+                                                                         const std::string& projectId) {
+  const auto& t = db.documentsTable();
+  const std::string sql = "SELECT " +
+                          columnList({&t.id(), &t.parentId(), &t.title(), &t.documentType(), &t.colorLabel(),
+                                      &t.status(), &t.wordCount()}) +
+                          " FROM " + t.fromClause() + " WHERE project_id = ? AND is_deleted = 0";
+  std::vector<database::DocumentEntry> out;
+  auto read = db.connection().selectEach(sql, {projectId}, [&](const sql::Row& row) {
+    database::DocumentEntry& d = out.emplace_back();
+    d.id = row.at(0).asText();
+    d.parentId = row.at(1).asOptionalText();
+    d.title = row.at(2).asText();
+    d.documentType = row.at(3).asText();
+    d.colorLabel = row.at(4).asOptionalText();
+    d.status = row.at(5).asText();
+    d.wordCount = row.at(6).asInt();
+  });
+  if (!read) return fail(DatabaseError(read.error()));
+  return out;
+}
+
+// The project's documents' tag links as (document, tag).
+Result<std::vector<std::pair<std::string, std::string>>, DatabaseError> readDocumentTags(
+    database::AppDatabase& db, const std::string& projectId) {
+  const auto& t = db.documentTags();
+  const std::string sql = "SELECT " + columnList({&t.documentId(), &t.tagId()}) + " FROM " + t.fromClause() +
+                          " WHERE document_id IN (SELECT id FROM documents WHERE project_id = ?)";
+  std::vector<std::pair<std::string, std::string>> out;
+  auto read = db.connection().selectEach(
+      sql, {projectId}, [&](const sql::Row& row) { out.emplace_back(row.at(0).asText(), row.at(1).asText()); });
+  if (!read) return fail(DatabaseError(read.error()));
+  return out;
+}
+
 // Edges whose two ends are nodes, and the de-duplication keys.
 class EdgeList {
  public:
@@ -153,30 +195,16 @@ Result<std::shared_ptr<const ProjectGraph>, DatabaseError> GraphAssembler::assem
   if (!tags) return fail(tags.error());
   auto plotlines = db.plotlinesTable().select(ofProject(projectId));
   if (!plotlines) return fail(plotlines.error());
-  // Documents without their texts: the graph shows titles and counts only.
-  std::vector<database::DocumentEntry> documents;
-  {
-    const auto& table = db.documentsTable();
-    const Query live{.where = "project_id = ? AND is_deleted = 0", .args = {projectId}};
-    std::optional<DatabaseError> unmapped;
-    auto read = db.connection().selectEach(
-        database::listingSelect(table, live, false), live.args, [&](const sql::Row& row) {
-          if (unmapped) return;
-          auto entry = table.map(row);
-          if (!entry) unmapped = entry.error();
-          else documents.push_back(std::move(entry).value());
-        });
-    if (!read) return fail(DatabaseError(read.error()));
-    if (unmapped) return fail(*unmapped);
-  }
+  auto readDocs = readDocuments(db, projectId);
+  if (!readDocs) return fail(readDocs.error());
+  const std::vector<database::DocumentEntry>& documents = readDocs.value();
   auto events = db.timelineEventsTable().select(ofProject(projectId));
   if (!events) return fail(events.error());
   auto relationships = db.relationships().select(ofProject(projectId));
   if (!relationships) return fail(relationships.error());
   auto bookmarks = db.bookmarksTable().select(ofProject(projectId));
   if (!bookmarks) return fail(bookmarks.error());
-  auto documentTags = db.documentTags().select(
-      Query{.where = "document_id IN (SELECT id FROM documents WHERE project_id = ?)", .args = {projectId}});
+  auto documentTags = readDocumentTags(db, projectId);
   if (!documentTags) return fail(documentTags.error());
   auto plotPoints = db.plotPointsTable().select(ofProject(projectId));
   if (!plotPoints) return fail(plotPoints.error());
@@ -240,8 +268,8 @@ Result<std::shared_ptr<const ProjectGraph>, DatabaseError> GraphAssembler::assem
   for (const auto& d : documents) {
     if (d.parentId) edges.add(*d.parentId, d.id, GraphEdgeType::documentHierarchy, std::nullopt, 0.8);
   }
-  for (const auto& link : documentTags.value()) {
-    if (documentIds.contains(link.documentId)) edges.add(link.documentId, link.tagId, GraphEdgeType::documentTag);
+  for (const auto& [documentId, tagId] : documentTags.value()) {
+    if (documentIds.contains(documentId)) edges.add(documentId, tagId, GraphEdgeType::documentTag);
   }
   std::unordered_set<std::string> plotPointKeys;
   for (const auto& p : plotPoints.value()) {
