@@ -25,9 +25,59 @@ namespace tellwick::graph_view {
 
 namespace assembly {
 
+namespace {
+
+// A list of plain strings (no escapes, ASCII only), as stored lists nearly
+// always are, read without building a JSON tree; anything else is left to the
+// full parser, so the result is the same.
+std::optional<std::vector<std::string>> plainStringList(const std::string& text) {
+  std::size_t i = 0;
+  const auto skipSpace = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  };
+  skipSpace();
+  if (i >= text.size() || text[i] != '[') return std::nullopt;
+  ++i;
+  std::vector<std::string> out;
+  skipSpace();
+  if (i < text.size() && text[i] == ']') {
+    ++i;
+  } else {
+    while (true) {
+      if (i >= text.size() || text[i] != '"') return std::nullopt;
+      const std::size_t start = ++i;
+      while (i < text.size() && text[i] != '"') {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\' || c < 0x20 || c >= 0x80) return std::nullopt;
+        ++i;
+      }
+      if (i >= text.size()) return std::nullopt;
+      out.emplace_back(text, start, i - start);
+      ++i;
+      skipSpace();
+      if (i < text.size() && text[i] == ',') {
+        ++i;
+        skipSpace();
+        continue;
+      }
+      if (i < text.size() && text[i] == ']') {
+        ++i;
+        break;
+      }
+      return std::nullopt;
+    }
+  }
+  skipSpace();
+  if (i != text.size()) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::string> parseJsonArray(const std::string& text) {
   std::vector<std::string> out;
   if (text.empty()) return out;
+  if (auto plain = plainStringList(text)) return std::move(*plain);
   auto parsed = parseJson(std::string_view(text));
   if (!parsed || !parsed.value().is_array()) return out;
   for (const Json& item : parsed.value()) {
@@ -219,15 +269,24 @@ Result<std::shared_ptr<const ProjectGraph>, DatabaseError> GraphAssembler::assem
   nodes.reserve(characters.value().size() + locations.value().size() + tags.value().size() +
                 plotlines.value().size() + documents.size() + events.value().size() + organizations.value().size());
   std::unordered_set<std::string> nodeIds;
+  nodeIds.reserve(nodes.capacity());
+  // Roles, statuses and kinds repeat over thousands of nodes: one shared
+  // text each instead of a copy per node.
+  std::unordered_map<std::string, QString> texts;
+  const auto text = [&texts](const std::string& value) -> const QString& {
+    auto found = texts.find(value);
+    if (found == texts.end()) found = texts.emplace(value, QString::fromStdString(value)).first;
+    return found->second;
+  };
   const auto node = [&](const std::string& id, GraphNodeType type, const std::string& label, std::uint32_t color,
                         QVariantMap metadata = {}) {
     nodes.push_back(GraphNode{id, type, label, color, std::move(metadata)});
     nodeIds.insert(id);
   };
   for (const auto& c : characters.value())
-    node(c.id, GraphNodeType::character, c.name, characterColor(c.role), {{"role", QString::fromStdString(c.role)}});
+    node(c.id, GraphNodeType::character, c.name, characterColor(c.role), {{QStringLiteral("role"), text(c.role)}});
   for (const auto& l : locations.value())
-    node(l.id, GraphNodeType::location, l.name, kLocationColor, {{"type", QString::fromStdString(l.type)}});
+    node(l.id, GraphNodeType::location, l.name, kLocationColor, {{QStringLiteral("type"), text(l.type)}});
   for (const auto& t : tags.value())
     node(t.id, GraphNodeType::tag, t.name, assembly::parseHexColor(t.color, kTagFallback));
   for (const auto& p : plotlines.value())
@@ -236,9 +295,9 @@ Result<std::shared_ptr<const ProjectGraph>, DatabaseError> GraphAssembler::assem
   documentIds.reserve(documents.size());
   for (const auto& d : documents) {
     node(d.id, GraphNodeType::document, d.title, assembly::documentColor(d.status, d.colorLabel),
-         {{"status", QString::fromStdString(d.status)},
-          {"wordCount", QVariant::fromValue<qlonglong>(d.wordCount)},
-          {"documentType", QString::fromStdString(d.documentType)}});
+         {{QStringLiteral("status"), text(d.status)},
+          {QStringLiteral("wordCount"), QVariant::fromValue<qlonglong>(d.wordCount)},
+          {QStringLiteral("documentType"), text(d.documentType)}});
     documentIds.insert(d.id);
   }
   for (const auto& e : events.value()) {
@@ -253,7 +312,7 @@ Result<std::shared_ptr<const ProjectGraph>, DatabaseError> GraphAssembler::assem
     node(e.id, GraphNodeType::timelineEvent, e.title, color, std::move(metadata));
   }
   for (const auto& o : organizations.value())
-    node(o.id, GraphNodeType::organization, o.name, kOrganizationColor, {{"type", QString::fromStdString(o.type)}});
+    node(o.id, GraphNodeType::organization, o.name, kOrganizationColor, {{QStringLiteral("type"), text(o.type)}});
 
   EdgeList edges(nodeIds);
   for (const auto& r : relationships.value()) {

@@ -65,6 +65,7 @@ std::string GraphEdge::toString() const {
 
 ProjectGraph::ProjectGraph(std::vector<GraphNode> nodes, std::vector<GraphEdge> edges)
     : nodes_(std::move(nodes)), edges_(std::move(edges)) {
+  edgesByNode_.reserve(nodes_.size());
   for (std::size_t i = 0; i < edges_.size(); ++i) {
     edgesByNode_[edges_[i].sourceId].push_back(i);
     // A self-link is listed once.
