@@ -121,8 +121,15 @@ TELLWICK_RASTER_CLONES void rasterLine(const RasterBand& band, QPointF a, QPoint
   const int alongHigh = (steep ? band.bottom : band.width) - 1;
   const int acrossLow = steep ? 0 : band.top;
   const int acrossHigh = (steep ? band.width : band.bottom) - 1;
-  int first = std::max(alongLow, static_cast<int>(std::floor(std::min(along0, along1) - half - 1)));
-  int last = std::min(alongHigh, static_cast<int>(std::ceil(std::max(along0, along1) + half + 1)));
+  // A pixel's offset along the major axis is place * alongUnit + distance *
+  // acrossUnit, so only these columns hold a pixel within the flat ends and
+  // the width: short dashes otherwise spend a third of their columns on
+  // pixels left untouched.
+  const double capReach = 0.5 * std::abs(alongUnit) + (half + 0.5) * std::abs(acrossUnit);
+  const double capLow = std::min(-0.5 * alongUnit, (length + 0.5) * alongUnit) - capReach;
+  const double capHigh = std::max(-0.5 * alongUnit, (length + 0.5) * alongUnit) + capReach;
+  int first = std::max(alongLow, static_cast<int>(std::floor(along0 + capLow - 0.5)));
+  int last = std::min(alongHigh, static_cast<int>(std::ceil(along0 + capHigh - 0.5)));
   if (!steep) {
     // Only the columns whose stroke can reach the band's rows.
     if (slope == 0) {
