@@ -83,6 +83,13 @@ const QImage& GraphPaintCache::sprite(const std::string& key, double scale, cons
   return made;
 }
 
+void GraphPaintCache::useNodeFont(const QFont& font) {
+  const QString key = font.key();
+  if (key == nodeFontKey_) return;
+  clear();
+  nodeFontKey_ = key;
+}
+
 QImage& GraphPaintCache::edgeLayer(QSize size) {
   if (edgeLayer_.size() != size) edgeLayer_ = QImage(size, QImage::Format_RGB32);
   return edgeLayer_;
@@ -167,6 +174,13 @@ void GraphPainter::paint(QPainter& painter) const {
   const QSize pixels(qRound(window.width() * ratio), qRound(window.height() * ratio));
   // What lies outside the device is skipped: drawing it costs as much as what shows.
   const QRectF visible = painter.worldTransform().inverted().mapRect(QRectF(window));
+  // Node labels take the font the painter makes of theirs, as when they were
+  // drawn on the widget; a picture's own painter would make another.
+  painter.save();
+  painter.setFont(nodeFont_);
+  nodeLabelFont_ = painter.font();
+  painter.restore();
+  cache().useNodeFont(nodeLabelFont_);
   // Room for a node's label, an edge's label and the widest stroke.
   const QRectF nodeArea = visible.adjusted(-60, -30, 60, 60);
   const QRectF edgeArea = visible.adjusted(-70, -20, 70, 20);
@@ -344,14 +358,14 @@ void GraphPainter::paintNode(RasterStrokes& strokes, const QTransform& device, c
   });
   placeCentred(strokes, device, at, sprite);
   if (!drawsNodeLabels(input_.zoomScale)) return;
-  const QStaticText& text = cache().label(node.label, false, nodeFont_, *nodeMetrics_);
+  const QStaticText& text = cache().label(node.label, false, nodeLabelFont_, *nodeMetrics_);
   const QColor ink = input_.isEink ? QColor(Qt::black) : input_.foreground;
   const QRgb inkRgb = ink.rgba();
   // Laid-out text drawn glyph by glyph costs several times its picture's copy.
   const QSizeF size = text.size();
   const QImage& label = cache().sprite(spriteKey('l', inkRgb) + node.label, scale, [&] {
     return drawSprite(size, scale, [&](QPainter& p) {
-      p.setFont(nodeFont_);
+      p.setFont(nodeLabelFont_);
       p.setPen(ink);
       p.drawStaticText(QPointF(-size.width() / 2, -size.height() / 2), text);
     });

@@ -54,6 +54,8 @@ class GraphPaintCache {
   // scale are dropped first, so a zoom never keeps a stale size. Valid until
   // the next call.
   const QImage& sprite(const std::string& key, double scale, const std::function<QImage()>& draw);
+  // Drops what was laid out or drawn in another node label font.
+  void useNodeFont(const QFont& font);
   // The opaque picture the edges are drawn into, `size` device pixels.
   QImage& edgeLayer(QSize size);
   void clear() {
@@ -70,6 +72,7 @@ class GraphPaintCache {
   std::unordered_map<std::string, QImage> sprites_;
   qsizetype spriteBytes_ = 0;
   QImage overflow_;
+  QString nodeFontKey_;
   double spriteScale_ = 0;
 };
 
@@ -120,6 +123,7 @@ class GraphPainter {
   GraphPaintInput input_;
   std::unordered_map<std::string, bool> hoverNeighbours_;
   QFont nodeFont_;
+  mutable QFont nodeLabelFont_;
   std::optional<QFontMetricsF> nodeMetrics_;
   QFont edgeFont_;
   std::optional<QFontMetricsF> edgeMetrics_;
