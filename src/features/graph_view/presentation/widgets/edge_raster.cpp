@@ -109,7 +109,6 @@ TELLWICK_RASTER_CLONES void rasterLine(const RasterBand& band, QPointF a, QPoint
   // that line and the place along it change by fixed steps.
   const bool steep = std::abs(dy) > std::abs(dx);
   const double along0 = steep ? a.y() : a.x();
-  const double along1 = steep ? b.y() : b.x();
   const double across0 = steep ? a.x() : a.y();
   const double alongUnit = steep ? uy : ux;
   const double acrossUnit = steep ? ux : uy;
