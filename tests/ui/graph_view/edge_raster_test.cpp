@@ -55,6 +55,34 @@ TEST(EdgeRasterTest, LinesCoverTheirAreaWithFlatEnds) {
   }
 }
 
+// A dashed line draws what its dashes drawn one by one draw.
+TEST(EdgeRasterTest, DashesInOneWalkMatchDashByDash) {
+  struct Case {
+    const char* name;
+    QPointF from;
+    QPointF to;
+    double width;
+    LineDash dash;
+  };
+  for (const Case& c : {Case{"level", {10.3, 40.5}, {190, 40.5}, 2, {8, 12}}, Case{"diagonal", {15, 10}, {150, 110}, 2, {8, 12}},
+                        Case{"steep backwards", {120, 115}, {90, 5}, 3, {4, 6}}, Case{"thin", {5, 80}, {195, 95}, 0.6, {2, 3}}}) {
+    SCOPED_TRACE(c.name);
+    QImage walked = blank();
+    rasterLine(walked, c.from, c.to, c.width, kInk, c.dash);
+    QImage dashes = blank();
+    const double length = std::hypot(c.to.x() - c.from.x(), c.to.y() - c.from.y());
+    const QPointF unit = (c.to - c.from) / length;
+    for (double s = 0; s < length; s += c.dash.period)
+      rasterLine(dashes, c.from + unit * s, c.from + unit * std::min(s + c.dash.on, length), c.width, kInk);
+    int worst = 0;
+    for (int y = 0; y < walked.height(); ++y)
+      for (int x = 0; x < walked.width(); ++x)
+        worst = std::max(worst, std::abs(qRed(walked.pixel(x, y)) - qRed(dashes.pixel(x, y))));
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(inkIn(walked), length * c.width * 0.5);
+  }
+}
+
 TEST(EdgeRasterTest, WhatLiesOutsideTheImageIsCut) {
   QImage image = blank();
   rasterLine(image, {-500, 60}, {700, 60}, 2, kInk);

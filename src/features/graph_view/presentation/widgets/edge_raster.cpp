@@ -92,7 +92,8 @@ RasterBand wholeImage(QImage& image) {
   return RasterBand{image.bits(), image.bytesPerLine(), image.width(), 0, image.height()};
 }
 
-TELLWICK_RASTER_CLONES void rasterLine(const RasterBand& band, QPointF a, QPointF b, double width, QRgb color) {
+TELLWICK_RASTER_CLONES void rasterLine(const RasterBand& band, QPointF a, QPointF b, double width, QRgb color,
+                                       LineDash dash) {
   const double dx = b.x() - a.x();
   const double dy = b.y() - a.y();
   // Not std::hypot: its care for overflow costs more than a short dash's pixels.
@@ -102,6 +103,7 @@ TELLWICK_RASTER_CLONES void rasterLine(const RasterBand& band, QPointF a, QPoint
   const double uy = dy / length;
   const double strength = std::min(width, 1.0);
   const double half = std::max(width, 1.0) / 2;
+  const bool dashed = dash.period > 0;
   uchar* bits = band.bits;
   const qsizetype stride = band.stride;
   // Walk the major axis; across it, only the pixels whose centre lies
@@ -152,13 +154,27 @@ TELLWICK_RASTER_CLONES void rasterLine(const RasterBand& band, QPointF a, QPoint
     const double placeStep = acrossUnit;
     // Columns well inside the ends need no cap test.
     const double placeEnd = place + placeStep * (to - from);
-    const bool inside = std::min(place, placeEnd) >= 0.5 && std::max(place, placeEnd) <= length - 0.5;
+    const double placeLow = std::min(place, placeEnd);
+    if (dashed) {
+      // A column wholly in a gap draws nothing.
+      const double into = placeLow - dash.period * std::floor(placeLow / dash.period);
+      if (into >= dash.on + 0.5 && into + std::abs(placeEnd - place) <= dash.period - 0.5) continue;
+    }
+    const bool inside = !dashed && placeLow >= 0.5 && std::max(place, placeEnd) <= length - 0.5;
     uchar* pixel = steep ? bits + i * stride + from * 4 : bits + from * stride + i * 4;
     const qsizetype pixelStep = steep ? 4 : stride;
     for (int k = from; k <= to; ++k, distance -= alongUnit, place += placeStep, pixel += pixelStep) {
       double share = std::min(half + 0.5 - std::abs(distance), 1.0);
       if (share <= 0) continue;
-      if (!inside) share *= std::clamp(std::min(place, length - place) + 0.5, 0.0, 1.0);
+      if (!inside) {
+        double ends = std::min(place, length - place);
+        if (dashed) {
+          // Each dash's own flat ends, and the start of the next one.
+          const double into = place - dash.period * std::floor(place / dash.period);
+          ends = std::min(ends, std::max(std::min(into, dash.on - into), into - dash.period));
+        }
+        share *= std::clamp(ends + 0.5, 0.0, 1.0);
+      }
       blendPixel(reinterpret_cast<QRgb*>(pixel), color, coverageOf(share * strength));
     }
   }
@@ -268,9 +284,9 @@ void rasterPicture(const RasterBand& band, const QImage& picture, QPoint at) {
   }
 }
 
-void RasterStrokes::line(QPointF a, QPointF b, double width, QRgb color) {
+void RasterStrokes::line(QPointF a, QPointF b, double width, QRgb color, LineDash dash) {
   order.push_back({Mark::line, static_cast<int>(lines.size())});
-  lines.push_back({a, b, width, color});
+  lines.push_back({a, b, width, color, dash});
 }
 
 void RasterStrokes::dot(QPointF centre, double radius, QRgb color) {
@@ -286,7 +302,7 @@ void RasterStrokes::picture(const QImage& image, QPoint at) {
 void RasterStrokes::draw(const RasterBand& band, Mark mark) const {
   const auto i = static_cast<std::size_t>(mark.index);
   switch (mark.kind) {
-    case Mark::line: rasterLine(band, lines[i].a, lines[i].b, lines[i].width, lines[i].color); break;
+    case Mark::line: rasterLine(band, lines[i].a, lines[i].b, lines[i].width, lines[i].color, lines[i].dash); break;
     case Mark::dot: rasterDot(band, dots[i].centre, dots[i].radius, dots[i].color); break;
     case Mark::picture: rasterPicture(band, pictures[i].image, pictures[i].at); break;
   }

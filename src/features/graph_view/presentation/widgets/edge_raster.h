@@ -27,15 +27,23 @@ struct RasterBand {
 };
 RasterBand wholeImage(QImage& image);
 
+// Dashes of `on` pixels every `period` from the line's start, each with flat
+// ends; none (a solid line) while `period` is 0. The gap must be at least a
+// pixel: dashes closer than that would each mix into the pixels between.
+struct LineDash {
+  double on = 0;
+  double period = 0;
+};
+
 // A flat-capped line of `width` pixels from `a` to `b`. Lines thinner than a
 // pixel are drawn one pixel wide at that share of their colour.
-void rasterLine(const RasterBand& band, QPointF a, QPointF b, double width, QRgb color);
+void rasterLine(const RasterBand& band, QPointF a, QPointF b, double width, QRgb color, LineDash dash = {});
 // A filled disc.
 void rasterDot(const RasterBand& band, QPointF centre, double radius, QRgb color);
 // A premultiplied ARGB picture laid over the image with its top left at `at`.
 void rasterPicture(const RasterBand& band, const QImage& picture, QPoint at);
-inline void rasterLine(QImage& image, QPointF a, QPointF b, double width, QRgb color) {
-  rasterLine(wholeImage(image), a, b, width, color);
+inline void rasterLine(QImage& image, QPointF a, QPointF b, double width, QRgb color, LineDash dash = {}) {
+  rasterLine(wholeImage(image), a, b, width, color, dash);
 }
 inline void rasterDot(QImage& image, QPointF centre, double radius, QRgb color) {
   rasterDot(wholeImage(image), centre, radius, color);
@@ -48,6 +56,7 @@ struct RasterStrokes {
     QPointF b;
     double width;
     QRgb color;
+    LineDash dash;
   };
   struct Dot {
     QPointF centre;
@@ -67,7 +76,7 @@ struct RasterStrokes {
   std::vector<Dot> dots;
   std::vector<Picture> pictures;
   std::vector<Mark> order;
-  void line(QPointF a, QPointF b, double width, QRgb color);
+  void line(QPointF a, QPointF b, double width, QRgb color, LineDash dash = {});
   void dot(QPointF centre, double radius, QRgb color);
   void picture(const QImage& image, QPoint at);
   // Draws the entry `mark` within `band`.

@@ -242,7 +242,10 @@ void GraphPainter::paintEdge(RasterStrokes& strokes, const QTransform& device, c
   const double uy = dy / length;
   // Our own dashes of 8 every 12 and dots of radius 2 every 6: a pen
   // pattern would scale with the width.
-  if (style.line == EdgeLine::dashed) {
+  if (style.line == EdgeLine::dashed && 4 * scale >= 1) {
+    // One walk along the edge: a stroke per dash costs its set-up each time.
+    strokes.line(device.map(from), device.map(to), width, color, LineDash{8 * scale, 12 * scale});
+  } else if (style.line == EdgeLine::dashed) {
     for (double s = 0; s < length; s += 12) {
       const double e = std::min(s + 8, length);
       strokes.line(device.map(QPointF(from.x() + ux * s, from.y() + uy * s)),
