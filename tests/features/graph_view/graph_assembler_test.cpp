@@ -273,6 +273,22 @@ TEST(GraphAssemblyReaders, ReadStoredTextsLeniently) {
   EXPECT_THAT(assembly::parseJsonArray(R"(["a", 1, null, "b"])"), ::testing::ElementsAre("a", "b"));
   EXPECT_TRUE(assembly::parseJsonArray(R"({"a": 1})").empty());
   EXPECT_TRUE(assembly::parseJsonArray("[").empty());
+  // Plain lists and the cases next to them read as a full JSON reader reads them.
+  const struct {
+    const char* text;
+    std::vector<std::string> ids;
+  } lists[] = {
+      {"[]", {}},
+      {" [ \"x\" ,\n\"\" , \"y\" ] ", {"x", "", "y"}},
+      {R"(["a\"b", "c\\d"])", {"a\"b", "c\\d"}},
+      {"[\"caf\u00e9\"]", {"caf\u00e9"}},
+      {R"(["a"] x)", {}},
+      {R"(["a")", {}},
+      {R"(["a" "b"])", {}},
+      {R"(["a",])", {}},
+      {R"([,"a"])", {}},
+  };
+  for (const auto& c : lists) EXPECT_EQ(assembly::parseJsonArray(c.text), c.ids) << c.text;
   EXPECT_EQ(assembly::parseConnectionsJson(R"([{"targetId":"x"}, 3, {"label":"y"}])").size(), 1u);
   EXPECT_TRUE(assembly::parseConnectionsJson("nope").empty());
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace tellwick::graph_view {
@@ -53,6 +55,34 @@ TEST(EdgeRasterTest, LinesCoverTheirAreaWithFlatEnds) {
   }
 }
 
+// A dashed line draws what its dashes drawn one by one draw.
+TEST(EdgeRasterTest, DashesInOneWalkMatchDashByDash) {
+  struct Case {
+    const char* name;
+    QPointF from;
+    QPointF to;
+    double width;
+    LineDash dash;
+  };
+  for (const Case& c : {Case{"level", {10.3, 40.5}, {190, 40.5}, 2, {8, 12}}, Case{"diagonal", {15, 10}, {150, 110}, 2, {8, 12}},
+                        Case{"steep backwards", {120, 115}, {90, 5}, 3, {4, 6}}, Case{"thin", {5, 80}, {195, 95}, 0.6, {2, 3}}}) {
+    SCOPED_TRACE(c.name);
+    QImage walked = blank();
+    rasterLine(walked, c.from, c.to, c.width, kInk, c.dash);
+    QImage dashes = blank();
+    const double length = std::hypot(c.to.x() - c.from.x(), c.to.y() - c.from.y());
+    const QPointF unit = (c.to - c.from) / length;
+    for (double s = 0; s < length; s += c.dash.period)
+      rasterLine(dashes, c.from + unit * s, c.from + unit * std::min(s + c.dash.on, length), c.width, kInk);
+    int worst = 0;
+    for (int y = 0; y < walked.height(); ++y)
+      for (int x = 0; x < walked.width(); ++x)
+        worst = std::max(worst, std::abs(qRed(walked.pixel(x, y)) - qRed(dashes.pixel(x, y))));
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(inkIn(walked), length * c.width * 0.5);
+  }
+}
+
 TEST(EdgeRasterTest, WhatLiesOutsideTheImageIsCut) {
   QImage image = blank();
   rasterLine(image, {-500, 60}, {700, 60}, 2, kInk);
@@ -73,14 +103,55 @@ TEST(EdgeRasterTest, DotsAreDiscs) {
   const QColor edge = QColor(image.pixel(52, 41));
   EXPECT_GT(edge.red(), 0);
   EXPECT_LT(edge.red(), 0xC0);
+  // Every pixel takes the share of its centre's distance inside the rim.
+  for (int y = 35; y < 46; ++y) {
+    for (int x = 45; x < 56; ++x) {
+      const double share = std::clamp(2.5 - std::hypot(x + 0.5 - 50.3, y + 0.5 - 40.6), 0.0, 1.0);
+      EXPECT_NEAR(shareAt(image, x, y), share, 0.01) << x << "," << y;
+    }
+  }
 }
 
-// Bands drawn on several threads give the very pixels of one pass.
+// A translucent, antialiased picture, as the graph's node and label pictures are.
+QImage disc() {
+  QImage image(23, 17, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(60, 140, 220, 200));
+  p.setPen(QPen(QColor(250, 250, 250), 1.5));
+  p.drawEllipse(QRectF(1.5, 1.5, 19, 13));
+  return image;
+}
+
+TEST(EdgeRasterTest, PicturesLieOverAsThePainterLaysThem) {
+  QImage ours = blank();
+  rasterLine(ours, {0, 30}, {200, 90}, 3, kInk);
+  QImage theirs = ours;
+  const QImage picture = disc();
+  // Inside, and over each edge of the image.
+  const QPoint places[] = {{40, 50}, {-7, 20}, {190, 100}, {100, -5}, {60, 112}};
+  QPainter painter(&theirs);
+  for (const QPoint at : places) {
+    rasterPicture(wholeImage(ours), picture, at);
+    painter.drawImage(at, picture);
+  }
+  painter.end();
+  EXPECT_EQ(ours, theirs);
+}
+
+// Bands drawn on several threads give the very pixels of one pass; the
+// image is tall enough to be cut into several bands.
 TEST(EdgeRasterTest, BandsDrawWhatOnePassDraws) {
+  const auto tall = [] {
+    QImage image(200, 1500, QImage::Format_RGB32);
+    image.fill(0xFF000000u);
+    return image;
+  };
   RasterStrokes strokes;
   for (int i = 0; i < 300; ++i) {
-    const QPointF a(std::fmod(i * 37.3, 260) - 30, std::fmod(i * 19.7, 180) - 30);
-    const QPointF b(std::fmod(i * 53.1, 260) - 30, std::fmod(i * 71.9, 180) - 30);
+    const QPointF a(std::fmod(i * 37.3, 260) - 30, std::fmod(i * 19.7, 1560) - 30);
+    const QPointF b(std::fmod(i * 53.1, 260) - 30, std::fmod(i * 71.9, 1560) - 30);
     const QRgb color = qRgb(i * 7 % 256, i * 13 % 256, i * 29 % 256);
     if (i % 3 == 2) {
       strokes.dot(a, 1 + i % 3, color);
@@ -88,21 +159,21 @@ TEST(EdgeRasterTest, BandsDrawWhatOnePassDraws) {
       strokes.line(a, b, 0.5 + (i % 7) * 0.5, color);
     }
   }
+  const QImage picture = disc();
+  for (int i = 0; i < 40; ++i) strokes.picture(picture, QPoint(i * 53 % 220 - 10, i * 97 % 1520 - 10));
   strokes.line({-20, 60.5}, {400, 60.5}, 2, kInk);  // level, across every band
-  QImage banded = blank();
+  strokes.line({100.5, -20}, {100.5, 1600}, 2, kInk);  // upright, down every band
+  QImage banded = tall();
   rasterize(banded, strokes);
-  QImage single = blank();
-  for (int i : strokes.order) {
-    if (i >= 0) {
-      const auto& l = strokes.lines[static_cast<std::size_t>(i)];
-      rasterLine(single, l.a, l.b, l.width, l.color);
-    } else {
-      const auto& d = strokes.dots[static_cast<std::size_t>(-1 - i)];
-      rasterDot(single, d.centre, d.radius, d.color);
-    }
-  }
+  QImage single = tall();
+  for (const RasterStrokes::Mark& mark : strokes.order) strokes.draw(wholeImage(single), mark);
   EXPECT_EQ(banded, single);
-  EXPECT_NE(banded, blank());
+  EXPECT_NE(banded, tall());
+  // A background given is filled first, band by band.
+  QImage filled(200, 1500, QImage::Format_RGB32);
+  filled.fill(0xFF808080u);
+  rasterize(filled, strokes, 0xFF000000u);
+  EXPECT_EQ(filled, single);
 }
 
 }  // namespace

@@ -540,7 +540,9 @@ TEST_F(GraphViewScreenTest, PicturesInEveryLook) {
     // The canvas lies on the look's own surface.
     EXPECT_EQ(canvas().grab().toImage().pixelColor(2, 2), look.theme.colorScheme.surface);
     const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath(QString::fromLatin1(look.name))));
+    if (!dir.isEmpty()) {
+      EXPECT_TRUE(picture.save(QDir(dir).filePath(QString::fromLatin1(look.name))));
+    }
   }
   applyTheme(*qApp, AppTheme::lightTheme());
 }

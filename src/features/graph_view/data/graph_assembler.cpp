@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include "core/database/app_database.h"
-#include "core/database/operations/document_operations.h"
 #include "core/database/tables/bookmarks_table.h"
 #include "core/database/tables/characters_table.h"
 #include "core/database/tables/document_tags_table.h"
@@ -26,9 +25,59 @@ namespace tellwick::graph_view {
 
 namespace assembly {
 
+namespace {
+
+// A list of plain strings (no escapes, ASCII only), as stored lists nearly
+// always are, read without building a JSON tree; anything else is left to the
+// full parser, so the result is the same.
+std::optional<std::vector<std::string>> plainStringList(const std::string& text) {
+  std::size_t i = 0;
+  const auto skipSpace = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  };
+  skipSpace();
+  if (i >= text.size() || text[i] != '[') return std::nullopt;
+  ++i;
+  std::vector<std::string> out;
+  skipSpace();
+  if (i < text.size() && text[i] == ']') {
+    ++i;
+  } else {
+    while (true) {
+      if (i >= text.size() || text[i] != '"') return std::nullopt;
+      const std::size_t start = ++i;
+      while (i < text.size() && text[i] != '"') {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\' || c < 0x20 || c >= 0x80) return std::nullopt;
+        ++i;
+      }
+      if (i >= text.size()) return std::nullopt;
+      out.emplace_back(text, start, i - start);
+      ++i;
+      skipSpace();
+      if (i < text.size() && text[i] == ',') {
+        ++i;
+        skipSpace();
+        continue;
+      }
+      if (i < text.size() && text[i] == ']') {
+        ++i;
+        break;
+      }
+      return std::nullopt;
+    }
+  }
+  skipSpace();
+  if (i != text.size()) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::string> parseJsonArray(const std::string& text) {
   std::vector<std::string> out;
   if (text.empty()) return out;
+  if (auto plain = plainStringList(text)) return std::move(*plain);
   auto parsed = parseJson(std::string_view(text));
   if (!parsed || !parsed.value().is_array()) return out;
   for (const Json& item : parsed.value()) {
@@ -113,6 +162,49 @@ std::uint32_t characterColor(const std::string& role) {
 
 Query ofProject(const std::string& projectId) { return Query{.where = "project_id = ?", .args = {projectId}}; }
 
+std::string columnList(std::initializer_list<const database::GeneratedColumn*> columns) {
+  std::string out;
+  for (const database::GeneratedColumn* column : columns) out += (out.empty() ? "" : ", ") + column->escapedName();
+  return out;
+}
+
+// The live documents with only what the graph shows, read leniently: mapping
+// whole rows (their texts, times and metadata) costs several times the query.
+Result<std::vector<database::DocumentEntry>, DatabaseError> readDocuments(database::AppDatabase& db,
+                                                                         const std::string& projectId) {
+  const auto& t = db.documentsTable();
+  const std::string sql = "SELECT " +
+                          columnList({&t.id(), &t.parentId(), &t.title(), &t.documentType(), &t.colorLabel(),
+                                      &t.status(), &t.wordCount()}) +
+                          " FROM " + t.fromClause() + " WHERE project_id = ? AND is_deleted = 0";
+  std::vector<database::DocumentEntry> out;
+  auto read = db.connection().selectEach(sql, {projectId}, [&](const sql::Row& row) {
+    database::DocumentEntry& d = out.emplace_back();
+    d.id = row.at(0).asText();
+    d.parentId = row.at(1).asOptionalText();
+    d.title = row.at(2).asText();
+    d.documentType = row.at(3).asText();
+    d.colorLabel = row.at(4).asOptionalText();
+    d.status = row.at(5).asText();
+    d.wordCount = row.at(6).asInt();
+  });
+  if (!read) return fail(DatabaseError(read.error()));
+  return out;
+}
+
+// The project's documents' tag links as (document, tag).
+Result<std::vector<std::pair<std::string, std::string>>, DatabaseError> readDocumentTags(
+    database::AppDatabase& db, const std::string& projectId) {
+  const auto& t = db.documentTags();
+  const std::string sql = "SELECT " + columnList({&t.documentId(), &t.tagId()}) + " FROM " + t.fromClause() +
+                          " WHERE document_id IN (SELECT id FROM documents WHERE project_id = ?)";
+  std::vector<std::pair<std::string, std::string>> out;
+  auto read = db.connection().selectEach(
+      sql, {projectId}, [&](const sql::Row& row) { out.emplace_back(row.at(0).asText(), row.at(1).asText()); });
+  if (!read) return fail(DatabaseError(read.error()));
+  return out;
+}
+
 // Edges whose two ends are nodes, and the de-duplication keys.
 class EdgeList {
  public:
@@ -153,30 +245,16 @@ Result<std::shared_ptr<const ProjectGraph>, DatabaseError> GraphAssembler::assem
   if (!tags) return fail(tags.error());
   auto plotlines = db.plotlinesTable().select(ofProject(projectId));
   if (!plotlines) return fail(plotlines.error());
-  // Documents without their texts: the graph shows titles and counts only.
-  std::vector<database::DocumentEntry> documents;
-  {
-    const auto& table = db.documentsTable();
-    const Query live{.where = "project_id = ? AND is_deleted = 0", .args = {projectId}};
-    std::optional<DatabaseError> unmapped;
-    auto read = db.connection().selectEach(
-        database::listingSelect(table, live, false), live.args, [&](const sql::Row& row) {
-          if (unmapped) return;
-          auto entry = table.map(row);
-          if (!entry) unmapped = entry.error();
-          else documents.push_back(std::move(entry).value());
-        });
-    if (!read) return fail(DatabaseError(read.error()));
-    if (unmapped) return fail(*unmapped);
-  }
+  auto readDocs = readDocuments(db, projectId);
+  if (!readDocs) return fail(readDocs.error());
+  const std::vector<database::DocumentEntry>& documents = readDocs.value();
   auto events = db.timelineEventsTable().select(ofProject(projectId));
   if (!events) return fail(events.error());
   auto relationships = db.relationships().select(ofProject(projectId));
   if (!relationships) return fail(relationships.error());
   auto bookmarks = db.bookmarksTable().select(ofProject(projectId));
   if (!bookmarks) return fail(bookmarks.error());
-  auto documentTags = db.documentTags().select(
-      Query{.where = "document_id IN (SELECT id FROM documents WHERE project_id = ?)", .args = {projectId}});
+  auto documentTags = readDocumentTags(db, projectId);
   if (!documentTags) return fail(documentTags.error());
   auto plotPoints = db.plotPointsTable().select(ofProject(projectId));
   if (!plotPoints) return fail(plotPoints.error());
@@ -191,15 +269,24 @@ Result<std::shared_ptr<const ProjectGraph>, DatabaseError> GraphAssembler::assem
   nodes.reserve(characters.value().size() + locations.value().size() + tags.value().size() +
                 plotlines.value().size() + documents.size() + events.value().size() + organizations.value().size());
   std::unordered_set<std::string> nodeIds;
+  nodeIds.reserve(nodes.capacity());
+  // Roles, statuses and kinds repeat over thousands of nodes: one shared
+  // text each instead of a copy per node.
+  std::unordered_map<std::string, QString> texts;
+  const auto text = [&texts](const std::string& value) -> const QString& {
+    auto found = texts.find(value);
+    if (found == texts.end()) found = texts.emplace(value, QString::fromStdString(value)).first;
+    return found->second;
+  };
   const auto node = [&](const std::string& id, GraphNodeType type, const std::string& label, std::uint32_t color,
                         QVariantMap metadata = {}) {
     nodes.push_back(GraphNode{id, type, label, color, std::move(metadata)});
     nodeIds.insert(id);
   };
   for (const auto& c : characters.value())
-    node(c.id, GraphNodeType::character, c.name, characterColor(c.role), {{"role", QString::fromStdString(c.role)}});
+    node(c.id, GraphNodeType::character, c.name, characterColor(c.role), {{QStringLiteral("role"), text(c.role)}});
   for (const auto& l : locations.value())
-    node(l.id, GraphNodeType::location, l.name, kLocationColor, {{"type", QString::fromStdString(l.type)}});
+    node(l.id, GraphNodeType::location, l.name, kLocationColor, {{QStringLiteral("type"), text(l.type)}});
   for (const auto& t : tags.value())
     node(t.id, GraphNodeType::tag, t.name, assembly::parseHexColor(t.color, kTagFallback));
   for (const auto& p : plotlines.value())
@@ -208,9 +295,9 @@ Result<std::shared_ptr<const ProjectGraph>, DatabaseError> GraphAssembler::assem
   documentIds.reserve(documents.size());
   for (const auto& d : documents) {
     node(d.id, GraphNodeType::document, d.title, assembly::documentColor(d.status, d.colorLabel),
-         {{"status", QString::fromStdString(d.status)},
-          {"wordCount", QVariant::fromValue<qlonglong>(d.wordCount)},
-          {"documentType", QString::fromStdString(d.documentType)}});
+         {{QStringLiteral("status"), text(d.status)},
+          {QStringLiteral("wordCount"), QVariant::fromValue<qlonglong>(d.wordCount)},
+          {QStringLiteral("documentType"), text(d.documentType)}});
     documentIds.insert(d.id);
   }
   for (const auto& e : events.value()) {
@@ -225,7 +312,7 @@ Result<std::shared_ptr<const ProjectGraph>, DatabaseError> GraphAssembler::assem
     node(e.id, GraphNodeType::timelineEvent, e.title, color, std::move(metadata));
   }
   for (const auto& o : organizations.value())
-    node(o.id, GraphNodeType::organization, o.name, kOrganizationColor, {{"type", QString::fromStdString(o.type)}});
+    node(o.id, GraphNodeType::organization, o.name, kOrganizationColor, {{QStringLiteral("type"), text(o.type)}});
 
   EdgeList edges(nodeIds);
   for (const auto& r : relationships.value()) {
@@ -240,8 +327,8 @@ Result<std::shared_ptr<const ProjectGraph>, DatabaseError> GraphAssembler::assem
   for (const auto& d : documents) {
     if (d.parentId) edges.add(*d.parentId, d.id, GraphEdgeType::documentHierarchy, std::nullopt, 0.8);
   }
-  for (const auto& link : documentTags.value()) {
-    if (documentIds.contains(link.documentId)) edges.add(link.documentId, link.tagId, GraphEdgeType::documentTag);
+  for (const auto& [documentId, tagId] : documentTags.value()) {
+    if (documentIds.contains(documentId)) edges.add(documentId, tagId, GraphEdgeType::documentTag);
   }
   std::unordered_set<std::string> plotPointKeys;
   for (const auto& p : plotPoints.value()) {

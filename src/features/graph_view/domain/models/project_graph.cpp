@@ -65,19 +65,46 @@ std::string GraphEdge::toString() const {
 
 ProjectGraph::ProjectGraph(std::vector<GraphNode> nodes, std::vector<GraphEdge> edges)
     : nodes_(std::move(nodes)), edges_(std::move(edges)) {
+  constexpr std::uint32_t kNone = UINT32_MAX;
+  slotOf_.reserve(nodes_.size());
+  std::vector<std::uint32_t> counts;
+  const auto slot = [&](const std::string& id) {
+    const auto [at, added] = slotOf_.try_emplace(id, static_cast<std::uint32_t>(counts.size()));
+    if (added) counts.push_back(0);
+    ++counts[at->second];
+    return at->second;
+  };
+  std::vector<std::uint32_t> ends(2 * edges_.size());
   for (std::size_t i = 0; i < edges_.size(); ++i) {
-    edgesByNode_[edges_[i].sourceId].push_back(i);
+    ends[2 * i] = slot(edges_[i].sourceId);
     // A self-link is listed once.
-    if (edges_[i].targetId != edges_[i].sourceId) edgesByNode_[edges_[i].targetId].push_back(i);
+    ends[2 * i + 1] = edges_[i].targetId != edges_[i].sourceId ? slot(edges_[i].targetId) : kNone;
   }
+  starts_.assign(counts.size() + 1, 0);
+  for (std::size_t s = 0; s < counts.size(); ++s) starts_[s + 1] = starts_[s] + counts[s];
+  std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+  edgeIndex_.resize(starts_.back());
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (ends[i] != kNone) edgeIndex_[next[ends[i]]++] = static_cast<std::uint32_t>(i / 2);
+  }
+}
+
+const std::uint32_t* ProjectGraph::edgesAt(const std::string& nodeId, std::size_t& count) const {
+  const auto found = slotOf_.find(nodeId);
+  if (found == slotOf_.end()) {
+    count = 0;
+    return nullptr;
+  }
+  count = starts_[found->second + 1] - starts_[found->second];
+  return edgeIndex_.data() + starts_[found->second];
 }
 
 std::vector<GraphEdge> ProjectGraph::edgesOf(const std::string& nodeId) const {
   std::vector<GraphEdge> out;
-  const auto found = edgesByNode_.find(nodeId);
-  if (found == edgesByNode_.end()) return out;
-  out.reserve(found->second.size());
-  for (std::size_t index : found->second) out.push_back(edges_[index]);
+  std::size_t count = 0;
+  const std::uint32_t* indices = edgesAt(nodeId, count);
+  out.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) out.push_back(edges_[indices[k]]);
   return out;
 }
 
@@ -89,10 +116,10 @@ std::vector<std::string> ProjectGraph::neighborsOf(const std::string& nodeId, in
   for (int step = 0; step < depth && !frontier.empty(); ++step) {
     std::vector<const std::string*> next;
     for (const std::string* id : frontier) {
-      const auto found = edgesByNode_.find(*id);
-      if (found == edgesByNode_.end()) continue;
-      for (std::size_t index : found->second) {
-        const GraphEdge& edge = edges_[index];
+      std::size_t count = 0;
+      const std::uint32_t* indices = edgesAt(*id, count);
+      for (std::size_t k = 0; k < count; ++k) {
+        const GraphEdge& edge = edges_[indices[k]];
         const std::string& other = edge.sourceId == *id ? edge.targetId : edge.sourceId;
         if (visited.insert(other).second) {
           reached.push_back(other);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,9 +30,14 @@ class ProjectGraph {
  private:
   std::vector<GraphNode> nodes_;
   std::vector<GraphEdge> edges_;
-  // Node id to the indices of its edges, in edge order: built once, so a
-  // neighbourhood costs its edges, not the graph's per frontier node.
-  std::unordered_map<std::string, std::vector<std::size_t>> edgesByNode_;
+  // The indices of a node's edges, in edge order, are
+  // edgeIndex_[starts_[slot] .. starts_[slot + 1]) for the slot of its id:
+  // built once, so a neighbourhood costs its edges, not the graph's per
+  // frontier node, and building costs no list per node.
+  const std::uint32_t* edgesAt(const std::string& nodeId, std::size_t& count) const;
+  std::unordered_map<std::string, std::uint32_t> slotOf_;
+  std::vector<std::uint32_t> starts_;
+  std::vector<std::uint32_t> edgeIndex_;
 };
 
 }  // namespace tellwick::graph_view

@@ -65,13 +65,29 @@ const QStaticText& GraphPaintCache::label(const std::string& source, bool edge, 
 }
 
 const QImage& GraphPaintCache::sprite(const std::string& key, double scale, const std::function<QImage()>& draw) {
-  if (scale != spriteScale_ || sprites_.size() > 4096) {
+  if (scale != spriteScale_) {
     sprites_.clear();
+    spriteBytes_ = 0;
     spriteScale_ = scale;
   }
   auto found = sprites_.find(key);
   if (found != sprites_.end()) return found->second;
-  return sprites_.emplace(key, draw()).first->second;
+  // A full cache keeps what it holds and draws the rest each time, so a
+  // view of more labels than fit is slower but never starts over each frame.
+  if (sprites_.size() >= kMaxSprites || spriteBytes_ >= kMaxSpriteBytes) {
+    overflow_ = draw();
+    return overflow_;
+  }
+  const QImage& made = sprites_.emplace(key, draw()).first->second;
+  spriteBytes_ += made.sizeInBytes();
+  return made;
+}
+
+void GraphPaintCache::useNodeFont(const QFont& font) {
+  const QString key = font.key();
+  if (key == nodeFontKey_) return;
+  clear();
+  nodeFontKey_ = key;
 }
 
 QImage& GraphPaintCache::edgeLayer(QSize size) {
@@ -104,9 +120,10 @@ QImage drawSprite(QSizeF extent, double scale, const std::function<void(QPainter
   return image;
 }
 
-// Blits `sprite` centred on the canvas point `at`, in device pixels.
-void blitCentred(QPainter& painter, const QTransform& world, QPointF at, const QImage& sprite) {
-  painter.drawImage(world.map(at) - QPointF(sprite.width() / 2.0, sprite.height() / 2.0), sprite);
+// Lays `sprite` centred on the canvas point `at`, on whole device pixels.
+void placeCentred(RasterStrokes& strokes, const QTransform& device, QPointF at, const QImage& sprite) {
+  const QPointF corner = device.map(at) - QPointF(sprite.width() / 2.0, sprite.height() / 2.0);
+  strokes.picture(sprite, QPoint(qRound(corner.x()), qRound(corner.y())));
 }
 
 }  // namespace
@@ -157,6 +174,13 @@ void GraphPainter::paint(QPainter& painter) const {
   const QSize pixels(qRound(window.width() * ratio), qRound(window.height() * ratio));
   // What lies outside the device is skipped: drawing it costs as much as what shows.
   const QRectF visible = painter.worldTransform().inverted().mapRect(QRectF(window));
+  // Node labels take the font the painter makes of theirs, as when they were
+  // drawn on the widget; a picture's own painter would make another.
+  painter.save();
+  painter.setFont(nodeFont_);
+  nodeLabelFont_ = painter.font();
+  painter.restore();
+  cache().useNodeFont(nodeLabelFont_);
   // Room for a node's label, an edge's label and the widest stroke.
   const QRectF nodeArea = visible.adjusted(-60, -30, 60, 60);
   const QRectF edgeArea = visible.adjusted(-70, -20, 70, 20);
@@ -176,23 +200,25 @@ void GraphPainter::paint(QPainter& painter) const {
   }
   // Edges go into an opaque picture of the background, copied in at once.
   QImage& layer = cache().edgeLayer(pixels);
-  layer.fill(input_.background.rgb());
   const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(ratio, ratio);
   RasterStrokes strokes;
   for (const Shown& s : shown) paintEdge(strokes, toDevice, *s.edge, s.from, s.to);
-  rasterize(layer, strokes);
+  // Labels and nodes are pictures laid into the same layer, band by band on
+  // the pool with the edges: one by one through the painter they cost more
+  // than the edges.
+  if (input_.showEdgeLabels && drawsEdgeLabels(input_.zoomScale)) {
+    for (const Shown& s : shown) paintEdgeLabel(strokes, toDevice, *s.edge, s.from, s.to);
+  }
+  for (const GraphNode& node : input_.graph->nodes()) {
+    const auto at = input_.positions.find(node.id);
+    if (at != input_.positions.end() && nodeArea.contains(at->second)) paintNode(strokes, toDevice, node, at->second);
+  }
+  rasterize(layer, strokes, input_.background.rgb());
   layer.setDevicePixelRatio(ratio);
   painter.save();
   painter.resetTransform();
   painter.drawImage(QPointF(window.topLeft()), layer);
   painter.restore();
-  if (input_.showEdgeLabels && drawsEdgeLabels(input_.zoomScale)) {
-    for (const Shown& s : shown) paintEdgeLabel(painter, *s.edge, s.from, s.to);
-  }
-  for (const GraphNode& node : input_.graph->nodes()) {
-    const auto at = input_.positions.find(node.id);
-    if (at != input_.positions.end() && nodeArea.contains(at->second)) paintNode(painter, node, at->second);
-  }
 }
 
 void GraphPainter::paintEdge(RasterStrokes& strokes, const QTransform& device, const GraphEdge& edge, QPointF from,
@@ -216,7 +242,10 @@ void GraphPainter::paintEdge(RasterStrokes& strokes, const QTransform& device, c
   const double uy = dy / length;
   // Our own dashes of 8 every 12 and dots of radius 2 every 6: a pen
   // pattern would scale with the width.
-  if (style.line == EdgeLine::dashed) {
+  if (style.line == EdgeLine::dashed && 4 * scale >= 1) {
+    // One walk along the edge: a stroke per dash costs its set-up each time.
+    strokes.line(device.map(from), device.map(to), width, color, LineDash{8 * scale, 12 * scale});
+  } else if (style.line == EdgeLine::dashed) {
     for (double s = 0; s < length; s += 12) {
       const double e = std::min(s + 8, length);
       strokes.line(device.map(QPointF(from.x() + ux * s, from.y() + uy * s)),
@@ -229,7 +258,8 @@ void GraphPainter::paintEdge(RasterStrokes& strokes, const QTransform& device, c
   }
 }
 
-void GraphPainter::paintEdgeLabel(QPainter& painter, const GraphEdge& edge, QPointF from, QPointF to) const {
+void GraphPainter::paintEdgeLabel(RasterStrokes& strokes, const QTransform& device, const GraphEdge& edge,
+                                  QPointF from, QPointF to) const {
   if (!edge.label || edge.label->empty()) return;
   const bool lit = isEdgeHighlighted(edge);
   const double opacity = input_.isEink ? (lit ? 1.0 : 0.4) : (lit ? 0.6 : 0.15);
@@ -245,12 +275,12 @@ void GraphPainter::paintEdgeLabel(QPainter& painter, const GraphEdge& edge, QPoi
   const QColor ink = blended(input_.isEink ? QColor(Qt::black) : QColor(Qt::white), opacity);
   const QRgb plateRgb = plate.rgb();
   const QRgb inkRgb = ink.rgb();
-  const QTransform world = painter.worldTransform();
-  const QImage& sprite = cache().sprite(spriteKey('e', plateRgb, inkRgb) + *edge.label, world.m11(), [&] {
+  const double scale = device.m11();
+  const QImage& sprite = cache().sprite(spriteKey('e', plateRgb, inkRgb) + *edge.label, scale, [&] {
     const QFontMetricsF& metrics = *edgeMetrics_;
     const QString text = metrics.elidedText(edgeLabelText(*edge.label), Qt::ElideRight, 120);
     const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
-    return drawSprite(size + QSizeF(10, 6), world.m11(), [&](QPainter& p) {
+    return drawSprite(size + QSizeF(10, 6), scale, [&](QPainter& p) {
       const QRectF textRect(-size.width() / 2, -size.height() / 2, size.width(), size.height());
       p.setPen(Qt::NoPen);
       p.setBrush(plate);
@@ -260,10 +290,7 @@ void GraphPainter::paintEdgeLabel(QPainter& painter, const GraphEdge& edge, QPoi
       p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text);
     });
   });
-  painter.save();
-  painter.resetTransform();
-  blitCentred(painter, world, centre, sprite);
-  painter.restore();
+  placeCentred(strokes, device, centre, sprite);
   ++edgeLabels_;
 }
 
@@ -308,7 +335,7 @@ QPainterPath graphNodeShape(GraphNodeType type, QPointF c, double r) {
   return path;
 }
 
-void GraphPainter::paintNode(QPainter& painter, const GraphNode& node, QPointF at) const {
+void GraphPainter::paintNode(RasterStrokes& strokes, const QTransform& device, const GraphNode& node, QPointF at) const {
   const bool selected = input_.selectedNodeId && *input_.selectedNodeId == node.id;
   const bool hovered = input_.hoveredNodeId && *input_.hoveredNodeId == node.id;
   const bool lit = isNodeHighlighted(node.id);
@@ -323,25 +350,30 @@ void GraphPainter::paintNode(QPainter& painter, const GraphNode& node, QPointF a
   const QRgb fillRgb = fillColor.rgb();
   const QRgb penRgb = penColor.rgb();
   const auto kind = static_cast<std::uint8_t>(node.type);
-  const QTransform world = painter.worldTransform();
-  const QImage& sprite = cache().sprite(spriteKey('n', kind, selected, fillRgb, penRgb), world.m11(), [&] {
+  const double scale = device.m11();
+  const QImage& sprite = cache().sprite(spriteKey('n', kind, selected, fillRgb, penRgb), scale, [&] {
     const double extent = 2 * r + penWidth + 2;
-    return drawSprite(QSizeF(extent, extent), world.m11(), [&](QPainter& p) {
+    return drawSprite(QSizeF(extent, extent), scale, [&](QPainter& p) {
       p.setBrush(fillColor);
       p.setPen(QPen(penColor, penWidth));
       p.drawPath(graphNodeShape(node.type, QPointF(0, 0), r));
     });
   });
-  painter.save();
-  painter.resetTransform();
-  blitCentred(painter, world, at, sprite);
-  painter.restore();
+  placeCentred(strokes, device, at, sprite);
   if (!drawsNodeLabels(input_.zoomScale)) return;
-  painter.setFont(nodeFont_);
-  const QFontMetricsF& metrics = *nodeMetrics_;
-  const QStaticText& text = cache().label(node.label, false, nodeFont_, metrics);
-  painter.setPen(input_.isEink ? QColor(Qt::black) : input_.foreground);
-  painter.drawStaticText(QPointF(at.x() - text.size().width() / 2, at.y() + r + 4), text);
+  const QStaticText& text = cache().label(node.label, false, nodeLabelFont_, *nodeMetrics_);
+  const QColor ink = input_.isEink ? QColor(Qt::black) : input_.foreground;
+  const QRgb inkRgb = ink.rgba();
+  // Laid-out text drawn glyph by glyph costs several times its picture's copy.
+  const QSizeF size = text.size();
+  const QImage& label = cache().sprite(spriteKey('l', inkRgb) + node.label, scale, [&] {
+    return drawSprite(size, scale, [&](QPainter& p) {
+      p.setFont(nodeLabelFont_);
+      p.setPen(ink);
+      p.drawStaticText(QPointF(-size.width() / 2, -size.height() / 2), text);
+    });
+  });
+  placeCentred(strokes, device, QPointF(at.x(), at.y() + r + 4 + size.height() / 2), label);
   ++nodeLabels_;
 }
 

@@ -51,19 +51,28 @@ class GraphPaintCache {
  public:
   const QStaticText& label(const std::string& source, bool edge, const QFont& font, const QFontMetricsF& metrics);
   // A picture drawn by `draw` at device scale `scale`; pictures of another
-  // scale are dropped first, so a zoom never keeps a stale size.
+  // scale are dropped first, so a zoom never keeps a stale size. Valid until
+  // the next call.
   const QImage& sprite(const std::string& key, double scale, const std::function<QImage()>& draw);
+  // Drops what was laid out or drawn in another node label font.
+  void useNodeFont(const QFont& font);
   // The opaque picture the edges are drawn into, `size` device pixels.
   QImage& edgeLayer(QSize size);
   void clear() {
     texts_.clear();
     sprites_.clear();
+    spriteBytes_ = 0;
   }
 
  private:
+  static constexpr std::size_t kMaxSprites = 8192;
+  static constexpr qsizetype kMaxSpriteBytes = qsizetype{64} << 20;
   QImage edgeLayer_;
   std::unordered_map<std::string, QStaticText> texts_;
   std::unordered_map<std::string, QImage> sprites_;
+  qsizetype spriteBytes_ = 0;
+  QImage overflow_;
+  QString nodeFontKey_;
   double spriteScale_ = 0;
 };
 
@@ -106,12 +115,15 @@ class GraphPainter {
   GraphPaintCache& cache() const { return input_.cache ? *input_.cache : ownCache_; }
   void paintEdge(RasterStrokes& strokes, const QTransform& device, const GraphEdge& edge, QPointF from,
                  QPointF to) const;
-  void paintEdgeLabel(QPainter& painter, const GraphEdge& edge, QPointF from, QPointF to) const;
-  void paintNode(QPainter& painter, const GraphNode& node, QPointF at) const;
+  // `device` maps canvas units to the layer's pixels.
+  void paintEdgeLabel(RasterStrokes& strokes, const QTransform& device, const GraphEdge& edge, QPointF from,
+                      QPointF to) const;
+  void paintNode(RasterStrokes& strokes, const QTransform& device, const GraphNode& node, QPointF at) const;
 
   GraphPaintInput input_;
   std::unordered_map<std::string, bool> hoverNeighbours_;
   QFont nodeFont_;
+  mutable QFont nodeLabelFont_;
   std::optional<QFontMetricsF> nodeMetrics_;
   QFont edgeFont_;
   std::optional<QFontMetricsF> edgeMetrics_;
