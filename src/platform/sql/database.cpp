@@ -51,7 +51,7 @@ class CommitHints {
     if (f.followers.empty()) f.entries.clear();
   }
 
-  void record(const std::string& file, const void* writer, TableSet tables) {
+  void record(const std::string& file, const void* writer, RowChanges rows) {
     const std::lock_guard lock(mutex_);
     const auto found = files_.find(file);
     if (found == files_.end() || found->second.followers.empty()) return;
@@ -60,33 +60,37 @@ class CommitHints {
       if (follower != writer) wake();
     }
     // A run of one writer's commits is one entry, so a burst of them never
-    // pushes out what others wrote (it may tell a follower of a table twice).
-    if (!f.entries.empty() && f.entries.back().writer == writer) {
+    // pushes out what others wrote; once read, the next commit starts a new
+    // one, so no follower is told the same rows again.
+    if (!f.entries.empty() && f.entries.back().writer == writer && !f.entries.back().read) {
       f.entries.back().seq = f.next++;
-      f.entries.back().tables.insert(tables.begin(), tables.end());
+      for (const auto& [table, changed] : rows) f.entries.back().rows[table].merge(changed);
       return;
     }
-    f.entries.push_back({f.next++, writer, std::move(tables)});
+    f.entries.push_back({f.next++, writer, std::move(rows)});
     if (f.entries.size() > kKept) {
       f.dropped = f.entries.front().seq;
       f.entries.pop_front();
     }
   }
 
-  // The tables others than `reader` wrote after commit `seen`, which moves
+  // The rows others than `reader` wrote after commit `seen`, which moves
   // on; none when some of those commits are no longer kept.
-  std::optional<TableSet> since(const std::string& file, const void* reader, std::uint64_t& seen) {
+  std::optional<RowChanges> since(const std::string& file, const void* reader, std::uint64_t& seen) {
     const std::lock_guard lock(mutex_);
     File& f = files_[file];
     // Entries are merged runs, so the first one kept may start before its seq.
     const bool lost = f.dropped > seen;
-    TableSet tables;
-    for (const Entry& e : f.entries) {
-      if (e.seq > seen && e.writer != reader) tables.insert(e.tables.begin(), e.tables.end());
+    RowChanges rows;
+    for (Entry& e : f.entries) {
+      if (e.seq <= seen) continue;
+      e.read = true;
+      if (e.writer == reader) continue;
+      for (const auto& [table, changed] : e.rows) rows[table].merge(changed);
     }
     seen = f.next - 1;
     if (lost) return std::nullopt;
-    return tables;
+    return rows;
   }
 
  private:
@@ -94,7 +98,8 @@ class CommitHints {
   struct Entry {
     std::uint64_t seq;
     const void* writer;
-    TableSet tables;
+    RowChanges rows;
+    bool read = false;  // some follower has been told of it
   };
   struct File {
     std::vector<std::pair<const void*, std::function<void()>>> followers;
@@ -586,11 +591,7 @@ void Database::afterCall() {
   if (levels_.size() != 1 || inTransaction()) return;
   RowChanges committed = std::exchange(levels_.front(), {});
   if (std::exchange(rollbackSeen_, false)) return;
-  if (!file_.empty() && !committed.empty()) {
-    TableSet tables;
-    for (const auto& entry : committed) tables.insert(entry.first);
-    CommitHints::instance().record(file_, this, std::move(tables));
-  }
+  if (!file_.empty() && !committed.empty()) CommitHints::instance().record(file_, this, committed);
   publish(std::move(committed));
 }
 
@@ -741,7 +742,7 @@ void Database::checkOtherConnections() {
   // so what the version shows and nobody told came from elsewhere. Words
   // that arrive later than their commit's version are still taken.
   // Words lost to the log's bound count as a change of everything.
-  std::optional<TableSet> told;
+  std::optional<RowChanges> told;
   bool everything = changed;
   if (!file_.empty()) {
     told = CommitHints::instance().since(file_, this, hintsSeen_);
@@ -749,7 +750,12 @@ void Database::checkOtherConnections() {
   }
   RowChanges changes;
   for (const std::string& t : watched) {
-    if (everything || (told && told->contains(t))) changes[t].markAll();
+    if (everything) {
+      changes[t].markAll();
+      continue;
+    }
+    if (!told) continue;
+    if (auto found = told->find(t); found != told->end()) changes[t] = found->second;
   }
   if (!changes.empty()) publish(std::move(changes));
 }

@@ -203,6 +203,82 @@ TEST_F(WorldbuildingRepositoriesTest, ARowLackingARequiredValueStillListsBesideT
   EXPECT_EQ(place.value()->name, "");
 }
 
+// The watched lists are kept between changes and read again only where the
+// change names its rows; after every kind of write, by this connection or by
+// another standing in for sync, each must equal a full read.
+TEST_F(WorldbuildingRepositoriesTest, WatchedListsFollowEveryWriteAsAFullReadGivesThem) {
+  for (const char* name : {"Bea", "Cal", "Ann"}) {
+    ASSERT_TRUE(characters->createCharacter(character(name, name)).ok());
+    ASSERT_TRUE(places->createLocation(location(name, name)).ok());
+  }
+  connection().followOtherConnections(std::chrono::milliseconds(10));
+  auto opened = sql::Database::open(path("tables.db"), key());
+  ASSERT_TRUE(opened.ok());
+  sql::Database& other = *opened.value();
+
+  const auto describe = [](const auto& list) {
+    std::vector<std::string> out;
+    for (const auto& e : list) out.push_back(e.id + ":" + e.name + ":" + e.notes.value_or("-"));
+    return out;
+  };
+  std::vector<std::string> watchedCharacters;
+  std::vector<std::string> watchedPlaces;
+  int emissions = 0;
+  Subscription a = characters->watchCharacters("p").listen([&](const auto& list) {
+    watchedCharacters = describe(list);
+    ++emissions;
+  });
+  Subscription b = places->watchLocations("p").listen([&](const auto& list) {
+    watchedPlaces = describe(list);
+    ++emissions;
+  });
+  ASSERT_TRUE(testing::waitUntil([&] { return emissions == 2; }));
+
+  const auto insert = [](const std::string& id, const std::string& project, const std::string& name,
+                         const std::string& created) {
+    return "INSERT INTO %t (id, project_id, name, created_at, updated_at) VALUES ('" + id + "', '" + project +
+           "', " + name + ", '" + created + "', '" + created + "')";
+  };
+  const struct {
+    const char* name;
+    bool byOther;
+    std::string sql;  // %t: the table
+  } cases[] = {
+      {"an insert in the middle", true, insert("bob", "p", "'Bob'", "2024-01-01T00:00:00.000Z")},
+      {"a rename that moves the row", true, "UPDATE %t SET name = 'Zoe' WHERE id = 'Ann'"},
+      {"a change in place", false, "UPDATE %t SET notes = 'seen' WHERE id = 'Cal'"},
+      {"an equal name, earlier", true, insert("early", "p", "'Zoe'", "2023-06-01T00:00:00.000Z")},
+      {"an equal name and time, by id", true, insert("a-zoe", "p", "'Zoe'", "2023-06-01T00:00:00.000Z")},
+      {"a row without a name", true, insert("nameless", "p", "NULL", "2024-01-01T00:00:00.000Z")},
+      {"a row of another project", true, insert("elsewhere", "q", "'Ada'", "2024-01-01T00:00:00.000Z")},
+      {"a row moved into the project", true, "UPDATE %t SET project_id = 'p' WHERE id = 'elsewhere'"},
+      {"a row moved out of it", true, "UPDATE %t SET project_id = 'q' WHERE id = 'bob'"},
+      {"a row deleted", true, "DELETE FROM %t WHERE id = 'Cal'"},
+      // The newest row goes, so the new one takes its rowid.
+      {"a row deleted and one inserted under its rowid", false,
+       "DELETE FROM %t WHERE id = 'elsewhere'; " + insert("reused", "p", "'Ida'", "2024-01-01T00:00:00.000Z")},
+      {"every row at once", true, "UPDATE %t SET name = name || '!'"},
+      {"rows nobody names", true, "DELETE FROM %t WHERE id = 'early'; INSERT OR REPLACE INTO %t (id, project_id, "
+                                  "name, created_at, updated_at) VALUES ('a-zoe', 'p', 'Amy', '', '')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = emissions;
+    for (const char* table : {"characters", "locations"}) {
+      std::string sql = c.sql;
+      for (std::size_t at; (at = sql.find("%t")) != std::string::npos;) sql.replace(at, 2, table);
+      ASSERT_TRUE((c.byOther ? other : connection()).executeScript(sql)) << sql;
+    }
+    const auto current = [&] {
+      return watchedCharacters == describe(characters->getCharacters("p").value()) &&
+             watchedPlaces == describe(places->getLocations("p").value());
+    };
+    EXPECT_TRUE(testing::waitUntil([&] { return emissions >= before + 2 && current(); }));
+    EXPECT_EQ(watchedCharacters, describe(characters->getCharacters("p").value()));
+    EXPECT_EQ(watchedPlaces, describe(places->getLocations("p").value()));
+  }
+}
+
 // The stored form as outside tools read it: the variant's custom fields,
 // read with the sqlcipher shell and the key, are what jq -c makes of them.
 class StoredVariantTest : public testing::TempDirTest {};

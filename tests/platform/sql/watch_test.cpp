@@ -404,5 +404,41 @@ TEST_F(OtherConnectionsTest, OnlyTheTablesAConnectionOfThisProcessWroteAreReadAg
   ASSERT_TRUE(testing::waitUntil([&] { return docsRuns == 2 && otherRuns == 3; }));
 }
 
+// The rows a connection of this process wrote are named too, so a holder of
+// a large list reads only them again; rows nobody can name stay unknown.
+TEST_F(OtherConnectionsTest, AConnectionOfThisProcessNamesTheRowsItWrote) {
+  const QString file = path("rows.db");
+  auto mine = Database::open(file, std::string("k"));
+  ASSERT_THAT(mine, IsOk());
+  ASSERT_THAT(mine.value()->executeScript(kSchema), IsOk());
+  auto theirs = Database::open(file, std::string("k"));
+  ASSERT_THAT(theirs, IsOk());
+  std::vector<RowChanges> received;
+  Subscription s =
+      mine.value()->watchRowChanges({"docs"}).listen([&](const RowChanges& c) { received.push_back(c); });
+  ASSERT_TRUE(testing::waitUntil([&] { return received.size() == 1; }));
+  mine.value()->followOtherConnections(std::chrono::milliseconds(10));
+
+  const struct {
+    const char* sql;
+    std::set<std::int64_t> rows;  // empty: unknown
+  } cases[] = {
+      {"INSERT INTO docs(id, title) VALUES (5, 'x')", {5}},
+      {"UPDATE docs SET title = 'y' WHERE id = 1", {1}},
+      {"DELETE FROM docs WHERE id = 5", {5}},
+      {"DELETE FROM docs", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    received.clear();
+    ASSERT_THAT(theirs.value()->execute(c.sql), IsOk());
+    ASSERT_TRUE(testing::waitUntil([&] { return !received.empty(); }));
+    ASSERT_TRUE(received.front().contains("docs"));
+    const TableRowChanges& docs = received.front().at("docs");
+    EXPECT_EQ(docs.allRows, c.rows.empty());
+    EXPECT_EQ(docs.rowIds, c.rows);
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::sql

@@ -27,18 +27,22 @@ namespace tellwick::database {
 // (logged either way).
 std::optional<sql::Row> mendRequiredNulls(const TableInfo& info, const sql::Row& row);
 
+// One row, mended when it must be; none when it is left out.
+template <class Table>
+std::optional<typename Table::Row> mapRowLeniently(const Table& table, const sql::Row& row) {
+  if (auto mapped = table.map(row)) return std::move(mapped.value());
+  auto mended = mendRequiredNulls(table.info(), row);
+  if (!mended) return std::nullopt;
+  if (auto mapped = table.map(*mended)) return std::move(mapped.value());
+  return std::nullopt;
+}
+
 template <class Table>
 std::vector<typename Table::Row> mapLeniently(const Table& table, const sql::Rows& rows) {
   std::vector<typename Table::Row> out;
   out.reserve(rows.size());
   for (const auto& row : rows) {
-    if (auto mapped = table.map(row)) {
-      out.push_back(std::move(mapped.value()));
-      continue;
-    }
-    auto mended = mendRequiredNulls(table.info(), row);
-    if (!mended) continue;
-    if (auto mapped = table.map(*mended)) out.push_back(std::move(mapped.value()));
+    if (auto mapped = mapRowLeniently(table, row)) out.push_back(std::move(*mapped));
   }
   return out;
 }

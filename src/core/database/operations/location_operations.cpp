@@ -28,8 +28,8 @@ Result<std::vector<LocationRow>, DatabaseError> LocationOperations::getLocations
   return selectLeniently(db_->locations(), locationsOf(projectId));
 }
 
-Stream<std::vector<LocationRow>> LocationOperations::watchLocationsForProject(const std::string& projectId) const {
-  return watchLeniently(db_->locations(), locationsOf(projectId));
+LiveRowOrder LocationOperations::projectListOrder(const std::string& projectId) const {
+  return LiveRowOrder(db_->locations(), "project_id = ?", {projectId}, {"name", "created_at", "id"});
 }
 
 Result<std::optional<LocationRow>, DatabaseError> LocationOperations::getLocationById(const std::string& id) const {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/operations/live_rows.h"
 #include "core/database/tables/database_error.h"
 #include "core/database/tables/locations_table.h"
 #include "platform/result/result.h"
@@ -31,8 +32,8 @@ class LocationOperations {
 
   // By name (byte order); equal names by (createdAt, id).
   virtual Result<std::vector<LocationRow>, DatabaseError> getLocationsForProject(const std::string& projectId) const;
-  // The same list at once and after every committed change of the table.
-  virtual Stream<std::vector<LocationRow>> watchLocationsForProject(const std::string& projectId) const;
+  // The rows and order of that list, for a watch that keeps it (live_rows.h).
+  LiveRowOrder projectListOrder(const std::string& projectId) const;
   virtual Result<std::optional<LocationRow>, DatabaseError> getLocationById(const std::string& id) const;
   // Name, description or notes holding the query, ASCII case aside. The
   // query is lower-cased here and bound as a LIKE pattern, so its own "%"

@@ -7,6 +7,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/database_transaction.h"
 #include "core/database/operations/lenient_rows.h"
+#include "core/database/operations/live_rows.h"
 #include "core/database/operations/stream_transform.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/characters/data/models/character_model.h"
@@ -84,10 +85,15 @@ Result<std::vector<CharacterEntity>, DatabaseError> CharacterRepositoryImpl::sea
 }
 
 Stream<std::vector<CharacterEntity>> CharacterRepositoryImpl::watchCharacters(const std::string& projectId) {
-  return database::mapStream<std::vector<CharacterRow>, std::vector<CharacterEntity>>(
-      database::watchLeniently(db_->characters(),
-                               Query{.where = "project_id = ?", .args = {projectId}, .orderBy = kByName}),
-      entitiesOf);
+  // Kept as records: a change reads and converts only its own rows.
+  const auto& table = db_->characters();
+  return database::watchLiveRows<CharacterEntity>(
+      *db_, database::LiveRowOrder(table, "project_id = ?", {projectId}, {"name", "created_at", "id"}),
+      [&table](const sql::Row& row) -> std::optional<CharacterEntity> {
+        auto mapped = database::mapRowLeniently(table, row);
+        if (!mapped) return std::nullopt;
+        return CharacterModel::fromRow(*mapped).toEntity();
+      });
 }
 
 Stream<std::optional<CharacterEntity>> CharacterRepositoryImpl::watchCharacter(const std::string& id) {

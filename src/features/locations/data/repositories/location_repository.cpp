@@ -5,7 +5,8 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/database_transaction.h"
 #include "core/database/operations/location_operations.h"
-#include "core/database/operations/stream_transform.h"
+#include "core/database/operations/lenient_rows.h"
+#include "core/database/operations/live_rows.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/locations/data/models/location_model.h"
 
@@ -57,9 +58,15 @@ Result<std::vector<LocationEntity>, DatabaseError> LocationRepositoryImpl::searc
 }
 
 Stream<std::vector<LocationEntity>> LocationRepositoryImpl::watchLocations(const std::string& projectId) {
-  return database::mapStream<std::vector<LocationRow>, std::vector<LocationEntity>>(
-      LocationOperations(*db_).watchLocationsForProject(projectId),
-      [](const std::vector<LocationRow>& rows) { return entitiesOf(rows); });
+  // Kept as records: a change reads and converts only its own rows.
+  const auto& table = db_->locations();
+  return database::watchLiveRows<LocationEntity>(
+      *db_, LocationOperations(*db_).projectListOrder(projectId),
+      [&table](const sql::Row& row) -> std::optional<LocationEntity> {
+        auto mapped = database::mapRowLeniently(table, row);
+        if (!mapped) return std::nullopt;
+        return LocationModel::entityOf(*mapped);
+      });
 }
 
 Result<LocationEntity, DatabaseError> LocationRepositoryImpl::createLocation(const LocationEntity& location) {
