@@ -141,8 +141,9 @@
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
-# has settled, and again while nothing changes; menu entries are reached with
-# the arrow keys, so their pixel rows do not matter (see menu_entry).
+# has settled, and again while nothing changes; the project's card and the
+# menu's entries are found by their names through AT-SPI, so their places do
+# not matter (see open_project and choose_menu_entry).
 #
 # Usage: tests/app/xvfb_editor_check.sh [build-dir] [screenshot-dir]
 #   build-dir       default: ./build
@@ -171,9 +172,13 @@ NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$(cd "$(dirname "$0")/../.." && pwd)/../sh
 for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
 
 xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+# The accessible tree on the run's own D-Bus session: the card and the menu
+# entries are found by their names.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 manuscript=$(mktemp --suffix=.md)
 made+=("$manuscript")
@@ -200,48 +205,21 @@ launch() {
 scratch=$(mktemp -d)
 made+=("$scratch")
 
-# The home shows the seeded project as its first (only) card: open it. The
+# The home's card of the seeded project, found by its title: open it. The
 # editor reopens the document the tool named.
 open_project() {
-  click_until_changed "${CARD_X:-160}" "${CARD_Y:-220}" 50000 || fail "the project card opened nothing"
+  open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
 }
 
-# The editor menu's entries, in the order the more-options menu lists them
-# for a loaded document; the arrow keys step over captions and dividers, so
-# an entry's place is its number here.
-menu_entry() {
-  # The more-options menu as the app shows it: entries of features not built yet are absent.
-  local entries=(help keyboard_shortcuts customize_toolbar read_through split_view focus_mode revision_mode
-    add_comment comments quick_ref_panel annotations_panel bookmarks scratchpad cross_ref scene_nav dialogue_stats scene_numbers)
-  local i
-  for i in "${!entries[@]}"; do
-    if [ "${entries[$i]}" = "$1" ]; then echo $((i + 1)); return 0; fi
-  done
-  fail "no menu entry $1"
-}
-
-# Opens the more-options menu and chooses the entry $1 steps up from its end
-# (the entries after the last divider but one differ less between features).
-choose_menu_entry_from_end() {
+# Opens the more-options menu (the app bar's last button) and clicks its
+# entry named $1, wherever the features before it put it.
+choose_menu_entry() {
   local x y w h
   read -r x y w h < <(window_geometry)
   click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
-  for _ in $(seq 1 "$1"); do xdotool key Up; done
-  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/menu-from-end-$1.png"
-  xdotool key Return
-  park_pointer
-}
-
-# Opens the more-options menu (the app bar's last button) and chooses entry $1.
-choose_menu_entry() {
-  local steps x y w h
-  steps=$(menu_entry "$1")
-  read -r x y w h < <(window_geometry)
-  click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
-  for _ in $(seq 1 "$steps"); do xdotool key Down; done
-  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/menu-$1.png"
-  xdotool key Return
+  [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/menu-${1// /-}.png"
+  click_menu_entry "$1" || fail "the menu has no entry $1, or it stayed open"
   park_pointer
 }
 
@@ -307,7 +285,7 @@ if wanted screenplay; then
   launch "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/numbers-off.png"
-  choose_menu_entry scene_numbers
+  choose_menu_entry "Scene Numbers"
   # The numbers sit in the strip left of the script's scene headings.
   strip="100x40+540+220"
   convert "$scratch/numbers-off.png" -crop "$strip" +repage "$scratch/strip-off.png"
@@ -324,7 +302,7 @@ if wanted split; then
   seeded_data light chapter1
   launch "$data"
   open_project
-  choose_menu_entry split_view
+  choose_menu_entry "Split View"
   # The empty right pane offers "Choose Document" in its middle; the picker opens
   # in the window's own modal layer, centred on the window.
   click_until_changed "${CHOOSE_X:-1107}" "${CHOOSE_Y:-586}" 20000 || fail "the right pane's picker did not open"
@@ -357,11 +335,11 @@ if wanted screen; then
     [ "$(pixels_differ "$scratch/undragged.png" "$scratch/parked.png")" -gt 500 ] || fail "the drag selected nothing"
     cp "$scratch/parked.png" "$OUT/editor-selection-$mode.png"
     echo "   $OUT/editor-selection-$mode.png"
-    choose_menu_entry annotations_panel
-    choose_menu_entry comments
+    choose_menu_entry "Annotations"
+    choose_menu_entry "Comments"
     cp "$scratch/parked.png" "$OUT/editor-two-panels-$mode.png"
     echo "   $OUT/editor-two-panels-$mode.png"
-    choose_menu_entry customize_toolbar
+    choose_menu_entry "Customize Toolbar..."
     cp "$scratch/parked.png" "$OUT/editor-customize-$mode.png"
     echo "   $OUT/editor-customize-$mode.png"
     stop_app
@@ -394,7 +372,7 @@ for mode in $looks; do
   launch "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/before-shortcuts.png"
-  choose_menu_entry keyboard_shortcuts
+  choose_menu_entry "Keyboard Shortcuts"
   [ "$(pixels_differ "$scratch/before-shortcuts.png" "$scratch/parked.png")" -gt 50000 ] || fail "the reference did not open"
   cp "$scratch/parked.png" "$OUT/shortcuts-dialog-$mode.png"
   # Escape closes it again.
@@ -632,15 +610,13 @@ for mode in $looks; do
   launch "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/no-dialog.png"
-  # "Save as Template" is the sixth entry from the menu's end (after it:
-  # "Share", the three writing modes and SmartType).
-  choose_menu_entry_from_end 6
+  choose_menu_entry "Save as Template"
   [ "$(pixels_differ "$scratch/no-dialog.png" "$scratch/parked.png")" -gt 20000 ] || fail "the save dialog did not open"
   cp "$scratch/parked.png" "$OUT/save-as-template-$mode.png"
   # The name field has the keys and its default name; Enter saves.
   xdotool key Return
   park_pointer
-  choose_menu_entry_from_end 6
+  choose_menu_entry "Save as Template"
   xdotool key ctrl+a
   xdotool type --delay 40 "Opening with a storm"
   xdotool key Return
@@ -688,9 +664,7 @@ for mode in $looks; do
   launch "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/no-dialog.png"
-  # "Share" is the fifth entry from the menu's end (after it: the three
-  # writing modes and SmartType).
-  choose_menu_entry_from_end 5
+  choose_menu_entry "Share"
   [ "$(pixels_differ "$scratch/no-dialog.png" "$scratch/parked.png")" -gt 20000 ] || fail "the share dialog did not open"
   cp "$scratch/parked.png" "$OUT/share-dialog-$mode.png"
   # "Create Link" adds a tile above the two seeded ones.
@@ -854,7 +828,7 @@ for mode in $looks; do
   launch "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/no-scratchpad.png"
-  choose_menu_entry scratchpad
+  choose_menu_entry "Scratchpad"
   [ "$(pixels_differ "$scratch/no-scratchpad.png" "$scratch/parked.png")" -gt 20000 ] || fail "the side panel did not open"
   cp "$scratch/parked.png" "$OUT/editor-scratchpad-$mode.png"
   # The sidebar's "Scratchpad" under "Writing", then into the page's text,
@@ -880,7 +854,7 @@ for mode in $looks; do
   launch "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/no-panel.png"
-  choose_menu_entry bookmarks
+  choose_menu_entry "Bookmarks"
   [ "$(pixels_differ "$scratch/no-panel.png" "$scratch/parked.png")" -gt 5000 ] || fail "the bookmarks panel did not open"
   cp "$scratch/parked.png" "$OUT/bookmarks-$mode.png"
   # "Add Bookmark" ends the panel's first section header.
@@ -891,8 +865,8 @@ for mode in $looks; do
   park_pointer
   [ "$(pixels_differ "$OUT/bookmarks-$mode.png" "$scratch/parked.png")" -lt 5000 ] || fail "Escape did not close the picker"
   # The menu entry again closes the bookmarks; then the cross references.
-  choose_menu_entry bookmarks
-  choose_menu_entry cross_ref
+  choose_menu_entry "Bookmarks"
+  choose_menu_entry "Cross-References"
   [ "$(pixels_differ "$scratch/no-panel.png" "$scratch/parked.png")" -gt 5000 ] || fail "the cross-reference panel did not open"
   cp "$scratch/parked.png" "$OUT/cross-references-$mode.png"
   # Its header's close button, at the header's end.
@@ -901,7 +875,7 @@ for mode in $looks; do
   [ "$(pixels_differ "$scratch/no-panel.png" "$scratch/parked.png")" -lt 5000 ] || fail "the editor did not take its full width back"
   # A bookmark's row opens its document, and the open panel follows it: the second
   # chapter has no bookmarks and one backlink.
-  choose_menu_entry bookmarks
+  choose_menu_entry "Bookmarks"
   panel="250x260+1028+190"
   convert "$scratch/parked.png" -crop "$panel" +repage "$scratch/panel-first.png"
   click_until_changed "${BOOKMARK_ROW_X:-1140}" "${BOOKMARK_ROW_Y:-267}" 20000 || fail "the bookmark opened nothing"

@@ -75,6 +75,10 @@ def ownership_expr(table, columns):
         return "user_id = tw_uid()"
     if table in SERIES_TABLES:
         return "tw_can_series(series_id)"
+    if "project_id" in columns and "document_id" in columns:
+        # The application leaves some rows' project out (a snapshot's, a comment's):
+        # those belong to whoever may reach their document.
+        return "(CASE WHEN project_id IS NULL THEN tw_can_document(document_id) ELSE tw_can_project(project_id) END)"
     if "project_id" in columns:
         return "tw_can_project(project_id)"
     if "document_id" in columns:

@@ -51,6 +51,10 @@ std::vector<std::string> rescueTableNames(sql::Database& db) {
   return names;
 }
 
+bool isCompendiumLinkTable(const std::string& name) {
+  return name == "compendium_links" || name == "compendium_links_stale";
+}
+
 // Most of the table's columns are columns of our table of that name.
 bool laidOutLikeOurs(const database::TableInfo& info, const std::vector<std::string>& columns) {
   if (columns.empty()) return false;
@@ -85,6 +89,7 @@ DatabaseFileOrigin databaseOriginOf(sql::Database& db) {
     }
     if (table.starts_with("_backup_")) continue;  // what our own recovery keeps
     if (database::SearchIndex::isIndexTable(table)) continue;  // made again wherever it is missing
+    if (isCompendiumLinkTable(table)) continue;                 // so is the compendium's link index
     const database::TableInfo* info = rescueTableInfo(table);
     if (!info) {
       otherNames = true;

@@ -332,6 +332,13 @@ void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
     const std::optional<Json> values =
         change.values.is_object() && !change.values.empty() ? std::optional<Json>(change.values) : std::nullopt;
     if (!customKeys && !isValidSyncUuid(change.rowId)) {
+      // Such a row was never sent, so the backend has nothing to delete: no
+      // failure to tell (older snapshots, pruned later, have such ids).
+      if (change.operation == UploadOperation::remove) {
+        uploadLog(head + QStringLiteral(": non-UUID id, never uploaded"));
+        ++run->index;
+        continue;
+      }
       uploadLog(head + QStringLiteral(": non-UUID id"));
       SyncAuditLog::instance().recordSkip(values, change.rowId, op, "Non-UUID id; expected UUID for Supabase sync",
                                           change.table);

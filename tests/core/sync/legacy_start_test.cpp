@@ -74,5 +74,39 @@ TEST_F(LegacyStartTest, AnOlderPlainTableIsRebuiltAndThenSynced) {
   EXPECT_EQ(service().localDatabaseOpenResult()->status, LocalDatabaseOpenStatus::encryptedOpened);
 }
 
+// Tables our own program adds to a library for its indexes do not make an
+// older library (one without the sync layer's tables) another program's file.
+TEST_F(LegacyStartTest, AnOlderLibraryWithOurIndexTablesIsConvertedNotSetAside) {
+  struct Case {
+    const char* name;
+    const char* tables;
+  };
+  const Case cases[] = {
+      {"the search index", "CREATE TABLE search_index_entries (document_id TEXT PRIMARY KEY, text TEXT);"},
+      {"the compendium's link index",
+       "CREATE TABLE compendium_links (entry_id TEXT NOT NULL, document_id TEXT NOT NULL, "
+       "PRIMARY KEY (entry_id, document_id)) WITHOUT ROWID;"
+       "CREATE TABLE compendium_links_stale (document_id TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;"
+       "INSERT INTO compendium_links VALUES ('e1', 'd1');"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startOver(path(QString::number(index++) + QStringLiteral(".db")));
+    runSqliteScript(dbPath(), QStringLiteral("CREATE TABLE canvas_drawings (id TEXT PRIMARY KEY, board_id TEXT, "
+                                             "tool_type TEXT, color TEXT, x REAL, y REAL, created_at TEXT);"
+                                             "INSERT INTO canvas_drawings VALUES ('d1', 'b1', 'line', 'FF00FF00', 1.5, "
+                                             "2.5, '2024-03-01T08:30:00.000Z');") +
+                                  QString::fromLatin1(c.tables));
+    auto opened = open();
+    ASSERT_TRUE(opened && opened->ok()) << (opened ? opened->error().describe() : "timeout");
+    EXPECT_FALSE(service().databaseSetAside());
+    EXPECT_EQ(service().localDatabaseOpenResult()->status, LocalDatabaseOpenStatus::encryptedOpenedAfterMigration);
+    auto row = service().database().value()->connection().selectOne("SELECT x FROM canvas_drawings WHERE id = 'd1'");
+    ASSERT_TRUE(row && row.value()) << "the drawing is in the library the writer works on";
+    EXPECT_DOUBLE_EQ((*row.value())["x"].asDouble(), 1.5);
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::sync::testing

@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include "core/backend/supabase_service.h"
+#include "core/database/app_database.h"
 #include "core/sync/sync_audit_log.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_notification_cubit.h"
 #include "core/sync/sync_schema.h"
 #include "core/sync_net/supabase_powersync_connector.h"
+#include "features/binder/data/auto_snapshot_service.h"
+#include "features/binder/data/snapshot_repository.h"
 #include "platform/log/debug_log.h"
+#include "platform/prefs/in_memory_preference_store.h"
 #include "platform/secure/in_memory_secure_store.h"
 #include "platform/sql/database.h"
 #include "support/test_server.h"
@@ -469,6 +473,47 @@ TEST_F(ConnectorTest, AFailedBatchStaysQueuedAndIsSentAgainWithoutHarm) {
   EXPECT_EQ(tenant->sql("SELECT count(*) AS n FROM projects WHERE id = $1", {QString::fromStdString(project)})
                 .first().toObject().value("n").toInt(), 1);
   EXPECT_FALSE(backendRow("tags", tag).isEmpty());
+}
+
+TEST_F(ConnectorTest, AnAutomaticSnapshotIsUploadedAndPruningOlderOnesRaisesNoNotice) {
+  start();
+  const std::string project = ownProject(), document = newId();
+  tenant->sql(QStringLiteral("INSERT INTO documents (id, project_id, title) VALUES ($1, $2, 'D')"),
+              {QString::fromStdString(document), QString::fromStdString(project)});
+  auto handle = plaintextDatabaseFactory(powerSyncSchema(), path("db"));
+  ASSERT_TRUE(handle->initialize());
+  std::shared_ptr<SyncDatabase> database(std::move(handle));
+  LocalSyncEngine local(database);
+  sql::Database& db = database->connection();
+  auto app = database::AppDatabase::powersync(db, database.get());
+  // A full pool of timed snapshots under the earlier id form, which never
+  // reached the backend: the next one prunes the oldest of them.
+  for (int i = 0; i < binder::SnapshotRepository::kMaxAutoSnapshots; ++i) {
+    ASSERT_TRUE(db.execute("INSERT INTO document_snapshots (id, document_id, name, content, created_at, is_auto) "
+                           "VALUES ('" + std::to_string(1704448800000000LL + i) + "_" + document + "', '" + document +
+                           "', 'Auto-save', 'old', '2024-01-05T10:00:0" + std::to_string(i % 10) + "." +
+                           std::to_string(i) + "Z', 1)"));
+  }
+  ASSERT_TRUE(db.execute("DELETE FROM ps_crud"));
+  SyncNotificationCubit notifications;
+  binder::AutoSnapshotService service(
+      std::make_shared<binder::SnapshotRepository>(*app),
+      binder::AutoSnapshotSettings(std::make_shared<InMemoryPreferenceStore>()), nullptr);
+  service.takeSessionBase(document, kPlanted);
+  ASSERT_EQ(local.uploadQueueLength().value(), 2) << "the new snapshot and the pruned one";
+
+  ASSERT_TRUE(upload(local).ok());
+  EXPECT_EQ(local.uploadQueueLength().value(), 0);
+  EXPECT_EQ(auditReasons(), std::vector<std::string>{});
+  EXPECT_TRUE(notifications.state().notifications.empty());
+  const QJsonArray stored = tenant->sql(QStringLiteral("SELECT * FROM document_snapshots WHERE document_id = $1"),
+                                        {QString::fromStdString(document)});
+  ASSERT_EQ(stored.size(), 1);
+  const QJsonObject row = stored.first().toObject();
+  EXPECT_EQ(row.value("content").toString(), QString::fromLatin1(kPlanted));
+  EXPECT_EQ(row.value("is_auto").toInt(), 1);
+  EXPECT_TRUE(row.value("name").toString().startsWith("Auto-save "));
+  EXPECT_TRUE(sent("DELETE", "/rest/v1/document_snapshots").isEmpty());
 }
 
 }  // namespace

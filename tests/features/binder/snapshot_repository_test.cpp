@@ -1,5 +1,6 @@
 #include "features/binder/data/snapshot_repository.h"
 
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include "core/database/table_test_support.h"
@@ -41,7 +42,9 @@ TEST_F(SnapshotRepositoryTest, CreatedSnapshotsReadBackNewestFirst) {
   const DateTime before = DateTime::now();
   auto created = repository->createSnapshot("{\"version\":1}", "d1", "Draft", true);
   ASSERT_TRUE(created.ok());
-  EXPECT_EQ(created->id, std::to_string(created->createdAt.microsecondsSinceEpoch()) + "_d1");
+  // A random UUID: the sync upload refuses ids of any other form.
+  EXPECT_EQ(QUuid::fromString(QString::fromStdString(created->id)).version(), QUuid::Random) << created->id;
+  EXPECT_NE(repository->createSnapshot("x", "d1", "Draft").value().id, created->id);
   EXPECT_FALSE(created->createdAt.isBefore(before));
   auto read = repository->getSnapshot(created->id);
   ASSERT_TRUE(read.ok() && read->has_value());

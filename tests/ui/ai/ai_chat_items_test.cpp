@@ -73,6 +73,25 @@ TEST_F(ChatItemsTest, AStreamingBubbleShowsDotsFromTheFirstMomentUntilStreamingE
   EXPECT_EQ(bubble.viaLabel()->text(), QStringLiteral("via Gemini Flash"));
 }
 
+TEST_F(ChatItemsTest, AStreamedBubbleIsAsWideAsOneMadeWithItsWholeText) {
+  ChatMessageBubble streamed(ChatRole::assistant, QString(), true, std::nullopt, QStringLiteral("Gemini Flash"));
+  streamed.show();
+  // Chunks that lengthen the last line, open a wider line and a shorter one,
+  // then a text that is no longer the earlier one plus more.
+  const QString texts[] = {QStringLiteral("Once"), QStringLiteral("Once upon a time"),
+                           QStringLiteral("Once upon a time\nthere was a lighthouse keeper who kept"),
+                           QStringLiteral("Once upon a time\nthere was a lighthouse keeper who kept\nlamps"),
+                           QStringLiteral("Short")};
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    streamed.setContent(text);
+    ChatMessageBubble whole(ChatRole::assistant, text, true, std::nullopt, QStringLiteral("Gemini Flash"));
+    whole.show();
+    QApplication::processEvents();
+    EXPECT_EQ(streamed.sizeHint().width(), whole.sizeHint().width());
+  }
+}
+
 TEST_F(ChatItemsTest, AnEmptyFinishedMessageShowsNoPlaceholder) {
   ChatMessageBubble bubble(ChatRole::assistant, QString(), false, std::nullopt, std::nullopt);
   EXPECT_EQ(bubble.shownText(), QString());

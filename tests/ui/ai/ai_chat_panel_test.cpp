@@ -244,6 +244,28 @@ TEST_F(ChatPanelTest, TheFieldAndTheButtonFollowStreamingToolsAndAPendingPlan) {
     if (!c.stopShown) EXPECT_EQ(p.sendButton()->isEnabled(), c.sendEnabled);
     EXPECT_EQ(p.sendProgress()->isVisible(), c.ring);
   }
+  // From a streamed reply straight to a plan that waits, as the chat goes: the
+  // field paints its new hint rather than keeping the old words on screen.
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      paints += event->type() == QEvent::Paint;
+      return false;
+    }
+  } counter;
+  AiChatState streamingReply = withMessages(configured(), 1);
+  streamingReply.isStreaming = true;
+  harness.chat.set(streamingReply);
+  QApplication::processEvents();
+  p.inputField()->viewport()->installEventFilter(&counter);
+  AiChatState waiting = withMessages(configured(), 1);
+  waiting.pendingPlan = plan;
+  harness.chat.set(waiting);
+  QApplication::processEvents();
+  EXPECT_EQ(p.inputField()->placeholderText(), QStringLiteral("Review pending actions..."));
+  EXPECT_GT(counter.paints, 0);
+  p.inputField()->viewport()->removeEventFilter(&counter);
+
   // While the plan waits, Enter in the field and Send send nothing.
   p.inputField()->setPlainText(QStringLiteral("more"));
   p.sendButton()->click();

@@ -565,7 +565,12 @@ void AiChatPanel::renderInput(const AiChatState& state) {
   if (state.isStreaming) hint = QStringLiteral("Waiting for response...");
   else if (state.isExecutingTools) hint = QStringLiteral("Executing actions...");
   else if (awaiting) hint = QStringLiteral("Review pending actions...");
-  input_->setPlaceholderText(hint);
+  if (input_->placeholderText() != hint) {
+    input_->setPlaceholderText(hint);
+    // A plain text field repaints when its hint shows or hides, not when the
+    // hint's words change: without this the field keeps the earlier words.
+    input_->viewport()->update();
+  }
   input_->setEnabled(!state.isStreaming && !state.isExecutingTools && !awaiting);
   stop_->setVisible(state.isStreaming);
   send_->setVisible(!state.isStreaming);

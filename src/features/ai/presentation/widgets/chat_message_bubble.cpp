@@ -32,12 +32,36 @@ class BubbleText : public QLabel {
  public:
   using QLabel::QLabel;
   QSize sizeHint() const override {
-    const QFontMetrics metrics(font());
-    int widest = 0;
-    for (const QString& line : text().split(u'\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int width = std::min(widest + 2, 4000);
+    const int width = std::min(widestLine() + 2, 4000);
     return {width, heightForWidth(width)};
   }
+
+ private:
+  // A streamed reply grows at its end, so the lines before its last one keep
+  // their measure: only the last line and the lines a chunk added are
+  // measured again. Any other change of the text or the font starts over.
+  int widestLine() const {
+    const QString current = text();
+    if (measuredFont_ != font() || !current.startsWith(measured_)) {
+      lastLineStart_ = 0;
+      widestBefore_ = 0;
+    }
+    const QFontMetrics metrics(font());
+    qsizetype start = lastLineStart_;
+    for (qsizetype end = current.indexOf(u'\n', start); end >= 0; end = current.indexOf(u'\n', start)) {
+      widestBefore_ = std::max(widestBefore_, metrics.horizontalAdvance(current.mid(start, end - start)));
+      start = end + 1;
+    }
+    lastLineStart_ = start;
+    measured_ = current;
+    measuredFont_ = font();
+    return std::max(widestBefore_, metrics.horizontalAdvance(current.mid(start)));
+  }
+
+  mutable QString measured_;
+  mutable QFont measuredFont_;
+  mutable qsizetype lastLineStart_ = 0;
+  mutable int widestBefore_ = 0;  // of the lines before lastLineStart_
 };
 
 }  // namespace

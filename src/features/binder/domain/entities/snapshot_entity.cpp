@@ -1,5 +1,6 @@
 #include "features/binder/domain/entities/snapshot_entity.h"
 
+#include <QUuid>
 #include <chrono>
 
 #include "platform/prefs/legacy_preference_values.h"
@@ -16,7 +17,7 @@ DateTime snapshotClockNow() {
 SnapshotEntity SnapshotEntity::create(std::string content, std::string documentId, std::string name, bool isAuto,
                                       DateTime at) {
   const DateTime local = at.toLocal();
-  std::string id = std::to_string(local.microsecondsSinceEpoch()) + "_" + documentId;
+  std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
   return SnapshotEntity{std::move(id), std::move(documentId), std::move(name), std::move(content), local, isAuto};
 }
 

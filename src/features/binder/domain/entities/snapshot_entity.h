@@ -20,8 +20,8 @@ struct SnapshotEntity {
   DateTime createdAt;  // local
   bool isAuto = false;
 
-  // Stamped with `at` (local); the id is its microseconds since the epoch, "_"
-  // and the document id.
+  // Stamped with `at` (local). The id is a random version-4 UUID: the sync
+  // upload refuses any other form, and older rows keep the ids they have.
   static SnapshotEntity create(std::string content, std::string documentId, std::string name, bool isAuto,
                                DateTime at);
   static SnapshotEntity create(std::string content, std::string documentId, std::string name, bool isAuto = false);

@@ -394,9 +394,13 @@ Result<QString, QString> DocumentSerializer::toMarkdownStrict(std::string_view c
 
 QString DocumentSerializer::toMarkdown(std::string_view content, bool strip) {
   if (content.empty()) return {};
-  if (isJsonFormat(content)) {
-    auto strict = toMarkdownStrict(content, strip);
-    return strict ? *strict : toQString(content);
+  // One decoding serves both the shape check and the writing: a project's
+  // documents are read whole, many megabytes of them.
+  auto decoded = projects::decodeStoredContent(content);
+  if (decoded && projects::isDocumentJson(*decoded)) {
+    const Json* nodes = jsonFind(decoded->json, "nodes");
+    if (!nodes || !nodes->is_array()) return QString();
+    return jsonNodesToMarkdown(*nodes, strip);
   }
   if (strip) return markdownStripLegacyMarkers(toQString(content));
   return toQString(content);

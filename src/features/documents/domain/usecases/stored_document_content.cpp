@@ -31,8 +31,12 @@ Result<StoredContent, StoredContentError> decodeStoredContent(std::string_view t
 
 bool isDocumentJson(std::string_view text) {
   auto decoded = decodeStoredContent(text);
-  if (!decoded || decoded->shape != StoredContentShape::json) return false;
-  const Json& json = decoded->json;
+  return decoded && isDocumentJson(*decoded);
+}
+
+bool isDocumentJson(const StoredContent& decoded) {
+  if (decoded.shape != StoredContentShape::json) return false;
+  const Json& json = decoded.json;
   return json.is_object() && json.contains("version") && json.contains("nodes");
 }
 

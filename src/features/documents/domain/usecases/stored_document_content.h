@@ -46,6 +46,8 @@ struct StoredContentError {
 // True for a non-empty text that decodes as a JSON object holding both
 // "version" and "nodes".
 bool isDocumentJson(std::string_view text);
+// The same for content decoded already.
+bool isDocumentJson(const StoredContent& decoded);
 
 // Reads of one node of a stored node list. Absent keys and JSON null are
 // missing without a word; other kinds than the expected one are missing with
