@@ -272,10 +272,15 @@ click_menu_entry() {
 park_pointer() {
   local x y w h
   read -r x y w h < <(window_geometry)
-  # Once more when it dies: --sync looks up the window under the pointer, and
-  # a tool tip or menu that closes meanwhile ends it with an X error.
-  xdotool mousemove --sync $((x + w - 4)) $((y + h - 4)) 2>/dev/null ||
-    { sleep 0.3; xdotool mousemove --sync $((x + w - 4)) $((y + h - 4)); }
+  # Again when it dies: --sync looks up the window under the pointer, and a
+  # tool tip, menu or page that goes meanwhile ends it with an X error. The
+  # last try moves without looking and gives the pointer a moment instead.
+  local try
+  for try in 1 2 3 4; do
+    xdotool mousemove --sync $((x + w - 4)) $((y + h - 4)) 2>/dev/null && break
+    sleep 0.3
+    [ "$try" -lt 4 ] || { xdotool mousemove $((x + w - 4)) $((y + h - 4)); sleep 0.3; }
+  done
   wait_settled "$scratch/parked.png"
 }
 
