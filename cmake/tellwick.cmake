@@ -61,7 +61,7 @@ function(_tellwick_pch target kind)
         _tellwick_pch_host(tests Qt6::Widgets GTest::gtest GTest::gmock)
         # Built as the tests are (see tellwick_test), so the header set stays valid for them.
         if(CMAKE_BUILD_TYPE STREQUAL "Release")
-          target_compile_options(tellwick_pch_tests PRIVATE -O1)
+          target_compile_options(tellwick_pch_tests PRIVATE -O0)
         endif()
       endif()
     endif()
@@ -214,11 +214,14 @@ function(tellwick_test)
   add_executable(${ARG_NAME} ${sources})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} tellwick_test_support)
-  # Test code is compiled for its build time, not its speed: -O1 takes about a
-  # quarter less than -O2 on the heavy table tests; the code under test keeps -O2.
-  # (-O0 took a third less again, but a test then crashed in Qt's inline code.)
+  # Test code is compiled for its build time, not its speed: at -O1 most of a
+  # heavy test unit's time is code generation, and -O0 takes a third less
+  # (-O1 a quarter less than -O2); the code under test keeps -O2. GCC 12 at
+  # -O0 lets a char16_t literal share the storage of an earlier char array of
+  # the same bytes, unaligned (u"" after "\x00"), so test code writes such
+  # byte arrays without a literal.
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
-    target_compile_options(${ARG_NAME} PRIVATE -O1)
+    target_compile_options(${ARG_NAME} PRIVATE -O0)
   endif()
   # Every test executable uses the test header set: GoogleTest is the
   # heaviest header any test includes.

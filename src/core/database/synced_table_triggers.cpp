@@ -9,9 +9,9 @@ namespace tellwick::database {
 
 namespace {
 
-const std::string kNow = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
+const std::string kTriggerNow = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
 
-std::string upper(std::string text) {
+std::string upperTriggerEvent(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
@@ -32,11 +32,11 @@ std::string triggerStatement(const std::string& table, const std::string& event,
   const std::string name = std::string(kUploadQueueTable) + "_v3_" + event + "_" + table;
   const std::string queue = kUploadQueueTable;
   const std::string sameRow = " WHERE table_name = " + sqlTextLiteral(table) + " AND row_id = " + row + ".id";
-  return "CREATE TRIGGER IF NOT EXISTS " + sql::quoteIdentifier(name) + " AFTER " + upper(event) + " ON " +
+  return "CREATE TRIGGER IF NOT EXISTS " + sql::quoteIdentifier(name) + " AFTER " + upperTriggerEvent(event) + " ON " +
          sql::quoteIdentifier(table) + " WHEN " + kLocalOnlyWriteFunction + "() = 0" + when + " BEGIN UPDATE " +
-         queue + " SET " + mergedSet + ", revision = revision + 1, created_at = " + kNow + sameRow +
+         queue + " SET " + mergedSet + ", revision = revision + 1, created_at = " + kTriggerNow + sameRow +
          "; INSERT INTO " + queue + " (table_name, row_id, op, cols, revision, created_at) SELECT " +
-         sqlTextLiteral(table) + ", " + row + ".id, '" + op + "', " + newCols + ", 0, " + kNow +
+         sqlTextLiteral(table) + ", " + row + ".id, '" + op + "', " + newCols + ", 0, " + kTriggerNow +
          " WHERE NOT EXISTS (SELECT 1 FROM " + queue + sameRow + "); END";
 }
 

@@ -115,7 +115,8 @@ class ImportFixture : public tellwick::testing::DatabaseTest {
       for (const sql::Row& row : rows.value()) {
         for (std::size_t i = 0; i < row.size(); ++i) {
           hash.addData(QByteArray::fromStdString(row.at(i).toString()));
-          hash.addData(QByteArrayLiteral("\x00"));
+          // Not a literal: GCC 12 at -O0 gives a later u"" the storage of "\x00", at an odd address.
+          hash.addData(QByteArray(1, '\0'));
         }
         hash.addData(QByteArrayLiteral("\n"));
       }

@@ -46,7 +46,7 @@ std::string repairTrimmed(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-std::string upper(std::string text) {
+std::string repairUpper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
   return text;
 }
@@ -99,7 +99,7 @@ Result<bool, DatabaseError> tableMatchesExpectedSchema(sql::Database& db, const 
     const auto found = byName.find(column.name);
     if (found == byName.end()) return false;
     const sql::Row& row = *found->second;
-    if (upper(repairTrimmed(row["type"].asText())) != column.type) return false;
+    if (repairUpper(repairTrimmed(row["type"].asText())) != column.type) return false;
     if ((row["notnull"].asInt() == 1) != column.notNull) return false;
     if (row["pk"].asInt() != column.primaryKey) return false;
     if (column.acceptedDefaults) {
@@ -165,7 +165,7 @@ CopyPlan ignoring(std::vector<std::pair<std::string, std::string>> columns) {
   return CopyPlan{std::move(columns), "OR IGNORE", std::string()};
 }
 
-constexpr std::string_view kNow = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
+constexpr std::string_view kRepairNow = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
 
 CopyPlan copyIdeaBoards(const Source& s) {
   return ignoring({
@@ -175,8 +175,8 @@ CopyPlan copyIdeaBoards(const Source& s) {
       {"description", s.coalesce({"description"}, "''")},
       {"cover_pin_id", s.column("cover_pin_id")},
       {"sort_order", s.coalesce({"sort_order"}, "0")},
-      {"created_at", s.coalesce({"created_at", "updated_at"}, kNow)},
-      {"updated_at", s.coalesce({"updated_at", "created_at"}, kNow)},
+      {"created_at", s.coalesce({"created_at", "updated_at"}, kRepairNow)},
+      {"updated_at", s.coalesce({"updated_at", "created_at"}, kRepairNow)},
       {"view_mode", s.nonEmpty({"view_mode"}, "'masonry'")},
       {"viewport_x", s.column("viewport_x")},
       {"viewport_y", s.column("viewport_y")},
@@ -195,8 +195,8 @@ CopyPlan copyIdeaBoardPins(const Source& s) {
       {"image_base64", s.column("image_base64")},
       {"color_hex", s.coalesce({"color_hex", "color"}, "NULL")},
       {"sort_order", s.coalesce({"sort_order"}, "0")},
-      {"created_at", s.coalesce({"created_at", "updated_at"}, kNow)},
-      {"updated_at", s.coalesce({"updated_at", "created_at"}, kNow)},
+      {"created_at", s.coalesce({"created_at", "updated_at"}, kRepairNow)},
+      {"updated_at", s.coalesce({"updated_at", "created_at"}, kRepairNow)},
       {"canvas_x", s.column("canvas_x")},
       {"canvas_y", s.column("canvas_y")},
       {"canvas_width", s.column("canvas_width")},
@@ -213,7 +213,7 @@ CopyPlan copyIdeaBoardLinks(const Source& s) {
       {"project_id", s.column("project_id")},
       {"entity_type", s.nonEmpty({"entity_type"}, "'unknown'")},
       {"entity_id", s.nonEmpty({"entity_id"}, "printf('legacy_entity_%d', rowid)")},
-      {"created_at", s.coalesce({"created_at"}, kNow)},
+      {"created_at", s.coalesce({"created_at"}, kRepairNow)},
   });
 }
 
@@ -239,8 +239,8 @@ CopyPlan copyCanvasDrawings(const Source& s) {
       {"rotation", s.coalesce({"rotation"}, "0.0")},
       {"connector_source_id", s.column("connector_source_id")},
       {"connector_target_id", s.column("connector_target_id")},
-      {"created_at", s.coalesce({"created_at", "updated_at"}, kNow)},
-      {"updated_at", s.coalesce({"updated_at", "created_at"}, kNow)},
+      {"created_at", s.coalesce({"created_at", "updated_at"}, kRepairNow)},
+      {"updated_at", s.coalesce({"updated_at", "created_at"}, kRepairNow)},
   });
 }
 
@@ -249,7 +249,7 @@ CopyPlan copyScratchpadEntries(const Source& s) {
   CopyPlan plan = ignoring({
       {"project_id", s.nonEmpty({"project_id", "id"}, "printf('legacy_project_%d', rowid)")},
       {"content", s.coalesce({"content"}, "''")},
-      {"updated_at", s.coalesce({"updated_at"}, kNow)},
+      {"updated_at", s.coalesce({"updated_at"}, kRepairNow)},
   });
   plan.insertMode = "OR REPLACE";
   plan.orderBy = s.has("updated_at") ? "COALESCE(" + Source::quoted("updated_at") + ", '') ASC, rowid ASC"
@@ -264,7 +264,7 @@ CopyPlan copyChatMessages(const Source& s) {
       {"project_id", s.nonEmpty({"project_id"}, "printf('legacy_project_%d', rowid)")},
       {"role", s.nonEmpty({"role"}, "'assistant'")},
       {"content", s.coalesce({"content"}, "''")},
-      {"timestamp", s.coalesce({"timestamp", "created_at", "updated_at"}, kNow)},
+      {"timestamp", s.coalesce({"timestamp", "created_at", "updated_at"}, kRepairNow)},
   });
   plan.orderBy =
       s.has("timestamp") ? "COALESCE(" + Source::quoted("timestamp") + ", '') ASC, rowid ASC" : "rowid ASC";
@@ -278,7 +278,7 @@ CopyPlan copyDocumentSnapshots(const Source& s) {
       {"project_id", s.column("project_id")},
       {"name", s.nonEmpty({"name", "title"}, "'Snapshot'")},
       {"content", s.coalesce({"content"}, "''")},
-      {"created_at", s.coalesce({"created_at"}, kNow)},
+      {"created_at", s.coalesce({"created_at"}, kRepairNow)},
       {"is_auto", s.normalizedBool("is_auto")},
   });
 }
@@ -294,7 +294,7 @@ CopyPlan copyComments(const Source& s) {
       {"body", s.coalesce({"body"}, "''")},
       {"author_id", s.column("author_id")},
       {"author_name", s.nonEmpty({"author_name", "author"}, "'Author'")},
-      {"created_at", s.coalesce({"created_at"}, kNow)},
+      {"created_at", s.coalesce({"created_at"}, kRepairNow)},
       {"resolved_at", s.column("resolved_at")},
       {"is_external", s.normalizedBool("is_external")},
       {"parent_comment_id", s.column("parent_comment_id")},
@@ -369,7 +369,7 @@ std::optional<std::string> normalizeSqlDefaultValue(const std::optional<std::str
   } else if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
     text = text.substr(1, text.size() - 2);
   }
-  return upper(std::move(text));
+  return repairUpper(std::move(text));
 }
 
 Result<void, DatabaseError> recoverInterruptedLegacyRepairs(AppDatabase& app) {
