@@ -149,7 +149,10 @@ wait_settled() {
 
 # xdotool's `mousemove --sync` waits for the pointer to move, and when it is
 # already there that wait runs into xdotool's own time-out (about 15 s): a
-# move to where the pointer is goes without --sync.
+# move to where the pointer is goes without --sync. The wait also looks up the
+# window under the pointer, and a tool tip, menu or page that goes meanwhile
+# ends it with an X error (BadWindow) before anything after the move is sent:
+# such a run is tried again.
 xdotool() {
   if [ "${1:-}" = mousemove ] && [ "${2:-}" = --sync ] && [ $# -ge 4 ]; then
     local X="" Y=""
@@ -158,6 +161,14 @@ xdotool() {
       command xdotool mousemove "$3" "$4" "${@:5}"
       return
     fi
+    local try err
+    for try in 1 2 3; do
+      err=$(command xdotool "$@" 2>&1 >/dev/null) && return 0
+      grep -q BadWindow <<<"$err" || { echo "$err" >&2; return 1; }
+      sleep 0.3
+    done
+    echo "$err" >&2
+    return 1
   fi
   command xdotool "$@"
 }
@@ -272,15 +283,7 @@ click_menu_entry() {
 park_pointer() {
   local x y w h
   read -r x y w h < <(window_geometry)
-  # Again when it dies: --sync looks up the window under the pointer, and a
-  # tool tip, menu or page that goes meanwhile ends it with an X error. The
-  # last try moves without looking and gives the pointer a moment instead.
-  local try
-  for try in 1 2 3 4; do
-    xdotool mousemove --sync $((x + w - 4)) $((y + h - 4)) 2>/dev/null && break
-    sleep 0.3
-    [ "$try" -lt 4 ] || { xdotool mousemove $((x + w - 4)) $((y + h - 4)); sleep 0.3; }
-  done
+  xdotool mousemove --sync $((x + w - 4)) $((y + h - 4))
   wait_settled "$scratch/parked.png"
 }
 
