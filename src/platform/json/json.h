@@ -55,8 +55,19 @@ const Json* jsonFind(const Json& obj, std::string_view key);
 
 Json toJsonArray(const QStringList& list);
 
+// QString::fromUtf8 drops a leading byte-order mark; a stored text keeps it,
+// since the spans beside the text count it.
 inline QString toQString(std::string_view utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (utf8.substr(0, kMark.size()) != kMark) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  }
+  QString marks;
+  while (utf8.substr(0, kMark.size()) == kMark) {
+    marks += QChar(0xFEFF);
+    utf8.remove_prefix(kMark.size());
+  }
+  return marks + QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 inline std::string toStdString(const QString& text) { return text.toStdString(); }
 

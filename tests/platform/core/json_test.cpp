@@ -131,6 +131,17 @@ TEST(JsonStringTest, QStringRoundTripKeepsNonAscii) {
             (QStringList{text, "x"}));
 }
 
+// A text that starts with U+FEFF (pasted or imported) keeps it: spans stored
+// beside the text count it.
+TEST(JsonStringTest, QStringRoundTripKeepsLeadingByteOrderMarks) {
+  for (const QString& text : {QStringLiteral("\uFEFFTitle"), QStringLiteral("\uFEFF\uFEFFx"), QStringLiteral("\uFEFF"),
+                              QStringLiteral("a\uFEFF")}) {
+    const QString back = toQString(toStdString(text));
+    EXPECT_EQ(back.size(), text.size());
+    EXPECT_EQ(back, text);
+  }
+}
+
 }  // namespace tellwick::json_test
 
 namespace tellwick::json_test {
