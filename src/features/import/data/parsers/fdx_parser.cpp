@@ -19,7 +19,7 @@ using exporting::InlineStyle;
 using exporting::serializer::jsTrim;
 using xml::XmlElement;
 
-std::optional<QString> attributeOf(const XmlElement& element, const char16_t* name) {
+std::optional<QString> fdxAttribute(const XmlElement& element, const char16_t* name) {
   return element.attribute(QStringView(), QStringView(name));
 }
 
@@ -101,8 +101,8 @@ class ScriptBlocks {
 };
 
 void parseParagraph(const XmlElement& paragraph, ScriptBlocks& blocks) {
-  const QString kind = attributeOf(paragraph, u"Type").value_or(QStringLiteral("General"));
-  const std::optional<QString> number = attributeOf(paragraph, u"Number");
+  const QString kind = fdxAttribute(paragraph, u"Type").value_or(QStringLiteral("General"));
+  const std::optional<QString> number = fdxAttribute(paragraph, u"Number");
   const std::vector<XmlElement> texts = childrenNamed(paragraph, u"Text");
   if (texts.empty()) return;
   const ExportBlockType type = paragraphType(kind);
@@ -114,7 +114,7 @@ void parseParagraph(const XmlElement& paragraph, ScriptBlocks& blocks) {
     const int start = static_cast<int>(text.size());
     text += inner;
     const int end = static_cast<int>(text.size());
-    const std::optional<QString> style = attributeOf(piece, u"Style");
+    const std::optional<QString> style = fdxAttribute(piece, u"Style");
     if (!style || style->isEmpty()) continue;
     for (const QString& part : style->split(QLatin1Char('+'))) {
       if (const auto mapped = inlineStyle(part)) spans.emplace_back(start, end, *mapped);
@@ -136,7 +136,7 @@ void parseDualDialogue(const XmlElement& dual, ScriptBlocks& blocks) {
   const std::vector<XmlElement> paragraphs = childrenNamed(dual, u"Paragraph");
   std::vector<std::size_t> cues;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    if (paragraphType(attributeOf(paragraphs[i], u"Type").value_or(QString())) == ExportBlockType::characterName) {
+    if (paragraphType(fdxAttribute(paragraphs[i], u"Type").value_or(QString())) == ExportBlockType::characterName) {
       cues.push_back(i);
     }
   }
@@ -158,7 +158,7 @@ void parseTitlePage(const XmlElement& root, std::vector<ExportBlock>& blocks) {
   bool any = false;
   for (const XmlElement paragraph : content.descendants()) {
     if (paragraph.localName() != QLatin1String("Paragraph")) continue;
-    const QString kind = attributeOf(paragraph, u"Type").value_or(QString());
+    const QString kind = fdxAttribute(paragraph, u"Type").value_or(QString());
     QString text;
     for (const XmlElement inner : paragraph.descendants()) {
       if (inner.localName() == QLatin1String("Text")) text += inner.innerText();

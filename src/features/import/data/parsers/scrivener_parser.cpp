@@ -58,7 +58,7 @@ void forEachChildNamed(const XmlElement& parent, QStringView name, Fn fn) {
   }
 }
 
-std::optional<QString> attributeOf(const XmlElement& element, QStringView name) {
+std::optional<QString> scrivxAttribute(const XmlElement& element, QStringView name) {
   return element.attributeByQualifiedName(name);
 }
 
@@ -89,7 +89,7 @@ ScrivenerItemType itemTypeOf(const QString& typeAttribute, const QString& title,
 // The element tree bounds the depth, so items nest at most a few hundred deep.
 ScrivenerItem readItem(const XmlElement& element, bool topLevel) {
   ScrivenerItem item;
-  item.uuid = attributeOf(element, u"UUID").value_or(attributeOf(element, u"ID").value_or(QString()));
+  item.uuid = scrivxAttribute(element, u"UUID").value_or(scrivxAttribute(element, u"ID").value_or(QString()));
   item.title = childText(element, u"Title", true).value_or(QStringLiteral("Untitled"));
   if (const XmlElement children = childNamed(element, u"Children")) {
     forEachChildNamed(children, u"BinderItem", [&](const XmlElement& child) { item.children.push_back(readItem(child, false)); });
@@ -115,7 +115,7 @@ ScrivenerItem readItem(const XmlElement& element, bool topLevel) {
       item.customMetadata = fields.take();
     }
     if (const XmlElement target = childNamed(meta, u"Target")) {
-      const std::optional<QString> kind = attributeOf(target, u"Type");
+      const std::optional<QString> kind = scrivxAttribute(target, u"Type");
       if (!kind || *kind == u"Words") {
         bool ok = false;
         const int words = jsTrim(target.innerText()).toInt(&ok);
@@ -123,7 +123,7 @@ ScrivenerItem readItem(const XmlElement& element, bool topLevel) {
       }
     }
   }
-  item.type = itemTypeOf(attributeOf(element, u"Type").value_or(QStringLiteral("Text")), item.title, topLevel);
+  item.type = itemTypeOf(scrivxAttribute(element, u"Type").value_or(QStringLiteral("Text")), item.title, topLevel);
   return item;
 }
 
@@ -131,7 +131,7 @@ ScrivenerItem readItem(const XmlElement& element, bool topLevel) {
 // still has its nested keywords read.
 void readKeywords(const XmlElement& parent, ScrivenerOrderedMap& keywords) {
   forEachChildNamed(parent, u"Keyword", [&](const XmlElement& keyword) {
-    const std::optional<QString> id = attributeOf(keyword, u"ID");
+    const std::optional<QString> id = scrivxAttribute(keyword, u"ID");
     const std::optional<QString> title = childText(keyword, u"Title", true);
     if (id && title && !title->isEmpty()) keywords.set(*id, *title);
     readKeywords(keyword, keywords);
@@ -144,7 +144,7 @@ OrderedTexts readDefinitions(const XmlElement& root, QStringView settings, QStri
   ScrivenerOrderedMap map;
   const XmlElement group = childNamed(childNamed(root, settings), list);
   forEachChildNamed(group, entry, [&](const XmlElement& element) {
-    const std::optional<QString> id = attributeOf(element, u"ID");
+    const std::optional<QString> id = scrivxAttribute(element, u"ID");
     const QString title = jsTrim(element.innerText());
     if (id && !title.isEmpty() && !(requireNonEmptyId && id->isEmpty())) map.set(*id, title);
   });
@@ -296,12 +296,12 @@ std::optional<ScrivenerProject> ScrivenerParser::parseScrivxXml(const QString& t
   const XmlElement root = tree.root();
   if (!tree.ok() || !root || root.localName() != u"ScrivenerProject") return std::nullopt;
   ScrivenerProject project;
-  if (const std::optional<QString> title = attributeOf(root, u"Title")) {
+  if (const std::optional<QString> title = scrivxAttribute(root, u"Title")) {
     project.title = *title;
   } else {
     project.title = childText(root, u"ProjectTitle", true).value_or(QStringLiteral("Untitled"));
   }
-  const QString version = attributeOf(root, u"Version").value_or(QStringLiteral("2.0"));
+  const QString version = scrivxAttribute(root, u"Version").value_or(QStringLiteral("2.0"));
   project.version = version.startsWith(u'1') ? QStringLiteral("1.0") : QStringLiteral("2.0");
   project.labels = readDefinitions(root, u"LabelSettings", u"Labels", u"Label");
   project.statuses = readDefinitions(root, u"StatusSettings", u"StatusItems", u"Status");
