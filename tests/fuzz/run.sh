@@ -19,8 +19,6 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
-# The header set is only cached with these (./dev sets them too).
-export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 if [ ! -f "$FUZZ_DIR/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_DIR" -G Ninja -DTELLWICK_FUZZ=ON >/dev/null
 fi
