@@ -76,86 +76,72 @@ class SubscriptionBag {
 
 namespace detail {
 
-template <class T>
-struct StreamCore {
-  struct Listener {
-    std::function<void(const T&)> onData;
-    std::function<void(const std::string&)> onError;
-    std::function<void()> onDone;
-    bool active = true;
-  };
+// The untyped part of every stream, compiled once: values travel as
+// `const void*` and each listener turns them back into its own type, so a
+// stream of a new type instantiates only its listener and its copy for the
+// queue.
+struct StreamListener {
+  virtual ~StreamListener() = default;
+  // Calls the data callback, if there is one, with the value behind `value`.
+  virtual void data(const void* value) = 0;
+  std::function<void(const std::string&)> onError;
+  std::function<void()> onDone;
+  bool active = true;
+};
 
-  std::vector<std::shared_ptr<Listener>> listeners;
+template <class T>
+struct TypedStreamListener final : StreamListener {
+  explicit TypedStreamListener(std::function<void(const T&)> fn) : onData(std::move(fn)) {}
+  void data(const void* value) override {
+    if (onData) onData(*static_cast<const T*>(value));
+  }
+  std::function<void(const T&)> onData;
+};
+
+class StreamCore {
+ public:
+  static std::shared_ptr<StreamCore> make();
+
+  std::size_t activeCount() const;
+  Subscription listen(const std::shared_ptr<StreamCore>& self, std::shared_ptr<StreamListener> listener,
+                      std::function<void(const std::string&)> onError, std::function<void()> onDone);
+
+  // Delivers at once, or queues when a delivery is under way; only then is
+  // the value copied (by `copy`: it may be large).
+  void addValue(const void* value, std::shared_ptr<const void> (*copy)(const void*));
+  void addError(const std::string& message);
+  void close();
+
   std::function<void()> onFirstListen;
   std::function<void()> onLastCancel;
   // Set by a ReplayStreamController: handed to each new listener first.
-  std::shared_ptr<const T> latest;
+  std::shared_ptr<const void> latest;
   bool closed = false;
-  int delivering = 0;  // nesting depth of deliver()
-  bool dispatching = false;
-  std::deque<std::function<void()>> pending;  // added while dispatching
 
-  std::size_t activeCount() const {
-    std::size_t n = 0;
-    for (const auto& l : listeners) n += l->active ? 1 : 0;
-    return n;
-  }
+ private:
+  struct Pending {
+    enum class Kind { value, error, done } kind;
+    std::shared_ptr<const void> value;
+    std::string message;
+  };
 
-  void prune() {
-    std::erase_if(listeners, [](const auto& l) { return !l->active; });
-  }
+  void prune();
+  void deliverValue(const void* value);
+  void deliverError(const std::string& message);
+  void deliverDone();
+  void run(const Pending& item);
+  void dispatch(Pending item, const void* now);
 
-  template <class Fn>
-  void deliver(Fn&& fn) {
-    // A snapshot keeps delivery stable when listeners come and go meanwhile.
-    const auto snapshot = listeners;
-    ++delivering;
-    for (const auto& l : snapshot) {
-      if (l->active) fn(*l);
-    }
-    --delivering;
-    prune();
-  }
-
-  // Runs `now` at once, or queues what `makeLater` makes when a delivery is
-  // under way (made only then: it copies the value, which may be large).
-  template <class Now, class MakeLater>
-  void dispatch(Now&& now, MakeLater&& makeLater) {
-    if (dispatching) {
-      pending.emplace_back(makeLater());
-      return;
-    }
-    struct Reset {
-      bool& flag;
-      ~Reset() { flag = false; }
-    } reset{dispatching};
-    dispatching = true;
-    now();
-    while (!pending.empty()) {
-      auto next = std::move(pending.front());
-      pending.pop_front();
-      next();
-    }
-  }
-
-  void deliverValue(const T& value) {
-    deliver([&](Listener& l) {
-      if (l.onData) l.onData(value);
-    });
-  }
-  void deliverError(const std::string& message) {
-    deliver([&](Listener& l) {
-      if (l.onError) l.onError(message);
-    });
-  }
-  void deliverDone() {
-    deliver([](Listener& l) {
-      l.active = false;
-      if (l.onDone) l.onDone();
-    });
-    listeners.clear();
-  }
+  std::vector<std::shared_ptr<StreamListener>> listeners_;
+  int delivering_ = 0;  // nesting depth of a delivery
+  bool dispatching_ = false;
+  std::deque<Pending> pending_;  // added while dispatching
 };
+
+template <class T>
+std::shared_ptr<const void> copyForQueue(const void* value) {
+  return std::make_shared<const T>(*static_cast<const T*>(value));
+}
 
 }  // namespace detail
 
@@ -174,26 +160,8 @@ class Stream {
       if (onDone) onDone();
       return {};
     }
-    auto listener = std::make_shared<typename detail::StreamCore<T>::Listener>();
-    listener->onData = std::move(onData);
-    listener->onError = std::move(onError);
-    listener->onDone = std::move(onDone);
-    const bool first = core_->activeCount() == 0;
-    core_->listeners.push_back(listener);
-    if (first && core_->onFirstListen) core_->onFirstListen();
-    if (auto latest = core_->latest; latest && listener->onData) listener->onData(*latest);
-    std::weak_ptr<detail::StreamCore<T>> weakCore = core_;
-    auto alive = [listener] { return listener->active; };
-    return Subscription([weakCore, listener] {
-      if (!listener->active) return;
-      listener->active = false;
-      if (auto core = weakCore.lock()) {
-        // Outside delivery nothing else would drop the entry, and a stream
-        // that is listened to and left often but rarely emits would grow.
-        if (core->delivering == 0) core->prune();
-        if (core->activeCount() == 0 && core->onLastCancel) core->onLastCancel();
-      }
-    }, std::move(alive));
+    return core_->listen(core_, std::make_shared<detail::TypedStreamListener<T>>(std::move(onData)),
+                         std::move(onError), std::move(onDone));
   }
 
   bool valid() const { return static_cast<bool>(core_); }
@@ -201,9 +169,9 @@ class Stream {
  private:
   template <class>
   friend class StreamController;
-  explicit Stream(std::shared_ptr<detail::StreamCore<T>> core) : core_(std::move(core)) {}
+  explicit Stream(std::shared_ptr<detail::StreamCore> core) : core_(std::move(core)) {}
 
-  std::shared_ptr<detail::StreamCore<T>> core_;
+  std::shared_ptr<detail::StreamCore> core_;
 };
 
 template <class T>
@@ -214,7 +182,7 @@ class StreamController {
     std::function<void()> onLastCancel;   // the last listener left
   };
 
-  StreamController() : core_(std::make_shared<detail::StreamCore<T>>()) {}
+  StreamController() : core_(detail::StreamCore::make()) {}
   explicit StreamController(Hooks hooks) : StreamController() {
     core_->onFirstListen = std::move(hooks.onFirstListen);
     core_->onLastCancel = std::move(hooks.onLastCancel);
@@ -233,25 +201,20 @@ class StreamController {
   void add(const T& value) {
     if (core_->closed) return;
     auto core = core_;
-    core->dispatch([&] { core->deliverValue(value); },
-                   [&] { return [c = core.get(), value] { c->deliverValue(value); }; });
+    core->addValue(&value, &detail::copyForQueue<T>);
   }
 
   void addError(const std::string& message) {
     if (core_->closed) return;
     auto core = core_;
-    core->dispatch([&] { core->deliverError(message); },
-                   [&] { return [c = core.get(), message] { c->deliverError(message); }; });
+    core->addError(message);
   }
 
   // Tells every listener it is done and drops them; later listens get onDone at once.
   void close() {
     if (core_->closed) return;
     auto core = core_;
-    core->closed = true;
-    core->onFirstListen = nullptr;
-    core->onLastCancel = nullptr;
-    core->dispatch([&] { core->deliverDone(); }, [&] { return [c = core.get()] { c->deliverDone(); }; });
+    core->close();
   }
 
   bool hasListener() const { return core_->activeCount() > 0; }
@@ -260,7 +223,7 @@ class StreamController {
  private:
   template <class>
   friend class ReplayStreamController;
-  std::shared_ptr<detail::StreamCore<T>> core_;
+  std::shared_ptr<detail::StreamCore> core_;
 };
 
 // A StreamController that keeps its latest value and hands it to each new
@@ -274,7 +237,7 @@ class ReplayStreamController {
     controller_.core_->latest = std::make_shared<const T>(value);
     controller_.add(value);
   }
-  const T* latest() const { return controller_.core_->latest.get(); }
+  const T* latest() const { return static_cast<const T*>(controller_.core_->latest.get()); }
   void close() { controller_.close(); }
   bool hasListener() const { return controller_.hasListener(); }
 

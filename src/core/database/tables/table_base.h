@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/database/tables/database_error.h"
@@ -134,7 +135,20 @@ class TableBase {
   // Statements over column maps; each runs the integrity check first.
   // `describe` gives the text form of the value being written, for the
   // invalid-data message.
-  using Describe = std::function<std::string()>;
+  // Refers to the caller's callable for the length of the call; a plain
+  // pointer pair, not a std::function: every generated table passes four.
+  class Describe {
+   public:
+    template <class F>
+      requires(!std::is_same_v<std::remove_cvref_t<F>, Describe> && std::is_invocable_r_v<std::string, const F&>)
+    Describe(const F& fn)  // NOLINT: made from a lambda at each call
+        : target_(&fn), call_([](const void* target) -> std::string { return (*static_cast<const F*>(target))(); }) {}
+    std::string operator()() const { return call_(target_); }
+
+   private:
+    const void* target_;
+    std::string (*call_)(const void*);
+  };
   // The new row's rowid (0 when an insert-or-ignore kept the old row).
   Result<std::int64_t, DatabaseError> insertColumns(const ColumnMap& columns, InsertMode mode,
                                                     const Describe& describe) const;
