@@ -175,12 +175,45 @@ class PendingInserts {
 // after no more than this much unseen work.
 constexpr std::size_t kInsertedAtOnce = 16;
 
+// Whether the local row already holds what the download says of it.
+Result<bool, sql::SqlError> sameAsLocal(sql::Database& db, const SyncTable& table, const DownloadedRow& row) {
+  const std::string name = sql::quoteIdentifier(table.name);
+  if (row.kind == DownloadedRow::Kind::remove) {
+    auto existing = db.selectOne("SELECT 1 FROM " + name + " WHERE \"id\" = ?", {sql::Value(row.id)});
+    if (!existing) return fail(existing.error());
+    return !existing.value().has_value();
+  }
+  PutValues put = putValuesOf(table, row);
+  if (put.columns.empty()) return true;
+  std::string columns;
+  for (std::size_t column : put.columns) {
+    columns += (columns.empty() ? "" : ", ") + sql::quoteIdentifier(table.columns[column].name);
+  }
+  auto local = db.selectOne("SELECT " + columns + " FROM " + name + " WHERE \"id\" = ?", {sql::Value(row.id)});
+  if (!local) return fail(local.error());
+  if (!local.value()) return false;
+  for (std::size_t i = 0; i < put.columns.size(); ++i) {
+    if (!((*local.value()).at(i) == put.values[i + 1])) return false;
+  }
+  return true;
+}
+
 Result<void, sql::SqlError> applyRow(sql::Database& db, const SyncTable& table, const DownloadedRow& row,
-                                     const QueuedRows& queued, PendingInserts& pending) {
-  // The local change wins until it is uploaded; the server sends the row again then.
+                                     const QueuedRows& queued, PendingInserts& pending,
+                                     std::set<std::pair<std::string, std::string>>* behind) {
+  // The local change wins until it is uploaded. The backend's value may hold
+  // another device's columns too, and may be the last it sends of the row
+  // (its echo of this very upload can come before the upload's answer):
+  // what differs is fetched again once the change is sent.
   auto waiting = queued.contains(row);
   if (!waiting) return fail(waiting.error());
-  if (waiting.value()) return {};
+  if (waiting.value()) {
+    if (!behind) return {};
+    auto same = sameAsLocal(db, table, row);
+    if (!same) return fail(same.error());
+    if (!same.value()) behind->emplace(row.table, row.id);
+    return {};
+  }
   const std::string name = sql::quoteIdentifier(table.name);
   if (row.kind == DownloadedRow::Kind::put && !pending.holds(row.id)) {
     auto existing = db.selectOne("SELECT 1 FROM " + name + " WHERE \"id\" = ?", {sql::Value(row.id)});
@@ -210,14 +243,15 @@ Result<void, sql::SqlError> applyRow(sql::Database& db, const SyncTable& table, 
   if (auto flushed = pending.flush(); !flushed) return flushed;
   if (row.kind == DownloadedRow::Kind::remove) return db.execute("DELETE FROM " + name + " WHERE \"id\" = ?", {row.id});
   // A second put of a row held: it exists now.
-  return applyRow(db, table, row, queued, pending);
+  return applyRow(db, table, row, queued, pending, behind);
 }
 
 }  // namespace
 
 Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database, const std::vector<DownloadedRow>& rows,
                                                     std::size_t from, const DownloadSlice& slice,
-                                                    std::set<std::string>& loggedTables, DownloadPace& pace) {
+                                                    std::set<std::string>& loggedTables, DownloadPace& pace,
+                                                    std::set<std::pair<std::string, std::string>>* behind) {
   sql::Database& db = database.connection();
   std::size_t next = from;
   std::chrono::nanoseconds rowWork{0};
@@ -231,7 +265,7 @@ Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database, cons
     while (next < rows.size()) {
       const DownloadedRow& row = rows[next];
       if (const SyncTable* table = database.schema().table(row.table)) {
-        if (auto done = applyRow(db, *table, row, queued, pending); !done) return done;
+        if (auto done = applyRow(db, *table, row, queued, pending, behind); !done) return done;
       } else if (loggedTables.insert(row.table).second) {
         logDebug(QStringLiteral("[PowerSync] Skipped downloaded rows of unknown table %1")
                      .arg(QString::fromStdString(row.table)));

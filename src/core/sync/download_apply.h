@@ -43,13 +43,16 @@ struct DownloadPace {
 // or row count is used up (at least one row), and updates `pace`. A put upserts the declared
 // columns it names (others are ignored); a remove deletes the row. A row with
 // a queued local change is left alone, and a table that is not synced is
-// skipped and logged once per name in `loggedTables`. Gives the index of the
-// first row not applied.
+// skipped and logged once per name in `loggedTables`. A row left alone whose
+// downloaded value differs from the local one goes into `behind` (when given):
+// the backend's later value of it must be fetched again once the change is sent.
+// Gives the index of the first row not applied.
 [[nodiscard]] Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database,
                                                                   const std::vector<DownloadedRow>& rows,
                                                                   std::size_t from, const DownloadSlice& slice,
                                                                   std::set<std::string>& loggedTables,
-                                                                  DownloadPace& pace);
+                                                                  DownloadPace& pace,
+                                                                  std::set<std::pair<std::string, std::string>>* behind = nullptr);
 
 // Empties every synced table, the upload queue and the engine's state in one
 // local-only transaction; on any failure nothing changes.

@@ -156,7 +156,7 @@ void LocalSyncEngine::runSlice() {
   holdCheckpoints(true);
   Download& download = *downloads_.front();
   auto next = applyDownloadedSlice(*database_, download.rows, download.next, slice, download.loggedTables,
-                                   download.pace);
+                                   download.pace, &rowsBehind_);
   if (!next) {
     finishDownload(fail(next.error()));
     return;
@@ -196,6 +196,7 @@ Result<void, SyncError> LocalSyncEngine::clearSyncedData() {
   if (!cleared) return cleared;
   // Downloads still waiting would bring back part of what was just cleared.
   holdCheckpoints(false);
+  rowsBehind_.clear();
   while (!downloads_.empty()) {
     std::shared_ptr<Download> stopped = downloads_.front();
     downloads_.pop_front();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/sync/download_apply.h"
@@ -91,6 +92,10 @@ class LocalSyncEngine final : public SyncEngine {
   QFuture<Result<void, SyncError>> applyDownloaded(std::vector<DownloadedRow> rows) override;
   Result<void, SyncError> clearSyncedData() override;
 
+  // The rows of the downloads so far that were left alone for a queued change
+  // of theirs while the backend's value differed; emptied by the call.
+  std::set<std::pair<std::string, std::string>> takeRowsBehind() { return std::exchange(rowsBehind_, {}); }
+
   // How much one slice of a download may do.
   DownloadSlice slice;
   // Told after each committed slice with the rows applied so far of the current download.
@@ -115,6 +120,7 @@ class LocalSyncEngine final : public SyncEngine {
   StreamController<PowerSyncStatus> statusChanges_;
   std::deque<std::shared_ptr<Download>> downloads_;
   bool sliceScheduled_ = false;
+  std::set<std::pair<std::string, std::string>> rowsBehind_;
   std::optional<std::int64_t> heldAutoCheckpoint_;  // the connection's own value while a download holds it
   bool journalCopyRunning_ = false;
   bool journalCopyAgain_ = false;

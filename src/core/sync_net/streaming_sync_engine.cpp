@@ -263,6 +263,15 @@ void StreamingSyncEngine::openStream() {
                                           if (stream == stream_) onEnd(end, detail);
                                         }};
   reader_ = std::make_unique<LineStreamReader>(reply, deps_.timers, std::move(callbacks), deps_.limits);
+  // The stored cursor is from before every row left behind: this stream brings them again.
+  behind_.clear();
+  // A stream opened again while connected (a renewal, a catch-up) still uploads.
+  if (status_.connected) watchQueue();
+}
+
+void StreamingSyncEngine::watchQueue() {
+  queueChanges_ = local_.onUploadQueueChanged([this] { scheduleUpload(deps_.uploadDebounceMs); });
+  scheduleUpload(0);
 }
 
 void StreamingSyncEngine::onHeaders(int status) { httpStatus_ = status; }
@@ -307,8 +316,7 @@ void StreamingSyncEngine::handleLine(const QString& text) {
       status.connecting = false;
       status.downloadError.reset();
     });
-    queueChanges_ = local_.onUploadQueueChanged([this] { scheduleUpload(deps_.uploadDebounceMs); });
-    scheduleUpload(0);
+    watchQueue();
   }
   const QByteArray utf8 = text.toUtf8();
   SyncStreamLine line = decodeSyncStreamLine(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
@@ -350,8 +358,11 @@ void StreamingSyncEngine::applyCheckpoint(const std::string& cursor, bool full) 
       if (row.kind == DownloadedRow::Kind::put) (*kept)[row.table].insert(row.id);
     }
   }
+  ++applying_;
   (void)continueIn(context_.get(), local_.applyDownloaded(std::move(rows)),
                    [this, cursor, kept](Result<void, SyncError> applied) {
+                     --applying_;
+                     behind_.merge(local_.takeRowsBehind());
                      if (!applied) {
                        streamLog("download apply failed: " + applied.error().describe());
                        return;
@@ -364,10 +375,27 @@ void StreamingSyncEngine::applyCheckpoint(const std::string& cursor, bool full) 
                        }
                      }
                      // Only once every row up to it is in: a crash before this resumes from the cursor before.
+                     if (!behind_.empty()) {
+                       catchUpIfDue();
+                       return;
+                     }
                      if (auto stored = setSyncStateValue(database_->connection(), kSyncCursorKey, cursor); !stored) {
                        streamLog("could not store the download cursor: " + stored.error().describe());
                      }
                    });
+}
+
+void StreamingSyncEngine::catchUpIfDue() {
+  if (behind_.empty() || applying_ > 0 || !status_.connected || !credentials_) return;
+  for (const auto& [table, id] : behind_) {
+    auto waiting = database_->connection().selectOne(std::string("SELECT 1 FROM ") + database::kUploadQueueTable +
+                                                         " WHERE table_name = ? AND row_id = ? LIMIT 1",
+                                                     {sql::Value(table), sql::Value(id)});
+    if (!waiting || waiting.value()) return;
+  }
+  streamLog("reading " + std::to_string(behind_.size()) +
+            " row(s) again that changed on the backend while a change of them waited here");
+  openStream();
 }
 
 Result<void, SyncError> StreamingSyncEngine::removeRowsOutside(
@@ -547,6 +575,7 @@ void StreamingSyncEngine::runUpload() {
     uploadRetryMs_ = 0;
     auto left = local_.uploadQueueLength();
     if (uploadAgain_ || (left && left.value() > 0)) scheduleUpload(0);
+    catchUpIfDue();
   });
 }
 

@@ -99,6 +99,8 @@ class StreamingSyncEngine final : public SyncEngine {
   void stopStream();
   void applyCheckpoint(const std::string& cursor, bool full);
   Result<void, SyncError> removeRowsOutside(const std::map<std::string, std::set<std::string>>& kept);
+  void watchQueue();
+  void catchUpIfDue();
   void scheduleUpload(int delayMs);
   void runUpload();
   void update(const std::function<void(PowerSyncStatus&)>& change);
@@ -125,6 +127,10 @@ class StreamingSyncEngine final : public SyncEngine {
   std::deque<QString> inbox_;  // lines not decoded yet
   bool drainScheduled_ = false;
   std::vector<DownloadedRow> pending_;  // rows since the last checkpoint
+  int applying_ = 0;                    // checkpoints whose rows are being applied
+  // Rows whose backend value was left alone for a queued change: the cursor
+  // stays where it was until the change is sent and the stream reads them again.
+  std::set<std::pair<std::string, std::string>> behind_;
   std::size_t malformedLines_ = 0;
   std::string lastMalformedProblem_;
 

@@ -233,6 +233,13 @@ TEST_F(StreamingSyncEngineTest, ARefusedOrExpiredTokenIsRenewedAndTheStreamOpene
   EXPECT_EQ(connector_->invalidations, 2);
   EXPECT_TRUE(engine().status().connected) << "a renewal is no lost connection";
   EXPECT_TRUE(server_.request(2).contains("Bearer token-3"));
+  server_.answer(2, 200);
+  exec("INSERT INTO documents (id, title) VALUES ('after', 'Written after the renewal')");
+  ASSERT_TRUE(waitUntil([&] {
+    timers_->advance(50);
+    return queued() == 0;
+  })) << "changes still upload after a renewal";
+  EXPECT_EQ(connector_->sent.back(), "documents/after");
 
   // A second refusal in a row is an error, not a loop.
   auto again = engine().connect(connector_);
@@ -288,6 +295,61 @@ TEST_F(StreamingSyncEngineTest, QueuedChangesUploadWhileConnectedAndAFailedUploa
   timers_->advance(5000);
   QCoreApplication::processEvents();
   EXPECT_EQ(connector_->uploads, uploads) << "nothing uploads while disconnected";
+}
+
+TEST_F(StreamingSyncEngineTest, ARowLeftAloneForAQueuedChangeIsReadAgainOnceTheChangeIsSent) {
+  exec("INSERT INTO documents (id, title, word_count) VALUES ('d1', 'Draft', 1)");
+  exec("DELETE FROM ps_crud");
+  ASSERT_TRUE(setSyncStateValue(db(), kSyncCursorKey, "5"));
+  exec("UPDATE documents SET word_count = 900 WHERE id = 'd1'");
+  connector_->failUploads = 1;  // the change still waits while the backend's rows come
+  // Another device's rename, then the backend's echo of this device's change
+  // (with the rename), both before this device's upload has its answer.
+  connectWith(R"({"put":{"table":"documents","id":"d1","data":{"title":"Renamed on A","word_count":1}}})"
+              "\n");
+  server_.send(0, R"({"put":{"table":"documents","id":"d2","data":{"title":"Other"}}})"
+                  "\n{\"checkpoint_complete\":{\"cursor\":\"6\"}}\n");
+  ASSERT_TRUE(waitUntil([&] { return text("SELECT COUNT(*) FROM documents WHERE id = 'd2'") == "1"; }));
+  server_.send(0, R"({"put":{"table":"documents","id":"d1","data":{"title":"Renamed on A","word_count":900}}})"
+                  "\n{\"put\":{\"table\":\"documents\",\"id\":\"d3\",\"data\":{\"title\":\"Third\"}}}"
+                  "\n{\"checkpoint_complete\":{\"cursor\":\"7\"}}\n");
+  ASSERT_TRUE(waitUntil([&] { return text("SELECT COUNT(*) FROM documents WHERE id = 'd3'") == "1"; }));
+  EXPECT_EQ(text("SELECT title || '/' || word_count FROM documents WHERE id = 'd1'"), "Draft/900")
+      << "the local change wins while it waits";
+  EXPECT_EQ(syncStateValue(db(), kSyncCursorKey).value(), std::optional<std::string>("5"))
+      << "the cursor stays before the row left alone";
+  EXPECT_EQ(server_.count(), 1u);
+
+  // The upload goes through: nothing else will come of the row, so the stream reads it again.
+  ASSERT_TRUE(waitUntil([&] {
+    timers_->advance(100);
+    return server_.count() == 2;
+  }));
+  ASSERT_TRUE(server_.waitForRequests(2));
+  EXPECT_EQ(queued(), 0);
+  EXPECT_EQ(server_.body(1).value(QStringLiteral("after")).toString(), QStringLiteral("5"));
+  server_.answer(1, 200);
+  server_.send(1, R"({"put":{"table":"documents","id":"d1","data":{"title":"Renamed on A","word_count":900}}})"
+                  "\n{\"checkpoint_complete\":{\"cursor\":\"7\"}}\n");
+  ASSERT_TRUE(waitUntil([&] { return syncStateValue(db(), kSyncCursorKey).value() == std::optional<std::string>("7"); }));
+  EXPECT_EQ(text("SELECT title || '/' || word_count FROM documents WHERE id = 'd1'"), "Renamed on A/900");
+
+  // An echo that says what the row already holds needs no second reading.
+  connector_->failUploads = 1;
+  exec("UPDATE documents SET word_count = 901 WHERE id = 'd1'");
+  ASSERT_TRUE(waitUntil([&] {
+    timers_->advance(50);
+    return engine().status().uploadError.has_value();
+  }));
+  server_.send(1, R"({"put":{"table":"documents","id":"d1","data":{"title":"Renamed on A","word_count":901}}})"
+                  "\n{\"checkpoint_complete\":{\"cursor\":\"8\"}}\n");
+  ASSERT_TRUE(waitUntil([&] { return syncStateValue(db(), kSyncCursorKey).value() == std::optional<std::string>("8"); }));
+  ASSERT_TRUE(waitUntil([&] {
+    timers_->advance(100);
+    return queued() == 0;
+  }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server_.count(), 2u);
 }
 
 TEST_F(StreamingSyncEngineTest, TheFirstConnectionOfAUserSendsEveryRowOnce) {

@@ -60,13 +60,17 @@ class Peer {
     return waitUntil(
         [&] {
           const QJsonObject row = ask(QStringLiteral("dump %1 %2").arg(table, id)).value("row").toObject();
+          seen_ = row.value(column).toVariant().toString().toStdString();
           return value.isEmpty() ? row.isEmpty() : row.value(column).toString() == value;
         },
         30000);
   }
+  // The column's value at the last look of awaitColumn, for a failure's message.
+  const std::string& seen() const { return seen_; }
 
  private:
   QProcess process_;
+  std::string seen_;
 };
 
 class SyncPeerTest : public tellwick::testing::TempDirTest {
@@ -140,8 +144,9 @@ TEST_F(SyncPeerTest, EditsOfTwoColumnsMadeOfflineOnBothDevicesBothSurvive) {
   ASSERT_TRUE(a->ask(QStringLiteral("online")).value("ok").toBool());
   ASSERT_TRUE(b->ask(QStringLiteral("online")).value("ok").toBool());
   for (Peer* peer : {a.get(), b.get()}) {
-    EXPECT_TRUE(peer->awaitColumn("documents", kPeerDocument, "title", "Renamed on A"));
-    EXPECT_TRUE(peer->awaitColumn("documents", kPeerDocument, "word_count", "900"));
+    const char* name = peer == a.get() ? "a" : "b";
+    EXPECT_TRUE(peer->awaitColumn("documents", kPeerDocument, "title", "Renamed on A")) << name << ": " << peer->seen();
+    EXPECT_TRUE(peer->awaitColumn("documents", kPeerDocument, "word_count", "900")) << name << ": " << peer->seen();
   }
 }
 
