@@ -109,7 +109,8 @@ for mode in ${XVFB_LOOKS:-light}; do
   export TELLWICK_TEST_START_ROUTE=/app/settings/ai
   start_app_sized "$data"
   atspi press "AI Provider" || fail "no \"AI Provider\" drop-down"
-  sleep 0.5
+  # The list open and drawn, however busy the cores are, before the keys.
+  wait_settled "$scratch/provider-list.png"
   xdotool key Home Return
   atspi focus "API Key" || fail "no \"API Key\" field after choosing OpenAI"
   # The key store outlives a look: a key stored by the one before fills the field.

@@ -84,7 +84,7 @@ window_geometry() {
 # into `$1` (tests/app/xvfb_grab.py: pop-ups keep their pixels in windows of
 # their own, and one process makes the picture).
 grab_window() {
-  /usr/bin/python3 "$ROOT/tests/app/xvfb_grab.py" window "$1"
+  /usr/bin/python3 -S "$ROOT/tests/app/xvfb_grab.py" window "$1"
 }
 
 # The colour most pixels of the tellwick window show, as RRGGBB; the grab goes to `$1`.
@@ -105,7 +105,7 @@ pixels_differ() {
 # grabs and compares (tests/app/xvfb_grab.py): a fork of xwd and cmp for each
 # grab cost more CPU than the app itself.
 wait_settled() {
-  /usr/bin/python3 "$ROOT/tests/app/xvfb_grab.py" settle "$1"
+  /usr/bin/python3 -S "$ROOT/tests/app/xvfb_grab.py" settle "$1"
 }
 
 # xdotool's `mousemove --sync` waits for the pointer to move, and when it is

@@ -14,14 +14,13 @@ A call of its own for each picture cost a fork of xwd, xwininfo and convert
 each, and their CPU was most of a check's on two cores.
 """
 import ctypes
-import ctypes.util
 import os
 import struct
 import sys
 import time
 import zlib
 
-x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+x11 = ctypes.CDLL("libX11.so.6")
 
 
 class XImage(ctypes.Structure):
@@ -107,12 +106,20 @@ def screen(display, root):
     return grab(display, root, attributes.width, attributes.height)
 
 
-def bytes_differ(a, b):
-    """How many bytes of two equally long strings differ, at C speed."""
+def bytes_differ(a, b, stride, limit):
+    """How many bytes of two equally long strings differ, counted row by row
+    (`stride` bytes) at C speed until `limit` is reached."""
     if a == b:
         return 0
-    xor = int.from_bytes(a, "little") ^ int.from_bytes(b, "little")
-    return len(a) - xor.to_bytes(len(a), "little").count(0)
+    count = 0
+    for start in range(0, len(a), stride):
+        row_a, row_b = a[start:start + stride], b[start:start + stride]
+        if row_a != row_b:
+            xor = int.from_bytes(row_a, "little") ^ int.from_bytes(row_b, "little")
+            count += len(row_a) - xor.to_bytes(len(row_a), "little").count(0)
+            if count >= limit:
+                break
+    return count
 
 
 def name_of(display, window, atoms):
@@ -204,7 +211,8 @@ def window_picture(display, root, x, y, w, h):
 
 
 def write_png(path, picture):
-    """An 8-bit RGB PNG, its rows unfiltered (a flat page packs well as it is)."""
+    """An 8-bit RGB PNG, its rows unfiltered and packed fast: a flat page packs
+    well as it is, and most pictures are compared once and thrown away."""
     rgb = bytearray(picture.width * picture.height * 3)
     rgb[0::3] = picture.data[2::4]
     rgb[1::3] = picture.data[1::4]
@@ -218,7 +226,7 @@ def write_png(path, picture):
     with open(path, "wb") as out:
         out.write(b"\x89PNG\r\n\x1a\n")
         out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", picture.width, picture.height, 8, 2, 0, 0, 0)))
-        out.write(chunk(b"IDAT", zlib.compress(lines, 6)))
+        out.write(chunk(b"IDAT", zlib.compress(lines, 1)))
         out.write(chunk(b"IEND", b""))
 
 
@@ -264,7 +272,7 @@ def settle(display, root, atoms):
         current = screen(display, root)
         if current is None or len(current.data) != len(previous.data):
             break
-        if bytes_differ(previous.data, current.data) < 1200 and not (pid and runnable(pid)):
+        if bytes_differ(previous.data, current.data, current.width * 4, 1200) < 1200 and not (pid and runnable(pid)):
             break
         previous = current
 
