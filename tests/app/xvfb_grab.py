@@ -10,8 +10,8 @@ Exits 1 when no window is named tellwick.
 apart differ in fewer than 1200 bytes (four a pixel: a blinking caret is
 less) and no thread of the window's process runs or waits for a core, then
 writes the window as "window" does.
-A call of its own for each picture cost a fork of xwd, xwininfo and convert
-each, and their CPU was most of a check's on two cores.
+Forks of xwd, cmp, xwininfo and convert for each picture cost more CPU than
+the app itself when the checks share two cores.
 """
 import ctypes
 import os
