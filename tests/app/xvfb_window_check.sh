@@ -29,6 +29,9 @@ xvfb_paths "$@"
 
 xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || fail "no window manager installed (openbox, xfwm4, fluxbox or twm)"
+# Pictures of the steps in between.
+scratch=$(mktemp -d)
+made+=("$scratch")
 
 echo "== root tests on X11 ($wm)"
 TELLWICK_SCREENSHOT_DIR="$OUT/tests" && mkdir -p "$TELLWICK_SCREENSHOT_DIR"
@@ -87,13 +90,13 @@ check_dark_from_settings() {
   read -r x y w h < <(window_geometry)
   # The home's last app-bar button (48 by 48, 8 from the right edge) opens settings.
   xdotool mousemove --sync $((x + w - 32)) $((y + 32)) click 1
-  wait_settled "$OUT/settings-open.png" || true
+  wait_settled "$scratch/settings-open.png" || true
   # The theme tile is the first row of the settings list (centred, at most
   # 680 wide); its drop-down sits at the row's right end.
   local right=$((x + w / 2 + 340 - 16 - 40))
   [ "$w" -lt 680 ] && right=$((x + w - 56))
   xdotool mousemove --sync "$right" $((y + 64 + 40 + 28)) click 1
-  wait_settled "$OUT/settings-theme-list.png" || true
+  wait_settled "$scratch/settings-theme-list.png" || true
   xdotool type --delay 80 "Dark"
   xdotool key Return
   wait_for_colour "$DARK_PAGE" settings-dark-chosen.png "$app_pid" || { cat "$data/run.log" >&2; fail "settings did not turn dark"; }
