@@ -109,19 +109,15 @@ for mode in ${XVFB_LOOKS:-light}; do
   export TELLWICK_TEST_START_ROUTE=/app/settings/ai
   start_app_sized "$data"
   atspi press "AI Provider" || fail "no \"AI Provider\" drop-down"
-  # The list open and drawn, however busy the cores are, before the keys.
-  wait_settled "$scratch/provider-list.png"
+  sleep 0.5
   xdotool key Home Return
   atspi focus "API Key" || fail "no \"API Key\" field after choosing OpenAI"
   # The key store outlives a look: a key stored by the one before fills the field.
   xdotool key ctrl+a
   xdotool type --delay 5 "$openai_key"
   wait_until model_lists || fail "the fake saw no model list request"
-  # The message shows for 2 s: looked for by the process that pressed.
-  saved=0
-  atspi press "Save" "AI settings saved" >/dev/null || saved=$?
-  [ "$saved" -ne 1 ] || fail "no \"Save\""
-  [ "$saved" -eq 0 ] || fail "the settings were not saved"
+  atspi press "Save" >/dev/null || fail "no \"Save\""
+  atspi names "AI settings saved" >/dev/null || fail "the settings were not saved"
   stop_app
 
   # 2. The chapter in the editor, and the chat from the editor's menu.

@@ -53,8 +53,7 @@ for mode in ${XVFB_LOOKS:-light}; do
 
   # "OpenAI" is the first choice of the drop-down's list.
   atspi press "AI Provider" || fail "no \"AI Provider\" drop-down"
-  # The list open and drawn, however busy the cores are, before the keys.
-  wait_settled "$scratch/provider-list.png"
+  sleep 0.5
   xdotool key Home Return
   park_pointer
   debug_shot "ai-settings-chosen-$mode.png"

@@ -29,9 +29,6 @@ xvfb_paths "$@"
 
 xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || fail "no window manager installed (openbox, xfwm4, fluxbox or twm)"
-# Pictures of the steps in between.
-scratch=$(mktemp -d)
-made+=("$scratch")
 
 echo "== root tests on X11 ($wm)"
 TELLWICK_SCREENSHOT_DIR="$OUT/tests" && mkdir -p "$TELLWICK_SCREENSHOT_DIR"
@@ -90,13 +87,13 @@ check_dark_from_settings() {
   read -r x y w h < <(window_geometry)
   # The home's last app-bar button (48 by 48, 8 from the right edge) opens settings.
   xdotool mousemove --sync $((x + w - 32)) $((y + 32)) click 1
-  wait_settled "$scratch/settings-open.png" || true
+  sleep 1.5
   # The theme tile is the first row of the settings list (centred, at most
   # 680 wide); its drop-down sits at the row's right end.
   local right=$((x + w / 2 + 340 - 16 - 40))
   [ "$w" -lt 680 ] && right=$((x + w - 56))
   xdotool mousemove --sync "$right" $((y + 64 + 40 + 28)) click 1
-  wait_settled "$scratch/settings-theme-list.png" || true
+  sleep 0.8
   xdotool type --delay 80 "Dark"
   xdotool key Return
   wait_for_colour "$DARK_PAGE" settings-dark-chosen.png "$app_pid" || { cat "$data/run.log" >&2; fail "settings did not turn dark"; }
@@ -130,14 +127,17 @@ check_escape_back() {
   read -r x y w h < <(window_geometry)
   # The pointer off every control, so no hover look differs between the shots.
   xdotool mousemove --sync $((x + w / 2)) $((y + h - 8))
-  wait_settled "$OUT/escape-home-before.png" || true
+  sleep 1.5
+  window_colour "$OUT/escape-home-before.png" >/dev/null || true
   xdotool mousemove --sync $((x + w - 32)) $((y + 32)) click 1
-  wait_settled "$OUT/escape-settings.png" || true
+  sleep 1.5
+  window_colour "$OUT/escape-settings.png" >/dev/null || true
   changed=$(compare -metric AE "$OUT/escape-home-before.png" "$OUT/escape-settings.png" null: 2>&1 || true)
   [ "${changed%% *}" -gt 1000 ] 2>/dev/null || fail "the settings gear changed nothing on screen ($changed)"
   xdotool mousemove --sync $((x + w / 2)) $((y + h - 8))
   xdotool key Escape
-  wait_settled "$OUT/placeholder-back.png" || true
+  sleep 1.5
+  window_colour "$OUT/placeholder-back.png" >/dev/null || true
   changed=$(compare -metric AE -fuzz 2% "$OUT/escape-home-before.png" "$OUT/placeholder-back.png" null: 2>&1 || true)
   [ "${changed%% *}" -lt 2000 ] 2>/dev/null || fail "Escape did not bring the home back ($changed pixels differ)"
   stop_app
