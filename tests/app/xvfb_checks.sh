@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The real-binary checks that CI runs, side by side: each on an X display of
 # its own, since most of a check's time is spent waiting for the window to
-# settle rather than computing. The editor check runs as two halves of its
-# parts. Each check's output is printed whole, in order, once all have ended;
-# a check that failed runs once more alone.
+# settle rather than computing. Each check's output is printed whole, in
+# order, once all have ended; a check that failed runs once more alone.
 #
 # Usage: tests/app/xvfb_checks.sh [build-dir]
 # Exits 77 when every check skipped (no X tools), 1 when any failed.
@@ -15,19 +14,25 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
 # name | display number to search from | parts | script
+# The longest first. The long checks run as several parts each (the editor's
+# in three, the planning's and the Compendium's in two): on two cores what is
+# left at the end is one long check alone, while the cores have room.
 runs=(
-  "editor-1|110|cards import search templates bookmarks|xvfb_editor_check.sh"
-  "editor-2|130|find share viewer tracked outliner collections status structures profile|xvfb_editor_check.sh"
-  "planning|150|plotgrid calendar graph boards drawing|xvfb_planning_check.sh"
-  "timeline|170||xvfb_timeline_check.sh"
-  "compendium|190||xvfb_compendium_check.sh"
+  "editor-1|110|bookmarks collections import viewer|xvfb_editor_check.sh"
+  "editor-2|130|templates outliner structures profile|xvfb_editor_check.sh"
+  "editor-3|350|search tracked cards find share status|xvfb_editor_check.sh"
   "tabletop|210|menu pickers export|xvfb_tabletop_check.sh"
   "sync|230||xvfb_sync_check.sh"
+  "ai-chat|310|chat|xvfb_ai_chat_check.sh"
+  "compendium-1|190|empty entries pickers|xvfb_compendium_check.sh"
+  "compendium-2|370|hub forms|xvfb_compendium_check.sh"
+  "planning-1|150|drawing calendar|xvfb_planning_check.sh"
+  "planning-2|390|graph boards plotgrid|xvfb_planning_check.sh"
   "account|250||xvfb_account_check.sh"
   "consistency|270||xvfb_consistency_check.sh"
-  "ai-settings|290||xvfb_ai_settings_check.sh"
   "coediting|330||xvfb_coediting_check.sh"
-  "ai-chat|310|chat|xvfb_ai_chat_check.sh"
+  "ai-settings|290||xvfb_ai_settings_check.sh"
+  "timeline|170||xvfb_timeline_check.sh"
 )
 
 pids=()

@@ -80,33 +80,11 @@ window_geometry() {
     "$(awk '/Width:/ {print $2}' <<<"$info") $(awk '/Height:/ {print $2}' <<<"$info")"
 }
 
-# The mapped pop-up windows (menus, colour pickers, tool tips) as "id x y w h".
-popup_windows() {
-  local id info
-  for id in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
-    info=$(xwininfo -id "$id" 2>/dev/null) || continue
-    grep -q 'Override Redirect State: yes' <<<"$info" || continue
-    grep -q 'Map State: IsViewable' <<<"$info" || continue
-    awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2}
-         END { if (w > 4 && h > 4) print id, x, y, w, h }' id="$id" <<<"$info"
-  done
-}
-
-# The tellwick window as it is on screen (menus and dialogs over it included), into `$1`.
-# Xvfb keeps a pop-up's pixels in its own window (it is mapped with save-under),
-# so the root grab shows it black: each one is grabbed alone and laid on top.
+# The tellwick window as it is on screen (menus and dialogs over it included),
+# into `$1` (tests/app/xvfb_grab.py: pop-ups keep their pixels in windows of
+# their own, and one process makes the picture).
 grab_window() {
-  local png=$1 x y w h id px py pw ph part layers=() parts=()
-  read -r x y w h < <(window_geometry) || return 1
-  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage "$png"
-  while read -r id px py pw ph; do
-    part=$(mktemp --suffix=.png)
-    parts+=("$part")
-    xwd -id "$id" -silent 2>/dev/null | convert xwd:- "$part" 2>/dev/null || continue
-    layers+=("$part" -geometry "+$((px - x))+$((py - y))" -composite)
-  done < <(popup_windows)
-  [ ${#layers[@]} -eq 0 ] || convert "$png" "${layers[@]}" "$png"
-  [ ${#parts[@]} -eq 0 ] || rm -f "${parts[@]}"
+  /usr/bin/python3 -S "$ROOT/tests/app/xvfb_grab.py" window "$1"
 }
 
 # The colour most pixels of the tellwick window show, as RRGGBB; the grab goes to `$1`.
@@ -121,30 +99,13 @@ pixels_differ() {
   compare -metric AE -fuzz 2% "$1" "$2" null: 2>&1 | awk '{printf "%d", $1; exit}'
 }
 
-# The whole screen as the server holds it, raw, into `$1`: cheap enough to
-# take in a loop (a PNG costs a conversion).
-grab_screen_raw() {
-  xwd -root -silent >"$1"
-}
-
 # Waits (up to ~6 s) until two grabs 0.2 s apart differ in fewer than about
 # 300 pixels (a blinking caret is less): fades, spinners and layout passes have
-# ended. The last grab stays in `$1`. The loop compares raw grabs byte by
-# byte (four bytes a pixel) and makes the PNG once, at the end.
+# ended. The last grab stays in `$1`, as grab_window makes it. One process
+# grabs and compares (tests/app/xvfb_grab.py): a fork of xwd and cmp for each
+# grab cost more CPU than the app itself.
 wait_settled() {
-  local png=$1 previous current
-  previous=$(mktemp --suffix=.xwd)
-  current=$(mktemp --suffix=.xwd)
-  grab_screen_raw "$previous" || { rm -f "$previous" "$current"; return 1; }
-  for _ in $(seq 1 30); do
-    sleep 0.2
-    grab_screen_raw "$current" || break
-    if [ "$(cmp -l "$previous" "$current" 2>/dev/null | wc -l)" -lt 1200 ]; then break; fi
-    mv "$current" "$previous"
-  done
-  rm -f "$previous" "$current"
-  grab_window "$png" || return 1
-  return 0
+  /usr/bin/python3 -S "$ROOT/tests/app/xvfb_grab.py" settle "$1"
 }
 
 # xdotool's `mousemove --sync` waits for the pointer to move, and when it is
