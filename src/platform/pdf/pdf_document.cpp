@@ -180,7 +180,7 @@ Result<QByteArray, PdfError> PdfDocument::save() {
         if (!pages.startPage(f, flowIndex)) return fail(pdfDocumentWriteFailed());
         const PdfPageContext pageContext{pages.pageIndex() + 1, flowIndex, f};
         const PdfLayoutContext layout{page.theme, f.availableHeight(), true};
-        const PdfBoxConstraints across(0, f.availableWidth(), 0, kPdfInfinity);
+        const PdfBoxConstraints across{0, f.availableWidth(), 0, kPdfInfinity};
         PdfElementPtr head = flow.header ? flow.header(pageContext) : nullptr;
         PdfElementPtr foot = flow.footer ? flow.footer(pageContext) : nullptr;
         double headHeight = 0;

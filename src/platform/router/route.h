@@ -36,8 +36,9 @@ struct Route {
   // on it shows the error page.
   PageBuilder builder{};
   Redirect redirect{};
-  // A child's page is stacked over its parent's.
-  std::vector<RouteNode> routes{};
+  // A child's page is stacked over its parent's. No default member
+  // initializer: one here is checked while ShellRoute is still incomplete.
+  std::vector<RouteNode> routes;
   // Routes whose pages give the same key share one page: going from one to
   // the other keeps the widget and hands it the new state (RoutedPage).
   // Unset, each location has its own page.

@@ -121,7 +121,7 @@ TEST(ListNumeralTest, EveryStyle) {
 }
 
 TEST(UnderlinesTest, SquiggleStepsAndTheEntriesOfAViewModel) {
-  const SquiggleUnderlineStyle squiggle(QColor(Qt::red));
+  const SquiggleUnderlineStyle squiggle{QColor(Qt::red)};
   const std::vector<QLineF> lines = squiggle.squiggleLines(QLineF(0, 10, 10, 10));
   const std::vector<QLineF> expected{{1, 10, 3, 8}, {3, 8, 5, 10}, {5, 10, 7, 8}, {7, 8, 9, 10}, {9, 10, 11, 8}};
   EXPECT_EQ(lines, expected);

@@ -143,7 +143,7 @@ TEST(CalendarStoredJson, TheOnePassReaderAgreesWithTheJsonParser) {
       const std::optional<FlatRecord> expected = flatRecordOf(parsed[i]);
       for (const auto& [key, value] : *expected) {
         const auto last = std::find_if(read->elements[i]->rbegin(), read->elements[i]->rend(),
-                                       [&](const auto& member) { return member.first == key; });
+                                       [&key = key](const auto& member) { return member.first == key; });
         ASSERT_NE(last, read->elements[i]->rend());
         EXPECT_EQ(last->second, value) << key;
       }

@@ -115,7 +115,7 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
   void SetUp() override {
     DatabaseTest::SetUp();
     const ThemeData theme = AppTheme::lightTheme();
-    setAppSnackBarColorSchemeProvider([theme] { return theme.colorScheme; });
+    setAppSnackBarColorSchemeProvider([theme = theme] { return theme.colorScheme; });
     createTable(db().documentsTable());
     createTable(db().documentSnapshotsTable());
     createTable(db().characters());
@@ -918,7 +918,7 @@ TEST_F(EditorScreenDialogsTest, DISABLED_ToolbarOnAScreenplayParagraph) {
   for (const auto& [mode, theme] : {std::pair{"light", AppTheme::lightTheme()}, std::pair{"dark", AppTheme::darkTheme()}}) {
     SCOPED_TRACE(mode);
     applyTheme(*qApp, theme);
-    setAppSnackBarColorSchemeProvider([theme] { return theme.colorScheme; });
+    setAppSnackBarColorSchemeProvider([theme = theme] { return theme.colorScheme; });
     open("s1", theme);
     ASSERT_EQ(screen->writingLayoutType(), exporting::WritingLayoutType::screenplay);
     screen->appBar()->inputs().onToggleBinder();  // the page and its toolbar across the window

@@ -160,7 +160,7 @@ TEST_F(SplitScreenshots, DISABLED_LightAndDark) {
     auto cubit = std::make_shared<editing::QuickReferenceCubit>();
     editing::QuickReferenceOverlay overlay(
         cubit,
-        [&theme](const editing::QuickReferenceDescriptor& d, QWidget* parent, std::function<void(const std::string&)>) {
+        [&theme = theme](const editing::QuickReferenceDescriptor& d, QWidget* parent, std::function<void(const std::string&)>) {
           BravaEditorWidgetInputs in;
           in.content = d.content;
           in.fontSize = 14;

@@ -271,7 +271,7 @@ TEST_F(CompilePresetsUiTest, DISABLED_Screenshots) {
     EXPECT_FALSE(save("eBook"));
     s.applyPreset(s.presets()[1]);
     s.openStep(0);
-    const auto shot = [&](const char* what) {
+    const auto shot = [&, name = name](const char* what) {
       for (auto* bar : s.window()->findChildren<AppSnackBar*>()) bar->hide();
       s.setFocus();
       QTest::qWait(50);

@@ -263,7 +263,7 @@ TEST_F(GraphViewScreenTest, SelectingSearchingAndRefreshingKeepTheLayoutAndPins)
   const auto after = places();
   ASSERT_EQ(after.size(), 3u);  // Bob, Harbor and Blue
   for (const auto& [id, p] : after) {
-    const auto was = std::find_if(before.begin(), before.end(), [&](const auto& e) { return e.first == id; });
+    const auto was = std::find_if(before.begin(), before.end(), [&id = id](const auto& e) { return e.first == id; });
     EXPECT_EQ(p, was->second) << id;
   }
   EXPECT_TRUE(screen->simulation().isNodePinned("bob"));

@@ -371,7 +371,7 @@ TEST(TtrpgInputPictures, PickerDialogsInBothLooks) {
   for (const auto& [look, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
                                     std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
     applyTheme(*qApp, theme);
-    const auto shot = [&](Window& host, const QString& name) {
+    const auto shot = [&, &look = look, &theme = theme](Window& host, const QString& name) {
       QPalette palette = host.widget.palette();
       palette.setColor(QPalette::Window, theme.scaffoldBackgroundColor);
       host.widget.setPalette(palette);

@@ -144,7 +144,7 @@ class AiToolExecutor {
   template <class Handler>
   void setProjectTool(const std::string& name, Handler& handler,
                       QFuture<AiToolResult> (Handler::*operation)(const AiToolCall&, const AiToolCallContext&)) {
-    setProjectHandler(name, [&handler, operation](const AiToolCall& call, const AiToolCallContext& context) {
+    setProjectHandler(name, [&handler, operation = operation](const AiToolCall& call, const AiToolCallContext& context) {
       return (handler.*operation)(call, context);
     });
   }
@@ -156,7 +156,7 @@ class AiToolExecutor {
   void setProjectOperations(Handler& handler,
                             std::initializer_list<std::pair<const char*, AiToolOperation<Handler>>> operations) {
     for (const auto& [name, operation] : operations) {
-      setProjectHandler(name, [&handler, operation](const AiToolCall& call, const AiToolCallContext& context) {
+      setProjectHandler(name, [&handler, operation = operation](const AiToolCall& call, const AiToolCallContext& context) {
         return (handler.*operation)(call, context);
       });
     }

@@ -77,7 +77,7 @@ void EditorScreen::initSplit() {
 void EditorScreen::setSplitScreenServices(SplitScreenServices services) { splitScreenServices_ = std::move(services); }
 
 EditorScreen::SplitScreenServices& EditorScreen::splitScreenServices() {
-  if (!splitScreenServices_) splitScreenServices_.emplace();
+  if (!splitScreenServices_) splitScreenServices_ = SplitScreenServices{};
   SplitScreenServices& s = *splitScreenServices_;
   if (!s.database) {
     // Held by the locator for the whole run.

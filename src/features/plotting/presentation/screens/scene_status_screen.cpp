@@ -673,7 +673,7 @@ void SceneStatusScreen::openAddDialog() {
   ModalLayer* layer = openStatusDialog(this, dialog, theme_);
   const QPointer<SceneStatusScreen> self(this);
   connect(cancel, &QAbstractButton::clicked, layer, [layer] { layer->finish(); });
-  connect(confirm, &QAbstractButton::clicked, layer, [this, self, layer, title, synopsis] {
+  connect(confirm, &QAbstractButton::clicked, layer, [this, self, layer, title = title, synopsis = synopsis] {
     // The title is not trimmed: blanks make a chapter titled with blanks.
     if (self && !title->text().isEmpty()) {
       binder::CreateDocumentEvent create;
@@ -711,7 +711,7 @@ void SceneStatusScreen::openEditDialog(const std::string& documentId) {
   ModalLayer* layer = openStatusDialog(this, dialog, theme_);
   const QPointer<SceneStatusScreen> self(this);
   connect(cancel, &QAbstractButton::clicked, layer, [layer] { layer->finish(); });
-  connect(save, &QAbstractButton::clicked, layer, [this, self, layer, document, title, synopsis, status] {
+  connect(save, &QAbstractButton::clicked, layer, [this, self, layer, document, title = title, synopsis = synopsis, status] {
     if (self) {
       binder::BinderBloc& host = dialogBinder();
       const std::string newTitle = title->text().toStdString();

@@ -47,7 +47,7 @@ TEST(AnnotationEntriesTest, OneEntryPerGroupAtItsFirstRangeWithItsExcerpt) {
       annotatedParagraph("p2", QStringLiteral("More rain."), {{"blue", "g1", 0, 3}}),
       ParagraphNode::make("empty", SpannedText()),
       annotatedParagraph("p3", longText, {{"teal", "g3", 0, 50}}),
-      annotatedParagraph("p4", pair, {{"green", "g4", 0, pair.size() - 1}}),
+      annotatedParagraph("p4", pair, {{"green", "g4", 0, static_cast<int>(pair.size() - 1)}}),
   });
   const std::vector<AnnotationEntry> entries = collectAnnotationEntries(document);
   ASSERT_EQ(entries.size(), 4U);

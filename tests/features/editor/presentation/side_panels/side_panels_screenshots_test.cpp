@@ -70,7 +70,7 @@ TEST(SidePanelsScreenshotsTest, DISABLED_SidePanelsScreenshots) {
     }
     {
       auto gutter = std::make_shared<SceneNumberGutterData>();
-      side_panels_test::LiveEditor script(screenshotScript(), true, [&](BravaEditorWidgetInputs& inputs) {
+      side_panels_test::LiveEditor script(screenshotScript(), true, [&, &theme = theme](BravaEditorWidgetInputs& inputs) {
         inputs.layoutType = exporting::WritingLayoutType::screenplay;
         inputs.extraLayers = {std::make_shared<SceneNumberGutterEditorLayer>(
             gutter, theme.brightness() == Brightness::dark ? GutterBrightness::dark : GutterBrightness::light)};

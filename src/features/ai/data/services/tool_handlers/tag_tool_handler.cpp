@@ -164,7 +164,9 @@ QFuture<AiToolResult> TagToolHandler::removeTagFromDocument(const AiToolCall& ca
       std::erase(created->second, linkId);
     } else {
       rememberBefore(session_, kTagLinkKind, linkId,
-                     [&] { return dumpJson(Json{{"documentId", documentId}, {"tagId", tagId}}); });
+                     [&documentId = documentId, &tagId = tagId] {
+                       return dumpJson(Json{{"documentId", documentId}, {"tagId", tagId}});
+                     });
     }
   }
   session_.actionSummaries.push_back("Removed tag " + tagId + " from document " + documentId);
