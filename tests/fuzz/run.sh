@@ -6,7 +6,13 @@
 # names the input libFuzzer saved.
 #
 #   tests/fuzz/run.sh [target]        a target is named without "fuzz_"
+#   tests/fuzz/run.sh --build-only    builds the targets and runs none
 set -euo pipefail
+BUILD_ONLY=
+if [ "${1:-}" = "--build-only" ]; then
+  BUILD_ONLY=1
+  shift
+fi
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 FUZZ_DIR=${TELLWICK_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
 SECONDS_EACH=${TELLWICK_FUZZ_SECONDS:-10}
@@ -23,6 +29,7 @@ if [ ! -f "$FUZZ_DIR/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_DIR" -G Ninja -DTELLWICK_FUZZ=ON >/dev/null
 fi
 cmake --build "$FUZZ_DIR" -j "$JOBS"
+if [ -n "$BUILD_ONLY" ]; then exit 0; fi
 
 targets=()
 for exe in "$FUZZ_DIR"/tests/fuzz/fuzz_*; do
