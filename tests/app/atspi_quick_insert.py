@@ -1,13 +1,15 @@
 """Finds controls of the running tellwick by their accessible names.
 
 Usage: /usr/bin/python3 tests/app/atspi_quick_insert.py names NAME...
-       /usr/bin/python3 tests/app/atspi_quick_insert.py press NAME
+       /usr/bin/python3 tests/app/atspi_quick_insert.py press NAME [SHOWN...]
        /usr/bin/python3 tests/app/atspi_quick_insert.py focus NAME
        /usr/bin/python3 tests/app/atspi_quick_insert.py centre NAME [SECONDS]
        /usr/bin/python3 tests/app/atspi_quick_insert.py click-entry NAME
        /usr/bin/python3 tests/app/atspi_quick_insert.py gone NAME [SECONDS]
 "names" waits for a showing element of each name; "press" performs the
-named button's "Press" action; "focus" gives the named control the
+named button's "Press" action and then waits for each SHOWN name (a message
+that shows for a moment is looked for without a new process's start; exits 3
+when one never shows); "focus" gives the named control the
 keyboard focus; "centre" prints the screen centre "x y" of the showing
 element of that name (waiting up to SECONDS, default 15); "gone" waits
 until no element of that name shows; "click-entry" clicks the open pop-up
@@ -179,6 +181,10 @@ def main():
             print("no element named %r with a Press action" % sys.argv[2])
             return 1
         hit.queryAction().doAction(actions(hit).index("Press"))
+        for name in sys.argv[3:]:
+            if lookup(name) is None:
+                print("no element named %r after the press" % name)
+                return 3
         return 0
     for name in sys.argv[2:]:
         if lookup(name) is None:

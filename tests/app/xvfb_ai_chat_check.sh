@@ -116,8 +116,11 @@ for mode in ${XVFB_LOOKS:-light}; do
   xdotool key ctrl+a
   xdotool type --delay 5 "$openai_key"
   wait_until model_lists || fail "the fake saw no model list request"
-  atspi press "Save" >/dev/null || fail "no \"Save\""
-  atspi names "AI settings saved" >/dev/null || fail "the settings were not saved"
+  # The message shows for two seconds: looked for by the process that pressed.
+  saved=0
+  atspi press "Save" "AI settings saved" >/dev/null || saved=$?
+  [ "$saved" -ne 1 ] || fail "no \"Save\""
+  [ "$saved" -eq 0 ] || fail "the settings were not saved"
   stop_app
 
   # 2. The chapter in the editor, and the chat from the editor's menu.
