@@ -37,6 +37,14 @@ std::optional<ProgramRun> runOutsideProgram(const QString& program, const QStrin
                     process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
+std::optional<ProgramRun> runEpubcheck(const QStringList& arguments) {
+  return runOutsideProgram(QStringLiteral("java"),
+                           QStringList{QStringLiteral("-XX:TieredStopAtLevel=1"), QStringLiteral("-XX:+UseSerialGC"),
+                                       QStringLiteral("-jar"), QStringLiteral("/usr/share/java/epubcheck.jar")} +
+                               arguments,
+                           QStringLiteral("epubcheck"), 120000);
+}
+
 bool convertWithLibreOffice(const QStringList& files, const QString& format, const QString& outDir) {
   QTemporaryDir profile;
   QStringList arguments{

@@ -25,6 +25,11 @@ std::optional<ProgramRun> runOutsideProgram(const QString& program, const QStrin
                                             const QString& debianPackage, int timeoutMs = 60000,
                                             const QByteArray& input = {});
 
+// epubcheck with `arguments` (the book last). Its JVM runs with the quick
+// compiler alone and one collector: the same checks for about half the CPU of
+// a default start, which spends most of its time optimising code that runs once.
+std::optional<ProgramRun> runEpubcheck(const QStringList& arguments);
+
 // Converts every file to `format` (such as "pdf") into `outDir` in one
 // LibreOffice call, with a throw-away profile so parallel runs never lock
 // each other. True when every converted file exists.
