@@ -25,9 +25,10 @@ std::optional<ProgramRun> runOutsideProgram(const QString& program, const QStrin
                                             const QString& debianPackage, int timeoutMs = 60000,
                                             const QByteArray& input = {});
 
-// epubcheck with `arguments` (the book last). Its JVM runs with the quick
-// compiler alone and one collector: the same checks for about half the CPU of
-// a default start, which spends most of its time optimising code that runs once.
+// epubcheck with `arguments` (the book last); its messages, standard error
+// included, are in `output`. One JVM checks every book of the test run, with
+// the quick compiler alone and one collector: a start costs many CPU-seconds
+// (loading its schemas), a further book a fraction of one.
 std::optional<ProgramRun> runEpubcheck(const QStringList& arguments);
 
 // Converts every file to `format` (such as "pdf") into `outDir` in one
