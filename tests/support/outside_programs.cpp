@@ -1,6 +1,9 @@
 #include "support/outside_programs.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -8,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace tellwick::testing {
 
@@ -35,6 +41,98 @@ std::optional<ProgramRun> runOutsideProgram(const QString& program, const QStrin
   }
   return ProgramRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                     process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+namespace {
+
+// What the checker prints after each book, then its exit code and a newline.
+constexpr char kEpubcheckDone[] = "\x01" "epubcheck-exit ";
+
+// Reads one line of tab-separated arguments at a time and checks that book,
+// so every book of a test run is checked by one JVM.
+constexpr char kEpubcheckLoop[] = R"(
+import java.io.*;
+public class EpubcheckLoop {
+  public static void main(String[] unused) throws IOException {
+    BufferedReader in = new BufferedReader(new InputStreamReader(System.in, "UTF-8"));
+    for (String line; (line = in.readLine()) != null;) {
+      int code = new com.adobe.epubcheck.tool.EpubChecker().run(line.split("\t"));
+      System.err.flush();
+      System.out.print("\u0001epubcheck-exit " + code + "\n");
+      System.out.flush();
+    }
+  }
+}
+)";
+
+struct EpubcheckProcess {
+  QTemporaryDir dir;
+  QProcess process;
+};
+EpubcheckProcess* epubcheck = nullptr;
+
+void stopEpubcheck() {
+  if (!epubcheck) return;
+  epubcheck->process.closeWriteChannel();
+  if (!epubcheck->process.waitForFinished(10000)) {
+    epubcheck->process.kill();
+    epubcheck->process.waitForFinished(5000);
+  }
+  delete epubcheck;
+  epubcheck = nullptr;
+}
+
+EpubcheckProcess* startEpubcheck() {
+  const QString java = QStandardPaths::findExecutable(QStringLiteral("java"));
+  if (java.isEmpty()) {
+    ADD_FAILURE() << "java is missing: install the Debian package epubcheck (./dev setup does)";
+    return nullptr;
+  }
+  auto started = std::make_unique<EpubcheckProcess>();
+  const QString source = started->dir.filePath(QStringLiteral("EpubcheckLoop.java"));
+  QFile file(source);
+  if (!file.open(QIODevice::WriteOnly) || file.write(kEpubcheckLoop) < 0) {
+    ADD_FAILURE() << "could not write the epubcheck loop";
+    return nullptr;
+  }
+  file.close();
+  started->process.setProcessChannelMode(QProcess::MergedChannels);
+  started->process.start(java, {QStringLiteral("-XX:TieredStopAtLevel=1"), QStringLiteral("-XX:+UseSerialGC"),
+                                QStringLiteral("-cp"), QStringLiteral("/usr/share/java/epubcheck.jar"), source});
+  if (!started->process.waitForStarted(10000)) {
+    ADD_FAILURE() << "java did not start";
+    return nullptr;
+  }
+  // Closed before the application goes, while its process machinery still runs.
+  qAddPostRoutine(stopEpubcheck);
+  return started.release();
+}
+
+}  // namespace
+
+std::optional<ProgramRun> runEpubcheck(const QStringList& arguments) {
+  if (!epubcheck) epubcheck = startEpubcheck();
+  if (!epubcheck) return std::nullopt;
+  QProcess& process = epubcheck->process;
+  process.write(arguments.join(QLatin1Char('\t')).toUtf8() + '\n');
+  QByteArray output;
+  QDeadlineTimer deadline(120000);
+  qsizetype done = -1;
+  while ((done = output.indexOf(kEpubcheckDone)) < 0 || output.indexOf('\n', done) < 0) {
+    if (deadline.hasExpired() || process.state() != QProcess::Running) {
+      output += process.readAll();
+      ADD_FAILURE() << "epubcheck " << (deadline.hasExpired() ? "ran past 120000 ms" : "stopped") << ": "
+                    << output.toStdString();
+      stopEpubcheck();
+      return std::nullopt;
+    }
+    process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    output += process.readAll();
+  }
+  const qsizetype codeAt = done + qsizetype(sizeof kEpubcheckDone) - 1;
+  const int exitCode = output.mid(codeAt, output.indexOf('\n', done) - codeAt).toInt();
+  // A book's messages all come before its exit line; nothing of the next book is asked for yet.
+  return ProgramRun{exitCode, output.left(done), {}};
 }
 
 bool convertWithLibreOffice(const QStringList& files, const QString& format, const QString& outDir) {

@@ -25,6 +25,12 @@ std::optional<ProgramRun> runOutsideProgram(const QString& program, const QStrin
                                             const QString& debianPackage, int timeoutMs = 60000,
                                             const QByteArray& input = {});
 
+// epubcheck with `arguments` (the book last); its messages, standard error
+// included, are in `output`. One JVM checks every book of the test run, with
+// the quick compiler alone and one collector: a start costs many CPU-seconds
+// (loading its schemas), a further book a fraction of one.
+std::optional<ProgramRun> runEpubcheck(const QStringList& arguments);
+
 // Converts every file to `format` (such as "pdf") into `outDir` in one
 // LibreOffice call, with a throw-away profile so parallel runs never lock
 // each other. True when every converted file exists.

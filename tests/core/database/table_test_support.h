@@ -4,6 +4,7 @@
 // folder with the typed tables over it, sample rows built from a table's
 // description, and a full-row round trip that works for any table.
 
+#include <QRandomGenerator>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -40,13 +41,22 @@ void PrintTo(const T& value, std::ostream* os) {
 
 namespace tellwick::testing {
 
+// A throw-away key in SQLCipher's raw form (x'<64 hex digits>'): the file is
+// encrypted as with a passphrase, but without its deliberately slow key
+// derivation on every open, which would otherwise dominate the tests' time.
+inline std::string rawTestKey() {
+  quint32 words[8];
+  QRandomGenerator::global()->fillRange(words);
+  return "x'" + QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex().toStdString() + "'";
+}
+
 // Local date-times use a fixed +01:00 zone, so stored texts do not depend on
 // the machine's zone.
 class DatabaseTest : public TempDirTest {
  protected:
   void SetUp() override {
     DateTime::setLocalTimeZone(QTimeZone(3600));
-    key_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    key_ = rawTestKey();
     auto opened = sql::Database::open(path("tables.db"), key_);
     ASSERT_TRUE(opened.ok()) << opened.error().describe();
     connection_ = std::move(opened).value();
@@ -62,6 +72,8 @@ class DatabaseTest : public TempDirTest {
   sql::Database& connection() { return *connection_; }
   // The test's own throw-away key, for outside tools that open the file.
   const std::string& key() const { return key_; }
+  // The statement that gives an outside tool the key (double quotes: the raw form holds single ones).
+  std::string keyPragma() const { return "PRAGMA key = \"" + key_ + "\";"; }
 
   // Creates the table from its own definition.
   void createTable(const database::TableBase& table) {

@@ -144,7 +144,7 @@ TEST_F(CalendarRepositoryTest, AStoredPresetWithoutMoonsHoldsNullAsAnOutsideTool
   const QString sql = QStringLiteral("SELECT id || ':' || quote(moons_json) FROM calendar_systems ORDER BY id;");
   const auto run = testing::runOutsideProgram(
       "sqlcipher",
-      {"-cmd", QStringLiteral("PRAGMA key = '%1';").arg(QString::fromStdString(key())), path("tables.db"), sql},
+      {"-cmd", QString::fromStdString(keyPragma()), path("tables.db"), sql},
       "sqlcipher");
   ASSERT_TRUE(run);
   ASSERT_EQ(run->exitCode, 0) << run->errors.toStdString();

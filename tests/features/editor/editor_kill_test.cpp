@@ -23,7 +23,8 @@ namespace {
 
 constexpr const char* kKillDbVar = "TELLWICK_KILL_TEST_DB";
 constexpr const char* kKillLogVar = "TELLWICK_KILL_TEST_LOG";
-constexpr const char* kKillKey = "kill-test-passphrase-3f9c";
+// The raw form: no slow key derivation at each open.
+constexpr const char* kKillKey = "x'9298425c208e564b81049694030fa6909befdedacff19062b6bd6177658a742c'";
 constexpr int kWordEveryMs = 125;  // eight words a second
 
 std::string killTestContent(const QStringList& words) {

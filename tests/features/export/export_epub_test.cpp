@@ -115,7 +115,7 @@ void expectSoundPackage(const EpubBook& book) {
 void expectEpubcheckClean(const EpubBook& book) {
   const QString jar = QStringLiteral("/usr/share/java/epubcheck.jar");
   if (!QFile::exists(jar)) GTEST_SKIP() << "epubcheck is not installed";
-  auto run = runOutsideProgram("java", {"-jar", jar, book.path}, "epubcheck", 120000);
+  auto run = testing::runEpubcheck({book.path});
   ASSERT_TRUE(run);
   const std::string all = (run->output + run->errors).toStdString();
   EXPECT_EQ(run->exitCode, 0) << all;

@@ -466,9 +466,7 @@ TEST_F(CompiledBookTest, EpubPassesTheCheckerWithNumberedNotesAndLists) {
   settings.includeTableOfContents = true;
   const QString epub = compile(novelDocuments(), settings);
   ASSERT_FALSE(epub.isEmpty());
-  const auto check = tellwick::testing::runOutsideProgram(
-      QStringLiteral("java"), {QStringLiteral("-jar"), QStringLiteral("/usr/share/java/epubcheck.jar"), epub},
-      QStringLiteral("epubcheck"), 120000);
+  const auto check = tellwick::testing::runEpubcheck({epub});
   ASSERT_TRUE(check);
   const QString report = QString::fromUtf8(check->output + check->errors);
   EXPECT_EQ(check->exitCode, 0) << report.toStdString();

@@ -102,8 +102,8 @@ TEST_F(CompendiumLinkServiceTest, ACreatedEntryIsStoredOnceEncodedInTheFormatsKe
 
   // Read as outside tools read it; the key goes in on standard input.
   const QByteArray column = run(QStringLiteral("sqlcipher"), {path("tables.db")},
-                                "PRAGMA key = '" + QByteArray::fromStdString(key()) +
-                                    "';\nSELECT metadata_json FROM documents WHERE id = '" +
+                                QByteArray::fromStdString(keyPragma()) +
+                                    "\nSELECT metadata_json FROM documents WHERE id = '" +
                                     QByteArray::fromStdString(id) + "';\n")
                                 .split('\n')
                                 .last();

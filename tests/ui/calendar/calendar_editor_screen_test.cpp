@@ -272,7 +272,7 @@ TEST_F(CalendarEditorTest, MoonsSwitchedOffOnAnExistingCalendarStoreNull) {
   EXPECT_EQ(stored().front().hoursPerDay, 500);
   const auto run = tellwick::testing::runOutsideProgram(
       "sqlcipher",
-      {"-cmd", QStringLiteral("PRAGMA key = '%1';").arg(QString::fromStdString(key())), path("tables.db"),
+      {"-cmd", QString::fromStdString(keyPragma()), path("tables.db"),
        QStringLiteral("SELECT quote(moons_json) FROM calendar_systems WHERE id = 'fantasy';")},
       "sqlcipher");
   ASSERT_TRUE(run);

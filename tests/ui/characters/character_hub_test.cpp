@@ -133,7 +133,7 @@ class CharacterHubTest : public tellwick::testing::TempDirTest {
     return nullptr;
   }
 
-  const std::string key_ = "hub-test-key";
+  const std::string key_ = tellwick::testing::rawTestKey();
   std::unique_ptr<sql::Database> connection_;
   std::unique_ptr<database::AppDatabase> db_;
   std::shared_ptr<CharacterRepositoryImpl> characters_;

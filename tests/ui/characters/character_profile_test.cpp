@@ -166,7 +166,7 @@ class CharacterProfileTest : public tellwick::testing::TempDirTest {
     return qobject_cast<CharacterLinksTab*>(screen.tabs()->widget(3));
   }
 
-  const std::string key_ = "profile-test-key";
+  const std::string key_ = tellwick::testing::rawTestKey();
   std::unique_ptr<sql::Database> connection_;
   std::unique_ptr<database::AppDatabase> db_;
   std::shared_ptr<CharacterRepositoryImpl> characters_;

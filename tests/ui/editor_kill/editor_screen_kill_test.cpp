@@ -36,7 +36,8 @@ namespace {
 
 constexpr const char* kScreenKillDbVar = "TELLWICK_SCREEN_KILL_DB";
 constexpr const char* kScreenKillLogVar = "TELLWICK_SCREEN_KILL_LOG";
-constexpr const char* kScreenKillKey = "screen-kill-passphrase-7d21";
+// The raw form: no slow key derivation at each open.
+constexpr const char* kScreenKillKey = "x'704fbd03ce889256070578c7b2e65d5b0df1463bfb92f0a21fcc3ef76aa101ec'";
 constexpr int kScreenKillWordMs = 125;  // eight words a second
 constexpr int kScreenKillDueMs = 1600;
 

@@ -35,17 +35,18 @@ QByteArray routeFileBytes(const QString& path) {
 
 // The light check of each saved file; empty when it passed.
 QString checkSavedFile(ExportFormat format, const QString& path, const QString& scratch) {
-  const auto passes = [](const QString& program, const QStringList& args, const QString& package) -> QString {
-    auto run = runOutsideProgram(program, args, package, 120000);
+  const auto verdict = [](const QString& program, const std::optional<tellwick::testing::ProgramRun>& run) -> QString {
     if (!run) return program + " did not run";
     if (run->exitCode != 0) return program + " said: " + QString::fromUtf8(run->output + run->errors).left(2000);
     return {};
   };
+  const auto passes = [&verdict](const QString& program, const QStringList& args, const QString& package) {
+    return verdict(program, runOutsideProgram(program, args, package, 120000));
+  };
   const QString text = QString::fromUtf8(routeFileBytes(path));
   switch (format) {
     case ExportFormat::pdf: return passes("qpdf", {"--check", path}, "qpdf");
-    case ExportFormat::epub:
-      return passes("java", {"-jar", "/usr/share/java/epubcheck.jar", "-q", path}, "epubcheck");
+    case ExportFormat::epub: return verdict("epubcheck", tellwick::testing::runEpubcheck({"-q", path}));
     case ExportFormat::docx: {
       if (QString e = passes("unzip", {"-t", "-q", path}, "unzip"); !e.isEmpty()) return e;
       if (QString e = passes("unzip", {"-o", "-q", path, "-d", scratch}, "unzip"); !e.isEmpty()) return e;

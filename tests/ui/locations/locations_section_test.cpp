@@ -141,7 +141,7 @@ class LocationsSectionTest : public tellwick::testing::TempDirTest {
     return row.value()->at(0).isNull() ? "NULL" : row.value()->at(0).asText();
   }
 
-  const std::string key_ = "locations-test-key";
+  const std::string key_ = tellwick::testing::rawTestKey();
   std::unique_ptr<sql::Database> connection_;
   std::unique_ptr<database::AppDatabase> db_;
   std::shared_ptr<LocationRepositoryImpl> repository_;

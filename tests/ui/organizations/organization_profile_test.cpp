@@ -124,7 +124,7 @@ class OrganizationProfileTest : public tellwick::testing::TempDirTest {
     return out;
   }
 
-  const std::string key_ = "orgs-test-key";
+  const std::string key_ = tellwick::testing::rawTestKey();
   std::unique_ptr<sql::Database> connection_;
   std::unique_ptr<database::AppDatabase> db_;
   std::shared_ptr<OrganizationRepositoryImpl> repo_;

@@ -93,7 +93,7 @@ class TimelineScreenTest : public tellwick::testing::TempDirTest {
   static void SetUpTestSuite() { static fonts::FontRegistry registry(fonts::defaultFontsDir()); }
 
   void SetUp() override {
-    auto opened = sql::Database::open(path("library.db"), "timeline-test-key");
+    auto opened = sql::Database::open(path("library.db"), tellwick::testing::rawTestKey());
     ASSERT_TRUE(opened.ok());
     connection_ = std::move(opened).value();
     db_ = std::make_unique<database::AppDatabase>(*connection_);

@@ -94,8 +94,8 @@ class CompendiumKindsTest : public testing::DatabaseTest {
   // The stored customFields as outside tools read them; the key goes in on standard input.
   QByteArray storedFields(const std::string& id) {
     const QByteArray column = run(QStringLiteral("sqlcipher"), {path("tables.db")},
-                                  "PRAGMA key = '" + QByteArray::fromStdString(key()) +
-                                      "';\nSELECT metadata_json FROM documents WHERE id = '" +
+                                  QByteArray::fromStdString(keyPragma()) +
+                                      "\nSELECT metadata_json FROM documents WHERE id = '" +
                                       QByteArray::fromStdString(id) + "';\n")
                                   .split('\n')
                                   .last();

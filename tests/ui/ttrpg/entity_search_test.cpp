@@ -287,8 +287,8 @@ TEST_F(EntitySearchTest, TheQuestsLinksArePickedFromTheProjectAndSavedAsTexts) {
   profile->screen()->save();
 
   const QByteArray column = runTool(QStringLiteral("sqlcipher"), {path("tables.db")},
-                                    "PRAGMA key = '" + QByteArray::fromStdString(key()) +
-                                        "';\nSELECT metadata_json FROM documents WHERE id = 'doc_quest';\n")
+                                    QByteArray::fromStdString(keyPragma()) +
+                                        "\nSELECT metadata_json FROM documents WHERE id = 'doc_quest';\n")
                                 .split('\n')
                                 .last();
   EXPECT_EQ(runTool(QStringLiteral("jq"), {"-c", ".customFields | [.source_npc, .source_location, .connects_to]"}, column),

@@ -120,8 +120,8 @@ TEST_F(AiSessionServiceTest, TheRowsKeysComeInOrderForOutsideTools) {
   // The key goes in on standard input, never on a command line.
   auto stored = testing::runOutsideProgram(QStringLiteral("sqlcipher"), {path("tables.db")}, QStringLiteral("sqlcipher"),
                                            30000,
-                                           "PRAGMA key = '" + QByteArray::fromStdString(key()) +
-                                               "';\nSELECT records_json FROM ai_sessions WHERE project_id = 'p';\n");
+                                           QByteArray::fromStdString(keyPragma()) +
+                                               "\nSELECT records_json FROM ai_sessions WHERE project_id = 'p';\n");
   ASSERT_TRUE(stored);
   auto keys = testing::runOutsideProgram(QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral(".[0] | keys_unsorted")},
                                          QStringLiteral("jq"), 30000, stored->output.trimmed().split('\n').last());
@@ -159,8 +159,8 @@ TEST_F(AiSessionServiceTest, MarkingUndoneChangesOnlyAKnownPlansFirstRecord) {
 
   auto stored = testing::runOutsideProgram(QStringLiteral("sqlcipher"), {path("tables.db")}, QStringLiteral("sqlcipher"),
                                            30000,
-                                           "PRAGMA key = '" + QByteArray::fromStdString(key()) +
-                                               "';\nselect records_json from ai_sessions where project_id='P';\n");
+                                           QByteArray::fromStdString(keyPragma()) +
+                                               "\nselect records_json from ai_sessions where project_id='P';\n");
   ASSERT_TRUE(stored);
   const QByteArray json = stored->output.trimmed().split('\n').last();
   auto jq = [&](const char* filter) {

@@ -186,7 +186,7 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
   std::string readWithSqlcipher(const std::string& statements) {
     auto read = tellwick::testing::runOutsideProgram(
         QStringLiteral("sqlcipher"), {path("tables.db")}, QStringLiteral("sqlcipher"), 30000,
-        "PRAGMA key = '" + QByteArray::fromStdString(key()) + "';\n" + QByteArray::fromStdString(statements));
+        QByteArray::fromStdString(keyPragma()) + "\n" + QByteArray::fromStdString(statements));
     EXPECT_TRUE(read);
     return read ? read->output.toStdString() : std::string();
   }

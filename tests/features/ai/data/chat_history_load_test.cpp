@@ -112,8 +112,8 @@ TEST_F(ChatHistoryLoadTest, ClearingRemovesOnlyTheProjectsRows) {
   // As an outside tool reads the file, with the key on standard input.
   auto counted = testing::runOutsideProgram(
       QStringLiteral("sqlcipher"), {path("tables.db")}, QStringLiteral("sqlcipher"), 30000,
-      "PRAGMA key = '" + QByteArray::fromStdString(key()) +
-          "';\nselect count(*) from chat_messages where project_id='P';\n"
+      QByteArray::fromStdString(keyPragma()) +
+          "\nselect count(*) from chat_messages where project_id='P';\n"
           "select count(*) from chat_messages where project_id='Q';\n");
   ASSERT_TRUE(counted);
   EXPECT_EQ(counted->output.trimmed().split('\n').mid(counted->output.trimmed().split('\n').size() - 2),

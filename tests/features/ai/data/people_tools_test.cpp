@@ -109,7 +109,7 @@ class PeopleToolsTest : public tooltest::AiToolsTest {
     const QByteArray where = QByteArray(" WHERE project_id = '") + projectId + "' ORDER BY id;\n";
     auto read = tellwick::testing::runOutsideProgram(
         QStringLiteral("sqlcipher"), {path("tables.db")}, QStringLiteral("sqlcipher"), 30000,
-        "PRAGMA key = '" + QByteArray::fromStdString(key()) + "';\nSELECT * FROM characters" + where +
+        QByteArray::fromStdString(keyPragma()) + "\nSELECT * FROM characters" + where +
             "SELECT * FROM locations" + where + "SELECT * FROM relationships" + where + "SELECT * FROM documents" +
             where);
     EXPECT_TRUE(read);
