@@ -232,3 +232,35 @@ function(tellwick_test)
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} --gtest_brief=1)
   set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# moc runs without the include paths. With them it reads every header a
+# header includes (Qt's and ours) only to note a few of those includes in its
+# output, which the unity files that compile that output have included already;
+# without them it writes the same code for each of this tree's headers in about
+# a hundredth of the time (moc's runs were about 4.5 CPU-minutes of a cold build).
+function(tellwick_moc_without_includes)
+  get_target_property(moc Qt6::moc IMPORTED_LOCATION)
+  set(wrapper ${CMAKE_BINARY_DIR}/tools/moc_without_includes)
+  file(CONFIGURE OUTPUT ${wrapper} CONTENT [=[#!/bin/sh
+# moc without include paths (see cmake/tellwick.cmake).
+for arg; do
+  shift
+  case $arg in -I*) ;; *) set -- "$@" "$arg" ;; esac
+done
+exec "@moc@" "$@"
+]=] @ONLY)
+  file(CHMOD ${wrapper} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(automoc ${target} AUTOMOC)
+      if(automoc)
+        set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
