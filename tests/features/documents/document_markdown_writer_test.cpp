@@ -11,7 +11,8 @@ namespace {
 
 std::string markdownDoc(const Json& nodes) { return dumpJson(Json{{"version", 1}, {"nodes", nodes}}); }
 
-// A vector, not a Json: a braced Json of one span would be the span itself.
+// A vector, not a Json: a braced Json of one span is the span itself with one
+// compiler and a list of it with another.
 Json markdownPara(const std::string& type, const std::string& text, const std::vector<Json>& spans = {}) {
   return Json{{"type", type}, {"id", "n"}, {"text", {{"text", text}, {"spans", Json(spans)}}}};
 }
@@ -27,7 +28,7 @@ TEST(DocumentMarkdownWriter, NodesAndInlineMarkersAsTheyStand) {
   const Json kara = {{"type", "entity_ref"}, {"entityType", "character"}, {"entityId", "kara_voss"}};
   struct Case {
     const char* name;
-    Json nodes;
+    std::vector<Json> nodes;  // a vector for the reason above
     bool strip;
     QString markdown;
   };
@@ -88,7 +89,7 @@ TEST(DocumentMarkdownWriter, NodesAndInlineMarkersAsTheyStand) {
        "Kept"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DocumentSerializer::toMarkdown(markdownDoc(c.nodes), c.strip).toStdString(), c.markdown.toStdString())
+    EXPECT_EQ(DocumentSerializer::toMarkdown(markdownDoc(Json(c.nodes)), c.strip).toStdString(), c.markdown.toStdString())
         << c.name;
   }
 }
@@ -131,7 +132,7 @@ TEST(DocumentMarkdownWriter, ContentShapesAndFailures) {
   EXPECT_EQ(DocumentSerializer::toMarkdown(legacy, false), QString::fromStdString(legacy));
   EXPECT_EQ(DocumentSerializer::toMarkdown("# Already *Markdown*"), "# Already *Markdown*");
 
-  auto bareArray = DocumentSerializer::toMarkdownStrict(dumpJson(Json{markdownPara("paragraph", "A")}), false);
+  auto bareArray = DocumentSerializer::toMarkdownStrict(dumpJson(Json::array({markdownPara("paragraph", "A")})), false);
   ASSERT_TRUE(bareArray.ok());
   EXPECT_EQ(*bareArray, "A");
   auto scalar = DocumentSerializer::toMarkdownStrict("42", false);

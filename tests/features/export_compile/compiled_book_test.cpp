@@ -50,11 +50,11 @@ const Json kItalic = Json{{"type", "italic"}};
 
 std::vector<DocumentEntity> novelDocuments() {
   std::vector<DocumentEntity> docs;
-  docs.push_back(bookDocument("half", "Half Title", "halfTitle", {bookNode("paragraph", "Harbour Light")}, 0));
+  docs.push_back(bookDocument("half", "Half Title", "halfTitle", Json::array({bookNode("paragraph", "Harbour Light")}), 0));
   docs.push_back(bookDocument("copy", "Copyright", "copyrightPage",
-                              {bookNode("paragraph", "Copyright 2026 Ada Writer. All rights reserved.")}, 1));
-  docs.push_back(bookDocument("ded", "Dedication", "dedication", {bookNode("paragraph", "For Mara, who waited.")}, 2));
-  docs.push_back(bookDocument("epi", "Epigraph", "epigraph", {bookNode("paragraph", "The sea keeps every name.")}, 3));
+                              Json::array({bookNode("paragraph", "Copyright 2026 Ada Writer. All rights reserved.")}), 1));
+  docs.push_back(bookDocument("ded", "Dedication", "dedication", Json::array({bookNode("paragraph", "For Mara, who waited.")}), 2));
+  docs.push_back(bookDocument("epi", "Epigraph", "epigraph", Json::array({bookNode("paragraph", "The sea keeps every name.")}), 3));
   Json keeper = Json::array();
   keeper.push_back(bookNode("paragraph", "The office light flickered[^lamp] over the fluffy gulls.",
                             Json::array({{{"start", 4}, {"end", 9}, {"attribution", kItalic}}})));
@@ -71,7 +71,7 @@ std::vector<DocumentEntity> novelDocuments() {
   night.push_back(bookNode("paragraph", "Night came early[^lamp] to the harbour."));
   night.push_back(Json{{"type", "footnote_def"}, {"footnoteId", "lamp"}, {"content", "Another lamp, on the ferry."}});
   docs.push_back(bookDocument("s1", "Night", "scene", night, 0, "ch2"));
-  docs.push_back(bookDocument("s2", "Dawn", "scene", {bookNode("paragraph", "Dawn found the boats safe.")}, 1, "ch2"));
+  docs.push_back(bookDocument("s2", "Dawn", "scene", Json::array({bookNode("paragraph", "Dawn found the boats safe.")}), 1, "ch2"));
   return docs;
 }
 
@@ -238,7 +238,7 @@ TEST_F(CompiledBookTest, PdfDrawsChineseAndJapaneseFromTheShippedFallbackAndSays
   CompileSettings settings;
   settings.format = ExportFormat::pdf;
   settings.fontFamily = QStringLiteral("Merriweather");
-  const QString pdf = compile({bookDocument("ch", "Light", "chapter", {bookNode("paragraph", line)}, 0)}, settings);
+  const QString pdf = compile({bookDocument("ch", "Light", "chapter", Json::array({bookNode("paragraph", line)}), 0)}, settings);
   ASSERT_FALSE(pdf.isEmpty());
   EXPECT_FALSE(warning_) << warning_->toStdString();
   EXPECT_TRUE(tellwick::testing::pdfText(pdf).contains(line));
@@ -250,7 +250,7 @@ TEST_F(CompiledBookTest, PdfDrawsChineseAndJapaneseFromTheShippedFallbackAndSays
   // the run says so, naming the script and the document.
   const QString korean = QStringLiteral("등대의 빛");
   if (!pdf::pdfMissingCharacters(pdf::PdfFont::basic(), korean).empty()) {
-    compile({bookDocument("ko", "Harbour", "chapter", {bookNode("paragraph", korean)}, 0)}, settings);
+    compile({bookDocument("ko", "Harbour", "chapter", Json::array({bookNode("paragraph", korean)}), 0)}, settings);
     ASSERT_TRUE(warning_);
     EXPECT_TRUE(warning_->contains(QLatin1String("Korean"))) << warning_->toStdString();
     EXPECT_TRUE(warning_->contains(QStringLiteral("\u201CHarbour\u201D"))) << warning_->toStdString();
@@ -368,7 +368,7 @@ TEST_F(CompiledBookTest, ScreenplayInCourierWithDualDialogueThatReads) {
 }
 
 TEST_F(CompiledBookTest, ScreenplayTitlePageCreditsOnlyAnAuthorItHas) {
-  DocumentEntity script = bookDocument("sc", "Night Watch", "chapter", {bookNode("paragraph", "Rain.")}, 0);
+  DocumentEntity script = bookDocument("sc", "Night Watch", "chapter", Json::array({bookNode("paragraph", "Rain.")}), 0);
   CompileSettings settings = withLayoutPreset(CompileSettings{}, QStringLiteral("screenplay"));
   settings.format = ExportFormat::pdf;
   settings.includeTitlePage = true;

@@ -17,7 +17,9 @@ Json span(int start, int end, Json attribution) {
   return Json{{"start", start}, {"end", end}, {"attribution", std::move(attribution)}};
 }
 
-Json spanned(const char* text, Json spans) { return Json{{"text", text}, {"spans", std::move(spans)}}; }
+// A vector, not a Json: a braced Json of one span is the span itself with one
+// compiler and a list of it with another.
+Json spanned(const char* text, const std::vector<Json>& spans) { return Json{{"text", text}, {"spans", Json(spans)}}; }
 
 std::string markdownOf(const Json& nodes) {
   const auto text = YmraContentExporter::toYmraMarkdown(dumpJson(Json{{"version", 1}, {"nodes", nodes}}));
