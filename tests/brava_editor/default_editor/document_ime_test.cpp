@@ -295,6 +295,20 @@ TEST(TextDeltasDocumentEditor, ACompositionIsOneStepAndACancelLeavesNoTrace) {
   EXPECT_EQ(futureBefore, future.size());
 }
 
+TEST(TextDeltasDocumentEditor, AnEditFromElsewhereCommitsTheOpenCompositionFirst) {
+  DeltaFixture d({para("a", "Hi ")});
+  d.f.caret("a", 3);
+  ASSERT_TRUE(d.send(preedit("ni")));
+  const std::size_t entries = d.f.editor->history().size();
+  d.deltas->commitOpenComposition();
+  EXPECT_FALSE(d.deltas->isComposing());
+  EXPECT_FALSE(d.f.composer->composingRegionValue());
+  EXPECT_EQ(d.f.textOf("a"), "Hi ni");
+  EXPECT_EQ(d.f.editor->history().size(), entries);
+  d.f.editor->undo();
+  EXPECT_EQ(d.f.textOf("a"), "Hi ");
+}
+
 TEST(TextDeltasDocumentEditor, BadBatchesEndCleanlyAndAskForAResend) {
   DeltaFixture d({para("a", "abc")});
   // No selection: dropped.

@@ -336,6 +336,13 @@ void TextDeltasDocumentEditor::finishComposition() {
   nodesBeforeComposition_.clear();
 }
 
+void TextDeltasDocumentEditor::commitOpenComposition() {
+  if (compositionId_ == 0) return;
+  runBatch(false, [&] {
+    if (composer_.composingRegionValue()) editor_.execute(std::make_shared<ClearComposingRegionRequest>());
+  });
+}
+
 void TextDeltasDocumentEditor::resend() {
   if (onResendNeeded_) onResendNeeded_();
 }

@@ -48,6 +48,10 @@ class TextDeltasDocumentEditor {
   void setOnPerformAction(PerformAction onPerformAction) { onPerformAction_ = std::move(onPerformAction); }
 
   bool isComposing() const { return compositionId_ != 0; }
+  // Keeps an open composition's preedit as committed text, in its own entry:
+  // what an edit from elsewhere (undo, a click, a command) does first when
+  // the platform's input method cannot be asked to commit.
+  void commitOpenComposition();
   bool isInBatch() const { return imeValueAfterDelta_.has_value(); }
   // The serializer the last delta was mapped through, none before a batch.
   const DocumentImeSerializer* serializedDocument() const { return serializedDoc_ ? &*serializedDoc_ : nullptr; }
