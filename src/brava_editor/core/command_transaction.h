@@ -23,6 +23,9 @@ struct CommandTransaction {
   // Never joined with a neighbouring entry: edits made elsewhere (a
   // collaborator's) stay out of the writer's typing runs.
   bool ownEntry = false;
+  // An input-method composition's edits, from its first preedit to its end,
+  // make one entry of their own: 0 for any other edit.
+  quint64 compositionId = 0;
   // What the grouping policies ask of `changes`, for the first
   // `summarizedChanges` of them: a typing run grows by appends, so each new
   // keystroke reads only its own changes.

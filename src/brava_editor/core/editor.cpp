@@ -348,6 +348,23 @@ void Editor::startOwnEntryTransaction() {
   currentTransaction_->ownEntry = true;
 }
 
+void Editor::startCompositionTransaction(quint64 compositionId) {
+  if (inTransaction_) return;
+  startTransaction();
+  currentTransaction_->compositionId = compositionId;
+}
+
+void Editor::endComposition(quint64 compositionId, bool cancelled, std::vector<CommandTransactionPtr> futureBefore) {
+  if (history_.empty() || history_.back()->compositionId != compositionId) return;
+  if (!cancelled) {
+    history_.back()->ownEntry = true;
+    return;
+  }
+  undo();
+  if (!history_.empty() && history_.back()->compositionId == compositionId) return;  // the undo failed
+  future_ = std::move(futureBefore);
+}
+
 void Editor::endTransaction() {
   if (!inTransaction_) return;
   guarded([&] {
@@ -371,6 +388,14 @@ void Editor::appendToHistory(CommandTransactionPtr transaction) {
   touchedEntries_.push_back(std::move(transaction));
 }
 
+void Editor::mergeOnTop(const CommandTransactionPtr& newest, const CommandTransaction& transaction) {
+  newest->commands.insert(newest->commands.end(), transaction.commands.begin(), transaction.commands.end());
+  newest->changes.insert(newest->changes.end(), transaction.changes.begin(), transaction.changes.end());
+  newest->nodeChanges.insert(newest->nodeChanges.end(), transaction.nodeChanges.begin(), transaction.nodeChanges.end());
+  newest->lastChangeTime = clock_();
+  touchedEntries_.push_back(newest);
+}
+
 void Editor::enterIntoHistory(const CommandTransactionPtr& transaction) {
   bool content = false;
   for (const auto& change : transaction->changes) {
@@ -390,6 +415,18 @@ void Editor::enterIntoHistory(const CommandTransactionPtr& transaction) {
     return;
   }
   const CommandTransactionPtr newest = history_.back();
+  if (transaction->compositionId != 0 || newest->compositionId != 0) {
+    if (transaction->compositionId == newest->compositionId && !newest->ownEntry) {
+      mergeOnTop(newest, *transaction);
+      return;
+    }
+    // A composition starts its own entry and joins no other; caret moves
+    // after a committed one fold into it as after any edit.
+    if (content || transaction->compositionId != 0) {
+      appendToHistory(transaction);
+      return;
+    }
+  }
   // Caret moves may still fold into an own entry; edits never join one.
   if (content && (transaction->ownEntry || newest->ownEntry)) {
     appendToHistory(transaction);
@@ -399,12 +436,7 @@ void Editor::enterIntoHistory(const CommandTransactionPtr& transaction) {
     case TransactionMerge::noOpinion:
     case TransactionMerge::doNotMerge: appendToHistory(transaction); break;
     case TransactionMerge::mergeOnTop:
-      newest->commands.insert(newest->commands.end(), transaction->commands.begin(), transaction->commands.end());
-      newest->changes.insert(newest->changes.end(), transaction->changes.begin(), transaction->changes.end());
-      newest->nodeChanges.insert(newest->nodeChanges.end(), transaction->nodeChanges.begin(),
-                                 transaction->nodeChanges.end());
-      newest->lastChangeTime = clock_();
-      touchedEntries_.push_back(newest);
+      mergeOnTop(newest, *transaction);
       break;
     case TransactionMerge::replacePrevious:
       // Both are selection-only: the replaced entry's node changes (none) go along.

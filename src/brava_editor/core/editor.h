@@ -62,6 +62,13 @@ class Editor : public RequestDispatcher {
   // A transaction whose history entry no grouping policy joins to another.
   void startOwnEntryTransaction();
   void endTransaction();
+  // A transaction of the composition `compositionId`: it joins the newest
+  // entry when that holds the same composition, else starts an entry of its own.
+  void startCompositionTransaction(quint64 compositionId);
+  // Ends the composition's entry: committed, later edits never join it;
+  // cancelled, its entry is undone and dropped and the redo list is the one
+  // before the composition began (`futureBefore`), so history is as it was.
+  void endComposition(quint64 compositionId, bool cancelled, std::vector<CommandTransactionPtr> futureBefore);
   void undo();
   void redo();
 
@@ -83,6 +90,7 @@ class Editor : public RequestDispatcher {
   void rollBackGuarded(const QString& origin, const QString& kind);
   void saveGuardHistoryOnce();
   void enterIntoHistory(const CommandTransactionPtr& transaction);
+  void mergeOnTop(const CommandTransactionPtr& newest, const CommandTransaction& transaction);
   void appendToHistory(CommandTransactionPtr transaction);
   void runReactions();
   void captureComposerAfter(const CommandTransactionPtr& transaction);

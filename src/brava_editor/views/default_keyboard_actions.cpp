@@ -457,6 +457,65 @@ const std::vector<KeyboardAction>& defaultKeyboardActions() {
   return actions;
 }
 
+// With an input method characters come as deltas: no typing entries, the
+// clipboard, history and formatting keys first. The macOS and web entries
+// only pass the key on here.
+const std::vector<KeyboardAction>& defaultImeKeyboardActions() {
+  using namespace keyboard_actions;
+  static const std::vector<KeyboardAction> actions{
+      toggleInteractionModeWhenCmdOrCtrlPressed,  // 1
+      keysPaste,
+      keysCopy,
+      keysCut,
+      keysThroughQt<undoWhenCmdZOrCtrlZIsPressed>,  // 5
+      keysThroughQt<redoWhenCmdShiftZOrCtrlShiftZIsPressed>,
+      keysSelectAll,
+      keysBold,
+      keysItalics,
+      keysBackspaceListItem,  // 10
+      keysBackspaceParagraph,
+      keysBackspaceTask,
+      keysBackspaceTaskToParagraph,
+      keysBackspaceBlockType,
+      keysNever,  // 15, Backspace on the web
+      keysNever,  // Control+Z on the web
+      keysTabTask,
+      keysShiftTabTask,
+      keysTabParagraph,
+      keysShiftTabParagraph,  // 20
+      keysEnterUnIndent,
+      keysNever,  // Control+Delete on macOS
+      keysScrollToEdge<false>,
+      keysScrollToEdge<true>,
+      keysShiftEnter,  // 25
+      keysNever,       // Command+Delete on macOS
+      keysNever,       // keys macOS handles itself
+      doNothingWhenThereIsNoSelection,
+      keysPage<false>,
+      keysPage<true>,  // 30
+      keysUpDown,
+      keysNever,  // line ends by arrows on the web
+      keysNever,  // left and right mid-text on the web
+      keysLeftRight,
+      keysHome,  // 35
+      keysEnd,
+      keysNever,  // Enter on the web
+      keysEnterTask,
+      keysEnter,
+      keysTabListItem,  // 40
+      keysShiftTabListItem,
+      keysNever,  // Command+Backspace on macOS
+      keysNever,  // Alt+Backspace on macOS
+      keysDeleteWord<false>,
+      keysBackspace,  // 45
+      keysNever,      // Alt+Delete on macOS
+      keysDeleteWord<true>,
+      keysNever,  // Delete on the web
+      keysDelete,
+  };
+  return actions;
+}
+
 // --- the key event and the chain ---
 
 EditorKeyEvent EditorKeyEvent::fromQt(const QKeyEvent& event) {

@@ -58,6 +58,8 @@ class BravaEditorHardwareKeyHandler {
 
 // The editor's 47 key bindings in chain order.
 const std::vector<KeyboardAction>& defaultKeyboardActions();
+// The 49 of the input-method path, sharing the functions above.
+const std::vector<KeyboardAction>& defaultImeKeyboardActions();
 
 // The entries by name, for tests and for creators composing their own chain.
 namespace keyboard_actions {

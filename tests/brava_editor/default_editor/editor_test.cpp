@@ -4,6 +4,9 @@
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/task_node.h"
 #include "brava_editor/default_editor/attribution_commands.h"
+#include "brava_editor/default_editor/document_ime/document_ime_serializer.h"
+#include "brava_editor/default_editor/document_ime/qt_input_method_deltas.h"
+#include "brava_editor/default_editor/document_ime/text_deltas_document_editor.h"
 #include "brava_editor/default_editor/list_item_commands.h"
 #include "brava_editor/default_editor/newline_commands.h"
 #include "brava_editor/default_editor/paragraph_commands.h"
@@ -305,6 +308,10 @@ Replayed replay(const std::vector<NodePtr>& initial, const std::vector<CommandTr
   return r;
 }
 
+// The session also composes through the input method's path: preedits,
+// commits (some replacing the text before the caret), cancels, Backspace and
+// Enter. As an input method is asked to commit before any other edit, the
+// open composition is committed before every step that is not its own.
 TEST(EditorHistory, UndoEqualsReplayOverARandomSession) {
   const std::vector<NodePtr> initial = {para("a", "Hello wide world"), std::make_shared<HorizontalRuleNode>("h"),
                                         para("b", "Second paragraph"), std::make_shared<ImageNode>("i", "x.png"),
@@ -312,7 +319,9 @@ TEST(EditorHistory, UndoEqualsReplayOverARandomSession) {
                                         std::make_shared<TaskNode>("t", false, SpannedText("a task here"), 1),
                                         std::make_shared<ListItemNode>("l", ListItemType::ordered, SpannedText("an item"))};
   EditorFixture f(initial);
-  std::mt19937 rng(22);
+  // TELLWICK_SESSION_SEED runs another session by hand.
+  const int seed = qEnvironmentVariableIsSet("TELLWICK_SESSION_SEED") ? qEnvironmentVariableIntValue("TELLWICK_SESSION_SEED") : 22;
+  std::mt19937 rng(static_cast<unsigned>(seed));
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto randomPosition = [&]() -> DocumentPosition {
     const NodePtr node = f.document->getNodeAt(pick(f.document->nodeCount()));
@@ -325,10 +334,26 @@ TEST(EditorHistory, UndoEqualsReplayOverARandomSession) {
     return DocumentPosition(node->id(), UpstreamDownstreamNodePosition::of(pick(2) ? TextAffinity::upstream
                                                                                      : TextAffinity::downstream));
   };
+  TextDeltasDocumentEditor ime(*f.editor, *f.document, *f.composer);
+  QString preeditText;
+  const auto send = [&](const InputMethodEventData& event) {
+    ime.applyInputMethodEvent(event);
+    preeditText = f.composer->composingRegionValue() ? event.preeditString : QString();
+  };
+  const auto commitOpen = [&] {
+    if (!ime.isComposing()) return;
+    InputMethodEventData e;
+    e.commitString = preeditText;
+    send(e);
+  };
+  const QStringList pieces = {"n", "i", QStringLiteral("你"), QStringLiteral("\U0001F600"), QStringLiteral("\u0301"),
+                              QStringLiteral("ㅎ"), "ab"};
   int undos = 0;
+  int compositions = 0;
   for (int step = 0; step < 600; ++step) {
     f.now += pick(2) ? 50000 : 150000;
-    int kind = pick(18);
+    int kind = pick(24);
+    if (kind < 18) commitOpen();
     // A caret move between an undo and its redo keeps the future, and the redo
     // then puts back what the entry recorded, which a replay of the moved state
     // would not reproduce: the reference is defined only without such moves.
@@ -377,16 +402,59 @@ TEST(EditorHistory, UndoEqualsReplayOverARandomSession) {
           f.run(std::make_shared<ToggleTextAttributionsRequest>(*f.composer->selection(),
                                                                 AttributionSet{NamedTextAttribution::make("bold")}));
         }
-      } else {
+      } else if (kind <= 17) {
         if (f.composer->selection()) {
           f.run(std::make_shared<PasteEditorRequest>(pick(2) ? "one\nsee www.example.com\r\nthree" : "word",
                                                      f.composer->selection()->extent()));
+        }
+      } else if (kind <= 19) {
+        InputMethodEventData e;
+        e.preeditString = preeditText + pieces[pick(pieces.size())];
+        if (pick(4) == 0 && !preeditText.isEmpty()) e.preeditString = preeditText.left(preeditText.size() - 1);
+        if (pick(3) == 0) e.cursor = pick(e.preeditString.size() + 1);
+        if (!ime.isComposing()) ++compositions;
+        send(e);
+      } else if (kind == 20) {
+        InputMethodEventData e;
+        e.commitString = pick(2) ? preeditText : pieces[pick(pieces.size())];
+        send(e);
+      } else if (kind == 21) {
+        send(InputMethodEventData{});
+      } else if (kind == 22) {
+        InputMethodEventData e;
+        e.commitString = "AB";
+        e.replacementStart = -1 - pick(2);
+        e.replacementLength = 1 + pick(2);
+        send(e);
+      } else if (f.composer->selection() && !ime.isComposing()) {
+        // Backspace as the input method deletes, Enter as its newline action.
+        if (pick(2)) {
+          ime.insertNewline();
+        } else {
+          const DocumentImeSerializer s(*f.document, *f.composer->selection(), std::nullopt);
+          const ImeValue v = s.toTextEditingValue();
+          const int at = v.selection.start();
+          const int from = v.selection.isCollapsed() ? std::max(1, at - 1) : at;
+          const int to = v.selection.isCollapsed() ? std::max(2, at) : v.selection.end();
+          ime.applyDeltas({ImeDelta::deletion(v.text, {from, to}, ImeSelection::collapsed(from), {})});
         }
       }
     } catch (const EditorException&) {
       // Preconditions the session broke (Backspace at offset 0): rolled back.
     }
     ASSERT_FALSE(f.editor->isInTransaction());
+    ASSERT_FALSE(ime.isInBatch());
+    // The composing region holds exactly the open preedit.
+    if (const auto& region = f.composer->composingRegionValue()) {
+      ASSERT_EQ(region->start().nodeId(), region->end().nodeId()) << "step " << step;
+      const auto* start = region->start().nodePositionAs<TextNodePosition>();
+      const auto* end = region->end().nodePositionAs<TextNodePosition>();
+      ASSERT_TRUE(start && end) << "step " << step;
+      ASSERT_EQ(f.textOf(region->start().nodeId()).mid(start->offset(), end->offset() - start->offset()), preeditText)
+          << "step " << step;
+    } else {
+      ASSERT_TRUE(preeditText.isEmpty()) << "step " << step;
+    }
     if (kind <= 1) {
       const Replayed r = replay(initial, f.editor->history());
       ASSERT_TRUE(*r.document == *f.document) << "step " << step << " kind " << kind << "\n"
@@ -396,6 +464,15 @@ TEST(EditorHistory, UndoEqualsReplayOverARandomSession) {
     }
   }
   EXPECT_GT(undos, 10);
+  EXPECT_GT(compositions, 10);
+  // Undo to the start gives the first document back, redo to the end the last.
+  commitOpen();
+  while (!f.editor->future().empty()) f.editor->redo();
+  const QString last = f.document->toString();
+  while (!f.editor->history().empty()) f.editor->undo();
+  EXPECT_TRUE(*f.document == MutableDocument(initial));
+  while (!f.editor->future().empty()) f.editor->redo();
+  EXPECT_EQ(f.document->toString(), last);
 }
 
 }  // namespace

@@ -670,5 +670,37 @@ TEST(BravaEditorTest, AFailedEditLeavesDocumentSelectionAndHistoryAsBeforeTheKey
   Editor::setAssertOnGuardedFailure(true);
 }
 
+// The input-method path's key chain: no typing (characters come as deltas),
+// the editing keys as on the keyboard path, through the same functions.
+TEST(BravaEditorTest, TheImeKeyChainEditsButTypesNothing) {
+  const auto& ime = defaultImeKeyboardActions();
+  const auto& keys = defaultKeyboardActions();
+  ASSERT_EQ(ime.size(), 49u);
+  using Action = ExecutionInstruction (*)(const BravaEditorContext&, const EditorKeyEvent&);
+  const auto same = [](const KeyboardAction& a, const KeyboardAction& b) {
+    return a.target<Action>() && b.target<Action>() && *a.target<Action>() == *b.target<Action>();
+  };
+  EXPECT_TRUE(same(ime[0], keys[0]));   // the interaction mode
+  EXPECT_TRUE(same(ime[27], keys[1]));  // nothing without a selection
+  EXPECT_TRUE(same(ime[38], keys[33]));  // Enter splits
+  EXPECT_TRUE(same(ime[48], keys[42]));  // Delete
+
+  EditorViewFixture f({viewPara("a", "one"), viewPara("b", "two words")});
+  BravaEditorSettings s = f.settings();
+  s.keyboardActions = ime;
+  f.view->setSettings(s);
+  f.caret("b", 9);
+  EXPECT_FALSE(f.key(Qt::Key_Q, Qt::NoModifier, "q"));
+  EXPECT_EQ(f.textOf("b"), "two words");
+  EXPECT_TRUE(f.key(Qt::Key_Backspace, Qt::ControlModifier));
+  EXPECT_EQ(f.textOf("b"), "two ");
+  f.caret("b", 0);
+  EXPECT_TRUE(f.key(Qt::Key_Backspace));
+  EXPECT_EQ(f.textOf("a"), "onetwo ");
+  EXPECT_TRUE(f.key(Qt::Key_Return, Qt::NoModifier, "\r"));
+  EXPECT_EQ(f.document->nodeCount(), 2);
+  f.expectUndoRestoresStart();
+}
+
 }  // namespace
 }  // namespace tellwick::editor

@@ -8,6 +8,10 @@
 #include <QTest>
 
 #include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/document_ime/composition_text.h"
+#include "brava_editor/default_editor/document_ime/document_ime_serializer.h"
+#include "brava_editor/default_editor/document_ime/qt_input_method_deltas.h"
+#include "brava_editor/default_editor/document_ime/text_deltas_document_editor.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
@@ -173,6 +177,50 @@ TEST_F(EditorScreenTest, SwitchingDocumentsWritesTheFirstBeforeTheSecondOpens) {
   EXPECT_EQ(screen->editorView(), view) << "the one view stays and takes the new document";
   EXPECT_EQ(view->getPlainText(), "other");
   EXPECT_EQ(screen->appBar()->titleLabel()->text(), "Ch 2");
+}
+
+// While an input-method composition is open nothing but the view sees its
+// preedit: the autosave takes the document without it (after the readers'
+// wait), co-editing hears of nothing, and the commit reaches all of them.
+TEST_F(EditorScreenTest, AnOpenCompositionIsNeverStoredOrSentAndItsCommitIs) {
+  int coEditingChanges = 0;
+  adjustServices = [&](EditorScreenServices& s) { s.coEditingContentChanged = [&] { ++coEditingChanges; }; };
+  open(QStringLiteral("d1"));
+  BravaEditorWidget* view = screen->editorView();
+  ASSERT_TRUE(view);
+  type(" four");
+  const int changesBefore = coEditingChanges;
+  TextDeltasDocumentEditor ime(view->editor(), view->document(), view->composer());
+  const auto send = [&](const QString& preedit, const QString& commit) {
+    InputMethodEventData e;
+    e.preeditString = preedit;
+    e.commitString = commit;
+    ASSERT_TRUE(ime.applyInputMethodEvent(e));
+    settle();
+  };
+  send("ni", "");
+  ASSERT_TRUE(view->isComposing());
+  EXPECT_EQ(view->getPlainText(), "one two three fourni");
+  // The edit before the composition is stored on time, the preedit never.
+  timers->advance(editing::kEditorAutosaveMs);
+  EXPECT_NE(storedContent("d1").find("one two three four"), std::string::npos);
+  EXPECT_EQ(storedContent("d1").find("fourni"), std::string::npos);
+  send("nih", "");
+  timers->advance(kCompositionReaderWaitMs + editing::kEditorAutosaveMs);
+  view->flushContent();
+  timers->advance(editing::kEditorAutosaveMs);
+  EXPECT_EQ(storedContent("d1").find("ni"), std::string::npos);
+  EXPECT_EQ(coEditingChanges, changesBefore);
+  EXPECT_EQ(loaded()->wordCount, 4);
+
+  send("", QStringLiteral("你好"));
+  EXPECT_FALSE(view->isComposing());
+  EXPECT_GT(coEditingChanges, changesBefore);
+  timers->advance(editing::kEditorAutosaveMs);
+  EXPECT_NE(storedContent("d1").find("one two three four你好"), std::string::npos);
+  // One undo takes the whole composition back.
+  view->editor().undo();
+  EXPECT_EQ(view->getPlainText(), "one two three four");
 }
 
 TEST_F(EditorScreenTest, TheAppBarGoesThroughUnsavedSavingAndSavedAsTheAutosaveRuns) {

@@ -15,6 +15,9 @@
 
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/core/composer_commands.h"
+#include "brava_editor/default_editor/document_ime/document_ime_serializer.h"
+#include "brava_editor/default_editor/document_ime/qt_input_method_deltas.h"
+#include "brava_editor/default_editor/document_ime/text_deltas_document_editor.h"
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/tables/all_tables.h"
@@ -36,6 +39,10 @@ namespace {
 
 constexpr const char* kScreenKillDbVar = "TELLWICK_SCREEN_KILL_DB";
 constexpr const char* kScreenKillLogVar = "TELLWICK_SCREEN_KILL_LOG";
+// Set: after this many words the child opens an input-method composition and
+// keeps it open, its preedit growing, until it is killed.
+constexpr const char* kScreenKillComposeVar = "TELLWICK_SCREEN_KILL_COMPOSE";
+const QString kScreenKillPreedit = QStringLiteral("imepre");
 // The raw form: no slow key derivation at each open.
 constexpr const char* kScreenKillKey = "x'704fbd03ce889256070578c7b2e65d5b0df1463bfb92f0a21fcc3ef76aa101ec'";
 constexpr int kScreenKillWordMs = 125;  // eight words a second
@@ -88,12 +95,25 @@ TEST(EditorScreenKillChild, DISABLED_TypeUntilKilled) {
   view->requestFocus();
 
   int typed = 0;
+  const int composeAfter = qEnvironmentVariableIntValue(kScreenKillComposeVar);
+  TextDeltasDocumentEditor ime(view->editor(), view->document(), view->composer());
+  QString preedit;
+  QString lastWord;
   testing::typeWordsUntilKilled(logPath, kScreenKillWordMs, [&] {
+    if (composeAfter > 0 && typed >= composeAfter) {
+      // The composition: its preedit grows and is never committed.
+      preedit = preedit.isEmpty() ? QStringLiteral(" ") + kScreenKillPreedit : preedit + QLatin1Char('x');
+      InputMethodEventData e;
+      e.preeditString = preedit;
+      ime.applyInputMethodEvent(e);
+      return lastWord;
+    }
     const QString word = QStringLiteral("w%1").arg(++typed, 4, 10, QLatin1Char('0'));
     QTest::keyClick(keys, Qt::Key_Space);
     QTest::keyClicks(keys, word);
     // A new paragraph now and then, as a writer makes them.
     if (typed % 10 == 0) QTest::keyClick(keys, Qt::Key_Return);
+    lastWord = word;
     return word;
   });
 }
@@ -153,6 +173,51 @@ TEST(EditorScreenKillTest, EveryWordTypedBeforeTheLastIntervalSurvivesAKill) {
     checkedWords += int(due.size());
   }
   EXPECT_GT(checkedWords, 0) << "no run typed long enough to check a word";
+}
+
+// One run killed while a composition is open: every word before it is
+// stored, and none of its preedit ever was.
+TEST(EditorScreenKillTest, AKillDuringACompositionLosesOnlyItsPreedit) {
+  QTemporaryDir dir;
+  const QString dbPath = dir.filePath(QStringLiteral("kill.db"));
+  const QString logPath = dir.filePath(QStringLiteral("typed.log"));
+  {
+    auto connection = screenKillOpen(dbPath);
+    ASSERT_TRUE(connection);
+    database::AppDatabase db(*connection);
+    ASSERT_TRUE(db.documentsTable().createTable().ok());
+    ASSERT_TRUE(db.documentSnapshotsTable().createTable().ok());
+    database::DocumentsTableCompanion c;
+    c.id = "d1";
+    c.projectId = "p1";
+    c.title = "Ch 1";
+    c.content = dumpJson(Json{
+        {"version", 1},
+        {"nodes", Json::array({Json{{"type", "paragraph"},
+                                    {"id", "p0"},
+                                    {"customBlockType", "paragraph"},
+                                    {"text", Json{{"text", "The lantern"}, {"spans", Json::array()}}}}})}});
+    ASSERT_TRUE(database::DocumentOperations(db).insertDocument(c).ok());
+  }
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kScreenKillDbVar, dbPath);
+  env.insert(kScreenKillLogVar, logPath);
+  env.insert(kScreenKillComposeVar, QStringLiteral("12"));
+  QStringList due;
+  // Twelve words take 1.5 s; the composition stays open for the rest.
+  ASSERT_NO_FATAL_FAILURE(testing::runChildUntilKilled(QStringLiteral("EditorScreenKillChild.DISABLED_TypeUntilKilled"),
+                                                       env, logPath, 5000, kScreenKillDueMs, &due));
+  auto connection = screenKillOpen(dbPath);
+  ASSERT_TRUE(connection);
+  database::AppDatabase db(*connection);
+  auto row = database::DocumentOperations(db).getDocumentById("d1");
+  ASSERT_TRUE(row.ok() && row.value());
+  const std::string& stored = row.value()->content;
+  EXPECT_EQ(stored.find(kScreenKillPreedit.toStdString()), std::string::npos);
+  const QStringList storedWords =
+      editor::DocumentSerializer::extractPlainText(stored).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+  for (const QString& word : due) EXPECT_TRUE(storedWords.contains(word)) << word.toStdString();
+  EXPECT_FALSE(due.isEmpty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ std::optional<QString> EditorController::getPlainText() const {
   if (!view_) return std::nullopt;
   return view_->getPlainText();
 }
+bool EditorController::isComposing() const { return view_ && view_->isComposing(); }
 void EditorController::flushContent() {
   if (view_) view_->flushContent();
 }

@@ -32,6 +32,8 @@ class EditorController {
   int getCursorCharacterOffset() const;
   void requestFocus();
   std::optional<QString> getPlainText() const;
+  // An input-method composition is open in the view.
+  bool isComposing() const;
   // Reports at once a change the view has not reported yet.
   void flushContent();
   void toggleBold();

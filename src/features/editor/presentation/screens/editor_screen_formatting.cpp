@@ -65,6 +65,12 @@ EditorToolbarCallbacks EditorScreen::toolbarCallbacks() {
 }
 
 void EditorScreen::onContentChanged(const std::string& content) {
+  if (controller_.isComposing()) {
+    // Content reported while a composition is open leaves its preedit out:
+    // only the autosave takes it, counted from that content; the others wait for the commit.
+    editorBloc_->add(editing::UpdateContentEvent(content, std::nullopt));
+    return;
+  }
   // The content reaches the autosave first, then the co-editing session; grammar and revision marks join with their features.
   editorBloc_->add(editing::UpdateContentEvent(content, controller_.getPlainText()));
   if (services_.coEditingContentChanged) services_.coEditingContentChanged();

@@ -18,6 +18,7 @@
 #include "brava_editor/core/link_attribution.h"
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/document_ime/composition_text.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/tap_sequence_gesture_recognizer.h"
 #include "core/theme/current_theme.h"
@@ -478,6 +479,11 @@ void BravaEditorWidget::onDocumentContentChanged() {
 
 void BravaEditorWidget::report() {
   if (!contentDirty_) return;
+  if (composer_->composingRegionValue()) {
+    holdForComposition();
+    return;
+  }
+  compositionWait_.reset();
   contentDirty_ = false;
   std::string text = extractTextFromDocument();
   if (text == lastContent_) return;
@@ -491,11 +497,42 @@ void BravaEditorWidget::report() {
 }
 
 void BravaEditorWidget::flushContent() {
-  if (document_) {
-    contentDirty_ = true;
-    report();
+  if (!document_) return;
+  if (composer_->composingRegionValue()) {
+    reportWithoutComposition();
+    return;
   }
+  contentDirty_ = true;
+  report();
 }
+
+void BravaEditorWidget::holdForComposition() {
+  if (compositionWait_) return;
+  if (!inputs_.timers) {
+    reportWithoutComposition();
+    return;
+  }
+  compositionWait_ = inputs_.timers->startSingleShot(kCompositionReaderWaitMs, [this] {
+    compositionWait_.reset();
+    if (!composer_->composingRegionValue()) {
+      report();
+      return;
+    }
+    reportWithoutComposition();
+    holdForComposition();
+  });
+}
+
+void BravaEditorWidget::reportWithoutComposition() {
+  const MutableDocument settled(nodesWithoutComposingText(*document_, composer_->composingRegionValue()));
+  std::string text = jsonWriter_.write(settled);
+  if (text == lastContent_) return;
+  lastContent_ = std::move(text);
+  ++reports_;
+  if (inputs_.onContentChanged) inputs_.onContentChanged(lastContent_);
+}
+
+bool BravaEditorWidget::isComposing() const { return composer_ && composer_->composingRegionValue().has_value(); }
 
 void BravaEditorWidget::onSelectionOrContentChanged() {
   selectionNotified_ = true;
@@ -527,7 +564,7 @@ void BravaEditorWidget::onSelectionOrContentChanged() {
 
 void BravaEditorWidget::onDocumentChanged() {
   // The formatting operations report even when nothing changed, once.
-  if (reports_ == reportsBeforeOperation_) {
+  if (reports_ == reportsBeforeOperation_ && !isComposing()) {
     lastContent_ = extractTextFromDocument();
     ++reports_;
     if (inputs_.onContentChanged) inputs_.onContentChanged(lastContent_);

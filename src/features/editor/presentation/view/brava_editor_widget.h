@@ -32,6 +32,7 @@
 
 namespace tellwick {
 struct ThemeData;
+class Timer;
 class TimerSource;
 using EditorTimerSource = TimerSource;
 }
@@ -129,8 +130,10 @@ class BravaEditorWidget final : public QWidget {
   QString getPlainText() const;
   FormattingState getFormattingState() const;
   std::shared_ptr<const EntityRefAttribution> getEntityRefAtCursor() const;
-  // Reports at once a change not yet reported.
+  // Reports at once a change not yet reported (without an open composition's text).
   void flushContent();
+  // An input-method composition is open: its preedit is in the document.
+  bool isComposing() const;
   // The stylesheet for the current inputs and theme (built once per theme object).
   std::shared_ptr<const Stylesheet> stylesheet();
 
@@ -187,6 +190,10 @@ class BravaEditorWidget final : public QWidget {
   void onSelectionOrContentChanged();
   void onDocumentChanged();
   void report();
+  // An open composition holds the report back, at most the readers' wait;
+  // then the content goes out without the composing text and the wait starts again.
+  void holdForComposition();
+  void reportWithoutComposition();
   void notifySelectionChanged();
   void notifyFormattingChanged();
   void notifyCursorLineChanged();
@@ -224,6 +231,7 @@ class BravaEditorWidget final : public QWidget {
   std::string lastContent_;
   int lastNodeCount_ = 0;
   bool contentDirty_ = false;
+  std::unique_ptr<tellwick::Timer> compositionWait_;
   // Set by a report since the last selection notification: the sound and
   // typewriter scroll follow it.
   bool reportedSinceSelection_ = false;

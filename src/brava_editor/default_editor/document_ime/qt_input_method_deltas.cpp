@@ -1,0 +1,101 @@
+#include "brava_editor/default_editor/document_ime/qt_input_method_deltas.h"
+
+#include <algorithm>
+
+namespace tellwick::editor {
+
+namespace {
+
+// Never between the halves of a surrogate pair: moves back to the pair's start.
+int imePairStart(const QString& text, int offset) {
+  if (offset > 0 && offset < text.size() && text.at(offset).isLowSurrogate() && text.at(offset - 1).isHighSurrogate()) {
+    return offset - 1;
+  }
+  return offset;
+}
+
+}  // namespace
+
+std::vector<InputMethodEventData::Format> QtInputMethodDeltas::clampedFormats(const InputMethodEventData& event) {
+  std::vector<InputMethodEventData::Format> out;
+  const int size = static_cast<int>(event.preeditString.size());
+  for (const auto& f : event.formats) {
+    const int start = std::clamp(f.start, 0, size);
+    const int end = std::clamp(f.start + std::max(f.length, 0), start, size);
+    if (end > start) out.push_back({start, end - start});
+  }
+  return out;
+}
+
+ImeDeltas QtInputMethodDeltas::deltasFor(const ImeValue& current, int prefixLength, const InputMethodEventData& event) {
+  const QString& oldText = current.text;
+  const int size = static_cast<int>(oldText.size());
+  const int prefix = std::clamp(prefixLength, 0, size);
+  // What the commit and the new preedit take the place of: the open preedit,
+  // else the selection.
+  int spanStart = current.composing.isValid() ? current.composing.start : current.selection.start();
+  int spanEnd = current.composing.isValid() ? current.composing.end : current.selection.end();
+  if (spanStart < 0 || spanEnd < 0) spanStart = spanEnd = size;
+  spanStart = std::clamp(std::min(spanStart, spanEnd), prefix, size);
+  spanEnd = std::clamp(std::max(spanEnd, spanStart), spanStart, size);
+
+  QString committed = oldText;
+  committed.remove(spanStart, spanEnd - spanStart);
+  const int committedSize = static_cast<int>(committed.size());
+  int a = spanStart;
+  int b = spanStart;
+  if (event.replacementStart != 0 || event.replacementLength != 0) {
+    a = imePairStart(committed, std::clamp(spanStart + event.replacementStart, prefix, committedSize));
+    b = imePairStart(committed, std::clamp(a + std::max(event.replacementLength, 0), a, committedSize));
+  }
+  QString newText = committed.left(a) + event.commitString + committed.mid(b);
+  const int insertAt = a + static_cast<int>(event.commitString.size());
+  newText.insert(insertAt, event.preeditString);
+  const int preedit = static_cast<int>(event.preeditString.size());
+  const int newSize = static_cast<int>(newText.size());
+
+  const ImeRange composing = preedit > 0 ? ImeRange{insertAt, insertAt + preedit} : ImeRange::empty();
+  ImeSelection selection = ImeSelection::collapsed(insertAt + preedit);
+  if (event.selection) {
+    // Absolute in the text the platform sees: no prefix, no preedit.
+    const auto toIme = [&](int x) {
+      x = std::clamp(prefix + x, prefix, newSize - preedit);
+      return x > insertAt ? x + preedit : x;
+    };
+    const int start = toIme(event.selection->first);
+    const int end = toIme(event.selection->first + event.selection->second);
+    selection = ImeSelection{start, end, start <= end ? TextAffinity::downstream : TextAffinity::upstream};
+  } else if (event.cursor && preedit > 0) {
+    selection = ImeSelection::collapsed(insertAt + std::clamp(*event.cursor, 0, preedit));
+  }
+
+  ImeDeltas deltas;
+  if (newText != oldText) {
+    // The smallest replaced stretch, its ends kept off surrogate halves.
+    int head = 0;
+    const int shorter = std::min(size, newSize);
+    while (head < shorter && oldText.at(head) == newText.at(head)) ++head;
+    head = std::min(imePairStart(oldText, head), imePairStart(newText, head));
+    int tail = 0;
+    while (tail < shorter - head && oldText.at(size - 1 - tail) == newText.at(newSize - 1 - tail)) ++tail;
+    int oldEnd = size - tail;
+    int newEnd = newSize - tail;
+    while ((oldEnd < size && oldText.at(oldEnd).isLowSurrogate()) || (newEnd < newSize && newText.at(newEnd).isLowSurrogate())) {
+      ++oldEnd;
+      ++newEnd;
+    }
+    const ImeRange range{head, oldEnd};
+    const QString with = newText.mid(head, newEnd - head);
+    if (range.isCollapsed()) {
+      deltas.push_back(ImeDelta::insertion(oldText, head, with, selection, composing));
+    } else if (with.isEmpty()) {
+      deltas.push_back(ImeDelta::deletion(oldText, range, selection, composing));
+    } else {
+      deltas.push_back(ImeDelta::replacement(oldText, range, with, selection, composing));
+    }
+  }
+  deltas.push_back(ImeDelta::nonTextUpdate(newText, selection, composing));
+  return deltas;
+}
+
+}  // namespace tellwick::editor
