@@ -305,6 +305,43 @@ TEST_F(EditorScreenTest, LifecycleSavesOnlyUnsavedEditsAndTheScreenSavesWhenItGo
   EXPECT_NE(storedContent("d1").find("four five six"), std::string::npos);
 }
 
+// Content of an older stored form (version 0: plain text, Markdown) is read
+// into the current form in memory; opening and leaving such a chapter writes
+// nothing (on a full disk that write would fail in the writer's name), and the
+// first edit stores the current form.
+TEST_F(EditorScreenTest, AChapterOfAnOlderFormIsWrittenOnlyWithItsFirstEdit) {
+  const std::string older[] = {"Once upon a time.\n\nThe second paragraph.", "# A heading\n\nSome *text*."};
+  for (const std::string& content : older) {
+    SCOPED_TRACE(content);
+    ASSERT_TRUE(db().connection().execute("DELETE FROM documents WHERE id = 'old'"));
+    addDocument("old", "Old", content);
+    ASSERT_TRUE(db().connection().execute(
+        "UPDATE documents SET content_version = 0, updated_at = '2020-01-01T00:00:00.000Z' WHERE id = 'old'"));
+    const auto row = [this] {
+      auto read = db().connection().selectOne("SELECT content, content_version, updated_at FROM documents WHERE id = 'old'");
+      return read.ok() && read.value() ? *read.value() : sql::Row{};
+    };
+    const sql::Row before = row();
+
+    open(QStringLiteral("old"));
+    ASSERT_TRUE(loaded());
+    screen->saveOnLifecycleChange();
+    settle();
+    screen.reset();
+    settle();
+    EXPECT_EQ(row().values(), before.values()) << "opened and closed: nothing written";
+    EXPECT_FALSE(pending->hasPending());
+
+    open(QStringLiteral("old"));
+    type(" Edited");
+    screen.reset();
+    const sql::Row after = row();
+    EXPECT_EQ(after["content_version"].asInt(), 1);
+    EXPECT_NE(after["content"].asText().find("Edited"), std::string::npos);
+    EXPECT_TRUE(parseJson(after["content"].asText()).ok()) << "the current form";
+  }
+}
+
 TEST_F(EditorScreenTest, ANewerVersionOverUnsavedEditsIsAnnouncedOnce) {
   open(QStringLiteral("d1"));
   type(" four");
