@@ -661,6 +661,30 @@ TEST_F(OpenStrategyTest, PlaintextCopiesGoOnceTheKeyOpensTheFile) {
   for (const QString& file : kept) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
 }
 
+// A start that opens the plaintext library as it is (no key store) leaves no
+// encrypted copy of it behind from a conversion that stopped; a file that had
+// to be set aside keeps every copy there is.
+TEST_F(OpenStrategyTest, TheConversionsCopyGoesWhenThePlaintextLibraryOpens) {
+  const QString temp = encryptedMigrationTempPath(dbPath());
+  makePlaintextFile(dbPath());
+  for (const QString& file : {temp, temp + "-wal"}) writeFile(file, "an encrypted copy");
+  store().failAll(SecureStoreErrorKind::unavailable);
+  ASSERT_TRUE(open());
+  EXPECT_EQ(service().localDatabaseOpenResult()->status, Status::plaintextFallbackKeyStoreUnavailable);
+  EXPECT_TRUE(plaintextNoteSurvives(dbPath()));
+  EXPECT_FALSE(QFileInfo::exists(temp));
+  EXPECT_FALSE(QFileInfo::exists(temp + "-wal"));
+
+  // An unreadable plaintext file: the copy may be all that is left of it.
+  startOver(path(QStringLiteral("other.db")));
+  const QString otherTemp = encryptedMigrationTempPath(dbPath());
+  writeFile(dbPath(), QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'x'));
+  writeFile(otherTemp, "an encrypted copy");
+  store().failAll(SecureStoreErrorKind::unavailable);
+  ASSERT_TRUE(open());
+  EXPECT_TRUE(QFileInfo::exists(otherTemp));
+}
+
 TEST_F(OpenStrategyTest, LeftoversStayWhenTheFileAtThePathIsNew) {
   // A backup beside a path where no file is gets put back, never deleted.
   const QString backup = plaintextBackupPath(dbPath());

@@ -231,19 +231,24 @@ TEST_F(EditorScreenTest, AFailedSaveBeforeASwitchKeepsTheEditsPending) {
 // The write of the first document fails as the writer opens the second: the
 // warning names the first, and says when the disk is full.
 TEST_F(EditorScreenTest, AWriteThatFailsAtASwitchIsNamedByItsOwnDocument) {
+  enum Fault { refused, diskFull, readOnly };
   struct Case {
     const char* name;
-    bool diskFull;
+    Fault fault;
     const char* notice;
     QString tooltip;
   };
   const Case cases[] = {
-      {"refused", false, "Couldn't save \"Ch 1\". Your changes are kept and saved as soon as possible.",
+      {"refused", refused, "Couldn't save \"Ch 1\". Your changes are kept and saved as soon as possible.",
        editing::kEditorSaveFailedMessage},
-      {"disk full", true,
+      {"disk full", diskFull,
        "Couldn't save \"Ch 1\": the disk is full. Free some space on it; your changes are kept and saved as soon as "
        "there is room.",
        editing::kEditorDiskFullMessage},
+      {"the library can no longer be written", readOnly,
+       "Couldn't save \"Ch 1\": the library folder can no longer be written (it may have become read-only). Your "
+       "changes are kept and saved as soon as it can be written again.",
+       editing::kEditorReadOnlyMessage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,10 +256,12 @@ TEST_F(EditorScreenTest, AWriteThatFailsAtASwitchIsNamedByItsOwnDocument) {
     // Long enough that the full database has no page for it.
     type(QStringLiteral(" ") + QString(16 * 1024, QLatin1Char('x')));
     ASSERT_TRUE(loaded()->hasUnsavedChanges);
-    if (c.diskFull) {
+    if (c.fault == diskFull) {
       auto pages = connection().selectOne("PRAGMA page_count");
       ASSERT_TRUE(pages.ok() && pages.value());
       ASSERT_TRUE(connection().execute("PRAGMA max_page_count = " + std::to_string(pages.value()->at(0).asInt())).ok());
+    } else if (c.fault == readOnly) {
+      ASSERT_TRUE(connection().execute("PRAGMA query_only = ON").ok());
     } else {
       ASSERT_TRUE(connection()
                       .execute("CREATE TRIGGER refuse BEFORE UPDATE ON documents WHEN OLD.id = 'd1' "
@@ -280,7 +287,11 @@ TEST_F(EditorScreenTest, AWriteThatFailsAtASwitchIsNamedByItsOwnDocument) {
 
     screen.reset();
     (void)pending->take("d1");
-    ASSERT_TRUE(connection().execute(c.diskFull ? "PRAGMA max_page_count = 1073741823" : "DROP TRIGGER refuse").ok());
+    ASSERT_TRUE(connection()
+                    .execute(c.fault == diskFull   ? "PRAGMA max_page_count = 1073741823"
+                             : c.fault == readOnly ? "PRAGMA query_only = OFF"
+                                                   : "DROP TRIGGER refuse")
+                    .ok());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -101,9 +102,14 @@ Result<void, DatabaseError> deleteRows(AppDatabase& db, const std::string& id) {
     if (!table) return fail(DatabaseError(ArgumentError{std::string("No table ") + name}));
     if (auto done = table->deleteWhere(Where{"project_id = ?", {id}}); !done) return fail(done.error());
   }
+  // Tables the sync layer makes: a library without it (a test's) lacks them.
+  std::set<std::string> present;
+  if (auto tables = db.connection().select("SELECT name FROM sqlite_master WHERE type = 'table'")) {
+    for (const sql::Row& row : tables.value()) present.insert(row["name"].asText());
+  }
   // A series' continuity fact belongs to the series and stays; only its
   // pointer into the purged book goes.
-  {
+  if (present.contains("continuity_facts")) {
     ContinuityFactsTableCompanion source;
     source.sourceProjectId = Value<std::string>::null();
     source.sourceDocumentId = Value<std::string>::null();
@@ -117,6 +123,7 @@ Result<void, DatabaseError> deleteRows(AppDatabase& db, const std::string& id) {
     }
   }
   for (const auto& rows : kUntypedProjectTables) {
+    if (!present.contains(rows.table)) continue;
     const std::string statement =
         std::string("DELETE FROM ") + rows.table + " WHERE project_id = ?1" +
         (rows.byDocument ? " OR document_id IN (SELECT id FROM documents WHERE project_id = ?1)" : "");
