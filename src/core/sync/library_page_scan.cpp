@@ -88,16 +88,15 @@ class PageReader {
   int usableSize() const { return pageSize_ - reserve_; }
 
   // The page's plain bytes (its usable part), or none when it is past the
-  // end of the file or does not decrypt as written.
+  // end of the file or does not decrypt as written. Read anew each time:
+  // nothing but the rows found stays in memory.
   std::optional<QByteArray> page(std::uint32_t number) {
     if (number == 0 || (pages_ && number > pages_)) return std::nullopt;
-    if (const auto cached = cache_.find(number); cached != cache_.end()) return cached->second;
     if (!file_.seek(qint64(number - 1) * pageSize_)) return std::nullopt;
     QByteArray raw = file_.read(pageSize_);
     if (raw.size() != pageSize_) return std::nullopt;
     std::optional<QByteArray> plain = encrypted_ ? decrypt(raw, number) : std::optional<QByteArray>(raw);
     if (plain) plain->truncate(usableSize());
-    cache_.emplace(number, plain);
     return plain;
   }
 
@@ -158,7 +157,6 @@ class PageReader {
   unsigned char salt_[kSaltSize] = {};
   unsigned char key_[kKeySize] = {};
   unsigned char hmacKey_[kKeySize] = {};
-  std::map<std::uint32_t, std::optional<QByteArray>> cache_;
 };
 
 struct Record {
@@ -191,11 +189,11 @@ std::vector<Record> leafRecords(PageReader& reader, std::uint32_t number, const 
       const std::uint32_t k = minLocal + static_cast<std::uint32_t>((payloadSize - minLocal) % (usable - 4));
       local = k <= maxLocal ? k : minLocal;
     }
-    if (cell + local > end) continue;
+    if (local > static_cast<std::size_t>(end - cell)) continue;
     std::string payload(reinterpret_cast<const char*>(cell), local);
     bool whole = true;
     if (local < payloadSize) {
-      if (cell + local + 4 > end) continue;
+      if (local + 4 > static_cast<std::size_t>(end - cell)) continue;
       std::uint32_t next = be32(cell + local);
       std::set<std::uint32_t> seen;
       while (payload.size() < payloadSize) {
@@ -238,7 +236,7 @@ std::vector<Record> leafRecords(PageReader& reader, std::uint32_t number, const 
       } else if (type <= 6 || type == 7) {
         static const int kSizes[] = {0, 1, 2, 3, 4, 6, 8, 8};
         const int size = kSizes[type];
-        if (body + size > rEnd) {
+        if (size > rEnd - body) {
           valid = false;
           break;
         }
@@ -258,7 +256,7 @@ std::vector<Record> leafRecords(PageReader& reader, std::uint32_t number, const 
         record.values.emplace_back(static_cast<std::int64_t>(type - 8));
       } else if (type >= 12) {
         const std::uint64_t size = (type - 12) / 2;
-        if (body + size > rEnd) {
+        if (size > static_cast<std::uint64_t>(rEnd - body)) {
           valid = false;
           break;
         }
@@ -373,7 +371,11 @@ const std::string* matchLayout(const std::vector<Record>& records, const ScanLay
     bool fits = true;
     for (const Record& record : records) {
       // Our keys are texts, never NULL.
-      if (!columns[0].rowidAlias && record.values[0].type() != sql::Value::Type::Text) fits = false;
+      if (record.values.empty() || columns.empty() ||
+          (!columns[0].rowidAlias && record.values[0].type() != sql::Value::Type::Text)) {
+        fits = false;
+        break;
+      }
       for (std::size_t i = 0; fits && i < record.values.size(); ++i) fits = fitsType(record.values[i], columns[i].type);
       if (!fits) break;
     }
