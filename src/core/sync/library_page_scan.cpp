@@ -464,7 +464,7 @@ std::map<std::string, ScannedTable> scan(const QString& path, const std::optiona
       }
     }
     for (Record& record : records) {
-      if (record.values.size() > into.columns.size()) continue;
+      if (record.values.empty() || record.values.size() > into.columns.size()) continue;
       for (std::size_t i = 0; i < record.values.size(); ++i) {
         // The rowid stands for an INTEGER PRIMARY KEY column, which the record leaves NULL.
         for (const ScanColumn& column : layout) {
