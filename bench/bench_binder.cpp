@@ -226,8 +226,11 @@ void prepareLook() {
 // From a new connection to the file: the load event until the panel's
 // visible rows are laid out and painted, and the reads the watches then
 // make have run.
+// Arguments: chapters, bytes of text each (a project of many short
+// documents in nested folders, or a novel of long chapters in parts).
 void BM_FirstOpenFromNewConnection(benchmark::State& state) {
-  BenchProject project(state, 4750, 1024, true, 0);
+  const int chapters = static_cast<int>(state.range(0));
+  BenchProject project(state, chapters, static_cast<std::size_t>(state.range(1)), chapters > 2000, 0);
   if (!project.library.db) return;
   project.library.close();
   prepareLook();
@@ -259,12 +262,20 @@ void BM_FirstOpenFromNewConnection(benchmark::State& state) {
   }
   state.counters["goal_ms"] = 100;
 }
-BENCHMARK(BM_FirstOpenFromNewConnection)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstOpenFromNewConnection)
+    ->Args({4750, 1024})
+    ->Args({4750, 2048})
+    ->Args({1000, 30 * 1024})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // The peer of the first open: one bare SELECT of the project's rows
-// (without content) on a new connection, nothing mapped or shown.
+// (without content) on a new connection, nothing mapped or shown. The
+// second form reads the list's own columns, every one but the text.
 void BM_FirstOpenPeerBareSelect(benchmark::State& state) {
-  BenchProject project(state, 4750, 1024, true, 0);
+  const int chapters = static_cast<int>(state.range(0));
+  const bool listColumns = state.range(2) != 0;
+  BenchProject project(state, chapters, static_cast<std::size_t>(state.range(1)), chapters > 2000, 0);
   if (!project.library.db) return;
   project.library.close();
   for (auto _ : state) {
@@ -272,11 +283,17 @@ void BM_FirstOpenPeerBareSelect(benchmark::State& state) {
     Library library;
     if (!library.open(project.path(), state)) return;
     state.ResumeTiming();
-    auto rows = library.db->connection().select(
-        "SELECT id, parent_id, title, sort_order, depth, is_folder, label, status, word_count, metadata_json, "
-        "updated_at FROM documents WHERE project_id = ? AND is_deleted = 0 ORDER BY sort_order",
-        {std::string("p")});
-    if (!rows || rows.value().size() != 5000) {
+    const std::string select =
+        listColumns ? database::listingSelect(library.db->documentsTable(),
+                                              database::Query{.where = "project_id = ? AND is_deleted = 0",
+                                                              .args = {std::string("p")},
+                                                              .orderBy = "sort_order ASC, rowid ASC"},
+                                              false)
+                    : "SELECT id, parent_id, title, sort_order, depth, is_folder, label, status, word_count, "
+                      "metadata_json, updated_at FROM documents WHERE project_id = ? AND is_deleted = 0 "
+                      "ORDER BY sort_order";
+    auto rows = library.db->connection().select(select, {std::string("p")});
+    if (!rows || static_cast<int>(rows.value().size()) < chapters) {
       state.SkipWithError("the bare read failed");
       return;
     }
@@ -285,7 +302,12 @@ void BM_FirstOpenPeerBareSelect(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_FirstOpenPeerBareSelect)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstOpenPeerBareSelect)
+    ->Args({4750, 1024, 0})
+    ->Args({4750, 2048, 1})
+    ->Args({1000, 30 * 1024, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // One autosave of a chapter (its content and word count): from its commit
 // until the binder has taken the new list and the panel has shown it.

@@ -17,11 +17,26 @@ void writeBeforeQuit(editing::PendingSaves* pending, const std::function<QuitAns
   }
 }
 
-QuitAnswer askQuitWithPendingSaves(QWidget* parent) {
+QString quitPendingReason(editing::WriteFailure failure) {
+  switch (failure) {
+    case editing::WriteFailure::diskFull:
+      return QStringLiteral("The disk is full. Free some space on it, then choose Try Again.");
+    case editing::WriteFailure::readOnly:
+      return QStringLiteral("The library folder can no longer be written (it may have become read-only). Let it be "
+                            "written again, then choose Try Again.");
+    case editing::WriteFailure::other:
+      break;
+  }
+  return {};
+}
+
+QuitAnswer askQuitWithPendingSaves(QWidget* parent, const QString& why) {
   QMessageBox box(parent);
   box.setIcon(QMessageBox::Warning);
   box.setWindowTitle(QStringLiteral("Unsaved changes"));
   box.setText(QString::fromLatin1(kQuitPendingQuestion));
+  box.setTextFormat(Qt::PlainText);
+  if (!why.isEmpty()) box.setInformativeText(why);
   QPushButton* again = box.addButton(QStringLiteral("Try Again"), QMessageBox::AcceptRole);
   box.addButton(QStringLiteral("Quit Anyway"), QMessageBox::DestructiveRole);
   box.setDefaultButton(again);

@@ -4,12 +4,14 @@
 // unsaved edits, and while text whose write failed is still waiting the
 // writer is asked whether to try again or quit anyway.
 
+#include <QString>
 #include <functional>
 
 class QWidget;
 
 namespace tellwick::editing {
 class PendingSaves;
+enum class WriteFailure;
 }
 
 namespace tellwick {
@@ -23,7 +25,11 @@ inline constexpr char kQuitPendingQuestion[] = "Some changes could not be saved 
 // while content is still waiting.
 void writeBeforeQuit(editing::PendingSaves* pending, const std::function<QuitAnswer()>& ask);
 
-// The question as a dialog over `parent`.
-QuitAnswer askQuitWithPendingSaves(QWidget* parent);
+// Why the waiting text could not be stored, and what lets it be; empty when
+// the cause is none the writer can act on.
+QString quitPendingReason(editing::WriteFailure failure);
+
+// The question as a dialog over `parent`, with `why` beneath it.
+QuitAnswer askQuitWithPendingSaves(QWidget* parent, const QString& why = {});
 
 }  // namespace tellwick

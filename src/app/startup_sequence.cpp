@@ -183,6 +183,11 @@ void StartupSequence::start() {
   if (instance_->state() == SingleInstance::State::cannotWrite) {
     logDebug(QStringLiteral("Tellwick cannot write to its folder: ") +
              folderWriteProblemText(instance_->writeProblem()));
+    // The stored look, as every other start modal has it: reading the
+    // preferences needs no room on the disk.
+    JsonFilePreferenceStore stored(configDir());
+    (void)stored.load();
+    systemPrefersDark_ = applyStoredTheme(window_.get(), stored);
     const StartupNotice notice = folderWriteNotice(instance_->folder(), instance_->writeProblem());
     return showFailure(notice.title, notice.text);
   }
@@ -292,7 +297,9 @@ void StartupSequence::showRepairingLibrary(std::int64_t done, std::int64_t total
     column->addWidget(text);
     auto* bar = new QProgressBar(shown);
     bar->setObjectName(QStringLiteral("libraryRepairProgress"));
-    bar->setMaximumWidth(360);
+    // A width of its own: centred in the column, a bar would shrink to its
+    // hint and cut its "5000 of 20000".
+    bar->setFixedWidth(360);
     bar->setTextVisible(true);
     column->addWidget(bar, 0, Qt::AlignHCenter);
     column->addStretch();

@@ -152,7 +152,10 @@ bool TellwickApp::eventFilter(QObject* watched, QEvent* event) {
     }
     editing::PendingSaves* pending =
         getIt.isRegistered<editing::PendingSaves>() ? getIt.get<editing::PendingSaves>().get() : nullptr;
-    const auto ask = options_.askQuit ? options_.askQuit : [this] { return askQuitWithPendingSaves(window_); };
+    const auto ask = options_.askQuit ? options_.askQuit : [this, pending] {
+      return askQuitWithPendingSaves(window_,
+                                     quitPendingReason(pending ? pending->failure() : editing::WriteFailure::other));
+    };
     writeBeforeQuit(pending, ask);
   }
   return QObject::eventFilter(watched, event);

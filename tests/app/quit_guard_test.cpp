@@ -42,5 +42,27 @@ TEST(QuitGuardTest, AsksOnlyWhileTextIsWaitingAndTriesAgainUntilItIsStored) {
   EXPECT_STREQ(kQuitPendingQuestion, "Some changes could not be saved yet.");
 }
 
+// The question says why the text waits when the writer can do something about it.
+TEST(QuitGuardTest, TheQuestionSaysWhyTheTextWaits) {
+  struct Case {
+    editing::WriteFailure failure;
+    const char* why;
+  };
+  const Case cases[] = {
+      {editing::WriteFailure::diskFull, "The disk is full. Free some space on it, then choose Try Again."},
+      {editing::WriteFailure::readOnly,
+       "The library folder can no longer be written (it may have become read-only). Let it be written again, then "
+       "choose Try Again."},
+      {editing::WriteFailure::other, ""},
+  };
+  for (const Case& c : cases) {
+    auto timers = std::make_shared<editing::FakeEditorTimers>();
+    editing::PendingSaves pending([](const editing::PendingSave&) { return false; }, timers);
+    pending.add({.documentId = "d1", .content = "text", .failure = editing::WriteFailure::other});
+    pending.add({.documentId = "d2", .content = "text", .failure = c.failure});
+    EXPECT_EQ(quitPendingReason(pending.failure()), QString::fromLatin1(c.why));
+  }
+}
+
 }  // namespace
 }  // namespace tellwick

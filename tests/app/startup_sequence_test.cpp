@@ -10,6 +10,7 @@
 #include <QPromise>
 #include <QProcess>
 #include <QProgressBar>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -260,11 +261,22 @@ TEST_F(StartupSequenceTest, RepairingOldRowsIsShownWithItsProgressWhileTheOpenRu
   // What the writer sees: each paint of the progress while the open runs.
   struct PaintLog : QObject {
     std::vector<QString> shown;
+    bool textFits = true;  // the longest counts of a large library fit the bar
+    QImage picture;
+    bool grabbing = false;
     bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("libraryRepairProgress")) {
-        const auto* bar = static_cast<QProgressBar*>(watched);
+      if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("libraryRepairProgress") &&
+          !grabbing) {
+        auto* bar = static_cast<QProgressBar*>(watched);
         auto* text = bar->parentWidget()->findChild<QLabel*>();
         shown.push_back((text ? text->text() : QString()) + QStringLiteral(" | ") + bar->text());
+        textFits = textFits && bar->fontMetrics().horizontalAdvance(QStringLiteral("20000 of 20000")) + 32 <
+                                   bar->width();
+        if (picture.isNull() && bar->text() == QStringLiteral("1000 of 1500")) {
+          grabbing = true;
+          picture = bar->window()->grab().toImage();
+          grabbing = false;
+        }
       }
       return false;
     }
@@ -281,6 +293,11 @@ TEST_F(StartupSequenceTest, RepairingOldRowsIsShownWithItsProgressWhileTheOpenRu
   EXPECT_THAT(paints.shown, ::testing::Contains(label + QStringLiteral(" | 500 of 1500")));
   ASSERT_FALSE(paints.shown.empty());
   EXPECT_EQ(paints.shown.back(), label + QStringLiteral(" | 1500 of 1500"));
+  EXPECT_TRUE(paints.textFits) << "the bar cuts its count";
+  if (const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    ASSERT_FALSE(paints.picture.isNull());
+    EXPECT_TRUE(paints.picture.save(QDir(dir).filePath(QStringLiteral("repair-progress-light.png"))));
+  }
   EXPECT_NE(startup.window()->centralWidget()->objectName(), QStringLiteral("libraryRepair"));
   startup.close();
 }

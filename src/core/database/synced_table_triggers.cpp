@@ -1,6 +1,7 @@
 #include "core/database/synced_table_triggers.h"
 
 #include <cctype>
+#include <set>
 
 #include "core/database/synced_table_registry.h"
 #include "platform/sql/database.h"
@@ -90,6 +91,51 @@ std::vector<std::string> syncedTableTriggerStatements(const std::string& table,
   return statements;
 }
 
+Result<StoredTriggers, sql::SqlError> storedTriggers(sql::Database& db) {
+  auto rows = db.select("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'");
+  if (!rows) return fail(rows.error());
+  StoredTriggers stored;
+  for (const sql::Row& row : rows.value()) stored.emplace(row["name"].asText(), row["sql"].asText());
+  return stored;
+}
+
+Result<void, sql::SqlError> installSyncedTableTriggers(sql::Database& db, const std::string& table,
+                                                       const std::vector<std::string>& columns,
+                                                       StoredTriggers& stored) {
+  static const std::string kDrop = "DROP TRIGGER IF EXISTS ";
+  static const std::string kCreate = "CREATE TRIGGER IF NOT EXISTS ";
+  const std::vector<std::string> statements = syncedTableTriggerStatements(table, columns);
+  std::set<std::string> wantedNames;
+  for (const std::string& statement : statements) {
+    if (!statement.starts_with(kCreate)) continue;
+    const std::string rest = statement.substr(kCreate.size());
+    wantedNames.insert(rest.substr(1, rest.find('"', 1) - 1));
+  }
+  for (const std::string& statement : statements) {
+    if (statement.starts_with(kDrop)) {
+      const std::string quoted = statement.substr(kDrop.size());
+      const std::string name = quoted.substr(1, quoted.size() - 2);  // our own names: no quote inside
+      // A wanted trigger is compared below, never dropped unseen.
+      if (!stored.contains(name) || wantedNames.contains(name)) continue;
+      if (auto dropped = db.execute(statement); !dropped) return dropped;
+      stored.erase(name);
+      continue;
+    }
+    // SQLite keeps a trigger's text from its name on, after "CREATE TRIGGER ".
+    const std::string rest = statement.substr(kCreate.size());
+    const std::string name = rest.substr(1, rest.find('"', 1) - 1);
+    const std::string wanted = "CREATE TRIGGER " + rest;
+    if (const auto found = stored.find(name); found != stored.end()) {
+      if (found->second == wanted) continue;
+      if (auto dropped = db.execute(kDrop + sql::quoteIdentifier(name)); !dropped) return dropped;
+      stored.erase(found);
+    }
+    if (auto made = db.execute(statement); !made) return made;
+    stored.emplace(name, wanted);
+  }
+  return {};
+}
+
 Result<std::vector<std::string>, sql::SqlError> declaredSyncedColumns(sql::Database& db, const std::string& table) {
   std::vector<std::string> columns;
   auto listed = db.selectOne(std::string("SELECT columns FROM ") + kSyncedColumnsTable + " WHERE table_name = ?",
@@ -138,10 +184,9 @@ Result<void, sql::SqlError> adoptAsSyncedTable(sql::Database& db, const std::str
     }
     auto declared = declaredSyncedColumns(db, table);
     if (!declared) return fail(declared.error());
-    for (const std::string& statement : syncedTableTriggerStatements(table, declared.value())) {
-      if (auto made = db.execute(statement); !made) return made;
-    }
-    return {};
+    auto stored = storedTriggers(db);
+    if (!stored) return fail(stored.error());
+    return installSyncedTableTriggers(db, table, declared.value(), stored.value());
   });
 }
 

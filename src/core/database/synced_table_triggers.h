@@ -5,6 +5,8 @@
 // its local-only write mode. Shared by the sync layer's schema install and
 // by the legacy rebuild, which hands rebuilt tables over to sync.
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,18 @@ std::string sqlTextLiteral(std::string_view text);
 // and a patch names the `columns` (the declared ones) that it changed.
 std::vector<std::string> syncedTableTriggerStatements(const std::string& table,
                                                       const std::vector<std::string>& columns);
+
+// The triggers stored in the file: name to the text sqlite_master keeps.
+using StoredTriggers = std::map<std::string, std::string, std::less<>>;
+[[nodiscard]] Result<StoredTriggers, sql::SqlError> storedTriggers(sql::Database& db);
+
+// Brings `table`'s triggers to the wanted ones, touching only what differs:
+// a trigger of an earlier version is dropped, a changed one is dropped and
+// made again, one stored as wanted is left alone (so an unchanged library's
+// schema pages are never rewritten). `stored` is kept up to date.
+[[nodiscard]] Result<void, sql::SqlError> installSyncedTableTriggers(sql::Database& db, const std::string& table,
+                                                                   const std::vector<std::string>& columns,
+                                                                   StoredTriggers& stored);
 
 // The declared columns the sync layer recorded for `table`; for a table it
 // never recorded, every column but "id".

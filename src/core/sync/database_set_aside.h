@@ -30,7 +30,7 @@ struct DatabaseSetAside {
 
 // What a read-only look at a plaintext file says about who made it.
 enum class DatabaseFileOrigin {
-  ours,              // our registry, or only tables of our names, one laid out like ours
+  ours,              // our registry, or only tables of our names, more than one lookalike of ours among them
   unknown,           // no table at all
   otherApplication,  // any other tables: set aside byte for byte, never converted
 };

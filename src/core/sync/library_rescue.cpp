@@ -5,18 +5,22 @@
 
 #include <QFileInfo>
 
+#include <cctype>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_tables.h"
+#include "core/database/migrations/legacy_table_repair.h"
 #include "core/database/migrations/migration_handler.h"
 #include "core/database/search/search_index.h"
 #include "core/database/synced_table_registry.h"
 #include "core/database/tables/table_info.h"
 #include "core/sync/database_file_set.h"
 #include "core/sync/database_set_aside.h"
+#include "core/sync/library_page_scan.h"
 #include "core/sync/sync_schema.h"
 #include "core/sync/sync_service.h"
 #include "platform/log/debug_log.h"
@@ -51,6 +55,9 @@ std::vector<std::string> rescueTableNames(sql::Database& db) {
   return names;
 }
 
+// Every library of ours has had these two since its first version.
+constexpr const char* kIdentifyingTables[] = {"projects", "documents"};
+
 bool isCompendiumLinkTable(const std::string& name) {
   return name == "compendium_links" || name == "compendium_links_stale";
 }
@@ -63,11 +70,65 @@ bool laidOutLikeOurs(const database::TableInfo& info, const std::vector<std::str
   return 2 * known > static_cast<int>(columns.size());
 }
 
+// Copies what the page scan finds of our tables into the new library.
+void salvageByPageScan(sql::Database& target, const QString& source, const std::optional<std::string>& keyMaterial,
+                       const std::function<bool(const std::string&)>& isOurs,
+                       const std::function<bool(const std::string&)>& wantedTable,
+                       const std::function<void(const std::string&, int)>& count) {
+  ScanLayouts layouts;
+  for (const std::string& table : rescueTableNames(target)) {
+    if (!isOurs(table)) continue;
+    auto info = target.select("PRAGMA table_info(" + sql::quoteIdentifier(table) + ")");
+    if (!info) continue;
+    int keys = 0;
+    for (const sql::Row& column : info.value()) keys += column["pk"].asInt() > 0 ? 1 : 0;
+    std::vector<ScanColumn>& columns = layouts[table];
+    for (const sql::Row& column : info.value()) {
+      std::string type = column["type"].asText();
+      for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      columns.push_back({column["name"].asText(), type, keys == 1 && column["pk"].asInt() == 1 && type == "INTEGER"});
+    }
+  }
+  const std::map<std::string, ScannedTable> scanned = scanLibraryPages(source, keyMaterial, layouts);
+  for (const auto& entry : scanned) {
+    const std::string& table = entry.first;
+    const ScannedTable& found = entry.second;
+    if (!wantedTable(table)) continue;
+    std::set<std::string> wanted;
+    for (const ScanColumn& column : layouts.at(table)) wanted.insert(column.name);
+    int copied = 0;
+    (void)target.transaction([&]() -> Result<void, sql::SqlError> {
+      for (const std::vector<sql::Value>& row : found.rows) {
+        std::string columns;
+        std::string marks;
+        std::vector<sql::Value> values;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+          if (!wanted.contains(found.columns[i])) continue;
+          columns += (columns.empty() ? "" : ", ") + sql::quoteIdentifier(found.columns[i]);
+          marks += marks.empty() ? "?" : ", ?";
+          values.push_back(row[i]);
+        }
+        if (columns.empty()) continue;
+        if (target.execute("INSERT OR IGNORE INTO " + sql::quoteIdentifier(table) + " (" + columns + ") VALUES (" +
+                               marks + ")",
+                           values) &&
+            target.changes() > 0) {
+          ++copied;
+        }
+      }
+      return {};
+    });
+    rescueLog("Local DB: the page scan gave back " + std::to_string(copied) + " row(s) of " + table);
+    count(table, copied);
+  }
+}
+
 }  // namespace
 
 DatabaseFileOrigin inspectPlaintextDatabaseFile(const QString& path) {
   sql::OpenOptions options;
   options.readOnly = true;
+  options.immutable = true;  // a WAL file of another program gets no journal files of ours
   auto opened = sql::Database::open(path, std::nullopt, options);
   if (!opened) return DatabaseFileOrigin::unknown;
   return databaseOriginOf(*opened.value());
@@ -75,12 +136,15 @@ DatabaseFileOrigin inspectPlaintextDatabaseFile(const QString& path) {
 
 DatabaseFileOrigin databaseOriginOf(sql::Database& db) {
   // A library of ours: the sync layer's own tables, or (from before them)
-  // tables that all carry our names, one at least laid out like ours. A
-  // table of ours among tables of other names is no library: other programs
-  // have a "documents" table too.
+  // tables that all carry our names, with projects and documents laid out
+  // like ours, or a plain table of our older versions' own, or several of
+  // our tables. One lookalike table proves nothing: other programs have a
+  // "documents" or a "tags" table too.
   bool anyTable = false;
   bool otherNames = false;
-  bool laidOut = false;
+  int laidOut = 0;
+  bool olderOwn = false;
+  std::set<std::string> identifying(std::begin(kIdentifyingTables), std::end(kIdentifyingTables));
   for (const std::string& table : rescueTableNames(db)) {
     if (table.starts_with("sqlite_")) continue;
     anyTable = true;
@@ -95,9 +159,12 @@ DatabaseFileOrigin databaseOriginOf(sql::Database& db) {
       otherNames = true;
       continue;
     }
-    laidOut = laidOut || laidOutLikeOurs(*info, rescueColumnsOf(db, table));
+    if (!laidOutLikeOurs(*info, rescueColumnsOf(db, table))) continue;
+    ++laidOut;
+    identifying.erase(table);
+    olderOwn = olderOwn || database::isLegacyRebuildTable(table);
   }
-  if (laidOut && !otherNames) return DatabaseFileOrigin::ours;
+  if (!otherNames && (identifying.empty() || olderOwn || laidOut >= 2)) return DatabaseFileOrigin::ours;
   return anyTable ? DatabaseFileOrigin::otherApplication : DatabaseFileOrigin::unknown;
 }
 
@@ -170,10 +237,6 @@ DatabaseSetAside SyncService::salvageInto(sql::Database& target, const QString& 
   if (!from) {
     if (auto opened = sql::Database::open(source, std::nullopt, options)) from = std::move(opened).value();
   }
-  if (!from) {
-    rescueLog("Local DB: nothing could be read from the set-aside file");
-    return counts;
-  }
   {
     // The local-only tables too, so their rows have somewhere to go.
     database::AppDatabase plain(target);
@@ -181,9 +244,25 @@ DatabaseSetAside SyncService::salvageInto(sql::Database& target, const QString& 
   }
   const std::vector<std::string> present = rescueTableNames(target);
   const std::set<std::string> targetTables(present.begin(), present.end());
-  for (const std::string& table : rescueTableNames(*from)) {
-    // Our tables: the typed ones and the synced ones without a typed class.
-    if ((!rescueTableInfo(table) && !powerSyncSchema().table(table)) || !targetTables.contains(table)) continue;
+  // Our tables: the typed ones and the synced ones without a typed class.
+  const auto isOurs = [&](const std::string& table) {
+    return (rescueTableInfo(table) || powerSyncSchema().table(table)) && targetTables.contains(table);
+  };
+  const auto count = [&counts](const std::string& table, int copied) {
+    if (table == "projects") counts.projectsRecovered += copied;
+    if (table == "documents") counts.documentsRecovered += copied;
+    counts.rowsRecovered += copied;
+  };
+  const std::vector<std::string> tables = from ? rescueTableNames(*from) : std::vector<std::string>{};
+  // Tables the file's schema no longer lists, or whose read stopped at a
+  // damaged page: their rows may still be on pages of their own.
+  std::set<std::string> incomplete;
+  for (const std::string& table : present) {
+    if (isOurs(table)) incomplete.insert(table);
+  }
+  for (const std::string& table : tables) {
+    if (!isOurs(table)) continue;
+    incomplete.erase(table);
     std::set<std::string> wanted;
     for (const std::string& column : rescueColumnsOf(target, table)) wanted.insert(column);
     std::string columns;
@@ -206,10 +285,18 @@ DatabaseSetAside SyncService::salvageInto(sql::Database& target, const QString& 
                               });
       return {};
     });
-    if (!read) rescueLog("Local DB: reading " + table + " stopped at a damaged part of the file");
-    if (table == "projects") counts.projectsRecovered = copied;
-    if (table == "documents") counts.documentsRecovered = copied;
-    counts.rowsRecovered += copied;
+    if (!read) {
+      rescueLog("Local DB: reading " + table + " stopped at a damaged part of the file");
+      incomplete.insert(table);
+    }
+    count(table, copied);
+  }
+  from.reset();
+  if (!incomplete.empty()) {
+    rescueLog("Local DB: " + std::to_string(incomplete.size()) + " table(s) not read whole" +
+              (tables.empty() ? " (the schema cannot be read)" : "") + "; reading the pages one by one");
+    salvageByPageScan(target, source, keyMaterial, isOurs,
+                      [&](const std::string& table) { return incomplete.contains(table); }, count);
   }
   rescueLog("Local DB: recovered " + std::to_string(counts.rowsRecovered) + " row(s) from the set-aside file");
   return counts;

@@ -77,7 +77,7 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, const std::set<std::string>& existing,
-                                     const std::set<std::string>& registered) {
+                                     const std::set<std::string>& registered, database::StoredTriggers& triggers) {
   const std::string name = sql::quoteIdentifier(table.name);
   std::vector<std::string> declared;
   for (const SyncColumn& column : table.columns) declared.push_back(column.name);
@@ -131,8 +131,8 @@ Result<void, SyncError> installTable(sql::Database& db, const SyncTable& table, 
       return made;
     }
   }
-  for (const auto& statement : database::syncedTableTriggerStatements(table.name, declared)) {
-    if (auto made = run(db, statement); !made) return made;
+  if (auto made = database::installSyncedTableTriggers(db, table.name, declared, triggers); !made) {
+    return fail(sqlError(made.error()));
   }
   return {};
 }
@@ -154,6 +154,43 @@ Result<void, SyncError> upgradeQueue(sql::Database& db) {
                         " ADD COLUMN revision INTEGER NOT NULL DEFAULT 0"}));
   }
   return {};
+}
+
+// The binder's list read takes every column of a project's live documents
+// but their text. The text sits early in each row and runs on over overflow
+// pages, so a read of the table itself reads and decrypts every page of every
+// chapter; this index holds the listed columns in the list's order, so the
+// read never touches the text. Made again when the table's columns change.
+constexpr char kDocumentListingIndex[] = "documents_listing";
+
+Result<void, SyncError> installDocumentListingIndex(sql::Database& db) {
+  auto info = db.select("PRAGMA table_info('documents')");
+  if (!info) return fail(sqlError(info.error()));
+  std::set<std::string> present;
+  for (const sql::Row& column : info.value()) present.insert(column["name"].asText());
+  // An older table of another layout waits for its rebuild.
+  for (const char* key : {"project_id", "is_deleted", "sort_order"}) {
+    if (!present.contains(key)) return {};
+  }
+  std::string columns = "\"project_id\", \"is_deleted\", \"sort_order\"";
+  for (const sql::Row& column : info.value()) {
+    const std::string name = column["name"].asText();
+    if (name == "project_id" || name == "is_deleted" || name == "sort_order" || name == "content" ||
+        name == "content_markdown") {
+      continue;
+    }
+    columns += ", " + sql::quoteIdentifier(name);
+  }
+  // SQLite keeps an index's text from its name on, after "CREATE INDEX ".
+  const std::string rest = sql::quoteIdentifier(kDocumentListingIndex) + " ON \"documents\" (" + columns + ")";
+  auto stored = db.selectOne("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?",
+                             {std::string(kDocumentListingIndex)});
+  if (!stored) return fail(sqlError(stored.error()));
+  if (stored.value() && (*stored.value())["sql"].asText() == "CREATE INDEX " + rest) return {};
+  if (stored.value()) {
+    if (auto dropped = run(db, "DROP INDEX " + sql::quoteIdentifier(kDocumentListingIndex)); !dropped) return dropped;
+  }
+  return run(db, "CREATE INDEX " + rest);
 }
 
 }  // namespace
@@ -198,10 +235,18 @@ Result<void, SyncError> installSyncSchema(sql::Database& db, const SyncSchema& s
     std::set<std::string> registered;
     for (const auto& row : objects.value()) existing.insert(row["name"].asText());
     for (const auto& row : listed.value()) registered.insert(row["name"].asText());
+    auto triggers = database::storedTriggers(db);
+    if (!triggers) {
+      failure = sqlError(triggers.error());
+      return fail(sql::SqlError{SQLITE_ABORT, SQLITE_ABORT, failure.message});
+    }
     for (const SyncTable& table : schema.tables) {
-      if (!step(installTable(db, table, existing, registered))) {
+      if (!step(installTable(db, table, existing, registered, triggers.value()))) {
         return fail(sql::SqlError{SQLITE_ABORT, SQLITE_ABORT, failure.message});
       }
+    }
+    if (schema.table("documents") && !step(installDocumentListingIndex(db))) {
+      return fail(sql::SqlError{SQLITE_ABORT, SQLITE_ABORT, failure.message});
     }
     return {};
   });

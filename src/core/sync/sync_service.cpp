@@ -497,6 +497,12 @@ SyncService::OpenOutcome SyncService::openPlaintextDatabaseWithDiagnostics(
     auto opened = makeInitialized([&] { return factory(powerSyncSchema(), path); });
     if (opened) {
       handle = std::move(opened).value();
+      // A conversion's encrypted copy is a copy of this very file, which
+      // opened as it is: the copy would only keep the text a second time.
+      const QString temp = encryptedMigrationTempPath(path);
+      if (fileOps->exists(temp)) {
+        if (auto left = deleteDatabaseArtifactsQuietly(temp)) syncLog("Local DB: the conversion's copy stays: " + *left);
+      }
     } else if (isFileAccessFailure(opened.error().sqliteCode)) {
       syncLog("PowerSync plaintext init failed on the disk: " + opened.error().describe() + " — nothing was changed");
       return fail(fileAccessError(path, opened.error().sqliteCode));

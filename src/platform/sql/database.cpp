@@ -246,7 +246,11 @@ Result<std::unique_ptr<Database>, SqlError> Database::open(const QString& path, 
   } else {
     flags |= SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
   }
-  const QByteArray file = path.toUtf8();  // SQLite takes UTF-8 names on every platform
+  QByteArray file = path.toUtf8();  // SQLite takes UTF-8 names on every platform
+  if (options.immutable) {
+    flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    file = "file:" + file.toPercentEncoding("/") + "?immutable=1";
+  }
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(file.constData(), &raw, flags, nullptr);
   if (rc != SQLITE_OK) {

@@ -69,6 +69,9 @@ struct OpenOptions {
   // Reads what is left of a truncated file instead of refusing it (for
   // copying rows out of a damaged file, read-only).
   bool tolerateDamage = false;
+  // Read-only, and the file is taken as one nothing changes meanwhile: no
+  // lock and no journal files beside it (a look at another program's file).
+  bool immutable = false;
 };
 
 enum class UpsertOutcome { inserted, updated };

@@ -12,6 +12,12 @@ std::string SqlError::describe() const {
   return out + ": " + message;
 }
 
+bool SqlError::isReadOnly() const {
+  if (code == SQLITE_READONLY) return true;
+  return (code == SQLITE_IOERR || code == SQLITE_CANTOPEN) &&
+         (systemErrno == EROFS || systemErrno == EACCES || systemErrno == EPERM);
+}
+
 bool SqlError::isDiskFull() const {
   return code == SQLITE_FULL || (code == SQLITE_IOERR && systemErrno == ENOSPC);
 }

@@ -19,6 +19,9 @@ struct SqlError {
   // The write found no room: SQLite's "database or disk is full", or an I/O
   // error whose cause was a full disk.
   bool isDiskFull() const;
+  // The file or its folder can no longer be written (made read-only, or its
+  // rights taken away) while the library was open.
+  bool isReadOnly() const;
 };
 
 }  // namespace tellwick::sql

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <cctype>
+#include <set>
+
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/project_operations.h"
@@ -112,6 +115,102 @@ TEST_F(AppDatabaseOverSyncTest, AChapterEmptiedFromTheTrashAfterAPurgeLeavesNoTe
   const QByteArray bytes = testing::readAll(path("db")) + testing::readAll(path("db") + "-wal");
   ASSERT_FALSE(bytes.isEmpty());
   EXPECT_FALSE(bytes.contains("Qzxv the emptied")) << "free pages keep the deleted chapter";
+}
+
+// Every table that hangs on a project (by project, by one of its documents or
+// boards) gets a row of the purged project whose texts carry a marker; after
+// the purge no page of the file holds it. A series' continuity fact stays
+// (it belongs to the series) without its pointer into the purged book.
+TEST_F(AppDatabaseOverSyncTest, APurgeLeavesNoTextOfTheProjectInAnyTable) {
+  ASSERT_TRUE(db_->ensureOpen());
+  const std::set<std::string> projectColumns = {"project_id", "source_project_id"};
+  const std::set<std::string> documentColumns = {"document_id", "source_document_id", "source_doc_id",
+                                                 "target_doc_id"};
+  auto tables = connection().select(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'ps_%'");
+  ASSERT_TRUE(tables);
+  std::vector<std::string> filled;
+  for (const sql::Row& row : tables.value()) {
+    const std::string table = row["name"].asText();
+    auto info = connection().select("PRAGMA table_info(" + sql::quoteIdentifier(table) + ")");
+    ASSERT_TRUE(info);
+    bool hangs = table == "projects" || table == "documents";
+    for (const sql::Row& column : info.value()) {
+      const std::string name = column["name"].asText();
+      hangs = hangs || projectColumns.contains(name) || documentColumns.contains(name) || name == "board_id";
+    }
+    if (!hangs) continue;
+    const bool seriesOwned = table == "continuity_facts";
+    std::string names;
+    std::string marks;
+    std::vector<sql::Value> values;
+    for (const sql::Row& column : info.value()) {
+      const std::string name = column["name"].asText();
+      std::string type = column["type"].asText();
+      for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      sql::Value value;
+      if (name == "id") {
+        value = type == "INTEGER" ? sql::Value() : sql::Value(table == "projects" ? "gone" : table + "-gone");
+        if (table == "documents") value = sql::Value("gone-doc");
+        if (table == "idea_boards") value = sql::Value("gone-board");
+      } else if (projectColumns.contains(name)) {
+        value = sql::Value("gone");
+      } else if (documentColumns.contains(name)) {
+        value = sql::Value("gone-doc");
+      } else if (name == "board_id") {
+        value = sql::Value("gone-board");
+      } else if (type.find("INT") != std::string::npos || type.find("REAL") != std::string::npos ||
+                 type.find("BOOL") != std::string::npos) {
+        value = sql::Value(0);
+      } else if (name.ends_with("_at") || name == "timestamp") {
+        value = sql::Value("2026-01-01T00:00:00.000Z");
+      } else {
+        value = sql::Value(seriesOwned ? std::string("A series fact") : "Qzxv marker of " + table + "." + name);
+      }
+      names += (names.empty() ? "" : ", ") + sql::quoteIdentifier(name);
+      marks += marks.empty() ? "?" : ", ?";
+      values.push_back(value);
+    }
+    auto inserted = connection().execute(
+        "INSERT INTO " + sql::quoteIdentifier(table) + " (" + names + ") VALUES (" + marks + ")", values);
+    ASSERT_TRUE(inserted) << table << ": " << inserted.error().describe();
+    filled.push_back(table);
+  }
+  ASSERT_THAT(filled, ::testing::IsSupersetOf({"projects", "documents", "comments", "continuity_facts",
+                                               "idea_board_pins", "series_books"}));
+
+  ASSERT_TRUE(database::ProjectOperations(*db_).deleteProject("gone").ok());
+  auto fact = connection().selectOne(
+      "SELECT statement, source_project_id, source_document_id FROM continuity_facts WHERE id = 'continuity_facts-gone'");
+  ASSERT_TRUE(fact && fact.value());
+  EXPECT_EQ((*fact.value())["statement"].asText(), "A series fact");
+  EXPECT_TRUE((*fact.value())["source_project_id"].isNull());
+  EXPECT_TRUE((*fact.value())["source_document_id"].isNull());
+
+  db_.reset();
+  handle_->close();
+  handle_.reset();
+  const QByteArray bytes = testing::readAll(path("db")) + testing::readAll(path("db") + "-wal");
+  ASSERT_FALSE(bytes.isEmpty());
+  const qsizetype at = bytes.indexOf("Qzxv marker of ");
+  EXPECT_EQ(at, -1) << "left in the file: " << bytes.mid(at, 60).toStdString();
+}
+
+// The binder's list read of a project takes every column but the text from an
+// index, so the chapters' pages (the text runs on over them) are never read.
+TEST_F(AppDatabaseOverSyncTest, TheBindersListReadNeverTouchesTheText) {
+  ASSERT_TRUE(db_->ensureOpen());
+  const std::string select = database::listingSelect(
+      db_->documentsTable(),
+      database::Query{.where = "project_id = ? AND is_deleted = 0", .args = {"p"}, .orderBy = "sort_order ASC, rowid ASC"},
+      false);
+  auto plan = connection().select("EXPLAIN QUERY PLAN " + select, {std::string("p")});
+  ASSERT_TRUE(plan);
+  std::string steps;
+  for (const sql::Row& row : plan.value()) steps += row["detail"].asText() + "\n";
+  EXPECT_NE(steps.find("COVERING INDEX documents_listing"), std::string::npos) << steps;
+  EXPECT_EQ(steps.find("USE TEMP B-TREE FOR ORDER BY"), std::string::npos) << "the index gives the list's order: "
+                                                                           << steps;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gmock/gmock.h>
 
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/database/synced_table_triggers.h"
 #include "core/sync/database_file_set.h"
 #include "core/sync/sync_schema.h"
 #include "platform/log/debug_log.h"
@@ -344,6 +346,18 @@ TEST_F(OpenStrategyTest, AnotherProgramsFileIsSetAsideByteForByte) {
        "CREATE TABLE documents (id TEXT, project_id TEXT, title TEXT, content TEXT);"
        "CREATE TABLE attachments (id TEXT, document_id TEXT, blob BLOB);"
        "INSERT INTO documents VALUES ('1', 'x', 'Manual', 'theirs');", false},
+      // A single table named and laid out like one of ours is no library of ours.
+      {"only a lookalike tags table, with the key",
+       "CREATE TABLE tags (id TEXT, name TEXT, color TEXT);"
+       "INSERT INTO tags VALUES ('t1', 'theirs', '#fff');", true},
+      {"only a lookalike documents table in WAL mode, with the key",
+       "PRAGMA journal_mode = WAL;"
+       "CREATE TABLE documents (id TEXT, project_id TEXT, title TEXT, content TEXT);"
+       "INSERT INTO documents VALUES ('1', 'x', 'Manual', 'theirs');", true},
+      {"only a lookalike documents table in WAL mode, without a key store",
+       "PRAGMA journal_mode = WAL;"
+       "CREATE TABLE documents (id TEXT, project_id TEXT, title TEXT, content TEXT);"
+       "INSERT INTO documents VALUES ('1', 'x', 'Manual', 'theirs');", false},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -358,18 +372,117 @@ TEST_F(OpenStrategyTest, AnotherProgramsFileIsSetAsideByteForByte) {
       ASSERT_TRUE(other);
       ASSERT_TRUE(other.value()->executeScript(c.schema));
     }
+    ASSERT_EQ(::chmod(QFile::encodeName(dbPath()).constData(), 0644), 0);
     const QByteArray before = readAll(dbPath());
     LogCapture log;
     const auto opened = open();
     ASSERT_TRUE(opened && opened->ok()) << (opened ? opened->error().describe() : std::string());
     ASSERT_TRUE(service().databaseSetAside());
     EXPECT_EQ(service().databaseSetAside()->cause, SetAsideCause::otherApplication);
+    EXPECT_EQ(service().databaseSetAside()->rowsRecovered, 0);
     EXPECT_FALSE(log.contains(QStringLiteral("Dropped conflicting")));
     const QString aside = service().databaseSetAside()->setAsidePath;
+    {
+      sql::Database& fresh = service().database().value()->connection();
+      for (const char* table : {"documents", "tags", "ps_crud"}) {
+        auto rows = fresh.selectOne(std::string("SELECT COUNT(*) AS n FROM ") + table);
+        ASSERT_TRUE(rows && rows.value()) << table;
+        EXPECT_EQ((*rows.value())["n"].asInt(), 0) << "nothing of theirs in the new library: " << table;
+      }
+    }
     SyncService::resetForTesting();
+    struct stat mode {};
+    ASSERT_EQ(::stat(QFile::encodeName(aside).constData(), &mode), 0);
+    EXPECT_EQ(mode.st_mode & 0777, 0644u) << "its mode kept";
     EXPECT_EQ(readAll(aside), before) << "byte for byte, its journal mode too";
     EXPECT_FALSE(QFileInfo::exists(aside + "-wal"));
     EXPECT_NE(startsWithPlaintextHeader(dbPath()), c.keyStoreWorks) << "a new library at the path";
+  }
+}
+
+// A library cut short (a copy that stopped, a full disk) whose schema pages
+// lay past the cut still gives back every chapter whose pages are left: the
+// schema's pages end up behind the text when starts of older versions wrote
+// every trigger again.
+TEST_F(OpenStrategyTest, ACutLibraryGivesBackTheChaptersWhosePagesSurvive) {
+  constexpr int kChapters = 50;
+  const auto chapterText = [](int n) {
+    return "Chapter " + std::to_string(n) + ": " + std::string(6000 + 37 * n, static_cast<char>('a' + n % 26));
+  };
+  struct Case {
+    const char* name;
+    double kept;
+    int atLeast;
+    int atMost;
+  };
+  const Case cases[] = {{"cut to half", 0.5, 5, kChapters - 5}, {"cut to 97 %", 0.97, kChapters - 3, kChapters}};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(QStringLiteral("cut%1").arg(index++));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    startOver(QDir(folder).filePath(QStringLiteral("tellwick_powersync.db")));
+    const auto made = open();
+    ASSERT_TRUE(made && made->ok());
+    {
+      sql::Database& db = service().database().value()->connection();
+      ASSERT_TRUE(db.execute("INSERT INTO projects (id, title) VALUES ('p1', 'Kept')"));
+      for (int n = 1; n <= kChapters; ++n) {
+        ASSERT_TRUE(db.execute("INSERT INTO documents (id, project_id, title, content, sort_order) "
+                               "VALUES (?, 'p1', ?, ?, ?)",
+                               {"d" + std::to_string(n), "Chapter " + std::to_string(n), chapterText(n), n}));
+      }
+      // What starts of older versions left behind, which wrote every trigger
+      // again: the schema's pages past the text, at the end of the file.
+      auto triggers = database::storedTriggers(db);
+      ASSERT_TRUE(triggers);
+      ASSERT_GT(triggers.value().size(), 100u);
+      for (const auto& trigger : triggers.value()) {
+        ASSERT_TRUE(db.execute("DROP TRIGGER " + sql::quoteIdentifier(trigger.first)));
+      }
+      auto freePages = db.selectOne("PRAGMA freelist_count");
+      ASSERT_TRUE(freePages && freePages.value());
+      ASSERT_TRUE(db.execute("CREATE TABLE filler (bytes BLOB)"));
+      ASSERT_TRUE(db.execute("INSERT INTO filler VALUES (zeroblob(?))", {(*freePages.value()).at(0).asInt() * 1024}));
+      for (const auto& trigger : triggers.value()) ASSERT_TRUE(db.execute(trigger.second));
+      ASSERT_TRUE(db.execute("DROP TABLE filler"));
+    }
+    SyncService::resetForTesting();
+    QFile file(dbPath());
+    ASSERT_TRUE(file.resize(static_cast<qint64>(file.size() * c.kept)));
+    const QByteArray cut = readAll(dbPath());
+    {
+      sql::OpenOptions options;
+      options.readOnly = true;
+      options.tolerateDamage = true;
+      auto plain = sql::Database::open(dbPath(), storedKey(), options);
+      ASSERT_FALSE(plain && plain.value()->select("SELECT name FROM sqlite_master") &&
+                   plain.value()->selectOne("SELECT COUNT(*) FROM documents"))
+          << "the cut file's schema still reads: the case shows nothing";
+    }
+
+    resetService();
+    const auto opened = open();
+    ASSERT_TRUE(opened && opened->ok()) << (opened ? opened->error().describe() : std::string());
+    ASSERT_TRUE(service().databaseSetAside());
+    const DatabaseSetAside aside = *service().databaseSetAside();
+    EXPECT_EQ(aside.cause, SetAsideCause::unreadable);
+    EXPECT_EQ(aside.projectsRecovered, 1);
+    EXPECT_GE(aside.documentsRecovered, c.atLeast);
+    EXPECT_LE(aside.documentsRecovered, c.atMost);
+    auto rows = service().database().value()->connection().select(
+        "SELECT id, project_id, title, content, sort_order FROM documents");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(static_cast<int>(rows.value().size()), aside.documentsRecovered);
+    for (const sql::Row& row : rows.value()) {
+      const int n = std::stoi(row["id"].asText().substr(1));
+      EXPECT_EQ(row["project_id"].asText(), "p1");
+      EXPECT_EQ(row["title"].asText(), "Chapter " + std::to_string(n));
+      EXPECT_EQ(row["content"].asText(), chapterText(n)) << "a chapter comes back whole or not at all";
+      EXPECT_EQ(row["sort_order"].asInt(), n);
+    }
+    SyncService::resetForTesting();
+    EXPECT_EQ(readAll(aside.setAsidePath), cut) << "the set-aside file is only read";
   }
 }
 
@@ -546,6 +659,30 @@ TEST_F(OpenStrategyTest, PlaintextCopiesGoOnceTheKeyOpensTheFile) {
   EXPECT_EQ(service().localDatabaseOpenResult()->status, Status::encryptedOpened);
   for (const QString& file : leftovers) EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
   for (const QString& file : kept) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+// A start that opens the plaintext library as it is (no key store) leaves no
+// encrypted copy of it behind from a conversion that stopped; a file that had
+// to be set aside keeps every copy there is.
+TEST_F(OpenStrategyTest, TheConversionsCopyGoesWhenThePlaintextLibraryOpens) {
+  const QString temp = encryptedMigrationTempPath(dbPath());
+  makePlaintextFile(dbPath());
+  for (const QString& file : {temp, temp + "-wal"}) writeFile(file, "an encrypted copy");
+  store().failAll(SecureStoreErrorKind::unavailable);
+  ASSERT_TRUE(open());
+  EXPECT_EQ(service().localDatabaseOpenResult()->status, Status::plaintextFallbackKeyStoreUnavailable);
+  EXPECT_TRUE(plaintextNoteSurvives(dbPath()));
+  EXPECT_FALSE(QFileInfo::exists(temp));
+  EXPECT_FALSE(QFileInfo::exists(temp + "-wal"));
+
+  // An unreadable plaintext file: the copy may be all that is left of it.
+  startOver(path(QStringLiteral("other.db")));
+  const QString otherTemp = encryptedMigrationTempPath(dbPath());
+  writeFile(dbPath(), QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'x'));
+  writeFile(otherTemp, "an encrypted copy");
+  store().failAll(SecureStoreErrorKind::unavailable);
+  ASSERT_TRUE(open());
+  EXPECT_TRUE(QFileInfo::exists(otherTemp));
 }
 
 TEST_F(OpenStrategyTest, LeftoversStayWhenTheFileAtThePathIsNew) {

@@ -1,9 +1,13 @@
 #include <gmock/gmock.h>
 
 #include <QFileInfo>
+#include <map>
 #include <set>
 
+#include <sqlcipher/sqlite3.h>
+
 #include "core/database/app_database_tables.h"
+#include "core/database/synced_table_triggers.h"
 #include "core/database/tables/table_info.h"
 #include "core/sync/sync_schema.h"
 #include "core/sync/upload_queue.h"
@@ -84,6 +88,69 @@ TEST_F(SyncDatabaseTest, ReopeningAddsMissingColumnsAndKeepsRows) {
   ASSERT_TRUE(row && row.value());
   EXPECT_EQ((*row.value())["title"].asText(), "One");
   EXPECT_TRUE((*row.value())["subtitle"].isNull());
+}
+
+// Every start installs the schema again; a library whose triggers are as
+// wanted gets no DROP or CREATE TRIGGER, so its schema pages stay where they are.
+TEST_F(SyncDatabaseTest, AStartRewritesOnlyTheTriggersThatDiffer) {
+  database::StoredTriggers wanted;
+  {
+    auto handle = openPlain();
+    auto stored = database::storedTriggers(handle->connection());
+    ASSERT_TRUE(stored);
+    wanted = stored.value();
+  }
+  ASSERT_GT(wanted.size(), 100u);
+  const std::string changed = "ps_crud_v3_update_projects";
+  ASSERT_TRUE(wanted.contains(changed));
+
+  struct Case {
+    const char* name;
+    const char* before;  // run on the closed library first
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"unchanged", "", {}},
+      {"one trigger of an older text",
+       "DROP TRIGGER ps_crud_v3_update_projects;"
+       "CREATE TRIGGER ps_crud_v3_update_projects AFTER UPDATE ON projects BEGIN SELECT 1; END;",
+       {"DROP TRIGGER IF EXISTS \"ps_crud_v3_update_projects\"", "CREATE TRIGGER IF NOT EXISTS \"ps_crud_v3_update_projects\""}},
+      {"a trigger of an earlier version left over",
+       "CREATE TRIGGER ps_crud_v2_insert_tags AFTER INSERT ON tags BEGIN SELECT 1; END;",
+       {"DROP TRIGGER IF EXISTS \"ps_crud_v2_insert_tags\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto db = sql::Database::open(path("db"), std::nullopt);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db.value()->executeScript(c.before));
+    std::vector<std::string> statements;
+    sqlite3_trace_v2(
+        db.value()->handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void*, void* text) {
+          const std::string statement(static_cast<const char*>(text));
+          if (statement.find("TRIGGER") != std::string::npos && !statement.starts_with("--")) {
+            static_cast<std::vector<std::string>*>(context)->push_back(statement);
+          }
+          return 0;
+        },
+        &statements);
+    ASSERT_TRUE(installSyncSchema(*db.value(), powerSyncSchema()));
+    sqlite3_trace_v2(db.value()->handle(), 0, nullptr, nullptr);
+    ASSERT_EQ(statements.size(), c.expected.size()) << ::testing::PrintToString(statements);
+    for (std::size_t i = 0; i < statements.size(); ++i) EXPECT_TRUE(statements[i].starts_with(c.expected[i])) << statements[i];
+    auto stored = database::storedTriggers(*db.value());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored.value(), wanted);
+  }
+  // The mended trigger queues again.
+  auto handle = openPlain();
+  ASSERT_TRUE(handle->connection().execute("INSERT INTO projects (id, title) VALUES ('p1', 'One')"));
+  auto batch = nextUploadBatch(handle->connection(), powerSyncSchema(), 10);
+  ASSERT_TRUE(batch);
+  ASSERT_TRUE(completeUploadBatch(handle->connection(), batch.value()));
+  ASSERT_TRUE(handle->connection().execute("UPDATE projects SET title = 'Two' WHERE id = 'p1'"));
+  EXPECT_THAT(queue(handle->connection()), ElementsAre("projects p1 PATCH"));
 }
 
 TEST_F(SyncDatabaseTest, APlainTableOfASyncedNameFailsTheInstallAndChangesNothing) {

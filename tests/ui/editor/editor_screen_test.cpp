@@ -279,19 +279,24 @@ TEST_F(EditorScreenTest, AFailedSaveBeforeASwitchKeepsTheEditsPending) {
 // The write of the first document fails as the writer opens the second: the
 // warning names the first, and says when the disk is full.
 TEST_F(EditorScreenTest, AWriteThatFailsAtASwitchIsNamedByItsOwnDocument) {
+  enum Fault { refused, diskFull, readOnly };
   struct Case {
     const char* name;
-    bool diskFull;
+    Fault fault;
     const char* notice;
     QString tooltip;
   };
   const Case cases[] = {
-      {"refused", false, "Couldn't save \"Ch 1\". Your changes are kept and saved as soon as possible.",
+      {"refused", refused, "Couldn't save \"Ch 1\". Your changes are kept and saved as soon as possible.",
        editing::kEditorSaveFailedMessage},
-      {"disk full", true,
+      {"disk full", diskFull,
        "Couldn't save \"Ch 1\": the disk is full. Free some space on it; your changes are kept and saved as soon as "
        "there is room.",
        editing::kEditorDiskFullMessage},
+      {"the library can no longer be written", readOnly,
+       "Couldn't save \"Ch 1\": the library folder can no longer be written (it may have become read-only). Your "
+       "changes are kept and saved as soon as it can be written again.",
+       editing::kEditorReadOnlyMessage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,10 +304,12 @@ TEST_F(EditorScreenTest, AWriteThatFailsAtASwitchIsNamedByItsOwnDocument) {
     // Long enough that the full database has no page for it.
     type(QStringLiteral(" ") + QString(16 * 1024, QLatin1Char('x')));
     ASSERT_TRUE(loaded()->hasUnsavedChanges);
-    if (c.diskFull) {
+    if (c.fault == diskFull) {
       auto pages = connection().selectOne("PRAGMA page_count");
       ASSERT_TRUE(pages.ok() && pages.value());
       ASSERT_TRUE(connection().execute("PRAGMA max_page_count = " + std::to_string(pages.value()->at(0).asInt())).ok());
+    } else if (c.fault == readOnly) {
+      ASSERT_TRUE(connection().execute("PRAGMA query_only = ON").ok());
     } else {
       ASSERT_TRUE(connection()
                       .execute("CREATE TRIGGER refuse BEFORE UPDATE ON documents WHEN OLD.id = 'd1' "
@@ -328,7 +335,11 @@ TEST_F(EditorScreenTest, AWriteThatFailsAtASwitchIsNamedByItsOwnDocument) {
 
     screen.reset();
     (void)pending->take("d1");
-    ASSERT_TRUE(connection().execute(c.diskFull ? "PRAGMA max_page_count = 1073741823" : "DROP TRIGGER refuse").ok());
+    ASSERT_TRUE(connection()
+                    .execute(c.fault == diskFull   ? "PRAGMA max_page_count = 1073741823"
+                             : c.fault == readOnly ? "PRAGMA query_only = OFF"
+                                                   : "DROP TRIGGER refuse")
+                    .ok());
   }
 }
 
@@ -351,6 +362,43 @@ TEST_F(EditorScreenTest, LifecycleSavesOnlyUnsavedEditsAndTheScreenSavesWhenItGo
   type(" six");
   screen.reset();
   EXPECT_NE(storedContent("d1").find("four five six"), std::string::npos);
+}
+
+// Content of an older stored form (version 0: plain text, Markdown) is read
+// into the current form in memory; opening and leaving such a chapter writes
+// nothing (on a full disk that write would fail in the writer's name), and the
+// first edit stores the current form.
+TEST_F(EditorScreenTest, AChapterOfAnOlderFormIsWrittenOnlyWithItsFirstEdit) {
+  const std::string older[] = {"Once upon a time.\n\nThe second paragraph.", "# A heading\n\nSome *text*."};
+  for (const std::string& content : older) {
+    SCOPED_TRACE(content);
+    ASSERT_TRUE(db().connection().execute("DELETE FROM documents WHERE id = 'old'"));
+    addDocument("old", "Old", content);
+    ASSERT_TRUE(db().connection().execute(
+        "UPDATE documents SET content_version = 0, updated_at = '2020-01-01T00:00:00.000Z' WHERE id = 'old'"));
+    const auto row = [this] {
+      auto read = db().connection().selectOne("SELECT content, content_version, updated_at FROM documents WHERE id = 'old'");
+      return read.ok() && read.value() ? *read.value() : sql::Row{};
+    };
+    const sql::Row before = row();
+
+    open(QStringLiteral("old"));
+    ASSERT_TRUE(loaded());
+    screen->saveOnLifecycleChange();
+    settle();
+    screen.reset();
+    settle();
+    EXPECT_EQ(row().values(), before.values()) << "opened and closed: nothing written";
+    EXPECT_FALSE(pending->hasPending());
+
+    open(QStringLiteral("old"));
+    type(" Edited");
+    screen.reset();
+    const sql::Row after = row();
+    EXPECT_EQ(after["content_version"].asInt(), 1);
+    EXPECT_NE(after["content"].asText().find("Edited"), std::string::npos);
+    EXPECT_TRUE(parseJson(after["content"].asText()).ok()) << "the current form";
+  }
 }
 
 TEST_F(EditorScreenTest, ANewerVersionOverUnsavedEditsIsAnnouncedOnce) {

@@ -17,7 +17,9 @@ TEST(DeletedProjectRetention, DaysRemainingBadge) {
     bool expired;
   };
   const std::vector<Case> cases = {
-      {"deleted a moment ago", now.addSeconds(-1), 6, "6 days remaining", false, false},
+      {"deleted a moment ago: the 7 days the dialog promised", now.addSeconds(-1), 7, "7 days remaining", false,
+       false},
+      {"a day and a half gone", now.addSeconds(-36 * hour), 6, "6 days remaining", false, false},
       {"one day and some hours left", now.addSeconds(-(5 * 24 + 20) * hour), 1, "1 day remaining", true, false},
       {"two days left exactly", now.addSeconds(-5 * 24 * hour), 2, "2 days remaining", false, false},
       {"last hours", now.addSeconds(-(6 * 24 + 23) * hour), 0, "Expires today", true, false},

@@ -78,8 +78,9 @@ TEST_F(RecentlyDeletedTest, ListsNewestDeletionFirstWithDaysLeft) {
   RecentlyDeletedScreen* screen = openScreen();
   ASSERT_EQ(screen->body(), RecentlyDeletedScreen::Body::list);
   EXPECT_EQ(screen->shownProjectIds(), (QStringList{QString::fromStdString(fresh), QString::fromStdString(older)}));
-  EXPECT_EQ(badgeOf(screen, fresh), QStringLiteral("6 days remaining"));
-  EXPECT_EQ(badgeOf(screen, older), QStringLiteral("4 days remaining"));
+  // Deleted a moment ago: the 7 days the delete dialog promised.
+  EXPECT_EQ(badgeOf(screen, fresh), QStringLiteral("7 days remaining"));
+  EXPECT_EQ(badgeOf(screen, older), QStringLiteral("5 days remaining"));
 }
 
 TEST_F(RecentlyDeletedTest, ExpiredProjectsArePurgedByTheSameRule) {

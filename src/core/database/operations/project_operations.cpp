@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/idea_board_operations.h"
 #include "core/database/operations/stream_transform.h"
+#include "core/database/tables/continuity_facts_table.h"
 #include "core/database/tables/documents_table.h"
 #include "core/database/tables/table_base.h"
 #include "platform/json/json.h"
@@ -23,7 +25,8 @@ namespace {
 DateTime projectStamp() { return DateTime::nowUtc(); }
 
 // The tables cleared by project id, children before the rows they hang on;
-// documents and the project row come last.
+// documents and the project row come last. A new table that hangs on a
+// project goes here (the purge test finds any that is missing).
 constexpr const char* kProjectTables[] = {
     "canvas_drawings", "idea_board_links", "idea_board_pins", "idea_boards", "scratchpad_entries",
     "chat_messages", "document_snapshots", "document_tags", "tracked_changes", "comments", "bookmarks",
@@ -32,6 +35,17 @@ constexpr const char* kProjectTables[] = {
     "shared_character_overrides", "project_assets", "layout_elements", "layout_pages", "layout_templates",
     "named_styles", "doc_field_values", "doc_field_definitions", "export_presets", "project_labels",
     "project_statuses", "ai_sessions"};
+
+// Synced tables without a table class, cleared by statement: by project,
+// and those that link a document by its documents too.
+constexpr struct {
+  const char* table;
+  bool byDocument;
+} kUntypedProjectTables[] = {
+    {"applied_templates", false}, {"beat_links", true},         {"world_elements", true},
+    {"custom_fields", false},     {"export_history", false},    {"external_comments", true},
+    {"writing_layout_presets", false},
+};
 
 const char* const kAllLive = "deleted_at IS NULL";
 const char* const kHomeOrder = "last_opened_at DESC, updated_at DESC";
@@ -87,6 +101,33 @@ Result<void, DatabaseError> deleteRows(AppDatabase& db, const std::string& id) {
     const TableBase* table = db.tableNamed(name);
     if (!table) return fail(DatabaseError(ArgumentError{std::string("No table ") + name}));
     if (auto done = table->deleteWhere(Where{"project_id = ?", {id}}); !done) return fail(done.error());
+  }
+  // Tables the sync layer makes: a library without it (a test's) lacks them.
+  std::set<std::string> present;
+  if (auto tables = db.connection().select("SELECT name FROM sqlite_master WHERE type = 'table'")) {
+    for (const sql::Row& row : tables.value()) present.insert(row["name"].asText());
+  }
+  // A series' continuity fact belongs to the series and stays; only its
+  // pointer into the purged book goes.
+  if (present.contains("continuity_facts")) {
+    ContinuityFactsTableCompanion source;
+    source.sourceProjectId = Value<std::string>::null();
+    source.sourceDocumentId = Value<std::string>::null();
+    source.updatedAt = projectStamp();
+    if (auto done = db.continuityFactsTable().update(
+            source, Where{"source_project_id = ? OR source_document_id IN (SELECT id FROM documents WHERE "
+                          "project_id = ?)",
+                          {id, id}});
+        !done) {
+      return fail(done.error());
+    }
+  }
+  for (const auto& rows : kUntypedProjectTables) {
+    if (!present.contains(rows.table)) continue;
+    const std::string statement =
+        std::string("DELETE FROM ") + rows.table + " WHERE project_id = ?1" +
+        (rows.byDocument ? " OR document_id IN (SELECT id FROM documents WHERE project_id = ?1)" : "");
+    if (auto done = runProjectStatement(db, statement, {id}); !done) return done;
   }
   // Local-only, without a table class.
   if (auto done = runProjectStatement(db, "DELETE FROM ai_usage_log WHERE project_id = ?", {id}); !done) return done;

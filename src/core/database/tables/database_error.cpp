@@ -6,6 +6,11 @@ std::string DatabaseError::message() const {
   return std::visit([](const auto& e) -> std::string { return e.message; }, error_);
 }
 
+bool DatabaseError::isReadOnly() const {
+  const auto* sql = as<sql::SqlError>();
+  return sql && sql->isReadOnly();
+}
+
 bool DatabaseError::isDiskFull() const {
   const auto* sql = as<sql::SqlError>();
   return sql && sql->isDiskFull();

@@ -67,6 +67,8 @@ class DatabaseError {
   std::string message() const;
   // An SQL error that says the disk (or the database's room on it) is full.
   bool isDiskFull() const;
+  // An SQL error that says the library can no longer be written.
+  bool isReadOnly() const;
   // For the log: never a record's values (invalid data names its fields
   // only), and cut to a short prefix.
   std::string logText() const;

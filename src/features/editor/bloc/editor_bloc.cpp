@@ -60,11 +60,21 @@ QString replacedEditsMessage(const std::string& title) {
 
 QString saveFailedMessage(bool diskFull) { return diskFull ? kEditorDiskFullMessage : kEditorSaveFailedMessage; }
 
+QString saveFailedMessage(WriteFailure failure) {
+  if (failure == WriteFailure::readOnly) return kEditorReadOnlyMessage;
+  return saveFailedMessage(failure == WriteFailure::diskFull);
+}
+
 QString leftUnsavedNotice(const SaveFailure& failure) {
   const QString title = QString::fromStdString(failure.title);
   if (failure.diskFull) {
     return QStringLiteral("Couldn't save \"%1\": the disk is full. Free some space on it; your changes are kept and "
                           "saved as soon as there is room.")
+        .arg(title);
+  }
+  if (failure.readOnly) {
+    return QStringLiteral("Couldn't save \"%1\": the library folder can no longer be written (it may have become "
+                          "read-only). Your changes are kept and saved as soon as it can be written again.")
         .arg(title);
   }
   return QStringLiteral("Couldn't save \"%1\". Your changes are kept and saved as soon as possible.").arg(title);
@@ -334,13 +344,13 @@ void EditorBloc::cancelSaveTimers() {
   retryDelayMs_ = kEditorAutosaveMs;
 }
 
-std::optional<bool> EditorBloc::writeContent(const EditorLoaded& state) {
+std::optional<WriteFailure> EditorBloc::writeContent(const EditorLoaded& state) {
   if (unreadableOriginal_) {
     // The stored text could not be read; a copy of it is kept before it is written over.
     if (!services_.keepSnapshot ||
         !services_.keepSnapshot(state.document, kUnreadableOriginalSnapshotName, storedContent_)) {
       logDebug(kEditorLogTag, QStringLiteral("save held back: the unreadable original could not be copied"));
-      return false;
+      return WriteFailure::other;
     }
     unreadableOriginal_ = false;
   }
@@ -350,11 +360,12 @@ std::optional<bool> EditorBloc::writeContent(const EditorLoaded& state) {
   if (!written) {
     logDebug(kEditorLogTag, redactSecrets(QStringLiteral("save failed: %1")
                                               .arg(QString::fromStdString(written.error().message()))));
-    return written.error().isDiskFull();
+    if (written.error().isDiskFull()) return WriteFailure::diskFull;
+    return written.error().isReadOnly() ? WriteFailure::readOnly : WriteFailure::other;
   }
   if (*written == 0) {
     logDebug(kEditorLogTag, QStringLiteral("save failed: the document row is gone"));
-    return false;
+    return WriteFailure::other;
   }
   storedContent_ = state.currentContent;
   return std::nullopt;
@@ -364,7 +375,7 @@ void EditorBloc::save(Out& out) {
   if (!loaded() || !loaded()->hasUnsavedChanges) return;
   const EditorLoaded saving = loaded()->copyWith({.isSaving = true, .clearSaveError = true});
   out(saving);
-  const std::optional<bool> failed = writeContent(saving);
+  const std::optional<WriteFailure> failed = writeContent(saving);
   if (!failed) {
     lastSaveUtc_ = DateTime::nowUtc();
     cancelSaveTimers();
@@ -386,14 +397,18 @@ void EditorBloc::storeUnsavedBeforeLeaving() {
   leftUnsaved_.reset();
   if (!loaded() || !loaded()->hasUnsavedChanges) return;
   const EditorLoaded s = *loaded();
-  const std::optional<bool> failed = writeContent(s);
+  const std::optional<WriteFailure> failed = writeContent(s);
   if (!failed) return;
-  leftUnsaved_ = SaveFailure{.documentId = s.document.id, .title = s.document.title, .diskFull = *failed};
+  leftUnsaved_ = SaveFailure{.documentId = s.document.id,
+                             .title = s.document.title,
+                             .diskFull = *failed == WriteFailure::diskFull,
+                             .readOnly = *failed == WriteFailure::readOnly};
   if (services_.pendingSaves) {
     services_.pendingSaves->add({.documentId = s.document.id,
                                  .content = QString::fromStdString(s.currentContent),
                                  .wordCount = s.wordCount,
-                                 .characterCount = s.characterCount});
+                                 .characterCount = s.characterCount,
+                                 .failure = *failed});
   }
 }
 

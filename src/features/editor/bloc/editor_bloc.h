@@ -57,6 +57,9 @@ inline constexpr int kEditorSelectionResetMs = 150;
 inline constexpr int kEditorLongestRetryMs = 30000;
 
 inline const QString kEditorSaveFailedMessage = QStringLiteral("Failed to save");
+inline const QString kEditorReadOnlyMessage = QStringLiteral(
+    "The library folder can no longer be written (it may have become read-only). Your changes are kept and saved "
+    "as soon as it can be written again.");
 inline const QString kEditorDiskFullMessage =
     QStringLiteral("The disk is full. Free some space on it; your changes are kept and saved as soon as there is room.");
 inline const QString kReplacedEditsSnapshotName = QStringLiteral("Unsaved edits replaced by a newer version");
@@ -84,11 +87,13 @@ struct SaveFailure {
   std::string documentId;
   std::string title;
   bool diskFull = false;
+  bool readOnly = false;
   friend bool operator==(const SaveFailure&, const SaveFailure&) = default;
 };
 
 // The pane's words for a failed save: the disk-full text or the plain one.
 QString saveFailedMessage(bool diskFull);
+QString saveFailedMessage(WriteFailure failure);
 // The warning when the pane lets go of a document whose edits could not be
 // written; it names that document, whatever the pane shows by then.
 QString leftUnsavedNotice(const SaveFailure& failure);
@@ -125,7 +130,8 @@ class EditorBloc : public Bloc<EditorEvent, EditorState> {
   // a failure hands the content to PendingSaves.
   void storeUnsavedBeforeLeaving();
   // Nothing when the content was stored, else whether the disk was full.
-  std::optional<bool> writeContent(const EditorLoaded& state);
+  // Nothing when stored, else why not.
+  std::optional<WriteFailure> writeContent(const EditorLoaded& state);
   void scheduleAutosave(int ms);
   void cancelSaveTimers();
   void flushPendingMetadataSaves();

@@ -20,6 +20,26 @@ void PendingSaves::add(PendingSave save) {
   schedule();
 }
 
+WriteFailure PendingSaves::failure() const {
+  WriteFailure found = WriteFailure::other;
+  for (const auto& [id, save] : pending_) {
+    if (save.failure != WriteFailure::other) found = save.failure;
+  }
+  return found;
+}
+
+QString writeFailureCause(WriteFailure failure) {
+  switch (failure) {
+    case WriteFailure::diskFull:
+      return QStringLiteral("the disk is full");
+    case WriteFailure::readOnly:
+      return QStringLiteral("the library folder can no longer be written (it may have become read-only)");
+    case WriteFailure::other:
+      break;
+  }
+  return {};
+}
+
 std::optional<PendingSave> PendingSaves::take(const std::string& documentId) {
   auto it = pending_.find(documentId);
   if (it == pending_.end()) return std::nullopt;

@@ -20,11 +20,15 @@ class AppDatabase;
 
 namespace tellwick::editing {
 
+// Why a write failed, as far as the writer can act on it.
+enum class WriteFailure { other, diskFull, readOnly };
+
 struct PendingSave {
   std::string documentId;
   QString content;
   int wordCount = 0;
   int characterCount = 0;
+  WriteFailure failure = WriteFailure::other;
   friend bool operator==(const PendingSave&, const PendingSave&) = default;
 };
 
@@ -43,6 +47,9 @@ class PendingSaves {
   // Hands the pending content of a document back and forgets it.
   std::optional<PendingSave> take(const std::string& documentId);
   bool hasPending() const { return !pending_.empty(); }
+  // Why the waiting content could not be stored: a full disk or a folder that
+  // can no longer be written, when any of it failed so; other causes else.
+  WriteFailure failure() const;
   // Writes what is pending now (the quit asks for this); the timer goes on for what is left.
   void retry();
 
@@ -55,6 +62,9 @@ class PendingSaves {
   std::unique_ptr<EditorTimer> timer_;
   int delayMs_ = kFirstRetryMs;
 };
+
+// The words for a cause: "the disk is full", ...; empty for `other`.
+QString writeFailureCause(WriteFailure failure);
 
 // Writes through DocumentOperations.updateDocumentContent, content version 1.
 PendingSaves::Writer documentContentWriter(database::AppDatabase& db);

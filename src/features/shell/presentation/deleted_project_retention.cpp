@@ -20,8 +20,10 @@ DateTime expiresAt(const DateTime& deletedAt) { return deletedAt.addSeconds(kDel
 int daysRemaining(const std::optional<DateTime>& deletedAt, const DateTime& now) {
   if (!deletedAt) return 0;
   const std::int64_t left = (expiresAt(*deletedAt) - now).count();
-  // Integer division rounds toward zero, also for a negative rest.
-  const std::int64_t days = left / kMicrosPerDay;
+  if (left <= 0) return 0;
+  // To the nearest whole day: a project deleted a moment ago has the 7 days
+  // the delete dialog promised, one in its last hours "Expires today".
+  const std::int64_t days = (left + kMicrosPerDay / 2) / kMicrosPerDay;
   return static_cast<int>(std::clamp<std::int64_t>(days, 0, 7));
 }
 

@@ -150,7 +150,7 @@ class ProjectDeletionTest : public DatabaseTest {
     DatabaseTest::SetUp();
     for (const TableBase* table : db().allTables()) {
       const std::string name(table->entityName());
-      if (name == "projects" || name == "documents") {
+      if (name == "projects" || name == "documents" || name == "continuity_facts") {
         createTable(*table);
         continue;
       }
@@ -161,6 +161,12 @@ class ProjectDeletionTest : public DatabaseTest {
                                        "target_doc_id TEXT, board_id TEXT)"));
     }
     ASSERT_TRUE(connection().execute("CREATE TABLE notifications (id TEXT, document_id TEXT, body TEXT)"));
+    // The synced tables without a table class.
+    for (const char* name : {"applied_templates", "beat_links", "world_elements", "custom_fields", "export_history",
+                             "external_comments", "writing_layout_presets"}) {
+      ASSERT_TRUE(connection().execute(std::string("CREATE TABLE ") + name +
+                                       " (id TEXT, project_id TEXT, document_id TEXT)"));
+    }
     ASSERT_TRUE(createAiUsageLogTable(db()).ok());
     for (const std::string& project : {kProject, kOther}) {
       ProjectsTableCompanion c;

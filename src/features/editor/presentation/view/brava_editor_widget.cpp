@@ -247,7 +247,11 @@ void BravaEditorWidget::initializeEditor(const std::string& content) {
   // editor view exists or while only the reader shows it.
   editor_->setContainFailures(true);
   jsonWriter_.clear();
-  lastContent_ = content;
+  // Content of an older stored form (plain text, Markdown, another writer's
+  // JSON) is read into the current form here, in memory only: what counts as
+  // a change is a change from that form, so opening a chapter and leaving it
+  // writes nothing; the first edit stores the current form.
+  lastContent_ = extractTextFromDocument();
   lastNodeCount_ = document_->nodeCount();
   contentDirty_ = false;
   reportedSinceSelection_ = false;
