@@ -191,10 +191,14 @@ std::vector<RenderItem> groupDualDialogue(const std::vector<ExportBlock>& blocks
       blanks.push_back(std::move(out.back()));
       out.pop_back();
     }
+    // The left column is the one speech before the marker, from its cue: a
+    // speech further back stays where it is.
     std::vector<ExportBlock> left;
     while (!out.empty() && isDualColumnBlock(out.back())) {
+      const bool cue = out.back().block->type == ExportBlockType::characterName;
       left.insert(left.begin(), std::move(*out.back().block));
       out.pop_back();
+      if (cue) break;
     }
     if (left.empty()) {
       for (auto it = blanks.rbegin(); it != blanks.rend(); ++it) out.push_back(std::move(*it));

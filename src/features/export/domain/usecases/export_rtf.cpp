@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "features/export/domain/usecases/pdf/ttrpg_card_data.h"
+
 namespace tellwick::exporting {
 
 namespace {
@@ -79,6 +81,42 @@ QString rtfListKind(const ExportBlock& block) {
   return kind == QLatin1String("ordered") || kind == QLatin1String("unordered") ? kind : QString();
 }
 
+void rtfPlainLine(QString& out, QLatin1String open, const QString& text, QLatin1String close = QLatin1String("\\par")) {
+  out += open;
+  ExportRtf::appendEscaped(out, text);
+  out += close;
+  out += '\n';
+}
+
+// A tabletop card with every field the other writers show: its name, the
+// subtitle, each label and value, the description, the list and the footer.
+bool rtfWriteCard(QString& out, const ExportBlock& block) {
+  const std::optional<export_pdf::TtrpgCardData> card = export_pdf::ttrpgCardData(block);
+  if (!card) return false;
+  rtfPlainLine(out, QLatin1String("\\pard\\keepn\\sb240\\sa60\\b "), card->title, QLatin1String("\\b0\\par"));
+  if (card->subtitle && !card->subtitle->isEmpty()) {
+    rtfPlainLine(out, QLatin1String("\\pard\\keepn\\sa60\\i "), *card->subtitle, QLatin1String("\\i0\\par"));
+  }
+  for (const auto& [label, value] : card->fields) {
+    out += QLatin1String("\\pard\\li360\\b ");
+    ExportRtf::appendEscaped(out, label);
+    out += QLatin1String(":\\b0  ");
+    ExportRtf::appendEscaped(out, value);
+    out += QLatin1String("\\par\n");
+  }
+  if (card->description && !card->description->isEmpty()) {
+    rtfPlainLine(out, QLatin1String("\\pard\\li360\\sb60 "), *card->description);
+  }
+  if (card->listSection) {
+    rtfPlainLine(out, QLatin1String("\\pard\\li360\\sb60\\b "), card->listSection->heading, QLatin1String("\\b0\\par"));
+    for (const QString& line : card->listSection->lines) rtfPlainLine(out, QLatin1String("\\pard\\li720 "), line);
+  }
+  if (card->footer && !card->footer->isEmpty()) {
+    rtfPlainLine(out, QLatin1String("\\pard\\li360\\sb60\\i "), *card->footer, QLatin1String("\\i0\\par"));
+  }
+  return true;
+}
+
 // `listNumber` is the item's number in its numbered list (0 for a bullet).
 void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes, const QString& marker,
                    const QString& listKind = {}, int listNumber = 0) {
@@ -141,7 +179,24 @@ void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes
       rtfLine(out, QLatin1String("\\pard\\li720\\ri720\\i "), block, QLatin1String("\\i0\\par"));
       return;
     case T::titlePage: return;
+    case T::readAloudBox:
+      rtfLine(out, QLatin1String("\\pard\\li720\\ri720\\sb120\\sa120\\box\\brdrs\\brdrw10\\brsp80\\i "), block,
+              QLatin1String("\\i0\\par"));
+      return;
+    case T::npcDialogue: {
+      const std::optional<QString> name = export_pdf::ttrpgMetadataText(block.metadata, "npcName");
+      out += QLatin1String("\\pard\\li720\\ri720 ");
+      if (name && !name->isEmpty()) {
+        out += QLatin1String("\\b ");
+        ExportRtf::appendEscaped(out, *name);
+        out += QLatin1String(":\\b0  ");
+      }
+      rtfAppendSpans(out, block);
+      out += QLatin1String("\\par\n");
+      return;
+    }
     default:
+      if (rtfWriteCard(out, block)) return;
       if (!block.text.isEmpty()) rtfLine(out, QLatin1String("\\pard "), block, QLatin1String("\\par"));
       return;
   }

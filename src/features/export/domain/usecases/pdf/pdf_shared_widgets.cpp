@@ -56,6 +56,10 @@ PdfElementPtr PdfSharedWidgets::buildBlockFooter(const pdf::PdfPageContext& page
   return sharedPageNumber(page);
 }
 
+PdfElementPtr PdfSharedWidgets::buildScriptPageNumber(const pdf::PdfPageContext& page) const {
+  return sharedHeadRow({sharedText(QString(), 12), sharedText(QString::number(page.pageNumber) + QLatin1Char('.'), 12)});
+}
+
 PdfElementPtr PdfSharedWidgets::buildDesignThemeHeader(const std::optional<QString>& author,
                                                        const QString& chapterTitle,
                                                        const workspace::DesignTheme& theme, bool isFirstPage,
