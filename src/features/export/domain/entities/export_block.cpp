@@ -215,4 +215,10 @@ std::vector<RenderItem> groupDualDialogue(const std::vector<ExportBlock>& blocks
   return out;
 }
 
+bool isBlockQuote(const ExportBlock& block) {
+  if (block.type != ExportBlockType::paragraph || !block.metadata.is_object()) return false;
+  const auto it = block.metadata.find("_blockQuote");
+  return it != block.metadata.end() && it->is_boolean() && it->get<bool>();
+}
+
 }  // namespace tellwick::exporting

@@ -105,4 +105,7 @@ struct RenderItem {
 // the marker go.
 std::vector<RenderItem> groupDualDialogue(const std::vector<ExportBlock>& blocks);
 
+// A paragraph of a block quote (its "_blockQuote" mark).
+bool isBlockQuote(const ExportBlock& block);
+
 }  // namespace tellwick::exporting

@@ -299,6 +299,9 @@ QString ExportDocx::stylesXml(const WritingLayoutPreset& preset, const std::vect
       "<w:style w:type=\"character\" w:styleId=\"FootnoteReference\"><w:name w:val=\"footnote reference\"/>"
       "<w:basedOn w:val=\"DefaultParagraphFont\"/><w:semiHidden/><w:unhideWhenUsed/>"
       "<w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr></w:style>\n"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:name w:val=\"Quote\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:qFormat/><w:pPr><w:spacing w:before=\"120\" w:after=\"120\"/><w:ind w:left=\"720\" w:right=\"720\"/>"
+      "</w:pPr></w:style>\n"
       "<w:style w:type=\"paragraph\" w:styleId=\"TOCHeading\"><w:name w:val=\"TOC Heading\"/>"
       "<w:basedOn w:val=\"Heading1\"/><w:qFormat/><w:pPr><w:outlineLvl w:val=\"9\"/></w:pPr></w:style>\n");
   const char* tocIndents[] = {"0", "220", "440"};
@@ -398,7 +401,7 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
   items.emplace_back(title);
   if (options.author) {
     DocxParagraph by;
-    by.text = QStringLiteral("by ") + *options.author;
+    by.text = options.creditLine.isEmpty() ? *options.author : options.creditLine + QLatin1Char(' ') + *options.author;
     DocxRun run;
     run.text = by.text;
     run.italic = true;
@@ -413,6 +416,10 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
     items.emplace_back(heading);
     DocxParagraph field;
     field.style = DocxStyle::tocField;
+    for (const ExportBlock& block : blocks) {
+      const int level = block.type == T::heading1 ? 1 : block.type == T::heading2 ? 2 : block.type == T::heading3 ? 3 : 0;
+      if (level > 0 && !block.text.trimmed().isEmpty()) field.tocEntries.emplace_back(level, block.text);
+    }
     items.emplace_back(field);
     items.emplace_back(docxPageBreakParagraph());
   }

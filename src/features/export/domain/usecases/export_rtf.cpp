@@ -1,7 +1,10 @@
 #include "features/export/domain/usecases/export_rtf.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "features/export/domain/usecases/pdf/ttrpg_card_data.h"
 
@@ -131,6 +134,13 @@ void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes
         out += QLatin1String("\\par\n");
         return;
       }
+      if (isBlockQuote(block)) {
+        out += QLatin1String("\\pard\\li720\\ri720\\sb120\\sa120\\sl") + QString::number(sizes.spacing) +
+               QLatin1String("\\slmult1 ");
+        rtfAppendSpans(out, block);
+        out += QLatin1String("\\par\n");
+        return;
+      }
       out += QLatin1String("\\pard\\fi720\\sl") + QString::number(sizes.spacing) + QLatin1String("\\slmult1 ");
       rtfAppendSpans(out, block);
       out += QLatin1String("\\par\n");
@@ -147,7 +157,12 @@ void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes
     }
     case T::heading3: rtfLine(out, QLatin1String("\\pard\\sb120\\sa60\\b "), block, QLatin1String("\\b0\\par")); return;
     case T::blankLine: out += QLatin1String("\\pard\\par\n"); return;
-    case T::pageBreak: out += QLatin1String("\\page\n"); return;
+    case T::pageBreak:
+      // A section's page break starts an RTF section: its first page goes
+      // without the running head.
+      out += isSectionPageBreak(block) ? QLatin1String("\\sect\\sectd\\titlepg\n") : QLatin1String("\\page\n");
+      return;
+    case T::footnote: return;  // written at its references
     case T::sceneHeading:
       out += QLatin1String("\\pard\\sb120\\b ");
       ExportRtf::appendEscaped(out, block.text.toUpper());
@@ -202,17 +217,66 @@ void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes
   }
 }
 
-void rtfWriteTitlePage(QString& out, const std::optional<QString>& author, const RtfSizes& sizes, const QString& title) {
+void rtfWriteTitlePage(QString& out, const RtfExportOptions& options, const RtfSizes& sizes) {
   for (int i = 0; i < 12; ++i) out += QLatin1String("\\par\n");
   out += QLatin1String("\\pard\\qc\\b\\fs") + QString::number(sizes.title) + ' ';
-  ExportRtf::appendEscaped(out, title);
+  ExportRtf::appendEscaped(out, options.title);
   out += QLatin1String("\\b0\\fs") + QString::number(sizes.body) + QLatin1String("\\par\n");
-  if (author) {
+  if (options.author) {
+    if (!options.creditLine.isEmpty()) {
+      out += QLatin1String("\\par\n\\pard\\qc ");
+      ExportRtf::appendEscaped(out, options.creditLine);
+      out += QLatin1String("\\par\n");
+    }
     out += QLatin1String("\\par\n\\pard\\qc ");
-    ExportRtf::appendEscaped(out, *author);
+    ExportRtf::appendEscaped(out, *options.author);
     out += QLatin1String("\\par\n");
   }
-  out += QLatin1String("\\page\n");
+  // The text opens a section of its own, its first page without a head.
+  out += QLatin1String("\\sect\\sectd\\titlepg\n");
+}
+
+// The running head and the page number: a manuscript's author and title at
+// the head, the number at the foot; a script's number alone at the top
+// right. The first page of every section goes without the head.
+void rtfWriteHeadAndFoot(QString& out, const RtfExportOptions& options) {
+  out += QLatin1String("\\titlepg\n{\\headerf\\pard\\par}\n");
+  if (options.script) {
+    if (options.includePageNumbers) out += QLatin1String("{\\header\\pard\\qr{\\field{\\*\\fldinst PAGE}}.\\par}\n");
+    out += QLatin1String("{\\footerf\\pard\\par}\n");
+    return;
+  }
+  out += QLatin1String("{\\header\\pard\\qr\\fs20 ");
+  QStringList parts;
+  if (options.author && !options.author->isEmpty()) parts << *options.author;
+  if (!options.title.isEmpty()) parts << options.title;
+  ExportRtf::appendEscaped(out, parts.join(QStringLiteral(" / ")));
+  out += QLatin1String("\\par}\n");
+  if (options.includePageNumbers) {
+    const QLatin1String number("\\pard\\qc\\fs20{\\field{\\*\\fldinst PAGE}}\\par}\n");
+    out += QLatin1String("{\\footer") + number + QLatin1String("{\\footerf") + number;
+  }
+}
+
+// Each "[n]" that names a note becomes an RTF footnote holding the note.
+void rtfPlaceFootnotes(QString& body, const std::map<int, QString>& notes) {
+  if (notes.empty()) return;
+  static const QRegularExpression reference(QStringLiteral("\\[(\\d+)\\]"));
+  QString out;
+  out.reserve(body.size() + 256);
+  qsizetype cut = 0;
+  for (auto it = reference.globalMatch(body); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    const auto note = notes.find(match.captured(1).toInt());
+    if (note == notes.end()) continue;
+    out += QStringView(body).mid(cut, match.capturedStart() - cut);
+    out += QLatin1String("{\\super\\chftn}{\\footnote\\pard\\plain\\fs20{\\super\\chftn} ");
+    out += note->second;
+    out += QLatin1String("}");
+    cut = match.capturedEnd();
+  }
+  out += QStringView(body).mid(cut);
+  body = std::move(out);
 }
 
 }  // namespace
@@ -280,15 +344,39 @@ QByteArray ExportRtf::exportFromBlocks(const std::vector<ExportBlock>& blocks, c
   }
   out += QLatin1String("}\n\\f0\\fs") + QString::number(sizes.body) + QLatin1String("\\sl") +
          QString::number(sizes.spacing) + QLatin1String("\\slmult1\n");
-  if (options.includeTitlePage) rtfWriteTitlePage(out, options.author, sizes, options.title);
+  rtfWriteHeadAndFoot(out, options);
+  if (options.includeTitlePage) rtfWriteTitlePage(out, options, sizes);
+  // The notes by their numbers, written out where they are referred to.
+  std::map<int, QString> notes;
+  for (const ExportBlock& block : blocks) {
+    if (block.type != T::footnote || !block.metadata.is_object()) continue;
+    const auto id = block.metadata.find("id");
+    if (id == block.metadata.end() || !id->is_number_integer()) continue;
+    QString text;
+    rtfAppendSpans(text, block);
+    notes.emplace(static_cast<int>(id->get<long long>()), std::move(text));
+  }
+  QString body;
+  body.reserve(estimate);
   QString lastKind;
   int listNumber = 0;
   for (const ExportBlock& block : blocks) {
     const QString kind = rtfListKind(block);
     if (kind == QLatin1String("ordered")) listNumber = lastKind == kind ? listNumber + 1 : 1;
     lastKind = kind;
-    rtfWriteBlock(out, block, sizes, options.sceneBreakMarker, kind, listNumber);
+    // A note nothing refers to stays in the text where it stood.
+    if (block.type == T::footnote && !notes.empty()) {
+      const auto id = block.metadata.is_object() ? block.metadata.find("id") : block.metadata.end();
+      if (block.metadata.is_object() && id != block.metadata.end() && id->is_number_integer() &&
+          !body.contains(QStringLiteral("[%1]").arg(id->get<long long>()))) {
+        rtfLine(body, QLatin1String("\\pard "), block, QLatin1String("\\par"));
+      }
+      continue;
+    }
+    rtfWriteBlock(body, block, sizes, options.sceneBreakMarker, kind, listNumber);
   }
+  rtfPlaceFootnotes(body, notes);
+  out += body;
   out += QLatin1String("}\n");
   return out.toUtf8();
 }

@@ -232,6 +232,11 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
   const bool tabletop = job.projectType == QLatin1String(kTabletopProjectType);
   const std::optional<QString> title = s.resolvedTitle() ? s.resolvedTitle() : std::optional<QString>(job.projectTitle);
   const QString plainTitle = s.customTitle.value_or(job.projectTitle);
+  // A script's title page credits its writer as scripts do, in every format.
+  const QString credit = s.titlePageData && s.titlePageData->creditLine && !s.titlePageData->creditLine->isEmpty()
+                             ? *s.titlePageData->creditLine
+                         : script ? QStringLiteral("Written by")
+                                  : QStringLiteral("by");
 
   const auto blocksFor = [&](WritingLayoutType layout, bool contd, bool headings,
                              bool stripAlways) -> Result<CompileRunBlocks, CompileReadError> {
@@ -310,13 +315,17 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
       return compileRunFromWriter(writers.exportDocx({s.authorName, std::move(serialized->blocks),
                                                       s.includeSceneNumbers, s.includeTableOfContents,
                                                       job.namedStyles, compileRunThemedPreset(preset, job),
-                                                      plainTitle, !job.designTheme}));
+                                                      plainTitle, !job.designTheme, credit}));
     }
     case ExportFormat::rtf: {
       COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, tabletop, false);
+      // The preset's size and spacing, as the PDF has them (a theme's own
+      // body laid over them).
+      const WritingLayoutPreset rtfPreset = compileRunThemedPreset(preset, job);
       return compileRunFromWriter(writers.exportRtf({s.resolvedAuthor(), std::move(serialized->blocks), s.fontFamily,
-                                                     s.includeTitlePage, s.sceneBreakMarker, s.fontSize,
-                                                     s.lineHeight, title}));
+                                                     s.includeTitlePage, s.sceneBreakMarker, rtfPreset.fontSize,
+                                                     rtfPreset.lineHeight, title, credit, s.includePageNumbers,
+                                                     script}));
     }
     case ExportFormat::fountain: {
       COMPILE_RUN_BLOCKS(serialized, WritingLayoutType::screenplay, s.autoContd, false, true);
@@ -333,7 +342,10 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
         if (!fdxTitle.isEmpty() || !fdxAuthor.isEmpty()) {
           Json metadata = Json::object();
           if (!fdxTitle.isEmpty()) metadata["title"] = fdxTitle.toStdString();
-          if (!fdxAuthor.isEmpty()) metadata["author"] = fdxAuthor.toStdString();
+          if (!fdxAuthor.isEmpty()) {
+            metadata["credit"] = "Written by";
+            metadata["author"] = fdxAuthor.toStdString();
+          }
           blocks.emplace_back(ExportBlockType::titlePage, fdxTitle, std::move(metadata));
         }
       }

@@ -100,7 +100,9 @@ PdfElementPtr PdfSharedWidgets::buildTitlePage(const QString& title, const std::
     column.emplace_back(centred(title, 36, true));
     if (author) {
       column.emplace_back(pdf::PdfSpace::vertical(24));
-      column.emplace_back(centred(QStringLiteral("by"), 14));
+      const bool script = preset.type == exporting::WritingLayoutType::screenplay ||
+                          preset.type == exporting::WritingLayoutType::stagePlay;
+      column.emplace_back(centred(script ? QStringLiteral("Written by") : QStringLiteral("by"), 14));
       column.emplace_back(pdf::PdfSpace::vertical(8));
       column.emplace_back(centred(*author, 18));
     }
