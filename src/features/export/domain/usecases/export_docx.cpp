@@ -175,7 +175,8 @@ QString docxDocumentXml(const std::vector<DocxBodyItem>& items, const WritingLay
   docxNumberAttr(out, QLatin1String("w:right"), docx::twips(preset.marginRight));
   docxNumberAttr(out, QLatin1String("w:bottom"), docx::twips(preset.marginBottom));
   docxNumberAttr(out, QLatin1String("w:left"), docx::twips(preset.marginLeft));
-  out += QLatin1String(" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>\n</w:body>\n</w:document>\n");
+  // The title page goes without the head.
+  out += QLatin1String(" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/><w:titlePg/></w:sectPr>\n</w:body>\n</w:document>\n");
   return out;
 }
 
@@ -327,7 +328,16 @@ QString ExportDocx::headerXml(const std::optional<QString>& author, const QStrin
   docxNumberAttr(out, QLatin1String("w:pos"), std::lround(width / 2.0));
   out += QLatin1String("/><w:tab w:val=\"right\"");
   docxNumberAttr(out, QLatin1String("w:pos"), width);
-  out += QLatin1String("/></w:tabs><w:rPr><w:sz w:val=\"20\"/></w:rPr></w:pPr>");
+  out += QLatin1String("/></w:tabs>");
+  if (preset.type == WritingLayoutType::screenplay || preset.type == WritingLayoutType::stagePlay) {
+    // A script's head is its page number alone, at the right.
+    out += QLatin1String(
+        "<w:jc w:val=\"right\"/><w:rPr><w:sz w:val=\"20\"/></w:rPr></w:pPr><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+        "<w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+        "<w:r><w:t>.</w:t></w:r></w:p>\n</w:hdr>\n");
+    return out;
+  }
+  out += QLatin1String("<w:rPr><w:sz w:val=\"20\"/></w:rPr></w:pPr>");
   out += QLatin1String("<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">");
   appendEscapedXml(out, author.value_or(QString()));
   out += QLatin1String("</w:t></w:r><w:r><w:tab/></w:r>");

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "features/export/domain/entities/writing_layout_preset.h"
+#include "features/export/domain/usecases/compile/compendium_entry_card.h"
 #include "features/export/domain/usecases/compile/footnote_numbering.h"
 #include "features/export/domain/usecases/compile/section_boundary_processor.h"
 #include "features/export/domain/usecases/compile/strip_annotation_spans.h"
@@ -85,71 +86,19 @@ Result<DocumentBlocks, CompileReadError> serializeDocumentBlocks(const std::vect
   return out;
 }
 
-// Whether a field value prints as something.
-bool compileRunFilled(const Json& value) {
-  if (value.is_null()) return false;
-  if (value.is_string()) return !QString::fromStdString(value.get<std::string>()).trimmed().isEmpty();
-  if (value.is_array() || value.is_object()) return !value.empty();
-  return true;
-}
-
 // The card of a compendium entry, made from its fields through the road the
-// module's block cards take; none for a kind without a card or an entry
-// whose fields are all empty.
+// module's block cards take.
 std::optional<ExportBlock> compileRunEntryCard(const ttrpg::CompendiumDocumentMetadata& entry,
                                                const DocumentEntity& d, const DocumentToBlocksSerializer& serializer) {
-  using K = ttrpg::CompendiumDocumentType;
-  const Json& fields = entry.customFields;
-  if (!fields.is_object() || std::none_of(fields.begin(), fields.end(), compileRunFilled)) return std::nullopt;
-  const std::string title = d.title;
-  const auto text = [&](const char* key, const std::string& fallback = {}) {
-    const auto it = fields.find(key);
-    if (it == fields.end() || !it->is_string() || it->get<std::string>().empty()) return fallback;
-    return it->get<std::string>();
-  };
-  Json node = Json::object();
-  switch (entry.ymraEntityType) {
-    case K::item:
-    case K::ability:
-    case K::quest:
-    case K::recipe:
-    case K::spell:
-    case K::hazard:
-    case K::feat:
-    case K::statBlock:
-    case K::affiliation: {
-      Json cardFields = fields;
-      const char* nameKey = entry.ymraEntityType == K::affiliation ? "affiliation_name" : "name";
-      if (text(nameKey).empty()) cardFields[nameKey] = title;
-      node["type"] = std::string(ttrpg::compendiumTypeEntityType(entry.ymraEntityType));
-      node["fields"] = std::move(cardFields);
-      break;
-    }
-    case K::roomEntry:
-      node = fields;
-      node["type"] = "room_entry";
-      node["roomName"] = text("roomName", title);
-      break;
-    case K::dmNote:
-      node = fields;
-      node["type"] = "dm_note";
-      node["gmTitle"] = text("gmTitle", title);
-      break;
-    case K::npcDialogue:
-      node = fields;
-      node["type"] = "npc_dialogue";
-      node["npcName"] = text("npcName", title);
-      break;
-    case K::table:
-      node = fields;
-      node["type"] = "random_table";
-      node["title"] = text("title", title);
-      break;
-    default: return std::nullopt;
-  }
-  auto blocks = serializer.serialize(Json{{"version", 1}, {"nodes", Json::array({std::move(node)})}}.dump());
+  std::optional<Json> node = compendiumEntryCardNode(entry, d.title);
+  if (!node) return std::nullopt;
+  auto blocks = serializer.serialize(Json{{"version", 1}, {"nodes", Json::array({std::move(*node)})}}.dump());
   if (!blocks || blocks->size() != 1) return std::nullopt;
   return std::move(blocks->front());
+}
+
+QString compileRunLeftOut(const QString& title) {
+  return QStringLiteral("\u201C%1\u201D was left out: it has nothing to print.").arg(title);
 }
 
 struct CompileRunBlocks {
@@ -242,9 +191,7 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
                              bool stripAlways) -> Result<CompileRunBlocks, CompileReadError> {
     auto serialized = compileRunSerialize(job, layout, contd, headings);
     if (!serialized) return serialized;
-    for (const QString& entry : serialized->leftOut) {
-      warnings.push_back(QStringLiteral("\u201C%1\u201D was left out: it has nothing to print.").arg(entry));
-    }
+    for (const QString& entry : serialized->leftOut) warnings.push_back(compileRunLeftOut(entry));
     serialized->blocks = compileRunFinish(std::move(serialized->blocks), job, stripAlways);
     return serialized;
   };
@@ -355,6 +302,13 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
     }
     case ExportFormat::markdown:
     case ExportFormat::plainText: {
+      for (const DocumentEntity& d : job.documents) {
+        if (d.isFolder || !d.content.empty()) continue;
+        const auto entry = ttrpg::CompendiumDocumentMetadata::tryParse(d.metadata);
+        if (entry && !compendiumEntryCardNode(*entry, d.title)) {
+          warnings.push_back(compileRunLeftOut(compileRunTitle(d)));
+        }
+      }
       auto text = writers.exportMarkdown({job.documents, plainTitle});
       if (!text) return compileRunFromWriter(std::move(text));
       QString out = s.format == ExportFormat::plainText ? stripMarkdown(*text) : *text;
