@@ -428,21 +428,24 @@ TEST_F(CompiledBookTest, DocxBreaksBeforeChaptersNumbersListsAndKeepsNotes) {
   const QString text = tellwick::testing::pdfText(loPdf);
   expectWordsInOrder(text, {"Rope", "Lantern", "1.", "Climb the stair", "2.", "Trim the wick"});
   // Headings keep their style's size: no run sets the body size over it.
+  // (The word's largest setting: the contents list it at body size too.)
   const auto heightOf = [&](const QString& word) {
-    const int page = pageOf(loPdf, word, tellwick::testing::pdfPageCount(loPdf));
-    const auto run = tellwick::testing::runOutsideProgram(
-        QStringLiteral("pdftotext"),
-        {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-         QString::number(page), loPdf, QStringLiteral("-")},
-        QStringLiteral("poppler-utils"));
+    const auto run = tellwick::testing::runOutsideProgram(QStringLiteral("pdftotext"),
+                                                         {QStringLiteral("-bbox"), loPdf, QStringLiteral("-")},
+                                                         QStringLiteral("poppler-utils"));
     static const QRegularExpression box(
         QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    double height = 0;
     for (auto it = box.globalMatch(run ? QString::fromUtf8(run->output) : QString()); it.hasNext();) {
       const auto m = it.next();
-      if (m.captured(3) == word) return m.captured(2).toDouble() - m.captured(1).toDouble();
+      if (m.captured(3) == word) height = std::max(height, m.captured(2).toDouble() - m.captured(1).toDouble());
     }
-    return 0.0;
+    return height;
   };
+  // Asked for, the contents field comes filled with the book's headings.
+  EXPECT_TRUE(body.contains(QRegularExpression(QStringLiteral(
+      "<w:pStyle w:val=\"TOC1\"/></w:pPr><w:r><w:fldChar w:fldCharType=\"begin\"/>.*Chapter 1: The Keeper"))));
+  EXPECT_TRUE(text.contains(QLatin1String("Chapter 1: The Keeper")));
   const double body12 = heightOf(QStringLiteral("Lantern"));
   ASSERT_GT(body12, 0);
   EXPECT_GT(heightOf(QStringLiteral("Keeper")), 1.6 * body12);
