@@ -400,8 +400,9 @@ TEST_F(CompiledBookTest, DocxBreaksBeforeChaptersNumbersListsAndKeepsNotes) {
   ASSERT_FALSE(docx.isEmpty());
   const QString body = unzipped(docx, QStringLiteral("word/document.xml"));
   for (const char* heading : {"Chapter 1: The Keeper", "The Storm"}) {
-    const QRegularExpression broken(QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:pageBreakBefore/>"
-                                                   "[^\\n]*") +
+    // A new section on a new page (whose first page has no running head).
+    const QRegularExpression broken(QStringLiteral("<w:type w:val=\"nextPage\"/>[^\\n]*</w:sectPr></w:pPr></w:p>\\n"
+                                                   "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>[^\\n]*") +
                                     QRegularExpression::escape(QString::fromLatin1(heading)));
     EXPECT_TRUE(broken.match(body).hasMatch()) << heading;
   }
@@ -599,9 +600,9 @@ TEST_F(CompiledBookTest, EveryFormatKeepsTheChaptersOfABookWithoutSectionTypes) 
   ASSERT_FALSE(docx.isEmpty());
   const QString body = unzipped(docx, QStringLiteral("word/document.xml"));
   EXPECT_FALSE(body.contains(QLatin1String("TOC \\o"))) << "a contents field nobody asked for";
-  EXPECT_TRUE(body.contains(QLatin1String("Chapter 1: The Keeper")));  // right after the title page's break
-  for (const char* heading : {"Chapter 2: The Storm", "Chapter 3: The Calm"}) {
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("<w:pStyle w:val=\"Heading1\"/><w:pageBreakBefore/>[^\\n]*") +
+  for (const char* heading : {"Chapter 1: The Keeper", "Chapter 2: The Storm", "Chapter 3: The Calm"}) {
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("<w:type w:val=\"nextPage\"/>[^\\n]*</w:sectPr></w:pPr></w:p>\\n"
+                                                  "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>[^\\n]*") +
                                    QRegularExpression::escape(QString::fromLatin1(heading)))
                     .match(body)
                     .hasMatch())
@@ -819,6 +820,9 @@ TEST_F(CompiledBookTest, ModuleCompendiumEntriesPrintAsCards) {
     else if (format == ExportFormat::docx) out = unzipped(file, QStringLiteral("word/document.xml"));
     else if (format == ExportFormat::epub) {
       for (int n = 1; n <= 6; ++n) out += unzipped(file, QStringLiteral("OEBPS/chapter%1.xhtml").arg(n));
+      const auto check = tellwick::testing::runEpubcheck({file});
+      ASSERT_TRUE(check);
+      EXPECT_EQ(check->exitCode, 0) << QString::fromUtf8(check->output + check->errors).toStdString();
     }
     else out = read(file);
     for (const QString& card : cards) EXPECT_TRUE(out.contains(card)) << card.toStdString();

@@ -145,10 +145,30 @@ void docxAppendNamedStyles(QString& out, const std::vector<StyleDefinition>& sty
 // A body item: a paragraph record, or a ready table.
 using DocxBodyItem = std::variant<DocxParagraph, QString>;
 
-DocxParagraph docxPageBreakParagraph() {
-  DocxParagraph p;
-  p.pageBreakAfter = true;
-  return p;
+
+// A section's page and head. The first page of every section (the title
+// page, each part and chapter a page break opens) goes without the head.
+void docxAppendSectionProperties(QString& out, const WritingLayoutPreset& preset, bool hasNotes, bool nextPage) {
+  out += QLatin1String("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/>");
+  if (hasNotes) out += QLatin1String("<w:footnotePr/>");
+  if (nextPage) out += QLatin1String("<w:type w:val=\"nextPage\"/>");
+  out += QLatin1String("<w:pgSz");
+  docxNumberAttr(out, QLatin1String("w:w"), docx::twips(preset.pageWidth));
+  docxNumberAttr(out, QLatin1String("w:h"), docx::twips(preset.pageHeight));
+  out += QLatin1String("/><w:pgMar");
+  docxNumberAttr(out, QLatin1String("w:top"), docx::twips(preset.marginTop));
+  docxNumberAttr(out, QLatin1String("w:right"), docx::twips(preset.marginRight));
+  docxNumberAttr(out, QLatin1String("w:bottom"), docx::twips(preset.marginBottom));
+  docxNumberAttr(out, QLatin1String("w:left"), docx::twips(preset.marginLeft));
+  out += QLatin1String(" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/><w:titlePg/></w:sectPr>");
+}
+
+// The paragraph that ends a section: the next one opens a new page.
+QString docxSectionBreak(const WritingLayoutPreset& preset, bool hasNotes) {
+  QString out = QStringLiteral("<w:p><w:pPr>");
+  docxAppendSectionProperties(out, preset, hasNotes, true);
+  out += QLatin1String("</w:pPr></w:p>");
+  return out;
 }
 
 QString docxDocumentXml(const std::vector<DocxBodyItem>& items, const WritingLayoutPreset& preset, bool hasNotes,
@@ -165,18 +185,8 @@ QString docxDocumentXml(const std::vector<DocxBodyItem>& items, const WritingLay
     }
     out += '\n';
   }
-  out += QLatin1String("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/>");
-  if (hasNotes) out += QLatin1String("<w:footnotePr/>");
-  out += QLatin1String("<w:pgSz");
-  docxNumberAttr(out, QLatin1String("w:w"), docx::twips(preset.pageWidth));
-  docxNumberAttr(out, QLatin1String("w:h"), docx::twips(preset.pageHeight));
-  out += QLatin1String("/><w:pgMar");
-  docxNumberAttr(out, QLatin1String("w:top"), docx::twips(preset.marginTop));
-  docxNumberAttr(out, QLatin1String("w:right"), docx::twips(preset.marginRight));
-  docxNumberAttr(out, QLatin1String("w:bottom"), docx::twips(preset.marginBottom));
-  docxNumberAttr(out, QLatin1String("w:left"), docx::twips(preset.marginLeft));
-  // The title page goes without the head.
-  out += QLatin1String(" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/><w:titlePg/></w:sectPr>\n</w:body>\n</w:document>\n");
+  docxAppendSectionProperties(out, preset, hasNotes, false);
+  out += QLatin1String("\n</w:body>\n</w:document>\n");
   return out;
 }
 
@@ -418,7 +428,9 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
     by.runs = std::vector<DocxRun>{run};
     items.emplace_back(by);
   }
-  items.emplace_back(docxPageBreakParagraph());
+  // The title page and the contents are sections of their own: the text's
+  // first page goes without the head as well.
+  items.emplace_back(docxSectionBreak(preset, hasNotes));
   if (options.includeTableOfContents) {
     DocxParagraph heading;
     heading.style = DocxStyle::tocHeading;
@@ -431,7 +443,7 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
       if (level > 0 && !block.text.trimmed().isEmpty()) field.tocEntries.emplace_back(level, block.text);
     }
     items.emplace_back(field);
-    items.emplace_back(docxPageBreakParagraph());
+    items.emplace_back(docxSectionBreak(preset, hasNotes));
   }
 
   qsizetype estimate = 4096;
@@ -444,9 +456,14 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
   bool hasLists = false;
   int numberedLists = 0;
   std::optional<int> lastList;
-  const auto place = [&](DocxParagraph p, const ExportBlock* source = nullptr) {
-    if (breakPending && items.size() > firstBodyItem) p.pageBreakBefore = true;
+  // A section's page break ends a section of the document, so the page it
+  // opens goes without the running head.
+  const auto breakSection = [&] {
+    if (breakPending && items.size() > firstBodyItem) items.emplace_back(docxSectionBreak(preset, hasNotes));
     breakPending = false;
+  };
+  const auto place = [&](DocxParagraph p, const ExportBlock* source = nullptr) {
+    breakSection();
     const std::optional<QString> kind = source && source->metadata.is_object() && source->metadata.contains("_listItemType") &&
                                                 source->metadata["_listItemType"].is_string()
                                             ? std::optional(QString::fromStdString(
@@ -463,8 +480,7 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
   };
   for (const RenderItem& item : groupDualDialogue(blocks)) {
     if (item.isDual()) {
-      if (breakPending && items.size() > firstBodyItem) items.emplace_back(docxPageBreakParagraph());
-      breakPending = false;
+      breakSection();
       items.emplace_back(docx::buildDualDialogueTableXml(*item.leftColumn, *item.rightColumn, preset));
       continue;
     }
