@@ -548,8 +548,12 @@ std::vector<DocumentEntity> untypedBook() {
   docs.push_back(untyped(bookDocument("s2", "Dawn", "scene",
                                       Json::array({bookNode("paragraph", "Dawn found the boats safe.")}), 1, "storm")));
   docs.push_back(untyped(bookDocument("ch3", "The Calm", "chapter",
-                                      Json::array({bookNode("blockquote", "The sea keeps every name."),
-                                                   bookNode("paragraph", "The calm came after.")}),
+                                      Json::array({bookNode("blockquote", QStringLiteral("The sea keeps every name. ")
+                                                                              .repeated(4)
+                                                                              .trimmed()),
+                                                   bookNode("paragraph", QStringLiteral("The calm came after the storm. ")
+                                                                             .repeated(4)
+                                                                             .trimmed())}),
                                       2)));
   return docs;
 }
@@ -585,6 +589,17 @@ TEST_F(CompiledBookTest, EveryFormatKeepsTheChaptersOfABookWithoutSectionTypes) 
   EXPECT_GT(two, one);
   EXPECT_GT(three, two);
   EXPECT_EQ(pageOf(pdf, QStringLiteral("Dawn found"), pages), two);
+  // The quote stands in from both sides on every line; the paragraph after
+  // it runs from the margin after its first line.
+  std::vector<PdfLine> quote, after;
+  for (const PdfLine& line : pdfLines(pdf, three)) {
+    if (line.text.contains(QLatin1String("sea keeps")) || line.text.contains(QLatin1String("every name"))) quote.push_back(line);
+    if (line.text.contains(QLatin1String("calm came")) || line.text.contains(QLatin1String("the storm."))) after.push_back(line);
+  }
+  ASSERT_GE(quote.size(), 2u);
+  ASSERT_GE(after.size(), 2u);
+  for (const PdfLine& line : quote) EXPECT_NEAR(line.left, after.back().left + 36, 2) << line.text.toStdString();
+  EXPECT_LT(quote.front().right, after.front().right - 20);
   // No running head on a page a chapter opens, one page number at its foot.
   for (const int page : {one, two, three}) {
     const std::vector<PdfLine> lines = pdfLines(pdf, page);
