@@ -540,8 +540,13 @@ std::vector<DocumentEntity> untypedBook() {
     return d;
   };
   std::vector<DocumentEntity> docs;
-  docs.push_back(untyped(bookDocument("ch1", "The Keeper", "chapter",
-                                      Json::array({bookNode("paragraph", "The lamp was lit at dusk.")}), 0)));
+  // The first chapter runs over more than one page.
+  docs.push_back(untyped(bookDocument(
+      "ch1", "The Keeper", "chapter",
+      Json::array({bookNode("paragraph", QStringLiteral("The lamp was lit at dusk and burned until the grey morning. ")
+                                             .repeated(60)
+                                             .trimmed())}),
+      0)));
   docs.push_back(bookDocument("storm", "The Storm", "chapter", {}, 1, std::nullopt, true));
   docs.push_back(untyped(bookDocument("s1", "Night", "scene",
                                       Json::array({bookNode("paragraph", "Night came early to the harbour.")}), 0, "storm")));
@@ -607,6 +612,14 @@ TEST_F(CompiledBookTest, EveryFormatKeepsTheChaptersOfABookWithoutSectionTypes) 
     EXPECT_TRUE(lines.front().text.startsWith(QLatin1String("Chapter"))) << lines.front().text.toStdString();
     EXPECT_EQ(lines.back().text, QString::number(page));
   }
+  // The chapter's next page has the head, and the number once, at its foot.
+  const std::vector<PdfLine> next = pdfLines(pdf, one + 1);
+  ASSERT_GE(next.size(), 2u);
+  EXPECT_EQ(next.front().text, QStringLiteral("Ada Writer"));
+  EXPECT_TRUE(std::any_of(next.begin(), next.end(), [&](const PdfLine& l) {
+    return l.text == QLatin1String("Harbour Light") && std::abs(l.bottom - next.front().bottom) < 2;
+  }));
+  EXPECT_EQ(next.back().text, QString::number(one + 1));
 
   // DOCX: the title page, then chapter one; no contents field; each chapter
   // heading breaks the page; the quote in the quote style.
@@ -656,8 +669,22 @@ TEST_F(CompiledBookTest, EveryFormatKeepsTheChaptersOfABookWithoutSectionTypes) 
   ASSERT_TRUE(tellwick::testing::convertWithLibreOffice({rtf}, QStringLiteral("pdf"), loRtf));
   const QString rtfPdf = QDir(loRtf).filePath(QFileInfo(rtf).completeBaseName() + ".pdf");
   const int rtfPages = tellwick::testing::pdfPageCount(rtfPdf);
+  const int rtfOne = pageOf(rtfPdf, QStringLiteral("Chapter 1: The Keeper"), rtfPages);
   const int rtfTwo = pageOf(rtfPdf, QStringLiteral("Chapter 2: The Storm"), rtfPages);
-  EXPECT_GT(rtfTwo, pageOf(rtfPdf, QStringLiteral("Chapter 1: The Keeper"), rtfPages));
+  EXPECT_GT(rtfTwo, rtfOne + 1);
+  // The running head stands on the chapter's second page, not on its first.
+  const auto pageText = [](const QString& file, int page) {
+    const auto run = tellwick::testing::runOutsideProgram(
+        QStringLiteral("pdftotext"),
+        {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")},
+        QStringLiteral("poppler-utils"));
+    return run ? QString::fromUtf8(run->output).simplified() : QString();
+  };
+  EXPECT_FALSE(pageText(rtfPdf, rtfOne).contains(QLatin1String("Ada Writer / Harbour Light")));
+  EXPECT_TRUE(pageText(rtfPdf, rtfOne + 1).contains(QLatin1String("Ada Writer / Harbour Light")))
+      << pageText(rtfPdf, rtfOne + 1).toStdString();
+  EXPECT_FALSE(pageText(loPdf, 2).contains(QLatin1String("Ada Writer")));
+  EXPECT_TRUE(pageText(loPdf, 3).contains(QLatin1String("Ada Writer"))) << pageText(loPdf, 3).toStdString();
   EXPECT_GT(pageOf(rtfPdf, QStringLiteral("Chapter 3: The Calm"), rtfPages), rtfTwo);
 
   // Markdown, text, Fountain and Final Draft keep every title in order.
