@@ -27,6 +27,10 @@ novel_script=${TELLWICK_NOVEL_SCRIPT:-$ROOT/../shared/bench/make_novel.py}
 export TELLWICK_NOVEL_SCRIPT="$novel_script"
 python3 "$novel_script" "$WORK/novel.md"
 
+# The benchmark programs are configured only with TELLWICK_BENCH.
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ] || ! grep -q '^TELLWICK_BENCH:BOOL=ON' "$BUILD_DIR/CMakeCache.txt"; then
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DTELLWICK_BENCH=ON >/dev/null
+fi
 cmake --build "$BUILD_DIR" -j "${TELLWICK_JOBS:-$(nproc)}" --target compile_process >/dev/null
 ours=("$BUILD_DIR/bench/compile_process")
 export QT_QPA_PLATFORM=offscreen
